@@ -1,0 +1,44 @@
+#include "core/fs_util.h"
+
+#include <algorithm>
+#include "core/app_paths.h"
+
+namespace hub {
+
+fs::path to_path(std::string_view utf8) {
+    std::u8string u(utf8.begin(), utf8.end());
+    return fs::path(u);
+}
+
+std::string path_utf8(const fs::path& p) {
+    const std::u8string u = p.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+std::string ascii_lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : char(c); });
+    return out;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && ascii_lower(a) == ascii_lower(b);
+}
+
+bool iends_with(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && iequals(s.substr(s.size() - suffix.size()), suffix);
+}
+
+bool istarts_with(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
+}
+
+bool same_path(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return a.empty() && b.empty();
+    std::string na = normalize_path(a), nb = normalize_path(b);
+    while (na.size() > 1 && (na.back() == '/' || na.back() == '\\')) na.pop_back();
+    while (nb.size() > 1 && (nb.back() == '/' || nb.back() == '\\')) nb.pop_back();
+    return iequals(na, nb);
+}
+}  // namespace hub

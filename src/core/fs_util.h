@@ -1,0 +1,23 @@
+// Small helpers for UTF-8 paths and letter-case-blind comparisons.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace hub {
+namespace fs = std::filesystem;
+
+// UTF-8 text <-> path, the same on Windows (wide) and here.
+fs::path to_path(std::string_view utf8);
+std::string path_utf8(const fs::path& p);
+
+// ASCII lower-casing; Windows file names compare without regard to letter case.
+std::string ascii_lower(std::string_view s);
+bool iequals(std::string_view a, std::string_view b);
+bool iends_with(std::string_view s, std::string_view suffix);
+bool istarts_with(std::string_view s, std::string_view prefix);
+
+// Two paths name the same place, compared as Windows does (without letter case)
+// after normalisation. No file-system access.
+bool same_path(const std::string& a, const std::string& b);
+}  // namespace hub

@@ -1,0 +1,135 @@
+// The one interface between the hub and Windows.
+//
+// platform_win32.cpp implements it with Win32 and the standard library only;
+// platform_posix.cpp is the substitute used on other systems. Everything here is
+// plain C++ (UTF-8 std::string for texts and paths) so both build without Qt.
+//
+// Three environment seams, read once (see `seams()`):
+//   ORVANDEL_HUB_REGISTRY_FILE  JSON file standing for the registry (substitute only)
+//   ORVANDEL_HUB_TEST_ORIGIN    origin that replaces the scheme and host of fixed addresses
+//   ORVANDEL_HUB_LAUNCH_LOG     file that records every start/open instead of doing it
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace hub::platform {
+
+// ---------------------------------------------------------------- environment
+// The only place the process environment is read.
+std::optional<std::string> get_env(const std::string& name);
+void set_env(const std::string& name, const std::string& value);
+void unset_env(const std::string& name);
+
+struct Seams {
+    std::string registry_file;  // empty: unset
+    std::string test_origin;    // empty: unset, else e.g. "http://127.0.0.1:8765"
+    std::string launch_log;     // empty: unset
+    bool any() const { return !registry_file.empty() || !test_origin.empty() || !launch_log.empty(); }
+};
+
+// The seams as read at the first call. Tests that change the variables call reload_seams().
+const Seams& seams();
+void reload_seams();
+
+// True on Windows, and on the substitute when any seam is set (so the Windows
+// branches of the hub run here against the seams).
+bool is_windows();
+
+// Test switch: force the substitute to present Windows (true) or not (false),
+// or go back to the seam rule (nullopt). No effect on the Win32 build.
+void force_windows_mode_for_testing(std::optional<bool> on);
+
+// ---------------------------------------------------------------- registry
+enum class Hive { CurrentUser, LocalMachine };
+enum class RegView { Default, View32, View64 };
+
+using RegValue = std::variant<std::string, std::int64_t>;
+
+// A value of a key, or nothing when the key or the value is missing or the
+// registry is not available. Never throws.
+std::optional<RegValue> registry_read(Hive hive, const std::string& key_path, const std::string& value_name,
+                                      RegView view = RegView::Default);
+// Text form of a value (numbers in decimal), or nothing.
+std::optional<std::string> registry_read_string(Hive hive, const std::string& key_path,
+                                                const std::string& value_name, RegView view = RegView::Default);
+bool registry_key_exists(Hive hive, const std::string& key_path, RegView view = RegView::Default);
+// Names of the direct sub-keys of a key (uninstall entries); empty when missing.
+std::vector<std::string> registry_subkeys(Hive hive, const std::string& key_path, RegView view = RegView::Default);
+
+// ---------------------------------------------------------------- process identity
+// Per-monitor DPI awareness, tried newest API first. Answers which one took
+// ("per_monitor_v2", "per_monitor", "system") or "" when none did.
+std::string enable_dpi_awareness();
+// The taskbar identity; false when it could not be set (or off Windows).
+bool set_app_user_model_id(const std::string& id);
+
+// ---------------------------------------------------------------- starting things
+struct LaunchResult {
+    bool ok = false;
+    std::string error;  // empty when ok
+};
+
+// Open a web page, folder or file with the desktop's default handler.
+LaunchResult open_url(const std::string& url);
+LaunchResult open_folder(const std::string& path);
+LaunchResult open_file(const std::string& path);
+// Start a program on its own, not waited for.
+LaunchResult start_detached(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& working_dir = {});
+// Start a program elevated ("runas"); here the substitute starts it directly.
+LaunchResult start_elevated(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& working_dir = {});
+
+struct CommandResult {
+    bool started = false;    // false: the program is absent or could not start
+    bool timed_out = false;
+    int exit_code = -1;
+    std::string output;      // stdout and stderr together
+    std::string error;       // why it did not start
+};
+
+// Run a command with arguments passed as a list, capture its output and wait at
+// most `timeout`. `extra_env` is added to the child's environment. Never throws.
+// Under ORVANDEL_HUB_LAUNCH_LOG the command is recorded and answers as absent.
+CommandResult run_command(const std::string& program, const std::vector<std::string>& args,
+                          std::chrono::milliseconds timeout,
+                          const std::map<std::string, std::string>& extra_env = {});
+
+// Absolute path of a system tool from its known install folders (System32,
+// Program Files), searched before PATH and never in the working folder.
+// Empty when not found. `name` is e.g. "powershell.exe", "tasklist.exe".
+std::string find_system_tool(const std::string& name);
+
+// ---------------------------------------------------------------- recording
+// What would have been started, as written to the launch log.
+struct LaunchRecord {
+    std::string kind;   // "url", "folder", "file", "program", "elevated", "command"
+    std::string target;
+    std::vector<std::string> args;
+    std::string cwd;
+};
+
+// Test switch: record into memory instead of (or as well as) the launch log file.
+// While on, nothing is started. Returns the records made since it was turned on.
+void start_recording_for_testing();
+std::vector<LaunchRecord> recorded_launches();
+void stop_recording_for_testing();
+
+// Test switch: answer every run_command with the given function instead of
+// running anything (used for the Windows-mode PowerShell tests).
+using CommandFake = CommandResult (*)(const std::string& program, const std::vector<std::string>& args,
+                                      const std::map<std::string, std::string>& extra_env, void* user);
+void set_command_fake_for_testing(CommandFake fake, void* user);
+
+// Appends one record to the launch log; used by both implementations.
+void append_launch_log(const LaunchRecord& record);
+// True when starts are recorded instead of done (launch log set, or recording on).
+bool launches_are_recorded();
+
+}  // namespace hub::platform
