@@ -1,0 +1,93 @@
+#include "support/temp_env.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/platform.h"
+
+namespace hub::test {
+
+TempDir::TempDir() {
+    std::random_device rd;
+    std::mt19937_64 gen(rd());
+    for (int i = 0; i < 100; ++i) {
+        auto p = std::filesystem::temp_directory_path() / ("orvandel-test-" + std::to_string(gen()));
+        std::error_code ec;
+        if (std::filesystem::create_directory(p, ec)) {
+            path_ = std::filesystem::canonical(p);
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Tests may leave read-only files behind; make them writable before removal.
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+    }
+    std::filesystem::remove_all(path_, ec);
+}
+
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)), old_(platform::get_env(name_)) {
+    if (value) platform::set_env(name_, *value);
+    else platform::unset_env(name_);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (old_) platform::set_env(name_, *old_);
+    else platform::unset_env(name_);
+}
+
+void HubTest::SetUp() {
+    tmp_ = std::make_unique<TempDir>();
+    std::filesystem::create_directories(local_app_data());
+    std::filesystem::create_directories(roaming_app_data());
+    std::filesystem::create_directories(home());
+    set_env("LOCALAPPDATA", local_app_data().string());
+    set_env("APPDATA", roaming_app_data().string());
+    set_env("USERPROFILE", home().string());
+    set_env("HOME", home().string());
+    set_env("ORVANDEL_HUB_REGISTRY_FILE", std::nullopt);
+    set_env("ORVANDEL_HUB_TEST_ORIGIN", std::nullopt);
+    set_env("ORVANDEL_HUB_LAUNCH_LOG", std::nullopt);
+    platform::reload_seams();
+    platform::force_windows_mode_for_testing(std::nullopt);
+}
+
+void HubTest::TearDown() {
+    platform::stop_recording_for_testing();
+    platform::force_windows_mode_for_testing(std::nullopt);
+    platform::set_command_fake_for_testing(nullptr, nullptr);
+    envs_.clear();
+    platform::reload_seams();
+    tmp_.reset();
+}
+
+std::filesystem::path HubTest::hub_data_dir() const { return local_app_data() / "ORVANDEL'S VR HUB"; }
+
+void HubTest::set_env(const std::string& name, const std::optional<std::string>& value) {
+    envs_.erase(name);  // restore the earlier value first so the saved "old" is the original
+    envs_[name] = std::make_unique<ScopedEnv>(name, value);
+}
+
+void write_file(const std::filesystem::path& p, const std::string& contents) {
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << contents;
+    if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace hub::test
