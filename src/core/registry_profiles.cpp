@@ -247,7 +247,7 @@ const std::vector<GameProfile>& FUTURE_GAME_PROFILE_REGISTRY() {
         t.push_back(uevr("SWJO", "Star Wars Jedi: Fallen Order", "Jedi Fallen Order", GAME_PLATFORM_STEAM_OR_EPIC,
                          "1172380", "SwGame\\Binaries\\Win64\\starwarsjedifallenorder.exe", "swjo.jpg",
                          "SwGame\\Binaries\\Win64\\SwGame-Win64-Shipping.exe",
-                         {profile_by("UEVR Profile by ", "Jedi: Fallen Order")}));
+                         {profile_by("UEVR Profile by ", "Star Wars Jedi: Fallen Order")}));
         t.push_back(uevr("SYSSHOCK", "System Shock", "System Shock", GAME_PLATFORM_STEAM, "482400",
                          "SystemReShock.exe", "system-shock.jpg",
                          "SystemShock\\Binaries\\Win64\\SystemReShock-Win64-Shipping.exe",
