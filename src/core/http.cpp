@@ -24,7 +24,7 @@ namespace {
 constexpr std::size_t ERROR_BODY_LIMIT = 64 * 1024;
 
 std::once_flag g_curl_once;
-std::atomic<long long> g_timeout_override{0};  // seconds; 0: none
+std::atomic<long long> g_timeout_override{0};  // milliseconds; 0: none
 
 void ensure_curl_initialised() {
     std::call_once(g_curl_once, [] {
@@ -63,6 +63,13 @@ std::uint64_t announced_length(const HttpHeaders& headers) {
 }
 
 struct Transfer {
+    // Stall watch: the last time any byte moved, and whether the watch fired.
+    std::chrono::steady_clock::time_point last_activity;
+    curl_off_t last_down = 0;
+    curl_off_t last_up = 0;
+    std::chrono::milliseconds stall_limit{0};
+    bool stalled = false;
+
     long status = 0;
     std::string reason;
     HttpHeaders headers;
@@ -92,6 +99,22 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         t->headers.emplace_back(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
     }
     return n;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+    auto* t = static_cast<Transfer*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    if (dlnow != t->last_down || ulnow != t->last_up) {
+        t->last_down = dlnow;
+        t->last_up = ulnow;
+        t->last_activity = now;
+        return 0;
+    }
+    if (now - t->last_activity >= t->stall_limit) {
+        t->stalled = true;
+        return 1;  // aborts the transfer
+    }
+    return 0;
 }
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
@@ -133,9 +156,15 @@ std::string api_message(const std::string& body) {
     throw HttpError(t.status, t.reason, t.error_body, message);
 }
 
-std::chrono::seconds effective_timeout(std::chrono::seconds requested) {
+std::chrono::milliseconds effective_timeout(std::chrono::seconds requested) {
     const long long o = g_timeout_override.load();
-    return o > 0 ? std::chrono::seconds(o) : requested;
+    return o > 0 ? std::chrono::milliseconds(o) : std::chrono::milliseconds(requested);
+}
+
+std::string seconds_text(std::chrono::milliseconds ms) {
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(ms.count()) / 1000.0);
+    return std::string(buf, res.ptr);
 }
 
 // Runs one GET. Raises for transport failures and for an answer outside 2xx.
@@ -157,7 +186,9 @@ void perform(const HttpRequest& request, Transfer& t, std::exception_ptr& sink_f
     if (!has_accept) raw = curl_slist_append(raw, "Accept:");
     std::unique_ptr<curl_slist, SlistDeleter> header_list(raw);
 
-    const long timeout = static_cast<long>(effective_timeout(request.timeout).count());
+    const std::chrono::milliseconds timeout = effective_timeout(request.timeout);
+    t.stall_limit = timeout;
+    t.last_activity = std::chrono::steady_clock::now();
     char errbuf[CURL_ERROR_SIZE] = {0};
 
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
@@ -175,11 +206,13 @@ void perform(const HttpRequest& request, Transfer& t, std::exception_ptr& sink_f
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    // The connection, then every wait for data: below one byte a second for the
-    // whole time-out ends the transfer; a slow but moving one goes on.
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeout);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeout);
+    // The connection, then every wait for data: no byte for the whole time-out ends
+    // the transfer; a slow one that keeps moving goes on. (curl's low-speed limit
+    // averages over several seconds, so a stall after a burst would be seen late.)
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, long(DOWNLOAD_CHUNK_SIZE));
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
@@ -196,6 +229,10 @@ void perform(const HttpRequest& request, Transfer& t, std::exception_ptr& sink_f
     if (rc == CURLE_WRITE_ERROR && sink_failure) std::rethrow_exception(sink_failure);
     if (rc != CURLE_OK) {
         const std::string why = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+        if (rc == CURLE_ABORTED_BY_CALLBACK && t.stalled) {
+            throw HubError("The server did not answer in time (" + request.url + "): no data arrived for " +
+                           seconds_text(timeout) + " seconds.");
+        }
         if (rc == CURLE_OPERATION_TIMEDOUT) {
             throw HubError("The server did not answer in time (" + request.url + "): " + why);
         }
@@ -349,7 +386,7 @@ void download_file_with_progress(const std::string& url, const std::string& dest
                   progress_callback);
 }
 
-void set_http_timeout_override_for_testing(std::optional<std::chrono::seconds> timeout) {
+void set_http_timeout_override_for_testing(std::optional<std::chrono::milliseconds> timeout) {
     g_timeout_override.store(timeout ? std::max<long long>(1, timeout->count()) : 0);
 }
 

@@ -80,6 +80,6 @@ void download_file_with_progress(const std::string& url, const std::string& dest
 std::optional<std::string> download_progress_text(std::uint64_t received, std::uint64_t total, int& last_percent);
 
 // Test switch: replaces every time-out (connection and stall) while set.
-void set_http_timeout_override_for_testing(std::optional<std::chrono::seconds> timeout);
+void set_http_timeout_override_for_testing(std::optional<std::chrono::milliseconds> timeout);
 
 }  // namespace hub

@@ -198,7 +198,7 @@ TEST_F(HttpTest, BodyCutShortRaisesAndKeepsTheOldFile) {
 }
 
 TEST_F(HttpTest, StalledServerTimesOutAndKeepsTheOldFile) {
-    set_http_timeout_override_for_testing(std::chrono::seconds(1));
+    set_http_timeout_override_for_testing(std::chrono::milliseconds(500));
     server.serve_stall("/stall-body", 5000, 100000);
     server.serve_stall("/stall-answer");
     make_dest_folder();
@@ -207,7 +207,7 @@ TEST_F(HttpTest, StalledServerTimesOutAndKeepsTheOldFile) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(download_file(server.url("/stall-body"), dest().string()), HubError);
     EXPECT_THROW(github_request(server.url("/stall-answer")), HubError);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(read_file(dest()), "old file");
     EXPECT_TRUE(leftovers().empty());
 }
