@@ -251,6 +251,17 @@ TEST_F(ShellIntegrationTest, UnblockTreePassesThePathOnlyInTheEnvironment) {
                              "} catch {} } } catch {}"}));
 }
 
+TEST_F(ShellIntegrationTest, UnderTheLaunchLogAStandInShortcutIsWritten) {
+    platform::set_command_fake_for_testing(nullptr, nullptr);
+    const fs::path log = root() / "launch.log";
+    set_env("ORVANDEL_HUB_LAUNCH_LOG", log.string());
+    platform::reload_seams();
+    const std::string shortcut = create_hub_desktop_shortcut();
+    EXPECT_TRUE(is_hub_desktop_shortcut_present());
+    EXPECT_NE(test::read_file(log).find("powershell.exe"), std::string::npos);
+    EXPECT_EQ(test::read_file(log).find("Bob"), std::string::npos) << "values stay out of the command line";
+}
+
 TEST(PowershellQuote, DoublesEveryApostrophe) {
     EXPECT_EQ(powershell_single_quote("C:\\Bob's Games\\it''s"), "C:\\Bob''s Games\\it''''s");
     EXPECT_EQ(powershell_single_quote(""), "");
