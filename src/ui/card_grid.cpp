@@ -410,6 +410,7 @@ void CardGrid::populate_cards() {
         int row = 0, column = 0;
         for (const std::string& key : keys) {
             CatalogCard* card = make_card(key);
+            if (!card) continue;
             grid->addWidget(card, row, column, Qt::AlignLeft | Qt::AlignTop);
             card->show();
             app_.card_widgets[key] = card;
