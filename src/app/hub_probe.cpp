@@ -2,8 +2,39 @@
 #include <iostream>
 #include <string>
 
-int main(int argc, char** argv) {
-    const std::string cmd = argc > 1 ? argv[1] : "";
+#include "core/app_paths.h"
+#include "core/errors.h"
+
+namespace {
+int usage() {
     std::cerr << "usage: hub-probe paths|detect\n";
-    return cmd.empty() ? 2 : 2;
+    return 2;
+}
+
+int print_paths() {
+    const std::string data = hub::app_data_dir();
+    const std::string state = hub::state_file_path();
+    const std::string events = hub::event_log_path();
+    std::cout << "data: " << data << "\n"
+              << "state: " << state << "\n"
+              << "events: " << events << "\n"
+              << "resources: " << hub::resource_dir() << "\n";
+    return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) return usage();
+    const std::string cmd = argv[1];
+    try {
+        if (cmd == "paths") return print_paths();
+        if (cmd == "detect") {
+            std::cerr << "Game detection is not available in this build yet.\n";
+            return 2;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+    return usage();
 }

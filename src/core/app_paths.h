@@ -12,6 +12,7 @@ inline constexpr const char* LEGACY_DATA_DIR_NAME = "Dunmere Hub";
 // one-time copy-in from the legacy folder. Raises HubError when it cannot be made.
 std::string app_data_dir();
 std::string state_file_path();
+std::string state_path();  // the same as state_file_path()
 std::string event_log_path();
 
 // The folder holding Assets/, Payload/ and the icon: the program's own folder.

@@ -15,6 +15,21 @@ std::string path_utf8(const fs::path& p) {
     return std::string(u.begin(), u.end());
 }
 
+std::vector<std::string> split_path_components(std::string_view relative) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : relative) {
+        if (c == '/' || c == '\\') {
+            if (!cur.empty()) out.push_back(std::move(cur));
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) out.push_back(std::move(cur));
+    return out;
+}
+
 std::string ascii_lower(std::string_view s) {
     std::string out(s);
     std::transform(out.begin(), out.end(), out.begin(),

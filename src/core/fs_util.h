@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hub {
 namespace fs = std::filesystem;
@@ -10,6 +11,10 @@ namespace fs = std::filesystem;
 // UTF-8 text <-> path, the same on Windows (wide) and here.
 fs::path to_path(std::string_view utf8);
 std::string path_utf8(const fs::path& p);
+
+// The components of a relative path written with either separator
+// ("Assets\\Cards\\RE2.jpg"), empty components dropped.
+std::vector<std::string> split_path_components(std::string_view relative);
 
 // ASCII lower-casing; Windows file names compare without regard to letter case.
 std::string ascii_lower(std::string_view s);

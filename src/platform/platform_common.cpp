@@ -1,41 +1,164 @@
 // Parts of the platform layer shared by both implementations: environment,
-// seams and the launch log.
+// seams, the launch log and recording, and the decision whether a start is
+// really done (platform_native.h) or only written down.
 #include "platform/platform.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+
+#include "platform/platform_native.h"
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <mutex>
-#include <nlohmann/json.hpp>
+#endif
 
 namespace hub::platform {
 
 namespace {
-std::mutex g_mutex;
+// A plain lock: mingw's win32 thread model has no std::mutex.
+class Mutex {
+public:
+#ifdef _WIN32
+    void lock() { AcquireSRWLockExclusive(&lock_); }
+    void unlock() { ReleaseSRWLockExclusive(&lock_); }
+
+private:
+    SRWLOCK lock_ = SRWLOCK_INIT;
+#else
+    void lock() { m_.lock(); }
+    void unlock() { m_.unlock(); }
+
+private:
+    std::mutex m_;
+#endif
+};
+
+class Guard {
+public:
+    explicit Guard(Mutex& m) : m_(m) { m_.lock(); }
+    ~Guard() { m_.unlock(); }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+private:
+    Mutex& m_;
+};
+
+Mutex g_mutex;
 Seams g_seams;
 bool g_seams_loaded = false;
 bool g_recording = false;
 std::vector<LaunchRecord> g_records;
+std::optional<bool> g_forced_windows;
+CommandFake g_command_fake = nullptr;
+void* g_command_fake_user = nullptr;
+
+std::filesystem::path utf8_path(const std::string& s) {
+    return std::filesystem::path(std::u8string(s.begin(), s.end()));
+}
+
+// JSON text of a string; bytes that are not UTF-8 become U+FFFD. Written by hand
+// so this file builds with nothing but the standard library on every system.
+void json_string(std::string& out, const std::string& s) {
+    out += '"';
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            switch (c) {
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '\b': out += "\\b"; break;
+                case '\f': out += "\\f"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                default:
+                    if (c < 0x20) {
+                        static const char hex[] = "0123456789abcdef";
+                        out += "\\u00";
+                        out += hex[c >> 4];
+                        out += hex[c & 15];
+                    } else {
+                        out += char(c);
+                    }
+            }
+            ++i;
+            continue;
+        }
+        // Length and smallest code point of a well-formed sequence starting with c.
+        size_t len = 0;
+        unsigned int cp = 0, min = 0;
+        if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F, min = 0x80;
+        else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F, min = 0x800;
+        else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07, min = 0x10000;
+        bool ok = len != 0 && i + len <= s.size();
+        for (size_t k = 1; ok && k < len; ++k) {
+            const unsigned char cc = static_cast<unsigned char>(s[i + k]);
+            ok = (cc & 0xC0) == 0x80;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        if (ok) {
+            out.append(s, i, len);
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    out += '"';
+}
+
+std::string launch_line(const LaunchRecord& r) {
+    std::string out = "{\"kind\":";
+    json_string(out, r.kind);
+    out += ",\"target\":";
+    json_string(out, r.target);
+    out += ",\"args\":[";
+    for (size_t i = 0; i < r.args.size(); ++i) {
+        if (i) out += ',';
+        json_string(out, r.args[i]);
+    }
+    out += "],\"cwd\":";
+    json_string(out, r.cwd);
+    out += "}";
+    return out;
+}
+
+#ifdef _WIN32
+std::wstring widen(const std::string& s) {
+    if (s.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+    std::wstring w(size_t(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
+    return w;
+}
+
+std::string narrow(const std::wstring& w) {
+    if (w.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(size_t(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), s.data(), n, nullptr, nullptr);
+    return s;
+}
+#endif
 }  // namespace
+
+// ---------------------------------------------------------------- environment
 
 std::optional<std::string> get_env(const std::string& name) {
 #ifdef _WIN32
     // Read as wide text so non-ASCII folder names survive.
-    std::wstring wname(name.begin(), name.end());
-    const wchar_t* v = _wgetenv(wname.c_str());
+    const wchar_t* v = _wgetenv(widen(name).c_str());
     if (!v) return std::nullopt;
-    std::wstring w(v);
-    std::string out;
-    for (size_t i = 0; i < w.size(); ++i) {
-        unsigned int cp = w[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < w.size()) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (unsigned(w[++i]) - 0xDC00);
-        }
-        if (cp < 0x80) out += char(cp);
-        else if (cp < 0x800) { out += char(0xC0 | (cp >> 6)); out += char(0x80 | (cp & 0x3F)); }
-        else if (cp < 0x10000) { out += char(0xE0 | (cp >> 12)); out += char(0x80 | ((cp >> 6) & 0x3F)); out += char(0x80 | (cp & 0x3F)); }
-        else { out += char(0xF0 | (cp >> 18)); out += char(0x80 | ((cp >> 12) & 0x3F)); out += char(0x80 | ((cp >> 6) & 0x3F)); out += char(0x80 | (cp & 0x3F)); }
-    }
-    return out;
+    return narrow(v);
 #else
     const char* v = std::getenv(name.c_str());
     if (!v) return std::nullopt;
@@ -45,7 +168,7 @@ std::optional<std::string> get_env(const std::string& name) {
 
 void set_env(const std::string& name, const std::string& value) {
 #ifdef _WIN32
-    _putenv_s(name.c_str(), value.c_str());
+    _wputenv_s(widen(name).c_str(), widen(value).c_str());
 #else
     ::setenv(name.c_str(), value.c_str(), 1);
 #endif
@@ -53,11 +176,13 @@ void set_env(const std::string& name, const std::string& value) {
 
 void unset_env(const std::string& name) {
 #ifdef _WIN32
-    _putenv_s(name.c_str(), "");
+    _wputenv_s(widen(name).c_str(), L"");
 #else
     ::unsetenv(name.c_str());
 #endif
 }
+
+// ---------------------------------------------------------------- seams
 
 static Seams read_seams() {
     Seams s;
@@ -73,7 +198,7 @@ static Seams read_seams() {
 }
 
 const Seams& seams() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    Guard lock(g_mutex);
     if (!g_seams_loaded) {
         g_seams = read_seams();
         g_seams_loaded = true;
@@ -82,46 +207,134 @@ const Seams& seams() {
 }
 
 void reload_seams() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    Guard lock(g_mutex);
     g_seams = read_seams();
     g_seams_loaded = true;
 }
 
+bool is_windows() {
+#ifdef _WIN32
+    return true;
+#else
+    {
+        Guard lock(g_mutex);
+        if (g_forced_windows) return *g_forced_windows;
+    }
+    return seams().any();
+#endif
+}
+
+void force_windows_mode_for_testing(std::optional<bool> on) {
+    Guard lock(g_mutex);
+    g_forced_windows = on;
+}
+
+// ---------------------------------------------------------------- registry
+
+std::optional<std::string> registry_read_string(Hive hive, const std::string& key_path, const std::string& value_name,
+                                                RegView view) {
+    auto v = registry_read(hive, key_path, value_name, view);
+    if (!v) return std::nullopt;
+    if (const auto* s = std::get_if<std::string>(&*v)) return *s;
+    return std::to_string(std::get<std::int64_t>(*v));
+}
+
+// ---------------------------------------------------------------- recording
+
 void start_recording_for_testing() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    Guard lock(g_mutex);
     g_recording = true;
     g_records.clear();
 }
 
 std::vector<LaunchRecord> recorded_launches() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    Guard lock(g_mutex);
     return g_records;
 }
 
 void stop_recording_for_testing() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    Guard lock(g_mutex);
     g_recording = false;
     g_records.clear();
 }
 
 bool launches_are_recorded() {
     const bool log = !seams().launch_log.empty();
-    std::lock_guard<std::mutex> lock(g_mutex);
+    Guard lock(g_mutex);
     return log || g_recording;
 }
 
 void append_launch_log(const LaunchRecord& record) {
     const std::string path = seams().launch_log;
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        if (g_recording) g_records.push_back(record);
-    }
+    Guard lock(g_mutex);
+    if (g_recording) g_records.push_back(record);
     if (path.empty()) return;
-    nlohmann::ordered_json line = {
-        {"kind", record.kind}, {"target", record.target}, {"args", record.args}, {"cwd", record.cwd}};
-    std::lock_guard<std::mutex> lock(g_mutex);
-    std::ofstream out(path, std::ios::app | std::ios::binary);
-    out << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    std::ofstream out(utf8_path(path), std::ios::app | std::ios::binary);
+    out << launch_line(record) << "\n";
+}
+
+void set_command_fake_for_testing(CommandFake fake, void* user) {
+    Guard lock(g_mutex);
+    g_command_fake = fake;
+    g_command_fake_user = user;
+}
+
+// ---------------------------------------------------------------- starting things
+
+static std::optional<LaunchResult> recorded(const char* kind, const std::string& target,
+                                            const std::vector<std::string>& args, const std::string& cwd) {
+    if (!launches_are_recorded()) return std::nullopt;
+    append_launch_log({kind, target, args, cwd});
+    return LaunchResult{true, {}};
+}
+
+LaunchResult open_url(const std::string& url) {
+    if (auto r = recorded("url", url, {}, {})) return *r;
+    return native::shell_open(url);
+}
+
+LaunchResult open_folder(const std::string& path) {
+    if (auto r = recorded("folder", path, {}, {})) return *r;
+    return native::shell_open(path);
+}
+
+LaunchResult open_file(const std::string& path) {
+    if (auto r = recorded("file", path, {}, {})) return *r;
+    return native::shell_open(path);
+}
+
+LaunchResult start_detached(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& working_dir) {
+    if (auto r = recorded("program", program, args, working_dir)) return *r;
+    return native::start(program, args, working_dir, false);
+}
+
+LaunchResult start_elevated(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& working_dir) {
+    if (auto r = recorded("elevated", program, args, working_dir)) return *r;
+    return native::start(program, args, working_dir, true);
+}
+
+CommandResult run_command(const std::string& program, const std::vector<std::string>& args,
+                          std::chrono::milliseconds timeout, const std::map<std::string, std::string>& extra_env) {
+    const bool record = launches_are_recorded();
+    if (record) append_launch_log({"command", program, args, {}});
+    CommandFake fake;
+    void* user;
+    {
+        Guard lock(g_mutex);
+        fake = g_command_fake;
+        user = g_command_fake_user;
+    }
+    if (fake) return fake(program, args, extra_env, user);
+    if (record) {
+        // Recorded commands answer as if the tool were not installed, so the
+        // callers take their "not found" branch instead of reading made-up output.
+        CommandResult r;
+        r.error = "Not started: " + program + " (launches are being recorded).";
+        return r;
+    }
+    return native::run(program, args, timeout, extra_env);
 }
 
 }  // namespace hub::platform

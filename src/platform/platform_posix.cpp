@@ -1,55 +1,396 @@
-// Substitute platform used off Windows. Minimal first form: no registry, nothing started.
+// Substitute platform used off Windows.
+//
+// Registry: a JSON file named by ORVANDEL_HUB_REGISTRY_FILE, an object of full
+// key paths to objects of value name -> string or integer. Keys and value names
+// match without regard to case, "HKLM"/"HKCU" stand for the two hives, and both
+// 32- and 64-bit views read the same file. A key exists when it, or a key below
+// it, is in the file (as in the real registry). Unset or unreadable: nothing.
+//
+// Processes: posix_spawn with an argument list, never a shell. Opening a page,
+// folder or file uses xdg-open; an elevated start is a plain start.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
 #include "platform/platform.h"
+#include "platform/platform_native.h"
+
+extern char** environ;
 
 namespace hub::platform {
 
 namespace {
-std::optional<bool> g_forced_windows;
+
+// ---------------------------------------------------------------- registry file
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
 }
 
-bool is_windows() {
-    if (g_forced_windows) return *g_forced_windows;
-    return seams().any();
+std::vector<std::string> split_key(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : path) {
+        if (c == '\\') {
+            if (!cur.empty()) parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) parts.push_back(cur);
+    return parts;
 }
 
-void force_windows_mode_for_testing(std::optional<bool> on) { g_forced_windows = on; }
-
-std::optional<RegValue> registry_read(Hive, const std::string&, const std::string&, RegView) { return std::nullopt; }
-std::optional<std::string> registry_read_string(Hive, const std::string&, const std::string&, RegView) {
+std::optional<Hive> hive_of(const std::string& name) {
+    const std::string n = lower(name);
+    if (n == "hkcu" || n == "hkey_current_user") return Hive::CurrentUser;
+    if (n == "hklm" || n == "hkey_local_machine") return Hive::LocalMachine;
     return std::nullopt;
 }
-bool registry_key_exists(Hive, const std::string&, RegView) { return false; }
-std::vector<std::string> registry_subkeys(Hive, const std::string&, RegView) { return {}; }
+
+struct FileKey {
+    Hive hive;
+    std::vector<std::string> parts;        // as spelled in the file
+    std::vector<std::string> lower_parts;  // for matching
+    std::map<std::string, RegValue> values;  // by lower-case value name
+};
+
+struct RegistryFile {
+    std::string path;
+    std::filesystem::file_time_type mtime{};
+    std::uintmax_t size = 0;
+    bool loaded = false;
+    std::vector<FileKey> keys;
+};
+
+std::mutex g_reg_mutex;
+RegistryFile g_reg;
+
+std::vector<FileKey> parse_registry_file(const std::string& path) {
+    std::vector<FileKey> keys;
+    std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
+    if (!in) return keys;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(ss.str(), nullptr, false);
+    if (!doc.is_object()) return keys;
+    for (const auto& [key_path, body] : doc.items()) {
+        auto parts = split_key(key_path);
+        if (parts.empty()) continue;
+        auto hive = hive_of(parts.front());
+        if (!hive) continue;
+        parts.erase(parts.begin());
+        FileKey k{*hive, parts, {}, {}};
+        for (const auto& p : parts) k.lower_parts.push_back(lower(p));
+        if (body.is_object()) {
+            for (const auto& [name, v] : body.items()) {
+                if (v.is_string()) k.values[lower(name)] = v.get<std::string>();
+                else if (v.is_number_integer() && !(v.is_number_unsigned() &&
+                                                     v.get<std::uint64_t>() > std::uint64_t(INT64_MAX)))
+                    k.values[lower(name)] = v.get<std::int64_t>();
+                // Other kinds (fractions, booleans, lists) have no registry form: left out.
+            }
+        }
+        keys.push_back(std::move(k));
+    }
+    return keys;
+}
+
+// The file's keys, read again whenever the file changes. Empty when unset or unreadable.
+std::vector<FileKey> registry_keys() {
+    const std::string path = seams().registry_file;
+    std::lock_guard<std::mutex> lock(g_reg_mutex);
+    if (path.empty()) return {};
+    std::error_code ec;
+    const auto mtime = std::filesystem::last_write_time(std::filesystem::path(std::u8string(path.begin(), path.end())), ec);
+    if (ec) return {};
+    const auto size = std::filesystem::file_size(std::filesystem::path(std::u8string(path.begin(), path.end())), ec);
+    if (ec) return {};
+    if (!g_reg.loaded || g_reg.path != path || g_reg.mtime != mtime || g_reg.size != size) {
+        g_reg.keys = parse_registry_file(path);
+        g_reg.path = path;
+        g_reg.mtime = mtime;
+        g_reg.size = size;
+        g_reg.loaded = true;
+    }
+    return g_reg.keys;
+}
+
+std::vector<std::string> lower_parts(const std::string& key_path) {
+    auto parts = split_key(key_path);
+    for (auto& p : parts) p = lower(p);
+    return parts;
+}
+
+bool starts_with_parts(const std::vector<std::string>& whole, const std::vector<std::string>& prefix) {
+    if (whole.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (whole[i] != prefix[i]) return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- processes
+
+std::string errno_text(int err) { return std::strerror(err); }
+
+bool is_executable_file(const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+}
+
+// Looks a bare program name up in PATH, skipping empty and relative entries so
+// the working folder is never searched.
+std::string search_path(const std::string& name) {
+    auto path = get_env("PATH");
+    if (!path) return {};
+    std::stringstream ss(*path);
+    std::string dir;
+    while (std::getline(ss, dir, ':')) {
+        if (dir.empty() || dir.front() != '/') continue;
+        const std::string candidate = (std::filesystem::path(dir) / name).string();
+        if (is_executable_file(candidate)) return candidate;
+    }
+    return {};
+}
+
+// A program given with a folder is used as it is; a bare name is looked up in PATH.
+std::string resolve_program(const std::string& program) {
+    if (program.find('/') != std::string::npos) return program;
+    return search_path(program);
+}
+
+std::vector<char*> argv_of(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+struct SpawnAttr {
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_t actions;
+    explicit SpawnAttr(bool own_group) {
+        posix_spawnattr_init(&attr);
+        posix_spawn_file_actions_init(&actions);
+        sigset_t all, none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attr, &all);
+        posix_spawnattr_setsigmask(&attr, &none);
+        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+        if (own_group) {
+            flags |= POSIX_SPAWN_SETPGROUP;
+            posix_spawnattr_setpgroup(&attr, 0);
+        }
+        posix_spawnattr_setflags(&attr, flags);
+    }
+    ~SpawnAttr() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attr);
+    }
+};
+
+LaunchResult spawn_detached(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& working_dir) {
+    const std::string exe = resolve_program(program);
+    if (exe.empty()) return {false, "The program was not found: " + program};
+    SpawnAttr sa(true);
+    const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (devnull >= 0)
+        for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_adddup2(&sa.actions, devnull, fd);
+    if (!working_dir.empty()) posix_spawn_file_actions_addchdir_np(&sa.actions, working_dir.c_str());
+    auto argv = argv_of(program, args);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, exe.c_str(), &sa.actions, &sa.attr, argv.data(), environ);
+    if (devnull >= 0) ::close(devnull);
+    if (rc != 0) return {false, "Could not start " + program + ": " + errno_text(rc)};
+    // Nobody waits for a detached program; reap it so it leaves no zombie.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return {true, {}};
+}
+
+std::vector<std::string> environment_with(const std::map<std::string, std::string>& extra) {
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        std::string entry(*e);
+        const auto eq = entry.find('=');
+        const std::string name = entry.substr(0, eq);
+        if (extra.count(name)) continue;
+        env.push_back(std::move(entry));
+    }
+    for (const auto& [k, v] : extra) env.push_back(k + "=" + v);
+    return env;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- registry
+
+std::optional<RegValue> registry_read(Hive hive, const std::string& key_path, const std::string& value_name,
+                                      RegView) {
+    const auto want = lower_parts(key_path);
+    const std::string name = lower(value_name);
+    std::optional<RegValue> found;
+    for (const auto& k : registry_keys()) {
+        if (k.hive != hive || k.lower_parts != want) continue;
+        auto it = k.values.find(name);
+        if (it != k.values.end()) found = it->second;  // a later spelling of the same key wins
+    }
+    return found;
+}
+
+bool registry_key_exists(Hive hive, const std::string& key_path, RegView) {
+    const auto want = lower_parts(key_path);
+    for (const auto& k : registry_keys())
+        if (k.hive == hive && starts_with_parts(k.lower_parts, want)) return true;
+    return false;
+}
+
+std::vector<std::string> registry_subkeys(Hive hive, const std::string& key_path, RegView) {
+    const auto want = lower_parts(key_path);
+    std::vector<std::string> names;
+    std::vector<std::string> seen;
+    for (const auto& k : registry_keys()) {
+        if (k.hive != hive || k.lower_parts.size() <= want.size() || !starts_with_parts(k.lower_parts, want))
+            continue;
+        const std::string& child = k.lower_parts[want.size()];
+        if (std::find(seen.begin(), seen.end(), child) != seen.end()) continue;
+        seen.push_back(child);
+        names.push_back(k.parts[want.size()]);
+    }
+    return names;
+}
+
+// ---------------------------------------------------------------- process identity
 
 std::string enable_dpi_awareness() { return {}; }
 bool set_app_user_model_id(const std::string&) { return false; }
 
-static LaunchResult record(const char* kind, const std::string& target, const std::vector<std::string>& args,
-                           const std::string& cwd) {
-    append_launch_log({kind, target, args, cwd});
-    return {true, {}};
+// ---------------------------------------------------------------- tools
+
+std::string find_system_tool(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return {};
+    // Windows tools (powershell.exe, tasklist.exe, sc.exe) do not exist here.
+    if (name.size() >= 4 && lower(name.substr(name.size() - 4)) == ".exe") return {};
+    return search_path(name);
 }
 
-LaunchResult open_url(const std::string& url) { return record("url", url, {}, {}); }
-LaunchResult open_folder(const std::string& path) { return record("folder", path, {}, {}); }
-LaunchResult open_file(const std::string& path) { return record("file", path, {}, {}); }
-LaunchResult start_detached(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
-    return record("program", program, args, cwd);
-}
-LaunchResult start_elevated(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
-    return record("elevated", program, args, cwd);
+// ---------------------------------------------------------------- native starts
+
+namespace native {
+
+LaunchResult shell_open(const std::string& target) {
+    if (search_path("xdg-open").empty())
+        return {false, "No program to open it was found (xdg-open is not installed): " + target};
+    return spawn_detached("xdg-open", {target}, {});
 }
 
-CommandResult run_command(const std::string& program, const std::vector<std::string>& args, std::chrono::milliseconds,
-                          const std::map<std::string, std::string>&) {
-    append_launch_log({"command", program, args, {}});
+LaunchResult start(const std::string& program, const std::vector<std::string>& args, const std::string& working_dir,
+                   bool /*elevated: there is no elevation here, the program starts directly*/) {
+    return spawn_detached(program, args, working_dir);
+}
+
+CommandResult run(const std::string& program, const std::vector<std::string>& args, std::chrono::milliseconds timeout,
+                  const std::map<std::string, std::string>& extra_env) {
     CommandResult r;
-    r.error = "not available";
+    const std::string exe = resolve_program(program);
+    if (exe.empty()) {
+        r.error = "The program was not found: " + program;
+        return r;
+    }
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        r.error = "Could not start " + program + ": " + errno_text(errno);
+        return r;
+    }
+    SpawnAttr sa(true);
+    posix_spawn_file_actions_addopen(&sa.actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&sa.actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&sa.actions, fds[1], 2);
+    auto argv = argv_of(program, args);
+    auto env = environment_with(extra_env);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, exe.c_str(), &sa.actions, &sa.attr, argv.data(), envp.data());
+    ::close(fds[1]);
+    if (rc != 0) {
+        ::close(fds[0]);
+        r.error = "Could not start " + program + ": " + errno_text(rc);
+        return r;
+    }
+    r.started = true;
+
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool eof = false, exited = false;
+    int status = 0;
+    char buf[8192];
+    while (true) {
+        if (!exited) {
+            const pid_t w = ::waitpid(pid, &status, WNOHANG);
+            if (w == pid) exited = true;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (!exited && left.count() <= 0) break;
+        if (eof && exited) break;
+        if (eof) {  // output closed, program still running: wait for its end
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(5, left.count())));
+            continue;
+        }
+        // After the program ended, only drain what is already there: a child it
+        // left running may keep the pipe open for good.
+        pollfd p{fds[0], POLLIN, 0};
+        const int wait_ms = exited ? 0 : int(std::min<long long>(left.count(), 20));
+        const int n = ::poll(&p, 1, wait_ms);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (exited) break;
+            continue;
+        }
+        const ssize_t got = ::read(fds[0], buf, sizeof buf);
+        if (got > 0) r.output.append(buf, size_t(got));
+        else if (got == 0 || errno != EINTR) eof = true;
+    }
+    ::close(fds[0]);
+    if (!exited) {
+        ::kill(-pid, SIGKILL);  // the whole group: the program and what it started
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        r.timed_out = true;
+        r.exit_code = -1;
+        return r;
+    }
+    if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) r.exit_code = 128 + WTERMSIG(status);
     return r;
 }
 
-std::string find_system_tool(const std::string&) { return {}; }
-
-void set_command_fake_for_testing(CommandFake, void*) {}
+}  // namespace native
 
 }  // namespace hub::platform

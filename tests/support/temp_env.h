@@ -38,6 +38,8 @@ private:
 // Fixture base: every test gets a temp root with local/, roaming/ and home/
 // and the three seams unset (call platform::reload_seams() after setting one).
 class HubTest : public ::testing::Test {
+    friend class FakeRegistry;  // sets the registry seam through set_env
+
 protected:
     void SetUp() override;
     void TearDown() override;
