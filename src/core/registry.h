@@ -23,6 +23,8 @@ inline constexpr const char* UPDATE_DETECT_ICON_IMAGE = "detect.png";
 inline constexpr const char* UPDATE_INSTALL_ICON_IMAGE = "install.png";
 inline constexpr const char* SHORTCUT_ICON_IMAGE = "shortcut.png";
 inline constexpr const char* SUPPORT_ICON_IMAGE = "donate.png";
+// The maker's support page; also the link of a credit whose person has no page of their own.
+inline constexpr const char* SUPPORT_URL = "https://orvandel-vr-hub.example/support";
 
 inline constexpr const char* LANE_TARNVIK_UPSCALER = "tarnvik_upscaler";
 inline constexpr const char* LANE_STANDARD_TARNVIK_UPSCALER = LANE_TARNVIK_UPSCALER;
@@ -90,6 +92,10 @@ struct GameProfile {
     bool empty() const { return key.empty(); }
     const std::string& display_card_title() const { return card_title.empty() ? name : card_title; }
 };
+
+// The two tables GAMES is assembled from (without recommended settings).
+const std::vector<GameProfile>& RESIDENT_EVIL_GAME_PROFILES();
+const std::vector<GameProfile>& FUTURE_GAME_PROFILE_REGISTRY();
 
 // GAMES in registry order (25 profiles).
 const std::vector<GameProfile>& GAMES();

@@ -63,8 +63,10 @@ bool registry_key_exists(Hive hive, const std::string& key_path, RegView view = 
 std::vector<std::string> registry_subkeys(Hive hive, const std::string& key_path, RegView view = RegView::Default);
 
 // ---------------------------------------------------------------- process identity
-// Per-monitor DPI awareness, tried newest API first. Answers which one took
-// ("per_monitor_v2", "per_monitor", "system") or "" when none did.
+// Per-monitor DPI awareness, tried newest API first; the first function that
+// exists is called and ends the chain, whatever it answers. Answers which one
+// was called ("per_monitor_v2", "per_monitor", "system"), "" when none exists
+// (always "" off Windows).
 std::string enable_dpi_awareness();
 // The taskbar identity; false when it could not be set (or off Windows).
 bool set_app_user_model_id(const std::string& id);
@@ -79,7 +81,8 @@ struct LaunchResult {
 LaunchResult open_url(const std::string& url);
 LaunchResult open_folder(const std::string& path);
 LaunchResult open_file(const std::string& path);
-// Start a program on its own, not waited for.
+// Start a program on its own, not waited for. Under the launch log or recording
+// these only write a record and answer ok.
 LaunchResult start_detached(const std::string& program, const std::vector<std::string>& args,
                             const std::string& working_dir = {});
 // Start a program elevated ("runas"); here the substitute starts it directly.
@@ -94,16 +97,21 @@ struct CommandResult {
     std::string error;       // why it did not start
 };
 
-// Run a command with arguments passed as a list, capture its output and wait at
-// most `timeout`. `extra_env` is added to the child's environment. Never throws.
-// Under ORVANDEL_HUB_LAUNCH_LOG the command is recorded and answers as absent.
+// Run a command with arguments passed as a list (no shell), its window hidden,
+// capture its output and wait at most `timeout` (then it is killed and
+// `timed_out` is set). `extra_env` is added to the child's environment. A bare
+// program name is looked up as by find_system_tool. Never throws.
+// Under ORVANDEL_HUB_LAUNCH_LOG or recording the command is recorded and answers
+// as absent (started=false); a command fake, when set, answers instead.
 CommandResult run_command(const std::string& program, const std::vector<std::string>& args,
                           std::chrono::milliseconds timeout,
                           const std::map<std::string, std::string>& extra_env = {});
 
 // Absolute path of a system tool from its known install folders (System32,
-// Program Files), searched before PATH and never in the working folder.
-// Empty when not found. `name` is e.g. "powershell.exe", "tasklist.exe".
+// System32\WindowsPowerShell\v1.0, the Program Files folders), then the absolute
+// PATH entries; never the working folder. Empty when not found. `name` is e.g.
+// "powershell.exe", "tasklist.exe". The substitute looks in PATH only, and
+// answers "" for Windows tools (names ending in ".exe").
 std::string find_system_tool(const std::string& name);
 
 // ---------------------------------------------------------------- recording

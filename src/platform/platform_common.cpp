@@ -132,7 +132,10 @@ std::string launch_line(const LaunchRecord& r) {
     return out;
 }
 
+}  // namespace
+
 #ifdef _WIN32
+namespace native {
 std::wstring widen(const std::string& s) {
     if (s.empty()) return {};
     const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
@@ -148,8 +151,57 @@ std::string narrow(const std::wstring& w) {
     if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), s.data(), n, nullptr, nullptr);
     return s;
 }
+}  // namespace native
+using native::narrow;
+using native::widen;
 #endif
-}  // namespace
+
+// ---------------------------------------------------------------- command lines
+
+namespace native {
+
+std::string quote_windows_arg(const std::string& arg) {
+    // Only ASCII characters are special, so the UTF-8 bytes can be walked as they are.
+    if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) return arg;
+    std::string out = "\"";
+    for (size_t i = 0;; ++i) {
+        size_t backslashes = 0;
+        while (i < arg.size() && arg[i] == '\\') {
+            ++i;
+            ++backslashes;
+        }
+        if (i == arg.size()) {
+            out.append(backslashes * 2, '\\');  // so the closing quote stays a quote
+            break;
+        }
+        if (arg[i] == '"') {
+            out.append(backslashes * 2 + 1, '\\');
+            out += '"';
+        } else {
+            out.append(backslashes, '\\');
+            out += arg[i];
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string windows_args_text(const std::vector<std::string>& args) {
+    std::string out;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i) out += ' ';
+        out += quote_windows_arg(args[i]);
+    }
+    return out;
+}
+
+std::string windows_command_line(const std::string& program, const std::vector<std::string>& args) {
+    std::string cmd = "\"" + program + "\"";
+    if (!args.empty()) cmd += " " + windows_args_text(args);
+    return cmd;
+}
+
+}  // namespace native
 
 // ---------------------------------------------------------------- environment
 

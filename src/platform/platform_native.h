@@ -14,4 +14,17 @@ LaunchResult start(const std::string& program, const std::vector<std::string>& a
 CommandResult run(const std::string& program, const std::vector<std::string>& args,
                   std::chrono::milliseconds timeout, const std::map<std::string, std::string>& extra_env);
 
+// Windows command lines: each argument quoted so that CommandLineToArgvW and
+// the C runtime give it back unchanged. Pure text work, built everywhere.
+std::string quote_windows_arg(const std::string& arg);
+std::string windows_args_text(const std::vector<std::string>& args);
+// The program in plain quotes (a Windows path holds no quote), then the arguments.
+std::string windows_command_line(const std::string& program, const std::vector<std::string>& args);
+
+#ifdef _WIN32
+// UTF-8 <-> UTF-16 for the wide Win32 calls.
+std::wstring widen(const std::string& utf8);
+std::string narrow(const std::wstring& utf16);
+#endif
+
 }  // namespace hub::platform::native

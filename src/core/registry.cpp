@@ -1,0 +1,235 @@
+// The registry of supported games, its lookups and the Ready or Not reveal gate.
+#include "core/registry.h"
+
+#include <chrono>
+#include <cstdint>
+#include <unordered_map>
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include "core/in_game_settings.h"
+
+namespace hub {
+namespace {
+
+struct Registry {
+    std::vector<GameProfile> games;
+    std::vector<std::string> keys;
+    std::unordered_map<std::string, std::size_t> index;
+};
+
+const Registry& registry() {
+    // Built once, on first use, and never written afterwards: readers on any thread need no lock.
+    static const Registry reg = [] {
+        Registry r;
+        r.games = RESIDENT_EVIL_GAME_PROFILES();
+        for (const GameProfile& p : FUTURE_GAME_PROFILE_REGISTRY()) r.games.push_back(p);
+        for (GameProfile& p : r.games) p.recommended_settings = get_in_game_settings(p.key);
+        for (std::size_t i = 0; i < r.games.size(); ++i) {
+            r.keys.push_back(r.games[i].key);
+            r.index.emplace(r.games[i].key, i);
+        }
+        return r;
+    }();
+    return reg;
+}
+
+const GameProfile* find_profile(std::string_view key) {
+    const Registry& r = registry();
+    const auto it = r.index.find(std::string(key));
+    return it == r.index.end() ? nullptr : &r.games[it->second];
+}
+
+bool lane_is(std::string_view key, const char* lane) {
+    const GameProfile* p = find_profile(key);
+    return p && p->lane_type == lane;
+}
+
+// ---- ISO-8601 reading ----------------------------------------------------
+
+class Reader {
+public:
+    explicit Reader(std::string_view s) : s_(s) {}
+    bool done() const { return i_ >= s_.size(); }
+    char peek() const { return done() ? '\0' : s_[i_]; }
+    bool take(char c) {
+        if (peek() != c) return false;
+        ++i_;
+        return true;
+    }
+    bool digit_ahead() const { return !done() && s_[i_] >= '0' && s_[i_] <= '9'; }
+    // Exactly n digits.
+    bool number(std::size_t n, int& out) {
+        if (i_ + n > s_.size()) return false;
+        int v = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const char c = s_[i_ + k];
+            if (c < '0' || c > '9') return false;
+            v = v * 10 + (c - '0');
+        }
+        i_ += n;
+        out = v;
+        return true;
+    }
+    // One or more digits after the decimal mark; like the usual readers, only
+    // microseconds are kept.
+    bool fraction(double& out) {
+        if (!digit_ahead()) return false;
+        double scale = 0.1;
+        double v = 0.0;
+        std::size_t kept = 0;
+        while (digit_ahead()) {
+            if (kept < 6) {
+                v += (s_[i_] - '0') * scale;
+                scale /= 10.0;
+                ++kept;
+            }
+            ++i_;
+        }
+        out = v;
+        return true;
+    }
+
+private:
+    std::string_view s_;
+    std::size_t i_ = 0;
+};
+
+struct Parsed {
+    int year = 0, month = 0, day = 0;
+    int hour = 0, minute = 0, second = 0;
+    double fraction = 0.0;
+    bool has_offset = false;
+    int offset_seconds = 0;
+};
+
+bool read_date(Reader& r, Parsed& p) {
+    if (!r.number(4, p.year)) return false;
+    const bool extended = r.take('-');
+    if (!r.number(2, p.month)) return false;
+    if (extended && !r.take('-')) return false;
+    return r.number(2, p.day);
+}
+
+// HH[:MM[:SS[.f]]] or HH[MM[SS[.f]]]
+bool read_time(Reader& r, int& h, int& m, int& s, double* frac) {
+    if (!r.number(2, h)) return false;
+    if (r.done() || !(r.peek() == ':' || r.digit_ahead())) return true;
+    const bool extended = r.take(':');
+    if (!r.number(2, m)) return false;
+    if (r.done()) return true;
+    if (extended ? !r.take(':') : !r.digit_ahead()) return true;
+    if (!r.number(2, s)) return false;
+    if (frac && (r.take('.') || r.take(','))) return r.fraction(*frac);
+    return true;
+}
+
+bool read_offset(Reader& r, Parsed& p) {
+    const char sign = r.peek();
+    if (sign != '+' && sign != '-') return false;
+    r.take(sign);
+    int h = 0, m = 0, s = 0;
+    if (!read_time(r, h, m, s, nullptr)) return false;
+    if (h > 23 || m > 59 || s > 59) return false;
+    p.has_offset = true;
+    p.offset_seconds = (sign == '-' ? -1 : 1) * (h * 3600 + m * 60 + s);
+    return true;
+}
+
+bool parse_iso(std::string_view text, Parsed& p) {
+    Reader r(text);
+    if (!read_date(r, p)) return false;
+    if (!r.done()) {
+        const char sep = r.peek();
+        if (sep != 'T' && sep != 't' && sep != ' ') return false;
+        r.take(sep);
+        if (!read_time(r, p.hour, p.minute, p.second, &p.fraction)) return false;
+        if (!r.done() && !read_offset(r, p)) return false;
+    }
+    if (!r.done()) return false;
+    if (!QDate::isValid(p.year, p.month, p.day) || p.year < 1) return false;
+    return p.hour <= 23 && p.minute <= 59 && p.second <= 59;
+}
+
+double local_epoch(const QDate& date, const QTime& time) {
+    const QDateTime local(date, time, Qt::LocalTime);
+    if (local.isValid()) return static_cast<double>(local.toSecsSinceEpoch());
+    // A wall-clock time skipped by a daylight-saving change: take the offset in force then.
+    const QDateTime utc(date, time, Qt::UTC);
+    return static_cast<double>(utc.toSecsSinceEpoch() - utc.toLocalTime().offsetFromUtc());
+}
+
+std::string_view trim(std::string_view s) {
+    const char* ws = " \t\n\r\f\v";
+    const auto b = s.find_first_not_of(ws);
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find_last_not_of(ws);
+    return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+const std::vector<GameProfile>& GAMES() { return registry().games; }
+const std::vector<std::string>& game_keys() { return registry().keys; }
+
+const GameProfile& get_game_profile(std::string_view key) {
+    static const GameProfile empty_profile;
+    const GameProfile* p = find_profile(key);
+    return p ? *p : empty_profile;
+}
+
+std::optional<std::string> get_game_lane_type(std::string_view key) {
+    const GameProfile* p = find_profile(key);
+    if (!p) return std::nullopt;
+    return p->lane_type;
+}
+
+bool is_game_profile_enabled(std::string_view key) {
+    const GameProfile* p = find_profile(key);
+    return p ? p->enabled : true;
+}
+
+bool is_tarnvik_upscaler_lane(std::string_view key) { return lane_is(key, LANE_TARNVIK_UPSCALER); }
+bool is_fluffy_mod_manager_brannic_lane(std::string_view key) { return lane_is(key, LANE_FLUFFY_MOD_MANAGER_BRANNIC); }
+bool is_brannic_morlith_lane(std::string_view key) { return lane_is(key, LANE_BRANNIC_MORLITH); }
+bool is_standard_tarnvik_upscaler_lane(std::string_view key) { return is_tarnvik_upscaler_lane(key); }
+bool is_re4_fluffy_lane(std::string_view key) { return is_fluffy_mod_manager_brannic_lane(key); }
+bool is_re9_brannic_morlith_lane(std::string_view key) { return is_brannic_morlith_lane(key); }
+
+double parse_utc_timestamp(const std::string& value) {
+    std::string text(trim(value));
+    if (text.empty()) return 0.0;
+    if (text.back() == 'Z') text.replace(text.size() - 1, 1, "+00:00");
+    Parsed p;
+    if (!parse_iso(text, p)) return 0.0;
+    const QDate date(p.year, p.month, p.day);
+    const QTime time(p.hour, p.minute, p.second);
+    if (!p.has_offset) return local_epoch(date, time) + p.fraction;
+    const std::int64_t days = QDate(1970, 1, 1).daysTo(date);
+    const std::int64_t secs = days * 86400 + p.hour * 3600 + p.minute * 60 + p.second - p.offset_seconds;
+    return static_cast<double>(secs) + p.fraction;
+}
+
+double parse_utc_timestamp(const Json& value) {
+    if (value.is_null()) return 0.0;
+    if (value.is_string()) return parse_utc_timestamp(value.get<std::string>());
+    return parse_utc_timestamp(value.dump());
+}
+
+bool is_ready_or_not_publicly_revealed(std::optional<double> now, const RevealConstants& c) {
+    if (!c.mystery_card_enabled) return true;
+    if (c.force_revealed) return true;
+    const double reveal_at = parse_utc_timestamp(c.reveal_utc);
+    if (reveal_at <= 0.0) return true;
+    const double t = now ? *now
+                         : std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return t >= reveal_at;
+}
+
+bool is_ready_or_not_mystery_locked(std::optional<double> now, const RevealConstants& c) {
+    return c.lane_enabled && c.mystery_card_enabled && !is_ready_or_not_publicly_revealed(now, c);
+}
+
+}  // namespace hub

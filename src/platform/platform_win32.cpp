@@ -1,0 +1,429 @@
+// Windows implementation of the platform layer: Win32 and the standard library
+// only, so it also builds with mingw-w64 as a check. Texts cross this file as
+// UTF-8 and are converted to UTF-16 for every wide call.
+#ifndef _WIN32_WINNT
+#define _WIN32_WINNT 0x0A00
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <filesystem>
+#include <iterator>
+
+#include "platform/platform.h"
+#include "platform/platform_native.h"
+
+namespace hub::platform {
+
+using native::narrow;
+using native::widen;
+
+namespace {
+
+std::string system_message(DWORD code) {
+    wchar_t* buf = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+    std::wstring w = n && buf ? std::wstring(buf, n) : std::wstring();
+    if (buf) LocalFree(buf);
+    while (!w.empty() && (w.back() == L'\r' || w.back() == L'\n' || w.back() == L' ' || w.back() == L'.'))
+        w.pop_back();
+    if (w.empty()) return "Windows error " + std::to_string(code);
+    return narrow(w) + " (" + std::to_string(code) + ")";
+}
+
+// A function of a system library, or null when this Windows lacks it.
+template <class F>
+F load_proc(HMODULE module, const char* name) {
+    if (!module) return nullptr;
+    // Through void(*)() so the cast between function types stays warning-free.
+    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+HMODULE system_module(const wchar_t* name) {
+    HMODULE m = GetModuleHandleW(name);
+    return m ? m : LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+struct Handle {
+    HANDLE h = nullptr;
+    Handle() = default;
+    explicit Handle(HANDLE v) : h(v) {}
+    ~Handle() { reset(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    void reset() {
+        if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        h = nullptr;
+    }
+};
+
+// ---------------------------------------------------------------- registry
+
+HKEY root_of(Hive hive) { return hive == Hive::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
+
+REGSAM access_of(RegView view) {
+    REGSAM sam = KEY_READ;
+    if (view == RegView::View32) sam |= KEY_WOW64_32KEY;
+    if (view == RegView::View64) sam |= KEY_WOW64_64KEY;
+    return sam;
+}
+
+struct RegKey {
+    HKEY h = nullptr;
+    ~RegKey() {
+        if (h) RegCloseKey(h);
+    }
+};
+
+// Key paths are accepted with stray leading or trailing backslashes, as the substitute does.
+std::wstring key_text(const std::string& key_path) {
+    std::wstring w = widen(key_path);
+    const auto first = w.find_first_not_of(L'\\');
+    if (first == std::wstring::npos) return {};
+    const auto last = w.find_last_not_of(L'\\');
+    return w.substr(first, last - first + 1);
+}
+
+bool open_key(Hive hive, const std::string& key_path, RegView view, RegKey& key) {
+    return RegOpenKeyExW(root_of(hive), key_text(key_path).c_str(), 0, access_of(view), &key.h) == ERROR_SUCCESS;
+}
+
+// ---------------------------------------------------------------- command lines
+
+bool has_separator(const std::string& p) { return p.find_first_of("\\/:") != std::string::npos; }
+
+// A bare name is looked up like a system tool; never in the working folder.
+std::string resolve_program(const std::string& program) {
+    if (has_separator(program)) return program;
+    return find_system_tool(program);
+}
+
+std::wstring env_name(const std::wstring& entry) {
+    // "=C:=C:\dir" entries start with '='; the name runs to the next one.
+    const auto eq = entry.find(L'=', 1);
+    return entry.substr(0, eq);
+}
+
+bool same_env_name(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The hub's environment with `extra` set on top, as a sorted Unicode block.
+std::wstring environment_block(const std::map<std::string, std::string>& extra) {
+    std::vector<std::wstring> entries;
+    if (wchar_t* env = GetEnvironmentStringsW()) {
+        for (const wchar_t* p = env; *p; p += wcslen(p) + 1) entries.emplace_back(p);
+        FreeEnvironmentStringsW(env);
+    }
+    for (const auto& [name, value] : extra) {
+        const std::wstring wname = widen(name);
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [&](const std::wstring& e) { return same_env_name(env_name(e), wname); }),
+                      entries.end());
+        entries.push_back(wname + L"=" + widen(value));
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
+        const std::wstring na = env_name(a), nb = env_name(b);
+        return CompareStringOrdinal(na.c_str(), int(na.size()), nb.c_str(), int(nb.size()), TRUE) == CSTR_LESS_THAN;
+    });
+    std::wstring block;
+    for (const auto& e : entries) {
+        block += e;
+        block += L'\0';
+    }
+    block += L'\0';
+    return block;
+}
+
+// COM for the shell calls of this thread (workers have none of their own).
+struct ComScope {
+    HRESULT hr;
+    ComScope() : hr(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+    ~ComScope() {
+        if (SUCCEEDED(hr)) CoUninitialize();
+    }
+};
+
+LaunchResult shell_execute(const wchar_t* verb, const std::string& file, const std::wstring& params,
+                           const std::string& dir) {
+    ComScope com;
+    const std::wstring wfile = widen(file), wdir = widen(dir);
+    SHELLEXECUTEINFOW sei{};
+    sei.cbSize = sizeof(sei);
+    sei.fMask = SEE_MASK_NOASYNC;
+    sei.lpVerb = verb;
+    sei.lpFile = wfile.c_str();
+    sei.lpParameters = params.empty() ? nullptr : params.c_str();
+    sei.lpDirectory = dir.empty() ? nullptr : wdir.c_str();
+    sei.nShow = SW_SHOWNORMAL;
+    if (ShellExecuteExW(&sei)) return {true, {}};
+    const DWORD err = GetLastError();
+    if (err == ERROR_CANCELLED) return {false, "The start of " + file + " was cancelled."};
+    return {false, "Could not open " + file + ": " + system_message(err)};
+}
+
+std::uint64_t now_ms() { return GetTickCount64(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- registry
+
+std::optional<RegValue> registry_read(Hive hive, const std::string& key_path, const std::string& value_name,
+                                      RegView view) {
+    RegKey key;
+    if (!open_key(hive, key_path, view, key)) return std::nullopt;
+    const std::wstring name = widen(value_name);
+    std::vector<BYTE> data(256);
+    DWORD type = 0;
+    LONG rc = ERROR_MORE_DATA;
+    for (int attempt = 0; attempt < 4 && rc == ERROR_MORE_DATA; ++attempt) {
+        DWORD size = DWORD(data.size());
+        rc = RegQueryValueExW(key.h, name.c_str(), nullptr, &type, data.data(), &size);
+        if (rc == ERROR_MORE_DATA) data.resize(size_t(size) + 2);  // the value may grow between calls
+        else if (rc == ERROR_SUCCESS) data.resize(size);
+    }
+    if (rc != ERROR_SUCCESS) return std::nullopt;
+    switch (type) {
+        case REG_SZ:
+        case REG_EXPAND_SZ: {  // handed back unexpanded: callers expand where they must
+            std::wstring w(reinterpret_cast<const wchar_t*>(data.data()), data.size() / sizeof(wchar_t));
+            while (!w.empty() && w.back() == L'\0') w.pop_back();
+            return RegValue(narrow(w));
+        }
+        case REG_DWORD:
+            if (data.size() < sizeof(DWORD)) return std::nullopt;
+            return RegValue(std::int64_t(*reinterpret_cast<const DWORD*>(data.data())));
+        case REG_QWORD:
+            if (data.size() < sizeof(std::uint64_t)) return std::nullopt;
+            return RegValue(std::int64_t(*reinterpret_cast<const std::uint64_t*>(data.data())));
+        default:
+            return std::nullopt;
+    }
+}
+
+bool registry_key_exists(Hive hive, const std::string& key_path, RegView view) {
+    RegKey key;
+    return open_key(hive, key_path, view, key);
+}
+
+std::vector<std::string> registry_subkeys(Hive hive, const std::string& key_path, RegView view) {
+    std::vector<std::string> names;
+    RegKey key;
+    if (!open_key(hive, key_path, view, key)) return names;
+    wchar_t buf[512];  // key names are at most 255 characters
+    for (DWORD i = 0;; ++i) {
+        DWORD len = DWORD(std::size(buf));
+        const LONG rc = RegEnumKeyExW(key.h, i, buf, &len, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        if (rc != ERROR_SUCCESS) continue;
+        names.push_back(narrow(std::wstring(buf, len)));
+    }
+    return names;
+}
+
+// ---------------------------------------------------------------- process identity
+
+std::string enable_dpi_awareness() {
+    // Newest first; once a call could be made the chain ends, whatever it answered.
+    using SetContext = BOOL(WINAPI*)(HANDLE);
+    using SetAwareness = HRESULT(WINAPI*)(int);
+    using SetAware = BOOL(WINAPI*)();
+    HMODULE user32 = system_module(L"user32.dll");
+    if (auto f = load_proc<SetContext>(user32, "SetProcessDpiAwarenessContext")) {
+        f(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)));  // per-monitor aware, version 2
+        return "per_monitor_v2";
+    }
+    if (auto f = load_proc<SetAwareness>(system_module(L"shcore.dll"), "SetProcessDpiAwareness")) {
+        f(2);  // per-monitor aware
+        return "per_monitor";
+    }
+    if (auto f = load_proc<SetAware>(user32, "SetProcessDPIAware")) {
+        f();
+        return "system";
+    }
+    return {};
+}
+
+bool set_app_user_model_id(const std::string& id) {
+    using SetId = HRESULT(WINAPI*)(PCWSTR);
+    auto f = load_proc<SetId>(system_module(L"shell32.dll"), "SetCurrentProcessExplicitAppUserModelID");
+    if (!f) return false;
+    return SUCCEEDED(f(widen(id).c_str()));
+}
+
+// ---------------------------------------------------------------- tools
+
+std::string find_system_tool(const std::string& name) {
+    namespace fs = std::filesystem;
+    if (name.empty()) return {};
+    const fs::path rel(widen(name));
+    if (rel.is_absolute() || rel.has_root_name() || rel.has_root_directory()) return {};
+
+    std::vector<fs::path> dirs;
+    wchar_t sys[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(sys, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) {
+        const fs::path system32(std::wstring(sys, n));
+        dirs.push_back(system32);
+        dirs.push_back(system32 / L"WindowsPowerShell" / L"v1.0");
+    }
+    for (const char* var : {"ProgramFiles", "ProgramW6432", "ProgramFiles(x86)"})
+        if (auto v = get_env(var); v && !v->empty()) dirs.emplace_back(widen(*v));
+    if (auto path = get_env("PATH")) {
+        std::wstring all = widen(*path);
+        size_t start = 0;
+        while (start <= all.size()) {
+            size_t end = all.find(L';', start);
+            if (end == std::wstring::npos) end = all.size();
+            std::wstring dir = all.substr(start, end - start);
+            dir.erase(std::remove(dir.begin(), dir.end(), L'"'), dir.end());
+            const fs::path p(dir);
+            if (!dir.empty() && p.is_absolute()) dirs.push_back(p);  // "." and relative entries never
+            start = end + 1;
+        }
+    }
+    for (const auto& d : dirs) {
+        const fs::path candidate = d / rel;
+        const DWORD attr = GetFileAttributesW(candidate.c_str());
+        if (attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY)) return narrow(candidate.wstring());
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- native starts
+
+namespace native {
+
+LaunchResult shell_open(const std::string& target) { return shell_execute(L"open", target, {}, {}); }
+
+LaunchResult start(const std::string& program, const std::vector<std::string>& args, const std::string& working_dir,
+                   bool elevated) {
+    const std::string exe = resolve_program(program);
+    if (exe.empty()) return {false, "The program was not found: " + program};
+    if (elevated) return shell_execute(L"runas", exe, widen(windows_args_text(args)), working_dir);
+
+    const std::wstring wexe = widen(exe), wdir = widen(working_dir);
+    std::wstring cmd = widen(windows_command_line(exe, args));
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(wexe.c_str(), cmd.data(), nullptr, nullptr, FALSE,
+                        CREATE_NEW_PROCESS_GROUP | CREATE_DEFAULT_ERROR_MODE, nullptr,
+                        working_dir.empty() ? nullptr : wdir.c_str(), &si, &pi))
+        return {false, "Could not start " + program + ": " + system_message(GetLastError())};
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return {true, {}};
+}
+
+CommandResult run(const std::string& program, const std::vector<std::string>& args, std::chrono::milliseconds timeout,
+                  const std::map<std::string, std::string>& extra_env) {
+    CommandResult r;
+    const std::string exe = resolve_program(program);
+    if (exe.empty()) {
+        r.error = "The program was not found: " + program;
+        return r;
+    }
+    auto fail = [&](const char* what) {
+        r.error = std::string(what) + " " + program + ": " + system_message(GetLastError());
+        return r;
+    };
+
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    Handle out_read, out_write;
+    if (!CreatePipe(&out_read.h, &out_write.h, &inherit, 0)) return fail("Could not start");
+    SetHandleInformation(out_read.h, HANDLE_FLAG_INHERIT, 0);
+    Handle nul(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                           nullptr));
+    if (nul.h == INVALID_HANDLE_VALUE) return fail("Could not start");
+
+    // Only these two handles reach the child, even while other threads start programs.
+    HANDLE inherited[2] = {out_write.h, nul.h};
+    SIZE_T list_size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
+    std::vector<char> list_buf(list_size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_buf.data());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &list_size)) return fail("Could not start");
+    struct ListGuard {
+        LPPROC_THREAD_ATTRIBUTE_LIST l;
+        ~ListGuard() { DeleteProcThreadAttributeList(l); }
+    } list_guard{list};
+    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof(inherited),
+                                   nullptr, nullptr))
+        return fail("Could not start");
+
+    STARTUPINFOEXW si{};
+    si.StartupInfo.cb = sizeof(si);
+    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    si.StartupInfo.wShowWindow = SW_HIDE;
+    si.StartupInfo.hStdInput = nul.h;
+    si.StartupInfo.hStdOutput = out_write.h;
+    si.StartupInfo.hStdError = out_write.h;
+    si.lpAttributeList = list;
+
+    const std::wstring wexe = widen(exe);
+    std::wstring cmd = widen(windows_command_line(exe, args));
+    std::wstring env = extra_env.empty() ? std::wstring() : environment_block(extra_env);
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(wexe.c_str(), cmd.data(), nullptr, nullptr, TRUE,
+                        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+                        env.empty() ? nullptr : env.data(), nullptr, &si.StartupInfo, &pi))
+        return fail("Could not start");
+    Handle process(pi.hProcess);
+    CloseHandle(pi.hThread);
+    out_write.reset();  // our copy closed, the pipe ends when the child's does
+    nul.reset();
+    r.started = true;
+
+    const std::uint64_t deadline = now_ms() + std::uint64_t(std::max<std::int64_t>(0, timeout.count()));
+    bool exited = false, eof = false;
+    char buf[8192];
+    while (true) {
+        // Read what is there without blocking; after the end of the program only
+        // this drain is done, since a child it left running may keep the pipe open.
+        while (!eof) {
+            DWORD avail = 0;
+            if (!PeekNamedPipe(out_read.h, nullptr, 0, nullptr, &avail, nullptr)) {
+                eof = true;
+                break;
+            }
+            if (avail == 0) break;
+            DWORD got = 0;
+            if (!ReadFile(out_read.h, buf, std::min<DWORD>(avail, DWORD(sizeof buf)), &got, nullptr) || got == 0) {
+                eof = true;
+                break;
+            }
+            r.output.append(buf, got);
+        }
+        if (exited) break;
+        const std::uint64_t now = now_ms();
+        if (now >= deadline) break;
+        const DWORD wait = DWORD(eof ? deadline - now : std::min<std::uint64_t>(deadline - now, 15));
+        if (WaitForSingleObject(process.h, wait) == WAIT_OBJECT_0) exited = true;
+    }
+    if (!exited) {
+        TerminateProcess(process.h, 1);
+        WaitForSingleObject(process.h, 5000);
+        r.timed_out = true;
+        r.exit_code = -1;
+        return r;
+    }
+    DWORD code = 0;
+    if (GetExitCodeProcess(process.h, &code)) r.exit_code = int(code);
+    return r;
+}
+
+}  // namespace native
+
+}  // namespace hub::platform
