@@ -306,6 +306,11 @@ TEST_F(WidgetTest, ButtonsWithoutImageLibraryDrawSquareUntintedShapes) {
     EXPECT_TRUE(near_color(pixel(b.canvas, 1, 1), QColor("#ffcc66"), 0));  // square corner, outlined
     EXPECT_TRUE(near_color(pixel(b.canvas, 290, 8), QColor("#5f4213"), 0));
 
+    // A large icon is shrunk into the icon box rather than spilling over the button.
+    write_icon("donate.png", 256);
+    SmoothSupportButton big(nullptr, nullptr, "Support Orvandel", nullptr);
+    EXPECT_EQ(big.icon_photo.size(), QSize(26, 26));
+
     SmoothRefreshButton r(nullptr, nullptr, "Game List", nullptr);
     EXPECT_TRUE(r.fallback_icon_photo.isNull());  // no refresh-icon.png: the arrow character instead
     EXPECT_TRUE(near_color(pixel(r.canvas, 1, 1), QColor("#4e5c66"), 0));

@@ -113,7 +113,7 @@ ModeSwitch::ModeSwitch(QWidget* parent, ColorBlindQuery color_blind, const QStri
     label->setAutoFillBackground(true);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(label);
-    row->addStretch(0);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     set_frame_background(QColor(SWITCH_BG));
     render();
 }
