@@ -16,6 +16,7 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 #include <functional>
 #include <map>
@@ -39,7 +40,6 @@ class StyleBook;
 class CatalogCard;          // a card of the grid (poster card or second-view card), ui/poster_card.h
 class ModeSwitch;
 class SmoothSupportButton;
-class QScrollArea;
 
 inline constexpr const char* CATALOG_VIEW_VR_HUB = "vr_hub";
 

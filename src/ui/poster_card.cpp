@@ -69,6 +69,10 @@ QImage make_card_image(const QImage& poster, QSize card, double brightness) {
     return shade_card_image(crop_to_card(poster, card), brightness);
 }
 
+std::string poster_path(const std::string& file_name) {
+    return resource_path(std::string("Assets\\Cards\\") + file_name);
+}
+
 bool is_uevr_card_game(const std::string& game_key) {
     static const std::set<std::string> keys = {"SH2",       "DI2",     "GTASA", "ALIENSFE", "VOIDBREAKER",
                                                "RETURNAL",  "BLOODLINES2", "SUB2", "ROBOCOP", "SWJO",
@@ -81,7 +85,7 @@ PosterCardLook poster_card_look(const GameProfile& profile, const PosterCardInpu
     look.selected = !in.locked && in.selected;
     look.vr_ready = !in.locked && in.vr_ready;
     if (in.locked)
-        look.image = std::string("Assets\\Cards\\") + READY_OR_NOT_MYSTERY_CARD;
+        look.image = READY_OR_NOT_MYSTERY_CARD;
     else if (look.vr_ready && !profile.ready_card.empty())
         look.image = profile.ready_card;
     else
@@ -198,7 +202,7 @@ void PosterCard::render() {
 
     const qreal ratio = std::max<qreal>(1.0, devicePixelRatioF());
     const QSize pixels(int(std::lround(card_width * ratio)), int(std::lround(card_height * ratio)));
-    QPixmap image = PosterImageCache::instance().get(resource_path(look.image), pixels, look.brightness);
+    QPixmap image = PosterImageCache::instance().get(poster_path(look.image), pixels, look.brightness);
     if (!image.isNull()) {
         image.setDevicePixelRatio(ratio);
         photo = image;

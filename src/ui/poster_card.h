@@ -45,6 +45,9 @@ QImage shade_card_image(const QImage& cropped, double brightness);
 // Decode-free part of the pipeline: scale, crop, brighten and shade a decoded poster.
 QImage make_card_image(const QImage& poster, QSize card, double brightness);
 
+// The full path of a poster file of Assets/Cards in the resource folder.
+std::string poster_path(const std::string& file_name);
+
 // The fifteen Unreal-engine games, whose ready badge reads "UEVR READY".
 bool is_uevr_card_game(const std::string& game_key);
 
@@ -61,7 +64,7 @@ struct PosterCardInputs {
 struct PosterCardLook {
     bool selected = false;
     bool vr_ready = false;
-    std::string image;  // relative resource path of the poster
+    std::string image;  // file name of the poster in Assets/Cards
     double brightness = 0.62;
     std::string border_color;
     int border_width = 2;
