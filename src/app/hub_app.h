@@ -33,6 +33,7 @@
 #include "ui/guided_mode.h"
 #include "ui/observable.h"
 #include "ui/popups.h"
+#include "ui/quillfen_view.h"
 
 namespace hub {
 
@@ -79,6 +80,7 @@ public:
     std::optional<std::string> selected_game_key;
     std::string catalog_view_mode = CATALOG_VIEW_VR_HUB;
     std::optional<std::string> selected_quillfen_key;
+    std::optional<std::string> vr_hub_selected_game_before_quillfen;  // selection when the second view opened
     std::map<std::string, CatalogCard*> card_widgets;
     bool ron_setup_notes_acknowledged_this_session = false;
     bool gta_sa_de_setup_notes_acknowledged_this_session = false;
@@ -173,6 +175,10 @@ public:
     // ---------------------------------------------------------------- feature controllers
     CardGrid* cards = new CardGrid(*this);      // catalog frame, filter and grid
     GuidedMode* guided = new GuidedMode(*this);  // guide box, highlights and the guided-button registry
+    QuillfenView* quillfen = new QuillfenView(*this);  // second catalog view and its details pane
+    // The selected-game panel proper; the panel sets it when it builds. The second catalog
+    // view hides it while its own details pane stands in its place.
+    QPointer<QFrame> details_inner;
 
     // ---------------------------------------------------------------- self-update
     bool hub_update_check_in_progress = false;
@@ -243,6 +249,7 @@ public:
     virtual void on_root_focus_in(QWidget* widget);
     // The four start-up timers.
     virtual void maybe_show_welcome();
+    void maybe_show_sh2_upgrade_notice();  // after the welcome closed or was skipped (ui/welcome.cpp)
     virtual void report_hub_update_phase4_result();
     virtual void schedule_ron_mystery_reveal_refresh();
     virtual void run_quiet_startup_hub_update_check();
@@ -272,6 +279,7 @@ public:
     virtual std::vector<std::string> get_quillfen_game_keys();
     virtual CatalogCard* create_quillfen_card(QWidget* parent, const std::string& key);
     virtual void refresh_quillfen_details();
+    void select_quillfen_game(const std::string& game_key);
 
     // ---------------------------------------------------------------- catalog (ui/card_grid.h)
     QFrame* build_detected_game_cards(QWidget* parent);

@@ -14,7 +14,6 @@ Json HubApp::finalize_hub_update_phase4_startup() { return Json{{"ran", false}};
 void HubApp::schedule_selected_status_poll() {}
 void HubApp::on_root_focus_in(QWidget*) {}
 
-void HubApp::maybe_show_welcome() {}
 void HubApp::report_hub_update_phase4_result() {}
 void HubApp::schedule_ron_mystery_reveal_refresh() {}
 void HubApp::run_quiet_startup_hub_update_check() {}
@@ -36,7 +35,10 @@ bool HubApp::is_game_vr_ready(const std::string&, const std::optional<std::strin
 std::string HubApp::get_game_status_text(const std::string& game_key) {
     return get_undetected_game_card_status_text(game_key);
 }
-void HubApp::refresh_details() {}
+// The second catalog view redraws its details pane instead of the panel.
+void HubApp::refresh_details() {
+    if (catalog_view_mode == CATALOG_VIEW_QUILLFEN) refresh_quillfen_details();
+}
 void HubApp::on_refresh_detection() {}
 void HubApp::show_ron_mystery_popup() {}
 std::string HubApp::adjust_chihuahua_step_text(const std::string& text, const std::optional<std::string>&) {
@@ -48,9 +50,5 @@ std::optional<std::string> HubApp::get_renderer_choice(const std::optional<std::
 }
 void HubApp::refresh_header_image() {}
 void HubApp::refresh_hub_update_button() {}
-void HubApp::set_catalog_view(const std::string&) {}
-std::vector<std::string> HubApp::get_quillfen_game_keys() { return {}; }
-CatalogCard* HubApp::create_quillfen_card(QWidget*, const std::string&) { return nullptr; }
-void HubApp::refresh_quillfen_details() {}
 
 }  // namespace hub

@@ -381,8 +381,9 @@ void CardGrid::on_cards_inner_configure(std::optional<int> width) {
 QGridLayout* CardGrid::fresh_grid() {
     delete cards_inner->layout();
     auto* grid = new QGridLayout(cards_inner);
-    // 12 px inside the frame plus the cards' own 8 px on every side.
-    grid->setContentsMargins(20, 20, 20, 20);
+    // The frame's inner margins plus the cards' own 8 px on every side.
+    grid->setContentsMargins(cards_inner_pad_x + 8, cards_inner_pad_y + 8, cards_inner_pad_x + 8,
+                             cards_inner_pad_y + 8);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(16);
     return grid;

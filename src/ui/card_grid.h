@@ -109,6 +109,9 @@ public:
     QPointer<QComboBox> card_filter_combo;
     SmoothRefreshButton* refresh_detection_button = nullptr;
     QPointer<QFrame> cards_inner;
+    // The grid frame's inner margins (the cards keep 8 px of their own); the second view narrows them.
+    int cards_inner_pad_x = 12;
+    int cards_inner_pad_y = 12;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -46,4 +46,20 @@ inline constexpr CardSpec CARDS[] = {
     {"DI2.jpg", "Dead Island 2", 0x0a0806, 0x6a3a0a, 0xff9030, Motif::Hex},
 };
 
+// The second catalog view: a card per release and its wide trailer preview (1120 x 630,
+// twice the 560 x 315 preview). Files lie under Assets/Cards. The cards carry no title of
+// their own: the view draws it over the image.
+inline constexpr CardSpec QUILLFEN_CARDS[] = {
+    {"QFEN/lanternfall-card.jpg", "", 0x060a12, 0x8a5a14, 0xffd27a, Motif::Sun},
+    {"QFEN/clockwork-orchard-card.jpg", "", 0x0a0c06, 0x5a6a1a, 0xe0c070, Motif::Orbit},
+    {"QFEN/ironbell-depths-card.jpg", "", 0x02080c, 0x0a3a5a, 0x80d8ff, Motif::Waves},
+    {"QFEN/skywright-card.jpg", "", 0x080a12, 0x3a4a8a, 0xb0c8ff, Motif::Slashes},
+};
+inline constexpr CardSpec QUILLFEN_PREVIEWS[] = {
+    {"QFEN/lanternfall-preview.jpg", "Lanternfall", 0x060a12, 0x8a5a14, 0xffd27a, Motif::Rings},
+    {"QFEN/clockwork-orchard-preview.jpg", "The Clockwork Orchard", 0x0a0c06, 0x5a6a1a, 0xe0c070, Motif::Hex},
+    {"QFEN/ironbell-depths-preview.jpg", "Ironbell Depths", 0x02080c, 0x0a3a5a, 0x80d8ff, Motif::Grid},
+    {"QFEN/skywright-preview.jpg", "Skywright Regatta", 0x080a12, 0x3a4a8a, 0xb0c8ff, Motif::Bars},
+};
+
 }  // namespace hub::artwork

@@ -77,8 +77,16 @@ int main(int argc, char** argv) {
     for (const CardSpec& spec : CARDS)
         save_image(draw_card(spec, 380, 570), QDir(cards).filePath(spec.file), "JPG", 90);
 
+    // The second catalog view's cards and trailer previews.
+    if (!QDir().mkpath(QDir(cards).filePath("QFEN"))) fail("cannot create " + QDir(cards).filePath("QFEN"));
+    for (const CardSpec& spec : QUILLFEN_CARDS)
+        save_image(draw_card(spec, 380, 570), QDir(cards).filePath(spec.file), "JPG", 90);
+    for (const CardSpec& spec : QUILLFEN_PREVIEWS)
+        save_image(draw_card(spec, 1120, 630), QDir(cards).filePath(spec.file), "JPG", 90);
+
     if (failures) return 1;
-    std::printf("hub-artwork: wrote %d files into %s\n", int(std::size(icons) + std::size(CARDS) + 3),
+    std::printf("hub-artwork: wrote %d files into %s\n",
+                int(std::size(icons) + std::size(CARDS) + std::size(QUILLFEN_CARDS) + std::size(QUILLFEN_PREVIEWS) + 3),
                 qPrintable(out.absolutePath()));
     return 0;
 }

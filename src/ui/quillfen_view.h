@@ -1,0 +1,139 @@
+// The second catalog view: official VR releases of QUILLFEN Studios. The grid shows one
+// QuillfenPosterCard per release, the filter row is hidden, and a details pane (badge,
+// trailer preview, "ABOUT THE GAME", "VR FEATURES", store buttons) takes the place of the
+// selected-game panel. The view installs nothing and stores nothing.
+//
+// QuillfenView is the controller HubApp owns (`HubApp::quillfen`); HubApp's
+// set_catalog_view, select_quillfen_game, refresh_quillfen_details, get_quillfen_game_keys
+// and create_quillfen_card forward here. The selected-game panel builds the hidden details
+// container with build_quillfen_details_inner beside its `details_inner`; when no panel
+// built it, the first switch to this view builds it after the catalog frame.
+#pragma once
+#include <QFrame>
+#include <QImage>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QPolygonF>
+#include <QRect>
+#include <QSize>
+#include <string>
+#include <vector>
+
+#include "core/quillfen_games.h"
+#include "ui/observable.h"
+#include "ui/poster_card.h"
+
+class QLabel;
+class QPushButton;
+
+namespace hub {
+
+class HubApp;
+
+// ---------------------------------------------------------------- pure drawing
+
+// 0.92 chosen, 0.8 hovered, 0.64 idle.
+double quillfen_card_brightness(bool chosen, bool hovered);
+// Alpha of the black shade over row y: int(28 + 180 * y / h).
+int quillfen_card_shade_alpha(int y, int height);
+// Cover-fit, centre-crop, brighten and shade an image for a card of `size` pixels.
+QImage make_quillfen_card_image(const QImage& source, QSize size, double brightness);
+
+// sx(560) wide, 16:9.
+QSize quillfen_preview_size();
+// Where the play button and the trailer caption stand on a preview of `size` pixels.
+struct PreviewOverlay {
+    QPoint center;
+    int radius = 0;
+    int outline_width = 0;
+    QPolygon triangle;   // left top, tip, left bottom
+    QRect caption;       // the rounded box
+    QPoint caption_text; // top-left of "WATCH OFFICIAL TRAILER"
+};
+PreviewOverlay quillfen_preview_overlay(QSize size);
+// Cover-fit and crop to `size`, darken by black of alpha 45, then draw the play button and
+// the caption. A null source gives a null image.
+QImage make_quillfen_preview_image(const QImage& source, QSize size);
+
+// ---------------------------------------------------------------- widgets
+
+// A frame filled with one colour inside a ring of `ring_width` pixels whose colour can change.
+class RingedFrame : public QFrame {
+public:
+    RingedFrame(const std::string& background, const std::string& ring, int ring_width, QWidget* parent = nullptr);
+    void set_ring_color(const std::string& ring);
+    const std::string& ring_color() const { return ring_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string background_;
+    std::string ring_;
+    int ring_width_;
+};
+
+class QuillfenPosterCard : public CatalogCard {
+public:
+    // Builds the frame and its canvas and renders at once; the caller places the card.
+    QuillfenPosterCard(QWidget* parent, HubApp* app, std::string game_key);
+
+    void render() override;
+    void on_click();
+    void on_enter();
+    void on_leave();
+
+    HubApp* app;
+    std::string game_key;
+    QPixmap photo;  // the image drawn by the last render; null until one was drawn
+    bool hovered = false;
+    int card_width;
+    int card_height;
+    QWidget* canvas = nullptr;
+
+    bool chosen() const;
+    bool drew_photo() const { return drew_photo_; }
+
+private:
+    friend class QuillfenCanvas;
+    void paint(QPainter& p);
+    QImage source_;          // the decoded card image, read once per card
+    bool source_read_ = false;
+    bool drew_photo_ = false;
+};
+
+// ---------------------------------------------------------------- controller
+
+class QuillfenView : public QObject {
+    Q_OBJECT
+public:
+    explicit QuillfenView(HubApp& app);
+
+    // The details container: panel-coloured, 1-px ring "#262626", the title label and the
+    // empty body. Answers it hidden and not placed; the caller adds it beside details_inner.
+    QFrame* build_quillfen_details_inner(QWidget* parent);
+
+    void set_catalog_view(const std::string& mode);
+    void select_quillfen_game(const std::string& game_key);
+    void refresh_quillfen_details();
+    std::vector<std::string> get_quillfen_game_keys() const;
+    CatalogCard* create_quillfen_card(QWidget* parent, const std::string& key);
+
+    QPointer<QFrame> quillfen_details_inner;
+    StringVar quillfen_details_title_var{"Select an official QUILLFEN Studios game"};
+    QPointer<QFrame> quillfen_details_body;
+    QPixmap quillfen_preview_photo;  // the preview shown now
+
+private:
+    void ensure_quillfen_details_inner();
+    void swap_details(bool show_quillfen);
+    void fill_prompt(QWidget* content);
+    void fill_release(QWidget* content, const std::string& key, const QuillfenGame& row);
+    QWidget* build_preview(QWidget* parent, const QuillfenGame& row);
+    QWidget* build_stores(QWidget* parent, const QuillfenGame& row);
+    void open_trailer(const QuillfenGame& row);
+    HubApp& app_;
+};
+
+}  // namespace hub
