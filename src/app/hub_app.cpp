@@ -188,6 +188,8 @@ void HubApp::apply_icon() {
 TimerHandle HubApp::after(int ms, std::function<void()> fn) {
     auto* timer = new QTimer(this);
     timer->setSingleShot(true);
+    // Never early: a coarse timer may fire up to 5 % before its time.
+    timer->setTimerType(Qt::PreciseTimer);
     connect(timer, &QTimer::timeout, this, [this, timer, fn = std::move(fn)] {
         timer->deleteLater();
         guarded(fn);
