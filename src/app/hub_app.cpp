@@ -188,8 +188,9 @@ void HubApp::apply_icon() {
 TimerHandle HubApp::after(int ms, std::function<void()> fn) {
     auto* timer = new QTimer(this);
     timer->setSingleShot(true);
-    // Never early: a coarse timer may fire up to 5 % before its time.
-    timer->setTimerType(Qt::PreciseTimer);
+    // Never early: a coarse timer may fire up to 5 % before its time. Zero-delay calls keep
+    // the default type, so they stay in order with the other zero-delay timers.
+    if (ms > 0) timer->setTimerType(Qt::PreciseTimer);
     connect(timer, &QTimer::timeout, this, [this, timer, fn = std::move(fn)] {
         timer->deleteLater();
         guarded(fn);

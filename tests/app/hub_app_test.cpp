@@ -187,10 +187,14 @@ TEST_F(HubAppTest, AFailedSaveInAHandlerLetsThePopupCloseThenReports) {
     notice->show();
 
     std::string heading, message;
-    test::press_next(true, [&](QDialog* d) {
-        heading = test::popup_heading(d);
-        message = test::popup_message(d);
-    });
+    // The notice itself is a hub popup: wait for the one that opens over it.
+    test::on_next_popup(
+        [&](QDialog* d) {
+            heading = test::popup_heading(d);
+            message = test::popup_message(d);
+            test::press(d, true);
+        },
+        [notice] { return QApplication::activeModalWidget() != notice.data(); });
     ok->click();
     EXPECT_FALSE(saved);
     EXPECT_TRUE(heading.empty());  // reported only after the handler finished
