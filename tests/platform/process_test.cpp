@@ -28,6 +28,10 @@ TEST_F(ProcessTest, RunCommandCapturesOutputAndExitCode) {
     EXPECT_EQ(r.exit_code, 3);
     EXPECT_NE(r.output.find("out\n"), std::string::npos);
     EXPECT_NE(r.output.find("err\n"), std::string::npos);
+    // More output than a pipe holds is read while the command runs.
+    auto big = platform::run_command(sh(), {"-c", "head -c 300000 /dev/zero | tr '\\0' x"}, 5s);
+    EXPECT_EQ(big.exit_code, 0);
+    EXPECT_EQ(big.output, std::string(300000, 'x'));
     // A bare name is looked up in PATH.
     auto bare = platform::run_command("sh", {"-c", "exit 0"}, 5s);
     EXPECT_TRUE(bare.started);
@@ -35,11 +39,11 @@ TEST_F(ProcessTest, RunCommandCapturesOutputAndExitCode) {
 }
 
 TEST_F(ProcessTest, ArgumentsPassUnchangedAndExtraEnvironmentIsAdded) {
-    const std::vector<std::string> args = {"-c", "printf '[%s]' \"$@\"; printf '<%s>' \"$HUB_EXTRA\"", "sh",
+    const std::vector<std::string> args = {"-c", "printf '[%s]' \"$@\"; printf '<%s|%s>' \"$HUB_EXTRA\" \"$HOME\"", "sh",
                                            "two words", "it's \"quoted\"", "back\\slash", "", "$HOME;|&"};
-    auto r = platform::run_command(sh(), args, 5s, {{"HUB_EXTRA", "extra value"}});
+    auto r = platform::run_command(sh(), args, 5s, {{"HUB_EXTRA", "extra value"}, {"HOME", "/elsewhere"}});
     ASSERT_TRUE(r.started) << r.error;
-    EXPECT_EQ(r.output, "[two words][it's \"quoted\"][back\\slash][][$HOME;|&]<extra value>");
+    EXPECT_EQ(r.output, "[two words][it's \"quoted\"][back\\slash][][$HOME;|&]<extra value|/elsewhere>");
     EXPECT_FALSE(platform::get_env("HUB_EXTRA"));  // only the child had it
 }
 

@@ -1,0 +1,330 @@
+#include "core/mod_files.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <system_error>
+
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "core/zip_extract.h"
+
+namespace hub {
+namespace {
+
+std::string trim(const std::string& s) {
+    const char* ws = " \t\r\n\f\v";
+    const auto b = s.find_first_not_of(ws);
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
+std::atomic<RemovalFault> g_removal_fault{nullptr};
+
+// A symbolic link, or (on Windows) a junction: removed itself, never entered.
+bool is_link_like(const fs::file_status& s) {
+#if defined(_MSC_VER)
+    if (s.type() == fs::file_type::junction) return true;
+#endif
+    return s.type() == fs::file_type::symlink;
+}
+
+bool is_real_dir(const fs::path& p) {
+    std::error_code ec;
+    const fs::file_status s = fs::symlink_status(p, ec);
+    return !ec && !is_link_like(s) && fs::is_directory(s);
+}
+
+// Removes a folder tree without following any link or junction in it. Keeps
+// going past failures and answers the first one.
+void remove_tree_no_follow(const fs::path& dir, std::error_code& first_error) {
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec), end;
+    if (ec) {
+        if (!first_error) first_error = ec;
+    } else {
+        for (; it != end; it.increment(ec)) {
+            if (ec) break;
+            const fs::path child = it->path();
+            std::error_code sec;
+            const fs::file_status s = fs::symlink_status(child, sec);
+            if (!sec && !is_link_like(s) && fs::is_directory(s)) {
+                remove_tree_no_follow(child, first_error);
+            } else {
+                std::error_code rec;
+                remove_one_path(path_utf8(child), rec);
+                if (rec && !first_error) first_error = rec;
+            }
+        }
+        if (ec && !first_error) first_error = ec;
+    }
+    std::error_code rec;
+    remove_one_path(path_utf8(dir), rec);
+    if (rec && !first_error) first_error = rec;
+}
+
+std::vector<std::string> split_rel(const std::string& rel) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : rel) {
+        if (c == '/' || c == '\\') {
+            if (!cur.empty() && cur != ".") parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur.push_back(c);
+        }
+    }
+    if (!cur.empty() && cur != ".") parts.push_back(cur);
+    return parts;
+}
+
+}  // namespace
+
+void remove_one_path(const std::string& path, std::error_code& ec) {
+    ec.clear();
+    if (path.empty()) {
+        ec = std::make_error_code(std::errc::invalid_argument);
+        return;
+    }
+    if (const RemovalFault fault = g_removal_fault.load()) {
+        ec = fault(path);
+        if (ec) return;
+    }
+    fs::remove(to_path(path), ec);
+}
+
+void set_removal_fault_for_testing(RemovalFault fault) { g_removal_fault.store(fault); }
+
+bool should_ignore_mod_file(const std::string& rel_path) {
+    const auto pos = rel_path.find_last_of("/\\");
+    const std::string name = trim(pos == std::string::npos ? rel_path : rel_path.substr(pos + 1));
+    for (const char* ignored : IGNORED_MOD_FILE_NAMES)
+        if (iequals(name, ignored)) return true;
+    return false;
+}
+
+std::vector<std::string> list_all_files(const std::string& root_dir) {
+    std::vector<std::pair<std::string, std::string>> found;  // (lower-case key, path)
+    if (root_dir.empty() || !is_real_dir(to_path(root_dir))) return {};
+    std::vector<fs::path> pending{fs::path()};
+    const fs::path root = to_path(root_dir);
+    while (!pending.empty()) {
+        const fs::path rel_dir = pending.back();
+        pending.pop_back();
+        std::error_code ec;
+        fs::directory_iterator it(root / rel_dir, fs::directory_options::skip_permission_denied, ec), end;
+        if (ec) continue;
+        for (; it != end; it.increment(ec)) {
+            if (ec) break;
+            std::error_code sec;
+            const fs::file_status link_status = it->symlink_status(sec);
+            if (sec) continue;
+            const fs::path rel = rel_dir / it->path().filename();
+            if (!is_link_like(link_status) && fs::is_directory(link_status)) {
+                pending.push_back(rel);
+                continue;
+            }
+            // A link counts as a file unless it points at a folder, which is not followed.
+            if (is_link_like(link_status) && fs::is_directory(it->status(sec))) continue;
+            std::string text = path_utf8(rel);
+            if (should_ignore_mod_file(text)) continue;
+            found.emplace_back(ascii_lower(text), std::move(text));
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> out;
+    out.reserve(found.size());
+    for (auto& f : found) out.push_back(std::move(f.second));
+    return out;
+}
+
+std::string resolve_effective_source_root(const std::string& extract_dir) {
+    const fs::path dir = to_path(extract_dir);
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec), end;
+    if (ec) return extract_dir;
+    std::vector<fs::path> folders;
+    for (; it != end; it.increment(ec)) {
+        if (ec) return extract_dir;
+        std::error_code sec;
+        const fs::file_status s = it->status(sec);
+        if (fs::is_regular_file(s)) return extract_dir;
+        if (fs::is_directory(s)) folders.push_back(it->path());
+    }
+    if (folders.size() == 1 && !list_all_files(path_utf8(folders.front())).empty()) {
+        return path_utf8(folders.front());
+    }
+    return extract_dir;
+}
+
+bool is_protected_folder(const std::string& path) {
+    if (path.empty()) return true;
+    const fs::path p = to_path(normalize_path(path));
+    if (p.has_root_path() && p.relative_path().empty()) return true;
+    const std::string home = user_profile_dir();
+    if (home.empty()) return false;
+    const std::string text = path_utf8(p);
+    if (same_path(text, home)) return true;
+    for (const char* sub : {"Desktop", "Documents", "Downloads"})
+        if (same_path(text, path_utf8(to_path(home) / sub))) return true;
+    return false;
+}
+
+void ensure_clean_dir(const std::string& path) {
+    if (path.empty()) throw HubError("No folder was given to prepare.");
+    if (is_protected_folder(path)) throw HubError("Refusing to clear a protected folder: " + path);
+    const fs::path p = to_path(path);
+    if (is_real_dir(p)) {
+        std::error_code ignored;
+        remove_tree_no_follow(p, ignored);
+    }
+    safe_makedirs(path);
+}
+
+void copy_file_with_dirs(const std::string& src_file, const std::string& dst_file) {
+    if (src_file.empty() || dst_file.empty()) throw HubError("A file copy was asked without a source or target.");
+    const fs::path src = to_path(src_file);
+    const fs::path dst = to_path(dst_file);
+    if (dst.has_parent_path()) safe_makedirs(path_utf8(dst.parent_path()));
+    std::error_code ec;
+    fs::copy_file(src, dst, fs::copy_options::overwrite_existing, ec);
+    if (ec) throw HubError("Could not copy " + src_file + " to " + dst_file + " (" + ec.message() + ").");
+    const auto when = fs::last_write_time(src, ec);
+    if (!ec) fs::last_write_time(dst, when, ec);
+    const auto perms = fs::status(src, ec).permissions();
+    if (!ec) fs::permissions(dst, perms, fs::perm_options::replace, ec);
+}
+
+ValidationResult validate_write_access(const std::string& game_root) {
+    if (game_root.empty()) return {false, "No game folder was given."};
+    try {
+        const fs::path test = to_path(game_root) / WRITE_TEST_FILE;
+        {
+            errno = 0;
+            std::ofstream out(test, std::ios::binary | std::ios::trunc);
+            const int open_errno = errno;
+            if (!out) {
+                const std::string why = open_errno ? std::strerror(open_errno) : "cannot be written";
+                return {false, why + ": " + path_utf8(test)};
+            }
+            out << "test";
+            out.close();
+            if (!out) return {false, "The test file could not be written: " + path_utf8(test)};
+        }
+        std::error_code ec;
+        fs::remove(test, ec);
+        if (ec) return {false, ec.message() + ": " + path_utf8(test)};
+        return {true, ""};
+    } catch (const std::exception& e) {
+        return {false, e.what()};
+    }
+}
+
+std::pair<std::string, std::string> runtime_choice_to_files(const std::string& runtime_choice) {
+    if (runtime_choice == "OpenXR") return {OPENXR_DLL, OPENVR_DLL};
+    return {OPENVR_DLL, OPENXR_DLL};
+}
+
+std::string detect_runtime_layout(const std::string& game_root) {
+    try {
+        if (game_root.empty()) return RUNTIME_LAYOUT_NOT_INSTALLED;
+        const fs::path root = to_path(game_root);
+        std::error_code ec;
+        if (!fs::is_directory(root, ec)) return RUNTIME_LAYOUT_NOT_INSTALLED;
+        const auto is_file = [](const fs::path& p) {
+            std::error_code e;
+            return fs::is_regular_file(p, e);
+        };
+        const bool vr = is_file(root / OPENVR_DLL);
+        const bool xr = is_file(root / OPENXR_DLL);
+        if (vr && xr) return RUNTIME_LAYOUT_MIXED;
+        if (vr) return RUNTIME_LAYOUT_OPENVR;
+        if (xr) return RUNTIME_LAYOUT_OPENXR;
+        const fs::path backup = root / "Backup";
+        if (is_file(backup / OPENVR_DLL) || is_file(backup / OPENXR_DLL)) return RUNTIME_LAYOUT_NONE_ACTIVE;
+    } catch (...) {
+    }
+    return RUNTIME_LAYOUT_NOT_INSTALLED;
+}
+
+std::vector<std::string> cleanup_ignored_mod_files(const std::string& game_root) {
+    std::vector<std::string> deleted;
+    if (game_root.empty()) return deleted;
+    const fs::path root = to_path(game_root);
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) return deleted;
+    for (const char* name : IGNORED_MOD_FILE_NAMES) {
+        const fs::path p = root / name;
+        std::error_code e;
+        if (!fs::is_regular_file(p, e)) continue;
+        if (fs::remove(p, e) && !e) deleted.emplace_back(name);
+    }
+    return deleted;
+}
+
+std::string safe_join_relative(const std::string& base_dir, const std::string& rel_path) {
+    if (base_dir.empty() || rel_path.empty()) return {};
+    try {
+        const MemberCheck check = check_archive_member_name(rel_path, base_dir);
+        if (!check.safe() || check.target == normalize_path(base_dir)) return {};
+        return check.target;
+    } catch (...) {
+        return {};
+    }
+}
+
+void cleanup_empty_dirs_for_new_files(const std::string& game_root, const std::vector<std::string>& rel_paths) {
+    if (game_root.empty()) return;
+    try {
+        // Deepest first; ties in a fixed order so the result does not depend on the list order.
+        std::map<std::pair<std::size_t, std::string>, fs::path, std::greater<>> folders;
+        const fs::path root = to_path(game_root);
+        for (const std::string& rel : rel_paths) {
+            if (safe_join_relative(game_root, rel).empty()) continue;
+            const std::vector<std::string> parts = split_rel(rel);
+            fs::path acc;
+            for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+                acc /= to_path(parts[i]);
+                folders.emplace(std::make_pair(i + 1, path_utf8(acc)), acc);
+            }
+        }
+        for (const auto& [key, rel_dir] : folders) {
+            const fs::path p = root / rel_dir;
+            if (!is_real_dir(p)) continue;
+            std::error_code ec;
+            if (fs::is_empty(p, ec) && !ec) fs::remove(p, ec);
+        }
+    } catch (...) {
+    }
+}
+
+void remove_file_or_dir(const std::string& path, std::vector<std::string>& removed_items,
+                        std::vector<std::string>& failed_items) {
+    if (path.empty()) return;
+    try {
+        const fs::path p = to_path(path);
+        std::error_code ec;
+        const fs::file_status s = fs::symlink_status(p, ec);
+        if (ec || !fs::exists(s)) return;
+        std::error_code err;
+        if (!is_link_like(s) && fs::is_directory(s)) {
+            if (is_protected_folder(path)) {
+                failed_items.push_back(path + " (Refusing to remove a protected folder.)");
+                return;
+            }
+            remove_tree_no_follow(p, err);
+        } else {
+            remove_one_path(path, err);
+        }
+        if (err) failed_items.push_back(path + " (" + err.message() + ")");
+        else removed_items.push_back(path);
+    } catch (const std::exception& e) {
+        failed_items.push_back(path + " (" + e.what() + ")");
+    }
+}
+
+}  // namespace hub

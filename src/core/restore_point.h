@@ -1,0 +1,114 @@
+// Restore points: per-component copies of the game files an install replaced or
+// deleted, kept in "<game root>/Backup/Dunmere-Hub/<component key>" with a manifest.
+#pragma once
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/json.h"
+
+namespace hub {
+
+inline constexpr const char* GAME_BACKUP_DIR_NAME = "Backup";
+inline constexpr const char* HUB_BACKUP_DIR_NAME = "Dunmere-Hub";
+inline constexpr const char* RESTORE_LATEST_DIR_NAME = "latest";
+inline constexpr const char* RESTORE_MANIFEST_FILE = "manifest.json";
+
+inline constexpr const char* RESTORE_NO_MANIFEST_MESSAGE = "No restore manifest was found for this component.";
+inline constexpr const char* RESTORE_UNREADABLE_MESSAGE = "The restore manifest could not be read.";
+inline constexpr const char* RESTORE_NOT_ACTIVE_MESSAGE =
+    "There is no active restore point for this component right now.";
+inline constexpr const char* RESTORE_NO_BACKUP_DIR_MESSAGE = "The backup folder for restore was not found.";
+inline constexpr const char* RESTORE_UNSAFE_PATH_MESSAGE =
+    "The restore manifest lists an unsafe path, so nothing was restored.";
+
+// "<game root>/Backup"; the ensure form creates it.
+std::string get_game_backup_dir(const std::string& game_root);
+std::string ensure_game_backup_dir(const std::string& game_root);
+// "<game root>/Backup/Dunmere-Hub/<component key>"
+std::string get_hub_backup_base(const std::string& game_root, const std::string& component_key);
+std::string get_restore_latest_dir(const std::string& game_root, const std::string& component_key);
+std::string get_restore_manifest_path(const std::string& game_root, const std::string& component_key);
+
+// Backs up one file an install is about to write. Ignored names: nothing. A path
+// already tracked in either list (compared without letter case or separator
+// kind) is left as it is: its first backup is the original. Otherwise an
+// existing file is copied into backup_latest and listed as overwritten, and a
+// missing one listed as new. Raises for an unsafe relative path or a copy error.
+void backup_existing_file(const std::string& game_root, const std::string& backup_latest, const std::string& rel_path,
+                          std::vector<std::string>& overwritten_files, std::vector<std::string>& new_files);
+
+// Raised when a restore could not put back or delete every file; the restore
+// point stays, its manifest listing what remains.
+class RestoreIncompleteError : public HubError {
+public:
+    RestoreIncompleteError(const std::string& message, std::vector<std::string> failures)
+        : HubError(message), failures_(std::move(failures)) {}
+    // "<relative path> (<error>)" per file.
+    const std::vector<std::string>& failures() const { return failures_; }
+
+private:
+    std::vector<std::string> failures_;
+};
+
+// Puts the component's backed-up files back, deletes the files it created and
+// removes the restore point; answers the manifest as last saved. Refusals
+// (before anything changes) raise HubError with the RESTORE_* messages; files
+// that could not be put back or deleted raise RestoreIncompleteError after
+// everything else was done, and the restore point is kept with its backups.
+Json restore_component(const std::string& game_root, const std::string& component_key);
+
+// True when the component's manifest reads as a non-empty object whose
+// "restore_available" is not false. Never raises.
+bool manifest_exists(const std::string& game_root, const std::string& component_key);
+
+// What an install writes into a fresh or extended restore point.
+struct RestorePointInfo {
+    std::string component_label;  // "component"
+    // "game"; when empty, "game", "game_root", "backup_root" and "restored_at"
+    // are left out (the form the Star Wars Jedi add-on writes).
+    std::string game_key;
+};
+
+// The restore point of one install. open() extends the component's active
+// restore point (its lists and copies stay: a path recorded as new stays new, an
+// overwritten one keeps its first copy) or starts a fresh one with an empty
+// "latest" folder, and writes the manifest before anything is copied.
+class RestorePoint {
+public:
+    static RestorePoint open(const std::string& game_root, const std::string& component_key,
+                             const RestorePointInfo& info);
+
+    // Backs up each file before the install writes any of them, then saves the manifest.
+    void backup_before_write(const std::vector<std::string>& rel_paths);
+    void backup_before_write(const std::string& rel_path);  // no save; call save()
+    // Copies a file the install is about to delete, lists it as removed and
+    // saves the manifest; a missing or already tracked file is left alone.
+    void backup_before_delete(const std::string& rel_path);
+
+    // The writer's own fields go here; the lists and flags are kept by the object.
+    Json& manifest() { return manifest_; }
+    void save();
+
+    bool extended() const { return extended_; }
+    const std::string& game_root() const { return game_root_; }
+    const std::string& latest_dir() const { return latest_; }
+    const std::string& manifest_path() const { return manifest_path_; }
+    const std::vector<std::string>& overwritten_files() const { return overwritten_; }
+    const std::vector<std::string>& new_files() const { return new_; }
+    const std::vector<std::string>& removed_files() const { return removed_; }
+
+private:
+    RestorePoint() = default;
+    bool tracked(const std::string& rel) const;
+    void track(const std::string& rel);
+
+    std::string game_root_, latest_, manifest_path_;
+    Json manifest_;
+    std::vector<std::string> overwritten_, new_, removed_;
+    std::unordered_set<std::string> keys_;
+    bool extended_ = false;
+};
+
+}  // namespace hub

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "core/errors.h"
+#include "core/json_file.h"
+#include "core/mod_files.h"
+#include "core/restore_point.h"
+#include "support/temp_env.h"
+
+namespace fs = std::filesystem;
+using hub::Json;
+using hub::test::read_file;
+using hub::test::write_file;
+
+namespace {
+
+using Tree = std::map<std::string, std::string>;  // relative path (generic form) -> contents
+
+class RestorePointTest : public hub::test::HubTest {
+protected:
+    static constexpr const char* KEY = "RE2-Tarnvik";
+
+    void SetUp() override {
+        HubTest::SetUp();
+        originals_ = {
+            {"re2.exe", "game exe"},
+            {"dinput8.dll", "original dinput8"},
+            {"natives/stm/base.pak", "base pak"},
+            {"natives/stm/patch.pak", "patch pak"},
+        };
+        for (const auto& [rel, data] : originals_) write_file(game() / rel, data);
+    }
+    void TearDown() override {
+        hub::set_removal_fault_for_testing(nullptr);
+        HubTest::TearDown();
+    }
+
+    fs::path game() const { return root() / "RE2"; }
+    std::string g() const { return game().string(); }
+    fs::path base(const std::string& key = KEY) const { return game() / "Backup" / "Dunmere-Hub" / key; }
+    Json manifest(const std::string& key = KEY) const {
+        return hub::load_json_file((base(key) / "manifest.json").string(), Json());
+    }
+
+    // Every file of the game folder outside the hub's backup folder.
+    Tree snapshot() const {
+        Tree t;
+        for (auto it = fs::recursive_directory_iterator(game()); it != fs::recursive_directory_iterator(); ++it) {
+            const std::string rel = fs::relative(it->path(), game()).generic_string();
+            if (rel == "Backup") {
+                it.disable_recursion_pending();
+                continue;
+            }
+            if (it->is_regular_file()) t[rel] = read_file(it->path());
+        }
+        return t;
+    }
+
+    // What an install does: back up every file it will write (and any it will
+    // delete), then write them.
+    hub::RestorePoint install(const Tree& package, const std::vector<std::string>& deletions = {},
+                              const std::string& key = KEY) {
+        hub::RestorePoint rp = hub::RestorePoint::open(g(), key, {"Tarnvik REFramework", "RE2"});
+        std::vector<std::string> rels;
+        for (const auto& [rel, data] : package) rels.push_back(native(rel));
+        rp.backup_before_write(rels);
+        for (const auto& rel : deletions) {
+            rp.backup_before_delete(native(rel));
+            fs::remove(game() / rel);
+        }
+        for (const auto& [rel, data] : package) write_file(game() / rel, data);
+        rp.manifest()["release"] = "nightly";
+        rp.save();
+        return rp;
+    }
+    static std::string native(const std::string& rel) { return fs::path(rel).make_preferred().string(); }
+    static std::vector<std::string> list(const Json& m, const char* key) {
+        std::vector<std::string> out;
+        for (const auto& v : m.value(key, Json::array())) out.push_back(fs::path(v.get<std::string>()).generic_string());
+        return out;
+    }
+
+    Tree originals_;
+};
+
+TEST_F(RestorePointTest, InstallUpdateRestoreBringsBackTheExactOriginals) {
+    install({{"dinput8.dll", "framework v1"}, {"reframework/plugins/vr.dll", "vr v1"}});
+    const Json first = manifest();
+    EXPECT_EQ(list(first, "overwritten_files"), (std::vector<std::string>{"dinput8.dll"}));
+    EXPECT_EQ(list(first, "new_files"), (std::vector<std::string>{"reframework/plugins/vr.dll"}));
+    EXPECT_EQ(first["component"], "Tarnvik REFramework");
+    EXPECT_EQ(first["game"], "RE2");
+    EXPECT_EQ(first["restore_available"], true);
+    EXPECT_TRUE(first["restored_at"].is_null());
+
+    // The update rewrites both files of the first install, overwrites one more
+    // original, adds a file and deletes another original.
+    hub::RestorePoint second = install({{"dinput8.dll", "framework v2"},
+                                        {"reframework/plugins/vr.dll", "vr v2"},
+                                        {"natives/stm/base.pak", "modded pak"},
+                                        {"natives/mod/x/y.pak", "new pak"}},
+                                       {"natives/stm/patch.pak"});
+    EXPECT_TRUE(second.extended());
+    const Json m = manifest();
+    EXPECT_EQ(list(m, "overwritten_files"), (std::vector<std::string>{"dinput8.dll", "natives/stm/base.pak"}));
+    EXPECT_EQ(list(m, "new_files"),
+              (std::vector<std::string>{"reframework/plugins/vr.dll", "natives/mod/x/y.pak"}));
+    EXPECT_EQ(list(m, "removed_files"), (std::vector<std::string>{"natives/stm/patch.pak"}));
+    EXPECT_EQ(read_file(base() / "latest" / "dinput8.dll"), "original dinput8");
+    EXPECT_EQ(m["release"], "nightly");
+    EXPECT_TRUE(hub::manifest_exists(g(), KEY));
+
+    const Json restored = hub::restore_component(g(), KEY);
+    EXPECT_EQ(restored["restore_available"], false);
+    EXPECT_TRUE(restored["restored_at"].is_number());
+    EXPECT_EQ(snapshot(), originals_);
+    EXPECT_FALSE(fs::exists(game() / "reframework"));
+    EXPECT_FALSE(fs::exists(game() / "natives" / "mod"));
+    EXPECT_FALSE(fs::exists(base()));
+    EXPECT_TRUE(fs::is_directory(game() / "Backup" / "Dunmere-Hub"));
+    EXPECT_FALSE(hub::manifest_exists(g(), KEY));
+
+    // After a restore the next install starts a fresh restore point.
+    hub::RestorePoint fresh = install({{"dinput8.dll", "framework v3"}});
+    EXPECT_FALSE(fresh.extended());
+    EXPECT_EQ(read_file(base() / "latest" / "dinput8.dll"), "original dinput8");
+}
+
+TEST_F(RestorePointTest, ManifestIsWrittenFirstAndRecordsTheCopiesThatSucceeded) {
+    hub::RestorePoint rp = hub::RestorePoint::open(g(), KEY, {"Upscaler / DLSS Renderer", "RE2"});
+    Json m = manifest();
+    EXPECT_EQ(m["restore_available"], true);
+    EXPECT_TRUE(m["overwritten_files"].empty());
+
+    fs::create_directories(game() / "folder_in_the_way");  // copying a folder as a file fails
+    EXPECT_ANY_THROW(rp.backup_before_write(std::vector<std::string>{"dinput8.dll", "new.dll", "folder_in_the_way"}));
+    m = manifest();
+    EXPECT_EQ(list(m, "overwritten_files"), (std::vector<std::string>{"dinput8.dll"}));
+    EXPECT_EQ(list(m, "new_files"), (std::vector<std::string>{"new.dll"}));
+}
+
+TEST_F(RestorePointTest, InactiveOrUnreadableRestorePointIsReplacedByAFreshOne) {
+    for (const char* old_manifest : {R"({"restore_available": false, "overwritten_files": ["stale.dll"]})",
+                                     "not json", "{}"}) {
+        SCOPED_TRACE(old_manifest);
+        write_file(base() / "manifest.json", old_manifest);
+        write_file(base() / "latest" / "stale.dll", "stale");
+        hub::RestorePoint rp = install({{"dinput8.dll", "mod"}});
+        EXPECT_FALSE(rp.extended());
+        EXPECT_FALSE(fs::exists(base() / "latest" / "stale.dll"));
+        EXPECT_EQ(list(manifest(), "overwritten_files"), (std::vector<std::string>{"dinput8.dll"}));
+        hub::restore_component(g(), KEY);
+        EXPECT_EQ(snapshot(), originals_);
+    }
+}
+
+TEST_F(RestorePointTest, BackupExistingFileRecordsEachPathOnceAndKeepsItsFirstState) {
+    const std::string latest = (base() / "latest").string();
+    std::vector<std::string> overwritten, added;
+    hub::backup_existing_file(g(), latest, "dinput8.dll", overwritten, added);
+    write_file(game() / "dinput8.dll", "mod");
+    hub::backup_existing_file(g(), latest, "dinput8.dll", overwritten, added);
+    hub::backup_existing_file(g(), latest, "DINPUT8.DLL", overwritten, added);
+    hub::backup_existing_file(g(), latest, "new.dll", overwritten, added);
+    write_file(game() / "new.dll", "mod");
+    hub::backup_existing_file(g(), latest, "new.dll", overwritten, added);
+    hub::backup_existing_file(g(), latest, "reframework_revision.txt", overwritten, added);
+    EXPECT_EQ(overwritten, (std::vector<std::string>{"dinput8.dll"}));
+    EXPECT_EQ(added, (std::vector<std::string>{"new.dll"}));
+    EXPECT_EQ(read_file(base() / "latest" / "dinput8.dll"), "original dinput8");
+    EXPECT_FALSE(fs::exists(base() / "latest" / "new.dll"));
+    for (const char* bad : {"../outside.dll", "/abs.dll", "C:/abs.dll", ""})
+        EXPECT_THROW(hub::backup_existing_file(g(), latest, bad, overwritten, added), hub::HubError) << bad;
+}
+
+TEST_F(RestorePointTest, RefusalsComeBeforeAnyChange) {
+    struct Case {
+        const char* label;
+        const char* manifest;  // nullptr: no manifest file
+        bool latest;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no manifest", nullptr, true, hub::RESTORE_NO_MANIFEST_MESSAGE},
+        {"garbage", "{{{", true, hub::RESTORE_UNREADABLE_MESSAGE},
+        {"empty", "{}", true, hub::RESTORE_UNREADABLE_MESSAGE},
+        {"restored", R"({"restore_available": false, "new_files": ["re2.exe"]})", true,
+         hub::RESTORE_NOT_ACTIVE_MESSAGE},
+        {"no latest", R"({"new_files": ["re2.exe"]})", false, hub::RESTORE_NO_BACKUP_DIR_MESSAGE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(base());
+        if (c.manifest) write_file(base() / "manifest.json", c.manifest);
+        if (c.latest) fs::create_directories(base() / "latest");
+        try {
+            hub::restore_component(g(), KEY);
+            ADD_FAILURE() << "restore went ahead";
+        } catch (const hub::HubError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_EQ(snapshot(), originals_);
+    }
+}
+
+TEST_F(RestorePointTest, UnsafeManifestPathsAreRefusedBeforeAnythingIsCopiedOrDeleted) {
+    write_file(root() / "outside.txt", "outside");
+    write_file(game() / "mod.dll", "installed by the hub");
+    write_file(base() / "latest" / "dinput8.dll", "backup");
+    const char* unsafe[] = {"../outside.txt", "/etc/passwd", "C:/Windows/x.dll", "a/../../outside.txt",
+                            "\\\\server\\share\\x.dll", "natives/stm:evil", "nul"};
+    for (const char* list_name : {"overwritten_files", "new_files", "removed_files"}) {
+        for (const char* bad : unsafe) {
+            SCOPED_TRACE(std::string(list_name) + " " + bad);
+            Json m = {{"overwritten_files", {"dinput8.dll"}}, {"new_files", {"mod.dll"}}, {"removed_files", Json::array()}};
+            m[list_name].push_back(bad);
+            hub::save_json_file((base() / "manifest.json").string(), m);
+            try {
+                hub::restore_component(g(), KEY);
+                ADD_FAILURE() << "restore went ahead";
+            } catch (const hub::HubError& e) {
+                EXPECT_EQ(std::string(e.what()).rfind(hub::RESTORE_UNSAFE_PATH_MESSAGE, 0), 0u) << e.what();
+            }
+            EXPECT_EQ(read_file(game() / "dinput8.dll"), "original dinput8");
+            EXPECT_TRUE(fs::exists(game() / "mod.dll"));
+            EXPECT_EQ(read_file(root() / "outside.txt"), "outside");
+            EXPECT_TRUE(hub::manifest_exists(g(), KEY));
+        }
+    }
+}
+
+TEST_F(RestorePointTest, MissingBackupCopyIsSkippedAndTheRestSucceeds) {
+    install({{"dinput8.dll", "mod"}, {"natives/stm/base.pak", "mod pak"}});
+    fs::remove(base() / "latest" / "dinput8.dll");
+    hub::restore_component(g(), KEY);
+    EXPECT_EQ(read_file(game() / "natives" / "stm" / "base.pak"), "base pak");
+    EXPECT_EQ(read_file(game() / "dinput8.dll"), "mod");
+    EXPECT_FALSE(fs::exists(base()));
+}
+
+TEST_F(RestorePointTest, FailedDeleteIsReportedAndTheRestorePointSurvives) {
+    install({{"dinput8.dll", "mod"}, {"locked.dll", "mod"}, {"free.dll", "mod"}});
+    hub::set_removal_fault_for_testing([](const std::string& p) {
+        return p.find("locked.dll") != std::string::npos ? std::make_error_code(std::errc::permission_denied)
+                                                         : std::error_code();
+    });
+    try {
+        hub::restore_component(g(), KEY);
+        ADD_FAILURE() << "restore reported success";
+    } catch (const hub::RestoreIncompleteError& e) {
+        ASSERT_EQ(e.failures().size(), 1u);
+        EXPECT_EQ(e.failures()[0].rfind("locked.dll (", 0), 0u) << e.failures()[0];
+        EXPECT_NE(std::string(e.what()).find("locked.dll"), std::string::npos);
+    }
+    EXPECT_EQ(read_file(game() / "dinput8.dll"), "original dinput8");
+    EXPECT_FALSE(fs::exists(game() / "free.dll"));
+    EXPECT_TRUE(hub::manifest_exists(g(), KEY));
+    const Json m = manifest();
+    EXPECT_EQ(list(m, "new_files"), (std::vector<std::string>{"locked.dll"}));
+    EXPECT_TRUE(list(m, "overwritten_files").empty());
+    EXPECT_EQ(read_file(base() / "latest" / "dinput8.dll"), "original dinput8");
+
+    hub::set_removal_fault_for_testing(nullptr);
+    hub::restore_component(g(), KEY);
+    EXPECT_EQ(snapshot(), originals_);
+    EXPECT_FALSE(fs::exists(base()));
+}
+
+TEST_F(RestorePointTest, FileThatCannotBePutBackIsReportedAndKept) {
+    install({{"natives/stm/base.pak", "mod pak"}, {"dinput8.dll", "mod"}});
+    fs::remove_all(game() / "natives");
+    write_file(game() / "natives", "a file where the folder was");
+    EXPECT_THROW(hub::restore_component(g(), KEY), hub::RestoreIncompleteError);
+    const Json m = manifest();
+    EXPECT_EQ(list(m, "overwritten_files"), (std::vector<std::string>{"natives/stm/base.pak"}));
+    EXPECT_TRUE(m.value("restore_available", true));
+    EXPECT_EQ(read_file(game() / "dinput8.dll"), "original dinput8");
+    EXPECT_EQ(read_file(base() / "latest" / "natives" / "stm" / "base.pak"), "base pak");
+}
+
+TEST_F(RestorePointTest, RestoreLeavesOtherComponentsAndTheBackupFolders) {
+    install({{"dinput8.dll", "framework"}});
+    install({{"dlss.dll", "upscaler"}}, {}, "RE2-Upscaler");
+    write_file(game() / "Backup" / "openxr_loader.dll", "inactive runtime");
+    hub::restore_component(g(), KEY);
+    EXPECT_TRUE(hub::manifest_exists(g(), "RE2-Upscaler"));
+    EXPECT_EQ(read_file(game() / "dlss.dll"), "upscaler");
+    EXPECT_EQ(read_file(game() / "Backup" / "openxr_loader.dll"), "inactive runtime");
+    hub::restore_component(g(), "RE2-Upscaler");
+    EXPECT_EQ(snapshot(), originals_);
+    EXPECT_TRUE(fs::is_directory(game() / "Backup" / "Dunmere-Hub"));
+}
+
+TEST_F(RestorePointTest, ManifestExistsReadsOnlyTheRestoreFlag) {
+    const std::pair<const char*, bool> cases[] = {
+        {R"({"component": "x"})", true},
+        {R"({"restore_available": true})", true},
+        {R"({"restore_available": false})", false},
+        {"{}", false},
+        {"[1]", false},
+        {"broken", false},
+    };
+    for (const auto& [text, expected] : cases) {
+        write_file(base() / "manifest.json", text);
+        EXPECT_EQ(hub::manifest_exists(g(), KEY), expected) << text;
+    }
+    EXPECT_FALSE(hub::manifest_exists("", KEY));
+    EXPECT_FALSE(hub::manifest_exists(g(), "RE2-Other"));
+}
+
+TEST_F(RestorePointTest, StarWarsFormLeavesOutTheLocationFields) {
+    hub::RestorePoint rp = hub::RestorePoint::open(g(), "SWJO-PerformanceLagReduction",
+                                                   {"Performance Mod for Lag Reduction", ""});
+    const Json m = manifest("SWJO-PerformanceLagReduction");
+    for (const char* absent : {"game", "game_root", "backup_root", "restored_at"}) EXPECT_FALSE(m.contains(absent));
+    EXPECT_EQ(m["component"], "Performance Mod for Lag Reduction");
+    EXPECT_TRUE(m["installed_at"].is_number());
+}
+
+}  // namespace
