@@ -144,7 +144,7 @@ bool is_safe_hub_update_download_url(const std::string& url) {
         if (c <= 0x20 || c == 0x7f) return false;
     const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
     return parsed.isValid() && parsed.scheme().compare("https", Qt::CaseInsensitive) == 0 &&
-           !parsed.host().isEmpty() && parsed.userInfo().isEmpty();
+           !parsed.host().isEmpty();
 }
 
 std::string get_hub_update_url(const Json& manifest) {

@@ -10,6 +10,7 @@
 #include "core/fs_util.h"
 #include "core/hub_update.h"
 #include "core/json_file.h"
+#include "core/mod_files.h"
 #include "core/registry.h"
 #include "core/shell_integration.h"
 #include "core/version_compare.h"
@@ -70,6 +71,25 @@ private:
     fs::path path_;
 };
 
+// Removes a file, a link or a folder with its contents (links never followed), going on
+// past failures so that as much as possible goes; the first error is kept.
+void remove_tree(const fs::path& p, std::string& first_error) {
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(p, ec);
+    if (ec || !fs::exists(st)) return;
+    if (fs::is_directory(st)) {
+        std::vector<fs::path> children;
+        for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) children.push_back(it->path());
+        if (ec) {
+            if (first_error.empty()) first_error = error_text(ec, p);
+            return;
+        }
+        for (const fs::path& c : children) remove_tree(c, first_error);
+    }
+    remove_one_path(path_utf8(p), ec);
+    if (ec && first_error.empty()) first_error = error_text(ec, p);
+}
+
 }  // namespace
 
 bool is_path_inside_folder(const std::string& path, const std::string& folder) {
@@ -124,25 +144,23 @@ void safe_remove_hub_update_version_dir(const std::string& version_dir) {
     std::error_code ec;
     // A link in place of the folder: only the link goes, never what it points at.
     if (fs::is_symlink(fs::symlink_status(root, ec))) {
-        if (!fs::remove(root, ec) && ec) throw HubError(error_text(ec, root));
+        remove_one_path(dir, ec);
+        if (ec) throw HubError(error_text(ec, root));
         return;
     }
     // Everything but the marker first; a folder that keeps a file in use keeps its
     // marker too, so the next start still knows it as the updater's and retries.
-    std::string first_error;
     std::vector<fs::path> entries;
     for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
     if (ec) throw HubError(error_text(ec, root));
+    std::string first_error;
     for (const fs::path& entry : entries) {
-        if (path_utf8(entry.filename()) == HUB_UPDATE_MARKER_FILE) continue;
-        std::error_code rec;
-        fs::remove_all(entry, rec);
-        if (rec && first_error.empty()) first_error = error_text(rec, entry);
+        if (path_utf8(entry.filename()) != HUB_UPDATE_MARKER_FILE) remove_tree(entry, first_error);
     }
     if (!first_error.empty()) throw HubError(first_error);
-    const fs::path marker = root / HUB_UPDATE_MARKER_FILE;
-    if (!fs::remove(marker, ec) && ec) throw HubError(error_text(ec, marker));
-    if (!fs::remove(root, ec) && ec) throw HubError(error_text(ec, root));
+    remove_tree(root / HUB_UPDATE_MARKER_FILE, first_error);
+    if (first_error.empty()) remove_tree(root, first_error);
+    if (!first_error.empty()) throw HubError(first_error);
 }
 
 std::size_t safe_extract_hub_update_zip(const std::string& zip_path, const std::string& extract_dir) {
