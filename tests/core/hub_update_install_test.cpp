@@ -11,6 +11,8 @@
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/registry.h"
+#include "core/shell_integration.h"
+#include "platform/platform.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
 
@@ -22,6 +24,11 @@ namespace {
 
 class HubUpdateInstallTest : public hub::test::HubTest {
 protected:
+    void TearDown() override {
+        hub::set_current_app_target_path_for_testing(std::nullopt);
+        hub::set_removal_fault_for_testing(nullptr);
+        HubTest::TearDown();
+    }
     fs::path versions() const { return hub_data_dir() / "Versions"; }
     fs::path exe_outside() const { return root() / "Program" / "ZOVOZEROV-AZ-IZO.exe"; }
 
@@ -261,6 +268,50 @@ TEST_F(HubUpdateInstallTest, PhaseFourDoesNotRunOutsideAVersionFolder) {
     EXPECT_TRUE(fs::exists(versions() / "0.9.64"));
 }
 
+TEST_F(HubUpdateInstallTest, PhaseFourRewritesBothShortcutsWhenEitherExists) {
+    make_version_dir("0.9.70", "ORVANDEL'S VR HUB");
+    const fs::path exe = versions() / "0.9.70" / "ZOVOZEROV-AZ-IZO.exe";
+    hub::set_current_app_target_path_for_testing(exe.string());
+    hub::platform::force_windows_mode_for_testing(true);
+    hub::platform::start_recording_for_testing();
+    struct Case {
+        bool desktop, start_menu, refreshed;
+    };
+    for (const Case c : {Case{false, true, true}, Case{true, false, true}, Case{false, false, false}}) {
+        const fs::path desktop = hub::get_hub_desktop_shortcut_path();
+        const fs::path start_menu = hub::get_hub_start_menu_shortcut_path();
+        fs::remove(desktop);
+        fs::remove(start_menu);
+        if (c.desktop) write_file(desktop, "old");
+        if (c.start_menu) write_file(start_menu, "old");
+
+        const Json r = hub::finalize_hub_update_phase4_startup();
+        EXPECT_EQ(r["shortcut_refreshed"], c.refreshed);
+        EXPECT_EQ(fs::exists(desktop) && fs::exists(start_menu), c.refreshed);
+        if (c.refreshed) {
+            EXPECT_EQ(r["shortcut_path"], desktop.string());
+            EXPECT_EQ(r["shortcut_paths"], (Json{{"desktop", desktop.string()}, {"start_menu", start_menu.string()}}));
+            EXPECT_NE(hub::test::read_file(start_menu), "old");
+            EXPECT_EQ(r["skipped"], Json::array({"0.9.70"}));
+        } else {
+            EXPECT_FALSE(fs::exists(desktop) || fs::exists(start_menu));
+            EXPECT_EQ(r["skipped"], Json::array({"Hub shortcuts not present", "0.9.70"}));
+        }
+        EXPECT_EQ(r["error"], "");
+    }
+}
+
+TEST_F(HubUpdateInstallTest, PhaseFourReportsAShortcutFailureAndStillCleansUp) {
+    make_version_dir("0.9.70", "ORVANDEL'S VR HUB");
+    make_version_dir("0.9.64", "ORVANDEL'S VR HUB");
+    write_file(hub::get_hub_desktop_shortcut_path(), "old");
+    hub::platform::force_windows_mode_for_testing(false);  // shortcut creation refuses here
+    const Json r = hub::finalize_hub_update_phase4_startup((versions() / "0.9.70" / "ZOVOZEROV-AZ-IZO.exe").string());
+    EXPECT_EQ(r["error"], "Shortcut refresh failed: Shortcut creation is only supported on Windows.");
+    EXPECT_EQ(r["shortcut_refreshed"], false);
+    EXPECT_EQ(r["removed"], Json::array({"0.9.64"}));
+}
+
 std::error_code fail_locked(const std::string& path) {
     return fs::path(path).filename() == "locked.dll" ? std::make_error_code(std::errc::device_or_resource_busy)
                                                       : std::error_code();
@@ -274,7 +325,7 @@ TEST_F(HubUpdateInstallTest, AFolderInUseKeepsItsMarkerAndGoesAtTheNextStart) {
 
     hub::set_removal_fault_for_testing(&fail_locked);
     auto [removed, skipped] = hub::cleanup_old_hub_update_version_folders((versions() / "0.9.70").string());
-    hub::set_removal_fault_for_testing(nullptr);
+    hub::set_removal_fault_for_testing(nullptr);  // the file is no longer in use
     EXPECT_TRUE(removed.empty());
     ASSERT_EQ(skipped.size(), 2u);
     const std::string failed = skipped[0] == "0.9.70" ? skipped[1] : skipped[0];
