@@ -188,6 +188,7 @@ void HubApp::apply_icon() {
 TimerHandle HubApp::after(int ms, std::function<void()> fn) {
     auto* timer = new QTimer(this);
     timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);  // coarse timers may fire 5 % early
     connect(timer, &QTimer::timeout, this, [this, timer, fn = std::move(fn)] {
         timer->deleteLater();
         guarded(fn);

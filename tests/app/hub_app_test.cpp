@@ -185,6 +185,7 @@ TEST_F(HubAppTest, AFailedSaveInAHandlerLetsThePopupCloseThenReports) {
         notice->deleteLater();  // the notice closes whatever the save did
     });
     notice->show();
+    test::seen_popups().emplace_back(notice.data());  // the driver waits for the report on top
 
     std::string heading, message;
     test::press_next(true, [&](QDialog* d) {
