@@ -13,6 +13,7 @@
 #include "core/event_log.h"
 #include "core/fs_util.h"
 #include "core/registry.h"
+#include "core/shell_integration.h"
 #include "platform/platform.h"
 #include "ui/scale.h"
 #include "ui/styles.h"
@@ -61,7 +62,7 @@ void TimerHandle::cancel() {
 HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
     // The taskbar identity; a failure only costs the grouping of taskbar buttons.
     try {
-        platform::set_app_user_model_id(APP_USER_MODEL_ID);
+        set_windows_app_user_model_id();
     } catch (...) {
     }
     setWindowTitle(QString::fromUtf8(APP_TITLE) + " " + QString::fromUtf8(APP_VERSION));
