@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/event_log.h"
 #include "core/fs_util.h"
+#include "core/hub_update_install.h"
 #include "core/registry.h"
 #include "core/shell_integration.h"
 #include "platform/platform.h"
@@ -122,6 +123,8 @@ void HubApp::apply_saved_primed_gun_root() {
         detected_paths.set("PRIMEDGUN", std::nullopt);
     }
 }
+
+Json HubApp::finalize_hub_update_phase4_startup() { return hub::finalize_hub_update_phase4_startup(); }
 
 void HubApp::record_phase4_result() {
     const Json& result = hub_update_phase4_result;
