@@ -1,12 +1,26 @@
-#include <QApplication>
+#include <QCoreApplication>
+#include <memory>
 
 #include "app/hub_app.h"
+#include "core/app_paths.h"
 #include "lanes/lane_detectors.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // Before the first window exists.
+    hub::platform::enable_dpi_awareness();
+    hub::HubApplication app(argc, argv);
+    hub::set_resource_dir(QCoreApplication::applicationDirPath().toStdString());
     hub::install_lane_detectors();  // before HubApp detects the games
-    hub::HubApp window;
-    window.showMaximized();
+
+    std::unique_ptr<hub::HubApp> window;
+    try {
+        window = std::make_unique<hub::HubApp>();
+    } catch (...) {
+        hub::report_startup_failure(hub::exception_text(std::current_exception()));
+        return 1;
+    }
+    app.set_main_window(window.get());
+    window->show();
     return app.exec();
 }
