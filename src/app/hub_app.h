@@ -35,6 +35,7 @@
 namespace hub {
 
 class StyleBook;
+class HubUpdateController;  // update and shortcut buttons (app/hub_app_update.h)
 class PosterCard;           // poster card widget of the card grid
 struct GuideButtonTarget;   // one registered guided button (defined by guided mode)
 
@@ -162,6 +163,7 @@ public:
     int hub_update_alert_pulse_index = 0;
     int hub_update_alert_pulse_steps = 42;
     int hub_update_alert_pulse_interval_ms = 80;
+    HubUpdateController* update_controller = nullptr;  // a child of the window
 
     // ---------------------------------------------------------------- styles and icon
     StyleBook* style = nullptr;
