@@ -572,14 +572,6 @@ void HubUpdateController::report_hub_update_phase4_result() {
 
 // ---------------------------------------------------------------- HubApp hooks
 
-Json HubApp::finalize_hub_update_phase4_startup() {
-    try {
-        return hub::finalize_hub_update_phase4_startup();
-    } catch (const std::exception& e) {
-        return Json{{"ran", false}, {"reason", "not_running_from_versions_dir"}, {"error", e.what()}};
-    }
-}
-
 void HubApp::report_hub_update_phase4_result() {
     if (update_controller) update_controller->report_hub_update_phase4_result();
 }
