@@ -67,14 +67,14 @@ void HubUpdateController::build_buttons(QWidget* area, Packer* packer) {
     area_ = area;
     packer_ = packer;
     const ColorBlindQuery color_blind = [this] { return app_.is_color_blind(); };
-    shortcut_button = new SmoothSupportButton(area, color_blind, "Create Shortcut for the VR Hub",
+    app_.shortcut_button = new SmoothSupportButton(area, color_blind, "Create Shortcut for the VR Hub",
                                               [this] { app_.guarded([this] { on_create_hub_shortcut(); }); }, 300,
                                               "shortcut");
-    pack_button(shortcut_button);
-    hub_update_button = new SmoothSupportButton(area, color_blind, "Check for Update",
+    pack_button(app_.shortcut_button);
+    app_.hub_update_button = new SmoothSupportButton(area, color_blind, "Check for Update",
                                                 [this] { app_.guarded([this] { on_check_hub_update(); }); }, 216,
                                                 "update_check");
-    pack_button(hub_update_button);
+    pack_button(app_.hub_update_button);
     refresh_hub_shortcut_button();
     refresh_hub_update_button();
 }
@@ -95,7 +95,7 @@ bool HubUpdateController::is_packed(SmoothSupportButton* button) const {
 }
 
 void HubUpdateController::refresh_hub_update_button() {
-    if (!hub_update_button) return;
+    if (!app_.hub_update_button) return;
     try {
         const Json manifest = app_.hub_update_available ? get_current_hub_update_manifest() : Json::object();
         const std::string saved = get_saved_hub_update_zip_path(app_.state, manifest, true);
@@ -121,17 +121,17 @@ void HubUpdateController::refresh_hub_update_button() {
         }
         if (app_.hub_update_check_in_progress || !available) stop_hub_update_alert_pulse();
 
-        hub_update_button->text = QString::fromUtf8(look.text);
+        app_.hub_update_button->text = QString::fromUtf8(look.text);
         if (look.command) {
             const auto command = look.command;
-            hub_update_button->command = [this, command] { app_.guarded([this, command] { (this->*command)(); }); };
+            app_.hub_update_button->command = [this, command] { app_.guarded([this, command] { (this->*command)(); }); };
         } else {
-            hub_update_button->command = nullptr;
+            app_.hub_update_button->command = nullptr;
         }
-        hub_update_button->color_role = look.role;
-        hub_update_button->canvas_width = sx(look.width);
-        if (!is_packed(hub_update_button)) pack_button(hub_update_button);
-        hub_update_button->render();
+        app_.hub_update_button->color_role = look.role;
+        app_.hub_update_button->canvas_width = sx(look.width);
+        if (!is_packed(app_.hub_update_button)) pack_button(app_.hub_update_button);
+        app_.hub_update_button->render();
 
         if (available && !app_.hub_update_check_in_progress) start_hub_update_alert_pulse();
     } catch (...) {
@@ -156,16 +156,16 @@ void HubUpdateController::pulse_hub_update_alert_button() {
         stop_hub_update_alert_pulse();
         return;
     }
-    if (!hub_update_button) return;
+    if (!app_.hub_update_button) return;
     try {
         const int n = std::max(8, app_.hub_update_alert_pulse_steps);
         const int i = app_.hub_update_alert_pulse_index;
         const double w = (std::sin(2.0 * PI * i / n) + 1.0) / 2.0;
         const std::string base =
             app_.is_color_blind() ? COLOR_BLIND_COLORS().at("accent2") : SITE_COLORS().at("warn");
-        hub_update_button->alert_pulse_outline = blend_colors(base, "#ffffff", 0.25 + 0.65 * w);
-        hub_update_button->alert_pulse_fill = blend_colors("#8a4f0f", "#b66f1b", 0.35 * w);
-        hub_update_button->render();
+        app_.hub_update_button->alert_pulse_outline = blend_colors(base, "#ffffff", 0.25 + 0.65 * w);
+        app_.hub_update_button->alert_pulse_fill = blend_colors("#8a4f0f", "#b66f1b", 0.35 * w);
+        app_.hub_update_button->render();
         app_.hub_update_alert_pulse_index = (i + 1) % n;
     } catch (...) {
         // A failed step only skips a frame.
@@ -180,11 +180,11 @@ void HubUpdateController::stop_hub_update_alert_pulse() {
     } catch (...) {
     }
     app_.hub_update_alert_pulse_after_id = TimerHandle();
-    if (!hub_update_button) return;
+    if (!app_.hub_update_button) return;
     try {
-        hub_update_button->alert_pulse_outline.reset();
-        hub_update_button->alert_pulse_fill.reset();
-        hub_update_button->render();
+        app_.hub_update_button->alert_pulse_outline.reset();
+        app_.hub_update_button->alert_pulse_fill.reset();
+        app_.hub_update_button->render();
     } catch (...) {
     }
 }
@@ -495,15 +495,15 @@ void HubUpdateController::on_install_hub_update_phase3() {
 // ---------------------------------------------------------------- shortcut button
 
 void HubUpdateController::refresh_hub_shortcut_button() {
-    if (!shortcut_button) return;
+    if (!app_.shortcut_button) return;
     try {
         if (are_all_hub_shortcuts_present()) {
-            if (packer_) packer_->forget(shortcut_button);
-            else shortcut_button->hide();
+            if (packer_) packer_->forget(app_.shortcut_button);
+            else app_.shortcut_button->hide();
             return;
         }
-        if (!is_packed(shortcut_button)) pack_button(shortcut_button);
-        shortcut_button->render();
+        if (!is_packed(app_.shortcut_button)) pack_button(app_.shortcut_button);
+        app_.shortcut_button->render();
     } catch (...) {
     }
 }
@@ -571,6 +571,10 @@ void HubUpdateController::report_hub_update_phase4_result() {
 }
 
 // ---------------------------------------------------------------- HubApp hooks
+
+void HubApp::refresh_hub_update_button() {
+    if (update_controller) update_controller->refresh_hub_update_button();
+}
 
 void HubApp::report_hub_update_phase4_result() {
     if (update_controller) update_controller->report_hub_update_phase4_result();

@@ -4,10 +4,10 @@
 // the hand-over to the new copy, the start-up report of the finalisation, and the button
 // that creates the Desktop and Start Menu shortcuts.
 //
-// HubApp owns one controller (`update_controller`). The window layout creates the two
-// buttons into its button area with build_buttons and calls the refresh methods; the
-// run-time update attributes (hub_update_manifest, hub_update_available, ...) stay on
-// HubApp, where the rest of the window reads them.
+// HubApp owns one controller (`update_controller`). The window layout has it create the two
+// buttons into its button area with build_buttons; the buttons and the run-time update
+// attributes (hub_update_manifest, hub_update_available, ...) stay on HubApp, where the rest
+// of the window reads them. HubApp::refresh_hub_update_button forwards here.
 #pragma once
 #include <QObject>
 #include <QPointer>
@@ -30,7 +30,7 @@ class HubUpdateController : public QObject {
 public:
     explicit HubUpdateController(HubApp& app);
 
-    // Creates `hub_update_button` and `shortcut_button` as children of `area`, packs them
+    // Creates HubApp's `shortcut_button` and `hub_update_button` in `area`, packs them
     // from the right edge (after whatever the packer already holds) and refreshes both.
     // `packer` arranges `area`'s row; null leaves placing them to the caller.
     void build_buttons(QWidget* area, Packer* packer);
@@ -55,9 +55,6 @@ public:
 
     void report_hub_update_phase4_result();
     static std::string get_pending_update_changelog_text(const Json& pending_success);
-
-    SmoothSupportButton* hub_update_button = nullptr;
-    SmoothSupportButton* shortcut_button = nullptr;
 
     // Seams for tests: the file dialog of the ZIP flow (nothing: cancelled) and the end of
     // this copy after the hand-over (by default the main window closes).

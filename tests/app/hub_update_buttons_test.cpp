@@ -115,7 +115,7 @@ protected:
         controller()->end_program = [this] { ended = true; };
     }
     HubUpdateController* controller() const { return app->update_controller; }
-    SmoothSupportButton* button() const { return controller()->hub_update_button; }
+    SmoothSupportButton* button() const { return app->hub_update_button.data(); }
     std::string button_text() const { return button()->text.toStdString(); }
     void click() { button()->on_click(); }
     std::string status() const { return app->status_var.get().toStdString(); }
@@ -519,7 +519,7 @@ TEST_F(UpdateButtonsTest, ShortcutButtonHidesWhileBothShortcutsExist) {
     test::write_file(exe, "MZ");
     set_current_app_target_path_for_testing(exe.string());
     start_app();
-    auto* shortcut = controller()->shortcut_button;
+    SmoothSupportButton* shortcut = app->shortcut_button.data();
     EXPECT_TRUE(packer->is_packed(shortcut));
 
     SeenPopup created;
