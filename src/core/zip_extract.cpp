@@ -89,10 +89,10 @@ public:
             return;
         }
         if (dir.has_parent_path() && dir.parent_path() != dir) make_dirs(dir.parent_path());
-        if (!fs::create_directory(dir, ec) && ec) {
-            throw HubError("The folder " + key + " could not be created (" + ec.message() + ").");
-        }
-        if (!ec) created_dirs_.push_back(dir);
+        const bool created = fs::create_directory(dir, ec);
+        if (ec) throw HubError("The folder " + key + " could not be created (" + ec.message() + ").");
+        // false without an error: it was there already (a link to a folder, say), so it is not ours.
+        if (created) created_dirs_.push_back(dir);
         known_dirs_.insert(key);
     }
 
@@ -120,12 +120,38 @@ private:
     std::vector<fs::path> created_files_;
 };
 
+#if !defined(_WIN32)
 std::string zip_error_text(int code) {
     zip_error_t err;
     zip_error_init_with_code(&err, code);
     std::string text = zip_error_strerror(&err);
     zip_error_fini(&err);
     return text;
+}
+#endif
+
+// Opens read-only; on Windows through the wide name, so any user folder works.
+zip_t* open_archive(const std::string& archive) {
+#if defined(_WIN32)
+    zip_error_t error;
+    zip_error_init(&error);
+    const std::wstring wide = to_path(archive).wstring();
+    zip_source_t* src = zip_source_win32w_create(wide.c_str(), 0, -1, &error);
+    zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr;
+    if (!za) {
+        if (src) zip_source_free(src);
+        const std::string why = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw HubError("The archive " + archive + " could not be opened (" + why + ").");
+    }
+    zip_error_fini(&error);
+    return za;
+#else
+    int err = 0;
+    zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &err);
+    if (!za) throw HubError("The archive " + archive + " could not be opened (" + zip_error_text(err) + ").");
+    return za;
+#endif
 }
 
 void write_member(zip_t* za, const PlannedEntry& e, std::vector<char>& buffer) {
@@ -154,9 +180,7 @@ std::size_t extract_impl(const std::string& zip_path, const std::string& extract
     const std::string archive = normalize_path(zip_path);
     const std::string dest = normalize_path(extract_dir);
 
-    int err = 0;
-    std::unique_ptr<zip_t, ZipCloser> za(zip_open(archive.c_str(), ZIP_RDONLY, &err));
-    if (!za) throw HubError("The archive " + archive + " could not be opened (" + zip_error_text(err) + ").");
+    std::unique_ptr<zip_t, ZipCloser> za(open_archive(archive));
 
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
     if (count < 0) throw HubError("The archive " + archive + " could not be read.");

@@ -200,6 +200,17 @@ TEST_F(ZipExtractTest, FailureHalfWayInAFreshTargetLeavesNoFolder) {
     EXPECT_FALSE(fs::exists(out()));
 }
 
+TEST_F(ZipExtractTest, FailureKeepsATargetFolderReachedThroughALink) {
+    fs::create_directories(root() / "real");
+    fs::create_directory_symlink(root() / "real", out());
+    ZipBuilder().file("one.txt", "one").file("broken.bin", "BROKEN-MEMBER-DATA-xyz", false).write(zip());
+    hub::test::damage_bytes(zip(), "BROKEN-MEMBER-DATA");
+    EXPECT_THROW(hub::extract_zip(s(zip()), s(out())), hub::HubError);
+    EXPECT_TRUE(fs::is_symlink(out()));
+    EXPECT_TRUE(fs::is_directory(root() / "real"));
+    EXPECT_TRUE(fs::is_empty(root() / "real"));
+}
+
 TEST_F(ZipExtractTest, FileWhereTheArchiveNeedsAFolderFailsCleanly) {
     ZipBuilder().file("x", "file").file("x/y.txt", "y").write(zip());
     EXPECT_THROW(hub::extract_zip(s(zip()), s(out())), hub::HubError);

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release) and compares extract_zip with `unzip -q` on a
+# generated 200 MB / 3,000-entry archive. Not part of CI.
+# The archive is kept in $HUB_BENCH_DIR (default: <tmp>/orvandel-bench-extract) for later runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${BUILD_DIR:-build-bench}
+command -v unzip >/dev/null || { echo "unzip is needed for the comparison" >&2; exit 1; }
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHUB_BUILD_BENCH=ON -DHUB_BUILD_TESTS=ON >/dev/null
+cmake --build "$BUILD" -j "${JOBS:-4}" --target bench_extract
+"$BUILD/bin/bench_extract" "$@"
