@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/worker.h"
+#include "core/detection.h"
 #include "core/json.h"
 #include "core/state.h"
 #include "ui/card_grid.h"
@@ -43,8 +44,6 @@ class SmoothSupportButton;
 
 inline constexpr const char* CATALOG_VIEW_VR_HUB = "vr_hub";
 
-// Game key -> install root, or nothing when the game was not found.
-using DetectedPaths = std::map<std::string, std::optional<std::string>>;
 // A pending one-shot timer: true while it waits, false once it fired or was cancelled.
 class TimerHandle {
 public:
@@ -231,7 +230,6 @@ public:
 
     // ---------------------------------------------------------------- hooks (filled later)
     // Start-up.
-    virtual DetectedPaths detect_all_games();
     virtual void restore_saved_crysis_path();
     virtual bool validate_primed_gun_install(const std::string& root, bool require_marker);
     virtual void reset_uninstalled_renderer_choices();

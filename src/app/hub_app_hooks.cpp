@@ -6,7 +6,6 @@
 
 namespace hub {
 
-DetectedPaths HubApp::detect_all_games() { return {}; }
 void HubApp::restore_saved_crysis_path() {}
 bool HubApp::validate_primed_gun_install(const std::string&, bool) { return false; }
 void HubApp::reset_uninstalled_renderer_choices() {}
