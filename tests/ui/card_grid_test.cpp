@@ -141,8 +141,8 @@ TEST_F(CardGridWindow, SavedLabelIsRewrittenAsItsMode) {
 TEST_F(CardGridWindow, DetectedGamesJoinTheInstalledView) {
     write_state({{"game_card_filter_mode", "installed_only"}});
     HubApp& hub = start();
-    hub.detected_paths["RE4"] = (root() / "games" / "RE4").string();
-    hub.detected_paths["SH2"] = std::string();  // empty counts as not found
+    hub.detected_paths.set("RE4", (root() / "games" / "RE4").string());
+    hub.detected_paths.set("SH2", std::string());  // empty counts as not found
     hub.populate_cards();
     EXPECT_EQ(hub.get_visible_game_card_keys(), (std::vector<std::string>{"CRYSIS", "PRIMEDGUN", "RE4"}));
 }
