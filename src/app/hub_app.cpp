@@ -12,7 +12,9 @@
 #include "core/errors.h"
 #include "core/event_log.h"
 #include "core/fs_util.h"
+#include "core/hub_update_install.h"
 #include "core/registry.h"
+#include "core/shell_integration.h"
 #include "platform/platform.h"
 #include "ui/scale.h"
 #include "ui/styles.h"
@@ -61,7 +63,7 @@ void TimerHandle::cancel() {
 HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
     // The taskbar identity; a failure only costs the grouping of taskbar buttons.
     try {
-        platform::set_app_user_model_id(APP_USER_MODEL_ID);
+        set_windows_app_user_model_id();
     } catch (...) {
     }
     setWindowTitle(QString::fromUtf8(APP_TITLE) + " " + QString::fromUtf8(APP_VERSION));
@@ -121,6 +123,8 @@ void HubApp::apply_saved_primed_gun_root() {
         detected_paths.set("PRIMEDGUN", std::nullopt);
     }
 }
+
+Json HubApp::finalize_hub_update_phase4_startup() { return hub::finalize_hub_update_phase4_startup(); }
 
 void HubApp::record_phase4_result() {
     const Json& result = hub_update_phase4_result;

@@ -221,6 +221,9 @@ public:
     // current handler has finished its visible change (popups close, redraws complete).
     bool save_state_safely();
 
+    // Self-update: phase 4 at start-up (virtual so tests can stand in for it).
+    virtual Json finalize_hub_update_phase4_startup();
+
     // Status line, activity-log summary and the error report.
     void set_status(const std::string& text, const std::optional<std::string>& game_key = std::nullopt,
                     bool show_prominent = true);
@@ -233,7 +236,6 @@ public:
     virtual void restore_saved_crysis_path();
     virtual bool validate_primed_gun_install(const std::string& root, bool require_marker);
     virtual void reset_uninstalled_renderer_choices();
-    virtual Json finalize_hub_update_phase4_startup();
     virtual std::string get_saved_card_filter_label();
     virtual void build_ui();
     virtual void populate_cards();

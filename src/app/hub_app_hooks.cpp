@@ -9,7 +9,6 @@ namespace hub {
 void HubApp::restore_saved_crysis_path() {}
 bool HubApp::validate_primed_gun_install(const std::string&, bool) { return false; }
 void HubApp::reset_uninstalled_renderer_choices() {}
-Json HubApp::finalize_hub_update_phase4_startup() { return Json{{"ran", false}}; }
 void HubApp::schedule_selected_status_poll() {}
 void HubApp::on_root_focus_in(QWidget*) {}
 
