@@ -34,6 +34,9 @@
 #include "ui/guided_mode.h"
 #include "ui/observable.h"
 #include "ui/popups.h"
+#include "ui/panel/flow_handlers.h"
+#include "ui/panel/lane_panel_hooks.h"
+#include "ui/panel/status_items.h"
 
 namespace hub {
 
@@ -58,7 +61,10 @@ private:
     QPointer<QTimer> timer_;
 };
 
-class HubApp : public QMainWindow, public PopupToolkit {
+class SelectedGamePanel;
+struct TarnvikUpdateState;
+
+class HubApp : public QMainWindow, public PopupToolkit, public FlowButtonHandlers {
     Q_OBJECT
 public:
     explicit HubApp(QWidget* parent = nullptr);
@@ -306,6 +312,61 @@ public:
     std::string get_visible_guide_step_text(const std::string& step_text) const;
     void refresh_mode_switches();
     void on_toggle_guided_mode();
+
+    // ---------------------------------------------------------------- selected-game panel (ui/panel/)
+    SelectedGamePanel* panel = nullptr;  // made by build_selected_game_panel
+    LanePanelHooks lane_panel_hooks;     // filled by the lanes at start-up
+    TimerHandle selection_followup_after_id;  // the popup a selection shows a moment later
+
+    QFrame* build_selected_game_panel(QWidget* parent);
+    void deselect_game();
+    std::optional<std::string> get_selected_game_root();
+    void update_guided_step();
+    void update_unselected_guided_step();
+    void update_selected_credit_line(const std::optional<std::string>& game_key = std::nullopt);
+    void open_selected_credit_link(const std::string& url);
+    void set_selected_status_message(const std::string& message);
+    void set_selected_status_items(const StatusItems& items);
+    void show_status_help_popup(const std::string& title, const std::string& heading, const std::string& message);
+    void on_runtime_help();
+    void on_controller_help();
+    // The RE-engine view (drawn by the panel itself) and the Resident Evil services it reads.
+    void refresh_re_details(const std::string& game_key, const std::string& game_root);
+    std::optional<std::string> get_re9_vigembus_choice();
+    std::optional<std::string> get_re4_vigembus_choice();
+    std::optional<std::string> get_re4_dlss_choice();
+    std::optional<std::string> get_re9_morlith_choice();
+    TarnvikUpdateState get_tarnvik_update_state(const std::optional<std::string>& game_key,
+                                                const std::optional<std::string>& game_root);
+    void refresh_tarnvik_status_card();
+    void refresh_reloaded_addon_details(const std::string& game_key, const std::optional<std::string>& game_root,
+                                        std::optional<bool> vr_ready = std::nullopt);
+    // Flow-button handlers the lanes have not provided yet say so in the activity log.
+    void flow_handler_not_available(const std::string& handler) override;
+    std::optional<std::string> flow_selected_game_key() const override { return selected_game_key; }
+    void on_open_tarnvik_release_page() override;
+
+    // Hooks of later panel features: flow-button visibility, settings acknowledgement,
+    // status signature and the lanes' own follow-ups.
+    virtual void apply_flow_button_visibility(const std::string& game_key, const std::optional<std::string>& root);
+    virtual void hide_all_flow_buttons();
+    virtual void set_standard_action_section_visible(bool visible);
+    virtual void apply_vr_ready_detail_cleanup(const std::string& game_key, const std::optional<std::string>& root);
+    virtual void clear_invalid_selected_brannic_zip(const std::string& game_key);
+    virtual void set_swjo_performance_mod_visible(bool visible);
+    virtual void set_trepang2_optional_addon_visible(bool visible);
+    virtual void set_morlith_uevr_afw_visible(bool visible, const std::optional<std::string>& game_key);
+    virtual std::optional<Json> compute_selected_status_signature();
+    virtual void maybe_show_in_game_settings_warning(const std::string& game_key);
+    virtual void maybe_show_primed_gun_warning();
+    virtual bool maybe_remove_legacy_trepang2_pak();
+    virtual void on_detect_crysis_root_if_needed();
+    virtual std::optional<std::string> get_crysis_root();
+    virtual std::optional<std::string> detect_game_root(const std::string& game_key);
+    // Guide steps of the RE-engine lanes.
+    virtual void update_re4_guided_step(const std::string& game_root);
+    virtual void update_re9_guided_step(const std::string& game_root);
+    void update_standard_tarnvik_upscaler_guided_step(const std::string& game_key, const std::string& game_root);
 
 protected:
     QWidget* popup_main_window() override { return this; }
