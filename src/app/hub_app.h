@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/worker.h"
+#include "core/detection.h"
 #include "core/json.h"
 #include "core/state.h"
 #include "ui/card_grid.h"
@@ -33,19 +34,21 @@
 #include "ui/guided_mode.h"
 #include "ui/observable.h"
 #include "ui/popups.h"
+#include "ui/panel/flow_handlers.h"
+#include "ui/panel/lane_panel_hooks.h"
+#include "ui/panel/status_items.h"
 #include "ui/quillfen_view.h"
 
 namespace hub {
 
 class StyleBook;
+class HubUpdateController;  // update and shortcut buttons (app/hub_app_update.h)
 class CatalogCard;          // a card of the grid (poster card or second-view card), ui/poster_card.h
 class ModeSwitch;
 class SmoothSupportButton;
 
 inline constexpr const char* CATALOG_VIEW_VR_HUB = "vr_hub";
 
-// Game key -> install root, or nothing when the game was not found.
-using DetectedPaths = std::map<std::string, std::optional<std::string>>;
 // A pending one-shot timer: true while it waits, false once it fired or was cancelled.
 class TimerHandle {
 public:
@@ -60,7 +63,10 @@ private:
     QPointer<QTimer> timer_;
 };
 
-class HubApp : public QMainWindow, public PopupToolkit {
+class SelectedGamePanel;
+struct TarnvikUpdateState;
+
+class HubApp : public QMainWindow, public PopupToolkit, public FlowButtonHandlers {
     Q_OBJECT
 public:
     explicit HubApp(QWidget* parent = nullptr);
@@ -176,9 +182,6 @@ public:
     CardGrid* cards = new CardGrid(*this);      // catalog frame, filter and grid
     GuidedMode* guided = new GuidedMode(*this);  // guide box, highlights and the guided-button registry
     QuillfenView* quillfen = new QuillfenView(*this);  // second catalog view and its details pane
-    // The selected-game panel proper; the panel sets it when it builds. The second catalog
-    // view hides it while its own details pane stands in its place.
-    QPointer<QFrame> details_inner;
 
     // ---------------------------------------------------------------- self-update
     bool hub_update_check_in_progress = false;
@@ -188,6 +191,7 @@ public:
     int hub_update_alert_pulse_index = 0;
     int hub_update_alert_pulse_steps = 42;
     int hub_update_alert_pulse_interval_ms = 80;
+    HubUpdateController* update_controller = nullptr;  // a child of the window
 
     // ---------------------------------------------------------------- styles and icon
     StyleBook* style = nullptr;
@@ -228,6 +232,9 @@ public:
     // current handler has finished its visible change (popups close, redraws complete).
     bool save_state_safely();
 
+    // Self-update: phase 4 at start-up (virtual so tests can stand in for it).
+    virtual Json finalize_hub_update_phase4_startup();
+
     // Status line, activity-log summary and the error report.
     void set_status(const std::string& text, const std::optional<std::string>& game_key = std::nullopt,
                     bool show_prominent = true);
@@ -237,11 +244,9 @@ public:
 
     // ---------------------------------------------------------------- hooks (filled later)
     // Start-up.
-    virtual DetectedPaths detect_all_games();
     virtual void restore_saved_crysis_path();
     virtual bool validate_primed_gun_install(const std::string& root, bool require_marker);
     virtual void reset_uninstalled_renderer_choices();
-    virtual Json finalize_hub_update_phase4_startup();
     virtual std::string get_saved_card_filter_label();
     virtual void build_ui();
     virtual void populate_cards();
@@ -314,6 +319,61 @@ public:
     std::string get_visible_guide_step_text(const std::string& step_text) const;
     void refresh_mode_switches();
     void on_toggle_guided_mode();
+
+    // ---------------------------------------------------------------- selected-game panel (ui/panel/)
+    SelectedGamePanel* panel = nullptr;  // made by build_selected_game_panel
+    LanePanelHooks lane_panel_hooks;     // filled by the lanes at start-up
+    TimerHandle selection_followup_after_id;  // the popup a selection shows a moment later
+
+    QFrame* build_selected_game_panel(QWidget* parent);
+    void deselect_game();
+    std::optional<std::string> get_selected_game_root();
+    void update_guided_step();
+    void update_unselected_guided_step();
+    void update_selected_credit_line(const std::optional<std::string>& game_key = std::nullopt);
+    void open_selected_credit_link(const std::string& url);
+    void set_selected_status_message(const std::string& message);
+    void set_selected_status_items(const StatusItems& items);
+    void show_status_help_popup(const std::string& title, const std::string& heading, const std::string& message);
+    void on_runtime_help();
+    void on_controller_help();
+    // The RE-engine view (drawn by the panel itself) and the Resident Evil services it reads.
+    void refresh_re_details(const std::string& game_key, const std::string& game_root);
+    std::optional<std::string> get_re9_vigembus_choice();
+    std::optional<std::string> get_re4_vigembus_choice();
+    std::optional<std::string> get_re4_dlss_choice();
+    std::optional<std::string> get_re9_morlith_choice();
+    TarnvikUpdateState get_tarnvik_update_state(const std::optional<std::string>& game_key,
+                                                const std::optional<std::string>& game_root);
+    void refresh_tarnvik_status_card();
+    void refresh_reloaded_addon_details(const std::string& game_key, const std::optional<std::string>& game_root,
+                                        std::optional<bool> vr_ready = std::nullopt);
+    // Flow-button handlers the lanes have not provided yet say so in the activity log.
+    void flow_handler_not_available(const std::string& handler) override;
+    std::optional<std::string> flow_selected_game_key() const override { return selected_game_key; }
+    void on_open_tarnvik_release_page() override;
+
+    // Hooks of later panel features: flow-button visibility, settings acknowledgement,
+    // status signature and the lanes' own follow-ups.
+    virtual void apply_flow_button_visibility(const std::string& game_key, const std::optional<std::string>& root);
+    virtual void hide_all_flow_buttons();
+    virtual void set_standard_action_section_visible(bool visible);
+    virtual void apply_vr_ready_detail_cleanup(const std::string& game_key, const std::optional<std::string>& root);
+    virtual void clear_invalid_selected_brannic_zip(const std::string& game_key);
+    virtual void set_swjo_performance_mod_visible(bool visible);
+    virtual void set_trepang2_optional_addon_visible(bool visible);
+    virtual void set_morlith_uevr_afw_visible(bool visible, const std::optional<std::string>& game_key);
+    virtual std::optional<Json> compute_selected_status_signature();
+    virtual void maybe_show_in_game_settings_warning(const std::string& game_key);
+    virtual void maybe_show_primed_gun_warning();
+    virtual bool maybe_remove_legacy_trepang2_pak();
+    virtual void on_detect_crysis_root_if_needed();
+    virtual std::optional<std::string> get_crysis_root();
+    virtual std::optional<std::string> detect_game_root(const std::string& game_key);
+    // Guide steps of the RE-engine lanes.
+    virtual void update_re4_guided_step(const std::string& game_root);
+    virtual void update_re9_guided_step(const std::string& game_root);
+    void update_standard_tarnvik_upscaler_guided_step(const std::string& game_key, const std::string& game_root);
 
 protected:
     QWidget* popup_main_window() override { return this; }

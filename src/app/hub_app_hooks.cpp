@@ -6,49 +6,20 @@
 
 namespace hub {
 
-DetectedPaths HubApp::detect_all_games() { return {}; }
 void HubApp::restore_saved_crysis_path() {}
 bool HubApp::validate_primed_gun_install(const std::string&, bool) { return false; }
 void HubApp::reset_uninstalled_renderer_choices() {}
-Json HubApp::finalize_hub_update_phase4_startup() { return Json{{"ran", false}}; }
 void HubApp::schedule_selected_status_poll() {}
 void HubApp::on_root_focus_in(QWidget*) {}
 
-void HubApp::report_hub_update_phase4_result() {}
 void HubApp::schedule_ron_mystery_reveal_refresh() {}
-void HubApp::run_quiet_startup_hub_update_check() {}
 
-void HubApp::pack_prominent_status_frame() {}
-void HubApp::hide_prominent_status_frame() {}
-void HubApp::append_activity_log(const std::string&, bool) {}
 
-// Until the selected-game panel exists, a click only moves the selection.
-void HubApp::select_game(const std::string& game_key) {
-    if (selected_game_key == game_key)
-        selected_game_key.reset();
-    else
-        selected_game_key = game_key;
-    for (auto& [key, card] : card_widgets)
-        if (card) card->render();
-}
-bool HubApp::is_game_vr_ready(const std::string&, const std::optional<std::string>&) { return false; }
-std::string HubApp::get_game_status_text(const std::string& game_key) {
-    return get_undetected_game_card_status_text(game_key);
-}
-// The second catalog view redraws its details pane instead of the panel.
-void HubApp::refresh_details() {
-    if (catalog_view_mode == CATALOG_VIEW_QUILLFEN) refresh_quillfen_details();
-}
 void HubApp::on_refresh_detection() {}
 void HubApp::show_ron_mystery_popup() {}
 std::string HubApp::adjust_chihuahua_step_text(const std::string& text, const std::optional<std::string>&) {
     return text;
 }
-std::optional<std::string> HubApp::get_renderer_choice(const std::optional<std::string>& game_key) {
-    if (game_key == "RE4") return "Normal";
-    return std::nullopt;
-}
 void HubApp::refresh_header_image() {}
-void HubApp::refresh_hub_update_button() {}
 
 }  // namespace hub

@@ -1,5 +1,8 @@
 // A stand-in page until the full page layout (header, status cards, top row, panel and
 // activity log) is built: the scrolling page with the catalog frame in it.
+#include <QPlainTextEdit>
+
+#include "ui/panel/selected_game_panel.h"
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -23,6 +26,13 @@ void HubApp::build_ui() {
     column->setSpacing(0);
     column->addWidget(build_detected_game_cards(page));
     column->addSpacing(10);
+    column->addWidget(build_selected_game_panel(page));
+    // Stand-in for the activity log widget.
+    auto* activity = new QPlainTextEdit(page);
+    activity->setReadOnly(true);
+    activity->setFixedHeight(120);
+    panel->activity_log_text = activity;
+    column->addWidget(activity);
     column->addStretch(1);
     main_canvas->setWidget(page);
     setCentralWidget(main_canvas);

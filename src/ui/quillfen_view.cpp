@@ -22,6 +22,7 @@
 #include "platform/platform.h"
 #include "ui/card_grid.h"
 #include "ui/colors.h"
+#include "ui/panel/selected_game_panel.h"
 #include "ui/fonts.h"
 #include "ui/scale.h"
 #include "ui/styles.h"
@@ -328,44 +329,12 @@ void QuillfenPosterCard::paint(QPainter& p) {
 
 QuillfenView::QuillfenView(HubApp& app) : QObject(&app), app_(app) {}
 
-QFrame* QuillfenView::build_quillfen_details_inner(QWidget* parent) {
-    auto* inner = new RingedFrame(site("panel"), "#262626", 1, parent);
-    inner->setObjectName("quillfen_details_inner");
-    QVBoxLayout* column = column_layout(inner, 1 + 20, 1 + 18, 1 + 20, 1 + 18);
-    QLabel* title = make_plain_label(quillfen_details_title_var.get(), ui_font(20, true), "#ffffff", inner);
-    title->setObjectName("quillfen_details_title");
-    bind_text(title, &quillfen_details_title_var);
-    column->addWidget(title, 0, Qt::AlignLeft);
-    column->addSpacing(12);
-    auto* body = new QFrame(inner);
-    body->setObjectName("quillfen_details_body");
-    fill_background(body, site("panel"));
-    column_layout(body);
-    column->addWidget(body);
-    inner->hide();
-    quillfen_details_inner = inner;
-    quillfen_details_body = body;
-    return inner;
+QFrame* QuillfenView::details_body() const {
+    return app_.panel ? app_.panel->quillfen_details_body.data() : nullptr;
 }
 
-void QuillfenView::ensure_quillfen_details_inner() {
-    if (quillfen_details_inner) return;
-    // Beside the panel's details when a panel exists, else right after the catalog frame.
-    QWidget* anchor = app_.details_inner ? static_cast<QWidget*>(app_.details_inner.data())
-                                         : static_cast<QWidget*>(app_.cards->detected_games_frame.data());
-    QWidget* parent = anchor ? anchor->parentWidget() : nullptr;
-    if (!parent) return;
-    QFrame* inner = build_quillfen_details_inner(parent);
-    if (auto* box = qobject_cast<QBoxLayout*>(parent->layout())) {
-        const int at = box->indexOf(anchor);
-        box->insertWidget(at < 0 ? box->count() : at + 1, inner);
-    }
-}
-
-void QuillfenView::swap_details(bool show_quillfen) {
-    if (show_quillfen) ensure_quillfen_details_inner();
-    if (app_.details_inner) app_.details_inner->setVisible(!show_quillfen);
-    if (quillfen_details_inner) quillfen_details_inner->setVisible(show_quillfen);
+void QuillfenView::set_details_title(const std::string& title) {
+    if (app_.panel) app_.panel->quillfen_details_title_var.set(title);
 }
 
 void QuillfenView::set_catalog_view(const std::string& requested) {
@@ -388,7 +357,7 @@ void QuillfenView::set_catalog_view(const std::string& requested) {
         }
         apply_style(grid.vr_hub_view_button, "Ghost.TButton");
         apply_style(grid.quillfen_view_button, "Accent.TButton");
-        swap_details(true);
+        if (app_.panel) app_.panel->show_quillfen_details(true);
     } else {
         try {
             grid.cards_inner_pad_x = sx(12);
@@ -411,7 +380,7 @@ void QuillfenView::set_catalog_view(const std::string& requested) {
         }
         apply_style(grid.vr_hub_view_button, "Accent.TButton");
         apply_style(grid.quillfen_view_button, "Ghost.TButton");
-        swap_details(false);
+        if (app_.panel) app_.panel->show_quillfen_details(false);
     }
     app_.populate_cards();
 }
@@ -435,18 +404,19 @@ CatalogCard* QuillfenView::create_quillfen_card(QWidget* parent, const std::stri
 }
 
 void QuillfenView::refresh_quillfen_details() {
-    if (!quillfen_details_body) return;
+    QFrame* body = details_body();
+    if (!body) return;
     // A click handler inside the old content may still be running: detach now, delete later.
-    for (QWidget* child : quillfen_details_body->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (QWidget* child : body->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         child->hide();
         child->setParent(nullptr);
         child->deleteLater();
     }
     quillfen_preview_photo = QPixmap();
-    auto* content = new QWidget(quillfen_details_body);
+    auto* content = new QWidget(body);
     content->setObjectName("quillfen_details_content");
     column_layout(content);
-    quillfen_details_body->layout()->addWidget(content);
+    body->layout()->addWidget(content);
 
     const std::optional<std::string> key = app_.selected_quillfen_key;
     const QuillfenGame* row = key ? find_quillfen_game(*key) : nullptr;
@@ -458,7 +428,7 @@ void QuillfenView::refresh_quillfen_details() {
 }
 
 void QuillfenView::fill_prompt(QWidget* content) {
-    quillfen_details_title_var.set("Select an official QUILLFEN Studios game");
+    set_details_title("Select an official QUILLFEN Studios game");
     auto* column = static_cast<QVBoxLayout*>(content->layout());
     auto* prompt = new RingedFrame(site("panel2"), site("line_soft"), 1, content);
     prompt->setObjectName("quillfen_prompt");
@@ -472,7 +442,7 @@ void QuillfenView::fill_prompt(QWidget* content) {
 }
 
 void QuillfenView::fill_release(QWidget* content, const std::string&, const QuillfenGame& row) {
-    quillfen_details_title_var.set(row.title);
+    set_details_title(row.title);
     const std::string accent = app_.visual_color("accent");
     auto* column = static_cast<QVBoxLayout*>(content->layout());
 

@@ -5,9 +5,9 @@
 //
 // QuillfenView is the controller HubApp owns (`HubApp::quillfen`); HubApp's
 // set_catalog_view, select_quillfen_game, refresh_quillfen_details, get_quillfen_game_keys
-// and create_quillfen_card forward here. The selected-game panel builds the hidden details
-// container with build_quillfen_details_inner beside its `details_inner`; when no panel
-// built it, the first switch to this view builds it after the catalog frame.
+// and create_quillfen_card forward here. The details container (quillfen_details_inner,
+// its title variable and quillfen_details_body) is built hidden by the selected-game panel
+// beside its details_inner; this view fills the body and swaps the two.
 #pragma once
 #include <QFrame>
 #include <QImage>
@@ -110,24 +110,17 @@ class QuillfenView : public QObject {
 public:
     explicit QuillfenView(HubApp& app);
 
-    // The details container: panel-coloured, 1-px ring "#262626", the title label and the
-    // empty body. Answers it hidden and not placed; the caller adds it beside details_inner.
-    QFrame* build_quillfen_details_inner(QWidget* parent);
-
     void set_catalog_view(const std::string& mode);
     void select_quillfen_game(const std::string& game_key);
     void refresh_quillfen_details();
     std::vector<std::string> get_quillfen_game_keys() const;
     CatalogCard* create_quillfen_card(QWidget* parent, const std::string& key);
 
-    QPointer<QFrame> quillfen_details_inner;
-    StringVar quillfen_details_title_var{"Select an official QUILLFEN Studios game"};
-    QPointer<QFrame> quillfen_details_body;
     QPixmap quillfen_preview_photo;  // the preview shown now
 
 private:
-    void ensure_quillfen_details_inner();
-    void swap_details(bool show_quillfen);
+    QFrame* details_body() const;
+    void set_details_title(const std::string& title);
     void fill_prompt(QWidget* content);
     void fill_release(QWidget* content, const std::string& key, const QuillfenGame& row);
     QWidget* build_preview(QWidget* parent, const QuillfenGame& row);

@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "ui/card_grid.h"
 #include "ui/colors.h"
+#include "ui/panel/selected_game_panel.h"
 #include "ui/quillfen_view.h"
 #include "ui/styles.h"
 #include "ui/welcome.h"
@@ -70,11 +71,11 @@ protected:
     }
     template <class W = QLabel>
     W* details(const char* name) {
-        return app->quillfen->quillfen_details_body ? app->quillfen->quillfen_details_body->findChild<W*>(name)
+        return app->panel->quillfen_details_body ? app->panel->quillfen_details_body->findChild<W*>(name)
                                                     : nullptr;
     }
     std::vector<QPushButton*> store_buttons() {
-        auto found = app->quillfen->quillfen_details_body->findChildren<QPushButton*>("quillfen_store_button");
+        auto found = app->panel->quillfen_details_body->findChildren<QPushButton*>("quillfen_store_button");
         std::vector<QPushButton*> buttons(found.begin(), found.end());
         std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
         return buttons;
@@ -90,7 +91,7 @@ protected:
 
 TEST_F(QuillfenViewTest, SecondViewShowsTheReleasesAndRemembersTheGame) {
     CardGrid& grid = *app->cards;
-    app->select_game("RE2");
+    app->selected_game_key = "RE2";
     app->set_catalog_view("quillfen");
 
     EXPECT_EQ(app->catalog_view_mode, "quillfen");
@@ -106,9 +107,10 @@ TEST_F(QuillfenViewTest, SecondViewShowsTheReleasesAndRemembersTheGame) {
     ASSERT_EQ(app->card_widgets.size(), keys.size());
     for (const std::string& key : keys) EXPECT_NE(card(key), nullptr) << key;
 
-    ASSERT_TRUE(app->quillfen->quillfen_details_inner);
-    EXPECT_FALSE(app->quillfen->quillfen_details_inner->isHidden());
-    EXPECT_EQ(app->quillfen->quillfen_details_title_var.str(), "Select an official QUILLFEN Studios game");
+    ASSERT_TRUE(app->panel->quillfen_details_inner);
+    EXPECT_FALSE(app->panel->quillfen_details_inner->isHidden());
+    EXPECT_TRUE(app->panel->details_inner->isHidden());  // the panel gives way
+    EXPECT_EQ(app->panel->quillfen_details_title_var.str(), "Select an official QUILLFEN Studios game");
     auto* prompt = details<QWidget>("quillfen_prompt");
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(text_of(prompt->findChild<QLabel*>()),
@@ -143,7 +145,7 @@ TEST_F(QuillfenViewTest, LeavingRestoresTheGameOnlyWhenItsCardIsShown) {
         SCOPED_TRACE(std::string(c.filter) + (c.detected ? ", detected" : ""));
         app->set_catalog_view("vr_hub");
         app->card_filter_mode_var.set(c.filter);
-        app->detected_paths["RE2"] = c.detected ? std::optional<std::string>("C:\\Games\\RE2") : std::nullopt;
+        app->detected_paths.set("RE2", c.detected ? std::optional<std::string>("C:\\Games\\RE2") : std::nullopt);
         app->populate_cards();
         app->selected_game_key = "RE2";
         app->set_catalog_view("quillfen");
@@ -158,7 +160,8 @@ TEST_F(QuillfenViewTest, LeavingRestoresTheGameOnlyWhenItsCardIsShown) {
         EXPECT_EQ(app->cards->catalog_header_title_var.str(), "Supported Games");
         EXPECT_FALSE(app->cards->game_filter_row->isHidden());
         EXPECT_EQ(style_name_of(app->cards->vr_hub_view_button), "Accent.TButton");
-        EXPECT_TRUE(app->quillfen->quillfen_details_inner->isHidden());
+        EXPECT_TRUE(app->panel->quillfen_details_inner->isHidden());
+        EXPECT_FALSE(app->panel->details_inner->isHidden());
         EXPECT_EQ(app->card_widgets.count("LANTERNFALL"), 0u);
     }
 }
@@ -174,11 +177,11 @@ TEST_F(QuillfenViewTest, ChoosingAReleaseFillsTheDetailsPane) {
     for (const auto& [key, w] : app->card_widgets) EXPECT_EQ(card(key)->chosen(), key == "LANTERNFALL") << key;
 
     const QuillfenGame& lantern = QUILLFEN_GAMES().at("LANTERNFALL");
-    EXPECT_EQ(app->quillfen->quillfen_details_title_var.str(), lantern.title);
+    EXPECT_EQ(app->panel->quillfen_details_title_var.str(), lantern.title);
     EXPECT_EQ(text_of(details("quillfen_badge")), "OFFICIAL QUILLFEN STUDIOS RELEASE");
     EXPECT_EQ(text_of(details("quillfen_overview_text")), lantern.overview);
     EXPECT_NE(details("quillfen_vr_features"), nullptr);
-    EXPECT_EQ(int(app->quillfen->quillfen_details_body->findChildren<QWidget*>("quillfen_section").size()),
+    EXPECT_EQ(int(app->panel->quillfen_details_body->findChildren<QWidget*>("quillfen_section").size()),
               int(lantern.sections.size()));
     EXPECT_EQ(text_of(details("quillfen_trailer_caption")), "\u25B6  Watch the official trailer on YouTube");
 
