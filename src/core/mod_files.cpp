@@ -10,6 +10,7 @@
 
 #include "core/app_paths.h"
 #include "core/errors.h"
+#include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/zip_extract.h"
 
@@ -235,17 +236,13 @@ std::string detect_runtime_layout(const std::string& game_root) {
         const fs::path root = to_path(game_root);
         std::error_code ec;
         if (!fs::is_directory(root, ec)) return RUNTIME_LAYOUT_NOT_INSTALLED;
-        const auto is_file = [](const fs::path& p) {
-            std::error_code e;
-            return fs::is_regular_file(p, e);
-        };
-        const bool vr = is_file(root / OPENVR_DLL);
-        const bool xr = is_file(root / OPENXR_DLL);
+        const bool vr = path_is_file(root / OPENVR_DLL);
+        const bool xr = path_is_file(root / OPENXR_DLL);
         if (vr && xr) return RUNTIME_LAYOUT_MIXED;
         if (vr) return RUNTIME_LAYOUT_OPENVR;
         if (xr) return RUNTIME_LAYOUT_OPENXR;
         const fs::path backup = root / "Backup";
-        if (is_file(backup / OPENVR_DLL) || is_file(backup / OPENXR_DLL)) return RUNTIME_LAYOUT_NONE_ACTIVE;
+        if (path_is_file(backup / OPENVR_DLL) || path_is_file(backup / OPENXR_DLL)) return RUNTIME_LAYOUT_NONE_ACTIVE;
     } catch (...) {
     }
     return RUNTIME_LAYOUT_NOT_INSTALLED;

@@ -15,6 +15,7 @@
 
 #include "core/app_paths.h"
 #include "core/errors.h"
+#include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/registry.h"
 #include "platform/platform.h"
@@ -49,10 +50,7 @@ std::string home_dir() {
     return path_utf8(fs::current_path(ec));
 }
 
-bool file_exists(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && fs::is_regular_file(to_path(path), ec);
-}
+bool file_exists(const std::string& path) { return path_is_file(to_path(path)); }
 
 // PowerShell by absolute path from the system folders. The substitute has none;
 // there the call goes to the platform by name, which records or fakes it.
