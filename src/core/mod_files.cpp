@@ -17,13 +17,6 @@
 namespace hub {
 namespace {
 
-std::string trim(const std::string& s) {
-    const char* ws = " \t\r\n\f\v";
-    const auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-
 std::atomic<RemovalFault> g_removal_fault{nullptr};
 
 // A symbolic link, or (on Windows) a junction: removed itself, never entered.
@@ -102,7 +95,8 @@ void set_removal_fault_for_testing(RemovalFault fault) { g_removal_fault.store(f
 
 bool should_ignore_mod_file(const std::string& rel_path) {
     const auto pos = rel_path.find_last_of("/\\");
-    const std::string name = trim(pos == std::string::npos ? rel_path : rel_path.substr(pos + 1));
+    const std::string_view path(rel_path);
+    const std::string_view name = trim_whitespace(pos == std::string::npos ? path : path.substr(pos + 1));
     for (const char* ignored : IGNORED_MOD_FILE_NAMES)
         if (iequals(name, ignored)) return true;
     return false;

@@ -1,11 +1,12 @@
 #include "core/release_limiter.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <string_view>
+
+#include "core/fs_util.h"
 
 namespace hub {
 
@@ -22,9 +23,7 @@ double current_time() {
 std::optional<double> as_number(const Json& v) {
     if (v.is_number()) return v.get<double>();
     if (!v.is_string()) return std::nullopt;
-    std::string_view s = v.get_ref<const std::string&>();
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    std::string_view s = trim_whitespace(v.get_ref<const std::string&>());
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     double d = 0.0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);

@@ -30,13 +30,6 @@ constexpr const char* SHELL_FOLDERS_KEY = "Software\\Microsoft\\Windows\\Current
 std::mutex g_target_mutex;
 std::optional<std::string> g_target_override;
 
-std::string trim(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return s.substr(first, last - first + 1);
-}
-
 std::optional<std::string> read_user_value(const char* key, const char* value) {
     std::optional<std::string> v = platform::registry_read_string(platform::Hive::CurrentUser, key, value);
     if (v && v->empty()) return std::nullopt;
@@ -239,7 +232,7 @@ std::string create_windows_shortcut(const std::string& shortcut_path) {
                                        : r.error);
     }
     if (r.exit_code != 0 || !file_exists(shortcut_path)) {
-        const std::string output = trim(r.output);
+        const std::string output(trim_whitespace(r.output));
         throw HubError(output.empty() ? std::string("Unknown shortcut creation error.") : output);
     }
     return shortcut_path;
