@@ -1,7 +1,6 @@
 // The registry of supported games, its lookups and the Ready or Not reveal gate.
 #include "core/registry.h"
 
-#include <chrono>
 #include <cstdint>
 #include <unordered_map>
 
@@ -9,6 +8,7 @@
 #include <QDateTime>
 #include <QTime>
 
+#include "core/clock.h"
 #include "core/fs_util.h"
 #include "core/in_game_settings.h"
 
@@ -216,8 +216,7 @@ bool is_ready_or_not_publicly_revealed(std::optional<double> now, const RevealCo
     if (c.force_revealed) return true;
     const double reveal_at = parse_utc_timestamp(c.reveal_utc);
     if (reveal_at <= 0.0) return true;
-    const double t = now ? *now
-                         : std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const double t = now ? *now : now_epoch();
     return t >= reveal_at;
 }
 
