@@ -88,6 +88,13 @@ bool probe_vigembus() {
 std::mutex vigembus_mutex;
 std::optional<std::pair<std::chrono::steady_clock::time_point, bool>> vigembus_answer;
 
+// A text field of a release record; anything else (the feed writes null for an
+// untitled release) reads as the fallback.
+std::string text_field(const Json& object, const char* field, const std::string& fallback) {
+    const auto it = object.find(field);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
 std::optional<std::string> installed_or_needs(const Json* value) {
     if (value && value->is_string()) {
         const auto v = value->get<std::string>();
@@ -262,9 +269,9 @@ Json tarnvik_release_signature(const Json& release) {
         auto add = [&](const Json& asset, const std::string& fallback_name) {
             if (!asset.is_object()) return;
             Json a = Json::object();
-            a["name"] = asset.value("name", fallback_name);
+            a["name"] = text_field(asset, "name", fallback_name);
             a["size"] = asset.contains("size") ? asset["size"] : Json(nullptr);
-            a["updated_at"] = asset.value("updated_at", std::string());
+            a["updated_at"] = text_field(asset, "updated_at", std::string());
             assets.push_back(a);
         };
         if (it->is_array())
@@ -308,8 +315,8 @@ std::string get_tarnvik_status_card_text(const std::optional<Json>& release_data
                                          const std::optional<TarnvikUpdateState>& update_state,
                                          bool upscaler_path) {
     if (!release_data || !release_data->is_object() || release_data->empty()) return "Not checked yet";
-    std::string label = release_data->value("name", std::string());
-    if (label.empty()) label = release_data->value("tag_name", std::string("unknown"));
+    std::string label = text_field(*release_data, "name", std::string());
+    if (label.empty()) label = text_field(*release_data, "tag_name", std::string("unknown"));
     std::string text = "Latest: " + label + "\n";
     if (!game_key)
         text += "Select a game to compare its installed copy.";
