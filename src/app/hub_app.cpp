@@ -1,9 +1,261 @@
 #include "app/hub_app.h"
 
+#include <QApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QPixmap>
+#include <filesystem>
+
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/event_log.h"
+#include "core/fs_util.h"
 #include "core/registry.h"
+#include "platform/platform.h"
+#include "ui/scale.h"
+#include "ui/styles.h"
 
 namespace hub {
-HubApp::HubApp(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QString::fromUtf8(APP_TITLE) + " " + QString::fromUtf8(APP_VERSION));
+namespace {
+
+// Truth of a stored value, as the state file's writers mean it: null, false, 0, "" and empty
+// lists or maps are false.
+bool truthy(const Json* value) {
+    if (!value || value->is_null()) return false;
+    if (value->is_boolean()) return value->get<bool>();
+    if (value->is_number()) return value->get<double>() != 0.0;
+    if (value->is_string()) return !value->get_ref<const std::string&>().empty();
+    return !value->empty();
 }
+
+// A stored value as text; missing or null gives "".
+std::string text_of(const Json* value) {
+    if (!value || value->is_null()) return {};
+    if (value->is_string()) return value->get<std::string>();
+    if (value->is_boolean()) return value->get<bool>() ? "True" : "False";
+    return value->dump();
+}
+
+std::string join_names(const Json& value) {
+    if (!value.is_array()) return text_of(&value);
+    std::string joined;
+    for (const Json& item : value) {
+        if (!joined.empty()) joined += ",";
+        joined += text_of(&item);
+    }
+    return joined;
+}
+
+}  // namespace
+
+void TimerHandle::cancel() {
+    if (timer_) {
+        timer_->stop();
+        timer_->deleteLater();
+    }
+    timer_ = nullptr;
+}
+
+HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
+    // The taskbar identity; a failure only costs the grouping of taskbar buttons.
+    try {
+        platform::set_app_user_model_id(APP_USER_MODEL_ID);
+    } catch (...) {
+    }
+    setWindowTitle(QString::fromUtf8(APP_TITLE) + " " + QString::fromUtf8(APP_VERSION));
+
+    init_scaling();
+    resize(sx(1280), sy(780));
+    setMinimumSize(sx(1080), sy(680));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, to_qcolor(SITE_COLORS().at("bg")));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setWindowState(windowState() | Qt::WindowMaximized);
+
+    state = load_state();
+    detected_paths = detect_all_games();
+    restore_saved_crysis_path();
+    apply_saved_primed_gun_root();
+    reset_uninstalled_renderer_choices();
+
+    release_data.reset();
+    morlith_release_data.reset();
+    hub_update_manifest.reset();
+    hub_update_available = false;
+
+    // An update archive validated in an earlier run is never carried into this one.
+    state.set("selected_hub_update_zip", nullptr);
+    hub_update_phase4_result = finalize_hub_update_phase4_startup();
+    record_phase4_result();
+    save_state(state);
+
+    seed_variables_from_state();
+    configure_style();
+    apply_icon();
+    build_ui();
+    populate_cards();
+    schedule_selected_status_poll();
+
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now) guarded([&] { on_root_focus_in(now); });
+    });
+
+    after(350, [this] { maybe_show_welcome(); });
+    after(900, [this] { report_hub_update_phase4_result(); });
+    after(1200, [this] { schedule_ron_mystery_reveal_refresh(); });
+    after(1600, [this] { run_quiet_startup_hub_update_check(); });
+}
+
+HubApp::~HubApp() = default;
+
+void HubApp::apply_saved_primed_gun_root() {
+    const std::optional<std::string> saved = state.get_optional_string("primed_gun_install_root");
+    if (saved && !saved->empty() && validate_primed_gun_install(*saved, true)) {
+        detected_paths["PRIMEDGUN"] = normalize_path(*saved);
+        const Json* acknowledged = state.find("primed_gun_warning_acknowledged");
+        if (!acknowledged || *acknowledged != Json(true)) state.set("primed_gun_warning_acknowledged", true);
+    } else {
+        detected_paths["PRIMEDGUN"] = std::nullopt;
+    }
+}
+
+void HubApp::record_phase4_result() {
+    const Json& result = hub_update_phase4_result;
+    if (!result.is_object() || result.value("ran", Json(false)) != Json(true)) return;
+    state.set("last_hub_update_phase4", result);
+    const auto field = [&](const char* key) { return result.contains(key) ? result.at(key) : Json(); };
+    Json details = Json::object();
+    details["app_version"] = APP_VERSION;
+    details["current_version_dir"] = field("current_version_dir");
+    details["removed"] = join_names(field("removed"));
+    details["shortcut_refreshed"] = field("shortcut_refreshed");
+    details["error"] = field("error");
+    append_event_log("hub_update_phase4_finalize", "", details);
+}
+
+void HubApp::seed_variables_from_state() {
+    reloaded_addon_page_opened["RE2"] = truthy(state.find("re2_vr_reloaded_page_opened"));
+    reloaded_addon_page_opened["RE3"] = truthy(state.find("re3_vr_reloaded_page_opened"));
+    brannic_page_opened = truthy(state.find("re4_brannic_page_opened"));
+    fluffy_page_opened = truthy(state.find("re4_fluffy_page_opened"));
+
+    crysis_installer_var.set(text_of(state.find("crysis_installer_path")));
+    alien_mothervr_zip_var.set(text_of(state.find("alien_mothervr_zip_path")));
+    alien_grand_zip_var.set(text_of(state.find("alien_grand_zip_path")));
+    ron_vro_zip_var.set(text_of(state.find("ron_vro_zip_path")));
+
+    guided_mode_var.set(state.has("guided_mode_enabled") ? truthy(state.find("guided_mode_enabled")) : true);
+    color_blind_mode_var.set(truthy(state.find("color_blind_mode_enabled")));
+    card_filter_mode_var.set(get_saved_card_filter_label());
+}
+
+// ---------------------------------------------------------------- styles and icon
+
+void HubApp::configure_style() {
+    if (!style) style = new StyleBook(this);
+    style->configure_theme(is_color_blind());
+}
+
+void HubApp::apply_dynamic_styles() {
+    if (style) style->apply_dynamic(is_color_blind());
+}
+
+void HubApp::apply_icon() {
+    try {
+        const std::string icon_file = resource_path(APP_ICON);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(to_path(icon_file), ec)) return;  // the default icon stays
+        const QString path = QString::fromStdString(icon_file);
+        const QIcon bitmap(path);
+        QApplication::setWindowIcon(bitmap);
+        setWindowIcon(bitmap);
+
+        QImageReader reader(path);  // frame 0 of the icon file
+        QImage image = reader.read();
+        if (image.isNull()) return;
+        app_icon_photo = QIcon(QPixmap::fromImage(image.convertToFormat(QImage::Format_RGBA8888)));
+        setWindowIcon(app_icon_photo);
+        QApplication::setWindowIcon(app_icon_photo);
+    } catch (...) {
+        // A missing or unreadable icon leaves the default one.
+    }
+}
+
+// ---------------------------------------------------------------- timers and workers
+
+TimerHandle HubApp::after(int ms, std::function<void()> fn) {
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this, timer, fn = std::move(fn)] {
+        timer->deleteLater();
+        guarded(fn);
+    });
+    timer->start(std::max(ms, 0));
+    return TimerHandle(timer);
+}
+
+void HubApp::after_cancel(TimerHandle& handle) { handle.cancel(); }
+
+void HubApp::run_in_worker(std::function<void()> work, std::string failure_context) {
+    start_worker(self_guard_, std::move(work), [this, failure_context](const std::string& error) {
+        report_worker_failure(failure_context, error);
+    });
+}
+
+void HubApp::post_to_ui(std::function<void()> fn) {
+    hub::post_to_ui(self_guard_, [this, fn = std::move(fn)] { guarded(fn); });
+}
+
+void HubApp::guarded(const std::function<void()>& fn, const std::string& failure_context) {
+    try {
+        fn();
+    } catch (...) {
+        report_worker_failure(failure_context, exception_text(std::current_exception()));
+    }
+}
+
+void HubApp::report_worker_failure(const std::string& failure_context, const std::string& error) {
+    handle_error(failure_context.empty() ? error : failure_context + ": " + error);
+}
+
+bool HubApp::save_state_safely() {
+    try {
+        save_state(state);
+        return true;
+    } catch (...) {
+        // Reported after the current handler finished, so its popup closes and its redraw completes.
+        const std::string error = exception_text(std::current_exception());
+        after(0, [this, error] { handle_error("Could not save the hub settings: " + error); });
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- start-up failure, application
+
+void report_startup_failure(const std::string& error) {
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(APP_TITLE),
+                    QString::fromUtf8(APP_TITLE) + " could not start.\n\n" + QString::fromStdString(error));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+HubApplication::HubApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool HubApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        const std::string error = exception_text(std::current_exception());
+        if (main_window_) {
+            QPointer<HubApp> app = main_window_;
+            hub::post_to_ui(app.data(), [app, error] {
+                if (app) app->handle_error(error);
+            });
+        }
+        return false;
+    }
+}
+
 }  // namespace hub

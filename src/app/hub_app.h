@@ -1,11 +1,280 @@
+// HubApp: the one main window of a run. It owns the hub state, the detected game folders,
+// the selection, every observable variable the panel and the lanes bind to, the popup-open
+// flags and the timer handles.
+//
+// The class is defined across feature files: hub_app.cpp (start-up order, timers, workers,
+// icon and styles), hub_app_status.cpp (status line, activity-log summary, error report),
+// and one hub_app_<feature>.cpp per later feature. Attributes are grouped below by the
+// feature that owns them; a feature adds its attributes to its group and its methods to
+// its block of declarations. Lanes get controller objects owned here.
+//
+// Methods marked "hook" do nothing yet: they are the calls into subsystems that are built
+// later, in the order the constructor makes them. A feature fills its hook in its own file
+// (remove the empty body from hub_app_hooks.cpp when you do).
 #pragma once
+#include <QApplication>
+#include <QIcon>
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/worker.h"
+#include "core/json.h"
+#include "core/state.h"
+#include "ui/colors.h"
+#include "ui/observable.h"
+#include "ui/popups.h"
 
 namespace hub {
-// The main window object. First form: the titled, maximised window.
-class HubApp : public QMainWindow {
+
+class StyleBook;
+class PosterCard;           // poster card widget of the card grid
+struct GuideButtonTarget;   // one registered guided button (defined by guided mode)
+
+inline constexpr const char* CATALOG_VIEW_VR_HUB = "vr_hub";
+
+// Game key -> install root, or nothing when the game was not found.
+using DetectedPaths = std::map<std::string, std::optional<std::string>>;
+// A pending one-shot timer: true while it waits, false once it fired or was cancelled.
+class TimerHandle {
+public:
+    TimerHandle() = default;
+    explicit TimerHandle(QTimer* timer) : timer_(timer) {}
+    explicit operator bool() const { return timer_ && timer_->isActive(); }
+    QTimer* timer() const { return timer_; }
+    // Stops the timer if it still waits; the handle is empty afterwards.
+    void cancel();
+
+private:
+    QPointer<QTimer> timer_;
+};
+
+class HubApp : public QMainWindow, public PopupToolkit {
     Q_OBJECT
 public:
     explicit HubApp(QWidget* parent = nullptr);
+    ~HubApp() override;
+
+    // `root` of the toolkit: the main window is the object itself.
+    HubApp* root() { return this; }
+
+    // ---------------------------------------------------------------- core objects
+    HubState state;
+    DetectedPaths detected_paths;
+    std::optional<Json> release_data;
+    std::optional<Json> morlith_release_data;
+    std::optional<Json> hub_update_manifest;
+    bool hub_update_available = false;
+    Json hub_update_phase4_result = Json::object();
+    std::optional<std::string> selected_game_key;
+    std::string catalog_view_mode = CATALOG_VIEW_VR_HUB;
+    std::optional<std::string> selected_quillfen_key;
+    std::map<std::string, PosterCard*> card_widgets;
+    bool ron_setup_notes_acknowledged_this_session = false;
+    bool gta_sa_de_setup_notes_acknowledged_this_session = false;
+
+    // ---------------------------------------------------------------- status texts
+    StringVar status_var{"Selected Game Status: Select a game"};
+    StringVar prominent_status_var;
+    StringVar release_var{"Tarnvik Release: Not checked yet"};
+    StringVar morlith_var{"Morlith: Not checked yet"};
+    StringVar selected_title_var{"Select a supported game"};
+    StringVar selected_path_var;
+
+    // ---------------------------------------------------------------- Resident Evil lanes
+    StringVar runtime_var{"OpenVR"};
+    StringVar controller_var{"Quest / PSVR2"};
+    StringVar brannic_zip_var;
+    StringVar upscaler_zip_var;
+    StringVar reloaded_addon_zip_var;
+    StringVar reloaded_addon_status_var;
+    std::map<std::string, bool> reloaded_addon_page_opened;  // "RE2", "RE3"
+    bool brannic_page_opened = false;
+    bool fluffy_page_opened = false;
+    StringVar fluffy_zip_var;
+    std::map<std::string, bool> upscaler_page_opened;
+    bool re9_vigembus_popup_open = false;
+    bool re4_vigembus_popup_open = false;
+    bool re4_controller_popup_open = false;
+    bool re9_morlith_popup_open = false;
+    bool re4_post_fluffy_sequence_running = false;
+    bool re4_waiting_for_fluffy_enable_close = false;
+    std::vector<std::string> re9_completion_pending;
+    StringVar non_re9_next_step_var;
+    StringVar re9_next_step_var;
+    StringVar re9_setup_title_var{"RE9 Setup"};
+    bool vigembus_focus_check_pending = false;
+    std::optional<std::string> vigembus_focus_game_key;
+    TimerHandle vigembus_focus_check_after_id;
+    double vigembus_focus_last_check = 0;
+
+    // ---------------------------------------------------------------- dedicated lanes
+    StringVar crysis_installer_var;
+    StringVar crysis_next_step_var;
+    StringVar alien_mothervr_zip_var;
+    StringVar alien_grand_zip_var;
+    StringVar alien_next_step_var;
+    StringVar ron_vro_zip_var;
+    StringVar ron_next_step_var;
+    bool alien_mothervr_page_opened_this_session = false;
+    bool alien_grand_page_opened_this_session = false;
+    TimerHandle ron_mystery_reveal_after_id;
+
+    // ---------------------------------------------------------------- shared Unreal-engine frame
+    StringVar sh2_next_step_var;
+    StringVar sh2_setup_title_var{"Silent Hill 2 UEVR Setup"};
+
+    // ---------------------------------------------------------------- panel, poll, log and grid
+    bool settings_popup_open = false;
+    bool log_expanded = false;
+    std::optional<Json> selected_status_signature;  // a tuple of plain values, as a JSON array
+    TimerHandle status_poll_after_id;
+    int current_card_columns = 0;
+    TimerHandle card_reflow_after_id;
+    StringVar activity_summary_var{"Ready."};
+
+    // ---------------------------------------------------------------- modes and guided mode
+    BoolVar guided_mode_var{true};
+    BoolVar color_blind_mode_var{false};
+    StringVar card_filter_mode_var{"All Supported Games"};
+    StringVar guide_message_var{"Click a game card to begin."};
+    StringVar guide_detail_var{
+        "Start by clicking one of the supported game poster cards above. The Hub will check for that game and "
+        "then highlight the next button to click."};
+    StringVar guide_step_var{"STEP 1"};
+    std::map<std::string, std::shared_ptr<GuideButtonTarget>> guide_button_targets;
+    std::optional<std::string> guide_active_key;
+    TimerHandle guide_pulse_after_id;
+    int guide_pulse_index = 0;
+    int guide_pulse_steps = 38;
+    int guide_pulse_interval_ms = 72;
+
+    // ---------------------------------------------------------------- self-update
+    bool hub_update_check_in_progress = false;
+    bool hub_update_startup_check_done = false;
+    bool hub_update_download_link_opened = false;
+    TimerHandle hub_update_alert_pulse_after_id;
+    int hub_update_alert_pulse_index = 0;
+    int hub_update_alert_pulse_steps = 42;
+    int hub_update_alert_pulse_interval_ms = 80;
+
+    // ---------------------------------------------------------------- styles and icon
+    StyleBook* style = nullptr;
+    QIcon app_icon_photo;  // null until apply_icon made it
+
+    // ================================================================ methods
+
+    // Interface scale and colours. sx/sy/sf/pad are the free functions of ui/scale.h.
+    bool is_color_blind() const { return color_blind_mode_var.get(); }
+    std::string visual_color(std::string_view key) const { return hub::visual_color(key, is_color_blind()); }
+    std::string map_semantic_color(std::string_view color) const {
+        return hub::map_semantic_color(color, is_color_blind());
+    }
+    ButtonStateColors get_button_state_colors() const { return hub::get_button_state_colors(is_color_blind()); }
+
+    // Styles and window icon.
+    void configure_style();
+    void apply_dynamic_styles();
+    void apply_icon();
+
+    // Timers: one-shot callbacks on the UI thread; a failure inside reaches handle_error.
+    TimerHandle after(int ms, std::function<void()> fn);
+    static void after_cancel(TimerHandle& handle);
+
+    // Workers. `work` runs on a detached thread and must not touch widgets or `state`;
+    // whatever it throws reaches handle_error as "<failure_context>: <error>" (or the bare
+    // error text when no context is given). The program keeps running.
+    void run_in_worker(std::function<void()> work, std::string failure_context = {});
+    // The result form: `done(result)` runs on the UI thread when `work` returns.
+    template <class R>
+    void run_in_worker(std::function<R()> work, std::function<void(R)> done, std::string failure_context = {});
+    // From any thread: runs `fn` on the UI thread; a failure inside reaches handle_error.
+    void post_to_ui(std::function<void()> fn);
+    // Runs `fn` now, on the UI thread, turning a failure into handle_error.
+    void guarded(const std::function<void()>& fn, const std::string& failure_context = {});
+
+    // State. save_state_safely saves and, on failure, reports through handle_error once the
+    // current handler has finished its visible change (popups close, redraws complete).
+    bool save_state_safely();
+
+    // Status line, activity-log summary and the error report.
+    void set_status(const std::string& text, const std::optional<std::string>& game_key = std::nullopt,
+                    bool show_prominent = true);
+    void clear_selected_status_banner();
+    void log(const std::string& text, bool clear = false);
+    void handle_error(const std::string& message);
+
+    // ---------------------------------------------------------------- hooks (filled later)
+    // Start-up.
+    virtual DetectedPaths detect_all_games();
+    virtual void restore_saved_crysis_path();
+    virtual bool validate_primed_gun_install(const std::string& root, bool require_marker);
+    virtual void reset_uninstalled_renderer_choices();
+    virtual Json finalize_hub_update_phase4_startup();
+    virtual std::string get_saved_card_filter_label();
+    virtual void build_ui();
+    virtual void populate_cards();
+    virtual void schedule_selected_status_poll();
+    virtual void on_root_focus_in(QWidget* widget);
+    // The four start-up timers.
+    virtual void maybe_show_welcome();
+    virtual void report_hub_update_phase4_result();
+    virtual void schedule_ron_mystery_reveal_refresh();
+    virtual void run_quiet_startup_hub_update_check();
+    // Status banner and activity log widgets.
+    virtual void pack_prominent_status_frame();
+    virtual void hide_prominent_status_frame();
+    virtual void append_activity_log(const std::string& text, bool clear);
+
+protected:
+    QWidget* popup_main_window() override { return this; }
+    bool popup_color_blind() const override { return is_color_blind(); }
+    QIcon popup_icon_image() const override { return app_icon_photo; }
+
+private:
+    void seed_variables_from_state();
+    void apply_saved_primed_gun_root();
+    void record_phase4_result();
+    void report_worker_failure(const std::string& failure_context, const std::string& error);
+
+    QPointer<QObject> self_guard_;
 };
+
+template <class R>
+void HubApp::run_in_worker(std::function<R()> work, std::function<void(R)> done, std::string failure_context) {
+    // The guard is copied here, on the UI thread; the worker never dereferences `app`.
+    QPointer<QObject> guard = self_guard_;
+    HubApp* app = this;
+    run_in_worker(
+        [guard, app, work = std::move(work), done = std::move(done), failure_context] {
+            auto result = std::make_shared<R>(work());
+            hub::post_to_ui(guard, [app, done, failure_context, result] {
+                app->guarded([&] { done(std::move(*result)); }, failure_context);
+            });
+        },
+        failure_context);
+}
+
+// Shows a failure that stopped the start in a plain message box (no markup).
+void report_startup_failure(const std::string& error);
+
+// The application object: an exception that escapes an event handler is reported through
+// the main window's handle_error instead of ending the program.
+class HubApplication : public QApplication {
+    Q_OBJECT
+public:
+    HubApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+    void set_main_window(HubApp* app) { main_window_ = app; }
+
+private:
+    QPointer<HubApp> main_window_;
+};
+
 }  // namespace hub

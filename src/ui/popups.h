@@ -1,0 +1,105 @@
+// The hub's own popup family: a modal dark window with a coloured border, a heading,
+// a message (plain, or with "**bold**" stretches) and a row of buttons that each answer
+// a value chosen by the caller.
+//
+// Popups wait in a nested event loop (QDialog::exec): timers, the status poll and
+// callbacks posted by workers keep running meanwhile, and may open further popups on top.
+#pragma once
+#include <QFrame>
+#include <QIcon>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+
+class QDialog;
+class QWidget;
+
+namespace hub {
+
+// What a popup answers: the pressed button's value; null when closed by its window button.
+using PopupValue = Json;
+
+// Text, the value the popup answers when it is pressed, and the button style.
+struct PopupButton {
+    std::string text;
+    PopupValue value;
+    std::string style = "Ghost.TButton";
+};
+
+// The panel inside a popup: a filled rectangle with a one-pixel border.
+class PopupPanel : public QFrame {
+    Q_OBJECT
+public:
+    PopupPanel(const std::string& background, const std::string& border, QWidget* parent = nullptr);
+    const std::string& border_color() const { return border_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::string background_;
+    std::string border_;
+};
+
+struct PopupShell {
+    QDialog* popup = nullptr;
+    PopupPanel* frame = nullptr;
+    int wrap = 0;
+};
+
+// Lines a rich message area is high: paragraphs of 72 characters plus one, limited to
+// max_lines and then raised to at least 4.
+int rich_message_line_count(const std::string& message, int max_lines);
+// The stretches of a message between "**" markers: (text, bold), empty ones left out.
+std::vector<std::pair<std::string, bool>> split_bold_stretches(const std::string& message);
+
+// Object names the popups carry, so that tests and callers can find their parts.
+inline constexpr const char* POPUP_OBJECT_NAME = "hub_popup";
+inline constexpr const char* POPUP_VALUE_PROPERTY = "hubPopupValue";  // JSON text of a button's value
+
+// The popup operations of the main window. The owner supplies the window popups centre on,
+// the colour scheme and the icon image.
+class PopupToolkit {
+public:
+    virtual ~PopupToolkit() = default;
+
+    void center_popup(QWidget* window);
+    void apply_popup_icon(QWidget* popup);
+    PopupShell create_popup_shell(const std::string& title, const std::optional<std::string>& highlight = std::nullopt,
+                                  int width = 560, QWidget* parent_window = nullptr);
+    void render_popup_message(QWidget* parent, const std::string& message, int wrap = 580, int max_lines = 14);
+
+    PopupValue show_hub_popup(const std::string& heading, const std::string& message, const std::string& kind = "info",
+                              const std::vector<PopupButton>& buttons = {}, const std::string& title = {},
+                              QWidget* parent = nullptr, int popup_width = 580, int max_message_lines = 14);
+
+    // Notices answer true, or nothing when closed by the window button.
+    std::optional<bool> show_info(const std::string& message, const std::string& heading = {}, QWidget* parent = nullptr);
+    std::optional<bool> show_warning(const std::string& message, const std::string& heading = {},
+                                     QWidget* parent = nullptr);
+    std::optional<bool> show_error(const std::string& message, const std::string& heading = {},
+                                   QWidget* parent = nullptr);
+    // Questions answer true only for their first button; closing answers false.
+    bool ask_yes_no(const std::string& message, const std::string& heading = {});
+    bool ask_ok_cancel(const std::string& message, const std::string& heading = {});
+    bool ask_open_page_cancel(const std::string& message, const std::string& heading = {}, int popup_width = 680,
+                              int max_message_lines = 14);
+    bool confirm_open_external_page(const std::string& page_name, const std::string& return_instruction,
+                                    const std::string& heading = {});
+    // Asks first; opens the page in the browser only after "Open Page".
+    bool open_external_page_with_handoff(const std::string& url, const std::string& page_name,
+                                         const std::string& return_instruction, const std::string& heading = {});
+
+    // The border colour of a popup kind in the current scheme.
+    std::string popup_border_color(const std::string& kind) const;
+
+protected:
+    virtual QWidget* popup_main_window() = 0;
+    virtual bool popup_color_blind() const = 0;
+    // The application icon image; null until the window icon is made.
+    virtual QIcon popup_icon_image() const { return {}; }
+};
+
+}  // namespace hub
