@@ -278,7 +278,7 @@ PopupValue PopupToolkit::show_hub_popup(const std::string& heading, const std::s
     center_popup(popup);
     popup->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     popup->show();
-    popup->raise();
+    if (QGuiApplication::platformName() != "offscreen") popup->raise();  // offscreen has no stacking
     popup->activateWindow();
     popup->setFocus();
     QTimer::singleShot(1400, popup, [popup] {

@@ -1,0 +1,236 @@
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QImageWriter>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "app/hub_app.h"
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/json_file.h"
+#include "support/temp_env.h"
+#include "support_gui/popup_driver.h"
+#include "ui/scale.h"
+#include "ui/styles.h"
+
+namespace hub {
+namespace {
+
+// Records what the later features would have drawn.
+class RecordingHubApp : public HubApp {
+public:
+    std::vector<std::string> logged;
+    std::vector<std::pair<std::string, qint64>> timers;
+    QElapsedTimer clock;
+
+    RecordingHubApp() { clock.start(); }
+    void append_activity_log(const std::string& text, bool) override { logged.push_back(text); }
+    void maybe_show_welcome() override { timers.emplace_back("welcome", clock.elapsed()); }
+    void report_hub_update_phase4_result() override { timers.emplace_back("phase4", clock.elapsed()); }
+    void schedule_ron_mystery_reveal_refresh() override { timers.emplace_back("reveal", clock.elapsed()); }
+    void run_quiet_startup_hub_update_check() override { timers.emplace_back("update", clock.elapsed()); }
+};
+
+// Runs the event loop until `done` holds or `ms` pass.
+bool wait_until(const std::function<bool()>& done, int ms = 3000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+class HubAppTest : public test::HubTest {
+protected:
+    void SetUp() override {
+        HubTest::SetUp();
+        set_resource_dir(root().string());
+    }
+    void TearDown() override {
+        set_resource_dir("");
+        HubTest::TearDown();
+    }
+    std::filesystem::path state_file() const { return hub_data_dir() / "dunmere_hub_state.json"; }
+    void write_state(const Json& data) { save_json_file(state_file().string(), data); }
+};
+
+TEST_F(HubAppTest, StartsTitledMaximisedAndForgetsAnEarlierUpdateZip) {
+    write_state({{"selected_hub_update_zip", "C:\\Downloads\\hub-update.zip"}});
+    RecordingHubApp app;
+    EXPECT_EQ(app.windowTitle().toStdString(), "ORVANDEL'S VR HUB 0.9.64");
+    EXPECT_TRUE(app.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(app.minimumSize(), QSize(sx(1080), sy(680)));
+    EXPECT_EQ(app.root(), &app);
+    const Json saved = load_json_file(state_file().string(), Json());
+    ASSERT_TRUE(saved.contains("selected_hub_update_zip"));
+    EXPECT_TRUE(saved["selected_hub_update_zip"].is_null());
+    EXPECT_TRUE(app.state.is_null("selected_hub_update_zip"));
+}
+
+TEST_F(HubAppTest, VariablesStartFromTheSavedState) {
+    write_state({{"guided_mode_enabled", false},
+                 {"color_blind_mode_enabled", true},
+                 {"crysis_installer_path", "D:\\Crysis VR\\setup.exe"},
+                 {"alien_mothervr_zip_path", nullptr},
+                 {"ron_vro_zip_path", 7},
+                 {"re4_brannic_page_opened", true},
+                 {"re3_vr_reloaded_page_opened", true}});
+    RecordingHubApp app;
+    EXPECT_FALSE(app.guided_mode_var.get());
+    EXPECT_TRUE(app.color_blind_mode_var.get());
+    EXPECT_EQ(app.visual_color("accent"), "#2d7ff9");
+    ASSERT_NE(app.style, nullptr);
+    EXPECT_EQ(app.style->look("Accent.TButton")->background, "#1f5fbf");
+    EXPECT_EQ(app.crysis_installer_var.str(), "D:\\Crysis VR\\setup.exe");
+    EXPECT_EQ(app.alien_mothervr_zip_var.str(), "");
+    EXPECT_EQ(app.ron_vro_zip_var.str(), "7");
+    EXPECT_TRUE(app.brannic_page_opened);
+    EXPECT_FALSE(app.fluffy_page_opened);
+    EXPECT_FALSE(app.reloaded_addon_page_opened.at("RE2"));
+    EXPECT_TRUE(app.reloaded_addon_page_opened.at("RE3"));
+    EXPECT_EQ(app.status_var.str(), "Selected Game Status: Select a game");
+    EXPECT_EQ(app.guide_pulse_interval_ms, 72);
+    EXPECT_FALSE(app.detected_paths.at("PRIMEDGUN").has_value());
+
+    write_state(Json::object());  // missing keys: guided mode on, colour-blind off
+    RecordingHubApp fresh;
+    EXPECT_TRUE(fresh.guided_mode_var.get());
+    EXPECT_FALSE(fresh.color_blind_mode_var.get());
+}
+
+TEST_F(HubAppTest, StartUpTimersRunInOrderOnceTheLoopRuns) {
+    RecordingHubApp app;
+    EXPECT_TRUE(app.timers.empty());
+    ASSERT_TRUE(wait_until([&] { return app.timers.size() == 4; }));
+    const std::vector<std::pair<const char*, qint64>> expected = {
+        {"welcome", 350}, {"phase4", 900}, {"reveal", 1200}, {"update", 1600}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(app.timers[i].first, expected[i].first);
+        EXPECT_GE(app.timers[i].second, expected[i].second - 5);
+    }
+}
+
+TEST_F(HubAppTest, HandleErrorReportsInStatusLogAndPopup) {
+    RecordingHubApp app;
+    app.selected_game_key = "RE4";
+    std::string heading, message;
+    test::press_next(true, [&](QDialog* d) {
+        heading = test::popup_heading(d);
+        message = test::popup_message(d);
+    });
+    app.handle_error("Install failed: <b>access denied</b>\nsecond line");
+    EXPECT_EQ(app.status_var.str(), "RE4: Error");
+    EXPECT_EQ(app.prominent_status_var.str(), "RE4: Error");
+    ASSERT_EQ(app.logged.size(), 1u);
+    EXPECT_EQ(app.logged[0], "Install failed: <b>access denied</b>\nsecond line");
+    EXPECT_EQ(app.activity_summary_var.str(), "Install failed: <b>access denied</b>");
+    EXPECT_EQ(heading, "Error");
+    EXPECT_EQ(message, "Install failed: <b>access denied</b>\nsecond line");
+
+    // With no game selected the status line shows no "Error", but the report still goes out.
+    app.selected_game_key.reset();
+    test::press_next(true);
+    app.handle_error("Second failure");
+    EXPECT_EQ(app.status_var.str(), "Selected Game Status: Select a game");
+    EXPECT_EQ(app.prominent_status_var.str(), "");
+    EXPECT_EQ(app.logged.back(), "Second failure");
+}
+
+TEST_F(HubAppTest, AWorkerThatThrowsReachesHandleErrorAndTheHubGoesOn) {
+    RecordingHubApp app;
+    std::string message;
+    test::press_next(true, [&](QDialog* d) { message = test::popup_message(d); });
+    app.run_in_worker([] { throw HubError("the archive is damaged"); }, "Install RE2 VR");
+    ASSERT_TRUE(wait_until([&] { return !message.empty(); }));
+    EXPECT_EQ(message, "Install RE2 VR: the archive is damaged");
+
+    // The result form: work on the worker, the hand-back on the UI thread; a throwing
+    // hand-back is reported the same way.
+    std::optional<int> result;
+    std::thread::id done_thread;
+    app.run_in_worker<int>([] { return 41 + 1; }, [&](int r) {
+        result = r;
+        done_thread = std::this_thread::get_id();
+    });
+    ASSERT_TRUE(wait_until([&] { return result.has_value(); }));
+    EXPECT_EQ(*result, 42);
+    EXPECT_TRUE(done_thread == std::this_thread::get_id());
+
+    message.clear();
+    test::press_next(true, [&](QDialog* d) { message = test::popup_message(d); });
+    app.run_in_worker<int>([] { return 1; }, [](int) { throw std::runtime_error("redraw failed"); }, "Refresh");
+    ASSERT_TRUE(wait_until([&] { return !message.empty(); }));
+    EXPECT_EQ(message, "Refresh: redraw failed");
+    EXPECT_EQ(app.logged.size(), 2u);
+}
+
+TEST_F(HubAppTest, AFailedSaveInAHandlerLetsThePopupCloseThenReports) {
+    RecordingHubApp app;
+    // A folder where the state file belongs: every save fails.
+    std::filesystem::remove(state_file());
+    std::filesystem::create_directories(state_file() / "blocked");
+
+    PopupShell shell = app.create_popup_shell("Welcome");
+    QPointer<QDialog> notice = shell.popup;
+    auto* ok = new QPushButton("OK, let me in", shell.frame);
+    bool saved = true;
+    QObject::connect(ok, &QPushButton::clicked, notice, [&] {
+        app.state.set("welcome_seen", true);
+        saved = app.save_state_safely();
+        notice->deleteLater();  // the notice closes whatever the save did
+    });
+    notice->show();
+
+    std::string heading, message;
+    test::press_next(true, [&](QDialog* d) {
+        heading = test::popup_heading(d);
+        message = test::popup_message(d);
+    });
+    ok->click();
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(heading.empty());  // reported only after the handler finished
+    ASSERT_TRUE(wait_until([&] { return !heading.empty(); }));
+    EXPECT_TRUE(notice.isNull());
+    EXPECT_EQ(heading, "Error");
+    EXPECT_EQ(message.rfind("Could not save the hub settings: ", 0), 0u) << message;
+    EXPECT_TRUE(app.state.get_bool("welcome_seen"));
+}
+
+TEST_F(HubAppTest, TheIconIsUsedWhenPresentAndMissingIsNoError) {
+    {
+        RecordingHubApp app;
+        EXPECT_TRUE(app.app_icon_photo.isNull());
+    }
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(QColor("#d61f26"));
+    ASSERT_TRUE(QImageWriter((root() / "QV-icon.ico").string().c_str(), "ico").write(image));
+    RecordingHubApp app;
+    EXPECT_FALSE(app.app_icon_photo.isNull());
+    EXPECT_FALSE(app.windowIcon().isNull());
+}
+
+TEST_F(HubAppTest, ATimerCallbackThatThrowsIsReported) {
+    RecordingHubApp app;
+    std::string message;
+    test::press_next(true, [&](QDialog* d) { message = test::popup_message(d); });
+    TimerHandle handle = app.after(0, [] { throw HubError("state file locked"); });
+    EXPECT_TRUE(handle);
+    ASSERT_TRUE(wait_until([&] { return !message.empty(); }));
+    EXPECT_EQ(message, "state file locked");
+    EXPECT_FALSE(handle);
+
+    bool fired = false;
+    TimerHandle cancelled = app.after(10, [&] { fired = true; });
+    HubApp::after_cancel(cancelled);
+    EXPECT_FALSE(cancelled);
+    wait_until([] { return false; }, 40);
+    EXPECT_FALSE(fired);
+}
+
+}  // namespace
+}  // namespace hub

@@ -1,0 +1,58 @@
+#include <QApplication>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "ui/colors.h"
+#include "ui/styles.h"
+
+namespace hub {
+namespace {
+
+QColor corner_pixel(QWidget& widget) { return widget.grab().toImage().pixelColor(1, 1); }
+
+TEST(StylesTest, ColourBlindSwitchMovesOnlyTheSchemeColours) {
+    StyleBook book;
+    book.configure_theme(true);  // saved as on: the first build already uses the blue scheme
+    EXPECT_EQ(book.look("Accent.TButton")->background, "#1f5fbf");
+    EXPECT_EQ(book.look("Ghost.TButton")->disabled_foreground, "#6f8fbf");
+
+    book.apply_dynamic(false);
+    const StyleLook* accent = book.look("Accent.TButton");
+    EXPECT_EQ(accent->background, "#b51218");
+    EXPECT_EQ(accent->active_background, "#d61f26");
+    EXPECT_EQ(accent->disabled_background, "#431316");
+    EXPECT_EQ(accent->disabled_foreground, "#8e8e8e");
+    EXPECT_EQ(accent->foreground, "#ffffff");
+    EXPECT_EQ(book.look("Ghost.TButton")->disabled_foreground, "#777777");
+    for (bool blind : {false, true}) {
+        book.apply_dynamic(blind);
+        EXPECT_EQ(book.look("Alt.TButton")->background, "#202020");
+        EXPECT_EQ(book.look("Ghost.TButton")->background, "#151515");
+        EXPECT_EQ(book.look("Ghost.TButton")->foreground, "#d0d0d0");
+    }
+}
+
+TEST(StylesTest, ButtonsPaintTheirLookAndFollowAColourChange) {
+    StyleBook book;
+    book.configure_theme(false);
+    QPushButton button("Install");
+    apply_style(&button, "Accent.TButton");
+    button.resize(button.sizeHint());
+    EXPECT_EQ(corner_pixel(button), QColor("#b51218"));
+    EXPECT_TRUE(button.font().bold());
+    EXPECT_EQ(button.font().pointSizeF(), 12.0);
+
+    // The guide pulse: one look edited, the button repainted, no style sheet involved.
+    apply_style(&button, "GuidedPulse.TButton");
+    book.configure("GuidedPulse.TButton", {.background = "#dd474d"});
+    EXPECT_EQ(corner_pixel(button), QColor("#dd474d"));
+
+    apply_style(&button, "Ghost.TButton");
+    button.setEnabled(false);
+    EXPECT_EQ(corner_pixel(button), QColor("#151515"));
+    EXPECT_TRUE(button.styleSheet().isEmpty());
+}
+
+}  // namespace
+}  // namespace hub
