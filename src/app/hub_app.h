@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
@@ -31,9 +32,19 @@
 #include "ui/observable.h"
 #include "ui/popups.h"
 
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
 namespace hub {
 
 class StyleBook;
+class ActivityLog;
+class ModeSwitch;
+class Packer;
+class ScrollPage;
+class SmoothSupportButton;
 class PosterCard;           // poster card widget of the card grid
 struct GuideButtonTarget;   // one registered guided button (defined by guided mode)
 
@@ -155,6 +166,35 @@ public:
     int guide_pulse_steps = 38;
     int guide_pulse_interval_ms = 72;
 
+    // ---------------------------------------------------------------- page, header, cards, top row
+    // (hub_app_layout.cpp). Each row's Packer keeps the pack order its frame was filled in.
+    QPointer<ScrollPage> main_canvas;    // the scrolling canvas; guided mode scrolls it
+    QPointer<QWidget> main_window;       // the page frame the canvas carries
+    std::shared_ptr<Packer> page_packer;  // the page's sections, top to bottom
+    QPointer<QLabel> header_label;
+    QPixmap header_photo;                 // null when no header image could be loaded
+    QPointer<QFrame> top_buttons_row;
+    std::shared_ptr<Packer> top_buttons_packer;
+    QPointer<QFrame> mode_switch_area;
+    std::shared_ptr<Packer> mode_switch_packer;
+    QPointer<ModeSwitch> guided_toggle;
+    QPointer<ModeSwitch> color_blind_toggle;
+    QPointer<QFrame> support_button_area;
+    std::shared_ptr<Packer> support_button_packer;  // packs from the right edge leftward
+    QPointer<SmoothSupportButton> support_button;
+    QPointer<SmoothSupportButton> shortcut_button;
+    QPointer<SmoothSupportButton> hub_update_button;
+    // Containers the catalog frame and the selected-game panel are built into.
+    QPointer<QWidget> catalog_area;
+    QPointer<QWidget> selected_game_area;
+
+    // ---------------------------------------------------------------- activity log (hub_app_layout.cpp)
+    QPointer<ActivityLog> activity_frame;
+    QPointer<QWidget> activity_header;
+    QPointer<QPushButton> log_toggle_button;
+    QPointer<QWidget> log_body;
+    QPointer<QPlainTextEdit> output;
+
     // ---------------------------------------------------------------- self-update
     bool hub_update_check_in_progress = false;
     bool hub_update_startup_check_done = false;
@@ -210,6 +250,22 @@ public:
     void log(const std::string& text, bool clear = false);
     void handle_error(const std::string& message);
 
+    // Page, header, status cards and top row (hub_app_layout.cpp). Each builds into `parent`.
+    void build_header(QWidget* parent);
+    void build_status_cards(QWidget* parent);
+    void build_top_buttons(QWidget* parent);
+    std::string get_active_header_image_path() const;
+    QPixmap load_header_photo() const;
+    virtual void refresh_header_image();
+    void on_support_orvandel();
+    // Makes a top-row button (design width, colour role) and packs it left of the buttons
+    // packed before it, with `gap_right` pixels on its right.
+    SmoothSupportButton* add_top_row_button(const QString& text, std::function<void()> command, int width,
+                                            const std::string& color_role, int gap_right);
+    // Activity log (hub_app_layout.cpp).
+    void build_activity_log(QWidget* parent);
+    void toggle_activity_log();
+
     // ---------------------------------------------------------------- hooks (filled later)
     // Start-up.
     virtual DetectedPaths detect_all_games();
@@ -231,6 +287,15 @@ public:
     virtual void pack_prominent_status_frame();
     virtual void hide_prominent_status_frame();
     virtual void append_activity_log(const std::string& text, bool clear);
+    // Page sections and top-row commands built by other features.
+    virtual QFrame* build_detected_game_cards(QWidget* parent);
+    virtual QWidget* build_selected_game_panel(QWidget* parent);
+    // Makes the shortcut and update buttons into support_button_area (add_top_row_button).
+    virtual void build_hub_update_buttons();
+    virtual void refresh_hub_shortcut_button();
+    virtual void refresh_hub_update_button();
+    virtual void on_toggle_guided_mode();
+    virtual void on_toggle_color_blind_mode();
 
 protected:
     QWidget* popup_main_window() override { return this; }
