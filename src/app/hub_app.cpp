@@ -8,10 +8,13 @@
 #include <filesystem>
 
 #include "core/app_paths.h"
+#include "core/detection.h"
 #include "core/errors.h"
 #include "core/event_log.h"
 #include "core/fs_util.h"
+#include "core/hub_update_install.h"
 #include "core/registry.h"
+#include "core/shell_integration.h"
 #include "platform/platform.h"
 #include "ui/scale.h"
 #include "ui/styles.h"
@@ -60,7 +63,7 @@ void TimerHandle::cancel() {
 HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
     // The taskbar identity; a failure only costs the grouping of taskbar buttons.
     try {
-        platform::set_app_user_model_id(APP_USER_MODEL_ID);
+        set_windows_app_user_model_id();
     } catch (...) {
     }
     setWindowTitle(QString::fromUtf8(APP_TITLE) + " " + QString::fromUtf8(APP_VERSION));
@@ -75,7 +78,7 @@ HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
     setWindowState(windowState() | Qt::WindowMaximized);
 
     state = load_state();
-    detected_paths = detect_all_games();
+    detected_paths = hub::detect_all_games();
     restore_saved_crysis_path();
     apply_saved_primed_gun_root();
     reset_uninstalled_renderer_choices();
@@ -113,13 +116,15 @@ HubApp::~HubApp() = default;
 void HubApp::apply_saved_primed_gun_root() {
     const std::optional<std::string> saved = state.get_optional_string("primed_gun_install_root");
     if (saved && !saved->empty() && validate_primed_gun_install(*saved, true)) {
-        detected_paths["PRIMEDGUN"] = normalize_path(*saved);
+        detected_paths.set("PRIMEDGUN", normalize_path(*saved));
         const Json* acknowledged = state.find("primed_gun_warning_acknowledged");
         if (!acknowledged || *acknowledged != Json(true)) state.set("primed_gun_warning_acknowledged", true);
     } else {
-        detected_paths["PRIMEDGUN"] = std::nullopt;
+        detected_paths.set("PRIMEDGUN", std::nullopt);
     }
 }
+
+Json HubApp::finalize_hub_update_phase4_startup() { return hub::finalize_hub_update_phase4_startup(); }
 
 void HubApp::record_phase4_result() {
     const Json& result = hub_update_phase4_result;
@@ -188,6 +193,7 @@ void HubApp::apply_icon() {
 TimerHandle HubApp::after(int ms, std::function<void()> fn) {
     auto* timer = new QTimer(this);
     timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);  // coarse timers may fire 5 % early
     connect(timer, &QTimer::timeout, this, [this, timer, fn = std::move(fn)] {
         timer->deleteLater();
         guarded(fn);

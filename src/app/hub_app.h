@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/worker.h"
+#include "core/detection.h"
 #include "core/json.h"
 #include "core/state.h"
 #include "ui/colors.h"
@@ -50,8 +51,6 @@ struct GuideButtonTarget;   // one registered guided button (defined by guided m
 
 inline constexpr const char* CATALOG_VIEW_VR_HUB = "vr_hub";
 
-// Game key -> install root, or nothing when the game was not found.
-using DetectedPaths = std::map<std::string, std::optional<std::string>>;
 // A pending one-shot timer: true while it waits, false once it fired or was cancelled.
 class TimerHandle {
 public:
@@ -243,6 +242,9 @@ public:
     // current handler has finished its visible change (popups close, redraws complete).
     bool save_state_safely();
 
+    // Self-update: phase 4 at start-up (virtual so tests can stand in for it).
+    virtual Json finalize_hub_update_phase4_startup();
+
     // Status line, activity-log summary and the error report.
     void set_status(const std::string& text, const std::optional<std::string>& game_key = std::nullopt,
                     bool show_prominent = true);
@@ -268,11 +270,9 @@ public:
 
     // ---------------------------------------------------------------- hooks (filled later)
     // Start-up.
-    virtual DetectedPaths detect_all_games();
     virtual void restore_saved_crysis_path();
     virtual bool validate_primed_gun_install(const std::string& root, bool require_marker);
     virtual void reset_uninstalled_renderer_choices();
-    virtual Json finalize_hub_update_phase4_startup();
     virtual std::string get_saved_card_filter_label();
     virtual void build_ui();
     virtual void populate_cards();

@@ -6,11 +6,9 @@
 
 namespace hub {
 
-DetectedPaths HubApp::detect_all_games() { return {}; }
 void HubApp::restore_saved_crysis_path() {}
 bool HubApp::validate_primed_gun_install(const std::string&, bool) { return false; }
 void HubApp::reset_uninstalled_renderer_choices() {}
-Json HubApp::finalize_hub_update_phase4_startup() { return Json{{"ran", false}}; }
 std::string HubApp::get_saved_card_filter_label() { return "All Supported Games"; }
 void HubApp::populate_cards() {}
 void HubApp::schedule_selected_status_poll() {}

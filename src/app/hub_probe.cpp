@@ -3,7 +3,9 @@
 #include <string>
 
 #include "core/app_paths.h"
+#include "core/detection.h"
 #include "core/errors.h"
+#include "lanes/lane_detectors.h"
 
 namespace {
 int usage() {
@@ -29,8 +31,9 @@ int main(int argc, char** argv) {
     try {
         if (cmd == "paths") return print_paths();
         if (cmd == "detect") {
-            std::cerr << "Game detection is not available in this build yet.\n";
-            return 2;
+            hub::install_lane_detectors();
+            std::cout << hub::detect_all_games().to_json().dump(2, ' ', true) << "\n";
+            return 0;
         }
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";

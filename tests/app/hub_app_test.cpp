@@ -14,6 +14,7 @@
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/json_file.h"
+#include "core/registry.h"
 #include "support/temp_env.h"
 #include "support_gui/popup_driver.h"
 #include "ui/scale.h"
@@ -95,7 +96,9 @@ TEST_F(HubAppTest, VariablesStartFromTheSavedState) {
     EXPECT_TRUE(app.reloaded_addon_page_opened.at("RE3"));
     EXPECT_EQ(app.status_var.str(), "Selected Game Status: Select a game");
     EXPECT_EQ(app.guide_pulse_interval_ms, 72);
-    EXPECT_FALSE(app.detected_paths.at("PRIMEDGUN").has_value());
+    EXPECT_TRUE(app.detected_paths.contains("PRIMEDGUN"));
+    EXPECT_FALSE(app.detected_paths.get("PRIMEDGUN").has_value());
+    EXPECT_EQ(app.detected_paths.size(), GAMES().size());
 
     write_state(Json::object());  // missing keys: guided mode on, colour-blind off
     RecordingHubApp fresh;
@@ -185,6 +188,7 @@ TEST_F(HubAppTest, AFailedSaveInAHandlerLetsThePopupCloseThenReports) {
         notice->deleteLater();  // the notice closes whatever the save did
     });
     notice->show();
+    test::seen_popups().emplace_back(notice.data());  // the driver waits for the report on top
 
     std::string heading, message;
     test::press_next(true, [&](QDialog* d) {

@@ -9,6 +9,7 @@
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/json.h"
 #include "support/temp_env.h"
 
 namespace fs = std::filesystem;
@@ -188,10 +189,13 @@ TEST_F(ProbeTest, PathsDetectAndUsage) {
                              "\n" + "events: " + (d / "dunmere_hub_events.log").string() + "\n" +
                              "resources: " + probe().parent_path().string() + "\n");
 
+    // Without Steam every game is reported as not found (the detection tests cover the rest).
     const Run detect = run("detect");
-    EXPECT_EQ(detect.exit_code, 2);
-    EXPECT_EQ(detect.out, "");
-    EXPECT_EQ(detect.err, "Game detection is not available in this build yet.\n");
+    EXPECT_EQ(detect.exit_code, 0);
+    const hub::Json detected = hub::Json::parse(detect.out);
+    ASSERT_TRUE(detected.is_object()) << detect.out;
+    EXPECT_EQ(detected.size(), 25u);
+    for (const auto& [key, value] : detected.items()) EXPECT_TRUE(value.is_null()) << key;
     for (const char* args : {"", "other", "paths extra"}) {
         const Run bad = run(args);
         EXPECT_EQ(bad.exit_code, 2) << args;

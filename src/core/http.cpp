@@ -1,0 +1,393 @@
+#include "core/http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string_view>
+#include <system_error>
+
+#include "core/fs_util.h"
+#include "core/registry.h"
+
+namespace hub {
+
+namespace {
+
+constexpr std::size_t ERROR_BODY_LIMIT = 64 * 1024;
+
+std::once_flag g_curl_once;
+std::atomic<long long> g_timeout_override{0};  // milliseconds; 0: none
+
+void ensure_curl_initialised() {
+    std::call_once(g_curl_once, [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            throw HubError("The network library could not be initialised.");
+        }
+    });
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+const std::string* find_header(const HttpHeaders& headers, std::string_view name) {
+    for (const auto& [k, v] : headers) {
+        if (iequals(k, name)) return &v;
+    }
+    return nullptr;
+}
+
+// Content-Length as a whole number; missing, unreadable or not positive: 0.
+std::uint64_t announced_length(const HttpHeaders& headers) {
+    const std::string* v = find_header(headers, "Content-Length");
+    if (!v) return 0;
+    const std::string_view t = trim(*v);
+    std::uint64_t n = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (ec != std::errc() || end != t.data() + t.size()) return 0;
+    return n;
+}
+
+struct Transfer {
+    // Stall watch: the last time any byte moved, and whether the watch fired.
+    std::chrono::steady_clock::time_point last_activity;
+    curl_off_t last_down = 0;
+    curl_off_t last_up = 0;
+    std::chrono::milliseconds stall_limit{0};
+    bool stalled = false;
+
+    long status = 0;
+    std::string reason;
+    HttpHeaders headers;
+    std::string error_body;
+    // Receives the body of a 2xx answer; false aborts the transfer.
+    std::function<bool(const char*, std::size_t)> sink;
+};
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t n = size * count;
+    const std::string_view line = trim(std::string_view(data, n));
+    if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
+        // A new response starts (after a redirect or an interim answer): forget the last one.
+        t->headers.clear();
+        t->reason.clear();
+        t->status = 0;
+        const std::size_t sp = line.find(' ');
+        if (sp != std::string_view::npos) {
+            std::string_view rest = line.substr(sp + 1);
+            const std::size_t sp2 = rest.find(' ');
+            const std::string_view code = rest.substr(0, sp2);
+            std::from_chars(code.data(), code.data() + code.size(), t->status);
+            if (sp2 != std::string_view::npos) t->reason = std::string(trim(rest.substr(sp2 + 1)));
+        }
+    } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+        t->headers.emplace_back(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+    }
+    return n;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+    auto* t = static_cast<Transfer*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    if (dlnow != t->last_down || ulnow != t->last_up) {
+        t->last_down = dlnow;
+        t->last_up = ulnow;
+        t->last_activity = now;
+        return 0;
+    }
+    if (now - t->last_activity >= t->stall_limit) {
+        t->stalled = true;
+        return 1;  // aborts the transfer
+    }
+    return 0;
+}
+
+bool is_success(long status) { return status >= 200 && status <= 299; }
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const std::size_t n = size * count;
+    if (!is_success(t->status)) {
+        // Keep the start of an error answer for the message; nothing reaches the sink.
+        const std::size_t room = ERROR_BODY_LIMIT - std::min(ERROR_BODY_LIMIT, t->error_body.size());
+        t->error_body.append(data, std::min(room, n));
+        return n;
+    }
+    if (t->sink && !t->sink(data, n)) return 0;  // any count other than n aborts
+    return n;
+}
+
+struct CurlDeleter {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+std::string api_message(const std::string& body) {
+    try {
+        const Json j = Json::parse(body);
+        if (j.is_object() && j.contains("message") && j["message"].is_string()) return j["message"].get<std::string>();
+    } catch (const std::exception&) {
+    }
+    return {};
+}
+
+[[noreturn]] void raise_http_error(const Transfer& t) {
+    std::string message = "HTTP Error " + std::to_string(t.status);
+    if (!t.reason.empty()) message += ": " + t.reason;
+    const std::string detail = api_message(t.error_body);
+    if (!detail.empty()) message += " (" + detail + ")";
+    throw HttpError(t.status, t.reason, t.error_body, message);
+}
+
+std::chrono::milliseconds effective_timeout(std::chrono::seconds requested) {
+    const long long o = g_timeout_override.load();
+    return o > 0 ? std::chrono::milliseconds(o) : std::chrono::milliseconds(requested);
+}
+
+std::string seconds_text(std::chrono::milliseconds ms) {
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(ms.count()) / 1000.0);
+    return std::string(buf, res.ptr);
+}
+
+// Runs one GET. Raises for transport failures and for an answer outside 2xx.
+// `sink_failure` is rethrown when the sink stopped the transfer.
+void perform(const HttpRequest& request, Transfer& t, std::exception_ptr& sink_failure,
+             std::string* effective_url = nullptr) {
+    ensure_curl_initialised();
+    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    if (!handle) throw HubError("The network request could not be started.");
+    CURL* h = handle.get();
+
+    // Exactly the headers asked for: curl's own Accept is removed when none is given.
+    curl_slist* raw = nullptr;
+    bool has_accept = false;
+    for (const auto& [name, value] : request.headers) {
+        if (iequals(name, "Accept")) has_accept = true;
+        raw = curl_slist_append(raw, (name + ": " + value).c_str());
+    }
+    if (!has_accept) raw = curl_slist_append(raw, "Accept:");
+    std::unique_ptr<curl_slist, SlistDeleter> header_list(raw);
+
+    const std::chrono::milliseconds timeout = effective_timeout(request.timeout);
+    t.stall_limit = timeout;
+    t.last_activity = std::chrono::steady_clock::now();
+    char errbuf[CURL_ERROR_SIZE] = {0};
+
+    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+#if LIBCURL_VERSION_NUM >= 0x075500
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+#else
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+#endif
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The connection, then every wait for data: no byte for the whole time-out ends
+    // the transfer; a slow one that keeps moving goes on. (curl's low-speed limit
+    // averages over several seconds, so a stall after a burst would be seen late.)
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, long(DOWNLOAD_CHUNK_SIZE));
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+
+    const CURLcode rc = curl_easy_perform(h);
+    if (effective_url) {
+        char* eff = nullptr;
+        if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &eff) == CURLE_OK && eff) *effective_url = eff;
+    }
+    if (t.status != 0 && !is_success(t.status)) raise_http_error(t);
+    if (rc == CURLE_WRITE_ERROR && sink_failure) std::rethrow_exception(sink_failure);
+    if (rc != CURLE_OK) {
+        const std::string why = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+        if (rc == CURLE_ABORTED_BY_CALLBACK && t.stalled) {
+            throw HubError("The server did not answer in time (" + request.url + "): no data arrived for " +
+                           seconds_text(timeout) + " seconds.");
+        }
+        if (rc == CURLE_OPERATION_TIMEDOUT) {
+            throw HubError("The server did not answer in time (" + request.url + "): " + why);
+        }
+        if (rc == CURLE_PARTIAL_FILE) {
+            throw HubError("The download ended before the whole file arrived (" + request.url + "): " + why);
+        }
+        throw HubError("The network request failed (" + request.url + "): " + why);
+    }
+    if (!is_success(t.status)) raise_http_error(t);
+}
+
+std::string random_suffix() {
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    const unsigned long long v = (static_cast<unsigned long long>(rd()) << 16) ^ counter.fetch_add(1);
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%08llx", v & 0xffffffffULL);
+    return buf;
+}
+
+std::string format_megabytes(std::uint64_t bytes) {
+    // Locale-independent, so a comma locale still reads "1.5 MB".
+    char buf[64];
+    const double mb = static_cast<double>(bytes) / 1048576.0;
+    const auto res = std::to_chars(buf, buf + sizeof buf, mb, std::chars_format::fixed, 1);
+    return std::string(buf, res.ptr);
+}
+
+}  // namespace
+
+std::optional<std::string> download_progress_text(std::uint64_t received, std::uint64_t total, int& last_percent) {
+    if (total == 0) return "Downloaded " + format_megabytes(received) + " MB...";
+    const int percent =
+        static_cast<int>(std::floor(static_cast<double>(received) / static_cast<double>(total) * 100.0));
+    if (percent != last_percent && (percent == 100 || percent >= last_percent + 5)) {
+        last_percent = percent;
+        return "Download progress: " + std::to_string(percent) + "%";
+    }
+    return std::nullopt;
+}
+
+HttpResponse http_get(const HttpRequest& request) {
+    Transfer t;
+    HttpResponse response;
+    t.sink = [&response](const char* data, std::size_t n) {
+        response.body.append(data, n);
+        return true;
+    };
+    std::exception_ptr failure;
+    perform(request, t, failure, &response.effective_url);
+    response.status = t.status;
+    response.headers = std::move(t.headers);
+    return response;
+}
+
+void http_download(const HttpRequest& request, const std::string& dest_path,
+                   const ProgressCallback& progress_callback) {
+    const fs::path dest = to_path(dest_path);
+    if (dest.filename().empty()) throw HubError("No file name was given for the download (" + dest_path + ").");
+    const fs::path temp = dest.parent_path() / to_path(path_utf8(dest.filename()) + "." + random_suffix() + ".part");
+
+    std::ofstream out;
+    bool opened = false;
+    std::exception_ptr failure;
+    Transfer t;
+
+    std::string chunk;
+    std::uint64_t received = 0;
+    std::uint64_t total = 0;
+    int last_percent = -1;
+
+    auto open_temp = [&] {
+        out.open(temp, std::ios::binary | std::ios::trunc);
+        if (!out) throw HubError("The download could not be written to " + dest_path + ".");
+        opened = true;
+        total = announced_length(t.headers);
+    };
+    auto write_out = [&](const char* data, std::size_t n) {
+        out.write(data, static_cast<std::streamsize>(n));
+        if (!out) throw HubError("The download could not be written to " + dest_path + ".");
+    };
+    auto flush_chunk = [&] {
+        write_out(chunk.data(), chunk.size());
+        received += chunk.size();
+        chunk.clear();
+        if (auto text = download_progress_text(received, total, last_percent)) progress_callback(*text);
+    };
+
+    t.sink = [&](const char* data, std::size_t n) {
+        // A C callback: exceptions stop here and are rethrown after the transfer.
+        try {
+            if (!opened) open_temp();
+            if (!progress_callback) {
+                write_out(data, n);
+                return true;
+            }
+            while (n > 0) {
+                const std::size_t take = std::min(n, DOWNLOAD_CHUNK_SIZE - chunk.size());
+                chunk.append(data, take);
+                data += take;
+                n -= take;
+                if (chunk.size() == DOWNLOAD_CHUNK_SIZE) flush_chunk();
+            }
+            return true;
+        } catch (...) {
+            failure = std::current_exception();
+            return false;
+        }
+    };
+
+    std::error_code ec;
+    try {
+        if (progress_callback) chunk.reserve(DOWNLOAD_CHUNK_SIZE);
+        perform(request, t, failure);
+        if (!opened) open_temp();  // an empty body still makes an empty file
+        if (!chunk.empty()) flush_chunk();
+        out.close();
+        if (!out) throw HubError("The download could not be written to " + dest_path + ".");
+    } catch (...) {
+        if (out.is_open()) out.close();
+        if (opened) fs::remove(temp, ec);
+        throw;
+    }
+    fs::rename(temp, dest, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        throw HubError("The downloaded file could not be saved as " + dest_path + ": " + ec.message());
+    }
+}
+
+Json github_request(const std::string& url) {
+    HttpRequest request{url,
+                        {{"Accept", GITHUB_ACCEPT}, {"User-Agent", APP_TITLE}, {"X-GitHub-Api-Version", GITHUB_API_VERSION}},
+                        GITHUB_REQUEST_TIMEOUT};
+    const HttpResponse response = http_get(request);
+    try {
+        return Json::parse(response.body);
+    } catch (const Json::exception& e) {
+        throw HubError("The answer from " + url + " is not valid JSON: " + e.what());
+    }
+}
+
+void download_file(const std::string& url, const std::string& dest_path) {
+    http_download({url, {{"User-Agent", APP_TITLE}, {"Accept", "*/*"}}, DOWNLOAD_FILE_TIMEOUT}, dest_path);
+}
+
+void download_file_with_progress(const std::string& url, const std::string& dest_path,
+                                 const ProgressCallback& progress_callback) {
+    http_download({url, {{"User-Agent", APP_TITLE}, {"Accept", "*/*"}}, DOWNLOAD_WITH_PROGRESS_TIMEOUT}, dest_path,
+                  progress_callback);
+}
+
+void set_http_timeout_override_for_testing(std::optional<std::chrono::milliseconds> timeout) {
+    g_timeout_override.store(timeout ? std::max<long long>(1, timeout->count()) : 0);
+}
+
+}  // namespace hub

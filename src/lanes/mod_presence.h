@@ -1,0 +1,13 @@
+// Whether anything the hub installs is present for a game and a game folder.
+// Plain functions over files: no state, no widgets, callable from any thread.
+#pragma once
+#include <string>
+
+namespace hub {
+// Installed VR components: files in the game folder, the per-user UEVR profile,
+// hub-owned folders, tracked add-on files. False for an empty key or a root that
+// is not an existing folder. Never raises.
+bool has_active_hub_mod_installed(const std::string& game_key, const std::string& game_root);
+// Also the leftovers of a backup (a "Backup" folder in the root). Never raises.
+bool has_any_hub_mod_installed(const std::string& game_key, const std::string& game_root);
+}  // namespace hub

@@ -1,0 +1,251 @@
+#include "ui/panel/flow_visibility.h"
+
+#include <algorithm>
+
+#include "core/registry.h"
+
+namespace hub {
+namespace {
+
+constexpr std::array<const char*, 15> UEVR_FLOW_GAMES = {
+    "SH2", "DI2", "GTASA", "ALIENSFE", "ROBOCOP", "SWJO", "SYSSHOCK", "HL",
+    "ATOMIC", "BL3", "TREPANG2", "VOIDBREAKER", "RETURNAL", "BLOODLINES2", "SUB2",
+};
+
+bool starts_with(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool choice_is(const std::optional<std::string>& choice, std::string_view value) { return choice && *choice == value; }
+
+class Shown {
+public:
+    explicit Shown(std::set<std::string>& keys) : keys_(keys) {}
+    void set(const char* key, bool visible) {
+        if (visible)
+            keys_.insert(key);
+        else
+            keys_.erase(key);
+    }
+    void show(const char* key) { keys_.insert(key); }
+
+private:
+    std::set<std::string>& keys_;
+};
+
+void apply_uevr_rules(const FlowConditions& c, Shown& s) {
+    const std::string& key = c.game_key;
+    const bool ready = c.vr_ready;
+    const std::string& step = c.manual_step;
+    // These lanes use the open-folder, uninstall and launch buttons of their own frame.
+    s.set("open_folder", false);
+    s.set("full_uninstall", false);
+    s.set("cancel_setup", false);
+    s.set("sh2_setup_install", !ready && starts_with(step, "download_"));
+    s.set("sh2_manual_links", !ready && starts_with(step, "detect_"));
+    s.set("sh2_manual_detect", !ready && step == "install");
+    s.set("sh2_launch", ready);
+    s.set("sh2_help", ready);
+    s.show("sh2_open_folder");
+    s.set("sh2_full_uninstall", ready || c.any_hub_mod);
+
+    const bool several_roots = c.detected_root_count > 1;
+    auto short_delays = [&] {
+        s.show("sh2_delay_10");
+        s.show("sh2_delay_20");
+        s.show("sh2_delay_30");
+    };
+    if (key == "SH2") {
+        s.set("sh2_profile_update", ready);
+        s.set("sh2_enhanced_profile", ready);
+        if (ready) short_delays();
+    } else if (key == "DI2") {
+        s.set("sh2_profile_update", ready);
+        s.set("di2_platform_switch", several_roots);
+        short_delays();
+        s.show("di2_delay_45");
+        s.set("di2_dlss_addon", ready);
+        s.set("di2_scripts_addon", ready);
+        s.set("di2_film_grain_toggle", ready);
+    } else if (key == "GTASA") {
+        s.set("sh2_profile_update", ready);
+        short_delays();
+        s.show("di2_delay_45");
+        s.show("gta_sa_de_delay_60");
+    } else if (key == "ALIENSFE") {
+        // Setup, launch and folder buttons only.
+    } else if (key == "SUB2") {
+        s.set("sh2_profile_update", ready);
+        s.set("sh2_enhanced_profile", ready && c.sub2_native_fix_installed);
+    } else if (key == "HL") {
+        s.set("sh2_profile_update", ready);
+        s.set("di2_platform_switch", several_roots);
+        short_delays();
+        s.show("di2_delay_45");
+    } else if (key == "SWJO") {
+        s.set("di2_platform_switch", several_roots);
+        s.set("swjo_performance_addon", ready);
+        if (c.swjo_base_setup_installed) {
+            s.show("sh2_launch");
+            s.show("sh2_help");
+            s.show("sh2_full_uninstall");
+        }
+    } else {
+        // VOIDBREAKER, RETURNAL, BLOODLINES2, ROBOCOP, SYSSHOCK, ATOMIC, BL3, TREPANG2
+        s.set("sh2_profile_update", ready);
+        short_delays();
+        s.show("di2_delay_45");
+    }
+}
+
+void apply_re9_rules(const FlowConditions& c, Shown& s) {
+    const bool check = !c.release_checked || c.tarnvik_installed;
+    s.set("tarnvik_check", check);
+    s.set("tarnvik_release_open", check);
+    s.set("tarnvik_install", c.release_checked);
+
+    const bool base = c.tarnvik_installed && c.runtime_detected && !c.brannic_installed;
+    s.set("brannic_open", base && !c.brannic_page_opened);
+    s.set("brannic_detect", base && c.brannic_page_opened && !c.brannic_zip_chosen);
+    s.set("brannic_select", base && c.brannic_page_opened && !c.brannic_zip_chosen);
+    s.set("brannic_install", base && c.brannic_zip_chosen);
+    s.set("brannic_restore", c.brannic_restore_point);
+    s.set("vigembus_open", c.brannic_installed && choice_is(c.vigembus_choice, "needs_install"));
+
+    const bool maintenance = c.morlith_installed && c.vr_ready;
+    const bool pending = c.brannic_installed && !c.morlith_installed;
+    const bool wants = pending && choice_is(c.morlith_choice, "install");
+    s.set("morlith_check",
+          (pending && (!c.morlith_choice || choice_is(c.morlith_choice, "install")) && !c.morlith_release_checked) ||
+              (maintenance && !c.morlith_release_checked));
+    s.set("morlith_open", wants || maintenance);
+    s.set("morlith_install", (wants && c.morlith_release_checked) || (maintenance && c.morlith_release_checked));
+    s.set("morlith_restore", c.morlith_restore_point);
+}
+
+void apply_re4_rules(const FlowConditions& c, Shown& s) {
+    const bool check = !c.release_checked || c.tarnvik_installed;
+    s.set("tarnvik_check", check);
+    s.set("tarnvik_release_open", check);
+    s.set("tarnvik_install", c.release_checked);
+
+    const bool renderer_ready = c.tarnvik_installed && c.runtime_detected;
+    const bool mod_missing = !c.brannic_installed;
+    s.set("brannic_open", renderer_ready && mod_missing);
+    s.set("brannic_detect", renderer_ready && mod_missing && c.brannic_page_opened && !c.brannic_zip_chosen);
+    s.set("brannic_select", renderer_ready && mod_missing && c.brannic_page_opened && !c.brannic_zip_chosen);
+
+    const bool zip = renderer_ready && c.brannic_zip_chosen;
+    const bool manager_missing = !c.fluffy_installed;
+    s.set("fluffy_open", zip && manager_missing && !c.fluffy_page_opened);
+    s.set("fluffy_detect", zip && manager_missing && c.fluffy_page_opened && !c.fluffy_zip_chosen);
+    s.set("fluffy_select", zip && manager_missing && c.fluffy_page_opened && !c.fluffy_zip_chosen);
+    s.set("fluffy_install", zip && ((manager_missing && c.fluffy_zip_chosen) ||
+                                    (c.fluffy_installed && !c.re4_selected_in_manager)));
+    s.set("brannic_install", zip && c.re4_selected_in_manager && mod_missing);
+    s.set("vigembus_open", c.brannic_installed && choice_is(c.vigembus_choice, "needs_install"));
+    s.set("brannic_restore", false);
+    s.set("morlith_check", false);
+}
+
+void apply_standard_re_rules(const FlowConditions& c, Shown& s) {
+    const bool normal = choice_is(c.renderer_choice, "Normal");
+    const bool upscaler = choice_is(c.renderer_choice, "Upscaler");
+    const bool none = !c.renderer_choice;
+
+    const bool choose = !c.vr_ready && !c.upscaler_installed &&
+                        !(c.tarnvik_installed && c.runtime_detected && normal);
+    s.set("renderer_normal", choose);
+    s.set("renderer_upscaler", choose);
+
+    const bool check = (normal && (!c.release_checked || c.tarnvik_installed)) || (none && c.tarnvik_installed);
+    s.set("tarnvik_check", check);
+    s.set("tarnvik_release_open", check);
+    s.set("tarnvik_install", (normal && (c.release_checked || c.tarnvik_installed)) ||
+                                 (none && c.tarnvik_installed && c.release_checked));
+
+    const bool up = upscaler && !c.upscaler_installed;
+    s.set("upscaler_open", up && !c.upscaler_page_opened);
+    s.set("upscaler_detect", up && c.upscaler_page_opened && !c.upscaler_zip_chosen);
+    s.set("upscaler_select", up && c.upscaler_page_opened && !c.upscaler_zip_chosen);
+    s.set("upscaler_install", up && c.upscaler_page_opened && c.upscaler_zip_chosen);
+    s.set("upscaler_restore", upscaler && c.upscaler_restore_point);
+}
+
+}  // namespace
+
+bool is_uevr_flow_game(std::string_view game_key) {
+    return std::find(UEVR_FLOW_GAMES.begin(), UEVR_FLOW_GAMES.end(), game_key) != UEVR_FLOW_GAMES.end();
+}
+
+bool should_show_tarnvik_update_maintenance(const FlowConditions& c) {
+    if (c.game_key.empty() || !c.has_root || !c.root_is_dir || !c.tarnvik_installed) return false;
+    if (c.game_key == "RE9") return true;
+    if (get_game_profile(c.game_key).upscaler_supported) {
+        if (choice_is(c.renderer_choice, "Upscaler") && c.upscaler_installed) return false;
+        if (choice_is(c.renderer_choice, "Normal")) return true;
+        return !c.upscaler_installed;
+    }
+    return true;
+}
+
+bool should_show_morlith_update_maintenance(const FlowConditions& c) {
+    return c.game_key == "RE9" && c.has_root && c.root_is_dir && c.morlith_installed;
+}
+
+ActionRowsLayout layout_action_rows_for(bool vr_ready, const FlowConditions& c) {
+    ActionRowsLayout rows;
+    rows.web_row =
+        !vr_ready || should_show_tarnvik_update_maintenance(c) || should_show_morlith_update_maintenance(c);
+    rows.action_row_pad_top = vr_ready ? 4 : 10;
+    return rows;
+}
+
+FlowVisibility compute_flow_visibility(const FlowConditions& c) {
+    FlowVisibility out;
+    const std::string& key = c.game_key;
+    out.hide_re_setup_frame = key != "RE9" && key != "RE4";
+    Shown s(out.visible);
+
+    if (key == "PRIMEDGUN") {
+        const bool ready = c.has_root && c.primed_gun_valid;
+        s.set("primed_gun_install", !ready);
+        s.set("primed_gun_launch", ready);
+        s.set("primed_gun_open_folder", ready);
+        s.set("primed_gun_uninstall", ready);
+        s.show("primed_gun_help");
+        return out;
+    }
+    if (key.empty() || !c.has_root) return out;
+
+    out.action_rows = layout_action_rows_for(c.vr_ready, c);
+
+    const bool uevr = is_uevr_flow_game(key);
+    const bool afw = (uevr && c.vr_ready) || (key == "SWJO" && c.swjo_base_setup_installed);
+    s.set("atomic_morlith_afw", afw);
+    s.set("atomic_morlith_afw_uninstall", afw && c.afw_installed);
+    s.show("open_folder");
+    s.set("cancel_setup", c.setup_in_progress);
+    s.set("full_uninstall", c.any_hub_mod && !c.setup_in_progress);
+    s.set("tarnvik_restore", c.tarnvik_restore_point);
+    s.set("reloaded_addon_action", (key == "RE2" || key == "RE3") && c.vr_ready);
+
+    if (uevr)
+        apply_uevr_rules(c, s);
+    else if (key == "RE9")
+        apply_re9_rules(c, s);
+    else if (key == "RE4")
+        apply_re4_rules(c, s);
+    else if (get_game_profile(key).upscaler_supported)
+        apply_standard_re_rules(c, s);
+    return out;
+}
+
+VrReadyCleanup plan_vr_ready_cleanup(const FlowConditions& c) {
+    if (c.game_key.empty() || !c.has_root || !c.vr_ready) return VrReadyCleanup::Nothing;
+    if (c.game_key == "RE9") {
+        const bool renderer_pending = choice_is(c.morlith_choice, "install") && !c.morlith_installed;
+        if (renderer_pending || !c.vigembus_choice || !c.morlith_choice) return VrReadyCleanup::KeepNotReadyLayout;
+    }
+    return VrReadyCleanup::Tidy;
+}
+
+}  // namespace hub

@@ -1,0 +1,56 @@
+#include "ui/panel/settings_ack.h"
+
+namespace hub {
+
+std::string settings_ack_version_for_game(const std::string& game_key) {
+    if (game_key == "RE9") return RE9_SETTINGS_ACK_VERSION;
+    if (game_key == "RE4") return RE4_SETTINGS_ACK_VERSION;
+    return SETTINGS_ACK_VERSION;
+}
+
+std::string settings_popup_title(const std::string& game_name) { return game_name + " Recommended In-Game Settings"; }
+
+std::string settings_tick_text(const std::string& game_key) {
+    if (game_key == "RON") return "I understand. My game is updated, and Aim Assist Intensity is OFF.";
+    return "I understand, I've set them.";
+}
+
+std::string settings_gate_log_text(const std::string& game_key) {
+    return game_key +
+           ": Recommended settings popup was closed without acknowledgement. Setup action blocked until confirmed.";
+}
+
+bool settings_ack_entry_counts(const Json* entry, const std::string& version) {
+    if (!entry || !entry->is_object()) return false;
+    const auto ack = entry->find("acknowledged");
+    const auto ver = entry->find("version");
+    return ack != entry->end() && *ack == Json(true) && ver != entry->end() && ver->is_string() &&
+           ver->get<std::string>() == version;
+}
+
+Json make_settings_ack_entry(const std::string& game_key, double now) {
+    Json entry = Json::object();
+    entry["acknowledged"] = true;
+    entry["version"] = settings_ack_version_for_game(game_key);
+    entry["acknowledged_at"] = now;
+    return entry;
+}
+
+bool is_settings_warning_due(const std::string& game_key, const SettingsDueProbes& p) {
+    if (game_key.empty() || !p.detected || !p.has_settings) return false;
+    if (game_key == "RON" || game_key == "GTASA") {
+        if (p.vr_ready && p.vr_ready()) return false;
+        return !p.session_flag;
+    }
+    if (p.acknowledged && p.acknowledged()) return false;
+    if (game_key == "RE9") return !(p.re9_complete && p.re9_complete());
+    return !(p.active_hub_mod && p.active_hub_mod());
+}
+
+SettingsGateStep settings_gate_first_step(bool due, bool popup_open) {
+    if (!due) return SettingsGateStep::Allow;
+    if (popup_open) return SettingsGateStep::Refuse;
+    return SettingsGateStep::ShowPopup;
+}
+
+}  // namespace hub

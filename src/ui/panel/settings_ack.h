@@ -1,0 +1,55 @@
+// The recommended-settings acknowledgement: versions, stored entries, when the popup
+// is due and what the setup gate does. No widgets.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "core/json.h"
+
+namespace hub {
+
+inline constexpr const char* SETTINGS_ACK_VERSION = "recommended-settings-v2";
+inline constexpr const char* RE9_SETTINGS_ACK_VERSION = "recommended-settings-v3-re9";
+inline constexpr const char* RE4_SETTINGS_ACK_VERSION = "recommended-settings-v1-re4";
+
+inline constexpr const char* SETTINGS_EXPLANATION_TEXT =
+    "Before installing or running the VR mod, run the game once in flat mode and set the recommended in-game "
+    "settings below. This helps avoid common VR display, camera, performance, and control issues.";
+inline constexpr const char* SETTINGS_CALLOUT_TEXT =
+    "Important: Set these before installing the VR mod files. You must agree to move forward with the setup, "
+    "guided or not.";
+inline constexpr const char* SETTINGS_TICK_REMINDER_TEXT =
+    "Please check the box to confirm you understand before continuing.";
+inline constexpr const char* SETTINGS_GATE_STATUS_TEXT =
+    "Recommended settings acknowledgement required before setup can continue";
+
+std::string settings_ack_version_for_game(const std::string& game_key);
+// "{game_name} Recommended In-Game Settings"
+std::string settings_popup_title(const std::string& game_name);
+std::string settings_tick_text(const std::string& game_key);
+// "{key}: Recommended settings popup was closed without acknowledgement. ..."
+std::string settings_gate_log_text(const std::string& game_key);
+
+// A stored entry counts only as a map with acknowledged true and the current version.
+bool settings_ack_entry_counts(const Json* entry, const std::string& version);
+// {acknowledged: true, version, acknowledged_at}
+Json make_settings_ack_entry(const std::string& game_key, double now);
+
+// What deciding whether the popup is due reads; each probe is asked only when needed.
+struct SettingsDueProbes {
+    bool detected = false;      // the game has a root in the detected paths
+    bool has_settings = false;  // the game has recommended settings
+    bool session_flag = false;  // RON / GTASA: confirmed since the program started
+    std::function<bool()> vr_ready;       // RON / GTASA
+    std::function<bool()> acknowledged;   // a counting entry is stored
+    std::function<bool()> re9_complete;   // framework, RE9 mod and an active runtime
+    std::function<bool()> active_hub_mod; // has_active_hub_mod_installed
+};
+bool is_settings_warning_due(const std::string& game_key, const SettingsDueProbes& probes);
+
+// The gate's first step: let the action through, refuse at once (a popup is already
+// open), or show the popup and decide afterwards.
+enum class SettingsGateStep { Allow, Refuse, ShowPopup };
+SettingsGateStep settings_gate_first_step(bool due, bool popup_open);
+
+}  // namespace hub

@@ -1,0 +1,253 @@
+#include "core/http.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "core/hosts.h"
+#include "platform/platform.h"
+#include "support/loopback_server.h"
+#include "support/temp_env.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+using test::LoopbackServer;
+using test::read_file;
+using test::write_file;
+
+class HttpTest : public test::HubTest {
+protected:
+    void TearDown() override {
+        set_http_timeout_override_for_testing(std::nullopt);
+        server.stop();
+        test::HubTest::TearDown();
+    }
+
+    fs::path dest() const { return root() / "downloads" / "asset.zip"; }
+    void make_dest_folder() const { fs::create_directories(dest().parent_path()); }
+    // Files other than the destination left in its folder (temporary parts).
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dest().parent_path())) {
+            if (e.path() != dest()) out.push_back(e.path().filename().string());
+        }
+        return out;
+    }
+
+    LoopbackServer server;
+};
+
+using Call = std::function<void(const std::string& url, const std::string& dest)>;
+struct NamedCall {
+    const char* name;
+    Call call;
+};
+const std::vector<NamedCall>& download_calls() {
+    static const std::vector<NamedCall> calls = {
+        {"download_file", [](const std::string& u, const std::string& d) { download_file(u, d); }},
+        {"download_file_with_progress",
+         [](const std::string& u, const std::string& d) { download_file_with_progress(u, d, [](const std::string&) {}); }},
+    };
+    return calls;
+}
+
+TEST_F(HttpTest, SendsExactlyTheHeadersOfEachRequestKind) {
+    server.serve_json("/repos/o/r/releases/latest", R"({"tag_name":"v1.2"})");
+    server.serve("/file.bin", 200, "payload");
+    make_dest_folder();
+
+    struct Case {
+        std::string name;
+        std::function<void()> call;
+        std::map<std::string, std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"github_request",
+         [&] { EXPECT_EQ(github_request(server.url("/repos/o/r/releases/latest"))["tag_name"], "v1.2"); },
+         {{"Accept", "application/vnd.github+json"},
+          {"User-Agent", "ORVANDEL'S VR HUB"},
+          {"X-GitHub-Api-Version", "2022-11-28"}}},
+        {"download_file", [&] { download_file(server.url("/file.bin"), dest().string()); },
+         {{"Accept", "*/*"}, {"User-Agent", "ORVANDEL'S VR HUB"}}},
+        {"download_file_with_progress", [&] { download_file_with_progress(server.url("/file.bin"), dest().string()); },
+         {{"Accept", "*/*"}, {"User-Agent", "ORVANDEL'S VR HUB"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.call();
+        const auto sent = server.requests().back();
+        std::set<std::string> names;
+        for (const auto& [k, v] : sent.headers) names.insert(k);
+        std::set<std::string> expected_names{"Host"};
+        for (const auto& [k, v] : c.expected) {
+            expected_names.insert(k);
+            EXPECT_EQ(sent.header(k), v) << k;
+        }
+        EXPECT_EQ(names, expected_names) << "no other header, no token";
+    }
+    EXPECT_EQ(read_file(dest()), "payload");
+}
+
+TEST_F(HttpTest, ErrorStatusRaisesWithTheServiceMessageAndWritesNothing) {
+    struct Case {
+        int status;
+        std::string body;
+        std::string message_part;
+    };
+    const std::vector<Case> cases = {
+        {404, R"({"message":"Not Found"})", "HTTP Error 404"},
+        {500, "oops", "HTTP Error 500"},
+        {403, R"({"message":"API rate limit exceeded for 127.0.0.1.","documentation_url":"x"})",
+         "API rate limit exceeded for 127.0.0.1."},
+    };
+    make_dest_folder();
+    write_file(dest(), "old file");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        server.serve_json("/api", c.body, c.status);
+        try {
+            github_request(server.url("/api"));
+            ADD_FAILURE() << "no error raised";
+        } catch (const HttpError& e) {
+            EXPECT_EQ(e.status(), c.status);
+            EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
+        }
+        for (const auto& d : download_calls()) {
+            SCOPED_TRACE(d.name);
+            EXPECT_THROW(d.call(server.url("/api"), dest().string()), HttpError);
+            EXPECT_EQ(read_file(dest()), "old file");
+            EXPECT_TRUE(leftovers().empty());
+        }
+    }
+}
+
+TEST_F(HttpTest, FollowsRedirects) {
+    server.redirect("/repos/o/r/releases/latest", "/moved/latest", 301);
+    server.serve_json("/moved/latest", R"({"tag_name":"v2"})");
+    server.redirect("/asset", server.url("/cdn/asset"), 302);
+    server.serve("/cdn/asset", 200, "bytes of the asset");
+    make_dest_folder();
+
+    EXPECT_EQ(github_request(server.url("/repos/o/r/releases/latest"))["tag_name"], "v2");
+    for (const auto& d : download_calls()) {
+        SCOPED_TRACE(d.name);
+        fs::remove(dest());
+        d.call(server.url("/asset"), dest().string());
+        EXPECT_EQ(read_file(dest()), "bytes of the asset");
+    }
+    EXPECT_EQ(server.request_count("/cdn/asset"), 2u);
+}
+
+TEST_F(HttpTest, ProgressTextsWithAndWithoutContentLength) {
+    std::string body(1000000, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = char(i * 7);
+    server.serve("/sized", 200, body);
+    server.serve_chunked("/unsized", body, 10000);
+    make_dest_folder();
+
+    struct Case {
+        std::string path;
+        std::vector<std::string> texts;
+    };
+    const std::vector<Case> cases = {
+        {"/sized",
+         {"Download progress: 26%", "Download progress: 52%", "Download progress: 78%", "Download progress: 100%"}},
+        {"/unsized", {"Downloaded 0.2 MB...", "Downloaded 0.5 MB...", "Downloaded 0.8 MB...", "Downloaded 1.0 MB..."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<std::string> seen;
+        download_file_with_progress(server.url(c.path), dest().string(),
+                                    [&](const std::string& t) { seen.push_back(t); });
+        EXPECT_EQ(seen, c.texts);
+        EXPECT_EQ(read_file(dest()), body);
+        // The same file without a callback, over the earlier one.
+        write_file(dest(), "older");
+        download_file_with_progress(server.url(c.path), dest().string());
+        EXPECT_EQ(read_file(dest()), body);
+    }
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST(DownloadProgressText, ReportsInStepsOfFiveAndAlwaysAtHundred) {
+    int last = -1;
+    std::vector<std::string> seen;
+    for (std::uint64_t got : {3u, 4u, 8u, 9u, 14u, 99u, 100u}) {
+        if (auto t = download_progress_text(got, 100, last)) seen.push_back(*t);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Download progress: 4%", "Download progress: 9%",
+                                              "Download progress: 14%", "Download progress: 99%",
+                                              "Download progress: 100%"}));
+}
+
+TEST_F(HttpTest, BodyCutShortRaisesAndKeepsTheOldFile) {
+    server.serve_cut_short("/short", std::string(300000, 'n'), 600000);
+    make_dest_folder();
+    write_file(dest(), "old file");
+    for (const auto& d : download_calls()) {
+        SCOPED_TRACE(d.name);
+        EXPECT_THROW(d.call(server.url("/short"), dest().string()), HubError);
+        EXPECT_EQ(read_file(dest()), "old file");
+        EXPECT_TRUE(leftovers().empty());
+    }
+}
+
+TEST_F(HttpTest, StalledServerTimesOutAndKeepsTheOldFile) {
+    set_http_timeout_override_for_testing(std::chrono::milliseconds(500));
+    server.serve_stall("/stall-body", 5000, 100000);
+    server.serve_stall("/stall-answer");
+    make_dest_folder();
+    write_file(dest(), "old file");
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(download_file(server.url("/stall-body"), dest().string()), HubError);
+    EXPECT_THROW(github_request(server.url("/stall-answer")), HubError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(read_file(dest()), "old file");
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(HttpTest, TransportAndContentFailuresRaise) {
+    server.serve_json("/not-json", "<html>rate limited</html>");
+    make_dest_folder();
+    EXPECT_THROW(github_request(server.url("/not-json")), HubError);
+    EXPECT_THROW(download_file(server.url("/not-json"), (root() / "missing-folder" / "a.zip").string()), HubError);
+
+    std::string closed_origin;
+    {
+        LoopbackServer gone;
+        closed_origin = gone.origin();
+    }
+    EXPECT_THROW(download_file(closed_origin + "/x", dest().string()), HubError);
+    EXPECT_FALSE(fs::exists(dest()));
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(HttpTest, TestOriginReplacesOnlyFixedHosts) {
+    EXPECT_EQ(apply_test_origin("https://api.github.com/repos/a/b/releases"), "https://api.github.com/repos/a/b/releases");
+
+    set_env("ORVANDEL_HUB_TEST_ORIGIN", server.origin() + "/");
+    platform::reload_seams();
+    const std::string o = server.origin();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"https://api.github.com/repos/a/b/releases?per_page=30", o + "/repos/a/b/releases?per_page=30"},
+        {"https://GitHub.com/Morlith/UEVR/releases", o + "/Morlith/UEVR/releases"},
+        {std::string(HUB_DOWNLOAD_SERVER_ORIGIN) + "/downloads/x.json", o + "/downloads/x.json"},
+        {"https://api.github.com", o},
+        {"https://github.com.example.net/a", "https://github.com.example.net/a"},
+        {"https://objects.githubusercontent.com/asset", "https://objects.githubusercontent.com/asset"},
+        {"http://api.github.com/a", "http://api.github.com/a"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(apply_test_origin(in), out) << in;
+
+    server.serve_json("/repos/o/r/releases/tags/v1.0.0", R"({"tag_name":"v1.0.0"})");
+    EXPECT_EQ(github_request(github_api_url("/repos/o/r/releases/tags/v1.0.0"))["tag_name"], "v1.0.0");
+}
+
+}  // namespace
+}  // namespace hub

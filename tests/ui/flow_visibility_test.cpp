@@ -1,0 +1,342 @@
+// The flow-button rules, table by table: each case names the game's conditions and
+// the exact set of keys the panel must show.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ui/panel/flow_visibility.h"
+
+namespace hub {
+namespace {
+
+using Keys = std::set<std::string>;
+
+struct Case {
+    const char* name;
+    std::function<void(FlowConditions&)> setup;
+    Keys expected;
+};
+
+FlowConditions base(const std::string& key) {
+    FlowConditions c;
+    c.game_key = key;
+    c.has_root = true;
+    c.root_is_dir = true;
+    return c;
+}
+
+void run_table(const std::string& key, const std::vector<Case>& cases) {
+    for (const Case& tc : cases) {
+        FlowConditions c = base(key);
+        if (tc.setup) tc.setup(c);
+        const FlowVisibility v = compute_flow_visibility(c);
+        EXPECT_EQ(v.visible, tc.expected) << key << ": " << tc.name;
+    }
+}
+
+TEST(FlowVisibility, HiddenKeysAreTheSeventySevenDistinctFlowButtons) {
+    const Keys keys(HIDDEN_FLOW_BUTTON_KEYS.begin(), HIDDEN_FLOW_BUTTON_KEYS.end());
+    EXPECT_EQ(keys.size(), 77u);
+    EXPECT_FALSE(keys.count("swjo_performance_addon"));
+    EXPECT_FALSE(keys.count("trepang2_alt_controls"));
+}
+
+TEST(FlowVisibility, NoGameOrNoRootShowsNothing) {
+    FlowConditions none;
+    EXPECT_TRUE(compute_flow_visibility(none).visible.empty());
+    for (const char* key : {"RE2", "RE9", "SH2", "CRYSIS"}) {
+        FlowConditions c;
+        c.game_key = key;
+        c.vr_ready = true;
+        c.any_hub_mod = true;
+        const FlowVisibility v = compute_flow_visibility(c);
+        EXPECT_TRUE(v.visible.empty()) << key;
+        EXPECT_FALSE(v.action_rows.has_value()) << key;
+    }
+}
+
+TEST(FlowVisibility, PrimedGun) {
+    run_table("PRIMEDGUN", {
+        {"not installed", nullptr, {"primed_gun_install", "primed_gun_help"}},
+        {"installed", [](FlowConditions& c) { c.primed_gun_valid = true; },
+         {"primed_gun_launch", "primed_gun_open_folder", "primed_gun_uninstall", "primed_gun_help"}},
+        {"valid but no root", [](FlowConditions& c) { c.primed_gun_valid = true; c.has_root = false; },
+         {"primed_gun_install", "primed_gun_help"}},
+    });
+    FlowConditions c = base("PRIMEDGUN");
+    EXPECT_FALSE(compute_flow_visibility(c).action_rows.has_value());
+}
+
+TEST(FlowVisibility, StandardResidentEvil) {
+    run_table("RE2", {
+        {"fresh", nullptr, {"open_folder", "renderer_normal", "renderer_upscaler"}},
+        {"normal, not checked", [](FlowConditions& c) { c.renderer_choice = "Normal"; },
+         {"open_folder", "renderer_normal", "renderer_upscaler", "tarnvik_check", "tarnvik_release_open"}},
+        {"normal, checked", [](FlowConditions& c) { c.renderer_choice = "Normal"; c.release_checked = true; },
+         {"open_folder", "renderer_normal", "renderer_upscaler", "tarnvik_install"}},
+        {"normal, installed with runtime",
+         [](FlowConditions& c) {
+             c.renderer_choice = "Normal";
+             c.tarnvik_installed = c.runtime_detected = true;
+             c.vr_ready = true;
+             c.any_hub_mod = true;
+         },
+         {"open_folder", "full_uninstall", "tarnvik_check", "tarnvik_release_open", "tarnvik_install",
+          "reloaded_addon_action"}},
+        {"no choice, framework installed and checked",
+         [](FlowConditions& c) { c.tarnvik_installed = true; c.release_checked = true; },
+         {"open_folder", "renderer_normal", "renderer_upscaler", "tarnvik_check", "tarnvik_release_open",
+          "tarnvik_install"}},
+        {"no choice, framework installed, not checked", [](FlowConditions& c) { c.tarnvik_installed = true; },
+         {"open_folder", "renderer_normal", "renderer_upscaler", "tarnvik_check", "tarnvik_release_open"}},
+        {"upscaler, page not opened, restore point",
+         [](FlowConditions& c) { c.renderer_choice = "Upscaler"; c.upscaler_restore_point = true; },
+         {"open_folder", "renderer_normal", "renderer_upscaler", "upscaler_open", "upscaler_restore"}},
+        {"upscaler, page opened",
+         [](FlowConditions& c) { c.renderer_choice = "Upscaler"; c.upscaler_page_opened = true; },
+         {"open_folder", "renderer_normal", "renderer_upscaler", "upscaler_detect", "upscaler_select"}},
+        {"upscaler, zip chosen",
+         [](FlowConditions& c) {
+             c.renderer_choice = "Upscaler";
+             c.upscaler_page_opened = c.upscaler_zip_chosen = true;
+         },
+         {"open_folder", "renderer_normal", "renderer_upscaler", "upscaler_install"}},
+        {"upscaler installed", [](FlowConditions& c) { c.renderer_choice = "Upscaler"; c.upscaler_installed = true; },
+         {"open_folder"}},
+        {"setup in progress with a restore point",
+         [](FlowConditions& c) {
+             c.setup_in_progress = c.any_hub_mod = true;
+             c.tarnvik_restore_point = true;
+         },
+         {"open_folder", "cancel_setup", "tarnvik_restore", "renderer_normal", "renderer_upscaler"}},
+    });
+    // RE7 has no add-on.
+    FlowConditions c = base("RE7");
+    c.vr_ready = c.tarnvik_installed = c.runtime_detected = true;
+    c.renderer_choice = "Normal";
+    EXPECT_FALSE(compute_flow_visibility(c).shows("reloaded_addon_action"));
+}
+
+TEST(FlowVisibility, ResidentEvil9) {
+    auto ready_base = [](FlowConditions& c) { c.tarnvik_installed = c.runtime_detected = true; };
+    run_table("RE9", {
+        {"before any check", nullptr, {"open_folder", "tarnvik_check", "tarnvik_release_open"}},
+        {"checked, framework installed",
+         [&](FlowConditions& c) { ready_base(c); c.release_checked = true; },
+         {"open_folder", "tarnvik_check", "tarnvik_release_open", "tarnvik_install", "brannic_open"}},
+        {"mod page opened", [&](FlowConditions& c) { ready_base(c); c.brannic_page_opened = true; },
+         {"open_folder", "tarnvik_check", "tarnvik_release_open", "brannic_detect", "brannic_select"}},
+        {"mod zip chosen",
+         [&](FlowConditions& c) { ready_base(c); c.brannic_page_opened = c.brannic_zip_chosen = true; },
+         {"open_folder", "tarnvik_check", "tarnvik_release_open", "brannic_install"}},
+        {"mod installed, driver needed, renderer undecided",
+         [&](FlowConditions& c) {
+             ready_base(c);
+             c.brannic_installed = true;
+             c.vigembus_choice = "needs_install";
+             c.brannic_restore_point = true;
+         },
+         {"open_folder", "tarnvik_check", "tarnvik_release_open", "brannic_restore", "vigembus_open",
+          "morlith_check"}},
+        {"renderer wanted, not checked",
+         [&](FlowConditions& c) { ready_base(c); c.brannic_installed = true; c.morlith_choice = "install"; },
+         {"open_folder", "tarnvik_check", "tarnvik_release_open", "morlith_check", "morlith_open"}},
+        {"renderer wanted, checked",
+         [&](FlowConditions& c) {
+             ready_base(c);
+             c.brannic_installed = true;
+             c.morlith_choice = "install";
+             c.morlith_release_checked = true;
+         },
+         {"open_folder", "tarnvik_check", "tarnvik_release_open", "morlith_open", "morlith_install"}},
+        {"renderer skipped",
+         [&](FlowConditions& c) { ready_base(c); c.brannic_installed = true; c.morlith_choice = "skip"; },
+         {"open_folder", "tarnvik_check", "tarnvik_release_open"}},
+        {"renderer maintenance",
+         [&](FlowConditions& c) {
+             ready_base(c);
+             c.brannic_installed = c.morlith_installed = c.vr_ready = true;
+             c.morlith_restore_point = true;
+         },
+         {"open_folder", "tarnvik_check", "tarnvik_release_open", "morlith_check", "morlith_open",
+          "morlith_restore"}},
+    });
+}
+
+TEST(FlowVisibility, ResidentEvil4) {
+    auto rr = [](FlowConditions& c) { c.tarnvik_installed = c.runtime_detected = true; };
+    const Keys fw = {"open_folder", "tarnvik_check", "tarnvik_release_open"};
+    auto with = [&](Keys extra) {
+        Keys k = fw;
+        k.insert(extra.begin(), extra.end());
+        return k;
+    };
+    run_table("RE4", {
+        {"framework missing", nullptr, fw},
+        {"renderer ready", rr, with({"brannic_open"})},
+        {"mod page opened", [&](FlowConditions& c) { rr(c); c.brannic_page_opened = true; },
+         with({"brannic_open", "brannic_detect", "brannic_select"})},
+        {"mod zip chosen: manager buttons appear",
+         [&](FlowConditions& c) { rr(c); c.brannic_zip_chosen = true; }, with({"brannic_open", "fluffy_open"})},
+        {"manager page opened",
+         [&](FlowConditions& c) { rr(c); c.brannic_zip_chosen = c.fluffy_page_opened = true; },
+         with({"brannic_open", "fluffy_detect", "fluffy_select"})},
+        {"manager zip chosen",
+         [&](FlowConditions& c) { rr(c); c.brannic_zip_chosen = c.fluffy_page_opened = c.fluffy_zip_chosen = true; },
+         with({"brannic_open", "fluffy_install"})},
+        {"manager installed, RE4 not chosen in it",
+         [&](FlowConditions& c) { rr(c); c.brannic_zip_chosen = c.fluffy_installed = true; },
+         with({"brannic_open", "fluffy_install"})},
+        {"RE4 chosen in the manager",
+         [&](FlowConditions& c) { rr(c); c.brannic_zip_chosen = c.fluffy_installed = c.re4_selected_in_manager = true; },
+         with({"brannic_open", "brannic_install"})},
+        {"mod installed, driver needed",
+         [&](FlowConditions& c) {
+             rr(c);
+             c.brannic_installed = true;
+             c.vigembus_choice = "needs_install";
+             c.brannic_restore_point = true;
+         },
+         with({"vigembus_open"})},
+    });
+}
+
+TEST(FlowVisibility, UnrealEngineLanes) {
+    const Keys ready_common = {"sh2_launch", "sh2_help", "sh2_open_folder", "sh2_full_uninstall", "atomic_morlith_afw"};
+    auto with = [&](Keys extra) {
+        Keys k = ready_common;
+        k.insert(extra.begin(), extra.end());
+        return k;
+    };
+    auto ready = [](FlowConditions& c) { c.vr_ready = true; };
+    const Keys delays = {"sh2_delay_10", "sh2_delay_20", "sh2_delay_30"};
+    const Keys delays45 = {"sh2_delay_10", "sh2_delay_20", "sh2_delay_30", "di2_delay_45"};
+    auto join = [](Keys a, const Keys& b) {
+        a.insert(b.begin(), b.end());
+        return a;
+    };
+
+    run_table("SH2", {
+        {"ready", ready, with(join({"sh2_profile_update", "sh2_enhanced_profile"}, delays))},
+        {"detect_chihuahua", [](FlowConditions& c) { c.manual_step = "detect_chihuahua"; },
+         {"sh2_manual_links", "sh2_open_folder"}},
+        {"detect_chihuahua with another hub mod",
+         [](FlowConditions& c) { c.manual_step = "detect_chihuahua"; c.any_hub_mod = true; },
+         {"sh2_manual_links", "sh2_open_folder", "sh2_full_uninstall"}},
+        {"download_profile", [](FlowConditions& c) { c.manual_step = "download_profile"; },
+         {"sh2_setup_install", "sh2_open_folder"}},
+        {"install", [](FlowConditions& c) { c.manual_step = "install"; }, {"sh2_manual_detect", "sh2_open_folder"}},
+        {"setup in progress: neither cancel nor full uninstall",
+         [](FlowConditions& c) { c.manual_step = "install"; c.setup_in_progress = c.any_hub_mod = true; },
+         {"sh2_manual_detect", "sh2_open_folder", "sh2_full_uninstall"}},
+        {"ready with AFW installed", [](FlowConditions& c) { c.vr_ready = c.afw_installed = true; },
+         with(join({"sh2_profile_update", "sh2_enhanced_profile", "atomic_morlith_afw_uninstall"}, delays))},
+    });
+    run_table("DI2", {
+        {"ready, two platforms", [](FlowConditions& c) { c.vr_ready = true; c.detected_root_count = 2; },
+         with(join({"sh2_profile_update", "di2_platform_switch", "di2_dlss_addon", "di2_scripts_addon",
+                    "di2_film_grain_toggle"},
+                   delays45))},
+        {"not ready, one platform", [](FlowConditions& c) { c.manual_step = "download_chihuahua"; c.detected_root_count = 1; },
+         join({"sh2_setup_install", "sh2_open_folder"}, delays45)},
+    });
+    run_table("GTASA", {
+        {"ready", ready, with(join({"sh2_profile_update", "gta_sa_de_delay_60"}, delays45))},
+        {"not ready", [](FlowConditions& c) { c.manual_step = "download_profile"; },
+         join({"sh2_setup_install", "sh2_open_folder", "gta_sa_de_delay_60"}, delays45)},
+    });
+    run_table("ALIENSFE", {
+        {"ready", ready, ready_common},
+        {"detect_uevr", [](FlowConditions& c) { c.manual_step = "detect_uevr"; }, {"sh2_manual_links", "sh2_open_folder"}},
+    });
+    for (const char* key : {"VOIDBREAKER", "RETURNAL", "BLOODLINES2", "ROBOCOP", "SYSSHOCK", "ATOMIC", "BL3", "TREPANG2"}) {
+        run_table(key, {
+            {"ready", ready, with(join({"sh2_profile_update"}, delays45))},
+            {"not ready", [](FlowConditions& c) { c.manual_step = "detect_profile"; },
+             join({"sh2_manual_links", "sh2_open_folder"}, delays45)},
+        });
+    }
+    run_table("SUB2", {
+        {"download_native", [](FlowConditions& c) { c.manual_step = "download_native"; },
+         {"sh2_setup_install", "sh2_open_folder"}},
+        {"ready without the native fix", ready, with({"sh2_profile_update"})},
+        {"ready with the native fix", [](FlowConditions& c) { c.vr_ready = c.sub2_native_fix_installed = true; },
+         with({"sh2_profile_update", "sh2_enhanced_profile"})},
+    });
+    run_table("HL", {
+        {"ready, one platform", [](FlowConditions& c) { c.vr_ready = true; c.detected_root_count = 1; },
+         with(join({"sh2_profile_update"}, delays45))},
+        {"ready, two platforms", [](FlowConditions& c) { c.vr_ready = true; c.detected_root_count = 2; },
+         with(join({"sh2_profile_update", "di2_platform_switch"}, delays45))},
+    });
+    run_table("SWJO", {
+        {"base setup installed, manual UEVR missing",
+         [](FlowConditions& c) { c.manual_step = "manual_uevr"; c.swjo_base_setup_installed = true; },
+         {"sh2_launch", "sh2_help", "sh2_full_uninstall", "sh2_open_folder", "atomic_morlith_afw"}},
+        {"ready, two platforms", [](FlowConditions& c) { c.vr_ready = true; c.detected_root_count = 2; },
+         with({"swjo_performance_addon", "di2_platform_switch"})},
+        {"download_profile", [](FlowConditions& c) { c.manual_step = "download_profile"; },
+         {"sh2_setup_install", "sh2_open_folder"}},
+    });
+}
+
+TEST(FlowVisibility, ActionRowsAndMaintenance) {
+    struct RowCase {
+        const char* name;
+        const char* key;
+        std::function<void(FlowConditions&)> setup;
+        bool web_row;
+        int pad;
+    };
+    const std::vector<RowCase> cases = {
+        {"not ready", "RE2", nullptr, true, 10},
+        {"RE2 ready on the Normal path", "RE2",
+         [](FlowConditions& c) { c.vr_ready = c.tarnvik_installed = true; c.renderer_choice = "Normal"; }, true, 4},
+        {"RE2 ready with the upscaler", "RE2",
+         [](FlowConditions& c) {
+             c.vr_ready = c.tarnvik_installed = c.upscaler_installed = true;
+             c.renderer_choice = "Upscaler";
+         },
+         false, 4},
+        {"RE2 ready, no choice, upscaler present", "RE2",
+         [](FlowConditions& c) { c.vr_ready = c.tarnvik_installed = c.upscaler_installed = true; }, false, 4},
+        {"RE9 ready", "RE9", [](FlowConditions& c) { c.vr_ready = c.tarnvik_installed = true; }, true, 4},
+        {"RE9 ready, only the renderer", "RE9", [](FlowConditions& c) { c.vr_ready = c.morlith_installed = true; },
+         true, 4},
+        {"SH2 ready: framework not installed", "SH2", [](FlowConditions& c) { c.vr_ready = true; }, false, 4},
+        {"ready but the root is no folder", "RE9",
+         [](FlowConditions& c) { c.vr_ready = c.tarnvik_installed = true; c.root_is_dir = false; }, false, 4},
+    };
+    for (const RowCase& rc : cases) {
+        FlowConditions c = base(rc.key);
+        if (rc.setup) rc.setup(c);
+        const FlowVisibility v = compute_flow_visibility(c);
+        ASSERT_TRUE(v.action_rows) << rc.name;
+        EXPECT_EQ(v.action_rows->web_row, rc.web_row) << rc.name;
+        EXPECT_EQ(v.action_rows->action_row_pad_top, rc.pad) << rc.name;
+    }
+    EXPECT_FALSE(compute_flow_visibility(base("RE4")).hide_re_setup_frame);
+    EXPECT_FALSE(compute_flow_visibility(base("RE9")).hide_re_setup_frame);
+    EXPECT_TRUE(compute_flow_visibility(base("RE2")).hide_re_setup_frame);
+}
+
+TEST(FlowVisibility, VrReadyCleanup) {
+    FlowConditions c = base("RE9");
+    EXPECT_EQ(plan_vr_ready_cleanup(c), VrReadyCleanup::Nothing);
+    c.vr_ready = true;
+    EXPECT_EQ(plan_vr_ready_cleanup(c), VrReadyCleanup::KeepNotReadyLayout);  // choices missing
+    c.vigembus_choice = "installed";
+    c.morlith_choice = "install";
+    EXPECT_EQ(plan_vr_ready_cleanup(c), VrReadyCleanup::KeepNotReadyLayout);  // renderer pending
+    c.morlith_installed = true;
+    EXPECT_EQ(plan_vr_ready_cleanup(c), VrReadyCleanup::Tidy);
+    FlowConditions re2 = base("RE2");
+    re2.vr_ready = true;
+    EXPECT_EQ(plan_vr_ready_cleanup(re2), VrReadyCleanup::Tidy);
+}
+
+}  // namespace
+}  // namespace hub
