@@ -1,5 +1,5 @@
-// The page of the main window: header, status cards, top row, the containers of the
-// catalog and the selected-game panel, and the Activity band at the foot.
+// The page of the main window: header, status cards, top row, the catalog, the
+// selected-game panel and the Activity band at the foot.
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,15 +24,6 @@ namespace hub {
 namespace {
 
 const std::string& role(const char* key) { return SITE_COLORS().at(key); }
-
-// A frame with a vertical layout and no margins, for a section another feature fills.
-QWidget* make_container(QWidget* parent) {
-    auto* area = make_plain_frame(role("bg"), parent);
-    auto* column = new QVBoxLayout(area);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    return area;
-}
 
 PackOptions below(int gap) {
     PackOptions options;
@@ -63,12 +54,9 @@ void HubApp::build_ui() {
     build_status_cards(page);
     build_top_buttons(page);
 
-    catalog_area = make_container(page);
-    page_packer->pack(catalog_area);
-    if (QFrame* catalog = build_detected_game_cards(catalog_area)) catalog_area->layout()->addWidget(catalog);
-    selected_game_area = make_container(page);
-    page_packer->pack(selected_game_area);
-    if (QWidget* panel = build_selected_game_panel(selected_game_area)) selected_game_area->layout()->addWidget(panel);
+    // The catalog frame and the selected-game panel, each with 10 px below it.
+    if (QFrame* catalog = build_detected_game_cards(page)) page_packer->pack(catalog, below(10));
+    if (QFrame* panel_frame = build_selected_game_panel(page)) page_packer->pack(panel_frame, below(10));
 
     build_activity_log(page);
     main_canvas->fit_page();
@@ -147,7 +135,13 @@ void HubApp::build_status_cards(QWidget* parent) {
         value->setMaximumWidth(360);
         value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         bind_text(value, c.variable);
-        body->addWidget(value);
+        value->setObjectName("value");
+        // In a row, so that the layout asks the label's height at its real (capped) width.
+        auto* value_row = new QHBoxLayout();
+        value_row->setContentsMargins(0, 0, 0, 0);
+        value_row->addWidget(value, 1000);
+        value_row->addStretch(1);
+        body->addLayout(value_row);
         body->addStretch(1);
         card->setObjectName(c.title);
         grid->addWidget(card, 0, column);

@@ -109,8 +109,12 @@ void ScrollPage::fit_page() {
     if (!p) return;
     const int width = viewport()->width();
     QLayout* layout = p->layout();
-    const int height = layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
-                                                             : p->sizeHint().height();
+    int height = p->sizeHint().height();
+    if (layout) {
+        if (layout->hasHeightForWidth()) height = layout->totalHeightForWidth(width);
+        // Never below what the content needs, or its lowest part would fall outside the page.
+        height = std::max(height, layout->totalMinimumSize().height());
+    }
     // A narrow window clips the page's content rather than widening the page.
     if (p->size() != QSize(width, height)) p->resize(width, std::max(1, height));
 }
@@ -121,8 +125,9 @@ void ScrollPage::resizeEvent(QResizeEvent* event) {
 }
 
 bool ScrollPage::eventFilter(QObject* watched, QEvent* event) {
-    // The page's content changed its size: the page follows, and with it the scroll region.
-    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+    // The page's content changed its size, or someone resized the page: it is fitted to the
+    // canvas again, and the scroll region follows.
+    if (watched == widget() && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)) {
         fit_page();
     }
     return QScrollArea::eventFilter(watched, event);

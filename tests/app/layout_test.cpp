@@ -15,6 +15,8 @@
 #include "platform/platform.h"
 #include "support/temp_env.h"
 #include "ui/activity_log.h"
+#include "ui/card_grid.h"
+#include "ui/panel/selected_game_panel.h"
 #include "ui/pack.h"
 #include "ui/page_layout.h"
 #include "ui/scale.h"
@@ -50,8 +52,8 @@ protected:
     static std::string label_text(QWidget* parent, const char* object_name) {
         auto* card = parent->findChild<QWidget*>(object_name);
         if (!card) return "<no card>";
-        const auto labels = card->findChildren<QLabel*>();
-        return labels.size() == 2 ? labels[1]->text().toStdString() : "<labels>";
+        auto* value = card->findChild<QLabel*>("value");
+        return value ? value->text().toStdString() : "<no value>";
     }
     static void wheel(QWidget* target, int delta) {
         QWheelEvent event(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta),
@@ -69,8 +71,8 @@ TEST_F(LayoutTest, FirstStartShowsCardsSwitchesButtonsAndTheCollapsedLog) {
     ASSERT_EQ(sections.size(), 6u);
     EXPECT_EQ(sections[1]->findChild<QWidget*>("Tarnvik Status") != nullptr, true);
     EXPECT_EQ(sections[2], app.top_buttons_row.data());
-    EXPECT_EQ(sections[3], app.catalog_area.data());
-    EXPECT_EQ(sections[4], app.selected_game_area.data());
+    EXPECT_EQ(sections[3], app.cards->detected_games_frame.data());
+    EXPECT_EQ(sections[4], app.panel->selected_game_panel_container.data());
     EXPECT_EQ(sections[5], app.activity_frame.data());
 
     EXPECT_EQ(label_text(app.main_window, "Tarnvik Status"), "Tarnvik Release: Not checked yet");
@@ -184,12 +186,22 @@ TEST_F(LayoutTest, PageSpansTheCanvasAndCardsShareItEqually) {
     for (int width : {1200, 1600}) {
         show_at(app, {width, 700});
         EXPECT_EQ(app.main_window->width(), app.main_canvas->viewport()->width()) << width;
+        app.main_window->adjustSize();  // a page resized by hand snaps back to the canvas
+        EXPECT_EQ(app.main_window->width(), app.main_canvas->viewport()->width()) << width;
         const int w0 = cards[0]->width();
         EXPECT_NEAR(cards[1]->width(), w0, 1) << width;
         EXPECT_NEAR(cards[2]->width(), w0, 1) << width;
         EXPECT_EQ(cards[1]->x() - (cards[0]->x() + w0), 12);
         EXPECT_EQ(cards[0]->parentWidget()->width(), app.main_window->width() - 28);  // 14 px page padding
         // The support button ends sx(24) from the page's padded right edge.
+        // A long status wraps at 360 px and the card grows to show every line.
+        app.release_var.set("Tarnvik Release: nightly build 2026-12-15 with a very long name that wraps over several lines "
+                            "of the status card because it is far wider than the card allows");
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        auto* value = cards[0]->findChild<QLabel*>("value");
+        EXPECT_LE(value->width(), 360);
+        EXPECT_GE(value->height(), value->heightForWidth(value->width())) << width;
+        app.release_var.set("Tarnvik Release: Not checked yet");
         const QPoint right = app.support_button->mapTo(app.main_window, QPoint(app.support_button->width(), 0));
         EXPECT_EQ(right.x(), app.main_window->width() - 14 - sx(24)) << width;
     }
