@@ -49,6 +49,7 @@ namespace hub {
 
 class StyleBook;
 class ActivityLog;
+class HubUpdateController;  // update and shortcut buttons (app/hub_app_update.h)
 class CatalogCard;          // a card of the grid (poster card or second-view card), ui/poster_card.h
 class ModeSwitch;
 class Packer;
@@ -214,6 +215,7 @@ public:
     int hub_update_alert_pulse_index = 0;
     int hub_update_alert_pulse_steps = 42;
     int hub_update_alert_pulse_interval_ms = 80;
+    HubUpdateController* update_controller = nullptr;  // a child of the window
 
     // ---------------------------------------------------------------- styles and icon
     StyleBook* style = nullptr;
@@ -410,10 +412,6 @@ public:
     virtual void update_re4_guided_step(const std::string& game_root);
     virtual void update_re9_guided_step(const std::string& game_root);
     void update_standard_tarnvik_upscaler_guided_step(const std::string& game_key, const std::string& game_root);
-    // Top row: the shortcut and update buttons, made into support_button_area
-    // (add_top_row_button), and the shortcut button's visibility.
-    virtual void build_hub_update_buttons();
-    virtual void refresh_hub_shortcut_button();
 
 protected:
     QWidget* popup_main_window() override { return this; }

@@ -3,8 +3,6 @@
 #include "app/hub_app.h"
 #include "ui/card_grid.h"
 #include "ui/poster_card.h"
-#include "ui/scale.h"
-#include "ui/widgets/smooth_buttons.h"
 
 namespace hub {
 
@@ -15,27 +13,16 @@ void HubApp::schedule_selected_status_poll() {}
 void HubApp::on_root_focus_in(QWidget*) {}
 
 void HubApp::maybe_show_welcome() {}
-void HubApp::report_hub_update_phase4_result() {}
 void HubApp::schedule_ron_mystery_reveal_refresh() {}
-void HubApp::run_quiet_startup_hub_update_check() {}
-
 
 void HubApp::on_refresh_detection() {}
 void HubApp::show_ron_mystery_popup() {}
 std::string HubApp::adjust_chihuahua_step_text(const std::string& text, const std::optional<std::string>&) {
     return text;
 }
-void HubApp::refresh_hub_update_button() {}
 void HubApp::set_catalog_view(const std::string&) {}
 std::vector<std::string> HubApp::get_quillfen_game_keys() { return {}; }
 CatalogCard* HubApp::create_quillfen_card(QWidget*, const std::string&) { return nullptr; }
 void HubApp::refresh_quillfen_details() {}
-
-// Until the update controller drives them: the two buttons as they first appear.
-void HubApp::build_hub_update_buttons() {
-    shortcut_button = add_top_row_button("Create Shortcut for the VR Hub", {}, 300, "shortcut", sx(10));
-    hub_update_button = add_top_row_button("Check for Update", {}, 216, "update_check", sx(10));
-}
-void HubApp::refresh_hub_shortcut_button() {}
 
 }  // namespace hub

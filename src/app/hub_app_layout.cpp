@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/hub_app.h"
+#include "app/hub_app_update.h"
 #include "core/registry.h"
 #include "platform/platform.h"
 #include "ui/activity_log.h"
@@ -192,9 +193,9 @@ void HubApp::build_top_buttons(QWidget* parent) {
     top_buttons_packer->pack(support_button_area, east);
 
     support_button = add_top_row_button("Support Orvandel", [this] { on_support_orvandel(); }, 204, "support", 0);
-    build_hub_update_buttons();
-    refresh_hub_shortcut_button();
-    refresh_hub_update_button();
+    // The shortcut and update buttons stand left of it; their controller makes them and
+    // runs their first refresh (the shortcut button hides while both shortcuts exist).
+    if (update_controller) update_controller->build_buttons(support_button_area, support_button_packer.get());
 }
 
 SmoothSupportButton* HubApp::add_top_row_button(const QString& text, std::function<void()> command, int width,

@@ -54,7 +54,7 @@ bool is_hex64(const std::string& s) {
            });
 }
 
-std::string zip_error_text(int code) {
+[[maybe_unused]] std::string zip_error_text(int code) {
     zip_error_t err;
     zip_error_init_with_code(&err, code);
     std::string text = zip_error_strerror(&err);
@@ -68,9 +68,25 @@ struct ZipCloser {
 
 // Names of the archive's entries that are not folders; raises with the reader's error.
 std::vector<std::string> list_zip_files(const std::string& path) {
+#if defined(_WIN32)
+    // Through the wide name, so any user folder works.
+    zip_error_t error;
+    zip_error_init(&error);
+    const std::wstring wide = to_path(path).wstring();
+    zip_source_t* src = zip_source_win32w_create(wide.c_str(), 0, -1, &error);
+    std::unique_ptr<zip_t, ZipCloser> za(src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr);
+    if (!za) {
+        if (src) zip_source_free(src);
+        const std::string why = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw HubError(why);
+    }
+    zip_error_fini(&error);
+#else
     int err = 0;
     std::unique_ptr<zip_t, ZipCloser> za(zip_open(path.c_str(), ZIP_RDONLY, &err));
     if (!za) throw HubError(zip_error_text(err));
+#endif
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
     if (count < 0) throw HubError(zip_strerror(za.get()));
     std::vector<std::string> names;
