@@ -75,6 +75,20 @@ Json to_json_list(const std::vector<std::string>& v) {
     return a;
 }
 
+// Any regular file below the folder; links are not entered.
+bool folder_holds_files(const std::string& dir) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(to_path(dir), ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->is_symlink(ec)) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file(ec)) return true;
+    }
+    return false;
+}
+
 bool manifest_is_active(const Json& m) {
     if (!m.is_object() || m.empty()) return false;
     const auto it = m.find("restore_available");
@@ -219,6 +233,15 @@ RestorePoint RestorePoint::open(const std::string& game_root, const std::string&
         rp.extended_ = true;
         safe_makedirs(rp.latest_);
     } else {
+        // A restore point that was restored may be cleared. Backups whose manifest is
+        // missing or unreadable may be the game's only originals: keep them and refuse.
+        const bool restored = old.is_object() && old.contains("restore_available") &&
+                              old["restore_available"].is_boolean() && !old["restore_available"].get<bool>();
+        if (!restored && folder_holds_files(rp.latest_)) {
+            throw HubError("The Hub's backup of the original game files for " + info.component_label +
+                           " is there, but its restore record is missing or unreadable, so nothing was "
+                           "installed and the backup was kept.\n\nBackup folder: " + rp.latest_);
+        }
         ensure_clean_dir(rp.latest_);
     }
 
