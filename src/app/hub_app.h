@@ -16,6 +16,7 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 #include <functional>
 #include <map>
@@ -28,15 +29,21 @@
 #include "core/detection.h"
 #include "core/json.h"
 #include "core/state.h"
+#include "ui/card_grid.h"
 #include "ui/colors.h"
+#include "ui/guided_mode.h"
 #include "ui/observable.h"
 #include "ui/popups.h"
+#include "ui/panel/flow_handlers.h"
+#include "ui/panel/lane_panel_hooks.h"
+#include "ui/panel/status_items.h"
 
 namespace hub {
 
 class StyleBook;
-class PosterCard;           // poster card widget of the card grid
-struct GuideButtonTarget;   // one registered guided button (defined by guided mode)
+class CatalogCard;          // a card of the grid (poster card or second-view card), ui/poster_card.h
+class ModeSwitch;
+class SmoothSupportButton;
 
 inline constexpr const char* CATALOG_VIEW_VR_HUB = "vr_hub";
 
@@ -54,7 +61,10 @@ private:
     QPointer<QTimer> timer_;
 };
 
-class HubApp : public QMainWindow, public PopupToolkit {
+class SelectedGamePanel;
+struct TarnvikUpdateState;
+
+class HubApp : public QMainWindow, public PopupToolkit, public FlowButtonHandlers {
     Q_OBJECT
 public:
     explicit HubApp(QWidget* parent = nullptr);
@@ -74,7 +84,7 @@ public:
     std::optional<std::string> selected_game_key;
     std::string catalog_view_mode = CATALOG_VIEW_VR_HUB;
     std::optional<std::string> selected_quillfen_key;
-    std::map<std::string, PosterCard*> card_widgets;
+    std::map<std::string, CatalogCard*> card_widgets;
     bool ron_setup_notes_acknowledged_this_session = false;
     bool gta_sa_de_setup_notes_acknowledged_this_session = false;
 
@@ -153,6 +163,21 @@ public:
     int guide_pulse_index = 0;
     int guide_pulse_steps = 38;
     int guide_pulse_interval_ms = 72;
+    GuideKeys guide_active_keys;                    // every highlighted key, the first scrolled to
+    std::optional<std::string> guide_active_color;  // base colour of the running pulse; none: no pulse
+    std::string guide_active_step_text;             // the text on the highlighted buttons' badges
+
+    // ---------------------------------------------------------------- page (set by build_ui)
+    QPointer<QScrollArea> main_canvas;  // the scrolling page; guided mode scrolls it
+    QPointer<ModeSwitch> guided_toggle;
+    QPointer<ModeSwitch> color_blind_toggle;
+    QPointer<SmoothSupportButton> support_button;
+    QPointer<SmoothSupportButton> shortcut_button;
+    QPointer<SmoothSupportButton> hub_update_button;
+
+    // ---------------------------------------------------------------- feature controllers
+    CardGrid* cards = new CardGrid(*this);      // catalog frame, filter and grid
+    GuidedMode* guided = new GuidedMode(*this);  // guide box, highlights and the guided-button registry
 
     // ---------------------------------------------------------------- self-update
     bool hub_update_check_in_progress = false;
@@ -231,6 +256,117 @@ public:
     virtual void pack_prominent_status_frame();
     virtual void hide_prominent_status_frame();
     virtual void append_activity_log(const std::string& text, bool clear);
+    // Selection, readiness and the panel (selected-game panel).
+    virtual void select_game(const std::string& game_key);
+    virtual bool is_game_vr_ready(const std::string& game_key,
+                                  const std::optional<std::string>& game_root = std::nullopt);
+    virtual std::string get_game_status_text(const std::string& game_key);
+    virtual void refresh_details();
+    virtual void on_refresh_detection();
+    // Ready or Not reveal (dedicated lanes).
+    virtual bool is_ron_mystery_locked_for_ui(const std::optional<std::string>& game_key);
+    virtual void show_ron_mystery_popup();
+    // Lanes read by guided mode.
+    virtual std::string adjust_chihuahua_step_text(const std::string& text,
+                                                   const std::optional<std::string>& game_key);
+    virtual std::optional<std::string> get_renderer_choice(const std::optional<std::string>& game_key);
+    // Page, header and update button.
+    virtual void refresh_header_image();
+    virtual void refresh_hub_update_button();
+    // Second catalog view.
+    virtual void set_catalog_view(const std::string& mode);
+    virtual std::vector<std::string> get_quillfen_game_keys();
+    virtual CatalogCard* create_quillfen_card(QWidget* parent, const std::string& key);
+    virtual void refresh_quillfen_details();
+
+    // ---------------------------------------------------------------- catalog (ui/card_grid.h)
+    QFrame* build_detected_game_cards(QWidget* parent);
+    std::string get_card_filter_mode() const;
+    bool is_game_visible_in_current_card_filter(const std::string& game_key) const;
+    std::vector<std::string> get_visible_game_card_keys() const;
+    int calculate_card_columns(std::optional<int> detected_count = std::nullopt,
+                               std::optional<int> available_width = std::nullopt) const;
+    void on_card_filter_changed();
+    void on_cards_inner_configure(std::optional<int> width = std::nullopt);
+    void show_game_not_detected_popup(const std::string& game_key);
+    void on_toggle_color_blind_mode();
+
+    // ---------------------------------------------------------------- guided mode (ui/guided_mode.h)
+    // `row` is the Packer of the button's row; the panel keeps it alive with the panel.
+    GuidedButton* create_guided_button(Packer* row, const std::string& key, const std::string& text,
+                                       const std::string& style, std::function<void()> command,
+                                       const PackOptions& pack_options = {});
+    void set_guided_button_visible(const std::string& key, bool visible);
+    void update_guide_panel(const std::string& step_text, const std::string& message, const std::string& detail,
+                            const std::string& color, const GuideKeys& button_keys = {});
+    void update_guide_panel(const std::string& step_text, const std::string& message, const std::string& detail,
+                            const std::string& color, const std::string& button_key) {
+        update_guide_panel(step_text, message, detail, color, GuideKeys{button_key});
+    }
+    void hide_guide_panel();
+    void clear_guided_button_highlights();
+    void stop_guide_pulse();
+    void scroll_widget_into_view(QWidget* widget);
+    bool safe_widget_is_packed(const QWidget* widget, const Packer* flow = nullptr) const;
+    void pack_guide_frame_in_flow();
+    std::string get_visible_guide_step_text(const std::string& step_text) const;
+    void refresh_mode_switches();
+    void on_toggle_guided_mode();
+
+    // ---------------------------------------------------------------- selected-game panel (ui/panel/)
+    SelectedGamePanel* panel = nullptr;  // made by build_selected_game_panel
+    LanePanelHooks lane_panel_hooks;     // filled by the lanes at start-up
+    TimerHandle selection_followup_after_id;  // the popup a selection shows a moment later
+
+    QFrame* build_selected_game_panel(QWidget* parent);
+    void deselect_game();
+    std::optional<std::string> get_selected_game_root();
+    void update_guided_step();
+    void update_unselected_guided_step();
+    void update_selected_credit_line(const std::optional<std::string>& game_key = std::nullopt);
+    void open_selected_credit_link(const std::string& url);
+    void set_selected_status_message(const std::string& message);
+    void set_selected_status_items(const StatusItems& items);
+    void show_status_help_popup(const std::string& title, const std::string& heading, const std::string& message);
+    void on_runtime_help();
+    void on_controller_help();
+    // The RE-engine view (drawn by the panel itself) and the Resident Evil services it reads.
+    void refresh_re_details(const std::string& game_key, const std::string& game_root);
+    std::optional<std::string> get_re9_vigembus_choice();
+    std::optional<std::string> get_re4_vigembus_choice();
+    std::optional<std::string> get_re4_dlss_choice();
+    std::optional<std::string> get_re9_morlith_choice();
+    TarnvikUpdateState get_tarnvik_update_state(const std::optional<std::string>& game_key,
+                                                const std::optional<std::string>& game_root);
+    void refresh_tarnvik_status_card();
+    void refresh_reloaded_addon_details(const std::string& game_key, const std::optional<std::string>& game_root,
+                                        std::optional<bool> vr_ready = std::nullopt);
+    // Flow-button handlers the lanes have not provided yet say so in the activity log.
+    void flow_handler_not_available(const std::string& handler) override;
+    std::optional<std::string> flow_selected_game_key() const override { return selected_game_key; }
+    void on_open_tarnvik_release_page() override;
+
+    // Hooks of later panel features: flow-button visibility, settings acknowledgement,
+    // status signature and the lanes' own follow-ups.
+    virtual void apply_flow_button_visibility(const std::string& game_key, const std::optional<std::string>& root);
+    virtual void hide_all_flow_buttons();
+    virtual void set_standard_action_section_visible(bool visible);
+    virtual void apply_vr_ready_detail_cleanup(const std::string& game_key, const std::optional<std::string>& root);
+    virtual void clear_invalid_selected_brannic_zip(const std::string& game_key);
+    virtual void set_swjo_performance_mod_visible(bool visible);
+    virtual void set_trepang2_optional_addon_visible(bool visible);
+    virtual void set_morlith_uevr_afw_visible(bool visible, const std::optional<std::string>& game_key);
+    virtual std::optional<Json> compute_selected_status_signature();
+    virtual void maybe_show_in_game_settings_warning(const std::string& game_key);
+    virtual void maybe_show_primed_gun_warning();
+    virtual bool maybe_remove_legacy_trepang2_pak();
+    virtual void on_detect_crysis_root_if_needed();
+    virtual std::optional<std::string> get_crysis_root();
+    virtual std::optional<std::string> detect_game_root(const std::string& game_key);
+    // Guide steps of the RE-engine lanes.
+    virtual void update_re4_guided_step(const std::string& game_root);
+    virtual void update_re9_guided_step(const std::string& game_root);
+    void update_standard_tarnvik_upscaler_guided_step(const std::string& game_key, const std::string& game_root);
 
 protected:
     QWidget* popup_main_window() override { return this; }

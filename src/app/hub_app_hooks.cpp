@@ -1,15 +1,14 @@
 // Calls into features that are built later. Each feature replaces its empty body here with
 // the real one in its own file.
 #include "app/hub_app.h"
+#include "ui/card_grid.h"
+#include "ui/poster_card.h"
 
 namespace hub {
 
 void HubApp::restore_saved_crysis_path() {}
 bool HubApp::validate_primed_gun_install(const std::string&, bool) { return false; }
 void HubApp::reset_uninstalled_renderer_choices() {}
-std::string HubApp::get_saved_card_filter_label() { return "All Supported Games"; }
-void HubApp::build_ui() {}
-void HubApp::populate_cards() {}
 void HubApp::schedule_selected_status_poll() {}
 void HubApp::on_root_focus_in(QWidget*) {}
 
@@ -18,8 +17,17 @@ void HubApp::report_hub_update_phase4_result() {}
 void HubApp::schedule_ron_mystery_reveal_refresh() {}
 void HubApp::run_quiet_startup_hub_update_check() {}
 
-void HubApp::pack_prominent_status_frame() {}
-void HubApp::hide_prominent_status_frame() {}
-void HubApp::append_activity_log(const std::string&, bool) {}
+
+void HubApp::on_refresh_detection() {}
+void HubApp::show_ron_mystery_popup() {}
+std::string HubApp::adjust_chihuahua_step_text(const std::string& text, const std::optional<std::string>&) {
+    return text;
+}
+void HubApp::refresh_header_image() {}
+void HubApp::refresh_hub_update_button() {}
+void HubApp::set_catalog_view(const std::string&) {}
+std::vector<std::string> HubApp::get_quillfen_game_keys() { return {}; }
+CatalogCard* HubApp::create_quillfen_card(QWidget*, const std::string&) { return nullptr; }
+void HubApp::refresh_quillfen_details() {}
 
 }  // namespace hub

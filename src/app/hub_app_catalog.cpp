@@ -1,0 +1,65 @@
+// HubApp's catalog and guided-mode methods: thin forwards to their controllers.
+#include "app/hub_app.h"
+#include "core/registry.h"
+#include "ui/card_grid.h"
+#include "ui/guided_mode.h"
+
+namespace hub {
+
+bool HubApp::is_ron_mystery_locked_for_ui(const std::optional<std::string>& game_key) {
+    try {
+        return game_key == "RON" && is_ready_or_not_mystery_locked();
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- catalog
+
+QFrame* HubApp::build_detected_game_cards(QWidget* parent) { return cards->build_detected_game_cards(parent); }
+std::string HubApp::get_saved_card_filter_label() { return cards->get_saved_card_filter_label(); }
+void HubApp::populate_cards() { cards->populate_cards(); }
+std::string HubApp::get_card_filter_mode() const { return cards->get_card_filter_mode(); }
+bool HubApp::is_game_visible_in_current_card_filter(const std::string& game_key) const {
+    return cards->is_game_visible_in_current_card_filter(game_key);
+}
+std::vector<std::string> HubApp::get_visible_game_card_keys() const { return cards->get_visible_game_card_keys(); }
+int HubApp::calculate_card_columns(std::optional<int> detected_count, std::optional<int> available_width) const {
+    return cards->calculate_card_columns(detected_count, available_width);
+}
+void HubApp::on_card_filter_changed() { cards->on_card_filter_changed(); }
+void HubApp::on_cards_inner_configure(std::optional<int> width) { cards->on_cards_inner_configure(width); }
+void HubApp::show_game_not_detected_popup(const std::string& game_key) {
+    cards->show_game_not_detected_popup(game_key);
+}
+void HubApp::on_toggle_color_blind_mode() { cards->on_toggle_color_blind_mode(); }
+
+// ---------------------------------------------------------------- guided mode
+
+GuidedButton* HubApp::create_guided_button(Packer* row, const std::string& key, const std::string& text,
+                                           const std::string& style, std::function<void()> command,
+                                           const PackOptions& pack_options) {
+    return guided->create_guided_button(row, key, text, style, std::move(command), pack_options);
+}
+void HubApp::set_guided_button_visible(const std::string& key, bool visible) {
+    guided->set_guided_button_visible(key, visible);
+}
+void HubApp::update_guide_panel(const std::string& step_text, const std::string& message, const std::string& detail,
+                                const std::string& color, const GuideKeys& button_keys) {
+    guided->update_guide_panel(step_text, message, detail, color, button_keys);
+}
+void HubApp::hide_guide_panel() { guided->hide_guide_panel(); }
+void HubApp::clear_guided_button_highlights() { guided->clear_guided_button_highlights(); }
+void HubApp::stop_guide_pulse() { guided->stop_guide_pulse(); }
+void HubApp::scroll_widget_into_view(QWidget* widget) { guided->scroll_widget_into_view(widget); }
+bool HubApp::safe_widget_is_packed(const QWidget* widget, const Packer* flow) const {
+    return guided->safe_widget_is_packed(widget, flow);
+}
+void HubApp::pack_guide_frame_in_flow() { guided->pack_guide_frame_in_flow(); }
+std::string HubApp::get_visible_guide_step_text(const std::string& step_text) const {
+    return guided->get_visible_guide_step_text(step_text);
+}
+void HubApp::refresh_mode_switches() { guided->refresh_mode_switches(); }
+void HubApp::on_toggle_guided_mode() { guided->on_toggle_guided_mode(); }
+
+}  // namespace hub

@@ -1,0 +1,331 @@
+#include "lanes/re/re_services.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+
+#include "core/app_paths.h"
+#include "core/fs_util.h"
+#include "core/json_file.h"
+#include "core/restore_point.h"
+#include "lanes/re/re_probes.h"
+#include "platform/platform.h"
+
+namespace hub {
+namespace {
+
+bool is_file(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+bool is_dir(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_directory(p, ec);
+}
+
+std::string read_controller(const std::string& game_root, const char* mod_dir, const char* file,
+                            const char* quest_value, const char* index_value) {
+    if (game_root.empty()) return CONTROLLER_PROFILE_UNKNOWN;
+    const fs::path path = to_path(game_root) / "reframework" / "data" / mod_dir / file;
+    if (!is_file(path)) return CONTROLLER_PROFILE_UNKNOWN;
+    try {
+        const Json doc = load_json_file(path_utf8(path), Json::object());
+        if (!doc.is_object()) return CONTROLLER_PROFILE_UNKNOWN;
+        const auto it = doc.find("controller");
+        if (it == doc.end() || !it->is_string()) return CONTROLLER_PROFILE_UNKNOWN;
+        const std::string value = ascii_lower(it->get<std::string>());
+        if (value == quest_value) return CONTROLLER_PROFILE_QUEST;
+        if (value == index_value) return CONTROLLER_PROFILE_INDEX;
+    } catch (...) {
+    }
+    return CONTROLLER_PROFILE_UNKNOWN;
+}
+
+// ---- the gamepad driver
+constexpr const char* VIGEMBUS_SERVICE_KEY = "SYSTEM\\CurrentControlSet\\Services\\ViGEmBus";
+constexpr const char* UNINSTALL_KEY = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr const char* VIGEMBUS_NAMES[] = {"vigembus", "vigem bus", "virtual gamepad emulation bus"};
+constexpr auto VIGEMBUS_ANSWER_LIFETIME = std::chrono::seconds(5);
+
+bool names_driver(const std::string& display_name) {
+    const std::string lower = ascii_lower(display_name);
+    for (const char* n : VIGEMBUS_NAMES)
+        if (lower.find(n) != std::string::npos) return true;
+    return false;
+}
+
+bool uninstall_entry_names_driver() {
+    using platform::Hive;
+    using platform::RegView;
+    for (RegView view : {RegView::View64, RegView::View32})
+        for (const std::string& sub : platform::registry_subkeys(Hive::LocalMachine, UNINSTALL_KEY, view)) {
+            const auto name = platform::registry_read_string(Hive::LocalMachine, std::string(UNINSTALL_KEY) + "\\" + sub,
+                                                             "DisplayName", view);
+            if (name && names_driver(*name)) return true;
+        }
+    return false;
+}
+
+bool vendor_folder_exists() {
+    for (const char* var : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
+        const auto base = platform::get_env(var);
+        if (!base || base->empty()) continue;
+        if (is_dir(to_path(*base) / "Nefarius Software Solutions" / "ViGEm Bus Driver")) return true;
+    }
+    return false;
+}
+
+bool service_query_finds_driver() {
+    const std::string sc = platform::find_system_tool("sc.exe");
+    if (sc.empty()) return false;
+    const auto result = platform::run_command(sc, {"query", "ViGEmBus"}, std::chrono::seconds(4));
+    return result.started && !result.timed_out && result.exit_code == 0 &&
+           ascii_lower(result.output).find("vigembus") != std::string::npos;
+}
+
+bool probe_vigembus() {
+    if (!platform::is_windows()) return false;
+    if (platform::registry_key_exists(platform::Hive::LocalMachine, VIGEMBUS_SERVICE_KEY)) return true;
+    if (service_query_finds_driver()) return true;
+    return uninstall_entry_names_driver() || vendor_folder_exists();
+}
+
+std::mutex vigembus_mutex;
+std::optional<std::pair<std::chrono::steady_clock::time_point, bool>> vigembus_answer;
+
+std::optional<std::string> installed_or_needs(const Json* value) {
+    if (value && value->is_string()) {
+        const auto v = value->get<std::string>();
+        if (v == "installed" || v == "needs_install") return v;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string get_installed_re9_controller_profile(const std::string& game_root) {
+    return read_controller(game_root, "re9_vr", RE9_CONTROLLER_PREF_FILE, "metavr", "steamvr");
+}
+
+std::string get_installed_re4_controller_profile(const std::string& game_root) {
+    return read_controller(game_root, "re4_vr", "re4_vr_controller_pref.json", "oculus", "index");
+}
+
+bool is_re4_fluffy_game_selected(const std::string& game_root) {
+    if (game_root.empty()) return false;
+    return is_dir(to_path(game_root) / "Fluffy" / "Games" / "RE4R");
+}
+
+bool is_reloaded_addon_supported(std::string_view game_key) { return game_key == "RE2" || game_key == "RE3"; }
+
+std::string get_reloaded_addon_component_key(std::string_view game_key) {
+    return is_reloaded_addon_supported(game_key) ? std::string(game_key) + "-VRReloaded" : std::string();
+}
+
+std::string get_reloaded_addon_label(std::string_view game_key) {
+    return is_reloaded_addon_supported(game_key) ? std::string(game_key) + "VR Reloaded" : std::string("VR Reloaded");
+}
+
+bool is_reloaded_addon_installed(std::string_view game_key, const std::string& game_root) {
+    if (!is_reloaded_addon_supported(game_key) || game_root.empty()) return false;
+    return manifest_exists(game_root, get_reloaded_addon_component_key(game_key));
+}
+
+std::string get_reloaded_addon_state_key(std::string_view game_key) {
+    return ascii_lower(game_key) + "_vr_reloaded_zip_path";
+}
+
+std::string get_reloaded_addon_page_state_key(std::string_view game_key) {
+    return ascii_lower(game_key) + "_vr_reloaded_page_opened";
+}
+
+bool is_reloaded_addon_zip(const std::string& path) {
+    if (path.empty() || !iends_with(path, ".zip") || !is_file(to_path(path))) return false;
+    int err = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    if (!archive) return false;
+    bool found = false;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count && !found; ++i) {
+        const char* raw = zip_get_name(archive, zip_uint64_t(i), 0);
+        if (!raw) continue;
+        std::string name = raw;
+        if (name.empty() || name.back() == '/' || name.back() == '\\') continue;  // a folder entry
+        const auto parts = split_path_components(name);
+        for (std::size_t p = 0; p + 1 < parts.size(); ++p)
+            if (iequals(parts[p], "reframework")) found = true;
+    }
+    zip_discard(archive);
+    return found;
+}
+
+std::string get_saved_reloaded_addon_zip_path(HubState& state, std::string_view game_key, bool clear_invalid,
+                                              bool* state_changed) {
+    if (state_changed) *state_changed = false;
+    if (!is_reloaded_addon_supported(game_key)) return {};
+    const std::string key = get_reloaded_addon_state_key(game_key);
+    const auto saved = state.get_optional_string(key);
+    if (saved && !saved->empty()) {
+        const std::string path = normalize_path(*saved);
+        if (is_reloaded_addon_zip(path)) return path;
+    }
+    if (clear_invalid && !state.is_null(key)) {
+        state.set(key, nullptr);
+        if (state_changed) *state_changed = true;
+    }
+    return {};
+}
+
+std::string get_reloaded_addon_button_text(std::string_view game_key, bool installed, bool zip_saved,
+                                           bool page_opened) {
+    const std::string label = get_reloaded_addon_label(game_key);
+    if (installed) return "Uninstall " + label;
+    if (zip_saved) return "Install " + label;
+    if (page_opened) return "Detect " + label;
+    return "Download " + label;
+}
+
+bool is_vigembus_installed() {
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(vigembus_mutex);
+        if (vigembus_answer && now - vigembus_answer->first < VIGEMBUS_ANSWER_LIFETIME) return vigembus_answer->second;
+    }
+    const bool found = probe_vigembus();
+    std::lock_guard lock(vigembus_mutex);
+    vigembus_answer = std::make_pair(std::chrono::steady_clock::now(), found);
+    return found;
+}
+
+void forget_vigembus_answer() {
+    std::lock_guard lock(vigembus_mutex);
+    vigembus_answer.reset();
+}
+
+std::string get_vigembus_status_text(const std::optional<std::string>& choice, bool driver_present) {
+    if (driver_present) return "ViGEmBus Detected";
+    if (choice == "installed") return "ViGEmBus Confirmed";
+    if (choice == "needs_install") return "ViGEmBus Install Page Opened";
+    return "ViGEmBus Not Detected / Not Confirmed";
+}
+
+std::optional<std::string> get_renderer_choice(HubState& state, const std::optional<std::string>& game_key) {
+    const Json* map = state.find("renderer_choices");
+    if (!map || !map->is_object()) state.object_at("renderer_choices");
+    if (!game_key || game_key->empty()) return std::nullopt;
+    if (*game_key == "RE4") return std::string("Normal");
+    const Json* value = state.find_in("renderer_choices", *game_key);
+    if (value && value->is_string()) {
+        const auto v = value->get<std::string>();
+        if (v == "Normal" || v == "Upscaler") return v;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> get_vigembus_choice(const HubState& state, const std::string& state_key,
+                                               bool (*driver_present)()) {
+    if (auto stored = installed_or_needs(state.find(state_key))) return stored;
+    if (driver_present && driver_present()) return std::string("installed");
+    return std::nullopt;
+}
+
+std::optional<std::string> get_re9_morlith_choice(const HubState& state) {
+    const Json* value = state.find("re9_morlith_choice");
+    if (value && value->is_string()) {
+        const auto v = value->get<std::string>();
+        if (v == "install" || v == "skip") return v;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> get_re4_dlss_choice(HubState& state, const std::string& re4_root, bool* state_changed) {
+    if (state_changed) *state_changed = false;
+    bool both = !re4_root.empty();
+    for (const char* f : COMMON_DLSS_REQUIRED_FILES) both = both && is_file(to_path(re4_root) / f);
+    const auto stored = state.get_optional_string("re4_dlss_choice");
+    if (stored == "installed") {
+        if (both) return stored;
+        state.set("re4_dlss_choice", nullptr);
+        if (state_changed) *state_changed = true;
+        return std::nullopt;
+    }
+    if (stored == "skipped") return stored;
+    if (both) return std::string("installed");
+    return std::nullopt;
+}
+
+Json tarnvik_release_signature(const Json& release) {
+    Json sig = Json::object();
+    if (!release.is_object()) return sig;
+    for (const char* field : {"tag_name", "published_at"}) {
+        const auto it = release.find(field);
+        sig[field] = it != release.end() && it->is_string() ? *it : Json("");
+    }
+    Json assets = Json::array();
+    const auto it = release.find("assets");
+    if (it != release.end()) {
+        auto add = [&](const Json& asset, const std::string& fallback_name) {
+            if (!asset.is_object()) return;
+            Json a = Json::object();
+            a["name"] = asset.value("name", fallback_name);
+            a["size"] = asset.contains("size") ? asset["size"] : Json(nullptr);
+            a["updated_at"] = asset.value("updated_at", std::string());
+            assets.push_back(a);
+        };
+        if (it->is_array())
+            for (const auto& asset : *it) add(asset, {});
+        else if (it->is_object())
+            for (const auto& [name, asset] : it->items()) add(asset, name);
+    }
+    std::sort(assets.begin(), assets.end(),
+              [](const Json& a, const Json& b) { return a.value("name", "") < b.value("name", ""); });
+    sig["assets"] = assets;
+    return sig;
+}
+
+TarnvikUpdateState get_tarnvik_update_state(const std::optional<std::string>& game_key,
+                                            const std::optional<std::string>& game_root, const HubState& state,
+                                            const std::optional<Json>& release_data) {
+    constexpr const char* INSTALL = "Install / Update Tarnvik REFramework";
+    if (!game_key || game_key->empty()) return {"no_game", "Select a game first.", INSTALL, "Ghost.TButton", false};
+    if (!game_root || game_root->empty() || !is_dir(to_path(*game_root)))
+        return {"not_detected", "Game not detected.", INSTALL, "Ghost.TButton", false};
+    const bool installed = is_tarnvik_installed(*game_root);
+    const bool checked = release_data && release_data->is_object() && !release_data->empty();
+    if (!checked) {
+        if (installed)
+            return {"installed_not_checked", "Tarnvik installed. Check GitHub to see if an update is available.",
+                    "Check Tarnvik First", "Ghost.TButton", false};
+        return {"not_installed_not_checked", "Tarnvik not installed. Check GitHub first.", "Check Tarnvik First",
+                "Ghost.TButton", false};
+    }
+    if (!installed)
+        return {"not_installed", "Tarnvik not installed.", "Install Tarnvik REFramework", "Accent.TButton", true};
+    const Json* installed_sig = state.find_in("installed_tarnvik", *game_key);
+    if (installed_sig && installed_sig->is_object() &&
+        tarnvik_release_signature(*installed_sig) == tarnvik_release_signature(*release_data))
+        return {"current", "Tarnvik installed and current.", "Reinstall Tarnvik REFramework", "Ghost.TButton", true};
+    return {"update_available", "Tarnvik update available.", "Update Tarnvik REFramework", "Accent.TButton", true};
+}
+
+std::string get_tarnvik_status_card_text(const std::optional<Json>& release_data,
+                                         const std::optional<std::string>& game_key,
+                                         const std::optional<TarnvikUpdateState>& update_state,
+                                         bool upscaler_path) {
+    if (!release_data || !release_data->is_object() || release_data->empty()) return "Not checked yet";
+    std::string label = release_data->value("name", std::string());
+    if (label.empty()) label = release_data->value("tag_name", std::string("unknown"));
+    std::string text = "Latest: " + label + "\n";
+    if (!game_key)
+        text += "Select a game to compare its installed copy.";
+    else if (upscaler_path)
+        text += *game_key + ": Upscaler path selected; the framework is not used.";
+    else if (update_state)
+        text += *game_key + ": " + update_state->label;
+    return text;
+}
+
+}  // namespace hub

@@ -1,0 +1,203 @@
+#include "ui/panel/flow_buttons.h"
+
+#include <array>
+
+namespace hub {
+namespace {
+
+#define GRAND_AUTHOR "the GRAND author"
+constexpr const char* ALIEN_GRAND_OPEN_TEXT = "Open " GRAND_AUTHOR "'s GRAND VR Page";
+constexpr const char* ALIEN_GRAND_INSTALL_TEXT = "Install " GRAND_AUTHOR "'s GRAND VR Mod";
+constexpr const char* ALIEN_WIN11_FIX_TEXT = GRAND_AUTHOR "'s AIWin11Fix";
+#undef GRAND_AUTHOR
+
+const std::array<FlowButtonSpec, 79> FLOW_BUTTONS = {{
+    {"renderer_normal", "choose_normal_button", FlowRow::Renderer, "Normal Renderer", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_choose_renderer("Normal"); }},
+    {"renderer_upscaler", "choose_upscaler_button", FlowRow::Renderer, "Upscaler / DLSS Renderer", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_choose_renderer("Upscaler"); }},
+    {"tarnvik_check", "check_tarnvik_button", FlowRow::WebAction, "Check Tarnvik for Update", STYLE_ALT,
+     [](FlowButtonHandlers& h) { h.on_check_tarnvik(); }},
+    {"tarnvik_release_open", "open_tarnvik_release_button", FlowRow::WebAction, "Open Tarnvik Release Page", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_open_tarnvik_release_page(); }},
+    {"morlith_check", "check_morlith_button", FlowRow::WebAction, "Check Morlith for Update", STYLE_ALT,
+     [](FlowButtonHandlers& h) { h.on_check_morlith(); }, true},
+    {"ron_update_open", "ron_update_open_button", FlowRow::WebAction, "Check Ready or Not VRO for Update", STYLE_ALT,
+     [](FlowButtonHandlers& h) { h.on_check_ron_vro_update(); }, true},
+    {"ron_update_detect", "ron_update_detect_button", FlowRow::WebAction, "Detect VRO Zip", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_detect_ron_vro_zip(); }, true},
+    {"ron_update_select", "ron_update_select_button", FlowRow::WebAction, "Select VRO Zip", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_select_ron_vro_zip(); }, true},
+    {"ron_update_install", "ron_update_install_button", FlowRow::WebAction, "Install / Update VRO Pak", STYLE_ACCENT,
+     [](FlowButtonHandlers& h) { h.on_install_ron_vro_pak(); }, true},
+    {"tarnvik_install", "install_tarnvik_button", FlowRow::Action, "Install / Update Tarnvik REFramework", STYLE_ACCENT,
+     [](FlowButtonHandlers& h) { h.on_install_tarnvik(); }},
+    {"tarnvik_restore", "restore_tarnvik_button", FlowRow::Action, "Restore Tarnvik", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_restore_component("Tarnvik"); }},
+    {"open_folder", "open_folder_button", FlowRow::Action, "Open Game Folder", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_open_game_folder(); }},
+    {"full_uninstall", "full_uninstall_button", FlowRow::Action, "Full Mod Uninstall", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_full_mod_uninstall(); }},
+    {"cancel_setup", "cancel_setup_button", FlowRow::Action, "Cancel Setup for This Game", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_cancel_setup_for_game(); }},
+    {"upscaler_open", "open_upscaler_button", FlowRow::Upscaler, "Open Upscaler Download Page", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_open_upscaler_page(); }},
+    {"upscaler_detect", "detect_upscaler_button", FlowRow::Upscaler, "Detect Downloaded Upscaler Zip", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_detect_upscaler_zip(); }},
+    {"upscaler_select", "select_upscaler_button", FlowRow::Upscaler, "Select Downloaded Zip", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_select_upscaler_zip(); }},
+    {"upscaler_install", "install_upscaler_button", FlowRow::Upscaler, "Install Upscaler / DLSS Renderer", STYLE_ACCENT,
+     [](FlowButtonHandlers& h) { h.on_install_upscaler(); }},
+    {"upscaler_restore", "restore_upscaler_button", FlowRow::Upscaler, "Restore Upscaler", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_restore_component("Upscaler"); }},
+    {"reloaded_addon_action", "reloaded_addon_button", FlowRow::ReloadedAddon, "Download VR Reloaded", STYLE_ACCENT,
+     [](FlowButtonHandlers& h) { h.on_reloaded_addon_button(); }},
+    {"brannic_open", "open_brannic_button", FlowRow::ReMod, "Open Brannic Nexus Page", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_open_brannic_page(); }},
+    {"brannic_detect", "detect_brannic_button", FlowRow::ReMod, "Detect Downloaded Brannic Zip", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_detect_brannic_zip(); }},
+    {"brannic_select", "select_brannic_button", FlowRow::ReMod, "Select Downloaded Zip", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_select_brannic_zip(); }},
+    {"brannic_install", "install_brannic_button", FlowRow::ReMod, "Install Brannic RE9 VR Mod", STYLE_ACCENT,
+     [](FlowButtonHandlers& h) { h.on_install_brannic(); }},
+    {"brannic_restore", "restore_brannic_button", FlowRow::ReMod, "Restore Brannic", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_restore_component("Brannic"); }},
+    {"fluffy_open", "open_fluffy_button", FlowRow::Re4ModManager, "Open Fluffy Mod Manager Page", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_open_fluffy_page(); }},
+    {"fluffy_detect", "detect_fluffy_button", FlowRow::Re4ModManager, "Detect Downloaded Fluffy Zip", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_detect_fluffy_zip(); }},
+    {"fluffy_select", "select_fluffy_button", FlowRow::Re4ModManager, "Select Downloaded Fluffy Zip", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_select_fluffy_zip(); }},
+    {"fluffy_install", "install_fluffy_button", FlowRow::Re4ModManager, "Install Fluffy and Launch", STYLE_ACCENT,
+     [](FlowButtonHandlers& h) { h.on_install_fluffy(); }},
+    {"morlith_install", "install_morlith_button", FlowRow::ReMod, "Install / Update Morlith Renderer", STYLE_ACCENT,
+     [](FlowButtonHandlers& h) { h.on_install_morlith(); }},
+    {"morlith_restore", "restore_morlith_button", FlowRow::ReMod, "Restore Morlith", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_restore_component("Morlith"); }},
+    {"morlith_open", "open_morlith_button", FlowRow::ReMod, "Open Morlith Releases", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_open_morlith_releases_page(); }},
+    {"vigembus_open", "open_vigembus_button", FlowRow::ReLast, "Open ViGEmBus Page", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_open_vigembus_page(); }},
+    {"crysis_detect", "detect_crysis_button", FlowRow::Crysis, "Detect Original Crysis", STYLE_ACCENT,
+     [](FlowButtonHandlers& h) { h.on_detect_crysis_root(); }},
+    {"crysis_release_open", "open_crysis_release_button", FlowRow::Crysis, "Open Crysis VR Release", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_open_crysis_vr_release(); }},
+    {"crysis_installer_detect", "detect_crysis_installer_button", FlowRow::Crysis, "Detect Crysis VR Installer", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_detect_crysis_vr_installer(); }},
+    {"crysis_installer_select", "select_crysis_installer_button", FlowRow::Crysis, "Select Installer", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_select_crysis_vr_installer(); }},
+    {"crysis_installer_launch", "launch_crysis_installer_button", FlowRow::Crysis, "Launch Installer", STYLE_ACCENT,
+     [](FlowButtonHandlers& h) { h.on_launch_crysis_vr_installer(); }},
+    {"alien_mothervr_open", "open_alien_mothervr_button", FlowRow::AlienMotherVr, "Open MotherVR Release", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_open_alien_mothervr_release(); }},
+    {"alien_mothervr_detect", "detect_alien_mothervr_button", FlowRow::AlienMotherVr, "Detect MotherVR Zip", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_detect_alien_mothervr_zip(); }},
+    {"alien_mothervr_select", "select_alien_mothervr_button", FlowRow::AlienMotherVr, "Select MotherVR Zip", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_select_alien_mothervr_zip(); }},
+    {"alien_mothervr_install", "install_alien_mothervr_button", FlowRow::AlienMotherVr, "Install MotherVR", STYLE_ACCENT,
+     [](FlowButtonHandlers& h) { h.on_install_alien_mothervr(); }},
+    {"alien_grand_open", "open_alien_grand_button", FlowRow::AlienGrand, ALIEN_GRAND_OPEN_TEXT, STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_open_alien_grand_page(); }},
+    {"alien_grand_detect", "detect_alien_grand_button", FlowRow::AlienGrand, "Detect Grand Mother", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_detect_alien_grand_zip(); }},
+    {"alien_grand_select", "select_alien_grand_button", FlowRow::AlienGrand, "Select GRAND Zip", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_select_alien_grand_zip(); }},
+    {"alien_grand_install", "install_alien_grand_button", FlowRow::AlienGrand, ALIEN_GRAND_INSTALL_TEXT, STYLE_ACCENT,
+     [](FlowButtonHandlers& h) { h.on_install_alien_grand(); }},
+    {"alien_win11_fix", "alien_win11_fix_button", FlowRow::AlienFix, ALIEN_WIN11_FIX_TEXT, STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_apply_alien_win11_fix(); }},
+    {"ron_mod_open", "open_ron_mod_button", FlowRow::ReadyOrNot, "Open Ready or Not VRO Nexus Page", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_open_ron_vro_page(); }},
+    {"ron_zip_detect", "detect_ron_zip_button", FlowRow::ReadyOrNot, "Detect VRO Zip", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_detect_ron_vro_zip(); }},
+    {"ron_zip_select", "select_ron_zip_button", FlowRow::ReadyOrNot, "Select VRO Zip", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_select_ron_vro_zip(); }},
+    {"ron_pak_install", "install_ron_pak_button", FlowRow::ReadyOrNot, "Install / Update VRO Pak", STYLE_ACCENT,
+     [](FlowButtonHandlers& h) { h.on_install_ron_vro_pak(); }},
+    {"ron_launch_options", "ron_launch_options_button", FlowRow::ReadyOrNot, "Set Steam Launch Options", STYLE_ACCENT,
+     [](FlowButtonHandlers& h) { h.on_set_ron_launch_options(); }},
+    {"sh2_setup_install", "sh2_setup_install_button", FlowRow::UevrPrimary, "Install SH2 UEVR Setup", STYLE_ACCENT,
+     [](FlowButtonHandlers& h) { h.on_install_sh2_uevr_setup(); }},
+    {"sh2_manual_links", "sh2_manual_links_button", FlowRow::UevrPrimary, "Open Manual Download Links", STYLE_ACCENT,
+     [](FlowButtonHandlers& h) { h.on_open_sh2_manual_download_links(); }},
+    {"sh2_manual_detect", "sh2_manual_detect_button", FlowRow::UevrPrimary, "Detect / Install Manual Files", STYLE_ACCENT,
+     [](FlowButtonHandlers& h) { h.on_detect_install_sh2_manual_zips(); }},
+    {"sh2_launch", "sh2_launch_button", FlowRow::UevrPrimary, "Launch Silent Hill 2", STYLE_ACCENT,
+     [](FlowButtonHandlers& h) { h.on_launch_sh2_uevr(); }},
+    {"di2_platform_switch", "di2_platform_button", FlowRow::UevrPrimary, "Switch Platform", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_switch_di2_platform(); }},
+    {"sh2_profile_update", "sh2_profile_update_button", FlowRow::UevrPrimary, "Check SH2 Profile Update", STYLE_ALT,
+     [](FlowButtonHandlers& h) { h.on_check_sh2_profile_update(); }},
+    {"sh2_help", "sh2_help_button", FlowRow::UevrPrimary, "UEVR Controls / SH2 Config Help", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_sh2_help(); }},
+    {"sh2_open_folder", "sh2_open_folder_button", FlowRow::UevrPrimary, "Open Game Folder", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_open_game_folder(); }},
+    {"sh2_full_uninstall", "sh2_full_uninstall_button", FlowRow::UevrPrimary, "Full Mod Uninstall", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_full_mod_uninstall(); }},
+    {"sh2_delay_10", "sh2_delay_10_button", FlowRow::Delay, "10 sec", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.route_delay_button(10); }},
+    {"sh2_delay_20", "sh2_delay_20_button", FlowRow::Delay, "20 sec", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.route_delay_button(20); }},
+    {"sh2_delay_30", "sh2_delay_30_button", FlowRow::Delay, "30 sec", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.route_delay_button(30); }},
+    {"di2_delay_45", "di2_delay_45_button", FlowRow::Delay, "45 sec", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.route_delay_button(45); }},
+    {"gta_sa_de_delay_60", "gta_sa_de_delay_60_button", FlowRow::Delay, "60 sec", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_set_gta_sa_de_delay(60); }},
+    {"sh2_enhanced_profile", "sh2_enhanced_profile_button", FlowRow::Sh2Addon, "Download Immersion Enhancer", STYLE_ACCENT,
+     [](FlowButtonHandlers& h) { h.on_sh2_enhanced_profile_button(); }},
+    {"swjo_performance_addon", "swjo_performance_button", FlowRow::SwjoAddon, "Download Performance Mod", STYLE_ACCENT,
+     [](FlowButtonHandlers& h) { h.on_swjo_performance_mod_button(); }},
+    {"di2_dlss_addon", "di2_dlss_button", FlowRow::Di2Addons, "Install DLSS Mod", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_di2_dlss_addon_button(); }},
+    {"di2_scripts_addon", "di2_scripts_button", FlowRow::Di2Addons, "Install DI2 Enhancement Scripts", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_di2_scripts_addon_button(); }},
+    {"di2_film_grain_toggle", "di2_film_grain_button", FlowRow::Di2Addons, "Remove Film Grain", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_di2_film_grain_toggle_button(); }},
+    {"trepang2_alt_controls", "trepang2_alt_controls_button", FlowRow::Trepang2Addon, "Install Alternate Controls", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_trepang2_alt_controls_button(); }},
+    {"atomic_morlith_afw", "atomic_morlith_afw_button", FlowRow::Afw, "Download Morlith UEVR AFW", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_atomic_morlith_afw_button(); }},
+    {"atomic_morlith_afw_uninstall", "atomic_morlith_afw_uninstall_button", FlowRow::Afw, "Uninstall Morlith UEVR AFW", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_uninstall_atomic_morlith_afw(); }},
+    {"primed_gun_install", "primed_gun_install_button", FlowRow::PrimedGun, "Download and Install Primed Gun", STYLE_ACCENT,
+     [](FlowButtonHandlers& h) { h.on_install_primed_gun(); }},
+    {"primed_gun_launch", "primed_gun_launch_button", FlowRow::PrimedGun, "Launch Primed Gun", STYLE_ACCENT,
+     [](FlowButtonHandlers& h) { h.on_launch_primed_gun(); }},
+    {"primed_gun_help", "primed_gun_help_button", FlowRow::PrimedGun, "Primed Gun Setup & Important Information", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.show_primed_gun_warning(false); }},
+    {"primed_gun_open_folder", "primed_gun_open_folder_button", FlowRow::PrimedGun, "Open Primed Gun Folder", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_open_game_folder(); }},
+    {"primed_gun_uninstall", "primed_gun_uninstall_button", FlowRow::PrimedGun, "Full Mod Uninstall", STYLE_GHOST,
+     [](FlowButtonHandlers& h) { h.on_full_mod_uninstall(); }},
+}};
+
+}  // namespace
+
+std::span<const FlowButtonSpec> flow_button_specs() { return FLOW_BUTTONS; }
+
+const FlowButtonSpec* find_flow_button(std::string_view key) {
+    for (const auto& spec : FLOW_BUTTONS)
+        if (key == spec.key) return &spec;
+    return nullptr;
+}
+
+const FlowButtonSpec* find_flow_button_by_attribute(std::string_view attribute) {
+    for (const auto& spec : FLOW_BUTTONS)
+        if (attribute == spec.attribute) return &spec;
+    return nullptr;
+}
+
+int flow_button_left_gap(std::string_view key) {
+    if (key == "sh2_launch") return 0;
+    if (key == "vigembus_open") return 8;
+    const FlowButtonSpec* spec = find_flow_button(key);
+    if (!spec) return 0;
+    for (const auto& other : FLOW_BUTTONS) {
+        if (other.row != spec->row) continue;
+        return &other == spec ? 0 : 8;  // the first of its row has no gap
+    }
+    return 0;
+}
+
+}  // namespace hub

@@ -1,0 +1,84 @@
+// The panel view of the six RE-engine games once their folder was found: from what is
+// in the game folder, the choices kept in the state and the flags of this run, the
+// texts, styles and enabled states the panel shows. No widgets: the panel applies it.
+#pragma once
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "core/json.h"
+#include "lanes/re/re_services.h"
+#include "ui/panel/flow_buttons.h"
+#include "ui/panel/status_items.h"
+
+namespace hub {
+
+// Choices a view reads through the hub's getters; the driver-backed ones are asked
+// only where the view needs them, since the driver probe is slow.
+struct ReChoices {
+    std::optional<std::string> renderer_choice;  // RE4: always "Normal"
+    std::function<std::optional<std::string>()> re9_vigembus_choice;
+    std::function<std::optional<std::string>()> re4_vigembus_choice;
+    std::optional<std::string> re9_morlith_choice;
+    std::optional<std::string> re4_dlss_choice;
+    std::function<bool()> vigembus_present;
+};
+
+// Whether an RE-engine game in this folder is VR ready.
+bool is_re_game_vr_ready(const std::string& game_key, const std::string& game_root, const ReChoices& choices);
+// The card's status line of a found RE-engine game that is VR ready (parts joined by " | ").
+std::string get_re_card_status_text(const std::string& game_key, const std::string& game_root,
+                                    const ReChoices& choices);
+
+struct ReViewInput {
+    std::string game_key;
+    std::string game_root;
+    ReChoices choices;
+    TarnvikUpdateState tarnvik_update;  // get_tarnvik_update_state for the game
+    std::optional<Json> release_data;   // the framework release of the last check in this run
+    bool morlith_release_checked = false;
+    bool upscaler_page_opened = false;
+    std::string upscaler_zip;
+    bool brannic_page_opened = false;
+    std::string brannic_zip;  // already cleared when it fails the game's mod-zip test
+    bool fluffy_page_opened = false;
+    std::string fluffy_zip;
+    bool reloaded_addon_zip_saved = false;
+    bool reloaded_addon_page_opened = false;
+};
+
+// What a button shows; an absent text or style leaves it as it is.
+struct ButtonView {
+    std::optional<std::string> text;
+    std::optional<std::string> style;
+    bool enabled = false;
+    bool operator==(const ButtonView&) const = default;
+};
+
+struct ReView {
+    std::string title;
+    std::string path_line;
+    bool vr_ready = false;
+    std::optional<std::string> runtime;  // OpenVR / OpenXR when one is active: the new runtime_var
+    StatusItems items;
+    std::map<std::string, ButtonView> buttons;  // by guided button key
+    bool renderer_frame_visible = false;
+    bool upscaler_frame_visible = false;
+    bool re9_frame_visible = false;
+    bool reloaded_addon_visible = false;
+    std::string renderer_choice_status;  // renderer_choice_status_var
+    std::string non_re9_next_step;       // non_re9_next_step_var
+    std::string re9_setup_title;         // re9_setup_title_var (RE4 and RE9)
+    std::string re9_next_step;           // re9_next_step_var
+    bool upscaler_path = false;          // the framework status card's note
+};
+
+// The framework install button of the view: the update state, except that a game
+// with the upscaler off the Normal path is asked to choose that renderer first.
+ButtonView tarnvik_install_button_view(const std::string& game_key, const std::optional<std::string>& renderer_choice,
+                                       const TarnvikUpdateState& update_state);
+
+ReView build_re_panel_view(const ReViewInput& input);
+
+}  // namespace hub

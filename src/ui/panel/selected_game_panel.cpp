@@ -1,0 +1,673 @@
+#include "ui/panel/selected_game_panel.h"
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+
+#include "app/hub_app.h"
+#include "core/registry.h"
+#include "ui/colors.h"
+#include "ui/fonts.h"
+#include "ui/guided_mode.h"
+#include "ui/panel/flow_buttons.h"
+#include "ui/styles.h"
+#include "ui/widgets/status_help_button.h"
+#include "ui/widgets/step_badge.h"
+
+namespace hub {
+namespace {
+
+const std::string& site(const char* key) { return SITE_COLORS().at(key); }
+
+// A label that runs a command on a left click (the credit names).
+class ClickLabel : public QLabel {
+public:
+    ClickLabel(QWidget* parent, std::function<void()> on_click) : QLabel(parent), on_click_(std::move(on_click)) {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && on_click_) on_click_();
+        event->accept();  // the click goes no further
+    }
+
+private:
+    std::function<void()> on_click_;
+};
+
+void set_background(QWidget* w, const std::string& color) {
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, to_qcolor(color));
+    w->setPalette(pal);
+}
+
+void clear_layout(QLayout* layout) {
+    if (!layout) return;
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater(), w->hide();
+        if (QLayout* inner = item->layout()) clear_layout(inner);
+        delete item;
+    }
+}
+
+}  // namespace
+
+SelectedGamePanel::SelectedGamePanel(HubApp& app) : QObject(&app), app_(app) {}
+SelectedGamePanel::~SelectedGamePanel() = default;
+
+// ---------------------------------------------------------------- building blocks
+
+QFrame* SelectedGamePanel::frame(QWidget* parent, const std::string& color, bool vertical) {
+    auto* f = new QFrame(parent);
+    f->setFrameShape(QFrame::NoFrame);
+    set_background(f, color);
+    QBoxLayout* layout = vertical ? static_cast<QBoxLayout*>(new QVBoxLayout(f)) : new QHBoxLayout(f);
+    layout->setContentsMargins(0, 0, 0, 0);
+    flows_[f] = std::make_unique<Packer>(layout);
+    return f;
+}
+
+Packer* SelectedGamePanel::flow_of(QWidget* container) const {
+    const auto it = flows_.find(container);
+    return it == flows_.end() ? nullptr : it->second.get();
+}
+
+QLabel* SelectedGamePanel::label(QWidget* parent, StringVar* var, const QString& text, double points, bool bold,
+                                 const std::string& color, int wrap) {
+    auto* l = make_plain_label(var ? var->get() : text, ui_font(points, bold), color, parent);
+    if (var) bind_text(l, var);
+    if (wrap > 0) {
+        l->setWordWrap(true);
+        l->setMaximumWidth(wrap);
+    }
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return l;
+}
+
+QFrame* SelectedGamePanel::divider(QWidget* parent) {
+    auto* d = new QFrame(parent);
+    set_background(d, "#242424");
+    d->setFixedHeight(1);
+    return d;
+}
+
+QFrame* SelectedGamePanel::row(QWidget* parent) {
+    QFrame* r = frame(parent, site("panel"), false);
+    static_cast<QBoxLayout*>(r->layout())->addStretch(1);  // buttons stand from the left
+    return r;
+}
+
+void SelectedGamePanel::add_buttons(QFrame* row_frame, std::initializer_list<const char*> keys) {
+    Packer* packer = flow_of(row_frame);
+    for (const char* key : keys) {
+        const FlowButtonSpec* spec = find_flow_button(key);
+        if (!spec) continue;
+        auto command = [this, spec] { spec->command(app_); };
+        app_.create_guided_button(packer, spec->key, spec->text, spec->style, command,
+                                  PackOptions{.pad_before = flow_button_left_gap(spec->key)});
+        if (spec->hidden_at_build) app_.set_guided_button_visible(spec->key, false);
+    }
+}
+
+GuidedButton* SelectedGamePanel::button(const std::string& key) const {
+    const auto it = app_.guide_button_targets.find(key);
+    if (it == app_.guide_button_targets.end() || !it->second) return nullptr;
+    return it->second->button;
+}
+
+void SelectedGamePanel::apply_button_view(const std::string& key, const ButtonView& view) {
+    GuidedButton* b = button(key);
+    if (!b) return;
+    try {
+        if (view.text) b->setText(QString::fromStdString(*view.text));
+        if (view.style) {
+            apply_style(b, *view.style);
+            const auto it = app_.guide_button_targets.find(key);
+            // The highlight returns to the style the view gave, not the first one.
+            if (it != app_.guide_button_targets.end() && it->second) it->second->base_style = *view.style;
+        }
+        b->setEnabled(view.enabled);
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------- the build
+
+QFrame* SelectedGamePanel::build(QWidget* parent) {
+    const std::string panel = site("panel");
+    const std::string muted = site("muted");
+    const std::string soft = site("soft");
+    const std::string warn = site("warn");
+
+    selected_game_panel_container = frame(parent, site("bg"));
+    container_flow_ = nullptr;
+    QWidget* container = selected_game_panel_container;
+
+    details_inner = new HighlightFrame(container, 0, panel);
+    details_inner->set_highlight("#262626", 1);
+    auto* details_layout = new QVBoxLayout(details_inner);
+    details_layout->setContentsMargins(24, 22, 24, 22);
+    details_flow_ = std::make_unique<Packer>(details_layout);
+    flow_of(container)->pack(details_inner);
+    Packer* d = details_flow_.get();
+    QWidget* di = details_inner;
+
+    auto section = [&](QWidget* w, PackOptions o) {
+        details_order_.push_back(w);
+        section_options_[w] = o;
+        d->pack(w, o);
+    };
+
+    // Title, credit line, path and status area.
+    selected_title_label = label(di, &app_.selected_title_var, {}, 18, true, "#ffffff", 0);
+    section(selected_title_label, {});
+    selected_credit_frame = frame(di, panel);
+    selected_credit_frame->hide();  // not laid out until a game has credits
+    selected_path_label = label(di, &app_.selected_path_var, {}, 10, false, muted, 1160);
+    section(selected_path_label, {.pad_before = 6});
+    selected_status_frame = frame(di, panel);
+    section(selected_status_frame, {.pad_before = 8});
+    section(divider(di), {.pad_before = 16, .pad_after = 14});
+
+    // The guide box.
+    guide_frame = new HighlightFrame(di, 0, "#101010");
+    guide_frame->set_highlight(app_.visual_color("accent"), 1);
+    auto* guide_layout = new QVBoxLayout(guide_frame);
+    guide_layout->setContentsMargins(14, 12, 14, 12);
+    guide_layout->setSpacing(8);
+    auto* guide_header = new QFrame(guide_frame);
+    set_background(guide_header, "#101010");
+    auto* header_layout = new QHBoxLayout(guide_header);
+    header_layout->setContentsMargins(0, 0, 0, 0);
+    header_layout->setSpacing(10);
+    guide_step_label = new ShadowStepBadge(guide_header, app_.guide_step_var.get(), ui_font(std::max(10, 11), true),
+                                           site("accent"), "#ffffff", 12, 5);
+    header_layout->addWidget(guide_step_label);
+    auto* guide_message = label(guide_header, &app_.guide_message_var, {}, 14, true, "#ffffff", 0);
+    header_layout->addWidget(guide_message, 1);
+    guide_layout->addWidget(guide_header);
+    guide_layout->addWidget(label(guide_frame, &app_.guide_detail_var, {}, 12, false, muted, 1120));
+    section(guide_frame, {.pad_after = 14});
+
+    // The status banner.
+    prominent_status_frame = new HighlightFrame(di, 0, "#120f0f");
+    prominent_status_frame->set_highlight(app_.visual_color("accent"), 1);
+    auto* banner_layout = new QVBoxLayout(prominent_status_frame);
+    banner_layout->setContentsMargins(14, 10, 14, 10);
+    banner_layout->setSpacing(3);
+    auto* banner_heading = make_plain_label("SELECTED GAME STATUS", ui_font(12, true), app_.visual_color("warn"),
+                                            prominent_status_frame);
+    banner_layout->addWidget(banner_heading);
+    banner_layout->addWidget(label(prominent_status_frame, &app_.prominent_status_var, {}, 16, true, "#ffffff", 1120));
+    prominent_status_frame->hide();  // hidden at build; never part of the building order
+
+    // Renderer choice.
+    renderer_choice_frame = frame(di, panel);
+    {
+        Packer* f = flow_of(renderer_choice_frame);
+        f->pack(label(renderer_choice_frame, nullptr, "Renderer Choice", 12, true, "#ffffff", 0));
+        f->pack(label(renderer_choice_frame, nullptr,
+                      "Choose Normal Renderer or Upscaler / DLSS Renderer before installing. The Hub will guide you "
+                      "through only that path.",
+                      12, false, muted, 1120),
+                {.pad_before = 4, .pad_after = 8});
+        QFrame* r = row(renderer_choice_frame);
+        f->pack(r);
+        add_buttons(r, {"renderer_normal", "renderer_upscaler"});
+        f->pack(label(renderer_choice_frame, &renderer_choice_status_var, {}, 11, false, soft, 1120), {.pad_before = 8});
+    }
+    section(renderer_choice_frame, {.pad_after = 14});
+
+    // Standard actions.
+    action_section = frame(di, panel);
+    {
+        Packer* f = flow_of(action_section);
+        f->pack(label(action_section, nullptr, "Install / Update | Restore buttons", 12, true, "#ffffff", 0));
+        web_action_row = row(action_section);
+        f->pack(web_action_row, {.pad_before = 10});
+        add_buttons(web_action_row, {"tarnvik_check", "tarnvik_release_open", "morlith_check", "ron_update_open",
+                                     "ron_update_detect", "ron_update_select", "ron_update_install"});
+        action_row = row(action_section);
+        f->pack(action_row, {.pad_before = 10});
+        add_buttons(action_row, {"tarnvik_install", "tarnvik_restore", "open_folder", "full_uninstall", "cancel_setup"});
+    }
+    section(action_section, {});
+
+    // Upscaler.
+    upscaler_frame = frame(di, panel);
+    {
+        Packer* f = flow_of(upscaler_frame);
+        f->pack(divider(upscaler_frame), {.pad_after = 14});
+        f->pack(label(upscaler_frame, nullptr, "Upscaler / DLSS Setup", 16, true, "#ffffff", 0));
+        f->pack(label(upscaler_frame, &app_.non_re9_next_step_var, {}, 12, false, warn, 1120), {.pad_before = 4});
+        QFrame* r = row(upscaler_frame);
+        f->pack(r, {.pad_before = 12});
+        add_buttons(r, {"upscaler_open", "upscaler_detect", "upscaler_select", "upscaler_install", "upscaler_restore"});
+        f->pack(label(upscaler_frame, &app_.upscaler_zip_var, {}, 9, false, soft, 1120), {.pad_before = 8});
+    }
+    section(upscaler_frame, {.pad_before = 18});
+
+    // The RE2/RE3 add-on.
+    reloaded_addon_frame = frame(di, panel);
+    {
+        Packer* f = flow_of(reloaded_addon_frame);
+        f->pack(divider(reloaded_addon_frame), {.pad_after = 14});
+        f->pack(label(reloaded_addon_frame, &reloaded_addon_title_var, {}, 16, true, "#ffffff", 0));
+        f->pack(label(reloaded_addon_frame, &app_.reloaded_addon_status_var, {}, 10, false, soft, 1120),
+                {.pad_before = 5});
+        reloaded_addon_row = row(reloaded_addon_frame);
+        f->pack(reloaded_addon_row, {.pad_before = 10});
+        add_buttons(reloaded_addon_row, {"reloaded_addon_action"});
+    }
+    section(reloaded_addon_frame, {.pad_before = 18});
+
+    // RE4 and RE9 setup.
+    re9_frame = frame(di, panel);
+    {
+        Packer* f = flow_of(re9_frame);
+        f->pack(divider(re9_frame));
+        f->pack(label(re9_frame, &app_.re9_setup_title_var, {}, 16, true, "#ffffff", 0));
+        f->pack(label(re9_frame, &app_.re9_next_step_var, {}, 12, false, warn, 1120), {.pad_before = 4});
+        QFrame* mod_row = row(re9_frame);
+        f->pack(mod_row, {.pad_before = 12});
+        add_buttons(mod_row, {"brannic_open", "brannic_detect", "brannic_select", "brannic_install", "brannic_restore"});
+        f->pack(label(re9_frame, &app_.brannic_zip_var, {}, 9, false, soft, 0), {.pad_before = 8});
+        re4_fluffy_row = row(re9_frame);
+        f->pack(re4_fluffy_row, {.pad_before = 12});
+        add_buttons(re4_fluffy_row, {"fluffy_open", "fluffy_detect", "fluffy_select", "fluffy_install"});
+        add_buttons(mod_row, {"morlith_install", "morlith_restore", "morlith_open"});
+        f->pack(label(re9_frame, &app_.fluffy_zip_var, {}, 9, false, soft, 0), {.pad_before = 8});
+        QFrame* last = row(re9_frame);
+        f->pack(last, {.pad_before = 12});
+        add_buttons(last, {"vigembus_open"});
+    }
+    section(re9_frame, {.pad_before = 18});
+
+    // Crysis.
+    crysis_frame = frame(di, panel);
+    {
+        Packer* f = flow_of(crysis_frame);
+        f->pack(divider(crysis_frame));
+        f->pack(label(crysis_frame, nullptr, "Crysis VR Installer Setup", 16, true, "#ffffff", 0));
+        f->pack(label(crysis_frame, &app_.crysis_next_step_var, {}, 12, false, warn, 0), {.pad_before = 4});
+        QFrame* r = row(crysis_frame);
+        f->pack(r, {.pad_before = 12});
+        add_buttons(r, {"crysis_detect", "crysis_release_open", "crysis_installer_detect", "crysis_installer_select",
+                        "crysis_installer_launch"});
+        f->pack(label(crysis_frame, &app_.crysis_installer_var, {}, 9, false, soft, 0), {.pad_before = 8});
+    }
+    section(crysis_frame, {.pad_before = 18});
+
+    // Alien: Isolation.
+    alien_frame = frame(di, panel);
+    {
+        Packer* f = flow_of(alien_frame);
+        f->pack(divider(alien_frame));
+        f->pack(label(alien_frame, nullptr, "Alien Isolation VR Setup", 16, true, "#ffffff", 0));
+        alien_next_step_label = label(alien_frame, &app_.alien_next_step_var, {}, 12, false, warn, 0);
+        f->pack(alien_next_step_label, {.pad_before = 4});
+        alien_mothervr_row = row(alien_frame);
+        f->pack(alien_mothervr_row, {.pad_before = 12});
+        add_buttons(alien_mothervr_row,
+                    {"alien_mothervr_open", "alien_mothervr_detect", "alien_mothervr_select", "alien_mothervr_install"});
+        alien_grand_row = row(alien_frame);
+        f->pack(alien_grand_row, {.pad_before = 12});
+        add_buttons(alien_grand_row, {"alien_grand_open", "alien_grand_detect", "alien_grand_select", "alien_grand_install"});
+        alien_win11_row = row(alien_frame);
+        f->pack(alien_win11_row, {.pad_before = 12});
+        add_buttons(alien_win11_row, {"alien_win11_fix"});
+        alien_mothervr_zip_label = label(alien_frame, &app_.alien_mothervr_zip_var, {}, 9, false, soft, 0);
+        f->pack(alien_mothervr_zip_label, {.pad_before = 8});
+        alien_grand_zip_label = label(alien_frame, &app_.alien_grand_zip_var, {}, 9, false, soft, 0);
+        f->pack(alien_grand_zip_label, {.pad_before = 2});
+    }
+    section(alien_frame, {.pad_before = 18});
+
+    // Ready or Not.
+    ron_frame = frame(di, panel);
+    {
+        Packer* f = flow_of(ron_frame);
+        f->pack(divider(ron_frame));
+        f->pack(label(ron_frame, nullptr, "Ready or Not VRO Setup", 16, true, "#ffffff", 0));
+        f->pack(label(ron_frame, &app_.ron_next_step_var, {}, 12, false, warn, 0), {.pad_before = 4});
+        QFrame* r = row(ron_frame);
+        f->pack(r, {.pad_before = 12});
+        add_buttons(r, {"ron_mod_open", "ron_zip_detect", "ron_zip_select", "ron_pak_install", "ron_launch_options"});
+        f->pack(label(ron_frame, &app_.ron_vro_zip_var, {}, 9, false, soft, 0), {.pad_before = 8});
+    }
+    section(ron_frame, {.pad_before = 18});
+
+    build_sh2_frame(di);
+    section(sh2_frame, {.pad_before = 18});
+
+    // Primed Gun.
+    primed_gun_frame = frame(di, panel);
+    {
+        Packer* f = flow_of(primed_gun_frame);
+        f->pack(divider(primed_gun_frame), {.pad_after = 14});
+        f->pack(label(primed_gun_frame, nullptr, "Primed Gun Portable Setup", 16, true, "#ffffff", 0));
+        primed_gun_row = row(primed_gun_frame);
+        f->pack(primed_gun_row, {.pad_before = 10});
+        add_buttons(primed_gun_row, {"primed_gun_install", "primed_gun_launch", "primed_gun_help",
+                                     "primed_gun_open_folder", "primed_gun_uninstall"});
+    }
+    section(primed_gun_frame, {.pad_before = 18});
+    d->forget(primed_gun_frame);
+    d->forget(reloaded_addon_frame);
+
+    // The second catalog view's details, swapped in by the view switch.
+    quillfen_details_inner = frame(container, panel);
+    {
+        auto* layout = static_cast<QBoxLayout*>(quillfen_details_inner->layout());
+        layout->setContentsMargins(20, 18, 20, 18);
+        Packer* f = flow_of(quillfen_details_inner);
+        f->pack(label(quillfen_details_inner, &quillfen_details_title_var, {}, 20, true, "#ffffff", 0));
+        quillfen_details_body = frame(quillfen_details_inner, panel);
+        f->pack(quillfen_details_body, {.pad_before = 12});
+    }
+    quillfen_details_inner->hide();
+
+    // Guided mode places the guide box among these.
+    GuidedMode* g = app_.guided;
+    g->guide_frame = guide_frame;
+    g->guide_step_label = guide_step_label;
+    g->guide_flow = d;
+    g->sh2_frame = sh2_frame;
+    g->primed_gun_frame = primed_gun_frame;
+    g->renderer_choice_frame = renderer_choice_frame;
+    g->action_section = action_section;
+    return selected_game_panel_container;
+}
+
+void SelectedGamePanel::build_sh2_frame(QWidget* parent) {
+    const std::string panel = site("panel");
+    sh2_frame = frame(parent, panel);
+    Packer* f = flow_of(sh2_frame);
+    f->pack(divider(sh2_frame), {.pad_after = 14});
+    f->pack(label(sh2_frame, &app_.sh2_setup_title_var, {}, 16, true, "#ffffff", 0));
+    sh2_next_step_label = label(sh2_frame, &app_.sh2_next_step_var, {}, 12, false, site("warn"), 1120);
+    f->pack(sh2_next_step_label, {.pad_before = 4});
+    sh2_primary_row = row(sh2_frame);
+    f->pack(sh2_primary_row, {.pad_before = 6});
+    add_buttons(sh2_primary_row, {"sh2_setup_install", "sh2_manual_links", "sh2_manual_detect", "sh2_launch",
+                                  "di2_platform_switch", "sh2_profile_update", "sh2_help", "sh2_open_folder",
+                                  "sh2_full_uninstall"});
+    sh2_delay_row = row(sh2_frame);
+    f->pack(sh2_delay_row, {.pad_before = 12});
+    flow_of(sh2_delay_row)->pack(label(sh2_delay_row, nullptr, "Injection Delay:", 11, true, "#ffffff", 0),
+                                 {.pad_after = 8});
+    add_buttons(sh2_delay_row, {"sh2_delay_10", "sh2_delay_20", "sh2_delay_30", "di2_delay_45", "gta_sa_de_delay_60"});
+
+    const std::string soft = site("soft");
+    sh2_immersion_enhancer_frame =
+        build_addon_subframe(sh2_frame, "Silent Hill 2 Immersion Enhancer Add-on", nullptr,
+                             {&sh2_immersion_enhancer_status_var}, {soft}, sh2_immersion_enhancer_row,
+                             {"sh2_enhanced_profile"});
+    swjo_performance_frame =
+        build_addon_subframe(sh2_frame, "Star Wars Jedi: Fallen Order Performance Add-on", nullptr,
+                             {&swjo_performance_status_var}, {soft}, swjo_performance_row, {"swjo_performance_addon"});
+    di2_optional_frame = build_addon_subframe(sh2_frame, "Dead Island 2 Optional Add-ons", nullptr,
+                                              {&di2_vd_warning_var, &di2_addon_status_var}, {site("warn"), soft},
+                                              di2_optional_row,
+                                              {"di2_dlss_addon", "di2_scripts_addon", "di2_film_grain_toggle"});
+    trepang2_optional_frame =
+        build_addon_subframe(sh2_frame, "Trepang2 Optional Add-on", nullptr, {&trepang2_alt_controls_status_var},
+                             {soft}, trepang2_optional_row, {"trepang2_alt_controls"});
+    atomic_morlith_afw_frame =
+        build_addon_subframe(sh2_frame, {}, &morlith_afw_title_var, {&atomic_morlith_afw_status_var}, {soft},
+                             atomic_morlith_afw_row, {"atomic_morlith_afw", "atomic_morlith_afw_uninstall"});
+}
+
+QFrame* SelectedGamePanel::build_addon_subframe(QWidget* parent, const QString& title, StringVar* title_var,
+                                                std::vector<StringVar*> statuses,
+                                                const std::vector<std::string>& status_colors,
+                                                QPointer<QFrame>& row_out, std::initializer_list<const char*> keys) {
+    QFrame* sub = frame(parent, site("panel"));
+    Packer* f = flow_of(sub);
+    f->pack(divider(sub), {.pad_after = 12});
+    f->pack(label(sub, title_var, title, 14, true, "#ffffff", 0));
+    for (std::size_t i = 0; i < statuses.size(); ++i) {
+        const bool warning = statuses.size() > 1 && i == 0;  // Dead Island 2's warning comes first, larger
+        f->pack(label(sub, statuses[i], {}, warning ? 10 : 9, false, status_colors[i], 1120),
+                {.pad_before = warning ? 5 : 6});
+    }
+    row_out = row(sub);
+    f->pack(row_out, {.pad_before = 10});
+    add_buttons(row_out, keys);
+    Packer* parent_flow = flow_of(parent);
+    parent_flow->pack(sub, {.pad_before = 16});
+    parent_flow->forget(sub);
+    return sub;
+}
+
+// ---------------------------------------------------------------- sections
+
+bool SelectedGamePanel::is_section_shown(const QWidget* section) const {
+    return section && details_flow_ && details_flow_->is_packed(section);
+}
+
+void SelectedGamePanel::set_section_visible(QWidget* section, bool visible) {
+    if (!section || !details_flow_) return;
+    try {
+        if (!visible) {
+            details_flow_->forget(section);
+            return;
+        }
+        if (details_flow_->is_packed(section)) return;
+        const auto opts_it = section_options_.find(section);
+        const PackOptions opts = opts_it == section_options_.end() ? PackOptions{} : opts_it->second;
+        // Before the first section that follows it in building order and stands in the panel.
+        const auto pos = std::find(details_order_.begin(), details_order_.end(), section);
+        std::vector<QWidget*> later(pos == details_order_.end() ? details_order_.end() : pos + 1, details_order_.end());
+        later.erase(std::remove_if(later.begin(), later.end(), [&](QWidget* w) { return !details_flow_->is_packed(w); }),
+                    later.end());
+        if (later.empty())
+            details_flow_->pack(section, opts);
+        else
+            details_flow_->pack_before(section, later.front(), opts);
+    } catch (...) {
+    }
+}
+
+void SelectedGamePanel::pack_renderer_choice_frame() {
+    if (!renderer_choice_frame || !details_flow_) return;
+    try {
+        details_flow_->forget(renderer_choice_frame);
+        app_.pack_guide_frame_in_flow();
+        const PackOptions opts{.pad_after = 14};
+        if (guide_frame && details_flow_->is_packed(guide_frame))
+            details_flow_->pack_after(renderer_choice_frame, guide_frame, opts);
+        else
+            details_flow_->pack(renderer_choice_frame, opts);
+    } catch (...) {
+        try {
+            details_flow_->pack(renderer_choice_frame, {.pad_after = 14});
+        } catch (...) {
+        }
+    }
+}
+
+void SelectedGamePanel::set_addon_subframe_visible(QWidget* subframe, bool visible) {
+    Packer* f = sh2_frame ? flow_of(sh2_frame) : nullptr;
+    if (!subframe || !f) return;
+    try {
+        if (!visible)
+            f->forget(subframe);
+        else if (!f->is_packed(subframe))
+            f->pack(subframe, {.pad_before = 16});
+    } catch (...) {
+    }
+}
+
+void SelectedGamePanel::set_details_border(const std::string& color) {
+    if (details_inner) details_inner->set_highlight(color, 1);
+}
+
+// ---------------------------------------------------------------- banner
+
+void SelectedGamePanel::pack_prominent_status_frame() {
+    if (!prominent_status_frame || !details_flow_) return;
+    try {
+        prominent_status_frame->set_highlight(app_.visual_color("accent"), 1);
+        details_flow_->forget(prominent_status_frame);
+        const std::vector<QWidget*> order = {guide_frame,  primed_gun_frame, sh2_frame, renderer_choice_frame,
+                                             action_section, upscaler_frame, re9_frame, crysis_frame,
+                                             alien_frame,  ron_frame};
+        QWidget* anchor = nullptr;
+        for (QWidget* w : order)  // first one on screen
+            if (w && details_flow_->is_packed(w) && w->isVisibleTo(details_inner) &&
+                (!details_inner->isVisible() || w->isVisible())) {
+                anchor = w;
+                break;
+            }
+        if (!anchor)
+            for (QWidget* w : order)  // first one still in the layout
+                if (w && details_flow_->is_packed(w)) {
+                    anchor = w;
+                    break;
+                }
+        if (anchor)
+            details_flow_->pack_before(prominent_status_frame, anchor, prominent_status_pack_options);
+        else
+            details_flow_->pack(prominent_status_frame, prominent_status_pack_options);
+    } catch (...) {
+    }
+}
+
+void SelectedGamePanel::hide_prominent_status_frame() {
+    if (!prominent_status_frame || !details_flow_) return;
+    try {
+        details_flow_->forget(prominent_status_frame);
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------- credit line
+
+void SelectedGamePanel::update_selected_credit_line(const std::optional<std::string>& game_key) {
+    if (!selected_credit_frame || !details_flow_) return;
+    try {
+        clear_layout(selected_credit_frame->layout());
+        flows_[selected_credit_frame] = std::make_unique<Packer>(static_cast<QBoxLayout*>(selected_credit_frame->layout()));
+        std::vector<CreditLink> links;
+        if (game_key && !game_key->empty()) {
+            const GameProfile& profile = get_game_profile(*game_key);
+            for (const CreditLink& link : profile.credit_links)
+                if (!link.prefix.empty() && !link.name.empty() && !link.url.empty()) links.push_back(link);
+        }
+        if (links.empty()) {
+            details_flow_->forget(selected_credit_frame);
+            return;
+        }
+        Packer* f = flow_of(selected_credit_frame);
+        for (const CreditLink& link : links) {
+            QFrame* line = row(selected_credit_frame);
+            Packer* lf = flow_of(line);
+            lf->pack(make_plain_label(QString::fromStdString(link.prefix), ui_font(10), site("muted"), line));
+            const std::string url = link.url;
+            auto* name = new ClickLabel(line, [this, url] { app_.open_selected_credit_link(url); });
+            name->setTextFormat(Qt::PlainText);
+            name->setText(QString::fromStdString(link.name));
+            QFont font = ui_font(10);
+            font.setUnderline(true);
+            name->setFont(font);
+            set_text_color(name, app_.visual_color("accent2"));
+            lf->pack(name);
+            f->pack(line);
+        }
+        if (!details_flow_->is_packed(selected_credit_frame))
+            details_flow_->pack_before(selected_credit_frame, selected_path_label, {.pad_before = 4});
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------- status area
+
+void SelectedGamePanel::set_selected_status_message(const std::string& message) {
+    if (!selected_status_frame) return;
+    clear_layout(selected_status_frame->layout());
+    flows_[selected_status_frame] = std::make_unique<Packer>(static_cast<QBoxLayout*>(selected_status_frame->layout()));
+    status_grid_ = nullptr;
+    auto* l = label(selected_status_frame, nullptr, QString::fromStdString(message), 12, false, site("muted"), 1160);
+    l->setObjectName("status_message");
+    flow_of(selected_status_frame)->pack(l);
+}
+
+void SelectedGamePanel::set_selected_status_items(const StatusItems& items) {
+    if (!selected_status_frame) return;
+    clear_layout(selected_status_frame->layout());
+    flows_[selected_status_frame] = std::make_unique<Packer>(static_cast<QBoxLayout*>(selected_status_frame->layout()));
+    status_grid_ = new QFrame(selected_status_frame);
+    set_background(status_grid_, site("panel"));
+    auto* grid = new QGridLayout(status_grid_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(0);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    for (const StatusCell& cell : layout_status_cells(items)) {
+        const StatusItem& item = items[cell.item];
+        auto* box = new QFrame(status_grid_);
+        set_background(box, site("panel"));
+        auto* h = new QHBoxLayout(box);
+        h->setContentsMargins(cell.column == 0 ? 0 : 18, 3, cell.column == 0 ? 12 : 0, 3);
+        h->setSpacing(0);
+        const StatusMark mark = status_item_mark(item);
+        const std::string mark_color =
+            mark.color_role.empty() ? site(mark.fixed_color.c_str()) : app_.visual_color(mark.color_role);
+        auto* mark_label = make_plain_label(QString::fromStdString(mark.text), ui_font(17, true), mark_color, box);
+        mark_label->setFixedWidth(QFontMetrics(mark_label->font()).horizontalAdvance("MM"));
+        mark_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        mark_label->setObjectName("status_mark");
+        h->addWidget(mark_label, 0, Qt::AlignTop);
+        auto* text = label(box, nullptr, QString::fromStdString(item.text), 12, false, site("muted"), 500);
+        text->setObjectName("status_text");
+        // Wrapped labels shrink to their narrowest form; keep the line as wide as it needs, up to the wrap width.
+        text->setMinimumWidth(std::min(500, QFontMetrics(text->font()).horizontalAdvance(text->text()) + 4));
+        h->addWidget(text, 0, Qt::AlignTop);
+        if (const auto help = status_item_help(item)) {
+            h->addSpacing(6);
+            const bool runtime = *help == STATUS_KIND_RUNTIME;
+            QWidget* button = create_status_help_button(box, [this, runtime] {
+                if (runtime)
+                    app_.on_runtime_help();
+                else
+                    app_.on_controller_help();
+            });
+            button->setObjectName(runtime ? "runtime_help" : "controller_help");
+            h->addWidget(button, 0, Qt::AlignTop);
+        }
+        h->addStretch(1);
+        grid->addWidget(box, cell.row, cell.column);
+    }
+    flow_of(selected_status_frame)->pack(status_grid_);
+}
+
+std::vector<std::string> SelectedGamePanel::status_texts() const {
+    std::vector<std::string> out;
+    if (!selected_status_frame) return out;
+    for (QLabel* l : selected_status_frame->findChildren<QLabel*>())
+        if (l->objectName() == "status_text" || l->objectName() == "status_message")
+            if (!l->isHidden() || l->isVisibleTo(selected_status_frame)) out.push_back(l->text().toStdString());
+    return out;
+}
+
+// ---------------------------------------------------------------- activity log stand-in
+
+void SelectedGamePanel::append_activity_log(const std::string& text, bool clear) {
+    if (!activity_log_text) return;
+    if (clear) activity_log_text->clear();
+    QTextCursor cursor = activity_log_text->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QString::fromStdString(text) + "\n");
+    activity_log_text->verticalScrollBar()->setValue(activity_log_text->verticalScrollBar()->maximum());
+}
+
+}  // namespace hub

@@ -1,0 +1,160 @@
+// The selected-game panel: every frame, row, label and flow button, built once below the
+// card grid and afterwards only reconfigured, shown and hidden. HubApp owns it
+// (`HubApp::panel`); the selection and refresh logic that drives it is in
+// app/hub_app_panel.cpp, the lanes reach its widgets by the names below and its flow
+// buttons by guided button key.
+#pragma once
+#include <QFrame>
+#include <QObject>
+#include <QPointer>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/observable.h"
+#include "ui/pack.h"
+#include "ui/panel/re_panel_view.h"
+#include "ui/panel/status_items.h"
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace hub {
+
+class HubApp;
+class HighlightFrame;
+class ShadowStepBadge;
+class GuidedButton;
+
+class SelectedGamePanel : public QObject {
+public:
+    explicit SelectedGamePanel(HubApp& app);
+    ~SelectedGamePanel() override;
+
+    // Builds the whole panel into `parent` (the page column) and answers its container.
+    QFrame* build(QWidget* parent);
+    bool built() const { return details_inner != nullptr; }
+
+    // The flow button of a guided button key (nullptr for an unknown key or before the build).
+    GuidedButton* button(const std::string& key) const;
+    // Text, style and enabled state; an absent text or style is left as it is.
+    void apply_button_view(const std::string& key, const ButtonView& view);
+
+    // Shows a section of details_inner in its building place, or takes it out.
+    void set_section_visible(QWidget* section, bool visible);
+    bool is_section_shown(const QWidget* section) const;
+    // The renderer choice frame directly below the guide box (else at the end).
+    void pack_renderer_choice_frame();
+    // Shows an add-on sub-frame of the shared Unreal-engine frame at its end, or takes it out.
+    void set_addon_subframe_visible(QWidget* subframe, bool visible);
+    void set_details_border(const std::string& color);
+
+    // Status banner, credit line, status area and activity log.
+    void pack_prominent_status_frame();
+    void hide_prominent_status_frame();
+    void update_selected_credit_line(const std::optional<std::string>& game_key);
+    void set_selected_status_message(const std::string& message);
+    void set_selected_status_items(const StatusItems& items);
+    void append_activity_log(const std::string& text, bool clear);
+    // Texts of the status area as shown (for tests and the status signature).
+    std::vector<std::string> status_texts() const;
+
+    Packer* details_flow() const { return details_flow_.get(); }
+
+    // ---------------------------------------------------------------- widgets
+    QPointer<QFrame> selected_game_panel_container;
+    QPointer<HighlightFrame> details_inner;
+    QPointer<QLabel> selected_title_label;
+    QPointer<QFrame> selected_credit_frame;
+    QPointer<QLabel> selected_path_label;
+    QPointer<QFrame> selected_status_frame;
+    QPointer<HighlightFrame> guide_frame;
+    QPointer<ShadowStepBadge> guide_step_label;
+    QPointer<HighlightFrame> prominent_status_frame;
+    PackOptions prominent_status_pack_options{.pad_after = 14};
+    QPointer<QFrame> renderer_choice_frame;
+    QPointer<QFrame> action_section;
+    QPointer<QFrame> web_action_row;
+    QPointer<QFrame> action_row;
+    QPointer<QFrame> upscaler_frame;
+    QPointer<QFrame> reloaded_addon_frame;
+    QPointer<QFrame> reloaded_addon_row;
+    QPointer<QFrame> re9_frame;
+    QPointer<QFrame> re4_fluffy_row;
+    QPointer<QFrame> crysis_frame;
+    QPointer<QFrame> alien_frame;
+    QPointer<QLabel> alien_next_step_label;
+    QPointer<QFrame> alien_mothervr_row;
+    QPointer<QFrame> alien_grand_row;
+    QPointer<QFrame> alien_win11_row;
+    QPointer<QLabel> alien_mothervr_zip_label;
+    QPointer<QLabel> alien_grand_zip_label;
+    QPointer<QFrame> ron_frame;
+    QPointer<QFrame> sh2_frame;
+    QPointer<QLabel> sh2_next_step_label;
+    QPointer<QFrame> sh2_primary_row;
+    QPointer<QFrame> sh2_delay_row;
+    QPointer<QFrame> sh2_immersion_enhancer_frame;
+    QPointer<QFrame> sh2_immersion_enhancer_row;
+    QPointer<QFrame> swjo_performance_frame;
+    QPointer<QFrame> swjo_performance_row;
+    QPointer<QFrame> di2_optional_frame;
+    QPointer<QFrame> di2_optional_row;
+    QPointer<QFrame> trepang2_optional_frame;
+    QPointer<QFrame> trepang2_optional_row;
+    QPointer<QFrame> atomic_morlith_afw_frame;
+    QPointer<QFrame> atomic_morlith_afw_row;
+    QPointer<QFrame> primed_gun_frame;
+    QPointer<QFrame> primed_gun_row;
+    QPointer<QFrame> quillfen_details_inner;
+    QPointer<QFrame> quillfen_details_body;
+    // Stands in for the activity log until its widget exists.
+    QPointer<QPlainTextEdit> activity_log_text;
+
+    // ---------------------------------------------------------------- text variables made here
+    StringVar renderer_choice_status_var;
+    StringVar reloaded_addon_title_var{"VR Reloaded"};
+    StringVar sh2_immersion_enhancer_status_var{
+        "Optional post-ready add-on by Velisande. Install the base SH2 UEVR setup first, then overlay this "
+        "enhancement for manual reload simulation, bHaptics, holsters, motion interactions, and more."};
+    StringVar swjo_performance_status_var{
+        "Optional post-ready performance mod for lag reduction by the add-on author. Installs tracked PAK files "
+        "into SwGame\\Content\\Paks."};
+    StringVar di2_vd_warning_var{
+        "Virtual Desktop is not recommended for Dead Island 2 UEVR. In testing, injection failed with both OpenXR "
+        "and OpenVR through Virtual Desktop. Recommended connection methods: Air Link, Link cable, or Steam Link."};
+    StringVar di2_addon_status_var;
+    StringVar trepang2_alt_controls_status_var{
+        "Optional Alternate Controls by the scripts' author. Installs the Alternate Controls scripts into the "
+        "Trepang2 UEVR profile."};
+    StringVar morlith_afw_title_var{"Atomic Heart Optional Renderer"};
+    StringVar atomic_morlith_afw_status_var{
+        "Optional Morlith UEVR AFW renderer. Try this first. If it does not work well, uninstall it here and use "
+        "the UEVR Nightly option or any other available injection method in the HUB instead."};
+    StringVar quillfen_details_title_var{"Select an official QUILLFEN Studios game"};
+
+private:
+    QFrame* frame(QWidget* parent, const std::string& color, bool vertical = true);
+    Packer* flow_of(QWidget* container) const;
+    QLabel* label(QWidget* parent, StringVar* var, const QString& text, double points, bool bold,
+                  const std::string& color, int wrap);
+    QFrame* divider(QWidget* parent);
+    QFrame* row(QWidget* parent);
+    void add_buttons(QFrame* row_frame, std::initializer_list<const char*> keys);
+    void build_sh2_frame(QWidget* parent);
+    QFrame* build_addon_subframe(QWidget* parent, const QString& title, StringVar* title_var,
+                                 std::vector<StringVar*> statuses, const std::vector<std::string>& status_colors,
+                                 QPointer<QFrame>& row_out, std::initializer_list<const char*> keys);
+
+    HubApp& app_;
+    std::unique_ptr<Packer> container_flow_;
+    std::unique_ptr<Packer> details_flow_;
+    std::map<const QWidget*, std::unique_ptr<Packer>> flows_;  // the packer of each container
+    std::vector<QWidget*> details_order_;                      // sections of details_inner, building order
+    std::map<const QWidget*, PackOptions> section_options_;
+    QPointer<QFrame> status_grid_;
+};
+
+}  // namespace hub

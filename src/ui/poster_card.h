@@ -1,0 +1,136 @@
+// PosterCard: the catalog tile of one supported game. The poster is cropped to the
+// card, darkened towards the bottom and overlaid with title, status, border and badges.
+//
+// A card keeps only its hover flag: selection, readiness, status text, the Ready or Not
+// lock and the colour scheme are read from HubApp at every render, so whoever changes
+// one of them calls render() on every card in card_widgets.
+//
+// Posters are decoded and scaled once per file and size and kept for the run
+// (PosterImageCache): a hover or a redraw of all cards never reads a file again.
+#pragma once
+#include <QFrame>
+#include <QImage>
+#include <QPixmap>
+#include <QRect>
+#include <QSize>
+#include <map>
+#include <mutex>
+#include <string>
+#include <tuple>
+
+class QPainter;
+
+namespace hub {
+
+class HubApp;
+struct GameProfile;
+
+// ---------------------------------------------------------------- pure maths
+
+// Cover-fit of a poster onto a card: the size the image is scaled to (it covers the
+// card, keeping its aspect ratio, truncated to whole pixels) and the centred card-sized
+// box kept of the scaled image.
+struct CoverFit {
+    QSize scaled;
+    QRect crop;
+};
+CoverFit cover_fit(QSize image, QSize card);
+
+// 0.9 selected (hovered or not), 0.78 hovered, 0.62 idle.
+double card_brightness(bool selected, bool hovered);
+// Alpha of the black shade over row y: 35 at the top, rising linearly towards 220.
+int card_shade_alpha(int y, int height);
+// Brightness change and bottom shade applied to an already cropped poster (RGB32 result).
+QImage shade_card_image(const QImage& cropped, double brightness);
+// Decode-free part of the pipeline: scale, crop, brighten and shade a decoded poster.
+QImage make_card_image(const QImage& poster, QSize card, double brightness);
+
+// The full path of a poster file of Assets/Cards in the resource folder.
+std::string poster_path(const std::string& file_name);
+
+// The fifteen Unreal-engine games, whose ready badge reads "UEVR READY".
+bool is_uevr_card_game(const std::string& game_key);
+
+// Everything a render draws, computed from the card's inputs.
+struct PosterCardInputs {
+    std::string game_key;
+    bool locked = false;    // the Ready or Not reveal lock
+    bool selected = false;  // selected_game_key equals game_key
+    bool vr_ready = false;
+    bool hovered = false;
+    bool color_blind = false;
+    std::string status_text;  // get_game_status_text; ignored while locked
+};
+struct PosterCardLook {
+    bool selected = false;
+    bool vr_ready = false;
+    std::string image;  // file name of the poster in Assets/Cards
+    double brightness = 0.62;
+    std::string border_color;
+    int border_width = 2;
+    std::string title;
+    std::string status;
+    std::string ready_label;  // "", "VR READY" or "UEVR READY"
+    std::string ready_badge_color;     // "" when not ready
+    std::string selected_badge_color;  // "" when not selected
+};
+PosterCardLook poster_card_look(const GameProfile& profile, const PosterCardInputs& in);
+
+// ---------------------------------------------------------------- poster images
+
+// Decoded, cover-fitted posters per (file, pixel size), and the shaded pixmaps per
+// brightness. A file that is missing or not an image is remembered as such too, so the
+// card draws its plain fill without looking again.
+class PosterImageCache {
+public:
+    static PosterImageCache& instance();
+    // Null pixmap when the file is missing or unreadable.
+    QPixmap get(const std::string& path, QSize pixel_size, double brightness);
+    // How often a file was opened and decoded (each file and size once).
+    int decode_count() const { return decode_count_; }
+    void clear();
+
+private:
+    using CropKey = std::tuple<std::string, int, int>;
+    using ShadeKey = std::tuple<std::string, int, int, int>;  // brightness in thousandths
+    std::map<CropKey, QImage> cropped_;
+    std::map<ShadeKey, QPixmap> shaded_;
+    int decode_count_ = 0;
+};
+
+// ---------------------------------------------------------------- widgets
+
+// What card_widgets holds: the poster cards of the first view and the cards of the
+// second catalog view both redraw through render().
+class CatalogCard : public QFrame {
+public:
+    using QFrame::QFrame;
+    virtual void render() = 0;
+};
+
+class PosterCard : public CatalogCard {
+public:
+    // Builds the frame and its canvas and renders once; the caller places the card.
+    PosterCard(QWidget* parent, HubApp* app, std::string game_key);
+
+    void render() override;
+    void on_click();
+    void on_enter();
+    void on_leave();
+
+    HubApp* app;
+    std::string game_key;
+    int card_width;
+    int card_height;
+    QWidget* canvas = nullptr;
+    QPixmap photo;  // the poster drawn by the last render; null until one was drawn
+    bool hovered = false;
+    PosterCardLook look;  // what the last render drew
+
+private:
+    friend class PosterCanvas;
+    void paint(QPainter& p);
+    bool drew_photo_ = false;  // this render found a poster (else the plain fill)
+};
+
+}  // namespace hub

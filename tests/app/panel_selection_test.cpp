@@ -1,0 +1,230 @@
+// Selecting, deselecting and refreshing the panel in a fixture world: a temporary user
+// folder and a fake Steam library. Set HUB_PANEL_SCREENSHOT_DIR to keep pictures of the window.
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/hub_app.h"
+#include "core/fs_util.h"
+#include "platform/platform.h"
+#include "support/fake_registry.h"
+#include "support/steam_world.h"
+#include "support/temp_env.h"
+#include "ui/guided_mode.h"
+#include "ui/panel/selected_game_panel.h"
+
+namespace hub {
+namespace {
+
+int popup_pictures = 0;
+
+// Runs the event loop for `ms`, closing every modal popup that opens and keeping its texts.
+std::vector<std::string> pump(int ms) {
+    std::vector<std::string> seen;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            std::string texts;
+            for (QLabel* l : modal->findChildren<QLabel*>()) texts += l->text().toStdString() + "\n";
+            seen.push_back(texts);
+            const QString dir = qEnvironmentVariable("HUB_PANEL_SCREENSHOT_DIR");
+            if (!dir.isEmpty()) modal->grab().save(dir + QString("/popup_%1.png").arg(popup_pictures++));
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+            else modal->close();
+        }
+    });
+    closer.start(10);
+    while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return seen;
+}
+
+bool contains(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+class PanelSelectionTest : public test::HubTest {
+protected:
+    void SetUp() override {
+        test::HubTest::SetUp();
+        platform::start_recording_for_testing();
+    }
+    void TearDown() override {
+        app.reset();
+        platform::stop_recording_for_testing();
+        test::HubTest::TearDown();
+    }
+
+    // A Steam library; RE2 installed in it when `with_re2`.
+    void make_world(bool with_re2, const std::vector<std::string>& re2_files = {"re2.exe"}) {
+        test::SteamWorld steam(root() / "world");
+        const auto lib = steam.add_library("Games");
+        steam.write_library_list(std::vector<std::filesystem::path>{steam.steam(), lib});
+        if (with_re2) re2_root = steam.install(lib, "883710", "RESIDENT EVIL 2  BIOHAZARD RE2", re2_files);
+        test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
+        app = std::make_unique<HubApp>();
+        app->resize(1280, 1400);
+        app->show();
+        pump(50);
+    }
+
+    void screenshot(const std::string& name) {
+        const QString dir = qEnvironmentVariable("HUB_PANEL_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* target = modal ? modal : app->panel->selected_game_panel_container.data();
+        target->grab().save(dir + "/" + QString::fromStdString(name) + ".png");
+    }
+
+    std::unique_ptr<HubApp> app;
+    std::filesystem::path re2_root;
+};
+
+TEST_F(PanelSelectionTest, NothingSelectedAtStart) {
+    make_world(false);
+    app->refresh_details();
+    EXPECT_EQ(app->selected_title_var.str(), "Select a supported game");
+    EXPECT_EQ(app->selected_path_var.str(), "");
+    EXPECT_EQ(app->status_var.str(), "Selected Game Status: Select a game");
+    EXPECT_EQ(app->panel->status_texts(), std::vector<std::string>{"No supported game is currently selected."});
+    EXPECT_EQ(app->guide_step_var.str(), "STEP 1");
+    EXPECT_FALSE(app->panel->button("tarnvik_install")->isEnabled());
+}
+
+TEST_F(PanelSelectionTest, DetectedRe2ShowsItsViewAndTheNextStep) {
+    make_world(true, {"re2.exe", "openvr_api.dll"});
+    app->select_game("RE2");
+    const std::string root = app->detected_paths["RE2"].value_or("");
+    EXPECT_TRUE(same_path(root, path_utf8(re2_root)));
+    EXPECT_EQ(app->status_var.str(), "RE2: Selected");
+    EXPECT_EQ(app->selected_title_var.str(), "Resident Evil 2 Remake");
+    EXPECT_EQ(app->selected_path_var.str(), "Detected Steam folder: " + root);
+    const auto texts = app->panel->status_texts();
+    EXPECT_EQ(texts, (std::vector<std::string>{"Steam Detected", "Runtime: OpenVR", "Tarnvik Missing",
+                                               "Renderer Choice: Not selected"}));
+    EXPECT_EQ(app->guide_step_var.str(), "STEP 2");
+    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("renderer_normal"));
+    EXPECT_TRUE(app->panel->is_section_shown(app->panel->renderer_choice_frame));
+    EXPECT_TRUE(app->panel->is_section_shown(app->panel->selected_credit_frame));
+    EXPECT_FALSE(app->panel->is_section_shown(app->panel->re9_frame));
+    std::vector<std::string> credits;
+    for (QLabel* l : app->panel->selected_credit_frame->findChildren<QLabel*>())
+        if (!l->isHidden()) credits.push_back(l->text().toStdString());
+    EXPECT_TRUE(contains(credits, "Tarnvik"));
+    screenshot("re2_detected");
+
+    // No popup for a found game without a settings step yet.
+    EXPECT_TRUE(pump(250).empty());
+
+    // Choosing Normal moves the guide to the release check.
+    app->state.object_at("renderer_choices")["RE2"] = "Normal";
+    app->refresh_details();
+    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("tarnvik_check"));
+    EXPECT_EQ(app->panel->button("renderer_normal")->text().toStdString(), "Normal Renderer Selected");
+
+    // A second click deselects.
+    app->select_game("RE2");
+    EXPECT_FALSE(app->selected_game_key.has_value());
+    EXPECT_EQ(app->selected_title_var.str(), "Select a supported game");
+    EXPECT_EQ(app->status_var.str(), "Selected Game Status: Select a game");
+    screenshot("re2_deselected");
+}
+
+TEST_F(PanelSelectionTest, UndetectedRe2ShowsNotDetectedAndThePopupLater) {
+    make_world(false);
+    app->select_game("RE2");
+    EXPECT_EQ(app->status_var.str(), "RE2: Not detected");
+    EXPECT_EQ(app->selected_title_var.str(), "Resident Evil 2 Remake");
+    EXPECT_EQ(app->selected_path_var.str().rfind("Not detected. Supported platform: ", 0), 0u);
+    const auto texts = app->panel->status_texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "Resident Evil 2 Remake Not Detected");
+    EXPECT_EQ(app->guide_message_var.str(), "Game not detected");
+    screenshot("re2_not_detected");
+
+    // Nothing before 160 ms.
+    EXPECT_TRUE(pump(100).empty());
+    const auto popups = pump(200);
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_NE(popups[0].find("RE2 Not Detected"), std::string::npos) << popups[0];
+}
+
+TEST_F(PanelSelectionTest, FollowUpIsCancelledByDeselectionOrAnotherSelection) {
+    make_world(false);
+    app->select_game("RE2");
+    app->select_game("RE2");  // deselected within 160 ms
+    EXPECT_TRUE(pump(250).empty());
+
+    app->select_game("RE3");
+    app->select_game("RE8");  // only the last selection's popup appears
+    const auto popups = pump(250);
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_NE(popups[0].find("Village"), std::string::npos) << popups[0];
+}
+
+TEST_F(PanelSelectionTest, OtherLanesAreHandedToTheirRefresher) {
+    make_world(true, {"re2.exe"});
+    std::vector<std::string> calls;
+    app->lane_panel_hooks.refresh_di2_details = [&](const std::optional<std::string>& root) {
+        calls.push_back("refresh_di2_details:" + root.value_or("none"));
+    };
+    app->lane_panel_hooks.refresh_morlith_uevr_afw_section = [&](const std::string& key,
+                                                                 const std::optional<std::string>&) {
+        calls.push_back("afw:" + key);
+    };
+    app->lane_panel_hooks.update_di2_guided_step = [&](const std::optional<std::string>&) {
+        calls.push_back("update_di2_guided_step");
+    };
+    app->select_game("RE2");
+    ASSERT_TRUE(app->panel->is_section_shown(app->panel->renderer_choice_frame));
+    app->select_game("DI2");
+    EXPECT_TRUE(contains(calls, "refresh_di2_details:none"));
+    EXPECT_TRUE(contains(calls, "afw:DI2"));
+    EXPECT_TRUE(contains(calls, "update_di2_guided_step"));
+    for (QWidget* f : {app->panel->renderer_choice_frame.data(), app->panel->upscaler_frame.data(),
+                       app->panel->re9_frame.data(), app->panel->action_section.data()})
+        EXPECT_FALSE(app->panel->is_section_shown(f));
+    pump(250);  // the not-detected popup of DI2 is closed
+}
+
+TEST_F(PanelSelectionTest, StatusBannerAndLog) {
+    make_world(true, {"re2.exe"});
+    app->select_game("RE2");
+    app->set_status("  Detecting supported games...  ");
+    EXPECT_EQ(app->status_var.str(), "RE2: Detecting supported games...");
+    EXPECT_EQ(app->prominent_status_var.str(), "RE2: Detecting supported games...");
+    const auto order = app->panel->details_flow()->packed();
+    const auto banner = std::find(order.begin(), order.end(), app->panel->prominent_status_frame.data());
+    ASSERT_NE(banner, order.end());
+    ASSERT_NE(banner + 1, order.end());
+    EXPECT_EQ(*(banner + 1), app->panel->guide_frame.data());  // directly above the guide box
+    app->set_status("");
+    EXPECT_FALSE(app->panel->details_flow()->is_packed(app->panel->prominent_status_frame));
+
+    app->log("first line\nsecond", true);
+    app->log(std::string(200, 'x'));
+    EXPECT_EQ(app->activity_summary_var.str(), std::string(150, 'x'));
+    EXPECT_EQ(app->panel->activity_log_text->toPlainText().toStdString(),
+              "first line\nsecond\n" + std::string(200, 'x') + "\n");
+    pump(250);
+}
+
+TEST_F(PanelSelectionTest, HandlersNotYetBuiltSaySo) {
+    make_world(false);
+    app->panel->button("tarnvik_check")->run_command();
+    EXPECT_NE(app->activity_summary_var.str().find("not available yet"), std::string::npos);
+    app->panel->button("tarnvik_release_open")->run_command();
+    const auto launches = platform::recorded_launches();
+    ASSERT_FALSE(launches.empty());
+    EXPECT_EQ(launches.back().target, TARNVIK_RELEASE_PAGE);
+}
+
+}  // namespace
+}  // namespace hub
