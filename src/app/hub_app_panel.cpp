@@ -25,8 +25,6 @@
 
 namespace hub {
 
-std::optional<std::string> detect_game_path_for_selection(const std::string& game_key);  // panel_detect.cpp
-
 namespace {
 
 constexpr const char* NO_SELECTION_STATUS = "Selected Game Status: Select a game";
@@ -93,7 +91,7 @@ void HubApp::select_game(const std::string& game_key) {
         } else {
             root = detect_game_root(game_key);
         }
-        detected_paths[game_key] = root;
+        detected_paths.set(game_key, root);
         found = root.has_value();
     } catch (...) {
         found = false;  // the entry keeps its old value
@@ -159,10 +157,10 @@ std::optional<std::string> HubApp::get_selected_game_root() {
         const auto saved = state.get_optional_string("primed_gun_install_root");
         if (saved && !saved->empty() && validate_primed_gun_install(*saved, true)) {
             const std::string root = normalize_path(*saved);
-            detected_paths[key] = root;
+            detected_paths.set(key, root);
             return root;
         }
-        detected_paths[key] = std::nullopt;
+        detected_paths.set(key, std::nullopt);
         return std::nullopt;
     }
     if (key == "CRYSIS") return get_crysis_root();
@@ -172,17 +170,13 @@ std::optional<std::string> HubApp::get_selected_game_root() {
         {"VOIDBREAKER", &h.get_voidbreaker_root}, {"RETURNAL", &h.get_returnal_root},
         {"BLOODLINES2", &h.get_bloodlines2_root}, {"SUB2", &h.get_sub2_root}};
     if (const auto it = getters.find(key); it != getters.end()) return *it->second ? (*it->second)() : std::nullopt;
-    const auto it = detected_paths.find(key);
-    return it == detected_paths.end() ? std::nullopt : it->second;
+    return detected_paths.get(key);
 }
 
 bool HubApp::is_game_vr_ready(const std::string& game_key, const std::optional<std::string>& game_root) {
     if (game_key.empty()) return false;
     std::optional<std::string> root = game_root;
-    if (!root) {
-        const auto it = detected_paths.find(game_key);
-        if (it != detected_paths.end()) root = it->second;
-    }
+    if (!root) root = detected_paths.get(game_key);
     if (!folder_exists(root)) return false;
     const std::string& r = *root;
     const LanePanelHooks& h = lane_panel_hooks;
@@ -213,8 +207,7 @@ bool HubApp::is_game_vr_ready(const std::string& game_key, const std::optional<s
 }
 
 std::string HubApp::get_game_status_text(const std::string& game_key) {
-    std::optional<std::string> root;
-    if (const auto it = detected_paths.find(game_key); it != detected_paths.end()) root = it->second;
+    const std::optional<std::string> root = detected_paths.get(game_key);
     const bool present = folder_exists(root);
     if (game_key == "PRIMEDGUN")
         return present && validate_primed_gun_install(*root, true) ? "Primed Gun Ready" : "Click to install";
@@ -545,8 +538,7 @@ std::optional<std::string> HubApp::get_re4_vigembus_choice() { return get_vigemb
 std::optional<std::string> HubApp::get_re9_morlith_choice() { return hub::get_re9_morlith_choice(state); }
 
 std::optional<std::string> HubApp::get_re4_dlss_choice() {
-    std::optional<std::string> root;
-    if (const auto it = detected_paths.find("RE4"); it != detected_paths.end()) root = it->second;
+    std::optional<std::string> root = detected_paths.get("RE4");
     if (!root) root = get_selected_game_root();
     bool changed = false;
     auto choice = hub::get_re4_dlss_choice(state, root.value_or(""), &changed);
@@ -558,8 +550,7 @@ TarnvikUpdateState HubApp::get_tarnvik_update_state(const std::optional<std::str
                                                     const std::optional<std::string>& game_root) {
     const std::optional<std::string> key = game_key ? game_key : selected_game_key;
     std::optional<std::string> root = game_root;
-    if (!root && key)
-        if (const auto it = detected_paths.find(*key); it != detected_paths.end()) root = it->second;
+    if (!root && key) root = detected_paths.get(*key);
     return hub::get_tarnvik_update_state(key, root, state, release_data);
 }
 
@@ -611,7 +602,7 @@ void HubApp::on_open_tarnvik_release_page() {
 }
 
 std::optional<std::string> HubApp::detect_game_root(const std::string& game_key) {
-    return detect_game_path_for_selection(game_key);
+    return detect_game_path(game_key);
 }
 
 }  // namespace hub

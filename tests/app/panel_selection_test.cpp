@@ -101,7 +101,7 @@ TEST_F(PanelSelectionTest, NothingSelectedAtStart) {
 TEST_F(PanelSelectionTest, DetectedRe2ShowsItsViewAndTheNextStep) {
     make_world(true, {"re2.exe", "openvr_api.dll"});
     app->select_game("RE2");
-    const std::string root = app->detected_paths["RE2"].value_or("");
+    const std::string root = app->detected_paths.get("RE2").value_or("");
     EXPECT_TRUE(same_path(root, path_utf8(re2_root)));
     EXPECT_EQ(app->status_var.str(), "RE2: Selected");
     EXPECT_EQ(app->selected_title_var.str(), "Resident Evil 2 Remake");
