@@ -18,6 +18,7 @@
 #include "lanes/uevr/uevr_probes.h"
 #include "ui/panel/flow_buttons.h"
 #include "ui/panel/flow_visibility.h"
+#include "ui/panel/re_panel_view.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/panel/status_signature.h"
 
@@ -52,6 +53,11 @@ Json sorted_roots(const PlatformRoots& roots) {
 bool runtime_active(const std::string& root) {
     const std::string layout = detect_runtime_layout(root);
     return layout == RUNTIME_LAYOUT_OPENVR || layout == RUNTIME_LAYOUT_OPENXR;
+}
+
+// The stored driver choice only: the driver probe may take seconds and stays off the poll.
+std::optional<std::string> stored_re4_vigembus_choice(const HubState& state) {
+    return get_vigembus_choice(state, "re4_vigembus_choice", [] { return false; });
 }
 
 template <class F, class... A>
@@ -112,7 +118,14 @@ public:
             {"is_atomic_profile_installed",
              [](HubApp&, const std::string&, const std::string&) { return is_atomic_profile_installed(); }},
             {"is_tarnvik_installed", [](HubApp&, const std::string&, const std::string& r) { return is_tarnvik_installed(r); }},
-            {"is_game_vr_ready", [](HubApp& a, const std::string& k, const std::string& r) { return a.is_game_vr_ready(k, r); }},
+            {"is_game_vr_ready",
+             [](HubApp& a, const std::string& k, const std::string& r) {
+                 if (k != "RE4") return a.is_game_vr_ready(k, r);
+                 // RE4's ready test asks for the driver choice; the poll reads the stored one only.
+                 ReChoices choices;
+                 choices.re4_vigembus_choice = [&a] { return stored_re4_vigembus_choice(a.state); };
+                 return is_re_game_vr_ready(k, r, choices);
+             }},
             {"is_upscaler_installed", [](HubApp&, const std::string&, const std::string& r) { return is_upscaler_installed(r); }},
             {"is_reloaded_addon_installed",
              [](HubApp&, const std::string& k, const std::string& r) { return is_reloaded_addon_installed(k, r); }},
@@ -150,8 +163,7 @@ public:
         if (name == "get_installed_re9_controller_profile") return get_installed_re9_controller_profile(root);
         if (name == "get_installed_re4_controller_profile") return get_installed_re4_controller_profile(root);
         if (name == "get_re4_vigembus_choice") {
-            // The stored choice only: the driver probe may take seconds and stays off the poll.
-            const auto choice = get_vigembus_choice(app_.state, "re4_vigembus_choice", [] { return false; });
+            const auto choice = stored_re4_vigembus_choice(app_.state);
             return choice ? Json(*choice) : Json();
         }
         if (name == "get_re4_dlss_choice") {
