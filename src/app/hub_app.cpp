@@ -1,4 +1,5 @@
 #include "app/hub_app.h"
+#include "app/hub_app_update.h"
 
 #include <QApplication>
 #include <QImage>
@@ -61,6 +62,7 @@ void TimerHandle::cancel() {
 }
 
 HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
+    update_controller = new HubUpdateController(*this);
     // The taskbar identity; a failure only costs the grouping of taskbar buttons.
     try {
         set_windows_app_user_model_id();

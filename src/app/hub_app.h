@@ -45,6 +45,7 @@
 namespace hub {
 
 class StyleBook;
+class HubUpdateController;  // update and shortcut buttons (app/hub_app_update.h)
 class CatalogCard;          // a card of the grid (poster card or second-view card), ui/poster_card.h
 class ModeSwitch;
 class SmoothSupportButton;
@@ -191,6 +192,7 @@ public:
     int hub_update_alert_pulse_index = 0;
     int hub_update_alert_pulse_steps = 42;
     int hub_update_alert_pulse_interval_ms = 80;
+    HubUpdateController* update_controller = nullptr;  // a child of the window
 
     // ---------------------------------------------------------------- styles and icon
     StyleBook* style = nullptr;

@@ -12,9 +12,7 @@ void HubApp::reset_uninstalled_renderer_choices() {}
 void HubApp::on_root_focus_in(QWidget*) {}
 
 void HubApp::maybe_show_welcome() {}
-void HubApp::report_hub_update_phase4_result() {}
 void HubApp::schedule_ron_mystery_reveal_refresh() {}
-void HubApp::run_quiet_startup_hub_update_check() {}
 
 
 void HubApp::show_ron_mystery_popup() {}
@@ -22,7 +20,6 @@ std::string HubApp::adjust_chihuahua_step_text(const std::string& text, const st
     return text;
 }
 void HubApp::refresh_header_image() {}
-void HubApp::refresh_hub_update_button() {}
 void HubApp::set_catalog_view(const std::string&) {}
 std::vector<std::string> HubApp::get_quillfen_game_keys() { return {}; }
 CatalogCard* HubApp::create_quillfen_card(QWidget*, const std::string&) { return nullptr; }

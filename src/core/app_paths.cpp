@@ -108,6 +108,8 @@ std::string app_data_roaming() {
     return {};
 }
 
+std::string user_home_dir() { return home_dir(); }
+
 std::string user_profile_dir() {
     if (auto v = env_value("USERPROFILE")) return *v;
     if (auto v = env_value("HOME")) return *v;

@@ -32,4 +32,5 @@ std::string normalize_path(const std::string& path);
 std::string local_app_data_base();  // LOCALAPPDATA, else home
 std::string app_data_roaming();     // APPDATA, else "" when unset
 std::string user_profile_dir();     // USERPROFILE, else HOME, else ""
+std::string user_home_dir();        // the platform's home folder, "" when unknown
 }  // namespace hub

@@ -25,6 +25,18 @@ constexpr std::size_t ERROR_BODY_LIMIT = 64 * 1024;
 
 std::once_flag g_curl_once;
 std::atomic<long long> g_timeout_override{0};  // milliseconds; 0: none
+std::atomic<bool> g_loopback_only{false};
+
+bool is_loopback_url(const std::string& url) {
+    const auto scheme_end = url.find("://");
+    if (scheme_end == std::string::npos) return false;
+    std::string host = url.substr(scheme_end + 3);
+    host = host.substr(0, host.find_first_of("/?#"));
+    if (const auto at = host.rfind('@'); at != std::string::npos) host = host.substr(at + 1);
+    if (!host.empty() && host.front() == '[') return host.rfind("[::1]", 0) == 0;
+    host = host.substr(0, host.find(':'));
+    return host == "127.0.0.1" || iequals(host, "localhost");
+}
 
 void ensure_curl_initialised() {
     std::call_once(g_curl_once, [] {
@@ -171,6 +183,9 @@ std::string seconds_text(std::chrono::milliseconds ms) {
 // `sink_failure` is rethrown when the sink stopped the transfer.
 void perform(const HttpRequest& request, Transfer& t, std::exception_ptr& sink_failure,
              std::string* effective_url = nullptr) {
+    if (g_loopback_only.load() && !is_loopback_url(request.url)) {
+        throw HubError("Network access outside this machine is switched off for tests: " + request.url);
+    }
     ensure_curl_initialised();
     std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
     if (!handle) throw HubError("The network request could not be started.");
@@ -385,6 +400,8 @@ void download_file_with_progress(const std::string& url, const std::string& dest
     http_download({url, {{"User-Agent", APP_TITLE}, {"Accept", "*/*"}}, DOWNLOAD_WITH_PROGRESS_TIMEOUT}, dest_path,
                   progress_callback);
 }
+
+void set_loopback_only_for_testing(bool on) { g_loopback_only.store(on); }
 
 void set_http_timeout_override_for_testing(std::optional<std::chrono::milliseconds> timeout) {
     g_timeout_override.store(timeout ? std::max<long long>(1, timeout->count()) : 0);

@@ -80,6 +80,8 @@ void download_file_with_progress(const std::string& url, const std::string& dest
 std::optional<std::string> download_progress_text(std::uint64_t received, std::uint64_t total, int& last_percent);
 
 // Test switch: replaces every time-out (connection and stall) while set.
+// Test switch: every request to a host other than this machine raises at once.
+void set_loopback_only_for_testing(bool on);
 void set_http_timeout_override_for_testing(std::optional<std::chrono::milliseconds> timeout);
 
 }  // namespace hub

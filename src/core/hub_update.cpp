@@ -12,6 +12,7 @@
 #include "core/digest.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/file_probe.h"
 #include "core/hosts.h"
 #include "core/http.h"
 #include "core/registry.h"
@@ -20,41 +21,13 @@
 namespace hub {
 namespace {
 
-std::optional<std::string> env_value(const char* name) {
-    auto v = platform::get_env(name);
-    if (v && !v->empty()) return v;
-    return std::nullopt;
-}
-
-// The user's home folder as the platform names it.
-std::string home_dir() {
-#ifdef _WIN32
-    if (auto v = env_value("USERPROFILE")) return *v;
-    if (auto v = env_value("HOME")) return *v;
-#else
-    if (auto v = env_value("HOME")) return *v;
-    if (auto v = env_value("USERPROFILE")) return *v;
-#endif
-    return {};
-}
-
-bool is_dir(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_directory(p, ec);
-}
-
-bool is_file(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_regular_file(p, ec);
-}
-
 bool is_hex64(const std::string& s) {
     return s.size() == 64 && std::all_of(s.begin(), s.end(), [](unsigned char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
            });
 }
 
-std::string zip_error_text(int code) {
+[[maybe_unused]] std::string zip_error_text(int code) {
     zip_error_t err;
     zip_error_init_with_code(&err, code);
     std::string text = zip_error_strerror(&err);
@@ -68,9 +41,25 @@ struct ZipCloser {
 
 // Names of the archive's entries that are not folders; raises with the reader's error.
 std::vector<std::string> list_zip_files(const std::string& path) {
+#if defined(_WIN32)
+    // Through the wide name, so any user folder works.
+    zip_error_t error;
+    zip_error_init(&error);
+    const std::wstring wide = to_path(path).wstring();
+    zip_source_t* src = zip_source_win32w_create(wide.c_str(), 0, -1, &error);
+    std::unique_ptr<zip_t, ZipCloser> za(src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr);
+    if (!za) {
+        if (src) zip_source_free(src);
+        const std::string why = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw HubError(why);
+    }
+    zip_error_fini(&error);
+#else
     int err = 0;
     std::unique_ptr<zip_t, ZipCloser> za(zip_open(path.c_str(), ZIP_RDONLY, &err));
     if (!za) throw HubError(zip_error_text(err));
+#endif
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
     if (count < 0) throw HubError(zip_strerror(za.get()));
     std::vector<std::string> names;
@@ -154,12 +143,13 @@ std::string get_hub_update_url(const Json& manifest) {
 }
 
 std::string get_user_downloads_dir() {
-    const std::string home = home_dir();
+    const std::string home = user_home_dir();
     const fs::path in_home = to_path(home) / "Downloads";
-    if (!home.empty() && is_dir(in_home)) return normalize_path(path_utf8(in_home));
-    const std::string profile = env_value("USERPROFILE").value_or(home);
+    if (!home.empty() && path_is_dir(in_home)) return normalize_path(path_utf8(in_home));
+    std::string profile = user_profile_dir();
+    if (profile.empty()) profile = home;
     const fs::path in_profile = to_path(profile) / "Downloads";
-    if (!profile.empty() && is_dir(in_profile)) return normalize_path(path_utf8(in_profile));
+    if (!profile.empty() && path_is_dir(in_profile)) return normalize_path(path_utf8(in_profile));
     return normalize_path(home);
 }
 
@@ -183,9 +173,9 @@ std::optional<std::string> find_downloaded_hub_update_zip(const Json& manifest) 
         const std::string expected = get_expected_hub_update_zip_filename(manifest);
         if (expected.empty()) return std::nullopt;
         const fs::path downloads = to_path(get_user_downloads_dir());
-        if (!is_dir(downloads)) return std::nullopt;
+        if (!path_is_dir(downloads)) return std::nullopt;
         const fs::path exact = downloads / to_path(expected);
-        if (is_file(exact)) return normalize_path(path_utf8(exact));
+        if (path_is_file(exact)) return normalize_path(path_utf8(exact));
 
         std::optional<fs::path> best;
         fs::file_time_type best_time{};
@@ -221,7 +211,7 @@ bool is_bare_file_name(const std::string& name) {
 
 HubUpdateZipValidation validate_hub_update_zip(const std::string& zip_path, const Json& manifest) {
     const std::string path = normalize_path(zip_path);
-    if (trim_text(zip_path).empty() || !is_file(to_path(path))) {
+    if (trim_text(zip_path).empty() || !path_is_file(to_path(path))) {
         throw HubError("The selected Hub update ZIP was not found.");
     }
     const std::string filename = path_utf8(to_path(path).filename());
@@ -280,7 +270,7 @@ HubUpdateZipValidation validate_hub_update_zip(const std::string& zip_path, cons
 
 bool saved_hub_update_zip_matches_manifest(const std::string& zip_path, const Json& manifest) {
     try {
-        if (zip_path.empty() || !is_file(to_path(zip_path))) return false;
+        if (zip_path.empty() || !path_is_file(to_path(zip_path))) return false;
         const std::string expected = get_expected_hub_update_zip_filename(manifest);
         if (expected.empty()) return true;
         return hub_update_zip_name_matches(path_utf8(to_path(zip_path).filename()), expected);

@@ -7,6 +7,7 @@
 
 #include "core/app_paths.h"
 #include "core/errors.h"
+#include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/hub_update.h"
 #include "core/json_file.h"
@@ -24,15 +25,6 @@ double now_epoch() {
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
-bool is_dir(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_directory(p, ec);
-}
-
-bool is_file(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_regular_file(p, ec);
-}
 
 bool is_dot_name(const std::string& name) { return name.empty() || name == "." || name == ".."; }
 
@@ -132,7 +124,7 @@ std::string get_hub_update_version_dir(const std::string& version) {
 }
 
 void safe_remove_hub_update_version_dir(const std::string& version_dir) {
-    if (version_dir.empty() || !is_dir(to_path(version_dir))) return;
+    if (version_dir.empty() || !path_is_dir(to_path(version_dir))) return;
     const std::string dir = normalize_path(version_dir);
     if (!is_path_inside_folder(dir, get_hub_versions_dir())) {
         throw HubError("Refusing to remove a folder outside the Hub Versions directory.");
@@ -175,7 +167,7 @@ std::string find_extracted_hub_exe(const std::string& install_dir, const std::st
     if (name.empty()) name = HUB_DEFAULT_EXE_NAME;
     const fs::path root = to_path(install_dir);
     const fs::path direct = root / to_path(name);
-    if (is_bare_file_name(name) && is_file(direct)) return path_utf8(direct);
+    if (is_bare_file_name(name) && path_is_file(direct)) return path_utf8(direct);
 
     std::string best;
     std::size_t best_depth = 0;
@@ -213,7 +205,7 @@ HubUpdateInstallResult install_hub_update_side_by_side(const std::string& zip_pa
 HubUpdateInstallResult install_hub_update_side_by_side(const std::string& zip_path, const Json& manifest,
                                                        const std::string& running_exe) {
     const std::string original = normalize_path(zip_path);
-    if (trim_text(zip_path).empty() || !is_file(to_path(original))) {
+    if (trim_text(zip_path).empty() || !path_is_file(to_path(original))) {
         throw HubError("The selected Hub update ZIP was not found.");
     }
     // The ZIP that passes the digest check is the one extracted: a private copy that
@@ -244,7 +236,7 @@ HubUpdateInstallResult install_hub_update_side_by_side(const std::string& zip_pa
                        "was not installed.\n\nFolder: " +
                        version_dir);
     }
-    if (is_dir(to_path(version_dir))) safe_remove_hub_update_version_dir(version_dir);
+    if (path_is_dir(to_path(version_dir))) safe_remove_hub_update_version_dir(version_dir);
     safe_makedirs(version_dir);
 
     try {
@@ -303,7 +295,7 @@ std::string get_running_hub_update_version_root(const std::string& exe_path) {
         const std::string first = path_utf8(*rel.begin());
         if (is_dot_name(first)) return {};
         const std::string root = normalize_path(path_utf8(to_path(versions) / to_path(first)));
-        if ((exe_dir == root || is_path_inside_folder(exe_dir, root)) && is_dir(to_path(root))) return root;
+        if ((exe_dir == root || is_path_inside_folder(exe_dir, root)) && path_is_dir(to_path(root))) return root;
         return {};
     } catch (...) {
         return {};
@@ -312,14 +304,14 @@ std::string get_running_hub_update_version_root(const std::string& exe_path) {
 
 bool is_safe_updater_created_version_dir(const std::string& path) {
     try {
-        if (path.empty() || !is_dir(to_path(path))) return false;
+        if (path.empty() || !path_is_dir(to_path(path))) return false;
         const std::string dir = normalize_path(path);
         const std::string versions = get_hub_versions_dir();
         if (!is_path_inside_folder(dir, versions)) return false;
         if (normalize_path(path_utf8(to_path(dir).parent_path())) != versions) return false;
         if (is_dot_name(trim_text(path_utf8(to_path(dir).filename())))) return false;
         const fs::path marker = to_path(dir) / HUB_UPDATE_MARKER_FILE;
-        if (!is_file(marker)) return false;
+        if (!path_is_file(marker)) return false;
         const Json data = load_json_file(path_utf8(marker), Json::object());
         if (!data.is_object()) return false;
         const auto it = data.find("installed_by");
@@ -347,7 +339,7 @@ std::pair<std::vector<std::string>, std::vector<std::string>> cleanup_old_hub_up
     }
     for (const fs::path& child : children) {
         const std::string name = path_utf8(child.filename());
-        if (!is_dir(child)) continue;
+        if (!path_is_dir(child)) continue;
         const std::string path = normalize_path(path_utf8(child));
         if (path == current || !is_safe_updater_created_version_dir(path)) {
             skipped.push_back(name);

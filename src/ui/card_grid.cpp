@@ -305,7 +305,7 @@ std::string CardGrid::get_saved_card_filter_label() {
 }
 
 bool CardGrid::is_game_visible_in_current_card_filter(const std::string& game_key) const {
-    const auto root = app_.detected_paths.get(game_key);
+    const std::optional<std::string> root = app_.detected_paths.get(game_key);
     const bool detected = root && !root->empty();
     return is_game_visible_in_card_filter(game_key, get_card_filter_mode(), detected);
 }
@@ -322,7 +322,7 @@ int CardGrid::calculate_card_columns(std::optional<int> detected_count, std::opt
     if (!detected_count) {
         int n = 0;
         for (const std::string& key : game_keys()) {
-            const auto root = app_.detected_paths.get(key);
+            const std::optional<std::string> root = app_.detected_paths.get(key);
             if (root && !root->empty()) ++n;
         }
         detected_count = n;

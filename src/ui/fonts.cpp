@@ -15,11 +15,11 @@ QFont make_font(const QStringList& families, QFont::StyleHint hint, double point
 }  // namespace
 
 QFont ui_font(double points, bool bold) {
-    return make_font({"Segoe UI", "DejaVu Sans"}, QFont::SansSerif, points, bold);
+    return make_font({"Segoe UI", "Liberation Sans", "DejaVu Sans"}, QFont::SansSerif, points, bold);
 }
 
 QFont mono_font(double points, bool bold) {
-    return make_font({"Consolas", "DejaVu Sans Mono"}, QFont::Monospace, points, bold);
+    return make_font({"Consolas", "Liberation Mono", "DejaVu Sans Mono"}, QFont::Monospace, points, bold);
 }
 
 QFont symbol_font(double points, bool bold) {

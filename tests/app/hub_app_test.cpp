@@ -23,14 +23,18 @@
 namespace hub {
 namespace {
 
+// Started before the window is built, as its timers are armed while it is built.
+struct StartClock {
+    StartClock() { clock.start(); }
+    QElapsedTimer clock;
+};
+
 // Records what the later features would have drawn.
-class RecordingHubApp : public HubApp {
+class RecordingHubApp : public StartClock, public HubApp {
 public:
     std::vector<std::string> logged;
     std::vector<std::pair<std::string, qint64>> timers;
-    QElapsedTimer clock;
 
-    RecordingHubApp() { clock.start(); }
     void append_activity_log(const std::string& text, bool) override { logged.push_back(text); }
     void maybe_show_welcome() override { timers.emplace_back("welcome", clock.elapsed()); }
     void report_hub_update_phase4_result() override { timers.emplace_back("phase4", clock.elapsed()); }

@@ -251,3 +251,16 @@ TEST_F(HttpTest, TestOriginReplacesOnlyFixedHosts) {
 
 }  // namespace
 }  // namespace hub
+
+namespace hub {
+namespace {
+// Tests must never leave this machine, even when the code under test builds a public address.
+TEST_F(HttpTest, RequestsBeyondLoopbackRaiseAtOnceInTests) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(github_request("https://api.github.com/repos/x/y/releases/latest"), HubError);
+    EXPECT_THROW(download_file("https://downloads.example/file.zip", (root() / "f.zip").string()), HubError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_FALSE(std::filesystem::exists(root() / "f.zip"));
+}
+}  // namespace
+}  // namespace hub

@@ -4,6 +4,7 @@
 #include <random>
 #include <sstream>
 
+#include "core/http.h"
 #include "platform/platform.h"
 
 namespace hub::test {
@@ -58,6 +59,8 @@ void HubTest::SetUp() {
     set_env("ORVANDEL_HUB_LAUNCH_LOG", std::nullopt);
     platform::reload_seams();
     platform::force_windows_mode_for_testing(std::nullopt);
+    // No test reaches beyond loopback, whatever the code under test asks for.
+    set_loopback_only_for_testing(true);
 }
 
 void HubTest::TearDown() {

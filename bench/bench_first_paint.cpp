@@ -1,0 +1,61 @@
+// The hub's start as main() does it, stopped at the first paint of a poster card.
+// Prints "first_paint_epoch <seconds>" (wall clock) and "in_process_ms <ms since main>",
+// then quits. bench/first_paint.sh runs it under Xvfb and adds the time before main().
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "app/hub_app.h"
+#include "core/app_paths.h"
+#include "lanes/lane_detectors.h"
+#include "platform/platform.h"
+#include "ui/poster_card.h"
+
+namespace {
+class FirstCardPaint : public QObject {
+public:
+    explicit FirstCardPaint(QElapsedTimer& since_main) : since_main_(since_main) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!seen_ && event->type() == QEvent::Paint && watched->parent() &&
+            dynamic_cast<hub::PosterCard*>(watched->parent())) {
+            seen_ = true;
+            // Right after this paint and its flush to the screen.
+            QTimer::singleShot(0, [this] {
+                const double now = std::chrono::duration<double>(
+                                       std::chrono::system_clock::now().time_since_epoch())
+                                       .count();
+                std::printf("first_paint_epoch %.6f\nin_process_ms %lld\n", now,
+                            static_cast<long long>(since_main_.elapsed()));
+                std::fflush(stdout);
+                QApplication::quit();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QElapsedTimer& since_main_;
+    bool seen_ = false;
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer since_main;
+    since_main.start();
+    hub::platform::enable_dpi_awareness();
+    hub::HubApplication app(argc, argv);
+    hub::set_resource_dir(QCoreApplication::applicationDirPath().toStdString());
+    hub::install_lane_detectors();
+    FirstCardPaint probe(since_main);
+    app.installEventFilter(&probe);
+
+    auto window = std::make_unique<hub::HubApp>();
+    app.set_main_window(window.get());
+    window->show();
+    return app.exec();
+}

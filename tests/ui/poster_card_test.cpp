@@ -1,0 +1,132 @@
+#include <QEvent>
+#include <QSize>
+#include <gtest/gtest.h>
+
+#include "core/registry.h"
+#include "hub_app_fixture.h"
+#include "ui/poster_card.h"
+
+namespace hub {
+namespace {
+
+TEST(PosterCardMaths, CoverFitScalesToCoverAndCropsTheCentre) {
+    struct Case {
+        QSize image;
+        QSize scaled;
+        QRect crop;
+    } cases[] = {
+        {{1000, 1000}, {285, 285}, QRect(47, 0, 190, 285)},  // wide: columns 47 to 237
+        {{190, 400}, {190, 400}, QRect(0, 57, 190, 285)},    // tall: rows 57 to 342
+        {{380, 570}, {190, 285}, QRect(0, 0, 190, 285)},     // the card's own ratio
+        {{1920, 1080}, {506, 285}, QRect(158, 0, 190, 285)},
+    };
+    for (const Case& c : cases) {
+        const CoverFit fit = cover_fit(c.image, QSize(190, 285));
+        EXPECT_EQ(fit.scaled, c.scaled) << c.image.width() << "x" << c.image.height();
+        EXPECT_EQ(fit.crop, c.crop) << c.image.width() << "x" << c.image.height();
+    }
+}
+
+TEST(PosterCardMaths, ShadeDarkensTowardsTheBottom) {
+    EXPECT_EQ(card_shade_alpha(0, 285), 35);
+    EXPECT_EQ(card_shade_alpha(284, 285), 219);
+    QImage white(4, 100, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const QImage shaded = shade_card_image(white, 0.62);
+    // 255 * 0.62 * (1 - 35/255) at the top; the bottom row keeps about 14 %.
+    EXPECT_EQ(qRed(shaded.pixel(0, 0)), int(255 * 0.62 * (1 - 35 / 255.0)));
+    EXPECT_LT(qRed(shaded.pixel(0, 99)), qRed(shaded.pixel(0, 50)));
+}
+
+TEST(PosterCardLook, StatesGiveBrightnessBorderAndBadges) {
+    const GameProfile& sh2 = get_game_profile("SH2");
+    struct Case {
+        const char* name;
+        bool selected, ready, hovered, color_blind;
+        double brightness;
+        const char* border;
+        int width;
+        const char* ready_label;
+        const char* selected_badge;
+    } cases[] = {
+        {"idle", false, false, false, false, 0.62, "#3a3a3a", 2, "", ""},
+        {"hovered", false, false, true, false, 0.78, "#d61f26", 2, "", ""},
+        {"selected", true, false, false, false, 0.9, "#d61f26", 4, "", "#d61f26"},
+        {"selected hovered", true, false, true, false, 0.9, "#d61f26", 4, "", "#d61f26"},
+        {"ready", false, true, false, false, 0.62, "#1f6f36", 4, "UEVR READY", ""},
+        {"ready hovered", false, true, true, false, 0.78, "#1f6f36", 4, "UEVR READY", ""},
+        {"ready selected", true, true, false, false, 0.9, "#1f6f36", 4, "UEVR READY", "#1f6f36"},
+        {"colour-blind hovered", false, false, true, true, 0.78, "#2d7ff9", 2, "", ""},
+        {"colour-blind ready selected", true, true, false, true, 0.9, "#b88700", 4, "UEVR READY", "#b88700"},
+        {"colour-blind idle", false, false, false, true, 0.62, "#3a3a3a", 2, "", ""},
+    };
+    for (const Case& c : cases) {
+        PosterCardInputs in{.game_key = "SH2", .selected = c.selected, .vr_ready = c.ready, .hovered = c.hovered,
+                            .color_blind = c.color_blind, .status_text = "UEVR Ready"};
+        const PosterCardLook look = poster_card_look(sh2, in);
+        EXPECT_DOUBLE_EQ(look.brightness, c.brightness) << c.name;
+        EXPECT_EQ(look.border_color, c.border) << c.name;
+        EXPECT_EQ(look.border_width, c.width) << c.name;
+        EXPECT_EQ(look.ready_label, c.ready_label) << c.name;
+        EXPECT_EQ(look.selected_badge_color, c.selected_badge) << c.name;
+        EXPECT_EQ(look.title, "Silent Hill 2 Remake") << c.name;
+    }
+}
+
+TEST(PosterCardLook, ImagesAndTitlesPerGame) {
+    const GameProfile& ron = get_game_profile("RON");
+    EXPECT_EQ(poster_card_look(ron, {.game_key = "RON"}).image, "RoN-a.jpg");
+    const PosterCardLook ready = poster_card_look(ron, {.game_key = "RON", .vr_ready = true});
+    EXPECT_EQ(ready.image, "RoN-b.jpg");
+    EXPECT_EQ(ready.ready_label, "VR READY");
+    EXPECT_EQ(poster_card_look(get_game_profile("RE2"), {.game_key = "RE2", .vr_ready = true}).image, "RE2.jpg");
+
+    // The locked card: mystery texts and image, never selected or ready.
+    const PosterCardLook locked =
+        poster_card_look(ron, {.game_key = "RON", .locked = true, .selected = true, .vr_ready = true});
+    EXPECT_EQ(locked.image, READY_OR_NOT_MYSTERY_CARD);
+    EXPECT_EQ(locked.title, "Mystery Game");
+    EXPECT_EQ(locked.status, "Unlocks Jun 11 \u2022 10AM PT / 6PM UK");
+    EXPECT_EQ(locked.border_color, "#3a3a3a");
+    EXPECT_EQ(locked.border_width, 2);
+    EXPECT_TRUE(locked.ready_label.empty());
+    EXPECT_TRUE(locked.selected_badge_color.empty());
+}
+
+using PosterCardWidget = test::HubAppTest;
+
+TEST_F(PosterCardWidget, HoverRedrawsWithoutReadingThePosterAgain) {
+    write_poster("SH2.jpg");
+    HubApp& hub = start();
+    ASSERT_TRUE(hub.card_widgets.count("SH2"));
+    auto* card = static_cast<PosterCard*>(hub.card_widgets.at("SH2"));
+    const int decoded = PosterImageCache::instance().decode_count();
+    EXPECT_FALSE(card->photo.isNull());
+
+    for (int i = 0; i < 3; ++i) {
+        card->on_enter();
+        EXPECT_DOUBLE_EQ(card->look.brightness, 0.78);
+        EXPECT_EQ(card->look.border_color, "#d61f26");
+        card->on_leave();
+        EXPECT_DOUBLE_EQ(card->look.brightness, 0.62);
+        EXPECT_EQ(card->look.border_color, "#3a3a3a");
+    }
+    hub.populate_cards();  // a rebuild makes new cards from the kept images
+    EXPECT_EQ(PosterImageCache::instance().decode_count(), decoded);
+}
+
+TEST_F(PosterCardWidget, MissingOrBrokenPosterDrawsThePlainFill) {
+    std::filesystem::create_directories(root() / "resources" / "Assets" / "Cards");
+    std::ofstream(root() / "resources" / "Assets" / "Cards" / "RE2.jpg") << "not an image";
+    HubApp& hub = start();
+    for (const char* key : {"RE2", "RE3"}) {  // unreadable, missing
+        auto* card = static_cast<PosterCard*>(hub.card_widgets.at(key));
+        EXPECT_TRUE(card->photo.isNull()) << key;
+        EXPECT_EQ(card->grab().toImage().pixelColor(card->card_width / 2, card->card_height / 4),
+                  QColor("#111111"))
+            << key;
+    }
+}
+
+}  // namespace
+}  // namespace hub
