@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
@@ -35,6 +36,7 @@
 #include "ui/colors.h"
 #include "ui/guided_mode.h"
 #include "ui/observable.h"
+#include "ui/page_layout.h"
 #include "ui/popups.h"
 #include "ui/panel/flow_handlers.h"
 #include "ui/panel/lane_panel_hooks.h"
@@ -42,12 +44,19 @@
 #include "ui/panel/flow_visibility.h"
 #include "ui/panel/panel_action_hooks.h"
 
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
 namespace hub {
 
 class StyleBook;
+class ActivityLog;
 class HubUpdateController;  // update and shortcut buttons (app/hub_app_update.h)
 class CatalogCard;          // a card of the grid (poster card or second-view card), ui/poster_card.h
 class ModeSwitch;
+class Packer;
 class SmoothSupportButton;
 
 inline constexpr const char* CATALOG_VIEW_VR_HUB = "vr_hub";
@@ -172,17 +181,35 @@ public:
     std::optional<std::string> guide_active_color;  // base colour of the running pulse; none: no pulse
     std::string guide_active_step_text;             // the text on the highlighted buttons' badges
 
-    // ---------------------------------------------------------------- page (set by build_ui)
-    QPointer<QScrollArea> main_canvas;  // the scrolling page; guided mode scrolls it
+    // ---------------------------------------------------------------- feature controllers
+    CardGrid* cards = new CardGrid(*this);      // catalog frame, filter and grid
+    GuidedMode* guided = new GuidedMode(*this);  // guide box, highlights and the guided-button registry
+
+    // ---------------------------------------------------------------- page, header, cards, top row
+    // (hub_app_layout.cpp). Each row's Packer keeps the pack order its frame was filled in.
+    QPointer<ScrollPage> main_canvas;    // the scrolling canvas; guided mode scrolls it
+    QPointer<QWidget> main_window;       // the page frame the canvas carries
+    std::shared_ptr<Packer> page_packer;  // the page's sections, top to bottom
+    QPointer<QLabel> header_label;
+    QPixmap header_photo;                 // null when no header image could be loaded
+    QPointer<QFrame> top_buttons_row;
+    std::shared_ptr<Packer> top_buttons_packer;
+    QPointer<QFrame> mode_switch_area;
+    std::shared_ptr<Packer> mode_switch_packer;
     QPointer<ModeSwitch> guided_toggle;
     QPointer<ModeSwitch> color_blind_toggle;
+    QPointer<QFrame> support_button_area;
+    std::shared_ptr<Packer> support_button_packer;  // packs from the right edge leftward
     QPointer<SmoothSupportButton> support_button;
     QPointer<SmoothSupportButton> shortcut_button;
     QPointer<SmoothSupportButton> hub_update_button;
 
-    // ---------------------------------------------------------------- feature controllers
-    CardGrid* cards = new CardGrid(*this);      // catalog frame, filter and grid
-    GuidedMode* guided = new GuidedMode(*this);  // guide box, highlights and the guided-button registry
+    // ---------------------------------------------------------------- activity log (hub_app_layout.cpp)
+    QPointer<ActivityLog> activity_frame;
+    QPointer<QWidget> activity_header;
+    QPointer<QPushButton> log_toggle_button;
+    QPointer<QWidget> log_body;
+    QPointer<QPlainTextEdit> output;
 
     // ---------------------------------------------------------------- self-update
     bool hub_update_check_in_progress = false;
@@ -242,6 +269,22 @@ public:
     void clear_selected_status_banner();
     void log(const std::string& text, bool clear = false);
     void handle_error(const std::string& message);
+
+    // Page, header, status cards and top row (hub_app_layout.cpp). Each builds into `parent`.
+    void build_header(QWidget* parent);
+    void build_status_cards(QWidget* parent);
+    void build_top_buttons(QWidget* parent);
+    std::string get_active_header_image_path() const;
+    QPixmap load_header_photo() const;
+    // refresh_header_image (declared with the hooks) is defined with the page.
+    void on_support_orvandel();
+    // Makes a top-row button (design width, colour role) and packs it left of the buttons
+    // packed before it, with `gap_right` pixels on its right.
+    SmoothSupportButton* add_top_row_button(const QString& text, std::function<void()> command, int width,
+                                            const std::string& color_role, int gap_right);
+    // Activity log (hub_app_layout.cpp).
+    void build_activity_log(QWidget* parent);
+    void toggle_activity_log();
 
     // ---------------------------------------------------------------- hooks (filled later)
     // Start-up.

@@ -14,12 +14,10 @@ void HubApp::on_root_focus_in(QWidget*) {}
 void HubApp::maybe_show_welcome() {}
 void HubApp::schedule_ron_mystery_reveal_refresh() {}
 
-
 void HubApp::show_ron_mystery_popup() {}
 std::string HubApp::adjust_chihuahua_step_text(const std::string& text, const std::optional<std::string>&) {
     return text;
 }
-void HubApp::refresh_header_image() {}
 void HubApp::set_catalog_view(const std::string&) {}
 std::vector<std::string> HubApp::get_quillfen_game_keys() { return {}; }
 CatalogCard* HubApp::create_quillfen_card(QWidget*, const std::string&) { return nullptr; }

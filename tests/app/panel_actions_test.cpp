@@ -114,7 +114,7 @@ protected:
         pump(30);
     }
 
-    std::string log_text() const { return app->panel->activity_log_text->toPlainText().toStdString(); }
+    std::string log_text() const { return app->output ? app->output->toPlainText().toStdString() : std::string(); }
     std::vector<std::string> runtime_items() const {
         std::vector<std::string> out;
         for (const std::string& t : app->panel->status_texts())
