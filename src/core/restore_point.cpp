@@ -1,20 +1,15 @@
 #include "core/restore_point.h"
 
-#include <chrono>
 #include <system_error>
 
 #include "core/app_paths.h"
+#include "core/clock.h"
 #include "core/fs_util.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
 
 namespace hub {
 namespace {
-
-double epoch_now() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
 
 // Windows compares file names without letter case and reads either separator.
 std::string rel_key(const std::string& rel) {
@@ -191,7 +186,7 @@ Json restore_component(const std::string& game_root, const std::string& componen
     }
 
     manifest["restore_available"] = false;
-    manifest["restored_at"] = epoch_now();
+    manifest["restored_at"] = now_epoch();
     save_json_file(manifest_path, manifest);
 
     std::vector<std::string> removed, failed;
@@ -239,7 +234,7 @@ RestorePoint RestorePoint::open(const std::string& game_root, const std::string&
     m["new_files"] = Json::array();
     m["removed_files"] = Json::array();
     m["restore_available"] = true;
-    m["installed_at"] = epoch_now();
+    m["installed_at"] = now_epoch();
     if (!info.game_key.empty()) m["restored_at"] = nullptr;
     rp.save();
     return rp;
