@@ -25,6 +25,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <cstdint>
+#include <set>
 
 #include "app/worker.h"
 #include "core/detection.h"
@@ -39,6 +41,8 @@
 #include "ui/panel/flow_handlers.h"
 #include "ui/panel/lane_panel_hooks.h"
 #include "ui/panel/status_items.h"
+#include "ui/panel/flow_visibility.h"
+#include "ui/panel/panel_action_hooks.h"
 
 class QFrame;
 class QLabel;
@@ -413,6 +417,50 @@ public:
     virtual void update_re9_guided_step(const std::string& game_root);
     void update_standard_tarnvik_upscaler_guided_step(const std::string& game_key, const std::string& game_root);
 
+    // ---------------------------------------------------------------- poll, settings, visibility, setup
+    // (app/hub_app_poll.cpp, hub_app_settings.cpp, hub_app_setup.cpp)
+    PanelActionHooks panel_action_hooks;              // filled by the lanes at start-up
+    std::optional<std::string> upscaler_zip_game_key;  // the game the upscaler field was filled for
+    std::set<std::string> busy_games;                  // games with an operation under way
+    std::uint64_t detection_refresh_request = 0;       // the latest Refresh Game List request
+
+    Json get_selected_status_signature();
+    void poll_selected_status();
+
+    std::string settings_ack_version_for_game(const std::string& game_key) const;
+    bool has_acknowledged_settings(const std::string& game_key);
+    void set_acknowledged_settings(const std::string& game_key);
+    bool should_show_in_game_settings_warning(const std::string& game_key);
+    bool require_in_game_settings_acknowledged_for_setup(const std::optional<std::string>& game_key = std::nullopt);
+    void show_in_game_settings_warning(const std::string& game_key);
+
+    void show_flow_button(const std::string& key, bool visible = true);
+    void layout_action_rows_for_state(bool vr_ready = false, const std::optional<std::string>& game_key = std::nullopt,
+                                      const std::optional<std::string>& game_root = std::nullopt);
+    void hide_re9_setup_frame_for_non_re9(const std::optional<std::string>& game_key = std::nullopt);
+    bool should_show_tarnvik_update_maintenance(const std::optional<std::string>& game_key = std::nullopt,
+                                                const std::optional<std::string>& game_root = std::nullopt);
+    bool should_show_morlith_update_maintenance(const std::optional<std::string>& game_key = std::nullopt,
+                                                const std::optional<std::string>& game_root = std::nullopt);
+    FlowConditions get_flow_conditions(const std::string& game_key, const std::optional<std::string>& game_root);
+    // The upscaler archive chosen for this game, or "" when the field holds another game's.
+    std::string get_upscaler_zip_for_game(const std::string& game_key) const;
+
+    bool is_setup_in_progress(const std::optional<std::string>& game_key = std::nullopt,
+                              const std::optional<std::string>& game_root = std::nullopt);
+    void clear_game_setup_flow_state(const std::string& game_key, bool clear_settings_ack = false);
+    void on_cancel_setup_for_game() override;
+    void execute_cancel_setup_for_game_existing_behavior();
+    void route_selected_game_lane_action(const std::string& action);
+    void on_full_mod_uninstall() override;
+    void on_open_game_folder() override;
+
+    // One operation per game: an install, restore, uninstall or cancel marks its game busy
+    // until its result is handled; the game's other actions refuse meanwhile.
+    void mark_game_busy(const std::string& game_key, bool busy = true);
+    bool is_game_busy(const std::string& game_key) const;
+    bool refuse_if_game_busy(const std::string& game_key);  // true (after a short message) when busy
+
 protected:
     QWidget* popup_main_window() override { return this; }
     bool popup_color_blind() const override { return is_color_blind(); }
@@ -420,6 +468,13 @@ protected:
 
 private:
     void seed_variables_from_state();
+    // Poll, settings, visibility and setup helpers.
+    void show_settings_popup_guarded(const std::string& game_key);
+    void apply_action_rows_layout(const ActionRowsLayout& rows);
+    FlowConditions get_maintenance_conditions(const std::string& key, const std::optional<std::string>& root);
+    void call_lane_handler(std::string handler, const std::string& action);
+    void finish_refresh_detection(DetectedPaths paths);
+    void bind_upscaler_zip_owner();
     void apply_saved_primed_gun_root();
     void record_phase4_result();
     void report_worker_failure(const std::string& failure_context, const std::string& error);
