@@ -97,6 +97,7 @@ HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
     save_state(state);
 
     seed_variables_from_state();
+    bind_upscaler_zip_owner();
     configure_style();
     apply_icon();
     build_ui();

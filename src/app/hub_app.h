@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
@@ -24,6 +25,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <cstdint>
+#include <set>
 
 #include "app/worker.h"
 #include "core/detection.h"
@@ -33,18 +36,28 @@
 #include "ui/colors.h"
 #include "ui/guided_mode.h"
 #include "ui/observable.h"
+#include "ui/page_layout.h"
 #include "ui/popups.h"
 #include "ui/panel/flow_handlers.h"
 #include "ui/panel/lane_panel_hooks.h"
 #include "ui/panel/status_items.h"
+#include "ui/panel/flow_visibility.h"
+#include "ui/panel/panel_action_hooks.h"
 #include "ui/quillfen_view.h"
+
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
 
 namespace hub {
 
 class StyleBook;
+class ActivityLog;
 class HubUpdateController;  // update and shortcut buttons (app/hub_app_update.h)
 class CatalogCard;          // a card of the grid (poster card or second-view card), ui/poster_card.h
 class ModeSwitch;
+class Packer;
 class SmoothSupportButton;
 
 inline constexpr const char* CATALOG_VIEW_VR_HUB = "vr_hub";
@@ -170,18 +183,36 @@ public:
     std::optional<std::string> guide_active_color;  // base colour of the running pulse; none: no pulse
     std::string guide_active_step_text;             // the text on the highlighted buttons' badges
 
-    // ---------------------------------------------------------------- page (set by build_ui)
-    QPointer<QScrollArea> main_canvas;  // the scrolling page; guided mode scrolls it
-    QPointer<ModeSwitch> guided_toggle;
-    QPointer<ModeSwitch> color_blind_toggle;
-    QPointer<SmoothSupportButton> support_button;
-    QPointer<SmoothSupportButton> shortcut_button;
-    QPointer<SmoothSupportButton> hub_update_button;
-
     // ---------------------------------------------------------------- feature controllers
     CardGrid* cards = new CardGrid(*this);      // catalog frame, filter and grid
     GuidedMode* guided = new GuidedMode(*this);  // guide box, highlights and the guided-button registry
     QuillfenView* quillfen = new QuillfenView(*this);  // second catalog view and its details pane
+
+    // ---------------------------------------------------------------- page, header, cards, top row
+    // (hub_app_layout.cpp). Each row's Packer keeps the pack order its frame was filled in.
+    QPointer<ScrollPage> main_canvas;    // the scrolling canvas; guided mode scrolls it
+    QPointer<QWidget> main_window;       // the page frame the canvas carries
+    std::shared_ptr<Packer> page_packer;  // the page's sections, top to bottom
+    QPointer<QLabel> header_label;
+    QPixmap header_photo;                 // null when no header image could be loaded
+    QPointer<QFrame> top_buttons_row;
+    std::shared_ptr<Packer> top_buttons_packer;
+    QPointer<QFrame> mode_switch_area;
+    std::shared_ptr<Packer> mode_switch_packer;
+    QPointer<ModeSwitch> guided_toggle;
+    QPointer<ModeSwitch> color_blind_toggle;
+    QPointer<QFrame> support_button_area;
+    std::shared_ptr<Packer> support_button_packer;  // packs from the right edge leftward
+    QPointer<SmoothSupportButton> support_button;
+    QPointer<SmoothSupportButton> shortcut_button;
+    QPointer<SmoothSupportButton> hub_update_button;
+
+    // ---------------------------------------------------------------- activity log (hub_app_layout.cpp)
+    QPointer<ActivityLog> activity_frame;
+    QPointer<QWidget> activity_header;
+    QPointer<QPushButton> log_toggle_button;
+    QPointer<QWidget> log_body;
+    QPointer<QPlainTextEdit> output;
 
     // ---------------------------------------------------------------- self-update
     bool hub_update_check_in_progress = false;
@@ -241,6 +272,22 @@ public:
     void clear_selected_status_banner();
     void log(const std::string& text, bool clear = false);
     void handle_error(const std::string& message);
+
+    // Page, header, status cards and top row (hub_app_layout.cpp). Each builds into `parent`.
+    void build_header(QWidget* parent);
+    void build_status_cards(QWidget* parent);
+    void build_top_buttons(QWidget* parent);
+    std::string get_active_header_image_path() const;
+    QPixmap load_header_photo() const;
+    // refresh_header_image (declared with the hooks) is defined with the page.
+    void on_support_orvandel();
+    // Makes a top-row button (design width, colour role) and packs it left of the buttons
+    // packed before it, with `gap_right` pixels on its right.
+    SmoothSupportButton* add_top_row_button(const QString& text, std::function<void()> command, int width,
+                                            const std::string& color_role, int gap_right);
+    // Activity log (hub_app_layout.cpp).
+    void build_activity_log(QWidget* parent);
+    void toggle_activity_log();
 
     // ---------------------------------------------------------------- hooks (filled later)
     // Start-up.
@@ -375,6 +422,50 @@ public:
     virtual void update_re9_guided_step(const std::string& game_root);
     void update_standard_tarnvik_upscaler_guided_step(const std::string& game_key, const std::string& game_root);
 
+    // ---------------------------------------------------------------- poll, settings, visibility, setup
+    // (app/hub_app_poll.cpp, hub_app_settings.cpp, hub_app_setup.cpp)
+    PanelActionHooks panel_action_hooks;              // filled by the lanes at start-up
+    std::optional<std::string> upscaler_zip_game_key;  // the game the upscaler field was filled for
+    std::set<std::string> busy_games;                  // games with an operation under way
+    std::uint64_t detection_refresh_request = 0;       // the latest Refresh Game List request
+
+    Json get_selected_status_signature();
+    void poll_selected_status();
+
+    std::string settings_ack_version_for_game(const std::string& game_key) const;
+    bool has_acknowledged_settings(const std::string& game_key);
+    void set_acknowledged_settings(const std::string& game_key);
+    bool should_show_in_game_settings_warning(const std::string& game_key);
+    bool require_in_game_settings_acknowledged_for_setup(const std::optional<std::string>& game_key = std::nullopt);
+    void show_in_game_settings_warning(const std::string& game_key);
+
+    void show_flow_button(const std::string& key, bool visible = true);
+    void layout_action_rows_for_state(bool vr_ready = false, const std::optional<std::string>& game_key = std::nullopt,
+                                      const std::optional<std::string>& game_root = std::nullopt);
+    void hide_re9_setup_frame_for_non_re9(const std::optional<std::string>& game_key = std::nullopt);
+    bool should_show_tarnvik_update_maintenance(const std::optional<std::string>& game_key = std::nullopt,
+                                                const std::optional<std::string>& game_root = std::nullopt);
+    bool should_show_morlith_update_maintenance(const std::optional<std::string>& game_key = std::nullopt,
+                                                const std::optional<std::string>& game_root = std::nullopt);
+    FlowConditions get_flow_conditions(const std::string& game_key, const std::optional<std::string>& game_root);
+    // The upscaler archive chosen for this game, or "" when the field holds another game's.
+    std::string get_upscaler_zip_for_game(const std::string& game_key) const;
+
+    bool is_setup_in_progress(const std::optional<std::string>& game_key = std::nullopt,
+                              const std::optional<std::string>& game_root = std::nullopt);
+    void clear_game_setup_flow_state(const std::string& game_key, bool clear_settings_ack = false);
+    void on_cancel_setup_for_game() override;
+    void execute_cancel_setup_for_game_existing_behavior();
+    void route_selected_game_lane_action(const std::string& action);
+    void on_full_mod_uninstall() override;
+    void on_open_game_folder() override;
+
+    // One operation per game: an install, restore, uninstall or cancel marks its game busy
+    // until its result is handled; the game's other actions refuse meanwhile.
+    void mark_game_busy(const std::string& game_key, bool busy = true);
+    bool is_game_busy(const std::string& game_key) const;
+    bool refuse_if_game_busy(const std::string& game_key);  // true (after a short message) when busy
+
 protected:
     QWidget* popup_main_window() override { return this; }
     bool popup_color_blind() const override { return is_color_blind(); }
@@ -382,6 +473,13 @@ protected:
 
 private:
     void seed_variables_from_state();
+    // Poll, settings, visibility and setup helpers.
+    void show_settings_popup_guarded(const std::string& game_key);
+    void apply_action_rows_layout(const ActionRowsLayout& rows);
+    FlowConditions get_maintenance_conditions(const std::string& key, const std::optional<std::string>& root);
+    void call_lane_handler(std::string handler, const std::string& action);
+    void finish_refresh_detection(DetectedPaths paths);
+    void bind_upscaler_zip_owner();
     void apply_saved_primed_gun_root();
     void record_phase4_result();
     void report_worker_failure(const std::string& failure_context, const std::string& error);

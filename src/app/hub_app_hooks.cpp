@@ -9,17 +9,13 @@ namespace hub {
 void HubApp::restore_saved_crysis_path() {}
 bool HubApp::validate_primed_gun_install(const std::string&, bool) { return false; }
 void HubApp::reset_uninstalled_renderer_choices() {}
-void HubApp::schedule_selected_status_poll() {}
 void HubApp::on_root_focus_in(QWidget*) {}
 
 void HubApp::schedule_ron_mystery_reveal_refresh() {}
 
-
-void HubApp::on_refresh_detection() {}
 void HubApp::show_ron_mystery_popup() {}
 std::string HubApp::adjust_chihuahua_step_text(const std::string& text, const std::optional<std::string>&) {
     return text;
 }
-void HubApp::refresh_header_image() {}
 
 }  // namespace hub

@@ -523,9 +523,6 @@ void HubApp::hide_prominent_status_frame() {
     if (panel) panel->hide_prominent_status_frame();
 }
 
-void HubApp::append_activity_log(const std::string& text, bool clear) {
-    if (panel) panel->append_activity_log(text, clear);
-}
 
 // ---------------------------------------------------------------- Resident Evil services
 

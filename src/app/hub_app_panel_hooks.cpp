@@ -9,36 +9,6 @@
 
 namespace hub {
 
-// Stand-in until the flow-button rules exist: the buttons of every section on show, but
-// the web-action buttons that start hidden (RE9's renderer check excepted).
-void HubApp::apply_flow_button_visibility(const std::string& game_key, const std::optional<std::string>&) {
-    if (!panel) return;
-    SelectedGamePanel& p = *panel;
-    const std::map<FlowRow, QWidget*> sections = {
-        {FlowRow::Renderer, p.renderer_choice_frame}, {FlowRow::WebAction, p.action_section},
-        {FlowRow::Action, p.action_section},          {FlowRow::Upscaler, p.upscaler_frame},
-        {FlowRow::ReloadedAddon, p.reloaded_addon_frame}, {FlowRow::ReMod, p.re9_frame},
-        {FlowRow::Re4ModManager, p.re9_frame},        {FlowRow::ReLast, p.re9_frame}};
-    for (const FlowButtonSpec& spec : flow_button_specs()) {
-        const auto it = sections.find(spec.row);
-        bool visible = it != sections.end() && p.is_section_shown(it->second);
-        if (spec.hidden_at_build) visible = visible && std::string(spec.key) == "morlith_check" && game_key == "RE9";
-        if (spec.row == FlowRow::Re4ModManager) visible = visible && game_key == "RE4";
-        set_guided_button_visible(spec.key, visible);
-    }
-}
-
-void HubApp::hide_all_flow_buttons() {
-    for (const FlowButtonSpec& spec : flow_button_specs()) set_guided_button_visible(spec.key, false);
-}
-
-void HubApp::set_standard_action_section_visible(bool visible) {
-    if (panel) panel->set_section_visible(panel->action_section, visible);
-}
-
-void HubApp::apply_vr_ready_detail_cleanup(const std::string&, const std::optional<std::string>&) {}
-void HubApp::clear_invalid_selected_brannic_zip(const std::string&) {}
-
 void HubApp::set_swjo_performance_mod_visible(bool visible) {
     if (panel) panel->set_addon_subframe_visible(panel->swjo_performance_frame, visible);
 }
@@ -49,8 +19,6 @@ void HubApp::set_morlith_uevr_afw_visible(bool visible, const std::optional<std:
     if (panel) panel->set_addon_subframe_visible(panel->atomic_morlith_afw_frame, visible);
 }
 
-std::optional<Json> HubApp::compute_selected_status_signature() { return std::nullopt; }
-void HubApp::maybe_show_in_game_settings_warning(const std::string&) {}
 void HubApp::maybe_show_primed_gun_warning() {}
 bool HubApp::maybe_remove_legacy_trepang2_pak() { return false; }
 void HubApp::on_detect_crysis_root_if_needed() {}

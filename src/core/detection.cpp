@@ -82,14 +82,6 @@ PlatformRoots call(const LaneDetectorHooks::RootsDetector& fn) {
     }
 }
 
-std::string trimmed(const std::string& s) {
-    const char* ws = " \t\r\n\f\v";
-    const auto first = s.find_first_not_of(ws);
-    if (first == std::string::npos) return {};
-    const auto last = s.find_last_not_of(ws);
-    return s.substr(first, last - first + 1);
-}
-
 // The saved platform choice, read from the state file itself (detection may run
 // on a worker while the window's copy of the state is changing).
 struct SavedChoice {
@@ -102,7 +94,7 @@ SavedChoice read_saved_choice(const char* choice_key, const char* override_key) 
     try {
         const HubState state = load_state();
         const Json* value = state.find(choice_key);
-        if (value && value->is_string()) out.choice = trimmed(value->get<std::string>());
+        if (value && value->is_string()) out.choice = std::string(trim_whitespace(value->get_ref<const std::string&>()));
         if (override_key) {
             const Json* flag = state.find(override_key);
             out.user_override = flag && flag->is_boolean() && flag->get<bool>();

@@ -1,7 +1,6 @@
 #include "core/event_log.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "core/app_paths.h"
+#include "core/clock.h"
 #include "core/fs_util.h"
 
 namespace hub {
@@ -80,8 +80,7 @@ std::string format_event_timestamp(std::optional<double> epoch_seconds) {
     if (epoch_seconds && std::isfinite(*epoch_seconds)) {
         ts = std::floor(*epoch_seconds);
     } else {
-        ts = double(std::chrono::duration_cast<std::chrono::seconds>(
-                        std::chrono::system_clock::now().time_since_epoch()).count());
+        ts = std::floor(now_epoch());
     }
     const std::time_t t = std::time_t(ts);
     std::tm tm{};

@@ -30,6 +30,13 @@ std::vector<std::string> split_path_components(std::string_view relative) {
     return out;
 }
 
+std::string_view trim_whitespace(std::string_view s) {
+    constexpr std::string_view ws = " \t\r\n\f\v";
+    const auto b = s.find_first_not_of(ws);
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(ws) - b + 1);
+}
+
 std::string ascii_lower(std::string_view s) {
     std::string out(s);
     std::transform(out.begin(), out.end(), out.begin(),

@@ -16,6 +16,10 @@ std::string path_utf8(const fs::path& p);
 // ("Assets\\Cards\\RE2.jpg"), empty components dropped.
 std::vector<std::string> split_path_components(std::string_view relative);
 
+// The text without white space (blank, tab, line breaks, form feed, vertical tab)
+// at either end; a view into `s`.
+std::string_view trim_whitespace(std::string_view s);
+
 // ASCII lower-casing; Windows file names compare without regard to letter case.
 std::string ascii_lower(std::string_view s);
 bool iequals(std::string_view a, std::string_view b);

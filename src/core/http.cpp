@@ -46,16 +46,6 @@ void ensure_curl_initialised() {
     });
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 const std::string* find_header(const HttpHeaders& headers, std::string_view name) {
     for (const auto& [k, v] : headers) {
         if (iequals(k, name)) return &v;
@@ -67,7 +57,7 @@ const std::string* find_header(const HttpHeaders& headers, std::string_view name
 std::uint64_t announced_length(const HttpHeaders& headers) {
     const std::string* v = find_header(headers, "Content-Length");
     if (!v) return 0;
-    const std::string_view t = trim(*v);
+    const std::string_view t = trim_whitespace(*v);
     std::uint64_t n = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
     if (ec != std::errc() || end != t.data() + t.size()) return 0;
@@ -93,7 +83,7 @@ struct Transfer {
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const std::size_t n = size * count;
-    const std::string_view line = trim(std::string_view(data, n));
+    const std::string_view line = trim_whitespace(std::string_view(data, n));
     if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
         // A new response starts (after a redirect or an interim answer): forget the last one.
         t->headers.clear();
@@ -105,10 +95,10 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
             const std::size_t sp2 = rest.find(' ');
             const std::string_view code = rest.substr(0, sp2);
             std::from_chars(code.data(), code.data() + code.size(), t->status);
-            if (sp2 != std::string_view::npos) t->reason = std::string(trim(rest.substr(sp2 + 1)));
+            if (sp2 != std::string_view::npos) t->reason = std::string(trim_whitespace(rest.substr(sp2 + 1)));
         }
     } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-        t->headers.emplace_back(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+        t->headers.emplace_back(std::string(trim_whitespace(line.substr(0, colon))), std::string(trim_whitespace(line.substr(colon + 1))));
     }
     return n;
 }

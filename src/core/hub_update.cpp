@@ -75,13 +75,7 @@ std::vector<std::string> list_zip_files(const std::string& path) {
 
 }  // namespace
 
-std::string trim_text(const std::string& text) {
-    static const char* ws = " \t\r\n\f\v";
-    const auto b = text.find_first_not_of(ws);
-    if (b == std::string::npos) return {};
-    const auto e = text.find_last_not_of(ws);
-    return text.substr(b, e - b + 1);
-}
+std::string trim_text(const std::string& text) { return std::string(trim_whitespace(text)); }
 
 std::string hub_update_manifest_value_text(const Json& value) {
     if (value.is_null()) return {};

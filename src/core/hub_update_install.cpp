@@ -1,11 +1,11 @@
 #include "core/hub_update_install.h"
 
 #include <algorithm>
-#include <chrono>
 #include <random>
 #include <system_error>
 
 #include "core/app_paths.h"
+#include "core/clock.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
@@ -19,12 +19,6 @@
 
 namespace hub {
 namespace {
-
-double now_epoch() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
 
 bool is_dot_name(const std::string& name) { return name.empty() || name == "." || name == ".."; }
 

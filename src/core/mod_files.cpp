@@ -10,18 +10,12 @@
 
 #include "core/app_paths.h"
 #include "core/errors.h"
+#include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/zip_extract.h"
 
 namespace hub {
 namespace {
-
-std::string trim(const std::string& s) {
-    const char* ws = " \t\r\n\f\v";
-    const auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 
 std::atomic<RemovalFault> g_removal_fault{nullptr};
 
@@ -101,7 +95,8 @@ void set_removal_fault_for_testing(RemovalFault fault) { g_removal_fault.store(f
 
 bool should_ignore_mod_file(const std::string& rel_path) {
     const auto pos = rel_path.find_last_of("/\\");
-    const std::string name = trim(pos == std::string::npos ? rel_path : rel_path.substr(pos + 1));
+    const std::string_view path(rel_path);
+    const std::string_view name = trim_whitespace(pos == std::string::npos ? path : path.substr(pos + 1));
     for (const char* ignored : IGNORED_MOD_FILE_NAMES)
         if (iequals(name, ignored)) return true;
     return false;
@@ -235,17 +230,13 @@ std::string detect_runtime_layout(const std::string& game_root) {
         const fs::path root = to_path(game_root);
         std::error_code ec;
         if (!fs::is_directory(root, ec)) return RUNTIME_LAYOUT_NOT_INSTALLED;
-        const auto is_file = [](const fs::path& p) {
-            std::error_code e;
-            return fs::is_regular_file(p, e);
-        };
-        const bool vr = is_file(root / OPENVR_DLL);
-        const bool xr = is_file(root / OPENXR_DLL);
+        const bool vr = path_is_file(root / OPENVR_DLL);
+        const bool xr = path_is_file(root / OPENXR_DLL);
         if (vr && xr) return RUNTIME_LAYOUT_MIXED;
         if (vr) return RUNTIME_LAYOUT_OPENVR;
         if (xr) return RUNTIME_LAYOUT_OPENXR;
         const fs::path backup = root / "Backup";
-        if (is_file(backup / OPENVR_DLL) || is_file(backup / OPENXR_DLL)) return RUNTIME_LAYOUT_NONE_ACTIVE;
+        if (path_is_file(backup / OPENVR_DLL) || path_is_file(backup / OPENXR_DLL)) return RUNTIME_LAYOUT_NONE_ACTIVE;
     } catch (...) {
     }
     return RUNTIME_LAYOUT_NOT_INSTALLED;

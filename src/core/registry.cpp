@@ -1,7 +1,6 @@
 // The registry of supported games, its lookups and the Ready or Not reveal gate.
 #include "core/registry.h"
 
-#include <chrono>
 #include <cstdint>
 #include <unordered_map>
 
@@ -9,6 +8,8 @@
 #include <QDateTime>
 #include <QTime>
 
+#include "core/clock.h"
+#include "core/fs_util.h"
 #include "core/in_game_settings.h"
 
 namespace hub {
@@ -161,14 +162,6 @@ double local_epoch(const QDate& date, const QTime& time) {
     return static_cast<double>(utc.toSecsSinceEpoch() - utc.toLocalTime().offsetFromUtc());
 }
 
-std::string_view trim(std::string_view s) {
-    const char* ws = " \t\n\r\f\v";
-    const auto b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(ws);
-    return s.substr(b, e - b + 1);
-}
-
 }  // namespace
 
 const std::vector<GameProfile>& GAMES() { return registry().games; }
@@ -199,7 +192,7 @@ bool is_re4_fluffy_lane(std::string_view key) { return is_fluffy_mod_manager_bra
 bool is_re9_brannic_morlith_lane(std::string_view key) { return is_brannic_morlith_lane(key); }
 
 double parse_utc_timestamp(const std::string& value) {
-    std::string text(trim(value));
+    std::string text(trim_whitespace(value));
     if (text.empty()) return 0.0;
     if (text.back() == 'Z') text.replace(text.size() - 1, 1, "+00:00");
     Parsed p;
@@ -223,8 +216,7 @@ bool is_ready_or_not_publicly_revealed(std::optional<double> now, const RevealCo
     if (c.force_revealed) return true;
     const double reveal_at = parse_utc_timestamp(c.reveal_utc);
     if (reveal_at <= 0.0) return true;
-    const double t = now ? *now
-                         : std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const double t = now ? *now : now_epoch();
     return t >= reveal_at;
 }
 

@@ -1,11 +1,12 @@
 #include "core/release_limiter.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <string_view>
+
+#include "core/clock.h"
+#include "core/fs_util.h"
 
 namespace hub {
 
@@ -14,17 +15,10 @@ namespace {
 // Allowance for a clock that differs a little; anything further ahead is dropped.
 constexpr double FUTURE_ALLOWANCE_SECONDS = 60.0;
 
-double current_time() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
-
 std::optional<double> as_number(const Json& v) {
     if (v.is_number()) return v.get<double>();
     if (!v.is_string()) return std::nullopt;
-    std::string_view s = v.get_ref<const std::string&>();
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    std::string_view s = trim_whitespace(v.get_ref<const std::string&>());
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     double d = 0.0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
@@ -41,7 +35,7 @@ void store(HubState& state, const std::string& key, const std::vector<double>& h
 }  // namespace
 
 std::vector<double> get_check_history(const HubState& state, const std::string& key, std::optional<double> now) {
-    const double t_now = now.value_or(current_time());
+    const double t_now = now.value_or(now_epoch());
     std::vector<double> out;
     const Json& data = state.json();
     const auto it = data.find(key);
@@ -56,7 +50,7 @@ std::vector<double> get_check_history(const HubState& state, const std::string& 
 }
 
 std::vector<double> prune_check_history(HubState& state, const std::string& key, std::optional<double> now) {
-    const double t_now = now.value_or(current_time());
+    const double t_now = now.value_or(now_epoch());
     std::vector<double> kept;
     for (double t : get_check_history(state, key, t_now)) {
         if (t_now - t < RELEASE_CHECK_WINDOW_SECONDS) kept.push_back(t);
@@ -66,7 +60,7 @@ std::vector<double> prune_check_history(HubState& state, const std::string& key,
 }
 
 void record_release_check(HubState& state, const std::string& key, std::optional<double> now) {
-    const double t_now = now.value_or(current_time());
+    const double t_now = now.value_or(now_epoch());
     std::vector<double> history = prune_check_history(state, key, t_now);
     history.push_back(t_now);
     std::sort(history.begin(), history.end());
@@ -74,7 +68,7 @@ void record_release_check(HubState& state, const std::string& key, std::optional
 }
 
 std::int64_t get_release_check_remaining_seconds(HubState& state, const std::string& key, std::optional<double> now) {
-    const double t_now = now.value_or(current_time());
+    const double t_now = now.value_or(now_epoch());
     const std::vector<double> history = prune_check_history(state, key, t_now);
     if (history.size() < static_cast<std::size_t>(RELEASE_CHECKS_PER_WINDOW)) return 0;
     const double deciding = history[history.size() - RELEASE_CHECKS_PER_WINDOW];

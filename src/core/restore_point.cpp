@@ -1,20 +1,15 @@
 #include "core/restore_point.h"
 
-#include <chrono>
 #include <system_error>
 
 #include "core/app_paths.h"
+#include "core/clock.h"
 #include "core/fs_util.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
 
 namespace hub {
 namespace {
-
-double epoch_now() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
 
 // Windows compares file names without letter case and reads either separator.
 std::string rel_key(const std::string& rel) {
@@ -78,6 +73,20 @@ Json to_json_list(const std::vector<std::string>& v) {
     Json a = Json::array();
     for (const auto& s : v) a.push_back(s);
     return a;
+}
+
+// Any regular file below the folder; links are not entered.
+bool folder_holds_files(const std::string& dir) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(to_path(dir), ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->is_symlink(ec)) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file(ec)) return true;
+    }
+    return false;
 }
 
 bool manifest_is_active(const Json& m) {
@@ -191,7 +200,7 @@ Json restore_component(const std::string& game_root, const std::string& componen
     }
 
     manifest["restore_available"] = false;
-    manifest["restored_at"] = epoch_now();
+    manifest["restored_at"] = now_epoch();
     save_json_file(manifest_path, manifest);
 
     std::vector<std::string> removed, failed;
@@ -224,6 +233,15 @@ RestorePoint RestorePoint::open(const std::string& game_root, const std::string&
         rp.extended_ = true;
         safe_makedirs(rp.latest_);
     } else {
+        // A restore point that was restored may be cleared. Backups whose manifest is
+        // missing or unreadable may be the game's only originals: keep them and refuse.
+        const bool restored = old.is_object() && old.contains("restore_available") &&
+                              old["restore_available"].is_boolean() && !old["restore_available"].get<bool>();
+        if (!restored && folder_holds_files(rp.latest_)) {
+            throw HubError("The Hub's backup of the original game files for " + info.component_label +
+                           " is there, but its restore record is missing or unreadable, so nothing was "
+                           "installed and the backup was kept.\n\nBackup folder: " + rp.latest_);
+        }
         ensure_clean_dir(rp.latest_);
     }
 
@@ -239,7 +257,7 @@ RestorePoint RestorePoint::open(const std::string& game_root, const std::string&
     m["new_files"] = Json::array();
     m["removed_files"] = Json::array();
     m["restore_available"] = true;
-    m["installed_at"] = epoch_now();
+    m["installed_at"] = now_epoch();
     if (!info.game_key.empty()) m["restored_at"] = nullptr;
     rp.save();
     return rp;

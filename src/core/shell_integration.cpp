@@ -15,6 +15,7 @@
 
 #include "core/app_paths.h"
 #include "core/errors.h"
+#include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/registry.h"
 #include "platform/platform.h"
@@ -29,13 +30,6 @@ constexpr const char* SHELL_FOLDERS_KEY = "Software\\Microsoft\\Windows\\Current
 std::mutex g_target_mutex;
 std::optional<std::string> g_target_override;
 
-std::string trim(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return s.substr(first, last - first + 1);
-}
-
 std::optional<std::string> read_user_value(const char* key, const char* value) {
     std::optional<std::string> v = platform::registry_read_string(platform::Hive::CurrentUser, key, value);
     if (v && v->empty()) return std::nullopt;
@@ -49,10 +43,7 @@ std::string home_dir() {
     return path_utf8(fs::current_path(ec));
 }
 
-bool file_exists(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && fs::is_regular_file(to_path(path), ec);
-}
+bool file_exists(const std::string& path) { return path_is_file(to_path(path)); }
 
 // PowerShell by absolute path from the system folders. The substitute has none;
 // there the call goes to the platform by name, which records or fakes it.
@@ -241,7 +232,7 @@ std::string create_windows_shortcut(const std::string& shortcut_path) {
                                        : r.error);
     }
     if (r.exit_code != 0 || !file_exists(shortcut_path)) {
-        const std::string output = trim(r.output);
+        const std::string output(trim_whitespace(r.output));
         throw HubError(output.empty() ? std::string("Unknown shortcut creation error.") : output);
     }
     return shortcut_path;

@@ -16,11 +16,9 @@
 #include "support/fake_registry.h"
 #include "support/steam_world.h"
 #include "support/temp_env.h"
+#include "support_gui/start_up_notices.h"
 #include "ui/guided_mode.h"
-#include "core/app_paths.h"
-#include "core/json_file.h"
 #include "ui/panel/selected_game_panel.h"
-#include "ui/welcome.h"
 
 namespace hub {
 namespace {
@@ -72,12 +70,7 @@ protected:
         steam.write_library_list(std::vector<std::filesystem::path>{steam.steam(), lib});
         if (with_re2) re2_root = steam.install(lib, "883710", "RESIDENT EVIL 2  BIOHAZARD RE2", re2_files);
         test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
-        // The start-up notices were closed in an earlier run, so only the panel's popups show.
-        std::filesystem::create_directories(hub_data_dir());
-        save_json_file((hub_data_dir() / STATE_FILE).string(),
-                       Json{{"welcome_do_not_show_again", true},
-                            {"welcome_message_version_seen", WELCOME_MESSAGE_VERSION},
-                            {"sh2_upgrade_message_version_seen", SH2_UPGRADE_MESSAGE_VERSION}});
+        test::mark_start_up_notices_closed(hub_data_dir());
         app = std::make_unique<HubApp>();
         app->resize(1280, 1400);
         app->show();
@@ -220,7 +213,7 @@ TEST_F(PanelSelectionTest, StatusBannerAndLog) {
     app->log("first line\nsecond", true);
     app->log(std::string(200, 'x'));
     EXPECT_EQ(app->activity_summary_var.str(), std::string(150, 'x'));
-    EXPECT_EQ(app->panel->activity_log_text->toPlainText().toStdString(),
+    EXPECT_EQ(app->output->toPlainText().toStdString(),
               "first line\nsecond\n" + std::string(200, 'x') + "\n");
     pump(250);
 }

@@ -146,6 +146,17 @@ TEST_F(RestorePointTest, InactiveOrUnreadableRestorePointIsReplacedByAFreshOne) 
                                      "not json", "{}"}) {
         SCOPED_TRACE(old_manifest);
         write_file(base() / "manifest.json", old_manifest);
+        fs::create_directories(base() / "latest" / "empty");
+        hub::RestorePoint rp = install({{"dinput8.dll", "mod"}});
+        EXPECT_FALSE(rp.extended());
+        EXPECT_EQ(list(manifest(), "overwritten_files"), (std::vector<std::string>{"dinput8.dll"}));
+        hub::restore_component(g(), KEY);
+        EXPECT_EQ(snapshot(), originals_);
+    }
+    // A restored point's leftover copies were already put back: they may go.
+    for (const char* old_manifest : {R"({"restore_available": false, "overwritten_files": ["stale.dll"]})"}) {
+        SCOPED_TRACE(old_manifest);
+        write_file(base() / "manifest.json", old_manifest);
         write_file(base() / "latest" / "stale.dll", "stale");
         hub::RestorePoint rp = install({{"dinput8.dll", "mod"}});
         EXPECT_FALSE(rp.extended());
@@ -153,6 +164,20 @@ TEST_F(RestorePointTest, InactiveOrUnreadableRestorePointIsReplacedByAFreshOne) 
         EXPECT_EQ(list(manifest(), "overwritten_files"), (std::vector<std::string>{"dinput8.dll"}));
         hub::restore_component(g(), KEY);
         EXPECT_EQ(snapshot(), originals_);
+    }
+}
+
+// Backups without a readable record may be the only originals: an install refuses and keeps them.
+TEST_F(RestorePointTest, BackupsWithoutAReadableManifestAreKeptAndTheInstallRefused) {
+    for (const char* old_manifest : {"not json", "{}", "[1]", ""}) {
+        SCOPED_TRACE(old_manifest);
+        if (*old_manifest) write_file(base() / "manifest.json", old_manifest);
+        else fs::remove(base() / "manifest.json");
+        write_file(base() / "latest" / "dinput8.dll", "original dinput8");
+        const std::string before = read_file(base() / "latest" / "dinput8.dll");
+        EXPECT_THROW(hub::RestorePoint::open(g(), KEY, {"Tarnvik REFramework", "RE2"}), hub::HubError);
+        EXPECT_EQ(read_file(base() / "latest" / "dinput8.dll"), before);
+        if (*old_manifest) EXPECT_EQ(read_file(base() / "manifest.json"), old_manifest);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "core/fs_util.h"
+#include "core/json.h"
 #include "game_roots.h"
 #include "lanes/mod_presence.h"
 #include "lanes/uevr/uevr_detect.h"
@@ -163,7 +165,8 @@ TEST_F(ModPresenceTest, SystemShockPakManifestMustListPresentPaks) {
     const fs::path game = root() / "sysshock";
     const auto& layout = test::game_root_layout("SYSSHOCK");
     test::make_tree(game, layout.files, layout.dirs);
-    test::make_tree(game, {"SystemShock\\Content\\Paks\\vr_p.pak"});
+    test::make_tree(game, {"SystemShock\\Content\\Paks\\vr_p.pak", "SystemShock\\Content\\outside.pak"});
+    const std::string outside_abs = Json(path_utf8(game / "SystemShock" / "Content" / "outside.pak")).dump();
     struct Case {
         const char* name;
         std::string manifest;  // "" writes none
@@ -176,6 +179,9 @@ TEST_F(ModPresenceTest, SystemShockPakManifestMustListPresentPaks) {
         {"not an object", R"(["vr_p.pak"])", false},
         {"unreadable", "{ broken", false},
         {"no manifest", "", false},
+        // A listed name is a file inside the Paks folder, never a way out of it.
+        {"name leaving the folder", R"({"files": ["vr_p.pak", "..\\outside.pak"]})", false},
+        {"absolute name", R"({"files": ["vr_p.pak", )" + outside_abs + "]}", false},
     };
     for (const Case& c : cases) {
         fs::remove(game / ".orvandel_systemshock_paks.json");

@@ -167,5 +167,21 @@ TEST_F(ReServicesTest, TarnvikUpdateStates) {
     EXPECT_EQ(get_tarnvik_status_card_text(std::nullopt, std::nullopt, std::nullopt, false), "Not checked yet");
 }
 
+// The release feed leaves a release's title null when it has none, and the state
+// file can hold any value: neither may end the panel refresh.
+TEST_F(ReServicesTest, TarnvikTextsReadOnlyTextFields) {
+    const Json untitled = {{"name", nullptr}, {"tag_name", "nightly-7"}, {"published_at", nullptr},
+                           {"assets", {{{"name", nullptr}, {"size", 5}, {"updated_at", 3}}}}};
+    EXPECT_EQ(get_tarnvik_status_card_text(untitled, std::nullopt, std::nullopt, false),
+              "Latest: nightly-7\nSelect a game to compare its installed copy.");
+    EXPECT_EQ(get_tarnvik_status_card_text(Json{{"name", 4}, {"tag_name", nullptr}}, std::nullopt, std::nullopt,
+                                           false),
+              "Latest: unknown\nSelect a game to compare its installed copy.");
+    const Json sig = tarnvik_release_signature(untitled);
+    EXPECT_EQ(sig, (Json{{"tag_name", "nightly-7"},
+                         {"published_at", ""},
+                         {"assets", {{{"name", ""}, {"size", 5}, {"updated_at", ""}}}}}));
+}
+
 }  // namespace
 }  // namespace hub

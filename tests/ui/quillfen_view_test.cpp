@@ -23,6 +23,7 @@
 #include "ui/quillfen_view.h"
 #include "ui/styles.h"
 #include "ui/welcome.h"
+#include "support_gui/start_up_notices.h"
 #include "widget_fixture.h"
 
 namespace hub {
@@ -45,11 +46,7 @@ protected:
     void SetUp() override {
         WidgetTest::SetUp();
         // Both start-up notices already closed, so nothing pops up over the view.
-        std::filesystem::create_directories(hub_data_dir());
-        save_json_file((hub_data_dir() / STATE_FILE).string(),
-                       Json{{"welcome_do_not_show_again", true},
-                            {"welcome_message_version_seen", WELCOME_MESSAGE_VERSION},
-                            {"sh2_upgrade_message_version_seen", SH2_UPGRADE_MESSAGE_VERSION}});
+        test::mark_start_up_notices_closed(hub_data_dir());
         app = std::make_unique<CountingApp>();
         platform::start_recording_for_testing();
     }

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "core/app_paths.h"
+#include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/json_file.h"
 #include "core/restore_point.h"
@@ -17,20 +18,11 @@
 namespace hub {
 namespace {
 
-bool is_file(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_regular_file(p, ec);
-}
-bool is_dir(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_directory(p, ec);
-}
-
 std::string read_controller(const std::string& game_root, const char* mod_dir, const char* file,
                             const char* quest_value, const char* index_value) {
     if (game_root.empty()) return CONTROLLER_PROFILE_UNKNOWN;
     const fs::path path = to_path(game_root) / "reframework" / "data" / mod_dir / file;
-    if (!is_file(path)) return CONTROLLER_PROFILE_UNKNOWN;
+    if (!path_is_file(path)) return CONTROLLER_PROFILE_UNKNOWN;
     try {
         const Json doc = load_json_file(path_utf8(path), Json::object());
         if (!doc.is_object()) return CONTROLLER_PROFILE_UNKNOWN;
@@ -73,7 +65,7 @@ bool vendor_folder_exists() {
     for (const char* var : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
         const auto base = platform::get_env(var);
         if (!base || base->empty()) continue;
-        if (is_dir(to_path(*base) / "Nefarius Software Solutions" / "ViGEm Bus Driver")) return true;
+        if (path_is_dir(to_path(*base) / "Nefarius Software Solutions" / "ViGEm Bus Driver")) return true;
     }
     return false;
 }
@@ -96,6 +88,13 @@ bool probe_vigembus() {
 std::mutex vigembus_mutex;
 std::optional<std::pair<std::chrono::steady_clock::time_point, bool>> vigembus_answer;
 
+// A text field of a release record; anything else (the feed writes null for an
+// untitled release) reads as the fallback.
+std::string text_field(const Json& object, const char* field, const std::string& fallback) {
+    const auto it = object.find(field);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
 std::optional<std::string> installed_or_needs(const Json* value) {
     if (value && value->is_string()) {
         const auto v = value->get<std::string>();
@@ -116,7 +115,7 @@ std::string get_installed_re4_controller_profile(const std::string& game_root) {
 
 bool is_re4_fluffy_game_selected(const std::string& game_root) {
     if (game_root.empty()) return false;
-    return is_dir(to_path(game_root) / "Fluffy" / "Games" / "RE4R");
+    return path_is_dir(to_path(game_root) / "Fluffy" / "Games" / "RE4R");
 }
 
 bool is_reloaded_addon_supported(std::string_view game_key) { return game_key == "RE2" || game_key == "RE3"; }
@@ -143,7 +142,7 @@ std::string get_reloaded_addon_page_state_key(std::string_view game_key) {
 }
 
 bool is_reloaded_addon_zip(const std::string& path) {
-    if (path.empty() || !iends_with(path, ".zip") || !is_file(to_path(path))) return false;
+    if (path.empty() || !iends_with(path, ".zip") || !path_is_file(to_path(path))) return false;
     int err = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &err);
     if (!archive) return false;
@@ -244,7 +243,7 @@ std::optional<std::string> get_re9_morlith_choice(const HubState& state) {
 std::optional<std::string> get_re4_dlss_choice(HubState& state, const std::string& re4_root, bool* state_changed) {
     if (state_changed) *state_changed = false;
     bool both = !re4_root.empty();
-    for (const char* f : COMMON_DLSS_REQUIRED_FILES) both = both && is_file(to_path(re4_root) / f);
+    for (const char* f : COMMON_DLSS_REQUIRED_FILES) both = both && path_is_file(to_path(re4_root) / f);
     const auto stored = state.get_optional_string("re4_dlss_choice");
     if (stored == "installed") {
         if (both) return stored;
@@ -270,9 +269,9 @@ Json tarnvik_release_signature(const Json& release) {
         auto add = [&](const Json& asset, const std::string& fallback_name) {
             if (!asset.is_object()) return;
             Json a = Json::object();
-            a["name"] = asset.value("name", fallback_name);
+            a["name"] = text_field(asset, "name", fallback_name);
             a["size"] = asset.contains("size") ? asset["size"] : Json(nullptr);
-            a["updated_at"] = asset.value("updated_at", std::string());
+            a["updated_at"] = text_field(asset, "updated_at", std::string());
             assets.push_back(a);
         };
         if (it->is_array())
@@ -291,7 +290,7 @@ TarnvikUpdateState get_tarnvik_update_state(const std::optional<std::string>& ga
                                             const std::optional<Json>& release_data) {
     constexpr const char* INSTALL = "Install / Update Tarnvik REFramework";
     if (!game_key || game_key->empty()) return {"no_game", "Select a game first.", INSTALL, "Ghost.TButton", false};
-    if (!game_root || game_root->empty() || !is_dir(to_path(*game_root)))
+    if (!game_root || game_root->empty() || !path_is_dir(to_path(*game_root)))
         return {"not_detected", "Game not detected.", INSTALL, "Ghost.TButton", false};
     const bool installed = is_tarnvik_installed(*game_root);
     const bool checked = release_data && release_data->is_object() && !release_data->empty();
@@ -316,8 +315,8 @@ std::string get_tarnvik_status_card_text(const std::optional<Json>& release_data
                                          const std::optional<TarnvikUpdateState>& update_state,
                                          bool upscaler_path) {
     if (!release_data || !release_data->is_object() || release_data->empty()) return "Not checked yet";
-    std::string label = release_data->value("name", std::string());
-    if (label.empty()) label = release_data->value("tag_name", std::string("unknown"));
+    std::string label = text_field(*release_data, "name", std::string());
+    if (label.empty()) label = text_field(*release_data, "tag_name", std::string("unknown"));
     std::string text = "Latest: " + label + "\n";
     if (!game_key)
         text += "Select a game to compare its installed copy.";

@@ -7,6 +7,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/json_file.h"
+#include "core/mod_files.h"
 #include "core/restore_point.h"
 #include "lanes/uevr/uevr_detect.h"
 
@@ -235,11 +236,13 @@ bool is_systemshock_profile_paks_installed(const std::string& game_root) {
         if (!data.is_object()) return false;
         const auto files = data.find("files");
         if (files == data.end() || !files->is_array() || files->empty()) return false;
-        const fs::path paks = join_relative(*root, SYSTEM_SHOCK_PAKS_DIR);
+        const std::string paks = path_utf8(join_relative(*root, SYSTEM_SHOCK_PAKS_DIR));
         for (const Json& entry : *files) {
             const std::string name = entry.is_string() ? entry.get<std::string>() : entry.dump();
             if (name.empty()) return false;
-            if (!path_is_file(paks / to_path(name))) return false;
+            // A listed name that leads out of the Paks folder is not one of its paks.
+            const std::string pak = safe_join_relative(paks, name);
+            if (pak.empty() || !path_is_file(to_path(pak))) return false;
         }
         return true;
     } catch (...) {

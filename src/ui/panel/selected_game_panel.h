@@ -65,6 +65,8 @@ public:
     std::vector<std::string> status_texts() const;
 
     Packer* details_flow() const { return details_flow_.get(); }
+    // The packer of a container frame (the action section and its rows), or nullptr.
+    Packer* flow_of_section(QWidget* container) const { return flow_of(container); }
 
     // ---------------------------------------------------------------- widgets
     QPointer<QFrame> selected_game_panel_container;

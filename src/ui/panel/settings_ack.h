@@ -8,6 +8,9 @@
 
 namespace hub {
 
+// The object name of the settings popup window.
+inline constexpr const char* SETTINGS_POPUP_OBJECT_NAME = "hub_settings_popup";
+
 inline constexpr const char* SETTINGS_ACK_VERSION = "recommended-settings-v2";
 inline constexpr const char* RE9_SETTINGS_ACK_VERSION = "recommended-settings-v3-re9";
 inline constexpr const char* RE4_SETTINGS_ACK_VERSION = "recommended-settings-v1-re4";

@@ -1,0 +1,114 @@
+#include "ui/activity_log.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "ui/colors.h"
+#include "ui/fonts.h"
+#include "ui/observable.h"
+#include "ui/pack.h"
+#include "ui/styles.h"
+
+namespace hub {
+namespace {
+const std::string& role(const char* key) { return SITE_COLORS().at(key); }
+constexpr int LOG_LINES = 5;
+constexpr int TEXT_PAD_X = 10;
+constexpr int TEXT_PAD_Y = 8;
+}  // namespace
+
+ActivityLog::ActivityLog(StringVar* summary, QWidget* parent) : RingFrame(role("panel"), "#242424", parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1);
+    rows_ = std::make_unique<Packer>(column);
+
+    activity_header = make_plain_frame(role("panel"), this);
+    auto* header_row = new QHBoxLayout(activity_header);
+    header_row->setContentsMargins(14, 10, 14, 10);
+    header_row->setSpacing(0);
+    header_row->addWidget(make_plain_label("Activity", ui_font(11, true), "#ffffff", activity_header));
+    header_row->addSpacing(12);
+    summary_label = make_plain_label(summary ? summary->get() : QString("Ready."), ui_font(10), role("muted"),
+                                     activity_header);
+    // A long summary is cut by the band's width instead of widening the page.
+    summary_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    if (summary) bind_text(summary_label, summary);
+    header_row->addWidget(summary_label, 1);
+    log_toggle_button = new QPushButton("Show Log", activity_header);
+    apply_style(log_toggle_button, "Ghost.TButton");
+    header_row->addWidget(log_toggle_button, 0, Qt::AlignVCenter);
+    rows_->pack(activity_header);
+
+    log_body = make_plain_frame(role("panel"), this);
+    auto* body_row = new QHBoxLayout(log_body);
+    body_row->setContentsMargins(12, 0, 12, 0);
+    body_row->setSpacing(0);
+    output = new QPlainTextEdit(log_body);
+    output->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    output->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    output->setFont(mono_font(9));
+    output->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    output->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    output->setStyleSheet(QString("QPlainTextEdit { background: #0d0d0d; color: %1; border: 1px solid %2; "
+                                  "padding: %3px %4px; }")
+                              .arg(QString::fromStdString(role("text")), QString::fromStdString(role("line")))
+                              .arg(TEXT_PAD_Y)
+                              .arg(TEXT_PAD_X));
+    const int line = QFontMetrics(output->font()).lineSpacing();
+    output->setFixedHeight(LOG_LINES * line + 2 * TEXT_PAD_Y + 2 + int(2 * output->document()->documentMargin()));
+    body_row->addWidget(output, 1);
+
+    // The scrollbar beside the text follows the text's own (hidden) one, both ways.
+    output_scrollbar = new QScrollBar(Qt::Vertical, log_body);
+    QScrollBar* inner = output->verticalScrollBar();
+    connect(inner, &QScrollBar::rangeChanged, output_scrollbar, [this, inner](int min, int max) {
+        output_scrollbar->setRange(min, max);
+        output_scrollbar->setPageStep(inner->pageStep());
+        output_scrollbar->setSingleStep(inner->singleStep());
+    });
+    connect(inner, &QScrollBar::valueChanged, output_scrollbar, &QScrollBar::setValue);
+    connect(output_scrollbar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+    body_row->addWidget(output_scrollbar);
+    log_body->hide();  // built, not packed
+}
+
+ActivityLog::~ActivityLog() = default;
+
+bool ActivityLog::is_expanded() const { return rows_->is_packed(log_body); }
+
+void ActivityLog::set_expanded(bool expanded) {
+    if (expanded) {
+        rows_->pack_after(log_body, activity_header);
+        log_toggle_button->setText("Hide Log");
+        scroll_to_end();
+        // The text lays itself out once shown; bring the end into view again then.
+        QTimer::singleShot(0, this, [this] { scroll_to_end(); });
+    } else {
+        rows_->forget(log_body);
+        log_toggle_button->setText("Show Log");
+    }
+}
+
+void ActivityLog::append(const std::string& text, bool clear) {
+    if (clear) output->clear();
+    QTextCursor cursor(output->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QString::fromStdString(text) + "\n");
+    scroll_to_end();
+}
+
+std::string ActivityLog::text() const { return output->toPlainText().toStdString(); }
+
+void ActivityLog::scroll_to_end() {
+    QScrollBar* inner = output->verticalScrollBar();
+    inner->setValue(inner->maximum());
+}
+
+}  // namespace hub

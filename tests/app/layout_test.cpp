@@ -1,0 +1,276 @@
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "app/hub_app.h"
+#include "core/app_paths.h"
+#include "core/registry.h"
+#include "platform/platform.h"
+#include "support/temp_env.h"
+#include "ui/activity_log.h"
+#include "ui/card_grid.h"
+#include "ui/panel/selected_game_panel.h"
+#include "ui/pack.h"
+#include "ui/page_layout.h"
+#include "ui/scale.h"
+#include "ui/widgets/mode_switch.h"
+#include "ui/widgets/smooth_buttons.h"
+
+namespace hub {
+namespace {
+
+class LayoutTest : public test::HubTest {
+protected:
+    void SetUp() override {
+        HubTest::SetUp();
+        set_resource_dir(root().string());
+    }
+    void TearDown() override {
+        set_ui_scale(1.0);
+        set_resource_dir("");
+        HubTest::TearDown();
+    }
+    void write_header(const char* name, QSize size, const char* color = "#d61f26") {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(color));
+        ASSERT_TRUE(image.save(QString::fromStdString((root() / name).string()), "PNG"));
+    }
+    // Shows the window at a size and lets its layouts settle.
+    static void show_at(HubApp& app, QSize size) {
+        app.setWindowState(Qt::WindowNoState);
+        app.show();
+        app.resize(size);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    }
+    static std::string label_text(QWidget* parent, const char* object_name) {
+        auto* card = parent->findChild<QWidget*>(object_name);
+        if (!card) return "<no card>";
+        auto* value = card->findChild<QLabel*>("value");
+        return value ? value->text().toStdString() : "<no value>";
+    }
+    static void wheel(QWidget* target, int delta) {
+        QWheelEvent event(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    }
+};
+
+TEST_F(LayoutTest, FirstStartShowsCardsSwitchesButtonsAndTheCollapsedLog) {
+    HubApp app;
+    ASSERT_TRUE(app.main_canvas && app.main_window);
+    EXPECT_EQ(app.main_canvas->page(), app.main_window.data());
+    // Page order, top to bottom: header, cards, top row, catalog, panel, activity.
+    const std::vector<QWidget*> sections = app.page_packer->packed();
+    ASSERT_EQ(sections.size(), 6u);
+    EXPECT_EQ(sections[1]->findChild<QWidget*>("Tarnvik Status") != nullptr, true);
+    EXPECT_EQ(sections[2], app.top_buttons_row.data());
+    EXPECT_EQ(sections[3], app.cards->detected_games_frame.data());
+    EXPECT_EQ(sections[4], app.panel->selected_game_panel_container.data());
+    EXPECT_EQ(sections[5], app.activity_frame.data());
+
+    EXPECT_EQ(label_text(app.main_window, "Tarnvik Status"), "Tarnvik Release: Not checked yet");
+    EXPECT_EQ(label_text(app.main_window, "Morlith Status"), "Morlith: Not checked yet");
+    EXPECT_EQ(label_text(app.main_window, "Selected Game Status"), "Selected Game Status: Select a game");
+    app.status_var.set("RE2: Installed");
+    EXPECT_EQ(label_text(app.main_window, "Selected Game Status"), "RE2: Installed");
+
+    ASSERT_TRUE(app.guided_toggle && app.color_blind_toggle);
+    EXPECT_EQ(app.guided_toggle->text, "Guided Mode");
+    EXPECT_EQ(app.guided_toggle->variable, &app.guided_mode_var);
+    EXPECT_EQ(app.color_blind_toggle->text, "Color Blind Mode");
+    EXPECT_EQ(app.color_blind_toggle->variable, &app.color_blind_mode_var);
+    EXPECT_EQ(app.mode_switch_packer->visual_order(),
+              (std::vector<QWidget*>{app.guided_toggle, app.color_blind_toggle}));
+
+    // From the right: support, shortcut, update.
+    ASSERT_TRUE(app.support_button && app.shortcut_button && app.hub_update_button);
+    EXPECT_EQ(app.support_button_packer->visual_order(),
+              (std::vector<QWidget*>{app.hub_update_button, app.shortcut_button, app.support_button}));
+    struct Expect {
+        SmoothSupportButton* button;
+        const char* text;
+        int width;
+        const char* role;
+    };
+    // The update button's width after its first refresh is the update state's (width 0: not checked here).
+    for (const Expect& e : {Expect{app.support_button, "Support Orvandel", 204, "support"},
+                            Expect{app.shortcut_button, "Create Shortcut for the VR Hub", 300, "shortcut"},
+                            Expect{app.hub_update_button, "Check for Update", 0, "update_check"}}) {
+        EXPECT_EQ(e.button->text, e.text);
+        if (e.width) EXPECT_EQ(e.button->canvas_width, sx(e.width)) << e.text;
+        EXPECT_EQ(e.button->color_role, e.role);
+    }
+
+    EXPECT_EQ(app.activity_summary_var.str(), "Ready.");
+    EXPECT_EQ(app.log_toggle_button->text(), "Show Log");
+    EXPECT_FALSE(app.log_expanded);
+    EXPECT_TRUE(app.log_body->isHidden());
+}
+
+TEST_F(LayoutTest, ShowAndHideLogKeepEveryLineWritten) {
+    HubApp app;
+    show_at(app, {1200, 700});
+    app.log("Checking RE2 release...");
+    app.log("", false);
+    EXPECT_EQ(app.activity_summary_var.str(), "Ready.");
+    const std::string long_line(170, 'x');
+    app.log(long_line + "\nsecond line");
+    EXPECT_EQ(app.activity_summary_var.str(), std::string(150, 'x'));
+    // Writing never opens the log.
+    EXPECT_TRUE(app.log_body->isHidden());
+    EXPECT_EQ(app.output->toPlainText().toStdString(),
+              "Checking RE2 release...\n\n" + long_line + "\nsecond line\n");
+
+    for (int i = 0; i < 30; ++i) app.log("line " + std::to_string(i));
+    app.log_toggle_button->click();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_TRUE(app.log_expanded);
+    EXPECT_TRUE(app.log_body->isVisible());
+    EXPECT_EQ(app.log_toggle_button->text(), "Hide Log");
+    QScrollBar* bar = app.output->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());  // the end is in view
+    EXPECT_EQ(app.activity_frame->output_scrollbar->value(), bar->value());
+    // The text sits under the header, inside the band.
+    EXPECT_GT(app.log_body->y(), app.activity_header->y());
+
+    app.log_toggle_button->click();
+    EXPECT_FALSE(app.log_expanded);
+    EXPECT_TRUE(app.log_body->isHidden());
+    EXPECT_EQ(app.log_toggle_button->text(), "Show Log");
+
+    app.log("fresh start", true);
+    EXPECT_EQ(app.output->toPlainText().toStdString(), "fresh start\n");
+    EXPECT_EQ(app.activity_summary_var.str(), "fresh start");
+}
+
+TEST_F(LayoutTest, HeaderIsFittedAndFollowsTheColourScheme) {
+    {
+        HubApp app;  // no header file: an empty black band
+        EXPECT_TRUE(app.header_photo.isNull());
+        EXPECT_TRUE(app.header_label->pixmap().isNull());
+        EXPECT_TRUE(app.header_label->text().isEmpty());
+    }
+    write_header("header.png", {1960, 280}, "#d61f26");
+    HubApp app;
+    EXPECT_EQ(app.header_photo.size(), QSize(980, 140));
+    set_ui_scale(2.0);  // the box is in screen pixels: it does not grow with the scale
+    app.refresh_header_image();
+    EXPECT_EQ(app.header_photo.size(), QSize(980, 140));
+    set_ui_scale(1.0);
+
+    // Colour-blind mode without "header-cb.png": the normal header.
+    app.color_blind_mode_var.set(true);
+    app.refresh_header_image();
+    EXPECT_EQ(std::filesystem::path(app.get_active_header_image_path()).filename(), "header.png");
+    EXPECT_EQ(app.header_photo.toImage().pixelColor(5, 5), QColor("#d61f26"));
+
+    write_header("header-cb.png", {400, 100}, "#1f5fbf");
+    app.refresh_header_image();
+    EXPECT_EQ(app.header_photo.size(), QSize(400, 100));  // smaller than the box: unscaled
+    EXPECT_EQ(app.header_photo.toImage().pixelColor(5, 5), QColor("#1f5fbf"));
+    EXPECT_EQ(app.header_label->pixmap().size(), QSize(400, 100));
+}
+
+TEST_F(LayoutTest, PageSpansTheCanvasAndCardsShareItEqually) {
+    HubApp app;
+    std::vector<QWidget*> cards;
+    for (const char* name : {"Tarnvik Status", "Morlith Status", "Selected Game Status"})
+        cards.push_back(app.main_window->findChild<QWidget*>(name));
+    for (int width : {1200, 1600}) {
+        show_at(app, {width, 700});
+        EXPECT_EQ(app.main_window->width(), app.main_canvas->viewport()->width()) << width;
+        app.main_window->adjustSize();  // a page resized by hand snaps back to the canvas
+        EXPECT_EQ(app.main_window->width(), app.main_canvas->viewport()->width()) << width;
+        const int w0 = cards[0]->width();
+        EXPECT_NEAR(cards[1]->width(), w0, 1) << width;
+        EXPECT_NEAR(cards[2]->width(), w0, 1) << width;
+        EXPECT_EQ(cards[1]->x() - (cards[0]->x() + w0), 12);
+        EXPECT_EQ(cards[0]->parentWidget()->width(), app.main_window->width() - 28);  // 14 px page padding
+        // The support button ends sx(24) from the page's padded right edge.
+        // A long status wraps at 360 px and the card grows to show every line.
+        app.release_var.set("Tarnvik Release: nightly build 2026-12-15 with a very long name that wraps over several lines "
+                            "of the status card because it is far wider than the card allows");
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        auto* value = cards[0]->findChild<QLabel*>("value");
+        EXPECT_LE(value->width(), 360);
+        EXPECT_GE(value->height(), value->heightForWidth(value->width())) << width;
+        app.release_var.set("Tarnvik Release: Not checked yet");
+        const QPoint right = app.support_button->mapTo(app.main_window, QPoint(app.support_button->width(), 0));
+        EXPECT_EQ(right.x(), app.main_window->width() - 14 - sx(24)) << width;
+    }
+}
+
+TEST_F(LayoutTest, WheelScrollsThePageUnlessAPopupIsOpen) {
+    HubApp app;
+    app.setMinimumSize(0, 0);
+    show_at(app, {1200, 200});
+    QScrollBar* bar = app.main_canvas->verticalScrollBar();
+    const int closed_max = bar->maximum();
+    // The scroll region follows the page: opening the log makes it taller.
+    app.toggle_activity_log();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_GT(bar->maximum(), closed_max);
+    ASSERT_GT(bar->maximum(), 3 * app.main_canvas->scroll_unit());
+    const int unit = app.main_canvas->scroll_unit();
+    EXPECT_EQ(unit, app.main_canvas->viewport()->height() / 10);
+
+    wheel(app.header_label, -120);  // one unit down
+    EXPECT_EQ(bar->value(), unit);
+    wheel(app.support_button, -240);
+    EXPECT_EQ(bar->value(), 3 * unit);
+    wheel(app.header_label, 240);  // two up
+    EXPECT_EQ(bar->value(), unit);
+    wheel(app.header_label, 60);  // below one notch: nothing
+    EXPECT_EQ(bar->value(), unit);
+
+    QDialog popup(&app);
+    popup.setWindowModality(Qt::ApplicationModal);
+    popup.show();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeModalWidget(), &popup);
+    wheel(app.header_label, -120);
+    wheel(&popup, -120);
+    EXPECT_EQ(bar->value(), unit);
+    popup.close();
+    QApplication::processEvents();
+    wheel(app.header_label, -120);
+    EXPECT_EQ(bar->value(), 2 * unit);
+}
+
+TEST_F(LayoutTest, AShortcutButtonShownAgainStandsLeftOfTheUpdateButton) {
+    HubApp app;
+    PackOptions options;
+    options.side = PackSide::End;
+    options.pad_after = sx(10);
+    app.support_button_packer->forget(app.shortcut_button);
+    EXPECT_TRUE(app.shortcut_button->isHidden());
+    EXPECT_EQ(app.support_button_packer->visual_order(),
+              (std::vector<QWidget*>{app.hub_update_button, app.support_button}));
+    app.support_button_packer->pack(app.shortcut_button, options);
+    EXPECT_EQ(app.support_button_packer->visual_order(),
+              (std::vector<QWidget*>{app.shortcut_button, app.hub_update_button, app.support_button}));
+}
+
+TEST_F(LayoutTest, SupportOpensTheSupportPageAndNothingElse) {
+    HubApp app;
+    platform::start_recording_for_testing();
+    app.support_button->on_click();
+    const auto records = platform::recorded_launches();
+    platform::stop_recording_for_testing();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].kind, "url");
+    EXPECT_EQ(records[0].target, SUPPORT_URL);
+    EXPECT_EQ(app.activity_summary_var.str(), "Ready.");
+    EXPECT_TRUE(app.output->toPlainText().isEmpty());
+}
+
+}  // namespace
+}  // namespace hub

@@ -1,0 +1,405 @@
+// The status poll, the settings popup and gate, setup cancellation, Refresh Game List,
+// Open Game Folder and the uninstall router, in a fixture world with a fake Steam library.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/hub_app.h"
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "core/json_file.h"
+#include "core/registry.h"
+#include "core/mod_files.h"
+#include "core/restore_point.h"
+#include "platform/platform.h"
+#include "support/fake_registry.h"
+#include "support/steam_world.h"
+#include "support/temp_env.h"
+#include "support_gui/start_up_notices.h"
+#include "support_gui/popup_driver.h"
+#include "ui/guided_mode.h"
+#include "ui/panel/selected_game_panel.h"
+#include "ui/panel/settings_ack.h"
+
+namespace hub {
+namespace {
+namespace fs = std::filesystem;
+
+bool wait_until(const std::function<bool()>& done, int ms = 3000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+void pump(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Counts the panel redraws.
+class CountingHubApp : public HubApp {
+public:
+    int refreshes = 0;
+    int failures_left = 0;  // redraws that raise before drawing
+    void refresh_details() override {
+        ++refreshes;
+        if (failures_left > 0) {
+            --failures_left;
+            throw HubError("drawing failed");
+        }
+        HubApp::refresh_details();
+    }
+};
+
+QDialog* settings_popup() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == SETTINGS_POPUP_OBJECT_NAME)
+            return d;
+    return nullptr;
+}
+
+// Runs `action` once the settings popup is up (popups wait in a nested event loop, so
+// the test drives them from timers).
+void on_settings_popup(std::function<void(QDialog*)> action) {
+    auto* timer = new QTimer(qApp);
+    auto waited = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, waited, action] {
+        *waited += 5;
+        QDialog* popup = settings_popup();
+        if (popup || *waited > 5000) {
+            timer->stop();
+            timer->deleteLater();
+            if (popup)
+                action(popup);
+            else
+                ADD_FAILURE() << "no settings popup opened";
+        }
+    });
+    timer->start(5);
+}
+
+class PanelActionsTest : public test::HubTest {
+protected:
+    void SetUp() override {
+        test::HubTest::SetUp();
+        platform::start_recording_for_testing();
+    }
+    void TearDown() override {
+        app.reset();
+        platform::stop_recording_for_testing();
+        test::HubTest::TearDown();
+    }
+
+    void make_world(const std::vector<std::string>& re2_files, const std::vector<std::string>& re2_dirs = {}) {
+        test::SteamWorld steam(root() / "world");
+        const auto lib = steam.add_library("Games");
+        steam.write_library_list(std::vector<fs::path>{steam.steam(), lib});
+        if (!re2_files.empty())
+            re2_root = steam.install(lib, "883710", "RESIDENT EVIL 2  BIOHAZARD RE2", re2_files, re2_dirs);
+        test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
+        test::mark_start_up_notices_closed(hub_data_dir());
+        app = std::make_unique<CountingHubApp>();
+        app->resize(1280, 1400);
+        app->show();
+        pump(30);
+    }
+
+    std::string log_text() const { return app->output ? app->output->toPlainText().toStdString() : std::string(); }
+    std::vector<std::string> runtime_items() const {
+        std::vector<std::string> out;
+        for (const std::string& t : app->panel->status_texts())
+            if (t.rfind("Runtime", 0) == 0) out.push_back(t);
+        return out;
+    }
+    bool shown(const std::string& key) const {
+        auto* b = app->panel->button(key);
+        return b && b->isVisibleTo(app.get());
+    }
+    Json saved_state() const { return load_json_file((hub_data_dir() / STATE_FILE).string(), Json()); }
+
+    std::unique_ptr<CountingHubApp> app;
+    fs::path re2_root;
+};
+
+TEST_F(PanelActionsTest, PollRedrawsOnlyWhenTheGameFolderChangesAndRetriesAFailedRedraw) {
+    make_world({"re2.exe", "dinput8.dll", "openvr_api.dll"}, {"reframework"});
+    app->select_game("RE2");
+    pump(300);  // the selection's own follow-ups
+    const auto before = runtime_items();
+    ASSERT_EQ(before, std::vector<std::string>{"Runtime: OpenVR"});
+    const int after_select = app->refreshes;
+
+    pump(1300);  // an unchanged folder: the poll ran at least once and redrew nothing
+    EXPECT_EQ(app->refreshes, after_select);
+
+    // The first redraw after the change fails; the next tick tries again.
+    app->failures_left = 1;
+    fs::remove(re2_root / "openvr_api.dll");
+    ASSERT_TRUE(wait_until([&] { return app->refreshes >= after_select + 2; }, 2600));
+    EXPECT_NE(runtime_items(), before);
+}
+
+TEST_F(PanelActionsTest, SettingsPopupAsksForTheTickAndStoresTheAcknowledgement) {
+    make_world({"re2.exe"});
+    std::string title, reminder;
+    bool open_after_reminder = false, popup_flag = false;
+    test::on_next_popup([&](QDialog* info) {
+        reminder = test::popup_message(info);
+        test::press(info, true);
+    });
+    on_settings_popup([&](QDialog* popup) {
+        title = popup->windowTitle().toStdString();
+        popup_flag = app->settings_popup_open;
+        popup->findChild<QPushButton*>("settings_ok")->click();  // not ticked: the reminder
+        open_after_reminder = popup->isVisible();
+        popup->findChild<QCheckBox*>("settings_tick")->setChecked(true);
+        popup->findChild<QPushButton*>("settings_ok")->click();
+    });
+    app->select_game("RE2");
+    ASSERT_TRUE(wait_until([&] { return !title.empty() && settings_popup() == nullptr; }, 4000));
+    EXPECT_EQ(title, "Resident Evil 2 Remake Recommended In-Game Settings");
+    EXPECT_TRUE(popup_flag);
+    EXPECT_EQ(reminder, SETTINGS_TICK_REMINDER_TEXT);
+    EXPECT_TRUE(open_after_reminder);
+    EXPECT_FALSE(app->settings_popup_open);
+    const Json entry = saved_state()["settings_acknowledged"]["RE2"];
+    EXPECT_EQ(entry["acknowledged"], true);
+    EXPECT_EQ(entry["version"], "recommended-settings-v2");
+    EXPECT_TRUE(entry["acknowledged_at"].is_number());
+    EXPECT_FALSE(app->should_show_in_game_settings_warning("RE2"));
+}
+
+TEST_F(PanelActionsTest, GateBlocksWhenThePopupIsClosed) {
+    make_world({"re2.exe"});
+    app->selected_game_key = "RE2";
+    on_settings_popup([](QDialog* p) {
+        p->findChild<QCheckBox*>("settings_tick")->setChecked(true);
+        p->findChild<QPushButton*>("settings_close")->click();  // ticked, but closed
+    });
+    EXPECT_FALSE(app->require_in_game_settings_acknowledged_for_setup());
+    EXPECT_EQ(app->status_var.str(), "RE2: Recommended settings acknowledgement required before setup can continue");
+    EXPECT_NE(log_text().find("RE2: Recommended settings popup was closed without acknowledgement. Setup action "
+                              "blocked until confirmed."),
+              std::string::npos);
+    EXPECT_FALSE(saved_state()["settings_acknowledged"].contains("RE2"));
+
+    // While a settings popup is open the gate refuses at once, silently.
+    app->settings_popup_open = true;
+    app->status_var.set("unchanged");
+    EXPECT_FALSE(app->require_in_game_settings_acknowledged_for_setup("RE2"));
+    EXPECT_EQ(app->status_var.str(), "unchanged");
+    app->settings_popup_open = false;
+    // A game that is not detected is never asked.
+    EXPECT_TRUE(app->require_in_game_settings_acknowledged_for_setup("RE8"));
+}
+
+TEST_F(PanelActionsTest, RefreshGameListLogsEveryGameInRegistryOrder) {
+    make_world({"re2.exe"});
+    app->on_refresh_detection();
+    EXPECT_EQ(app->status_var.str(), "Selected Game Status: Select a game");
+    ASSERT_TRUE(wait_until([&] { return log_text().find("Game detection refreshed:") != std::string::npos; }));
+    std::vector<std::string> lines;
+    std::stringstream in(log_text());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), game_keys().size() + 1);
+    EXPECT_EQ(lines[0], "Game detection refreshed:");
+    for (std::size_t i = 0; i < game_keys().size(); ++i) {
+        const std::string& key = game_keys()[i];
+        const std::string expected = key == "RE2" ? "  RE2: " + normalize_path(re2_root.string()) : "  " + key + ": Not found";
+        EXPECT_EQ(lines[i + 1], expected);
+    }
+    app->selected_game_key = "RE2";
+    app->on_refresh_detection();
+    EXPECT_EQ(app->status_var.str(), "RE2: Detecting supported games...");
+    ASSERT_TRUE(wait_until([&] { return app->status_var.str() == "RE2: Detection complete"; }));
+}
+
+TEST_F(PanelActionsTest, CancelWithOnlyAChoiceClearsItAndKeepsTheFiles) {
+    make_world({"re2.exe"});
+    app->state.object_at("renderer_choices")["RE2"] = "Normal";
+    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
+    app->select_game("RE2");
+    pump(200);
+    EXPECT_TRUE(app->is_setup_in_progress());
+    EXPECT_TRUE(shown("cancel_setup"));
+    EXPECT_FALSE(shown("full_uninstall"));
+
+    std::string question;
+    test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
+    std::string final_message;
+    test::on_next_popup([&](QDialog* d) {
+        final_message = test::popup_message(d);
+        test::press(d, true);
+    }, [&] { return !question.empty(); });
+    app->on_cancel_setup_for_game();
+    EXPECT_NE(question.find("No mod files have been copied yet."), std::string::npos);
+    EXPECT_EQ(final_message, "RE2 setup canceled.");
+    EXPECT_FALSE(app->selected_game_key);
+    EXPECT_FALSE(saved_state()["renderer_choices"].contains("RE2"));
+    EXPECT_TRUE(saved_state()["settings_acknowledged"].contains("RE2"));
+    EXPECT_TRUE(fs::exists(re2_root / "re2.exe"));
+    const std::string events = test::read_file(hub_data_dir() / EVENT_LOG_FILE);
+    EXPECT_NE(events.find("cancel_setup | RE2 | failed=0 | rolled_back=0"), std::string::npos);
+}
+
+TEST_F(PanelActionsTest, CancelPutsTheOriginalsBackBeforeTheLaneRemoves) {
+    make_world({"re2.exe", "dinput8.dll"});
+    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
+    test::write_file(re2_root / "re2.exe", "original");
+    {
+        RestorePoint rp = RestorePoint::open(path_utf8(re2_root), "RE2-Tarnvik", {"Tarnvik", "RE2"});
+        rp.backup_before_write(std::vector<std::string>{"re2.exe"});
+    }
+    test::write_file(re2_root / "re2.exe", "modded");
+    bool lane_ran = false, keep_backup = true;
+    app->panel_action_hooks.full_uninstall_game_mods = [&](const std::string&, const std::string& root, bool remove) {
+        lane_ran = true;
+        keep_backup = !remove;
+        EXPECT_EQ(test::read_file(to_path(root) / "re2.exe"), "original");  // restored first
+        RemovalLists lists;
+        lists.removed_items.push_back(root + "/dinput8.dll");
+        fs::remove(to_path(root) / "dinput8.dll");
+        return lists;
+    };
+    app->select_game("RE2");
+    pump(200);
+    std::string question;
+    test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
+    test::on_next_popup([](QDialog* d) { test::press(d, true); }, [&] { return !question.empty(); });
+    app->on_cancel_setup_for_game();
+    EXPECT_NE(question.find("files already copied into the game folder"), std::string::npos);
+    EXPECT_TRUE(lane_ran);
+    EXPECT_FALSE(keep_backup);
+    EXPECT_EQ(test::read_file(re2_root / "re2.exe"), "original");
+    EXPECT_FALSE(manifest_exists(path_utf8(re2_root), "RE2-Tarnvik"));
+    EXPECT_NE(log_text().find("Rolled back removed items: 1"), std::string::npos);
+}
+
+TEST_F(PanelActionsTest, CancelKeepsTheBackupsWhenARestoreFails) {
+    make_world({"re2.exe"});
+    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
+    {
+        RestorePoint rp = RestorePoint::open(path_utf8(re2_root), "RE2-Tarnvik", {"Tarnvik", "RE2"});
+        rp.backup_before_write(std::vector<std::string>{"dinput8.dll"});  // recorded as new
+    }
+    test::write_file(re2_root / "dinput8.dll", "framework");
+    std::optional<bool> removal_asked;
+    app->panel_action_hooks.full_uninstall_game_mods = [&](const std::string&, const std::string&, bool remove) {
+        removal_asked = remove;
+        return RemovalLists{};
+    };
+    set_removal_fault_for_testing([](const std::string& path) {
+        return path.find("dinput8.dll") != std::string::npos ? std::make_error_code(std::errc::permission_denied)
+                                                              : std::error_code();
+    });
+    app->select_game("RE2");
+    pump(200);
+    std::string question, final_message;
+    test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
+    test::on_next_popup([&](QDialog* d) {
+        final_message = test::popup_message(d);
+        test::press(d, true);
+    }, [&] { return !question.empty(); });
+    app->on_cancel_setup_for_game();
+    set_removal_fault_for_testing(nullptr);
+    ASSERT_TRUE(removal_asked.has_value());
+    EXPECT_FALSE(*removal_asked);  // the lane is told to leave "Backup" alone
+    EXPECT_TRUE(manifest_exists(path_utf8(re2_root), "RE2-Tarnvik"));
+    EXPECT_EQ(final_message,
+              "Setup was canceled, but some files could not be removed. Check the Activity log for details.");
+    EXPECT_NE(log_text().find("Some items could not be removed:"), std::string::npos);
+    const std::string events = test::read_file(hub_data_dir() / EVENT_LOG_FILE);
+    EXPECT_NE(events.find("cancel_setup | RE2 | failed=1 | rolled_back=0"), std::string::npos);
+}
+
+TEST_F(PanelActionsTest, BusyGameRefusesCancelAndUninstall) {
+    make_world({"re2.exe"});
+    app->state.object_at("renderer_choices")["RE2"] = "Normal";
+    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
+    app->select_game("RE2");
+    pump(200);
+    bool lane_called = false;
+    app->panel_action_hooks.lane_handlers["lane_standard_full_mod_uninstall"] = [&] { lane_called = true; };
+    app->mark_game_busy("RE2");
+    std::string message;
+    test::on_next_popup([&](QDialog* d) {
+        message = test::popup_message(d);
+        test::press(d, true);
+    });
+    app->on_full_mod_uninstall();
+    EXPECT_FALSE(lane_called);
+    EXPECT_NE(message.find("still busy"), std::string::npos);
+    app->mark_game_busy("RE2", false);
+    app->on_full_mod_uninstall();
+    EXPECT_TRUE(lane_called);
+}
+
+TEST_F(PanelActionsTest, UninstallRouterAndOpenFolder) {
+    make_world({"re2.exe"});
+    std::vector<std::string> called;
+    for (const char* h : {"lane_hl_full_mod_uninstall", "lane_standard_full_mod_uninstall", "lane_re9_full_mod_uninstall"})
+        app->panel_action_hooks.lane_handlers[h] = [&called, h] { called.push_back(h); };
+    for (const char* key : {"HL", "RE8", "RE9"}) {
+        app->selected_game_key = key;
+        app->on_full_mod_uninstall();
+    }
+    EXPECT_EQ(called, (std::vector<std::string>{"lane_hl_full_mod_uninstall", "lane_standard_full_mod_uninstall",
+                                                "lane_re9_full_mod_uninstall"}));
+
+    app->selected_game_key.reset();
+    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
+    app->select_game("RE2");
+    pump(200);
+    app->on_open_game_folder();
+    const auto launches = platform::recorded_launches();
+    ASSERT_FALSE(launches.empty());
+    EXPECT_EQ(launches.back().kind, "folder");
+    EXPECT_TRUE(same_path(launches.back().target, path_utf8(re2_root)));
+
+    app->deselect_game();
+    std::string error;
+    test::on_next_popup([&](QDialog* d) {
+        error = test::popup_message(d);
+        test::press(d, true);
+    });
+    app->on_open_game_folder();
+    EXPECT_EQ(error, "Selected game folder was not found.");
+}
+
+TEST_F(PanelActionsTest, FlowButtonsFollowTheRules) {
+    make_world({"re2.exe"});
+    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
+    app->select_game("RE2");
+    pump(200);
+    EXPECT_TRUE(shown("renderer_normal"));
+    EXPECT_TRUE(shown("renderer_upscaler"));
+    EXPECT_TRUE(shown("open_folder"));
+    EXPECT_FALSE(shown("tarnvik_install"));
+    EXPECT_FALSE(shown("cancel_setup"));
+    EXPECT_FALSE(shown("primed_gun_help"));
+
+    // Another game's upscaler archive does not make RE2 look in progress.
+    const fs::path zip = root() / "upscaler.zip";
+    test::write_file(zip, "zip");
+    app->selected_game_key = "RE8";
+    app->upscaler_zip_var.set(zip.string());
+    app->selected_game_key = "RE2";
+    EXPECT_FALSE(app->is_setup_in_progress("RE2"));
+    EXPECT_EQ(app->get_upscaler_zip_for_game("RE8"), zip.string());
+    EXPECT_EQ(app->get_upscaler_zip_for_game("RE2"), "");
+}
+
+}  // namespace
+}  // namespace hub
