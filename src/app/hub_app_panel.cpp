@@ -337,7 +337,7 @@ void HubApp::refresh_re_details(const std::string& game_key, const std::string& 
     in.tarnvik_update = get_tarnvik_update_state(game_key, game_root);
     const auto page_it = upscaler_page_opened.find(game_key);
     in.upscaler_page_opened = page_it != upscaler_page_opened.end() && page_it->second;
-    in.upscaler_zip = upscaler_zip_var.str();
+    in.upscaler_zip = get_upscaler_zip_for_game(game_key);
     in.brannic_page_opened = brannic_page_opened;
     in.brannic_zip = brannic_zip_var.str();
     in.fluffy_page_opened = fluffy_page_opened;

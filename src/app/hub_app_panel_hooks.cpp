@@ -63,7 +63,7 @@ void HubApp::update_standard_tarnvik_upscaler_guided_step(const std::string& gam
                            "Download the renderer zip from its page, then come back to the Hub.", accent, "upscaler_open");
         return;
     }
-    const std::string zip = QString::fromStdString(upscaler_zip_var.str()).trimmed().toStdString();
+    const std::string zip = get_upscaler_zip_for_game(game_key);
     std::error_code ec;
     if (zip.empty() || !std::filesystem::is_regular_file(std::filesystem::u8path(zip), ec)) {
         update_guide_panel("STEP 4", "Detect the downloaded Upscaler zip",
