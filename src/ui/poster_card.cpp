@@ -141,30 +141,11 @@ QPixmap PosterImageCache::get(const std::string& path, QSize pixel_size, double 
 
 // ---------------------------------------------------------------- widgets
 
-class PosterCanvas : public QWidget {
-public:
-    PosterCanvas(PosterCard* card) : QWidget(card), card_(card) { setAttribute(Qt::WA_OpaquePaintEvent); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        card_->paint(p);
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton) card_->on_click();
-    }
-    void enterEvent(QEnterEvent*) override { card_->on_enter(); }
-    void leaveEvent(QEvent*) override { card_->on_leave(); }
-
-private:
-    PosterCard* card_;
-};
-
 PosterCard::PosterCard(QWidget* parent, HubApp* app_, std::string key)
     : CatalogCard(parent), app(app_), game_key(std::move(key)), card_width(sx(190)), card_height(sy(285)) {
     setFrameShape(QFrame::NoFrame);
     setFixedSize(card_width, card_height);
-    canvas = new PosterCanvas(this);
+    canvas = new CardCanvas<PosterCard>(this);
     canvas->setGeometry(0, 0, card_width, card_height);
     canvas->setCursor(Qt::ArrowCursor);
     hovered = false;

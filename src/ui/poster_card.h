@@ -8,7 +8,11 @@
 // Posters are decoded and scaled once per file and size and kept for the run
 // (PosterImageCache): a hover or a redraw of all cards never reads a file again.
 #pragma once
+#include <QEnterEvent>
 #include <QFrame>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
 #include <QImage>
 #include <QPixmap>
 #include <QRect>
@@ -102,6 +106,28 @@ private:
 
 // What card_widgets holds: the poster cards of the first view and the cards of the
 // second catalog view both redraw through render().
+// The drawn surface of a catalog card: paints through the card and hands it the
+// mouse (left press, enter, leave).
+template <class Card>
+class CardCanvas : public QWidget {
+public:
+    explicit CardCanvas(Card* card) : QWidget(card), card_(card) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        card_->paint(p);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) card_->on_click();
+    }
+    void enterEvent(QEnterEvent*) override { card_->on_enter(); }
+    void leaveEvent(QEvent*) override { card_->on_leave(); }
+
+private:
+    Card* card_;
+};
+
 class CatalogCard : public QFrame {
 public:
     using QFrame::QFrame;
@@ -128,7 +154,7 @@ public:
     PosterCardLook look;  // what the last render drew
 
 private:
-    friend class PosterCanvas;
+    template <class> friend class CardCanvas;
     void paint(QPainter& p);
     bool drew_photo_ = false;  // this render found a poster (else the plain fill)
 };

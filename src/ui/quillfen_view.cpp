@@ -211,33 +211,12 @@ void RingedFrame::paintEvent(QPaintEvent*) {
     p.fillRect(QRect(w - r, 0, r, h), ring);
 }
 
-class QuillfenCanvas : public QWidget {
-public:
-    explicit QuillfenCanvas(QuillfenPosterCard* card) : QWidget(card), card_(card) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        card_->paint(p);
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton) card_->on_click();
-    }
-    void enterEvent(QEnterEvent*) override { card_->on_enter(); }
-    void leaveEvent(QEvent*) override { card_->on_leave(); }
-
-private:
-    QuillfenPosterCard* card_;
-};
-
 QuillfenPosterCard::QuillfenPosterCard(QWidget* parent, HubApp* app_, std::string key)
     : CatalogCard(parent), app(app_), game_key(std::move(key)), card_width(sx(190)), card_height(sy(285)) {
     setFrameShape(QFrame::NoFrame);
     fill_background(this, site("bg"));
     setFixedSize(card_width, card_height);
-    canvas = new QuillfenCanvas(this);
+    canvas = new CardCanvas<QuillfenPosterCard>(this);
     canvas->setGeometry(0, 0, card_width, card_height);
     canvas->setCursor(Qt::PointingHandCursor);
     render();

@@ -96,7 +96,7 @@ public:
     bool drew_photo() const { return drew_photo_; }
 
 private:
-    friend class QuillfenCanvas;
+    template <class> friend class CardCanvas;
     void paint(QPainter& p);
     QImage source_;          // the decoded card image, read once per card
     bool source_read_ = false;
