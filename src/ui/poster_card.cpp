@@ -40,11 +40,14 @@ int card_shade_alpha(int y, int height) {
 }
 
 QImage shade_card_image(const QImage& cropped, double brightness) {
-    QImage out = cropped.convertToFormat(QImage::Format_RGB32);
+    return shade_image_rows(cropped, brightness, &card_shade_alpha);
+}
+
+QImage shade_image_rows(const QImage& image, double brightness, int (*row_alpha)(int y, int height)) {
+    QImage out = image.convertToFormat(QImage::Format_RGB32);
     const int h = out.height();
     for (int y = 0; y < h; ++y) {
-        // Brightness, then black at the row's alpha composited over it.
-        const double keep = brightness * (1.0 - card_shade_alpha(y, h) / 255.0);
+        const double keep = brightness * (1.0 - row_alpha(y, h) / 255.0);
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x) {
             const QRgb c = row[x];

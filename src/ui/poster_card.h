@@ -46,6 +46,8 @@ double card_brightness(bool selected, bool hovered);
 int card_shade_alpha(int y, int height);
 // Brightness change and bottom shade applied to an already cropped poster (RGB32 result).
 QImage shade_card_image(const QImage& cropped, double brightness);
+// Brightness, then black at `row_alpha(y, height)` composited over each row.
+QImage shade_image_rows(const QImage& image, double brightness, int (*row_alpha)(int y, int height));
 // Decode-free part of the pipeline: scale, crop, brighten and shade a decoded poster.
 QImage make_card_image(const QImage& poster, QSize card, double brightness);
 

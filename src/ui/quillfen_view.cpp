@@ -125,18 +125,7 @@ int quillfen_card_shade_alpha(int y, int height) { return int(28 + 180.0 * y / s
 
 QImage make_quillfen_card_image(const QImage& source, QSize size, double brightness) {
     if (source.isNull() || size.isEmpty()) return {};
-    QImage out = cover_crop(source, size);
-    const int h = out.height();
-    for (int y = 0; y < h; ++y) {
-        const double keep = brightness * (1.0 - quillfen_card_shade_alpha(y, h) / 255.0);
-        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
-            const QRgb c = row[x];
-            row[x] = qRgb(std::clamp(int(qRed(c) * keep), 0, 255), std::clamp(int(qGreen(c) * keep), 0, 255),
-                          std::clamp(int(qBlue(c) * keep), 0, 255));
-        }
-    }
-    return out;
+    return shade_image_rows(cover_crop(source, size), brightness, &quillfen_card_shade_alpha);
 }
 
 QSize quillfen_preview_size() {
