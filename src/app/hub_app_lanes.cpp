@@ -4,6 +4,7 @@
 #include "app/hub_app.h"
 #include "core/registry.h"
 #include "lanes/ui/lane_controllers.h"
+#include "ui/guided_mode.h"
 #include "ui/lane/pending_lane.h"
 #include "ui/panel/flow_buttons.h"
 
@@ -66,7 +67,7 @@ std::string HubApp::adjust_lane_guide_text(const std::string& text, const std::o
 
 std::string HubApp::lane_visible_step_text(const std::string& step_text) {
     return selected_game_key ? lane_controller(*selected_game_key)->visible_step_text(*selected_game_key, step_text)
-                             : step_text;
+                             : visible_guide_step_text(step_text, false);
 }
 
 void HubApp::run_lane_startup_timers() {

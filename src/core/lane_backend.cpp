@@ -26,8 +26,11 @@ std::map<std::string, std::shared_ptr<const LaneBackend>, std::less<>>& table() 
 }
 }  // namespace
 
-void register_lane_backend(const std::string& game_key, std::shared_ptr<const LaneBackend> backend) {
+std::shared_ptr<const LaneBackend> register_lane_backend(const std::string& game_key,
+                                                         std::shared_ptr<const LaneBackend> backend) {
+    std::shared_ptr<const LaneBackend> previous = std::move(table()[game_key]);
     table()[game_key] = std::move(backend);
+    return previous;
 }
 const LaneBackend* find_lane_backend(std::string_view game_key) {
     const auto it = table().find(game_key);

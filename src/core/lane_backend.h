@@ -57,9 +57,10 @@ public:
                                           bool remove_backup) const;
 };
 
-// Registers the back end of a game key, replacing an earlier one. Start-up only (or a test),
-// before any detection or window runs.
-void register_lane_backend(const std::string& game_key, std::shared_ptr<const LaneBackend> backend);
+// Registers the back end of a game key and answers the one it replaced (or nullptr). Start-up
+// only (or a test), before any detection or window runs.
+std::shared_ptr<const LaneBackend> register_lane_backend(const std::string& game_key,
+                                                         std::shared_ptr<const LaneBackend> backend);
 // The back end of a game key, or nullptr.
 const LaneBackend* find_lane_backend(std::string_view game_key);
 // Forgets every registration (tests).

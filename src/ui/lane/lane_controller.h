@@ -70,11 +70,9 @@ public:
         (void)game_key;
         return text;
     }
-    // The step badge's text for a step of this game.
-    virtual std::string visible_step_text(const std::string& game_key, const std::string& step_text) {
-        (void)game_key;
-        return step_text;
-    }
+    // The step badge's text for a step of this game (visible_guide_step_text unless the lane
+    // numbers its steps otherwise).
+    virtual std::string visible_step_text(const std::string& game_key, const std::string& step_text);
     // The card's status line of a found game that is VR ready.
     virtual std::string ready_card_text(const std::string& game_key, const std::string& root) {
         (void)game_key;
