@@ -234,10 +234,12 @@ TEST_F(RestorePointTest, UnsafeManifestPathsAreRefusedBeforeAnythingIsCopiedOrDe
     write_file(root() / "outside.txt", "outside");
     write_file(game() / "mod.dll", "installed by the hub");
     write_file(base() / "latest" / "dinput8.dll", "backup");
-    const char* unsafe[] = {"../outside.txt", "/etc/passwd", "C:/Windows/x.dll", "a/../../outside.txt",
-                            "\\\\server\\share\\x.dll", "natives/stm:evil", "nul"};
+    // An absolute path names a file of this test, never one of the machine's.
+    const std::string absolute = (root() / "outside.txt").string();
+    const std::string unsafe[] = {"../outside.txt", absolute, "C:/Windows/x.dll", "a/../../outside.txt",
+                                  "\\\\server\\share\\x.dll", "natives/stm:evil", "nul"};
     for (const char* list_name : {"overwritten_files", "new_files", "removed_files"}) {
-        for (const char* bad : unsafe) {
+        for (const std::string& bad : unsafe) {
             SCOPED_TRACE(std::string(list_name) + " " + bad);
             Json m = {{"overwritten_files", {"dinput8.dll"}}, {"new_files", {"mod.dll"}}, {"removed_files", Json::array()}};
             m[list_name].push_back(bad);
