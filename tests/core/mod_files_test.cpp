@@ -209,6 +209,21 @@ TEST_F(ModFilesTest, EmptyFoldersOfNewFilesGoDeepestFirstAndOnlyWhenEmpty) {
     EXPECT_TRUE(fs::is_directory(root() / "outside" / "empty"));
 }
 
+TEST_F(ModFilesTest, EmptyFolderThatCannotBeRemovedIsAnswered) {
+    fs::create_directories(game() / "natives" / "busy");
+    fs::create_directories(game() / "other" / "free");
+    hub::set_removal_fault_for_testing([](const std::string& p) {
+        return fs::path(p).filename() == "busy" ? std::make_error_code(std::errc::device_or_resource_busy)
+                                                : std::error_code();
+    });
+    const auto failures = hub::remove_empty_dirs_for_new_files(s(game()), {"natives/busy/a.pak", "other/free/b.pak"});
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].rel_dir, s(fs::path("natives") / "busy"));
+    EXPECT_EQ(failures[0].error, std::make_error_code(std::errc::device_or_resource_busy).message());
+    EXPECT_TRUE(fs::is_directory(game() / "natives" / "busy"));  // its parent is not empty, so it stays too
+    EXPECT_FALSE(fs::exists(game() / "other"));
+}
+
 class RemoveTest : public ModFilesTest {
 protected:
     std::vector<std::string> removed, failed;
