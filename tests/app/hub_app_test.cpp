@@ -67,7 +67,7 @@ protected:
 TEST_F(HubAppTest, StartsTitledMaximisedAndForgetsAnEarlierUpdateZip) {
     write_state({{"selected_hub_update_zip", "C:\\Downloads\\hub-update.zip"}});
     RecordingHubApp app;
-    EXPECT_EQ(app.windowTitle().toStdString(), "ORVANDEL'S VR HUB 0.9.64");
+    EXPECT_EQ(app.windowTitle().toStdString(), std::string("ORVANDEL'S VR HUB ") + APP_VERSION);
     EXPECT_TRUE(app.windowState() & Qt::WindowMaximized);
     EXPECT_EQ(app.minimumSize(), QSize(sx(1080), sy(680)));
     EXPECT_EQ(app.root(), &app);
