@@ -79,7 +79,7 @@ HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
     setAutoFillBackground(true);
     setWindowState(windowState() | Qt::WindowMaximized);
 
-    state = load_state();
+    state = load_state_at_startup();  // also clears the temporary files of interrupted saves
     detected_paths = hub::detect_all_games();
     restore_saved_crysis_path();
     apply_saved_primed_gun_root();

@@ -61,24 +61,65 @@ void write_durably(const fs::path& p, const std::string& bytes) {
     if (!ok) throw HubError("could not write " + path_utf8(p) + ": " + errno_text(err));
 }
 
+// Brackets outside strings, counted without parsing, so a hostile file costs no recursion.
+bool nesting_exceeds(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool in_string = false, escaped = false;
+    for (const char c : text) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+bool all_digits(std::string_view s) {
+    if (s.empty()) return false;
+    for (const char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
 }  // namespace
 
-Json load_json_file(const std::string& path, const Json& default_value) {
+std::optional<Json> parse_json_text(std::string_view text) {
+    try {
+        if (nesting_exceeds(text, MAX_JSON_NESTING)) return std::nullopt;
+        // The parser refuses invalid UTF-8 in strings as it refuses bad syntax.
+        Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+        if (value.is_discarded()) return std::nullopt;
+        return value;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Json> read_json_file(const std::string& path) {
     try {
         const fs::path p = to_path(path);
         std::error_code ec;
-        if (!fs::is_regular_file(p, ec)) return default_value;
+        if (!fs::is_regular_file(p, ec)) return std::nullopt;
         std::ifstream in(p, std::ios::binary);
-        if (!in) return default_value;
+        if (!in) return std::nullopt;
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) return default_value;
-        // The parser refuses invalid UTF-8 in strings as it refuses bad syntax.
-        Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-        if (value.is_discarded()) return default_value;
-        return value;
+        if (in.bad()) return std::nullopt;
+        return parse_json_text(text);
     } catch (...) {
-        return default_value;
+        return std::nullopt;
     }
+}
+
+Json load_json_file(const std::string& path, const Json& default_value) {
+    std::optional<Json> value = read_json_file(path);
+    return value ? std::move(*value) : default_value;
 }
 
 std::string dump_hub_json(const Json& data) {
@@ -110,6 +151,33 @@ void save_json_file(const std::string& path, const Json& data) {
     } catch (const std::exception& e) {
         throw HubError("Could not save " + path + ": " + e.what());
     }
+}
+
+bool is_save_temp_name(std::string_view name) {
+    // "<target name>.tmp-<pid>-<counter>", as temp_name_for makes it.
+    const std::size_t mark = name.rfind(".tmp-");
+    if (mark == std::string_view::npos || mark == 0) return false;
+    const std::string_view rest = name.substr(mark + 5);
+    const std::size_t dash = rest.find('-');
+    return dash != std::string_view::npos && all_digits(rest.substr(0, dash)) && all_digits(rest.substr(dash + 1));
+}
+
+std::vector<std::string> remove_stale_save_temps(const std::string& dir, std::chrono::seconds min_age) {
+    std::vector<std::string> removed;
+    try {
+        std::error_code ec;
+        const auto now = fs::file_time_type::clock::now();
+        for (fs::directory_iterator it(to_path(dir), ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code e;
+            if (!it->is_regular_file(e) || it->is_symlink(e)) continue;
+            if (!is_save_temp_name(path_utf8(it->path().filename()))) continue;
+            const auto written = it->last_write_time(e);
+            if (e || now - written < min_age) continue;
+            if (fs::remove(it->path(), e) && !e) removed.push_back(path_utf8(it->path()));
+        }
+    } catch (...) {
+    }
+    return removed;
 }
 
 }  // namespace hub

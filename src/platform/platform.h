@@ -77,7 +77,9 @@ struct LaunchResult {
     std::string error;  // empty when ok
 };
 
-// Open a web page, folder or file with the desktop's default handler.
+// Open a web page, folder or file with the desktop's default handler. open_url
+// takes only http and https addresses with a host; anything else is refused
+// (not ok, not recorded).
 LaunchResult open_url(const std::string& url);
 LaunchResult open_folder(const std::string& path);
 LaunchResult open_file(const std::string& path);

@@ -3,6 +3,7 @@
 // really done (platform_native.h) or only written down.
 #include "platform/platform.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -340,7 +341,21 @@ static std::optional<LaunchResult> recorded(const char* kind, const std::string&
     return LaunchResult{true, {}};
 }
 
+// "http://" or "https://" (any letter case) and a host: the desktop's handler for
+// any other scheme (file:, ms-settings:, a program path) is not the browser.
+static bool is_web_address(const std::string& url) {
+    const auto end = url.find("://");
+    if (end == std::string::npos) return false;
+    std::string scheme = url.substr(0, end);
+    for (char& c : scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme != "http" && scheme != "https") return false;
+    const std::string rest = url.substr(end + 3);
+    const std::size_t host_end = rest.find_first_of("/?#");
+    return host_end != 0 && !rest.empty();
+}
+
 LaunchResult open_url(const std::string& url) {
+    if (!is_web_address(url)) return {false, "Only web addresses (http or https) are opened: " + url};
     if (auto r = recorded("url", url, {}, {})) return *r;
     return native::shell_open(url);
 }
