@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <zip.h>
-
 #include <filesystem>
 
 #include "core/errors.h"
@@ -101,7 +99,7 @@ TEST_F(ZipExtractTest, UnsafeArchiveIsRefusedWholeAndWritesNothing) {
         {"reparse-point",
          [](ZipBuilder& z) { z.file_with_attributes("pkg/junction", "", 0, 0x400u | 0x10u); },
          hub::ZIP_UNSAFE_PATH_MESSAGE},
-        {"fifo", [](ZipBuilder& z) { z.file_with_attributes("pkg/pipe", "", ZIP_OPSYS_UNIX, 0010644u << 16); },
+        {"fifo", [](ZipBuilder& z) { z.file_with_attributes("pkg/pipe", "", hub::test::ZIP_MADE_ON_UNIX, 0010644u << 16); },
          hub::ZIP_UNSAFE_PATH_MESSAGE},
     };
     for (const auto& c : cases) {
