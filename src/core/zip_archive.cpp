@@ -116,6 +116,9 @@ struct ZipArchive::Impl {
     }
 
     std::vector<Planned> plan(const std::string& dest, const ZipExtractOptions& o) const;
+    // Hands the member's bytes to `take` chunk by chunk; raises with the reader's error.
+    void read_chunks(const ZipMember& m, std::vector<char>& buffer,
+                     const std::function<void(const char*, std::size_t)>& take) const;
     void write_member(const Planned& p, std::vector<char>& buffer, std::uint64_t& total,
                       const ZipLimits& limits) const;
 };
@@ -187,29 +190,36 @@ std::vector<ZipArchive::Impl::Planned> ZipArchive::Impl::plan(const std::string&
     return out;
 }
 
-void ZipArchive::Impl::write_member(const Planned& p, std::vector<char>& buffer, std::uint64_t& total,
-                                    const ZipLimits& limits) const {
-    const ZipMember& m = *p.member;
+void ZipArchive::Impl::read_chunks(const ZipMember& m, std::vector<char>& buffer,
+                                   const std::function<void(const char*, std::size_t)>& take) const {
     std::unique_ptr<zip_file_t, ZipFileCloser> zf(zip_fopen_index(za, m.index, 0));
     if (!zf) throw HubError("The entry " + m.name + " could not be read (" + zip_strerror(za) + ").");
-    OutputFile out(p.target);
-    std::uint64_t written = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(zf.get(), buffer.data(), buffer.size());
         if (n < 0) {
             throw HubError("The entry " + m.name + " could not be read (" +
                            zip_error_strerror(zip_file_get_error(zf.get())) + ").");
         }
-        if (n == 0) break;
-        written += static_cast<std::uint64_t>(n);
-        total += static_cast<std::uint64_t>(n);
+        if (n == 0) return;
+        take(buffer.data(), static_cast<std::size_t>(n));
+    }
+}
+
+void ZipArchive::Impl::write_member(const Planned& p, std::vector<char>& buffer, std::uint64_t& total,
+                                    const ZipLimits& limits) const {
+    const ZipMember& m = *p.member;
+    OutputFile out(p.target);
+    std::uint64_t written = 0;
+    read_chunks(m, buffer, [&](const char* data, std::size_t n) {
+        written += n;
+        total += n;
         if (written > m.size) throw HubError("The entry " + m.name + " is larger than the archive states.");
         if (total > limits.max_total_size) {
             throw HubError("The archive unpacks to more than " + mib_text(limits.max_total_size) +
                            ", more than the hub accepts.");
         }
-        out.write(buffer.data(), static_cast<std::size_t>(n));
-    }
+        out.write(data, n);
+    });
     out.close();
 }
 
@@ -290,20 +300,12 @@ std::string ZipArchive::read(const ZipMember& member, std::uint64_t max_bytes) c
     const std::string too_large = "The entry " + member.name + " of the archive " + impl_->path + " is larger than " +
                                   std::to_string(max_bytes) + " bytes, so it was not read.";
     if (member.size > max_bytes) throw HubError(too_large);
-    std::unique_ptr<zip_file_t, ZipFileCloser> zf(zip_fopen_index(impl_->za, member.index, 0));
-    if (!zf) throw HubError("The entry " + member.name + " could not be read (" + zip_strerror(impl_->za) + ").");
     std::string out;
     std::vector<char> buffer(READ_CHUNK);
-    for (;;) {
-        const zip_int64_t n = zip_fread(zf.get(), buffer.data(), buffer.size());
-        if (n < 0) {
-            throw HubError("The entry " + member.name + " could not be read (" +
-                           zip_error_strerror(zip_file_get_error(zf.get())) + ").");
-        }
-        if (n == 0) break;
-        if (out.size() + static_cast<std::uint64_t>(n) > max_bytes) throw HubError(too_large);
-        out.append(buffer.data(), static_cast<std::size_t>(n));
-    }
+    impl_->read_chunks(member, buffer, [&](const char* data, std::size_t n) {
+        if (out.size() + n > max_bytes) throw HubError(too_large);
+        out.append(data, n);
+    });
     return out;
 }
 
