@@ -122,7 +122,8 @@ void InstallTransaction::check_steps() const {
 }
 
 Json InstallTransaction::commit(const CommitOptions& options) {
-    if (committed_) throw HubError("This install was already carried out.");
+    if (used_) throw HubError("This install was already carried out.");
+    used_ = true;
     check_steps();
     if (options.validate) options.validate(*this);
 

@@ -66,7 +66,7 @@ public:
         std::function<void(Json& manifest)> fill_manifest;
     };
 
-    // Runs the steps; answers the manifest as saved. Raises HubError, after the rollback,
+    // Runs the steps, once; answers the manifest as saved. Raises HubError, after the rollback,
     // with the cause; when the rollback itself could not put every file back, the message
     // says so and the extended restore point is kept so a restore can.
     Json commit(const CommitOptions& options);
@@ -94,6 +94,7 @@ private:
     std::vector<InstallStep> steps_;
     CreatedPaths staging_dirs_;  // the backup folders the staging folder needed
     CreatedPaths game_dirs_;     // the folders the copies needed in the game
+    bool used_ = false;
     bool committed_ = false;
 };
 
