@@ -84,7 +84,8 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
     const std::string path = normalize_path(folder.path);
     if (is_protected_folder(path)) throw HubError("Refusing to replace a protected folder: " + path);
     const fs::path dir = to_path(path);
-    if (!is_real_dir(dir.parent_path())) throw HubError("The folder " + path_utf8(dir.parent_path()) + " was not found.");
+    if (!is_real_dir(dir.parent_path()))
+        throw HubError("The folder " + path_utf8(dir.parent_path()) + " was not found.");
     const fs::path staging = sibling(dir, HUB_FOLDER_STAGING_SUFFIX);
     const fs::path old = sibling(dir, HUB_FOLDER_OLD_SUFFIX);
     const HubOwnedFolder at_old{path_utf8(old), folder.marker_name, folder.marker_text};

@@ -106,8 +106,9 @@ void InstallTransaction::check_steps() const {
             throw HubError("The install would write to an unsafe path, so nothing was installed.\nPath: " + s.target);
         const std::string key = windows_name_key(s.target);
         if (key == hub_backup || key.rfind(hub_backup + "/", 0) == 0) {
-            throw HubError("The install would write into the hub's own backup folder, so nothing was installed.\nPath: " +
-                           s.target);
+            throw HubError(
+                "The install would write into the hub's own backup folder, so nothing was installed.\nPath: " +
+                s.target);
         }
         const std::string link = first_link_below(root, to_path(target));
         if (!link.empty()) {
@@ -257,8 +258,9 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
         remove_one_path(snap.manifest, ec);
     }
     if (!snap.had_latest) fs::remove(to_path(snap.latest), ec);  // only when empty
-    throw HubError(cause + (touched.empty() ? "\n\nNothing was installed; the game folder was not changed."
-                                            : "\n\nNothing was installed: the files already copied were put back.") +
+    throw HubError(cause +
+                   (touched.empty() ? "\n\nNothing was installed; the game folder was not changed."
+                                    : "\n\nNothing was installed: the files already copied were put back.") +
                    record_problem);
 }
 

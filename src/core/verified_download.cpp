@@ -52,13 +52,17 @@ std::string download_verified(const std::string& url, const std::string& dest_pa
         remove_one_path(temp, ec);
     };
     try {
-        if (progress) download_file_with_progress(url, temp, progress);
-        else download_file(url, temp);
+        if (progress)
+            download_file_with_progress(url, temp, progress);
+        else
+            download_file(url, temp);
         const std::string got = sha256_file(temp);
         if (!want.empty() && got != want) throw HubError(mismatch_text(check, want, got));
         std::error_code ec;
         fs::rename(to_path(temp), dest, ec);
-        if (ec) throw HubError("The download of " + check.asset_name + " could not be put in place (" + ec.message() + ").");
+        if (ec)
+            throw HubError("The download of " + check.asset_name + " could not be put in place (" + ec.message() +
+                           ").");
         return got;
     } catch (...) {
         drop_temp();

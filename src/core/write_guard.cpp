@@ -35,7 +35,8 @@ std::string first_link_below(const fs::path& base, const fs::path& target) {
 }
 
 std::string write_failure_text(const std::string& path, const std::error_code& ec) {
-    if (ec == std::errc::no_space_on_device) return "The file " + path + " could not be written because the disk is full.";
+    if (ec == std::errc::no_space_on_device)
+        return "The file " + path + " could not be written because the disk is full.";
     return "The file " + path + " could not be written (" + ec.message() + ").";
 }
 

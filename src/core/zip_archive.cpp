@@ -119,21 +119,19 @@ struct ZipArchive::Impl {
     // Hands the member's bytes to `take` chunk by chunk; raises with the reader's error.
     void read_chunks(const ZipMember& m, std::vector<char>& buffer,
                      const std::function<void(const char*, std::size_t)>& take) const;
-    void write_member(const Planned& p, std::vector<char>& buffer, std::uint64_t& total,
-                      const ZipLimits& limits) const;
+    void write_member(const Planned& p, std::vector<char>& buffer, std::uint64_t& total, const ZipLimits& limits) const;
 };
 
 std::vector<ZipArchive::Impl::Planned> ZipArchive::Impl::plan(const std::string& dest,
-                                                             const ZipExtractOptions& o) const {
+                                                              const ZipExtractOptions& o) const {
     if (members.size() > o.limits.max_entries) {
-        throw HubError("The archive " + path + " holds " + std::to_string(members.size()) +
-                       " entries, more than the " + std::to_string(o.limits.max_entries) +
-                       " the hub accepts, so it was not extracted.");
+        throw HubError("The archive " + path + " holds " + std::to_string(members.size()) + " entries, more than the " +
+                       std::to_string(o.limits.max_entries) + " the hub accepts, so it was not extracted.");
     }
 
     // Every member of the archive is checked, also those not extracted.
     std::map<std::string, const ZipMember*> files;  // Windows name key -> first member of that key
-    std::set<std::string> folders;                   // keys of folders, stated or implied
+    std::set<std::string> folders;                  // keys of folders, stated or implied
     for (const ZipMember& m : members) {
         const MemberCheck check = check_archive_member_name(m.name, dest);
         if (check.verdict == MemberVerdict::Outside) refuse(o, o.texts.outside, m.name);
@@ -151,7 +149,8 @@ std::vector<ZipArchive::Impl::Planned> ZipArchive::Impl::plan(const std::string&
         if (!fresh) refuse(o, o.texts.unsafe_path, m.name + " (the same file as " + it->second->name + " on Windows)");
     }
     for (const auto& [key, m] : files)
-        if (folders.count(key)) refuse(o, o.texts.unsafe_path, m->name + " (a file where the archive also has a folder)");
+        if (folders.count(key))
+            refuse(o, o.texts.unsafe_path, m->name + " (a file where the archive also has a folder)");
 
     const auto prefix = name_parts(o.prefix);
     const std::string prefix_key = join_keys(prefix, prefix.size());
@@ -164,7 +163,8 @@ std::vector<ZipArchive::Impl::Planned> ZipArchive::Impl::plan(const std::string&
             if (parts.size() <= prefix.size() || join_keys(parts, prefix.size()) != prefix_key) continue;
             if (o.strip_prefix) {
                 name.clear();
-                for (std::size_t i = prefix.size(); i < parts.size(); ++i) name += (name.empty() ? "" : "/") + parts[i].text;
+                for (std::size_t i = prefix.size(); i < parts.size(); ++i)
+                    name += (name.empty() ? "" : "/") + parts[i].text;
                 if (m.is_dir) name += "/";
             }
         }

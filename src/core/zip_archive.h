@@ -17,8 +17,8 @@ namespace hub {
 
 struct ZipMember {
     std::uint64_t index = 0;
-    std::string name;       // as stored, backslashes read as slashes
-    std::uint64_t size = 0; // uncompressed, as the archive states it
+    std::string name;        // as stored, backslashes read as slashes
+    std::uint64_t size = 0;  // uncompressed, as the archive states it
     bool is_dir = false;
     bool is_special = false;  // a link, device, pipe or reparse point: never written
 };

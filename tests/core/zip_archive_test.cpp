@@ -38,7 +38,11 @@ protected:
 };
 
 TEST_F(ZipArchiveTest, ListsFindsAndReadsMembers) {
-    ZipBuilder().dir("pkg").file("pkg\\Sub\\a.txt", "alpha", false).file("pkg/b.bin", std::string(3000, 'b')).write(zip());
+    ZipBuilder()
+        .dir("pkg")
+        .file("pkg\\Sub\\a.txt", "alpha", false)
+        .file("pkg/b.bin", std::string(3000, 'b'))
+        .write(zip());
     const hub::ZipArchive archive(s(zip()));
     ASSERT_EQ(archive.members().size(), 3u);
     EXPECT_TRUE(archive.members()[0].is_dir);
@@ -54,7 +58,8 @@ TEST_F(ZipArchiveTest, ListsFindsAndReadsMembers) {
 }
 
 TEST_F(ZipArchiveTest, OpensAnArchiveWhosePathIsNotAscii) {
-    const fs::path dir = hub::to_path(s(root()) + "/T\xC3\xA9l\xC3\xA9" "chargements");
+    const std::string name = std::string("T\xC3\xA9l\xC3\xA9") + "chargements";  // Téléchargements
+    const fs::path dir = root() / hub::to_path(name);
     ZipBuilder().file("x.txt", "x").write(dir / "pkg.zip");
     EXPECT_EQ(hub::ZipArchive(s(dir / "pkg.zip")).file_names().size(), 1u);
 
