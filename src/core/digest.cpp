@@ -1,5 +1,6 @@
 #include "core/digest.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -71,6 +72,12 @@ std::string sha256_hex(const void* data, std::size_t size) {
     unsigned int len = 0;
     if (EVP_Digest(data, size, md, &len, EVP_sha256(), nullptr) != 1) throw HubError("SHA-256 failed");
     return to_hex(md, len);
+}
+
+bool is_sha256_hex(std::string_view text) {
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+           });
 }
 
 }  // namespace hub
