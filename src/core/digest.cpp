@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "platform/platform.h"
 
 namespace hub {
 
@@ -43,11 +44,7 @@ std::string sha256_file(const std::string& path) {
     auto fail = [&](const std::string& why) { return HubError("Could not read " + path + ": " + why); };
     std::error_code ec;
     if (fs::is_directory(p, ec)) throw fail("it is a folder");
-#ifdef _WIN32
-    std::unique_ptr<std::FILE, FileClose> f(_wfopen(p.c_str(), L"rb"));
-#else
-    std::unique_ptr<std::FILE, FileClose> f(std::fopen(p.c_str(), "rb"));
-#endif
+    std::unique_ptr<std::FILE, FileClose> f(platform::open_c_file(path, "rb"));
     if (!f) throw fail(std::error_code(errno, std::generic_category()).message());
 
     std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(EVP_MD_CTX_new());

@@ -11,13 +11,7 @@
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
-
-#ifdef _WIN32
-#include <io.h>
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
+#include "platform/platform.h"
 
 namespace hub {
 
@@ -29,11 +23,7 @@ std::string errno_text(int err) { return std::error_code(err, std::generic_categ
 
 // A name beside the target that no other save (thread or process) uses at the same time.
 fs::path temp_name_for(const fs::path& target) {
-#ifdef _WIN32
-    const long pid = long(_getpid());
-#else
-    const long pid = long(::getpid());
-#endif
+    const long pid = platform::process_id();
     const std::string suffix = ".tmp-" + std::to_string(pid) + "-" + std::to_string(++g_temp_counter);
     fs::path tmp = target;
     tmp += to_path(suffix);
@@ -43,20 +33,12 @@ fs::path temp_name_for(const fs::path& target) {
 // Writes the bytes and forces them to the disk before the rename, so the file
 // that takes the old one's place is complete.
 void write_durably(const fs::path& p, const std::string& bytes) {
-#ifdef _WIN32
-    FILE* f = _wfopen(p.c_str(), L"wb");
-#else
-    FILE* f = std::fopen(p.c_str(), "wb");
-#endif
+    FILE* f = platform::open_c_file(path_utf8(p), "wb");
     if (!f) throw HubError("could not open " + path_utf8(p) + " for writing: " + errno_text(errno));
     bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     int err = ok ? 0 : errno;
     if (ok && std::fflush(f) != 0) { ok = false; err = errno; }
-#ifdef _WIN32
-    if (ok && _commit(_fileno(f)) != 0) { ok = false; err = errno; }
-#else
-    if (ok && ::fsync(::fileno(f)) != 0) { ok = false; err = errno; }
-#endif
+    if (ok && !platform::sync_c_file(f)) { ok = false; err = errno; }
     if (std::fclose(f) != 0 && ok) { ok = false; err = errno; }
     if (!ok) throw HubError("could not write " + path_utf8(p) + ": " + errno_text(err));
 }

@@ -15,7 +15,11 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <io.h>
+#include <process.h>
 #else
+#include <unistd.h>
+
 #include <mutex>
 #endif
 
@@ -232,6 +236,51 @@ void unset_env(const std::string& name) {
     _wputenv_s(widen(name).c_str(), L"");
 #else
     ::unsetenv(name.c_str());
+#endif
+}
+
+// ---------------------------------------------------------------- folders and files
+
+std::string home_dir() {
+#ifdef _WIN32
+    const char* order[] = {"USERPROFILE", "HOME"};
+#else
+    const char* order[] = {"HOME", "USERPROFILE"};
+#endif
+    for (const char* name : order)
+        if (auto v = get_env(name); v && !v->empty()) return *v;
+    return {};
+}
+
+std::FILE* open_c_file(const std::string& path, const char* mode) {
+#ifdef _WIN32
+    return _wfopen(widen(path).c_str(), widen(mode).c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
+bool sync_c_file(std::FILE* f) {
+#ifdef _WIN32
+    return _commit(_fileno(f)) == 0;
+#else
+    return ::fsync(::fileno(f)) == 0;
+#endif
+}
+
+long process_id() {
+#ifdef _WIN32
+    return long(_getpid());
+#else
+    return long(::getpid());
+#endif
+}
+
+bool local_time(std::time_t t, std::tm& out) {
+#ifdef _WIN32
+    return localtime_s(&out, &t) == 0;
+#else
+    return localtime_r(&t, &out) != nullptr;
 #endif
 }
 
