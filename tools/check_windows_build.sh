@@ -1,11 +1,84 @@
 #!/usr/bin/env bash
-# Compiles the Win32 platform layer with mingw-w64 so it stays buildable for Windows.
+# Checks that the program still builds for Windows, with mingw-w64:
+#  - the platform layer (platform_common.cpp, platform_win32.cpp) is compiled in
+#    full, warnings as errors, with nothing but the standard library and Win32;
+#  - every other source under src/ (found anew on each run) is syntax-checked
+#    for the Windows target against the host's Qt, curl, libzip, OpenSSL and
+#    nlohmann headers. The posix-threads compiler is used there: the
+#    win32-threads one has no std::mutex, which the program uses.
+# platform_posix.cpp is the substitute for other systems and is left out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+CXX_FULL=x86_64-w64-mingw32-g++
+CXX_SYNTAX=x86_64-w64-mingw32-g++-posix
+for c in "$CXX_FULL" "$CXX_SYNTAX"; do
+  command -v "$c" >/dev/null || { echo "$c is missing (install g++-mingw-w64-x86-64)." >&2; exit 1; }
+done
+
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+
+# ---- platform layer: full compile
 for f in src/platform/platform_common.cpp src/platform/platform_win32.cpp; do
-  [ -f "$f" ] || continue
-  x86_64-w64-mingw32-g++ -std=c++20 -Wall -Werror -Isrc -c "$f" -o "$out/$(basename "$f").o"
+  "$CXX_FULL" -std=c++20 -Wall -Werror -Isrc -c "$f" -o "$out/$(basename "$f").o"
 done
-echo "Windows platform layer compiles."
+
+# ---- include shim: the libraries' own header folders, linked in by name, so
+# that none of the host's C library headers gets in front of mingw's.
+multiarch=$(gcc -print-multiarch 2>/dev/null || echo x86_64-linux-gnu)
+slots=0
+flags=()
+add_headers() {  # <header or folder name> <pkg-config name>
+  local name=$1 pkg=$2 dir seen="" slot=0
+  for dir in "$(pkg-config --variable=includedir "$pkg" 2>/dev/null)" "/usr/include/$multiarch" /usr/include; do
+    [ -n "$dir" ] && [ -e "$dir/$name" ] || continue
+    case " $seen " in *" $dir "*) continue ;; esac
+    seen="$seen $dir"
+    # OpenSSL keeps part of its headers in the multiarch folder: each place gets its own slot.
+    mkdir -p "$out/inc$slot"
+    ln -s "$dir/$name" "$out/inc$slot/$name"
+    slot=$((slot + 1))
+  done
+  [ "$slot" -gt 0 ] || { echo "Header $name ($pkg) not found; run tools/deps.sh." >&2; exit 1; }
+  [ "$slot" -le "$slots" ] || slots=$slot
+}
+add_headers curl libcurl
+add_headers zip.h libzip
+add_headers zipconf.h libzip
+add_headers openssl openssl
+add_headers nlohmann nlohmann_json
+for i in $(seq 0 $((slots - 1))); do flags+=("-isystem" "$out/inc$i"); done
+
+qt=$(pkg-config --variable=includedir Qt6Core 2>/dev/null || true)
+[ -d "$qt/QtCore" ] || qt=/usr/include/$multiarch/qt6
+[ -d "$qt/QtCore" ] || { echo "The Qt 6 headers were not found; run tools/deps.sh." >&2; exit 1; }
+flags+=("-isystem" "$qt")
+for m in QtCore QtGui QtWidgets; do flags+=("-isystem" "$qt/$m"); done
+
+# A response file carries the flags to each parallel compiler run.
+: >"$out/flags"
+for a in -std=c++20 -fsyntax-only -Isrc "${flags[@]}"; do printf '"%s"\n' "$a" >>"$out/flags"; done
+
+# ---- every other source, in parallel
+find src -name '*.cpp' ! -path src/platform/platform_posix.cpp \
+  ! -path src/platform/platform_common.cpp ! -path src/platform/platform_win32.cpp | sort >"$out/sources"
+mkdir "$out/log"
+export CXX_SYNTAX out
+xargs -P "$(nproc)" -I{} sh -c \
+  'log="$out/log/$(echo "$1" | tr / _)"; "$CXX_SYNTAX" @"$out/flags" "$1" >"$log" 2>&1 || echo "$1" >"$log.failed"' \
+  _ {} <"$out/sources"
+
+failed=0
+for f in "$out"/log/*.failed; do
+  [ -e "$f" ] || continue
+  failed=$((failed + 1))
+  echo "---- $(cat "$f") does not build for Windows:"
+  cat "${f%.failed}"
+done
+count=$(wc -l <"$out/sources")
+if [ "$failed" -gt 0 ]; then
+  echo "$failed of $count sources fail the Windows check." >&2
+  exit 1
+fi
+echo "Windows check: platform layer compiles; all $count other sources pass."

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds and runs every test, then compile-checks the Windows platform layer.
+# Installs what is needed, builds and runs every test, then checks that every source builds for Windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh

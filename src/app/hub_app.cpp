@@ -62,7 +62,7 @@ HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
     setAutoFillBackground(true);
     setWindowState(windowState() | Qt::WindowMaximized);
 
-    state = load_state();
+    state = load_state_at_startup();  // also clears the temporary files of interrupted saves
     // The panel object exists before the lanes that bind to its variables; it is built later.
     panel = new SelectedGamePanel(*this);
     make_lane_controllers();

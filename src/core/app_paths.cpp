@@ -1,5 +1,6 @@
 #include "core/app_paths.h"
 
+#include <cerrno>
 #include <mutex>
 #include <system_error>
 
@@ -7,13 +8,6 @@
 #include "core/fs_util.h"
 #include "core/registry.h"
 #include "platform/platform.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#endif
 
 namespace hub {
 
@@ -29,46 +23,18 @@ std::optional<std::string> env_value(const char* name) {
     return std::nullopt;
 }
 
-std::string home_dir() {
-#ifdef _WIN32
-    if (auto v = env_value("USERPROFILE")) return *v;
-    if (auto v = env_value("HOME")) return *v;
-#else
-    if (auto v = env_value("HOME")) return *v;
-    if (auto v = env_value("USERPROFILE")) return *v;
-#endif
-    return {};
-}
-
 std::string program_dir() {
+    const std::string exe = platform::executable_path();
+    if (!exe.empty()) return path_utf8(to_path(exe).parent_path());
     std::error_code ec;
-#ifdef _WIN32
-    std::wstring buf(32768, L'\0');
-    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), DWORD(buf.size()));
-    if (n > 0 && n < buf.size()) {
-        buf.resize(n);
-        return path_utf8(fs::path(buf).parent_path());
-    }
-#else
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec && !exe.empty()) return path_utf8(exe.parent_path());
-#endif
     const fs::path cwd = fs::current_path(ec);
     return ec ? std::string() : path_utf8(cwd);
 }
 
 // Copies the legacy file's access and modification times onto the copy.
 void copy_time_stamps(const fs::path& from, const fs::path& to) {
-#ifdef _WIN32
-    // CopyFile (behind std::filesystem::copy_file here) keeps the write time;
-    // set it explicitly so the result does not depend on the library.
-    fs::last_write_time(to, fs::last_write_time(from));
-#else
-    struct stat st {};
-    if (::stat(from.c_str(), &st) != 0) throw std::system_error(errno, std::generic_category());
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (::utimensat(AT_FDCWD, to.c_str(), times, 0) != 0) throw std::system_error(errno, std::generic_category());
-#endif
+    if (!platform::copy_file_times(path_utf8(from), path_utf8(to)))
+        throw std::system_error(errno, std::generic_category());
 }
 
 // One file of the copy-in: only when it is missing here and a regular file there.
@@ -100,7 +66,7 @@ void copy_in(const fs::path& legacy_dir, const fs::path& data_dir, const char* n
 
 std::string local_app_data_base() {
     if (auto v = env_value("LOCALAPPDATA")) return *v;
-    return home_dir();
+    return platform::home_dir();
 }
 
 std::string app_data_roaming() {
@@ -108,7 +74,7 @@ std::string app_data_roaming() {
     return {};
 }
 
-std::string user_home_dir() { return home_dir(); }
+std::string user_home_dir() { return platform::home_dir(); }
 
 std::string user_profile_dir() {
     if (auto v = env_value("USERPROFILE")) return *v;

@@ -1,5 +1,6 @@
 #include "core/digest.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "platform/platform.h"
 
 namespace hub {
 
@@ -42,11 +44,7 @@ std::string sha256_file(const std::string& path) {
     auto fail = [&](const std::string& why) { return HubError("Could not read " + path + ": " + why); };
     std::error_code ec;
     if (fs::is_directory(p, ec)) throw fail("it is a folder");
-#ifdef _WIN32
-    std::unique_ptr<std::FILE, FileClose> f(_wfopen(p.c_str(), L"rb"));
-#else
-    std::unique_ptr<std::FILE, FileClose> f(std::fopen(p.c_str(), "rb"));
-#endif
+    std::unique_ptr<std::FILE, FileClose> f(platform::open_c_file(path, "rb"));
     if (!f) throw fail(std::error_code(errno, std::generic_category()).message());
 
     std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(EVP_MD_CTX_new());
@@ -71,6 +69,12 @@ std::string sha256_hex(const void* data, std::size_t size) {
     unsigned int len = 0;
     if (EVP_Digest(data, size, md, &len, EVP_sha256(), nullptr) != 1) throw HubError("SHA-256 failed");
     return to_hex(md, len);
+}
+
+bool is_sha256_hex(std::string_view text) {
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+           });
 }
 
 }  // namespace hub

@@ -10,6 +10,7 @@
 #include "core/app_paths.h"
 #include "core/clock.h"
 #include "core/fs_util.h"
+#include "platform/platform.h"
 
 namespace hub {
 
@@ -17,11 +18,7 @@ namespace {
 
 std::mutex g_log_mutex;
 
-#ifdef _WIN32
-constexpr const char* LINE_BREAK = "\r\n";
-#else
-constexpr const char* LINE_BREAK = "\n";
-#endif
+constexpr const char* LINE_BREAK = platform::NATIVE_LINE_BREAK;
 
 // A text inside a list or map: single quotes with backslashes doubled, or double
 // quotes when that avoids escaping a single quote.
@@ -84,11 +81,7 @@ std::string format_event_timestamp(std::optional<double> epoch_seconds) {
     }
     const std::time_t t = std::time_t(ts);
     std::tm tm{};
-#ifdef _WIN32
-    const bool ok = localtime_s(&tm, &t) == 0;
-#else
-    const bool ok = localtime_r(&t, &tm) != nullptr;
-#endif
+    const bool ok = platform::local_time(t, tm);
     if (!ok) return "0000-00-00 00:00:00";
     char buf[64];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,

@@ -169,13 +169,22 @@ std::string seconds_text(std::chrono::milliseconds ms) {
     return std::string(buf, res.ptr);
 }
 
-// Runs one GET. Raises for transport failures and for an answer outside 2xx.
-// `sink_failure` is rethrown when the sink stopped the transfer.
+// The lower-case scheme of an address ("https"), "" when it has none.
+std::string url_scheme(const std::string& url) {
+    const auto end = url.find("://");
+    if (end == std::string::npos || end == 0) return {};
+    return ascii_lower(std::string_view(url).substr(0, end));
+}
+
+bool is_followed_redirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Runs one GET, following redirects itself so each step is checked: the scheme,
+// the step count and, in tests, the host. Raises for transport failures and for
+// an answer outside 2xx. `sink_failure` is rethrown when the sink stopped the transfer.
 void perform(const HttpRequest& request, Transfer& t, std::exception_ptr& sink_failure,
              std::string* effective_url = nullptr) {
-    if (g_loopback_only.load() && !is_loopback_url(request.url)) {
-        throw HubError("Network access outside this machine is switched off for tests: " + request.url);
-    }
     ensure_curl_initialised();
     std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
     if (!handle) throw HubError("The network request could not be started.");
@@ -193,20 +202,15 @@ void perform(const HttpRequest& request, Transfer& t, std::exception_ptr& sink_f
 
     const std::chrono::milliseconds timeout = effective_timeout(request.timeout);
     t.stall_limit = timeout;
-    t.last_activity = std::chrono::steady_clock::now();
     char errbuf[CURL_ERROR_SIZE] = {0};
 
-    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
 #if LIBCURL_VERSION_NUM >= 0x075500
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 #else
     curl_easy_setopt(h, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -225,28 +229,61 @@ void perform(const HttpRequest& request, Transfer& t, std::exception_ptr& sink_f
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
 
-    const CURLcode rc = curl_easy_perform(h);
-    if (effective_url) {
-        char* eff = nullptr;
-        if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &eff) == CURLE_OK && eff) *effective_url = eff;
+    std::string url = request.url;
+    for (int redirects = 0;; ++redirects) {
+        if (g_loopback_only.load() && !is_loopback_url(url)) {
+            throw HubError("Network access outside this machine is switched off for tests: " + url);
+        }
+        t.status = 0;
+        t.reason.clear();
+        t.headers.clear();
+        t.error_body.clear();
+        t.last_down = t.last_up = 0;
+        t.last_activity = std::chrono::steady_clock::now();
+        errbuf[0] = 0;
+        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+
+        const CURLcode rc = curl_easy_perform(h);
+        if (effective_url) {
+            char* eff = nullptr;
+            if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &eff) == CURLE_OK && eff) *effective_url = eff;
+        }
+        char* location = nullptr;
+        if (rc == CURLE_OK && is_followed_redirect(t.status) &&
+            curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location && *location) {
+            const std::string next = location;
+            if (redirects >= MAX_HTTP_REDIRECTS) {
+                throw HubError("Too many redirects: the server redirected the request more than " +
+                               std::to_string(MAX_HTTP_REDIRECTS) + " times, so the Hub stopped following it (" +
+                               request.url + ").");
+            }
+            const std::string refusal = redirect_refusal(url, next);
+            if (!refusal.empty()) {
+                throw HubError("The server redirected the request to an address the Hub does not follow (" + next +
+                               "): " + refusal + ". Requested address: " + request.url);
+            }
+            url = next;
+            continue;
+        }
+        if (t.status != 0 && !is_success(t.status)) raise_http_error(t);
+        if (rc == CURLE_WRITE_ERROR && sink_failure) std::rethrow_exception(sink_failure);
+        if (rc != CURLE_OK) {
+            const std::string why = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+            if (rc == CURLE_ABORTED_BY_CALLBACK && t.stalled) {
+                throw HubError("The server did not answer in time (" + url + "): no data arrived for " +
+                               seconds_text(timeout) + " seconds.");
+            }
+            if (rc == CURLE_OPERATION_TIMEDOUT) {
+                throw HubError("The server did not answer in time (" + url + "): " + why);
+            }
+            if (rc == CURLE_PARTIAL_FILE) {
+                throw HubError("The download ended before the whole file arrived (" + url + "): " + why);
+            }
+            throw HubError("The network request failed (" + url + "): " + why);
+        }
+        if (!is_success(t.status)) raise_http_error(t);
+        return;
     }
-    if (t.status != 0 && !is_success(t.status)) raise_http_error(t);
-    if (rc == CURLE_WRITE_ERROR && sink_failure) std::rethrow_exception(sink_failure);
-    if (rc != CURLE_OK) {
-        const std::string why = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
-        if (rc == CURLE_ABORTED_BY_CALLBACK && t.stalled) {
-            throw HubError("The server did not answer in time (" + request.url + "): no data arrived for " +
-                           seconds_text(timeout) + " seconds.");
-        }
-        if (rc == CURLE_OPERATION_TIMEDOUT) {
-            throw HubError("The server did not answer in time (" + request.url + "): " + why);
-        }
-        if (rc == CURLE_PARTIAL_FILE) {
-            throw HubError("The download ended before the whole file arrived (" + request.url + "): " + why);
-        }
-        throw HubError("The network request failed (" + request.url + "): " + why);
-    }
-    if (!is_success(t.status)) raise_http_error(t);
 }
 
 std::string random_suffix() {
@@ -267,6 +304,15 @@ std::string format_megabytes(std::uint64_t bytes) {
 }
 
 }  // namespace
+
+std::string redirect_refusal(const std::string& from_url, const std::string& to_url) {
+    const std::string to = url_scheme(to_url);
+    if (to != "http" && to != "https") return "only http and https addresses are followed";
+    if (url_scheme(from_url) == "https" && to == "http") {
+        return "a secure https address is never followed to an unencrypted http one";
+    }
+    return {};
+}
 
 std::optional<std::string> download_progress_text(std::uint64_t received, std::uint64_t total, int& last_percent) {
     if (total == 0) return "Downloaded " + format_megabytes(received) + " MB...";

@@ -25,6 +25,7 @@ inline constexpr std::chrono::seconds GITHUB_REQUEST_TIMEOUT{30};
 inline constexpr std::chrono::seconds DOWNLOAD_FILE_TIMEOUT{90};
 inline constexpr std::chrono::seconds DOWNLOAD_WITH_PROGRESS_TIMEOUT{120};
 inline constexpr std::size_t DOWNLOAD_CHUNK_SIZE = 262144;
+inline constexpr int MAX_HTTP_REDIRECTS = 10;
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 using ProgressCallback = std::function<void(const std::string& text)>;
@@ -60,8 +61,10 @@ struct HttpResponse {
 };
 
 // The general forms, for requests whose headers or time-out differ from the three below.
-// Both follow redirects and raise HttpError for a final status outside 200-299 and
-// HubError for a transport failure, a time-out or a body shorter than announced.
+// Both follow up to MAX_HTTP_REDIRECTS redirects (only to http and https, never from
+// https to http) and raise HttpError for a final status outside 200-299 and HubError
+// for a transport failure, a time-out, a body shorter than announced, too many
+// redirects or a redirect that is not followed.
 HttpResponse http_get(const HttpRequest& request);
 // Streams the body into `dest_path` (the folder must exist). With a callback, the body
 // is handed on in chunks of `DOWNLOAD_CHUNK_SIZE` and the progress texts are reported.
@@ -74,6 +77,9 @@ Json github_request(const std::string& url);
 void download_file(const std::string& url, const std::string& dest_path);
 void download_file_with_progress(const std::string& url, const std::string& dest_path,
                                  const ProgressCallback& progress_callback = nullptr);
+
+// Why a redirect from one address to the next is not followed, "" when it is.
+std::string redirect_refusal(const std::string& from_url, const std::string& to_url);
 
 // The progress text for a chunk, or nothing when none is due. `last_percent` starts
 // at -1 and is updated when a percentage is reported. `total` 0: no length known.

@@ -1,7 +1,5 @@
 #include "core/hub_update.h"
 
-#include <zip.h>
-
 #include <QUrl>
 #include <algorithm>
 #include <memory>
@@ -16,61 +14,19 @@
 #include "core/hosts.h"
 #include "core/http.h"
 #include "core/registry.h"
+#include "core/zip_archive.h"
 #include "platform/platform.h"
 
 namespace hub {
 namespace {
 
-bool is_hex64(const std::string& s) {
-    return s.size() == 64 && std::all_of(s.begin(), s.end(), [](unsigned char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-           });
-}
-
-[[maybe_unused]] std::string zip_error_text(int code) {
-    zip_error_t err;
-    zip_error_init_with_code(&err, code);
-    std::string text = zip_error_strerror(&err);
-    zip_error_fini(&err);
-    return text;
-}
-
-struct ZipCloser {
-    void operator()(zip_t* z) const { zip_discard(z); }
-};
-
 // Names of the archive's entries that are not folders; raises with the reader's error.
 std::vector<std::string> list_zip_files(const std::string& path) {
-#if defined(_WIN32)
-    // Through the wide name, so any user folder works.
-    zip_error_t error;
-    zip_error_init(&error);
-    const std::wstring wide = to_path(path).wstring();
-    zip_source_t* src = zip_source_win32w_create(wide.c_str(), 0, -1, &error);
-    std::unique_ptr<zip_t, ZipCloser> za(src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr);
-    if (!za) {
-        if (src) zip_source_free(src);
-        const std::string why = zip_error_strerror(&error);
-        zip_error_fini(&error);
-        throw HubError(why);
+    try {
+        return ZipArchive(path).file_names();
+    } catch (const ZipOpenError& e) {
+        throw HubError(e.reason());
     }
-    zip_error_fini(&error);
-#else
-    int err = 0;
-    std::unique_ptr<zip_t, ZipCloser> za(zip_open(path.c_str(), ZIP_RDONLY, &err));
-    if (!za) throw HubError(zip_error_text(err));
-#endif
-    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
-    if (count < 0) throw HubError(zip_strerror(za.get()));
-    std::vector<std::string> names;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* raw = zip_get_name(za.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-        if (!raw) throw HubError(zip_strerror(za.get()));
-        std::string name = raw;
-        if (!name.empty() && name.back() == '/') continue;
-        names.push_back(std::move(name));
-    }
-    return names;
 }
 
 }  // namespace
@@ -219,7 +175,7 @@ HubUpdateZipValidation validate_hub_update_zip(const std::string& zip_path, cons
 
     // The program inside is started after the install, so an unverifiable ZIP is refused.
     const std::string expected_sha = ascii_lower(manifest_field(manifest, "sha256"));
-    if (!is_hex64(expected_sha)) {
+    if (!is_sha256_hex(expected_sha)) {
         throw HubError(
             "The Hub update manifest does not list a valid SHA-256 digest for the update ZIP, so the ZIP "
             "cannot be verified and will not be installed.");

@@ -11,13 +11,7 @@
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
-
-#ifdef _WIN32
-#include <io.h>
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
+#include "platform/platform.h"
 
 namespace hub {
 
@@ -29,11 +23,7 @@ std::string errno_text(int err) { return std::error_code(err, std::generic_categ
 
 // A name beside the target that no other save (thread or process) uses at the same time.
 fs::path temp_name_for(const fs::path& target) {
-#ifdef _WIN32
-    const long pid = long(_getpid());
-#else
-    const long pid = long(::getpid());
-#endif
+    const long pid = platform::process_id();
     const std::string suffix = ".tmp-" + std::to_string(pid) + "-" + std::to_string(++g_temp_counter);
     fs::path tmp = target;
     tmp += to_path(suffix);
@@ -43,42 +33,75 @@ fs::path temp_name_for(const fs::path& target) {
 // Writes the bytes and forces them to the disk before the rename, so the file
 // that takes the old one's place is complete.
 void write_durably(const fs::path& p, const std::string& bytes) {
-#ifdef _WIN32
-    FILE* f = _wfopen(p.c_str(), L"wb");
-#else
-    FILE* f = std::fopen(p.c_str(), "wb");
-#endif
+    FILE* f = platform::open_c_file(path_utf8(p), "wb");
     if (!f) throw HubError("could not open " + path_utf8(p) + " for writing: " + errno_text(errno));
     bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     int err = ok ? 0 : errno;
     if (ok && std::fflush(f) != 0) { ok = false; err = errno; }
-#ifdef _WIN32
-    if (ok && _commit(_fileno(f)) != 0) { ok = false; err = errno; }
-#else
-    if (ok && ::fsync(::fileno(f)) != 0) { ok = false; err = errno; }
-#endif
+    if (ok && !platform::sync_c_file(f)) { ok = false; err = errno; }
     if (std::fclose(f) != 0 && ok) { ok = false; err = errno; }
     if (!ok) throw HubError("could not write " + path_utf8(p) + ": " + errno_text(err));
 }
 
+// Brackets outside strings, counted without parsing, so a hostile file costs no recursion.
+bool nesting_exceeds(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool in_string = false, escaped = false;
+    for (const char c : text) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+bool all_digits(std::string_view s) {
+    if (s.empty()) return false;
+    for (const char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
 }  // namespace
 
-Json load_json_file(const std::string& path, const Json& default_value) {
+std::optional<Json> parse_json_text(std::string_view text) {
+    try {
+        if (nesting_exceeds(text, MAX_JSON_NESTING)) return std::nullopt;
+        // The parser refuses invalid UTF-8 in strings as it refuses bad syntax.
+        Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+        if (value.is_discarded()) return std::nullopt;
+        return value;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Json> read_json_file(const std::string& path) {
     try {
         const fs::path p = to_path(path);
         std::error_code ec;
-        if (!fs::is_regular_file(p, ec)) return default_value;
+        if (!fs::is_regular_file(p, ec)) return std::nullopt;
         std::ifstream in(p, std::ios::binary);
-        if (!in) return default_value;
+        if (!in) return std::nullopt;
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) return default_value;
-        // The parser refuses invalid UTF-8 in strings as it refuses bad syntax.
-        Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-        if (value.is_discarded()) return default_value;
-        return value;
+        if (in.bad()) return std::nullopt;
+        return parse_json_text(text);
     } catch (...) {
-        return default_value;
+        return std::nullopt;
     }
+}
+
+Json load_json_file(const std::string& path, const Json& default_value) {
+    std::optional<Json> value = read_json_file(path);
+    return value ? std::move(*value) : default_value;
 }
 
 std::string dump_hub_json(const Json& data) {
@@ -110,6 +133,33 @@ void save_json_file(const std::string& path, const Json& data) {
     } catch (const std::exception& e) {
         throw HubError("Could not save " + path + ": " + e.what());
     }
+}
+
+bool is_save_temp_name(std::string_view name) {
+    // "<target name>.tmp-<pid>-<counter>", as temp_name_for makes it.
+    const std::size_t mark = name.rfind(".tmp-");
+    if (mark == std::string_view::npos || mark == 0) return false;
+    const std::string_view rest = name.substr(mark + 5);
+    const std::size_t dash = rest.find('-');
+    return dash != std::string_view::npos && all_digits(rest.substr(0, dash)) && all_digits(rest.substr(dash + 1));
+}
+
+std::vector<std::string> remove_stale_save_temps(const std::string& dir, std::chrono::seconds min_age) {
+    std::vector<std::string> removed;
+    try {
+        std::error_code ec;
+        const auto now = fs::file_time_type::clock::now();
+        for (fs::directory_iterator it(to_path(dir), ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code e;
+            if (!it->is_regular_file(e) || it->is_symlink(e)) continue;
+            if (!is_save_temp_name(path_utf8(it->path().filename()))) continue;
+            const auto written = it->last_write_time(e);
+            if (e || now - written < min_age) continue;
+            if (fs::remove(it->path(), e) && !e) removed.push_back(path_utf8(it->path()));
+        }
+    } catch (...) {
+    }
+    return removed;
 }
 
 }  // namespace hub

@@ -269,7 +269,13 @@ std::string safe_join_relative(const std::string& base_dir, const std::string& r
 }
 
 void cleanup_empty_dirs_for_new_files(const std::string& game_root, const std::vector<std::string>& rel_paths) {
-    if (game_root.empty()) return;
+    remove_empty_dirs_for_new_files(game_root, rel_paths);
+}
+
+std::vector<FolderRemovalFailure> remove_empty_dirs_for_new_files(const std::string& game_root,
+                                                                  const std::vector<std::string>& rel_paths) {
+    std::vector<FolderRemovalFailure> failures;
+    if (game_root.empty()) return failures;
     try {
         // Deepest first; ties in a fixed order so the result does not depend on the list order.
         std::map<std::pair<std::size_t, std::string>, fs::path, std::greater<>> folders;
@@ -287,10 +293,13 @@ void cleanup_empty_dirs_for_new_files(const std::string& game_root, const std::v
             const fs::path p = root / rel_dir;
             if (!is_real_dir(p)) continue;
             std::error_code ec;
-            if (fs::is_empty(p, ec) && !ec) fs::remove(p, ec);
+            if (!fs::is_empty(p, ec) || ec) continue;
+            remove_one_path(path_utf8(p), ec);
+            if (ec) failures.push_back({path_utf8(rel_dir), ec.message()});
         }
     } catch (...) {
     }
+    return failures;
 }
 
 void remove_file_or_dir(const std::string& path, std::vector<std::string>& removed_items,

@@ -65,6 +65,16 @@ std::vector<std::string> cleanup_ignored_mod_files(const std::string& game_root)
 // Never the game root itself; unsafe relative paths are left alone. Never raises.
 void cleanup_empty_dirs_for_new_files(const std::string& game_root, const std::vector<std::string>& rel_paths);
 
+// An empty folder that could not be removed: its path relative to the game root
+// (native separators) and the error.
+struct FolderRemovalFailure {
+    std::string rel_dir;
+    std::string error;
+};
+// cleanup_empty_dirs_for_new_files, answering the empty folders whose removal failed.
+std::vector<FolderRemovalFailure> remove_empty_dirs_for_new_files(const std::string& game_root,
+                                                                  const std::vector<std::string>& rel_paths);
+
 // Removes one path: a folder with its contents (links inside are removed, never
 // followed), or a file or link. Appends the path to removed_items, or
 // "<path> (<error>)" to failed_items. A missing or empty path changes nothing.

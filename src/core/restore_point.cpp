@@ -154,12 +154,17 @@ Json restore_component(const std::string& game_root, const std::string& componen
     const ManifestLists lists = read_checked_lists(manifest, game_root, latest);
 
     std::vector<std::string> failures;
+    std::vector<std::string> skipped;  // listed, but no copy was kept: nothing to put back
     ManifestLists remaining;
     const auto put_back = [&](const std::vector<std::string>& rels, std::vector<std::string>& left) {
         for (const std::string& rel : rels) {
             const std::string src = safe_join_relative(latest, rel);
             std::error_code e;
-            if (!fs::is_regular_file(to_path(src), e)) continue;  // no copy was kept: nothing to put back
+            if (!fs::is_regular_file(to_path(src), e)) {
+                skipped.push_back(rel);
+                left.push_back(rel);  // named again by the restore that completes
+                continue;
+            }
             try {
                 copy_file_with_dirs(src, safe_join_relative(game_root, rel));
             } catch (const std::exception& ex) {
@@ -171,17 +176,31 @@ Json restore_component(const std::string& game_root, const std::string& componen
     put_back(lists.overwritten, remaining.overwritten);
     put_back(lists.removed, remaining.removed);
 
+    std::vector<std::string> deleted;
     for (const std::string& rel : lists.added) {
         const fs::path p = to_path(safe_join_relative(game_root, rel));
         std::error_code e;
-        if (!fs::is_regular_file(p, e)) continue;
+        if (!fs::is_regular_file(p, e)) {
+            deleted.push_back(rel);  // gone already; its folders may still be left
+            continue;
+        }
         remove_one_path(path_utf8(p), e);
         if (e) {
             failures.push_back(rel + " (" + e.message() + ")");
             remaining.added.push_back(rel);
+        } else {
+            deleted.push_back(rel);
         }
     }
-    cleanup_empty_dirs_for_new_files(game_root, lists.added);
+    // A folder that could not be removed stays listed through the files below it,
+    // so the next try removes it too.
+    for (const FolderRemovalFailure& f : remove_empty_dirs_for_new_files(game_root, lists.added)) {
+        failures.push_back(f.rel_dir + " (" + f.error + ")");
+        const std::string prefix = rel_key(f.rel_dir) + "/";
+        for (const std::string& rel : deleted) {
+            if (rel_key(rel).rfind(prefix, 0) == 0 && !list_has(remaining.added, rel)) remaining.added.push_back(rel);
+        }
+    }
 
     if (!failures.empty()) {
         // Keep the restore point and every backup; list only what is still to do.
@@ -201,13 +220,20 @@ Json restore_component(const std::string& game_root, const std::string& componen
 
     manifest["restore_available"] = false;
     manifest["restored_at"] = now_epoch();
+    manifest["skipped_files"] = to_json_list(skipped);
     save_json_file(manifest_path, manifest);
 
     std::vector<std::string> removed, failed;
     remove_file_or_dir(latest, removed, failed);
-    fs::remove(to_path(manifest_path), ec);
-    ec.clear();
-    if (fs::is_directory(base, ec) && fs::is_empty(base, ec) && !ec) fs::remove(base, ec);
+    // Copies left behind stay recognised as restored while the manifest says so.
+    if (failed.empty()) remove_one_path(manifest_path, ec);
+    // The hub's own folders go once nothing is left in them.
+    for (const fs::path& dir : {base, base.parent_path(), base.parent_path().parent_path()}) {
+        ec.clear();
+        if (!fs::is_directory(fs::symlink_status(dir, ec)) || !fs::is_empty(dir, ec) || ec) break;
+        remove_one_path(path_utf8(dir), ec);
+        if (ec) break;
+    }
     return manifest;
 }
 

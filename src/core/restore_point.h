@@ -53,10 +53,14 @@ private:
 };
 
 // Puts the component's backed-up files back, deletes the files it created and
-// removes the restore point; answers the manifest as last saved. Refusals
-// (before anything changes) raise HubError with the RESTORE_* messages; files
-// that could not be put back or deleted raise RestoreIncompleteError after
-// everything else was done, and the restore point is kept with its backups.
+// the folders they leave empty, and removes the restore point (and the empty
+// "Dunmere-Hub" and "Backup" folders above it); answers the manifest as last
+// saved, whose "skipped_files" names the listed files that had no backup copy
+// to put back. Refusals (before anything changes) raise HubError with the
+// RESTORE_* messages; files that could not be put back or deleted, and empty
+// folders that could not be removed, raise RestoreIncompleteError after
+// everything else was done, and the restore point is kept with its backups and
+// a manifest listing what remains.
 Json restore_component(const std::string& game_root, const std::string& component_key);
 
 // True when the component's manifest reads as a non-empty object whose

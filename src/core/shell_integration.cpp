@@ -6,13 +6,6 @@
 #include <system_error>
 #include <vector>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
-
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
@@ -49,9 +42,7 @@ bool file_exists(const std::string& path) { return path_is_file(to_path(path)); 
 // there the call goes to the platform by name, which records or fakes it.
 std::string powershell_program() {
     std::string program = platform::find_system_tool("powershell.exe");
-#ifndef _WIN32
-    if (program.empty()) program = "powershell.exe";
-#endif
+    if (!platform::WINDOWS_BUILD && program.empty()) program = "powershell.exe";
     return program;
 }
 
@@ -130,17 +121,7 @@ std::string get_current_app_target_path() {
         std::lock_guard<std::mutex> lock(g_target_mutex);
         if (g_target_override) return *g_target_override;
     }
-    std::error_code ec;
-#ifdef _WIN32
-    std::wstring buf(32768, L'\0');
-    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), DWORD(buf.size()));
-    if (n == 0 || n >= buf.size()) return {};
-    buf.resize(n);
-    return path_utf8(fs::path(buf));
-#else
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : path_utf8(exe);
-#endif
+    return platform::executable_path();
 }
 
 void set_current_app_target_path_for_testing(std::optional<std::string> path) {
@@ -214,15 +195,13 @@ std::string create_windows_shortcut(const std::string& shortcut_path) {
         platform::run_command(program, powershell_args(shortcut_powershell_script()),
                               std::chrono::seconds(SHORTCUT_POWERSHELL_TIMEOUT_SECONDS), env);
 
-#ifndef _WIN32
     // The substitute records PowerShell instead of running it; a stand-in file
     // takes the shortcut's place so the rest of the hub sees it as made.
-    if (!r.started && !r.timed_out && platform::launches_are_recorded()) {
+    if (!platform::WINDOWS_BUILD && !r.started && !r.timed_out && platform::launches_are_recorded()) {
         std::ofstream(to_path(shortcut_path), std::ios::binary | std::ios::trunc) << "stand-in shortcut to " << target
                                                                                    << "\n";
         if (file_exists(shortcut_path)) return shortcut_path;
     }
-#endif
     if (r.timed_out) {
         throw HubError("PowerShell did not finish within " + std::to_string(SHORTCUT_POWERSHELL_TIMEOUT_SECONDS) +
                        " seconds, so the shortcut could not be created.");

@@ -1,8 +1,11 @@
 #include "core/state.h"
 
 #include <cmath>
+#include <system_error>
 
 #include "core/app_paths.h"
+#include "core/event_log.h"
+#include "core/fs_util.h"
 #include "core/json_file.h"
 
 namespace hub {
@@ -86,14 +89,58 @@ void HubState::set(const std::string& key, Json value) { data_[key] = std::move(
 
 void HubState::erase(const std::string& key) { data_.erase(key); }
 
-HubState load_state_from(const std::string& path) {
-    Json data = load_json_file(path, Json::object());
-    if (!data.is_object()) data = Json::object();
-    // Present keys keep whatever they hold, null or another type included.
+namespace {
+
+// Present keys keep whatever they hold, null or another type included.
+HubState with_defaults(std::optional<Json> data) {
+    Json map = data && data->is_object() ? std::move(*data) : Json::object();
     for (const auto& [key, value] : state_defaults().items()) {
-        if (!data.contains(key)) data[key] = value;
+        if (!map.contains(key)) map[key] = value;
     }
-    return HubState(std::move(data));
+    return HubState(std::move(map));
+}
+
+// "dunmere_hub_state.unreadable-2025-06-11_18-00-05.json" beside the file, never
+// replacing an earlier copy. Answers the copy's path, or "" when none was made.
+std::string keep_unreadable_copy(const fs::path& file) {
+    std::string stamp = format_event_timestamp();
+    for (char& c : stamp) {
+        if (c == ' ') c = '_';
+        if (c == ':') c = '-';
+    }
+    const std::string stem = path_utf8(file.stem()) + ".unreadable-" + stamp;
+    const std::string ext = path_utf8(file.extension());
+    for (int n = 1; n <= 100; ++n) {
+        const std::string name = stem + (n == 1 ? std::string() : "-" + std::to_string(n)) + ext;
+        const fs::path copy = file.parent_path() / to_path(name);
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(copy, ec))) continue;
+        if (fs::copy_file(file, copy, fs::copy_options::none, ec) && !ec) return path_utf8(copy);
+        if (ec != std::errc::file_exists) return {};
+    }
+    return {};
+}
+
+}  // namespace
+
+HubState load_state_from(const std::string& path) { return with_defaults(read_json_file(path)); }
+
+HubState load_state_at_startup(std::string* unreadable_copy) {
+    if (unreadable_copy) unreadable_copy->clear();
+    const std::string dir = app_data_dir();
+    remove_stale_save_temps(dir);
+    const fs::path file = to_path(dir) / STATE_FILE;
+    std::optional<Json> data = read_json_file(path_utf8(file));
+    if (!(data && data->is_object())) {
+        // The start-up save replaces the file: keep what it held first. An empty file holds nothing.
+        std::error_code ec;
+        if (fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 0 && !ec) {
+            const std::string copy = keep_unreadable_copy(file);
+            append_event_log("state_file_unreadable", "", Json{{"path", path_utf8(file)}, {"copy", copy}});
+            if (unreadable_copy) *unreadable_copy = copy;
+        }
+    }
+    return with_defaults(std::move(data));
 }
 
 HubState load_state() { return load_state_from(state_file_path()); }

@@ -46,5 +46,11 @@ const Json& state_defaults();
 
 HubState load_state();
 HubState load_state_from(const std::string& path);
+// The load at start-up: first deletes the temporary files interrupted saves left
+// in the hub data folder; a state file that exists but does not read as an object
+// (broken, too deeply nested) loads as the defaults and is first copied aside
+// ("dunmere_hub_state.unreadable-<local time>.json"), since the start-up save
+// replaces it. `unreadable_copy` receives that copy's path ("" when none was made).
+HubState load_state_at_startup(std::string* unreadable_copy = nullptr);
 void save_state(const HubState& state);  // raises HubError
 }  // namespace hub

@@ -8,10 +8,14 @@
 //   ORVANDEL_HUB_REGISTRY_FILE  JSON file standing for the registry (substitute only)
 //   ORVANDEL_HUB_TEST_ORIGIN    origin that replaces the scheme and host of fixed addresses
 //   ORVANDEL_HUB_LAUNCH_LOG     file that records every start/open instead of doing it
+// and one read at every call, by the substitute only (see `known_folder`):
+//   ORVANDEL_HUB_SYSTEM_ROOT    folder standing for the system drive
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,6 +23,15 @@
 #include <vector>
 
 namespace hub::platform {
+
+// True in the Windows build only (unlike is_windows(), which the seams can turn on).
+#ifdef _WIN32
+inline constexpr bool WINDOWS_BUILD = true;
+inline constexpr const char* NATIVE_LINE_BREAK = "\r\n";
+#else
+inline constexpr bool WINDOWS_BUILD = false;
+inline constexpr const char* NATIVE_LINE_BREAK = "\n";
+#endif
 
 // ---------------------------------------------------------------- environment
 // The only place the process environment is read.
@@ -44,6 +57,44 @@ bool is_windows();
 // Test switch: force the substitute to present Windows (true) or not (false),
 // or go back to the seam rule (nullopt). No effect on the Win32 build.
 void force_windows_mode_for_testing(std::optional<bool> on);
+
+// ---------------------------------------------------------------- folders and files
+// Full path of the running program; "" when it cannot be found out.
+std::string executable_path();
+
+// The home folder from the environment: USERPROFILE, then HOME (the other way
+// round off Windows); empty values are skipped, "" when neither is set.
+std::string home_dir();
+
+// The user's and the system's folders the hub installs into or reads from.
+enum class KnownFolder {
+    Profile,          // C:\Users\<name>
+    LocalAppData,     // ...\AppData\Local
+    RoamingAppData,   // ...\AppData\Roaming
+    Documents,
+    ProgramData,      // C:\ProgramData
+    ProgramFiles,     // C:\Program Files
+    ProgramFilesX86,  // C:\Program Files (x86)
+};
+// Windows answers the shell's known folder. The substitute maps each to a place
+// a test can redirect: Profile is USERPROFILE (else HOME), LocalAppData and
+// RoamingAppData are LOCALAPPDATA and APPDATA, Documents is <Profile>/Documents,
+// and the three system folders are "ProgramData", "Program Files" and
+// "Program Files (x86)" below ORVANDEL_HUB_SYSTEM_ROOT. "" when unknown or unset.
+std::string known_folder(KnownFolder folder);
+
+// fopen by a UTF-8 path (through the wide name on Windows, so any folder name
+// works); null with errno set on failure.
+std::FILE* open_c_file(const std::string& path, const char* mode);
+// Forces what was written to `f` (already flushed) to the disk; false with errno set.
+bool sync_c_file(std::FILE* f);
+// Gives `to` the access and modification times of `from` (on Windows the
+// modification time). False when either cannot be read or set.
+bool copy_file_times(const std::string& from, const std::string& to);
+
+long process_id();
+// The local calendar time of `t`; false when it cannot be expressed.
+bool local_time(std::time_t t, std::tm& out);
 
 // ---------------------------------------------------------------- registry
 enum class Hive { CurrentUser, LocalMachine };
@@ -77,7 +128,9 @@ struct LaunchResult {
     std::string error;  // empty when ok
 };
 
-// Open a web page, folder or file with the desktop's default handler.
+// Open a web page, folder or file with the desktop's default handler. open_url
+// takes only http and https addresses with a host; anything else is refused
+// (not ok, not recorded).
 LaunchResult open_url(const std::string& url);
 LaunchResult open_folder(const std::string& path);
 LaunchResult open_file(const std::string& path);

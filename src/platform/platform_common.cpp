@@ -3,6 +3,7 @@
 // really done (platform_native.h) or only written down.
 #include "platform/platform.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,11 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <io.h>
+#include <process.h>
 #else
+#include <unistd.h>
+
 #include <mutex>
 #endif
 
@@ -234,6 +239,51 @@ void unset_env(const std::string& name) {
 #endif
 }
 
+// ---------------------------------------------------------------- folders and files
+
+std::string home_dir() {
+#ifdef _WIN32
+    const char* order[] = {"USERPROFILE", "HOME"};
+#else
+    const char* order[] = {"HOME", "USERPROFILE"};
+#endif
+    for (const char* name : order)
+        if (auto v = get_env(name); v && !v->empty()) return *v;
+    return {};
+}
+
+std::FILE* open_c_file(const std::string& path, const char* mode) {
+#ifdef _WIN32
+    return _wfopen(widen(path).c_str(), widen(mode).c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
+bool sync_c_file(std::FILE* f) {
+#ifdef _WIN32
+    return _commit(_fileno(f)) == 0;
+#else
+    return ::fsync(::fileno(f)) == 0;
+#endif
+}
+
+long process_id() {
+#ifdef _WIN32
+    return long(_getpid());
+#else
+    return long(::getpid());
+#endif
+}
+
+bool local_time(std::time_t t, std::tm& out) {
+#ifdef _WIN32
+    return localtime_s(&out, &t) == 0;
+#else
+    return localtime_r(&t, &out) != nullptr;
+#endif
+}
+
 // ---------------------------------------------------------------- seams
 
 static Seams read_seams() {
@@ -340,7 +390,21 @@ static std::optional<LaunchResult> recorded(const char* kind, const std::string&
     return LaunchResult{true, {}};
 }
 
+// "http://" or "https://" (any letter case) and a host: the desktop's handler for
+// any other scheme (file:, ms-settings:, a program path) is not the browser.
+static bool is_web_address(const std::string& url) {
+    const auto end = url.find("://");
+    if (end == std::string::npos) return false;
+    std::string scheme = url.substr(0, end);
+    for (char& c : scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme != "http" && scheme != "https") return false;
+    const std::string rest = url.substr(end + 3);
+    const std::size_t host_end = rest.find_first_of("/?#");
+    return host_end != 0 && !rest.empty();
+}
+
 LaunchResult open_url(const std::string& url) {
+    if (!is_web_address(url)) return {false, "Only web addresses (http or https) are opened: " + url};
     if (auto r = recorded("url", url, {}, {})) return *r;
     return native::shell_open(url);
 }

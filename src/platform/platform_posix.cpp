@@ -288,6 +288,43 @@ std::vector<std::string> registry_subkeys(Hive hive, const std::string& key_path
 std::string enable_dpi_awareness() { return {}; }
 bool set_app_user_model_id(const std::string&) { return false; }
 
+// ---------------------------------------------------------------- folders and files
+
+std::string executable_path() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.string();
+}
+
+std::string known_folder(KnownFolder folder) {
+    auto env = [](const char* name) {
+        auto v = get_env(name);
+        return v ? *v : std::string();
+    };
+    auto profile = [&] {
+        const std::string p = env("USERPROFILE");
+        return p.empty() ? env("HOME") : p;
+    };
+    auto below = [](const std::string& base, const char* name) { return base.empty() ? base : base + "/" + name; };
+    switch (folder) {
+        case KnownFolder::Profile: return profile();
+        case KnownFolder::LocalAppData: return env("LOCALAPPDATA");
+        case KnownFolder::RoamingAppData: return env("APPDATA");
+        case KnownFolder::Documents: return below(profile(), "Documents");
+        case KnownFolder::ProgramData: return below(env("ORVANDEL_HUB_SYSTEM_ROOT"), "ProgramData");
+        case KnownFolder::ProgramFiles: return below(env("ORVANDEL_HUB_SYSTEM_ROOT"), "Program Files");
+        case KnownFolder::ProgramFilesX86: return below(env("ORVANDEL_HUB_SYSTEM_ROOT"), "Program Files (x86)");
+    }
+    return {};
+}
+
+bool copy_file_times(const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (::stat(from.c_str(), &st) != 0) return false;
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    return ::utimensat(AT_FDCWD, to.c_str(), times, 0) == 0;
+}
+
 // ---------------------------------------------------------------- tools
 
 std::string find_system_tool(const std::string& name) {

@@ -13,6 +13,7 @@
 #include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -260,6 +261,46 @@ bool set_app_user_model_id(const std::string& id) {
     auto f = load_proc<SetId>(system_module(L"shell32.dll"), "SetCurrentProcessExplicitAppUserModelID");
     if (!f) return false;
     return SUCCEEDED(f(widen(id).c_str()));
+}
+
+// ---------------------------------------------------------------- folders and files
+
+std::string executable_path() {
+    std::wstring buf(32768, L'\0');
+    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), DWORD(buf.size()));
+    if (n == 0 || n >= buf.size()) return {};
+    buf.resize(n);
+    return narrow(buf);
+}
+
+std::string known_folder(KnownFolder folder) {
+    const KNOWNFOLDERID* id = nullptr;
+    switch (folder) {
+        case KnownFolder::Profile: id = &FOLDERID_Profile; break;
+        case KnownFolder::LocalAppData: id = &FOLDERID_LocalAppData; break;
+        case KnownFolder::RoamingAppData: id = &FOLDERID_RoamingAppData; break;
+        case KnownFolder::Documents: id = &FOLDERID_Documents; break;
+        case KnownFolder::ProgramData: id = &FOLDERID_ProgramData; break;
+        case KnownFolder::ProgramFiles: id = &FOLDERID_ProgramFiles; break;
+        case KnownFolder::ProgramFilesX86: id = &FOLDERID_ProgramFilesX86; break;
+    }
+    if (!id) return {};
+    PWSTR path = nullptr;
+    const HRESULT hr = SHGetKnownFolderPath(*id, KF_FLAG_DEFAULT, nullptr, &path);
+    std::string out = SUCCEEDED(hr) && path ? narrow(path) : std::string();
+    CoTaskMemFree(path);  // owed even when the call failed
+    return out;
+}
+
+bool copy_file_times(const std::string& from, const std::string& to) {
+    // CopyFile keeps the write time already; it is set again so the result does
+    // not depend on how the copy was made.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto when = fs::last_write_time(fs::path(widen(from)), ec);
+    if (ec) return false;
+    fs::last_write_time(fs::path(widen(to)), when, ec);
+    return !ec;
 }
 
 // ---------------------------------------------------------------- tools

@@ -68,7 +68,7 @@ protected:
 TEST_F(HubAppTest, StartsTitledMaximisedAndForgetsAnEarlierUpdateZip) {
     write_state({{"selected_hub_update_zip", "C:\\Downloads\\hub-update.zip"}});
     RecordingHubApp app;
-    EXPECT_EQ(app.windowTitle().toStdString(), "ORVANDEL'S VR HUB 0.9.64");
+    EXPECT_EQ(app.windowTitle().toStdString(), std::string("ORVANDEL'S VR HUB ") + APP_VERSION);
     EXPECT_TRUE(app.windowState() & Qt::WindowMaximized);
     EXPECT_EQ(app.minimumSize(), QSize(sx(1080), sy(680)));
     EXPECT_EQ(app.root(), &app);
@@ -76,6 +76,26 @@ TEST_F(HubAppTest, StartsTitledMaximisedAndForgetsAnEarlierUpdateZip) {
     ASSERT_TRUE(saved.contains("selected_hub_update_zip"));
     EXPECT_TRUE(saved["selected_hub_update_zip"].is_null());
     EXPECT_TRUE(app.state.is_null("selected_hub_update_zip"));
+}
+
+// The start-up save replaces a broken state file, so the window keeps it aside first,
+// and interrupted saves leave nothing behind for good.
+TEST_F(HubAppTest, StartUpKeepsABrokenStateFileAndClearsStaleSaveTemporaries) {
+    test::write_file(state_file(), "{\"guided_mode_enabled\": false,");
+    const auto stale = hub_data_dir() / "dunmere_hub_state.json.tmp-99-1";
+    test::write_file(stale, "{\"half\": ");
+    std::filesystem::last_write_time(stale, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+
+    RecordingHubApp app;
+    EXPECT_TRUE(app.guided_mode_var.get());
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    std::vector<std::string> kept;
+    for (const auto& e : std::filesystem::directory_iterator(hub_data_dir())) {
+        if (e.path().filename().string().rfind("dunmere_hub_state.unreadable-", 0) == 0)
+            kept.push_back(test::read_file(e.path()));
+    }
+    EXPECT_EQ(kept, std::vector<std::string>{"{\"guided_mode_enabled\": false,"});
+    EXPECT_TRUE(load_json_file(state_file().string(), Json()).is_object());
 }
 
 TEST_F(HubAppTest, VariablesStartFromTheSavedState) {

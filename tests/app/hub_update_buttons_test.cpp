@@ -158,8 +158,9 @@ TEST_F(UpdateButtonsTest, CheckDetectAndInstallAgainstTheDownloadServer) {
     EXPECT_EQ(button_text(), "Checking Update...");
     ASSERT_TRUE(wait_until([&] { return app->hub_update_download_link_opened; }));
     EXPECT_EQ(available.heading, "Hub Update Available");
-    EXPECT_EQ(available.message.rfind("A fresh Hub build.\n\nCurrent version: 0.9.64\nAvailable version: 0.9.70\n"
-                                      "Expected ZIP: ZOVOZEROV-AZ-IZO-0.9.70.zip\n\nClick OK",
+    EXPECT_EQ(available.message.rfind("A fresh Hub build.\n\nCurrent version: " + std::string(APP_VERSION) +
+                                          "\nAvailable version: 0.9.70\nExpected ZIP: "
+                                          "ZOVOZEROV-AZ-IZO-0.9.70.zip\n\nClick OK",
                                       0),
               0u)
         << available.message;
@@ -200,7 +201,7 @@ TEST_F(UpdateButtonsTest, CheckDetectAndInstallAgainstTheDownloadServer) {
 
     const Json saved = load_json_file(state_path(), Json());
     EXPECT_EQ(saved["pending_hub_update_success_message"]["installed_version"], "0.9.70");
-    EXPECT_EQ(saved["pending_hub_update_success_message"]["previous_version"], "0.9.64");
+    EXPECT_EQ(saved["pending_hub_update_success_message"]["previous_version"], APP_VERSION);
     EXPECT_EQ(saved["pending_hub_update_success_message"]["manifest_changelog"], "Faster cards.");
     EXPECT_EQ(saved["last_hub_update_install"]["exe_path"], exe.string());
     EXPECT_EQ(saved["selected_hub_update_zip"], zip.string());
@@ -265,7 +266,7 @@ TEST_F(UpdateButtonsTest, RefusedUpdatesLeaveNoVersionFolder) {
     ASSERT_TRUE(wait_until([&] { return !up_to_date.heading.empty() && !app->hub_update_check_in_progress; }));
     EXPECT_EQ(up_to_date.heading, "Hub Up To Date");
     EXPECT_EQ(up_to_date.message, "You are already on the latest Hub version listed in the manifest.\n\nCurrent "
-                                  "version: 0.9.64\nManifest version: 0.9.1");
+                                  "version: " + std::string(APP_VERSION) + "\nManifest version: 0.9.1");
     EXPECT_EQ(button_text(), "Check for Update");
     EXPECT_FALSE(bool(app->hub_update_alert_pulse_after_id));
     EXPECT_TRUE(fs::is_empty(versions()));
@@ -467,8 +468,8 @@ TEST_F(UpdateButtonsTest, StartupReportOfTheFinalisation) {
          false},
         {"message only", ran_plain, {{"installed_version", ""}, {"manifest_changelog", ""}, {"manifest_message", "m"}},
          "RE2: Hub update finalized: cleaned 0 old version folder(s). No existing shortcut needed refresh.",
-         "You've updated to the latest version 0.9.64.\n\nOlder updater-created Hub versions were cleaned up if "
-         "present.\n\nWhat's New:\nm\n\nEnjoy the HUB!",
+         "You've updated to the latest version " + std::string(APP_VERSION) +
+             ".\n\nOlder updater-created Hub versions were cleaned up if present.\n\nWhat's New:\nm\n\nEnjoy the HUB!",
          false},
         {"nothing new", ran_plain, {{"installed_version", "0.9.70"}},
          "RE2: Hub update finalized: cleaned 0 old version folder(s). No existing shortcut needed refresh.",

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <tuple>
 
 #include "core/hosts.h"
 #include "platform/platform.h"
@@ -141,6 +142,71 @@ TEST_F(HttpTest, FollowsRedirects) {
         EXPECT_EQ(read_file(dest()), "bytes of the asset");
     }
     EXPECT_EQ(server.request_count("/cdn/asset"), 2u);
+}
+
+// A loop or a refused target used to surface as "HTTP Error 302: Found".
+TEST_F(HttpTest, RedirectsThatAreNotFollowedNameTheirCause) {
+    server.redirect("/loop/a", "/loop/b");
+    server.redirect("/loop/b", "/loop/a", 307);
+    server.redirect("/to-file", "file:///etc/passwd");
+    server.redirect("/to-ftp", "ftp://127.0.0.1/asset.zip", 301);
+    // Ten redirects are followed, the eleventh is not.
+    for (int i = 0; i < 11; ++i) server.redirect("/hop/" + std::to_string(i), "/hop/" + std::to_string(i + 1));
+    server.serve("/hop/11", 200, "the end");
+    make_dest_folder();
+
+    EXPECT_EQ(http_get({server.url("/hop/1"), {}, std::chrono::seconds(5)}).body, "the end");
+    struct Case {
+        const char* path;
+        const char* cause;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"/loop/a", "Too many redirects", ""},
+        {"/hop/0", "Too many redirects", ""},
+        {"/to-file", "an address the Hub does not follow", "file:///etc/passwd"},
+        {"/to-ftp", "an address the Hub does not follow", "ftp://127.0.0.1/asset.zip"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::pair<const char*, Call>> calls = {
+            {"github_request", [](const std::string& u, const std::string&) { github_request(u); }},
+            {download_calls()[0].name, download_calls()[0].call},
+            {download_calls()[1].name, download_calls()[1].call},
+        };
+        for (const auto& [name, call] : calls) {
+            SCOPED_TRACE(std::string(c.path) + " " + name);
+            try {
+                call(server.url(c.path), dest().string());
+                ADD_FAILURE() << "no error";
+            } catch (const HttpError& e) {
+                ADD_FAILURE() << "reported as a status: " << e.what();
+            } catch (const HubError& e) {
+                const std::string m = e.what();
+                EXPECT_NE(m.find(c.cause), std::string::npos) << m;
+                EXPECT_NE(m.find(c.target), std::string::npos) << m;
+                EXPECT_EQ(m.find("HTTP Error"), std::string::npos) << m;
+            }
+            EXPECT_FALSE(fs::exists(dest()));
+            EXPECT_TRUE(leftovers().empty());
+        }
+    }
+    EXPECT_EQ(server.request_count("/hop/11"), 1u);  // only the request ten redirects away got there
+}
+
+TEST(RedirectRefusal, OnlyWebAddressesAndNeverFromHttpsDownToHttp) {
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"https://api.github.com/a", "https://objects.githubusercontent.com/b", true},
+        {"http://127.0.0.1/a", "https://example.invalid/b", true},
+        {"http://127.0.0.1/a", "HTTP://127.0.0.1/b", true},
+        {"https://api.github.com/a", "http://objects.githubusercontent.com/b", false},
+        {"HTTPS://api.github.com/a", "Http://example.invalid/b", false},
+        {"https://api.github.com/a", "file:///C:/Windows/win.ini", false},
+        {"http://127.0.0.1/a", "ftp://127.0.0.1/b", false},
+        {"http://127.0.0.1/a", "/relative", false},
+    };
+    for (const auto& [from, to, followed] : cases) {
+        EXPECT_EQ(redirect_refusal(from, to).empty(), followed) << from << " -> " << to;
+    }
 }
 
 TEST_F(HttpTest, ProgressTextsWithAndWithoutContentLength) {

@@ -93,11 +93,32 @@ TEST_F(ModFilesTest, EnsureCleanDirEmptiesWithoutFollowingLinksAndRefusesProtect
     hub::ensure_clean_dir(s(root() / "fresh" / "nested"));
     EXPECT_TRUE(fs::is_directory(root() / "fresh" / "nested"));
 
+    // Only folders of this test's own home are handed to the deleting function.
     write_file(home() / "Documents" / "mine.txt", "m");
-    for (const fs::path& p : {fs::path(), home(), home() / "Documents", home() / "Desktop", fs::path("/")}) {
+    for (const fs::path& p : {fs::path(), home(), home() / "Documents", home() / "Desktop"}) {
         EXPECT_THROW(hub::ensure_clean_dir(s(p)), hub::HubError) << p;
     }
     EXPECT_EQ(read_file(home() / "Documents" / "mine.txt"), "m");
+}
+
+// A drive root is never handed to a deleting function here: if the check broke, that test would wipe the machine.
+TEST_F(ModFilesTest, ProtectedFolderPredicate) {
+    const std::pair<fs::path, bool> cases[] = {
+        {fs::path("/"), true},
+        {fs::path("//"), true},
+        {fs::path("/."), true},
+        {fs::path("/tmp/.."), true},
+        {fs::path(), true},
+        {home(), true},
+        {home() / "Desktop", true},
+        {home() / "Documents" / ".", true},
+        {home() / "Downloads", true},
+        {home() / "Downloads" / "SH2", false},
+        {home() / "Desktopx", false},
+        {game(), false},
+        {root(), false},
+    };
+    for (const auto& [p, expected] : cases) EXPECT_EQ(hub::is_protected_folder(s(p)), expected) << p;
 }
 
 TEST_F(ModFilesTest, CopyFileWithDirsCreatesParentsReplacesAndKeepsTimes) {
@@ -178,13 +199,29 @@ TEST_F(ModFilesTest, EmptyFoldersOfNewFilesGoDeepestFirstAndOnlyWhenEmpty) {
     fs::create_directories(game() / "keep" / "y");
     write_file(game() / "keep" / "other.pak", "o");
     fs::create_directories(root() / "outside" / "empty");
-    hub::cleanup_empty_dirs_for_new_files(
-        s(game()), {"natives\\x\\y.pak", "keep/y/z.pak", "top.dll", "../outside/empty/f.dll", "/abs/dir/f"});
+    // The absolute path names an empty folder of this test, never one of the machine's.
+    hub::cleanup_empty_dirs_for_new_files(s(game()), {"natives\\x\\y.pak", "keep/y/z.pak", "top.dll",
+                                                      "../outside/empty/f.dll", s(root() / "outside" / "empty" / "f")});
     EXPECT_FALSE(fs::exists(game() / "natives"));
     EXPECT_FALSE(fs::exists(game() / "keep" / "y"));
     EXPECT_TRUE(fs::exists(game() / "keep" / "other.pak"));
     EXPECT_TRUE(fs::is_directory(game()));
     EXPECT_TRUE(fs::is_directory(root() / "outside" / "empty"));
+}
+
+TEST_F(ModFilesTest, EmptyFolderThatCannotBeRemovedIsAnswered) {
+    fs::create_directories(game() / "natives" / "busy");
+    fs::create_directories(game() / "other" / "free");
+    hub::set_removal_fault_for_testing([](const std::string& p) {
+        return fs::path(p).filename() == "busy" ? std::make_error_code(std::errc::device_or_resource_busy)
+                                                : std::error_code();
+    });
+    const auto failures = hub::remove_empty_dirs_for_new_files(s(game()), {"natives/busy/a.pak", "other/free/b.pak"});
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].rel_dir, s(fs::path("natives") / "busy"));
+    EXPECT_EQ(failures[0].error, std::make_error_code(std::errc::device_or_resource_busy).message());
+    EXPECT_TRUE(fs::is_directory(game() / "natives" / "busy"));  // its parent is not empty, so it stays too
+    EXPECT_FALSE(fs::exists(game() / "other"));
 }
 
 class RemoveTest : public ModFilesTest {

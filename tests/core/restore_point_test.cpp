@@ -118,8 +118,8 @@ TEST_F(RestorePointTest, InstallUpdateRestoreBringsBackTheExactOriginals) {
     EXPECT_EQ(snapshot(), originals_);
     EXPECT_FALSE(fs::exists(game() / "reframework"));
     EXPECT_FALSE(fs::exists(game() / "natives" / "mod"));
-    EXPECT_FALSE(fs::exists(base()));
-    EXPECT_TRUE(fs::is_directory(game() / "Backup" / "Dunmere-Hub"));
+    EXPECT_TRUE(restored["skipped_files"].empty());
+    EXPECT_FALSE(fs::exists(game() / "Backup"));  // nothing but the hub's empty folders was left in it
     EXPECT_FALSE(hub::manifest_exists(g(), KEY));
 
     // After a restore the next install starts a fresh restore point.
@@ -234,10 +234,12 @@ TEST_F(RestorePointTest, UnsafeManifestPathsAreRefusedBeforeAnythingIsCopiedOrDe
     write_file(root() / "outside.txt", "outside");
     write_file(game() / "mod.dll", "installed by the hub");
     write_file(base() / "latest" / "dinput8.dll", "backup");
-    const char* unsafe[] = {"../outside.txt", "/etc/passwd", "C:/Windows/x.dll", "a/../../outside.txt",
-                            "\\\\server\\share\\x.dll", "natives/stm:evil", "nul"};
+    // An absolute path names a file of this test, never one of the machine's.
+    const std::string absolute = (root() / "outside.txt").string();
+    const std::string unsafe[] = {"../outside.txt", absolute, "C:/Windows/x.dll", "a/../../outside.txt",
+                                  "\\\\server\\share\\x.dll", "natives/stm:evil", "nul"};
     for (const char* list_name : {"overwritten_files", "new_files", "removed_files"}) {
-        for (const char* bad : unsafe) {
+        for (const std::string& bad : unsafe) {
             SCOPED_TRACE(std::string(list_name) + " " + bad);
             Json m = {{"overwritten_files", {"dinput8.dll"}}, {"new_files", {"mod.dll"}}, {"removed_files", Json::array()}};
             m[list_name].push_back(bad);
@@ -256,13 +258,82 @@ TEST_F(RestorePointTest, UnsafeManifestPathsAreRefusedBeforeAnythingIsCopiedOrDe
     }
 }
 
-TEST_F(RestorePointTest, MissingBackupCopyIsSkippedAndTheRestSucceeds) {
-    install({{"dinput8.dll", "mod"}, {"natives/stm/base.pak", "mod pak"}});
+TEST_F(RestorePointTest, MissingBackupCopyIsSkippedNamedInTheResultAndTheRestSucceeds) {
+    install({{"dinput8.dll", "mod"}, {"natives/stm/base.pak", "mod pak"}}, {"natives/stm/patch.pak"});
     fs::remove(base() / "latest" / "dinput8.dll");
-    hub::restore_component(g(), KEY);
+    fs::remove(base() / "latest" / "natives" / "stm" / "patch.pak");
+    const Json restored = hub::restore_component(g(), KEY);
+    EXPECT_EQ(list(restored, "skipped_files"), (std::vector<std::string>{"dinput8.dll", "natives/stm/patch.pak"}));
     EXPECT_EQ(read_file(game() / "natives" / "stm" / "base.pak"), "base pak");
     EXPECT_EQ(read_file(game() / "dinput8.dll"), "mod");
     EXPECT_FALSE(fs::exists(base()));
+}
+
+// A skipped copy is still named when the restore completes only at the second try.
+TEST_F(RestorePointTest, SkippedCopiesAreNamedByTheRestoreThatCompletes) {
+    install({{"dinput8.dll", "mod"}, {"locked.dll", "mod"}});
+    fs::remove(base() / "latest" / "dinput8.dll");
+    hub::set_removal_fault_for_testing([](const std::string& p) {
+        return fs::path(p).filename() == "locked.dll" ? std::make_error_code(std::errc::permission_denied)
+                                                      : std::error_code();
+    });
+    EXPECT_THROW(hub::restore_component(g(), KEY), hub::RestoreIncompleteError);
+    hub::set_removal_fault_for_testing(nullptr);
+    const Json restored = hub::restore_component(g(), KEY);
+    EXPECT_EQ(list(restored, "skipped_files"), (std::vector<std::string>{"dinput8.dll"}));
+    EXPECT_FALSE(fs::exists(game() / "locked.dll"));
+}
+
+// A folder whose removal failed used to drop out of the manifest, so a retry reported
+// success and left it for good.
+TEST_F(RestorePointTest, FolderThatCouldNotBeRemovedStaysListedUntilARetryRemovesIt) {
+    install({{"dinput8.dll", "mod"}, {"locked.dll", "mod"}, {"natives/mod/x/y.pak", "new pak"}});
+    hub::set_removal_fault_for_testing([](const std::string& p) {
+        const fs::path path(p);
+        const bool locked = path.filename() == "locked.dll" ||
+                            (path.filename() == "x" && path.parent_path().filename() == "mod");
+        return locked ? std::make_error_code(std::errc::device_or_resource_busy) : std::error_code();
+    });
+    try {
+        hub::restore_component(g(), KEY);
+        ADD_FAILURE() << "restore reported success";
+    } catch (const hub::RestoreIncompleteError& e) {
+        std::vector<std::string> failed;
+        for (const auto& f : e.failures()) failed.push_back(fs::path(f.substr(0, f.find(" ("))).generic_string());
+        EXPECT_EQ(failed, (std::vector<std::string>{"locked.dll", "natives/mod/x"}));
+    }
+    EXPECT_FALSE(fs::exists(game() / "natives" / "mod" / "x" / "y.pak"));
+    EXPECT_TRUE(fs::is_directory(game() / "natives" / "mod" / "x"));
+    EXPECT_EQ(list(manifest(), "new_files"), (std::vector<std::string>{"locked.dll", "natives/mod/x/y.pak"}));
+    EXPECT_TRUE(hub::manifest_exists(g(), KEY));
+
+    // Still busy at the second try: still listed.
+    EXPECT_THROW(hub::restore_component(g(), KEY), hub::RestoreIncompleteError);
+    EXPECT_EQ(list(manifest(), "new_files"), (std::vector<std::string>{"locked.dll", "natives/mod/x/y.pak"}));
+
+    hub::set_removal_fault_for_testing(nullptr);
+    hub::restore_component(g(), KEY);
+    EXPECT_EQ(snapshot(), originals_);
+    EXPECT_FALSE(fs::exists(game() / "natives" / "mod"));
+    EXPECT_FALSE(fs::exists(game() / "Backup"));
+}
+
+// Copies left in "latest" keep their manifest, marked restored, so the next install may clear them.
+TEST_F(RestorePointTest, BackupCopiesThatCouldNotBeDeletedDoNotBlockTheNextInstall) {
+    install({{"dinput8.dll", "mod"}});
+    hub::set_removal_fault_for_testing([](const std::string& p) {
+        return p.find("latest") != std::string::npos ? std::make_error_code(std::errc::permission_denied)
+                                                     : std::error_code();
+    });
+    hub::restore_component(g(), KEY);
+    hub::set_removal_fault_for_testing(nullptr);
+    EXPECT_EQ(snapshot(), originals_);
+    EXPECT_FALSE(hub::manifest_exists(g(), KEY));
+    EXPECT_EQ(manifest()["restore_available"], false);
+
+    hub::RestorePoint next = install({{"dinput8.dll", "mod again"}});
+    EXPECT_FALSE(next.extended());
+    EXPECT_EQ(read_file(base() / "latest" / "dinput8.dll"), "original dinput8");
 }
 
 TEST_F(RestorePointTest, FailedDeleteIsReportedAndTheRestorePointSurvives) {
@@ -305,7 +376,7 @@ TEST_F(RestorePointTest, FileThatCannotBePutBackIsReportedAndKept) {
     EXPECT_EQ(read_file(base() / "latest" / "natives" / "stm" / "base.pak"), "base pak");
 }
 
-TEST_F(RestorePointTest, RestoreLeavesOtherComponentsAndTheBackupFolders) {
+TEST_F(RestorePointTest, RestoreLeavesOtherComponentsAndRemovesOnlyEmptyHubFolders) {
     install({{"dinput8.dll", "framework"}});
     install({{"dlss.dll", "upscaler"}}, {}, "RE2-Upscaler");
     write_file(game() / "Backup" / "openxr_loader.dll", "inactive runtime");
@@ -315,7 +386,8 @@ TEST_F(RestorePointTest, RestoreLeavesOtherComponentsAndTheBackupFolders) {
     EXPECT_EQ(read_file(game() / "Backup" / "openxr_loader.dll"), "inactive runtime");
     hub::restore_component(g(), "RE2-Upscaler");
     EXPECT_EQ(snapshot(), originals_);
-    EXPECT_TRUE(fs::is_directory(game() / "Backup" / "Dunmere-Hub"));
+    EXPECT_FALSE(fs::exists(game() / "Backup" / "Dunmere-Hub"));
+    EXPECT_EQ(read_file(game() / "Backup" / "openxr_loader.dll"), "inactive runtime");
 }
 
 TEST_F(RestorePointTest, ManifestExistsReadsOnlyTheRestoreFlag) {

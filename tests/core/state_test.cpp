@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/json_file.h"
 #include "core/state.h"
+#include "support/small_stack.h"
 #include "support/temp_env.h"
 
 namespace fs = std::filesystem;
@@ -222,6 +223,122 @@ TEST_F(StateTest, LoadJsonFile) {
     EXPECT_TRUE(hub::load_json_file((root() / "null.json").string(), fallback).is_null());
     write_file(root() / "list.json", " [1, \"two\"] \n");
     EXPECT_EQ(hub::load_json_file((root() / "list.json").string(), fallback), Json::parse("[1, \"two\"]"));
+}
+
+std::string nested(std::size_t levels, const std::string& inner = "1") {
+    return std::string(levels, '[') + inner + std::string(levels, ']');
+}
+
+TEST_F(StateTest, NestingDeeperThanTheLimitReadsAsUnreadable) {
+    const std::size_t limit = hub::MAX_JSON_NESTING;
+    const std::pair<std::string, bool> cases[] = {
+        {nested(limit), true},
+        {"{\"a\": " + nested(limit - 1) + "}", true},
+        {nested(limit + 1), false},
+        {"{\"a\": " + nested(limit) + "}", false},
+        // Brackets inside strings, escaped quotes included, are text.
+        {"{\"a\": \"" + std::string(10000, '[') + "\\\"{{{\"}", true},
+        {nested(10000), false},
+    };
+    for (const auto& [text, readable] : cases) {
+        EXPECT_EQ(hub::parse_json_text(text).has_value(), readable) << text.substr(0, 40);
+    }
+}
+
+// Ten thousand levels in 20 KB crashed the start-up on a 1 MiB stack.
+TEST_F(StateTest, DeeplyNestedStateFileLoadsAsDefaultsOnASmallStackAndIsKeptAside) {
+    const std::string bytes = "{\"guided_mode_enabled\": false, \"x\": " + nested(10000) + "}";
+    ASSERT_LT(bytes.size(), 21000u);
+    write_file(state_file(), bytes);
+    hub::test::run_on_small_stack([&] {
+        hub::HubState plain = hub::load_state_from(state_file().string());
+        EXPECT_EQ(plain.json(), hub::state_defaults());
+        std::string copy;
+        hub::HubState s = hub::load_state_at_startup(&copy);
+        EXPECT_EQ(s.json(), hub::state_defaults());
+        hub::save_state(s);  // writing the value back recursed once per level
+        ASSERT_FALSE(copy.empty());
+        EXPECT_EQ(fs::path(copy).parent_path(), hub_data_dir());
+        EXPECT_EQ(read_file(copy), bytes);
+    });
+    EXPECT_EQ(hub::load_state().json(), hub::state_defaults());
+}
+
+TEST_F(StateTest, StartUpKeepsAnUnreadableFileBesideWithoutReplacingEarlierCopies) {
+    const auto copies = [&] {
+        std::multiset<std::string> contents;
+        for (const auto& e : fs::directory_iterator(hub_data_dir())) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("dunmere_hub_state.unreadable-", 0) != 0) continue;
+            EXPECT_EQ(e.path().extension(), ".json") << name;
+            contents.insert(read_file(e.path()));
+        }
+        return contents;
+    };
+    // The same broken bytes at two starts within a second make two copies.
+    std::multiset<std::string> expected;
+    for (const char* bytes : {"{\"a\": ", "[1, 2]", "{\"a\": ", "null"}) {
+        write_file(state_file(), bytes);
+        std::string copy;
+        EXPECT_EQ(hub::load_state_at_startup(&copy).json(), hub::state_defaults()) << bytes;
+        EXPECT_EQ(read_file(copy), bytes);
+        EXPECT_EQ(read_file(state_file()), bytes) << "loading must not write";
+        expected.insert(bytes);
+    }
+    EXPECT_EQ(copies(), expected);
+    EXPECT_NE(read_file(hub_data_dir() / "dunmere_hub_events.log").find("state_file_unreadable"), std::string::npos);
+
+    // Nothing to keep: no file, an empty one, or one that reads.
+    const char* const nothing_to_keep[] = {"", "{\"guided_mode_enabled\": false}", nullptr};
+    for (const char* bytes : nothing_to_keep) {
+        if (bytes) write_file(state_file(), bytes);
+        else fs::remove(state_file());
+        std::string copy = "x";
+        hub::load_state_at_startup(&copy);
+        EXPECT_EQ(copy, "") << (bytes ? bytes : "no file");
+    }
+    EXPECT_EQ(copies(), expected);
+}
+
+TEST_F(StateTest, StartUpDeletesOnlyStaleTemporaryFilesOfInterruptedSaves) {
+    const fs::path dir = hub_data_dir();
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const auto make = [&](const std::string& name, bool stale) {
+        write_file(dir / name, "left by a save");
+        if (stale) fs::last_write_time(dir / name, old);
+    };
+    // An interrupted save of the state file or of any other file saved here.
+    make("dunmere_hub_state.json.tmp-4242-1", true);
+    make("dunmere_hub_state.json.tmp-4242-17", true);
+    make("other.json.tmp-1-2", true);
+    // Another running copy may be writing this one right now.
+    make("dunmere_hub_state.json.tmp-777-3", false);
+    // Not the save's temporary names.
+    for (const char* name : {"dunmere_hub_state.json.tmp", "x.tmp-12-", "x.tmp-a-1", ".tmp-1-2",
+                             "dunmere_hub_state.json.tmp-1-2.bak", "notes.txt", "dunmere_hub_events.log"})
+        make(name, true);
+    fs::create_directories(dir / "folder.tmp-1-2");
+    fs::last_write_time(dir / "folder.tmp-1-2", old);
+    write_file(root() / "elsewhere.txt", "not the hub's");
+    fs::create_symlink(root() / "elsewhere.txt", dir / "link.tmp-1-2");
+    make("Versions/0.9.70/hub_update_install.json.tmp-1-2", true);
+    write_file(state_file(), "{\"guided_mode_enabled\": false}");
+
+    const hub::HubState s = hub::load_state_at_startup();
+    EXPECT_EQ(s.json().at("guided_mode_enabled"), false);
+
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"dunmere_hub_state.json", "dunmere_hub_state.json.tmp-777-3",
+                                           "dunmere_hub_state.json.tmp", "x.tmp-12-", "x.tmp-a-1", ".tmp-1-2",
+                                           "dunmere_hub_state.json.tmp-1-2.bak", "notes.txt",
+                                           "dunmere_hub_events.log", "folder.tmp-1-2", "link.tmp-1-2", "Versions"}));
+    EXPECT_EQ(read_file(root() / "elsewhere.txt"), "not the hub's");
+    EXPECT_TRUE(fs::exists(dir / "Versions" / "0.9.70" / "hub_update_install.json.tmp-1-2"));
+    // A plain load, as game detection makes, deletes nothing.
+    make("dunmere_hub_state.json.tmp-4242-1", true);
+    hub::load_state();
+    EXPECT_TRUE(fs::exists(dir / "dunmere_hub_state.json.tmp-4242-1"));
 }
 
 TEST_F(StateTest, TypedReadersNeverThrowAndFallBackOnOtherTypes) {

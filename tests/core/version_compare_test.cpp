@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace hub {
 namespace {
 
@@ -44,10 +46,24 @@ TEST(VersionCompare, ComparesPaddedNumberLists) {
     }
 }
 
+std::string version_text(const std::vector<std::uint64_t>& parts) {
+    std::string text;
+    for (const std::uint64_t p : parts) text += (text.empty() ? "" : ".") + std::to_string(p);
+    return text;
+}
+
+// The versions next to the running one, whatever it is: its last number plus one,
+// and its last non-zero number minus one.
 TEST(VersionCompare, NewerThanTheRunningHub) {
-    EXPECT_TRUE(is_newer_version("0.9.65"));
+    std::vector<std::uint64_t> newer = normalize_version_parts(APP_VERSION);
+    std::vector<std::uint64_t> older = newer;
+    ++newer.back();
+    auto last_non_zero = std::find_if(older.rbegin(), older.rend(), [](std::uint64_t p) { return p > 0; });
+    ASSERT_NE(last_non_zero, older.rend()) << APP_VERSION;
+    --*last_non_zero;
+    EXPECT_TRUE(is_newer_version(version_text(newer)));
     EXPECT_FALSE(is_newer_version(APP_VERSION));
-    EXPECT_FALSE(is_newer_version("0.9.63"));
+    EXPECT_FALSE(is_newer_version(version_text(older)));
     EXPECT_FALSE(is_newer_version("", "0.1"));
     EXPECT_TRUE(is_newer_version("v1.0", "0.9.99"));
 }

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <zip.h>
-
 #include <filesystem>
 
 #include "core/errors.h"
@@ -101,7 +99,23 @@ TEST_F(ZipExtractTest, UnsafeArchiveIsRefusedWholeAndWritesNothing) {
         {"reparse-point",
          [](ZipBuilder& z) { z.file_with_attributes("pkg/junction", "", 0, 0x400u | 0x10u); },
          hub::ZIP_UNSAFE_PATH_MESSAGE},
-        {"fifo", [](ZipBuilder& z) { z.file_with_attributes("pkg/pipe", "", ZIP_OPSYS_UNIX, 0010644u << 16); },
+        {"fifo",
+         [](ZipBuilder& z) { z.file_with_attributes("pkg/pipe", "", hub::test::ZIP_MADE_ON_UNIX, 0010644u << 16); },
+         hub::ZIP_UNSAFE_PATH_MESSAGE},
+        // Names Windows takes for one file: the second would replace the first there.
+        {"letter-case", [](ZipBuilder& z) { z.file("pkg/A.txt", "1").file("pkg/a.txt", "2"); },
+         hub::ZIP_UNSAFE_PATH_MESSAGE},
+        {"folder-letter-case", [](ZipBuilder& z) { z.file("Data/x.bin", "1").file("data/X.BIN", "2"); },
+         hub::ZIP_UNSAFE_PATH_MESSAGE},
+        {"non-ascii-case", [](ZipBuilder& z) { z.file("pkg/\xC3\x84.txt", "1").file("pkg/\xC3\xA4.txt", "2"); },
+         hub::ZIP_UNSAFE_PATH_MESSAGE},
+        {"trailing-dot", [](ZipBuilder& z) { z.file("pkg/file", "1").file("pkg/file.", "2"); },
+         hub::ZIP_UNSAFE_PATH_MESSAGE},
+        {"trailing-space", [](ZipBuilder& z) { z.file("pkg/file", "1").file("pkg/file ", "2"); },
+         hub::ZIP_UNSAFE_PATH_MESSAGE},
+        {"folder-trailing-dot", [](ZipBuilder& z) { z.file("pkg/sub/x", "1").file("pkg/sub./x", "2"); },
+         hub::ZIP_UNSAFE_PATH_MESSAGE},
+        {"file-and-folder", [](ZipBuilder& z) { z.file("pkg/Tool", "1").file("pkg/tool/readme.txt", "2"); },
          hub::ZIP_UNSAFE_PATH_MESSAGE},
     };
     for (const auto& c : cases) {
@@ -121,6 +135,18 @@ TEST_F(ZipExtractTest, UnsafeArchiveIsRefusedWholeAndWritesNothing) {
         EXPECT_FALSE(fs::exists(root() / "evil.dll"));
         EXPECT_FALSE(fs::exists(root() / "b.txt"));
     }
+}
+
+TEST_F(ZipExtractTest, NamesThatStayApartOnWindowsAreExtracted) {
+    ZipBuilder()
+        .dir("Pkg")
+        .dir("pkg/")  // the same folder twice is one folder
+        .file("Pkg/a.txt", "a")
+        .file("pkg/b.txt", "b")
+        .file("pkg/a.txt.bak", "bak")
+        .file("pkg/.hidden", "h")
+        .write(zip());
+    EXPECT_EQ(hub::extract_zip(s(zip()), s(out())), 4u);
 }
 
 TEST_F(ZipExtractTest, CallerTextsAreRaisedExactly) {

@@ -150,6 +150,24 @@ TEST_F(ProcessTest, LaunchLogRecordsEveryStartInsteadOfDoingIt) {
     EXPECT_EQ(lines.back()["target"], "q\"b\\s\nl\x01\xEF\xBF\xBD\xc3\xa9");
 }
 
+// Only web pages reach the desktop's handler through open_url: it would run a program or open a file too.
+TEST_F(ProcessTest, OpenUrlTakesOnlyHttpAndHttpsAddresses) {
+    platform::start_recording_for_testing();
+    for (const char* url : {"https://example.invalid/page", "HTTP://example.invalid", "http://127.0.0.1:8765/x?y"})
+        EXPECT_TRUE(platform::open_url(url).ok) << url;
+    for (const char* url : {"file:///C:/Windows/System32/calc.exe", "ftp://example.invalid/x", "C:\\Games\\x.exe",
+                            "ms-settings:display", "javascript:alert(1)", "https://", "https:///path", "",
+                            "example.invalid"}) {
+        const platform::LaunchResult r = platform::open_url(url);
+        EXPECT_FALSE(r.ok) << url;
+        EXPECT_NE(r.error.find("http or https"), std::string::npos) << r.error;
+    }
+    const auto recs = platform::recorded_launches();
+    ASSERT_EQ(recs.size(), 3u);
+    EXPECT_EQ(recs[1].target, "HTTP://example.invalid");
+    platform::stop_recording_for_testing();
+}
+
 TEST_F(ProcessTest, RecordingModeKeepsLaunchesInMemory) {
     platform::start_recording_for_testing();
     EXPECT_TRUE(platform::launches_are_recorded());

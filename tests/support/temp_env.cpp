@@ -54,6 +54,7 @@ void HubTest::SetUp() {
     set_env("APPDATA", roaming_app_data().string());
     set_env("USERPROFILE", home().string());
     set_env("HOME", home().string());
+    set_env("ORVANDEL_HUB_SYSTEM_ROOT", system_root().string());
     set_env("ORVANDEL_HUB_REGISTRY_FILE", std::nullopt);
     set_env("ORVANDEL_HUB_TEST_ORIGIN", std::nullopt);
     set_env("ORVANDEL_HUB_LAUNCH_LOG", std::nullopt);

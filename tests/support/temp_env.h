@@ -1,5 +1,6 @@
 // A private world for one test: its own LOCALAPPDATA, APPDATA and USERPROFILE
-// (and HOME) under a fresh temporary folder, restored afterwards.
+// (and HOME, and the system drive's stand-in) under a fresh temporary folder,
+// restored afterwards.
 #pragma once
 #include <filesystem>
 #include <map>
@@ -35,8 +36,9 @@ private:
     std::optional<std::string> old_;
 };
 
-// Fixture base: every test gets a temp root with local/, roaming/ and home/
-// and the three seams unset (call platform::reload_seams() after setting one).
+// Fixture base: every test gets a temp root with local/, roaming/ and home/,
+// the system folders below system/, and the three seams unset (call
+// platform::reload_seams() after setting one).
 class HubTest : public ::testing::Test {
     friend class FakeRegistry;  // sets the registry seam through set_env
 
@@ -48,6 +50,8 @@ protected:
     std::filesystem::path local_app_data() const { return root() / "local"; }
     std::filesystem::path roaming_app_data() const { return root() / "roaming"; }
     std::filesystem::path home() const { return root() / "home"; }
+    // Stands for the system drive (ProgramData, Program Files); not created.
+    std::filesystem::path system_root() const { return root() / "system"; }
     // "<local>/ORVANDEL'S VR HUB"
     std::filesystem::path hub_data_dir() const;
 

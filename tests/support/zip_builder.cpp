@@ -26,6 +26,7 @@ ZipBuilder& ZipBuilder::dir(const std::string& name) {
 }
 
 ZipBuilder& ZipBuilder::symlink(const std::string& name, const std::string& target) {
+    static_assert(ZIP_MADE_ON_UNIX == ZIP_OPSYS_UNIX);
     return file_with_attributes(name, target, ZIP_OPSYS_UNIX, 0120777u << 16);
 }
 

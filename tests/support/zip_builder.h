@@ -8,6 +8,9 @@
 
 namespace hub::test {
 
+// The made-by system of an entry written on Unix (libzip's ZIP_OPSYS_UNIX).
+inline constexpr std::uint8_t ZIP_MADE_ON_UNIX = 3;
+
 class ZipBuilder {
 public:
     // A file entry; `compress` false stores it uncompressed.

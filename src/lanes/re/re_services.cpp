@@ -1,7 +1,5 @@
 #include "lanes/re/re_services.h"
 
-#include <zip.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include "core/fs_util.h"
 #include "core/json_file.h"
 #include "core/restore_point.h"
+#include "core/zip_archive.h"
 #include "lanes/re/re_probes.h"
 #include "platform/platform.h"
 
@@ -143,22 +142,15 @@ std::string get_reloaded_addon_page_state_key(std::string_view game_key) {
 
 bool is_reloaded_addon_zip(const std::string& path) {
     if (path.empty() || !iends_with(path, ".zip") || !path_is_file(to_path(path))) return false;
-    int err = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &err);
-    if (!archive) return false;
-    bool found = false;
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < count && !found; ++i) {
-        const char* raw = zip_get_name(archive, zip_uint64_t(i), 0);
-        if (!raw) continue;
-        std::string name = raw;
-        if (name.empty() || name.back() == '/' || name.back() == '\\') continue;  // a folder entry
-        const auto parts = split_path_components(name);
-        for (std::size_t p = 0; p + 1 < parts.size(); ++p)
-            if (iequals(parts[p], "reframework")) found = true;
+    try {
+        for (const std::string& name : ZipArchive(path).file_names()) {
+            const auto parts = split_path_components(name);
+            for (std::size_t p = 0; p + 1 < parts.size(); ++p)
+                if (iequals(parts[p], "reframework")) return true;
+        }
+    } catch (const HubError&) {
     }
-    zip_discard(archive);
-    return found;
+    return false;
 }
 
 std::string get_saved_reloaded_addon_zip_path(HubState& state, std::string_view game_key, bool clear_invalid,

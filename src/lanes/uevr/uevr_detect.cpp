@@ -6,6 +6,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/steam.h"
+#include "platform/platform.h"
 
 namespace hub {
 
@@ -82,7 +83,7 @@ std::optional<std::string> steam_scan(const char* game_key, bool (*validator)(co
 // drive-C paths, so only a Windows build looks at them.
 std::optional<std::string> first_fixed_folder(std::initializer_list<const char*> folders,
                                               bool (*validator)(const std::string&)) {
-#ifdef _WIN32
+    if (!platform::WINDOWS_BUILD) return std::nullopt;
     for (const char* folder : folders) {
         if (validator(folder)) {
             try {
@@ -92,10 +93,6 @@ std::optional<std::string> first_fixed_folder(std::initializer_list<const char*>
             }
         }
     }
-#else
-    (void)folders;
-    (void)validator;
-#endif
     return std::nullopt;
 }
 

@@ -1,0 +1,50 @@
+// Folders the hub creates whole in a game or profile folder ("UEVR", "ML-UEVR", ...):
+// the hub's only while its marker file lies inside. A new copy is built and checked
+// beside the old one and swapped in; the old copy goes only once the new one is in.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace hub {
+
+// Siblings of the folder the swap uses: "<name>.orvandel-staging" and "<name>.orvandel-old".
+inline constexpr const char* HUB_FOLDER_STAGING_SUFFIX = ".orvandel-staging";
+inline constexpr const char* HUB_FOLDER_OLD_SUFFIX = ".orvandel-old";
+
+struct HubOwnedFolder {
+    std::string path;         // the folder
+    std::string marker_name;  // the file inside that makes it the hub's
+    std::string marker_text;  // written into each new copy (UTF-8)
+};
+
+// A real folder (not a link) with the marker file directly inside. Never raises.
+bool is_hub_owned_folder(const HubOwnedFolder& folder);
+
+// The default refusal for a folder of that name that the hub did not make.
+std::string foreign_folder_message(const std::string& path);
+
+// Builds a new copy of the folder and swaps it in:
+//   1. a folder at the path without the marker is refused untouched (foreign_message, or
+//      foreign_folder_message when empty); drive roots, the home folder and its Desktop,
+//      Documents and Downloads are refused;
+//   2. `build(staging)` fills the empty sibling staging folder (extract, flatten), the
+//      marker is written into it, and `verify(staging)` may refuse it by raising;
+//   3. the old copy is renamed aside, the new one renamed into its place, and only then
+//      is the old copy removed.
+// Any failure before the new copy is in place deletes only the staging folder and leaves
+// the old copy where it was. Answers the old copy's path when it could not be removed
+// (a file in use); the next swap or removal takes it away. Raises HubError.
+std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::function<void(const std::string&)>& build,
+                                     const std::function<void(const std::string&)>& verify = nullptr,
+                                     const std::string& foreign_message = "");
+
+// Removes the folder with everything in it (its marker last, so a folder removed only in
+// part stays recognisable) when it is the hub's, and the swap's leftovers beside it. The
+// folder's path goes to removed_items, or "<path> (<error>)" to failed_items. A folder
+// without the marker, a link or a protected folder is left alone: false, lists unchanged
+// (a protected folder is listed as failed). Never raises.
+bool remove_hub_owned_folder(const HubOwnedFolder& folder, std::vector<std::string>& removed_items,
+                             std::vector<std::string>& failed_items);
+
+}  // namespace hub

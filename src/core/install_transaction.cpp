@@ -1,0 +1,267 @@
+#include "core/install_transaction.h"
+
+#include <map>
+#include <optional>
+#include <set>
+#include <system_error>
+
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "core/mod_files.h"
+
+namespace hub {
+namespace {
+
+constexpr const char* SAVED_MANIFEST_NAME = "manifest.before.json";
+constexpr const char* UNDO_DIR_NAME = "undo";
+
+bool exists_no_follow(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(to_path(path), ec));
+}
+
+bool is_plain_file(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(to_path(path), ec));
+}
+
+bool is_bare_name(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += "\n" + l;
+    return out;
+}
+
+}  // namespace
+
+InstallTransaction::InstallTransaction(const std::string& game_root, const std::string& component_key,
+                                       RestorePointInfo info)
+    : info_(std::move(info)) {
+    if (game_root.empty()) throw HubError("No game folder was given.");
+    if (component_key.empty()) throw HubError("No component was named for the install.");
+    game_root_ = normalize_path(game_root);
+    component_key_ = component_key;
+    if (!path_is_dir(to_path(game_root_))) throw HubError("The game folder was not found: " + game_root_);
+    staging_ = path_utf8(to_path(get_hub_backup_base(game_root_, component_key_)) / INSTALL_STAGING_DIR_NAME);
+    // A staging folder left behind by an install that was cut off is the hub's own.
+    if (exists_no_follow(staging_)) {
+        std::vector<std::string> removed, failed;
+        remove_file_or_dir(staging_, removed, failed);
+        if (!failed.empty()) throw HubError("The hub's staging folder could not be emptied: " + failed.front());
+    }
+    staging_dirs_.make_dirs(to_path(staging_));
+}
+
+InstallTransaction::~InstallTransaction() {
+    try {
+        std::vector<std::string> removed, failed;
+        remove_file_or_dir(staging_, removed, failed);
+        staging_dirs_.remove_empty_dirs();
+    } catch (...) {
+    }
+}
+
+std::string InstallTransaction::stage_archive(const std::string& zip_path, const std::string& folder_name,
+                                              const ZipExtractOptions& options) {
+    if (!is_bare_name(folder_name)) throw HubError("The staging folder name " + folder_name + " is not a plain name.");
+    const std::string dest = path_utf8(to_path(staging_) / to_path(folder_name));
+    if (exists_no_follow(dest)) {
+        std::vector<std::string> removed, failed;
+        remove_file_or_dir(dest, removed, failed);
+        if (!failed.empty()) throw HubError("The hub's staging folder could not be emptied: " + failed.front());
+    }
+    ZipArchive(zip_path).extract(dest, options);
+    return dest;
+}
+
+void InstallTransaction::copy_file(const std::string& source_file, const std::string& target_rel) {
+    if (should_ignore_mod_file(target_rel)) return;
+    steps_.push_back({InstallStep::Kind::Copy, source_file, target_rel});
+}
+
+void InstallTransaction::copy_tree(const std::string& source_root, const std::string& target_prefix) {
+    for (const std::string& rel : list_all_files(source_root)) {
+        const std::string target = target_prefix.empty() ? rel : path_utf8(to_path(target_prefix) / to_path(rel));
+        copy_file(path_utf8(to_path(source_root) / to_path(rel)), target);
+    }
+}
+
+void InstallTransaction::remove_file(const std::string& target_rel) {
+    if (should_ignore_mod_file(target_rel)) return;
+    steps_.push_back({InstallStep::Kind::Remove, std::string(), target_rel});
+}
+
+void InstallTransaction::check_steps() const {
+    if (steps_.empty()) throw HubError("There is nothing to install.");
+    const std::string hub_backup = windows_name_key(std::string(GAME_BACKUP_DIR_NAME) + "/" + HUB_BACKUP_DIR_NAME);
+    const fs::path root = to_path(game_root_);
+    for (const InstallStep& s : steps_) {
+        const std::string target = safe_join_relative(game_root_, s.target);
+        if (target.empty())
+            throw HubError("The install would write to an unsafe path, so nothing was installed.\nPath: " + s.target);
+        const std::string key = windows_name_key(s.target);
+        if (key == hub_backup || key.rfind(hub_backup + "/", 0) == 0) {
+            throw HubError(
+                "The install would write into the hub's own backup folder, so nothing was installed.\nPath: " +
+                s.target);
+        }
+        const std::string link = first_link_below(root, to_path(target));
+        if (!link.empty()) {
+            throw HubError("The game folder holds a link at " + link +
+                           ". The hub does not write through links, so nothing was installed.");
+        }
+        if (s.kind == InstallStep::Kind::Copy && !is_plain_file(s.source))
+            throw HubError("The file to install was not found: " + s.source);
+        if (s.kind == InstallStep::Kind::Remove && exists_no_follow(target) && !is_plain_file(target))
+            throw HubError("The install would delete a folder, so nothing was installed.\nPath: " + s.target);
+    }
+}
+
+Json InstallTransaction::commit(const CommitOptions& options) {
+    if (used_) throw HubError("This install was already carried out.");
+    used_ = true;
+    check_steps();
+    if (options.validate) options.validate(*this);
+
+    Snapshot snap;
+    snap.manifest = get_restore_manifest_path(game_root_, component_key_);
+    snap.latest = get_restore_latest_dir(game_root_, component_key_);
+    snap.saved_manifest = path_utf8(to_path(staging_) / SAVED_MANIFEST_NAME);
+    snap.had_manifest = exists_no_follow(snap.manifest);
+    snap.had_latest = exists_no_follow(snap.latest);
+    // The earlier restore record, to put back unchanged should the install fail.
+    if (snap.had_manifest) copy_file_with_dirs(snap.manifest, snap.saved_manifest);
+
+    std::optional<RestorePoint> rp;
+    std::vector<Touched> touched;
+    try {
+        rp.emplace(RestorePoint::open(game_root_, component_key_, info_));
+        snap.overwritten_before = rp->overwritten_files().size();
+        snap.removed_before = rp->removed_files().size();
+
+        // Every file the install writes or deletes is in the manifest before the first copy.
+        std::vector<std::string> writes;
+        std::size_t copies = 0;
+        for (const InstallStep& s : steps_) {
+            if (s.kind == InstallStep::Kind::Copy) {
+                writes.push_back(s.target);
+                ++copies;
+            }
+        }
+        rp->backup_before_write(writes);
+        for (const InstallStep& s : steps_)
+            if (s.kind == InstallStep::Kind::Remove && is_plain_file(safe_join_relative(game_root_, s.target)))
+                rp->backup_before_delete(s.target);
+
+        // The backups this install made hold the files as they are now; for paths the restore
+        // point already held, its copy is the game's original, so the install keeps its own.
+        std::map<std::string, std::string> own_backups;
+        const auto note_own = [&](const std::vector<std::string>& list, std::size_t from) {
+            for (std::size_t i = from; i < list.size(); ++i)
+                own_backups[windows_name_key(list[i])] = safe_join_relative(snap.latest, list[i]);
+        };
+        note_own(rp->overwritten_files(), snap.overwritten_before);
+        note_own(rp->removed_files(), snap.removed_before);
+
+        const std::string undo_dir = path_utf8(to_path(staging_) / UNDO_DIR_NAME);
+        std::set<std::string> seen;
+        std::size_t copy_index = 0;
+        for (const InstallStep& s : steps_) {
+            const std::string target = safe_join_relative(game_root_, s.target);
+            if (seen.insert(windows_name_key(s.target)).second) {
+                Touched t{s.target, exists_no_follow(target), {}};
+                if (t.existed) {
+                    const auto own = own_backups.find(windows_name_key(s.target));
+                    if (own != own_backups.end()) {
+                        t.undo = own->second;
+                    } else {
+                        t.undo = safe_join_relative(undo_dir, s.target);
+                        copy_file_with_dirs(target, t.undo);
+                    }
+                }
+                touched.push_back(std::move(t));
+            }
+            if (s.kind == InstallStep::Kind::Copy) {
+                if (options.on_copy) {
+                    try {
+                        options.on_copy(++copy_index, copies);
+                    } catch (...) {
+                    }
+                }
+                game_dirs_.make_dirs(to_path(target).parent_path());
+                copy_file_with_dirs(s.source, target);
+            } else if (exists_no_follow(target)) {
+                std::error_code ec;
+                remove_one_path(target, ec);
+                if (ec) throw HubError("The file " + target + " could not be removed (" + ec.message() + ").");
+            }
+        }
+        if (options.fill_manifest) options.fill_manifest(rp->manifest());
+        rp->save();
+    } catch (const std::exception& e) {
+        roll_back(rp ? &*rp : nullptr, touched, snap, e.what());
+    }
+    committed_ = true;
+    return rp->manifest();
+}
+
+void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>& touched, const Snapshot& snap,
+                                   const std::string& cause) {
+    std::vector<std::string> problems;
+    for (auto it = touched.rbegin(); it != touched.rend(); ++it) {
+        const std::string target = safe_join_relative(game_root_, it->rel);
+        try {
+            if (it->existed) {
+                copy_file_with_dirs(it->undo, target);
+            } else if (exists_no_follow(target)) {
+                std::error_code ec;
+                remove_one_path(target, ec);
+                if (ec) problems.push_back(it->rel + " (" + ec.message() + ")");
+            }
+        } catch (const std::exception& e) {
+            problems.push_back(it->rel + " (" + e.what() + ")");
+        }
+    }
+    game_dirs_.remove_empty_dirs();
+
+    if (!problems.empty()) {
+        // The extended restore point lists every file this install touched: keep it.
+        throw HubError(cause + "\n\nThe install could not put every file back:" + joined(problems) +
+                       "\nThe restore point was kept, so restoring " + info_.component_label +
+                       " puts the game's files back.");
+    }
+
+    // The game is as it was; so is the restore point.
+    std::vector<std::string> own_backups;
+    if (rp) {
+        const auto& ow = rp->overwritten_files();
+        const auto& rm = rp->removed_files();
+        own_backups.insert(own_backups.end(), ow.begin() + std::ptrdiff_t(snap.overwritten_before), ow.end());
+        own_backups.insert(own_backups.end(), rm.begin() + std::ptrdiff_t(snap.removed_before), rm.end());
+    }
+    std::string record_problem;
+    for (const std::string& rel : own_backups) {
+        std::error_code ec;
+        remove_one_path(safe_join_relative(snap.latest, rel), ec);
+    }
+    cleanup_empty_dirs_for_new_files(snap.latest, own_backups);
+    std::error_code ec;
+    if (snap.had_manifest) {
+        fs::rename(to_path(snap.saved_manifest), to_path(snap.manifest), ec);
+        if (ec) record_problem = "\nThe earlier restore record could not be put back (" + ec.message() + ").";
+    } else if (exists_no_follow(snap.manifest)) {
+        remove_one_path(snap.manifest, ec);
+    }
+    if (!snap.had_latest) fs::remove(to_path(snap.latest), ec);  // only when empty
+    throw HubError(cause +
+                   (touched.empty() ? "\n\nNothing was installed; the game folder was not changed."
+                                    : "\n\nNothing was installed: the files already copied were put back.") +
+                   record_problem);
+}
+
+}  // namespace hub

@@ -1,0 +1,101 @@
+// One install of a component into a game folder, all or nothing.
+//
+// The package is staged first (extracted into the component's staging folder, inside
+// the hub's own backup folder of the game, so on the game's disk), the install's steps
+// are planned and checked, a validator may refuse them, and only then does commit()
+// touch the game: it extends the component's restore point (a file's first backup is
+// the game's original), writes the manifest listing every file it is about to write
+// before the first copy, copies and removes, and saves the manifest again. A failure
+// half-way puts back every file the install replaced or removed, deletes every file it
+// created and leaves the earlier restore point as it was, byte for byte. The staging
+// folder is removed on every path.
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "core/restore_point.h"
+#include "core/write_guard.h"
+#include "core/zip_archive.h"
+
+namespace hub {
+
+inline constexpr const char* INSTALL_STAGING_DIR_NAME = "staging";
+
+struct InstallStep {
+    enum class Kind { Copy, Remove };
+    Kind kind = Kind::Copy;
+    std::string source;  // Copy: the file copied (usually inside the staging folder)
+    std::string target;  // relative to the game root, either separator
+};
+
+class InstallTransaction {
+public:
+    // Empties (or creates) the staging folder "<restore point folder>/staging".
+    InstallTransaction(const std::string& game_root, const std::string& component_key, RestorePointInfo info);
+    // Removes the staging folder, and the backup folders it created when nothing else is in them.
+    ~InstallTransaction();
+    InstallTransaction(const InstallTransaction&) = delete;
+    InstallTransaction& operator=(const InstallTransaction&) = delete;
+
+    const std::string& game_root() const { return game_root_; }
+    const std::string& component_key() const { return component_key_; }
+    const std::string& staging_dir() const { return staging_; }
+
+    // Extracts the archive into "<staging>/<folder_name>" (the safe extractor's checks and
+    // caps) and answers that folder.
+    std::string stage_archive(const std::string& zip_path, const std::string& folder_name,
+                              const ZipExtractOptions& options = {});
+
+    // Planned steps, run by commit() in the order given. Ignored mod file names are left out.
+    void copy_file(const std::string& source_file, const std::string& target_rel);
+    // Every file list_all_files finds below source_root, at its relative path below target_prefix.
+    void copy_tree(const std::string& source_root, const std::string& target_prefix = "");
+    // Backed up into the restore point, then deleted; nothing when there is no such file.
+    void remove_file(const std::string& target_rel);
+    const std::vector<InstallStep>& steps() const { return steps_; }
+
+    struct CommitOptions {
+        // Runs after the steps were checked and before the game is touched; raises to refuse.
+        std::function<void(const InstallTransaction&)> validate;
+        // Before each copy: (1-based position among the copies, number of copies).
+        std::function<void(std::size_t index, std::size_t count)> on_copy;
+        // Adds the writer's own fields to the manifest before its last save.
+        std::function<void(Json& manifest)> fill_manifest;
+    };
+
+    // Runs the steps, once; answers the manifest as saved. Raises HubError, after the rollback,
+    // with the cause; when the rollback itself could not put every file back, the message
+    // says so and the extended restore point is kept so a restore can.
+    Json commit(const CommitOptions& options);
+    Json commit() { return commit(CommitOptions{}); }
+    bool committed() const { return committed_; }
+
+private:
+    struct Touched {
+        std::string rel;
+        bool existed = false;
+        std::string undo;  // copy of the file as it was before this install
+    };
+    // The restore point as it was before commit(), to put back after a failure.
+    struct Snapshot {
+        std::string manifest, latest, saved_manifest;
+        bool had_manifest = false, had_latest = false;
+        std::size_t overwritten_before = 0, removed_before = 0;
+    };
+    void check_steps() const;
+    [[noreturn]] void roll_back(RestorePoint* rp, const std::vector<Touched>& touched, const Snapshot& snap,
+                                const std::string& cause);
+
+    std::string game_root_, component_key_, staging_;
+    RestorePointInfo info_;
+    std::vector<InstallStep> steps_;
+    CreatedPaths staging_dirs_;  // the backup folders the staging folder needed
+    CreatedPaths game_dirs_;     // the folders the copies needed in the game
+    bool used_ = false;
+    bool committed_ = false;
+};
+
+}  // namespace hub

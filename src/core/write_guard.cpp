@@ -1,0 +1,126 @@
+#include "core/write_guard.h"
+
+#include <atomic>
+#include <cerrno>
+
+#include "core/errors.h"
+
+namespace hub {
+namespace {
+
+std::atomic<WriteFault> g_write_fault{nullptr};
+
+}  // namespace
+
+bool is_link_or_junction(const fs::file_status& status) {
+#if defined(_MSC_VER)
+    if (status.type() == fs::file_type::junction) return true;
+#endif
+    return status.type() == fs::file_type::symlink;
+}
+
+std::string first_link_below(const fs::path& base, const fs::path& target) {
+    const fs::path rel = target.lexically_relative(base);
+    if (rel.empty()) return {};
+    fs::path at = base;
+    for (const fs::path& part : rel) {
+        if (part.empty() || part == ".") continue;
+        at /= part;
+        std::error_code ec;
+        const fs::file_status s = fs::symlink_status(at, ec);
+        if (ec || !fs::exists(s)) return {};  // nothing deeper exists either
+        if (is_link_or_junction(s)) return path_utf8(at);
+    }
+    return {};
+}
+
+std::string write_failure_text(const std::string& path, const std::error_code& ec) {
+    if (ec == std::errc::no_space_on_device)
+        return "The file " + path + " could not be written because the disk is full.";
+    return "The file " + path + " could not be written (" + ec.message() + ").";
+}
+
+// ---------------------------------------------------------------- CreatedPaths
+
+void CreatedPaths::make_dirs(const fs::path& dir) {
+    const std::string key = path_utf8(dir);
+    if (known_dirs_.count(key)) return;
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(dir, ec))) {
+        known_dirs_.insert(key);
+        return;
+    }
+    if (dir.has_parent_path() && dir.parent_path() != dir) make_dirs(dir.parent_path());
+    const bool made = fs::create_directory(dir, ec);
+    if (ec) throw HubError("The folder " + key + " could not be created (" + ec.message() + ").");
+    // false without an error: it was there already (a link to a folder, say), so it is not ours.
+    if (made) created_dirs_.push_back(dir);
+    known_dirs_.insert(key);
+}
+
+void CreatedPaths::note_file(const fs::path& file) {
+    const std::string key = path_utf8(file);
+    if (created_file_keys_.count(key)) return;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(file, ec))) return;
+    created_file_keys_.insert(key);
+    created_files_.push_back(file);
+}
+
+bool CreatedPaths::created(const fs::path& file) const { return created_file_keys_.count(path_utf8(file)) != 0; }
+
+void CreatedPaths::roll_back() noexcept {
+    std::error_code ec;
+    for (auto it = created_files_.rbegin(); it != created_files_.rend(); ++it) fs::remove(*it, ec);
+    remove_empty_dirs();
+}
+
+void CreatedPaths::remove_empty_dirs() noexcept {
+    // fs::remove leaves a folder that still holds something (a file we did not create).
+    std::error_code ec;
+    for (auto it = created_dirs_.rbegin(); it != created_dirs_.rend(); ++it) fs::remove(*it, ec);
+}
+
+// ---------------------------------------------------------------- OutputFile
+
+OutputFile::OutputFile(const fs::path& path) : path_(path) {
+    errno = 0;
+#if defined(_WIN32)
+    file_ = _wfopen(path.c_str(), L"wb");
+#else
+    file_ = std::fopen(path.c_str(), "wb");
+#endif
+    if (!file_) fail(errno);
+}
+
+OutputFile::~OutputFile() {
+    if (file_) std::fclose(file_);
+}
+
+void OutputFile::fail(int err) {
+    const std::error_code ec(err ? err : EIO, std::generic_category());
+    throw HubError(write_failure_text(path_utf8(path_), ec));
+}
+
+void OutputFile::write(const void* data, std::size_t size) {
+    if (const WriteFault fault = g_write_fault.load()) {
+        const std::error_code ec = fault(path_utf8(path_));
+        if (ec) throw HubError(write_failure_text(path_utf8(path_), ec));
+    }
+    errno = 0;
+    if (size && std::fwrite(data, 1, size, file_) != size) fail(errno);
+}
+
+void OutputFile::close() {
+    if (!file_) return;
+    errno = 0;
+    const bool flushed = std::fflush(file_) == 0;
+    const int err = errno;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!flushed || !closed) fail(err ? err : errno);
+}
+
+void set_write_fault_for_testing(WriteFault fault) { g_write_fault.store(fault); }
+
+}  // namespace hub

@@ -1,0 +1,70 @@
+// Writing into folders that may hold a user's files: never through a link, every
+// created file and folder remembered so a failure can take it back, and a full
+// disk named as the cause.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/fs_util.h"
+
+namespace hub {
+
+// A symbolic link, or (on Windows) a junction: such a path is removed itself, never entered.
+bool is_link_or_junction(const fs::file_status& status);
+
+// The first path from just below `base` down to `target` (included) that exists and is a
+// link or junction, or "" when there is none. `target` lies inside `base`; `base` itself
+// is not looked at (a target folder reached through a link is the caller's choice).
+std::string first_link_below(const fs::path& base, const fs::path& target);
+
+// "The file X could not be written because the disk is full." for a full disk, else
+// "The file X could not be written (<system text>)."
+std::string write_failure_text(const std::string& path, const std::error_code& ec);
+
+// Remembers what one operation created so that a failure can take it back.
+class CreatedPaths {
+public:
+    // Creates the folder and its missing parents, remembering the ones it made. A path
+    // that is already a folder (or a link to one) is not ours and stays.
+    void make_dirs(const fs::path& dir);
+    // Registers a file about to be written; remembered only when nothing was there.
+    void note_file(const fs::path& file);
+    bool created(const fs::path& file) const;
+    // Removes the files it created, then the folders it made that are empty. Never raises.
+    void roll_back() noexcept;
+    // Removes only the folders it made, deepest first, when they are empty. Never raises.
+    void remove_empty_dirs() noexcept;
+
+private:
+    std::set<std::string> known_dirs_;
+    std::vector<fs::path> created_dirs_;
+    std::set<std::string> created_file_keys_;
+    std::vector<fs::path> created_files_;
+};
+
+// A file opened for writing (wide name on Windows) whose errors name their cause.
+class OutputFile {
+public:
+    explicit OutputFile(const fs::path& path);  // raises HubError when it cannot be created
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    void write(const void* data, std::size_t size);  // raises HubError
+    void close();                                    // raises HubError; flushes
+
+private:
+    void fail(int err);
+    fs::path path_;
+    std::FILE* file_ = nullptr;
+};
+
+// Test switch: while set, OutputFile::write asks it first; a non-zero answer is taken as
+// the write's error (a full disk, say). nullptr turns it off.
+using WriteFault = std::error_code (*)(const std::string& path);
+void set_write_fault_for_testing(WriteFault fault);
+
+}  // namespace hub

@@ -1,0 +1,340 @@
+#include "core/zip_archive.h"
+
+#include <zip.h>
+
+#include <QList>
+#include <QString>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <system_error>
+
+#include "core/app_paths.h"
+#include "core/fs_util.h"
+#include "core/write_guard.h"
+
+namespace hub {
+namespace {
+
+// Unix file-type bits kept in the high half of the external attributes.
+constexpr std::uint32_t UNIX_TYPE_MASK = 0170000;
+constexpr std::uint32_t UNIX_REGULAR = 0100000;
+constexpr std::uint32_t UNIX_DIRECTORY = 0040000;
+constexpr std::uint32_t DOS_DIRECTORY = 0x10;
+constexpr std::uint32_t DOS_REPARSE_POINT = 0x400;
+constexpr std::uint32_t DOS_UNIX_EXTENSION = 0x8000;  // 7-Zip: Unix mode stored in the high half
+
+constexpr std::size_t READ_CHUNK = 1 << 20;
+
+// True when the entry is anything but a plain file or folder (a link, a device, a pipe).
+bool is_special_entry(zip_t* za, zip_uint64_t index) {
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attr = 0;
+    if (zip_file_get_external_attributes(za, index, 0, &opsys, &attr) != 0) return false;
+    if (attr & DOS_REPARSE_POINT) return true;
+    if (opsys == ZIP_OPSYS_UNIX || (attr & DOS_UNIX_EXTENSION)) {
+        const std::uint32_t type = (attr >> 16) & UNIX_TYPE_MASK;
+        return type != 0 && type != UNIX_REGULAR && type != UNIX_DIRECTORY;
+    }
+    return false;
+}
+
+bool is_directory_entry(zip_t* za, zip_uint64_t index, const std::string& clean_name, bool empty) {
+    if (!clean_name.empty() && clean_name.back() == '/') return true;
+    if (!empty) return false;
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attr = 0;
+    if (zip_file_get_external_attributes(za, index, 0, &opsys, &attr) != 0) return false;
+    if (attr & DOS_DIRECTORY) return true;
+    return opsys == ZIP_OPSYS_UNIX && ((attr >> 16) & UNIX_TYPE_MASK) == UNIX_DIRECTORY;
+}
+
+struct ZipFileCloser {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
+std::string mib_text(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
+
+// Upper case per code point, as Windows compares file names.
+std::string fold_case(const std::string& s) {
+    if (std::all_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x80; })) {
+        std::string out = s;
+        for (char& c : out)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        return out;
+    }
+    std::u32string up;
+    for (const char32_t c : QString::fromUtf8(s.data(), qsizetype(s.size())).toUcs4()) up.push_back(QChar::toUpper(c));
+    return QString::fromUcs4(up.data(), qsizetype(up.size())).toStdString();
+}
+
+// The components of a member name that Windows keeps, each with its key.
+struct NamePart {
+    std::string text;
+    std::string key;
+};
+std::vector<NamePart> name_parts(const std::string& name) {
+    std::vector<NamePart> parts;
+    for (const std::string& seg : split_path_components(name)) {
+        std::string s = seg;
+        while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.pop_back();
+        if (s.empty()) continue;  // "." and names of only dots and spaces fold away
+        parts.push_back({seg, fold_case(s)});
+    }
+    return parts;
+}
+
+std::string join_keys(const std::vector<NamePart>& parts, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count && i < parts.size(); ++i) out += (i ? "/" : "") + parts[i].key;
+    return out;
+}
+
+}  // namespace
+
+std::string windows_name_key(const std::string& member_name) {
+    const auto parts = name_parts(member_name);
+    return join_keys(parts, parts.size());
+}
+
+struct ZipArchive::Impl {
+    zip_t* za = nullptr;
+    std::string path;
+    std::vector<ZipMember> members;
+
+    ~Impl() {
+        if (za) zip_discard(za);
+    }
+
+    struct Planned {
+        const ZipMember* member = nullptr;
+        fs::path target;
+    };
+
+    [[noreturn]] static void refuse(const ZipExtractOptions& o, const std::string& text, const std::string& entry) {
+        throw HubError(o.name_entry ? text + "\nEntry: " + entry : text);
+    }
+
+    std::vector<Planned> plan(const std::string& dest, const ZipExtractOptions& o) const;
+    // Hands the member's bytes to `take` chunk by chunk; raises with the reader's error.
+    void read_chunks(const ZipMember& m, std::vector<char>& buffer,
+                     const std::function<void(const char*, std::size_t)>& take) const;
+    void write_member(const Planned& p, std::vector<char>& buffer, std::uint64_t& total, const ZipLimits& limits) const;
+};
+
+std::vector<ZipArchive::Impl::Planned> ZipArchive::Impl::plan(const std::string& dest,
+                                                              const ZipExtractOptions& o) const {
+    if (members.size() > o.limits.max_entries) {
+        throw HubError("The archive " + path + " holds " + std::to_string(members.size()) + " entries, more than the " +
+                       std::to_string(o.limits.max_entries) + " the hub accepts, so it was not extracted.");
+    }
+
+    // Every member of the archive is checked, also those not extracted.
+    std::map<std::string, const ZipMember*> files;  // Windows name key -> first member of that key
+    std::set<std::string> folders;                  // keys of folders, stated or implied
+    for (const ZipMember& m : members) {
+        const MemberCheck check = check_archive_member_name(m.name, dest);
+        if (check.verdict == MemberVerdict::Outside) refuse(o, o.texts.outside, m.name);
+        if (!check.safe() || m.is_special) refuse(o, o.texts.unsafe_path, m.name);
+        const auto parts = name_parts(m.name);
+        // A file cannot take the place of the target folder itself.
+        if (!m.is_dir && (check.target == dest || parts.empty())) refuse(o, o.texts.unsafe_path, m.name);
+        for (std::size_t n = 1; n < parts.size(); ++n) folders.insert(join_keys(parts, n));
+        if (m.is_dir) {
+            folders.insert(join_keys(parts, parts.size()));
+            continue;
+        }
+        // On Windows the second would silently replace the first.
+        const auto [it, fresh] = files.emplace(join_keys(parts, parts.size()), &m);
+        if (!fresh) refuse(o, o.texts.unsafe_path, m.name + " (the same file as " + it->second->name + " on Windows)");
+    }
+    for (const auto& [key, m] : files)
+        if (folders.count(key))
+            refuse(o, o.texts.unsafe_path, m->name + " (a file where the archive also has a folder)");
+
+    const auto prefix = name_parts(o.prefix);
+    const std::string prefix_key = join_keys(prefix, prefix.size());
+    std::vector<Planned> out;
+    std::uint64_t total = 0;
+    for (const ZipMember& m : members) {
+        std::string name = m.name;
+        if (!prefix.empty()) {
+            const auto parts = name_parts(m.name);
+            if (parts.size() <= prefix.size() || join_keys(parts, prefix.size()) != prefix_key) continue;
+            if (o.strip_prefix) {
+                name.clear();
+                for (std::size_t i = prefix.size(); i < parts.size(); ++i)
+                    name += (name.empty() ? "" : "/") + parts[i].text;
+                if (m.is_dir) name += "/";
+            }
+        }
+        if (o.select && !o.select(m)) continue;
+        const MemberCheck check = check_archive_member_name(name, dest);
+        if (!check.safe()) refuse(o, o.texts.unsafe_path, m.name);
+        if (!m.is_dir) total += m.size;
+        out.push_back({&m, to_path(check.target)});
+    }
+    if (total > o.limits.max_total_size) {
+        throw HubError("The archive " + path + " would unpack to " + mib_text(total) + ", more than the " +
+                       mib_text(o.limits.max_total_size) + " the hub accepts, so it was not extracted.");
+    }
+    // A link already in the target would carry the write somewhere else.
+    const fs::path base = to_path(dest);
+    for (const Planned& p : out) {
+        const std::string link = first_link_below(base, p.target);
+        if (!link.empty()) {
+            throw HubError("The folder " + dest + " holds a link at " + link +
+                           ". The hub does not write through links, so the archive was not extracted.");
+        }
+    }
+    return out;
+}
+
+void ZipArchive::Impl::read_chunks(const ZipMember& m, std::vector<char>& buffer,
+                                   const std::function<void(const char*, std::size_t)>& take) const {
+    std::unique_ptr<zip_file_t, ZipFileCloser> zf(zip_fopen_index(za, m.index, 0));
+    if (!zf) throw HubError("The entry " + m.name + " could not be read (" + zip_strerror(za) + ").");
+    for (;;) {
+        const zip_int64_t n = zip_fread(zf.get(), buffer.data(), buffer.size());
+        if (n < 0) {
+            throw HubError("The entry " + m.name + " could not be read (" +
+                           zip_error_strerror(zip_file_get_error(zf.get())) + ").");
+        }
+        if (n == 0) return;
+        take(buffer.data(), static_cast<std::size_t>(n));
+    }
+}
+
+void ZipArchive::Impl::write_member(const Planned& p, std::vector<char>& buffer, std::uint64_t& total,
+                                    const ZipLimits& limits) const {
+    const ZipMember& m = *p.member;
+    OutputFile out(p.target);
+    std::uint64_t written = 0;
+    read_chunks(m, buffer, [&](const char* data, std::size_t n) {
+        written += n;
+        total += n;
+        if (written > m.size) throw HubError("The entry " + m.name + " is larger than the archive states.");
+        if (total > limits.max_total_size) {
+            throw HubError("The archive unpacks to more than " + mib_text(limits.max_total_size) +
+                           ", more than the hub accepts.");
+        }
+        out.write(data, n);
+    });
+    out.close();
+}
+
+ZipArchive::ZipArchive(const std::string& path) : impl_(std::make_unique<Impl>()) {
+    impl_->path = normalize_path(path);
+    const std::string& archive = impl_->path;
+    zip_error_t error;
+    zip_error_init(&error);
+#if defined(_WIN32)
+    const std::wstring wide = to_path(archive).wstring();
+    zip_source_t* src = zip_source_win32w_create(wide.c_str(), 0, -1, &error);
+#else
+    zip_source_t* src = zip_source_file_create(archive.c_str(), 0, -1, &error);
+#endif
+    zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr;
+    if (!za) {
+        if (src) zip_source_free(src);
+        const std::string why = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw ZipOpenError("The archive " + archive + " could not be opened (" + why + ").", why);
+    }
+    zip_error_fini(&error);
+    impl_->za = za;
+
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    if (count < 0) throw ZipOpenError("The archive " + archive + " could not be read.", zip_strerror(za));
+    impl_->members.reserve(static_cast<std::size_t>(count));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        const char* raw = zip_get_name(za, index, ZIP_FL_ENC_GUESS);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (!raw || zip_stat_index(za, index, 0, &st) != 0) {
+            const std::string why = zip_strerror(za);
+            throw ZipOpenError("The archive " + archive + " could not be read (" + why + ").", why);
+        }
+        ZipMember m;
+        m.index = index;
+        m.name = raw;
+        std::replace(m.name.begin(), m.name.end(), '\\', '/');
+        m.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        m.is_special = is_special_entry(za, index);
+        m.is_dir = is_directory_entry(za, index, m.name, (st.valid & ZIP_STAT_SIZE) && st.size == 0);
+        impl_->members.push_back(std::move(m));
+    }
+}
+
+ZipArchive::~ZipArchive() = default;
+ZipArchive::ZipArchive(ZipArchive&&) noexcept = default;
+ZipArchive& ZipArchive::operator=(ZipArchive&&) noexcept = default;
+
+const std::string& ZipArchive::path() const { return impl_->path; }
+
+const std::vector<ZipMember>& ZipArchive::members() const { return impl_->members; }
+
+std::vector<std::string> ZipArchive::file_names() const {
+    std::vector<std::string> out;
+    for (const ZipMember& m : impl_->members)
+        if (!m.is_dir) out.push_back(m.name);
+    return out;
+}
+
+const ZipMember* ZipArchive::find(const std::string& name) const {
+    std::string want = name;
+    std::replace(want.begin(), want.end(), '\\', '/');
+    for (const ZipMember& m : impl_->members)
+        if (iequals(m.name, want)) return &m;
+    return nullptr;
+}
+
+void ZipArchive::check(const std::string& target_dir, const ZipExtractOptions& options) const {
+    if (target_dir.empty()) throw HubError("No folder was given to extract the archive into.");
+    impl_->plan(normalize_path(target_dir), options);
+}
+
+std::string ZipArchive::read(const ZipMember& member, std::uint64_t max_bytes) const {
+    if (member.is_dir || member.is_special) throw HubError("The entry " + member.name + " is not a file.");
+    const std::string too_large = "The entry " + member.name + " of the archive " + impl_->path + " is larger than " +
+                                  std::to_string(max_bytes) + " bytes, so it was not read.";
+    if (member.size > max_bytes) throw HubError(too_large);
+    std::string out;
+    std::vector<char> buffer(READ_CHUNK);
+    impl_->read_chunks(member, buffer, [&](const char* data, std::size_t n) {
+        if (out.size() + n > max_bytes) throw HubError(too_large);
+        out.append(data, n);
+    });
+    return out;
+}
+
+std::size_t ZipArchive::extract(const std::string& target_dir, const ZipExtractOptions& options) const {
+    if (target_dir.empty()) throw HubError("No folder was given to extract the archive into.");
+    const std::string dest = normalize_path(target_dir);
+    const auto plan = impl_->plan(dest, options);
+
+    CreatedPaths created;
+    std::size_t files = 0;
+    try {
+        created.make_dirs(to_path(dest));
+        std::vector<char> buffer(READ_CHUNK);
+        std::uint64_t total = 0;
+        for (const auto& p : plan) {
+            if (p.member->is_dir) {
+                created.make_dirs(p.target);
+                continue;
+            }
+            created.make_dirs(p.target.parent_path());
+            created.note_file(p.target);
+            impl_->write_member(p, buffer, total, options.limits);
+            ++files;
+        }
+    } catch (const std::exception& ex) {
+        created.roll_back();
+        throw HubError("The archive " + impl_->path + " could not be extracted: " + ex.what());
+    }
+    return files;
+}
+
+}  // namespace hub

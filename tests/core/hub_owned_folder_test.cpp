@@ -1,0 +1,134 @@
+#include "core/hub_owned_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "core/errors.h"
+#include "core/zip_archive.h"
+#include "support/temp_env.h"
+#include "support/zip_builder.h"
+
+namespace fs = std::filesystem;
+using hub::test::read_file;
+using hub::test::write_file;
+using hub::test::ZipBuilder;
+
+namespace {
+
+constexpr const char* MARKER = ".orvandel_sh2_manual_uevr";
+
+class HubOwnedFolderTest : public hub::test::HubTest {
+protected:
+    void SetUp() override {
+        HubTest::SetUp();
+        fs::create_directories(game());
+    }
+    fs::path game() const { return root() / "SH2"; }
+    fs::path uevr() const { return game() / "UEVR"; }
+    hub::HubOwnedFolder folder() const { return {uevr().string(), MARKER, "Installed by ORVANDEL'S VR HUB.\n"}; }
+
+    // The folders beside the game's files, by name.
+    std::vector<std::string> game_entries() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(game())) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    std::function<void(const std::string&)> extract(const fs::path& zip) const {
+        return [zip](const std::string& staging) { hub::ZipArchive(zip.string()).extract(staging); };
+    }
+    static void needs_injector(const std::string& dir) {
+        if (!fs::is_regular_file(fs::path(dir) / "UEVRInjector.exe")) throw hub::HubError("no injector");
+    }
+};
+
+TEST_F(HubOwnedFolderTest, ANewCopyReplacesTheHubsOldOneWhole) {
+    write_file(game() / "game.exe", "game");
+    ZipBuilder().file("UEVRInjector.exe", "v1").file("old-only.dll", "old").write(root() / "v1.zip");
+    ZipBuilder().file("UEVRInjector.exe", "v2").write(root() / "v2.zip");
+
+    EXPECT_EQ(hub::swap_in_hub_owned_folder(folder(), extract(root() / "v1.zip"), needs_injector), "");
+    EXPECT_TRUE(hub::is_hub_owned_folder(folder()));
+    EXPECT_EQ(read_file(uevr() / MARKER), "Installed by ORVANDEL'S VR HUB.\n");
+    write_file(uevr() / "user-added.txt", "goes with the old copy");
+
+    EXPECT_EQ(hub::swap_in_hub_owned_folder(folder(), extract(root() / "v2.zip"), needs_injector), "");
+    EXPECT_EQ(read_file(uevr() / "UEVRInjector.exe"), "v2");
+    EXPECT_FALSE(fs::exists(uevr() / "old-only.dll"));
+    EXPECT_FALSE(fs::exists(uevr() / "user-added.txt"));
+    EXPECT_EQ(game_entries(), (std::vector<std::string>{"UEVR", "game.exe"}));
+}
+
+TEST_F(HubOwnedFolderTest, AFailedNewCopyLeavesTheOldOneAndOnlyStagingGoes) {
+    ZipBuilder().file("UEVRInjector.exe", "v1").write(root() / "v1.zip");
+    hub::swap_in_hub_owned_folder(folder(), extract(root() / "v1.zip"), needs_injector);
+
+    ZipBuilder().file("../evil.dll", "x").write(root() / "unsafe.zip");
+    ZipBuilder().file("readme.txt", "no injector").write(root() / "wrong.zip");
+    hub::test::write_not_a_zip(root() / "broken.zip");
+    for (const char* name : {"unsafe.zip", "wrong.zip", "broken.zip"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(hub::swap_in_hub_owned_folder(folder(), extract(root() / name), needs_injector), hub::HubError);
+        EXPECT_EQ(read_file(uevr() / "UEVRInjector.exe"), "v1");
+        EXPECT_TRUE(hub::is_hub_owned_folder(folder()));
+        EXPECT_EQ(game_entries(), (std::vector<std::string>{"UEVR"}));
+    }
+}
+
+TEST_F(HubOwnedFolderTest, ACopyLeftAsideByAnInterruptedSwapIsPutBackFirst) {
+    write_file(game() / ("UEVR" + std::string(hub::HUB_FOLDER_OLD_SUFFIX)) / MARKER, "");
+    write_file(game() / ("UEVR" + std::string(hub::HUB_FOLDER_OLD_SUFFIX)) / "UEVRInjector.exe", "v1");
+    write_file(game() / ("UEVR" + std::string(hub::HUB_FOLDER_STAGING_SUFFIX)) / "half.dll", "half");
+    hub::test::write_not_a_zip(root() / "broken.zip");
+
+    EXPECT_THROW(hub::swap_in_hub_owned_folder(folder(), extract(root() / "broken.zip"), needs_injector),
+                 hub::HubError);
+    EXPECT_EQ(read_file(uevr() / "UEVRInjector.exe"), "v1");
+    EXPECT_EQ(game_entries(), (std::vector<std::string>{"UEVR"}));
+}
+
+TEST_F(HubOwnedFolderTest, AFolderTheHubDidNotMakeIsNeitherReplacedNorRemoved) {
+    write_file(uevr() / "UEVRInjector.exe", "the user's own build");
+    ZipBuilder().file("UEVRInjector.exe", "hub").write(root() / "v1.zip");
+    try {
+        hub::swap_in_hub_owned_folder(folder(), extract(root() / "v1.zip"), needs_injector, "foreign folder text");
+        ADD_FAILURE() << "replaced";
+    } catch (const hub::HubError& e) {
+        EXPECT_STREQ(e.what(), "foreign folder text");
+    }
+    std::vector<std::string> removed, failed;
+    EXPECT_FALSE(hub::remove_hub_owned_folder(folder(), removed, failed));
+    EXPECT_TRUE(removed.empty());
+    EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(read_file(uevr() / "UEVRInjector.exe"), "the user's own build");
+    EXPECT_EQ(game_entries(), (std::vector<std::string>{"UEVR"}));
+}
+
+TEST_F(HubOwnedFolderTest, RemovalTakesOnlyTheHubsFolder) {
+    write_file(uevr() / MARKER, "");
+    write_file(uevr() / "sub" / "UEVRBackend.dll", "b");
+    std::vector<std::string> removed, failed;
+    EXPECT_TRUE(hub::remove_hub_owned_folder(folder(), removed, failed));
+    EXPECT_EQ(removed, std::vector<std::string>{uevr().string()});
+    EXPECT_FALSE(fs::exists(uevr()));
+
+    // A link named like the folder: what it points at stays, marker or not.
+    write_file(root() / "elsewhere" / MARKER, "");
+    write_file(root() / "elsewhere" / "keep.txt", "keep");
+    fs::create_directory_symlink(root() / "elsewhere", uevr());
+    EXPECT_FALSE(hub::remove_hub_owned_folder(folder(), removed, failed));
+    EXPECT_THROW(hub::swap_in_hub_owned_folder(folder(), nullptr), hub::HubError);
+    EXPECT_EQ(read_file(root() / "elsewhere" / "keep.txt"), "keep");
+
+    // The home folder of this test's world, even when it holds the marker.
+    write_file(home() / MARKER, "");
+    removed.clear();
+    EXPECT_FALSE(hub::remove_hub_owned_folder({home().string(), MARKER, ""}, removed, failed));
+    EXPECT_EQ(failed.size(), 1u);
+    EXPECT_TRUE(fs::exists(home() / MARKER));
+    EXPECT_THROW(hub::swap_in_hub_owned_folder({home().string(), MARKER, ""}, nullptr), hub::HubError);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+#include "core/install_transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "core/json_file.h"
+#include "core/mod_files.h"
+#include "core/restore_point.h"
+#include "support/temp_env.h"
+#include "support/zip_builder.h"
+
+namespace fs = std::filesystem;
+using hub::Json;
+using hub::test::read_file;
+using hub::test::write_file;
+using hub::test::ZipBuilder;
+
+namespace {
+
+constexpr const char* KEY = "RE2-Tarnvik";
+const hub::RestorePointInfo INFO{"Tarnvik REFramework", "RE2"};
+
+// Everything below a folder: files with their bytes, folders as "<dir>".
+using Tree = std::map<std::string, std::string>;
+
+std::error_code refuse_removing_c_dll(const std::string& path) {
+    if (hub::iends_with(path, "c.dll")) return std::make_error_code(std::errc::permission_denied);
+    return {};
+}
+
+class InstallTransactionTest : public hub::test::HubTest {
+protected:
+    void SetUp() override {
+        HubTest::SetUp();
+        write_file(game() / "re2.exe", "game exe");
+        write_file(game() / "dinput8.dll", "original dinput8");
+        write_file(game() / "natives" / "stm" / "patch.pak", "patch pak");
+    }
+    void TearDown() override {
+        hub::set_removal_fault_for_testing(nullptr);
+        HubTest::TearDown();
+    }
+
+    fs::path game() const { return root() / "RE2"; }
+    std::string g() const { return game().string(); }
+    fs::path base() const { return game() / "Backup" / "Dunmere-Hub" / KEY; }
+    Json manifest() const { return hub::load_json_file((base() / "manifest.json").string(), Json()); }
+
+    Tree tree(const fs::path& dir) const {
+        Tree t;
+        for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+            const std::string rel = fs::relative(it->path(), dir).generic_string();
+            t[rel] = it->is_directory() ? "<dir>" : read_file(it->path());
+        }
+        return t;
+    }
+
+    // Installs a package of (relative path, contents) through a staged archive.
+    Json install(const std::map<std::string, std::string>& files, const std::string& tag) {
+        ZipBuilder z;
+        for (const auto& [rel, data] : files) z.file("pkg/" + rel, data);
+        z.write(root() / (tag + ".zip"));
+        hub::InstallTransaction tx(g(), KEY, INFO);
+        const std::string staged = tx.stage_archive((root() / (tag + ".zip")).string(), "extracted_" + tag);
+        tx.copy_tree(hub::resolve_effective_source_root(staged));
+        hub::InstallTransaction::CommitOptions options;
+        options.fill_manifest = [&](Json& m) { m["release_tag"] = tag; };
+        return tx.commit(options);
+    }
+};
+
+TEST_F(InstallTransactionTest, ReinstallExtendsTheRestorePointSoRestoreBringsBackTheOriginals) {
+    const Json first = install({{"dinput8.dll", "v1 dinput8"}, {"reframework/plugins/a.dll", "a1"}}, "v1");
+    EXPECT_EQ(first["overwritten_files"], Json::array({"dinput8.dll"}));
+    EXPECT_EQ(first["new_files"], Json::array({hub::path_utf8(fs::path("reframework") / "plugins" / "a.dll")}));
+    EXPECT_EQ(first["release_tag"], "v1");
+    EXPECT_EQ(manifest(), first);
+    EXPECT_FALSE(fs::exists(base() / hub::INSTALL_STAGING_DIR_NAME));
+
+    const Json second = install({{"dinput8.dll", "v2 dinput8"}, {"reframework/plugins/b.dll", "b2"}}, "v2");
+    EXPECT_EQ(second["overwritten_files"], Json::array({"dinput8.dll"}));
+    EXPECT_EQ(second["new_files"].size(), 2u);
+    EXPECT_EQ(second["release_tag"], "v2");
+    EXPECT_EQ(read_file(base() / "latest" / "dinput8.dll"), "original dinput8");
+    EXPECT_EQ(read_file(game() / "dinput8.dll"), "v2 dinput8");
+
+    hub::restore_component(g(), KEY);
+    EXPECT_EQ(read_file(game() / "dinput8.dll"), "original dinput8");
+    EXPECT_FALSE(fs::exists(game() / "reframework"));
+}
+
+TEST_F(InstallTransactionTest, AFailedCopyPutsTheGameAndTheEarlierRestorePointBackByteForByte) {
+    write_file(root() / "pkg" / "c.dll", "c");
+    write_file(root() / "pkg" / "dinput8.dll", "v2 dinput8");
+    write_file(root() / "pkg" / "re2.exe", "patched exe");
+    write_file(root() / "pkg" / "x.dll", "x");
+    write_file(game() / "blocker.txt", "a file where the package needs a folder");
+
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "over an earlier install" : "first install");
+        if (earlier) install({{"dinput8.dll", "v1 dinput8"}, {"reframework/a.dll", "a1"}}, "v1");
+        const Tree before = tree(game());
+
+        std::vector<std::pair<std::size_t, std::size_t>> progress;
+        {
+            hub::InstallTransaction tx(g(), KEY, INFO);
+            tx.copy_file((root() / "pkg" / "c.dll").string(), "new/deep/c.dll");
+            tx.copy_file((root() / "pkg" / "dinput8.dll").string(), "dinput8.dll");  // over v1's copy
+            tx.copy_file((root() / "pkg" / "re2.exe").string(), "re2.exe");          // over an original
+            tx.remove_file("natives/stm/patch.pak");
+            tx.copy_file((root() / "pkg" / "x.dll").string(), "blocker.txt/x.dll");
+            hub::InstallTransaction::CommitOptions options;
+            options.on_copy = [&](std::size_t i, std::size_t n) { progress.emplace_back(i, n); };
+            try {
+                tx.commit(options);
+                ADD_FAILURE() << "the install went through";
+            } catch (const hub::HubError& e) {
+                EXPECT_NE(std::string(e.what()).find("the files already copied were put back"), std::string::npos)
+                    << e.what();
+            }
+        }
+        EXPECT_EQ(progress.size(), 4u);
+        EXPECT_EQ(progress.back(), std::make_pair(std::size_t(4), std::size_t(4)));
+        EXPECT_EQ(tree(game()), before);
+        EXPECT_EQ(hub::manifest_exists(g(), KEY), earlier);
+    }
+}
+
+TEST_F(InstallTransactionTest, ARollbackThatCannotDeleteAFileKeepsTheRestorePoint) {
+    write_file(root() / "pkg" / "c.dll", "c");
+    write_file(game() / "blocker.txt", "x");
+    hub::set_removal_fault_for_testing(&refuse_removing_c_dll);
+    {
+        hub::InstallTransaction tx(g(), KEY, INFO);
+        tx.copy_file((root() / "pkg" / "c.dll").string(), "c.dll");
+        tx.copy_file((root() / "pkg" / "c.dll").string(), "blocker.txt/c.dll");
+        try {
+            tx.commit();
+            ADD_FAILURE() << "the install went through";
+        } catch (const hub::HubError& e) {
+            const std::string why = e.what();
+            EXPECT_NE(why.find("could not put every file back:\nc.dll ("), std::string::npos) << why;
+            EXPECT_NE(why.find("restoring Tarnvik REFramework puts the game's files back"), std::string::npos) << why;
+        }
+    }
+    ASSERT_TRUE(hub::manifest_exists(g(), KEY));
+    EXPECT_EQ(manifest()["new_files"][0], "c.dll");
+
+    hub::set_removal_fault_for_testing(nullptr);
+    hub::restore_component(g(), KEY);
+    EXPECT_FALSE(fs::exists(game() / "c.dll"));
+    EXPECT_EQ(read_file(game() / "dinput8.dll"), "original dinput8");
+}
+
+TEST_F(InstallTransactionTest, StepsAreCheckedBeforeTheGameIsTouched) {
+    write_file(root() / "pkg" / "a.dll", "a");
+    write_file(root() / "elsewhere" / "keep.txt", "keep");
+    fs::create_directory_symlink(root() / "elsewhere", game() / "linked");
+    const Tree before = tree(game());
+    const std::string source = (root() / "pkg" / "a.dll").string();
+
+    struct Case {
+        const char* label;
+        std::string source;
+        std::string target;
+        const char* message_part;
+    };
+    const Case cases[] = {
+        {"parent", source, "../evil.dll", "unsafe path"},
+        {"drive", source, "C:/evil.dll", "unsafe path"},
+        {"device", source, "natives/NUL.pak", "unsafe path"},
+        {"manifest", source, "Backup/Dunmere-Hub/RE2-Tarnvik/manifest.json", "the hub's own backup folder"},
+        {"other-restore-point", source, "backup\\dunmere-hub\\RE2-Upscaler\\latest\\x.dll",
+         "the hub's own backup folder"},
+        {"link", source, "linked/keep.txt", "holds a link at"},
+        {"missing-source", (root() / "pkg" / "missing.dll").string(), "a.dll", "was not found"},
+        {"validator", source, "a.dll", "refused by the lane"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        {
+            hub::InstallTransaction tx(g(), KEY, INFO);
+            tx.copy_file(c.source, c.target);
+            hub::InstallTransaction::CommitOptions options;
+            options.validate = [](const hub::InstallTransaction&) { throw hub::HubError("refused by the lane"); };
+            try {
+                tx.commit(options);
+                ADD_FAILURE() << "accepted";
+            } catch (const hub::HubError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
+            }
+        }
+        EXPECT_EQ(tree(game()), before);
+    }
+    EXPECT_EQ(read_file(root() / "elsewhere" / "keep.txt"), "keep");
+}
+
+TEST_F(InstallTransactionTest, AStagingFolderLeftByAnInterruptedInstallIsClearedAndRemoved) {
+    write_file(base() / hub::INSTALL_STAGING_DIR_NAME / "stale" / "old.bin", "left behind");
+    {
+        hub::InstallTransaction tx(g(), KEY, INFO);
+        EXPECT_FALSE(fs::exists(base() / hub::INSTALL_STAGING_DIR_NAME / "stale"));
+        EXPECT_TRUE(fs::is_directory(tx.staging_dir()));
+    }
+    EXPECT_FALSE(fs::exists(base() / hub::INSTALL_STAGING_DIR_NAME));
+    EXPECT_FALSE(hub::manifest_exists(g(), KEY));
+}
+
+}  // namespace
