@@ -11,6 +11,7 @@
 #include "app/hub_app.h"
 #include "core/app_paths.h"
 #include "core/fs_util.h"
+#include "core/lane_backend.h"
 #include "core/registry.h"
 #include "lanes/re/re_services.h"
 #include "platform/platform.h"
@@ -49,11 +50,6 @@ bool is_uevr_game(const std::string& key) {
 bool folder_exists(const std::optional<std::string>& root) {
     std::error_code ec;
     return root && !root->empty() && std::filesystem::is_directory(to_path(*root), ec);
-}
-
-template <class F, class... A>
-auto call_or(const F& f, decltype(f(std::declval<A>()...)) fallback, A&&... args) {
-    return f ? f(std::forward<A>(args)...) : fallback;
 }
 
 }  // namespace
@@ -178,32 +174,7 @@ bool HubApp::is_game_vr_ready(const std::string& game_key, const std::optional<s
     std::optional<std::string> root = game_root;
     if (!root) root = detected_paths.get(game_key);
     if (!folder_exists(root)) return false;
-    const std::string& r = *root;
-    const LanePanelHooks& h = lane_panel_hooks;
-    if (game_key == "PRIMEDGUN") return validate_primed_gun_install(r, true);
-    if (game_key == "CRYSIS") return call_or(h.is_crysis_vr_mod_installed, false, r);
-    if (game_key == "ALIEN") return call_or(h.is_alien_vr_ready, false, r);
-    if (game_key == "RON") {
-        if (!call_or(h.is_ron_vro_pak_installed, false, r) || !state.get_bool("ron_vr_ready")) return false;
-        const auto choice = h.get_ron_launch_option_choice ? h.get_ron_launch_option_choice() : std::nullopt;
-        return choice == "manual" || choice == "auto";
-    }
-    const std::map<std::string, const LanePanelHooks::RootTest*> uevr = {
-        {"SH2", &h.is_sh2_uevr_ready},           {"GTASA", &h.is_gta_sa_de_uevr_ready},
-        {"ALIENSFE", &h.is_aliens_fe_uevr_ready}, {"VOIDBREAKER", &h.is_voidbreaker_uevr_ready},
-        {"RETURNAL", &h.is_returnal_uevr_ready}, {"BLOODLINES2", &h.is_bloodlines2_uevr_ready},
-        {"SUB2", &h.is_sub2_uevr_ready},         {"ROBOCOP", &h.is_robocop_uevr_ready},
-        {"DI2", &h.is_di2_uevr_ready},           {"SWJO", &h.is_swjo_uevr_ready},
-        {"SYSSHOCK", &h.is_systemshock_uevr_ready}, {"HL", &h.is_hl_uevr_ready},
-        {"ATOMIC", &h.is_atomic_uevr_ready},     {"BL3", &h.is_bl3_uevr_ready},
-        {"TREPANG2", &h.is_trepang2_uevr_ready}};
-    if (const auto it = uevr.find(game_key); it != uevr.end()) return *it->second && (*it->second)(r);
-    if (is_re_engine_game(game_key)) {
-        ReChoices choices;
-        choices.re4_vigembus_choice = [this] { return get_re4_vigembus_choice(); };
-        return is_re_game_vr_ready(game_key, r, choices);
-    }
-    return false;
+    return lane_is_vr_ready(game_key, *root, state);
 }
 
 std::string HubApp::get_game_status_text(const std::string& game_key) {

@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/lane_backend.h"  // RemovalLists
+
 namespace hub {
 
-// Paths removed, and "<path> (<error>)" for each that could not be.
-struct RemovalLists {
-    std::vector<std::string> removed_items;
-    std::vector<std::string> failed_items;
-};
 
 struct PanelActionHooks {
     // Lane handlers by name ("lane_sh2_full_mod_uninstall", "lane_re9_cancel_setup_for_game",
