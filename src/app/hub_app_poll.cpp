@@ -2,15 +2,12 @@
 #include <QString>
 #include <algorithm>
 #include <filesystem>
-#include <unordered_map>
 
 #include "app/hub_app.h"
 #include "core/fs_util.h"
 #include "core/mod_files.h"
 #include "core/registry.h"
 #include "core/restore_point.h"
-#include "lanes/dedicated/dedicated_detect.h"
-#include "lanes/dedicated/dedicated_probes.h"
 #include "lanes/mod_presence.h"
 #include "lanes/re/re_probes.h"
 #include "lanes/re/re_services.h"
@@ -18,7 +15,6 @@
 #include "lanes/uevr/uevr_probes.h"
 #include "ui/panel/flow_buttons.h"
 #include "ui/panel/flow_visibility.h"
-#include "ui/panel/re_panel_view.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/panel/status_signature.h"
 
@@ -42,22 +38,9 @@ std::string trimmed(const StringVar& var) { return var.get().trimmed().toStdStri
 // A zip counts as chosen when its trimmed path names an existing file.
 bool zip_chosen(const std::string& path) { return is_file(path); }
 
-Json sorted_roots(const PlatformRoots& roots) {
-    auto entries = roots.entries();
-    std::sort(entries.begin(), entries.end());
-    Json out = Json::array();
-    for (const auto& [platform, root] : entries) out.push_back(Json::array({platform, root}));
-    return out;
-}
-
 bool runtime_active(const std::string& root) {
     const std::string layout = detect_runtime_layout(root);
     return layout == RUNTIME_LAYOUT_OPENVR || layout == RUNTIME_LAYOUT_OPENXR;
-}
-
-// The stored driver choice only: the driver probe may take seconds and stays off the poll.
-std::optional<std::string> stored_re4_vigembus_choice(const HubState& state) {
-    return get_vigembus_choice(state, "re4_vigembus_choice", [] { return false; });
 }
 
 template <class F, class... A>
@@ -69,122 +52,26 @@ bool ask(const F& f, A&&... args) {
     }
 }
 
-// The signature's answers, from the disk, the state and the panel's variables.
-class HubSignatureProbes : public SignatureProbes {
-public:
-    explicit HubSignatureProbes(HubApp& app) : app_(app) {}
-
-    bool probe(std::string_view name, const std::string& key, const std::string& root) override {
-        using Test = bool (*)(HubApp&, const std::string& key, const std::string& root);
-        static const std::unordered_map<std::string_view, Test> tests = {
-            {"validate_crysis_root", [](HubApp&, const std::string&, const std::string& r) { return validate_crysis_root(r); }},
-            {"validate_alien_root", [](HubApp&, const std::string&, const std::string& r) { return validate_alien_root(r); }},
-            {"validate_ron_root", [](HubApp&, const std::string&, const std::string& r) { return validate_ron_root(r); }},
-            {"is_crysis_vr_mod_installed",
-             [](HubApp& a, const std::string&, const std::string& r) { return ask(a.lane_panel_hooks.is_crysis_vr_mod_installed, r); }},
-            {"is_alien_vr_ready",
-             [](HubApp& a, const std::string&, const std::string& r) { return ask(a.lane_panel_hooks.is_alien_vr_ready, r); }},
-            {"is_alien_mothervr_installed",
-             [](HubApp&, const std::string&, const std::string& r) { return is_alien_mothervr_installed(r); }},
-            {"is_alien_grand_installed",
-             [](HubApp&, const std::string&, const std::string& r) { return is_alien_grand_installed(r); }},
-            {"is_ron_vro_pak_installed",
-             [](HubApp&, const std::string&, const std::string& r) { return is_ron_vro_pak_installed(r); }},
-            {"is_chihuahua_installed",
-             [](HubApp&, const std::string&, const std::string& r) { return is_chihuahua_installed(r); }},
-            {"is_optional_manual_uevr_installed",
-             [](HubApp&, const std::string& k, const std::string& r) { return is_optional_manual_uevr_installed(k, r); }},
-            {"is_sh2_profile_installed", [](HubApp&, const std::string&, const std::string&) { return is_sh2_profile_installed(); }},
-            {"is_di2_profile_installed", [](HubApp&, const std::string&, const std::string&) { return is_di2_profile_installed(); }},
-            {"is_gta_sa_de_profile_installed",
-             [](HubApp&, const std::string&, const std::string&) { return is_gta_sa_de_profile_installed(); }},
-            {"is_gta_sa_de_texture_mods_installed",
-             [](HubApp&, const std::string&, const std::string& r) { return is_gta_sa_de_texture_mods_installed(r); }},
-            {"is_gta_sa_de_settings_installed",
-             [](HubApp& a, const std::string&, const std::string&) { return ask(a.panel_action_hooks.is_gta_sa_de_settings_installed); }},
-            {"is_aliens_fe_profile_installed",
-             [](HubApp&, const std::string&, const std::string&) { return is_aliens_fe_profile_installed(); }},
-            {"is_aliens_fe_uevr_nightly_installed",
-             [](HubApp&, const std::string&, const std::string& r) { return is_aliens_fe_uevr_nightly_installed(r); }},
-            {"is_voidbreaker_profile_installed",
-             [](HubApp&, const std::string&, const std::string&) { return is_voidbreaker_profile_installed(); }},
-            {"is_returnal_profile_installed",
-             [](HubApp&, const std::string&, const std::string&) { return is_returnal_profile_installed(); }},
-            {"is_systemshock_profile_installed",
-             [](HubApp&, const std::string&, const std::string&) { return is_systemshock_profile_installed(); }},
-            {"is_systemshock_profile_paks_installed",
-             [](HubApp&, const std::string&, const std::string& r) { return is_systemshock_profile_paks_installed(r); }},
-            {"is_hl_profile_installed", [](HubApp&, const std::string&, const std::string&) { return is_hl_profile_installed(); }},
-            {"is_atomic_profile_installed",
-             [](HubApp&, const std::string&, const std::string&) { return is_atomic_profile_installed(); }},
-            {"is_tarnvik_installed", [](HubApp&, const std::string&, const std::string& r) { return is_tarnvik_installed(r); }},
-            {"is_game_vr_ready",
-             [](HubApp& a, const std::string& k, const std::string& r) {
-                 if (k != "RE4") return a.is_game_vr_ready(k, r);
-                 // RE4's ready test asks for the driver choice; the poll reads the stored one only.
-                 ReChoices choices;
-                 choices.re4_vigembus_choice = [&a] { return stored_re4_vigembus_choice(a.state); };
-                 return is_re_game_vr_ready(k, r, choices);
-             }},
-            {"is_upscaler_installed", [](HubApp&, const std::string&, const std::string& r) { return is_upscaler_installed(r); }},
-            {"is_reloaded_addon_installed",
-             [](HubApp&, const std::string& k, const std::string& r) { return is_reloaded_addon_installed(k, r); }},
-            {"reloaded_addon_page_opened",
-             [](HubApp& a, const std::string& k, const std::string&) {
-                 const auto it = a.reloaded_addon_page_opened.find(k);
-                 return it != a.reloaded_addon_page_opened.end() && it->second;
-             }},
-            {"is_brannic_re9_installed", [](HubApp&, const std::string&, const std::string& r) { return is_brannic_re9_installed(r); }},
-            {"is_morlith_installed", [](HubApp&, const std::string&, const std::string& r) { return is_morlith_installed(r); }},
-            {"is_re4_fluffy_installed", [](HubApp&, const std::string&, const std::string& r) { return is_re4_fluffy_installed(r); }},
-            {"is_brannic_re4_installed", [](HubApp&, const std::string&, const std::string& r) { return is_brannic_re4_installed(r); }},
-        };
-        const auto it = tests.find(name);
-        if (it != tests.end()) return it->second(app_, key, root);
-        if (name.rfind("validate_", 0) == 0) return validate_uevr_lane_root(key, root);
-        return false;
-    }
-
-    Json value(std::string_view name, const std::string& key, const std::string& root) override {
-        if (name == "crysis_installer_var") return trimmed(app_.crysis_installer_var);
-        if (name == "alien_mothervr_zip_var") return trimmed(app_.alien_mothervr_zip_var);
-        if (name == "alien_grand_zip_var") return trimmed(app_.alien_grand_zip_var);
-        if (name == "ron_vro_zip_var") return trimmed(app_.ron_vro_zip_var);
-        if (name == "get_ron_launch_option_choice") {
-            const auto& f = app_.lane_panel_hooks.get_ron_launch_option_choice;
-            const std::optional<std::string> choice = f ? f() : std::nullopt;
-            return choice ? Json(*choice) : Json();
-        }
-        if (name == "detect_di2_roots") return sorted_roots(detect_di2_roots());
-        if (name == "detect_hl_roots") return sorted_roots(detect_hl_roots());
-        if (name == "detect_runtime_layout") return detect_runtime_layout(root);
-        if (name == "get_saved_reloaded_addon_zip_path")
-            return get_saved_reloaded_addon_zip_path(app_.state, key, false);
-        if (name == "get_installed_re9_controller_profile") return get_installed_re9_controller_profile(root);
-        if (name == "get_installed_re4_controller_profile") return get_installed_re4_controller_profile(root);
-        if (name == "get_re4_vigembus_choice") {
-            const auto choice = stored_re4_vigembus_choice(app_.state);
-            return choice ? Json(*choice) : Json();
-        }
-        if (name == "get_re4_dlss_choice") {
-            const auto choice = app_.get_re4_dlss_choice();
-            return choice ? Json(*choice) : Json();
-        }
-        return Json();
-    }
-
-private:
-    HubApp& app_;
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------- status signature and poll
 
 Json HubApp::get_selected_status_signature() {
     const std::optional<std::string> root = selected_game_key ? get_selected_game_root() : std::nullopt;
-    HubSignatureProbes probes(*this);
-    return build_status_signature(selected_game_key, root, state, probes);
+    const std::string key = selected_game_key.value_or("");
+    // The window's own inputs; the back end's part comes from the game's lane.
+    return build_status_signature(selected_game_key, root, state, [this, &key](Json& sig) {
+        if (key == "CRYSIS") sig.push_back(trimmed(crysis_installer_var));
+        if (key == "ALIEN") {
+            sig.push_back(trimmed(alien_mothervr_zip_var));
+            sig.push_back(trimmed(alien_grand_zip_var));
+        }
+        if (key == "RON") sig.push_back(trimmed(ron_vro_zip_var));
+        if (is_reloaded_addon_supported(key)) {
+            const auto it = reloaded_addon_page_opened.find(key);
+            sig.push_back(it != reloaded_addon_page_opened.end() && it->second);
+        }
+    });
 }
 
 std::optional<Json> HubApp::compute_selected_status_signature() {

@@ -260,5 +260,12 @@ TEST_F(LaneBackendsTest, PlatformRowsPickTheSavedChoiceThenSteamThenEpic) {
     }
 }
 
+TEST_F(LaneBackendsTest, LaunchDelayDefaults) {
+    const std::vector<std::pair<std::string, int>> defaults = {
+        {"gta_sa_de_delay_seconds", 60}, {"hl_delay_seconds", 45},        {"di2_delay_seconds", 20},
+        {"atomic_delay_seconds", 20},    {"systemshock_delay_seconds", 20}, {"sh2_delay_seconds", 20}};
+    for (const auto& [k, v] : defaults) EXPECT_EQ(default_launch_delay(k), v) << k;
+}
+
 }  // namespace
 }  // namespace hub

@@ -107,4 +107,10 @@ const UevrLaneValues* find_uevr_lane(std::string_view game_key) {
     return nullptr;
 }
 
+int default_launch_delay(std::string_view delay_state_key) {
+    for (const UevrLaneValues& lane : uevr_lanes())
+        if (delay_state_key == std::string(lane.prefix) + "_delay_seconds") return lane.default_delay_seconds;
+    return 20;
+}
+
 }  // namespace hub

@@ -71,4 +71,7 @@ const std::vector<UevrLaneValues>& uevr_lanes();
 // The lane of a key, or nullptr.
 const UevrLaneValues* find_uevr_lane(std::string_view game_key);
 
+// The default of a launch delay, by its state key ("hl_delay_seconds": 45).
+int default_launch_delay(std::string_view delay_state_key);
+
 }  // namespace hub
