@@ -11,6 +11,7 @@
 #include "app/hub_app.h"
 #include "core/app_paths.h"
 #include "core/fs_util.h"
+#include "core/lane_backend.h"
 #include "core/registry.h"
 #include "core/lane_backend.h"
 #include "platform/platform.h"

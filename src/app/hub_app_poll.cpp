@@ -17,11 +17,12 @@ constexpr int STATUS_POLL_MS = 1000;
 
 Json HubApp::get_selected_status_signature() {
     const std::optional<std::string> root = selected_game_key ? get_selected_game_root() : std::nullopt;
-    if (!selected_game_key || !root || root->empty()) return Json::array({nullptr, nullptr});
-    const std::string key = *selected_game_key;
-    Json signature = Json::array({key, normalize_path(*root)});
-    lane_controller(key)->append_status_signature(key, signature[1].get<std::string>(), signature);
-    return signature;
+    const std::string key = selected_game_key.value_or("");
+    // The back end's part comes from the game's lane, the window's part from its controller.
+    return build_status_signature(selected_game_key, root, state, [this, &key](Json& sig) {
+        if (key.empty() || sig.size() < 2) return;
+        lane_controller(key)->append_status_signature(key, sig[1].get<std::string>(), sig);
+    });
 }
 
 std::optional<Json> HubApp::compute_selected_status_signature() {

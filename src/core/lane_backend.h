@@ -57,7 +57,7 @@ public:
                                           bool remove_backup) const;
 };
 
-// Registers the back end of a game key and answers the one it replaced (or nullptr). Start-up
+// Registers the back end of a game key (nullptr: removes it) and answers the one it replaced. Start-up
 // only (or a test), before any detection or window runs.
 std::shared_ptr<const LaneBackend> register_lane_backend(const std::string& game_key,
                                                          std::shared_ptr<const LaneBackend> backend);

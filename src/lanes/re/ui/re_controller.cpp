@@ -24,7 +24,7 @@ bool folder_exists(const std::optional<std::string>& root) {
 }
 
 // The driver answer a worker found last; the panel never waits for the service query.
-bool known_vigembus_present() { return is_vigembus_installed(); }
+bool known_vigembus_present() { return known_vigembus_answer().value_or(false); }
 
 std::string trimmed(const StringVar& var) { return var.get().trimmed().toStdString(); }
 
