@@ -42,6 +42,8 @@ public:
 
     // ---------------------------------------------------------------- LaneController
     void on_state_loaded() override;
+    void on_detection_done() override;
+    void on_focus_in() override;
     void on_selected(const std::string& game_key) override;
     void on_deselected(const std::string& game_key) override;
     void refresh_details(const std::string& game_key, const std::optional<std::string>& root) override;
@@ -78,7 +80,12 @@ public:
     void apply_vr_ready_detail_cleanup(const std::string& game_key, const std::string& game_root);
     void on_open_tarnvik_release_page();
 
+    // Asks the system for the gamepad driver on a worker (at most every 1.5 s); the panel and
+    // the cards redraw when the answer changed. Renders only read the last answer.
+    void refresh_driver_answer();
+
 private:
+    double last_driver_check_ = -1e9;  // monotonic seconds
     FlowConditions get_maintenance_conditions(const std::string& key, const std::optional<std::string>& root);
     void layout_action_rows_for_state(bool vr_ready, const std::string& key, const std::optional<std::string>& root);
 };
