@@ -1,4 +1,5 @@
 #include "app/hub_app.h"
+#include "ui/panel/selected_game_panel.h"
 #include "app/hub_app_update.h"
 
 #include <QApplication>
@@ -23,16 +24,6 @@
 namespace hub {
 namespace {
 
-// Truth of a stored value, as the state file's writers mean it: null, false, 0, "" and empty
-// lists or maps are false.
-bool truthy(const Json* value) {
-    if (!value || value->is_null()) return false;
-    if (value->is_boolean()) return value->get<bool>();
-    if (value->is_number()) return value->get<double>() != 0.0;
-    if (value->is_string()) return !value->get_ref<const std::string&>().empty();
-    return !value->empty();
-}
-
 // A stored value as text; missing or null gives "".
 std::string text_of(const Json* value) {
     if (!value || value->is_null()) return {};
@@ -53,14 +44,6 @@ std::string join_names(const Json& value) {
 
 }  // namespace
 
-void TimerHandle::cancel() {
-    if (timer_) {
-        timer_->stop();
-        timer_->deleteLater();
-    }
-    timer_ = nullptr;
-}
-
 HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
     update_controller = new HubUpdateController(*this);
     // The taskbar identity; a failure only costs the grouping of taskbar buttons.
@@ -80,13 +63,13 @@ HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
     setWindowState(windowState() | Qt::WindowMaximized);
 
     state = load_state_at_startup();  // also clears the temporary files of interrupted saves
+    // The panel object exists before the lanes that bind to its variables; it is built later.
+    panel = new SelectedGamePanel(*this);
+    make_lane_controllers();
+    for (const auto& lane : lanes_) lane->on_state_loaded();
     detected_paths = hub::detect_all_games();
-    restore_saved_crysis_path();
-    apply_saved_primed_gun_root();
-    reset_uninstalled_renderer_choices();
+    for (const auto& lane : lanes_) lane->on_detection_done();
 
-    release_data.reset();
-    morlith_release_data.reset();
     hub_update_manifest.reset();
     hub_update_available = false;
 
@@ -97,7 +80,6 @@ HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
     save_state(state);
 
     seed_variables_from_state();
-    bind_upscaler_zip_owner();
     configure_style();
     apply_icon();
     build_ui();
@@ -110,22 +92,11 @@ HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
 
     after(350, [this] { maybe_show_welcome(); });
     after(900, [this] { report_hub_update_phase4_result(); });
-    after(1200, [this] { schedule_ron_mystery_reveal_refresh(); });
+    after(1200, [this] { run_lane_startup_timers(); });
     after(1600, [this] { run_quiet_startup_hub_update_check(); });
 }
 
 HubApp::~HubApp() = default;
-
-void HubApp::apply_saved_primed_gun_root() {
-    const std::optional<std::string> saved = state.get_optional_string("primed_gun_install_root");
-    if (saved && !saved->empty() && validate_primed_gun_install(*saved, true)) {
-        detected_paths.set("PRIMEDGUN", normalize_path(*saved));
-        const Json* acknowledged = state.find("primed_gun_warning_acknowledged");
-        if (!acknowledged || *acknowledged != Json(true)) state.set("primed_gun_warning_acknowledged", true);
-    } else {
-        detected_paths.set("PRIMEDGUN", std::nullopt);
-    }
-}
 
 Json HubApp::finalize_hub_update_phase4_startup() { return hub::finalize_hub_update_phase4_startup(); }
 
@@ -144,18 +115,8 @@ void HubApp::record_phase4_result() {
 }
 
 void HubApp::seed_variables_from_state() {
-    reloaded_addon_page_opened["RE2"] = truthy(state.find("re2_vr_reloaded_page_opened"));
-    reloaded_addon_page_opened["RE3"] = truthy(state.find("re3_vr_reloaded_page_opened"));
-    brannic_page_opened = truthy(state.find("re4_brannic_page_opened"));
-    fluffy_page_opened = truthy(state.find("re4_fluffy_page_opened"));
-
-    crysis_installer_var.set(text_of(state.find("crysis_installer_path")));
-    alien_mothervr_zip_var.set(text_of(state.find("alien_mothervr_zip_path")));
-    alien_grand_zip_var.set(text_of(state.find("alien_grand_zip_path")));
-    ron_vro_zip_var.set(text_of(state.find("ron_vro_zip_path")));
-
-    guided_mode_var.set(state.has("guided_mode_enabled") ? truthy(state.find("guided_mode_enabled")) : true);
-    color_blind_mode_var.set(truthy(state.find("color_blind_mode_enabled")));
+    guided_mode_var.set(state.has("guided_mode_enabled") ? json_truthy(state.find("guided_mode_enabled")) : true);
+    color_blind_mode_var.set(json_truthy(state.find("color_blind_mode_enabled")));
     card_filter_mode_var.set(get_saved_card_filter_label());
 }
 

@@ -38,12 +38,12 @@
 #include "ui/observable.h"
 #include "ui/page_layout.h"
 #include "ui/popups.h"
-#include "ui/panel/flow_handlers.h"
-#include "ui/panel/lane_panel_hooks.h"
+#include "ui/lane/lane_controller.h"
+#include "ui/lane/lane_host.h"
 #include "ui/panel/status_items.h"
 #include "ui/panel/flow_visibility.h"
-#include "ui/panel/panel_action_hooks.h"
 #include "ui/quillfen_view.h"
+#include "ui/timer_handle.h"
 
 class QFrame;
 class QLabel;
@@ -62,24 +62,10 @@ class SmoothSupportButton;
 
 inline constexpr const char* CATALOG_VIEW_VR_HUB = "vr_hub";
 
-// A pending one-shot timer: true while it waits, false once it fired or was cancelled.
-class TimerHandle {
-public:
-    TimerHandle() = default;
-    explicit TimerHandle(QTimer* timer) : timer_(timer) {}
-    explicit operator bool() const { return timer_ && timer_->isActive(); }
-    QTimer* timer() const { return timer_; }
-    // Stops the timer if it still waits; the handle is empty afterwards.
-    void cancel();
-
-private:
-    QPointer<QTimer> timer_;
-};
-
 class SelectedGamePanel;
 struct TarnvikUpdateState;
 
-class HubApp : public QMainWindow, public PopupToolkit, public FlowButtonHandlers {
+class HubApp : public QMainWindow, public PopupToolkit, public LaneHost {
     Q_OBJECT
 public:
     explicit HubApp(QWidget* parent = nullptr);
@@ -91,8 +77,6 @@ public:
     // ---------------------------------------------------------------- core objects
     HubState state;
     DetectedPaths detected_paths;
-    std::optional<Json> release_data;
-    std::optional<Json> morlith_release_data;
     std::optional<Json> hub_update_manifest;
     bool hub_update_available = false;
     Json hub_update_phase4_result = Json::object();
@@ -111,49 +95,6 @@ public:
     StringVar morlith_var{"Morlith: Not checked yet"};
     StringVar selected_title_var{"Select a supported game"};
     StringVar selected_path_var;
-
-    // ---------------------------------------------------------------- Resident Evil lanes
-    StringVar runtime_var{"OpenVR"};
-    StringVar controller_var{"Quest / PSVR2"};
-    StringVar brannic_zip_var;
-    StringVar upscaler_zip_var;
-    StringVar reloaded_addon_zip_var;
-    StringVar reloaded_addon_status_var;
-    std::map<std::string, bool> reloaded_addon_page_opened;  // "RE2", "RE3"
-    bool brannic_page_opened = false;
-    bool fluffy_page_opened = false;
-    StringVar fluffy_zip_var;
-    std::map<std::string, bool> upscaler_page_opened;
-    bool re9_vigembus_popup_open = false;
-    bool re4_vigembus_popup_open = false;
-    bool re4_controller_popup_open = false;
-    bool re9_morlith_popup_open = false;
-    bool re4_post_fluffy_sequence_running = false;
-    bool re4_waiting_for_fluffy_enable_close = false;
-    std::vector<std::string> re9_completion_pending;
-    StringVar non_re9_next_step_var;
-    StringVar re9_next_step_var;
-    StringVar re9_setup_title_var{"RE9 Setup"};
-    bool vigembus_focus_check_pending = false;
-    std::optional<std::string> vigembus_focus_game_key;
-    TimerHandle vigembus_focus_check_after_id;
-    double vigembus_focus_last_check = 0;
-
-    // ---------------------------------------------------------------- dedicated lanes
-    StringVar crysis_installer_var;
-    StringVar crysis_next_step_var;
-    StringVar alien_mothervr_zip_var;
-    StringVar alien_grand_zip_var;
-    StringVar alien_next_step_var;
-    StringVar ron_vro_zip_var;
-    StringVar ron_next_step_var;
-    bool alien_mothervr_page_opened_this_session = false;
-    bool alien_grand_page_opened_this_session = false;
-    TimerHandle ron_mystery_reveal_after_id;
-
-    // ---------------------------------------------------------------- shared Unreal-engine frame
-    StringVar sh2_next_step_var;
-    StringVar sh2_setup_title_var{"Silent Hill 2 UEVR Setup"};
 
     // ---------------------------------------------------------------- panel, poll, log and grid
     bool settings_popup_open = false;
@@ -232,7 +173,6 @@ public:
 
     // Interface scale and colours. sx/sy/sf/pad are the free functions of ui/scale.h.
     bool is_color_blind() const { return color_blind_mode_var.get(); }
-    std::string visual_color(std::string_view key) const { return hub::visual_color(key, is_color_blind()); }
     std::string map_semantic_color(std::string_view color) const {
         return hub::map_semantic_color(color, is_color_blind());
     }
@@ -244,7 +184,7 @@ public:
     void apply_icon();
 
     // Timers: one-shot callbacks on the UI thread; a failure inside reaches handle_error.
-    TimerHandle after(int ms, std::function<void()> fn);
+    TimerHandle after(int ms, std::function<void()> fn) override;
     static void after_cancel(TimerHandle& handle);
 
     // Workers. `work` runs on a detached thread and must not touch widgets or `state`;
@@ -255,23 +195,23 @@ public:
     template <class R>
     void run_in_worker(std::function<R()> work, std::function<void(R)> done, std::string failure_context = {});
     // From any thread: runs `fn` on the UI thread; a failure inside reaches handle_error.
-    void post_to_ui(std::function<void()> fn);
+    void post_to_ui(std::function<void()> fn) override;
     // Runs `fn` now, on the UI thread, turning a failure into handle_error.
     void guarded(const std::function<void()>& fn, const std::string& failure_context = {});
 
     // State. save_state_safely saves and, on failure, reports through handle_error once the
     // current handler has finished its visible change (popups close, redraws complete).
-    bool save_state_safely();
+    bool save_state_safely() override;
 
     // Self-update: phase 4 at start-up (virtual so tests can stand in for it).
     virtual Json finalize_hub_update_phase4_startup();
 
     // Status line, activity-log summary and the error report.
     void set_status(const std::string& text, const std::optional<std::string>& game_key = std::nullopt,
-                    bool show_prominent = true);
+                    bool show_prominent = true) override;
     void clear_selected_status_banner();
-    void log(const std::string& text, bool clear = false);
-    void handle_error(const std::string& message);
+    void log(const std::string& text, bool clear = false) override;
+    void handle_error(const std::string& message) override;
 
     // Page, header, status cards and top row (hub_app_layout.cpp). Each builds into `parent`.
     void build_header(QWidget* parent);
@@ -289,21 +229,18 @@ public:
     void build_activity_log(QWidget* parent);
     void toggle_activity_log();
 
-    // ---------------------------------------------------------------- hooks (filled later)
-    // Start-up.
-    virtual void restore_saved_crysis_path();
-    virtual bool validate_primed_gun_install(const std::string& root, bool require_marker);
-    virtual void reset_uninstalled_renderer_choices();
+    // ---------------------------------------------------------------- start-up hooks
     virtual std::string get_saved_card_filter_label();
     virtual void build_ui();
     virtual void populate_cards();
     virtual void schedule_selected_status_poll();
+    // The focus moved to a widget of the window: the shortcut button and the lanes re-check.
     virtual void on_root_focus_in(QWidget* widget);
     // The four start-up timers.
     virtual void maybe_show_welcome();
     void maybe_show_sh2_upgrade_notice();  // after the welcome closed or was skipped (ui/welcome.cpp)
     virtual void report_hub_update_phase4_result();
-    virtual void schedule_ron_mystery_reveal_refresh();
+    virtual void run_lane_startup_timers();  // each lane's own start-up timers
     virtual void run_quiet_startup_hub_update_check();
     // Status banner and activity log widgets.
     virtual void pack_prominent_status_frame();
@@ -314,15 +251,13 @@ public:
     virtual bool is_game_vr_ready(const std::string& game_key,
                                   const std::optional<std::string>& game_root = std::nullopt);
     virtual std::string get_game_status_text(const std::string& game_key);
-    virtual void refresh_details();
+    void refresh_details() override;
     virtual void on_refresh_detection();
-    // Ready or Not reveal (dedicated lanes).
-    virtual bool is_ron_mystery_locked_for_ui(const std::optional<std::string>& game_key);
-    virtual void show_ron_mystery_popup();
-    // Lanes read by guided mode.
-    virtual std::string adjust_chihuahua_step_text(const std::string& text,
-                                                   const std::optional<std::string>& game_key);
-    virtual std::optional<std::string> get_renderer_choice(const std::optional<std::string>& game_key);
+    // A lane keeps the card of a game locked (and says why when it is clicked).
+    bool is_game_locked_for_ui(const std::optional<std::string>& game_key);
+    // The guide's texts and step badge as the selected game's lane shows them.
+    std::string adjust_lane_guide_text(const std::string& text, const std::optional<std::string>& game_key);
+    std::string lane_visible_step_text(const std::string& step_text);
     // Page, header and update button.
     virtual void refresh_header_image();
     virtual void refresh_hub_update_button();
@@ -349,15 +284,15 @@ public:
     // `row` is the Packer of the button's row; the panel keeps it alive with the panel.
     GuidedButton* create_guided_button(Packer* row, const std::string& key, const std::string& text,
                                        const std::string& style, std::function<void()> command,
-                                       const PackOptions& pack_options = {});
-    void set_guided_button_visible(const std::string& key, bool visible);
+                                       const PackOptions& pack_options = {}) override;
+    void set_guided_button_visible(const std::string& key, bool visible) override;
     void update_guide_panel(const std::string& step_text, const std::string& message, const std::string& detail,
-                            const std::string& color, const GuideKeys& button_keys = {});
+                            const std::string& color, const GuideKeys& button_keys = {}) override;
     void update_guide_panel(const std::string& step_text, const std::string& message, const std::string& detail,
                             const std::string& color, const std::string& button_key) {
         update_guide_panel(step_text, message, detail, color, GuideKeys{button_key});
     }
-    void hide_guide_panel();
+    void hide_guide_panel() override;
     void clear_guided_button_highlights();
     void stop_guide_pulse();
     void scroll_widget_into_view(QWidget* widget);
@@ -369,67 +304,41 @@ public:
 
     // ---------------------------------------------------------------- selected-game panel (ui/panel/)
     SelectedGamePanel* panel = nullptr;  // made by build_selected_game_panel
-    LanePanelHooks lane_panel_hooks;     // filled by the lanes at start-up
     TimerHandle selection_followup_after_id;  // the popup a selection shows a moment later
 
     QFrame* build_selected_game_panel(QWidget* parent);
     void deselect_game();
     std::optional<std::string> get_selected_game_root();
-    void update_guided_step();
+    void update_guided_step() override;
     void update_unselected_guided_step();
     void update_selected_credit_line(const std::optional<std::string>& game_key = std::nullopt);
     void open_selected_credit_link(const std::string& url);
     void set_selected_status_message(const std::string& message);
-    void set_selected_status_items(const StatusItems& items);
+    void set_selected_status_items(const StatusItems& items) override;
     void show_status_help_popup(const std::string& title, const std::string& heading, const std::string& message);
     void on_runtime_help();
     void on_controller_help();
-    // The RE-engine view (drawn by the panel itself) and the Resident Evil services it reads.
-    void refresh_re_details(const std::string& game_key, const std::string& game_root);
-    std::optional<std::string> get_re9_vigembus_choice();
-    std::optional<std::string> get_re4_vigembus_choice();
-    std::optional<std::string> get_re4_dlss_choice();
-    std::optional<std::string> get_re9_morlith_choice();
-    TarnvikUpdateState get_tarnvik_update_state(const std::optional<std::string>& game_key,
-                                                const std::optional<std::string>& game_root);
-    void refresh_tarnvik_status_card();
-    void refresh_reloaded_addon_details(const std::string& game_key, const std::optional<std::string>& game_root,
-                                        std::optional<bool> vr_ready = std::nullopt);
-    // Flow-button handlers the lanes have not provided yet say so in the activity log.
-    void flow_handler_not_available(const std::string& handler) override;
-    std::optional<std::string> flow_selected_game_key() const override { return selected_game_key; }
-    void on_open_tarnvik_release_page() override;
 
-    // Hooks of later panel features: flow-button visibility, settings acknowledgement,
-    // status signature and the lanes' own follow-ups.
-    virtual void apply_flow_button_visibility(const std::string& game_key, const std::optional<std::string>& root);
-    virtual void hide_all_flow_buttons();
-    virtual void set_standard_action_section_visible(bool visible);
-    virtual void apply_vr_ready_detail_cleanup(const std::string& game_key, const std::optional<std::string>& root);
-    virtual void clear_invalid_selected_brannic_zip(const std::string& game_key);
-    virtual void set_swjo_performance_mod_visible(bool visible);
-    virtual void set_trepang2_optional_addon_visible(bool visible);
-    virtual void set_morlith_uevr_afw_visible(bool visible, const std::optional<std::string>& game_key);
-    virtual std::optional<Json> compute_selected_status_signature();
-    virtual void maybe_show_in_game_settings_warning(const std::string& game_key);
-    virtual void maybe_show_primed_gun_warning();
-    virtual bool maybe_remove_legacy_trepang2_pak();
-    virtual void on_detect_crysis_root_if_needed();
-    virtual std::optional<std::string> get_crysis_root();
-    virtual std::optional<std::string> detect_game_root(const std::string& game_key);
-    // Guide steps of the RE-engine lanes.
-    virtual void update_re4_guided_step(const std::string& game_root);
-    virtual void update_re9_guided_step(const std::string& game_root);
-    void update_standard_tarnvik_upscaler_guided_step(const std::string& game_key, const std::string& game_root);
+    // ---------------------------------------------------------------- lanes (ui/lane/)
+    // The controller of a game's lane; every game key has one (a game whose lane is not in
+    // this version has the pending lane's).
+    LaneController* lane_controller(const std::string& game_key) const;
+    template <class C>
+    C* lane_controller_as(const std::string& game_key) const {
+        return dynamic_cast<C*>(lane_controller(game_key));
+    }
+    // Replaces the controller of the given games (tests).
+    void set_lane_controller(const std::vector<std::string>& game_keys, std::shared_ptr<LaneController> controller);
+    // A flow button of the panel was pressed.
+    void on_flow_button(const std::string& button_key);
 
     // ---------------------------------------------------------------- poll, settings, visibility, setup
     // (app/hub_app_poll.cpp, hub_app_settings.cpp, hub_app_setup.cpp)
-    PanelActionHooks panel_action_hooks;              // filled by the lanes at start-up
-    std::optional<std::string> upscaler_zip_game_key;  // the game the upscaler field was filled for
-    std::set<std::string> busy_games;                  // games with an operation under way
-    std::uint64_t detection_refresh_request = 0;       // the latest Refresh Game List request
+    std::set<std::string> busy_games;             // games with an operation under way
+    std::uint64_t detection_refresh_request = 0;  // the latest Refresh Game List request
 
     Json get_selected_status_signature();
+    std::optional<Json> compute_selected_status_signature();
     void poll_selected_status();
 
     std::string settings_ack_version_for_game(const std::string& game_key) const;
@@ -438,33 +347,41 @@ public:
     bool should_show_in_game_settings_warning(const std::string& game_key);
     bool require_in_game_settings_acknowledged_for_setup(const std::optional<std::string>& game_key = std::nullopt);
     void show_in_game_settings_warning(const std::string& game_key);
+    virtual void maybe_show_in_game_settings_warning(const std::string& game_key);
 
+    void apply_flow_button_visibility(const std::string& game_key, const std::optional<std::string>& root) override;
+    void hide_all_flow_buttons();
     void show_flow_button(const std::string& key, bool visible = true);
-    void layout_action_rows_for_state(bool vr_ready = false, const std::optional<std::string>& game_key = std::nullopt,
-                                      const std::optional<std::string>& game_root = std::nullopt);
-    void hide_re9_setup_frame_for_non_re9(const std::optional<std::string>& game_key = std::nullopt);
-    bool should_show_tarnvik_update_maintenance(const std::optional<std::string>& game_key = std::nullopt,
-                                                const std::optional<std::string>& game_root = std::nullopt);
-    bool should_show_morlith_update_maintenance(const std::optional<std::string>& game_key = std::nullopt,
-                                                const std::optional<std::string>& game_root = std::nullopt);
-    FlowConditions get_flow_conditions(const std::string& game_key, const std::optional<std::string>& game_root);
-    // The upscaler archive chosen for this game, or "" when the field holds another game's.
-    std::string get_upscaler_zip_for_game(const std::string& game_key) const;
 
     bool is_setup_in_progress(const std::optional<std::string>& game_key = std::nullopt,
                               const std::optional<std::string>& game_root = std::nullopt);
     void clear_game_setup_flow_state(const std::string& game_key, bool clear_settings_ack = false);
-    void on_cancel_setup_for_game() override;
+    void on_cancel_setup_for_game();
     void execute_cancel_setup_for_game_existing_behavior();
-    void route_selected_game_lane_action(const std::string& action);
-    void on_full_mod_uninstall() override;
-    void on_open_game_folder() override;
+    void on_full_mod_uninstall();
+    void on_open_game_folder();
 
     // One operation per game: an install, restore, uninstall or cancel marks its game busy
     // until its result is handled; the game's other actions refuse meanwhile.
     void mark_game_busy(const std::string& game_key, bool busy = true);
-    bool is_game_busy(const std::string& game_key) const;
-    bool refuse_if_game_busy(const std::string& game_key);  // true (after a short message) when busy
+    bool is_game_busy(const std::string& game_key) const override;
+    bool refuse_if_game_busy(const std::string& game_key) override;  // true (after a short message) when busy
+
+    // ---------------------------------------------------------------- LaneHost
+    HubState& hub_state() override { return state; }
+    DetectedPaths& detected_game_paths() override { return detected_paths; }
+    std::optional<std::string> selected_game() const override { return selected_game_key; }
+    std::optional<std::string> selected_game_root() override { return get_selected_game_root(); }
+    PopupToolkit& popups() override { return *this; }
+    std::string visual_color(std::string_view key) const override {
+        return hub::visual_color(key, is_color_blind());
+    }
+    SelectedGamePanel& selected_panel() override;
+    void set_selected_header(const std::string& title, const std::string& path_line) override;
+    void show_game_not_detected_view(const std::string& game_key) override;
+    StringVar& release_status_var() override { return release_var; }
+    void refresh_cards() override;
+    void remember_status_signature() override { selected_status_signature = compute_selected_status_signature(); }
 
 protected:
     QWidget* popup_main_window() override { return this; }
@@ -475,16 +392,18 @@ private:
     void seed_variables_from_state();
     // Poll, settings, visibility and setup helpers.
     void show_settings_popup_guarded(const std::string& game_key);
-    void apply_action_rows_layout(const ActionRowsLayout& rows);
-    FlowConditions get_maintenance_conditions(const std::string& key, const std::optional<std::string>& root);
-    void call_lane_handler(std::string handler, const std::string& action);
     void finish_refresh_detection(DetectedPaths paths);
-    void bind_upscaler_zip_owner();
-    void apply_saved_primed_gun_root();
+    void make_lane_controllers();
+    bool start_game_operation(const std::string& game_key, std::function<std::function<void()>()> work,
+                              std::string failure_context) override;
+    void start_background_task(std::function<std::function<void()>()> work, std::string failure_context) override;
     void record_phase4_result();
     void report_worker_failure(const std::string& failure_context, const std::string& error);
 
     QPointer<QObject> self_guard_;
+    std::map<std::string, std::shared_ptr<LaneController>> lane_controllers_;  // by game key
+    std::vector<std::shared_ptr<LaneController>> lanes_;                          // each controller once
+    std::shared_ptr<LaneController> pending_lane_;  // the games whose lane is not in this version
 };
 
 template <class R>

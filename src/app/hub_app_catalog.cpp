@@ -6,14 +6,6 @@
 
 namespace hub {
 
-bool HubApp::is_ron_mystery_locked_for_ui(const std::optional<std::string>& game_key) {
-    try {
-        return game_key == "RON" && is_ready_or_not_mystery_locked();
-    } catch (...) {
-        return false;
-    }
-}
-
 // ---------------------------------------------------------------- catalog
 
 QFrame* HubApp::build_detected_game_cards(QWidget* parent) { return cards->build_detected_game_cards(parent); }

@@ -12,11 +12,10 @@
 #include "core/mod_files.h"
 #include "core/registry.h"
 #include "core/restore_point.h"
+#include "core/lane_backend.h"
 #include "lanes/mod_presence.h"
-#include "lanes/re/re_probes.h"
 #include "platform/platform.h"
 #include "ui/panel/setup_reset.h"
-#include "ui/panel/uninstall_router.h"
 
 namespace hub {
 namespace {
@@ -70,106 +69,30 @@ bool HubApp::refuse_if_game_busy(const std::string& game_key) {
 
 // ---------------------------------------------------------------- setup in progress and reset
 
-void HubApp::bind_upscaler_zip_owner() {
-    // The upscaler field is shared by every game; an archive counts only for the game it was chosen for.
-    connect(&upscaler_zip_var, &StringVar::changed, this, [this](const QString& value) {
-        if (value.trimmed().isEmpty())
-            upscaler_zip_game_key.reset();
-        else
-            upscaler_zip_game_key = selected_game_key;
-    });
-}
-
 bool HubApp::is_setup_in_progress(const std::optional<std::string>& game_key,
                                   const std::optional<std::string>& game_root) {
     const std::string key = game_key.value_or(selected_game_key.value_or(""));
     if (key.empty()) return false;
-    std::optional<std::string> root = game_root;
-    if (!root) {
-        if (key == "DI2")
-            root = lane_panel_hooks.get_di2_root ? lane_panel_hooks.get_di2_root() : std::nullopt;
-        else
-            root = detected_paths.get(key);
-    }
-    SetupConditions c;
-    c.game_key = key;
-    if (root && !root->empty()) {
-        c.vr_ready = is_game_vr_ready(key, *root);
-        c.files_present = has_any_hub_mod_installed(key, *root);
-    }
-    if (key == "RE9") {
-        c.vigembus_choice = get_re9_vigembus_choice();
-        c.morlith_choice = get_re9_morlith_choice();
-        if (root) c.morlith_installed = is_morlith_installed(*root);
-    } else if (key == "RE4") {
-        c.vigembus_choice = get_re4_vigembus_choice();
-        c.fluffy_page_opened = fluffy_page_opened;
-        c.fluffy_zip = !fluffy_zip_var.get().trimmed().isEmpty();
-    } else {
-        c.renderer_choice = get_renderer_choice(key);
-        const auto it = upscaler_page_opened.find(key);
-        c.upscaler_page_opened = it != upscaler_page_opened.end() && it->second;
-        c.upscaler_zip = !get_upscaler_zip_for_game(key).empty();
-    }
-    c.brannic_page_opened = brannic_page_opened;
-    c.brannic_zip = !brannic_zip_var.get().trimmed().isEmpty();
-    return hub::is_setup_in_progress(c);
+    LaneController* lane = lane_controller(key);
+    const std::optional<std::string> root = game_root ? game_root : lane->selected_root(key);
+    return lane->is_setup_in_progress(key, root);
 }
 
 void HubApp::clear_game_setup_flow_state(const std::string& game_key, bool clear_settings_ack) {
     if (game_key.empty()) return;
     const bool selected = selected_game_key && *selected_game_key == game_key;
     const SetupRunReset run = reset_game_setup_state(state, game_key, clear_settings_ack, selected);
-    if (run.upscaler_page_entry) upscaler_page_opened.erase(game_key);
-    if (run.reloaded_addon) {
-        reloaded_addon_page_opened[game_key] = false;
-        reloaded_addon_zip_var.set("");
-    }
-    if (run.brannic) {
-        brannic_page_opened = false;
-        brannic_zip_var.set("");
-    }
-    if (run.fluffy) {
-        fluffy_page_opened = false;
-        fluffy_zip_var.set("");
-    }
-    if (run.morlith_release_data) morlith_release_data.reset();
-    if (run.selected_upscaler_zip || upscaler_zip_game_key == game_key) upscaler_zip_var.set("");
+    lane_controller(game_key)->reset_flow_state(game_key, run);
     save_state(state);
 }
 
 // ---------------------------------------------------------------- cancel
 
-void HubApp::on_cancel_setup_for_game() { route_selected_game_lane_action("cancel_setup_for_game"); }
-
-void HubApp::route_selected_game_lane_action(const std::string& action) {
-    call_lane_handler(re_lane_handler_for(selected_game_key, action), action);
-}
-
-void HubApp::call_lane_handler(std::string handler, const std::string& action) {
-    const auto& handlers = panel_action_hooks.lane_handlers;
-    auto registered = [&](const std::string& name) {
-        const auto it = handlers.find(name);
-        return it != handlers.end() && it->second ? &it->second : nullptr;
-    };
-    if (const auto* fn = registered(handler)) {
-        (*fn)();
-        return;
-    }
-    // The RE-engine lanes' own handlers only run the shared body of the action.
-    if (!action.empty() && (handler.rfind("lane_standard_", 0) == 0 || handler.rfind("lane_re4_", 0) == 0 ||
-                            handler.rfind("lane_re9_", 0) == 0)) {
-        handler = "execute_" + action + "_existing_behavior";
-        if (const auto* fn = registered(handler)) {
-            (*fn)();
-            return;
-        }
-    }
-    if (handler == "execute_cancel_setup_for_game_existing_behavior") {
-        execute_cancel_setup_for_game_existing_behavior();
-        return;
-    }
-    flow_handler_not_available(handler);
+void HubApp::on_cancel_setup_for_game() {
+    if (!selected_game_key) return;
+    const std::string key = *selected_game_key;
+    if (lane_controller(key)->cancel_setup(key)) return;
+    execute_cancel_setup_for_game_existing_behavior();
 }
 
 void HubApp::execute_cancel_setup_for_game_existing_behavior() {
@@ -217,13 +140,8 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
                     lists.failed_items.push_back(component + " (" + e.what() + ")");
                 }
             }
-            if (panel_action_hooks.full_uninstall_game_mods) {
-                RemovalLists removed = panel_action_hooks.full_uninstall_game_mods(key, *root, all_restored);
-                lists.removed_items.insert(lists.removed_items.end(), removed.removed_items.begin(),
-                                           removed.removed_items.end());
-                lists.failed_items.insert(lists.failed_items.end(), removed.failed_items.begin(),
-                                          removed.failed_items.end());
-            }
+            if (const LaneBackend* backend = find_lane_backend(key))
+                lists.append(backend->remove_hub_files(key, *root, all_restored));
         }
         clear_game_setup_flow_state(key, partial);
 
@@ -262,15 +180,13 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
     }
 }
 
-// ---------------------------------------------------------------- full uninstall router
+// ---------------------------------------------------------------- full uninstall
 
 void HubApp::on_full_mod_uninstall() {
-    if (selected_game_key && refuse_if_game_busy(*selected_game_key)) return;
-    const std::string handler = full_uninstall_handler_for(selected_game_key);
-    if (handler == ROUTE_SELECTED_GAME_LANE_ACTION)
-        route_selected_game_lane_action("full_mod_uninstall");
-    else
-        call_lane_handler(handler, {});
+    if (!selected_game_key) return;
+    const std::string key = *selected_game_key;
+    if (refuse_if_game_busy(key)) return;
+    if (!lane_controller(key)->full_uninstall(key)) log("This step is not available yet in this version of the Hub.");
 }
 
 // ---------------------------------------------------------------- Refresh Game List
@@ -289,13 +205,7 @@ void HubApp::on_refresh_detection() {
 
 void HubApp::finish_refresh_detection(DetectedPaths paths) {
     detected_paths = std::move(paths);
-    restore_saved_crysis_path();
-    const std::optional<std::string> saved = state.get_optional_string("primed_gun_install_root");
-    if (saved && !saved->empty() && validate_primed_gun_install(*saved, true))
-        detected_paths.set("PRIMEDGUN", normalize_path(*saved));
-    else
-        detected_paths.set("PRIMEDGUN", std::nullopt);
-    reset_uninstalled_renderer_choices();
+    for (const auto& lane : lanes_) lane->on_detection_done();
 
     log("Game detection refreshed:", true);
     for (const std::string& key : game_keys()) {

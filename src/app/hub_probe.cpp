@@ -5,7 +5,7 @@
 #include "core/app_paths.h"
 #include "core/detection.h"
 #include "core/errors.h"
-#include "lanes/lane_detectors.h"
+#include "lanes/lane_backends.h"
 
 namespace {
 int usage() {
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     try {
         if (cmd == "paths") return print_paths();
         if (cmd == "detect") {
-            hub::install_lane_detectors();
+            hub::register_lane_backends();
             std::cout << hub::detect_all_games().to_json().dump(2, ' ', true) << "\n";
             return 0;
         }

@@ -3,7 +3,7 @@
 
 #include "app/hub_app.h"
 #include "core/app_paths.h"
-#include "lanes/lane_detectors.h"
+#include "lanes/lane_backends.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     hub::platform::enable_dpi_awareness();
     hub::HubApplication app(argc, argv);
     hub::set_resource_dir(QCoreApplication::applicationDirPath().toStdString());
-    hub::install_lane_detectors();  // before HubApp detects the games
+    hub::register_lane_backends();  // before HubApp detects the games
 
     std::unique_ptr<hub::HubApp> window;
     try {

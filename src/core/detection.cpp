@@ -1,12 +1,14 @@
 #include "core/detection.h"
 
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include "core/app_paths.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/lane_backend.h"
 #include "core/registry.h"
 #include "core/state.h"
-#include "core/steam.h"
 
 namespace hub {
 
@@ -56,64 +58,24 @@ Json DetectedPaths::to_json() const {
     return out;
 }
 
-// ---------------------------------------------------------------- hooks
+// ---------------------------------------------------------------- platforms
 
 namespace {
-LaneDetectorHooks& hook_table() {
-    static LaneDetectorHooks hooks;
-    return hooks;
-}
-
-std::optional<std::string> call(const LaneDetectorHooks::SteamRootDetector& fn) {
-    if (!fn) return std::nullopt;
-    try {
-        return fn();
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-PlatformRoots call(const LaneDetectorHooks::RootsDetector& fn) {
-    if (!fn) return {};
-    try {
-        return fn();
-    } catch (...) {
-        return {};
-    }
-}
-
-// The saved platform choice, read from the state file itself (detection may run
-// on a worker while the window's copy of the state is changing).
-struct SavedChoice {
-    std::string choice;
-    bool user_override = false;
-};
-
-SavedChoice read_saved_choice(const char* choice_key, const char* override_key) {
-    SavedChoice out;
-    try {
-        const HubState state = load_state();
-        const Json* value = state.find(choice_key);
-        if (value && value->is_string()) out.choice = std::string(trim_whitespace(value->get_ref<const std::string&>()));
-        if (override_key) {
-            const Json* flag = state.find(override_key);
-            out.user_override = flag && flag->is_boolean() && flag->get<bool>();
-        }
-    } catch (...) {
-        return SavedChoice{};
-    }
-    return out;
-}
-
 std::optional<std::string> steam_else_epic(const PlatformRoots& roots) {
     if (auto steam = roots.get(PLATFORM_STEAM)) return steam;
     return roots.get(PLATFORM_EPIC);
 }
+
+struct PlatformRootsCache {
+    std::mutex mutex;
+    std::map<std::string, PlatformRoots, std::less<>> roots;
+};
+
+PlatformRootsCache& platform_roots_cache() {
+    static PlatformRootsCache cache;
+    return cache;
+}
 }  // namespace
-
-void set_lane_detector_hooks(LaneDetectorHooks hooks) { hook_table() = std::move(hooks); }
-
-const LaneDetectorHooks& lane_detector_hooks() { return hook_table(); }
 
 std::optional<std::string> choose_platform_root(const PlatformRoots& roots, const std::string& choice) {
     if (!choice.empty()) {
@@ -122,26 +84,53 @@ std::optional<std::string> choose_platform_root(const PlatformRoots& roots, cons
     return steam_else_epic(roots);
 }
 
+SavedPlatformChoice read_saved_platform_choice(const std::string& choice_key, const std::string& override_key) {
+    SavedPlatformChoice out;
+    try {
+        const HubState state = load_state();
+        const Json* value = state.find(choice_key);
+        if (value && value->is_string()) out.choice = std::string(trim_whitespace(value->get_ref<const std::string&>()));
+        if (!override_key.empty()) {
+            const Json* flag = state.find(override_key);
+            out.user_override = flag && flag->is_boolean() && flag->get<bool>();
+        }
+    } catch (...) {
+        return SavedPlatformChoice{};
+    }
+    return out;
+}
+
+void remember_platform_roots(const std::string& game_key, const PlatformRoots& roots) {
+    PlatformRootsCache& cache = platform_roots_cache();
+    std::lock_guard lock(cache.mutex);
+    cache.roots[game_key] = roots;
+}
+
+std::optional<PlatformRoots> cached_platform_roots(std::string_view game_key) {
+    PlatformRootsCache& cache = platform_roots_cache();
+    std::lock_guard lock(cache.mutex);
+    const auto it = cache.roots.find(game_key);
+    if (it == cache.roots.end()) return std::nullopt;
+    return it->second;
+}
+
+void forget_platform_roots() {
+    PlatformRootsCache& cache = platform_roots_cache();
+    std::lock_guard lock(cache.mutex);
+    cache.roots.clear();
+}
+
 // ---------------------------------------------------------------- dispatcher
 
-std::optional<std::string> detect_steam_game_root(const std::string& game_key) {
+std::optional<std::string> detect_steam_game_root(const std::string& game_key, const RootAccept& accept) {
     const GameProfile& profile = get_game_profile(game_key);
     if (profile.empty() || profile.appid.empty()) return std::nullopt;
-    const LaneDetectorHooks& hooks = lane_detector_hooks();
-
-    RootAccept accept;
-    if (game_key == "RON" && hooks.validate_ron_root) {
-        accept = hooks.validate_ron_root;
-    } else if (game_key == "SH2" && hooks.validate_sh2_root) {
-        accept = hooks.validate_sh2_root;
-    } else {
-        const std::string exe = profile.exe;
-        accept = [exe](const std::string& candidate) {
-            const auto dir = to_path(candidate);
-            return !exe.empty() && path_is_dir(dir) && path_is_file(join_relative(dir, exe));
-        };
-    }
-    return find_steam_app_root(profile.appid, accept);
+    if (accept) return find_steam_app_root(profile.appid, accept);
+    const std::string exe = profile.exe;
+    return find_steam_app_root(profile.appid, [exe](const std::string& candidate) {
+        const auto dir = to_path(candidate);
+        return !exe.empty() && path_is_dir(dir) && path_is_file(join_relative(dir, exe));
+    });
 }
 
 std::optional<std::string> detect_game_path(const std::string& game_key) {
@@ -149,33 +138,12 @@ std::optional<std::string> detect_game_path(const std::string& game_key) {
         throw std::invalid_argument("detect_game_path: unknown game key " + game_key);
 
     if (!is_game_profile_enabled(game_key)) return std::nullopt;
-    if (game_key == "RON" && is_ready_or_not_mystery_locked()) return std::nullopt;
-    if (game_key == "CRYSIS") return std::nullopt;  // the Crysis lane keeps its own folder
-
-    const LaneDetectorHooks& h = lane_detector_hooks();
-    if (game_key == "GTASA") return call(h.detect_gta_sa_de_steam_root);
-    if (game_key == "ALIENSFE") return call(h.detect_aliens_fe_steam_root);
-    if (game_key == "VOIDBREAKER") return call(h.detect_voidbreaker_steam_root);
-    if (game_key == "RETURNAL") return call(h.detect_returnal_steam_root);
-    if (game_key == "BLOODLINES2") return call(h.detect_bloodlines2_steam_root);
-    if (game_key == "ROBOCOP") return call(h.detect_robocop_steam_root);
-    if (game_key == "SWJO") {
-        const PlatformRoots roots = call(h.detect_swjo_roots);
-        return choose_platform_root(roots, read_saved_choice("swjo_platform_choice", nullptr).choice);
-    }
-    if (game_key == "SYSSHOCK") return call(h.detect_systemshock_steam_root);
-    if (game_key == "HL") {
-        const PlatformRoots roots = call(h.detect_hl_roots);
-        const SavedChoice saved = read_saved_choice("hl_platform_choice", "hl_platform_choice_user_override");
-        // Without the user's own switch, a Steam copy wins over a remembered Epic one.
-        return choose_platform_root(roots, saved.user_override ? saved.choice : std::string());
-    }
-    if (game_key == "ATOMIC") return call(h.detect_atomic_roots).get(PLATFORM_STEAM);
-    if (game_key == "BL3") return steam_else_epic(call(h.detect_bl3_roots));
-    if (game_key == "TREPANG2") return call(h.detect_trepang2_roots).get(PLATFORM_STEAM);
-    if (game_key == "DI2") {
-        const PlatformRoots roots = call(h.detect_di2_roots);
-        return choose_platform_root(roots, read_saved_choice("di2_platform_choice", nullptr).choice);
+    if (const LaneBackend* backend = find_lane_backend(game_key)) {
+        try {
+            return backend->detect_root(game_key);
+        } catch (...) {
+            return std::nullopt;  // a failing lane detector counts as not found
+        }
     }
     return detect_steam_game_root(game_key);
 }

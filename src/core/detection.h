@@ -1,20 +1,17 @@
 // Finding each supported game's install root.
 //
-// `detect_game_path` dispatches one game to its rule: nothing for games whose
-// lanes keep their own folder, the lane's detector for the Unreal-engine games,
-// else a plain Steam app-manifest scan. The lane detectors live with their lanes
-// (hub_lanes links against the core, not the other way round), so they reach the
-// dispatcher through one table of hooks that the lanes fill at start-up
-// (`install_lane_detectors()`, src/lanes/lane_detectors.h) before the first
-// detection. An unset hook answers "not found".
+// `detect_game_path` asks the game's lane back end (core/lane_backend.h) for its
+// root, and falls back on a plain Steam app-manifest scan for a game without one.
+// The core names no lane: the lanes register their back ends at start-up, before
+// the first detection.
 #pragma once
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 #include "core/json.h"
+#include "core/steam.h"
 
 namespace hub {
 
@@ -55,40 +52,10 @@ private:
     std::vector<Entry> entries_;
 };
 
-// The lane detectors and validators the dispatcher calls. Member names are the
-// lane functions they stand for.
-struct LaneDetectorHooks {
-    using SteamRootDetector = std::function<std::optional<std::string>()>;
-    using RootsDetector = std::function<PlatformRoots()>;
-    using RootValidator = std::function<bool(const std::string& path)>;
-
-    SteamRootDetector detect_gta_sa_de_steam_root;
-    SteamRootDetector detect_aliens_fe_steam_root;
-    SteamRootDetector detect_voidbreaker_steam_root;
-    SteamRootDetector detect_returnal_steam_root;
-    SteamRootDetector detect_bloodlines2_steam_root;
-    SteamRootDetector detect_robocop_steam_root;
-    SteamRootDetector detect_systemshock_steam_root;
-    RootsDetector detect_swjo_roots;
-    RootsDetector detect_hl_roots;
-    RootsDetector detect_atomic_roots;
-    RootsDetector detect_bl3_roots;
-    RootsDetector detect_trepang2_roots;
-    RootsDetector detect_di2_roots;
-    // The generic Steam scan accepts a RON or SH2 folder only through these
-    // (without one it falls back to the registry's executable test).
-    RootValidator validate_ron_root;
-    RootValidator validate_sh2_root;
-};
-
-// Install the table (start-up, before any detection runs; not while one runs).
-void set_lane_detector_hooks(LaneDetectorHooks hooks);
-const LaneDetectorHooks& lane_detector_hooks();
-
 // The generic Steam scan of one registry game: the first library whose app
-// manifest names a folder that holds the profile's `exe` (RON and SH2: that
-// the lane's validator accepts). Nothing for an empty app id.
-std::optional<std::string> detect_steam_game_root(const std::string& game_key);
+// manifest names a folder that `accept` takes (without one: a folder holding the
+// profile's `exe`). Nothing for an empty app id.
+std::optional<std::string> detect_steam_game_root(const std::string& game_key, const RootAccept& accept = {});
 
 // The normalised install root of one game, or nothing. Raises
 // std::invalid_argument for a key that is not in the registry.
@@ -100,5 +67,21 @@ DetectedPaths detect_all_games();
 // The root a platform choice picks from a roots map: the choice when it names a
 // platform of the map, else Steam, else Epic, else nothing.
 std::optional<std::string> choose_platform_root(const PlatformRoots& roots, const std::string& choice);
+
+// A game's saved platform choice, read from the state file itself (detection may run
+// on a worker while the window's copy of the state is changing). The text is
+// trimmed; an unreadable file or a missing key reads as no choice.
+struct SavedPlatformChoice {
+    std::string choice;
+    bool user_override = false;  // the state flag `override_key` is true
+};
+SavedPlatformChoice read_saved_platform_choice(const std::string& choice_key, const std::string& override_key = {});
+
+// The platform roots a game's last detection found, kept for the poll and the
+// window, which must not scan libraries themselves. Thread-safe.
+void remember_platform_roots(const std::string& game_key, const PlatformRoots& roots);
+// Nothing before the game's first detection in this run.
+std::optional<PlatformRoots> cached_platform_roots(std::string_view game_key);
+void forget_platform_roots();  // tests
 
 }  // namespace hub

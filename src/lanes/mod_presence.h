@@ -1,5 +1,7 @@
 // Whether anything the hub installs is present for a game and a game folder.
-// Plain functions over files: no state, no widgets, callable from any thread.
+// Plain functions over files: no state, no widgets, callable from any thread. The
+// common framework, runtime and upscaler files count for every game; the rest is
+// the registered lane back end's answer (lane_has_hub_files).
 #pragma once
 #include <string>
 

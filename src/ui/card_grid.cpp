@@ -315,7 +315,7 @@ std::vector<std::string> CardGrid::get_visible_game_card_keys() const {
     for (const std::string& key : game_keys())
         if (is_game_visible_in_current_card_filter(key)) keys.push_back(key);
     return sort_game_card_keys(std::move(keys),
-                               [this](const std::string& key) { return app_.is_ron_mystery_locked_for_ui(key); });
+                               [this](const std::string& key) { return app_.is_game_locked_for_ui(key); });
 }
 
 int CardGrid::calculate_card_columns(std::optional<int> detected_count, std::optional<int> available_width) const {

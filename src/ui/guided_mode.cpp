@@ -219,12 +219,7 @@ void GuidedMode::set_guided_button_visible(const std::string& key, bool visible)
 }
 
 std::string GuidedMode::get_visible_guide_step_text(const std::string& step_text) const {
-    bool re4_normal = false;
-    if (app_.selected_game_key && *app_.selected_game_key == "RE4") {
-        const std::optional<std::string> choice = app_.get_renderer_choice("RE4");
-        re4_normal = choice && *choice == "Normal";
-    }
-    return visible_guide_step_text(step_text, re4_normal);
+    return app_.lane_visible_step_text(step_text);
 }
 
 std::string GuidedMode::get_guided_step_label_for_key(const std::string& key) const {
@@ -238,9 +233,9 @@ std::string GuidedMode::get_guided_pulse_gradient_color(const std::string& base_
 void GuidedMode::update_guide_panel(const std::string& step_text, const std::string& message,
                                     const std::string& detail, const std::string& color,
                                     const GuideKeys& button_keys) {
-    const std::string step = app_.adjust_chihuahua_step_text(step_text, app_.selected_game_key);
-    const std::string headline = app_.adjust_chihuahua_step_text(message, app_.selected_game_key);
-    const std::string explanation = app_.adjust_chihuahua_step_text(detail, app_.selected_game_key);
+    const std::string step = app_.adjust_lane_guide_text(step_text, app_.selected_game_key);
+    const std::string headline = app_.adjust_lane_guide_text(message, app_.selected_game_key);
+    const std::string explanation = app_.adjust_lane_guide_text(detail, app_.selected_game_key);
     const std::string mapped = app_.map_semantic_color(color);
     if (!guide_frame) return;
     if (!app_.guided_mode_var.get()) {

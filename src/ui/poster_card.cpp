@@ -155,13 +155,7 @@ PosterCard::PosterCard(QWidget* parent, HubApp* app_, std::string key)
     render();
 }
 
-void PosterCard::on_click() {
-    if (app->is_ron_mystery_locked_for_ui(game_key)) {
-        app->show_ron_mystery_popup();
-        return;
-    }
-    app->select_game(game_key);
-}
+void PosterCard::on_click() { app->select_game(game_key); }
 
 void PosterCard::on_enter() {
     hovered = true;
@@ -176,7 +170,7 @@ void PosterCard::on_leave() {
 void PosterCard::render() {
     PosterCardInputs in;
     in.game_key = game_key;
-    in.locked = app->is_ron_mystery_locked_for_ui(game_key);
+    in.locked = app->is_game_locked_for_ui(game_key);
     in.selected = app->selected_game_key && *app->selected_game_key == game_key;
     in.vr_ready = !in.locked && app->is_game_vr_ready(game_key);
     in.hovered = hovered;

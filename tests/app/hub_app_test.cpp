@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/hub_app.h"
+#include "lanes/re/ui/re_controller.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/json_file.h"
@@ -38,7 +39,7 @@ public:
     void append_activity_log(const std::string& text, bool) override { logged.push_back(text); }
     void maybe_show_welcome() override { timers.emplace_back("welcome", clock.elapsed()); }
     void report_hub_update_phase4_result() override { timers.emplace_back("phase4", clock.elapsed()); }
-    void schedule_ron_mystery_reveal_refresh() override { timers.emplace_back("reveal", clock.elapsed()); }
+    void run_lane_startup_timers() override { timers.emplace_back("reveal", clock.elapsed()); }
     void run_quiet_startup_hub_update_check() override { timers.emplace_back("update", clock.elapsed()); }
 };
 
@@ -100,9 +101,6 @@ TEST_F(HubAppTest, StartUpKeepsABrokenStateFileAndClearsStaleSaveTemporaries) {
 TEST_F(HubAppTest, VariablesStartFromTheSavedState) {
     write_state({{"guided_mode_enabled", false},
                  {"color_blind_mode_enabled", true},
-                 {"crysis_installer_path", "D:\\Crysis VR\\setup.exe"},
-                 {"alien_mothervr_zip_path", nullptr},
-                 {"ron_vro_zip_path", 7},
                  {"re4_brannic_page_opened", true},
                  {"re3_vr_reloaded_page_opened", true}});
     RecordingHubApp app;
@@ -111,13 +109,12 @@ TEST_F(HubAppTest, VariablesStartFromTheSavedState) {
     EXPECT_EQ(app.visual_color("accent"), "#2d7ff9");
     ASSERT_NE(app.style, nullptr);
     EXPECT_EQ(app.style->look("Accent.TButton")->background, "#1f5fbf");
-    EXPECT_EQ(app.crysis_installer_var.str(), "D:\\Crysis VR\\setup.exe");
-    EXPECT_EQ(app.alien_mothervr_zip_var.str(), "");
-    EXPECT_EQ(app.ron_vro_zip_var.str(), "7");
-    EXPECT_TRUE(app.brannic_page_opened);
-    EXPECT_FALSE(app.fluffy_page_opened);
-    EXPECT_FALSE(app.reloaded_addon_page_opened.at("RE2"));
-    EXPECT_TRUE(app.reloaded_addon_page_opened.at("RE3"));
+    const ReController* re = app.lane_controller_as<ReController>("RE4");
+    ASSERT_NE(re, nullptr);
+    EXPECT_TRUE(re->brannic_page_opened);
+    EXPECT_FALSE(re->fluffy_page_opened);
+    EXPECT_FALSE(re->reloaded_addon_page_opened.at("RE2"));
+    EXPECT_TRUE(re->reloaded_addon_page_opened.at("RE3"));
     EXPECT_EQ(app.status_var.str(), "Selected Game Status: Select a game");
     EXPECT_EQ(app.guide_pulse_interval_ms, 72);
     EXPECT_TRUE(app.detected_paths.contains("PRIMEDGUN"));

@@ -27,7 +27,10 @@
 #include "support/temp_env.h"
 #include "support_gui/start_up_notices.h"
 #include "support_gui/popup_driver.h"
+#include "core/lane_backend.h"
+#include "lanes/re/ui/re_controller.h"
 #include "ui/guided_mode.h"
+#include "ui/lane/pending_lane.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/panel/settings_ack.h"
 
@@ -60,6 +63,56 @@ public:
             throw HubError("drawing failed");
         }
         HubApp::refresh_details();
+    }
+};
+
+// A game's back end whose removal step the test decides; every other answer is the real one's.
+class RemovalBackend : public LaneBackend {
+public:
+    using Removal = std::function<RemovalLists(const std::string& root, bool remove_backup)>;
+    RemovalBackend(std::string key, Removal removal) : key_(std::move(key)), removal_(std::move(removal)) {
+        real_ = register_lane_backend(key_, nullptr);
+    }
+    ~RemovalBackend() override { register_lane_backend(key_, real_); }
+    // Registers this object for its game until it is destroyed.
+    static std::shared_ptr<RemovalBackend> install(const std::string& key, Removal removal) {
+        auto backend = std::make_shared<RemovalBackend>(key, std::move(removal));
+        register_lane_backend(key, std::shared_ptr<const LaneBackend>(backend.get(), [](const LaneBackend*) {}));
+        return backend;
+    }
+    std::optional<std::string> detect_root(const std::string& k) const override {
+        return real_ ? real_->detect_root(k) : LaneBackend::detect_root(k);
+    }
+    bool is_vr_ready(const std::string& k, const std::string& r, const HubState& s) const override {
+        return real_ && real_->is_vr_ready(k, r, s);
+    }
+    bool has_hub_files(const std::string& k, const std::string& r) const override {
+        return real_ && real_->has_hub_files(k, r);
+    }
+    void append_status_signature(const std::string& k, const std::string& r, const HubState& s,
+                                 Json& sig) const override {
+        if (real_) real_->append_status_signature(k, r, s, sig);
+    }
+    RemovalLists remove_hub_files(const std::string&, const std::string& root, bool remove_backup) const override {
+        return removal_(root, remove_backup);
+    }
+
+private:
+    std::string key_;
+    Removal removal_;
+    std::shared_ptr<const LaneBackend> real_;
+};
+
+// A lane controller whose full uninstall the test sees.
+class UninstallLane : public LaneController {
+public:
+    using LaneController::LaneController;
+    std::vector<std::string> uninstalled;
+    void refresh_details(const std::string&, const std::optional<std::string>&) override {}
+    void update_guided_step(const std::string&, const std::optional<std::string>&) override {}
+    bool full_uninstall(const std::string& key) override {
+        uninstalled.push_back(key);
+        return true;
     }
 };
 
@@ -264,7 +317,7 @@ TEST_F(PanelActionsTest, CancelPutsTheOriginalsBackBeforeTheLaneRemoves) {
     }
     test::write_file(re2_root / "re2.exe", "modded");
     bool lane_ran = false, keep_backup = true;
-    app->panel_action_hooks.full_uninstall_game_mods = [&](const std::string&, const std::string& root, bool remove) {
+    auto backend = RemovalBackend::install("RE2", [&](const std::string& root, bool remove) {
         lane_ran = true;
         keep_backup = !remove;
         EXPECT_EQ(test::read_file(to_path(root) / "re2.exe"), "original");  // restored first
@@ -272,7 +325,7 @@ TEST_F(PanelActionsTest, CancelPutsTheOriginalsBackBeforeTheLaneRemoves) {
         lists.removed_items.push_back(root + "/dinput8.dll");
         fs::remove(to_path(root) / "dinput8.dll");
         return lists;
-    };
+    });
     app->select_game("RE2");
     pump(200);
     std::string question;
@@ -296,10 +349,10 @@ TEST_F(PanelActionsTest, CancelKeepsTheBackupsWhenARestoreFails) {
     }
     test::write_file(re2_root / "dinput8.dll", "framework");
     std::optional<bool> removal_asked;
-    app->panel_action_hooks.full_uninstall_game_mods = [&](const std::string&, const std::string&, bool remove) {
+    auto backend = RemovalBackend::install("RE2", [&](const std::string&, bool remove) {
         removal_asked = remove;
         return RemovalLists{};
-    };
+    });
     set_removal_fault_for_testing([](const std::string& path) {
         return path.find("dinput8.dll") != std::string::npos ? std::make_error_code(std::errc::permission_denied)
                                                               : std::error_code();
@@ -330,8 +383,8 @@ TEST_F(PanelActionsTest, BusyGameRefusesCancelAndUninstall) {
     app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
     app->select_game("RE2");
     pump(200);
-    bool lane_called = false;
-    app->panel_action_hooks.lane_handlers["lane_standard_full_mod_uninstall"] = [&] { lane_called = true; };
+    auto lane = std::make_shared<UninstallLane>(*app);
+    app->set_lane_controller({"RE2"}, lane);
     app->mark_game_busy("RE2");
     std::string message;
     test::on_next_popup([&](QDialog* d) {
@@ -339,24 +392,34 @@ TEST_F(PanelActionsTest, BusyGameRefusesCancelAndUninstall) {
         test::press(d, true);
     });
     app->on_full_mod_uninstall();
-    EXPECT_FALSE(lane_called);
+    EXPECT_TRUE(lane->uninstalled.empty());
     EXPECT_NE(message.find("still busy"), std::string::npos);
     app->mark_game_busy("RE2", false);
     app->on_full_mod_uninstall();
-    EXPECT_TRUE(lane_called);
+    EXPECT_EQ(lane->uninstalled, std::vector<std::string>{"RE2"});
 }
 
 TEST_F(PanelActionsTest, UninstallRouterAndOpenFolder) {
     make_world({"re2.exe"});
-    std::vector<std::string> called;
-    for (const char* h : {"lane_hl_full_mod_uninstall", "lane_standard_full_mod_uninstall", "lane_re9_full_mod_uninstall"})
-        app->panel_action_hooks.lane_handlers[h] = [&called, h] { called.push_back(h); };
+    // Every game of the registry has a lane: the Resident Evil games theirs, the others the pending one.
+    for (const std::string& key : game_keys()) {
+        LaneController* lane = app->lane_controller(key);
+        ASSERT_NE(lane, nullptr) << key;
+        const bool re = app->lane_controller_as<ReController>(key) != nullptr;
+        const auto& re_keys = ReController::game_keys();
+        EXPECT_EQ(re, std::find(re_keys.begin(), re_keys.end(), key) != re_keys.end()) << key;
+        EXPECT_EQ(app->lane_controller_as<PendingLaneController>(key) != nullptr, !re) << key;
+    }
+    auto hl = std::make_shared<UninstallLane>(*app);
+    auto re = std::make_shared<UninstallLane>(*app);
+    app->set_lane_controller({"HL"}, hl);
+    app->set_lane_controller({"RE8", "RE9"}, re);
     for (const char* key : {"HL", "RE8", "RE9"}) {
         app->selected_game_key = key;
         app->on_full_mod_uninstall();
     }
-    EXPECT_EQ(called, (std::vector<std::string>{"lane_hl_full_mod_uninstall", "lane_standard_full_mod_uninstall",
-                                                "lane_re9_full_mod_uninstall"}));
+    EXPECT_EQ(hl->uninstalled, std::vector<std::string>{"HL"});
+    EXPECT_EQ(re->uninstalled, (std::vector<std::string>{"RE8", "RE9"}));
 
     app->selected_game_key.reset();
     app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
@@ -393,12 +456,54 @@ TEST_F(PanelActionsTest, FlowButtonsFollowTheRules) {
     // Another game's upscaler archive does not make RE2 look in progress.
     const fs::path zip = root() / "upscaler.zip";
     test::write_file(zip, "zip");
+    ReController* re = app->lane_controller_as<ReController>("RE2");
+    ASSERT_NE(re, nullptr);
     app->selected_game_key = "RE8";
-    app->upscaler_zip_var.set(zip.string());
+    app->panel->upscaler_zip_var.set(zip.string());
     app->selected_game_key = "RE2";
     EXPECT_FALSE(app->is_setup_in_progress("RE2"));
-    EXPECT_EQ(app->get_upscaler_zip_for_game("RE8"), zip.string());
-    EXPECT_EQ(app->get_upscaler_zip_for_game("RE2"), "");
+    EXPECT_EQ(re->get_upscaler_zip_for_game("RE8"), zip.string());
+    EXPECT_EQ(re->get_upscaler_zip_for_game("RE2"), "");
+}
+
+// A lane's operation that fails, on the worker or in its hand-back, is reported and frees its game.
+TEST_F(PanelActionsTest, AFailingGameOperationIsReportedAndFreesTheGame) {
+    make_world({"re2.exe"});
+    struct Case {
+        const char* name;
+        bool worker_throws;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"worker", true, "Install failed: disk on fire"},
+                          Case{"hand-back", false, "Install failed: drawing failed"}}) {
+        std::string shown;
+        test::on_next_popup([&](QDialog* d) {
+            shown = test::popup_message(d);
+            test::press(d, true);
+        });
+        const bool worker_throws = c.worker_throws;
+        const bool started = app->run_game_operation<int>(
+            "RE2",
+            [worker_throws]() -> int {
+                if (worker_throws) throw HubError("disk on fire");
+                return 1;
+            },
+            [](int) { throw HubError("drawing failed"); }, "Install failed");
+        ASSERT_TRUE(started) << c.name;
+        EXPECT_TRUE(app->is_game_busy("RE2")) << c.name;
+        // A second operation on the same game is refused while the first runs.
+        if (worker_throws) {
+            std::string refusal;
+            test::on_next_popup([&](QDialog* d) {
+                refusal = test::popup_message(d);
+                test::press(d, true);
+            });
+            EXPECT_FALSE(app->run_game_operation<int>("RE2", [] { return 0; }, [](int) {}));
+            EXPECT_NE(refusal.find("still busy"), std::string::npos);
+        }
+        ASSERT_TRUE(wait_until([&] { return !app->is_game_busy("RE2") && !shown.empty(); })) << c.name;
+        EXPECT_EQ(shown, c.expected) << c.name;
+    }
 }
 
 }  // namespace

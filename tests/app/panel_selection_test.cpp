@@ -17,7 +17,10 @@
 #include "support/steam_world.h"
 #include "support/temp_env.h"
 #include "support_gui/start_up_notices.h"
+#include "core/registry.h"
+#include "lanes/re/ui/re_controller.h"
 #include "ui/guided_mode.h"
+#include "ui/lane/pending_lane.h"
 #include "ui/panel/selected_game_panel.h"
 
 namespace hub {
@@ -63,12 +66,18 @@ protected:
         test::HubTest::TearDown();
     }
 
-    // A Steam library; RE2 installed in it when `with_re2`.
-    void make_world(bool with_re2, const std::vector<std::string>& re2_files = {"re2.exe"}) {
+    struct Install {
+        std::string appid, folder;
+        std::vector<std::string> files;
+    };
+    // A Steam library; RE2 installed in it when `with_re2`, and the other games given.
+    void make_world(bool with_re2, const std::vector<std::string>& re2_files = {"re2.exe"},
+                    const std::vector<Install>& others = {}) {
         test::SteamWorld steam(root() / "world");
         const auto lib = steam.add_library("Games");
         steam.write_library_list(std::vector<std::filesystem::path>{steam.steam(), lib});
         if (with_re2) re2_root = steam.install(lib, "883710", "RESIDENT EVIL 2  BIOHAZARD RE2", re2_files);
+        for (const Install& game : others) steam.install(lib, game.appid, game.folder, game.files);
         test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
         test::mark_start_up_notices_closed(hub_data_dir());
         app = std::make_unique<HubApp>();
@@ -171,29 +180,63 @@ TEST_F(PanelSelectionTest, FollowUpIsCancelledByDeselectionOrAnotherSelection) {
     EXPECT_NE(popups[0].find("Village"), std::string::npos) << popups[0];
 }
 
-TEST_F(PanelSelectionTest, OtherLanesAreHandedToTheirRefresher) {
-    make_world(true, {"re2.exe"});
+// Stands for a lane's controller: records what the window asks of it.
+class RecordingLane : public LaneController {
+public:
+    using LaneController::LaneController;
     std::vector<std::string> calls;
-    app->lane_panel_hooks.refresh_di2_details = [&](const std::optional<std::string>& root) {
-        calls.push_back("refresh_di2_details:" + root.value_or("none"));
-    };
-    app->lane_panel_hooks.refresh_morlith_uevr_afw_section = [&](const std::string& key,
-                                                                 const std::optional<std::string>&) {
-        calls.push_back("afw:" + key);
-    };
-    app->lane_panel_hooks.update_di2_guided_step = [&](const std::optional<std::string>&) {
-        calls.push_back("update_di2_guided_step");
-    };
+    void refresh_details(const std::string& key, const std::optional<std::string>& root) override {
+        calls.push_back("refresh:" + key + ":" + root.value_or("none"));
+    }
+    void update_guided_step(const std::string& key, const std::optional<std::string>&) override {
+        calls.push_back("guide:" + key);
+    }
+    void hide_sections() override { calls.push_back("hide"); }
+    bool on_flow_button(const std::string& key, std::string_view button) override {
+        calls.push_back("button:" + key + ":" + std::string(button));
+        return true;
+    }
+};
+
+TEST_F(PanelSelectionTest, OtherLanesAreHandedToTheirController) {
+    make_world(true, {"re2.exe"});
+    auto lane = std::make_shared<RecordingLane>(*app);
+    app->set_lane_controller({"DI2"}, lane);
     app->select_game("RE2");
     ASSERT_TRUE(app->panel->is_section_shown(app->panel->renderer_choice_frame));
+    EXPECT_TRUE(contains(lane->calls, "hide"));  // another game's panel is drawn
+    lane->calls.clear();
     app->select_game("DI2");
-    EXPECT_TRUE(contains(calls, "refresh_di2_details:none"));
-    EXPECT_TRUE(contains(calls, "afw:DI2"));
-    EXPECT_TRUE(contains(calls, "update_di2_guided_step"));
+    EXPECT_TRUE(contains(lane->calls, "refresh:DI2:none"));
+    EXPECT_TRUE(contains(lane->calls, "guide:DI2"));
+    EXPECT_FALSE(contains(lane->calls, "hide"));
     for (QWidget* f : {app->panel->renderer_choice_frame.data(), app->panel->upscaler_frame.data(),
-                       app->panel->re9_frame.data(), app->panel->action_section.data()})
+                       app->panel->re9_frame.data()})
         EXPECT_FALSE(app->panel->is_section_shown(f));
+    app->panel->button("sh2_launch")->run_command();
+    EXPECT_TRUE(contains(lane->calls, "button:DI2:sh2_launch"));
     pump(250);  // the not-detected popup of DI2 is closed
+}
+
+// A game whose lane is not in this version shows its own title and folder, never the last game's.
+TEST_F(PanelSelectionTest, GameWithoutItsLaneShowsItsOwnPanel) {
+    make_world(true, {"re2.exe"}, {{"214490", "Alien Isolation", {"AI.exe"}}});
+
+    app->select_game("RE2");
+    pump(250);
+    app->select_game("ALIEN");
+    const std::optional<std::string> root = app->detected_paths.get("ALIEN");
+    ASSERT_TRUE(root.has_value());
+    EXPECT_EQ(app->selected_title_var.str(), get_game_profile("ALIEN").name);
+    EXPECT_EQ(app->selected_path_var.str(), *root);
+    const auto texts = app->panel->status_texts();
+    EXPECT_TRUE(contains(texts, PENDING_LANE_STATUS_TEXT));
+    for (const std::string& t : texts) EXPECT_EQ(t.find("Resident Evil"), std::string::npos) << t;
+    for (QWidget* f : {app->panel->renderer_choice_frame.data(), app->panel->upscaler_frame.data(),
+                       app->panel->action_section.data()})
+        EXPECT_FALSE(app->panel->is_section_shown(f));
+    EXPECT_FALSE(app->panel->guide_frame->isVisible());
+    pump(250);
 }
 
 TEST_F(PanelSelectionTest, StatusBannerAndLog) {
@@ -220,6 +263,8 @@ TEST_F(PanelSelectionTest, StatusBannerAndLog) {
 
 TEST_F(PanelSelectionTest, HandlersNotYetBuiltSaySo) {
     make_world(false);
+    app->select_game("RE2");
+    pump(250);
     app->panel->button("tarnvik_check")->run_command();
     EXPECT_NE(app->activity_summary_var.str().find("not available yet"), std::string::npos);
     app->panel->button("tarnvik_release_open")->run_command();

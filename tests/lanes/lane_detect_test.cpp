@@ -10,7 +10,7 @@
 #include "core/registry.h"
 #include "game_roots.h"
 #include "lanes/dedicated/dedicated_detect.h"
-#include "lanes/lane_detectors.h"
+#include "lanes/lane_backends.h"
 #include "lanes/uevr/uevr_detect.h"
 #include "support/fake_registry.h"
 #include "support/steam_world.h"
@@ -29,7 +29,7 @@ class LaneDetectTest : public test::HubTest {
 protected:
     void SetUp() override {
         HubTest::SetUp();
-        install_lane_detectors();
+        register_lane_backends();
     }
     fs::path make_root(const std::string& name, const std::string& key, const std::string& skip = {}) {
         const auto& layout = game_root_layout(key);

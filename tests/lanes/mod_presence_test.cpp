@@ -4,7 +4,7 @@
 
 #include "core/fs_util.h"
 #include "core/json.h"
-#include "game_roots.h"
+#include "lanes/lane_world.h"
 #include "lanes/mod_presence.h"
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/uevr/uevr_probes.h"
@@ -99,18 +99,7 @@ const std::vector<PresenceCase>& presence_cases() {
     return cases;
 }
 
-class ModPresenceTest : public test::HubTest {
-protected:
-    fs::path profile_dir(const char* key) const {
-        return roaming_app_data() / "UnrealVRMod" / find_uevr_lane(key)->profile_folder;
-    }
-    void make_profile(const char* key, const std::vector<std::string>& entries) const {
-        fs::create_directories(profile_dir(key));
-        std::vector<std::string> files, dirs;
-        for (const auto& e : entries) (e.back() == '/' ? dirs : files).push_back(e);
-        test::make_tree(profile_dir(key), files, dirs);
-    }
-};
+class ModPresenceTest : public test::LaneWorldTest {};
 
 TEST_F(ModPresenceTest, PresenceTable) {
     int i = 0;

@@ -2,6 +2,9 @@
 // gamepad driver, state choices and the framework update state.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "core/app_paths.h"
 #include "core/fs_util.h"
 #include "lanes/re/re_services.h"
 #include "platform/platform.h"
@@ -57,12 +60,14 @@ TEST_F(ReServicesTest, ReloadedAddonZipAndButtonText) {
     bool changed = false;
     EXPECT_EQ(get_saved_reloaded_addon_zip_path(state, "RE2", false, &changed), "");
     EXPECT_FALSE(changed);
+    EXPECT_EQ(read_saved_reloaded_addon_zip_path(state, "RE2"), "");
     EXPECT_FALSE(state.is_null("re2_vr_reloaded_zip_path"));
     EXPECT_EQ(get_saved_reloaded_addon_zip_path(state, "RE2", true, &changed), "");
     EXPECT_TRUE(changed);
     EXPECT_TRUE(state.is_null("re2_vr_reloaded_zip_path"));
     state.set("re2_vr_reloaded_zip_path", path_utf8(good));
     EXPECT_FALSE(get_saved_reloaded_addon_zip_path(state, "RE2", true).empty());
+    EXPECT_EQ(read_saved_reloaded_addon_zip_path(state, "RE2"), normalize_path(path_utf8(good)));
     EXPECT_EQ(get_saved_reloaded_addon_zip_path(state, "RE4", true), "");
 
     EXPECT_EQ(get_reloaded_addon_button_text("RE3", true, true, true), "Uninstall RE3VR Reloaded");
@@ -70,6 +75,41 @@ TEST_F(ReServicesTest, ReloadedAddonZipAndButtonText) {
     EXPECT_EQ(get_reloaded_addon_button_text("RE2", false, false, true), "Detect RE2VR Reloaded");
     EXPECT_EQ(get_reloaded_addon_button_text("RE2", false, false, false), "Download RE2VR Reloaded");
     EXPECT_EQ(get_reloaded_addon_page_state_key("RE3"), "re3_vr_reloaded_page_opened");
+}
+
+// The poll asks every second: an unchanged file is answered without opening it again.
+TEST_F(ReServicesTest, AddonZipAnswerIsKeptUntilTheFileChanges) {
+    const auto zip = root() / "dl" / "RE2VR_Reloaded.zip";
+    test::ZipBuilder().file("reframework/autorun/a.lua", "x").write(zip);
+    const std::string path = path_utf8(zip);
+    ASSERT_TRUE(is_reloaded_addon_zip(path));
+
+    // Same size and time, other bytes: still the kept answer.
+    const auto size = std::filesystem::file_size(zip);
+    const auto written = std::filesystem::last_write_time(zip);
+    test::write_file(zip, std::string(size, 'x'));
+    std::filesystem::last_write_time(zip, written);
+    EXPECT_TRUE(is_reloaded_addon_zip(path));
+
+    // A new time is a new file.
+    std::filesystem::last_write_time(zip, written + std::chrono::seconds(5));
+    EXPECT_FALSE(is_reloaded_addon_zip(path));
+    test::ZipBuilder().file("reframework/autorun/a.lua", "x").file("b.txt", "y").write(zip);
+    EXPECT_TRUE(is_reloaded_addon_zip(path)) << "another size";
+    std::filesystem::remove(zip);
+    EXPECT_FALSE(is_reloaded_addon_zip(path));
+}
+
+TEST_F(ReServicesTest, KnownDriverAnswerNeverAsksTheSystem) {
+    test::FakeRegistry reg(*this);
+    reg.add_key("HKLM\\SYSTEM\\CurrentControlSet\\Services\\ViGEmBus");
+    reg.commit();
+    EXPECT_EQ(known_vigembus_answer(), std::nullopt);
+    EXPECT_EQ(known_vigembus_answer(), std::nullopt) << "asking for the known answer is no query";
+    EXPECT_TRUE(is_vigembus_installed());
+    EXPECT_EQ(known_vigembus_answer(), std::optional<bool>(true));
+    forget_vigembus_answer();
+    EXPECT_EQ(known_vigembus_answer(), std::nullopt);
 }
 
 TEST_F(ReServicesTest, DriverFoundThroughServiceKeyOrUninstallEntry) {
@@ -133,11 +173,14 @@ TEST_F(ReServicesTest, Re4DlssChoiceDropsAStaleInstalled) {
     EXPECT_FALSE(changed);
     state.set("re4_dlss_choice", "installed");
     std::filesystem::remove(game / "MLPerfPlugin.dll");
+    EXPECT_EQ(read_re4_dlss_choice(state, r), std::nullopt);
+    EXPECT_EQ(state.get_optional_string("re4_dlss_choice"), "installed") << "reading changes nothing";
     EXPECT_EQ(get_re4_dlss_choice(state, r, &changed), std::nullopt);
     EXPECT_TRUE(changed);
     EXPECT_TRUE(state.is_null("re4_dlss_choice"));
     state.set("re4_dlss_choice", "skipped");
     EXPECT_EQ(get_re4_dlss_choice(state, r, &changed), std::optional<std::string>("skipped"));
+    EXPECT_EQ(read_re4_dlss_choice(state, r), std::optional<std::string>("skipped"));
 }
 
 TEST_F(ReServicesTest, TarnvikUpdateStates) {

@@ -1,4 +1,4 @@
-// The flow-button table: keys, rows, gaps and the handler each build-time command reaches.
+// The flow-button table: keys, rows, gaps and what each press reaches.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -11,34 +11,6 @@
 namespace hub {
 namespace {
 
-// Records the name of every handler that is reached, with its argument.
-class Recorder : public FlowButtonHandlers {
-public:
-    std::vector<std::string> calls;
-    std::optional<std::string> selected;
-
-    void flow_handler_not_available(const std::string& handler) override { calls.push_back(handler); }
-    std::optional<std::string> flow_selected_game_key() const override { return selected; }
-    void on_choose_renderer(const std::string& c) override { calls.push_back("on_choose_renderer:" + c); }
-    void on_restore_component(const std::string& c) override { calls.push_back("on_restore_component:" + c); }
-    void show_primed_gun_warning(bool ack) override {
-        calls.push_back(std::string("show_primed_gun_warning:") + (ack ? "ack" : "no_ack"));
-    }
-    void on_set_sh2_delay(int s) override { calls.push_back("sh2:" + std::to_string(s)); }
-    void on_set_di2_delay(int s) override { calls.push_back("di2:" + std::to_string(s)); }
-    void on_set_gta_sa_de_delay(int s) override { calls.push_back("gtasa:" + std::to_string(s)); }
-    void on_set_hl_delay(int s) override { calls.push_back("hl:" + std::to_string(s)); }
-};
-
-std::string call(const char* key, std::optional<std::string> selected = std::nullopt) {
-    Recorder r;
-    r.selected = std::move(selected);
-    const FlowButtonSpec* spec = find_flow_button(key);
-    if (!spec) return "(no such key)";
-    spec->command(r);
-    return r.calls.size() == 1 ? r.calls.front() : "(" + std::to_string(r.calls.size()) + " calls)";
-}
-
 TEST(FlowButtons, SeventyNineUniqueKeysAndAttributes) {
     const auto specs = flow_button_specs();
     ASSERT_EQ(specs.size(), 79u);
@@ -50,7 +22,6 @@ TEST(FlowButtons, SeventyNineUniqueKeysAndAttributes) {
                     std::string(s.style) == STYLE_GHOST)
             << s.key;
         EXPECT_NE(std::string(s.text), "") << s.key;
-        ASSERT_NE(s.command, nullptr) << s.key;
     }
     EXPECT_EQ(keys.size(), 79u);
     EXPECT_EQ(attributes.size(), 79u);
@@ -76,47 +47,23 @@ TEST(FlowButtons, LeftGaps) {
     for (const auto& [key, gap] : cases) EXPECT_EQ(flow_button_left_gap(key), gap) << key;
 }
 
-TEST(FlowButtons, BuildTimeCommands) {
-    const std::vector<std::pair<const char*, const char*>> cases = {
-        {"renderer_normal", "on_choose_renderer:Normal"},
-        {"renderer_upscaler", "on_choose_renderer:Upscaler"},
-        {"tarnvik_check", "on_check_tarnvik"},
-        {"tarnvik_release_open", "on_open_tarnvik_release_page"},
-        {"tarnvik_restore", "on_restore_component:Tarnvik"},
-        {"upscaler_restore", "on_restore_component:Upscaler"},
-        {"brannic_restore", "on_restore_component:Brannic"},
-        {"morlith_restore", "on_restore_component:Morlith"},
-        {"ron_update_detect", "on_detect_ron_vro_zip"},
-        {"ron_zip_detect", "on_detect_ron_vro_zip"},
-        {"ron_update_install", "on_install_ron_vro_pak"},
-        {"ron_pak_install", "on_install_ron_vro_pak"},
-        {"open_folder", "on_open_game_folder"},
-        {"sh2_open_folder", "on_open_game_folder"},
-        {"primed_gun_open_folder", "on_open_game_folder"},
-        {"full_uninstall", "on_full_mod_uninstall"},
-        {"sh2_full_uninstall", "on_full_mod_uninstall"},
-        {"primed_gun_uninstall", "on_full_mod_uninstall"},
-        {"primed_gun_help", "show_primed_gun_warning:no_ack"},
-        {"sh2_setup_install", "on_install_sh2_uevr_setup"},
-        {"di2_platform_switch", "on_switch_di2_platform"},
-        {"atomic_morlith_afw", "on_atomic_morlith_afw_button"},
-        {"cancel_setup", "on_cancel_setup_for_game"},
-        {"vigembus_open", "on_open_vigembus_page"},
+// The window's own actions run whatever lane is selected; every other button is the lane's.
+TEST(FlowButtons, WindowActionsAndLaneButtons) {
+    const std::vector<std::pair<const char*, FlowAction>> cases = {
+        {"open_folder", FlowAction::OpenGameFolder},      {"sh2_open_folder", FlowAction::OpenGameFolder},
+        {"primed_gun_open_folder", FlowAction::OpenGameFolder}, {"full_uninstall", FlowAction::FullUninstall},
+        {"sh2_full_uninstall", FlowAction::FullUninstall}, {"primed_gun_uninstall", FlowAction::FullUninstall},
+        {"cancel_setup", FlowAction::CancelSetup},         {"tarnvik_release_open", FlowAction::Lane},
+        {"sh2_delay_10", FlowAction::Lane},                {"primed_gun_help", FlowAction::Lane},
     };
-    for (const auto& [key, expected] : cases) EXPECT_EQ(call(key), expected) << key;
-}
-
-TEST(FlowButtons, DelayRouting) {
-    EXPECT_EQ(call("sh2_delay_10"), "sh2:10");
-    EXPECT_EQ(call("sh2_delay_20", "SH2"), "sh2:20");
-    EXPECT_EQ(call("di2_delay_45", "SH2"), "di2:45");  // kept hidden for SH2, but routed this way
-    EXPECT_EQ(call("sh2_delay_30", "SUB2"), "sh2:30");
-    EXPECT_EQ(call("sh2_delay_30", "HL"), "hl:30");
-    EXPECT_EQ(call("sh2_delay_20", "GTASA"), "gtasa:20");
-    EXPECT_EQ(call("gta_sa_de_delay_60", "HL"), "gtasa:60");  // whatever game is selected
-    EXPECT_EQ(call("sh2_delay_10", "ROBOCOP"), "on_set_robocop_delay");
-    EXPECT_EQ(delay_handler_for(std::string("BLOODLINES2"), 10), "on_set_bloodlines2_delay");
-    EXPECT_EQ(delay_handler_for(std::nullopt, 45), "on_set_di2_delay");
+    for (const auto& [key, action] : cases) {
+        const FlowButtonSpec* spec = find_flow_button(key);
+        ASSERT_NE(spec, nullptr) << key;
+        EXPECT_EQ(spec->action, action) << key;
+    }
+    int window_actions = 0;
+    for (const auto& s : flow_button_specs()) window_actions += s.action != FlowAction::Lane;
+    EXPECT_EQ(window_actions, 7);
 }
 
 TEST(StatusItems, CellsSkipEmptyTextsAndFillTwoColumns) {

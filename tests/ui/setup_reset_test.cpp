@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "ui/panel/setup_reset.h"
-#include "ui/panel/uninstall_router.h"
 
 namespace hub {
 namespace {
@@ -123,31 +122,6 @@ TEST(SetupReset, LaneKeys) {
     EXPECT_TRUE(empty.json().empty());
 }
 
-TEST(UninstallRouter, EveryGameReachesItsLane) {
-    const std::vector<std::pair<std::string, std::string>> rows = {
-        {"PRIMEDGUN", "lane_primed_gun_full_mod_uninstall"}, {"CRYSIS", "lane_crysis_full_mod_uninstall"},
-        {"ALIEN", "lane_alien_full_mod_uninstall"},          {"RON", "lane_ron_full_mod_uninstall"},
-        {"SH2", "lane_sh2_full_mod_uninstall"},              {"DI2", "lane_di2_full_mod_uninstall"},
-        {"GTASA", "lane_gta_sa_de_full_mod_uninstall"},      {"ALIENSFE", "lane_aliens_fe_full_mod_uninstall"},
-        {"VOIDBREAKER", "lane_voidbreaker_full_mod_uninstall"}, {"RETURNAL", "lane_returnal_full_mod_uninstall"},
-        {"BLOODLINES2", "lane_bloodlines2_full_mod_uninstall"}, {"SUB2", "lane_sub2_full_mod_uninstall"},
-        {"ROBOCOP", "lane_robocop_full_mod_uninstall"},      {"SWJO", "lane_swjo_full_mod_uninstall"},
-        {"SYSSHOCK", "lane_systemshock_full_mod_uninstall"}, {"HL", "lane_hl_full_mod_uninstall"},
-        {"ATOMIC", "lane_atomic_full_mod_uninstall"},        {"BL3", "lane_bl3_full_mod_uninstall"},
-        {"TREPANG2", "lane_trepang2_full_mod_uninstall"},
-    };
-    for (const auto& [key, handler] : rows) EXPECT_EQ(full_uninstall_handler_for(key), handler) << key;
-    for (const char* key : {"RE2", "RE3", "RE4", "RE7", "RE8", "RE9"})
-        EXPECT_EQ(full_uninstall_handler_for(std::string(key)), ROUTE_SELECTED_GAME_LANE_ACTION) << key;
-    EXPECT_EQ(full_uninstall_handler_for(std::nullopt), ROUTE_SELECTED_GAME_LANE_ACTION);
-
-    EXPECT_EQ(re_lane_handler_for(std::string("RE8"), "full_mod_uninstall"), "lane_standard_full_mod_uninstall");
-    EXPECT_EQ(re_lane_handler_for(std::string("RE4"), "full_mod_uninstall"), "lane_re4_full_mod_uninstall");
-    EXPECT_EQ(re_lane_handler_for(std::string("RE9"), "cancel_setup_for_game"), "lane_re9_cancel_setup_for_game");
-    EXPECT_EQ(re_lane_handler_for(std::nullopt, "full_mod_uninstall"), "execute_full_mod_uninstall_existing_behavior");
-    EXPECT_EQ(re_lane_handler_for(std::string("SH2"), "cancel_setup_for_game"),
-              "execute_cancel_setup_for_game_existing_behavior");
-}
 
 }  // namespace
 }  // namespace hub

@@ -1,113 +1,178 @@
 #include <gtest/gtest.h>
 
-#include <map>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/app_paths.h"
+#include "core/lane_backend.h"
+#include "core/mod_files.h"
+#include "lanes/lane_world.h"
+#include "support/zip_builder.h"
 #include "ui/panel/status_signature.h"
 
 namespace hub {
 namespace {
 
-// Answers every probe true and every value with its own name, recording the calls.
-class RecordingProbes : public SignatureProbes {
+namespace fs = std::filesystem;
+
+class StatusSignatureTest : public test::LaneWorldTest {
 public:
-    std::vector<std::string> calls;
-    std::map<std::string, bool> probe_answers;
-    bool probe(std::string_view name, const std::string&, const std::string& root) override {
-        calls.push_back(std::string(name) + (root.empty() ? "()" : "(root)"));
-        auto it = probe_answers.find(std::string(name));
-        return it == probe_answers.end() ? true : it->second;
-    }
-    Json value(std::string_view name, const std::string&, const std::string&) override {
-        calls.push_back(std::string(name));
-        return std::string(name);
-    }
+    std::string current;  // the game of the running case
 };
 
-TEST(StatusSignature, WithoutGameOrRoot) {
-    RecordingProbes probes;
+TEST_F(StatusSignatureTest, WithoutGameOrRoot) {
     HubState state;
-    EXPECT_EQ(build_status_signature(std::nullopt, std::nullopt, state, probes), Json::array({nullptr, nullptr}));
-    EXPECT_EQ(build_status_signature(std::string("RE2"), std::nullopt, state, probes), Json::array({nullptr, nullptr}));
-    EXPECT_EQ(build_status_signature(std::string("RE2"), std::string(), state, probes), Json::array({nullptr, nullptr}));
-    EXPECT_TRUE(probes.calls.empty());
+    bool asked = false;
+    const auto window = [&](Json&) { asked = true; };
+    const Json none = Json::array({nullptr, nullptr});
+    EXPECT_EQ(build_status_signature(std::nullopt, std::nullopt, state, window), none);
+    EXPECT_EQ(build_status_signature(std::string("RE2"), std::nullopt, state, window), none);
+    EXPECT_EQ(build_status_signature(std::string("RE2"), std::string(), state, window), none);
+    EXPECT_EQ(build_status_signature(std::string(), std::string("/g"), state, window), none);
+    EXPECT_FALSE(asked);
 }
 
-TEST(StatusSignature, ElementsPerGame) {
-    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-        {"RE2", {"detect_runtime_layout", "is_tarnvik_installed(root)", "is_game_vr_ready(root)",
-                 "is_upscaler_installed(root)", "is_reloaded_addon_installed(root)",
-                 "get_saved_reloaded_addon_zip_path", "reloaded_addon_page_opened(root)"}},
-        {"RE7", {"detect_runtime_layout", "is_tarnvik_installed(root)", "is_game_vr_ready(root)",
-                 "is_upscaler_installed(root)"}},
-        {"RE9", {"detect_runtime_layout", "is_tarnvik_installed(root)", "is_game_vr_ready(root)",
-                 "is_brannic_re9_installed(root)", "get_installed_re9_controller_profile", "is_morlith_installed(root)"}},
-        {"RE4", {"detect_runtime_layout", "is_tarnvik_installed(root)", "is_game_vr_ready(root)",
-                 "is_re4_fluffy_installed(root)", "is_brannic_re4_installed(root)",
-                 "get_installed_re4_controller_profile", "get_re4_vigembus_choice", "get_re4_dlss_choice",
-                 "is_upscaler_installed(root)"}},
-        {"BL3", {"detect_runtime_layout", "is_tarnvik_installed(root)", "is_game_vr_ready(root)"}},
-        {"CRYSIS", {"validate_crysis_root(root)", "is_crysis_vr_mod_installed(root)", "crysis_installer_var"}},
-        {"RON", {"validate_ron_root(root)", "is_ron_vro_pak_installed(root)", "ron_vro_zip_var",
-                 "get_ron_launch_option_choice"}},
-        {"SH2", {"validate_sh2_root(root)", "is_chihuahua_installed(root)", "is_sh2_profile_installed()",
-                 "is_optional_manual_uevr_installed(root)"}},
-        {"DI2", {"validate_di2_root(root)", "is_chihuahua_installed(root)", "is_di2_profile_installed()",
-                 "detect_di2_roots", "is_optional_manual_uevr_installed(root)"}},
-        {"GTASA", {"validate_gta_sa_de_root(root)", "is_chihuahua_installed(root)", "is_gta_sa_de_profile_installed()",
-                   "is_gta_sa_de_texture_mods_installed(root)", "is_gta_sa_de_settings_installed()",
-                   "is_optional_manual_uevr_installed(root)"}},
-        {"ALIENSFE", {"validate_aliens_fe_root(root)", "is_aliens_fe_profile_installed()",
-                      "is_aliens_fe_uevr_nightly_installed(root)"}},
+TEST_F(StatusSignatureTest, KeyAndRootThenTheLaneThenTheWindow) {
+    const fs::path game = make_game("RE8", "x");
+    const std::string messy = (root() / "x" / ".." / "x").string();
+    const std::string norm = normalize_path(game.string());
+    HubState state;
+    const auto window = [](Json& sig) { sig.push_back("window"); };
+
+    EXPECT_EQ(build_status_signature(std::string("RE8"), messy, state, window),
+              Json::array({"RE8", norm, RUNTIME_LAYOUT_NOT_INSTALLED, false, false, false, "window"}));
+    EXPECT_EQ(build_status_signature(std::string("RE8"), messy, state),
+              Json::array({"RE8", norm, RUNTIME_LAYOUT_NOT_INSTALLED, false, false, false}));
+    register_lane_backend("RE8", nullptr);
+    EXPECT_EQ(build_status_signature(std::string("RE8"), messy, state, window), Json::array({"RE8", norm, "window"}));
+}
+
+// Per game, each input the panel shows must change the signature, and nothing changes it by itself.
+struct Change {
+    const char* key;
+    const char* what;
+    std::function<void(const fs::path& root, HubState& state, StatusSignatureTest& test)> apply;
+};
+
+void file(const fs::path& root, const std::string& rel, const std::string& text = "x") {
+    test::write_file(root / rel, text);
+}
+
+std::vector<Change> changes() {
+    using S = StatusSignatureTest;
+    const auto in_root = [](std::vector<std::string> files) {
+        return [files](const fs::path& r, HubState&, S&) { test::make_tree(r, files); };
     };
-    HubState state;
-    for (const auto& [key, expected] : cases) {
-        RecordingProbes probes;
-        const Json sig = build_status_signature(key, std::string("/games/x/../G"), state, probes);
-        EXPECT_EQ(probes.calls, expected) << key;
-        ASSERT_GE(sig.size(), 2u);
-        EXPECT_EQ(sig[0], key);
-        EXPECT_EQ(sig[1], normalize_path("/games/G"));
-    }
+    const auto set = [](const char* key, Json value) {
+        return [key, value](const fs::path&, HubState& s, S&) { s.set(key, value); };
+    };
+    const auto profile = [](const char* entry) {
+        return [entry](const fs::path&, HubState&, S& t) { test::make_tree(t.profile_dir(t.current), {entry}); };
+    };
+    const auto manual = [](const char* prefix) {
+        const std::string marker = std::string("UEVR\\.orvandel_") + prefix + "_manual_uevr";
+        return [marker](const fs::path& r, HubState&, S&) {
+            test::make_tree(r, {marker, "UEVR\\UEVRInjector.exe", "UEVR\\UEVRBackend.dll"});
+        };
+    };
+    const auto roots = [](const char* key) {
+        return [key](const fs::path& r, HubState&, S&) {
+            PlatformRoots found;
+            found.set(PLATFORM_STEAM, normalize_path(r.string()));
+            remember_platform_roots(key, found);
+        };
+    };
+    return {
+        {"RE2", "runtime library", in_root({"openvr_api.dll"})},
+        {"RE2", "framework", in_root({"dinput8.dll", "reframework\\autorun\\a.lua"})},
+        {"RE2", "upscaler", in_root({"MLPerfPlugin.dll"})},
+        {"RE2", "add-on installed",
+         [](const fs::path& r, HubState&, S&) {
+             file(r, "Backup/Dunmere-Hub/RE2-VRReloaded/manifest.json", R"({"component": "RE2VR Reloaded"})");
+         }},
+        {"RE2", "add-on zip saved",
+         [](const fs::path& r, HubState& s, S&) {
+             const fs::path zip = r.parent_path() / "RE2VR.zip";
+             test::ZipBuilder().file("reframework/autorun/a.lua", "x").write(zip);
+             s.set("re2_vr_reloaded_zip_path", zip.string());
+         }},
+        {"RE3", "add-on installed",
+         [](const fs::path& r, HubState&, S&) {
+             file(r, "Backup/Dunmere-Hub/RE3-VRReloaded/manifest.json", R"({"component": "RE3VR Reloaded"})");
+         }},
+        {"RE7", "upscaler", in_root({"nvngx_dlss.dll"})},
+        {"RE9", "VR mod", in_root({"binding_rift.json"})},
+        {"RE9", "controller profile",
+         [](const fs::path& r, HubState&, S&) {
+             file(r, "reframework/data/re9_vr/re9_vr_controller_pref.json", R"({"controller": "steamvr"})");
+         }},
+        {"RE9", "renderer", in_root({"MLAFWPlugin.dll"})},
+        {"RE4", "mod manager", in_root({"Fluffy\\ModManager.exe"})},
+        {"RE4", "VR mod", in_root({"ModdedByFluffyModManager.txt"})},
+        {"RE4", "controller profile",
+         [](const fs::path& r, HubState&, S&) {
+             file(r, "reframework/data/re4_vr/re4_vr_controller_pref.json", R"({"controller": "oculus"})");
+         }},
+        {"RE4", "driver choice", set("re4_vigembus_choice", "installed")},
+        {"RE4", "DLSS choice", set("re4_dlss_choice", "skipped")},
+        {"RE4", "upscaler files", in_root({"nvngx_dlss.dll"})},
+        {"BL3", "runtime library", in_root({"openxr_loader.dll"})},
+        {"TREPANG2", "framework", in_root({"dinput8.dll", "reframework\\a.lua"})},
+        {"PRIMEDGUN", "framework", in_root({"dinput8.dll", "reframework\\a.lua"})},
+        {"CRYSIS", "valid root", [](const fs::path& r, HubState&, S&) { fs::remove(r / "Game" / "Scripts.pak"); }},
+        {"ALIEN", "MotherVR", in_root({"dxgi.dll"})},
+        {"ALIEN", "GRAND", in_root({"grand.ini", "XINPUT1_3.dll", "AIWin11Fix.reg"})},
+        {"ALIEN", "Windows 11 fix", set("alien_win11_fix_applied", true)},
+        {"RON", "VR pak", in_root({"ReadyOrNot\\Content\\Paks\\pakchunk98-VR_OR_NOT_P.pak"})},
+        {"RON", "launch option", set("ron_launch_option_choice", "manual")},
+        {"RON", "ready flag", set("ron_vr_ready", true)},
+        {"SH2", "valid root", [](const fs::path& r, HubState&, S&) { fs::remove(r / "SHProto.exe"); }},
+        {"SH2", "injector", in_root({"chihuahua.exe"})},
+        {"SH2", "profile", profile("config.txt")},
+        {"SH2", "delay", set("sh2_delay_seconds", 30)},
+        {"SH2", "manual UEVR", manual("sh2")},
+        {"DI2", "injector", in_root({"chihuahua.exe"})},
+        {"DI2", "platform choice", set("di2_platform_choice", "Epic")},
+        {"DI2", "detected roots", roots("DI2")},
+        {"DI2", "manual UEVR", manual("di2")},
+        {"GTASA", "profile", profile("plugins\\UEVR_GTASADE.dll")},
+        {"GTASA", "texture mods",
+         in_root({"Gameface\\Content\\Paks\\~mods\\500-Keswin_ReducedMuzzleFlash.pak",
+                  "Gameface\\Content\\Paks\\~mods\\501-Keswin_VR_Textures.pak"})},
+        {"GTASA", "delay", set("gta_sa_de_delay_seconds", 20)},
+        {"ALIENSFE", "profile", profile("scripts\\a.lua")},
+        {"ALIENSFE", "UEVR nightly", in_root({"UEVR\\UEVRInjector.exe", "UEVR\\UEVRBackend.dll"})},
+        {"VOIDBREAKER", "delay", set("voidbreaker_delay_seconds", 5)},
+        {"RETURNAL", "profile", profile("data\\x")},
+        {"SYSSHOCK", "profile paks",
+         [](const fs::path& r, HubState&, S&) {
+             file(r, "SystemShock/Content/Paks/vr_p.pak");
+             file(r, ".orvandel_systemshock_paks.json", R"({"files": ["vr_p.pak"]})");
+         }},
+        {"SYSSHOCK", "manual UEVR", manual("systemshock")},
+        {"HL", "delay", set("hl_delay_seconds", 20)},
+        {"HL", "platform choice", set("hl_platform_choice", "Steam")},
+        {"HL", "detected roots", roots("HL")},
+        {"ATOMIC", "manual UEVR", manual("atomic")},
+    };
 }
 
-TEST(StatusSignature, StateValuesAndDelays) {
-    HubState state;
-    RecordingProbes probes;
-    // SH2: [key, root, valid, chihuahua, profile, delay, manual]
-    Json sig = build_status_signature(std::string("SH2"), std::string("/g"), state, probes);
-    EXPECT_EQ(sig[5], 20);
-    state.set("sh2_delay_seconds", 30);
-    sig = build_status_signature(std::string("SH2"), std::string("/g"), state, probes);
-    EXPECT_EQ(sig[5], 30);
-
-    const std::vector<std::pair<std::string, int>> defaults = {
-        {"gta_sa_de_delay_seconds", 60}, {"hl_delay_seconds", 45}, {"di2_delay_seconds", 20},
-        {"atomic_delay_seconds", 20}, {"systemshock_delay_seconds", 20}};
-    for (const auto& [k, v] : defaults) EXPECT_EQ(default_launch_delay(k), v) << k;
-
-    // HL: [..., delay, platform choice as stored, roots, manual]
-    sig = build_status_signature(std::string("HL"), std::string("/g"), state, probes);
-    EXPECT_EQ(sig[5], 45);
-    EXPECT_TRUE(sig[6].is_null());
-    state.set("hl_platform_choice", "Epic");
-    sig = build_status_signature(std::string("HL"), std::string("/g"), state, probes);
-    EXPECT_EQ(sig[6], "Epic");
-
-    // ALIEN ends with the Win11 fix flag, RON with the VR-ready flag, both as booleans.
-    state.set("alien_win11_fix_applied", "yes");
-    sig = build_status_signature(std::string("ALIEN"), std::string("/g"), state, probes);
-    EXPECT_EQ(sig.back(), true);
-    sig = build_status_signature(std::string("RON"), std::string("/g"), state, probes);
-    EXPECT_EQ(sig.back(), false);
-
-    // A changed probe answer changes the signature.
-    RecordingProbes other;
-    other.probe_answers["is_game_vr_ready"] = false;
-    EXPECT_NE(build_status_signature(std::string("RE2"), std::string("/g"), state, probes),
-              build_status_signature(std::string("RE2"), std::string("/g"), state, other));
+TEST_F(StatusSignatureTest, WhatChangesTheSignaturePerGame) {
+    int n = 0;
+    for (const Change& c : changes()) {
+        current = c.key;
+        const fs::path game = make_game(c.key, "case" + std::to_string(++n));
+        HubState state;
+        const std::optional<std::string> key = std::string(c.key), root = game.string();
+        const Json before = build_status_signature(key, root, state);
+        EXPECT_EQ(build_status_signature(key, root, state), before) << c.key << ": steady without a change";
+        c.apply(game, state, *this);
+        EXPECT_NE(build_status_signature(key, root, state), before) << c.key << ": " << c.what;
+        fs::remove_all(roaming_app_data() / "UnrealVRMod");
+        forget_platform_roots();
+    }
 }
 
 }  // namespace

@@ -27,6 +27,12 @@ bool is_ron_vro_pak_installed(const std::string& game_root) {
     return !pak.empty() && path_is_file(to_path(pak));
 }
 
+std::optional<std::string> get_ron_launch_option_choice(const HubState& state) {
+    const auto choice = state.get_optional_string("ron_launch_option_choice");
+    if (choice == "manual" || choice == "auto") return choice;
+    return std::nullopt;
+}
+
 bool is_alien_mothervr_installed(const std::string& game_root) {
     try {
         return validate_alien_root(game_root) &&

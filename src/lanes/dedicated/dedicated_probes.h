@@ -1,6 +1,9 @@
 // Presence probes of the dedicated lanes' mod files. None raises.
 #pragma once
+#include <optional>
 #include <string>
+
+#include "core/state.h"
 
 namespace hub {
 
@@ -13,6 +16,8 @@ std::string get_ron_paks_dir(const std::string& game_root);
 // The installed VRO pak's path, or "" when the root is not a Ready or Not root.
 std::string get_ron_vro_pak_path(const std::string& game_root);
 bool is_ron_vro_pak_installed(const std::string& game_root);
+// The saved launch option, "manual" or "auto"; nothing for any other value.
+std::optional<std::string> get_ron_launch_option_choice(const HubState& state);
 
 // A valid Alien: Isolation root holding MotherVR's dxgi.dll.
 bool is_alien_mothervr_installed(const std::string& game_root);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 #include "core/app_paths.h"
@@ -34,6 +35,28 @@ std::string read_controller(const std::string& game_root, const char* mod_dir, c
     }
     return CONTROLLER_PROFILE_UNKNOWN;
 }
+
+// ---- the add-on archive test
+bool zip_holds_reframework_file(const std::string& path) {
+    try {
+        for (const std::string& name : ZipArchive(path).file_names()) {
+            const auto parts = split_path_components(name);
+            for (std::size_t p = 0; p + 1 < parts.size(); ++p)
+                if (iequals(parts[p], "reframework")) return true;
+        }
+    } catch (const HubError&) {
+    }
+    return false;
+}
+
+struct ZipStamp {
+    std::uintmax_t size = 0;
+    fs::file_time_type written;
+    bool operator==(const ZipStamp&) const = default;
+};
+constexpr std::size_t ADDON_ZIP_ANSWERS_KEPT = 32;
+std::mutex addon_zip_mutex;
+std::map<std::string, std::pair<ZipStamp, bool>> addon_zip_answers;
 
 // ---- the gamepad driver
 constexpr const char* VIGEMBUS_SERVICE_KEY = "SYSTEM\\CurrentControlSet\\Services\\ViGEmBus";
@@ -141,28 +164,42 @@ std::string get_reloaded_addon_page_state_key(std::string_view game_key) {
 }
 
 bool is_reloaded_addon_zip(const std::string& path) {
-    if (path.empty() || !iends_with(path, ".zip") || !path_is_file(to_path(path))) return false;
-    try {
-        for (const std::string& name : ZipArchive(path).file_names()) {
-            const auto parts = split_path_components(name);
-            for (std::size_t p = 0; p + 1 < parts.size(); ++p)
-                if (iequals(parts[p], "reframework")) return true;
-        }
-    } catch (const HubError&) {
+    if (path.empty() || !iends_with(path, ".zip")) return false;
+    const fs::path file = to_path(path);
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return false;
+    const auto size = fs::file_size(file, ec);
+    if (ec) return false;
+    const auto written = fs::last_write_time(file, ec);
+    if (ec) return false;
+    const ZipStamp stamp{size, written};
+    {
+        std::lock_guard lock(addon_zip_mutex);
+        const auto it = addon_zip_answers.find(path);
+        if (it != addon_zip_answers.end() && it->second.first == stamp) return it->second.second;
     }
-    return false;
+    const bool found = zip_holds_reframework_file(path);
+    std::lock_guard lock(addon_zip_mutex);
+    if (addon_zip_answers.size() >= ADDON_ZIP_ANSWERS_KEPT) addon_zip_answers.clear();
+    addon_zip_answers[path] = {stamp, found};
+    return found;
+}
+
+std::string read_saved_reloaded_addon_zip_path(const HubState& state, std::string_view game_key) {
+    if (!is_reloaded_addon_supported(game_key)) return {};
+    const auto saved = state.get_optional_string(get_reloaded_addon_state_key(game_key));
+    if (!saved || saved->empty()) return {};
+    const std::string path = normalize_path(*saved);
+    return is_reloaded_addon_zip(path) ? path : std::string();
 }
 
 std::string get_saved_reloaded_addon_zip_path(HubState& state, std::string_view game_key, bool clear_invalid,
                                               bool* state_changed) {
     if (state_changed) *state_changed = false;
     if (!is_reloaded_addon_supported(game_key)) return {};
+    std::string path = read_saved_reloaded_addon_zip_path(state, game_key);
+    if (!path.empty()) return path;
     const std::string key = get_reloaded_addon_state_key(game_key);
-    const auto saved = state.get_optional_string(key);
-    if (saved && !saved->empty()) {
-        const std::string path = normalize_path(*saved);
-        if (is_reloaded_addon_zip(path)) return path;
-    }
     if (clear_invalid && !state.is_null(key)) {
         state.set(key, nullptr);
         if (state_changed) *state_changed = true;
@@ -194,6 +231,12 @@ bool is_vigembus_installed() {
 void forget_vigembus_answer() {
     std::lock_guard lock(vigembus_mutex);
     vigembus_answer.reset();
+}
+
+std::optional<bool> known_vigembus_answer() {
+    std::lock_guard lock(vigembus_mutex);
+    if (!vigembus_answer) return std::nullopt;
+    return vigembus_answer->second;
 }
 
 std::string get_vigembus_status_text(const std::optional<std::string>& choice, bool driver_present) {
@@ -232,20 +275,25 @@ std::optional<std::string> get_re9_morlith_choice(const HubState& state) {
     return std::nullopt;
 }
 
-std::optional<std::string> get_re4_dlss_choice(HubState& state, const std::string& re4_root, bool* state_changed) {
-    if (state_changed) *state_changed = false;
+std::optional<std::string> read_re4_dlss_choice(const HubState& state, const std::string& re4_root) {
     bool both = !re4_root.empty();
     for (const char* f : COMMON_DLSS_REQUIRED_FILES) both = both && path_is_file(to_path(re4_root) / f);
     const auto stored = state.get_optional_string("re4_dlss_choice");
-    if (stored == "installed") {
-        if (both) return stored;
-        state.set("re4_dlss_choice", nullptr);
-        if (state_changed) *state_changed = true;
-        return std::nullopt;
-    }
+    if (stored == "installed") return both ? stored : std::nullopt;
     if (stored == "skipped") return stored;
     if (both) return std::string("installed");
     return std::nullopt;
+}
+
+std::optional<std::string> get_re4_dlss_choice(HubState& state, const std::string& re4_root, bool* state_changed) {
+    if (state_changed) *state_changed = false;
+    const auto choice = read_re4_dlss_choice(state, re4_root);
+    // A stored "installed" whose files are gone is forgotten.
+    if (!choice && state.get_optional_string("re4_dlss_choice") == "installed") {
+        state.set("re4_dlss_choice", nullptr);
+        if (state_changed) *state_changed = true;
+    }
+    return choice;
 }
 
 Json tarnvik_release_signature(const Json& release) {

@@ -29,12 +29,16 @@ std::string get_reloaded_addon_label(std::string_view game_key);          // "RE
 bool is_reloaded_addon_installed(std::string_view game_key, const std::string& game_root);
 std::string get_reloaded_addon_state_key(std::string_view game_key);       // "re2_vr_reloaded_zip_path"
 std::string get_reloaded_addon_page_state_key(std::string_view game_key);  // "re2_vr_reloaded_page_opened"
-// An existing zip holding at least one file under a reframework folder.
+// An existing zip holding at least one file under a reframework folder. The answer is
+// kept by path, size and modification time, so asking again about an unchanged file
+// opens no archive.
 bool is_reloaded_addon_zip(const std::string& path);
 // The saved add-on zip when it is still usable, else "". With clear_invalid an unusable
 // entry is set to null and `state_changed` tells the caller to save the state.
 std::string get_saved_reloaded_addon_zip_path(HubState& state, std::string_view game_key, bool clear_invalid,
                                               bool* state_changed = nullptr);
+// The same without changing the state.
+std::string read_saved_reloaded_addon_zip_path(const HubState& state, std::string_view game_key);
 // The text of the add-on's one button: "Uninstall", "Install", "Detect" or "Download" and the label.
 std::string get_reloaded_addon_button_text(std::string_view game_key, bool installed, bool zip_saved,
                                            bool page_opened);
@@ -43,6 +47,9 @@ std::string get_reloaded_addon_button_text(std::string_view game_key, bool insta
 // the service query may take up to 4 s and the panel asks several times per refresh.
 bool is_vigembus_installed();
 void forget_vigembus_answer();  // the next call asks the system again
+// The last answer is_vigembus_installed gave, however old, or nothing before the first
+// (or after forget_vigembus_answer). Never asks the system: the poll and the cards use it.
+std::optional<bool> known_vigembus_answer();
 std::string get_vigembus_status_text(const std::optional<std::string>& choice, bool driver_present);
 
 // Choices kept in the hub state.
@@ -56,6 +63,8 @@ std::optional<std::string> get_re9_morlith_choice(const HubState& state);
 // the state, and `state_changed` tells the caller to save it.
 std::optional<std::string> get_re4_dlss_choice(HubState& state, const std::string& re4_root,
                                                bool* state_changed = nullptr);
+// The same answer without changing the state.
+std::optional<std::string> read_re4_dlss_choice(const HubState& state, const std::string& re4_root);
 
 // The part of a framework release compared with the installed copy.
 Json tarnvik_release_signature(const Json& release);

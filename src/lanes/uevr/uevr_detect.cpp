@@ -12,33 +12,6 @@ namespace hub {
 
 namespace fs = std::filesystem;
 
-const std::vector<UevrLaneValues>& uevr_lanes() {
-    static const std::vector<UevrLaneValues> lanes = {
-        {"ALIENSFE", "aliens_fe", "1549970", "Endeavor-Win64-Shipping"},
-        {"VOIDBREAKER", "voidbreaker", "2615540", "VOIDBREAKER-Win64-Shipping"},
-        {"RETURNAL", "returnal", "1649240", "Returnal-Win64-Shipping"},
-        {"BLOODLINES2", "bloodlines2", "532790", "Bloodlines2-Win64-Shipping"},
-        {"SUB2", "sub2", "1962700", "Subnautica2-Win64-Shipping"},
-        {"ROBOCOP", "robocop", "1681430", "RoboCop-Win64-Shipping"},
-        {"SWJO", "swjo", "1172380", "SwGame-Win64-Shipping"},
-        {"SYSSHOCK", "systemshock", "482400", "SystemReShock-Win64-Shipping"},
-        {"HL", "hl", "990080", "HogwartsLegacy"},
-        {"ATOMIC", "atomic", "668580", "AtomicHeart-Win64-Shipping"},
-        {"BL3", "bl3", "397540", "Borderlands3"},
-        {"TREPANG2", "trepang2", "1164940", "CPPFPS-Win64-Shipping"},
-        {"SH2", "sh2", SH2_STEAM_APPID, SH2_PROFILE_FOLDER_NAME},
-        {"GTASA", "gta_sa_de", "1547000", "SanAndreas"},
-        {"DI2", "di2", "934700", "DeadIsland-Win64-Shipping"},
-    };
-    return lanes;
-}
-
-const UevrLaneValues* find_uevr_lane(std::string_view game_key) {
-    for (const UevrLaneValues& lane : uevr_lanes())
-        if (game_key == lane.key) return &lane;
-    return nullptr;
-}
-
 namespace {
 
 // The normalised folder a root test looks into, or nothing.
@@ -180,23 +153,8 @@ bool validate_trepang2_root(const std::string& path) {
 }
 
 bool validate_uevr_lane_root(std::string_view key, const std::string& path) {
-    struct Row {
-        const char* key;
-        bool (*validator)(const std::string&);
-    };
-    static const Row rows[] = {
-        {"SH2", validate_sh2_root},           {"DI2", validate_di2_root},
-        {"GTASA", validate_gta_sa_de_root},   {"ALIENSFE", validate_aliens_fe_root},
-        {"VOIDBREAKER", validate_voidbreaker_root}, {"RETURNAL", validate_returnal_root},
-        {"BLOODLINES2", validate_bloodlines2_root}, {"ROBOCOP", validate_robocop_root},
-        {"SUB2", validate_sub2_root},         {"SWJO", validate_swjo_root},
-        {"SYSSHOCK", validate_systemshock_root}, {"HL", validate_hl_root},
-        {"ATOMIC", validate_atomic_root},     {"BL3", validate_bl3_root},
-        {"TREPANG2", validate_trepang2_root},
-    };
-    for (const Row& row : rows)
-        if (key == row.key) return row.validator(path);
-    return false;
+    const UevrLaneValues* lane = find_uevr_lane(key);
+    return lane && lane->validate_root && lane->validate_root(path);
 }
 
 bool validate_chihuahua_game_root(const std::string& path) {

@@ -8,21 +8,9 @@
 #include <string_view>
 #include <vector>
 #include "core/detection.h"
+#include "lanes/uevr/uevr_lanes.h"
 
 namespace hub {
-
-// The constants of one Unreal-engine lane that detection and the presence tests read.
-struct UevrLaneValues {
-    const char* key;             // registry key
-    const char* prefix;          // lane state prefix: function, state and marker names
-    const char* steam_appid;     // "appmanifest_<id>.acf"
-    const char* profile_folder;  // folder under %APPDATA%\UnrealVRMod
-};
-
-// The fifteen Unreal-engine lanes, in registry order.
-const std::vector<UevrLaneValues>& uevr_lanes();
-// The lane of a key, or nullptr.
-const UevrLaneValues* find_uevr_lane(std::string_view game_key);
 
 inline constexpr const char* SH2_STEAM_APPID = "2124490";
 inline constexpr const char* SH2_ROOT_EXE = "SHProto.exe";

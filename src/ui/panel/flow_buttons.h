@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "ui/panel/flow_handlers.h"
 
 namespace hub {
 
@@ -38,13 +37,21 @@ inline constexpr const char* STYLE_ACCENT = "Accent.TButton";
 inline constexpr const char* STYLE_ALT = "Alt.TButton";
 inline constexpr const char* STYLE_GHOST = "Ghost.TButton";
 
+// What a press does: the window's own actions, or the selected game's lane handler.
+enum class FlowAction {
+    Lane,
+    OpenGameFolder,
+    FullUninstall,
+    CancelSetup,
+};
+
 struct FlowButtonSpec {
     const char* key;        // guided button key
     const char* attribute;  // the button's attribute name
     FlowRow row;
     const char* text;       // first text
     const char* style;
-    void (*command)(FlowButtonHandlers&);  // build-time command
+    FlowAction action;
     bool hidden_at_build = false;
 };
 
@@ -56,8 +63,4 @@ const FlowButtonSpec* find_flow_button_by_attribute(std::string_view attribute);
 // The gap left of a button in its row: 8 pixels for all but the first of a row,
 // none for the launch button, 8 for the driver button although it stands alone.
 int flow_button_left_gap(std::string_view key);
-
-
-
-
 }  // namespace hub

@@ -15,11 +15,6 @@ bool runtime_active(const std::string& layout) {
     return layout == RUNTIME_LAYOUT_OPENVR || layout == RUNTIME_LAYOUT_OPENXR;
 }
 
-bool folder_exists(const std::string& root) {
-    std::error_code ec;
-    return !root.empty() && fs::is_directory(to_path(root), ec);
-}
-
 // A path variable counts only when it names an existing file.
 bool chosen(const std::string& path_text) {
     std::string t = path_text;
@@ -180,37 +175,6 @@ void set_upscaler_frame(const ReViewInput& in, bool vr_ready, ReView& v) {
 }
 
 }  // namespace
-
-bool is_re_game_vr_ready(const std::string& game_key, const std::string& game_root, const ReChoices& choices) {
-    if (game_key.empty() || !folder_exists(game_root)) return false;
-    if (!runtime_active(detect_runtime_layout(game_root))) return false;
-    if (game_key == "RE9")
-        return is_tarnvik_installed(game_root) && is_brannic_re9_installed(game_root) &&
-               profile_written(get_installed_re9_controller_profile(game_root));
-    if (game_key == "RE4")
-        return is_tarnvik_installed(game_root) && is_brannic_re4_installed(game_root) &&
-               profile_written(get_installed_re4_controller_profile(game_root)) &&
-               ask(choices.re4_vigembus_choice).has_value();
-    if (get_game_profile(game_key).upscaler_supported && is_upscaler_installed(game_root)) return true;
-    return is_tarnvik_installed(game_root);
-}
-
-std::string get_re_card_status_text(const std::string& game_key, const std::string& game_root,
-                                    const ReChoices& choices) {
-    std::string text;
-    auto add = [&](const char* part) { text += (text.empty() ? "" : " | ") + std::string(part); };
-    if (is_tarnvik_installed(game_root)) add("REFramework");
-    if (get_game_profile(game_key).upscaler_supported && is_upscaler_installed(game_root)) add("Upscaler");
-    if (game_key == "RE9") {
-        if (is_brannic_re9_installed(game_root)) add("Brannic");
-        if (is_morlith_installed(game_root)) add("Morlith");
-        if (ask(choices.re9_vigembus_choice)) add("ViGEmBus");
-    } else if (game_key == "RE4") {
-        if (is_brannic_re4_installed(game_root)) add("Brannic");
-        if (ask(choices.re4_vigembus_choice)) add("ViGEmBus");
-    }
-    return text.empty() ? "VR Ready" : text;
-}
 
 ButtonView tarnvik_install_button_view(const std::string& game_key, const std::optional<std::string>& renderer_choice,
                                        const TarnvikUpdateState& update_state) {

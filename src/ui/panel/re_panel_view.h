@@ -8,28 +8,12 @@
 #include <string>
 
 #include "core/json.h"
+#include "lanes/re/re_readiness.h"
 #include "lanes/re/re_services.h"
 #include "ui/panel/flow_buttons.h"
 #include "ui/panel/status_items.h"
 
 namespace hub {
-
-// Choices a view reads through the hub's getters; the driver-backed ones are asked
-// only where the view needs them, since the driver probe is slow.
-struct ReChoices {
-    std::optional<std::string> renderer_choice;  // RE4: always "Normal"
-    std::function<std::optional<std::string>()> re9_vigembus_choice;
-    std::function<std::optional<std::string>()> re4_vigembus_choice;
-    std::optional<std::string> re9_morlith_choice;
-    std::optional<std::string> re4_dlss_choice;
-    std::function<bool()> vigembus_present;
-};
-
-// Whether an RE-engine game in this folder is VR ready.
-bool is_re_game_vr_ready(const std::string& game_key, const std::string& game_root, const ReChoices& choices);
-// The card's status line of a found RE-engine game that is VR ready (parts joined by " | ").
-std::string get_re_card_status_text(const std::string& game_key, const std::string& game_root,
-                                    const ReChoices& choices);
 
 struct ReViewInput {
     std::string game_key;

@@ -109,7 +109,7 @@ void SelectedGamePanel::add_buttons(QFrame* row_frame, std::initializer_list<con
     for (const char* key : keys) {
         const FlowButtonSpec* spec = find_flow_button(key);
         if (!spec) continue;
-        auto command = [this, spec] { spec->command(app_); };
+        auto command = [this, key = std::string(spec->key)] { app_.on_flow_button(key); };
         app_.create_guided_button(packer, spec->key, spec->text, spec->style, command,
                                   PackOptions{.pad_before = flow_button_left_gap(spec->key)});
         if (spec->hidden_at_build) app_.set_guided_button_visible(spec->key, false);
@@ -246,11 +246,11 @@ QFrame* SelectedGamePanel::build(QWidget* parent) {
         Packer* f = flow_of(upscaler_frame);
         f->pack(divider(upscaler_frame), {.pad_after = 14});
         f->pack(label(upscaler_frame, nullptr, "Upscaler / DLSS Setup", 16, true, "#ffffff", 0));
-        f->pack(label(upscaler_frame, &app_.non_re9_next_step_var, {}, 12, false, warn, 1120), {.pad_before = 4});
+        f->pack(label(upscaler_frame, &non_re9_next_step_var, {}, 12, false, warn, 1120), {.pad_before = 4});
         QFrame* r = row(upscaler_frame);
         f->pack(r, {.pad_before = 12});
         add_buttons(r, {"upscaler_open", "upscaler_detect", "upscaler_select", "upscaler_install", "upscaler_restore"});
-        f->pack(label(upscaler_frame, &app_.upscaler_zip_var, {}, 9, false, soft, 1120), {.pad_before = 8});
+        f->pack(label(upscaler_frame, &upscaler_zip_var, {}, 9, false, soft, 1120), {.pad_before = 8});
     }
     section(upscaler_frame, {.pad_before = 18});
 
@@ -260,7 +260,7 @@ QFrame* SelectedGamePanel::build(QWidget* parent) {
         Packer* f = flow_of(reloaded_addon_frame);
         f->pack(divider(reloaded_addon_frame), {.pad_after = 14});
         f->pack(label(reloaded_addon_frame, &reloaded_addon_title_var, {}, 16, true, "#ffffff", 0));
-        f->pack(label(reloaded_addon_frame, &app_.reloaded_addon_status_var, {}, 10, false, soft, 1120),
+        f->pack(label(reloaded_addon_frame, &reloaded_addon_status_var, {}, 10, false, soft, 1120),
                 {.pad_before = 5});
         reloaded_addon_row = row(reloaded_addon_frame);
         f->pack(reloaded_addon_row, {.pad_before = 10});
@@ -273,17 +273,17 @@ QFrame* SelectedGamePanel::build(QWidget* parent) {
     {
         Packer* f = flow_of(re9_frame);
         f->pack(divider(re9_frame));
-        f->pack(label(re9_frame, &app_.re9_setup_title_var, {}, 16, true, "#ffffff", 0));
-        f->pack(label(re9_frame, &app_.re9_next_step_var, {}, 12, false, warn, 1120), {.pad_before = 4});
+        f->pack(label(re9_frame, &re9_setup_title_var, {}, 16, true, "#ffffff", 0));
+        f->pack(label(re9_frame, &re9_next_step_var, {}, 12, false, warn, 1120), {.pad_before = 4});
         QFrame* mod_row = row(re9_frame);
         f->pack(mod_row, {.pad_before = 12});
         add_buttons(mod_row, {"brannic_open", "brannic_detect", "brannic_select", "brannic_install", "brannic_restore"});
-        f->pack(label(re9_frame, &app_.brannic_zip_var, {}, 9, false, soft, 0), {.pad_before = 8});
+        f->pack(label(re9_frame, &brannic_zip_var, {}, 9, false, soft, 0), {.pad_before = 8});
         re4_fluffy_row = row(re9_frame);
         f->pack(re4_fluffy_row, {.pad_before = 12});
         add_buttons(re4_fluffy_row, {"fluffy_open", "fluffy_detect", "fluffy_select", "fluffy_install"});
         add_buttons(mod_row, {"morlith_install", "morlith_restore", "morlith_open"});
-        f->pack(label(re9_frame, &app_.fluffy_zip_var, {}, 9, false, soft, 0), {.pad_before = 8});
+        f->pack(label(re9_frame, &fluffy_zip_var, {}, 9, false, soft, 0), {.pad_before = 8});
         QFrame* last = row(re9_frame);
         f->pack(last, {.pad_before = 12});
         add_buttons(last, {"vigembus_open"});
@@ -296,12 +296,12 @@ QFrame* SelectedGamePanel::build(QWidget* parent) {
         Packer* f = flow_of(crysis_frame);
         f->pack(divider(crysis_frame));
         f->pack(label(crysis_frame, nullptr, "Crysis VR Installer Setup", 16, true, "#ffffff", 0));
-        f->pack(label(crysis_frame, &app_.crysis_next_step_var, {}, 12, false, warn, 0), {.pad_before = 4});
+        f->pack(label(crysis_frame, &crysis_next_step_var, {}, 12, false, warn, 0), {.pad_before = 4});
         QFrame* r = row(crysis_frame);
         f->pack(r, {.pad_before = 12});
         add_buttons(r, {"crysis_detect", "crysis_release_open", "crysis_installer_detect", "crysis_installer_select",
                         "crysis_installer_launch"});
-        f->pack(label(crysis_frame, &app_.crysis_installer_var, {}, 9, false, soft, 0), {.pad_before = 8});
+        f->pack(label(crysis_frame, &crysis_installer_var, {}, 9, false, soft, 0), {.pad_before = 8});
     }
     section(crysis_frame, {.pad_before = 18});
 
@@ -311,7 +311,7 @@ QFrame* SelectedGamePanel::build(QWidget* parent) {
         Packer* f = flow_of(alien_frame);
         f->pack(divider(alien_frame));
         f->pack(label(alien_frame, nullptr, "Alien Isolation VR Setup", 16, true, "#ffffff", 0));
-        alien_next_step_label = label(alien_frame, &app_.alien_next_step_var, {}, 12, false, warn, 0);
+        alien_next_step_label = label(alien_frame, &alien_next_step_var, {}, 12, false, warn, 0);
         f->pack(alien_next_step_label, {.pad_before = 4});
         alien_mothervr_row = row(alien_frame);
         f->pack(alien_mothervr_row, {.pad_before = 12});
@@ -323,9 +323,9 @@ QFrame* SelectedGamePanel::build(QWidget* parent) {
         alien_win11_row = row(alien_frame);
         f->pack(alien_win11_row, {.pad_before = 12});
         add_buttons(alien_win11_row, {"alien_win11_fix"});
-        alien_mothervr_zip_label = label(alien_frame, &app_.alien_mothervr_zip_var, {}, 9, false, soft, 0);
+        alien_mothervr_zip_label = label(alien_frame, &alien_mothervr_zip_var, {}, 9, false, soft, 0);
         f->pack(alien_mothervr_zip_label, {.pad_before = 8});
-        alien_grand_zip_label = label(alien_frame, &app_.alien_grand_zip_var, {}, 9, false, soft, 0);
+        alien_grand_zip_label = label(alien_frame, &alien_grand_zip_var, {}, 9, false, soft, 0);
         f->pack(alien_grand_zip_label, {.pad_before = 2});
     }
     section(alien_frame, {.pad_before = 18});
@@ -336,11 +336,11 @@ QFrame* SelectedGamePanel::build(QWidget* parent) {
         Packer* f = flow_of(ron_frame);
         f->pack(divider(ron_frame));
         f->pack(label(ron_frame, nullptr, "Ready or Not VRO Setup", 16, true, "#ffffff", 0));
-        f->pack(label(ron_frame, &app_.ron_next_step_var, {}, 12, false, warn, 0), {.pad_before = 4});
+        f->pack(label(ron_frame, &ron_next_step_var, {}, 12, false, warn, 0), {.pad_before = 4});
         QFrame* r = row(ron_frame);
         f->pack(r, {.pad_before = 12});
         add_buttons(r, {"ron_mod_open", "ron_zip_detect", "ron_zip_select", "ron_pak_install", "ron_launch_options"});
-        f->pack(label(ron_frame, &app_.ron_vro_zip_var, {}, 9, false, soft, 0), {.pad_before = 8});
+        f->pack(label(ron_frame, &ron_vro_zip_var, {}, 9, false, soft, 0), {.pad_before = 8});
     }
     section(ron_frame, {.pad_before = 18});
 
@@ -391,8 +391,8 @@ void SelectedGamePanel::build_sh2_frame(QWidget* parent) {
     sh2_frame = frame(parent, panel);
     Packer* f = flow_of(sh2_frame);
     f->pack(divider(sh2_frame), {.pad_after = 14});
-    f->pack(label(sh2_frame, &app_.sh2_setup_title_var, {}, 16, true, "#ffffff", 0));
-    sh2_next_step_label = label(sh2_frame, &app_.sh2_next_step_var, {}, 12, false, site("warn"), 1120);
+    f->pack(label(sh2_frame, &sh2_setup_title_var, {}, 16, true, "#ffffff", 0));
+    sh2_next_step_label = label(sh2_frame, &sh2_next_step_var, {}, 12, false, site("warn"), 1120);
     f->pack(sh2_next_step_label, {.pad_before = 4});
     sh2_primary_row = row(sh2_frame);
     f->pack(sh2_primary_row, {.pad_before = 6});
@@ -679,6 +679,25 @@ void SelectedGamePanel::show_quillfen_details(bool show) {
     } else {
         f->forget(quillfen_details_inner);
         f->pack(details_inner);
+    }
+}
+
+void SelectedGamePanel::apply_action_rows_layout(const ActionRowsLayout& rows) {
+    if (!built()) return;
+    Packer* flow = flow_of(action_section);
+    if (!flow || !web_action_row || !action_row) return;
+    try {
+        if (rows.web_row && !flow->is_packed(web_action_row))
+            flow->pack_before(web_action_row, action_row, {.pad_before = 10});
+        else if (!rows.web_row)
+            flow->forget(web_action_row);
+    } catch (...) {
+        if (rows.web_row) flow->pack(web_action_row);
+    }
+    try {
+        flow->forget(action_row);
+        flow->pack(action_row, {.pad_before = rows.action_row_pad_top});
+    } catch (...) {
     }
 }
 

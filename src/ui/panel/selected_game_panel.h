@@ -15,6 +15,7 @@
 
 #include "ui/observable.h"
 #include "ui/pack.h"
+#include "ui/panel/flow_visibility.h"
 #include "ui/panel/re_panel_view.h"
 #include "ui/panel/status_items.h"
 
@@ -63,6 +64,9 @@ public:
     void append_activity_log(const std::string& text, bool clear);
     // Texts of the status area as shown (for tests and the status signature).
     std::vector<std::string> status_texts() const;
+
+    // The two rows of the standard action section laid out for the state.
+    void apply_action_rows_layout(const ActionRowsLayout& rows);
 
     Packer* details_flow() const { return details_flow_.get(); }
     // The packer of a container frame (the action section and its rows), or nullptr.
@@ -119,6 +123,28 @@ public:
     QPointer<QPlainTextEdit> activity_log_text;
 
     // ---------------------------------------------------------------- text variables made here
+    // The RE-engine frames.
+    StringVar runtime_var{"OpenVR"};
+    StringVar controller_var{"Quest / PSVR2"};
+    StringVar non_re9_next_step_var;
+    StringVar upscaler_zip_var;
+    StringVar reloaded_addon_zip_var;
+    StringVar reloaded_addon_status_var;
+    StringVar re9_next_step_var;
+    StringVar re9_setup_title_var{"RE9 Setup"};
+    StringVar brannic_zip_var;
+    StringVar fluffy_zip_var;
+    // The dedicated lanes' frames.
+    StringVar crysis_installer_var;
+    StringVar crysis_next_step_var;
+    StringVar alien_mothervr_zip_var;
+    StringVar alien_grand_zip_var;
+    StringVar alien_next_step_var;
+    StringVar ron_vro_zip_var;
+    StringVar ron_next_step_var;
+    // The shared Unreal-engine frame.
+    StringVar sh2_next_step_var;
+    StringVar sh2_setup_title_var{"Silent Hill 2 UEVR Setup"};
     StringVar renderer_choice_status_var;
     StringVar reloaded_addon_title_var{"VR Reloaded"};
     StringVar sh2_immersion_enhancer_status_var{

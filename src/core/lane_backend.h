@@ -1,0 +1,76 @@
+// The widget-free half of a game's mod lane, as the core, the poll and the window's
+// controllers see it. Each lane registers one back end per game key at start-up
+// (`register_lane_backends()`, src/lanes/lane_backends.h); the core asks the table and
+// never names a lane. A game without a registered back end is found by the plain Steam
+// scan and has nothing of the hub's.
+//
+// Every method is a cheap question of files and the saved state (a few probes, small
+// reads) unless it says otherwise; none raises. They may run on any thread: they read
+// only their arguments and the disk.
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+#include "core/state.h"
+
+namespace hub {
+
+// Paths removed, and "<path> (<error>)" for each that could not be.
+struct RemovalLists {
+    std::vector<std::string> removed_items;
+    std::vector<std::string> failed_items;
+    void append(const RemovalLists& other);
+};
+
+class LaneBackend {
+public:
+    virtual ~LaneBackend() = default;
+
+    // The game's install root found afresh, or nothing. Slow (library scans, the state
+    // file): detection runs it on a worker. Default: the plain Steam scan of the registry
+    // profile (detect_steam_game_root).
+    virtual std::optional<std::string> detect_root(const std::string& game_key) const;
+
+    // The mod setup is complete in `root` (an existing folder). `state` is the hub state
+    // as the UI thread holds it, or a copy.
+    virtual bool is_vr_ready(const std::string& game_key, const std::string& root, const HubState& state) const;
+
+    // Something the lane installed is present: files in the root, profiles, hub folders.
+    // Not the leftovers of a backup (the core adds those).
+    virtual bool has_hub_files(const std::string& game_key, const std::string& root) const;
+
+    // The lane's part of the status signature: plain values that change when what the
+    // panel shows of these files and saved choices changes. Appended after the game key
+    // and the root. Never a folder walk or a system query.
+    virtual void append_status_signature(const std::string& game_key, const std::string& root,
+                                         const HubState& state, Json& signature) const;
+
+    // What a full uninstall or a cancelled setup removes of the lane's own files after
+    // the restore points were put back; `remove_backup` is false when a restore failed,
+    // so the game's originals stay in "Backup". Raises HubError, before removing
+    // anything, when the folder is not writable. Default: nothing to remove.
+    virtual RemovalLists remove_hub_files(const std::string& game_key, const std::string& root,
+                                          bool remove_backup) const;
+};
+
+// Registers the back end of a game key (nullptr: removes it) and answers the one it replaced. Start-up
+// only (or a test), before any detection or window runs.
+std::shared_ptr<const LaneBackend> register_lane_backend(const std::string& game_key,
+                                                         std::shared_ptr<const LaneBackend> backend);
+// The back end of a game key, or nullptr.
+const LaneBackend* find_lane_backend(std::string_view game_key);
+// Forgets every registration (tests).
+void clear_lane_backends();
+
+// The answers of the registered back end, with the core's defaults for a game without one.
+// Never raise: a failing probe answers false, nothing, or leaves the signature as it was.
+bool lane_is_vr_ready(const std::string& game_key, const std::string& root, const HubState& state);
+bool lane_has_hub_files(const std::string& game_key, const std::string& root);
+void append_lane_status_signature(const std::string& game_key, const std::string& root, const HubState& state,
+                                  Json& signature);
+
+}  // namespace hub

@@ -1,0 +1,77 @@
+#include "lanes/dedicated/dedicated_backend.h"
+
+#include <memory>
+
+#include "core/detection.h"
+#include "core/registry.h"
+#include "lanes/dedicated/dedicated_detect.h"
+#include "lanes/dedicated/dedicated_probes.h"
+#include "lanes/lane_signature.h"
+
+namespace hub {
+
+// ---------------------------------------------------------------- Crysis
+
+std::optional<std::string> CrysisBackend::detect_root(const std::string&) const { return std::nullopt; }
+
+void CrysisBackend::append_status_signature(const std::string& game_key, const std::string& root,
+                                            const HubState& state, Json& signature) const {
+    signature.push_back(validate_crysis_root(root));
+    signature.push_back(is_vr_ready(game_key, root, state));  // the VR mod's files are its ready test
+}
+
+// ---------------------------------------------------------------- Alien: Isolation
+
+bool AlienBackend::has_hub_files(const std::string&, const std::string& root) const {
+    return is_alien_mothervr_installed(root) || is_alien_grand_installed(root);
+}
+
+void AlienBackend::append_status_signature(const std::string& game_key, const std::string& root,
+                                           const HubState& state, Json& signature) const {
+    signature.push_back(validate_alien_root(root));
+    signature.push_back(is_alien_mothervr_installed(root));
+    signature.push_back(is_alien_grand_installed(root));
+    signature.push_back(is_vr_ready(game_key, root, state));
+    signature.push_back(state_truthy(state, "alien_win11_fix_applied"));
+}
+
+// ---------------------------------------------------------------- Ready or Not
+
+std::optional<std::string> RonBackend::detect_root(const std::string& game_key) const {
+    if (is_ready_or_not_mystery_locked()) return std::nullopt;
+    return detect_steam_game_root(game_key, validate_ron_root);
+}
+
+bool RonBackend::is_vr_ready(const std::string&, const std::string& root, const HubState& state) const {
+    return is_ron_vro_pak_installed(root) && state.get_bool("ron_vr_ready") &&
+           get_ron_launch_option_choice(state).has_value();
+}
+
+bool RonBackend::has_hub_files(const std::string&, const std::string& root) const {
+    return is_ron_vro_pak_installed(root);
+}
+
+void RonBackend::append_status_signature(const std::string&, const std::string& root, const HubState& state,
+                                         Json& signature) const {
+    signature.push_back(validate_ron_root(root));
+    signature.push_back(is_ron_vro_pak_installed(root));
+    const auto choice = get_ron_launch_option_choice(state);
+    signature.push_back(choice ? Json(*choice) : Json());
+    signature.push_back(state_truthy(state, "ron_vr_ready"));
+}
+
+// ---------------------------------------------------------------- Primed Gun
+
+void PrimedGunBackend::append_status_signature(const std::string& game_key, const std::string& root,
+                                               const HubState& state, Json& signature) const {
+    append_framework_signature(root, is_vr_ready(game_key, root, state), signature);
+}
+
+void register_dedicated_backends() {
+    register_lane_backend("CRYSIS", std::make_shared<CrysisBackend>());
+    register_lane_backend("ALIEN", std::make_shared<AlienBackend>());
+    register_lane_backend("RON", std::make_shared<RonBackend>());
+    register_lane_backend("PRIMEDGUN", std::make_shared<PrimedGunBackend>());
+}
+
+}  // namespace hub

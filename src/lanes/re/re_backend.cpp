@@ -1,0 +1,55 @@
+#include "lanes/re/re_backend.h"
+
+#include <memory>
+
+#include "core/registry.h"
+#include "lanes/lane_signature.h"
+#include "lanes/re/re_probes.h"
+#include "lanes/re/re_readiness.h"
+#include "lanes/re/re_services.h"
+
+namespace hub {
+namespace {
+Json optional_text(const std::optional<std::string>& value) { return value ? Json(*value) : Json(); }
+}  // namespace
+
+bool ReBackend::is_vr_ready(const std::string& game_key, const std::string& root, const HubState& state) const {
+    return is_re_game_vr_ready(game_key, root, known_re_driver_choices(state));
+}
+
+bool ReBackend::has_hub_files(const std::string& game_key, const std::string& root) const {
+    if (game_key == "RE9") return is_brannic_re9_installed(root) || is_morlith_installed(root);
+    if (game_key == "RE4") return is_brannic_re4_installed(root) || is_re4_fluffy_installed(root);
+    return false;  // the framework files count for every game
+}
+
+void ReBackend::append_status_signature(const std::string& game_key, const std::string& root,
+                                        const HubState& state, Json& signature) const {
+    const ReChoices choices = known_re_driver_choices(state);
+    append_framework_signature(root, is_re_game_vr_ready(game_key, root, choices), signature);
+    if (get_game_profile(game_key).upscaler_supported) signature.push_back(is_upscaler_installed(root));
+    if (is_reloaded_addon_supported(game_key)) {
+        signature.push_back(is_reloaded_addon_installed(game_key, root));
+        signature.push_back(read_saved_reloaded_addon_zip_path(state, game_key));
+    }
+    if (game_key == "RE9") {
+        signature.push_back(is_brannic_re9_installed(root));
+        signature.push_back(get_installed_re9_controller_profile(root));
+        signature.push_back(is_morlith_installed(root));
+    }
+    if (game_key == "RE4") {
+        signature.push_back(is_re4_fluffy_installed(root));
+        signature.push_back(is_brannic_re4_installed(root));
+        signature.push_back(get_installed_re4_controller_profile(root));
+        signature.push_back(optional_text(choices.re4_vigembus_choice()));
+        signature.push_back(optional_text(read_re4_dlss_choice(state, root)));
+        signature.push_back(is_upscaler_installed(root));
+    }
+}
+
+void register_re_backends() {
+    const auto backend = std::make_shared<ReBackend>();
+    for (const char* key : RE_ENGINE_GAME_KEYS) register_lane_backend(key, backend);
+}
+
+}  // namespace hub

@@ -1,0 +1,23 @@
+// The back end of the six RE-engine games (RE2, RE3, RE4, RE7, RE8, RE9). They share
+// the framework lane; RE4 and RE9 add their VR mods, RE2 and RE3 the add-on.
+#pragma once
+#include <array>
+
+#include "core/lane_backend.h"
+
+namespace hub {
+
+inline constexpr std::array<const char*, 6> RE_ENGINE_GAME_KEYS = {"RE2", "RE3", "RE4", "RE7", "RE8", "RE9"};
+
+class ReBackend : public LaneBackend {
+public:
+    // The gamepad driver counts only as far as it is already known (known_vigembus_answer).
+    bool is_vr_ready(const std::string& game_key, const std::string& root, const HubState& state) const override;
+    bool has_hub_files(const std::string& game_key, const std::string& root) const override;
+    void append_status_signature(const std::string& game_key, const std::string& root, const HubState& state,
+                                 Json& signature) const override;
+};
+
+void register_re_backends();
+
+}  // namespace hub

@@ -1,0 +1,548 @@
+#include "lanes/re/ui/re_controller.h"
+
+#include <chrono>
+
+#include "core/file_probe.h"
+#include "core/lane_backend.h"
+#include "core/fs_util.h"
+#include "core/mod_files.h"
+#include "core/registry.h"
+#include "core/restore_point.h"
+#include "lanes/mod_presence.h"
+#include "lanes/re/re_probes.h"
+#include "platform/platform.h"
+#include "ui/card_grid.h"
+#include "ui/guided_mode.h"
+#include "ui/panel/re_panel_view.h"
+#include "ui/panel/selected_game_panel.h"
+
+namespace hub {
+namespace {
+
+bool is_file(const std::string& path) { return !path.empty() && path_is_file(to_path(path)); }
+
+bool folder_exists(const std::optional<std::string>& root) {
+    return root && !root->empty() && path_is_dir(to_path(*root));
+}
+
+// The driver answer a worker found last; the panel never waits for the service query.
+bool known_vigembus_present() { return known_vigembus_answer().value_or(false); }
+
+std::string trimmed(const StringVar& var) { return var.get().trimmed().toStdString(); }
+
+bool runtime_active(const std::string& root) {
+    const std::string layout = detect_runtime_layout(root);
+    return layout == RUNTIME_LAYOUT_OPENVR || layout == RUNTIME_LAYOUT_OPENXR;
+}
+
+bool flag(const std::map<std::string, bool>& flags, const std::string& key) {
+    const auto it = flags.find(key);
+    return it != flags.end() && it->second;
+}
+
+}  // namespace
+
+ReController::ReController(LaneHost& host) : LaneController(host) {}
+
+const std::vector<std::string>& ReController::game_keys() {
+    static const std::vector<std::string> keys = {"RE2", "RE3", "RE4", "RE7", "RE8", "RE9"};
+    return keys;
+}
+
+// ---------------------------------------------------------------- start-up and selection
+
+void ReController::on_state_loaded() {
+    const HubState& state = host().hub_state();
+    reloaded_addon_page_opened["RE2"] = json_truthy(state.find("re2_vr_reloaded_page_opened"));
+    reloaded_addon_page_opened["RE3"] = json_truthy(state.find("re3_vr_reloaded_page_opened"));
+    brannic_page_opened = json_truthy(state.find("re4_brannic_page_opened"));
+    fluffy_page_opened = json_truthy(state.find("re4_fluffy_page_opened"));
+    release_data.reset();
+    morlith_release_data.reset();
+
+    // The upscaler field is shared by every game; an archive counts only for the game it was chosen for.
+    QObject::connect(&host().selected_panel().upscaler_zip_var, &StringVar::changed, &host().selected_panel(),
+                     [this](const QString& value) {
+                         if (value.trimmed().isEmpty())
+                             upscaler_zip_game_key.reset();
+                         else
+                             upscaler_zip_game_key = host().selected_game();
+                     });
+}
+
+void ReController::on_detection_done() { refresh_driver_answer(); }
+
+void ReController::on_focus_in() {
+    const auto key = host().selected_game();
+    if (key && (*key == "RE4" || *key == "RE9")) refresh_driver_answer();
+}
+
+void ReController::refresh_driver_answer() {
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (now - last_driver_check_ < 1.5) return;
+    last_driver_check_ = now;
+    // An unknown answer reads as "not installed" everywhere, so only a real change redraws.
+    const bool before = known_vigembus_present();
+    host().run_in_background<bool>(
+        [] {
+            forget_vigembus_answer();
+            return is_vigembus_installed();
+        },
+        [this, before](bool found) {
+            if (before == found) return;
+            host().refresh_cards();
+            host().refresh_details();
+        },
+        "Gamepad driver check failed");
+}
+
+void ReController::on_selected(const std::string& game_key) {
+    const HubState& state = host().hub_state();
+    if (game_key == "RE4") {
+        brannic_page_opened = state.get_bool("re4_brannic_page_opened");
+        fluffy_page_opened = state.get_bool("re4_fluffy_page_opened");
+    } else {
+        brannic_page_opened = false;
+        if (game_key == "RE9") fluffy_page_opened = false;
+    }
+    host().set_guided_button_visible("morlith_check", game_key == "RE9");
+    if (game_key == "RE4" || game_key == "RE9") refresh_driver_answer();
+}
+
+void ReController::on_deselected(const std::string&) {
+    brannic_page_opened = false;
+    fluffy_page_opened = false;
+    host().set_guided_button_visible("morlith_check", false);
+}
+
+void ReController::hide_sections() {
+    SelectedGamePanel& p = host().selected_panel();
+    for (QWidget* f : {p.renderer_choice_frame.data(), p.upscaler_frame.data(), p.reloaded_addon_frame.data(),
+                       p.re9_frame.data()})
+        p.set_section_visible(f, false);
+}
+
+// ---------------------------------------------------------------- choices and release state
+
+std::optional<std::string> ReController::get_renderer_choice(const std::string& game_key) {
+    return hub::get_renderer_choice(host().hub_state(), game_key);
+}
+
+std::optional<std::string> ReController::get_re9_vigembus_choice() {
+    return get_vigembus_choice(host().hub_state(), "re9_vigembus_choice", &known_vigembus_present);
+}
+
+std::optional<std::string> ReController::get_re4_vigembus_choice() {
+    return get_vigembus_choice(host().hub_state(), "re4_vigembus_choice", &known_vigembus_present);
+}
+
+std::optional<std::string> ReController::get_re9_morlith_choice() {
+    return hub::get_re9_morlith_choice(host().hub_state());
+}
+
+std::optional<std::string> ReController::get_re4_dlss_choice() {
+    std::optional<std::string> root = host().detected_game_paths().get("RE4");
+    if (!root) root = host().selected_game_root();
+    bool changed = false;
+    auto choice = hub::get_re4_dlss_choice(host().hub_state(), root.value_or(""), &changed);
+    if (changed) host().save_state_safely();
+    return choice;
+}
+
+TarnvikUpdateState ReController::get_tarnvik_update_state(const std::string& game_key,
+                                                          const std::optional<std::string>& game_root) {
+    std::optional<std::string> root = game_root;
+    if (!root) root = host().detected_game_paths().get(game_key);
+    return hub::get_tarnvik_update_state(game_key, root, host().hub_state(), release_data);
+}
+
+void ReController::refresh_tarnvik_status_card() {
+    const std::optional<std::string> key = host().selected_game();
+    std::optional<TarnvikUpdateState> st;
+    bool upscaler_path = false;
+    if (key) {
+        st = get_tarnvik_update_state(*key, host().selected_game_root());
+        upscaler_path = get_game_profile(*key).upscaler_supported && get_renderer_choice(*key) == "Upscaler";
+    }
+    host().release_status_var().set(get_tarnvik_status_card_text(release_data, key, st, upscaler_path));
+}
+
+std::string ReController::get_upscaler_zip_for_game(const std::string& game_key) {
+    if (!upscaler_zip_game_key || *upscaler_zip_game_key != game_key) return {};
+    return host().selected_panel().upscaler_zip_var.get().trimmed().toStdString();
+}
+
+std::string ReController::ready_card_text(const std::string& game_key, const std::string& root) {
+    ReChoices choices;
+    choices.re9_vigembus_choice = [this] { return get_re9_vigembus_choice(); };
+    choices.re4_vigembus_choice = [this] { return get_re4_vigembus_choice(); };
+    return get_re_card_status_text(game_key, root, choices);
+}
+
+// ---------------------------------------------------------------- panel
+
+void ReController::refresh_details(const std::string& game_key, const std::optional<std::string>& root) {
+    host().selected_panel().set_section_visible(host().selected_panel().action_section, true);
+    if (!root) {
+        hide_sections();
+        host().show_game_not_detected_view(game_key);
+        return;
+    }
+    refresh_re_details(game_key, *root);
+    host().apply_flow_button_visibility(game_key, root);
+    host().refresh_cards();
+    host().update_guided_step();
+    apply_vr_ready_detail_cleanup(game_key, *root);
+}
+
+void ReController::refresh_re_details(const std::string& game_key, const std::string& game_root) {
+    SelectedGamePanel& p = host().selected_panel();
+
+    ReViewInput in;
+    in.game_key = game_key;
+    in.game_root = game_root;
+    in.choices.renderer_choice = get_renderer_choice(game_key);
+    in.choices.re9_vigembus_choice = [this] { return get_re9_vigembus_choice(); };
+    in.choices.re4_vigembus_choice = [this] { return get_re4_vigembus_choice(); };
+    in.choices.vigembus_present = [] { return known_vigembus_present(); };
+    in.choices.re9_morlith_choice = get_re9_morlith_choice();
+    if (game_key == "RE4") in.choices.re4_dlss_choice = get_re4_dlss_choice();
+    in.release_data = release_data;
+    in.morlith_release_checked = morlith_release_data.has_value();
+    in.tarnvik_update = get_tarnvik_update_state(game_key, game_root);
+    in.upscaler_page_opened = flag(upscaler_page_opened, game_key);
+    in.upscaler_zip = get_upscaler_zip_for_game(game_key);
+    in.brannic_page_opened = brannic_page_opened;
+    in.brannic_zip = trimmed(p.brannic_zip_var);
+    in.fluffy_page_opened = fluffy_page_opened;
+    in.fluffy_zip = trimmed(p.fluffy_zip_var);
+
+    const ReView v = build_re_panel_view(in);
+    host().set_selected_header(v.title, v.path_line);
+    p.set_details_border(v.vr_ready ? host().visual_color("success") : std::string("#262626"));
+    if (v.runtime) p.runtime_var.set(*v.runtime);
+    host().set_selected_status_items(v.items);
+    host().remember_status_signature();
+
+    for (const auto& [key, view] : v.buttons)
+        if (key.rfind("reloaded_addon", 0) != 0) p.apply_button_view(key, view);
+    refresh_tarnvik_status_card();
+
+    if (v.renderer_frame_visible) {
+        p.renderer_choice_status_var.set(v.renderer_choice_status);
+        p.pack_renderer_choice_frame();
+    } else {
+        p.set_section_visible(p.renderer_choice_frame, false);
+    }
+    if (v.upscaler_frame_visible) p.non_re9_next_step_var.set(v.non_re9_next_step);
+    p.set_section_visible(p.upscaler_frame, v.upscaler_frame_visible);
+    refresh_reloaded_addon_details(game_key, game_root, v.vr_ready);
+    if (v.re9_frame_visible) {
+        p.re9_setup_title_var.set(v.re9_setup_title);
+        p.re9_next_step_var.set(v.re9_next_step);
+    }
+    p.set_section_visible(p.re9_frame, v.re9_frame_visible);
+    if (!is_reloaded_addon_supported(game_key)) p.set_section_visible(p.reloaded_addon_frame, false);
+}
+
+void ReController::refresh_reloaded_addon_details(const std::string& game_key,
+                                                  const std::optional<std::string>& game_root,
+                                                  std::optional<bool> vr_ready) {
+    SelectedGamePanel& p = host().selected_panel();
+    const bool ready = vr_ready ? *vr_ready
+                                : folder_exists(game_root) &&
+                                      lane_is_vr_ready(game_key, *game_root, host().hub_state());
+    if (!is_reloaded_addon_supported(game_key) || !folder_exists(game_root) || !ready) {
+        p.set_section_visible(p.reloaded_addon_frame, false);
+        host().set_guided_button_visible("reloaded_addon_action", false);
+        return;
+    }
+    const bool installed = is_reloaded_addon_installed(game_key, *game_root);
+    const bool zip = !get_saved_reloaded_addon_zip_path(host().hub_state(), game_key, false).empty();
+    p.reloaded_addon_title_var.set(get_reloaded_addon_label(game_key));
+    p.apply_button_view("reloaded_addon_action",
+                        {get_reloaded_addon_button_text(game_key, installed, zip,
+                                                        flag(reloaded_addon_page_opened, game_key)),
+                         std::nullopt, true});
+    p.set_section_visible(p.reloaded_addon_frame, true);
+    host().set_guided_button_visible("reloaded_addon_action", true);
+}
+
+void ReController::apply_vr_ready_detail_cleanup(const std::string& key, const std::string& root) {
+    SelectedGamePanel& p = host().selected_panel();
+    if (!p.built()) return;
+    FlowConditions c = get_maintenance_conditions(key, root);
+    c.vr_ready = lane_is_vr_ready(key, root, host().hub_state());
+    if (key == "RE9") {
+        c.vigembus_choice = get_re9_vigembus_choice();
+        c.morlith_choice = get_re9_morlith_choice();
+    }
+    const VrReadyCleanup plan = plan_vr_ready_cleanup(c);
+    if (plan == VrReadyCleanup::Nothing) return;
+    if (plan == VrReadyCleanup::KeepNotReadyLayout) {
+        layout_action_rows_for_state(false, key, root);
+        return;
+    }
+    p.set_section_visible(p.renderer_choice_frame, false);
+    p.set_section_visible(p.upscaler_frame, false);
+    const bool maintenance = hub::should_show_morlith_update_maintenance(c);
+    if (maintenance) {
+        p.re9_setup_title_var.set("Morlith Renderer Maintenance");
+        p.re9_next_step_var.set(
+            "Morlith is installed. Use Check Morlith for Update to look for an updated renderer, then install/update "
+            "it if a release is found.");
+        if (!p.is_section_shown(p.re9_frame)) p.set_section_visible(p.re9_frame, true);
+    } else {
+        p.set_section_visible(p.re9_frame, false);
+    }
+    p.non_re9_next_step_var.set("");
+    if (!maintenance) p.re9_next_step_var.set("");
+    layout_action_rows_for_state(true, key, root);
+    host().hide_guide_panel();
+}
+
+// ---------------------------------------------------------------- flow rules
+
+FlowConditions ReController::get_flow_conditions(const std::string& key, const std::optional<std::string>& root_opt) {
+    FlowConditions c;
+    c.game_key = key;
+    c.has_root = root_opt && !root_opt->empty();
+    const std::string root = root_opt.value_or("");
+    c.root_is_dir = !root.empty() && path_is_dir(to_path(root));
+    if (!c.has_root) return c;
+    SelectedGamePanel& p = host().selected_panel();
+
+    c.vr_ready = c.root_is_dir && lane_is_vr_ready(key, root, host().hub_state());
+    c.any_hub_mod = has_any_hub_mod_installed(key, root);
+    c.setup_in_progress = is_setup_in_progress(key, root);
+    c.tarnvik_restore_point = manifest_exists(root, key + "-Tarnvik");
+    c.tarnvik_installed = is_tarnvik_installed(root);
+    c.runtime_detected = runtime_active(root);
+    c.release_checked = release_data.has_value();
+    c.morlith_release_checked = morlith_release_data.has_value();
+    if (key == "RE9") {
+        c.brannic_installed = is_brannic_re9_installed(root);
+        c.brannic_page_opened = brannic_page_opened;
+        c.brannic_zip_chosen = is_file(trimmed(p.brannic_zip_var));
+        c.vigembus_choice = get_re9_vigembus_choice();
+        c.brannic_restore_point = manifest_exists(root, "RE9-Brannic");
+        c.morlith_installed = is_morlith_installed(root);
+        c.morlith_choice = get_re9_morlith_choice();
+        c.morlith_restore_point = manifest_exists(root, "RE9-Morlith");
+    } else if (key == "RE4") {
+        c.brannic_installed = is_brannic_re4_installed(root);
+        c.brannic_page_opened = brannic_page_opened;
+        c.brannic_zip_chosen = is_file(trimmed(p.brannic_zip_var));
+        c.vigembus_choice = get_re4_vigembus_choice();
+        c.fluffy_installed = is_re4_fluffy_installed(root);
+        c.fluffy_page_opened = fluffy_page_opened;
+        c.fluffy_zip_chosen = is_file(trimmed(p.fluffy_zip_var));
+        c.re4_selected_in_manager = is_re4_fluffy_game_selected(root);
+    } else {
+        c.renderer_choice = get_renderer_choice(key);
+        c.upscaler_installed = is_upscaler_installed(root);
+        c.upscaler_page_opened = flag(upscaler_page_opened, key);
+        c.upscaler_zip_chosen = is_file(get_upscaler_zip_for_game(key));
+        c.upscaler_restore_point = manifest_exists(root, key + "-Upscaler");
+    }
+    return c;
+}
+
+FlowVisibility ReController::flow_visibility(const std::string& game_key, const std::optional<std::string>& root) {
+    FlowVisibility v = compute_flow_visibility(get_flow_conditions(game_key, root));
+    // The RE-engine setup frame belongs to RE4 and RE9 only.
+    if (v.hide_re_setup_frame && host().selected_panel().built()) {
+        host().selected_panel().set_section_visible(host().selected_panel().re9_frame, false);
+        host().selected_panel().re9_next_step_var.set("");
+    }
+    return v;
+}
+
+FlowConditions ReController::get_maintenance_conditions(const std::string& key,
+                                                        const std::optional<std::string>& root) {
+    FlowConditions c;
+    c.game_key = key;
+    c.has_root = root && !root->empty();
+    if (!c.has_root) return c;
+    c.root_is_dir = path_is_dir(to_path(*root));
+    c.tarnvik_installed = is_tarnvik_installed(*root);
+    c.upscaler_installed = is_upscaler_installed(*root);
+    c.morlith_installed = is_morlith_installed(*root);
+    if (get_game_profile(key).upscaler_supported) c.renderer_choice = get_renderer_choice(key);
+    return c;
+}
+
+void ReController::layout_action_rows_for_state(bool vr_ready, const std::string& key,
+                                                const std::optional<std::string>& root) {
+    host().selected_panel().apply_action_rows_layout(layout_action_rows_for(vr_ready, get_maintenance_conditions(key, root)));
+}
+
+bool ReController::should_show_tarnvik_update_maintenance(const std::string& game_key,
+                                                          const std::optional<std::string>& root) {
+    return hub::should_show_tarnvik_update_maintenance(get_maintenance_conditions(game_key, root));
+}
+
+bool ReController::should_show_morlith_update_maintenance(const std::string& game_key,
+                                                          const std::optional<std::string>& root) {
+    return hub::should_show_morlith_update_maintenance(get_maintenance_conditions(game_key, root));
+}
+
+bool ReController::on_flow_button(const std::string&, std::string_view button_key) {
+    if (button_key == "tarnvik_release_open") {
+        on_open_tarnvik_release_page();
+        return true;
+    }
+    return false;
+}
+
+void ReController::on_open_tarnvik_release_page() {
+    const platform::LaunchResult r = platform::open_url(TARNVIK_RELEASE_PAGE);
+    if (!r.ok) {
+        host().log("Could not open the Tarnvik release page: " + r.error);
+        return;
+    }
+    host().set_status("Opened the Tarnvik release page.");
+}
+
+// ---------------------------------------------------------------- status signature
+
+void ReController::append_status_signature(const std::string& game_key, const std::string&, Json& signature) {
+    if (is_reloaded_addon_supported(game_key)) signature.push_back(flag(reloaded_addon_page_opened, game_key));
+}
+
+// ---------------------------------------------------------------- setup
+
+bool ReController::is_setup_in_progress(const std::string& key, const std::optional<std::string>& root) {
+    SelectedGamePanel& p = host().selected_panel();
+    SetupConditions c;
+    c.game_key = key;
+    if (root && !root->empty()) {
+        c.vr_ready = path_is_dir(to_path(*root)) && lane_is_vr_ready(key, *root, host().hub_state());
+        c.files_present = has_any_hub_mod_installed(key, *root);
+    }
+    if (key == "RE9") {
+        c.vigembus_choice = get_re9_vigembus_choice();
+        c.morlith_choice = get_re9_morlith_choice();
+        if (root) c.morlith_installed = is_morlith_installed(*root);
+    } else if (key == "RE4") {
+        c.vigembus_choice = get_re4_vigembus_choice();
+        c.fluffy_page_opened = fluffy_page_opened;
+        c.fluffy_zip = !trimmed(p.fluffy_zip_var).empty();
+    } else {
+        c.renderer_choice = get_renderer_choice(key);
+        c.upscaler_page_opened = flag(upscaler_page_opened, key);
+        c.upscaler_zip = !get_upscaler_zip_for_game(key).empty();
+    }
+    c.brannic_page_opened = brannic_page_opened;
+    c.brannic_zip = !trimmed(p.brannic_zip_var).empty();
+    return hub::is_setup_in_progress(c);
+}
+
+void ReController::reset_flow_state(const std::string& game_key, const SetupRunReset& run) {
+    SelectedGamePanel& p = host().selected_panel();
+    if (run.upscaler_page_entry) upscaler_page_opened.erase(game_key);
+    if (run.reloaded_addon) {
+        reloaded_addon_page_opened[game_key] = false;
+        p.reloaded_addon_zip_var.set("");
+    }
+    if (run.brannic) {
+        brannic_page_opened = false;
+        p.brannic_zip_var.set("");
+    }
+    if (run.fluffy) {
+        fluffy_page_opened = false;
+        p.fluffy_zip_var.set("");
+    }
+    if (run.morlith_release_data) morlith_release_data.reset();
+    if (run.selected_upscaler_zip || upscaler_zip_game_key == game_key) p.upscaler_zip_var.set("");
+}
+
+// ---------------------------------------------------------------- guide
+
+std::string ReController::visible_step_text(const std::string& game_key, const std::string& step_text) {
+    bool re4_normal = false;
+    if (game_key == "RE4") {
+        const auto choice = get_renderer_choice("RE4");
+        re4_normal = choice && *choice == "Normal";
+    }
+    return visible_guide_step_text(step_text, re4_normal);
+}
+
+void ReController::update_guided_step(const std::string& game_key, const std::optional<std::string>& root) {
+    if (!root) {
+        host().update_guide_panel("STEP 2", "Game not detected", get_game_not_detected_message(game_key),
+                                  host().visual_color("accent"));
+        return;
+    }
+    const bool ready = path_is_dir(to_path(*root)) && lane_is_vr_ready(game_key, *root, host().hub_state());
+    if (ready && game_key != "RE9" && game_key != "RE4") {
+        host().hide_guide_panel();
+        return;
+    }
+    if (is_re4_fluffy_lane(game_key)) {
+        update_re4_guided_step(*root);
+        return;
+    }
+    if (is_re9_brannic_morlith_lane(game_key)) {
+        update_re9_guided_step(*root);
+        return;
+    }
+    update_standard_tarnvik_upscaler_guided_step(game_key, *root);
+}
+
+void ReController::update_re4_guided_step(const std::string&) { host().hide_guide_panel(); }
+void ReController::update_re9_guided_step(const std::string&) { host().hide_guide_panel(); }
+
+// RE2, RE3, RE7 and RE8: the renderer choice, then the steps of the chosen path.
+void ReController::update_standard_tarnvik_upscaler_guided_step(const std::string& game_key,
+                                                                const std::string& game_root) {
+    const std::string accent = host().visual_color("accent");
+    const std::optional<std::string> choice = get_renderer_choice(game_key);
+    if (!choice) {
+        host().update_guide_panel("STEP 2", "Choose your renderer",
+                                  "Pick Normal Renderer for the standard VR framework, or Upscaler / DLSS Renderer "
+                                  "for the upscaler package. The Hub then shows only the steps of that path.",
+                                  accent, GuideKeys{"renderer_normal", "renderer_upscaler"});
+        return;
+    }
+    if (*choice == "Normal") {
+        if (!release_data) {
+            host().update_guide_panel("STEP 3", "Check Tarnvik for Update",
+                                      "The Hub reads the latest framework release before it installs anything.",
+                                      accent, {"tarnvik_check"});
+            return;
+        }
+        if (!is_tarnvik_installed(game_root) ||
+            get_tarnvik_update_state(game_key, game_root).state == "update_available") {
+            host().update_guide_panel(
+                "STEP 4", "Install Tarnvik REFramework",
+                "Install the framework into the game folder. The Hub asks for OpenVR or OpenXR first.", accent,
+                {"tarnvik_install"});
+            return;
+        }
+        host().hide_guide_panel();
+        return;
+    }
+    if (is_upscaler_installed(game_root)) {
+        host().hide_guide_panel();
+        return;
+    }
+    if (!flag(upscaler_page_opened, game_key)) {
+        host().update_guide_panel("STEP 3", "Open the Upscaler download page",
+                                  "Download the renderer zip from its page, then come back to the Hub.", accent,
+                                  {"upscaler_open"});
+        return;
+    }
+    const std::string zip = get_upscaler_zip_for_game(game_key);
+    if (!is_file(zip)) {
+        host().update_guide_panel("STEP 4", "Detect the downloaded Upscaler zip",
+                                  "The Hub looks in Downloads, on the Desktop and in its own download folder, or you "
+                                  "select the zip yourself.",
+                                  accent, GuideKeys{"upscaler_detect", "upscaler_select"});
+        return;
+    }
+    host().update_guide_panel("STEP 5", "Install the Upscaler / DLSS renderer",
+                              "Install the downloaded package into the game folder.", accent, {"upscaler_install"});
+}
+
+}  // namespace hub

@@ -1,0 +1,93 @@
+// The window side of the Resident Evil lanes: RE2, RE3, RE7 and RE8 (the standard
+// framework / upscaler lane), RE4 (mod manager lane) and RE9 (VR mod and renderer lane).
+// It keeps the lanes' run state, draws the RE-engine view into the panel's RE frames,
+// and answers the guide step, the flow rules and the status signature's window part.
+#pragma once
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "lanes/re/re_services.h"
+#include "ui/lane/lane_controller.h"
+#include "ui/panel/setup_reset.h"
+
+namespace hub {
+
+// The framework's nightly releases page.
+inline constexpr const char* TARNVIK_RELEASE_PAGE = "https://github.com/tarnvik/REFramework-nightly/releases";
+
+class ReController : public LaneController {
+public:
+    explicit ReController(LaneHost& host);
+
+    static const std::vector<std::string>& game_keys();
+
+    // ---------------------------------------------------------------- run state
+    std::optional<Json> release_data;          // the framework release of the last check in this run
+    std::optional<Json> morlith_release_data;  // the RE9 renderer release of the last check
+    std::map<std::string, bool> reloaded_addon_page_opened;  // "RE2", "RE3"
+    std::map<std::string, bool> upscaler_page_opened;
+    std::optional<std::string> upscaler_zip_game_key;  // the game the upscaler field was filled for
+    bool brannic_page_opened = false;
+    bool fluffy_page_opened = false;
+    bool re9_vigembus_popup_open = false;
+    bool re4_vigembus_popup_open = false;
+    bool re4_controller_popup_open = false;
+    bool re9_morlith_popup_open = false;
+    bool re4_post_fluffy_sequence_running = false;
+    bool re4_waiting_for_fluffy_enable_close = false;
+    std::vector<std::string> re9_completion_pending;
+
+    // ---------------------------------------------------------------- LaneController
+    void on_state_loaded() override;
+    void on_detection_done() override;
+    void on_focus_in() override;
+    void on_selected(const std::string& game_key) override;
+    void on_deselected(const std::string& game_key) override;
+    void refresh_details(const std::string& game_key, const std::optional<std::string>& root) override;
+    void hide_sections() override;
+    void update_guided_step(const std::string& game_key, const std::optional<std::string>& root) override;
+    std::string visible_step_text(const std::string& game_key, const std::string& step_text) override;
+    std::string ready_card_text(const std::string& game_key, const std::string& root) override;
+    void append_status_signature(const std::string& game_key, const std::string& root, Json& signature) override;
+    FlowVisibility flow_visibility(const std::string& game_key, const std::optional<std::string>& root) override;
+    bool on_flow_button(const std::string& game_key, std::string_view button_key) override;
+    bool is_setup_in_progress(const std::string& game_key, const std::optional<std::string>& root) override;
+    void reset_flow_state(const std::string& game_key, const SetupRunReset& run) override;
+
+    // ---------------------------------------------------------------- lane services
+    std::optional<std::string> get_renderer_choice(const std::string& game_key);
+    std::optional<std::string> get_re9_vigembus_choice();
+    std::optional<std::string> get_re4_vigembus_choice();
+    std::optional<std::string> get_re4_dlss_choice();
+    std::optional<std::string> get_re9_morlith_choice();
+    TarnvikUpdateState get_tarnvik_update_state(const std::string& game_key, const std::optional<std::string>& root);
+    void refresh_tarnvik_status_card();
+    // The upscaler archive chosen for this game, or "" when the field holds another game's.
+    std::string get_upscaler_zip_for_game(const std::string& game_key);
+    FlowConditions get_flow_conditions(const std::string& game_key, const std::optional<std::string>& root);
+    bool should_show_tarnvik_update_maintenance(const std::string& game_key, const std::optional<std::string>& root);
+    bool should_show_morlith_update_maintenance(const std::string& game_key, const std::optional<std::string>& root);
+
+    void refresh_re_details(const std::string& game_key, const std::string& game_root);
+    void refresh_reloaded_addon_details(const std::string& game_key, const std::optional<std::string>& game_root,
+                                        std::optional<bool> vr_ready = std::nullopt);
+    void update_standard_tarnvik_upscaler_guided_step(const std::string& game_key, const std::string& game_root);
+    void update_re4_guided_step(const std::string& game_root);
+    void update_re9_guided_step(const std::string& game_root);
+    void apply_vr_ready_detail_cleanup(const std::string& game_key, const std::string& game_root);
+    void on_open_tarnvik_release_page();
+
+    // Asks the system for the gamepad driver on a worker (at most every 1.5 s); the panel and
+    // the cards redraw when the answer changed. Renders only read the last answer.
+    void refresh_driver_answer();
+
+private:
+    double last_driver_check_ = -1e9;  // monotonic seconds
+    FlowConditions get_maintenance_conditions(const std::string& key, const std::optional<std::string>& root);
+    void layout_action_rows_for_state(bool vr_ready, const std::string& key, const std::optional<std::string>& root);
+};
+
+}  // namespace hub

@@ -1,0 +1,90 @@
+#include "lanes/uevr/uevr_backend.h"
+
+#include <memory>
+
+#include "lanes/lane_signature.h"
+#include "lanes/uevr/uevr_detect.h"
+#include "lanes/uevr/uevr_probes.h"
+
+namespace hub {
+
+std::optional<std::string> UevrBackend::detect_root(const std::string& game_key) const {
+    switch (lane_.root_search) {
+        case UevrRootSearch::RegistryExe: return detect_steam_game_root(game_key);
+        case UevrRootSearch::RootTest: return detect_steam_game_root(game_key, lane_.validate_root);
+        case UevrRootSearch::SteamDetector: return lane_.steam_root ? lane_.steam_root() : std::nullopt;
+        case UevrRootSearch::ChosenPlatform:
+        case UevrRootSearch::SteamPlatform: break;
+    }
+    const PlatformRoots roots = lane_.platform_roots ? lane_.platform_roots() : PlatformRoots{};
+    remember_platform_roots(game_key, roots);
+    if (lane_.root_search == UevrRootSearch::SteamPlatform) return roots.get(PLATFORM_STEAM);
+    std::string choice;
+    if (lane_.platform_choice_key) {
+        const std::string override_key = lane_.platform_override_key ? lane_.platform_override_key : "";
+        const SavedPlatformChoice saved = read_saved_platform_choice(lane_.platform_choice_key, override_key);
+        if (override_key.empty() || saved.user_override) choice = saved.choice;
+    }
+    return choose_platform_root(roots, choice);
+}
+
+bool UevrBackend::is_vr_ready(const std::string&, const std::string& root, const HubState&) const {
+    return lane_.vr_ready && lane_.vr_ready(root);
+}
+
+bool UevrBackend::has_hub_files(const std::string& game_key, const std::string& root) const {
+    if (lane_.profile_installed && lane_.profile_installed()) return true;
+    if (lane_.counts_injector) {
+        if (is_chihuahua_installed(root)) return true;
+        const UevrRootFiles* files = get_uevr_root_files(game_key);
+        if (files && any_uevr_root_file_present(root, *files)) return true;
+    }
+    if (lane_.counts_afw && is_morlith_uevr_afw_installed(root)) return true;
+    if (lane_.counts_manual_uevr && is_optional_manual_uevr_installed(game_key, root)) return true;
+    for (auto* test : lane_.root_addons)
+        if (test(root)) return true;
+    for (auto* test : lane_.profile_addons)
+        if (test()) return true;
+    return false;
+}
+
+void UevrBackend::append_status_signature(const std::string& game_key, const std::string& root,
+                                          const HubState& state, Json& signature) const {
+    for (const UevrSignatureElement& e : lane_.signature) {
+        switch (e.kind) {
+            case UevrSignatureElement::RootValid:
+                signature.push_back(lane_.validate_root && lane_.validate_root(root));
+                break;
+            case UevrSignatureElement::Chihuahua: signature.push_back(is_chihuahua_installed(root)); break;
+            case UevrSignatureElement::Profile:
+                signature.push_back(lane_.profile_installed && lane_.profile_installed());
+                break;
+            case UevrSignatureElement::RootProbe: signature.push_back(e.root_probe && e.root_probe(root)); break;
+            case UevrSignatureElement::ProfileProbe: signature.push_back(e.probe && e.probe()); break;
+            case UevrSignatureElement::Delay: {
+                const std::string key = std::string(lane_.prefix) + "_delay_seconds";
+                signature.push_back(state_value_or(state, key, lane_.default_delay_seconds));
+                break;
+            }
+            case UevrSignatureElement::PlatformChoice:
+                signature.push_back(lane_.platform_choice_key ? state_value_or(state, lane_.platform_choice_key)
+                                                              : Json());
+                break;
+            case UevrSignatureElement::DetectedRoots:
+                signature.push_back(sorted_platform_roots(cached_platform_roots(game_key).value_or(PlatformRoots{})));
+                break;
+            case UevrSignatureElement::ManualUevr:
+                signature.push_back(is_optional_manual_uevr_installed(game_key, root));
+                break;
+            case UevrSignatureElement::Framework:
+                append_framework_signature(root, is_vr_ready(game_key, root, state), signature);
+                break;
+        }
+    }
+}
+
+void register_uevr_backends() {
+    for (const UevrLaneValues& lane : uevr_lanes()) register_lane_backend(lane.key, std::make_shared<UevrBackend>(lane));
+}
+
+}  // namespace hub

@@ -1,0 +1,26 @@
+// The back end of every Unreal-engine lane, configured by its row of uevr_lanes().
+#pragma once
+#include "core/lane_backend.h"
+#include "lanes/uevr/uevr_lanes.h"
+
+namespace hub {
+
+class UevrBackend : public LaneBackend {
+public:
+    explicit UevrBackend(const UevrLaneValues& lane) : lane_(lane) {}
+
+    // Games with a roots map leave what they found in cached_platform_roots.
+    std::optional<std::string> detect_root(const std::string& game_key) const override;
+    bool is_vr_ready(const std::string& game_key, const std::string& root, const HubState& state) const override;
+    bool has_hub_files(const std::string& game_key, const std::string& root) const override;
+    void append_status_signature(const std::string& game_key, const std::string& root, const HubState& state,
+                                 Json& signature) const override;
+
+private:
+    const UevrLaneValues& lane_;
+};
+
+// One back end per row of uevr_lanes().
+void register_uevr_backends();
+
+}  // namespace hub

@@ -1,0 +1,77 @@
+// The fifteen Unreal-engine (UEVR) lanes as one table: what detection, the presence
+// test, the ready test and the status signature read of each game. One back-end
+// class (uevr_backend.h) serves every row.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/detection.h"
+
+namespace hub {
+
+// How detection finds a lane's root.
+enum class UevrRootSearch {
+    RegistryExe,     // the plain Steam scan with the registry's executable test
+    RootTest,        // the plain Steam scan, a folder taken when the lane's root test passes
+    SteamDetector,   // the lane's own Steam detector
+    ChosenPlatform,  // the lane's roots map; the saved platform choice picks, else Steam, else Epic
+    SteamPlatform,   // the lane's roots map, its Steam entry only
+};
+
+// One element of a lane's part of the status signature.
+struct UevrSignatureElement {
+    enum Kind {
+        RootValid,       // the lane's root test
+        Chihuahua,       // chihuahua.exe in a Chihuahua game's root
+        Profile,         // the lane's profile test (takes no root)
+        RootProbe,       // `root_probe(root)`
+        ProfileProbe,    // `probe()`; without one: false
+        Delay,           // "<prefix>_delay_seconds" as stored, else the lane's default
+        PlatformChoice,  // the lane's platform choice as stored
+        DetectedRoots,   // the roots its last detection found, sorted by platform
+        ManualUevr,      // the hub's optional manual UEVR folder
+        Framework,       // runtime layout, framework installed, VR ready
+    };
+    Kind kind;
+    bool (*root_probe)(const std::string& root) = nullptr;
+    bool (*probe)() = nullptr;
+};
+
+struct UevrLaneValues {
+    const char* key;             // registry key
+    const char* prefix;          // lane state prefix: function, state and marker names
+    const char* steam_appid;     // "appmanifest_<id>.acf"
+    const char* profile_folder;  // folder under %APPDATA%\UnrealVRMod
+    bool (*validate_root)(const std::string& path) = nullptr;
+
+    UevrRootSearch root_search = UevrRootSearch::RegistryExe;
+    std::optional<std::string> (*steam_root)() = nullptr;  // SteamDetector
+    PlatformRoots (*platform_roots)() = nullptr;            // ChosenPlatform, SteamPlatform
+    const char* platform_choice_key = nullptr;              // none: Steam, else Epic
+    const char* platform_override_key = nullptr;            // the choice counts only while this flag is true
+
+    // What counts as the hub's files of the lane.
+    bool (*profile_installed)() = nullptr;
+    bool counts_injector = true;      // chihuahua.exe, or one of the lane's UEVR root files
+    bool counts_afw = false;          // the ML-UEVR renderer build
+    bool counts_manual_uevr = false;  // the hub's manual UEVR folder
+    std::vector<bool (*)(const std::string& root)> root_addons = {};
+    std::vector<bool (*)()> profile_addons = {};
+
+    std::vector<UevrSignatureElement> signature = {};
+    int default_delay_seconds = 20;
+    // The lane's own ready test; a lane without one is never ready.
+    bool (*vr_ready)(const std::string& root) = nullptr;
+};
+
+// The fifteen Unreal-engine lanes.
+const std::vector<UevrLaneValues>& uevr_lanes();
+// The lane of a key, or nullptr.
+const UevrLaneValues* find_uevr_lane(std::string_view game_key);
+
+// The default of a launch delay, by its state key ("hl_delay_seconds": 45).
+int default_launch_delay(std::string_view delay_state_key);
+
+}  // namespace hub

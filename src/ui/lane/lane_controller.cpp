@@ -1,0 +1,20 @@
+#include "ui/lane/lane_controller.h"
+
+#include "core/detection.h"
+#include "ui/guided_mode.h"
+
+namespace hub {
+
+std::optional<std::string> LaneController::find_root_on_selection(const std::string& game_key) {
+    return detect_game_path(game_key);
+}
+
+std::string LaneController::visible_step_text(const std::string&, const std::string& step_text) {
+    return visible_guide_step_text(step_text, false);
+}
+
+std::optional<std::string> LaneController::selected_root(const std::string& game_key) {
+    return host().detected_game_paths().get(game_key);
+}
+
+}  // namespace hub
