@@ -437,10 +437,8 @@ void CardGrid::populate_cards() {
     const std::vector<std::string> keys = get_visible_game_card_keys();
     if (keys.empty()) {
         app_.current_card_columns = 0;
-        QLabel* label = make_plain_label(QString::fromStdString(empty_card_grid_text(get_card_filter_mode())),
-                                         ui_font(12), app_.visual_color("muted"), cards_inner);
-        label->setWordWrap(true);
-        label->setMaximumWidth(1120);
+        QLabel* label = make_wrapped_label(QString::fromStdString(empty_card_grid_text(get_card_filter_mode())),
+                                           ui_font(12), app_.visual_color("muted"), 1120, cards_inner);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         grid->setContentsMargins(12 + 8, 12 + 12, 12 + 8, 12 + 12);
         grid->addWidget(label, 0, 0, Qt::AlignLeft);

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QStaticText>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <algorithm>
@@ -287,6 +289,64 @@ QLabel* make_plain_label(const QString& text, const QFont& font, const std::stri
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
+    label->setFont(font);
+    set_text_color(label, color);
+    return label;
+}
+
+WrapLabel::WrapLabel(const QString& text, int wrap, QWidget* parent) : QLabel(parent), wrap_(std::max(1, wrap)) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setText(text);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setMaximumWidth(wrap_);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int WrapLabel::preferred_width() const {
+    if (measured_text_ != text() || measured_font_ != font() || natural_width_ == 0) {
+        const QFontMetrics metrics(font());
+        int natural = 1;
+        for (const QString& line : text().split('\n')) natural = std::max(natural, metrics.horizontalAdvance(line));
+        const QMargins m = contentsMargins();
+        measured_text_ = text();
+        measured_font_ = font();
+        // A few pixels over the measure: the line breaker must not wrap a line that just fits.
+        natural_width_ = natural + m.left() + m.right() + 2 * margin() + std::max(0, indent()) + 4;
+    }
+    return std::clamp(std::min(natural_width_, wrap_), minimumWidth(), std::max(minimumWidth(), maximumWidth()));
+}
+
+void WrapLabel::fit_to_text() { setFixedWidth(preferred_width()); }
+
+int WrapLabel::heightForWidth(int width) const {
+    // Past its longest line the text keeps its height; past the wrap width the label does not grow.
+    return QLabel::heightForWidth(std::max(1, std::min(width, preferred_width())));
+}
+
+QSize WrapLabel::sizeHint() const {
+    const int width = preferred_width();
+    return {width, heightForWidth(width)};
+}
+
+QSize WrapLabel::minimumSizeHint() const {
+    // Its longest word wide; at least as high as the text is at its widest.
+    return {QLabel::minimumSizeHint().width(), heightForWidth(preferred_width())};
+}
+
+void WrapLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    // A layout that lays the label out without asking its height for this width still gets the right height
+    // on its next pass.
+    const int need = heightForWidth(width());
+    if (height() < need || minimumHeight() > need) setMinimumHeight(need);
+}
+
+WrapLabel* make_wrapped_label(const QString& text, const QFont& font, const std::string& color, int wrap,
+                              QWidget* parent) {
+    auto* label = new WrapLabel(text, wrap, parent);
     label->setFont(font);
     set_text_color(label, color);
     return label;
