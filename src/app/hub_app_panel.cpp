@@ -511,7 +511,8 @@ void HubApp::on_controller_help() {
 
 void HubApp::pack_prominent_status_frame() {
     if (!panel || !panel->built()) return;
-    panel->pack_prominent_status_frame();
+    // Only a banner that appears is scrolled to: a refresh that places it again leaves the page alone.
+    if (!panel->pack_prominent_status_frame()) return;
     QPointer<QWidget> banner = panel->prominent_status_frame.data();
     after(120, [this, banner] {
         if (banner) scroll_widget_into_view(banner);

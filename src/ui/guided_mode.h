@@ -149,8 +149,19 @@ public:
     QPointer<QWidget> action_section;
 
 private:
+    // What the guide box shows and pulses; a refresh that shows the same again leaves the
+    // running pulse alone and does not scroll the page.
+    struct ShownStep {
+        std::optional<std::string> game;
+        std::string step, headline, detail, color;
+        GuideKeys keys;
+        bool operator==(const ShownStep&) const = default;
+    };
+    bool is_shown(const ShownStep& step) const;
+
     void press_through(const std::string& key);
     HubApp& app_;
+    std::optional<ShownStep> shown_step_;
 };
 
 }  // namespace hub

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,11 +15,14 @@
 #include "core/registry.h"
 #include "platform/platform.h"
 #include "support/temp_env.h"
+#include "support_gui/label_fit.h"
+#include "support_gui/start_up_notices.h"
 #include "ui/activity_log.h"
 #include "ui/card_grid.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/pack.h"
 #include "ui/page_layout.h"
+#include "ui/poster_card.h"
 #include "ui/scale.h"
 #include "ui/widgets/mode_switch.h"
 #include "ui/widgets/smooth_buttons.h"
@@ -54,6 +58,11 @@ protected:
         if (!card) return "<no card>";
         auto* value = card->findChild<QLabel*>("value");
         return value ? value->text().toStdString() : "<no value>";
+    }
+    static void pump(int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     static void wheel(QWidget* target, int delta) {
         QWheelEvent event(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta),
@@ -270,6 +279,71 @@ TEST_F(LayoutTest, SupportOpensTheSupportPageAndNothingElse) {
     EXPECT_EQ(records[0].target, SUPPORT_URL);
     EXPECT_EQ(app.activity_summary_var.str(), "Ready.");
     EXPECT_TRUE(app.output->toPlainText().isEmpty());
+}
+
+constexpr const char* LONG_GUIDE_DETAIL =
+    "Pick Normal Renderer for the standard VR framework, or Upscaler / DLSS Renderer for the upscaler package. "
+    "The Hub then shows only the steps of that path.";
+
+// Maximised sizes: the grid is built once for its width and then left alone, so a page
+// scrolled to the top stays there, and every wrapped label of the panel shows all its lines.
+TEST_F(LayoutTest, AtEachWindowSizeTheGridSettlesAndThePageStaysWhereScrolled) {
+    test::mark_start_up_notices_closed(hub_data_dir());
+    HubApp app;
+    QScrollBar* bar = app.main_canvas->verticalScrollBar();
+    const struct {
+        QSize size;
+        int columns;
+    } sizes[] = {{{1920, 1080}, 8}, {{1600, 900}, 7}, {{1280, 720}, 5}};
+    for (const auto& s : sizes) {
+        show_at(app, s.size);
+        pump(400);  // a reflow waits 120 ms after the last size change
+        EXPECT_EQ(app.current_card_columns, s.columns) << s.size.width();
+        app.update_guide_panel("STEP 2", "Choose your renderer", LONG_GUIDE_DETAIL, "#d61f26");
+        pump(300);
+        EXPECT_EQ(test::clipped_labels(app.panel->selected_game_panel_container), std::vector<std::string>{})
+            << s.size.width();
+
+        QPointer<CatalogCard> card = app.card_widgets.begin()->second;
+        ASSERT_GT(bar->maximum(), 0);
+        bar->setValue(0);
+        pump(700);
+        EXPECT_TRUE(card && card->parentWidget() == app.cards->cards_inner) << s.size.width() << ": rebuilt";
+        EXPECT_EQ(bar->value(), 0) << s.size.width();
+    }
+}
+
+// The page moves to the guide only for a new step, and to the banner only when it appears:
+// a refresh that shows them again leaves the page, and the running pulse, alone.
+TEST_F(LayoutTest, OnlyANewStepOrAnAppearingBannerScrollsThePage) {
+    test::mark_start_up_notices_closed(hub_data_dir());
+    HubApp app;
+    show_at(app, {1280, 720});
+    pump(300);
+    QScrollBar* bar = app.main_canvas->verticalScrollBar();
+    ASSERT_TRUE(app.guide_pulse_after_id) << "the first step pulses the guide box";
+
+    bar->setValue(0);
+    QTimer* next_frame = app.guide_pulse_after_id.timer();
+    app.refresh_details();
+    EXPECT_EQ(app.guide_pulse_after_id.timer(), next_frame) << "the pulse goes on";
+    pump(300);
+    EXPECT_EQ(bar->value(), 0);
+
+    app.update_guide_panel("STEP 2", "Choose your renderer", LONG_GUIDE_DETAIL, "#d61f26");
+    pump(300);
+    EXPECT_GT(bar->value(), 0) << "a new step is scrolled into view";
+
+    app.selected_game_key = "RE2";
+    bar->setValue(0);
+    app.set_status("Checking the game folder");
+    pump(300);
+    EXPECT_GT(bar->value(), 0) << "the banner appears";
+    bar->setValue(0);
+    app.set_status("Checking the game folder again");
+    app.pack_prominent_status_frame();
+    pump(300);
+    EXPECT_EQ(bar->value(), 0) << "a banner already shown";
 }
 
 }  // namespace

@@ -510,8 +510,9 @@ void SelectedGamePanel::set_details_border(const std::string& color) {
 
 // ---------------------------------------------------------------- banner
 
-void SelectedGamePanel::pack_prominent_status_frame() {
-    if (!prominent_status_frame || !details_flow_) return;
+bool SelectedGamePanel::pack_prominent_status_frame() {
+    if (!prominent_status_frame || !details_flow_) return false;
+    const bool appears = !details_flow_->is_packed(prominent_status_frame);
     try {
         prominent_status_frame->set_highlight(app_.visual_color("accent"), 1);
         details_flow_->forget(prominent_status_frame);
@@ -537,6 +538,7 @@ void SelectedGamePanel::pack_prominent_status_frame() {
             details_flow_->pack(prominent_status_frame, prominent_status_pack_options);
     } catch (...) {
     }
+    return appears;
 }
 
 void SelectedGamePanel::hide_prominent_status_frame() {
