@@ -108,6 +108,7 @@ HighlightFrame::HighlightFrame(QWidget* parent, int padding_, const std::string&
 }
 
 void HighlightFrame::set_background(const std::string& color) {
+    if (color == background && autoFillBackground()) return;
     background = color;
     QPalette pal = palette();
     pal.setColor(QPalette::Window, to_qcolor(color));
@@ -116,13 +117,24 @@ void HighlightFrame::set_background(const std::string& color) {
 }
 
 void HighlightFrame::set_highlight(const std::string& color, int thickness) {
-    highlight_color = color;
-    if (thickness != highlight_thickness) {
-        highlight_thickness = std::max(0, thickness);
-        const int m = highlight_thickness + padding;
-        setContentsMargins(m, m, m, m);
+    thickness = std::max(0, thickness);
+    if (thickness == highlight_thickness) {
+        if (color == highlight_color) return;
+        // A new colour on the same ring (every pulse frame): only the ring is painted again.
+        highlight_color = color;
+        update(ring_region());
+        return;
     }
+    highlight_color = color;
+    highlight_thickness = thickness;
+    const int m = highlight_thickness + padding;
+    setContentsMargins(m, m, m, m);
     update();
+}
+
+QRegion HighlightFrame::ring_region() const {
+    const int t = highlight_thickness;
+    return QRegion(rect()).subtracted(QRegion(rect().adjusted(t, t, -t, -t)));
 }
 
 void HighlightFrame::paintEvent(QPaintEvent* event) {

@@ -41,6 +41,22 @@ const StyleLook* look_for(const QWidget* widget) {
     return name.empty() ? nullptr : book->look(name);
 }
 
+// A one-line caption without mnemonic laid out once per text and font; nothing for others.
+const QStaticText* laid_out_button_text(const QString& text, const QFont& font) {
+    if (text.isEmpty() || text.contains('&') || text.contains('\n')) return nullptr;
+    static std::map<std::pair<QString, QString>, QStaticText> cache;
+    if (cache.size() > 512) cache.clear();  // captions are few; a runaway set is dropped
+    const auto key = std::make_pair(text, font.key());
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        QStaticText laid_out(text);
+        laid_out.setTextFormat(Qt::PlainText);
+        laid_out.prepare(QTransform(), font);
+        it = cache.emplace(key, laid_out).first;
+    }
+    return &it->second;
+}
+
 }  // namespace
 
 StyleBook::StyleBook(QObject* parent) : QObject(parent) { current_book() = this; }
@@ -251,7 +267,16 @@ void HubProxyStyle::drawControl(ControlElement element, const QStyleOption* opti
     }
     painter->setPen(to_qcolor(fg.empty() ? "#ffffff" : fg));
     painter->setFont(widget->font());
-    painter->drawText(text_rect, Qt::AlignCenter | Qt::TextShowMnemonic, button->text);
+    if (const QStaticText* text = laid_out_button_text(button->text, widget->font())) {
+        // The pulsing buttons repaint every 72 ms: their captions are laid out once.
+        const QFontMetricsF fm(widget->font());
+        const QRectF box = text_rect;
+        const QPointF top_left(box.center().x() - text->size().width() / 2.0, box.center().y() - fm.height() / 2.0);
+        painter->setClipRect(text_rect, Qt::IntersectClip);
+        painter->drawStaticText(top_left, *text);
+    } else {
+        painter->drawText(text_rect, Qt::AlignCenter | Qt::TextShowMnemonic, button->text);
+    }
     painter->restore();
 }
 

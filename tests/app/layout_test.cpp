@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "support_gui/start_up_notices.h"
 #include "ui/activity_log.h"
 #include "ui/card_grid.h"
+#include "ui/guided_mode.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/pack.h"
 #include "ui/page_layout.h"
@@ -26,6 +28,7 @@
 #include "ui/scale.h"
 #include "ui/widgets/mode_switch.h"
 #include "ui/widgets/smooth_buttons.h"
+#include "ui/widgets/step_badge.h"
 
 namespace hub {
 namespace {
@@ -344,6 +347,60 @@ TEST_F(LayoutTest, OnlyANewStepOrAnAppearingBannerScrollsThePage) {
     app.pack_prominent_status_frame();
     pump(300);
     EXPECT_EQ(bar->value(), 0) << "a banner already shown";
+}
+
+// What a pulse frame paints: the guide box's ring and badge, and the highlighted buttons with
+// their holders and badges; nothing else of the page.
+TEST_F(LayoutTest, APulseFrameRepaintsOnlyItsTargets) {
+    class PaintLog : public QObject {
+    public:
+        std::vector<std::pair<QPointer<QWidget>, QRegion>> painted;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint && watched->isWidgetType())
+                painted.emplace_back(static_cast<QWidget*>(watched), static_cast<QPaintEvent*>(event)->region());
+            return false;
+        }
+    };
+    test::mark_start_up_notices_closed(hub_data_dir());
+    HubApp app;
+    show_at(app, {1600, 900});
+    pump(300);  // the grid's reflow for this width redraws the panel
+    app.panel->set_section_visible(app.panel->renderer_choice_frame, true);
+    const GuideKeys keys{"renderer_normal", "renderer_upscaler"};
+    for (const std::string& key : keys) app.set_guided_button_visible(key, true);
+    app.update_guide_panel("STEP 2", "Choose your renderer", LONG_GUIDE_DETAIL, "#d61f26", keys);
+    pump(300);  // placed and scrolled into view
+    app.guided->stop_guide_pulse();  // frames are driven by hand below
+
+    HighlightFrame* box = app.guided->guide_frame;
+    QWidget* window = app.window();
+    const auto in_window = [&](QWidget* w, const QRegion& r) { return r.translated(w->mapTo(window, QPoint())); };
+    QRegion allowed = in_window(box, box->ring_region()) | in_window(app.guided->guide_step_label, app.guided->guide_step_label->rect());
+    for (const std::string& key : keys) {
+        HighlightFrame* holder = app.guide_button_targets.at(key)->holder;
+        ASSERT_TRUE(holder->isVisible()) << key;
+        allowed |= in_window(holder, holder->rect());
+    }
+    PaintLog log;
+    qApp->installEventFilter(&log);
+    for (int frame = 0; frame < 6; ++frame) {
+        app.guided->apply_guided_button_pulse();
+        app.guided->stop_guide_pulse();
+        app.guide_pulse_index = frame + 3;  // frames that change the colour
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+    qApp->removeEventFilter(&log);
+    ASSERT_FALSE(log.painted.empty());
+    for (const auto& [widget, region] : log.painted) {
+        if (!widget) continue;
+        const QRegion outside = in_window(widget, region).subtracted(allowed);
+        EXPECT_TRUE(outside.isEmpty()) << widget->metaObject()->className() << " '"
+                                       << widget->objectName().toStdString() << "' painted "
+                                       << outside.boundingRect().width() << "x" << outside.boundingRect().height()
+                                       << " outside the pulse's targets";
+    }
 }
 
 }  // namespace
