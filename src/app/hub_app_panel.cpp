@@ -242,9 +242,8 @@ void HubApp::show_status_help_popup(const std::string& title, const std::string&
     auto* inner = new QVBoxLayout(frame);
     inner->setContentsMargins(22, 20, 22, 20);
     inner->addWidget(make_plain_label(QString::fromStdString(heading), ui_font(16, true), "#ffffff", frame));
-    auto* text = make_plain_label(QString::fromStdString(message), ui_font(13), SITE_COLORS().at("muted"), frame);
-    text->setWordWrap(true);
-    text->setFixedWidth(560);
+    WrapLabel* text = make_wrapped_label(QString::fromStdString(message), ui_font(13), SITE_COLORS().at("muted"), 560, frame);
+    text->fit_to_text();
     inner->addSpacing(12);
     inner->addWidget(text);
     inner->addSpacing(16);
@@ -281,7 +280,8 @@ void HubApp::on_controller_help() {
 
 void HubApp::pack_prominent_status_frame() {
     if (!panel || !panel->built()) return;
-    panel->pack_prominent_status_frame();
+    // Only a banner that appears is scrolled to: a refresh that places it again leaves the page alone.
+    if (!panel->pack_prominent_status_frame()) return;
     QPointer<QWidget> banner = panel->prominent_status_frame.data();
     after(120, [this, banner] {
         if (banner) scroll_widget_into_view(banner);

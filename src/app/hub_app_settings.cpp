@@ -45,11 +45,7 @@ QFrame* ringed_frame(QWidget* parent, const std::string& background, const std::
 }
 
 QLabel* wrapped_label(QWidget* parent, const std::string& text, const QFont& font, const std::string& color, int wrap) {
-    QLabel* label = make_plain_label(qs(text), font, color, parent);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    if (wrap > 0) label->setMaximumWidth(wrap);
-    return label;
+    return make_wrapped_label(qs(text), font, color, wrap, parent);
 }
 
 // Keeps the wheel inside the popup: over the list it scrolls the list, anywhere else in

@@ -103,12 +103,9 @@ std::string sanitize_card_filter_mode(const Json& mode) {
     return sanitize_card_filter_mode(mode.dump());
 }
 
-int calculate_card_columns(std::optional<int> count, const std::vector<std::optional<int>>& widths) {
+int calculate_card_columns(std::optional<int> count, std::optional<int> width) {
     const int n = std::max(1, count.value_or(1));
-    int available = 0;
-    for (const std::optional<int>& w : widths)
-        if (w && *w != 0 && *w > sx(80)) available = std::max(available, *w);
-    if (available == 0) available = sx(1240);
+    const int available = width && *width > sx(80) ? *width : sx(1240);
     const int cell = sx(190) + sx(16);
     if (available >= n * cell) return n;
     const int usable = std::max(cell, available - sx(12));
@@ -277,13 +274,14 @@ QFrame* CardGrid::build_detected_game_cards(QWidget* parent) {
     inner_wrap->addWidget(cards_inner);
     outer->addLayout(inner_wrap);
 
+    // Only the grid's own size counts: the catalog frame around it is wider, and two widths
+    // that answer different column counts would rebuild the grid over and over.
     cards_inner->installEventFilter(this);
-    detected_games_frame->installEventFilter(this);
     return detected_games_frame;
 }
 
 bool CardGrid::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize && (watched == cards_inner || watched == detected_games_frame)) {
+    if (event->type() == QEvent::Resize && watched == cards_inner) {
         const int width = static_cast<QResizeEvent*>(event)->size().width();
         try {
             on_cards_inner_configure(width);
@@ -327,14 +325,18 @@ int CardGrid::calculate_card_columns(std::optional<int> detected_count, std::opt
         }
         detected_count = n;
     }
-    // A widget that is not on screen yet has no width to read.
-    const auto width_of = [](const QWidget* w, int less) -> std::optional<int> {
-        if (!w || !w->isVisible()) return std::nullopt;
-        return w->width() - less;
-    };
-    return hub::calculate_card_columns(detected_count, {available_width, width_of(cards_inner, 0),
-                                                         width_of(detected_games_frame, sx(48)),
-                                                         width_of(&app_, sx(96))});
+    return hub::calculate_card_columns(detected_count, available_width ? available_width : grid_width());
+}
+
+std::optional<int> CardGrid::grid_width() const {
+    // A grid that is not on screen yet has no width to read.
+    if (!cards_inner || !cards_inner->isVisible()) return std::nullopt;
+    return cards_inner->width();
+}
+
+int CardGrid::visible_card_count() const {
+    return app_.catalog_view_mode == CATALOG_VIEW_QUILLFEN ? int(app_.get_quillfen_game_keys().size())
+                                                           : int(get_visible_game_card_keys().size());
 }
 
 void CardGrid::on_card_filter_changed() {
@@ -367,13 +369,20 @@ void CardGrid::clear_card_filter_combo_selection(bool from_event) {
 
 void CardGrid::on_cards_inner_configure(std::optional<int> width) {
     try {
-        const int count = app_.catalog_view_mode == CATALOG_VIEW_QUILLFEN ? int(app_.get_quillfen_game_keys().size())
-                                                                           : int(get_visible_game_card_keys().size());
+        const int count = visible_card_count();
         if (count <= 0) return;
         const int columns = calculate_card_columns(count, width);
         if (columns == app_.current_card_columns) return;
         app_.card_reflow_after_id.cancel();
-        app_.card_reflow_after_id = app_.after(120, [this] { populate_cards(); });
+        app_.card_reflow_after_id = app_.after(120, [this] {
+            // The width may have come back to the count shown while the timer waited.
+            const int count_now = visible_card_count();
+            if (count_now > 0 && calculate_card_columns(count_now) == app_.current_card_columns) {
+                app_.card_reflow_after_id = TimerHandle();
+                return;
+            }
+            populate_cards();
+        });
     } catch (...) {
     }
 }
@@ -437,10 +446,8 @@ void CardGrid::populate_cards() {
     const std::vector<std::string> keys = get_visible_game_card_keys();
     if (keys.empty()) {
         app_.current_card_columns = 0;
-        QLabel* label = make_plain_label(QString::fromStdString(empty_card_grid_text(get_card_filter_mode())),
-                                         ui_font(12), app_.visual_color("muted"), cards_inner);
-        label->setWordWrap(true);
-        label->setMaximumWidth(1120);
+        QLabel* label = make_wrapped_label(QString::fromStdString(empty_card_grid_text(get_card_filter_mode())),
+                                           ui_font(12), app_.visual_color("muted"), 1120, cards_inner);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         grid->setContentsMargins(12 + 8, 12 + 12, 12 + 8, 12 + 12);
         grid->addWidget(label, 0, 0, Qt::AlignLeft);

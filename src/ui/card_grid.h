@@ -50,12 +50,10 @@ std::string card_filter_mode_of_label(const std::string& text);
 std::string sanitize_card_filter_mode(const Json& mode);
 std::string sanitize_card_filter_mode(const std::string& mode);
 
-// Columns for `count` cards: the largest readable width above sx(80) (sx(1240) when
-// none), one row when everything fits, else as many cells of sx(190) + sx(16) as the
-// width less sx(12) holds; at least 1, never more than the count.
-// `widths`: the candidates in order (given, cards_inner, frame - sx(48), window - sx(96));
-// nothing for one that cannot be read.
-int calculate_card_columns(std::optional<int> count, const std::vector<std::optional<int>>& widths);
+// Columns for `count` cards in a grid `width` pixels wide (sx(1240) when it cannot be
+// read or is sx(80) or less): one row when everything fits, else as many cells of
+// sx(190) + sx(16) as the width less sx(12) holds; at least 1, never more than the count.
+int calculate_card_columns(std::optional<int> count, std::optional<int> width);
 
 // Visibility under a filter mode: disabled profiles never; "all_supported" always;
 // "installed_only" for always-shown cards (Crysis, Primed Gun) and detected games.
@@ -89,11 +87,15 @@ public:
     std::string get_saved_card_filter_label();
     bool is_game_visible_in_current_card_filter(const std::string& game_key) const;
     std::vector<std::string> get_visible_game_card_keys() const;
+    // Without a width, the grid's own (grid_width).
     int calculate_card_columns(std::optional<int> detected_count = std::nullopt,
                                std::optional<int> available_width = std::nullopt) const;
+    // The one width the columns follow: that of cards_inner once it is on screen.
+    std::optional<int> grid_width() const;
 
     void on_card_filter_changed();
     void clear_card_filter_combo_selection(bool from_event = false);
+    // A size change of the grid: arms a rebuild when the column count would change.
     void on_cards_inner_configure(std::optional<int> width = std::nullopt);
     void populate_cards();
     void show_game_not_detected_popup(const std::string& game_key);
@@ -117,6 +119,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    int visible_card_count() const;
     void clear_cards_inner();
     QGridLayout* fresh_grid();
     HubApp& app_;

@@ -1,5 +1,6 @@
 #include "ui/guided_mode.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -15,6 +16,7 @@
 #include "app/hub_app.h"
 #include "ui/colors.h"
 #include "ui/fonts.h"
+#include "ui/page_layout.h"
 #include "ui/scale.h"
 #include "ui/styles.h"
 #include "ui/widgets/mode_switch.h"
@@ -106,6 +108,7 @@ HighlightFrame::HighlightFrame(QWidget* parent, int padding_, const std::string&
 }
 
 void HighlightFrame::set_background(const std::string& color) {
+    if (color == background && autoFillBackground()) return;
     background = color;
     QPalette pal = palette();
     pal.setColor(QPalette::Window, to_qcolor(color));
@@ -114,13 +117,24 @@ void HighlightFrame::set_background(const std::string& color) {
 }
 
 void HighlightFrame::set_highlight(const std::string& color, int thickness) {
-    highlight_color = color;
-    if (thickness != highlight_thickness) {
-        highlight_thickness = std::max(0, thickness);
-        const int m = highlight_thickness + padding;
-        setContentsMargins(m, m, m, m);
+    thickness = std::max(0, thickness);
+    if (thickness == highlight_thickness) {
+        if (color == highlight_color) return;
+        // A new colour on the same ring (every pulse frame): only the ring is painted again.
+        highlight_color = color;
+        update(ring_region());
+        return;
     }
+    highlight_color = color;
+    highlight_thickness = thickness;
+    const int m = highlight_thickness + padding;
+    setContentsMargins(m, m, m, m);
     update();
+}
+
+QRegion HighlightFrame::ring_region() const {
+    const int t = highlight_thickness;
+    return QRegion(rect()).subtracted(QRegion(rect().adjusted(t, t, -t, -t)));
 }
 
 void HighlightFrame::paintEvent(QPaintEvent* event) {
@@ -243,6 +257,12 @@ void GuidedMode::update_guide_panel(const std::string& step_text, const std::str
         return;
     }
     const std::string visible = get_visible_guide_step_text(step);
+    const ShownStep shown{app_.selected_game_key, visible, headline, explanation, mapped,
+                          normalize_guided_keys(button_keys)};
+    if (is_shown(shown)) {
+        pack_guide_frame_in_flow();
+        return;
+    }
     pack_guide_frame_in_flow();
     app_.guide_step_var.set(visible);
     app_.guide_message_var.set(headline);
@@ -259,6 +279,13 @@ void GuidedMode::update_guide_panel(const std::string& step_text, const std::str
             if (box) scroll_widget_into_view(box);
         });
     }
+    // Set last: the highlight reset above forgets the step shown before.
+    if (app_.guide_active_color) shown_step_ = shown;
+}
+
+bool GuidedMode::is_shown(const ShownStep& step) const {
+    return shown_step_ && *shown_step_ == step && app_.guide_active_color && app_.guide_pulse_after_id &&
+           guide_frame && safe_widget_is_packed(guide_frame);
 }
 
 void GuidedMode::set_guided_button_highlight(const GuideKeys& keys, const std::string& step_text,
@@ -348,6 +375,7 @@ void GuidedMode::stop_guide_pulse() {
 
 void GuidedMode::clear_guided_button_highlights() {
     stop_guide_pulse();
+    shown_step_.reset();
     app_.guide_active_key.reset();
     app_.guide_active_keys.clear();
     app_.guide_active_color.reset();
@@ -411,9 +439,12 @@ void GuidedMode::pack_guide_frame_in_flow() {
 
 void GuidedMode::scroll_widget_into_view(QWidget* widget) {
     try {
-        QScrollArea* page = app_.main_canvas;
+        ScrollPage* page = app_.main_canvas;
         if (!widget || !page || !page->widget()) return;
-        page->widget()->adjustSize();
+        // Pending layout first; the page keeps the canvas's width (resizing it to its own
+        // size hint would reflow the card grid twice).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        page->fit_page();
         QWidget* viewport = page->viewport();
         const int y = widget->mapTo(page->window(), QPoint(0, 0)).y() - viewport->mapTo(page->window(), QPoint(0, 0)).y();
         QScrollBar* bar = page->verticalScrollBar();

@@ -22,6 +22,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegion>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,8 +67,10 @@ std::optional<int> guide_scroll_target(int y, int h, int H, int T, int scroll);
 class HighlightFrame : public QFrame {
 public:
     HighlightFrame(QWidget* parent, int padding, const std::string& background);
+    // Repaints only what changes: nothing for the same ring, the ring alone for a new colour.
     void set_highlight(const std::string& color, int thickness);
     void set_background(const std::string& color);
+    QRegion ring_region() const;
 
     std::string background;
     std::string highlight_color;
@@ -149,8 +152,19 @@ public:
     QPointer<QWidget> action_section;
 
 private:
+    // What the guide box shows and pulses; a refresh that shows the same again leaves the
+    // running pulse alone and does not scroll the page.
+    struct ShownStep {
+        std::optional<std::string> game;
+        std::string step, headline, detail, color;
+        GuideKeys keys;
+        bool operator==(const ShownStep&) const = default;
+    };
+    bool is_shown(const ShownStep& step) const;
+
     void press_through(const std::string& key);
     HubApp& app_;
+    std::optional<ShownStep> shown_step_;
 };
 
 }  // namespace hub

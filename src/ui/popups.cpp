@@ -189,16 +189,10 @@ void PopupToolkit::render_popup_message(QWidget* parent, const std::string& mess
     QVBoxLayout* column = column_of(parent);
     const QFont normal_font = ui_font(13);
     if (message.find("**") == std::string::npos) {
-        QLabel* label = make_plain_label(qs(message), normal_font, SITE_COLORS().at("muted"), parent);
+        WrapLabel* label = make_wrapped_label(qs(message), normal_font, SITE_COLORS().at("muted"), wrap, parent);
         label->setObjectName("hub_popup_message");
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         // As wide as the text needs, wrapped at `wrap`; the label grows downwards without limit.
-        const QFontMetrics metrics(normal_font);
-        int natural = 1;
-        for (const QString& line : qs(message).split('\n'))
-            natural = std::max(natural, metrics.horizontalAdvance(line) + 2);
-        label->setFixedWidth(std::min(natural, std::max(wrap, 1)));
+        label->fit_to_text();
         column->addSpacing(12);
         column->addWidget(label, 0, Qt::AlignLeft);
         column->addSpacing(18);

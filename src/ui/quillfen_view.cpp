@@ -56,12 +56,9 @@ QVBoxLayout* column_layout(QWidget* widget, int left = 0, int top = 0, int right
 // A plain-text label on a given background, wrapped at `wrap` pixels when wrap > 0.
 QLabel* text_label(const std::string& text, const QFont& font, const std::string& color, QWidget* parent,
                    int wrap = 0) {
-    QLabel* label = make_plain_label(qs(text), font, color, parent);
+    QLabel* label = wrap > 0 ? make_wrapped_label(qs(text), font, color, wrap, parent)
+                             : make_plain_label(qs(text), font, color, parent);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    if (wrap > 0) {
-        label->setWordWrap(true);
-        label->setMaximumWidth(wrap);
-    }
     return label;
 }
 

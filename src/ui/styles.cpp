@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QStaticText>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <algorithm>
@@ -37,6 +39,22 @@ const StyleLook* look_for(const QWidget* widget) {
     if (!book) return nullptr;
     const std::string name = style_name_of(widget);
     return name.empty() ? nullptr : book->look(name);
+}
+
+// A one-line caption without mnemonic laid out once per text and font; nothing for others.
+const QStaticText* laid_out_button_text(const QString& text, const QFont& font) {
+    if (text.isEmpty() || text.contains('&') || text.contains('\n')) return nullptr;
+    static std::map<std::pair<QString, QString>, QStaticText> cache;
+    if (cache.size() > 512) cache.clear();  // captions are few; a runaway set is dropped
+    const auto key = std::make_pair(text, font.key());
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        QStaticText laid_out(text);
+        laid_out.setTextFormat(Qt::PlainText);
+        laid_out.prepare(QTransform(), font);
+        it = cache.emplace(key, laid_out).first;
+    }
+    return &it->second;
 }
 
 }  // namespace
@@ -249,7 +267,16 @@ void HubProxyStyle::drawControl(ControlElement element, const QStyleOption* opti
     }
     painter->setPen(to_qcolor(fg.empty() ? "#ffffff" : fg));
     painter->setFont(widget->font());
-    painter->drawText(text_rect, Qt::AlignCenter | Qt::TextShowMnemonic, button->text);
+    if (const QStaticText* text = laid_out_button_text(button->text, widget->font())) {
+        // The pulsing buttons repaint every 72 ms: their captions are laid out once.
+        const QFontMetricsF fm(widget->font());
+        const QRectF box = text_rect;
+        const QPointF top_left(box.center().x() - text->size().width() / 2.0, box.center().y() - fm.height() / 2.0);
+        painter->setClipRect(text_rect, Qt::IntersectClip);
+        painter->drawStaticText(top_left, *text);
+    } else {
+        painter->drawText(text_rect, Qt::AlignCenter | Qt::TextShowMnemonic, button->text);
+    }
     painter->restore();
 }
 
@@ -287,6 +314,64 @@ QLabel* make_plain_label(const QString& text, const QFont& font, const std::stri
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
+    label->setFont(font);
+    set_text_color(label, color);
+    return label;
+}
+
+WrapLabel::WrapLabel(const QString& text, int wrap, QWidget* parent) : QLabel(parent), wrap_(std::max(1, wrap)) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setText(text);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setMaximumWidth(wrap_);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int WrapLabel::preferred_width() const {
+    if (measured_text_ != text() || measured_font_ != font() || natural_width_ == 0) {
+        const QFontMetrics metrics(font());
+        int natural = 1;
+        for (const QString& line : text().split('\n')) natural = std::max(natural, metrics.horizontalAdvance(line));
+        const QMargins m = contentsMargins();
+        measured_text_ = text();
+        measured_font_ = font();
+        // A few pixels over the measure: the line breaker must not wrap a line that just fits.
+        natural_width_ = natural + m.left() + m.right() + 2 * margin() + std::max(0, indent()) + 4;
+    }
+    return std::clamp(std::min(natural_width_, wrap_), minimumWidth(), std::max(minimumWidth(), maximumWidth()));
+}
+
+void WrapLabel::fit_to_text() { setFixedWidth(preferred_width()); }
+
+int WrapLabel::heightForWidth(int width) const {
+    // Past its longest line the text keeps its height; past the wrap width the label does not grow.
+    return QLabel::heightForWidth(std::max(1, std::min(width, preferred_width())));
+}
+
+QSize WrapLabel::sizeHint() const {
+    const int width = preferred_width();
+    return {width, heightForWidth(width)};
+}
+
+QSize WrapLabel::minimumSizeHint() const {
+    // Its longest word wide; at least as high as the text is at its widest.
+    return {QLabel::minimumSizeHint().width(), heightForWidth(preferred_width())};
+}
+
+void WrapLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    // A layout that lays the label out without asking its height for this width still gets the right height
+    // on its next pass.
+    const int need = heightForWidth(width());
+    if (height() < need || minimumHeight() > need) setMinimumHeight(need);
+}
+
+WrapLabel* make_wrapped_label(const QString& text, const QFont& font, const std::string& color, int wrap,
+                              QWidget* parent) {
+    auto* label = new WrapLabel(text, wrap, parent);
     label->setFont(font);
     set_text_color(label, color);
     return label;

@@ -5,6 +5,7 @@
 // widgets that carry that style name: no style sheet is parsed.
 #pragma once
 #include <QFont>
+#include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QProxyStyle>
@@ -14,7 +15,6 @@
 #include <string>
 #include <vector>
 
-class QLabel;
 
 namespace hub {
 
@@ -99,6 +99,38 @@ public:
 // A label that shows its text as plain text, never as markup, in a font and colour.
 QLabel* make_plain_label(const QString& text, const QFont& font, const std::string& color,
                          QWidget* parent = nullptr);
+
+// A plain-text label wrapped at word boundaries, at most `wrap` pixels wide, that always
+// gets the height its whole text needs at the width it has. A word-wrapped QLabel alone
+// is asked its height for the width of the layout (not its own, capped one) and, when
+// aligned, gets a width from a guess of its own: either way lines fall off its bottom.
+class WrapLabel : public QLabel {
+public:
+    WrapLabel(const QString& text, int wrap, QWidget* parent = nullptr);
+
+    // As wide as the longest line, at most the wrap width (and within the width limits).
+    int preferred_width() const;
+    // Fixes the width at preferred_width (popups: as wide as the text needs).
+    void fit_to_text();
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int wrap_;
+    mutable QString measured_text_;
+    mutable QFont measured_font_;
+    mutable int natural_width_ = 0;
+};
+
+// A WrapLabel in a font and colour, aligned to its top left.
+WrapLabel* make_wrapped_label(const QString& text, const QFont& font, const std::string& color, int wrap,
+                              QWidget* parent = nullptr);
 // Sets the text colour of any widget through its palette.
 void set_text_color(QWidget* widget, const std::string& color);
 

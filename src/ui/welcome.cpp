@@ -47,13 +47,8 @@ QString qs(const char* s) { return QString::fromUtf8(s); }
 
 // A plain-text label as wide as its longest line, wrapped at `wrap` pixels.
 QLabel* wrapped_label(const QString& text, const QFont& font, const std::string& color, int wrap, QWidget* parent) {
-    QLabel* label = make_plain_label(text, font, color, parent);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    const QFontMetrics metrics(font);
-    int natural = 1;
-    for (const QString& line : text.split('\n')) natural = std::max(natural, metrics.horizontalAdvance(line) + 2);
-    label->setFixedWidth(std::min(natural, wrap));
+    WrapLabel* label = make_wrapped_label(text, font, color, wrap, parent);
+    label->fit_to_text();
     return label;
 }
 

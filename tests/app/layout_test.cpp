@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,14 +16,19 @@
 #include "core/registry.h"
 #include "platform/platform.h"
 #include "support/temp_env.h"
+#include "support_gui/label_fit.h"
+#include "support_gui/start_up_notices.h"
 #include "ui/activity_log.h"
 #include "ui/card_grid.h"
+#include "ui/guided_mode.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/pack.h"
 #include "ui/page_layout.h"
+#include "ui/poster_card.h"
 #include "ui/scale.h"
 #include "ui/widgets/mode_switch.h"
 #include "ui/widgets/smooth_buttons.h"
+#include "ui/widgets/step_badge.h"
 
 namespace hub {
 namespace {
@@ -54,6 +61,11 @@ protected:
         if (!card) return "<no card>";
         auto* value = card->findChild<QLabel*>("value");
         return value ? value->text().toStdString() : "<no value>";
+    }
+    static void pump(int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     static void wheel(QWidget* target, int delta) {
         QWheelEvent event(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta),
@@ -270,6 +282,125 @@ TEST_F(LayoutTest, SupportOpensTheSupportPageAndNothingElse) {
     EXPECT_EQ(records[0].target, SUPPORT_URL);
     EXPECT_EQ(app.activity_summary_var.str(), "Ready.");
     EXPECT_TRUE(app.output->toPlainText().isEmpty());
+}
+
+constexpr const char* LONG_GUIDE_DETAIL =
+    "Pick Normal Renderer for the standard VR framework, or Upscaler / DLSS Renderer for the upscaler package. "
+    "The Hub then shows only the steps of that path.";
+
+// Maximised sizes: the grid is built once for its width and then left alone, so a page
+// scrolled to the top stays there, and every wrapped label of the panel shows all its lines.
+TEST_F(LayoutTest, AtEachWindowSizeTheGridSettlesAndThePageStaysWhereScrolled) {
+    test::mark_start_up_notices_closed(hub_data_dir());
+    HubApp app;
+    QScrollBar* bar = app.main_canvas->verticalScrollBar();
+    const struct {
+        QSize size;
+        int columns;
+    } sizes[] = {{{1920, 1080}, 8}, {{1600, 900}, 7}, {{1280, 720}, 5}};
+    for (const auto& s : sizes) {
+        show_at(app, s.size);
+        pump(400);  // a reflow waits 120 ms after the last size change
+        EXPECT_EQ(app.current_card_columns, s.columns) << s.size.width();
+        app.update_guide_panel("STEP 2", "Choose your renderer", LONG_GUIDE_DETAIL, "#d61f26");
+        pump(300);
+        EXPECT_EQ(test::clipped_labels(app.panel->selected_game_panel_container), std::vector<std::string>{})
+            << s.size.width();
+
+        QPointer<CatalogCard> card = app.card_widgets.begin()->second;
+        ASSERT_GT(bar->maximum(), 0);
+        bar->setValue(0);
+        pump(700);
+        EXPECT_TRUE(card && card->parentWidget() == app.cards->cards_inner) << s.size.width() << ": rebuilt";
+        EXPECT_EQ(bar->value(), 0) << s.size.width();
+    }
+}
+
+// The page moves to the guide only for a new step, and to the banner only when it appears:
+// a refresh that shows them again leaves the page, and the running pulse, alone.
+TEST_F(LayoutTest, OnlyANewStepOrAnAppearingBannerScrollsThePage) {
+    test::mark_start_up_notices_closed(hub_data_dir());
+    HubApp app;
+    show_at(app, {1280, 720});
+    pump(300);
+    QScrollBar* bar = app.main_canvas->verticalScrollBar();
+    ASSERT_TRUE(app.guide_pulse_after_id) << "the first step pulses the guide box";
+
+    bar->setValue(0);
+    QTimer* next_frame = app.guide_pulse_after_id.timer();
+    app.refresh_details();
+    EXPECT_EQ(app.guide_pulse_after_id.timer(), next_frame) << "the pulse goes on";
+    pump(300);
+    EXPECT_EQ(bar->value(), 0);
+
+    app.update_guide_panel("STEP 2", "Choose your renderer", LONG_GUIDE_DETAIL, "#d61f26");
+    pump(300);
+    EXPECT_GT(bar->value(), 0) << "a new step is scrolled into view";
+
+    app.selected_game_key = "RE2";
+    bar->setValue(0);
+    app.set_status("Checking the game folder");
+    pump(300);
+    EXPECT_GT(bar->value(), 0) << "the banner appears";
+    bar->setValue(0);
+    app.set_status("Checking the game folder again");
+    app.pack_prominent_status_frame();
+    pump(300);
+    EXPECT_EQ(bar->value(), 0) << "a banner already shown";
+}
+
+// What a pulse frame paints: the guide box's ring and badge, and the highlighted buttons with
+// their holders and badges; nothing else of the page.
+TEST_F(LayoutTest, APulseFrameRepaintsOnlyItsTargets) {
+    class PaintLog : public QObject {
+    public:
+        std::vector<std::pair<QPointer<QWidget>, QRegion>> painted;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint && watched->isWidgetType())
+                painted.emplace_back(static_cast<QWidget*>(watched), static_cast<QPaintEvent*>(event)->region());
+            return false;
+        }
+    };
+    test::mark_start_up_notices_closed(hub_data_dir());
+    HubApp app;
+    show_at(app, {1600, 900});
+    pump(300);  // the grid's reflow for this width redraws the panel
+    app.panel->set_section_visible(app.panel->renderer_choice_frame, true);
+    const GuideKeys keys{"renderer_normal", "renderer_upscaler"};
+    for (const std::string& key : keys) app.set_guided_button_visible(key, true);
+    app.update_guide_panel("STEP 2", "Choose your renderer", LONG_GUIDE_DETAIL, "#d61f26", keys);
+    pump(300);  // placed and scrolled into view
+    app.guided->stop_guide_pulse();  // frames are driven by hand below
+
+    HighlightFrame* box = app.guided->guide_frame;
+    QWidget* window = app.window();
+    const auto in_window = [&](QWidget* w, const QRegion& r) { return r.translated(w->mapTo(window, QPoint())); };
+    QRegion allowed = in_window(box, box->ring_region()) | in_window(app.guided->guide_step_label, app.guided->guide_step_label->rect());
+    for (const std::string& key : keys) {
+        HighlightFrame* holder = app.guide_button_targets.at(key)->holder;
+        ASSERT_TRUE(holder->isVisible()) << key;
+        allowed |= in_window(holder, holder->rect());
+    }
+    PaintLog log;
+    qApp->installEventFilter(&log);
+    for (int frame = 0; frame < 6; ++frame) {
+        app.guided->apply_guided_button_pulse();
+        app.guided->stop_guide_pulse();
+        app.guide_pulse_index = frame + 3;  // frames that change the colour
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+    qApp->removeEventFilter(&log);
+    ASSERT_FALSE(log.painted.empty());
+    for (const auto& [widget, region] : log.painted) {
+        if (!widget) continue;
+        const QRegion outside = in_window(widget, region).subtracted(allowed);
+        EXPECT_TRUE(outside.isEmpty()) << widget->metaObject()->className() << " '"
+                                       << widget->objectName().toStdString() << "' painted "
+                                       << outside.boundingRect().width() << "x" << outside.boundingRect().height()
+                                       << " outside the pulse's targets";
+    }
 }
 
 }  // namespace

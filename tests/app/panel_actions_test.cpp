@@ -17,6 +17,7 @@
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/in_game_settings.h"
 #include "core/json_file.h"
 #include "core/registry.h"
 #include "core/mod_files.h"
@@ -26,6 +27,7 @@
 #include "support/steam_world.h"
 #include "support/temp_env.h"
 #include "support_gui/start_up_notices.h"
+#include "support_gui/label_fit.h"
 #include "support_gui/popup_driver.h"
 #include "core/lane_backend.h"
 #include "lanes/re/ui/re_controller.h"
@@ -256,6 +258,20 @@ TEST_F(PanelActionsTest, GateBlocksWhenThePopupIsClosed) {
     app->settings_popup_open = false;
     // A game that is not detected is never asked.
     EXPECT_TRUE(app->require_in_game_settings_acknowledged_for_setup("RE8"));
+}
+
+TEST_F(PanelActionsTest, SettingsPopupOfEveryGameShowsItsWholeTexts) {
+    make_world({"re2.exe"});
+    for (const auto& [key, sections] : IN_GAME_SETTINGS()) {
+        std::vector<std::string> clipped{"<no popup>"};
+        on_settings_popup([&](QDialog* popup) {
+            QApplication::processEvents();
+            clipped = test::clipped_labels(popup);
+            popup->findChild<QPushButton*>("settings_close")->click();
+        });
+        app->show_in_game_settings_warning(key);
+        EXPECT_EQ(clipped, std::vector<std::string>{}) << key;
+    }
 }
 
 TEST_F(PanelActionsTest, RefreshGameListLogsEveryGameInRegistryOrder) {

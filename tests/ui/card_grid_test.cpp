@@ -15,29 +15,28 @@ TEST(CardColumns, RuleOverCountsAndWidths) {
     struct Case {
         const char* name;
         std::optional<int> count;
-        std::vector<std::optional<int>> widths;
+        std::optional<int> width;
         int columns;
     } cases[] = {
-        {"everything fits in one row", 5, {5 * cell}, 5},
-        {"one pixel short of one row", 5, {5 * cell - 1}, 4},
-        {"below one cell still one column", 5, {100}, 1},
-        {"no readable width: 1240", 25, {}, 5},
-        {"widths of 80 or less do not count", 25, {80, 0, std::nullopt}, 5},
-        {"the largest candidate wins", 25, {300, 1500, 900}, 7},
-        {"never more columns than cards", 2, {300}, 1},
-        {"a missing or empty count is one", std::nullopt, {2000}, 1},
-        {"a negative count is one", -3, {2000}, 1},
-        {"maximised 1920 window", 23, {1920 - 96}, 8},
+        {"everything fits in one row", 5, 5 * cell, 5},
+        {"one pixel short of one row", 5, 5 * cell - 1, 4},
+        {"below one cell still one column", 5, 100, 1},
+        {"no readable width: 1240", 25, std::nullopt, 5},
+        {"a width of 80 or less does not count", 25, 80, 5},
+        {"never more columns than cards", 2, 300, 1},
+        {"a missing or empty count is one", std::nullopt, 2000, 1},
+        {"a negative count is one", -3, 2000, 1},
+        {"grid of a maximised 1920 window", 23, 1862, 8},
     };
-    for (const Case& c : cases) EXPECT_EQ(calculate_card_columns(c.count, c.widths), c.columns) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(calculate_card_columns(c.count, c.width), c.columns) << c.name;
 }
 
 TEST(CardColumns, FollowsTheInterfaceScale) {
-    EXPECT_EQ(calculate_card_columns(25, {150}), 1);
+    EXPECT_EQ(calculate_card_columns(25, 150), 1);
     set_ui_scale(2.0);
-    EXPECT_EQ(calculate_card_columns(25, {}), 5);     // sx(1240) = 2480, cells of 412
-    EXPECT_EQ(calculate_card_columns(25, {150}), 5);  // 150 <= sx(80): unreadable
-    EXPECT_EQ(calculate_card_columns(25, {1000}), 2);
+    EXPECT_EQ(calculate_card_columns(25, std::nullopt), 5);  // sx(1240) = 2480, cells of 412
+    EXPECT_EQ(calculate_card_columns(25, 150), 5);           // 150 <= sx(80): unreadable
+    EXPECT_EQ(calculate_card_columns(25, 1000), 2);
     set_ui_scale(1.0);
 }
 

@@ -1,9 +1,15 @@
 #include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include "ui/colors.h"
+#include "support_gui/label_fit.h"
+#include "ui/fonts.h"
+#include "ui/page_layout.h"
 #include "ui/styles.h"
 
 namespace hub {
@@ -52,6 +58,55 @@ TEST(StylesTest, ButtonsPaintTheirLookAndFollowAColourChange) {
     button.setEnabled(false);
     EXPECT_EQ(corner_pixel(button), QColor("#151515"));
     EXPECT_TRUE(button.styleSheet().isEmpty());
+}
+
+// A wrapped label shows every line wherever it stands: on a page wider than its wrap width
+// (the layout asks its height for the page's width), aligned in a fixed-size popup (it gets a
+// width of its own), on a page narrower than the wrap width, and after its text grows.
+TEST(StylesTest, WrappedLabelsShowTheirWholeTextAtTheWidthTheyHave) {
+    const QString intro =
+        "Before installing or running the VR mod, run the game once in flat mode and set the recommended "
+        "in-game settings below. This helps avoid common VR display, camera, performance, and control issues.";
+    struct Case {
+        const char* name;
+        int page_width;  // 0: a fixed-size popup
+        int wrap;
+        bool aligned;
+    } cases[] = {
+        {"page wider than the wrap width", 1800, 560, false},
+        {"aligned in a fixed-size popup", 0, 650, true},
+        {"page narrower than the wrap width", 260, 600, false},
+        {"aligned on a wide page", 1200, 900, true},
+    };
+    for (const Case& c : cases) {
+        ScrollPage canvas("#050505");
+        QDialog popup;
+        QWidget* holder = &popup;
+        if (c.page_width > 0) {
+            holder = new QWidget;
+            new QVBoxLayout(holder);
+        }
+        auto* column = static_cast<QVBoxLayout*>(holder->layout() ? holder->layout() : new QVBoxLayout(holder));
+        if (c.page_width == 0) column->setSizeConstraint(QLayout::SetFixedSize);
+        WrapLabel* label = make_wrapped_label(intro, ui_font(12), "#d0d0d0", c.wrap, holder);
+        column->addWidget(label, 0, c.aligned ? Qt::AlignLeft : Qt::Alignment());
+        column->addWidget(new QPushButton("OK", holder), 0, Qt::AlignRight);
+        column->addStretch(1);
+        QWidget* window = &popup;
+        if (c.page_width > 0) {
+            canvas.set_page(holder);
+            canvas.resize(c.page_width, 300);
+            window = &canvas;
+        }
+        window->show();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_LE(label->width(), c.wrap) << c.name;
+        EXPECT_TRUE(test::shows_whole_text(label)) << c.name << ": " << label->width() << "x" << label->height();
+
+        label->setText(intro + " " + intro);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_TRUE(test::shows_whole_text(label)) << c.name << " after the text grew";
+    }
 }
 
 }  // namespace

@@ -81,12 +81,10 @@ Packer* SelectedGamePanel::flow_of(QWidget* container) const {
 
 QLabel* SelectedGamePanel::label(QWidget* parent, StringVar* var, const QString& text, double points, bool bold,
                                  const std::string& color, int wrap) {
-    auto* l = make_plain_label(var ? var->get() : text, ui_font(points, bold), color, parent);
+    const QString shown = var ? var->get() : text;
+    QLabel* l = wrap > 0 ? make_wrapped_label(shown, ui_font(points, bold), color, wrap, parent)
+                         : make_plain_label(shown, ui_font(points, bold), color, parent);
     if (var) bind_text(l, var);
-    if (wrap > 0) {
-        l->setWordWrap(true);
-        l->setMaximumWidth(wrap);
-    }
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return l;
 }
@@ -512,8 +510,9 @@ void SelectedGamePanel::set_details_border(const std::string& color) {
 
 // ---------------------------------------------------------------- banner
 
-void SelectedGamePanel::pack_prominent_status_frame() {
-    if (!prominent_status_frame || !details_flow_) return;
+bool SelectedGamePanel::pack_prominent_status_frame() {
+    if (!prominent_status_frame || !details_flow_) return false;
+    const bool appears = !details_flow_->is_packed(prominent_status_frame);
     try {
         prominent_status_frame->set_highlight(app_.visual_color("accent"), 1);
         details_flow_->forget(prominent_status_frame);
@@ -539,6 +538,7 @@ void SelectedGamePanel::pack_prominent_status_frame() {
             details_flow_->pack(prominent_status_frame, prominent_status_pack_options);
     } catch (...) {
     }
+    return appears;
 }
 
 void SelectedGamePanel::hide_prominent_status_frame() {
@@ -629,8 +629,6 @@ void SelectedGamePanel::set_selected_status_items(const StatusItems& items) {
         h->addWidget(mark_label, 0, Qt::AlignTop);
         auto* text = label(box, nullptr, QString::fromStdString(item.text), 12, false, site("muted"), 500);
         text->setObjectName("status_text");
-        // Wrapped labels shrink to their narrowest form; keep the line as wide as it needs, up to the wrap width.
-        text->setMinimumWidth(std::min(500, QFontMetrics(text->font()).horizontalAdvance(text->text()) + 4));
         h->addWidget(text, 0, Qt::AlignTop);
         if (const auto help = status_item_help(item)) {
             h->addSpacing(6);

@@ -56,7 +56,8 @@ public:
     void show_quillfen_details(bool show);
 
     // Status banner, credit line, status area and activity log.
-    void pack_prominent_status_frame();
+    // True when the banner was not shown before: it appears.
+    bool pack_prominent_status_frame();
     void hide_prominent_status_frame();
     void update_selected_credit_line(const std::optional<std::string>& game_key);
     void set_selected_status_message(const std::string& message);

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "ui/fonts.h"
 #include "ui/scale.h"
@@ -32,22 +33,45 @@ ShadowStepBadge::ShadowStepBadge(QWidget* parent, const QString& text, std::opti
     redraw();
 }
 
+const QStaticText& ShadowStepBadge::laid_out_text() const {
+    if (!laid_out_valid_ || laid_out_for_ != badge_text || laid_out_font_ != badge_font) {
+        laid_out_ = QStaticText(badge_text);
+        laid_out_.setTextFormat(Qt::PlainText);
+        laid_out_.setPerformanceHint(QStaticText::AggressiveCaching);
+        laid_out_.prepare(QTransform(), badge_font);
+        laid_out_for_ = badge_text;
+        laid_out_font_ = badge_font;
+        laid_out_valid_ = true;
+    }
+    return laid_out_;
+}
+
 QSize ShadowStepBadge::calculate_size() const {
     const QFontMetrics fm(badge_font);
     const int spacing = fm.lineSpacing();
     if (spacing <= 0) return step_badge_unmeasured_size();
-    return step_badge_size(fm.horizontalAdvance(badge_text), spacing, badge_padx, badge_pady);
+    const int text_width = badge_text.isEmpty() ? 0 : int(std::ceil(laid_out_text().size().width()));
+    return step_badge_size(text_width, spacing, badge_padx, badge_pady);
 }
 
 void ShadowStepBadge::configure(const BadgeOptions& o) {
-    if (o.text) badge_text = QString::fromStdString(*o.text);
-    if (o.bg) badge_bg = *o.bg;
-    if (o.fg) badge_fg = *o.fg;
-    if (o.font) badge_font = *o.font;
+    bool changed = false;
+    const auto take = [&changed](auto& field, const auto& value) {
+        if (value && field != *value) {
+            field = *value;
+            changed = true;
+        }
+    };
+    take(badge_text, o.text ? std::optional<QString>(QString::fromStdString(*o.text)) : std::nullopt);
+    take(badge_bg, o.bg);
+    take(badge_fg, o.fg);
+    take(badge_font, o.font);
     if (o.cursor) setCursor(*o.cursor);
     const QSize fitted = calculate_size();
-    setFixedSize(o.width.value_or(fitted.width()), o.height.value_or(fitted.height()));
-    redraw();
+    const QSize size(o.width.value_or(fitted.width()), o.height.value_or(fitted.height()));
+    if (size != this->size() || minimumSize() != size || maximumSize() != size) setFixedSize(size);
+    // The guide pulse reconfigures its badges every frame; an unchanged badge is not drawn again.
+    if (changed || item_count() == 0) redraw();
 }
 
 void ShadowStepBadge::redraw() {
@@ -55,19 +79,20 @@ void ShadowStepBadge::redraw() {
         clear_items();
         set_background(qcolor(badge_bg));
         const QPoint centre(std::max(1, width()) / 2, std::max(1, height()) / 2);
-        const QString text = badge_text;
+        const QStaticText text = laid_out_text();  // shares the laid-out glyphs
         const QFont font = badge_font;
         const QColor shadow = qcolor(shadow_color), fg = qcolor(badge_fg);
         const int off = shadow_offset;
+        // Centred as a line of the font: its advance across, its ascent and descent down.
+        const QFontMetricsF fm(font);
+        const QPointF top_left(centre.x() - text.size().width() / 2.0, centre.y() - fm.height() / 2.0);
         add_item([=](QPainter& p) {
             p.setRenderHint(QPainter::TextAntialiasing);
             p.setFont(font);
-            const int big = 4096;
-            auto at = [&](QPoint c) { return QRect(c.x() - big, c.y() - big, 2 * big, 2 * big); };
             p.setPen(shadow);
-            p.drawText(at(centre + QPoint(off, off)), Qt::AlignCenter, text);
+            p.drawStaticText(top_left + QPointF(off, off), text);
             p.setPen(fg);
-            p.drawText(at(centre), Qt::AlignCenter, text);
+            p.drawStaticText(top_left, text);
         });
     } catch (...) {
         // A badge that cannot draw stays as it was.

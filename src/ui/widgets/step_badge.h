@@ -3,6 +3,7 @@
 #pragma once
 #include <QFont>
 #include <QSize>
+#include <QStaticText>
 #include <optional>
 #include <string>
 
@@ -57,6 +58,15 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    // The text laid out once per text and font: the guide pulse recolours badges every 72 ms,
+    // and shaping the same text again each time is most of a frame's cost.
+    const QStaticText& laid_out_text() const;
+    mutable QStaticText laid_out_;
+    mutable QString laid_out_for_;
+    mutable QFont laid_out_font_;
+    mutable bool laid_out_valid_ = false;
 };
 
 }  // namespace hub
