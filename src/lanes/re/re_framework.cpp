@@ -230,8 +230,8 @@ Json install_tarnvik(const std::string& game_key, const Json& release_data, cons
         throw HubError("The Hub does not have permission to write to this game folder. Run the app as "
                        "administrator.\n\n" + writable.reason);
 
+    // The transaction makes "Backup" and the restore point's folders, and takes them back when they stay empty.
     const std::string game_root = normalize_path(game_root_in);
-    ensure_game_backup_dir(game_root);
     InstallTransaction tx(game_root, tarnvik_component_key(game_key), {TARNVIK_COMPONENT_LABEL, game_key});
     const fs::path staging = to_path(tx.staging_dir());
 
