@@ -114,14 +114,13 @@ RestoreAllResult restore_active_restore_points(const std::string& game_root) {
             }
             continue;
         }
+        // What the restore point lists as replaced or deleted is the game's own, put back or still due.
+        const Json manifest = load_json_file(get_restore_manifest_path(game_root, component), Json());
+        for (const char* list : {"overwritten_files", "removed_files"})
+            for (const std::string& rel : text_list(manifest, list)) result.originals.push_back(rel);
         try {
-            const Json manifest = restore_component(game_root, component);
+            restore_component(game_root, component);
             result.restored.push_back(component);
-            std::set<std::string> skipped;
-            for (const std::string& rel : text_list(manifest, "skipped_files")) skipped.insert(rel_key(rel));
-            for (const char* list : {"overwritten_files", "removed_files"})
-                for (const std::string& rel : text_list(manifest, list))
-                    if (!skipped.count(rel_key(rel))) result.originals.push_back(rel);
         } catch (const RestoreIncompleteError& e) {
             result.all_restored = false;
             for (const std::string& f : e.failures()) result.failed_items.push_back(component + ": " + f);

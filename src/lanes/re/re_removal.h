@@ -27,7 +27,7 @@ std::string re_restore_component_key(const std::string& component_type, const st
 
 struct RestoreAllResult {
     std::vector<std::string> restored;   // component keys
-    std::vector<std::string> originals;  // relative paths put back: the game's own files
+    std::vector<std::string> originals;  // relative paths of the game's own files, put back or still due
     std::vector<std::string> failed_items;
     bool all_restored = true;  // false: some backups are still needed and stay
 };
