@@ -63,7 +63,6 @@ class SmoothSupportButton;
 inline constexpr const char* CATALOG_VIEW_VR_HUB = "vr_hub";
 
 class SelectedGamePanel;
-struct TarnvikUpdateState;
 
 class HubApp : public QMainWindow, public PopupToolkit, public LaneHost {
     Q_OBJECT
@@ -307,7 +306,7 @@ public:
     TimerHandle selection_followup_after_id;  // the popup a selection shows a moment later
 
     QFrame* build_selected_game_panel(QWidget* parent);
-    void deselect_game();
+    void deselect_game() override;
     std::optional<std::string> get_selected_game_root();
     void update_guided_step() override;
     void update_unselected_guided_step();
@@ -345,7 +344,8 @@ public:
     bool has_acknowledged_settings(const std::string& game_key);
     void set_acknowledged_settings(const std::string& game_key);
     bool should_show_in_game_settings_warning(const std::string& game_key);
-    bool require_in_game_settings_acknowledged_for_setup(const std::optional<std::string>& game_key = std::nullopt);
+    bool require_in_game_settings_acknowledged_for_setup(
+        const std::optional<std::string>& game_key = std::nullopt) override;
     void show_in_game_settings_warning(const std::string& game_key);
     virtual void maybe_show_in_game_settings_warning(const std::string& game_key);
 

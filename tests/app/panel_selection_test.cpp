@@ -265,7 +265,7 @@ TEST_F(PanelSelectionTest, HandlersNotYetBuiltSaySo) {
     make_world(false);
     app->select_game("RE2");
     pump(250);
-    app->panel->button("tarnvik_check")->run_command();
+    app->panel->button("upscaler_open")->run_command();
     EXPECT_NE(app->activity_summary_var.str().find("not available yet"), std::string::npos);
     app->panel->button("tarnvik_release_open")->run_command();
     const auto launches = platform::recorded_launches();

@@ -183,48 +183,5 @@ TEST_F(ReServicesTest, Re4DlssChoiceDropsAStaleInstalled) {
     EXPECT_EQ(read_re4_dlss_choice(state, r), std::optional<std::string>("skipped"));
 }
 
-TEST_F(ReServicesTest, TarnvikUpdateStates) {
-    const auto game = root() / "g";
-    const std::string r = path_utf8(game);
-    std::filesystem::create_directories(game);
-    HubState state;
-    const Json release = {{"tag_name", "n2"}, {"published_at", "t"}, {"assets", {{{"name", "a.zip"}, {"size", 5}}}}};
-    auto st = [&](const std::optional<Json>& rel) {
-        return get_tarnvik_update_state(std::string("RE2"), r, state, rel).state;
-    };
-    EXPECT_EQ(get_tarnvik_update_state(std::nullopt, r, state, release).state, "no_game");
-    EXPECT_EQ(get_tarnvik_update_state(std::string("RE2"), path_utf8(root() / "nope"), state, release).state,
-              "not_detected");
-    EXPECT_EQ(st(std::nullopt), "not_installed_not_checked");
-    EXPECT_EQ(st(release), "not_installed");
-    test::write_file(game / "dinput8.dll", "x");
-    std::filesystem::create_directories(game / "reframework");
-    EXPECT_EQ(st(std::nullopt), "installed_not_checked");
-    EXPECT_EQ(st(release), "update_available");
-    state.object_at("installed_tarnvik")["RE2"] = tarnvik_release_signature(release);
-    EXPECT_EQ(st(release), "current");
-    Json newer = release;
-    newer["assets"][0]["size"] = 6;
-    EXPECT_EQ(st(newer), "update_available");
-    EXPECT_EQ(get_tarnvik_update_state(std::string("RE2"), r, state, release).label, "Tarnvik installed and current.");
-    EXPECT_EQ(get_tarnvik_status_card_text(std::nullopt, std::nullopt, std::nullopt, false), "Not checked yet");
-}
-
-// The release feed leaves a release's title null when it has none, and the state
-// file can hold any value: neither may end the panel refresh.
-TEST_F(ReServicesTest, TarnvikTextsReadOnlyTextFields) {
-    const Json untitled = {{"name", nullptr}, {"tag_name", "nightly-7"}, {"published_at", nullptr},
-                           {"assets", {{{"name", nullptr}, {"size", 5}, {"updated_at", 3}}}}};
-    EXPECT_EQ(get_tarnvik_status_card_text(untitled, std::nullopt, std::nullopt, false),
-              "Latest: nightly-7\nSelect a game to compare its installed copy.");
-    EXPECT_EQ(get_tarnvik_status_card_text(Json{{"name", 4}, {"tag_name", nullptr}}, std::nullopt, std::nullopt,
-                                           false),
-              "Latest: unknown\nSelect a game to compare its installed copy.");
-    const Json sig = tarnvik_release_signature(untitled);
-    EXPECT_EQ(sig, (Json{{"tag_name", "nightly-7"},
-                         {"published_at", ""},
-                         {"assets", {{{"name", ""}, {"size", 5}, {"updated_at", ""}}}}}));
-}
-
 }  // namespace
 }  // namespace hub

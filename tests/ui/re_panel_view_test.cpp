@@ -209,7 +209,7 @@ const std::vector<Case> CASES = {
                  {"fluffy_open", OFF},
                  {"morlith_install", B("Morlith Not Used for RE4", STYLE_GHOST, false)},
                  {"morlith_open", OFF},
-                 {"tarnvik_install", B("Check Tarnvik First", STYLE_GHOST, false)}},
+                 {"tarnvik_install", B("Check Tarnvik for Update First", STYLE_GHOST, false)}},
      .next_step = "Next step: launch Fluffy again, select Resident Evil 4 Remake, then close Fluffy.",
      .re9_frame = true},
     {.name = "re4_no_framework",
@@ -260,7 +260,7 @@ const std::vector<Case> CASES = {
                  {"fluffy_install", OFF},
                  {"morlith_open", ON},
                  {"morlith_install", B("Install / Update Morlith Renderer", STYLE_GHOST, false)},
-                 {"tarnvik_install", B("Check Tarnvik First", STYLE_GHOST, false)}},
+                 {"tarnvik_install", B("Check Tarnvik for Update First", STYLE_GHOST, false)}},
      .next_step = "Next step: install Brannic's RE9 VR mod from the detected zip.",
      .re9_frame = true},
     {.name = "re9_renderer_installed_after_check",
@@ -324,8 +324,12 @@ TEST_P(RePanelViewTest, ViewOfFolder) {
     const std::string root_text = path_utf8(game());
 
     HubState state;
-    const Json release = {{"tag_name", "nightly-02"}, {"published_at", "2025-01-02T00:00:00Z"}, {"assets", Json::array()}};
-    if (c.installed_current) state.object_at("installed_tarnvik")[c.key] = tarnvik_release_signature(release);
+    const Json release = tarnvik_release_data_from_record(
+        {{"name", "nightly 02"},
+         {"tag_name", "nightly-02"},
+         {"published_at", "2025-01-02T00:00:00Z"},
+         {"assets", {{{"name", "REFramework.zip"}, {"size", 5}}, {{"name", "VR.zip"}, {"size", 6}}}}});
+    if (c.installed_current) state.object_at("installed_tarnvik")[c.key] = get_tarnvik_release_signature(release);
 
     ReViewInput in;
     in.game_key = c.key;
@@ -340,7 +344,8 @@ TEST_P(RePanelViewTest, ViewOfFolder) {
     in.choices.re9_vigembus_choice = [driver] { return driver; };
     in.choices.vigembus_present = [] { return false; };
     if (c.release_checked) in.release_data = release;
-    in.tarnvik_update = get_tarnvik_update_state(std::string(c.key), root_text, state, in.release_data);
+    in.tarnvik_update = get_tarnvik_update_state(std::string(c.key), root_text, state,
+                                                 get_tarnvik_release_signature(in.release_data.value_or(Json())));
     in.morlith_release_checked = c.morlith_checked;
     in.upscaler_page_opened = c.upscaler_page;
     in.brannic_page_opened = true;
@@ -383,8 +388,10 @@ TEST_F(RePanelViewDetailTest, ItemKindsWarningAndRuntime) {
     in.game_key = "RE2";
     in.game_root = path_utf8(game);
     in.choices.renderer_choice = "Normal";
-    in.release_data = Json{{"tag_name", "b"}};
-    in.tarnvik_update = get_tarnvik_update_state(std::string("RE2"), in.game_root, state, in.release_data);
+    in.release_data = tarnvik_release_data_from_record(
+        {{"tag_name", "b"}, {"assets", {{{"name", "REFramework.zip"}}, {{"name", "VR.zip"}}}}});
+    in.tarnvik_update =
+        get_tarnvik_update_state(std::string("RE2"), in.game_root, state, get_tarnvik_release_signature(*in.release_data));
     const ReView v = build_re_panel_view(in);
     ASSERT_EQ(v.runtime, std::optional<std::string>("OpenXR"));
     EXPECT_EQ(v.items[1].kind, std::optional<std::string>(STATUS_KIND_RUNTIME));

@@ -17,6 +17,15 @@ bool is_upscaler_installed(const std::string& game_root) {
     return path_is_dir(root) && (path_is_file(root / "MLPerfPlugin.dll") || path_is_file(root / "nvngx_dlss.dll"));
 }
 
+bool is_re4_dlss_files_present(const std::string& game_root) {
+    if (game_root.empty()) return false;
+    const auto root = to_path(game_root);
+    if (!path_is_dir(root)) return false;
+    for (const char* f : COMMON_DLSS_REQUIRED_FILES)
+        if (!path_is_file(root / f)) return false;
+    return true;
+}
+
 bool is_brannic_re9_installed(const std::string& game_root) {
     if (game_root.empty()) return false;
     const auto root = to_path(game_root);

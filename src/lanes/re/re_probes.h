@@ -13,11 +13,15 @@ inline constexpr const char* RE9_BINDING_FILES[] = {"binding_rift.json", "bindin
                                                     "bindings_vive_controller.json"};
 inline constexpr const char* FLUFFY_MODDED_MARKER = "ModdedByFluffyModManager.txt";
 inline constexpr const char* MORLITH_PLUGIN_FILE = "MLAFWPlugin.dll";
+// The RE9 alternative renderer's two root files; its dinput8.dll replaces the framework's loader.
+inline constexpr const char* MORLITH_REQUIRED_FILES[] = {"dinput8.dll", "MLAFWPlugin.dll"};
 
 // The file dinput8.dll and the folder reframework in an existing root.
 bool is_tarnvik_installed(const std::string& game_root);
 // MLPerfPlugin.dll or nvngx_dlss.dll in an existing root.
 bool is_upscaler_installed(const std::string& game_root);
+// Both COMMON_DLSS_REQUIRED_FILES in an existing root.
+bool is_re4_dlss_files_present(const std::string& game_root);
 // The RE9 mod: its controller preference under reframework\data\re9_vr, or one of its binding files in the root.
 bool is_brannic_re9_installed(const std::string& game_root);
 // ModdedByFluffyModManager.txt (written by the mod manager when a mod is enabled) in the root.

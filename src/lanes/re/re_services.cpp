@@ -110,13 +110,6 @@ bool probe_vigembus() {
 std::mutex vigembus_mutex;
 std::optional<std::pair<std::chrono::steady_clock::time_point, bool>> vigembus_answer;
 
-// A text field of a release record; anything else (the feed writes null for an
-// untitled release) reads as the fallback.
-std::string text_field(const Json& object, const char* field, const std::string& fallback) {
-    const auto it = object.find(field);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : fallback;
-}
-
 std::optional<std::string> installed_or_needs(const Json* value) {
     if (value && value->is_string()) {
         const auto v = value->get<std::string>();
@@ -276,8 +269,7 @@ std::optional<std::string> get_re9_morlith_choice(const HubState& state) {
 }
 
 std::optional<std::string> read_re4_dlss_choice(const HubState& state, const std::string& re4_root) {
-    bool both = !re4_root.empty();
-    for (const char* f : COMMON_DLSS_REQUIRED_FILES) both = both && path_is_file(to_path(re4_root) / f);
+    const bool both = is_re4_dlss_files_present(re4_root);
     const auto stored = state.get_optional_string("re4_dlss_choice");
     if (stored == "installed") return both ? stored : std::nullopt;
     if (stored == "skipped") return stored;
@@ -294,77 +286,6 @@ std::optional<std::string> get_re4_dlss_choice(HubState& state, const std::strin
         if (state_changed) *state_changed = true;
     }
     return choice;
-}
-
-Json tarnvik_release_signature(const Json& release) {
-    Json sig = Json::object();
-    if (!release.is_object()) return sig;
-    for (const char* field : {"tag_name", "published_at"}) {
-        const auto it = release.find(field);
-        sig[field] = it != release.end() && it->is_string() ? *it : Json("");
-    }
-    Json assets = Json::array();
-    const auto it = release.find("assets");
-    if (it != release.end()) {
-        auto add = [&](const Json& asset, const std::string& fallback_name) {
-            if (!asset.is_object()) return;
-            Json a = Json::object();
-            a["name"] = text_field(asset, "name", fallback_name);
-            a["size"] = asset.contains("size") ? asset["size"] : Json(nullptr);
-            a["updated_at"] = text_field(asset, "updated_at", std::string());
-            assets.push_back(a);
-        };
-        if (it->is_array())
-            for (const auto& asset : *it) add(asset, {});
-        else if (it->is_object())
-            for (const auto& [name, asset] : it->items()) add(asset, name);
-    }
-    std::sort(assets.begin(), assets.end(),
-              [](const Json& a, const Json& b) { return a.value("name", "") < b.value("name", ""); });
-    sig["assets"] = assets;
-    return sig;
-}
-
-TarnvikUpdateState get_tarnvik_update_state(const std::optional<std::string>& game_key,
-                                            const std::optional<std::string>& game_root, const HubState& state,
-                                            const std::optional<Json>& release_data) {
-    constexpr const char* INSTALL = "Install / Update Tarnvik REFramework";
-    if (!game_key || game_key->empty()) return {"no_game", "Select a game first.", INSTALL, "Ghost.TButton", false};
-    if (!game_root || game_root->empty() || !path_is_dir(to_path(*game_root)))
-        return {"not_detected", "Game not detected.", INSTALL, "Ghost.TButton", false};
-    const bool installed = is_tarnvik_installed(*game_root);
-    const bool checked = release_data && release_data->is_object() && !release_data->empty();
-    if (!checked) {
-        if (installed)
-            return {"installed_not_checked", "Tarnvik installed. Check GitHub to see if an update is available.",
-                    "Check Tarnvik First", "Ghost.TButton", false};
-        return {"not_installed_not_checked", "Tarnvik not installed. Check GitHub first.", "Check Tarnvik First",
-                "Ghost.TButton", false};
-    }
-    if (!installed)
-        return {"not_installed", "Tarnvik not installed.", "Install Tarnvik REFramework", "Accent.TButton", true};
-    const Json* installed_sig = state.find_in("installed_tarnvik", *game_key);
-    if (installed_sig && installed_sig->is_object() &&
-        tarnvik_release_signature(*installed_sig) == tarnvik_release_signature(*release_data))
-        return {"current", "Tarnvik installed and current.", "Reinstall Tarnvik REFramework", "Ghost.TButton", true};
-    return {"update_available", "Tarnvik update available.", "Update Tarnvik REFramework", "Accent.TButton", true};
-}
-
-std::string get_tarnvik_status_card_text(const std::optional<Json>& release_data,
-                                         const std::optional<std::string>& game_key,
-                                         const std::optional<TarnvikUpdateState>& update_state,
-                                         bool upscaler_path) {
-    if (!release_data || !release_data->is_object() || release_data->empty()) return "Not checked yet";
-    std::string label = text_field(*release_data, "name", std::string());
-    if (label.empty()) label = text_field(*release_data, "tag_name", std::string("unknown"));
-    std::string text = "Latest: " + label + "\n";
-    if (!game_key)
-        text += "Select a game to compare its installed copy.";
-    else if (upscaler_path)
-        text += *game_key + ": Upscaler path selected; the framework is not used.";
-    else if (update_state)
-        text += *game_key + ": " + update_state->label;
-    return text;
 }
 
 }  // namespace hub

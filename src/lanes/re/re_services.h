@@ -1,6 +1,6 @@
 // What the panel reads of the Resident Evil lanes: controller profiles written by the
-// VR mods, the RE2/RE3 add-on, the gamepad driver, the choices kept in the hub state
-// and the framework's update state. Back end: no widgets; nothing here raises.
+// VR mods, the RE2/RE3 add-on, the gamepad driver and the choices kept in the hub state.
+// Back end: no widgets; nothing here raises.
 #pragma once
 #include <optional>
 #include <string>
@@ -65,26 +65,5 @@ std::optional<std::string> get_re4_dlss_choice(HubState& state, const std::strin
                                                bool* state_changed = nullptr);
 // The same answer without changing the state.
 std::optional<std::string> read_re4_dlss_choice(const HubState& state, const std::string& re4_root);
-
-// The part of a framework release compared with the installed copy.
-Json tarnvik_release_signature(const Json& release);
-
-struct TarnvikUpdateState {
-    std::string state;
-    std::string label;
-    std::string button_text;
-    std::string button_style;
-    bool button_enabled = false;
-};
-// Compares the state's "installed_tarnvik" entry of the game with the last checked release.
-TarnvikUpdateState get_tarnvik_update_state(const std::optional<std::string>& game_key,
-                                            const std::optional<std::string>& game_root, const HubState& state,
-                                            const std::optional<Json>& release_data);
-
-// The framework status card: "Not checked yet", else "Latest: <release>" and a line for the selection.
-std::string get_tarnvik_status_card_text(const std::optional<Json>& release_data,
-                                         const std::optional<std::string>& game_key,
-                                         const std::optional<TarnvikUpdateState>& update_state,
-                                         bool upscaler_path);
 
 }  // namespace hub

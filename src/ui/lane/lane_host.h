@@ -32,6 +32,12 @@ public:
     virtual DetectedPaths& detected_game_paths() = 0;
     virtual std::optional<std::string> selected_game() const = 0;
     virtual std::optional<std::string> selected_game_root() = 0;
+    // Clears the selection and redraws the cards and the panel.
+    virtual void deselect_game() = 0;
+    // The gate of every setup action: false (after telling the user) while the game's
+    // recommended in-game settings still wait for their acknowledgement.
+    virtual bool require_in_game_settings_acknowledged_for_setup(
+        const std::optional<std::string>& game_key = std::nullopt) = 0;
 
     // ---------------------------------------------------------------- reporting
     virtual void set_status(const std::string& text, const std::optional<std::string>& game_key = std::nullopt,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/json.h"
+#include "lanes/re/re_framework.h"
 #include "lanes/re/re_readiness.h"
 #include "lanes/re/re_services.h"
 #include "ui/panel/flow_buttons.h"

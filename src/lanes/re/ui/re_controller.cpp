@@ -42,7 +42,7 @@ bool flag(const std::map<std::string, bool>& flags, const std::string& key) {
 
 }  // namespace
 
-ReController::ReController(LaneHost& host) : LaneController(host) {}
+ReController::ReController(LaneHost& host) : LaneController(host), routed_buttons_(make_routed_buttons()) {}
 
 const std::vector<std::string>& ReController::game_keys() {
     static const std::vector<std::string> keys = {"RE2", "RE3", "RE4", "RE7", "RE8", "RE9"};
@@ -149,22 +149,29 @@ std::optional<std::string> ReController::get_re4_dlss_choice() {
     return choice;
 }
 
+Json ReController::get_latest_tarnvik_signature() const {
+    return release_data ? get_tarnvik_release_signature(*release_data) : Json(nullptr);
+}
+
 TarnvikUpdateState ReController::get_tarnvik_update_state(const std::string& game_key,
                                                           const std::optional<std::string>& game_root) {
     std::optional<std::string> root = game_root;
     if (!root) root = host().detected_game_paths().get(game_key);
-    return hub::get_tarnvik_update_state(game_key, root, host().hub_state(), release_data);
+    return hub::get_tarnvik_update_state(game_key, root, host().hub_state(), get_latest_tarnvik_signature());
 }
 
 void ReController::refresh_tarnvik_status_card() {
     const std::optional<std::string> key = host().selected_game();
+    const std::optional<std::string> root = key ? host().selected_game_root() : std::nullopt;
     std::optional<TarnvikUpdateState> st;
     bool upscaler_path = false;
-    if (key) {
-        st = get_tarnvik_update_state(*key, host().selected_game_root());
-        upscaler_path = get_game_profile(*key).upscaler_supported && get_renderer_choice(*key) == "Upscaler";
+    if (key && root) {
+        st = get_tarnvik_update_state(*key, root);
+        upscaler_path = get_game_profile(*key).upscaler_supported && get_renderer_choice(*key) == "Upscaler" &&
+                        is_upscaler_installed(*root);
     }
-    host().release_status_var().set(get_tarnvik_status_card_text(release_data, key, st, upscaler_path));
+    host().release_status_var().set(
+        get_tarnvik_status_card_text(release_data, st ? key : std::nullopt, st, upscaler_path));
 }
 
 std::string ReController::get_upscaler_zip_for_game(const std::string& game_key) {
@@ -388,6 +395,12 @@ bool ReController::should_show_morlith_update_maintenance(const std::string& gam
 }
 
 bool ReController::on_flow_button(const std::string&, std::string_view button_key) {
+    for (const RoutedButton& b : routed_buttons_)
+        if (button_key == b.button_key) return route_selected_game_lane_action(b.action_name, b.handlers).value_or(false);
+    if (button_key == "renderer_normal" || button_key == "renderer_upscaler") {
+        on_choose_renderer(button_key == "renderer_normal" ? "Normal" : "Upscaler");
+        return true;
+    }
     if (button_key == "tarnvik_release_open") {
         on_open_tarnvik_release_page();
         return true;
@@ -496,53 +509,22 @@ void ReController::update_re9_guided_step(const std::string&) { host().hide_guid
 // RE2, RE3, RE7 and RE8: the renderer choice, then the steps of the chosen path.
 void ReController::update_standard_tarnvik_upscaler_guided_step(const std::string& game_key,
                                                                 const std::string& game_root) {
-    const std::string accent = host().visual_color("accent");
-    const std::optional<std::string> choice = get_renderer_choice(game_key);
-    if (!choice) {
-        host().update_guide_panel("STEP 2", "Choose your renderer",
-                                  "Pick Normal Renderer for the standard VR framework, or Upscaler / DLSS Renderer "
-                                  "for the upscaler package. The Hub then shows only the steps of that path.",
-                                  accent, GuideKeys{"renderer_normal", "renderer_upscaler"});
-        return;
-    }
-    if (*choice == "Normal") {
-        if (!release_data) {
-            host().update_guide_panel("STEP 3", "Check Tarnvik for Update",
-                                      "The Hub reads the latest framework release before it installs anything.",
-                                      accent, {"tarnvik_check"});
-            return;
-        }
-        if (!is_tarnvik_installed(game_root) ||
-            get_tarnvik_update_state(game_key, game_root).state == "update_available") {
-            host().update_guide_panel(
-                "STEP 4", "Install Tarnvik REFramework",
-                "Install the framework into the game folder. The Hub asks for OpenVR or OpenXR first.", accent,
-                {"tarnvik_install"});
-            return;
-        }
+    StandardGuideInput in;
+    in.upscaler_supported = get_game_profile(game_key).upscaler_supported;
+    in.renderer_choice = get_renderer_choice(game_key);
+    in.release_known = release_data.has_value();
+    in.framework_present = is_tarnvik_installed(game_root);
+    in.runtime_active = runtime_active(game_root);
+    in.upscaler_present = in.upscaler_supported && is_upscaler_installed(game_root);
+    in.page_opened = flag(upscaler_page_opened, game_key);
+    in.archive_chosen = is_file(get_upscaler_zip_for_game(game_key));
+    const GuideStepView step = standard_guided_step(in);
+    if (step.hidden) {
         host().hide_guide_panel();
         return;
     }
-    if (is_upscaler_installed(game_root)) {
-        host().hide_guide_panel();
-        return;
-    }
-    if (!flag(upscaler_page_opened, game_key)) {
-        host().update_guide_panel("STEP 3", "Open the Upscaler download page",
-                                  "Download the renderer zip from its page, then come back to the Hub.", accent,
-                                  {"upscaler_open"});
-        return;
-    }
-    const std::string zip = get_upscaler_zip_for_game(game_key);
-    if (!is_file(zip)) {
-        host().update_guide_panel("STEP 4", "Detect the downloaded Upscaler zip",
-                                  "The Hub looks in Downloads, on the Desktop and in its own download folder, or you "
-                                  "select the zip yourself.",
-                                  accent, GuideKeys{"upscaler_detect", "upscaler_select"});
-        return;
-    }
-    host().update_guide_panel("STEP 5", "Install the Upscaler / DLSS renderer",
-                              "Install the downloaded package into the game folder.", accent, {"upscaler_install"});
+    host().update_guide_panel(step.step, step.message, step.detail, host().visual_color(step.color_role),
+                              GuideKeys(step.button_keys));
 }
 
 }  // namespace hub

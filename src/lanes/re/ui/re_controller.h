@@ -9,14 +9,19 @@
 #include <vector>
 
 #include "core/json.h"
+#include "lanes/re/re_framework.h"
+#include "lanes/re/re_routing.h"
 #include "lanes/re/re_services.h"
 #include "ui/lane/lane_controller.h"
 #include "ui/panel/setup_reset.h"
 
 namespace hub {
 
-// The framework's nightly releases page.
-inline constexpr const char* TARNVIK_RELEASE_PAGE = "https://github.com/tarnvik/REFramework-nightly/releases";
+// What the runtime dialog answers.
+struct TarnvikInstallOptions {
+    std::string renderer = "Normal";
+    std::string runtime = "OpenVR";
+};
 
 class ReController : public LaneController {
 public:
@@ -27,6 +32,7 @@ public:
     // ---------------------------------------------------------------- run state
     std::optional<Json> release_data;          // the framework release of the last check in this run
     std::optional<Json> morlith_release_data;  // the RE9 renderer release of the last check
+    std::string renderer_var;                  // the renderer last chosen ("Normal" / "Upscaler")
     std::map<std::string, bool> reloaded_addon_page_opened;  // "RE2", "RE3"
     std::map<std::string, bool> upscaler_page_opened;
     std::optional<std::string> upscaler_zip_game_key;  // the game the upscaler field was filled for
@@ -56,6 +62,35 @@ public:
     bool on_flow_button(const std::string& game_key, std::string_view button_key) override;
     bool is_setup_in_progress(const std::string& game_key, const std::optional<std::string>& root) override;
     void reset_flow_state(const std::string& game_key, const SetupRunReset& run) override;
+    void on_detection_done() override;
+    bool full_uninstall(const std::string& game_key) override;
+    bool cancel_setup(const std::string& game_key) override;
+
+    // ---------------------------------------------------------------- routing
+    // The handler of the selected game's lane; its result unchanged, nothing when none fits.
+    template <class R>
+    std::optional<R> route_selected_game_lane_action(std::string_view action_name, const ReLaneHandlers<R>& h) {
+        (void)action_name;  // names the action; the choice never depends on it
+        return route_re_lane_action(re_lane_of(host().selected_game().value_or("")), h);
+    }
+    // The flow buttons routed through it: button key, action name and its handlers.
+    struct RoutedButton {
+        const char* button_key;
+        const char* action_name;
+        ReLaneHandlers<bool> handlers;
+    };
+    const std::vector<RoutedButton>& routed_buttons() const { return routed_buttons_; }
+
+    // ---------------------------------------------------------------- framework actions
+    void execute_check_tarnvik();
+    void execute_install_tarnvik();
+    void execute_restore_component(const std::string& component_type);
+    void execute_full_mod_uninstall();
+    std::optional<TarnvikInstallOptions> prompt_tarnvik_install_options(const std::string& game_key);
+    void on_choose_renderer(const std::string& choice);
+    void set_renderer_choice(const std::string& game_key, const std::string& choice);
+    void reset_uninstalled_renderer_choices();
+    Json get_latest_tarnvik_signature() const;
 
     // ---------------------------------------------------------------- lane services
     std::optional<std::string> get_renderer_choice(const std::string& game_key);
@@ -86,6 +121,12 @@ public:
 
 private:
     double last_driver_check_ = -1e9;  // monotonic seconds
+    void finish_check_tarnvik(Json data);
+    void finish_install_tarnvik(const std::string& game_key, const Json& manifest, const TarnvikInstallOptions& options,
+                                bool preserved_morlith);
+    std::vector<RoutedButton> make_routed_buttons();
+
+    std::vector<RoutedButton> routed_buttons_;
     FlowConditions get_maintenance_conditions(const std::string& key, const std::optional<std::string>& root);
     void layout_action_rows_for_state(bool vr_ready, const std::string& key, const std::optional<std::string>& root);
 };

@@ -1,0 +1,195 @@
+#include "lanes/re/re_removal.h"
+
+#include <algorithm>
+#include <set>
+#include <system_error>
+
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "core/json_file.h"
+#include "core/mod_files.h"
+#include "core/restore_point.h"
+#include "lanes/re/re_framework.h"
+
+namespace hub {
+namespace {
+
+std::string rel_key(const std::string& rel) {
+    std::string key = ascii_lower(rel);
+    std::replace(key.begin(), key.end(), '\\', '/');
+    while (!key.empty() && key.back() == '/') key.pop_back();
+    return key;
+}
+
+std::vector<std::string> text_list(const Json& manifest, const char* field) {
+    std::vector<std::string> out;
+    const auto it = manifest.find(field);
+    if (it == manifest.end() || !it->is_array()) return out;
+    for (const Json& v : *it)
+        if (v.is_string()) out.push_back(v.get<std::string>());
+    return out;
+}
+
+bool holds_files(const fs::path& dir) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, fs::directory_options::none, ec), end; !ec && it != end;
+         it.increment(ec))
+        if (!it->is_directory(ec)) return true;
+    return false;
+}
+
+// A restore point that was not restored and whose record cannot say what its copies are.
+bool holds_unrecorded_backups(const std::string& root, const std::string& component) {
+    const Json manifest = load_json_file(get_restore_manifest_path(root, component), Json());
+    const bool restored = manifest.is_object() && manifest.contains("restore_available") &&
+                          manifest["restore_available"].is_boolean() && !manifest["restore_available"].get<bool>();
+    return !restored && holds_files(to_path(get_restore_latest_dir(root, component)));
+}
+
+// Removes what is below `dir` but the kept paths (keys relative to the root) and the
+// folders that lead to them; links are removed, never followed.
+void remove_tree_sparing(const fs::path& root, const fs::path& dir, const std::set<std::string>& keep,
+                         RemovalLists& lists) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, fs::directory_options::none, ec), end; !ec && it != end;
+         it.increment(ec))
+        found.push_back(it->path());
+    // Deepest first, so a folder is empty by the time it is reached.
+    std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) { return a.native() > b.native(); });
+    found.push_back(dir);
+    for (const fs::path& p : found) {
+        const std::string key = rel_key(path_utf8(p.lexically_relative(root)));
+        bool spared = keep.count(key) != 0;
+        for (const std::string& k : keep) spared = spared || k.rfind(key + "/", 0) == 0;
+        if (spared) continue;
+        std::error_code e;
+        const auto status = fs::symlink_status(p, e);
+        if (fs::is_directory(status) && !fs::is_empty(p, e)) continue;  // something spared below
+        remove_one_path(path_utf8(p), e);
+        if (e)
+            lists.failed_items.push_back(path_utf8(p) + " (" + e.message() + ")");
+        else
+            lists.removed_items.push_back(path_utf8(p));
+    }
+}
+
+void check_root(const std::string& game_key, const std::string& game_root) {
+    if (game_key.empty() || game_root.empty() || !path_is_dir(to_path(game_root)))
+        throw HubError(SELECTED_GAME_FOLDER_NOT_FOUND);
+    const ValidationResult writable = validate_write_access(game_root);
+    if (!writable.ok)
+        throw HubError("The Hub does not have permission to write to this game folder. Run the app as "
+                       "administrator.\n\n" + writable.reason);
+}
+
+}  // namespace
+
+std::string re_restore_component_key(const std::string& component_type, const std::string& game_key) {
+    if (component_type == "Tarnvik") return tarnvik_component_key(game_key);
+    if (component_type == "Upscaler") return game_key + "-Upscaler";
+    if (component_type == "Brannic") return "RE9-Brannic";
+    if (component_type == "Morlith") return "RE9-Morlith";
+    return {};
+}
+
+RestoreAllResult restore_active_restore_points(const std::string& game_root) {
+    RestoreAllResult result;
+    const fs::path base = to_path(game_root) / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
+    std::vector<std::string> components;
+    std::error_code ec;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code type_ec;
+        if (it->is_directory(type_ec) && !it->is_symlink(type_ec)) components.push_back(path_utf8(it->path().filename()));
+    }
+    std::sort(components.begin(), components.end());
+    for (const std::string& component : components) {
+        if (!manifest_exists(game_root, component)) {
+            if (holds_unrecorded_backups(game_root, component)) {
+                result.all_restored = false;
+                result.failed_items.push_back(component +
+                                              " (its restore record is missing or unreadable, so its backup was kept)");
+            }
+            continue;
+        }
+        // What the restore point lists as replaced or deleted is the game's own, put back or still due.
+        const Json manifest = load_json_file(get_restore_manifest_path(game_root, component), Json());
+        for (const char* list : {"overwritten_files", "removed_files"})
+            for (const std::string& rel : text_list(manifest, list)) result.originals.push_back(rel);
+        try {
+            restore_component(game_root, component);
+            result.restored.push_back(component);
+        } catch (const RestoreIncompleteError& e) {
+            result.all_restored = false;
+            for (const std::string& f : e.failures()) result.failed_items.push_back(component + ": " + f);
+        } catch (const std::exception& e) {
+            result.all_restored = false;
+            result.failed_items.push_back(component + " (" + e.what() + ")");
+        }
+    }
+    return result;
+}
+
+RemovalLists remove_re_hub_files(const std::string& game_key, const std::string& game_root_in, bool remove_backup,
+                                 const std::vector<std::string>& keep) {
+    check_root(game_key, game_root_in);
+    const std::string game_root = normalize_path(game_root_in);
+    const fs::path root = to_path(game_root);
+    std::set<std::string> kept;
+    for (const std::string& rel : keep) kept.insert(rel_key(rel));
+    const auto spares_below = [&](const std::string& folder) {
+        const std::string prefix = rel_key(folder) + "/";
+        for (const std::string& k : kept)
+            if (k.rfind(prefix, 0) == 0) return true;
+        return false;
+    };
+
+    RemovalLists lists;
+    for (const char* name : RE_HUB_ROOT_FILES)
+        if (!kept.count(rel_key(name))) remove_file_or_dir(path_utf8(root / name), lists.removed_items, lists.failed_items);
+    for (const char* folder : RE_HUB_ROOT_FOLDERS) {
+        const fs::path dir = root / folder;
+        if (!path_exists(dir)) continue;
+        if (spares_below(folder) && path_is_dir(dir))
+            remove_tree_sparing(root, dir, kept, lists);
+        else
+            remove_file_or_dir(path_utf8(dir), lists.removed_items, lists.failed_items);
+    }
+    if (!remove_backup) return lists;
+
+    // Of "Backup", only the hub's part goes: its restore points and the inactive runtime library.
+    const fs::path backup = root / GAME_BACKUP_DIR_NAME;
+    remove_file_or_dir(path_utf8(backup / HUB_BACKUP_DIR_NAME), lists.removed_items, lists.failed_items);
+    for (const char* name : RUNTIME_DLLS) {
+        const std::string rel = path_utf8(to_path(GAME_BACKUP_DIR_NAME) / name);
+        if (!kept.count(rel_key(rel)) && path_is_file(backup / name))
+            remove_file_or_dir(path_utf8(backup / name), lists.removed_items, lists.failed_items);
+    }
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(backup, ec)) && fs::is_empty(backup, ec) && !ec) {
+        remove_one_path(path_utf8(backup), ec);
+        if (ec)
+            lists.failed_items.push_back(path_utf8(backup) + " (" + ec.message() + ")");
+        else
+            lists.removed_items.push_back(path_utf8(backup));
+    }
+    return lists;
+}
+
+FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const std::string& game_root) {
+    check_root(game_key, game_root);
+    FullUninstallResult result;
+    result.game = game_key;
+    result.game_root = normalize_path(game_root);
+    RestoreAllResult restored = restore_active_restore_points(result.game_root);
+    RemovalLists lists = remove_re_hub_files(game_key, result.game_root, restored.all_restored, restored.originals);
+    result.restored = std::move(restored.restored);
+    result.removed_items = std::move(lists.removed_items);
+    result.failed_items = std::move(restored.failed_items);
+    result.failed_items.insert(result.failed_items.end(), lists.failed_items.begin(), lists.failed_items.end());
+    return result;
+}
+
+}  // namespace hub

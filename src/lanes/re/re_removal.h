@@ -1,0 +1,58 @@
+// The way back for the RE-engine games: every restore point put back, then the files the
+// RE lanes place in a game root removed. No widgets; runs on the UI thread.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/lane_backend.h"
+
+namespace hub {
+
+// Root files the RE lanes place (or the mods they install write), removed in this order.
+inline constexpr std::array<const char*, 23> RE_HUB_ROOT_FILES = {
+    "dinput8.dll", "openvr_api.dll", "openxr_loader.dll", "Dunmere-Universal-Runtime-Switcher.exe",
+    "nvngx_dlss.dll", "MLPerfPlugin.dll", "MLAFWPlugin.dll", "binding_rift.json", "binding_vive.json",
+    "bindings_vive_controller.json", "bindings_oculus_touch.json", "binding_oculus_touch.json", "openvr_mod.cfg",
+    "re2_fw_config.txt", "re3_fw_config.txt", "re7_fw_config.txt", "re8_fw_config.txt", "re9_fw_config.txt",
+    "re4_fw_config.txt", ".dunmere_hub_re4_ready", "ModdedByFluffyModManager.txt",
+    "DELETE_OPENVR_API_DLL_IF_YOU_WANT_TO_USE_OPENXR", "reframework_revision.txt"};
+// Then these folders (whatever a restored original of the game needs inside them stays).
+inline constexpr std::array<const char*, 3> RE_HUB_ROOT_FOLDERS = {"reframework", "natives", "Fluffy"};
+
+inline constexpr const char* SELECTED_GAME_FOLDER_NOT_FOUND = "Selected game folder was not found.";
+
+// The restore type of a restore button and its restore point; "" for another type.
+std::string re_restore_component_key(const std::string& component_type, const std::string& game_key);
+
+struct RestoreAllResult {
+    std::vector<std::string> restored;   // component keys
+    std::vector<std::string> originals;  // relative paths of the game's own files, put back or still due
+    std::vector<std::string> failed_items;
+    bool all_restored = true;  // false: some backups are still needed and stay
+};
+// Restores every active restore point of the game (component keys in sorted order). A
+// restore point whose record is missing or unreadable while it holds backups counts as
+// failed, so its copies are kept.
+RestoreAllResult restore_active_restore_points(const std::string& game_root);
+
+// Removes RE_HUB_ROOT_FILES and RE_HUB_ROOT_FOLDERS from the root, sparing the relative
+// paths in `keep` (originals a restore just put back). With `remove_backup`: also
+// "Backup\Dunmere-Hub" and the inactive runtime libraries in "Backup", then "Backup"
+// itself when nothing else is left in it. Raises HubError, before removing anything,
+// for a missing or read-only root.
+RemovalLists remove_re_hub_files(const std::string& game_key, const std::string& game_root, bool remove_backup,
+                                 const std::vector<std::string>& keep = {});
+
+struct FullUninstallResult {
+    std::string game;
+    std::string game_root;
+    std::vector<std::string> restored;  // restore points put back first
+    std::vector<std::string> removed_items;
+    std::vector<std::string> failed_items;
+};
+// The full uninstall's file work: root and write checks, every restore point put back,
+// then remove_re_hub_files; "Backup" stays whole when a restore failed.
+FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const std::string& game_root);
+
+}  // namespace hub

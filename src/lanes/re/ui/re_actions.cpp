@@ -1,0 +1,442 @@
+// The framework actions of the RE-engine games: the routing table of their flow buttons,
+// the release check, the install with its runtime dialog, the renderer choice, the
+// component restore and the full uninstall.
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/errors.h"
+#include "core/event_log.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "core/registry.h"
+#include "core/release_limiter.h"
+#include "core/restore_point.h"
+#include "lanes/re/re_probes.h"
+#include "lanes/re/re_removal.h"
+#include "lanes/re/ui/re_controller.h"
+#include "ui/colors.h"
+#include "ui/fonts.h"
+#include "ui/panel/selected_game_panel.h"
+#include "ui/popups.h"
+#include "ui/styles.h"
+
+namespace hub {
+namespace {
+
+constexpr std::size_t LOGGED_REMOVED_ITEMS = 20;
+
+bool folder_exists(const std::optional<std::string>& root) {
+    return root && !root->empty() && path_is_dir(to_path(*root));
+}
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+std::string display_name(const std::string& key) {
+    const GameProfile& profile = get_game_profile(key);
+    return profile.empty() || profile.name.empty() ? key : profile.name;
+}
+
+void forget_installed_signature(HubState& state, const std::string& game_key) {
+    const Json* map = state.find(INSTALLED_TARNVIK_KEY);
+    if (map && map->is_object() && map->contains(game_key)) state.object_at(INSTALLED_TARNVIK_KEY).erase(game_key);
+}
+
+std::string verify_steps(const std::string& key, const std::string& ending) {
+    return "Steam > right-click " + key +
+           " > click on Properties > click on Installed Files in the list > click on *Verify Integrity of game "
+           "files* button. " + ending;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- routing table
+
+std::vector<ReController::RoutedButton> ReController::make_routed_buttons() {
+    const auto body = [this](void (ReController::*action)()) {
+        return ReLaneHandlers<bool>::all([this, action] {
+            (this->*action)();
+            return true;
+        });
+    };
+    const auto restore = [this](const char* component_type) {
+        return ReLaneHandlers<bool>::all([this, component_type] {
+            execute_restore_component(component_type);
+            return true;
+        });
+    };
+    return {
+        {"tarnvik_check", "check_tarnvik", body(&ReController::execute_check_tarnvik)},
+        {"tarnvik_install", "install_tarnvik", body(&ReController::execute_install_tarnvik)},
+        {"tarnvik_restore", "restore_component", restore("Tarnvik")},
+        {"upscaler_restore", "restore_component", restore("Upscaler")},
+        {"brannic_restore", "restore_component", restore("Brannic")},
+        {"morlith_restore", "restore_component", restore("Morlith")},
+    };
+}
+
+bool ReController::full_uninstall(const std::string&) {
+    return route_selected_game_lane_action("full_mod_uninstall", ReLaneHandlers<bool>::all([this] {
+                                               execute_full_mod_uninstall();
+                                               return true;
+                                           }))
+        .value_or(false);
+}
+
+// The window's own cancel is the body every lane ends in.
+bool ReController::cancel_setup(const std::string&) {
+    return route_selected_game_lane_action("cancel_setup_for_game", ReLaneHandlers<bool>::all([] { return false; }))
+        .value_or(false);
+}
+
+// ---------------------------------------------------------------- renderer choice
+
+void ReController::set_renderer_choice(const std::string& game_key, const std::string& choice) {
+    if (game_key.empty() || (choice != "Normal" && choice != "Upscaler")) return;
+    if (game_key == "RE4" && choice != "Normal") return;
+    HubState& state = host().hub_state();
+    const std::optional<std::string> stored = hub::get_renderer_choice(state, game_key);
+    state.object_at("renderer_choices")[game_key] = choice;
+    // The upscaler path starts again from its download step.
+    if (stored != choice || choice == "Upscaler") {
+        upscaler_page_opened[game_key] = false;
+        host().selected_panel().upscaler_zip_var.set("");
+    }
+    host().save_state_safely();
+}
+
+void ReController::on_choose_renderer(const std::string& choice) {
+    const std::optional<std::string> key = host().selected_game();
+    if (!key || *key == "RE9" || (*key == "RE4" && choice != "Normal")) return;
+    if (!host().require_in_game_settings_acknowledged_for_setup(*key)) return;
+    set_renderer_choice(*key, choice);
+    if (*key == "RE4") {
+        host().hub_state().set("re4_dlss_choice", "skipped");
+        host().save_state_safely();
+    }
+    renderer_var = choice;
+    host().set_status(choice + " renderer selected");
+    host().log(*key + ": " + choice + " renderer selected.");
+    host().refresh_details();
+}
+
+void ReController::reset_uninstalled_renderer_choices() {
+    HubState& state = host().hub_state();
+    bool removed = false;
+    for (const GameProfile& profile : GAMES()) {
+        if (!profile.upscaler_supported) continue;
+        const std::optional<std::string> root = host().detected_game_paths().get(profile.key);
+        if (!folder_exists(root) || is_tarnvik_installed(*root) || is_upscaler_installed(*root)) continue;
+        const Json* map = state.find("renderer_choices");
+        if (!map || !map->is_object() || !map->contains(profile.key)) continue;
+        state.object_at("renderer_choices").erase(profile.key);
+        removed = true;
+    }
+    if (removed) host().save_state_safely();
+}
+
+void ReController::on_detection_done() { reset_uninstalled_renderer_choices(); }
+
+// ---------------------------------------------------------------- release check
+
+void ReController::execute_check_tarnvik() {
+    const std::optional<std::string> key = host().selected_game();
+    if (!key) {
+        host().popups().show_info("Select a detected game first, then check Tarnvik GitHub.");
+        return;
+    }
+    if (!host().require_in_game_settings_acknowledged_for_setup(*key)) return;
+    const std::int64_t remaining = get_release_check_remaining_seconds(host().hub_state(), RELEASE_CHECK_HISTORY_KEY);
+    if (remaining > 0) {
+        host().popups().show_info("GitHub was checked recently.\n\nPlease wait " + format_remaining_time(remaining) +
+                                  " before checking again.");
+        return;
+    }
+    host().run_game_operation<Json>(
+        *key,
+        [this] {
+            host().post_to_ui([this] { host().set_status("Checking Tarnvik GitHub..."); });
+            Json data = fetch_latest_tarnvik_release();
+            if (get_tarnvik_release_signature(data).is_null())
+                throw HubError("Latest Tarnvik release is missing REFramework.zip or VR.zip.");
+            return data;
+        },
+        [this](Json data) { finish_check_tarnvik(std::move(data)); }, "Could not check Tarnvik GitHub");
+}
+
+void ReController::finish_check_tarnvik(Json data) {
+    HubState& state = host().hub_state();
+    release_data = std::move(data);
+    state.set(LATEST_TARNVIK_RELEASE_KEY, get_tarnvik_release_signature(*release_data));
+    host().log("Checked Tarnvik GitHub successfully.", true);
+    host().log("Release: " + release_data->value("release_name", std::string()));
+    host().log("Tag: " + release_data->value("tag_name", std::string()));
+    host().log("Published: " + release_data->value("published_at", std::string()));
+    host().log("Required assets found: REFramework.zip + VR.zip");
+    host().log("Tarnvik installed/update status by detected game:");
+    for (const std::string& key : game_keys()) {
+        const std::optional<std::string> root = host().detected_game_paths().get(key);
+        if (!root || root->empty()) continue;
+        host().log("  " + key + ": " + get_tarnvik_update_state(key, root).label);
+    }
+    record_release_check(state, RELEASE_CHECK_HISTORY_KEY);
+    host().save_state_safely();
+    append_event_log("check_tarnvik", {}, Json{{"release", release_data->value("tag_name", std::string())}});
+    refresh_tarnvik_status_card();
+    host().refresh_details();
+    host().set_status("Tarnvik release check complete");
+}
+
+// ---------------------------------------------------------------- install
+
+std::optional<TarnvikInstallOptions> ReController::prompt_tarnvik_install_options(const std::string&) {
+    SelectedGamePanel& panel = host().selected_panel();
+    PopupToolkit& popups = host().popups();
+    PopupShell shell = popups.create_popup_shell(APP_TITLE);
+    QPointer<QDialog> popup = shell.popup;
+    auto* column = qobject_cast<QVBoxLayout*>(shell.frame->layout());
+
+    QLabel* head = make_plain_label(qs("Install / Update Tarnvik REFramework"), ui_font(16, true), "#ffffff",
+                                    shell.frame);
+    head->setObjectName("hub_popup_heading");
+    column->addWidget(head, 0, Qt::AlignLeft);
+    column->addSpacing(10);
+    QLabel* text = make_plain_label(qs("Choose the runtime layout for this Normal Renderer install/update."),
+                                    ui_font(13), SITE_COLORS().at("muted"), shell.frame);
+    text->setObjectName("hub_popup_message");
+    text->setWordWrap(true);
+    text->setMaximumWidth(shell.wrap);
+    column->addWidget(text, 0, Qt::AlignLeft);
+    column->addSpacing(12);
+
+    std::string preset = panel.runtime_var.str();
+    if (preset != "OpenXR") preset = "OpenVR";
+    std::vector<QRadioButton*> radios;
+    for (const char* runtime : {"OpenVR", "OpenXR"}) {
+        auto* radio = new QRadioButton(qs(runtime), shell.frame);
+        radio->setObjectName(qs(std::string("tarnvik_runtime_") + runtime));
+        apply_style(radio, "Dark.TRadiobutton");
+        radio->setChecked(preset == runtime);
+        column->addWidget(radio, 0, Qt::AlignLeft);
+        radios.push_back(radio);
+    }
+    column->addSpacing(18);
+
+    std::optional<TarnvikInstallOptions> answer;
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    const auto add_button = [&](const char* label, bool value, const char* style) {
+        auto* button = new QPushButton(qs(label), shell.frame);
+        button->setAutoDefault(false);
+        button->setProperty(POPUP_VALUE_PROPERTY, qs(Json(value).dump()));
+        apply_style(button, style);
+        row->addSpacing(8);
+        row->addWidget(button);
+        return button;
+    };
+    QPushButton* go = add_button("Continue", true, "Accent.TButton");
+    QPushButton* cancel = add_button("Cancel", false, "Ghost.TButton");
+    column->addLayout(row);
+    QObject::connect(go, &QPushButton::clicked, shell.popup, [&, popup] {
+        answer = TarnvikInstallOptions{"Normal", radios[1]->isChecked() ? "OpenXR" : "OpenVR"};
+        if (popup) popup->accept();
+    });
+    QObject::connect(cancel, &QPushButton::clicked, shell.popup, [popup] {
+        if (popup) popup->reject();
+    });
+
+    popups.center_popup(popup);
+    popup->show();
+    const auto bring_up = [popup] {
+        if (!popup) return;
+        popup->raise();
+        popup->activateWindow();
+        popup->setFocus();
+    };
+    bring_up();
+    QTimer::singleShot(300, popup, bring_up);
+    QTimer::singleShot(900, popup, bring_up);
+    popup->exec();
+    if (popup) delete popup.data();
+    if (answer) {
+        panel.runtime_var.set(answer->runtime);
+        renderer_var = "Normal";
+    }
+    return answer;
+}
+
+void ReController::execute_install_tarnvik() {
+    const std::optional<std::string> key = host().selected_game();
+    const std::optional<std::string> root = key ? host().selected_game_root() : std::nullopt;
+    if (!key || !root || root->empty()) return;
+    if (host().refuse_if_game_busy(*key)) return;
+    if (!host().require_in_game_settings_acknowledged_for_setup(*key)) return;
+    PopupToolkit& popups = host().popups();
+    if (get_game_profile(*key).upscaler_supported && get_renderer_choice(*key) != "Normal") {
+        popups.show_info("Choose Normal Renderer first if you want to install Tarnvik's normal REFramework path.");
+        return;
+    }
+    if (!release_data) {
+        popups.show_info("Click Check Tarnvik for Update first so the Hub can compare the latest release against the "
+                         "installed files.");
+        return;
+    }
+    if (get_tarnvik_update_state(*key, root).state == "current" &&
+        !popups.ask_yes_no("Tarnvik appears to be installed and current for this game.\n\nDo you want to reinstall "
+                           "the current Tarnvik package anyway?"))
+        return;
+    const std::optional<TarnvikInstallOptions> options = prompt_tarnvik_install_options(*key);
+    if (!options) return;
+    bool preserve = false;
+    if (*key == "RE9" && is_morlith_installed(*root)) {
+        if (!popups.ask_yes_no("Morlith is installed for RE9.\n\nThe Hub will preserve Morlith, update Tarnvik "
+                               "REFramework, apply the runtime layout, then re-apply Morlith last.\n\nContinue?"))
+            return;
+        preserve = true;
+    }
+
+    const std::string game_key = *key;
+    const std::string game_root = *root;
+    const Json data = *release_data;
+    const TarnvikInstallOptions opts = *options;
+    host().run_game_operation<Json>(
+        game_key,
+        [this, game_key, game_root, data, opts, preserve] {
+            host().post_to_ui([this, game_key] { host().set_status("Installing Tarnvik for " + game_key + "...", game_key); });
+            return install_tarnvik(game_key, data, game_root, opts.runtime, opts.renderer, preserve,
+                                   [this, game_key](const std::string& line) {
+                                       host().post_to_ui([this, game_key, line] {
+                                           host().set_status(line, game_key);
+                                           host().log(line);
+                                       });
+                                   });
+        },
+        [this, game_key, opts, preserve](Json manifest) { finish_install_tarnvik(game_key, manifest, opts, preserve); },
+        "Install failed");
+}
+
+void ReController::finish_install_tarnvik(const std::string& game_key, const Json& manifest,
+                                          const TarnvikInstallOptions& options, bool preserved_morlith) {
+    host().hub_state().object_at(INSTALLED_TARNVIK_KEY)[game_key] = manifest.value("source_signature", Json());
+    host().save_state_safely();
+    host().log(game_key + ": Tarnvik REFramework install/update complete.", true);
+    host().log("Renderer: " + options.renderer);
+    host().log("Runtime: " + options.runtime);
+    if (preserved_morlith) host().log("Morlith was preserved and re-applied after the Tarnvik update.");
+    append_event_log("install_tarnvik", game_key,
+                     Json{{"release", manifest.value("release_tag", Json())},
+                          {"renderer", options.renderer},
+                          {"runtime", options.runtime}});
+    refresh_tarnvik_status_card();
+    host().refresh_details();
+    host().set_status("Install/update complete", game_key);
+    host().popups().show_info(game_key + " Tarnvik REFramework install/update complete.");
+}
+
+// ---------------------------------------------------------------- restore
+
+void ReController::execute_restore_component(const std::string& component_type) {
+    const std::optional<std::string> key = host().selected_game();
+    const std::optional<std::string> root = key ? host().selected_game_root() : std::nullopt;
+    if (!key || !root || root->empty()) return;
+    const std::string component_key = re_restore_component_key(component_type, *key);
+    if (component_key.empty()) return;
+    if (host().refuse_if_game_busy(*key)) return;
+    if (!host().popups().ask_yes_no("Restore " + component_type + " files for " + *key + " from the Hub backup?"))
+        return;
+    try {
+        restore_component(*root, component_key);
+        // The framework's signature described the files that just went away.
+        if (component_type == "Tarnvik") {
+            forget_installed_signature(host().hub_state(), *key);
+            host().save_state_safely();
+        }
+        host().log(*key + ": Restored " + component_type + ".", true);
+        append_event_log("restore", *key, Json{{"component", component_type}});
+        host().refresh_details();
+        host().set_status("Restore complete");
+    } catch (const std::exception& e) {
+        host().handle_error(std::string("Restore failed: ") + e.what());
+        return;
+    }
+    host().popups().show_info(component_type + " restore complete.");
+}
+
+// ---------------------------------------------------------------- full uninstall
+
+void ReController::execute_full_mod_uninstall() {
+    const std::optional<std::string> key_opt = host().selected_game();
+    const std::optional<std::string> root = key_opt ? host().selected_game_root() : std::nullopt;
+    if (!key_opt || !root || root->empty()) return;
+    const std::string key = *key_opt;
+    PopupToolkit& popups = host().popups();
+    if (!popups.ask_yes_no("Full Mod Uninstall for " + display_name(key) +
+                               "\n\nThis puts back the game files the Hub replaced, then removes the hub/VR mod files "
+                               "from the selected game folder: REFramework, runtime DLLs, Upscaler/DLSS files, "
+                               "Morlith files, Brannic RE9/RE4 VR files and Fluffy when present, and the Hub's "
+                               "backups in the Backup folder.\n\nThis will NOT uninstall the Steam game itself."
+                               "\n\nContinue?",
+                           APP_TITLE))
+        return;
+    if (!popups.ask_yes_no("Are you sure?\n\nThe selected game's VR mod setup will be removed and the game will return "
+                           "to a ready-to-set-up state in the Hub."))
+        return;
+
+    FullUninstallResult result;
+    try {
+        result = full_uninstall_game_mods(key, *root);
+        HubState& state = host().hub_state();
+        const SetupRunReset run = reset_game_setup_state(state, key, true, true);
+        reset_flow_state(key, run);
+        forget_installed_signature(state, key);
+        renderer_var.clear();
+        host().save_state_safely();
+
+        host().log(key + ": Full mod uninstall complete.", true);
+        for (const std::string& component : result.restored) host().log("Restored backup: " + component);
+        host().log("Removed items: " + std::to_string(result.removed_items.size()));
+        for (std::size_t i = 0; i < result.removed_items.size() && i < LOGGED_REMOVED_ITEMS; ++i)
+            host().log("Removed: " + result.removed_items[i]);
+        if (result.removed_items.size() > LOGGED_REMOVED_ITEMS)
+            host().log("...and " + std::to_string(result.removed_items.size() - LOGGED_REMOVED_ITEMS) +
+                       " more item(s).");
+        if (!result.failed_items.empty()) {
+            host().log("Some items could not be removed:");
+            for (const std::string& f : result.failed_items) host().log(f);
+        }
+        append_event_log("full_mod_uninstall", key,
+                         Json{{"removed", result.removed_items.size()}, {"failed", result.failed_items.size()}});
+    } catch (const std::exception& e) {
+        host().handle_error(std::string("Full mod uninstall failed: ") + e.what());
+        return;
+    }
+
+    try {
+        host().deselect_game();
+    } catch (const std::exception& e) {
+        host().log(std::string("UI refresh warning after uninstall: ") + e.what());
+    }
+
+    if (!result.failed_items.empty()) {
+        popups.show_warning(
+            "Full mod uninstall finished, but some items could not be removed. Check the Activity log for details.");
+        return;
+    }
+    popups.show_info(key + " full mod uninstall complete.");
+    if (key == "RE4")
+        popups.show_warning("Please verify the integrity of game files for RE4 before reinstalling the VR mod.\n\n"
+                            "Steps:\n" + verify_steps("RE4", "Then return to the Hub to reinstall the VR mod."),
+                            "Verify RE4 Game Files");
+    else if (key == "RE9")
+        popups.show_warning("Please verify the integrity of game files for RE9 before playing flat or reinstalling "
+                            "the VR mod.\n\nSteps:\n" +
+                                verify_steps("RE9", "Then return to the Hub if you want to reinstall the VR mod."),
+                            "Verify RE9 Game Files");
+}
+
+}  // namespace hub

@@ -1,0 +1,121 @@
+// The RE full uninstall's file work: originals back first, then the lanes' files, and of
+// "Backup" only the hub's part.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "core/install_transaction.h"
+#include "core/json_file.h"
+#include "core/mod_files.h"
+#include "lanes/re/re_removal.h"
+#include "support/temp_env.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReRemovalTest : public test::HubTest {
+protected:
+    void SetUp() override {
+        test::HubTest::SetUp();
+        game = root() / "RE2";
+        fs::create_directories(game);
+        test::write_file(game / "re2.exe", "GAME");
+    }
+    void TearDown() override {
+        set_removal_fault_for_testing(nullptr);
+        test::HubTest::TearDown();
+    }
+
+    // An install through the kit: each (relative path, bytes) copied into the game.
+    void install(const std::string& component, const std::vector<std::pair<std::string, std::string>>& files) {
+        InstallTransaction tx(path_utf8(game), component, {component, "RE2"});
+        int n = 0;
+        for (const auto& [rel, bytes] : files) {
+            const fs::path src = fs::path(tx.staging_dir()) / ("src" + std::to_string(n++));
+            test::write_file(src, bytes);
+            tx.copy_file(path_utf8(src), rel);
+        }
+        tx.commit();
+    }
+
+    fs::path game;
+};
+
+TEST_F(ReRemovalTest, OriginalsComeBackAndOnlyTheHubsPartOfBackupGoes) {
+    test::write_file(game / "nvngx_dlss.dll", "GAME-DLSS");  // the game's own DLSS library
+    test::write_file(game / "Backup" / "savegame-copy.bin", "USER");
+    install("RE2-Tarnvik", {{"dinput8.dll", "L"}, {"reframework/plugins/p.dll", "P"}, {"Backup/openvr_api.dll", "V"},
+                            {"openxr_loader.dll", "X"}});
+    install("RE2-Upscaler", {{"nvngx_dlss.dll", "MOD-DLSS"}, {"MLPerfPlugin.dll", "M"}});
+    // Written by the framework while the game ran.
+    test::write_file(game / "re2_fw_config.txt", "cfg");
+    test::write_file(game / "reframework" / "log.txt", "log");
+
+    const FullUninstallResult r = full_uninstall_game_mods("RE2", path_utf8(game));
+    EXPECT_EQ(r.restored, (std::vector<std::string>{"RE2-Tarnvik", "RE2-Upscaler"}));
+    EXPECT_TRUE(r.failed_items.empty()) << r.failed_items.front();
+    EXPECT_EQ(test::read_file(game / "nvngx_dlss.dll"), "GAME-DLSS") << "a restored original stays";
+    for (const char* gone : {"dinput8.dll", "openxr_loader.dll", "MLPerfPlugin.dll", "re2_fw_config.txt",
+                             "reframework", "Backup/Dunmere-Hub", "Backup/openvr_api.dll"})
+        EXPECT_FALSE(fs::exists(game / gone)) << gone;
+    EXPECT_EQ(test::read_file(game / "Backup" / "savegame-copy.bin"), "USER");
+    EXPECT_TRUE(fs::exists(game / "re2.exe"));
+    EXPECT_NE(std::find(r.removed_items.begin(), r.removed_items.end(), path_utf8(game / "re2_fw_config.txt")),
+              r.removed_items.end());
+
+    // With nothing else in it, "Backup" goes too.
+    fs::remove(game / "Backup" / "savegame-copy.bin");
+    test::write_file(game / "Backup" / "openvr_api.dll", "V");
+    const RemovalLists again = remove_re_hub_files("RE2", path_utf8(game), true);
+    EXPECT_FALSE(fs::exists(game / "Backup"));
+    EXPECT_EQ(again.removed_items.back(), path_utf8(game / "Backup"));
+}
+
+TEST_F(ReRemovalTest, AFailedRestoreKeepsEveryBackup) {
+    test::write_file(game / "dinput8.dll", "GAME-LOADER");
+    install("RE2-Tarnvik", {{"dinput8.dll", "MOD"}, {"reframework/a.dll", "A"}});
+    // A file the install added is in use: the restore cannot finish.
+    set_removal_fault_for_testing([](const std::string& path) -> std::error_code {
+        return path.find("a.dll") != std::string::npos && path.find("Backup") == std::string::npos
+                   ? std::make_error_code(std::errc::device_or_resource_busy)
+                   : std::error_code();
+    });
+    const FullUninstallResult r = full_uninstall_game_mods("RE2", path_utf8(game));
+    EXPECT_TRUE(r.restored.empty());
+    EXPECT_EQ(test::read_file(game / "dinput8.dll"), "GAME-LOADER") << "put back, and not removed after";
+    EXPECT_FALSE(r.failed_items.empty());
+    EXPECT_TRUE(fs::exists(game / "Backup" / "Dunmere-Hub" / "RE2-Tarnvik" / "latest" / "dinput8.dll"));
+    EXPECT_EQ(test::read_file(game / "Backup" / "Dunmere-Hub" / "RE2-Tarnvik" / "latest" / "dinput8.dll"),
+              "GAME-LOADER");
+}
+
+TEST_F(ReRemovalTest, BackupsWithoutTheirRecordAreKept) {
+    test::write_file(game / "Backup" / "Dunmere-Hub" / "RE2-Tarnvik" / "latest" / "dinput8.dll", "GAME-LOADER");
+    const FullUninstallResult r = full_uninstall_game_mods("RE2", path_utf8(game));
+    ASSERT_EQ(r.failed_items.size(), 1u);
+    EXPECT_NE(r.failed_items[0].find("RE2-Tarnvik"), std::string::npos);
+    EXPECT_TRUE(fs::exists(game / "Backup" / "Dunmere-Hub" / "RE2-Tarnvik" / "latest" / "dinput8.dll"));
+}
+
+TEST_F(ReRemovalTest, MissingRootIsRefusedBeforeAnything) {
+    for (const std::string& r : {std::string(), path_utf8(root() / "nope")}) {
+        try {
+            full_uninstall_game_mods("RE2", r);
+            ADD_FAILURE() << "ran";
+        } catch (const HubError& e) {
+            EXPECT_STREQ(e.what(), "Selected game folder was not found.");
+        }
+    }
+    EXPECT_EQ(re_restore_component_key("Tarnvik", "RE3"), "RE3-Tarnvik");
+    EXPECT_EQ(re_restore_component_key("Upscaler", "RE8"), "RE8-Upscaler");
+    EXPECT_EQ(re_restore_component_key("Brannic", "RE2"), "RE9-Brannic");
+    EXPECT_EQ(re_restore_component_key("Morlith", "RE4"), "RE9-Morlith");
+    EXPECT_EQ(re_restore_component_key("Other", "RE2"), "");
+}
+
+}  // namespace
+}  // namespace hub
