@@ -140,7 +140,7 @@ void ReController::reset_uninstalled_renderer_choices() {
     if (removed) host().save_state_safely();
 }
 
-void ReController::on_detection_done() { reset_uninstalled_renderer_choices(); }
+
 
 // ---------------------------------------------------------------- release check
 

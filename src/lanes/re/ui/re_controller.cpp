@@ -70,7 +70,10 @@ void ReController::on_state_loaded() {
                      });
 }
 
-void ReController::on_detection_done() { refresh_driver_answer(); }
+void ReController::on_detection_done() {
+    reset_uninstalled_renderer_choices();
+    refresh_driver_answer();
+}
 
 void ReController::on_focus_in() {
     const auto key = host().selected_game();

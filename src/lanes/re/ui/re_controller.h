@@ -62,7 +62,6 @@ public:
     bool on_flow_button(const std::string& game_key, std::string_view button_key) override;
     bool is_setup_in_progress(const std::string& game_key, const std::optional<std::string>& root) override;
     void reset_flow_state(const std::string& game_key, const SetupRunReset& run) override;
-    void on_detection_done() override;
     bool full_uninstall(const std::string& game_key) override;
     bool cancel_setup(const std::string& game_key) override;
 
