@@ -1,7 +1,6 @@
 #include "core/hub_update_install.h"
 
 #include <algorithm>
-#include <random>
 #include <system_error>
 
 #include "core/app_paths.h"
@@ -12,6 +11,7 @@
 #include "core/hub_update.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
+#include "core/private_temp_dir.h"
 #include "core/registry.h"
 #include "core/shell_integration.h"
 #include "core/version_compare.h"
@@ -25,37 +25,6 @@ bool is_dot_name(const std::string& name) { return name.empty() || name == "." |
 std::string error_text(const std::error_code& ec, const fs::path& p) {
     return ec.message() + ": " + path_utf8(p);
 }
-
-// A folder of its own for the ZIP copy, removed with everything in it at the end.
-class PrivateTempDir {
-public:
-    PrivateTempDir() {
-        std::error_code ec;
-        const fs::path base = fs::temp_directory_path(ec);
-        if (ec) throw HubError("No temporary folder is available for the Hub update (" + ec.message() + ").");
-        std::random_device rd;
-        std::mt19937_64 gen(rd());
-        for (int i = 0; i < 50; ++i) {
-            const fs::path p = base / ("orvandel-hub-update-" + std::to_string(gen()));
-            if (fs::create_directory(p, ec)) {
-                fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace, ec);
-                path_ = p;
-                return;
-            }
-        }
-        throw HubError("A temporary folder for the Hub update could not be created.");
-    }
-    ~PrivateTempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    PrivateTempDir(const PrivateTempDir&) = delete;
-    PrivateTempDir& operator=(const PrivateTempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // Removes a file, a link or a folder with its contents (links never followed), going on
 // past failures so that as much as possible goes; the first error is kept.
@@ -204,7 +173,7 @@ HubUpdateInstallResult install_hub_update_side_by_side(const std::string& zip_pa
     }
     // The ZIP that passes the digest check is the one extracted: a private copy that
     // nothing else can change in between.
-    PrivateTempDir temp;
+    PrivateTempDir temp("orvandel-hub-update-", "the Hub update");
     const fs::path copy = temp.path() / to_path(original).filename();
     std::error_code ec;
     fs::copy_file(to_path(original), copy, fs::copy_options::overwrite_existing, ec);

@@ -154,8 +154,10 @@ struct CommandResult {
 // capture its output and wait at most `timeout` (then it is killed and
 // `timed_out` is set). `extra_env` is added to the child's environment. A bare
 // program name is looked up as by find_system_tool. Never throws.
-// Under ORVANDEL_HUB_LAUNCH_LOG or recording the command is recorded and answers
-// as absent (started=false); a command fake, when set, answers instead.
+// Under ORVANDEL_HUB_LAUNCH_LOG or recording the command is recorded; under the
+// launch log the substitute still runs a tool that exists on this machine (tar,
+// bsdtar, 7z), and every other recorded command answers as absent (started=false).
+// A command fake, when set, answers instead.
 CommandResult run_command(const std::string& program, const std::vector<std::string>& args,
                           std::chrono::milliseconds timeout,
                           const std::map<std::string, std::string>& extra_env = {});

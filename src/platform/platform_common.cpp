@@ -443,9 +443,10 @@ CommandResult run_command(const std::string& program, const std::vector<std::str
         user = g_command_fake_user;
     }
     if (fake) return fake(program, args, extra_env, user);
-    if (record) {
-        // Recorded commands answer as if the tool were not installed, so the
-        // callers take their "not found" branch instead of reading made-up output.
+    // Under the launch log a tool that exists on this machine (tar, 7z) still runs, so
+    // an archive step works end to end; the rest answers as if it were not installed,
+    // so the callers take their "not found" branch instead of reading made-up output.
+    if (record && !(!seams().launch_log.empty() && native::runs_while_recorded(program))) {
         CommandResult r;
         r.error = "Not started: " + program + " (launches are being recorded).";
         return r;

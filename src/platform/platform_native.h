@@ -13,6 +13,9 @@ LaunchResult start(const std::string& program, const std::vector<std::string>& a
                    bool elevated);
 CommandResult run(const std::string& program, const std::vector<std::string>& args,
                   std::chrono::milliseconds timeout, const std::map<std::string, std::string>& extra_env);
+// Whether a command recorded under the launch log runs for real: the substitute runs a
+// tool that exists here (not a Windows tool such as "powershell.exe"); Windows runs none.
+bool runs_while_recorded(const std::string& program);
 
 // Windows command lines: each argument quoted so that CommandLineToArgvW and
 // the C runtime give it back unchanged. Pure text work, built everywhere.

@@ -349,6 +349,14 @@ LaunchResult start(const std::string& program, const std::vector<std::string>& a
     return spawn_detached(program, args, working_dir);
 }
 
+bool runs_while_recorded(const std::string& program) {
+    // A bare Windows tool name (powershell.exe, tasklist.exe) never exists here.
+    const bool bare = program.find('/') == std::string::npos;
+    if (bare && program.size() >= 4 && lower(program.substr(program.size() - 4)) == ".exe") return false;
+    const std::string exe = resolve_program(program);
+    return !exe.empty() && is_executable_file(exe);
+}
+
 CommandResult run(const std::string& program, const std::vector<std::string>& args, std::chrono::milliseconds timeout,
                   const std::map<std::string, std::string>& extra_env) {
     CommandResult r;

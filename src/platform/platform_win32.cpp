@@ -368,6 +368,9 @@ LaunchResult start(const std::string& program, const std::vector<std::string>& a
     return {true, {}};
 }
 
+// The launch log is the substitute's seam: on Windows a recorded command never runs.
+bool runs_while_recorded(const std::string&) { return false; }
+
 CommandResult run(const std::string& program, const std::vector<std::string>& args, std::chrono::milliseconds timeout,
                   const std::map<std::string, std::string>& extra_env) {
     CommandResult r;

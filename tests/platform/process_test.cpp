@@ -124,8 +124,8 @@ TEST_F(ProcessTest, LaunchLogRecordsEveryStartInsteadOfDoingIt) {
     EXPECT_TRUE(platform::open_file("/x/readme.txt").ok);
     EXPECT_TRUE(platform::start_detached(sh(), {"-c", "touch '" + marker.string() + "'"}, "/work").ok);
     EXPECT_TRUE(platform::start_elevated("C:\\Tools\\injector.exe", {"--attach", "a b"}).ok);
-    auto cmd = platform::run_command(sh(), {"-c", "touch '" + marker.string() + "'"}, 1s);
-    EXPECT_FALSE(cmd.started);  // commands whose output is read answer as absent
+    auto cmd = platform::run_command("tasklist.exe", {"/FO", "CSV"}, 1s);
+    EXPECT_FALSE(cmd.started);  // a Windows tool answers as absent
     EXPECT_FALSE(cmd.error.empty());
 
     const std::string touch = "touch '" + marker.string() + "'";
@@ -135,7 +135,7 @@ TEST_F(ProcessTest, LaunchLogRecordsEveryStartInsteadOfDoingIt) {
         Json{{"kind", "file"}, {"target", "/x/readme.txt"}, {"args", Json::array()}, {"cwd", ""}},
         Json{{"kind", "program"}, {"target", sh()}, {"args", {"-c", touch}}, {"cwd", "/work"}},
         Json{{"kind", "elevated"}, {"target", "C:\\Tools\\injector.exe"}, {"args", {"--attach", "a b"}}, {"cwd", ""}},
-        Json{{"kind", "command"}, {"target", sh()}, {"args", {"-c", touch}}, {"cwd", ""}},
+        Json{{"kind", "command"}, {"target", "tasklist.exe"}, {"args", {"/FO", "CSV"}}, {"cwd", ""}},
     };
     EXPECT_EQ(read_log(log), expected);
     // Keys in this order, one object per line.
@@ -148,6 +148,43 @@ TEST_F(ProcessTest, LaunchLogRecordsEveryStartInsteadOfDoingIt) {
     const auto lines = read_log(log);
     ASSERT_EQ(lines.size(), expected.size() + 1);
     EXPECT_EQ(lines.back()["target"], "q\"b\\s\nl\x01\xEF\xBF\xBD\xc3\xa9");
+}
+
+// Archive tools are read for their output: under the launch log they still run when
+// this machine has them, so an archive step works end to end; Windows tools stay absent.
+TEST_F(ProcessTest, LaunchLogStillRunsCommandsOfToolsThatExistHere) {
+    const auto log = root() / "launches.jsonl";
+    set_env("ORVANDEL_HUB_LAUNCH_LOG", log.string());
+    platform::reload_seams();
+
+    const auto archive_dir = root() / "packed";
+    test::write_file(archive_dir / "inside.txt", "packed");
+    const auto archive = root() / "profile.tar";
+    const std::string tar = platform::find_system_tool("tar");
+    ASSERT_FALSE(tar.empty());
+    auto pack = platform::run_command(tar, {"-cf", archive.string(), "-C", archive_dir.string(), "inside.txt"}, 10s);
+    ASSERT_TRUE(pack.started) << pack.error;
+    EXPECT_EQ(pack.exit_code, 0) << pack.output;
+    auto list = platform::run_command("tar", {"-tf", archive.string()}, 10s);  // a bare name, found in PATH
+    ASSERT_TRUE(list.started) << list.error;
+    EXPECT_EQ(list.output, "inside.txt\n");
+
+    for (const char* windows_tool : {"powershell.exe", "sc.exe"})
+        EXPECT_FALSE(platform::run_command(windows_tool, {"query"}, 1s).started) << windows_tool;
+
+    const auto lines = read_log(log);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0]["kind"], "command");
+    EXPECT_EQ(lines[0]["target"], tar);
+    EXPECT_EQ(lines[1]["target"], "tar");
+    EXPECT_EQ(lines[1]["args"], Json({"-tf", archive.string()}));
+    EXPECT_EQ(lines[3]["target"], "sc.exe");
+
+    // The in-memory recording of the tests starts nothing, tools of this machine included.
+    set_env("ORVANDEL_HUB_LAUNCH_LOG", std::nullopt);
+    platform::reload_seams();
+    platform::start_recording_for_testing();
+    EXPECT_FALSE(platform::run_command(tar, {"-tf", archive.string()}, 10s).started);
 }
 
 // Only web pages reach the desktop's handler through open_url: it would run a program or open a file too.

@@ -1,0 +1,131 @@
+// The Chihuahua injector: its downloads, the per-user cache of one validated copy
+// shared by every lane, the step texts that skip the download steps while the cache
+// holds a copy, the licence copy and the install into a game root.
+//
+// The install goes through the install kit: only the package's own files are copied,
+// file by file, every file it overwrites is backed up into the component's restore
+// point, and the removal takes back only what that restore point recorded.
+// The hub knows no published checksum for the injector release, so the file's name,
+// size and SHA-256 are shown before the install and recorded with the cached copy.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/json.h"
+#include "core/validation_result.h"
+
+namespace hub {
+
+inline constexpr const char* CHIHUAHUA_RELEASE_TAG = "v0.4.1";
+inline constexpr const char* CHIHUAHUA_EXE = "chihuahua.exe";
+inline constexpr const char* CHIHUAHUA_LICENSE_FILE = "Chihuahua-License.txt";
+inline constexpr const char* CHIHUAHUA_LICENSE_PAYLOAD = "Payload\\Chihuahua-License\\Chihuahua-License.txt";
+inline constexpr const char* CHIHUAHUA_CACHE_FOLDER_NAME = "Cache\\Chihuahua\\v0.4.1";
+inline constexpr const char* CHIHUAHUA_CACHE_ZIP_NAME = "chihuahua-v0.4.1.zip";
+inline constexpr const char* CHIHUAHUA_CACHE_EXE_NAME = "chihuahua.exe";
+// Name, size, modification time and SHA-256 of the cached copy, beside it.
+inline constexpr const char* CHIHUAHUA_CACHE_RECORD_FILE = "chihuahua-cache.json";
+inline constexpr const char* CHIHUAHUA_CACHE_STAGING_PREFIX = "chihuahua_cache_";
+// The restore point of the injector's files in a game root.
+inline constexpr const char* CHIHUAHUA_COMPONENT_KEY = "Chihuahua";
+inline constexpr const char* CHIHUAHUA_COMPONENT_LABEL = "Chihuahua injector";
+// Web path of the release page (the host is the code-hosting site's).
+inline constexpr const char* CHIHUAHUA_RELEASE_PATH = "/Chihuahua-Injector/Chihuahua/releases/tag/v0.4.1";
+
+inline constexpr const char* CHIHUAHUA_INVALID_ROOT_MESSAGE = "The selected UEVR/Chihuahua game folder is invalid.";
+
+// CHIHUAHUA_RELEASE_PAGE: the release page, with the test origin applied.
+std::string chihuahua_release_page();
+
+// ---------------------------------------------------------------- cache
+// "<hub data folder>\Cache\Chihuahua\v0.4.1", normalised, created. Raises HubError.
+std::string get_chihuahua_cache_dir();
+// (zip candidate, executable candidate), normalised.
+std::pair<std::string, std::string> get_chihuahua_cache_candidates();
+// The path is the cache folder or lies below it (letter case ignored). Never raises.
+bool is_chihuahua_cache_path(const std::string& path);
+// The first candidate that passes the validator; one that fails is deleted when
+// clear_invalid is true. Never raises.
+std::optional<std::string> get_valid_cached_chihuahua_source(bool clear_invalid = true);
+bool chihuahua_cache_available();
+// Validates the source and copies it into the cache (staged, validated, one atomic
+// replace), deletes the other candidate and records the copy's facts; a source already
+// in the cache comes back unchanged. Raises HubError.
+std::string cache_chihuahua_source(const std::string& source_path);
+
+struct ChihuahuaFileFacts {
+    std::string name;
+    std::uintmax_t size = 0;
+    std::string sha256;  // lower-case hex
+};
+// Reads the file's size and hashes it. Raises HubError.
+ChihuahuaFileFacts chihuahua_file_facts(const std::string& path);
+// The record of the cached copy ("source_name", "file", "size", "mtime", "sha256"), or nothing.
+std::optional<Json> read_chihuahua_cache_record();
+
+// What a lane's getter of its saved injector download answers: the file to use, and
+// whether the saved path should be cleared (it is set but gone or no longer valid).
+struct SavedChihuahuaSource {
+    std::optional<std::string> path;
+    bool clear_saved = false;
+};
+// A saved path that exists and validates: the cached copy when the cache already holds
+// this file (size, modification time and SHA-256 as recorded), else it is cached now
+// (the saved path itself when caching fails). Otherwise the valid cached copy, if any.
+// Copies only when the cache does not hold the file yet; never touches the hub state.
+SavedChihuahuaSource get_saved_chihuahua_source(const std::optional<std::string>& saved_path);
+
+// ---------------------------------------------------------------- step texts
+// The five replacements ("Step 1/5" -> "Step 1/3", "Step 2/5" -> "Step 2/3",
+// "Step 5/5" -> "Step 3/3", "Step 5:" -> "Step 3:", "STEP 5" -> "STEP 3").
+std::string renumber_chihuahua_step_text(const std::string& text);
+// The text renumbered when the game is one of the cache games and the cache holds a copy.
+std::string adjust_chihuahua_step_text(const std::string& text, const std::optional<std::string>& game_key);
+
+// ---------------------------------------------------------------- downloads
+ValidationResult looks_like_chihuahua_download(const std::string& path);
+// The newest "chihuahua.exe" or "*chihuahua*.zip" in the folders (no folders: Silent
+// Hill 2's); names only, the caller validates. Never raises.
+std::optional<std::string> find_downloaded_chihuahua_file(const std::vector<std::string>& search_dirs = {});
+
+// The text the install confirmation shows for the file: the hub knows no checksum.
+std::string chihuahua_install_confirmation_text(const ChihuahuaFileFacts& facts);
+
+// ---------------------------------------------------------------- game root
+// Copies the carried licence to "<root>\Chihuahua-License.txt", overwriting. Raises HubError.
+std::string copy_chihuahua_license_to_game_root(const std::string& game_root);
+
+struct ChihuahuaInstallResult {
+    std::optional<std::string> release_name;
+    std::optional<std::string> tag_name;
+    std::string asset_name;
+    std::string downloaded;
+    std::string installed_exe;
+    std::string installed_license;
+    bool manual_source = true;
+    std::string cached_source;
+    std::uintmax_t size = 0;
+    std::string sha256;
+    Json to_json() const;
+};
+
+// Validates the root and the source, caches the source, then installs in one
+// transaction: from a zip, the files of the shallowest folder holding "chihuahua.exe"
+// (letter case ignored; of equal depth the lower-case path that sorts first), from a
+// bare executable that file, and the licence. Never deletes a folder of the game; the
+// source is never deleted. Raises HubError.
+ChihuahuaInstallResult install_chihuahua_from_file(const std::string& game_root, const std::string& source_path,
+                                                   const std::optional<Json>& release = std::nullopt,
+                                                   const std::optional<Json>& asset = std::nullopt,
+                                                   bool keep_source = true);
+
+// Takes back what the injector install recorded: new files deleted, overwritten ones
+// put back. Each deleted path goes to removed_items; each failure, "<path> (<error>)",
+// to failed_items. Nothing without the restore point. Never raises.
+void remove_chihuahua_files(const std::string& game_root, std::vector<std::string>& removed_items,
+                            std::vector<std::string>& failed_items);
+
+}  // namespace hub

@@ -1,0 +1,126 @@
+// The optional manual UEVR build of a game: "UEVR.zip" from the nightly releases,
+// unpacked into the hub-owned "<game root>\UEVR", whose injector the user starts
+// elevated to inject by hand. The per-game values come from uevr_components.h.
+//
+// The file operations, and the pure state and text functions the panel's controller
+// wires to its button, popups and worker. Nothing here touches the hub state: the
+// controller reads the state keys named here and stores what it decides.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "core/validation_result.h"
+#include "lanes/uevr/download_cleanup.h"
+#include "lanes/uevr/uevr_build_folder.h"
+#include "lanes/uevr/uevr_components.h"
+
+namespace hub {
+
+inline constexpr const char* OPTIONAL_MANUAL_UEVR_ZIP_NAME = "UEVR.zip";
+inline constexpr const char* OPTIONAL_MANUAL_UEVR_FOLDER_NAME = "UEVR";
+inline constexpr const char* OPTIONAL_MANUAL_UEVR_INJECTOR_EXE = "UEVRInjector.exe";
+inline const std::vector<std::string> OPTIONAL_MANUAL_UEVR_REQUIRED_FILES = {"UEVRInjector.exe", "UEVRBackend.dll"};
+// Web path of the nightly releases (the host is the code-hosting site's).
+inline constexpr const char* OPTIONAL_MANUAL_UEVR_RELEASE_PATH = "/praydog/UEVR-nightly/releases";
+
+// ---------------------------------------------------------------- per-game values
+// The lane prefix for a manual UEVR game, else the key in lower case ("" for no key).
+std::string optional_manual_uevr_state_prefix(const std::string& game_key);
+// The label for a manual UEVR game, else the key itself ("UEVR game" for no key).
+std::string optional_manual_uevr_game_label(const std::string& game_key);
+// The target process, else "the game shipping process".
+std::string optional_manual_uevr_target_process(const std::string& game_key);
+bool is_optional_manual_uevr_game(const std::string& game_key);
+// OPTIONAL_MANUAL_UEVR_RELEASE_PAGE, or the game's pinned page (HL), test origin applied.
+std::string optional_manual_uevr_release_page(const std::string& game_key);
+
+// ---------------------------------------------------------------- files
+bool validate_optional_manual_uevr_game_root(const std::string& game_key, const std::string& game_root);
+// "" without a root.
+std::string get_optional_manual_uevr_root(const std::string& game_key, const std::string& game_root);
+std::string get_optional_manual_uevr_marker_path(const std::string& game_key, const std::string& game_root);
+std::string get_optional_manual_uevr_injector_path(const std::string& game_key, const std::string& game_root);
+// The marker's first line: "Installed by ORVANDEL'S VR HUB for optional <label> manual UEVR injection."
+std::string optional_manual_uevr_marker_text(const std::string& game_key);
+UevrBuildFolder optional_manual_uevr_build_folder(const std::string& game_key, const std::string& game_root);
+
+ValidationResult looks_like_optional_manual_uevr_zip(const std::string& path);
+// "<hub data folder>\Downloads\ManualUEVR\<prefix, "_" as "-">", created. Raises HubError.
+std::string optional_manual_uevr_downloads_temp_dir(const std::string& game_key);
+std::vector<std::string> get_optional_manual_uevr_search_dirs(const std::string& game_key);
+// The newest valid "UEVR.zip" in the search folders. Never raises.
+std::optional<std::string> find_downloaded_optional_manual_uevr_zip(const std::string& game_key);
+
+struct ManualUevrInstallResult {
+    std::string asset_name;
+    std::string uevr_root;
+    std::string injector_path;
+    bool manual_source = true;
+    std::string injector_sha256;
+    Json to_json() const;
+};
+
+// Checks the game, root and zip, then builds the folder beside the old one and swaps it
+// in (uevr_build_folder.h): a failure keeps the working build. Raises HubError.
+ManualUevrInstallResult install_optional_manual_uevr_nightly_from_file(const std::string& game_key,
+                                                                       const std::string& game_root,
+                                                                       const std::string& source_path,
+                                                                       bool keep_source = true);
+DownloadCleanupResult cleanup_installed_optional_manual_uevr_zip(const std::string& path);
+void remove_optional_manual_uevr_if_hub_owned(const std::string& game_key, const std::string& game_root,
+                                              std::vector<std::string>& removed_items,
+                                              std::vector<std::string>& failed_items);
+
+// Checks that the installed injector is the file the hub installed, then starts it
+// elevated in its folder. Raises HubError with the refusal or the start's failure.
+void start_optional_manual_uevr_elevated(const std::string& game_key, const std::string& game_root);
+
+// ---------------------------------------------------------------- button state
+inline constexpr const char* MANUAL_UEVR_STATE_HIDDEN = "hidden";
+inline constexpr const char* MANUAL_UEVR_STATE_LAUNCH = "launch";
+inline constexpr const char* MANUAL_UEVR_STATE_INSTALL = "install";
+inline constexpr const char* MANUAL_UEVR_STATE_DOWNLOAD = "download";
+
+// "<prefix>_optional_manual_uevr_zip_path" and "<prefix>_optional_manual_uevr_page_opened".
+std::string optional_manual_uevr_zip_key(const std::string& game_key);
+std::string optional_manual_uevr_page_opened_key(const std::string& game_key);
+// "<prefix>_manual_uevr_install" and "<prefix>_launch_manual_uevr".
+std::string optional_manual_uevr_install_event(const std::string& game_key);
+std::string optional_manual_uevr_launch_event(const std::string& game_key);
+
+// The saved "UEVR.zip" when it still is a valid file; clear_saved when a value is set
+// but no longer valid. Reads only.
+SavedDownloadCheck check_saved_optional_manual_uevr_zip(const Json& saved_value);
+
+// The state from what the controller knows: a root with the build installed, a valid
+// saved zip, the page opened (saved key or this run's flag).
+std::string optional_manual_uevr_button_state(const std::string& game_key, bool installed, bool saved_zip_valid,
+                                              bool page_opened);
+std::string optional_manual_uevr_button_label(const std::string& state);
+
+// ---------------------------------------------------------------- texts
+std::string optional_manual_uevr_invalid_root_text(const std::string& game_key);
+PopupText optional_manual_uevr_download_page_popup(const std::string& game_key);
+std::string optional_manual_uevr_page_opened_log(const std::string& game_key);
+PopupText optional_manual_uevr_not_found_popup();
+PopupText optional_manual_uevr_wrong_file_popup(const std::string& reason);
+PopupText optional_manual_uevr_install_question(const std::string& game_key, const std::string& zip_path,
+                                                const std::string& game_root);
+std::string optional_manual_uevr_installing_status(const std::string& game_key);
+std::string optional_manual_uevr_installing_log(const std::string& game_key);
+std::string optional_manual_uevr_install_failed_prefix(const std::string& game_key);
+std::string optional_manual_uevr_ready_status(const std::string& game_key);
+// The completion's log lines: the install, and the cleanup when it deleted the zip.
+std::vector<std::string> optional_manual_uevr_ready_log(const std::string& game_key,
+                                                        const ManualUevrInstallResult& result,
+                                                        const DownloadCleanupResult* cleanup);
+PopupText optional_manual_uevr_ready_popup(const std::string& game_key);
+PopupText optional_manual_uevr_not_installed_popup();
+PopupText optional_manual_uevr_missing_injector_popup(const std::string& game_key);
+std::string optional_manual_uevr_launched_status(const std::string& game_key);
+std::string optional_manual_uevr_launched_log(const std::string& game_key);
+std::string optional_manual_uevr_launch_failed_prefix(const std::string& game_key);
+
+}  // namespace hub

@@ -1,0 +1,167 @@
+#include "lanes/uevr/uevr_build_folder.h"
+
+#include <optional>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include "core/app_paths.h"
+#include "core/digest.h"
+#include "core/errors.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "core/hub_owned_folder.h"
+#include "core/mod_files.h"
+#include "core/shell_integration.h"
+#include "core/text_file.h"
+#include "core/write_guard.h"
+#include "core/zip_archive.h"
+
+namespace hub {
+
+namespace {
+
+bool is_real_dir(const fs::path& p) {
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(p, ec);
+    return !ec && fs::is_directory(st) && !is_link_or_junction(st);
+}
+
+std::vector<fs::path> entries_of(const fs::path& dir) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) out.push_back(it->path());
+    if (ec) throw HubError("The folder " + path_utf8(dir) + " could not be read (" + ec.message() + ").");
+    return out;
+}
+
+// Top-down: the folder's own files first, then each subfolder in listing order.
+std::optional<fs::path> first_injector_folder(const fs::path& dir) {
+    const std::vector<fs::path> entries = entries_of(dir);
+    for (const fs::path& e : entries) {
+        std::error_code ec;
+        if (path_utf8(e.filename()) == UEVR_INJECTOR_EXE && fs::is_regular_file(fs::symlink_status(e, ec))) return dir;
+    }
+    for (const fs::path& e : entries)
+        if (is_real_dir(e))
+            if (auto found = first_injector_folder(e)) return found;
+    return std::nullopt;
+}
+
+void move_entry(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (ec) throw HubError("The file " + path_utf8(from) + " could not be moved (" + ec.message() + ").");
+}
+
+void remove_or_raise(const fs::path& p) {
+    std::vector<std::string> removed, failed;
+    remove_file_or_dir(path_utf8(p), removed, failed);
+    if (!failed.empty()) throw HubError("The file " + failed.front() + " could not be removed.");
+}
+
+}  // namespace
+
+bool is_uevr_build_hub_owned(const UevrBuildFolder& folder) {
+    if (folder.path.empty()) return false;
+    return is_hub_owned_folder({folder.path, folder.marker_name, {}});
+}
+
+bool is_uevr_build_installed(const UevrBuildFolder& folder) {
+    if (!is_uevr_build_hub_owned(folder)) return false;
+    const fs::path dir = to_path(folder.path);
+    for (const std::string& f : folder.required_files)
+        if (!path_is_file(dir / to_path(f))) return false;
+    return true;
+}
+
+void flatten_to_injector_folder(const std::string& dir_text) {
+    const fs::path dir = to_path(dir_text);
+    const auto found = first_injector_folder(dir);
+    if (!found || *found == dir) return;
+
+    // The injector's folder is moved up beside the rest under a name neither uses.
+    std::set<std::string> taken;
+    for (const fs::path& e : entries_of(dir)) taken.insert(ascii_lower(path_utf8(e.filename())));
+    for (const fs::path& e : entries_of(*found)) taken.insert(ascii_lower(path_utf8(e.filename())));
+    std::string name = ".orvandel-flatten";
+    for (int i = 2; taken.count(ascii_lower(name)); ++i) name = ".orvandel-flatten-" + std::to_string(i);
+    const fs::path holder = dir / name;
+    move_entry(*found, holder);
+    for (const fs::path& e : entries_of(dir))
+        if (e != holder) remove_or_raise(e);
+    for (const fs::path& e : entries_of(holder)) move_entry(e, dir / e.filename());
+    remove_or_raise(holder);
+}
+
+std::string install_uevr_build(const UevrBuildFolder& folder, const std::string& zip_path,
+                               const UevrBuildTexts& texts) {
+    if (folder.path.empty()) throw HubError("No game folder was given.");
+    // The marker is written after the build callback, so the callback completes its text
+    // with the SHA-256 of the injector it unpacked.
+    HubOwnedFolder owned{folder.path, folder.marker_name, folder.marker_line};
+    std::string sha;
+    const auto build = [&](const std::string& staging) {
+        ZipArchive(zip_path).extract(staging);
+        flatten_to_injector_folder(staging);
+        const fs::path injector = to_path(staging) / UEVR_INJECTOR_EXE;
+        if (path_is_file(injector)) {
+            sha = sha256_file(path_utf8(injector));
+            owned.marker_text = folder.marker_line + INJECTOR_SHA256_MARKER_PREFIX + sha + "\n";
+        }
+    };
+    const auto verify = [&](const std::string& staging) {
+        const UevrBuildFolder staged{staging, folder.marker_name, folder.marker_line, folder.required_files};
+        if (!is_uevr_build_installed(staged) || sha.empty()) throw HubError(texts.missing_files);
+    };
+    swap_in_hub_owned_folder(owned, build, verify, texts.foreign_folder);
+    // Only files that passed every check lose the downloaded-file mark.
+    unblock_tree(folder.path);
+    return sha;
+}
+
+std::string recorded_injector_sha256(const UevrBuildFolder& folder) {
+    if (folder.path.empty()) return {};
+    const auto text = read_text_file_lossy(path_utf8(to_path(folder.path) / to_path(folder.marker_name)));
+    if (!text) return {};
+    std::istringstream in(*text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind(INJECTOR_SHA256_MARKER_PREFIX, 0) != 0) continue;
+        const std::string sha(trim_whitespace(line.substr(std::string(INJECTOR_SHA256_MARKER_PREFIX).size())));
+        return is_sha256_hex(sha) ? ascii_lower(sha) : std::string();
+    }
+    return {};
+}
+
+void ensure_injector_may_start_elevated(const UevrBuildFolder& folder, const std::string& reinstall_hint) {
+    const std::string where = folder.path.empty() ? std::string("the game folder") : folder.path;
+    if (!is_uevr_build_hub_owned(folder))
+        throw HubError("The folder " + where +
+                       " is not marked as installed by the Hub, so its UEVRInjector.exe was not started as admin. " +
+                       reinstall_hint);
+    const std::string recorded = recorded_injector_sha256(folder);
+    if (recorded.empty())
+        throw HubError("The Hub has no record of the UEVRInjector.exe it installed in " + where +
+                       ", so it was not started as admin. " + reinstall_hint);
+    const std::string injector = path_utf8(to_path(folder.path) / UEVR_INJECTOR_EXE);
+    std::string actual;
+    try {
+        actual = path_is_file(to_path(injector)) ? sha256_file(injector) : std::string();
+    } catch (...) {
+    }
+    if (actual != recorded)
+        throw HubError("UEVRInjector.exe in " + where +
+                       " is not the file the Hub installed (it was changed or replaced), so it was not started as "
+                       "admin. " +
+                       reinstall_hint);
+}
+
+void remove_uevr_build_if_hub_owned(const UevrBuildFolder& folder, std::vector<std::string>& removed_items,
+                                    std::vector<std::string>& failed_items) {
+    if (folder.path.empty()) return;
+    remove_hub_owned_folder({folder.path, folder.marker_name, {}}, removed_items, failed_items);
+}
+
+}  // namespace hub

@@ -1,0 +1,61 @@
+// A UEVR build the hub unpacks whole into a folder of a game root ("UEVR" for the
+// optional manual build, "ML-UEVR" for the AFW build): the hub's only while its marker
+// lies inside. A new build is extracted, flattened and checked beside the old one and
+// swapped in, so a bad archive leaves the working build as it was. The marker records
+// the SHA-256 of the injector it installed; the injector is started elevated only
+// while it is still that file.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace hub {
+
+inline constexpr const char* UEVR_INJECTOR_EXE = "UEVRInjector.exe";
+inline constexpr const char* UEVR_BACKEND_DLL = "UEVRBackend.dll";
+// The marker's line that records the injector, after the marker's own first line.
+inline constexpr const char* INJECTOR_SHA256_MARKER_PREFIX = "UEVRInjector.exe SHA-256: ";
+
+struct UevrBuildFolder {
+    std::string path;         // the folder, normalised; "" without a game root
+    std::string marker_name;  // the file directly inside that makes it the hub's
+    std::string marker_line;  // the marker's first line, with its line break
+    std::vector<std::string> required_files;  // directly in the folder
+};
+
+struct UevrBuildTexts {
+    std::string foreign_folder;  // a folder of that name without the marker
+    std::string missing_files;   // the build lacks a required file after flattening
+};
+
+// The folder, the marker and every required file, as files directly inside. Never raises.
+bool is_uevr_build_installed(const UevrBuildFolder& folder);
+// The folder holds its marker (whatever else it holds). Never raises.
+bool is_uevr_build_hub_owned(const UevrBuildFolder& folder);
+
+// Moves the contents of the first folder (top-down, the folder itself first) whose files
+// include exactly "UEVRInjector.exe" up into `dir`; whatever else `dir` held goes.
+// Nothing when `dir` holds the injector already or no folder does. Raises HubError.
+void flatten_to_injector_folder(const std::string& dir);
+
+// Extracts the zip (every member checked) into the sibling staging folder, flattens it,
+// writes the marker with the injector's SHA-256, checks the required files, swaps the
+// new build in and clears the downloaded-file mark of its files. A folder without the
+// marker is refused untouched; on any failure only the staging folder goes. Answers the
+// injector's SHA-256. Raises HubError.
+std::string install_uevr_build(const UevrBuildFolder& folder, const std::string& zip_path,
+                               const UevrBuildTexts& texts);
+
+// The SHA-256 the marker recorded at install, lower-case; "" when it records none. Never raises.
+std::string recorded_injector_sha256(const UevrBuildFolder& folder);
+
+// Before UEVRInjector.exe is started elevated: the folder must carry its marker and the
+// injector must be the file the hub installed (the SHA-256 in the marker). Raises
+// HubError naming the folder, followed by `reinstall_hint`.
+void ensure_injector_may_start_elevated(const UevrBuildFolder& folder, const std::string& reinstall_hint);
+
+// Removes the folder whole when it holds the marker (the path to removed_items, or
+// "<path> (<error>)" to failed_items); a folder without it is left alone. Never raises.
+void remove_uevr_build_if_hub_owned(const UevrBuildFolder& folder, std::vector<std::string>& removed_items,
+                                    std::vector<std::string>& failed_items);
+
+}  // namespace hub
