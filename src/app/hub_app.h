@@ -190,9 +190,7 @@ public:
     // whatever it throws reaches handle_error as "<failure_context>: <error>" (or the bare
     // error text when no context is given). The program keeps running.
     void run_in_worker(std::function<void()> work, std::string failure_context = {});
-    // The result form: `done(result)` runs on the UI thread when `work` returns.
-    template <class R>
-    void run_in_worker(std::function<R()> work, std::function<void(R)> done, std::string failure_context = {});
+    // The result form is `run_in_background` (LaneHost): `done(result)` runs on the UI thread.
     // From any thread: runs `fn` on the UI thread; a failure inside reaches handle_error.
     void post_to_ui(std::function<void()> fn) override;
     // Runs `fn` now, on the UI thread, turning a failure into handle_error.
@@ -405,21 +403,6 @@ private:
     std::vector<std::shared_ptr<LaneController>> lanes_;                          // each controller once
     std::shared_ptr<LaneController> pending_lane_;  // the games whose lane is not in this version
 };
-
-template <class R>
-void HubApp::run_in_worker(std::function<R()> work, std::function<void(R)> done, std::string failure_context) {
-    // The guard is copied here, on the UI thread; the worker never dereferences `app`.
-    QPointer<QObject> guard = self_guard_;
-    HubApp* app = this;
-    run_in_worker(
-        [guard, app, work = std::move(work), done = std::move(done), failure_context] {
-            auto result = std::make_shared<R>(work());
-            hub::post_to_ui(guard, [app, done, failure_context, result] {
-                app->guarded([&] { done(std::move(*result)); }, failure_context);
-            });
-        },
-        failure_context);
-}
 
 // Shows a failure that stopped the start in a plain message box (no markup).
 void report_startup_failure(const std::string& error);

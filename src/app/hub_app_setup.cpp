@@ -194,7 +194,7 @@ void HubApp::on_full_mod_uninstall() {
 void HubApp::on_refresh_detection() {
     const std::uint64_t request = ++detection_refresh_request;
     set_status("Detecting supported games...");
-    run_in_worker<DetectedPaths>([] { return hub::detect_all_games(); },
+    run_in_background<DetectedPaths>([] { return hub::detect_all_games(); },
                                  [this, request](DetectedPaths paths) {
                                      // A later request is under way: its answer is the one shown.
                                      if (request != detection_refresh_request) return;

@@ -177,7 +177,7 @@ TEST_F(HubAppTest, AWorkerThatThrowsReachesHandleErrorAndTheHubGoesOn) {
     // hand-back is reported the same way.
     std::optional<int> result;
     std::thread::id done_thread;
-    app.run_in_worker<int>([] { return 41 + 1; }, [&](int r) {
+    app.run_in_background<int>([] { return 41 + 1; }, [&](int r) {
         result = r;
         done_thread = std::this_thread::get_id();
     });
@@ -187,7 +187,7 @@ TEST_F(HubAppTest, AWorkerThatThrowsReachesHandleErrorAndTheHubGoesOn) {
 
     message.clear();
     test::press_next(true, [&](QDialog* d) { message = test::popup_message(d); });
-    app.run_in_worker<int>([] { return 1; }, [](int) { throw std::runtime_error("redraw failed"); }, "Refresh");
+    app.run_in_background<int>([] { return 1; }, [](int) { throw std::runtime_error("redraw failed"); }, "Refresh");
     ASSERT_TRUE(wait_until([&] { return !message.empty(); }));
     EXPECT_EQ(message, "Refresh: redraw failed");
     EXPECT_EQ(app.logged.size(), 2u);
