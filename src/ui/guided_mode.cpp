@@ -108,10 +108,11 @@ HighlightFrame::HighlightFrame(QWidget* parent, int padding_, const std::string&
 }
 
 void HighlightFrame::set_background(const std::string& color) {
-    if (color == background && autoFillBackground()) return;
+    const QColor fill = to_qcolor(color);
     background = color;
+    if (testAttribute(Qt::WA_SetPalette) && palette().color(QPalette::Window) == fill) return;  // unchanged
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, to_qcolor(color));
+    pal.setColor(QPalette::Window, fill);
     setPalette(pal);
     update();
 }

@@ -6,6 +6,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QWheelEvent>
 #include <filesystem>
 
@@ -400,6 +402,26 @@ TEST_F(LayoutTest, APulseFrameRepaintsOnlyItsTargets) {
                                        << widget->objectName().toStdString() << "' painted "
                                        << outside.boundingRect().width() << "x" << outside.boundingRect().height()
                                        << " outside the pulse's targets";
+    }
+}
+
+// The log wraps between words: a long line of words never breaks inside one.
+TEST_F(LayoutTest, TheActivityLogWrapsAtWordBoundaries) {
+    HubApp app;
+    show_at(app, {900, 700});
+    app.toggle_activity_log();
+    const std::string line =
+        "Installed Tarnvik REFramework into the game folder and kept a restore point of every replaced file so "
+        "that Restore Files can put the original game back exactly as it was before the install";
+    app.log(line);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    const QTextBlock block = app.output->document()->firstBlock();
+    const QTextLayout* layout = block.layout();
+    ASSERT_GT(layout->lineCount(), 1) << "narrow enough to wrap";
+    for (int i = 1; i < layout->lineCount(); ++i) {
+        const int start = layout->lineAt(i).textStart();
+        EXPECT_EQ(block.text().at(start - 1), QChar(' ')) << "line " << i << " starts inside a word: "
+                                                          << block.text().mid(start, 12).toStdString();
     }
 }
 

@@ -77,6 +77,22 @@ protected:
     std::unique_ptr<Packer> row;
 };
 
+// The frames skip repaints that change nothing, but always fill with their own background.
+TEST_F(GuidedWindow, HighlightFramesPaintTheirBackgroundAndRing) {
+    HighlightFrame frame(nullptr, 2, "#101010");
+    frame.resize(60, 40);
+    const auto at = [&](int x, int y) { return frame.grab().toImage().pixelColor(x, y); };
+    EXPECT_EQ(at(30, 20), QColor("#101010"));
+    frame.set_highlight("#d61f26", 3);
+    EXPECT_EQ(at(1, 1), QColor("#d61f26"));
+    EXPECT_EQ(at(30, 20), QColor("#101010"));
+    frame.set_background("#202020");
+    frame.set_highlight("#dd474d", 3);
+    EXPECT_EQ(at(30, 20), QColor("#202020"));
+    EXPECT_EQ(at(1, 1), QColor("#dd474d"));
+    EXPECT_EQ(frame.ring_region(), QRegion(0, 0, 60, 40).subtracted(QRegion(3, 3, 54, 34)));
+}
+
 TEST_F(GuidedWindow, StepHighlightsBadgesAndPulsesTheButton) {
     HubApp& hub = start();
     build_panel(hub);
