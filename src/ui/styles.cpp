@@ -283,8 +283,18 @@ int HubProxyStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, c
 
 // ------------------------------------------------------------------ labels
 
+namespace {
+// A layout asks a wrapped label for its height at the whole width of the row, but a label
+// with a maximum width wraps at that width: it is asked at the width it will get.
+class PlainLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    int heightForWidth(int width) const override { return QLabel::heightForWidth(std::min(width, maximumWidth())); }
+};
+}  // namespace
+
 QLabel* make_plain_label(const QString& text, const QFont& font, const std::string& color, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(font);
