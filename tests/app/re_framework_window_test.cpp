@@ -232,6 +232,7 @@ TEST_F(ReFrameworkWindowTest, FullUninstallPutsOriginalsBackAndResetsTheGame) {
     EXPECT_FALSE(state["renderer_choices"].contains("RE2"));
     EXPECT_FALSE(state["settings_acknowledged"].contains("RE2"));
     EXPECT_FALSE(app->selected_game_key.has_value());
+    EXPECT_EQ(app->release_var.str(), "Latest: Nightly 01 (nightly-01)\nSelect a game to compare installed status.");
     EXPECT_NE(events().find("| full_mod_uninstall | RE2 | failed=0 | removed="), std::string::npos) << events();
 }
 
