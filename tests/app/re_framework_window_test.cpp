@@ -3,6 +3,7 @@
 // answered as a user would.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -170,6 +171,33 @@ TEST_F(ReFrameworkWindowTest, InstallThenRestoreAsAUser) {
     EXPECT_EQ(snapshot(game), original);
     EXPECT_FALSE(saved_state()["installed_tarnvik"].contains("RE2"));
     EXPECT_NE(events().find("| restore | RE2 | component=Tarnvik"), std::string::npos);
+}
+
+TEST_F(ReFrameworkWindowTest, RendererChoiceRestartsTheUpscalerPath) {
+    // RE3 is not found, so its choice stays; RE2's folder holds no renderer, so its choice goes.
+    start({{"renderer_choices", {{"RE2", "Upscaler"}, {"RE3", "Upscaler"}}}});
+    EXPECT_FALSE(saved_state()["renderer_choices"].contains("RE2"));
+    EXPECT_EQ(saved_state()["renderer_choices"]["RE3"], "Upscaler");
+
+    StringVar& zip = app->panel->upscaler_zip_var;
+    const auto arm = [&] {
+        re().upscaler_page_opened["RE2"] = true;
+        zip.set("/downloads/renderer.zip");
+    };
+    const auto cleared = [&] { return !re().upscaler_page_opened["RE2"] && zip.str().empty(); };
+    struct Step {
+        const char* button;
+        bool clears;
+    };
+    for (const Step& step : {Step{"renderer_normal", true}, Step{"renderer_normal", false},
+                             Step{"renderer_upscaler", true}, Step{"renderer_upscaler", true}}) {
+        SCOPED_TRACE(step.button);
+        arm();
+        press_button(step.button);
+        EXPECT_EQ(cleared(), step.clears);
+    }
+    EXPECT_EQ(saved_state()["renderer_choices"]["RE2"], "Upscaler");
+    EXPECT_NE(app->output->toPlainText().toStdString().find("RE2: Upscaler renderer selected."), std::string::npos);
 }
 
 TEST_F(ReFrameworkWindowTest, AReleaseWithoutBothAssetsCountsNothing) {

@@ -277,5 +277,22 @@ TEST_F(ReInstallTest, ReinstallKeepsTheOriginalsInTheRestorePoint) {
     EXPECT_EQ(snapshot(game), before);
 }
 
+// RE9's alternative renderer goes back on top of the framework, its loader included.
+TEST_F(ReInstallTest, Re9KeepsTheAlternativeRendererWhenAsked) {
+    test::write_file(game / "dinput8.dll", "RENDERER-LOADER");
+    test::write_file(game / "MLAFWPlugin.dll", "RENDERER-PLUGIN");
+    test::ZipBuilder framework, vr;
+    framework.file("dinput8.dll", "FW-LOADER").file("reframework/plugins/vr.dll", "P");
+    vr.file("openvr_api.dll", "VR");
+    const Json m = install_tarnvik("RE9", serve_release("n9", framework, vr), path_utf8(game), "OpenVR", "Normal",
+                                   true, [this](const std::string& l) { lines.push_back(l); });
+    EXPECT_EQ(test::read_file(game / "dinput8.dll"), "RENDERER-LOADER");
+    EXPECT_EQ(test::read_file(game / "MLAFWPlugin.dll"), "RENDERER-PLUGIN");
+    EXPECT_EQ(test::read_file(game / "reframework" / "plugins" / "vr.dll"), "P");
+    EXPECT_EQ(m["preserved_morlith"], (Json{"dinput8.dll", "MLAFWPlugin.dll"}));
+    EXPECT_TRUE(has_line(lines, "RE9: copying 3 files into the game folder..."));
+    EXPECT_TRUE(has_line(lines, "RE9: copying file 3 of 3..."));
+}
+
 }  // namespace
 }  // namespace hub
