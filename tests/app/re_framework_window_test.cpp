@@ -34,13 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        out[e.path().lexically_relative(dir).generic_string()] = e.is_directory() ? "<dir>" : test::read_file(e.path());
-    return out;
-}
-
 bool wait_until(const std::function<bool()>& done, int ms = 10000) {
     QElapsedTimer clock;
     clock.start();
@@ -124,7 +117,7 @@ protected:
 TEST_F(ReFrameworkWindowTest, InstallThenRestoreAsAUser) {
     serve_release();
     start();
-    const auto original = snapshot(game);
+    const auto original = test::snapshot_tree(game);
     EXPECT_EQ(app->guide_active_key, std::optional<std::string>("renderer_normal"));
 
     press_button("renderer_normal");
@@ -168,7 +161,7 @@ TEST_F(ReFrameworkWindowTest, InstallThenRestoreAsAUser) {
     press_button("tarnvik_restore");
     ASSERT_TRUE(wait_until([&] { return !restored.empty(); }));
     EXPECT_EQ(restored, "Tarnvik restore complete.");
-    EXPECT_EQ(snapshot(game), original);
+    EXPECT_EQ(test::snapshot_tree(game), original);
     EXPECT_FALSE(saved_state()["installed_tarnvik"].contains("RE2"));
     EXPECT_NE(events().find("| restore | RE2 | component=Tarnvik"), std::string::npos);
 }
@@ -253,7 +246,7 @@ TEST_F(ReFrameworkWindowTest, FullUninstallPutsOriginalsBackAndResetsTheGame) {
     ASSERT_TRUE(wait_until([&] { return !done.empty(); }));
     EXPECT_EQ(first.rfind("Full Mod Uninstall for Resident Evil 2 Remake", 0), 0u) << first;
     EXPECT_EQ(done, "RE2 full mod uninstall complete.");
-    EXPECT_EQ(snapshot(game), (std::map<std::string, std::string>{{"openvr_api.dll", "GAME-OPENVR"},
+    EXPECT_EQ(test::snapshot_tree(game), (std::map<std::string, std::string>{{"openvr_api.dll", "GAME-OPENVR"},
                                                                   {"re2.exe", "GAME"}}));
     const Json state = saved_state();
     EXPECT_FALSE(state["installed_tarnvik"].contains("RE2"));
