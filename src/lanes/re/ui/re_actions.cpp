@@ -301,7 +301,8 @@ void ReController::execute_install_tarnvik() {
     host().run_game_operation<Json>(
         game_key,
         [this, game_key, game_root, data, opts, preserve] {
-            host().post_to_ui([this, game_key] { host().set_status("Installing Tarnvik for " + game_key + "...", game_key); });
+            host().post_to_ui(
+                [this, game_key] { host().set_status("Installing Tarnvik for " + game_key + "...", game_key); });
             return install_tarnvik(game_key, data, game_root, opts.runtime, opts.renderer, preserve,
                                    [this, game_key](const std::string& line) {
                                        host().post_to_ui([this, game_key, line] {

@@ -369,7 +369,8 @@ bool ReController::should_show_morlith_update_maintenance(const std::string& gam
 
 bool ReController::on_flow_button(const std::string&, std::string_view button_key) {
     for (const RoutedButton& b : routed_buttons_)
-        if (button_key == b.button_key) return route_selected_game_lane_action(b.action_name, b.handlers).value_or(false);
+        if (button_key == b.button_key)
+            return route_selected_game_lane_action(b.action_name, b.handlers).value_or(false);
     if (button_key == "renderer_normal" || button_key == "renderer_upscaler") {
         on_choose_renderer(button_key == "renderer_normal" ? "Normal" : "Upscaler");
         return true;
