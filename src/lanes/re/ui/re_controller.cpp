@@ -91,8 +91,8 @@ void ReController::hide_sections() {
     for (QWidget* f : {p.renderer_choice_frame.data(), p.upscaler_frame.data(), p.reloaded_addon_frame.data(),
                        p.re9_frame.data()})
         p.set_section_visible(f, false);
-    // The header's framework card speaks of the selection, whichever lane it is in.
-    refresh_tarnvik_status_card();
+    // Once a release is known, the header's framework card speaks of the selection, whichever lane it is in.
+    if (release_data) refresh_tarnvik_status_card();
 }
 
 // ---------------------------------------------------------------- choices and release state
