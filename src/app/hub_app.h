@@ -396,6 +396,7 @@ private:
     void make_lane_controllers();
     bool start_game_operation(const std::string& game_key, std::function<std::function<void()>()> work,
                               std::string failure_context) override;
+    void start_background_task(std::function<std::function<void()>()> work, std::string failure_context) override;
     void record_phase4_result();
     void report_worker_failure(const std::string& failure_context, const std::string& error);
 

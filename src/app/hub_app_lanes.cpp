@@ -98,4 +98,15 @@ bool HubApp::start_game_operation(const std::string& game_key, std::function<std
     return true;
 }
 
+void HubApp::start_background_task(std::function<std::function<void()>()> work, std::string failure_context) {
+    QPointer<QObject> guard = self_guard_;
+    HubApp* app = this;
+    run_in_worker(
+        [guard, app, work = std::move(work), failure_context] {
+            std::function<void()> done = work();
+            hub::post_to_ui(guard, [app, done = std::move(done), failure_context] { app->guarded(done, failure_context); });
+        },
+        failure_context);
+}
+
 }  // namespace hub

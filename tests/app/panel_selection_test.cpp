@@ -66,12 +66,18 @@ protected:
         test::HubTest::TearDown();
     }
 
-    // A Steam library; RE2 installed in it when `with_re2`.
-    void make_world(bool with_re2, const std::vector<std::string>& re2_files = {"re2.exe"}) {
+    struct Install {
+        std::string appid, folder;
+        std::vector<std::string> files;
+    };
+    // A Steam library; RE2 installed in it when `with_re2`, and the other games given.
+    void make_world(bool with_re2, const std::vector<std::string>& re2_files = {"re2.exe"},
+                    const std::vector<Install>& others = {}) {
         test::SteamWorld steam(root() / "world");
         const auto lib = steam.add_library("Games");
         steam.write_library_list(std::vector<std::filesystem::path>{steam.steam(), lib});
         if (with_re2) re2_root = steam.install(lib, "883710", "RESIDENT EVIL 2  BIOHAZARD RE2", re2_files);
+        for (const Install& game : others) steam.install(lib, game.appid, game.folder, game.files);
         test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
         test::mark_start_up_notices_closed(hub_data_dir());
         app = std::make_unique<HubApp>();
@@ -214,17 +220,7 @@ TEST_F(PanelSelectionTest, OtherLanesAreHandedToTheirController) {
 
 // A game whose lane is not in this version shows its own title and folder, never the last game's.
 TEST_F(PanelSelectionTest, GameWithoutItsLaneShowsItsOwnPanel) {
-    test::SteamWorld steam(root() / "world");
-    const auto lib = steam.add_library("Games");
-    steam.write_library_list(std::vector<std::filesystem::path>{steam.steam(), lib});
-    re2_root = steam.install(lib, "883710", "RESIDENT EVIL 2  BIOHAZARD RE2", {"re2.exe"});
-    const auto alien = steam.install(lib, "214490", "Alien Isolation", {"AI.exe"});
-    test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
-    test::mark_start_up_notices_closed(hub_data_dir());
-    app = std::make_unique<HubApp>();
-    app->resize(1280, 1400);
-    app->show();
-    pump(50);
+    make_world(true, {"re2.exe"}, {{"214490", "Alien Isolation", {"AI.exe"}}});
 
     app->select_game("RE2");
     pump(250);

@@ -99,6 +99,17 @@ public:
             },
             std::move(failure_context));
     }
+    // A background task of no game: `work` on a worker, `done(result)` on the UI thread (dropped
+    // when the window is gone); failures reach handle_error like those of an operation.
+    template <class R>
+    void run_in_background(std::function<R()> work, std::function<void(R)> done, std::string failure_context = {}) {
+        start_background_task(
+            [work = std::move(work), done = std::move(done)]() -> std::function<void()> {
+                auto result = std::make_shared<R>(work());
+                return [done, result] { done(std::move(*result)); };
+            },
+            std::move(failure_context));
+    }
     virtual bool is_game_busy(const std::string& game_key) const = 0;
     // True (after a short message) when the game is busy.
     virtual bool refuse_if_game_busy(const std::string& game_key) = 0;
@@ -107,6 +118,8 @@ protected:
     // `work` runs on the worker and answers the continuation to run on the UI thread.
     virtual bool start_game_operation(const std::string& game_key, std::function<std::function<void()>()> work,
                                       std::string failure_context) = 0;
+    virtual void start_background_task(std::function<std::function<void()>()> work,
+                                       std::string failure_context) = 0;
 };
 
 }  // namespace hub

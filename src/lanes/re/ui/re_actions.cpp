@@ -140,8 +140,6 @@ void ReController::reset_uninstalled_renderer_choices() {
     if (removed) host().save_state_safely();
 }
 
-void ReController::on_detection_done() { reset_uninstalled_renderer_choices(); }
-
 // ---------------------------------------------------------------- release check
 
 void ReController::execute_check_tarnvik() {

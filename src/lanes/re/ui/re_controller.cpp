@@ -1,5 +1,7 @@
 #include "lanes/re/ui/re_controller.h"
 
+#include <chrono>
+
 #include "core/file_probe.h"
 #include "core/lane_backend.h"
 #include "core/fs_util.h"
@@ -68,6 +70,35 @@ void ReController::on_state_loaded() {
                      });
 }
 
+void ReController::on_detection_done() {
+    reset_uninstalled_renderer_choices();
+    refresh_driver_answer();
+}
+
+void ReController::on_focus_in() {
+    const auto key = host().selected_game();
+    if (key && (*key == "RE4" || *key == "RE9")) refresh_driver_answer();
+}
+
+void ReController::refresh_driver_answer() {
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (now - last_driver_check_ < 1.5) return;
+    last_driver_check_ = now;
+    // An unknown answer reads as "not installed" everywhere, so only a real change redraws.
+    const bool before = known_vigembus_present();
+    host().run_in_background<bool>(
+        [] {
+            forget_vigembus_answer();
+            return is_vigembus_installed();
+        },
+        [this, before](bool found) {
+            if (before == found) return;
+            host().refresh_cards();
+            host().refresh_details();
+        },
+        "Gamepad driver check failed");
+}
+
 void ReController::on_selected(const std::string& game_key) {
     const HubState& state = host().hub_state();
     if (game_key == "RE4") {
@@ -78,6 +109,7 @@ void ReController::on_selected(const std::string& game_key) {
         if (game_key == "RE9") fluffy_page_opened = false;
     }
     host().set_guided_button_visible("morlith_check", game_key == "RE9");
+    if (game_key == "RE4" || game_key == "RE9") refresh_driver_answer();
 }
 
 void ReController::on_deselected(const std::string&) {

@@ -48,6 +48,8 @@ public:
 
     // ---------------------------------------------------------------- LaneController
     void on_state_loaded() override;
+    void on_detection_done() override;
+    void on_focus_in() override;
     void on_selected(const std::string& game_key) override;
     void on_deselected(const std::string& game_key) override;
     void refresh_details(const std::string& game_key, const std::optional<std::string>& root) override;
@@ -60,7 +62,6 @@ public:
     bool on_flow_button(const std::string& game_key, std::string_view button_key) override;
     bool is_setup_in_progress(const std::string& game_key, const std::optional<std::string>& root) override;
     void reset_flow_state(const std::string& game_key, const SetupRunReset& run) override;
-    void on_detection_done() override;
     bool full_uninstall(const std::string& game_key) override;
     bool cancel_setup(const std::string& game_key) override;
 
@@ -112,6 +113,10 @@ public:
     void apply_vr_ready_detail_cleanup(const std::string& game_key, const std::string& game_root);
     void on_open_tarnvik_release_page();
 
+    // Asks the system for the gamepad driver on a worker (at most every 1.5 s); the panel and
+    // the cards redraw when the answer changed. Renders only read the last answer.
+    void refresh_driver_answer();
+
 private:
     void finish_check_tarnvik(Json data);
     void finish_install_tarnvik(const std::string& game_key, const Json& manifest, const TarnvikInstallOptions& options,
@@ -119,6 +124,7 @@ private:
     std::vector<RoutedButton> make_routed_buttons();
 
     std::vector<RoutedButton> routed_buttons_;
+    double last_driver_check_ = -1e9;  // monotonic seconds
     FlowConditions get_maintenance_conditions(const std::string& key, const std::optional<std::string>& root);
     void layout_action_rows_for_state(bool vr_ready, const std::string& key, const std::optional<std::string>& root);
 };
