@@ -121,7 +121,8 @@ void StyleBook::configure_theme(bool color_blind) {
         .padding = pad_size(18, 11), .font = ui_font(12, true)};
     looks_["Dark.TRadiobutton"] = StyleLook{.background = fixed("panel"), .foreground = fixed("text"),
                                             .active_background = fixed("panel"),
-                                            .disabled_foreground = fixed("soft"), .font = ui_font(11)};
+                                            .disabled_foreground = fixed("soft"), .field_background = fixed("bg"),
+                                            .border = fixed("muted"), .font = ui_font(11)};
     looks_["Guide.TCheckbutton"] = StyleLook{.background = fixed("bg"), .foreground = fixed("text"),
                                              .active_background = fixed("bg"),
                                              .disabled_foreground = fixed("soft"), .font = ui_font(12, true)};
@@ -285,6 +286,25 @@ void HubProxyStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
     // Themed widgets have no focus ring.
     if (element == PE_FrameFocusRect && look_for(widget)) return;
     if (element == PE_PanelButtonCommand && look_for(widget)) return;
+    // The base style's ring is drawn from the window colour and vanishes on the dark panel.
+    const StyleLook* look = look_for(widget);
+    if (element == PE_IndicatorRadioButton && look && !look->border.empty()) {
+        const bool enabled = option->state & State_Enabled;
+        const QRectF ring = QRectF(option->rect).adjusted(1.5, 1.5, -1.5, -1.5);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(QPen(to_qcolor(enabled ? look->border : look->disabled_foreground), 1.5));
+        painter->setBrush(to_qcolor(look->field_background.empty() ? look->background : look->field_background));
+        painter->drawEllipse(ring);
+        if (option->state & State_On) {
+            const qreal inset = ring.width() * 0.27;
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(to_qcolor(enabled ? look->foreground : look->disabled_foreground));
+            painter->drawEllipse(ring.adjusted(inset, inset, -inset, -inset));
+        }
+        painter->restore();
+        return;
+    }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
@@ -310,8 +330,18 @@ int HubProxyStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, c
 
 // ------------------------------------------------------------------ labels
 
+namespace {
+// A layout asks a wrapped label for its height at the whole width of the row, but a label
+// with a maximum width wraps at that width: it is asked at the width it will get.
+class PlainLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    int heightForWidth(int width) const override { return QLabel::heightForWidth(std::min(width, maximumWidth())); }
+};
+}  // namespace
+
 QLabel* make_plain_label(const QString& text, const QFont& font, const std::string& color, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(font);

@@ -183,7 +183,8 @@ TEST_P(TarnvikUpdateStateTest, StateLabelAndButton) {
         test::write_file(game / "dinput8.dll", "x");  // the loader alone is no framework
     }
     HubState state;
-    if (c.installed_tag) state.object_at("installed_tarnvik")["RE2"] = get_tarnvik_release_signature(both_assets(c.installed_tag));
+    if (c.installed_tag)
+        state.object_at("installed_tarnvik")["RE2"] = get_tarnvik_release_signature(both_assets(c.installed_tag));
     // The state as the state file gives it back.
     state = HubState(Json::parse(state.json().dump()));
     const Json latest = c.checked ? get_tarnvik_release_signature(both_assets()) : Json(nullptr);

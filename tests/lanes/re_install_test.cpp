@@ -21,16 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file below a folder with its bytes, and every folder (marked "<dir>").
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        const std::string rel = e.path().lexically_relative(dir).generic_string();
-        out[rel] = e.is_directory() ? "<dir>" : test::read_file(e.path());
-    }
-    return out;
-}
-
 bool has_line(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
@@ -84,7 +74,7 @@ protected:
 TEST_F(ReInstallTest, OpenXrOverAnEarlierOpenVrLayout) {
     test::write_file(game / "openvr_api.dll", "GAME-OPENVR");
     test::write_file(game / "reframework_revision.txt", "old revision");
-    const auto before = snapshot(game);
+    const auto before = test::snapshot_tree(game);
 
     test::ZipBuilder framework, vr;
     framework.file("dinput8.dll", "FW-LOADER")
@@ -147,7 +137,7 @@ TEST_F(ReInstallTest, OpenXrOverAnEarlierOpenVrLayout) {
     restore_component(path_utf8(game), "RE2-Tarnvik");
     auto expected = before;
     expected.erase("reframework_revision.txt");
-    EXPECT_EQ(snapshot(game), expected);
+    EXPECT_EQ(test::snapshot_tree(game), expected);
 }
 
 TEST_F(ReInstallTest, PackageRootsSwitcherAndCopyProgress) {
@@ -181,7 +171,7 @@ struct RefusalCase {
 
 TEST_F(ReInstallTest, RefusalsLeaveTheGameAsItWas) {
     test::write_file(game / "openvr_api.dll", "GAME-OPENVR");
-    const auto before = snapshot(game);
+    const auto before = test::snapshot_tree(game);
     test::ZipBuilder framework, vr;
     framework.file("dinput8.dll", "L").dir("reframework");
     vr.file("openvr_api.dll", "VR");
@@ -213,7 +203,7 @@ TEST_F(ReInstallTest, RefusalsLeaveTheGameAsItWas) {
         }
         served += c.downloads;
         EXPECT_EQ(server.requests().size(), served);
-        EXPECT_EQ(snapshot(game), before);
+        EXPECT_EQ(test::snapshot_tree(game), before);
     }
     try {
         install_tarnvik("RE2", serve_release("d", framework, vr), path_utf8(game), "OpenVR", "Upscaler");
@@ -233,7 +223,7 @@ TEST_F(ReInstallTest, FailedCopyMidInstallLeavesGameAndRestorePointByteIdentical
     vr.file("openvr_api.dll", "VR-1");
     install(serve_release("nightly-01", first_fw, vr));
     ASSERT_EQ(test::read_file(game / "dinput8.dll"), "LOADER-1");
-    const auto before = snapshot(game);
+    const auto before = test::snapshot_tree(game);
 
     test::ZipBuilder second_fw, vr2;
     second_fw.file("dinput8.dll", "LOADER-2").file("reframework/plugins/a.dll", "A-2").file("reframework/zz.dll", "Z");
@@ -252,17 +242,17 @@ TEST_F(ReInstallTest, FailedCopyMidInstallLeavesGameAndRestorePointByteIdentical
         EXPECT_NE(std::string(e.what()).find("the files already copied were put back"), std::string::npos) << e.what();
     }
     EXPECT_TRUE(has_line(lines, "RE2: copying file 1 of 4..."));
-    EXPECT_EQ(snapshot(game), before);
+    EXPECT_EQ(test::snapshot_tree(game), before);
 
     restore_component(path_utf8(game), "RE2-Tarnvik");
-    EXPECT_EQ(snapshot(game), (std::map<std::string, std::string>{{"openvr_api.dll", "GAME-OPENVR"},
+    EXPECT_EQ(test::snapshot_tree(game), (std::map<std::string, std::string>{{"openvr_api.dll", "GAME-OPENVR"},
                                                                   {"re2.exe", "GAME"}}));
 }
 
 // A reinstall extends the restore point: the first backup of a file stays the game's own.
 TEST_F(ReInstallTest, ReinstallKeepsTheOriginalsInTheRestorePoint) {
     test::write_file(game / "openvr_api.dll", "GAME-OPENVR");
-    const auto before = snapshot(game);
+    const auto before = test::snapshot_tree(game);
     test::ZipBuilder fw1, vr1, fw2, vr2;
     fw1.file("dinput8.dll", "L1").file("reframework/one.txt", "1");
     vr1.file("openvr_api.dll", "VR-1");
@@ -274,7 +264,24 @@ TEST_F(ReInstallTest, ReinstallKeepsTheOriginalsInTheRestorePoint) {
     EXPECT_EQ(test::read_file(restore_point() / "latest" / "openvr_api.dll"), "GAME-OPENVR");
     EXPECT_EQ(m["release_tag"], "n2");
     restore_component(path_utf8(game), "RE2-Tarnvik");
-    EXPECT_EQ(snapshot(game), before);
+    EXPECT_EQ(test::snapshot_tree(game), before);
+}
+
+// RE9's alternative renderer goes back on top of the framework, its loader included.
+TEST_F(ReInstallTest, Re9KeepsTheAlternativeRendererWhenAsked) {
+    test::write_file(game / "dinput8.dll", "RENDERER-LOADER");
+    test::write_file(game / "MLAFWPlugin.dll", "RENDERER-PLUGIN");
+    test::ZipBuilder framework, vr;
+    framework.file("dinput8.dll", "FW-LOADER").file("reframework/plugins/vr.dll", "P");
+    vr.file("openvr_api.dll", "VR");
+    const Json m = install_tarnvik("RE9", serve_release("n9", framework, vr), path_utf8(game), "OpenVR", "Normal",
+                                   true, [this](const std::string& l) { lines.push_back(l); });
+    EXPECT_EQ(test::read_file(game / "dinput8.dll"), "RENDERER-LOADER");
+    EXPECT_EQ(test::read_file(game / "MLAFWPlugin.dll"), "RENDERER-PLUGIN");
+    EXPECT_EQ(test::read_file(game / "reframework" / "plugins" / "vr.dll"), "P");
+    EXPECT_EQ(m["preserved_morlith"], (Json{"dinput8.dll", "MLAFWPlugin.dll"}));
+    EXPECT_TRUE(has_line(lines, "RE9: copying 3 files into the game folder..."));
+    EXPECT_TRUE(has_line(lines, "RE9: copying file 3 of 3..."));
 }
 
 }  // namespace

@@ -94,4 +94,11 @@ std::string read_file(const std::filesystem::path& p) {
     return ss.str();
 }
 
+std::map<std::string, std::string> snapshot_tree(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        out[e.path().lexically_relative(dir).generic_string()] = e.is_directory() ? "<dir>" : read_file(e.path());
+    return out;
+}
+
 }  // namespace hub::test

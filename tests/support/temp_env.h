@@ -66,5 +66,7 @@ private:
 // Writes a file with the given bytes, creating parent folders.
 void write_file(const std::filesystem::path& p, const std::string& contents);
 std::string read_file(const std::filesystem::path& p);
+// Every file below a folder (relative path with "/") with its bytes, and every folder as "<dir>".
+std::map<std::string, std::string> snapshot_tree(const std::filesystem::path& dir);
 
 }  // namespace hub::test

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -107,6 +108,22 @@ TEST(StylesTest, WrappedLabelsShowTheirWholeTextAtTheWidthTheyHave) {
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
         EXPECT_TRUE(test::shows_whole_text(label)) << c.name << " after the text grew";
     }
+}
+
+// A wrapped label narrower than its row gets the height of the lines it wraps into.
+TEST(StylesTest, PlainLabelWrappedAtItsMaximumWidthGetsItsLines) {
+    QWidget row;
+    auto* layout = new QVBoxLayout(&row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QLabel* label = make_plain_label(QString(40, 'w') + " " + QString(40, 'w'), QFont(), "#ffffff", &row);
+    label->setWordWrap(true);
+    const int one_word = label->fontMetrics().horizontalAdvance(QString(40, 'w'));
+    label->setMaximumWidth(one_word + 10);
+    layout->addWidget(label, 0, Qt::AlignLeft | Qt::AlignTop);
+    row.resize(one_word * 3, 10);
+    row.show();
+    QApplication::processEvents();
+    EXPECT_GE(layout->totalHeightForWidth(row.width()), 2 * label->fontMetrics().lineSpacing());
 }
 
 }  // namespace

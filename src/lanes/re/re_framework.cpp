@@ -180,7 +180,8 @@ TarnvikUpdateState get_tarnvik_update_state(const std::optional<std::string>& ga
         return {"not_installed_not_checked", "Tarnvik not installed. Check GitHub first.", "Check Tarnvik First",
                 STYLE_GHOST_BUTTON, false};
     }
-    if (!present) return {"not_installed", "Tarnvik not installed.", "Install Tarnvik REFramework", STYLE_ACCENT_BUTTON, true};
+    if (!present)
+        return {"not_installed", "Tarnvik not installed.", "Install Tarnvik REFramework", STYLE_ACCENT_BUTTON, true};
     const Json* installed = state.find_in(INSTALLED_TARNVIK_KEY, *game_key);
     if (installed && same_tarnvik_signature(*installed, latest_signature))
         return {"current", "Tarnvik installed and current.", "Reinstall Current Tarnvik REFramework",

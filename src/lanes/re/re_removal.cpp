@@ -102,7 +102,8 @@ RestoreAllResult restore_active_restore_points(const std::string& game_root) {
     std::error_code ec;
     for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code type_ec;
-        if (it->is_directory(type_ec) && !it->is_symlink(type_ec)) components.push_back(path_utf8(it->path().filename()));
+        if (it->is_directory(type_ec) && !it->is_symlink(type_ec))
+            components.push_back(path_utf8(it->path().filename()));
     }
     std::sort(components.begin(), components.end());
     for (const std::string& component : components) {
@@ -148,7 +149,8 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
 
     RemovalLists lists;
     for (const char* name : RE_HUB_ROOT_FILES)
-        if (!kept.count(rel_key(name))) remove_file_or_dir(path_utf8(root / name), lists.removed_items, lists.failed_items);
+        if (!kept.count(rel_key(name)))
+            remove_file_or_dir(path_utf8(root / name), lists.removed_items, lists.failed_items);
     for (const char* folder : RE_HUB_ROOT_FOLDERS) {
         const fs::path dir = root / folder;
         if (!path_exists(dir)) continue;

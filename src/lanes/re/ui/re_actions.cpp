@@ -20,10 +20,10 @@
 #include "lanes/re/re_probes.h"
 #include "lanes/re/re_removal.h"
 #include "lanes/re/ui/re_controller.h"
-#include "ui/colors.h"
 #include "ui/fonts.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/popups.h"
+#include "ui/scale.h"
 #include "ui/styles.h"
 
 namespace hub {
@@ -140,8 +140,6 @@ void ReController::reset_uninstalled_renderer_choices() {
     if (removed) host().save_state_safely();
 }
 
-
-
 // ---------------------------------------------------------------- release check
 
 void ReController::execute_check_tarnvik() {
@@ -205,15 +203,8 @@ std::optional<TarnvikInstallOptions> ReController::prompt_tarnvik_install_option
                                     shell.frame);
     head->setObjectName("hub_popup_heading");
     column->addWidget(head, 0, Qt::AlignLeft);
-    column->addSpacing(10);
-    QLabel* text = make_plain_label(qs("Choose the runtime layout for this Normal Renderer install/update."),
-                                    ui_font(13), SITE_COLORS().at("muted"), shell.frame);
-    text->setObjectName("hub_popup_message");
-    text->setWordWrap(true);
-    text->setMaximumWidth(shell.wrap);
-    column->addWidget(text, 0, Qt::AlignLeft);
-    column->addSpacing(12);
-
+    popups.render_popup_message(shell.frame, "Choose the runtime layout for this Normal Renderer install/update.",
+                                sx(580));
     std::string preset = panel.runtime_var.str();
     if (preset != "OpenXR") preset = "OpenVR";
     std::vector<QRadioButton*> radios;
@@ -223,6 +214,7 @@ std::optional<TarnvikInstallOptions> ReController::prompt_tarnvik_install_option
         apply_style(radio, "Dark.TRadiobutton");
         radio->setChecked(preset == runtime);
         column->addWidget(radio, 0, Qt::AlignLeft);
+        column->addSpacing(4);
         radios.push_back(radio);
     }
     column->addSpacing(18);
@@ -307,7 +299,8 @@ void ReController::execute_install_tarnvik() {
     host().run_game_operation<Json>(
         game_key,
         [this, game_key, game_root, data, opts, preserve] {
-            host().post_to_ui([this, game_key] { host().set_status("Installing Tarnvik for " + game_key + "...", game_key); });
+            host().post_to_ui(
+                [this, game_key] { host().set_status("Installing Tarnvik for " + game_key + "...", game_key); });
             return install_tarnvik(game_key, data, game_root, opts.runtime, opts.renderer, preserve,
                                    [this, game_key](const std::string& line) {
                                        host().post_to_ui([this, game_key, line] {

@@ -123,6 +123,8 @@ void ReController::hide_sections() {
     for (QWidget* f : {p.renderer_choice_frame.data(), p.upscaler_frame.data(), p.reloaded_addon_frame.data(),
                        p.re9_frame.data()})
         p.set_section_visible(f, false);
+    // Once a release is known, the header's framework card speaks of the selection, whichever lane it is in.
+    if (release_data) refresh_tarnvik_status_card();
 }
 
 // ---------------------------------------------------------------- choices and release state
@@ -399,7 +401,8 @@ bool ReController::should_show_morlith_update_maintenance(const std::string& gam
 
 bool ReController::on_flow_button(const std::string&, std::string_view button_key) {
     for (const RoutedButton& b : routed_buttons_)
-        if (button_key == b.button_key) return route_selected_game_lane_action(b.action_name, b.handlers).value_or(false);
+        if (button_key == b.button_key)
+            return route_selected_game_lane_action(b.action_name, b.handlers).value_or(false);
     if (button_key == "renderer_normal" || button_key == "renderer_upscaler") {
         on_choose_renderer(button_key == "renderer_normal" ? "Normal" : "Upscaler");
         return true;

@@ -78,7 +78,6 @@ public:
         const char* action_name;
         ReLaneHandlers<bool> handlers;
     };
-    const std::vector<RoutedButton>& routed_buttons() const { return routed_buttons_; }
 
     // ---------------------------------------------------------------- framework actions
     void execute_check_tarnvik();

@@ -1,0 +1,261 @@
+// The framework road of the standard RE lane in the real window: a fixture Steam library
+// with RE2, a loopback release feed in place of the code-hosting service, and the popups
+// answered as a user would.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "app/hub_app.h"
+#include "core/app_paths.h"
+#include "core/clock.h"
+#include "core/digest.h"
+#include "core/fs_util.h"
+#include "core/json_file.h"
+#include "core/release_limiter.h"
+#include "lanes/re/re_framework.h"
+#include "lanes/re/ui/re_controller.h"
+#include "platform/platform.h"
+#include "support/fake_registry.h"
+#include "support/loopback_server.h"
+#include "support/steam_world.h"
+#include "support/temp_env.h"
+#include "support/zip_builder.h"
+#include "support_gui/popup_driver.h"
+#include "support_gui/start_up_notices.h"
+#include "ui/panel/selected_game_panel.h"
+#include "ui/panel/settings_ack.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool wait_until(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+class ReFrameworkWindowTest : public test::HubTest {
+protected:
+    void SetUp() override {
+        test::HubTest::SetUp();
+        test::seen_popups().clear();
+        set_env("ORVANDEL_HUB_TEST_ORIGIN", server.origin());
+        set_env("ORVANDEL_HUB_LAUNCH_LOG", path_utf8(root() / "launch.log"));
+        platform::reload_seams();
+    }
+    void TearDown() override {
+        app.reset();
+        test::HubTest::TearDown();
+        platform::reload_seams();
+    }
+
+    // RE2 in a Steam library, its settings notice acknowledged; `state` adds keys to the state file.
+    void start(const Json& state = Json::object()) {
+        test::SteamWorld steam(root() / "world");
+        const auto lib = steam.add_library("Games");
+        steam.write_library_list(std::vector<fs::path>{steam.steam(), lib});
+        game = steam.install(lib, "883710", "RESIDENT EVIL 2  BIOHAZARD RE2", {"re2.exe"});
+        test::write_file(game / "re2.exe", "GAME");
+        test::write_file(game / "openvr_api.dll", "GAME-OPENVR");
+        test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
+        test::mark_start_up_notices_closed(hub_data_dir());
+        const std::string file = path_utf8(hub_data_dir() / STATE_FILE);
+        Json saved = load_json_file(file, Json::object());
+        saved["settings_acknowledged"]["RE2"] = make_settings_ack_entry("RE2", now_epoch());
+        for (auto it = state.begin(); it != state.end(); ++it) saved[it.key()] = it.value();
+        save_json_file(file, saved);
+        app = std::make_unique<HubApp>();
+        app->resize(1280, 1400);
+        app->show();
+        wait_until([] { return false; }, 50);
+        app->select_game("RE2");
+        wait_until([] { return false; }, 250);
+    }
+
+    ReController& re() { return *app->lane_controller_as<ReController>("RE2"); }
+    void press_button(const std::string& key) { app->panel->button(key)->run_command(); }
+
+    // The latest release, with both archives unless `with_vr` is false.
+    void serve_release(bool with_vr = true) {
+        Json assets = Json::array();
+        test::ZipBuilder framework, vr;
+        framework.file("dinput8.dll", "LOADER").file("reframework/plugins/vr.dll", "PLUGIN");
+        vr.file("openvr_api.dll", "VR-OPENVR").file("openxr_loader.dll", "VR-OPENXR");
+        for (const auto& [name, zip] : {std::pair{"REFramework.zip", &framework}, std::pair{"VR.zip", &vr}}) {
+            if (!with_vr && std::string(name) == "VR.zip") continue;
+            const fs::path file = root() / "served" / name;
+            zip->write(file);
+            server.serve(std::string("/download/") + name, 200, test::read_file(file));
+            assets.push_back({{"name", name},
+                              {"size", fs::file_size(file)},
+                              {"updated_at", "2025-03-01T10:00:00Z"},
+                              {"digest", "sha256:" + sha256_file(path_utf8(file))},
+                              {"browser_download_url", server.url(std::string("/download/") + name)}});
+        }
+        server.serve_json(TARNVIK_API_PATH, Json{{"name", "Nightly 01"},
+                                                 {"tag_name", "nightly-01"},
+                                                 {"published_at", "2025-03-01T10:05:00Z"},
+                                                 {"assets", assets}}
+                                                .dump());
+    }
+
+    Json saved_state() const { return load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object()); }
+    std::string events() const { return test::read_file(hub_data_dir() / EVENT_LOG_FILE); }
+
+    test::LoopbackServer server;
+    std::unique_ptr<HubApp> app;
+    fs::path game;
+};
+
+TEST_F(ReFrameworkWindowTest, InstallThenRestoreAsAUser) {
+    serve_release();
+    start();
+    const auto original = test::snapshot_tree(game);
+    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("renderer_normal"));
+
+    press_button("renderer_normal");
+    EXPECT_EQ(saved_state()["renderer_choices"]["RE2"], "Normal");
+    EXPECT_EQ(app->guide_step_var.str(), "STEP 3");
+    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("tarnvik_check"));
+
+    press_button("tarnvik_check");
+    ASSERT_TRUE(wait_until([&] { return re().release_data.has_value() && !app->is_game_busy("RE2"); }));
+    EXPECT_EQ(app->status_var.str(), "RE2: Tarnvik release check complete");
+    EXPECT_EQ(saved_state()["release_check_history"].size(), 1u);
+    EXPECT_NE(events().find("| check_tarnvik | release=nightly-01"), std::string::npos);
+    EXPECT_EQ(app->guide_step_var.str(), "STEP 4");
+    EXPECT_EQ(app->panel->button("tarnvik_install")->text().toStdString(), "Install Tarnvik REFramework");
+    EXPECT_NE(app->release_var.str().find("Latest: Nightly 01 (nightly-01)"), std::string::npos);
+
+    std::string runtime_heading, done_message;
+    test::press_next(true, [&](QDialog* d) { runtime_heading = test::popup_heading(d); });  // Continue, OpenVR
+    press_button("tarnvik_install");
+    test::press_next(true, [&](QDialog* d) { done_message = test::popup_message(d); });
+    ASSERT_TRUE(wait_until([&] { return !done_message.empty(); }));
+    EXPECT_EQ(runtime_heading, "Install / Update Tarnvik REFramework");
+    EXPECT_EQ(done_message, "RE2 Tarnvik REFramework install/update complete.");
+
+    EXPECT_EQ(test::read_file(game / "dinput8.dll"), "LOADER");
+    EXPECT_EQ(test::read_file(game / "openvr_api.dll"), "VR-OPENVR");
+    EXPECT_EQ(test::read_file(game / "Backup" / "openxr_loader.dll"), "VR-OPENXR");
+    const Json manifest = load_json_file(path_utf8(game / "Backup" / "Dunmere-Hub" / "RE2-Tarnvik" / "manifest.json"),
+                                         Json());
+    EXPECT_EQ(manifest.begin().key(), "component");
+    EXPECT_EQ(manifest["overwritten_files"], (Json{"openvr_api.dll"}));
+    EXPECT_TRUE(same_tarnvik_signature(saved_state()["installed_tarnvik"]["RE2"], re().get_latest_tarnvik_signature()));
+    EXPECT_NE(events().find("| install_tarnvik | RE2 | release=nightly-01 | renderer=Normal | runtime=OpenVR"),
+              std::string::npos)
+        << events();
+    EXPECT_EQ(re().get_tarnvik_update_state("RE2", path_utf8(game)).state, "current");
+
+    std::string restored;
+    test::press_next(true);  // "Restore Tarnvik files for RE2 from the Hub backup?"
+    test::press_next(true, [&](QDialog* d) { restored = test::popup_message(d); });
+    press_button("tarnvik_restore");
+    ASSERT_TRUE(wait_until([&] { return !restored.empty(); }));
+    EXPECT_EQ(restored, "Tarnvik restore complete.");
+    EXPECT_EQ(test::snapshot_tree(game), original);
+    EXPECT_FALSE(saved_state()["installed_tarnvik"].contains("RE2"));
+    EXPECT_NE(events().find("| restore | RE2 | component=Tarnvik"), std::string::npos);
+}
+
+TEST_F(ReFrameworkWindowTest, RendererChoiceRestartsTheUpscalerPath) {
+    // RE3 is not found, so its choice stays; RE2's folder holds no renderer, so its choice goes.
+    start({{"renderer_choices", {{"RE2", "Upscaler"}, {"RE3", "Upscaler"}}}});
+    EXPECT_FALSE(saved_state()["renderer_choices"].contains("RE2"));
+    EXPECT_EQ(saved_state()["renderer_choices"]["RE3"], "Upscaler");
+
+    StringVar& zip = app->panel->upscaler_zip_var;
+    const auto arm = [&] {
+        re().upscaler_page_opened["RE2"] = true;
+        zip.set("/downloads/renderer.zip");
+    };
+    const auto cleared = [&] { return !re().upscaler_page_opened["RE2"] && zip.str().empty(); };
+    struct Step {
+        const char* button;
+        bool clears;
+    };
+    for (const Step& step : {Step{"renderer_normal", true}, Step{"renderer_normal", false},
+                             Step{"renderer_upscaler", true}, Step{"renderer_upscaler", true}}) {
+        SCOPED_TRACE(step.button);
+        arm();
+        press_button(step.button);
+        EXPECT_EQ(cleared(), step.clears);
+    }
+    EXPECT_EQ(saved_state()["renderer_choices"]["RE2"], "Upscaler");
+    EXPECT_NE(app->output->toPlainText().toStdString().find("RE2: Upscaler renderer selected."), std::string::npos);
+}
+
+TEST_F(ReFrameworkWindowTest, AReleaseWithoutBothAssetsCountsNothing) {
+    serve_release(false);
+    start();
+    std::string error;
+    test::press_next(true, [&](QDialog* d) { error = test::popup_message(d); });
+    press_button("tarnvik_check");
+    ASSERT_TRUE(wait_until([&] { return !error.empty(); }));
+    EXPECT_EQ(error, "Could not check Tarnvik GitHub: Latest Tarnvik release is missing REFramework.zip or VR.zip.");
+    EXPECT_FALSE(re().release_data.has_value());
+    EXPECT_EQ(app->state.get_array(RELEASE_CHECK_HISTORY_KEY), Json::array());
+    EXPECT_EQ(saved_state()[RELEASE_CHECK_HISTORY_KEY], Json::array());
+    EXPECT_EQ(events().find("check_tarnvik"), std::string::npos);
+}
+
+TEST_F(ReFrameworkWindowTest, TheEighthCheckInAnHourIsRefusedWithoutARequest) {
+    serve_release();
+    const double now = now_epoch();
+    Json history = Json::array();
+    for (int i = 7; i >= 1; --i) history.push_back(now - 60.0 * i - 30);  // the oldest 7.5 minutes ago
+    start({{RELEASE_CHECK_HISTORY_KEY, history}});
+    std::string notice;
+    test::press_next(true, [&](QDialog* d) { notice = test::popup_message(d); });
+    press_button("tarnvik_check");
+    ASSERT_TRUE(wait_until([&] { return !notice.empty(); }));
+    const std::string head = "GitHub was checked recently.\n\nPlease wait 52 minutes ";
+    EXPECT_EQ(notice.rfind(head, 0), 0u) << notice;
+    EXPECT_NE(notice.find(" before checking again."), std::string::npos);
+    wait_until([] { return false; }, 200);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_FALSE(re().release_data.has_value());
+}
+
+TEST_F(ReFrameworkWindowTest, FullUninstallPutsOriginalsBackAndResetsTheGame) {
+    serve_release();
+    start();
+    press_button("renderer_normal");
+    press_button("tarnvik_check");
+    ASSERT_TRUE(wait_until([&] { return re().release_data.has_value() && !app->is_game_busy("RE2"); }));
+    bool installed = false;
+    test::press_next(true);
+    press_button("tarnvik_install");
+    test::press_next(true, [&](QDialog*) { installed = true; });
+    ASSERT_TRUE(wait_until([&] { return installed && !app->is_game_busy("RE2"); }));
+    test::write_file(game / "re2_fw_config.txt", "written by the framework");
+
+    std::string first, done;
+    test::press_next(true, [&](QDialog* d) { first = test::popup_message(d); });
+    test::press_next(true);  // "Are you sure?"
+    test::press_next(true, [&](QDialog* d) { done = test::popup_message(d); });
+    press_button("full_uninstall");
+    ASSERT_TRUE(wait_until([&] { return !done.empty(); }));
+    EXPECT_EQ(first.rfind("Full Mod Uninstall for Resident Evil 2 Remake", 0), 0u) << first;
+    EXPECT_EQ(done, "RE2 full mod uninstall complete.");
+    EXPECT_EQ(test::snapshot_tree(game), (std::map<std::string, std::string>{{"openvr_api.dll", "GAME-OPENVR"},
+                                                                  {"re2.exe", "GAME"}}));
+    const Json state = saved_state();
+    EXPECT_FALSE(state["installed_tarnvik"].contains("RE2"));
+    EXPECT_FALSE(state["renderer_choices"].contains("RE2"));
+    EXPECT_FALSE(state["settings_acknowledged"].contains("RE2"));
+    EXPECT_FALSE(app->selected_game_key.has_value());
+    EXPECT_EQ(app->release_var.str(), "Latest: Nightly 01 (nightly-01)\nSelect a game to compare installed status.");
+    EXPECT_NE(events().find("| full_mod_uninstall | RE2 | failed=0 | removed="), std::string::npos) << events();
+}
+
+}  // namespace
+}  // namespace hub
