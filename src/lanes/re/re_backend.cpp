@@ -6,6 +6,7 @@
 #include "lanes/lane_signature.h"
 #include "lanes/re/re_probes.h"
 #include "lanes/re/re_readiness.h"
+#include "lanes/re/re_removal.h"
 #include "lanes/re/re_services.h"
 
 namespace hub {
@@ -45,6 +46,16 @@ void ReBackend::append_status_signature(const std::string& game_key, const std::
         signature.push_back(optional_text(read_re4_dlss_choice(state, root)));
         signature.push_back(is_upscaler_installed(root));
     }
+}
+
+RemovalLists ReBackend::remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
+                                         const std::vector<std::string>& keep) const {
+    return remove_re_hub_files(game_key, root, remove_backup, keep);
+}
+
+RemovalLists ReBackend::remove_hub_files(const std::string& game_key, const std::string& root,
+                                         bool remove_backup) const {
+    return remove_re_hub_files(game_key, root, remove_backup);
 }
 
 void register_re_backends() {
