@@ -60,6 +60,21 @@ std::string get_reloaded_addon_download_prefix(std::string_view game_key) {
     return is_reloaded_addon_supported(game_key) ? std::string(game_key) + "VRMODRELOADED" : std::string();
 }
 
+std::string get_reloaded_addon_status_text(std::string_view game_key, bool installed, const std::string& saved_zip,
+                                           bool page_opened) {
+    const std::string label = get_reloaded_addon_label(game_key);
+    if (installed)
+        return label + " is installed. Uninstall removes only the Hub-tracked Reloaded files and restores any files it "
+                       "overwrote.";
+    if (!saved_zip.empty()) return "Detected ZIP: " + saved_zip;
+    if (page_opened)
+        return "Download the Nexus ZIP, then click Detect. The Hub will merge the Reloaded reframework folder into the "
+               "game root.";
+    return "Optional post-ready add-on for manual reloads, recoil, haptics, and Reloaded QoL features.";
+}
+
+const char* get_reloaded_addon_button_style(bool installed) { return installed ? "Ghost.TButton" : "Accent.TButton"; }
+
 std::vector<std::string> get_reloaded_addon_search_dirs() { return get_sh2_manual_search_dirs(); }
 
 bool zip_contains_reloaded_reframework(const std::string& zip_path) { return is_reloaded_addon_zip(zip_path); }

@@ -19,6 +19,12 @@ std::string get_reloaded_addon_url(std::string_view game_key);
 // "RE2VRMODRELOADED", "RE3VRMODRELOADED"; "" for another game.
 std::string get_reloaded_addon_download_prefix(std::string_view game_key);
 
+// The section's status line and the button's style by the add-on's state (installed, a usable
+// saved zip, the page opened); the button's text is get_reloaded_addon_button_text.
+std::string get_reloaded_addon_status_text(std::string_view game_key, bool installed, const std::string& saved_zip,
+                                           bool page_opened);
+const char* get_reloaded_addon_button_style(bool installed);
+
 // Downloads, Desktop and the hub's Silent Hill 2 download folder, existing ones only.
 std::vector<std::string> get_reloaded_addon_search_dirs();
 // An existing zip holding a file below a "reframework" folder (the answer is cached by

@@ -383,6 +383,11 @@ std::string upscaler_not_found_message(std::string_view game_key) {
            "download the correct ZIP for this game.";
 }
 
+std::string get_upscaler_warning_message(std::string_view) {
+    return "Your browser will open and download the correct Upscaler ZIP for this game.\n\nOnce the download "
+           "finishes, return to the Hub and click Detect Downloaded Upscaler Zip to continue.";
+}
+
 std::string get_upscaler_download_url(std::string_view game_key) {
     const UpscalerGame* g = upscaler_game(game_key);
     return g ? hub_download_server_url(g->download_path) : std::string();

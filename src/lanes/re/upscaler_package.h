@@ -70,6 +70,8 @@ std::string upscaler_download_instruction_rich(std::string_view game_key);  // "
 std::string upscaler_download_status_text(std::string_view game_key);       // "Download RE2, not RE2-TDB66."
 std::string upscaler_wrong_zip_message(std::string_view game_key);
 std::string upscaler_not_found_message(std::string_view game_key);
+// The confirmation text of opening the download, the same for every game.
+std::string get_upscaler_warning_message(std::string_view game_key);
 // The package's direct address on the hub's download server, "" for a game without one.
 std::string get_upscaler_download_url(std::string_view game_key);
 
