@@ -123,12 +123,14 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
     try {
         RemovalLists lists;
         std::vector<std::string> restored;
+        std::vector<std::string> originals;  // the game's own files the restores put back (or still owe)
         if (partial) {
             const ValidationResult writable = validate_write_access(*root);
             if (!writable.ok) throw HubError(writable.reason);
             // The game's original files come back first; their backups go only when every restore succeeded.
             bool all_restored = true;
             for (const std::string& component : active_restore_components(*root)) {
+                for (std::string& rel : restore_point_originals(*root, component)) originals.push_back(std::move(rel));
                 try {
                     restore_component(*root, component);
                     restored.push_back(component);
@@ -141,7 +143,7 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
                 }
             }
             if (const LaneBackend* backend = find_lane_backend(key))
-                lists.append(backend->remove_hub_files(key, *root, all_restored));
+                lists.append(backend->remove_hub_files(key, *root, all_restored, originals));
         }
         clear_game_setup_flow_state(key, partial);
 

@@ -55,6 +55,10 @@ public:
     // anything, when the folder is not writable. Default: nothing to remove.
     virtual RemovalLists remove_hub_files(const std::string& game_key, const std::string& root,
                                           bool remove_backup) const;
+    // The same, sparing the relative paths in `keep`: the game's originals the restores
+    // just put back. Default: the form above.
+    virtual RemovalLists remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
+                                          const std::vector<std::string>& keep) const;
 };
 
 // Registers the back end of a game key (nullptr: removes it) and answers the one it replaced. Start-up

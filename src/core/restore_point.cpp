@@ -138,6 +138,23 @@ bool manifest_exists(const std::string& game_root, const std::string& component_
     }
 }
 
+std::vector<std::string> restore_point_originals(const std::string& game_root, const std::string& component_key) {
+    std::vector<std::string> out;
+    if (game_root.empty()) return out;
+    try {
+        const Json manifest = load_json_file(get_restore_manifest_path(game_root, component_key), Json());
+        if (!manifest_is_active(manifest)) return out;
+        for (const char* field : {"overwritten_files", "removed_files"}) {
+            const auto it = manifest.find(field);
+            if (it == manifest.end() || !it->is_array()) continue;
+            for (const Json& v : *it)
+                if (v.is_string()) out.push_back(v.get<std::string>());
+        }
+    } catch (...) {
+    }
+    return out;
+}
+
 Json restore_component(const std::string& game_root, const std::string& component_key) {
     if (game_root.empty() || component_key.empty()) throw HubError(RESTORE_NO_MANIFEST_MESSAGE);
     const fs::path base = to_path(get_hub_backup_base(game_root, component_key));

@@ -67,6 +67,11 @@ Json restore_component(const std::string& game_root, const std::string& componen
 // "restore_available" is not false. Never raises.
 bool manifest_exists(const std::string& game_root, const std::string& component_key);
 
+// The relative paths of the game's own files the component's active restore point
+// holds (its "overwritten_files" and "removed_files"): what a restore puts back and a
+// removal after it must spare. Empty for no active restore point. Never raises.
+std::vector<std::string> restore_point_originals(const std::string& game_root, const std::string& component_key);
+
 // What an install writes into a fresh or extended restore point.
 struct RestorePointInfo {
     std::string component_label;  // "component"

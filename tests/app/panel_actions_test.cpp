@@ -356,6 +356,27 @@ TEST_F(PanelActionsTest, CancelPutsTheOriginalsBackBeforeTheLaneRemoves) {
     EXPECT_NE(log_text().find("Rolled back removed items: 1"), std::string::npos);
 }
 
+TEST_F(PanelActionsTest, CancelSparesTheGamesOwnFilesItPutBack) {
+    // The game ships its own loader; the install replaced it and added a framework folder.
+    make_world({"re2.exe", "dinput8.dll"});
+    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
+    test::write_file(re2_root / "dinput8.dll", "GAME-LOADER");
+    {
+        RestorePoint rp = RestorePoint::open(path_utf8(re2_root), "RE2-Tarnvik", {"Tarnvik", "RE2"});
+        rp.backup_before_write(std::vector<std::string>{"dinput8.dll", "reframework/plugins/vr.dll"});
+    }
+    test::write_file(re2_root / "dinput8.dll", "FRAMEWORK-LOADER");
+    test::write_file(re2_root / "reframework" / "plugins" / "vr.dll", "PLUGIN");
+    app->select_game("RE2");
+    pump(200);
+    std::string question;
+    test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
+    test::on_next_popup([](QDialog* d) { test::press(d, true); }, [&] { return !question.empty(); });
+    app->on_cancel_setup_for_game();
+    EXPECT_EQ(test::snapshot_tree(re2_root),
+              (std::map<std::string, std::string>{{"dinput8.dll", "GAME-LOADER"}, {"re2.exe", "x"}}));
+}
+
 TEST_F(PanelActionsTest, CancelKeepsTheBackupsWhenARestoreFails) {
     make_world({"re2.exe"});
     app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);

@@ -265,7 +265,7 @@ TEST_F(PanelSelectionTest, HandlersNotYetBuiltSaySo) {
     make_world(false);
     app->select_game("RE2");
     pump(250);
-    app->panel->button("upscaler_open")->run_command();
+    app->panel->button("crysis_detect")->run_command();  // no RE action behind it
     EXPECT_NE(app->activity_summary_var.str().find("not available yet"), std::string::npos);
     app->panel->button("tarnvik_release_open")->run_command();
     const auto launches = platform::recorded_launches();

@@ -72,8 +72,8 @@ struct WorldCase {
 const std::vector<WorldCase>& world_cases() {
     static const std::vector<WorldCase> cases = {
         {"RE2", {"openvr_api.dll", "dinput8.dll", "reframework\\autorun\\a.lua"}, {}, {}, Json::object(), true, false,
-         {"OpenVR", true, true, false, false, ""}},
-        {"RE3", {}, {}, {}, Json::object(), false, false, {NONE, false, false, false, false, ""}},
+         {"OpenVR", true, true, false, false, "", false}},
+        {"RE3", {}, {}, {}, Json::object(), false, false, {NONE, false, false, false, false, "", false}},
         {"RE4",
          {"openxr_loader.dll", "dinput8.dll", "ModdedByFluffyModManager.txt"},
          {{"reframework/data/re4_vr/re4_vr_controller_pref.json", R"({"controller": "index"})"}},

@@ -82,7 +82,9 @@ TEST_F(ReServicesTest, AddonZipAnswerIsKeptUntilTheFileChanges) {
     const auto zip = root() / "dl" / "RE2VR_Reloaded.zip";
     test::ZipBuilder().file("reframework/autorun/a.lua", "x").write(zip);
     const std::string path = path_utf8(zip);
+    EXPECT_EQ(known_reloaded_addon_zip_answer(path), std::nullopt);  // never looked at: unknown, nothing opened
     ASSERT_TRUE(is_reloaded_addon_zip(path));
+    EXPECT_EQ(known_reloaded_addon_zip_answer(path), std::optional<bool>(true));
 
     // Same size and time, other bytes: still the kept answer.
     const auto size = std::filesystem::file_size(zip);
@@ -93,6 +95,7 @@ TEST_F(ReServicesTest, AddonZipAnswerIsKeptUntilTheFileChanges) {
 
     // A new time is a new file.
     std::filesystem::last_write_time(zip, written + std::chrono::seconds(5));
+    EXPECT_EQ(known_reloaded_addon_zip_answer(path), std::nullopt);
     EXPECT_FALSE(is_reloaded_addon_zip(path));
     test::ZipBuilder().file("reframework/autorun/a.lua", "x").file("b.txt", "y").write(zip);
     EXPECT_TRUE(is_reloaded_addon_zip(path)) << "another size";

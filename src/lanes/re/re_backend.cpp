@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include "core/app_paths.h"
 #include "core/registry.h"
 #include "lanes/lane_signature.h"
 #include "lanes/re/re_probes.h"
 #include "lanes/re/re_readiness.h"
+#include "lanes/re/re_removal.h"
 #include "lanes/re/re_services.h"
 
 namespace hub {
@@ -30,7 +32,12 @@ void ReBackend::append_status_signature(const std::string& game_key, const std::
     if (get_game_profile(game_key).upscaler_supported) signature.push_back(is_upscaler_installed(root));
     if (is_reloaded_addon_supported(game_key)) {
         signature.push_back(is_reloaded_addon_installed(game_key, root));
-        signature.push_back(read_saved_reloaded_addon_zip_path(state, game_key));
+        // The saved zip as the poll may see it: its text and the cached archive answer, no archive opened.
+        const std::string saved = state.get_optional_string(get_reloaded_addon_state_key(game_key)).value_or("");
+        const std::optional<bool> usable =
+            saved.empty() ? std::optional<bool>(false) : known_reloaded_addon_zip_answer(normalize_path(saved));
+        signature.push_back(saved);
+        signature.push_back(usable ? Json(*usable) : Json());
     }
     if (game_key == "RE9") {
         signature.push_back(is_brannic_re9_installed(root));
@@ -45,6 +52,16 @@ void ReBackend::append_status_signature(const std::string& game_key, const std::
         signature.push_back(optional_text(read_re4_dlss_choice(state, root)));
         signature.push_back(is_upscaler_installed(root));
     }
+}
+
+RemovalLists ReBackend::remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
+                                         const std::vector<std::string>& keep) const {
+    return remove_re_hub_files(game_key, root, remove_backup, keep);
+}
+
+RemovalLists ReBackend::remove_hub_files(const std::string& game_key, const std::string& root,
+                                         bool remove_backup) const {
+    return remove_re_hub_files(game_key, root, remove_backup);
 }
 
 void register_re_backends() {

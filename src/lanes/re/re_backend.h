@@ -16,6 +16,12 @@ public:
     bool has_hub_files(const std::string& game_key, const std::string& root) const override;
     void append_status_signature(const std::string& game_key, const std::string& root, const HubState& state,
                                  Json& signature) const override;
+    // Everything the RE lanes place in a root, sparing the originals in `keep`.
+    using LaneBackend::remove_hub_files;
+    RemovalLists remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
+                                  const std::vector<std::string>& keep) const override;
+    RemovalLists remove_hub_files(const std::string& game_key, const std::string& root,
+                                  bool remove_backup) const override;
 };
 
 void register_re_backends();

@@ -23,15 +23,6 @@ std::string rel_key(const std::string& rel) {
     return key;
 }
 
-std::vector<std::string> text_list(const Json& manifest, const char* field) {
-    std::vector<std::string> out;
-    const auto it = manifest.find(field);
-    if (it == manifest.end() || !it->is_array()) return out;
-    for (const Json& v : *it)
-        if (v.is_string()) out.push_back(v.get<std::string>());
-    return out;
-}
-
 bool holds_files(const fs::path& dir) {
     std::error_code ec;
     for (fs::recursive_directory_iterator it(dir, fs::directory_options::none, ec), end; !ec && it != end;
@@ -116,9 +107,7 @@ RestoreAllResult restore_active_restore_points(const std::string& game_root) {
             continue;
         }
         // What the restore point lists as replaced or deleted is the game's own, put back or still due.
-        const Json manifest = load_json_file(get_restore_manifest_path(game_root, component), Json());
-        for (const char* list : {"overwritten_files", "removed_files"})
-            for (const std::string& rel : text_list(manifest, list)) result.originals.push_back(rel);
+        for (const std::string& rel : restore_point_originals(game_root, component)) result.originals.push_back(rel);
         try {
             restore_component(game_root, component);
             result.restored.push_back(component);

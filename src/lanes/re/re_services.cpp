@@ -156,16 +156,33 @@ std::string get_reloaded_addon_page_state_key(std::string_view game_key) {
     return ascii_lower(game_key) + "_vr_reloaded_page_opened";
 }
 
-bool is_reloaded_addon_zip(const std::string& path) {
-    if (path.empty() || !iends_with(path, ".zip")) return false;
+// The file's size and time, or nothing for no readable .zip file.
+static std::optional<ZipStamp> addon_zip_stamp(const std::string& path) {
+    if (path.empty() || !iends_with(path, ".zip")) return std::nullopt;
     const fs::path file = to_path(path);
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return false;
+    if (!fs::is_regular_file(file, ec)) return std::nullopt;
     const auto size = fs::file_size(file, ec);
-    if (ec) return false;
+    if (ec) return std::nullopt;
     const auto written = fs::last_write_time(file, ec);
-    if (ec) return false;
-    const ZipStamp stamp{size, written};
+    if (ec) return std::nullopt;
+    return ZipStamp{size, written};
+}
+
+std::optional<bool> known_reloaded_addon_zip_answer(const std::string& path) {
+    if (path.empty() || !iends_with(path, ".zip")) return false;
+    const std::optional<ZipStamp> stamp = addon_zip_stamp(path);
+    if (!stamp) return false;
+    std::lock_guard lock(addon_zip_mutex);
+    const auto it = addon_zip_answers.find(path);
+    if (it != addon_zip_answers.end() && it->second.first == *stamp) return it->second.second;
+    return std::nullopt;
+}
+
+bool is_reloaded_addon_zip(const std::string& path) {
+    const std::optional<ZipStamp> found_stamp = addon_zip_stamp(path);
+    if (!found_stamp) return false;
+    const ZipStamp stamp = *found_stamp;
     {
         std::lock_guard lock(addon_zip_mutex);
         const auto it = addon_zip_answers.find(path);

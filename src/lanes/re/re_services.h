@@ -33,6 +33,9 @@ std::string get_reloaded_addon_page_state_key(std::string_view game_key);  // "r
 // kept by path, size and modification time, so asking again about an unchanged file
 // opens no archive.
 bool is_reloaded_addon_zip(const std::string& path);
+// The answer is_reloaded_addon_zip gave for the file as it is now (same size and time), or
+// nothing when it was never asked or the file changed. Opens no archive: the poll uses it.
+std::optional<bool> known_reloaded_addon_zip_answer(const std::string& path);
 // The saved add-on zip when it is still usable, else "". With clear_invalid an unusable
 // entry is set to null and `state_changed` tells the caller to save the state.
 std::string get_saved_reloaded_addon_zip_path(HubState& state, std::string_view game_key, bool clear_invalid,

@@ -1,14 +1,6 @@
 // The framework actions of the RE-engine games: the routing table of their flow buttons,
 // the release check, the install with its runtime dialog, the renderer choice, the
 // component restore and the full uninstall.
-#include <QDialog>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPointer>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTimer>
-#include <QVBoxLayout>
 
 #include "core/errors.h"
 #include "core/event_log.h"
@@ -20,11 +12,9 @@
 #include "lanes/re/re_probes.h"
 #include "lanes/re/re_removal.h"
 #include "lanes/re/ui/re_controller.h"
-#include "ui/fonts.h"
+#include "lanes/re/ui/runtime_dialog.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/popups.h"
-#include "ui/scale.h"
-#include "ui/styles.h"
 
 namespace hub {
 namespace {
@@ -34,8 +24,6 @@ constexpr std::size_t LOGGED_REMOVED_ITEMS = 20;
 bool folder_exists(const std::optional<std::string>& root) {
     return root && !root->empty() && path_is_dir(to_path(*root));
 }
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 std::string display_name(const std::string& key) {
     const GameProfile& profile = get_game_profile(key);
@@ -73,6 +61,10 @@ std::vector<ReController::RoutedButton> ReController::make_routed_buttons() {
     return {
         {"tarnvik_check", "check_tarnvik", body(&ReController::execute_check_tarnvik)},
         {"tarnvik_install", "install_tarnvik", body(&ReController::execute_install_tarnvik)},
+        {"upscaler_open", "open_upscaler_page", body(&ReController::execute_open_upscaler_page)},
+        {"upscaler_detect", "detect_upscaler_zip", body(&ReController::execute_detect_upscaler_zip)},
+        {"upscaler_select", "select_upscaler_zip", body(&ReController::execute_select_upscaler_zip)},
+        {"upscaler_install", "install_upscaler", body(&ReController::execute_install_upscaler)},
         {"tarnvik_restore", "restore_component", restore("Tarnvik")},
         {"upscaler_restore", "restore_component", restore("Upscaler")},
         {"brannic_restore", "restore_component", restore("Brannic")},
@@ -194,72 +186,14 @@ void ReController::finish_check_tarnvik(Json data) {
 
 std::optional<TarnvikInstallOptions> ReController::prompt_tarnvik_install_options(const std::string&) {
     SelectedGamePanel& panel = host().selected_panel();
-    PopupToolkit& popups = host().popups();
-    PopupShell shell = popups.create_popup_shell(APP_TITLE);
-    QPointer<QDialog> popup = shell.popup;
-    auto* column = qobject_cast<QVBoxLayout*>(shell.frame->layout());
-
-    QLabel* head = make_plain_label(qs("Install / Update Tarnvik REFramework"), ui_font(16, true), "#ffffff",
-                                    shell.frame);
-    head->setObjectName("hub_popup_heading");
-    column->addWidget(head, 0, Qt::AlignLeft);
-    popups.render_popup_message(shell.frame, "Choose the runtime layout for this Normal Renderer install/update.",
-                                sx(580));
-    std::string preset = panel.runtime_var.str();
-    if (preset != "OpenXR") preset = "OpenVR";
-    std::vector<QRadioButton*> radios;
-    for (const char* runtime : {"OpenVR", "OpenXR"}) {
-        auto* radio = new QRadioButton(qs(runtime), shell.frame);
-        radio->setObjectName(qs(std::string("tarnvik_runtime_") + runtime));
-        apply_style(radio, "Dark.TRadiobutton");
-        radio->setChecked(preset == runtime);
-        column->addWidget(radio, 0, Qt::AlignLeft);
-        column->addSpacing(4);
-        radios.push_back(radio);
-    }
-    column->addSpacing(18);
-
-    std::optional<TarnvikInstallOptions> answer;
-    auto* row = new QHBoxLayout();
-    row->addStretch(1);
-    const auto add_button = [&](const char* label, bool value, const char* style) {
-        auto* button = new QPushButton(qs(label), shell.frame);
-        button->setAutoDefault(false);
-        button->setProperty(POPUP_VALUE_PROPERTY, qs(Json(value).dump()));
-        apply_style(button, style);
-        row->addSpacing(8);
-        row->addWidget(button);
-        return button;
-    };
-    QPushButton* go = add_button("Continue", true, "Accent.TButton");
-    QPushButton* cancel = add_button("Cancel", false, "Ghost.TButton");
-    column->addLayout(row);
-    QObject::connect(go, &QPushButton::clicked, shell.popup, [&, popup] {
-        answer = TarnvikInstallOptions{"Normal", radios[1]->isChecked() ? "OpenXR" : "OpenVR"};
-        if (popup) popup->accept();
-    });
-    QObject::connect(cancel, &QPushButton::clicked, shell.popup, [popup] {
-        if (popup) popup->reject();
-    });
-
-    popups.center_popup(popup);
-    popup->show();
-    const auto bring_up = [popup] {
-        if (!popup) return;
-        popup->raise();
-        popup->activateWindow();
-        popup->setFocus();
-    };
-    bring_up();
-    QTimer::singleShot(300, popup, bring_up);
-    QTimer::singleShot(900, popup, bring_up);
-    popup->exec();
-    if (popup) delete popup.data();
-    if (answer) {
-        panel.runtime_var.set(answer->runtime);
-        renderer_var = "Normal";
-    }
-    return answer;
+    const std::optional<std::string> runtime =
+        ask_runtime_dialog(host().popups(), "Install / Update Tarnvik REFramework",
+                           "Choose the runtime layout for this Normal Renderer install/update.", panel.runtime_var.str(),
+                           "tarnvik_runtime_");
+    if (!runtime) return std::nullopt;
+    panel.runtime_var.set(*runtime);
+    renderer_var = "Normal";
+    return TarnvikInstallOptions{"Normal", *runtime};
 }
 
 void ReController::execute_install_tarnvik() {

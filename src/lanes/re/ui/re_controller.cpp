@@ -10,6 +10,8 @@
 #include "core/restore_point.h"
 #include "lanes/mod_presence.h"
 #include "lanes/re/re_probes.h"
+#include "lanes/re/reloaded_addon.h"
+#include "core/app_paths.h"
 #include "platform/platform.h"
 #include "ui/card_grid.h"
 #include "ui/guided_mode.h"
@@ -148,10 +150,8 @@ std::optional<std::string> ReController::get_re9_morlith_choice() {
 std::optional<std::string> ReController::get_re4_dlss_choice() {
     std::optional<std::string> root = host().detected_game_paths().get("RE4");
     if (!root) root = host().selected_game_root();
-    bool changed = false;
-    auto choice = hub::get_re4_dlss_choice(host().hub_state(), root.value_or(""), &changed);
-    if (changed) host().save_state_safely();
-    return choice;
+    // Reads only: a stale "installed" is corrected by RE4's own DLSS step, never by a redraw.
+    return read_re4_dlss_choice(host().hub_state(), root.value_or(""));
 }
 
 Json ReController::get_latest_tarnvik_signature() const {
@@ -270,14 +270,34 @@ void ReController::refresh_reloaded_addon_details(const std::string& game_key,
         return;
     }
     const bool installed = is_reloaded_addon_installed(game_key, *game_root);
-    const bool zip = !get_saved_reloaded_addon_zip_path(host().hub_state(), game_key, false).empty();
+    const std::string zip = usable_saved_reloaded_addon_zip(game_key);
+    const bool page = flag(reloaded_addon_page_opened, game_key);
     p.reloaded_addon_title_var.set(get_reloaded_addon_label(game_key));
+    p.reloaded_addon_zip_var.set(zip);
+    p.reloaded_addon_status_var.set(get_reloaded_addon_status_text(game_key, installed, zip, page));
     p.apply_button_view("reloaded_addon_action",
-                        {get_reloaded_addon_button_text(game_key, installed, zip,
-                                                        flag(reloaded_addon_page_opened, game_key)),
-                         std::nullopt, true});
+                        {get_reloaded_addon_button_text(game_key, installed, !zip.empty(), page),
+                         std::string(get_reloaded_addon_button_style(installed)), true});
     p.set_section_visible(p.reloaded_addon_frame, true);
     host().set_guided_button_visible("reloaded_addon_action", true);
+}
+
+std::string ReController::usable_saved_reloaded_addon_zip(const std::string& game_key) {
+    const std::string saved =
+        host().hub_state().get_optional_string(get_reloaded_addon_state_key(game_key)).value_or("");
+    if (trim_whitespace(saved).empty()) return {};
+    const std::string path = normalize_path(std::string(trim_whitespace(saved)));
+    const std::optional<bool> usable = known_reloaded_addon_zip_answer(path);
+    if (usable) return *usable ? path : std::string();
+    // Not looked at since it last changed: the archive is read on a worker, then the panel redraws.
+    if (addon_zip_checks_.insert(path).second)
+        host().run_in_background<bool>([path] { return is_reloaded_addon_zip(path); },
+                                       [this, path](bool) {
+                                           addon_zip_checks_.erase(path);
+                                           host().refresh_details();
+                                       },
+                                       "Could not read the add-on zip");
+    return {};
 }
 
 void ReController::apply_vr_ready_detail_cleanup(const std::string& key, const std::string& root) {
@@ -405,6 +425,10 @@ bool ReController::on_flow_button(const std::string&, std::string_view button_ke
             return route_selected_game_lane_action(b.action_name, b.handlers).value_or(false);
     if (button_key == "renderer_normal" || button_key == "renderer_upscaler") {
         on_choose_renderer(button_key == "renderer_normal" ? "Normal" : "Upscaler");
+        return true;
+    }
+    if (button_key == "reloaded_addon_action") {
+        on_reloaded_addon_button();
         return true;
     }
     if (button_key == "tarnvik_release_open") {

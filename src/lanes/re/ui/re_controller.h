@@ -3,8 +3,10 @@
 // It keeps the lanes' run state, draws the RE-engine view into the panel's RE frames,
 // and answers the guide step, the flow rules and the status signature's window part.
 #pragma once
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,30 @@ public:
     void reset_uninstalled_renderer_choices();
     Json get_latest_tarnvik_signature() const;
 
+    // ---------------------------------------------------------------- upscaler actions
+    void execute_open_upscaler_page();
+    void execute_detect_upscaler_zip();
+    void execute_select_upscaler_zip();
+    void execute_install_upscaler();
+    // "OpenVR", "OpenXR" or nothing; the choice becomes the next dialog's preset.
+    std::optional<std::string> prompt_runtime_choice(const std::string& title = "Choose VR Runtime");
+    void set_re4_dlss_choice(const std::string& choice);
+    bool sync_re4_dlss_to_renderer_choice(const std::optional<std::string>& game_root = std::nullopt);
+
+    // ---------------------------------------------------------------- RE2/RE3 add-on actions
+    void on_reloaded_addon_button();
+    void on_detect_reloaded_addon_zip(const std::string& game_key);
+    void on_install_reloaded_addon(const std::string& game_key, const std::string& game_root,
+                                   const std::string& zip_path);
+    void on_uninstall_reloaded_addon(const std::string& game_key, const std::string& game_root);
+    void set_saved_reloaded_addon_zip_path(const std::string& game_key, const std::string& path);
+    // The saved add-on zip when its cached archive answer says usable, else "" (an unknown
+    // answer is found on a worker, which redraws the panel). Never opens an archive itself.
+    std::string usable_saved_reloaded_addon_zip(const std::string& game_key);
+    // The file dialogs of these actions: (title, filter) -> the chosen path. Tests replace it.
+    std::function<std::optional<std::string>(const std::string& title, const std::string& filter)> choose_file;
+    std::optional<std::string> pick_file(const std::string& title, const std::string& filter);
+
     // ---------------------------------------------------------------- lane services
     std::optional<std::string> get_renderer_choice(const std::string& game_key);
     std::optional<std::string> get_re9_vigembus_choice();
@@ -119,6 +145,7 @@ public:
 
 private:
     double last_driver_check_ = -1e9;  // monotonic seconds
+    std::set<std::string> addon_zip_checks_;  // saved add-on zips being read on a worker
     void finish_check_tarnvik(Json data);
     void finish_install_tarnvik(const std::string& game_key, const Json& manifest, const TarnvikInstallOptions& options,
                                 bool preserved_morlith);

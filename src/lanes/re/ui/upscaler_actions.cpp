@@ -1,0 +1,218 @@
+// The upscaler path of RE2, RE3, RE7 and RE8: open the package download, find the
+// downloaded zip or take one chosen by hand, and install it with a chosen runtime. Every
+// archive is opened on a worker; the UI thread only asks and reports.
+#include <QFileDialog>
+
+#include "core/app_paths.h"
+#include "core/event_log.h"
+#include "core/fs_util.h"
+#include "core/registry.h"
+#include "lanes/re/re_probes.h"
+#include "lanes/re/upscaler_install.h"
+#include "lanes/re/upscaler_package.h"
+#include "lanes/re/ui/re_controller.h"
+#include "lanes/re/ui/runtime_dialog.h"
+#include "platform/platform.h"
+#include "ui/panel/selected_game_panel.h"
+#include "ui/popups.h"
+
+namespace hub {
+namespace {
+
+constexpr const char* OPEN_PAGE_FIRST_HEADING = "Open Upscaler Download Page First";
+
+std::string base_name(const std::string& path) { return path_utf8(to_path(path).filename()); }
+
+std::string join_texts(const Json& list, const char* separator) {
+    std::string out;
+    if (!list.is_array()) return out;
+    for (const Json& v : list) {
+        if (!v.is_string()) continue;
+        if (!out.empty()) out += separator;
+        out += v.get<std::string>();
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> ReController::pick_file(const std::string& title, const std::string& filter) {
+    if (choose_file) return choose_file(title, filter);
+    const QString picked = QFileDialog::getOpenFileName(nullptr, QString::fromStdString(title), QString(),
+                                                        QString::fromStdString(filter));
+    if (picked.isEmpty()) return std::nullopt;
+    return picked.toStdString();
+}
+
+void ReController::execute_open_upscaler_page() {
+    const std::optional<std::string> key = host().selected_game();
+    PopupToolkit& popups = host().popups();
+    if (!key) {
+        popups.show_info("Select a detected game first.");
+        return;
+    }
+    if (!host().require_in_game_settings_acknowledged_for_setup(*key)) return;
+    if (!popups.ask_open_page_cancel(get_upscaler_warning_message(*key), "Upscaler Download", 980, 30)) return;
+    const platform::LaunchResult opened = platform::open_url(get_upscaler_download_url(*key));
+    if (!opened.ok) {
+        host().handle_error("Could not open Upscaler download: " + opened.error);
+        return;
+    }
+    upscaler_page_opened[*key] = true;
+    const std::string status = upscaler_download_status_text(*key);
+    host().set_status("Opened Upscaler download. " + status);
+    host().log("Opened Upscaler download in your browser for " + *key + ". " + status);
+    host().refresh_details();
+}
+
+void ReController::execute_detect_upscaler_zip() {
+    const std::optional<std::string> key = host().selected_game();
+    if (!key || !host().require_in_game_settings_acknowledged_for_setup(*key)) return;
+    if (!upscaler_page_opened[*key]) {
+        host().popups().show_info("Before detecting the Upscaler ZIP, click Open Upscaler Download Page first so the "
+                                  "Hub can open the correct direct download for this game.",
+                                  OPEN_PAGE_FIRST_HEADING);
+        return;
+    }
+    const std::string game_key = *key;
+    host().log("Looking for the " + game_key + " Upscaler zip in Downloads and on the Desktop...");
+    host().run_game_operation<std::optional<std::string>>(
+        game_key, [game_key] { return find_recent_upscaler_zip(game_key); },
+        [this, game_key](std::optional<std::string> found) {
+            SelectedGamePanel& panel = host().selected_panel();
+            if (found) {
+                panel.upscaler_zip_var.set(QString::fromStdString(*found));
+                upscaler_zip_game_key = game_key;
+                host().log("Detected " + game_key + " Upscaler / DLSS renderer zip: " + *found);
+                host().refresh_details();
+                return;
+            }
+            panel.upscaler_zip_var.set("");
+            host().refresh_details();
+            PopupToolkit& popups = host().popups();
+            bool reopened = false;
+            if (popups.confirm_open_external_page(
+                    "Upscaler Download",
+                    "please download the file again, then return to the Hub and try Detect one more time.",
+                    "Opening Upscaler Download")) {
+                reopened = platform::open_url(get_upscaler_download_url(game_key)).ok;
+                if (reopened) upscaler_page_opened[game_key] = true;
+            }
+            popups.show_info(upscaler_not_found_message(game_key) + "\n\n" +
+                                 (reopened ? "We didn't get that download. I reopened the Upscaler download for you. "
+                                             "Download the file again, then come back and try Detect one more time."
+                                           : "We didn't get that download. Click Open Upscaler Download Page to "
+                                             "download the file again, then come back and try Detect one more time."),
+                             "Upscaler ZIP Not Found");
+        },
+        "Could not search for the Upscaler zip");
+}
+
+void ReController::execute_select_upscaler_zip() {
+    const std::optional<std::string> key = host().selected_game();
+    if (!key || !host().require_in_game_settings_acknowledged_for_setup(*key)) return;
+    if (!upscaler_page_opened[*key]) {
+        host().popups().show_info("Before selecting the Upscaler ZIP, click Open Upscaler Download Page first so the "
+                                  "Hub can show you exactly which file to download.\n\nOn the Upscaler page, scroll to "
+                                  "the bottom and " + upscaler_download_instruction_rich(*key),
+                                  OPEN_PAGE_FIRST_HEADING);
+        return;
+    }
+    const std::optional<std::string> picked =
+        pick_file("Select downloaded Upscaler / DLSS renderer zip", "Zip files (*.zip);;All files (*.*)");
+    if (!picked || picked->empty()) return;
+    const std::string game_key = *key;
+    const std::string chosen = *picked;
+    const std::string path = normalize_path(chosen);
+    // The name test may read the zip's directory: off the UI thread.
+    host().run_game_operation<bool>(
+        game_key, [game_key, path] { return upscaler_zip_matches_expected_game(path, game_key); },
+        [this, game_key, chosen, path](bool matches) {
+            if (!matches) {
+                host().popups().show_info(upscaler_wrong_zip_message(game_key));
+                return;
+            }
+            host().selected_panel().upscaler_zip_var.set(QString::fromStdString(path));
+            upscaler_zip_game_key = game_key;
+            host().log("Selected " + game_key + " Upscaler / DLSS renderer zip: " + chosen);
+            host().refresh_details();
+        },
+        "Could not read the selected Upscaler zip");
+}
+
+std::optional<std::string> ReController::prompt_runtime_choice(const std::string& title) {
+    SelectedGamePanel& panel = host().selected_panel();
+    const std::optional<std::string> runtime = ask_runtime_dialog(
+        host().popups(), title,
+        "Choose which runtime you want active in the game root. The other runtime DLL will be placed in the Backup "
+        "folder.",
+        panel.runtime_var.str(), "upscaler_runtime_");
+    if (runtime) panel.runtime_var.set(*runtime);
+    return runtime;
+}
+
+void ReController::execute_install_upscaler() {
+    const std::optional<std::string> key = host().selected_game();
+    const std::optional<std::string> root = key ? host().selected_game_root() : std::nullopt;
+    if (!key || !root || root->empty()) return;
+    const std::string zip = get_upscaler_zip_for_game(*key);
+    if (!host().require_in_game_settings_acknowledged_for_setup(*key)) return;
+    PopupToolkit& popups = host().popups();
+    if (!upscaler_page_opened[*key]) {
+        popups.show_info("Before installing the Upscaler renderer, click Open Upscaler Download Page first so the Hub "
+                         "can show you exactly which file to download.\n\nOn the Upscaler page, scroll to the bottom "
+                         "and " + upscaler_download_instruction_rich(*key),
+                         OPEN_PAGE_FIRST_HEADING);
+        return;
+    }
+    if (zip.empty()) {
+        popups.show_info("Detect or select the downloaded Upscaler / DLSS renderer zip first.");
+        return;
+    }
+    if (host().refuse_if_game_busy(*key)) return;
+    const std::optional<std::string> runtime = prompt_runtime_choice("Install Upscaler / DLSS Renderer");
+    if (!runtime) return;
+
+    const std::string game_key = *key;
+    const std::string game_root = *root;
+    const std::string rt = *runtime;
+    host().run_game_operation<Json>(
+        game_key,
+        [this, game_key, game_root, zip, rt] {
+            host().post_to_ui(
+                [this, game_key] { host().set_status("Installing Upscaler for " + game_key + "...", game_key); });
+            return install_upscaler_renderer(game_key, game_root, zip, rt);
+        },
+        [this, game_key, rt](Json manifest) {
+            const std::string source = manifest.value("source_zip", std::string());
+            host().log(game_key + ": Upscaler / DLSS renderer install complete.", true);
+            host().log("Source zip: " + source);
+            host().log("Local DLSS payload files copied: " + join_texts(manifest.value("local_dlss_files", Json()), ", "));
+            host().selected_panel().upscaler_zip_var.set("");
+            append_event_log("install_upscaler", game_key, Json{{"runtime", rt}, {"source_zip", base_name(source)}});
+            host().refresh_details();
+            host().set_status("Upscaler install complete", game_key);
+            host().popups().show_info(game_key + " Upscaler / DLSS renderer install complete.");
+        },
+        "Upscaler install failed");
+}
+
+// ---------------------------------------------------------------- RE4's DLSS choice
+
+void ReController::set_re4_dlss_choice(const std::string& choice) {
+    if (choice != "installed" && choice != "skipped") return;
+    host().hub_state().set("re4_dlss_choice", choice);
+    host().save_state_safely();
+}
+
+bool ReController::sync_re4_dlss_to_renderer_choice(const std::optional<std::string>& game_root) {
+    const std::optional<std::string> root = game_root ? game_root : host().selected_game_root();
+    if (host().selected_game() != std::optional<std::string>("RE4") || !root || root->empty()) return false;
+    host().log("RE4: DLSS files skipped because Normal Renderer was selected.", true);
+    set_re4_dlss_choice("skipped");
+    append_event_log("skip_re4_dlss_auto", std::string("RE4"), Json{{"renderer", "Normal"}});
+    host().refresh_details();
+    return true;
+}
+
+}  // namespace hub
