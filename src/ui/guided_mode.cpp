@@ -215,12 +215,7 @@ void GuidedMode::press_through(const std::string& key) {
     if (it == app_.guide_button_targets.end() || !it->second->button) return;
     GuidedButton* button = it->second->button;
     if (!button->isEnabled()) return;
-    // The command the button was made with, whatever a lane bound to the button since.
-    const std::function<void()> registered = it->second->command;
-    if (registered)
-        app_.guarded(registered);
-    else
-        app_.guarded([button] { button->run_command(); });
+    app_.guarded([button] { button->run_command(); });
 }
 
 void GuidedMode::set_guided_button_visible(const std::string& key, bool visible) {

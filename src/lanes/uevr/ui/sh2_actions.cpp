@@ -407,7 +407,15 @@ void Sh2Controller::on_launch_sh2_uevr() {
 }
 
 void Sh2Controller::on_sh2_help(bool first_launch) {
-    host().popups().show_info(help_text(first_launch), "Silent Hill 2 UEVR Help");
+    if (first_launch) {
+        host().popups().show_info(help_text(true), "Silent Hill 2 UEVR Help");
+        return;
+    }
+    // The profile-update button carries the manual UEVR action, so the profile check is offered here.
+    const PopupValue answer = host().popups().show_hub_popup(
+        "Silent Hill 2 UEVR Help", help_text(false), "info",
+        {{"OK", true, "Accent.TButton"}, {"Check SH2 Profile Update", "profile_check", "Ghost.TButton"}});
+    if (answer == Json("profile_check")) on_check_sh2_profile_update();
 }
 
 void Sh2Controller::on_check_sh2_profile_update() {

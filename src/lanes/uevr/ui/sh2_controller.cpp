@@ -102,25 +102,6 @@ void Sh2Controller::hide_sections() {
     SelectedGamePanel& p = host().selected_panel();
     if (!p.built()) return;
     set_sh2_immersion_enhancer_visible(p, false);
-    rebind_profile_update_button(false);
-}
-
-void Sh2Controller::rebind_profile_update_button(bool to_manual_uevr) {
-    GuidedButton* button = host().selected_panel().button("sh2_profile_update");
-    if (!button) return;
-    if (to_manual_uevr) {
-        if (!profile_update_command_) profile_update_command_ = button->command();
-        // The button runs the manual UEVR action; its holder keeps the registered profile check.
-        button->set_command([this] {
-            if (is_selected())
-                manual_uevr.on_button(KEY);
-            else if (profile_update_command_)
-                profile_update_command_();
-        });
-    } else if (profile_update_command_) {
-        button->set_command(profile_update_command_);
-        profile_update_command_ = nullptr;
-    }
 }
 
 void Sh2Controller::update_sh2_button_styles() {
@@ -172,7 +153,6 @@ void Sh2Controller::refresh_details(const std::string&, const std::optional<std:
         p.apply_button_view("sh2_manual_detect", {texts.third, std::nullopt, true});
         p.apply_button_view("sh2_launch", {std::string("Launch Silent Hill 2"), std::nullopt, true});
         p.apply_button_view("sh2_profile_update", {manual_uevr.button_label(KEY, root), std::nullopt, true});
-        rebind_profile_update_button(true);
         p.apply_button_view("sh2_help", {std::string("UEVR Controls / SH2 Config Help"), std::nullopt, true});
     } catch (...) {
     }
@@ -312,7 +292,7 @@ bool Sh2Controller::on_flow_button(const std::string& game_key, std::string_view
         return handler && run_step_handler(*handler);
     }
     if (button_key == "sh2_launch") on_launch_sh2_uevr();
-    else if (button_key == "sh2_profile_update") on_check_sh2_profile_update();
+    else if (button_key == "sh2_profile_update") manual_uevr.on_button(KEY);
     else if (button_key == "sh2_help") on_sh2_help(false);
     else if (button_key == "sh2_delay_10") on_set_sh2_delay(10);
     else if (button_key == "sh2_delay_20") on_set_sh2_delay(20);

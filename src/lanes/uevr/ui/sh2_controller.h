@@ -87,10 +87,8 @@ private:
     std::optional<std::string> valid_selected_root();
     // Runs the handler the step-button table names for this lane.
     bool run_step_handler(const std::string& handler);
-    void rebind_profile_update_button(bool to_manual_uevr);
 
     std::optional<Sh2Snapshot> current_;  // while a redraw runs
-    std::function<void()> profile_update_command_;  // the button's own command before SH2 bound its action
 };
 
 }  // namespace hub
