@@ -14,6 +14,7 @@
 #include "core/fs_util.h"
 #include "core/json_file.h"
 #include "lanes/uevr/sh2_profile.h"
+#include "lanes/uevr/uevr_probes.h"
 #include "lanes/uevr/ui/sh2_controller.h"
 #include "platform/platform.h"
 #include "support/fake_registry.h"
@@ -187,6 +188,32 @@ TEST_F(Sh2WindowTest, FromStepOneToTheLaunchAndBackAsANewUser) {
     EXPECT_TRUE(fs::exists(game / "SHProto.exe"));
     EXPECT_FALSE(is_sh2_uevr_ready(path_utf8(game)));
     EXPECT_FALSE(app->selected_game_key.has_value());
+}
+
+
+TEST_F(Sh2WindowTest, AReadyGameOffersTheManualUevrBuildAndTheAfwSection) {
+    start();
+    // Ready: the injector in the root and a profile, found on the next redraw.
+    test::write_file(game / "chihuahua.exe", "INJECTOR");
+    test::write_file(to_path(get_sh2_profile_root()) / "config.txt", "profile");
+    app->refresh_details();
+    EXPECT_TRUE(shown("sh2_launch"));
+    EXPECT_TRUE(shown("sh2_profile_update"));
+    EXPECT_FALSE(app->guide_active_key.has_value());
+    EXPECT_EQ(app->panel->button("sh2_profile_update")->text().toStdString(), "Download Latest UEVR Nightly");
+    EXPECT_TRUE(app->panel->atomic_morlith_afw_frame->isVisibleTo(app->panel->details_inner));
+    EXPECT_EQ(app->panel->morlith_afw_title_var.str(), "Silent Hill 2 Optional Renderer");
+    EXPECT_EQ(app->panel->button("atomic_morlith_afw")->text().toStdString(), "Download Morlith UEVR AFW");
+    EXPECT_TRUE(app->panel->sh2_immersion_enhancer_frame->isVisibleTo(app->panel->details_inner));
+    EXPECT_EQ(app->panel->button("sh2_enhanced_profile")->text().toStdString(), "Download Immersion Enhancer");
+
+    std::string heading;
+    test::press_next(true, [&](QDialog* d) { heading = test::popup_heading(d); });
+    press("sh2_profile_update");
+    EXPECT_EQ(heading, "Download Optional UEVR Nightly");
+    EXPECT_EQ(app->panel->button("sh2_profile_update")->text().toStdString(), "Install UEVR Nightly");
+    EXPECT_EQ(load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object())["sh2_optional_manual_uevr_page_opened"],
+              true);
 }
 
 }  // namespace
