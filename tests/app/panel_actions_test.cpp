@@ -31,6 +31,7 @@
 #include "support_gui/popup_driver.h"
 #include "core/lane_backend.h"
 #include "lanes/re/ui/re_controller.h"
+#include "lanes/uevr/ui/sh2_controller.h"
 #include "ui/guided_mode.h"
 #include "ui/lane/pending_lane.h"
 #include "ui/panel/selected_game_panel.h"
@@ -438,14 +439,17 @@ TEST_F(PanelActionsTest, BusyGameRefusesCancelAndUninstall) {
 
 TEST_F(PanelActionsTest, UninstallRouterAndOpenFolder) {
     make_world({"re2.exe"});
-    // Every game of the registry has a lane: the Resident Evil games theirs, the others the pending one.
+    // Every game of the registry has a lane: the Resident Evil games and Silent Hill 2 theirs, the others
+    // the pending one.
     for (const std::string& key : game_keys()) {
         LaneController* lane = app->lane_controller(key);
         ASSERT_NE(lane, nullptr) << key;
         const bool re = app->lane_controller_as<ReController>(key) != nullptr;
+        const bool sh2 = app->lane_controller_as<Sh2Controller>(key) != nullptr;
         const auto& re_keys = ReController::game_keys();
         EXPECT_EQ(re, std::find(re_keys.begin(), re_keys.end(), key) != re_keys.end()) << key;
-        EXPECT_EQ(app->lane_controller_as<PendingLaneController>(key) != nullptr, !re) << key;
+        EXPECT_EQ(sh2, key == "SH2") << key;
+        EXPECT_EQ(app->lane_controller_as<PendingLaneController>(key) != nullptr, !re && !sh2) << key;
     }
     auto hl = std::make_shared<UninstallLane>(*app);
     auto re = std::make_shared<UninstallLane>(*app);

@@ -99,7 +99,7 @@ const std::vector<WorldCase>& world_cases() {
         {"RON", {"ReadyOrNot\\Content\\Paks\\pakchunk98-VR_OR_NOT_P.pak"}, {}, {},
          {{"ron_vr_ready", true}, {"ron_launch_option_choice", "auto"}}, true, true, {true, true, "auto", true}},
         {"PRIMEDGUN", {"chihuahua.exe"}, {}, {}, Json::object(), false, false, {NONE, false, false}},
-        {"SH2", {"chihuahua.exe"}, {}, {"config.txt"}, {{"sh2_delay_seconds", 25}}, false, true,
+        {"SH2", {"chihuahua.exe"}, {}, {"config.txt"}, {{"sh2_delay_seconds", 25}}, true, true,
          {true, true, true, 25, false}},
         {"DI2", {}, {}, {}, {{"di2_platform_choice", "Steam"}}, false, false,
          {true, false, false, 20, "Steam", Json::array(), false}},

@@ -219,22 +219,6 @@ TEST(FlowVisibility, UnrealEngineLanes) {
         return a;
     };
 
-    run_table("SH2", {
-        {"ready", ready, with(join({"sh2_profile_update", "sh2_enhanced_profile"}, delays))},
-        {"detect_chihuahua", [](FlowConditions& c) { c.manual_step = "detect_chihuahua"; },
-         {"sh2_manual_links", "sh2_open_folder"}},
-        {"detect_chihuahua with another hub mod",
-         [](FlowConditions& c) { c.manual_step = "detect_chihuahua"; c.any_hub_mod = true; },
-         {"sh2_manual_links", "sh2_open_folder", "sh2_full_uninstall"}},
-        {"download_profile", [](FlowConditions& c) { c.manual_step = "download_profile"; },
-         {"sh2_setup_install", "sh2_open_folder"}},
-        {"install", [](FlowConditions& c) { c.manual_step = "install"; }, {"sh2_manual_detect", "sh2_open_folder"}},
-        {"setup in progress: neither cancel nor full uninstall",
-         [](FlowConditions& c) { c.manual_step = "install"; c.setup_in_progress = c.any_hub_mod = true; },
-         {"sh2_manual_detect", "sh2_open_folder", "sh2_full_uninstall"}},
-        {"ready with AFW installed", [](FlowConditions& c) { c.vr_ready = c.afw_installed = true; },
-         with(join({"sh2_profile_update", "sh2_enhanced_profile", "atomic_morlith_afw_uninstall"}, delays))},
-    });
     run_table("DI2", {
         {"ready, two platforms", [](FlowConditions& c) { c.vr_ready = true; c.detected_root_count = 2; },
          with(join({"sh2_profile_update", "di2_platform_switch", "di2_dlss_addon", "di2_scripts_addon",

@@ -53,11 +53,7 @@ void apply_uevr_rules(const FlowConditions& c, Shown& s) {
         s.show("sh2_delay_20");
         s.show("sh2_delay_30");
     };
-    if (key == "SH2") {
-        s.set("sh2_profile_update", ready);
-        s.set("sh2_enhanced_profile", ready);
-        if (ready) short_delays();
-    } else if (key == "DI2") {
+    if (key == "DI2") {
         s.set("sh2_profile_update", ready);
         s.set("di2_platform_switch", several_roots);
         short_delays();

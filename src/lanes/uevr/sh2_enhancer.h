@@ -1,0 +1,58 @@
+// Silent Hill 2's Immersion Enhancer: a community RAR whose "SHProto-Win64-Shipping"
+// folder is copied over the installed base profile. Every profile file it overwrites is
+// backed up first and every copy is recorded in the manifest before it is made, so the
+// removal can always put the base profile back; a file that cannot be restored keeps its
+// backup and its manifest entry for another try.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "core/json.h"
+#include "core/validation_result.h"
+
+namespace hub {
+
+inline constexpr const char* SH2_ENHANCED_PROFILE_RELEASE_PATH = "/silenthill2/mods/421?tab=files";
+inline constexpr const char* SH2_ENHANCED_PROFILE_RAR_NAME = "SHProto Win64 Shipping 421 1.1 ti9QfZeBI.rar";
+inline constexpr const char* SH2_ENHANCED_PROFILE_LEGACY_RAR_NAME = "SHProto Win64 Shipping 421 1.0 qaNjPQGl0.rar";
+inline constexpr const char* SH2_ENHANCED_PROFILE_RAR_PREFIX = "SHProto Win64 Shipping 421";
+inline constexpr const char* SH2_ENHANCED_PROFILE_MARKER_FILE = ".orvandel_sh2_enhanced_profile";
+inline constexpr const char* SH2_ENHANCED_PROFILE_MANIFEST_FILE = ".orvandel_sh2_enhanced_profile_manifest.json";
+inline constexpr const char* SH2_ENHANCED_PROFILE_BACKUP_DIR = ".orvandel_sh2_enhanced_profile_backup";
+inline constexpr const char* SH2_ENHANCED_PROFILE_MARKER_TEXT =
+    "Velisande enhanced SH2 profile overlay installed by ORVANDEL'S VR HUB\n";
+
+// The mod page's Files tab (the mod site's host).
+std::string sh2_enhanced_profile_release_page();
+
+ValidationResult looks_like_sh2_enhanced_profile_rar(const std::string& path);
+std::optional<std::string> find_downloaded_sh2_enhanced_profile_rar();
+bool is_sh2_enhanced_profile_installed();
+std::string get_sh2_enhanced_profile_manifest_path();
+std::string get_sh2_enhanced_profile_backup_root();
+void write_sh2_enhanced_profile_manifest(const Json& manifest);
+std::optional<Json> read_sh2_enhanced_profile_manifest();
+
+struct Sh2EnhancerInstallResult {
+    std::string asset_name;
+    std::string profile_root;
+    std::size_t files = 0;
+};
+// Extracts the RAR (safe RAR extraction), finds its profile folder and overlays it.
+// A failure while copying puts back what this install had copied. Raises HubError.
+Sh2EnhancerInstallResult install_sh2_enhanced_profile_from_file(const std::string& source_path);
+
+struct Sh2EnhancerRemovalResult {
+    int restored = 0;
+    int removed = 0;
+    bool used_base_profile_restore = false;
+    std::optional<std::string> profile;  // the reinstalled archive, after a base reinstall
+    // Files that could not be put back; their backups and manifest entries stay.
+    std::vector<std::string> failed;
+    Json details() const;  // the event line's details
+};
+// Restores from the manifest (reverse order), else reinstalls the pinned base profile.
+// Raises HubError when the base reinstall fails.
+Sh2EnhancerRemovalResult uninstall_sh2_enhanced_profile_overlay();
+
+}  // namespace hub

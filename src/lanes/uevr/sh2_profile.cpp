@@ -1,0 +1,394 @@
+#include "lanes/uevr/sh2_profile.h"
+
+#include <mutex>
+#include <tuple>
+
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "core/hosts.h"
+#include "core/http.h"
+#include "core/json_file.h"
+#include "core/mod_files.h"
+#include "core/private_temp_dir.h"
+#include "core/text_file.h"
+#include "core/zip_archive.h"
+#include "lanes/uevr/afw_builds.h"
+#include "lanes/uevr/download_search.h"
+#include "lanes/uevr/injector.h"
+#include "lanes/uevr/manual_uevr.h"
+#include "lanes/uevr/uevr_detect.h"
+#include "lanes/uevr/uevr_probes.h"
+
+namespace hub {
+namespace {
+
+constexpr const char* WRAPPER = "SHProto-Win64-Shipping";
+// What makes a folder a profile (the same rule as the installed test).
+constexpr const char* PROFILE_MARKERS[] = {"data", "plugins", "scripts", "config.txt", "user_script.txt"};
+constexpr const char* LEGACY_LAUNCHERS[] = {"SH2-UEVR.bat", "SH2_UEVR.bat", "Launch_SH2_Chihuahua.bat"};
+
+std::mutex g_cache_mutex;
+std::optional<Sh2ProfileRelease> g_cache;
+
+std::string text_of(const Json& v) {
+    if (v.is_null()) return {};
+    if (v.is_string()) return std::string(trim_whitespace(v.get<std::string>()));
+    return std::string(trim_whitespace(v.dump()));
+}
+
+// The first of the fields that is present and not empty, trimmed.
+std::string first_text(const Json& record, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        if (!record.is_object() || !record.contains(key)) continue;
+        const std::string v = text_of(record[key]);
+        if (!v.empty()) return v;
+    }
+    return {};
+}
+
+std::string slash_name(const std::string& name) {
+    std::string s = name;
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return s;
+}
+
+bool is_wrapped_name(const std::string& name) { return istarts_with(slash_name(name), std::string(WRAPPER) + "/"); }
+
+bool folder_has_profile(const fs::path& dir) {
+    if (!path_is_dir(dir)) return false;
+    for (const char* marker : PROFILE_MARKERS)
+        if (path_exists(join_relative(dir, marker))) return true;
+    return false;
+}
+
+void remove_tree_quietly(const fs::path& p) {
+    std::error_code ec;
+    fs::remove_all(p, ec);
+}
+
+// Copies the tree's regular files (links are not followed into) below `to`.
+void copy_tree_files(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    for (fs::recursive_directory_iterator it(from, fs::directory_options::none, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code sec;
+        const fs::file_status st = it->symlink_status(sec);
+        const fs::path rel = fs::relative(it->path(), from, sec);
+        if (fs::is_symlink(st)) throw HubError("The SH2 profile ZIP contains a link and was not installed.");
+        if (fs::is_directory(st)) {
+            fs::create_directories(to / rel, sec);
+        } else if (fs::is_regular_file(st)) {
+            copy_file_with_dirs(path_utf8(it->path()), path_utf8(to / rel));
+        }
+    }
+    if (ec) throw HubError("The SH2 profile could not be copied: " + ec.message());
+}
+
+}  // namespace
+
+std::string sh2_profile_releases_api_url() {
+    return github_api_url(std::string("/repos/") + SH2_PROFILE_OWNER + "/" + SH2_PROFILE_REPO + "/releases?per_page=30");
+}
+std::string sh2_profile_api_url() {
+    return github_api_url(std::string("/repos/") + SH2_PROFILE_OWNER + "/" + SH2_PROFILE_REPO + "/releases/tags/" +
+                          SH2_PROFILE_RELEASE_TAG);
+}
+std::string sh2_profile_release_page() {
+    return github_web_url(std::string("/") + SH2_PROFILE_OWNER + "/" + SH2_PROFILE_REPO + "/releases");
+}
+
+bool is_sh2_uevr_ready(const std::string& game_root) {
+    return validate_sh2_root(game_root) && is_chihuahua_installed(game_root) && is_sh2_profile_installed();
+}
+
+ValidationResult looks_like_sh2_profile_zip(const std::string& path) {
+    try {
+        if (path.empty() || !path_is_file(to_path(path))) return {false, "The selected SH2 profile ZIP was not found."};
+        if (!iequals(path_utf8(to_path(path).filename()), SH2_PROFILE_ZIP_NAME))
+            return {false, "The SH2 profile ZIP must be named SHProto-Win64-Shipping.zip."};
+        std::vector<std::string> names;
+        try {
+            names = ZipArchive(path).file_names();
+        } catch (const ZipOpenError& e) {
+            return {false, "The SH2 profile ZIP could not be read: " + e.reason()};
+        } catch (const std::exception& e) {
+            return {false, std::string("The SH2 profile ZIP could not be read: ") + e.what()};
+        }
+        for (const std::string& raw : names) {
+            std::string n = ascii_lower(slash_name(raw));
+            while (!n.empty() && n.front() == '/') n.erase(n.begin());
+            while (!n.empty() && n.back() == '/') n.pop_back();
+            if (n.empty()) continue;
+            if (istarts_with(n, ascii_lower(WRAPPER) + "/")) return {true, ""};
+            const std::vector<std::string> parts = split_path_components(n);
+            if (parts.empty()) continue;
+            const std::string& last = parts.back();
+            const std::string& first = parts.front();
+            if (last == "config.txt" || last == "user_script.txt") return {true, ""};
+            if ((first == "data" || first == "plugins" || first == "scripts")) return {true, ""};
+        }
+        return {false, "The SH2 profile ZIP does not look like the expected SHProto-Win64-Shipping profile package."};
+    } catch (const std::exception& e) {
+        return {false, std::string("The SH2 profile ZIP could not be read: ") + e.what()};
+    }
+}
+
+std::optional<std::string> find_downloaded_sh2_profile_zip() {
+    return find_recent_file_in_dirs(
+        [](const std::string& name, const std::string&) { return iequals(name, SH2_PROFILE_ZIP_NAME); });
+}
+
+// ---------------------------------------------------------------- release
+
+Json Sh2ProfileRelease::to_json() const {
+    Json j = Json::object();
+    j["asset_name"] = asset_name;
+    j["expected_asset_name"] = expected_asset_name;
+    j["download_url"] = download_url;
+    j["release_name"] = release_name;
+    j["tag_name"] = tag_name;
+    j["release_page"] = release_page;
+    j["release_published_at"] = release_published_at;
+    j["asset_updated_at"] = asset_updated_at;
+    j["resolved"] = resolved;
+    j["error"] = error;
+    return j;
+}
+
+Sh2ProfileRelease sh2_profile_fallback_release(const std::string& error) {
+    Sh2ProfileRelease r;
+    r.release_page = sh2_profile_release_page();
+    r.error = error;
+    return r;
+}
+
+Sh2ProfileRelease pick_latest_sh2_profile_release(const Json& releases) {
+    if (!releases.is_array()) throw HubError("GitHub returned an unexpected releases response.");
+    std::optional<Sh2ProfileRelease> best;
+    auto key_of = [](const Sh2ProfileRelease& r) {
+        return std::tie(r.release_published_at, r.asset_updated_at, r.asset_name);
+    };
+    for (const Json& release : releases) {
+        if (!release.is_object()) continue;
+        if (release.contains("draft") && release["draft"].is_boolean() && release["draft"].get<bool>()) continue;
+        if (!release.contains("assets") || !release["assets"].is_array()) continue;
+        for (const Json& asset : release["assets"]) {
+            if (!asset.is_object()) continue;
+            const std::string name = first_text(asset, {"name"});
+            if (!iequals(name, SH2_PROFILE_ZIP_NAME)) continue;
+            Sh2ProfileRelease r;
+            r.asset_name = name;
+            r.download_url = first_text(asset, {"browser_download_url"});
+            r.tag_name = first_text(release, {"tag_name", "name"});
+            if (r.tag_name.empty()) r.tag_name = "latest";
+            r.release_name = first_text(release, {"name"});
+            if (r.release_name.empty()) r.release_name = r.tag_name;
+            r.release_page = first_text(release, {"html_url"});
+            if (r.release_page.empty()) r.release_page = sh2_profile_release_page();
+            r.release_published_at = first_text(release, {"published_at", "created_at"});
+            r.asset_updated_at = first_text(asset, {"updated_at", "created_at"});
+            r.resolved = true;
+            // Equal keys: the first in response order stays.
+            if (!best || key_of(*best) < key_of(r)) best = r;
+        }
+    }
+    if (!best) throw HubError("No current release containing SHProto-Win64-Shipping.zip was found.");
+    return *best;
+}
+
+Sh2ProfileRelease resolve_latest_sh2_profile_release(bool force_refresh) {
+    {
+        std::lock_guard<std::mutex> lock(g_cache_mutex);
+        if (!force_refresh && g_cache) return *g_cache;
+    }
+    Sh2ProfileRelease record;
+    try {
+        HttpRequest request;
+        request.url = sh2_profile_releases_api_url();
+        request.headers = {{"Accept", GITHUB_ACCEPT},
+                           {"User-Agent", SH2_PROFILE_USER_AGENT},
+                           {"X-GitHub-Api-Version", GITHUB_API_VERSION}};
+        request.timeout = SH2_PROFILE_LOOKUP_TIMEOUT;
+        const HttpResponse response = http_get(request);
+        const std::optional<Json> body = parse_json_text(drop_invalid_utf8(response.body));
+        if (!body) throw HubError("GitHub returned an unexpected releases response.");
+        record = pick_latest_sh2_profile_release(*body);
+    } catch (const std::exception& e) {
+        record = sh2_profile_fallback_release(e.what());
+    }
+    std::lock_guard<std::mutex> lock(g_cache_mutex);
+    g_cache = record;
+    return record;
+}
+
+Sh2ProfileRelease get_sh2_profile_release_metadata(bool resolve_latest) {
+    if (resolve_latest) return resolve_latest_sh2_profile_release(false);
+    std::lock_guard<std::mutex> lock(g_cache_mutex);
+    if (g_cache) return *g_cache;
+    return sh2_profile_fallback_release(SH2_PROFILE_NOT_RESOLVED);
+}
+
+std::string get_sh2_profile_release_display(const std::optional<Sh2ProfileRelease>& metadata) {
+    const Sh2ProfileRelease r = metadata ? *metadata : get_sh2_profile_release_metadata();
+    const std::string name(trim_whitespace(r.release_name));
+    if (!name.empty()) return name;
+    const std::string tag(trim_whitespace(r.tag_name));
+    return tag.empty() ? SH2_PROFILE_RELEASE_TAG : tag;
+}
+
+void clear_sh2_profile_resolution_cache() {
+    std::lock_guard<std::mutex> lock(g_cache_mutex);
+    g_cache.reset();
+}
+
+// ---------------------------------------------------------------- install
+
+Json Sh2ProfileInstallResult::to_json() const {
+    Json j = Json::object();
+    j["release_name"] = release_name ? Json(*release_name) : Json(nullptr);
+    j["tag_name"] = tag_name ? Json(*tag_name) : Json(nullptr);
+    j["asset_name"] = asset_name;
+    j["profile_root"] = profile_root;
+    j["manual_source"] = manual_source;
+    return j;
+}
+
+Sh2ProfileInstallResult install_sh2_profile_from_file(const std::string& source_path, const std::optional<Json>& release,
+                                                      const std::optional<Json>& asset, bool keep_source) {
+    const ValidationResult check = looks_like_sh2_profile_zip(source_path);
+    if (!check.ok) throw HubError(check.reason);
+    const std::string source = normalize_path(source_path);
+    const std::string profile_root = get_sh2_profile_root();
+    if (profile_root.empty()) throw HubError("The UEVR profile folder could not be found.");
+    const fs::path profile = to_path(profile_root);
+    std::error_code ec;
+    fs::create_directories(profile.parent_path(), ec);
+    if (ec) throw HubError("The UnrealVRMod folder could not be created: " + ec.message());
+    if (fs::is_symlink(fs::symlink_status(profile, ec)))
+        throw HubError("The SH2 UEVR profile folder is a link; the Hub does not replace it.");
+
+    const fs::path staging = to_path(profile_root + ".orvandel-staging");
+    const fs::path old = to_path(profile_root + ".orvandel-old");
+    remove_tree_quietly(staging);
+    try {
+        ZipArchive zip(source);
+        bool wrapped = false;
+        for (const std::string& name : zip.file_names()) wrapped = wrapped || is_wrapped_name(name);
+        ZipExtractOptions options;
+        options.texts = {"The Hub update ZIP contains an unsafe file path and was not extracted.",
+                         "The Hub update ZIP tried to extract outside the safe version folder."};
+        options.name_entry = false;
+        if (wrapped) {
+            PrivateTempDir temp("sh2_profile_", "the SH2 profile");
+            zip.extract(temp.str(), options);
+            fs::path wrapper = temp.path() / WRAPPER;
+            if (!path_is_dir(wrapper)) {
+                wrapper.clear();
+                for (fs::directory_iterator it(temp.path(), ec), end; !ec && it != end; it.increment(ec))
+                    if (iequals(path_utf8(it->path().filename()), WRAPPER)) {
+                        wrapper = it->path();
+                        break;
+                    }
+            }
+            if (wrapper.empty() || fs::is_symlink(fs::symlink_status(wrapper, ec)) || !path_is_dir(wrapper))
+                throw HubError("The SH2 profile ZIP did not extract to the expected wrapped folder.");
+            copy_tree_files(wrapper, staging);
+        } else {
+            zip.extract(path_utf8(staging), options);
+        }
+        if (!folder_has_profile(staging))
+            throw HubError("The SH2 profile ZIP extracted, but the expected profile files/folders were not found.");
+
+        // The proven profile takes the old one's place; the old one goes only once it is in.
+        remove_tree_quietly(old);
+        if (path_exists(profile)) {
+            fs::rename(profile, old, ec);
+            if (ec) throw HubError("The old SH2 UEVR profile folder could not be replaced: " + ec.message());
+        }
+        fs::rename(staging, profile, ec);
+        if (ec) {
+            std::error_code back;
+            if (path_exists(old)) fs::rename(old, profile, back);
+            throw HubError("The new SH2 UEVR profile could not be put in place: " + ec.message());
+        }
+        remove_tree_quietly(old);
+    } catch (...) {
+        remove_tree_quietly(staging);
+        throw;
+    }
+
+    Sh2ProfileInstallResult result;
+    if (release && release->is_object()) {
+        if (release->contains("name") && (*release)["name"].is_string()) result.release_name = (*release)["name"];
+        if (release->contains("tag_name") && (*release)["tag_name"].is_string())
+            result.tag_name = (*release)["tag_name"];
+    } else {
+        const Sh2ProfileRelease meta = get_sh2_profile_release_metadata();
+        result.release_name = meta.release_name.empty() ? SH2_PROFILE_RELEASE_TAG : meta.release_name;
+        result.tag_name = meta.tag_name.empty() ? SH2_PROFILE_RELEASE_TAG : meta.tag_name;
+    }
+    if (asset && asset->is_object() && asset->contains("name") && (*asset)["name"].is_string())
+        result.asset_name = (*asset)["name"];
+    else
+        result.asset_name = path_utf8(to_path(source).filename());
+    result.profile_root = profile_root;
+    result.manual_source = keep_source;
+    return result;
+}
+
+std::optional<Json> fetch_sh2_pinned_profile_asset() {
+    const Json release = fetch_github_release(sh2_profile_api_url());
+    return find_release_asset(release, std::string(SH2_PROFILE_ZIP_NAME), std::string(WRAPPER), {".zip"});
+}
+
+Sh2ProfileInstallResult install_sh2_profile_from_release() {
+    const Json release = fetch_github_release(sh2_profile_api_url());
+    const std::optional<Json> asset =
+        find_release_asset(release, std::string(SH2_PROFILE_ZIP_NAME), std::string(WRAPPER), {".zip"});
+    if (!asset) throw HubError("Could not find SHProto-Win64-Shipping.zip on the Silent Hill 2 UEVR GitHub release.");
+    const std::string zip = download_release_asset(*asset, sh2_downloads_temp_dir());
+    struct Remove {
+        std::string path;
+        ~Remove() { remove_tree_quietly(to_path(path)); }
+    } remove{zip};
+    return install_sh2_profile_from_file(zip, release, asset, false);
+}
+
+// ---------------------------------------------------------------- removal
+
+RemovalLists remove_sh2_lane_files(const std::string& game_root) {
+    if (!validate_sh2_root(game_root)) throw HubError(SH2_INVALID_ROOT_MESSAGE);
+    const std::string root = normalize_path(game_root);
+    const fs::path r = to_path(root);
+    RemovalLists lists;
+    // The runtime libraries go only through the injector's restore point: a game may ship its own.
+    for (const char* name : SH2_UEVR_ROOT_FILES) {
+        if (iequals(name, "openvr_api.dll") || iequals(name, "openxr_loader.dll")) continue;
+        remove_file_or_dir(path_utf8(r / name), lists.removed_items, lists.failed_items);
+    }
+    for (const char* name : LEGACY_LAUNCHERS)
+        remove_file_or_dir(path_utf8(r / name), lists.removed_items, lists.failed_items);
+    std::error_code ec;
+    for (const fs::path& dir : {r / "Backup" / "Dunmere-Hub", r / "Backup"})
+        if (path_is_dir(dir) && fs::is_empty(dir, ec)) fs::remove(dir, ec);
+    remove_optional_manual_uevr_if_hub_owned("SH2", root, lists.removed_items, lists.failed_items);
+    remove_morlith_uevr_afw_if_hub_owned(root, lists.removed_items, lists.failed_items);
+    const std::string profile = get_sh2_profile_root();
+    if (!profile.empty() && path_exists(to_path(profile)))
+        remove_file_or_dir(profile, lists.removed_items, lists.failed_items);
+    return lists;
+}
+
+RemovalLists remove_sh2_uevr_files(const std::string& game_root) {
+    if (!validate_sh2_root(game_root)) throw HubError(SH2_INVALID_ROOT_MESSAGE);
+    RemovalLists lists;
+    remove_chihuahua_files(normalize_path(game_root), lists.removed_items, lists.failed_items);
+    lists.append(remove_sh2_lane_files(game_root));
+    return lists;
+}
+
+}  // namespace hub

@@ -1,0 +1,45 @@
+// The AFW section of the shared Unreal-engine setup frame, for every AFW game: one
+// button through download page, detection, install (on a worker) and elevated launch,
+// and one to uninstall. A controller owns one and calls `refresh` after drawing its lane;
+// the release lookup of the download page runs on a worker while the button says so.
+#pragma once
+#include <optional>
+#include <set>
+#include <string>
+
+#include "ui/lane/lane_host.h"
+
+namespace hub {
+
+class AfwSection {
+public:
+    explicit AfwSection(LaneHost& host) : host_(host) {}
+
+    // Shown (and its button relabelled) when the game's regular setup is ready (SWJO:
+    // its base setup), hidden otherwise.
+    void refresh(const std::string& game_key, const std::optional<std::string>& root, bool ready);
+    void set_visible(bool visible, const std::string& game_key);
+    void refresh_button(const std::string& game_key, const std::optional<std::string>& root);
+
+    std::optional<std::string> game_root(const std::string& game_key);
+    std::optional<std::string> saved_zip(const std::string& game_key, bool clear_invalid = false);
+    std::string button_state(const std::string& game_key, const std::optional<std::string>& root);
+
+    // The two buttons.
+    void on_button(const std::string& game_key);
+    void on_uninstall(const std::string& game_key);
+
+    void open_download_page(const std::string& game_key);
+    void detect_zip(const std::string& game_key);
+    void install(const std::string& game_key);
+    void launch(const std::string& game_key);
+
+    std::set<std::string> page_opened_this_run;
+
+private:
+    bool check_root(const std::string& game_key, std::string& root);
+    LaneHost& host_;
+    bool lookup_running_ = false;
+};
+
+}  // namespace hub

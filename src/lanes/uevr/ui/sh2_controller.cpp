@@ -1,0 +1,307 @@
+#include "lanes/uevr/ui/sh2_controller.h"
+
+#include "core/app_paths.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "lanes/mod_presence.h"
+#include "lanes/uevr/injector.h"
+#include "lanes/uevr/sh2_enhancer.h"
+#include "lanes/uevr/sh2_profile.h"
+#include "lanes/uevr/uevr_components.h"
+#include "lanes/uevr/uevr_detect.h"
+#include "lanes/uevr/uevr_probes.h"
+#include "lanes/uevr/uevr_step_routes.h"
+#include "lanes/uevr/ui/sh2_steps.h"
+#include "lanes/uevr/ui/uevr_setup_frame.h"
+#include "ui/guided_mode.h"
+#include "ui/panel/selected_game_panel.h"
+
+namespace hub {
+namespace {
+
+constexpr const char* KEY = "SH2";
+
+bool is_file(const std::string& root, const char* rel) { return path_is_file(join_relative(to_path(root), rel)); }
+
+}  // namespace
+
+Sh2Controller::Sh2Controller(LaneHost& host) : LaneController(host), manual_uevr(host), afw(host) {}
+
+const std::vector<std::string>& Sh2Controller::game_keys() {
+    static const std::vector<std::string> keys = {KEY};
+    return keys;
+}
+
+bool Sh2Controller::is_selected() const { return host().selected_game() == std::string(KEY); }
+
+// ---------------------------------------------------------------- step machine
+
+std::optional<std::string> Sh2Controller::get_saved_sh2_profile_zip_path(bool clear_invalid) {
+    HubState& state = host().hub_state();
+    const Json* value = state.find("sh2_manual_profile_zip_path");
+    const SavedDownloadCheck check = check_saved_download(value ? *value : Json(), looks_like_sh2_profile_zip);
+    if (check.clear_saved && clear_invalid) {
+        state.set("sh2_manual_profile_zip_path", nullptr);
+        host().save_state_safely();
+    }
+    return check.path;
+}
+
+std::optional<std::string> Sh2Controller::get_saved_sh2_chihuahua_path(bool clear_invalid) {
+    HubState& state = host().hub_state();
+    std::optional<std::string> saved = state.get_optional_string("sh2_manual_chihuahua_path");
+    if (saved) {
+        try {
+            saved = normalize_path(*saved);
+        } catch (...) {
+            saved.reset();
+        }
+    }
+    const SavedChihuahuaSource source = get_saved_chihuahua_source(saved);
+    if (source.clear_saved && clear_invalid && !state.is_null("sh2_manual_chihuahua_path")) {
+        state.set("sh2_manual_chihuahua_path", nullptr);
+        host().save_state_safely();
+    }
+    return source.path;
+}
+
+Sh2Snapshot Sh2Controller::snapshot(const std::optional<std::string>& given_root) {
+    if (current_ && (!given_root || given_root == current_->root)) return *current_;
+    Sh2Snapshot s;
+    s.root = given_root ? given_root : host().selected_game_root();
+    s.ready = s.root && is_sh2_uevr_ready(*s.root);
+    s.cached = chihuahua_cache_available();
+    Sh2StepInputs in;
+    in.ready = s.ready;
+    in.setup_active = sh2_manual_setup_active;
+    in.profile_page_opened = sh2_profile_page_opened_session;
+    in.chihuahua_page_opened = sh2_chihuahua_page_opened_session;
+    if (!s.ready && sh2_manual_setup_active) {
+        // Both run, so an invalid injector path is cleared even while the profile is missing.
+        s.profile_zip = get_saved_sh2_profile_zip_path(true);
+        s.chihuahua = get_saved_sh2_chihuahua_path(true);
+    }
+    in.profile_saved = s.profile_zip.has_value();
+    in.chihuahua_available = s.chihuahua.has_value();
+    s.step = sh2_manual_setup_step(in);
+    return s;
+}
+
+std::string Sh2Controller::get_sh2_manual_setup_step(const std::optional<std::string>& root) {
+    return snapshot(root).step;
+}
+
+int Sh2Controller::get_sh2_delay() {
+    const Json* value = host().hub_state().find("sh2_delay_seconds");
+    return sh2_delay_from_state(value ? *value : Json(SH2_DEFAULT_DELAY_SECONDS));
+}
+
+// ---------------------------------------------------------------- panel
+
+void Sh2Controller::hide_sections() {
+    SelectedGamePanel& p = host().selected_panel();
+    if (!p.built()) return;
+    set_sh2_immersion_enhancer_visible(p, false);
+}
+
+void Sh2Controller::update_sh2_button_styles() {
+    SelectedGamePanel& p = host().selected_panel();
+    const int delay = get_sh2_delay();
+    for (int seconds : SH2_ALLOWED_DELAYS) {
+        const std::string key = "sh2_delay_" + std::to_string(seconds);
+        const std::string label = std::to_string(seconds) + " sec";
+        set_choice_button_selected(host(), key, p.button(key), seconds == delay, label, label);
+    }
+}
+
+void Sh2Controller::update_sh2_immersion_enhancer_ui(const std::optional<std::string>& given_root) {
+    SelectedGamePanel& p = host().selected_panel();
+    const std::optional<std::string> root = given_root ? given_root : host().selected_game_root();
+    if (!root || !is_sh2_uevr_ready(*root)) {
+        set_sh2_immersion_enhancer_visible(p, false);
+        return;
+    }
+    set_sh2_immersion_enhancer_visible(p, true);
+    try {
+        const bool installed = is_sh2_enhanced_profile_installed();
+        const std::string text = installed ? "Uninstall Enhancer Mod"
+                                 : host().hub_state().get_bool("sh2_enhanced_profile_page_opened")
+                                     ? "Detect / Install Immersion Enhancer"
+                                     : "Download Immersion Enhancer";
+        p.apply_button_view("sh2_enhanced_profile", {text, std::string("Accent.TButton"), true});
+        p.sh2_immersion_enhancer_status_var.set(
+            "Immersion Enhancer: " + std::string(installed ? "Installed" : "Not installed") +
+            ". Optional Nexus add-on by Velisande that overlays the base GitHub SH2 profile. Adds manual reloading "
+            "simulation, bHaptics support, 3-holster system, grabbable map, motion-based health bottle drinking, "
+            "motion inject with the injector, and two-handed weapons.");
+    } catch (...) {
+    }
+}
+
+void Sh2Controller::refresh_details(const std::string&, const std::optional<std::string>& given_root) {
+    SelectedGamePanel& p = host().selected_panel();
+    const std::optional<std::string> root = given_root ? given_root : host().selected_game_root();
+    afw.set_visible(false, KEY);
+    current_.reset();
+    current_ = snapshot(root);
+    const Sh2Snapshot s = *current_;
+    try {
+        p.sh2_setup_title_var.set("Silent Hill 2 UEVR Setup");
+        const Sh2StepButtonTexts texts = sh2_step_button_texts(s.step, s.cached);
+        p.apply_button_view("sh2_setup_install", {texts.first, std::nullopt, true});
+        p.apply_button_view("sh2_manual_links", {texts.second, std::nullopt, true});
+        p.apply_button_view("sh2_manual_detect", {texts.third, std::nullopt, true});
+        p.apply_button_view("sh2_launch", {std::string("Launch Silent Hill 2"), std::nullopt, true});
+        p.apply_button_view("sh2_profile_update", {manual_uevr.button_label(KEY, root), std::nullopt, true});
+        p.apply_button_view("sh2_help", {std::string("UEVR Controls / SH2 Config Help"), std::nullopt, true});
+    } catch (...) {
+    }
+    p.hide_prominent_status_frame();
+    p.set_details_border(root && s.ready ? host().visual_color("success") : std::string("#262626"));
+    for (QWidget* f : {p.action_section.data(), p.renderer_choice_frame.data(), p.upscaler_frame.data(),
+                       p.reloaded_addon_frame.data(), p.re9_frame.data(), p.crysis_frame.data(), p.alien_frame.data(),
+                       p.ron_frame.data(), p.primed_gun_frame.data()})
+        p.set_section_visible(f, false);
+    for (QWidget* f : {p.di2_optional_frame.data(), p.swjo_performance_frame.data(), p.trepang2_optional_frame.data()})
+        p.set_addon_subframe_visible(f, false);
+
+    if (!root) {
+        set_sh2_immersion_enhancer_visible(p, false);
+        p.set_section_visible(p.sh2_frame, false);
+        host().set_selected_header("Silent Hill 2 Remake",
+                                   "Silent Hill 2 was not detected. Install it through Steam, then refresh the game list.");
+        p.set_selected_status_message("Silent Hill 2 was not detected.");
+        host().apply_flow_button_visibility(KEY, root);
+        host().refresh_cards();
+        host().update_guided_step();
+        host().remember_status_signature();
+        current_.reset();
+        return;
+    }
+    host().set_selected_header("Silent Hill 2 Remake", "Detected Steam folder: " + *root);
+    const int delay = get_sh2_delay();
+    host().set_selected_status_items({
+        {"Steam Detected", true},
+        {"SHProto.exe Found", is_file(*root, "SHProto.exe")},
+        {"Shipping EXE Found", is_file(*root, "SHProto\\Binaries\\Win64\\SHProto-Win64-Shipping.exe")},
+        {"SH2 UEVR Profile Found", is_sh2_profile_installed()},
+        {"Immersion Enhancer Layer", is_sh2_enhanced_profile_installed()},
+        {"Auto-Injector Found", is_chihuahua_installed(*root)},
+        {"Injection Delay: " + std::to_string(delay) + " seconds", true},
+    });
+    p.set_section_visible(p.sh2_frame, true);
+    if (s.ready) {
+        p.sh2_next_step_var.set("");
+        set_sh2_next_step_visible(p, false);
+    } else {
+        p.sh2_next_step_var.set(sh2_manual_step_label(s.step, s.cached));
+        set_sh2_next_step_visible(p, true);
+    }
+    update_sh2_immersion_enhancer_ui(root);
+    host().apply_flow_button_visibility(KEY, root);
+    update_sh2_button_styles();
+    afw.refresh(KEY, root, s.ready);
+    host().refresh_cards();
+    host().update_guided_step();
+    host().remember_status_signature();
+    current_.reset();
+}
+
+void Sh2Controller::update_guided_step(const std::string&, const std::optional<std::string>& given_root) {
+    const Sh2Snapshot s = snapshot(given_root);
+    if (!s.root) {
+        host().update_guide_panel("STEP 2", "Detect Silent Hill 2",
+                                  "Install Silent Hill 2 through Steam, then click Refresh Game List.",
+                                  host().visual_color("accent"));
+        return;
+    }
+    if (s.ready) {
+        host().hide_guide_panel();
+        try {
+            update_sh2_button_styles();
+        } catch (...) {
+        }
+        return;
+    }
+    const Sh2GuideStep g = sh2_guide_step(s.step);
+    host().update_guide_panel(g.step_text, g.title, g.detail, host().visual_color("accent"), {g.button_key});
+}
+
+std::string Sh2Controller::ready_card_text(const std::string&, const std::string&) { return "UEVR Ready"; }
+
+void Sh2Controller::append_status_signature(const std::string&, const std::string& root, Json& signature) {
+    const HubState& state = host().hub_state();
+    signature.push_back(sh2_manual_setup_active);
+    signature.push_back(sh2_profile_page_opened_session);
+    signature.push_back(sh2_chihuahua_page_opened_session);
+    for (const char* key : {"sh2_manual_profile_zip_path", "sh2_manual_chihuahua_path", "sh2_enhanced_profile_page_opened",
+                            "sh2_optional_manual_uevr_page_opened", "sh2_morlith_afw_page_opened",
+                            "sh2_morlith_afw_zip_path"}) {
+        const Json* v = state.find(key);
+        signature.push_back(v ? *v : Json());
+    }
+    signature.push_back(is_sh2_enhanced_profile_installed());
+    signature.push_back(is_morlith_uevr_afw_installed(root));
+}
+
+FlowVisibility Sh2Controller::flow_visibility(const std::string&, const std::optional<std::string>& root) {
+    const Sh2Snapshot s = snapshot(root);
+    Sh2FlowInputs in;
+    in.has_root = s.root.has_value();
+    in.ready = s.ready;
+    in.step = s.step;
+    if (s.root) {
+        in.any_hub_mod = has_any_hub_mod_installed(KEY, *s.root);
+        in.afw_installed = is_morlith_uevr_afw_installed(*s.root);
+    }
+    return sh2_flow_visibility(in);
+}
+
+bool Sh2Controller::is_setup_in_progress(const std::string&, const std::optional<std::string>& root) {
+    return sh2_manual_setup_active && !(root && is_sh2_uevr_ready(*root));
+}
+
+void Sh2Controller::reset_flow_state(const std::string&, const SetupRunReset&) {
+    sh2_manual_setup_active = false;
+    sh2_profile_page_opened_session = false;
+    sh2_chihuahua_page_opened_session = false;
+}
+
+bool Sh2Controller::full_uninstall(const std::string&) {
+    lane_sh2_full_mod_uninstall();
+    return true;
+}
+
+// ---------------------------------------------------------------- flow buttons
+
+bool Sh2Controller::run_step_handler(const std::string& handler) {
+    if (handler == "on_open_sh2_profile_download_page") on_open_sh2_profile_download_page();
+    else if (handler == "on_detect_sh2_profile_zip") on_detect_sh2_profile_zip();
+    else if (handler == "on_open_sh2_chihuahua_download_page") on_open_sh2_chihuahua_download_page();
+    else if (handler == "on_detect_sh2_chihuahua_file") on_detect_sh2_chihuahua_file();
+    else if (handler == "on_install_sh2_detected_local_files") on_install_sh2_detected_local_files();
+    else return false;
+    return true;
+}
+
+bool Sh2Controller::on_flow_button(const std::string& game_key, std::string_view button_key) {
+    if (button_key == UEVR_STEP_BUTTON_FIRST || button_key == UEVR_STEP_BUTTON_SECOND ||
+        button_key == UEVR_STEP_BUTTON_THIRD) {
+        const std::optional<std::string> handler =
+            uevr_step_button_handler(game_key, button_key, get_sh2_manual_setup_step());
+        return handler && run_step_handler(*handler);
+    }
+    if (button_key == "sh2_launch") on_launch_sh2_uevr();
+    else if (button_key == "sh2_profile_update") manual_uevr.on_button(KEY);
+    else if (button_key == "sh2_help") on_sh2_help(false);
+    else if (button_key == "sh2_delay_10") on_set_sh2_delay(10);
+    else if (button_key == "sh2_delay_20") on_set_sh2_delay(20);
+    else if (button_key == "sh2_delay_30") on_set_sh2_delay(30);
+    else if (button_key == "sh2_enhanced_profile") on_sh2_enhanced_profile_button();
+    else if (button_key == "atomic_morlith_afw") afw.on_button(KEY);
+    else if (button_key == "atomic_morlith_afw_uninstall") afw.on_uninstall(KEY);
+    else return false;
+    return true;
+}
+
+}  // namespace hub

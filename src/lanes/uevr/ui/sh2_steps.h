@@ -1,0 +1,63 @@
+// Silent Hill 2's setup step machine and what the panel shows of each step, as pure
+// functions of one snapshot of the lane (files, saved downloads, run flags, cache). The
+// controller takes the snapshot once per redraw and every answer below reads it.
+#pragma once
+#include <array>
+#include <optional>
+#include <string>
+
+#include "core/json.h"
+#include "ui/panel/flow_visibility.h"
+
+namespace hub {
+
+inline constexpr const char* SH2_STEP_READY = "ready";
+inline constexpr const char* SH2_STEP_DOWNLOAD_PROFILE = "download_profile";
+inline constexpr const char* SH2_STEP_DETECT_PROFILE = "detect_profile";
+inline constexpr const char* SH2_STEP_DOWNLOAD_CHIHUAHUA = "download_chihuahua";
+inline constexpr const char* SH2_STEP_DETECT_CHIHUAHUA = "detect_chihuahua";
+inline constexpr const char* SH2_STEP_INSTALL = "install";
+
+inline constexpr int SH2_DEFAULT_DELAY_SECONDS = 20;
+inline constexpr std::array<int, 3> SH2_ALLOWED_DELAYS = {10, 20, 30};
+
+// What the step machine reads.
+struct Sh2StepInputs {
+    bool ready = false;  // a root that is_sh2_uevr_ready accepts
+    bool setup_active = false;
+    bool profile_page_opened = false;
+    bool chihuahua_page_opened = false;
+    bool profile_saved = false;        // a valid saved profile archive
+    bool chihuahua_available = false;  // a valid saved injector download or cached copy
+};
+std::string sh2_manual_setup_step(const Sh2StepInputs& in);
+
+// The next-step label of a step; `cached` renumbers it for a valid injector cache.
+std::string sh2_manual_step_label(const std::string& step, bool cached);
+
+// The delay stored under sh2_delay_seconds: 10, 20 or 30; anything else gives 20.
+int sh2_delay_from_state(const Json& value);
+
+// The three step buttons' texts for a step.
+struct Sh2StepButtonTexts {
+    std::string first, second, third;
+};
+Sh2StepButtonTexts sh2_step_button_texts(const std::string& step, bool cached);
+
+// The guide of a step that is not "ready".
+struct Sh2GuideStep {
+    std::string step_text, title, detail, button_key;
+};
+Sh2GuideStep sh2_guide_step(const std::string& step);
+
+// The flow buttons shown for Silent Hill 2.
+struct Sh2FlowInputs {
+    bool has_root = false;
+    bool ready = false;
+    std::string step;
+    bool any_hub_mod = false;
+    bool afw_installed = false;
+};
+FlowVisibility sh2_flow_visibility(const Sh2FlowInputs& in);
+
+}  // namespace hub

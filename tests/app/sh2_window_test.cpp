@@ -1,0 +1,220 @@
+// The Silent Hill 2 road in the real window: a fixture Steam library with the game, both
+// downloads in the Downloads folder, a loopback release list, and the popups answered as a
+// new user would, from Step 1 to the launch and the full uninstall.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/hub_app.h"
+#include "core/app_paths.h"
+#include "core/clock.h"
+#include "core/fs_util.h"
+#include "core/json_file.h"
+#include "lanes/uevr/sh2_profile.h"
+#include "lanes/uevr/uevr_probes.h"
+#include "lanes/uevr/ui/sh2_controller.h"
+#include "platform/platform.h"
+#include "support/fake_registry.h"
+#include "support/loopback_server.h"
+#include "support/steam_world.h"
+#include "support/temp_env.h"
+#include "support/zip_builder.h"
+#include "support_gui/popup_driver.h"
+#include "support_gui/start_up_notices.h"
+#include "ui/guided_mode.h"
+#include "ui/panel/selected_game_panel.h"
+#include "ui/panel/settings_ack.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool wait_until(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+class Sh2WindowTest : public test::HubTest {
+protected:
+    void SetUp() override {
+        test::HubTest::SetUp();
+        test::seen_popups().clear();
+        clear_sh2_profile_resolution_cache();
+        set_env("ORVANDEL_HUB_TEST_ORIGIN", server.origin());
+        set_env("ORVANDEL_HUB_LAUNCH_LOG", path_utf8(root() / "launch.log"));
+        platform::reload_seams();
+        set_resource_dir(path_utf8(root() / "program"));
+        test::write_file(root() / "program" / "Payload" / "Chihuahua-License" / "Chihuahua-License.txt", "licence\n");
+    }
+    void TearDown() override {
+        app.reset();
+        set_resource_dir("");
+        clear_sh2_profile_resolution_cache();
+        test::HubTest::TearDown();
+        platform::reload_seams();
+    }
+
+    void start() {
+        test::SteamWorld steam(root() / "world");
+        const auto lib = steam.add_library("Games");
+        steam.write_library_list(std::vector<fs::path>{steam.steam(), lib});
+        game = steam.install(lib, "2124490", "SILENT HILL 2",
+                             {"SHProto.exe", "SHProto/Binaries/Win64/SHProto-Win64-Shipping.exe"});
+        test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
+        test::mark_start_up_notices_closed(hub_data_dir());
+        const std::string file = path_utf8(hub_data_dir() / STATE_FILE);
+        Json saved = load_json_file(file, Json::object());
+        saved["settings_acknowledged"]["SH2"] = make_settings_ack_entry("SH2", now_epoch());
+        save_json_file(file, saved);
+        app = std::make_unique<HubApp>();
+        app->resize(1280, 1400);
+        app->show();
+        wait_until([] { return false; }, 50);
+        app->select_game("SH2");
+        wait_until([] { return false; }, 250);
+    }
+
+    Sh2Controller& sh2() { return *app->lane_controller_as<Sh2Controller>("SH2"); }
+    void press(const std::string& key) { app->panel->button(key)->run_command(); }
+    bool shown(const std::string& key) {
+        GuidedButton* b = app->panel->button(key);
+        return b && b->isVisibleTo(app->panel->details_inner);
+    }
+    std::vector<Json> launches() const {
+        std::vector<Json> out;
+        std::ifstream in(root() / "launch.log");
+        for (std::string line; std::getline(in, line);) {
+            const Json j = Json::parse(line);
+            if (j.value("kind", "") == "program") out.push_back(j);
+        }
+        return out;
+    }
+
+    test::LoopbackServer server;
+    std::unique_ptr<HubApp> app;
+    fs::path game;
+};
+
+TEST_F(Sh2WindowTest, FromStepOneToTheLaunchAndBackAsANewUser) {
+    server.serve_json(std::string("/repos/") + SH2_PROFILE_OWNER + "/SH2_UEVR/releases",
+                      Json::array({{{"name", "SH2 Profile 1.1"},
+                                    {"tag_name", "v1.1"},
+                                    {"published_at", "2025-02-01T00:00:00Z"},
+                                    {"html_url", server.url("/release/v1.1")},
+                                    {"assets", Json::array({{{"name", SH2_PROFILE_ZIP_NAME}}})}}})
+                          .dump());
+    test::ZipBuilder().file("SHProto-Win64-Shipping/config.txt", "profile").write(home() / "Downloads" / SH2_PROFILE_ZIP_NAME);
+    test::ZipBuilder()
+        .file("chihuahua-v0.4.1/chihuahua.exe", "INJECTOR")
+        .file("chihuahua-v0.4.1/UEVRBackend.dll", "BACKEND")
+        .write(home() / "Downloads" / "chihuahua-v0.4.1.zip");
+    start();
+
+    // Step 1: only its button shows, the guide points at it.
+    ASSERT_EQ(app->selected_path_var.str(), "Detected Steam folder: " + normalize_path(path_utf8(game)));
+    EXPECT_TRUE(shown("sh2_setup_install"));
+    EXPECT_FALSE(shown("sh2_manual_links"));
+    EXPECT_EQ(app->panel->button("sh2_setup_install")->text().toStdString(), "Step 1: Download SH2 Profile");
+    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("sh2_setup_install"));
+    std::string page_message;
+    test::press_next(true, [&](QDialog* d) { page_message = test::popup_message(d); });
+    press("sh2_setup_install");
+    ASSERT_TRUE(wait_until([&] { return sh2().sh2_profile_page_opened_session; }));
+    EXPECT_NE(page_message.find("SH2 Profile 1.1"), std::string::npos);
+
+    // Step 2: the archive in Downloads.
+    ASSERT_TRUE(shown("sh2_manual_links"));
+    std::string detected;
+    test::press_next(true, [&](QDialog* d) { detected = test::popup_heading(d); });
+    press("sh2_manual_links");
+    EXPECT_EQ(detected, "SH2 Profile ZIP Detected");
+
+    // Steps 3 and 4: the injector.
+    EXPECT_EQ(sh2().get_sh2_manual_setup_step(), "download_chihuahua");
+    test::press_next(true);
+    press("sh2_setup_install");
+    EXPECT_EQ(sh2().get_sh2_manual_setup_step(), "detect_chihuahua");
+    test::press_next(true);
+    press("sh2_manual_links");
+    EXPECT_EQ(sh2().get_sh2_manual_setup_step(), "install");
+    ASSERT_TRUE(shown("sh2_manual_detect"));
+
+    // Step 5: install on a worker.
+    std::string ready_heading;
+    test::press_next(true);  // yes, install
+    press("sh2_manual_detect");
+    test::press_next(true, [&](QDialog* d) { ready_heading = test::popup_heading(d); });
+    ASSERT_TRUE(wait_until([&] { return !ready_heading.empty(); }));
+    EXPECT_EQ(ready_heading, "Silent Hill 2 UEVR Ready");
+    EXPECT_EQ(app->status_var.str(), "SH2: SH2 UEVR Ready");
+    EXPECT_TRUE(is_sh2_uevr_ready(path_utf8(game)));
+    EXPECT_FALSE(fs::exists(home() / "Downloads" / SH2_PROFILE_ZIP_NAME)) << "the used archive is cleaned up";
+    EXPECT_TRUE(shown("sh2_launch"));
+    EXPECT_FALSE(shown("sh2_manual_detect"));
+
+    // The first launch shows the help first; the second does not.
+    std::string help;
+    test::press_next(true, [&](QDialog* d) { help = test::popup_heading(d); });
+    press("sh2_launch");
+    EXPECT_EQ(help, "Silent Hill 2 UEVR Help");
+    ASSERT_EQ(launches().size(), 1u);
+    const Json first = launches().front();
+    const std::string r = path_utf8(to_path(normalize_path(path_utf8(game))));
+    EXPECT_EQ(first["target"], path_utf8(to_path(r) / "chihuahua.exe"));
+    EXPECT_EQ(first["args"], Json::array({path_utf8(to_path(r) / "SHProto.exe"), "--delay", "20", "--uevr-build",
+                                          "Nightly"}));
+    EXPECT_EQ(first["cwd"], r);
+    EXPECT_EQ(test::read_file(game / "Chihuahua-License.txt"), "licence\n");
+    press("sh2_launch");
+    EXPECT_EQ(launches().size(), 2u);
+
+    // A delay button moves the selected ring and the next launch uses it.
+    press("sh2_delay_30");
+    auto* holder = dynamic_cast<HighlightFrame*>(app->panel->button("sh2_delay_30")->parentWidget());
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->highlight_color, app->visual_color("success"));
+
+    // Full uninstall: the lane's files go, the game's stay.
+    test::press_next(true);                                  // continue
+    test::press_next(true);                                  // removed
+    press("sh2_full_uninstall");
+    EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));
+    EXPECT_TRUE(fs::exists(game / "SHProto.exe"));
+    EXPECT_FALSE(is_sh2_uevr_ready(path_utf8(game)));
+    EXPECT_FALSE(app->selected_game_key.has_value());
+}
+
+
+TEST_F(Sh2WindowTest, AReadyGameOffersTheManualUevrBuildAndTheAfwSection) {
+    start();
+    // Ready: the injector in the root and a profile, found on the next redraw.
+    test::write_file(game / "chihuahua.exe", "INJECTOR");
+    test::write_file(to_path(get_sh2_profile_root()) / "config.txt", "profile");
+    app->refresh_details();
+    EXPECT_TRUE(shown("sh2_launch"));
+    EXPECT_TRUE(shown("sh2_profile_update"));
+    EXPECT_FALSE(app->guide_active_key.has_value());
+    EXPECT_EQ(app->panel->button("sh2_profile_update")->text().toStdString(), "Download Latest UEVR Nightly");
+    EXPECT_TRUE(app->panel->atomic_morlith_afw_frame->isVisibleTo(app->panel->details_inner));
+    EXPECT_EQ(app->panel->morlith_afw_title_var.str(), "Silent Hill 2 Optional Renderer");
+    EXPECT_EQ(app->panel->button("atomic_morlith_afw")->text().toStdString(), "Download Morlith UEVR AFW");
+    EXPECT_TRUE(app->panel->sh2_immersion_enhancer_frame->isVisibleTo(app->panel->details_inner));
+    EXPECT_EQ(app->panel->button("sh2_enhanced_profile")->text().toStdString(), "Download Immersion Enhancer");
+
+    std::string heading;
+    test::press_next(true, [&](QDialog* d) { heading = test::popup_heading(d); });
+    press("sh2_profile_update");
+    EXPECT_EQ(heading, "Download Optional UEVR Nightly");
+    EXPECT_EQ(app->panel->button("sh2_profile_update")->text().toStdString(), "Install UEVR Nightly");
+    EXPECT_EQ(load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object())["sh2_optional_manual_uevr_page_opened"],
+              true);
+}
+
+}  // namespace
+}  // namespace hub

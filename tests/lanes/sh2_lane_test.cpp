@@ -1,0 +1,312 @@
+// Silent Hill 2's back end: the newest profile release, the profile archive's check and
+// install, the removal of the lane's files and the Immersion Enhancer round trip.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "core/install_transaction.h"
+#include "core/restore_point.h"
+#include "lanes/uevr/injector.h"
+#include "lanes/uevr/sh2_enhancer.h"
+#include "lanes/uevr/sh2_profile.h"
+#include "lanes/uevr/uevr_probes.h"
+#include "platform/platform.h"
+#include "support/loopback_server.h"
+#include "support/zip_builder.h"
+#include "uevr_fixture.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+Json asset(const std::string& name, const std::string& updated = "") {
+    Json a = {{"name", name}, {"browser_download_url", "https://example.invalid/" + name}};
+    if (!updated.empty()) a["updated_at"] = updated;
+    return a;
+}
+
+Json release(const std::string& name, const std::string& tag, const std::string& published, Json assets,
+             bool draft = false) {
+    Json r = {{"name", name}, {"tag_name", tag}, {"draft", draft}, {"assets", std::move(assets)},
+              {"html_url", "https://example.invalid/" + tag}};
+    if (!published.empty()) r["published_at"] = published;
+    return r;
+}
+
+class Sh2LaneTest : public test::UevrTest {
+protected:
+    void SetUp() override {
+        test::UevrTest::SetUp();
+        clear_sh2_profile_resolution_cache();
+    }
+    void TearDown() override {
+        clear_sh2_profile_resolution_cache();
+        platform::reload_seams();
+        test::UevrTest::TearDown();
+    }
+    fs::path profile() const { return to_path(get_sh2_profile_root()); }
+    fs::path zip_at(const std::string& name = SH2_PROFILE_ZIP_NAME) const { return downloads() / name; }
+};
+
+TEST_F(Sh2LaneTest, TheNewestNonDraftReleaseWithTheAssetWins) {
+    struct Case {
+        const char* name;
+        Json releases;
+        std::string tag;
+        std::string asset_name;
+    };
+    const std::string z = SH2_PROFILE_ZIP_NAME;
+    const std::vector<Case> cases = {
+        {"later publication wins whatever the order",
+         Json::array({release("old", "v1", "2024-01-01T00:00:00Z", {asset(z)}),
+                      release("new", "v2", "2024-03-01T00:00:00Z", {asset(z)})}),
+         "v2", z},
+        {"a newer draft is ignored, a prerelease counts",
+         Json::array({release("draft", "v9", "2025-01-01T00:00:00Z", {asset(z)}, true),
+                      [&] {
+                          Json r = release("pre", "v3", "2024-06-01T00:00:00Z", {asset(z)});
+                          r["prerelease"] = true;
+                          return r;
+                      }(),
+                      release("old", "v1", "2024-01-01T00:00:00Z", {asset(z)})}),
+         "v3", z},
+        {"equal times: the later asset update, then the greater name",
+         Json::array({release("a", "v1", "2024-01-01T00:00:00Z", {asset(z, "2024-01-02T00:00:00Z")}),
+                      release("b", "v2", "2024-01-01T00:00:00Z", {asset(z, "2024-01-05T00:00:00Z")})}),
+         "v2", z},
+        {"equal keys: the first in the response",
+         Json::array({release("a", "v1", "2024-01-01T00:00:00Z", {asset(z)}),
+                      release("b", "v2", "2024-01-01T00:00:00Z", {asset(z)})}),
+         "v1", z},
+        {"without a publication time the creation time orders; none sorts below",
+         Json::array({[&] {
+                          Json r = release("c", "v5", "", {asset(z)});
+                          r["created_at"] = "2024-02-01T00:00:00Z";
+                          return r;
+                      }(),
+                      release("none", "v6", "", {asset(z)}),
+                      release("old", "v1", "2024-01-01T00:00:00Z", {asset(z)})}),
+         "v5", z},
+        {"a lower-case name with a blank matches, kept as published and trimmed",
+         Json::array({release("x", "v7", "2024-01-01T00:00:00Z", {asset("shproto-win64-shipping.zip ")})}), "v7",
+         "shproto-win64-shipping.zip"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Sh2ProfileRelease r = pick_latest_sh2_profile_release(c.releases);
+        EXPECT_TRUE(r.resolved);
+        EXPECT_EQ(r.tag_name, c.tag);
+        EXPECT_EQ(r.asset_name, c.asset_name);
+    }
+    const Sh2ProfileRelease unnamed =
+        pick_latest_sh2_profile_release(Json::array({release("", "v1.2", "2024-01-01T00:00:00Z", {asset(z)})}));
+    EXPECT_EQ(unnamed.release_name, "v1.2");
+    Json bare = {{"assets", Json::array({asset(z)})}};
+    const Sh2ProfileRelease latest = pick_latest_sh2_profile_release(Json::array({bare}));
+    EXPECT_EQ(latest.release_name, "latest");
+    EXPECT_EQ(latest.tag_name, "latest");
+    EXPECT_EQ(latest.release_page, sh2_profile_release_page());
+    EXPECT_THROW(pick_latest_sh2_profile_release(Json::array({release("a", "v1", "", {asset("other.zip")})})),
+                 HubError);
+}
+
+TEST_F(Sh2LaneTest, AFailedLookupIsCachedAsTheFallbackRecord) {
+    test::LoopbackServer server;
+    const std::string path = std::string("/repos/") + SH2_PROFILE_OWNER + "/SH2_UEVR/releases";
+    set_env("ORVANDEL_HUB_TEST_ORIGIN", server.origin());
+    platform::reload_seams();
+
+    EXPECT_EQ(get_sh2_profile_release_metadata().error, SH2_PROFILE_NOT_RESOLVED);
+    server.serve_json(path, Json::array({release("Good", "v2", "2024-01-01T00:00:00Z", {asset(SH2_PROFILE_ZIP_NAME)})})
+                                .dump());
+    EXPECT_TRUE(resolve_latest_sh2_profile_release(true).resolved);
+    EXPECT_EQ(get_sh2_profile_release_display(), "Good");
+
+    struct Failure {
+        const char* name;
+        std::function<void()> serve;
+    };
+    const std::vector<Failure> failures = {
+        {"HTTP error", [&] { server.serve(path, 500, "boom"); }},
+        {"an object, not a list", [&] { server.serve_json(path, "{\"message\": \"x\"}"); }},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.name);
+        f.serve();
+        const Sh2ProfileRelease r = resolve_latest_sh2_profile_release(true);
+        EXPECT_FALSE(r.resolved);
+        EXPECT_EQ(r.asset_name, SH2_PROFILE_ZIP_NAME);
+        EXPECT_EQ(r.tag_name, "v1.0.0");
+        EXPECT_EQ(r.release_name, "v1.0.0");
+        EXPECT_EQ(r.release_page, sh2_profile_release_page());
+        EXPECT_FALSE(r.error.empty());
+        // The next read answers the failure, not "not resolved"; no request is sent without force.
+        EXPECT_EQ(get_sh2_profile_release_metadata().error, r.error);
+        EXPECT_EQ(resolve_latest_sh2_profile_release().error, r.error);
+    }
+}
+
+TEST_F(Sh2LaneTest, ProfileArchiveCheck) {
+    test::ZipBuilder().file("SHProto-Win64-Shipping/config.txt", "c").write(zip_at());
+    test::ZipBuilder().file("readme.md", "r").write(downloads() / "other" / SH2_PROFILE_ZIP_NAME);
+    test::ZipBuilder().file("scripts/x.lua", "s").write(zip_at("shproto-win64-shipping.zip"));
+    test::ZipBuilder().file("plugins/a.dll", "p").write(zip_at("SHProto-Win64-Shipping (1).zip"));
+    test::write_file(downloads() / "broken" / SH2_PROFILE_ZIP_NAME, "not a zip");
+    struct Case {
+        fs::path path;
+        bool ok;
+        std::string reason_start;
+    };
+    const std::vector<Case> cases = {
+        {zip_at(), true, ""},
+        {zip_at("shproto-win64-shipping.zip"), true, ""},
+        {zip_at("SHProto-Win64-Shipping (1).zip"), false, "The SH2 profile ZIP must be named"},
+        {downloads() / "other" / SH2_PROFILE_ZIP_NAME, false, "The SH2 profile ZIP does not look like"},
+        {downloads() / "broken" / SH2_PROFILE_ZIP_NAME, false, "The SH2 profile ZIP could not be read: "},
+        {downloads() / "missing.zip", false, "The selected SH2 profile ZIP was not found."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const ValidationResult r = looks_like_sh2_profile_zip(c.path.string());
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(r.reason.rfind(c.reason_start, 0), 0u) << r.reason;
+    }
+}
+
+TEST_F(Sh2LaneTest, InstallPutsTheProfileInPlaceOnlyOnceItIsProven) {
+    // A wrapped archive: the wrapper's contents, not the folder, and nothing beside it.
+    test::ZipBuilder()
+        .file("SHProto-Win64-Shipping/config.txt", "wrapped")
+        .file("SHProto-Win64-Shipping/plugins/p.dll", "dll")
+        .file("readme.txt", "r")
+        .write(zip_at());
+    Sh2ProfileInstallResult r = install_sh2_profile_from_file(zip_at().string());
+    EXPECT_EQ(test::read_file(profile() / "config.txt"), "wrapped");
+    EXPECT_TRUE(fs::exists(profile() / "plugins" / "p.dll"));
+    EXPECT_FALSE(fs::exists(profile() / "readme.txt"));
+    EXPECT_FALSE(fs::exists(profile() / "SHProto-Win64-Shipping"));
+    EXPECT_EQ(r.asset_name, SH2_PROFILE_ZIP_NAME);
+    EXPECT_EQ(r.tag_name, std::optional<std::string>("v1.0.0"));
+    EXPECT_TRUE(fs::exists(zip_at())) << "the archive is never deleted here";
+
+    // The user's settings and the enhancer's files go with the old profile.
+    test::write_file(profile() / SH2_ENHANCED_PROFILE_MARKER_FILE, "m");
+    fs::remove(zip_at());
+    test::ZipBuilder().file("scripts/x.lua", "direct").write(zip_at());
+    r = install_sh2_profile_from_file(zip_at().string(), Json{{"name", "Rel"}, {"tag_name", "v2"}},
+                                      Json{{"name", "Asset.zip"}});
+    EXPECT_EQ(test::read_file(profile() / "scripts" / "x.lua"), "direct");
+    EXPECT_FALSE(fs::exists(profile() / "config.txt"));
+    EXPECT_FALSE(is_sh2_enhanced_profile_installed());
+    EXPECT_EQ(r.asset_name, "Asset.zip");
+    EXPECT_EQ(r.tag_name, std::optional<std::string>("v2"));
+
+    // Passes the check but holds no profile: refused, and the working profile stays.
+    fs::remove(zip_at());
+    test::ZipBuilder().file("Other/config.txt", "o").write(zip_at());
+    try {
+        install_sh2_profile_from_file(zip_at().string());
+        ADD_FAILURE() << "no error";
+    } catch (const HubError& e) {
+        EXPECT_STREQ(e.what(), "The SH2 profile ZIP extracted, but the expected profile files/folders were not found.");
+    }
+    EXPECT_EQ(test::read_file(profile() / "scripts" / "x.lua"), "direct");
+    EXPECT_FALSE(fs::exists(to_path(get_sh2_profile_root() + ".orvandel-staging")));
+}
+
+TEST_F(Sh2LaneTest, RemovalTakesOnlyWhatTheLaneInstalled) {
+    const fs::path game = make_game("SH2");
+    test::write_file(game / "openvr_api.dll", "GAME OWN");
+    test::write_file(game / "Backup" / "keep.txt", "user");
+    test::write_file(game / "UEVR" / "UEVRInjector.exe", "user build");  // no hub marker
+    test::write_file(game / "SH2-UEVR.bat", "old launcher");
+    test::ZipBuilder()
+        .file("chihuahua/chihuahua.exe", "injector")
+        .file("chihuahua/openvr_api.dll", "INJECTOR RUNTIME")
+        .write(downloads() / "chihuahua-v0.4.1.zip");
+    install_chihuahua_from_file(game.string(), (downloads() / "chihuahua-v0.4.1.zip").string());
+    EXPECT_EQ(test::read_file(game / "openvr_api.dll"), "INJECTOR RUNTIME");
+    test::write_file(profile() / "config.txt", "c");
+
+    const RemovalLists lists = remove_sh2_uevr_files(game.string());
+    EXPECT_TRUE(lists.failed_items.empty());
+    EXPECT_EQ(test::read_file(game / "openvr_api.dll"), "GAME OWN");
+    EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));
+    EXPECT_FALSE(fs::exists(game / "Chihuahua-License.txt"));
+    EXPECT_FALSE(fs::exists(game / "SH2-UEVR.bat"));
+    EXPECT_TRUE(fs::exists(game / "Backup" / "keep.txt"));
+    EXPECT_TRUE(fs::exists(game / "UEVR" / "UEVRInjector.exe"));
+    EXPECT_FALSE(fs::exists(profile()));
+    EXPECT_FALSE(is_sh2_uevr_ready(game.string()));
+    EXPECT_THROW(remove_sh2_uevr_files((root() / "nothing").string()), HubError);
+}
+
+TEST_F(Sh2LaneTest, EnhancerRoundTripRestoresTheBaseProfile) {
+    set_env("PATH", "/usr/bin:/bin");
+    platform::reload_seams();
+    test::write_file(profile() / "config.txt", "BASE CONFIG");
+    test::write_file(profile() / "plugins" / "base.dll", "base");
+    // A tar archive under the Nexus name: the machine's tar reads it by its content.
+    const fs::path packed = root() / "packed";
+    test::write_file(packed / "Mod" / "SHProto-Win64-Shipping" / "config.txt", "ENHANCED CONFIG");
+    test::write_file(packed / "Mod" / "SHProto-Win64-Shipping" / "scripts" / "holster.lua", "added");
+    test::write_file(packed / "Mod" / "SHProto-Win64-Shipping" / SH2_ENHANCED_PROFILE_MARKER_FILE, "packed marker");
+    const fs::path rar = downloads() / SH2_ENHANCED_PROFILE_RAR_NAME;
+    const auto pack =
+        platform::run_command(platform::find_system_tool("tar"), {"-cf", rar.string(), "-C", packed.string(), "Mod"}, 10s);
+    ASSERT_EQ(pack.exit_code, 0) << pack.output;
+
+    const Sh2EnhancerInstallResult installed = install_sh2_enhanced_profile_from_file(rar.string());
+    EXPECT_EQ(installed.files, 2u);
+    EXPECT_TRUE(is_sh2_enhanced_profile_installed());
+    EXPECT_EQ(test::read_file(profile() / SH2_ENHANCED_PROFILE_MARKER_FILE), SH2_ENHANCED_PROFILE_MARKER_TEXT);
+    EXPECT_EQ(test::read_file(profile() / "config.txt"), "ENHANCED CONFIG");
+    const Json manifest = *read_sh2_enhanced_profile_manifest();
+    EXPECT_EQ(manifest["files"], Json::parse(R"([{"path":"config.txt","action":"overwritten"},
+                                                 {"path":"scripts/holster.lua","action":"added"}])"));
+
+    const Sh2EnhancerRemovalResult removed = uninstall_sh2_enhanced_profile_overlay();
+    EXPECT_EQ(removed.restored, 1);
+    EXPECT_EQ(removed.removed, 1);
+    EXPECT_FALSE(removed.used_base_profile_restore);
+    EXPECT_EQ(test::read_file(profile() / "config.txt"), "BASE CONFIG");
+    EXPECT_FALSE(fs::exists(profile() / "scripts"));
+    EXPECT_TRUE(fs::exists(profile() / "plugins" / "base.dll"));
+    EXPECT_FALSE(fs::exists(profile() / SH2_ENHANCED_PROFILE_MARKER_FILE));
+    EXPECT_FALSE(fs::exists(get_sh2_enhanced_profile_manifest_path()));
+    EXPECT_FALSE(fs::exists(get_sh2_enhanced_profile_backup_root()));
+}
+
+TEST_F(Sh2LaneTest, EnhancerArchiveNames) {
+    struct Case {
+        const char* name;
+        bool ok;
+        const char* reason_start;
+    };
+    const std::vector<Case> cases = {
+        {"SHProto Win64 Shipping 421 1.2 xyz.rar", true, ""},
+        {"SHProto Win64 Shipping 421 1.1 ti9QfZeBI (1).rar", true, ""},
+        {"SHProto-Win64-Shipping-421-1.1.rar", false, "The enhanced SH2 profile RAR should be"},
+        {"SHProto Win64 Shipping 421 1.1 ti9QfZeBI.zip", false, "The enhanced SH2 profile must be the Nexus RAR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::write_file(downloads() / c.name, "x");
+        const ValidationResult r = looks_like_sh2_enhanced_profile_rar((downloads() / c.name).string());
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(r.reason.rfind(c.reason_start, 0), 0u) << r.reason;
+    }
+    // No base profile: refused before anything is extracted.
+    test::write_file(downloads() / SH2_ENHANCED_PROFILE_RAR_NAME, "x");
+    EXPECT_THROW(install_sh2_enhanced_profile_from_file((downloads() / SH2_ENHANCED_PROFILE_RAR_NAME).string()),
+                 HubError);
+}
+
+}  // namespace
+}  // namespace hub
