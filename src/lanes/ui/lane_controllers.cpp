@@ -1,5 +1,7 @@
 #include "lanes/ui/lane_controllers.h"
 
+#include "lanes/dedicated/ui/crysis_controller.h"
+#include "lanes/dedicated/ui/primed_gun_controller.h"
 #include "lanes/re/ui/re_controller.h"
 
 namespace hub {
@@ -7,6 +9,8 @@ namespace hub {
 LaneControllerList make_lane_controllers(LaneHost& host) {
     LaneControllerList lanes;
     lanes.emplace_back(ReController::game_keys(), std::make_shared<ReController>(host));
+    lanes.emplace_back(CrysisController::game_keys(), std::make_shared<CrysisController>(host));
+    lanes.emplace_back(PrimedGunController::game_keys(), std::make_shared<PrimedGunController>(host));
     return lanes;
 }
 
