@@ -124,7 +124,7 @@ bool HubApp::is_game_vr_ready(const std::string& game_key, const std::optional<s
 
 std::string HubApp::get_game_status_text(const std::string& game_key) {
     const std::optional<std::string> root = detected_paths.get(game_key);
-    const std::string fallback = get_undetected_game_card_status_text(game_key);
+    const std::string fallback = lane_controller(game_key)->not_ready_card_text(game_key);
     if (!folder_exists(root) || !is_game_vr_ready(game_key, root)) return fallback;
     return lane_controller(game_key)->ready_card_text(game_key, *root);
 }

@@ -75,12 +75,15 @@ enum class KnownFolder {
     ProgramData,      // C:\ProgramData
     ProgramFiles,     // C:\Program Files
     ProgramFilesX86,  // C:\Program Files (x86)
+    DriveC,           // C:\ itself, for the few fixed folders of drive C:
+    Windows,          // C:\Windows
 };
 // Windows answers the shell's known folder. The substitute maps each to a place
 // a test can redirect: Profile is USERPROFILE (else HOME), LocalAppData and
 // RoamingAppData are LOCALAPPDATA and APPDATA, Documents is <Profile>/Documents,
-// and the three system folders are "ProgramData", "Program Files" and
-// "Program Files (x86)" below ORVANDEL_HUB_SYSTEM_ROOT. "" when unknown or unset.
+// the three system folders are "ProgramData", "Program Files" and
+// "Program Files (x86)" below ORVANDEL_HUB_SYSTEM_ROOT, DriveC is that folder itself
+// and Windows its "Windows". "" when unknown or unset.
 std::string known_folder(KnownFolder folder);
 
 // fopen by a UTF-8 path (through the wide name on Windows, so any folder name
@@ -142,6 +145,12 @@ LaunchResult start_detached(const std::string& program, const std::vector<std::s
 LaunchResult start_elevated(const std::string& program, const std::vector<std::string>& args,
                             const std::string& working_dir = {});
 
+// Start a program through the shell's "open" verb from `working_dir`, so that Windows
+// asks for elevation when the program's manifest requires it (installers do); with
+// `wait`, block until the process has ended. Under the launch log or recording only a
+// record ("shell") is written.
+LaunchResult shell_start_program(const std::string& program, const std::string& working_dir, bool wait);
+
 struct CommandResult {
     bool started = false;    // false: the program is absent or could not start
     bool timed_out = false;
@@ -189,6 +198,11 @@ void stop_recording_for_testing();
 using CommandFake = CommandResult (*)(const std::string& program, const std::vector<std::string>& args,
                                       const std::map<std::string, std::string>& extra_env, void* user);
 void set_command_fake_for_testing(CommandFake fake, void* user);
+
+// Test switch: runs in the place of every start that is recorded (a fake installer
+// writing its files), on the thread that asked for the start. nullptr turns it off.
+using LaunchHook = void (*)(const LaunchRecord& record, void* user);
+void set_launch_hook_for_testing(LaunchHook hook, void* user);
 
 // Appends one record to the launch log; used by both implementations.
 void append_launch_log(const LaunchRecord& record);

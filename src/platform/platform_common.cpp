@@ -63,6 +63,8 @@ std::vector<LaunchRecord> g_records;
 std::optional<bool> g_forced_windows;
 CommandFake g_command_fake = nullptr;
 void* g_command_fake_user = nullptr;
+LaunchHook g_launch_hook = nullptr;
+void* g_launch_hook_user = nullptr;
 
 std::filesystem::path utf8_path(const std::string& s) {
     return std::filesystem::path(std::u8string(s.begin(), s.end()));
@@ -375,6 +377,12 @@ void append_launch_log(const LaunchRecord& record) {
     out << launch_line(record) << "\n";
 }
 
+void set_launch_hook_for_testing(LaunchHook hook, void* user) {
+    Guard lock(g_mutex);
+    g_launch_hook = hook;
+    g_launch_hook_user = user;
+}
+
 void set_command_fake_for_testing(CommandFake fake, void* user) {
     Guard lock(g_mutex);
     g_command_fake = fake;
@@ -386,7 +394,16 @@ void set_command_fake_for_testing(CommandFake fake, void* user) {
 static std::optional<LaunchResult> recorded(const char* kind, const std::string& target,
                                             const std::vector<std::string>& args, const std::string& cwd) {
     if (!launches_are_recorded()) return std::nullopt;
-    append_launch_log({kind, target, args, cwd});
+    const LaunchRecord record{kind, target, args, cwd};
+    append_launch_log(record);
+    LaunchHook hook;
+    void* user;
+    {
+        Guard lock(g_mutex);
+        hook = g_launch_hook;
+        user = g_launch_hook_user;
+    }
+    if (hook) hook(record, user);
     return LaunchResult{true, {}};
 }
 
@@ -429,6 +446,11 @@ LaunchResult start_elevated(const std::string& program, const std::vector<std::s
                             const std::string& working_dir) {
     if (auto r = recorded("elevated", program, args, working_dir)) return *r;
     return native::start(program, args, working_dir, true);
+}
+
+LaunchResult shell_start_program(const std::string& program, const std::string& working_dir, bool wait) {
+    if (auto r = recorded("shell", program, {}, working_dir)) return *r;
+    return native::shell_start(program, working_dir, wait);
 }
 
 CommandResult run_command(const std::string& program, const std::vector<std::string>& args,

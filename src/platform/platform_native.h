@@ -11,6 +11,8 @@ namespace hub::platform::native {
 LaunchResult shell_open(const std::string& target);
 LaunchResult start(const std::string& program, const std::vector<std::string>& args, const std::string& working_dir,
                    bool elevated);
+// The shell's "open" of a program from a folder; `wait` blocks until it has ended.
+LaunchResult shell_start(const std::string& program, const std::string& working_dir, bool wait);
 CommandResult run(const std::string& program, const std::vector<std::string>& args,
                   std::chrono::milliseconds timeout, const std::map<std::string, std::string>& extra_env);
 // Whether a command recorded under the launch log runs for real: the substitute runs a

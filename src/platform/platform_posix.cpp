@@ -208,8 +208,9 @@ struct SpawnAttr {
     }
 };
 
-LaunchResult spawn_detached(const std::string& program, const std::vector<std::string>& args,
-                            const std::string& working_dir) {
+// Starts a program with its standard streams on /dev/null; `pid` is set when it started.
+LaunchResult spawn_quiet(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& working_dir, pid_t& pid) {
     const std::string exe = resolve_program(program);
     if (exe.empty()) return {false, "The program was not found: " + program};
     SpawnAttr sa(true);
@@ -218,17 +219,24 @@ LaunchResult spawn_detached(const std::string& program, const std::vector<std::s
         for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_adddup2(&sa.actions, devnull, fd);
     if (!working_dir.empty()) posix_spawn_file_actions_addchdir_np(&sa.actions, working_dir.c_str());
     auto argv = argv_of(program, args);
-    pid_t pid = 0;
     const int rc = posix_spawn(&pid, exe.c_str(), &sa.actions, &sa.attr, argv.data(), environ);
     if (devnull >= 0) ::close(devnull);
     if (rc != 0) return {false, "Could not start " + program + ": " + errno_text(rc)};
+    return {true, {}};
+}
+
+LaunchResult spawn_detached(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& working_dir) {
+    pid_t pid = 0;
+    LaunchResult r = spawn_quiet(program, args, working_dir, pid);
+    if (!r.ok) return r;
     // Nobody waits for a detached program; reap it so it leaves no zombie.
     std::thread([pid] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
-    return {true, {}};
+    return r;
 }
 
 std::vector<std::string> environment_with(const std::map<std::string, std::string>& extra) {
@@ -314,6 +322,8 @@ std::string known_folder(KnownFolder folder) {
         case KnownFolder::ProgramData: return below(env("ORVANDEL_HUB_SYSTEM_ROOT"), "ProgramData");
         case KnownFolder::ProgramFiles: return below(env("ORVANDEL_HUB_SYSTEM_ROOT"), "Program Files");
         case KnownFolder::ProgramFilesX86: return below(env("ORVANDEL_HUB_SYSTEM_ROOT"), "Program Files (x86)");
+        case KnownFolder::DriveC: return env("ORVANDEL_HUB_SYSTEM_ROOT");
+        case KnownFolder::Windows: return below(env("ORVANDEL_HUB_SYSTEM_ROOT"), "Windows");
     }
     return {};
 }
@@ -347,6 +357,18 @@ LaunchResult shell_open(const std::string& target) {
 LaunchResult start(const std::string& program, const std::vector<std::string>& args, const std::string& working_dir,
                    bool /*elevated: there is no elevation here, the program starts directly*/) {
     return spawn_detached(program, args, working_dir);
+}
+
+LaunchResult shell_start(const std::string& program, const std::string& working_dir, bool wait) {
+    if (!wait) return spawn_detached(program, {}, working_dir);
+    pid_t pid = 0;
+    LaunchResult r = spawn_quiet(program, {}, working_dir, pid);
+    if (!r.ok) return r;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return {false, "Could not wait for " + program + ": " + errno_text(errno)};
+    }
+    return r;
 }
 
 bool runs_while_recorded(const std::string& program) {

@@ -283,6 +283,8 @@ std::string known_folder(KnownFolder folder) {
         case KnownFolder::ProgramData: id = &FOLDERID_ProgramData; break;
         case KnownFolder::ProgramFiles: id = &FOLDERID_ProgramFiles; break;
         case KnownFolder::ProgramFilesX86: id = &FOLDERID_ProgramFilesX86; break;
+        case KnownFolder::DriveC: return "C:\\";  // fixed by name, wherever Windows lives
+        case KnownFolder::Windows: id = &FOLDERID_Windows; break;
     }
     if (!id) return {};
     PWSTR path = nullptr;
@@ -347,6 +349,29 @@ std::string find_system_tool(const std::string& name) {
 namespace native {
 
 LaunchResult shell_open(const std::string& target) { return shell_execute(L"open", target, {}, {}); }
+
+LaunchResult shell_start(const std::string& program, const std::string& working_dir, bool wait) {
+    ComScope com;
+    const std::wstring wfile = widen(program), wdir = widen(working_dir);
+    SHELLEXECUTEINFOW sei{};
+    sei.cbSize = sizeof(sei);
+    sei.fMask = SEE_MASK_NOASYNC | SEE_MASK_NOCLOSEPROCESS;
+    sei.lpVerb = L"open";
+    sei.lpFile = wfile.c_str();
+    sei.lpDirectory = working_dir.empty() ? nullptr : wdir.c_str();
+    sei.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&sei)) {
+        const DWORD err = GetLastError();
+        if (err == ERROR_CANCELLED) return {false, "The start of " + program + " was cancelled."};
+        return {false, "Could not start " + program + ": " + system_message(err)};
+    }
+    if (!sei.hProcess) return {true, {}};  // handed to a running program: nothing to wait on
+    LaunchResult result{true, {}};
+    if (wait && WaitForSingleObject(sei.hProcess, INFINITE) == WAIT_FAILED)
+        result = {false, "Could not wait for " + program + ": " + system_message(GetLastError())};
+    CloseHandle(sei.hProcess);
+    return result;
+}
 
 LaunchResult start(const std::string& program, const std::vector<std::string>& args, const std::string& working_dir,
                    bool elevated) {

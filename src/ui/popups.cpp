@@ -269,6 +269,13 @@ PopupValue PopupToolkit::show_hub_popup(const std::string& heading, const std::s
     }
     column->addLayout(row);
 
+    exec_popup(popup);
+    if (popup) delete popup.data();
+    return result;
+}
+
+void PopupToolkit::exec_popup(QDialog* dialog, QWidget* focus) {
+    QPointer<QDialog> popup = dialog;
     center_popup(popup);
     popup->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     popup->show();
@@ -280,10 +287,11 @@ PopupValue PopupToolkit::show_hub_popup(const std::string& heading, const std::s
         if (!popup) return;
         if (QWindow* handle = popup->windowHandle()) handle->setFlags(handle->flags() & ~Qt::WindowStaysOnTopHint);
     });
-    popup->setFocus();
+    if (focus)
+        focus->setFocus();
+    else
+        popup->setFocus();
     popup->exec();
-    if (popup) delete popup.data();
-    return result;
 }
 
 namespace {

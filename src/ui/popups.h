@@ -70,6 +70,9 @@ public:
     PopupShell create_popup_shell(const std::string& title, const std::optional<std::string>& highlight = std::nullopt,
                                   int width = 560, QWidget* parent_window = nullptr);
     void render_popup_message(QWidget* parent, const std::string& message, int wrap = 580, int max_lines = 14);
+    // Centres a popup built in a shell, keeps it on top while it opens, focuses it (or
+    // `focus`) and waits in its nested event loop until it closes. The caller deletes it.
+    void exec_popup(QDialog* popup, QWidget* focus = nullptr);
 
     PopupValue show_hub_popup(const std::string& heading, const std::string& message, const std::string& kind = "info",
                               const std::vector<PopupButton>& buttons = {}, const std::string& title = {},

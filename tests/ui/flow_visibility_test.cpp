@@ -58,18 +58,6 @@ TEST(FlowVisibility, NoGameOrNoRootShowsNothing) {
     }
 }
 
-TEST(FlowVisibility, PrimedGun) {
-    run_table("PRIMEDGUN", {
-        {"not installed", nullptr, {"primed_gun_install", "primed_gun_help"}},
-        {"installed", [](FlowConditions& c) { c.primed_gun_valid = true; },
-         {"primed_gun_launch", "primed_gun_open_folder", "primed_gun_uninstall", "primed_gun_help"}},
-        {"valid but no root", [](FlowConditions& c) { c.primed_gun_valid = true; c.has_root = false; },
-         {"primed_gun_install", "primed_gun_help"}},
-    });
-    FlowConditions c = base("PRIMEDGUN");
-    EXPECT_FALSE(compute_flow_visibility(c).action_rows.has_value());
-}
-
 TEST(FlowVisibility, StandardResidentEvil) {
     run_table("RE2", {
         {"fresh", nullptr, {"open_folder", "renderer_normal", "renderer_upscaler"}},

@@ -4,8 +4,10 @@
 
 #include "core/detection.h"
 #include "core/registry.h"
+#include "lanes/dedicated/crysis_detect.h"
 #include "lanes/dedicated/dedicated_detect.h"
 #include "lanes/dedicated/dedicated_probes.h"
+#include "lanes/dedicated/primed_gun_install.h"
 #include "lanes/lane_signature.h"
 
 namespace hub {
@@ -13,6 +15,10 @@ namespace hub {
 // ---------------------------------------------------------------- Crysis
 
 std::optional<std::string> CrysisBackend::detect_root(const std::string&) const { return std::nullopt; }
+
+bool CrysisBackend::is_vr_ready(const std::string&, const std::string& root, const HubState&) const {
+    return is_crysis_vr_mod_installed(root);
+}
 
 void CrysisBackend::append_status_signature(const std::string& game_key, const std::string& root,
                                             const HubState& state, Json& signature) const {
@@ -62,9 +68,15 @@ void RonBackend::append_status_signature(const std::string&, const std::string& 
 
 // ---------------------------------------------------------------- Primed Gun
 
+std::optional<std::string> PrimedGunBackend::detect_root(const std::string&) const { return std::nullopt; }
+
+bool PrimedGunBackend::is_vr_ready(const std::string&, const std::string& root, const HubState&) const {
+    return validate_primed_gun_install(root, true);
+}
+
 void PrimedGunBackend::append_status_signature(const std::string& game_key, const std::string& root,
                                                const HubState& state, Json& signature) const {
-    append_framework_signature(root, is_vr_ready(game_key, root, state), signature);
+    signature.push_back(is_vr_ready(game_key, root, state));
 }
 
 void register_dedicated_backends() {

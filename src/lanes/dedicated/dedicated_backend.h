@@ -9,6 +9,8 @@ namespace hub {
 class CrysisBackend : public LaneBackend {
 public:
     std::optional<std::string> detect_root(const std::string& game_key) const override;
+    // Both VR executables of the mod in a valid Crysis folder.
+    bool is_vr_ready(const std::string& game_key, const std::string& root, const HubState& state) const override;
     void append_status_signature(const std::string& game_key, const std::string& root, const HubState& state,
                                  Json& signature) const override;
 };
@@ -34,6 +36,9 @@ public:
 // Primed Gun: found through its saved install folder, never by detection.
 class PrimedGunBackend : public LaneBackend {
 public:
+    std::optional<std::string> detect_root(const std::string& game_key) const override;
+    // A complete install with the hub's marker.
+    bool is_vr_ready(const std::string& game_key, const std::string& root, const HubState& state) const override;
     void append_status_signature(const std::string& game_key, const std::string& root, const HubState& state,
                                  Json& signature) const override;
 };

@@ -1,5 +1,7 @@
 #include "lanes/ui/lane_controllers.h"
 
+#include "lanes/dedicated/ui/crysis_controller.h"
+#include "lanes/dedicated/ui/primed_gun_controller.h"
 #include "lanes/re/ui/re_controller.h"
 #include "lanes/uevr/ui/sh2_controller.h"
 
@@ -8,7 +10,12 @@ namespace hub {
 LaneControllerList make_lane_controllers(LaneHost& host) {
     LaneControllerList lanes;
     lanes.emplace_back(ReController::game_keys(), std::make_shared<ReController>(host));
+<<<<<<< HEAD
     lanes.emplace_back(Sh2Controller::game_keys(), std::make_shared<Sh2Controller>(host));
+=======
+    lanes.emplace_back(CrysisController::game_keys(), std::make_shared<CrysisController>(host));
+    lanes.emplace_back(PrimedGunController::game_keys(), std::make_shared<PrimedGunController>(host));
+>>>>>>> deda
     return lanes;
 }
 

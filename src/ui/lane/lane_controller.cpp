@@ -1,6 +1,7 @@
 #include "ui/lane/lane_controller.h"
 
 #include "core/detection.h"
+#include "ui/card_grid.h"
 #include "ui/guided_mode.h"
 
 namespace hub {
@@ -11,6 +12,10 @@ std::optional<std::string> LaneController::find_root_on_selection(const std::str
 
 std::string LaneController::visible_step_text(const std::string&, const std::string& step_text) {
     return visible_guide_step_text(step_text, false);
+}
+
+std::string LaneController::not_ready_card_text(const std::string& game_key) {
+    return get_undetected_game_card_status_text(game_key);
 }
 
 std::optional<std::string> LaneController::selected_root(const std::string& game_key) {

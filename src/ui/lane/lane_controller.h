@@ -79,6 +79,9 @@ public:
         (void)root;
         return "VR Ready";
     }
+    // The card's status line of a game not found or not VR ready. Default: its platform and
+    // " \u2022 Click to detect".
+    virtual std::string not_ready_card_text(const std::string& game_key);
     // The window's part of the status signature (text fields, run flags), after the back end's.
     virtual void append_status_signature(const std::string& game_key, const std::string& root, Json& signature) {
         (void)game_key;

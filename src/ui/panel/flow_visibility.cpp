@@ -201,15 +201,6 @@ FlowVisibility compute_flow_visibility(const FlowConditions& c) {
     out.hide_re_setup_frame = key != "RE9" && key != "RE4";
     Shown s(out.visible);
 
-    if (key == "PRIMEDGUN") {
-        const bool ready = c.has_root && c.primed_gun_valid;
-        s.set("primed_gun_install", !ready);
-        s.set("primed_gun_launch", ready);
-        s.set("primed_gun_open_folder", ready);
-        s.set("primed_gun_uninstall", ready);
-        s.show("primed_gun_help");
-        return out;
-    }
     if (key.empty() || !c.has_root) return out;
 
     out.action_rows = layout_action_rows_for(c.vr_ready, c);

@@ -80,9 +80,6 @@ struct FlowConditions {
     bool sub2_native_fix_installed = false;
     bool swjo_base_setup_installed = false;
     bool afw_installed = false;  // the AFW build in the game root
-
-    // Primed Gun
-    bool primed_gun_valid = false;
 };
 
 // The two rows of the standard action section.

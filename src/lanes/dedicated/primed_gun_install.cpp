@@ -1,0 +1,261 @@
+#include "lanes/dedicated/primed_gun_install.h"
+
+#include <set>
+
+#include "core/app_paths.h"
+#include "core/digest.h"
+#include "core/errors.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "core/hosts.h"
+#include "core/http.h"
+#include "core/hub_update.h"
+#include "core/install_transaction.h"
+#include "core/json_file.h"
+#include "core/mod_files.h"
+#include "core/registry.h"
+#include "core/restore_point.h"
+#include "core/write_guard.h"
+#include "platform/platform.h"
+
+namespace hub {
+namespace {
+
+bool is_empty_dir(const fs::path& dir) {
+    std::error_code ec;
+    return fs::is_directory(dir, ec) && fs::directory_iterator(dir, ec) == fs::directory_iterator() && !ec;
+}
+
+bool path_present(const fs::path& p) {
+    std::error_code ec;
+    return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
+}
+
+// A share root ("\\server\share") or less: nothing but separators after the share part.
+bool is_share_root(const std::string& text) {
+    if (text.size() < 2 || !((text[0] == '\\' || text[0] == '/') && (text[1] == '\\' || text[1] == '/')))
+        return false;
+    return split_path_components(text.substr(2)).size() <= 2;
+}
+
+// The restore point's manifest, named so that its folders count among those to tidy away.
+std::string restore_point_entry() {
+    return std::string("Backup\\Dunmere-Hub\\") + PRIMED_GUN_COMPONENT_KEY + "\\manifest.json";
+}
+
+}  // namespace
+
+std::string primed_gun_download_url() { return github_web_url(PRIMED_GUN_DOWNLOAD_PATH); }
+
+// ---------------------------------------------------------------- install test
+
+bool validate_primed_gun_install(const std::string& path, bool require_marker) {
+    if (path.empty()) return false;
+    try {
+        const fs::path dir = to_path(normalize_path(path));
+        if (!path_is_dir(dir)) return false;
+        for (const char* rel : PRIMED_GUN_REQUIRED_PATHS)
+            if (!path_is_file(join_relative(dir, rel))) return false;
+        return !require_marker || path_is_file(dir / PRIMED_GUN_MARKER_FILE);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool has_primed_gun_marker(const std::string& root) {
+    if (root.empty()) return false;
+    try {
+        return path_is_file(to_path(normalize_path(root)) / PRIMED_GUN_MARKER_FILE);
+    } catch (...) {
+        return false;
+    }
+}
+
+std::optional<std::string> get_primed_gun_archive_root(const std::string& extract_dir) {
+    const std::string x64 = path_utf8(to_path(extract_dir) / "x64");
+    if (validate_primed_gun_install(x64, false)) return x64;
+    if (validate_primed_gun_install(extract_dir, false)) return extract_dir;
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- destination
+
+PrimedGunDestination choose_primed_gun_destination(const std::string& chosen) {
+    const std::string folder = normalize_path(chosen);
+    const fs::path dir = to_path(folder);
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) throw HubError("Could not read the selected Primed Gun folder: " + ec.message());
+    if (it == fs::directory_iterator() || has_primed_gun_marker(folder)) return {folder, false};
+
+    const fs::path nested = dir / PRIMED_GUN_SUBFOLDER;
+    const std::string nested_text = path_utf8(nested);
+    if (path_present(nested) && !is_empty_dir(nested) && !has_primed_gun_marker(nested_text))
+        throw HubError("The folder " + nested_text +
+                       " already exists and holds files the Hub did not install. Choose an empty folder, or a "
+                       "folder without a PrimedGun folder inside.");
+    return {nested_text, true};
+}
+
+// ---------------------------------------------------------------- download
+
+PrimedGunDownload download_primed_gun_zip(const std::string& url, const std::string& dir,
+                                          const std::string& expected_sha256,
+                                          const std::function<void(const std::string&)>& progress) {
+    PrimedGunDownload out;
+    out.path = path_utf8(to_path(dir) / PRIMED_GUN_ZIP_NAME);
+    HttpRequest request;
+    request.url = url;
+    request.headers = {{"User-Agent", PRIMED_GUN_USER_AGENT}};
+    request.timeout = std::chrono::seconds(PRIMED_GUN_DOWNLOAD_TIMEOUT_SECONDS);
+    http_download(request, out.path, progress ? ProgressCallback(progress) : ProgressCallback());
+    std::error_code ec;
+    out.size = fs::file_size(to_path(out.path), ec);
+    out.sha256 = sha256_file(out.path);
+    if (!expected_sha256.empty()) {
+        if (ascii_lower(expected_sha256) != out.sha256) {
+            fs::remove(to_path(out.path), ec);
+            throw HubError(std::string("The downloaded ") + PRIMED_GUN_ZIP_NAME +
+                           " does not match the SHA-256 the Hub knows for it and was deleted.");
+        }
+        out.digest_checked = true;
+    }
+    return out;
+}
+
+std::string primed_gun_download_confirmation_text(const PrimedGunDownload& download) {
+    return std::string("Primed Gun file: ") + PRIMED_GUN_ZIP_NAME + "\nSize: " + std::to_string(download.size) +
+           " bytes\nSHA-256: " + download.sha256 + "\n\nThe Hub has no published checksum for Primed Gun v" +
+           PRIMED_GUN_VERSION +
+           ". Install it only if these details match what the Primed Gun release page shows.";
+}
+
+// ---------------------------------------------------------------- install
+
+Json install_primed_gun_from_zip(const std::string& zip_path, const std::string& dest,
+                                 const std::function<void(const std::string&)>& progress) {
+    const std::string root = normalize_path(dest);
+    CreatedPaths made;  // the install folder when the hub makes it
+    made.make_dirs(to_path(root));
+    std::vector<std::string> files;
+    try {
+        InstallTransaction tx(root, PRIMED_GUN_COMPONENT_KEY, {"Primed Gun", "PRIMEDGUN"});
+        const std::string extracted = tx.stage_archive(zip_path, "extract");
+        const auto source = get_primed_gun_archive_root(extracted);
+        if (!source) throw HubError(PRIMED_GUN_NO_ROOT_MESSAGE);
+        tx.copy_tree(*source);
+        for (const InstallStep& step : tx.steps())
+            if (step.kind == InstallStep::Kind::Copy) files.push_back(step.target);
+        InstallTransaction::CommitOptions options;
+        options.on_copy = [&progress](std::size_t i, std::size_t n) {
+            if (progress && (i == 1 || i == n || i % 50 == 0))
+                progress("Copying Primed Gun file " + std::to_string(i) + " of " + std::to_string(n) + "...");
+        };
+        tx.commit(options);
+    } catch (...) {
+        made.remove_empty_dirs();
+        throw;
+    }
+
+    Json marker = Json::object();
+    marker["installed_by"] = APP_TITLE;
+    marker["version"] = PRIMED_GUN_VERSION;
+    marker["install_root"] = root;
+    marker["files"] = files;
+    save_json_file(path_utf8(to_path(root) / PRIMED_GUN_MARKER_FILE), marker);
+    if (!validate_primed_gun_install(root, true)) throw HubError(PRIMED_GUN_VERIFY_FAILED_MESSAGE);
+    return marker;
+}
+
+// ---------------------------------------------------------------- removal
+
+bool is_primed_gun_path_too_broad(const std::string& path) {
+    if (trim_whitespace(path).empty()) return true;
+    if (is_share_root(std::string(trim_whitespace(path)))) return true;
+    std::string folder;
+    try {
+        folder = normalize_path(path);
+    } catch (...) {
+        return true;
+    }
+    const fs::path p = to_path(folder);
+    if (p.has_root_path() && p.relative_path().empty()) return true;  // any drive root
+    if (is_share_root(folder)) return true;
+    if (is_protected_folder(folder)) return true;
+
+    std::vector<std::string> refused;
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    if (!ec) refused.push_back(path_utf8(cwd.root_path()));
+    for (const std::string& home : {user_profile_dir(), user_home_dir()}) {
+        if (home.empty()) continue;
+        refused.push_back(home);
+        for (const char* sub : {"Desktop", "Documents", "Downloads"}) refused.push_back(path_utf8(to_path(home) / sub));
+    }
+    using platform::KnownFolder;
+    for (KnownFolder f : {KnownFolder::Documents, KnownFolder::ProgramFiles, KnownFolder::ProgramFilesX86,
+                          KnownFolder::Windows, KnownFolder::DriveC})
+        refused.push_back(platform::known_folder(f));
+    try {
+        refused.push_back(get_user_downloads_dir());
+        refused.push_back(app_data_dir());
+    } catch (...) {
+    }
+    for (const std::string& r : refused)
+        if (!r.empty() && same_path(folder, r)) return true;
+    return false;
+}
+
+PrimedGunRemoval remove_primed_gun_install(const std::string& root_path) {
+    if (is_primed_gun_path_too_broad(root_path)) throw HubError(PRIMED_GUN_TOO_BROAD_MESSAGE);
+    const std::string root = normalize_path(root_path);
+    const fs::path dir = to_path(root);
+    PrimedGunRemoval out;
+
+    const auto marker = read_json_file(path_utf8(dir / PRIMED_GUN_MARKER_FILE));
+    const bool listed = marker && marker->is_object() && marker->contains("files") && (*marker)["files"].is_array();
+    if (!listed) {
+        // A marker of an earlier version names no files: the whole folder was the install.
+        out.whole_folder = true;
+        std::vector<std::string> removed, failed;
+        remove_file_or_dir(root, removed, failed);
+        if (path_present(dir)) throw HubError(PRIMED_GUN_STILL_PRESENT_MESSAGE);
+        out.folder_removed = true;
+        return out;
+    }
+
+    std::vector<std::string> files;
+    for (const Json& f : (*marker)["files"])
+        if (f.is_string()) files.push_back(f.get<std::string>());
+    // The restore point of the install goes first; it deletes the files it recorded as new.
+    if (manifest_exists(root, PRIMED_GUN_COMPONENT_KEY)) restore_component(root, PRIMED_GUN_COMPONENT_KEY);
+
+    std::vector<std::string> stuck;
+    for (const std::string& rel : files) {
+        const std::string target = safe_join_relative(root, rel);
+        if (target.empty() || !path_present(to_path(target))) continue;
+        if (path_is_dir(to_path(target))) continue;  // a folder is never listed as a file
+        std::error_code ec;
+        remove_one_path(target, ec);
+        if (ec)
+            stuck.push_back(target);
+        else
+            ++out.files_removed;
+    }
+    if (!stuck.empty())
+        throw HubError("Some Primed Gun files could not be deleted, possibly because a file is open: " + stuck.front());
+
+    std::error_code ec;
+    remove_one_path(path_utf8(dir / PRIMED_GUN_MARKER_FILE), ec);
+    if (ec) throw HubError(PRIMED_GUN_STILL_PRESENT_MESSAGE);
+    std::vector<std::string> tidy = files;
+    tidy.push_back(restore_point_entry());
+    remove_empty_dirs_for_new_files(root, tidy);
+    if (is_empty_dir(dir)) {
+        remove_one_path(root, ec);
+        out.folder_removed = !ec && !path_present(dir);
+    }
+    return out;
+}
+
+}  // namespace hub
