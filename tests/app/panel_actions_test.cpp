@@ -441,12 +441,7 @@ TEST_F(PanelActionsTest, BusyGameRefusesCancelAndUninstall) {
 
 TEST_F(PanelActionsTest, UninstallRouterAndOpenFolder) {
     make_world({"re2.exe"});
-<<<<<<< HEAD
-    // Every game of the registry has a lane: the Resident Evil games and Silent Hill 2 theirs, the others
-    // the pending one.
-=======
     // Every game of the registry has a lane: the built lanes their own, the others the pending one.
->>>>>>> deda
     for (const std::string& key : game_keys()) {
         LaneController* lane = app->lane_controller(key);
         ASSERT_NE(lane, nullptr) << key;
@@ -454,15 +449,11 @@ TEST_F(PanelActionsTest, UninstallRouterAndOpenFolder) {
         const bool sh2 = app->lane_controller_as<Sh2Controller>(key) != nullptr;
         const auto& re_keys = ReController::game_keys();
         EXPECT_EQ(re, std::find(re_keys.begin(), re_keys.end(), key) != re_keys.end()) << key;
-<<<<<<< HEAD
         EXPECT_EQ(sh2, key == "SH2") << key;
-        EXPECT_EQ(app->lane_controller_as<PendingLaneController>(key) != nullptr, !re && !sh2) << key;
-=======
         const bool dedicated = app->lane_controller_as<CrysisController>(key) != nullptr ||
                                app->lane_controller_as<PrimedGunController>(key) != nullptr;
         EXPECT_EQ(dedicated, key == "CRYSIS" || key == "PRIMEDGUN") << key;
-        EXPECT_EQ(app->lane_controller_as<PendingLaneController>(key) != nullptr, !re && !dedicated) << key;
->>>>>>> deda
+        EXPECT_EQ(app->lane_controller_as<PendingLaneController>(key) != nullptr, !re && !sh2 && !dedicated) << key;
     }
     auto hl = std::make_shared<UninstallLane>(*app);
     auto re = std::make_shared<UninstallLane>(*app);

@@ -10,12 +10,9 @@ namespace hub {
 LaneControllerList make_lane_controllers(LaneHost& host) {
     LaneControllerList lanes;
     lanes.emplace_back(ReController::game_keys(), std::make_shared<ReController>(host));
-<<<<<<< HEAD
     lanes.emplace_back(Sh2Controller::game_keys(), std::make_shared<Sh2Controller>(host));
-=======
     lanes.emplace_back(CrysisController::game_keys(), std::make_shared<CrysisController>(host));
     lanes.emplace_back(PrimedGunController::game_keys(), std::make_shared<PrimedGunController>(host));
->>>>>>> deda
     return lanes;
 }
 
