@@ -83,6 +83,10 @@ void UevrBackend::append_status_signature(const std::string& game_key, const std
     }
 }
 
+RemovalLists UevrBackend::remove_hub_files(const std::string&, const std::string& root, bool) const {
+    return lane_.remove_files ? lane_.remove_files(root) : RemovalLists{};
+}
+
 void register_uevr_backends() {
     for (const UevrLaneValues& lane : uevr_lanes()) register_lane_backend(lane.key, std::make_shared<UevrBackend>(lane));
 }

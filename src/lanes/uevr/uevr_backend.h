@@ -15,6 +15,8 @@ public:
     bool has_hub_files(const std::string& game_key, const std::string& root) const override;
     void append_status_signature(const std::string& game_key, const std::string& root, const HubState& state,
                                  Json& signature) const override;
+    RemovalLists remove_hub_files(const std::string& game_key, const std::string& root,
+                                  bool remove_backup) const override;
 
 private:
     const UevrLaneValues& lane_;

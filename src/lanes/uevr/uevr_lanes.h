@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/detection.h"
+#include "core/lane_backend.h"
 
 namespace hub {
 
@@ -64,6 +65,8 @@ struct UevrLaneValues {
     int default_delay_seconds = 20;
     // The lane's own ready test; a lane without one is never ready.
     bool (*vr_ready)(const std::string& root) = nullptr;
+    // What a cancelled setup removes after the restore points (the injector's included) were put back.
+    RemovalLists (*remove_files)(const std::string& root) = nullptr;
 };
 
 // The fifteen Unreal-engine lanes.
