@@ -417,14 +417,16 @@ TEST_F(PanelActionsTest, BusyGameRefusesCancelAndUninstall) {
 
 TEST_F(PanelActionsTest, UninstallRouterAndOpenFolder) {
     make_world({"re2.exe"});
-    // Every game of the registry has a lane: the Resident Evil games theirs, the others the pending one.
+    // Every game of the registry has a lane: the Resident Evil games, Alien: Isolation and Ready or Not
+    // theirs, the others the pending one.
     for (const std::string& key : game_keys()) {
         LaneController* lane = app->lane_controller(key);
         ASSERT_NE(lane, nullptr) << key;
         const bool re = app->lane_controller_as<ReController>(key) != nullptr;
         const auto& re_keys = ReController::game_keys();
         EXPECT_EQ(re, std::find(re_keys.begin(), re_keys.end(), key) != re_keys.end()) << key;
-        EXPECT_EQ(app->lane_controller_as<PendingLaneController>(key) != nullptr, !re) << key;
+        const bool dedicated = key == "ALIEN" || key == "RON";
+        EXPECT_EQ(app->lane_controller_as<PendingLaneController>(key) != nullptr, !re && !dedicated) << key;
     }
     auto hl = std::make_shared<UninstallLane>(*app);
     auto re = std::make_shared<UninstallLane>(*app);

@@ -1,5 +1,7 @@
 #include "lanes/ui/lane_controllers.h"
 
+#include "lanes/dedicated/ui/alien_controller.h"
+#include "lanes/dedicated/ui/ron_controller.h"
 #include "lanes/re/ui/re_controller.h"
 
 namespace hub {
@@ -7,6 +9,8 @@ namespace hub {
 LaneControllerList make_lane_controllers(LaneHost& host) {
     LaneControllerList lanes;
     lanes.emplace_back(ReController::game_keys(), std::make_shared<ReController>(host));
+    lanes.emplace_back(AlienController::game_keys(), std::make_shared<AlienController>(host));
+    lanes.emplace_back(RonController::game_keys(), std::make_shared<RonController>(host));
     return lanes;
 }
 
