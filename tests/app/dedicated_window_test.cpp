@@ -180,10 +180,15 @@ TEST_F(DedicatedWindowTest, ReadyOrNotInstallLaunchOptionsAndUninstall) {
     // The popup: accepting without the tick only reminds; "auto" with the tick marks VR ready.
     std::string reminder, dlss;
     bool driven = false;
+    QElapsedTimer open_for;
     auto* driver = new QTimer(qApp);
     QObject::connect(driver, &QTimer::timeout, driver, [&, driver] {
         QDialog* popup = ron().launch_options_popup();
-        if (!popup || !popup->isVisible() || driven) return;
+        if (!popup || driven) return;
+        if (!open_for.isValid()) open_for.start();
+        // It stays up while it brings itself back to the front after Steam opened.
+        if (open_for.elapsed() < 1600) return;
+        EXPECT_TRUE(popup->isVisible());
         driven = true;
         driver->stop();
         driver->deleteLater();

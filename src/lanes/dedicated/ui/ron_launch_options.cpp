@@ -159,19 +159,13 @@ void RonController::on_set_ron_launch_options() {
     });
 
     open_steam_library();
-    // Steam takes the focus when it opens: bring the popup back twice, top-most for a moment.
+    // Steam takes the focus when it opens: bring the popup back twice. (Its window flags stay as they
+    // are: changing them on a shown dialog hides it, which ends its wait.)
     const auto to_front = [popup] {
         if (!popup) return;
-        popup->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        popup->show();
         popup->raise();
         popup->activateWindow();
         popup->setFocus();
-        QTimer::singleShot(1200, popup, [popup] {
-            if (!popup) return;
-            popup->setWindowFlag(Qt::WindowStaysOnTopHint, false);
-            popup->show();
-        });
     };
     QTimer::singleShot(600, popup, to_front);
     QTimer::singleShot(1400, popup, to_front);
