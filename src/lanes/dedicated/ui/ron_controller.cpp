@@ -321,8 +321,8 @@ void RonController::show_ron_dlss_recommendation_popup() {
     host().hub_state().set("ron_dlss_popup_shown", true);
     host().save_state_safely();
     if (host().popups().ask_yes_no(
-            std::string("If you have an NVIDIA graphics card, the latest DLSS is highly recommended for Ready or Not "
-                        "VR: it gives better performance and image quality.\n\nDownload DLSS Swapper here:\n") +
+            std::string("NVIDIA graphics card owners: the latest DLSS is highly recommended for performance and "
+                        "image quality.\nDownload DLSS Swapper here:\n") +
                 RON_DLSS_SWAPPER_URL +
                 "\n\nSelect v3.10.4 or newer for DLSS and DLSS Frame Generation. For preset, select J.\n\n"
                 "**Important:**\nEnable DLSS in the Ready or Not game settings by switching DLSS to Balanced.\n\n"
