@@ -77,7 +77,6 @@ public:
     std::optional<Json> hub_update_manifest;
     bool hub_update_available = false;
     Json hub_update_phase4_result = Json::object();
-    bool ron_setup_notes_acknowledged_this_session = false;
     bool gta_sa_de_setup_notes_acknowledged_this_session = false;
 
     // ---------------------------------------------------------------- panel, poll, log and grid
@@ -304,7 +303,7 @@ public:
     bool require_in_game_settings_acknowledged_for_setup(
         const std::optional<std::string>& game_key = std::nullopt) override;
     void show_in_game_settings_warning(const std::string& game_key);
-    virtual void maybe_show_in_game_settings_warning(const std::string& game_key);
+    void maybe_show_in_game_settings_warning(const std::string& game_key) override;
 
     void apply_flow_button_visibility(const std::string& game_key, const std::optional<std::string>& root) override;
     void hide_all_flow_buttons();
@@ -341,6 +340,7 @@ public:
     void show_game_not_detected_view(const std::string& game_key) override;
     StringVar& release_status_var() override { return release_var; }
     void refresh_cards() override;
+    void rebuild_cards() override { populate_cards(); }
     void remember_status_signature() override { selected_status_signature = compute_selected_status_signature(); }
 
 protected:

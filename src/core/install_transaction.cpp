@@ -14,6 +14,20 @@
 namespace hub {
 namespace {
 
+// The file gets its name only once it is complete, so an interrupted copy never leaves a
+// half-written file under the name the game loads.
+void copy_into_place(const std::string& source, const std::string& target) {
+    const std::string partial = target + ".orvandel-partial";
+    try {
+        copy_file_with_dirs(source, partial);
+        fs::rename(to_path(partial), to_path(target));
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(to_path(partial), ec);
+        throw;
+    }
+}
+
 constexpr const char* SAVED_MANIFEST_NAME = "manifest.before.json";
 constexpr const char* UNDO_DIR_NAME = "undo";
 
@@ -194,7 +208,7 @@ Json InstallTransaction::commit(const CommitOptions& options) {
                     }
                 }
                 game_dirs_.make_dirs(to_path(target).parent_path());
-                copy_file_with_dirs(s.source, target);
+                copy_into_place(s.source, target);
             } else if (exists_no_follow(target)) {
                 std::error_code ec;
                 remove_one_path(target, ec);

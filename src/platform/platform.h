@@ -137,6 +137,8 @@ struct LaunchResult {
 LaunchResult open_url(const std::string& url);
 LaunchResult open_folder(const std::string& path);
 LaunchResult open_file(const std::string& path);
+// Hands a Steam client address ("steam://...") to its handler; any other address is refused.
+LaunchResult open_steam_url(const std::string& url);
 // Start a program on its own, not waited for. Under the launch log or recording
 // these only write a record and answer ok.
 LaunchResult start_detached(const std::string& program, const std::vector<std::string>& args,

@@ -436,6 +436,12 @@ LaunchResult open_file(const std::string& path) {
     return native::shell_open(path);
 }
 
+LaunchResult open_steam_url(const std::string& url) {
+    if (url.rfind("steam://", 0) != 0 || url.size() <= 8) return {false, "Only Steam addresses are opened: " + url};
+    if (auto r = recorded("url", url, {}, {})) return *r;
+    return native::shell_open(url);
+}
+
 LaunchResult start_detached(const std::string& program, const std::vector<std::string>& args,
                             const std::string& working_dir) {
     if (auto r = recorded("program", program, args, working_dir)) return *r;

@@ -30,8 +30,10 @@
 #include "support_gui/label_fit.h"
 #include "support_gui/popup_driver.h"
 #include "core/lane_backend.h"
+#include "lanes/dedicated/ui/alien_controller.h"
 #include "lanes/dedicated/ui/crysis_controller.h"
 #include "lanes/dedicated/ui/primed_gun_controller.h"
+#include "lanes/dedicated/ui/ron_controller.h"
 #include "lanes/re/ui/re_controller.h"
 #include "lanes/uevr/ui/sh2_controller.h"
 #include "ui/guided_mode.h"
@@ -451,8 +453,10 @@ TEST_F(PanelActionsTest, UninstallRouterAndOpenFolder) {
         EXPECT_EQ(re, std::find(re_keys.begin(), re_keys.end(), key) != re_keys.end()) << key;
         EXPECT_EQ(sh2, key == "SH2") << key;
         const bool dedicated = app->lane_controller_as<CrysisController>(key) != nullptr ||
-                               app->lane_controller_as<PrimedGunController>(key) != nullptr;
-        EXPECT_EQ(dedicated, key == "CRYSIS" || key == "PRIMEDGUN") << key;
+                               app->lane_controller_as<PrimedGunController>(key) != nullptr ||
+                               app->lane_controller_as<AlienController>(key) != nullptr ||
+                               app->lane_controller_as<RonController>(key) != nullptr;
+        EXPECT_EQ(dedicated, key == "CRYSIS" || key == "PRIMEDGUN" || key == "ALIEN" || key == "RON") << key;
         EXPECT_EQ(app->lane_controller_as<PendingLaneController>(key) != nullptr, !re && !sh2 && !dedicated) << key;
     }
     auto hl = std::make_shared<UninstallLane>(*app);

@@ -85,7 +85,7 @@ TEST_F(LaneDetectTest, RootTestsAcceptEitherAlternativeExecutable) {
     const std::vector<Case> cases = {
         {"SYSSHOCK", {"SystemReShock.exe", "SystemShock\\Binaries\\Win64\\SystemShock-Win64-Shipping.exe"}, {}},
         {"SYSSHOCK", {"SystemShock.exe", "SystemShock\\Binaries\\Win64\\SystemShock-Win64-Shipping.exe"}, {}},
-        {"RON", {"ReadyOrNot\\Binaries\\Win64\\ReadyOrNot.exe"}, {"ReadyOrNot\\Content\\Paks"}},
+        {"RON", {"ReadyOrNot.exe"}, {"ReadyOrNot\\Content\\Paks"}},
         {"CRYSIS", {"Bin32\\Crysis.exe", "Game\\Textures.pak"}, {}},
     };
     int i = 0;

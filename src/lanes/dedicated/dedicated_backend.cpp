@@ -4,10 +4,12 @@
 
 #include "core/detection.h"
 #include "core/registry.h"
+#include "lanes/dedicated/alien_mods.h"
 #include "lanes/dedicated/crysis_detect.h"
 #include "lanes/dedicated/dedicated_detect.h"
 #include "lanes/dedicated/dedicated_probes.h"
 #include "lanes/dedicated/primed_gun_install.h"
+#include "lanes/dedicated/ron_reveal.h"
 #include "lanes/lane_signature.h"
 
 namespace hub {
@@ -28,6 +30,10 @@ void CrysisBackend::append_status_signature(const std::string& game_key, const s
 
 // ---------------------------------------------------------------- Alien: Isolation
 
+bool AlienBackend::is_vr_ready(const std::string&, const std::string& root, const HubState&) const {
+    return is_alien_vr_ready(root);
+}
+
 bool AlienBackend::has_hub_files(const std::string&, const std::string& root) const {
     return is_alien_mothervr_installed(root) || is_alien_grand_installed(root);
 }
@@ -44,7 +50,7 @@ void AlienBackend::append_status_signature(const std::string& game_key, const st
 // ---------------------------------------------------------------- Ready or Not
 
 std::optional<std::string> RonBackend::detect_root(const std::string& game_key) const {
-    if (is_ready_or_not_mystery_locked()) return std::nullopt;
+    if (is_ron_reveal_locked()) return std::nullopt;
     return detect_steam_game_root(game_key, validate_ron_root);
 }
 

@@ -17,6 +17,8 @@ public:
 
 class AlienBackend : public LaneBackend {
 public:
+    // MotherVR's dxgi.dll and the three GRAND files in the root.
+    bool is_vr_ready(const std::string& game_key, const std::string& root, const HubState& state) const override;
     bool has_hub_files(const std::string& game_key, const std::string& root) const override;
     void append_status_signature(const std::string& game_key, const std::string& root, const HubState& state,
                                  Json& signature) const override;

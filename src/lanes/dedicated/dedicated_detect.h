@@ -7,7 +7,7 @@ namespace hub {
 
 inline constexpr const char* RON_PAKS_DIR = "ReadyOrNot\\Content\\Paks";
 inline constexpr const char* RON_ROOT_EXE_CANDIDATES[] = {
-    "ReadyOrNot\\Binaries\\Win64\\ReadyOrNot.exe",
+    "ReadyOrNot.exe",
     "ReadyOrNot\\Binaries\\Win64\\ReadyOrNot-Win64-Shipping.exe",
 };
 

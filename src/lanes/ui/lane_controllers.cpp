@@ -1,7 +1,9 @@
 #include "lanes/ui/lane_controllers.h"
 
+#include "lanes/dedicated/ui/alien_controller.h"
 #include "lanes/dedicated/ui/crysis_controller.h"
 #include "lanes/dedicated/ui/primed_gun_controller.h"
+#include "lanes/dedicated/ui/ron_controller.h"
 #include "lanes/re/ui/re_controller.h"
 #include "lanes/uevr/ui/sh2_controller.h"
 
@@ -13,6 +15,8 @@ LaneControllerList make_lane_controllers(LaneHost& host) {
     lanes.emplace_back(Sh2Controller::game_keys(), std::make_shared<Sh2Controller>(host));
     lanes.emplace_back(CrysisController::game_keys(), std::make_shared<CrysisController>(host));
     lanes.emplace_back(PrimedGunController::game_keys(), std::make_shared<PrimedGunController>(host));
+    lanes.emplace_back(AlienController::game_keys(), std::make_shared<AlienController>(host));
+    lanes.emplace_back(RonController::game_keys(), std::make_shared<RonController>(host));
     return lanes;
 }
 

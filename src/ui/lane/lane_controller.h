@@ -59,6 +59,13 @@ public:
         return false;
     }
 
+    // The recommended in-game settings of the game were accepted; whether that happened in this run.
+    virtual void on_settings_acknowledged(const std::string& game_key) { (void)game_key; }
+    virtual bool settings_acknowledged_this_session(const std::string& game_key) const {
+        (void)game_key;
+        return false;
+    }
+
     // ---------------------------------------------------------------- panel and guide
     // Draws the lane's part of the panel for the selected game (the root may be none).
     virtual void refresh_details(const std::string& game_key, const std::optional<std::string>& root) = 0;

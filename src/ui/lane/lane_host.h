@@ -38,6 +38,8 @@ public:
     // recommended in-game settings still wait for their acknowledgement.
     virtual bool require_in_game_settings_acknowledged_for_setup(
         const std::optional<std::string>& game_key = std::nullopt) = 0;
+    // Shows the game's recommended-settings popup when it is due.
+    virtual void maybe_show_in_game_settings_warning(const std::string& game_key) = 0;
 
     // ---------------------------------------------------------------- reporting
     virtual void set_status(const std::string& text, const std::optional<std::string>& game_key = std::nullopt,
@@ -59,6 +61,8 @@ public:
     // Redraw the whole panel, or every card's status line.
     virtual void refresh_details() = 0;
     virtual void refresh_cards() = 0;
+    // Builds the card grid anew (which cards show, their order and looks).
+    virtual void rebuild_cards() = 0;
     // The selected lane's flow rule applied to the panel's flow buttons.
     virtual void apply_flow_button_visibility(const std::string& game_key,
                                               const std::optional<std::string>& root) = 0;

@@ -1,0 +1,343 @@
+#include "lanes/dedicated/alien_mods.h"
+
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "core/install_transaction.h"
+#include "core/mod_files.h"
+#include "core/restore_point.h"
+#include "core/zip_archive.h"
+#include "lanes/dedicated/alien_zip.h"
+#include "lanes/dedicated/dedicated_detect.h"
+#include "lanes/dedicated/dedicated_probes.h"
+#include "platform/platform.h"
+
+namespace hub {
+namespace {
+
+constexpr const char* MOTHERVR_PICK_MESSAGE = "Select the MotherVR .zip downloaded from the MotherVR release page.";
+constexpr const char* GRAND_PICK_MESSAGE = "Select the GRAND .zip downloaded from the GrandMotherVR page.";
+
+bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+std::string root_dir(const std::string& game_root) {
+    if (!validate_alien_root(game_root)) throw HubError(ALIEN_ROOT_INVALID_MESSAGE);
+    return normalize_path(game_root);
+}
+
+ZipArchive open_zip(const std::string& path, const char* not_zip_message) {
+    try {
+        return ZipArchive(path);
+    } catch (const ZipOpenError&) {
+        throw HubError(not_zip_message);
+    }
+}
+
+std::optional<std::string> find_dxgi_member(const ZipArchive& zip) {
+    std::optional<std::string> fallback;
+    for (const ZipMember& m : zip.members()) {
+        if (m.is_dir) continue;
+        const std::vector<std::string> parts = zip_name_parts(m.name);
+        if (parts.empty() || parts.back() != "dxgi.dll") continue;
+        if (parts.size() >= 2 && starts_with(parts[parts.size() - 2], "mothervr")) return m.name;
+        if (!fallback && std::any_of(parts.begin(), parts.end() - 1,
+                                     [](const std::string& p) { return starts_with(p, "mothervr"); }))
+            fallback = m.name;
+    }
+    return fallback;
+}
+
+std::string last_component_lower(const std::string& name) {
+    const std::vector<std::string> parts = zip_name_parts(name);
+    return parts.empty() ? std::string() : parts.back();
+}
+
+std::string join_lines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += (out.empty() ? "" : "\n") + l;
+    return out;
+}
+
+}  // namespace
+
+bool is_alien_vr_ready(const std::string& game_root) {
+    return is_alien_mothervr_installed(game_root) && is_alien_grand_installed(game_root);
+}
+
+// ---------------------------------------------------------------- MotherVR
+
+std::optional<std::string> find_mothervr_dxgi_member(const std::string& zip_path) {
+    return find_dxgi_member(ZipArchive(zip_path));
+}
+
+std::string validate_alien_mothervr_zip(const std::string& path) {
+    require_zip_file_path(path, MOTHERVR_PICK_MESSAGE);
+    const ZipArchive zip = open_zip(path, "The selected MotherVR file is not a valid ZIP.");
+    if (!find_dxgi_member(zip)) throw HubError("That ZIP does not contain MotherVR.0.8.1\\dxgi.dll.");
+    return normalize_path(path);
+}
+
+std::optional<std::string> find_downloaded_alien_mothervr_zip() {
+    return find_downloaded_zip_by_validator(validate_alien_mothervr_zip);
+}
+
+std::string install_alien_mothervr_zip(const std::string& zip_path, const std::string& game_root) {
+    const std::string zip_file = validate_alien_mothervr_zip(zip_path);
+    const std::string root = root_dir(game_root);
+    const std::optional<std::string> member = find_mothervr_dxgi_member(zip_file);
+    if (!member) throw HubError("MotherVR dxgi.dll could not be found inside the ZIP.");
+
+    InstallTransaction tx(root, ALIEN_MOTHERVR_COMPONENT, {"MotherVR", LANE_ALIEN_ISOLATION_KEY});
+    ZipExtractOptions only;
+    only.select = [&](const ZipMember& m) { return m.name == *member; };
+    const std::string staged = tx.stage_archive(zip_file, "mothervr", only);
+    tx.copy_file(safe_join_relative(staged, *member), ALIEN_MOTHERVR_FILE);
+    tx.commit();
+    return path_utf8(to_path(root) / ALIEN_MOTHERVR_FILE);
+}
+
+// ---------------------------------------------------------------- GRAND
+
+std::vector<std::string> grand_zip_members(const std::string& zip_path) { return ZipArchive(zip_path).file_names(); }
+
+std::string validate_alien_grand_zip(const std::string& path) {
+    require_zip_file_path(path, GRAND_PICK_MESSAGE);
+    const ZipArchive zip = open_zip(path, "The selected GRAND file is not a valid ZIP.");
+    std::vector<std::string> names;
+    for (const std::string& n : zip.file_names()) names.push_back(last_component_lower(n));
+    std::vector<std::string> missing;
+    for (const char* required : ALIEN_GRAND_REQUIRED_FILES)
+        if (std::find(names.begin(), names.end(), ascii_lower(required)) == names.end()) missing.push_back(required);
+    if (!missing.empty())
+        throw HubError("That ZIP does not contain the expected GRAND files:\n\n" + join_lines(missing));
+    return normalize_path(path);
+}
+
+std::optional<std::string> find_downloaded_alien_grand_zip() {
+    return find_downloaded_zip_by_validator(validate_alien_grand_zip);
+}
+
+bool should_skip_grand_member(const std::string& rel_path) {
+    const std::vector<std::string> parts = zip_name_parts(rel_path);
+    if (parts.empty()) return true;
+    const std::string& last = parts.back();
+    if (last == "readme.txt" || last == ".ds_store" || last == "thumbs.db") return true;
+    return std::find(parts.begin(), parts.end(), "__macosx") != parts.end();
+}
+
+std::vector<std::string> install_alien_grand_zip(const std::string& zip_path, const std::string& game_root) {
+    const std::string zip_file = validate_alien_grand_zip(zip_path);
+    const std::string root = root_dir(game_root);
+
+    InstallTransaction tx(root, ALIEN_GRAND_COMPONENT, {"GRAND VR Mod", LANE_ALIEN_ISOLATION_KEY});
+    const std::string staged = tx.stage_archive(zip_file, "grand");
+    const std::vector<std::string> files = list_all_files(staged);
+
+    // The package root is the folder holding grand.ini (the shallowest one), wherever the
+    // archive keeps it: a "__MACOSX" folder beside it must not hide it in a subfolder.
+    std::optional<std::vector<std::string>> source_parts;
+    for (const std::string& rel : files) {
+        if (should_skip_grand_member(rel)) continue;
+        std::vector<std::string> parts = split_path_components(rel);
+        if (parts.empty() || !iequals(parts.back(), "grand.ini")) continue;
+        parts.pop_back();
+        if (!source_parts || parts.size() < source_parts->size()) source_parts = parts;
+    }
+    if (!source_parts) throw HubError("The GRAND ZIP does not hold grand.ini in a folder the Hub can install from.");
+
+    std::vector<std::string> copied;
+    for (const std::string& rel : files) {
+        const std::vector<std::string> parts = split_path_components(rel);
+        if (parts.size() <= source_parts->size() ||
+            !std::equal(source_parts->begin(), source_parts->end(), parts.begin()))
+            continue;
+        std::string inner;
+        for (std::size_t i = source_parts->size(); i < parts.size(); ++i)
+            inner += (inner.empty() ? "" : "\\") + parts[i];
+        if (should_skip_grand_member(inner)) continue;
+        const std::string source = safe_join_relative(staged, rel);
+        if (source.empty() || !path_is_file(to_path(source))) continue;
+        tx.copy_file(source, inner);
+        copied.push_back(inner);
+    }
+
+    InstallTransaction::CommitOptions options;
+    options.validate = [&](const InstallTransaction&) {
+        std::vector<std::string> missing;
+        for (const char* required : ALIEN_GRAND_REQUIRED_FILES)
+            if (std::none_of(copied.begin(), copied.end(), [&](const std::string& c) { return iequals(c, required); }))
+                missing.push_back(required);
+        if (!missing.empty())
+            throw HubError("These GRAND files would not land in the Alien: Isolation root folder, so nothing was "
+                           "copied:\n\n" + join_lines(missing));
+    };
+    tx.commit(options);
+    return copied;
+}
+
+// ---------------------------------------------------------------- registry fix
+
+namespace {
+
+constexpr const char* LAYERS_KEY_TAIL = "\\software\\microsoft\\windows nt\\currentversion\\appcompatflags\\layers";
+
+[[noreturn]] void refuse_fix(const std::string& what) {
+    throw HubError("AIWin11Fix.reg holds changes the Hub does not expect, so it was not applied.\n\n" + what);
+}
+
+// The .reg file as UTF-8 lines (the editor writes UTF-16 with a byte-order mark).
+std::vector<std::string> reg_lines(const std::string& bytes) {
+    QString text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
+        text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data() + 2), qsizetype((bytes.size() - 2) / 2));
+    else
+        text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    std::vector<std::string> lines;
+    for (const QString& line : text.split('\n')) lines.push_back(line.trimmed().toStdString());
+    return lines;
+}
+
+// A quoted .reg string from `pos`; answers its text and moves `pos` past it.
+std::optional<std::string> quoted(const std::string& line, std::size_t& pos) {
+    if (pos >= line.size() || line[pos] != '"') return std::nullopt;
+    std::string out;
+    for (++pos; pos < line.size(); ++pos) {
+        const char c = line[pos];
+        if (c == '\\' && pos + 1 < line.size()) {
+            out += line[++pos];
+        } else if (c == '"') {
+            ++pos;
+            return out;
+        } else {
+            out += c;
+        }
+    }
+    return std::nullopt;
+}
+
+// A registry fix is a few lines; anything larger is not the file the mod ships.
+constexpr std::uintmax_t MAX_FIX_BYTES = 64 * 1024;
+
+std::string read_fix_bytes(const std::string& file) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(to_path(file), ec);
+    if (ec || size > MAX_FIX_BYTES) refuse_fix("The file is larger than a registry fix.");
+    std::ifstream in(to_path(file), std::ios::binary);
+    if (!in) throw HubError("AIWin11Fix.reg could not be read.");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool is_layer_text(const std::string& data) {
+    return !data.empty() && std::all_of(data.begin(), data.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '~' ||
+               c == ' ';
+    });
+}
+
+}  // namespace
+
+AlienWin11FixPlan read_alien_win11_fix(const std::string& game_root) {
+    if (game_root.empty() || !is_alien_vr_ready(game_root))
+        throw HubError("Alien: Isolation must be VR Ready before applying the AIWin11Fix.");
+    const std::string file = path_utf8(to_path(normalize_path(game_root)) / ALIEN_WIN11_FIX_FILE);
+    if (!path_is_file(to_path(file))) throw HubError("AIWin11Fix.reg was not found in the Alien: Isolation root folder.");
+
+    AlienWin11FixPlan plan;
+    plan.path = file;
+    bool header = false;
+    for (const std::string& line : reg_lines(read_fix_bytes(file))) {
+        if (line.empty() || line[0] == ';') continue;
+        if (!header) {
+            if (line != "Windows Registry Editor Version 5.00" && line != "REGEDIT4") refuse_fix("Unknown file header: " + line);
+            header = true;
+            continue;
+        }
+        if (line.front() == '[') {
+            const std::string key = line.back() == ']' ? line.substr(1, line.size() - 2) : std::string();
+            const std::string lower = ascii_lower(key);
+            const bool expected = lower == std::string("hkey_current_user") + LAYERS_KEY_TAIL ||
+                                  lower == std::string("hkey_local_machine") + LAYERS_KEY_TAIL;
+            if (!expected || (!plan.key.empty() && !iequals(plan.key, key))) refuse_fix("Registry key: " + line);
+            plan.key = key;
+            continue;
+        }
+        std::size_t pos = 0;
+        const std::optional<std::string> name = quoted(line, pos);
+        if (plan.key.empty() || !name || pos >= line.size() || line[pos] != '=') refuse_fix("Line: " + line);
+        ++pos;
+        const std::optional<std::string> data = quoted(line, pos);
+        const std::vector<std::string> parts = zip_name_parts(*name);
+        if (!data || pos != line.size() || parts.empty() || parts.back() != "ai.exe" || !is_layer_text(*data))
+            refuse_fix("Value: " + line);
+        plan.values.emplace_back(*name, *data);
+    }
+    if (!header || plan.key.empty() || plan.values.empty()) refuse_fix("The file names no compatibility setting for AI.exe.");
+    return plan;
+}
+
+std::string describe_alien_win11_fix(const AlienWin11FixPlan& plan) {
+    std::string out = "Registry key:\n" + plan.key + "\n\nValues:";
+    for (const auto& [name, data] : plan.values) out += "\n" + name + " = " + data;
+    return out;
+}
+
+std::string apply_alien_win11_fix(const AlienWin11FixPlan& plan) {
+    const platform::LaunchResult r = platform::open_file(plan.path);
+    if (!r.ok) throw HubError("Windows did not open AIWin11Fix.reg" + (r.error.empty() ? "." : ": " + r.error));
+    return plan.path;
+}
+
+// ---------------------------------------------------------------- removal
+
+AlienRemoval remove_alien_vr_files(const std::string& game_root) {
+    AlienRemoval out;
+    std::string root;
+    try {
+        root = normalize_path(game_root);
+    } catch (const std::exception& e) {
+        out.failed.push_back(game_root + ": " + e.what());
+        return out;
+    }
+    const auto present = [&](const char* name) { return path_exists(to_path(root) / name); };
+    bool mothervr_restored = false, grand_restored = false;
+    for (const auto& [component, restored] : {std::pair{ALIEN_GRAND_COMPONENT, &grand_restored},
+                                              std::pair{ALIEN_MOTHERVR_COMPONENT, &mothervr_restored}}) {
+        const bool dxgi = component == std::string(ALIEN_MOTHERVR_COMPONENT);
+        std::vector<std::string> before;
+        for (const char* name : ALIEN_FULL_UNINSTALL_FILES)
+            if ((std::string(name) == ALIEN_MOTHERVR_FILE) == dxgi && present(name)) before.push_back(name);
+        try {
+            *restored = restore_component_if_present(root, component);
+            if (*restored) out.removed.insert(out.removed.end(), before.begin(), before.end());
+        } catch (const RestoreIncompleteError& e) {
+            *restored = true;  // the restore point stays; its files are not deleted by hand
+            for (const std::string& f : e.failures()) out.failed.push_back(f);
+        } catch (const std::exception& e) {
+            out.failed.push_back(std::string(component) + ": " + e.what());
+        }
+    }
+    for (const char* name : ALIEN_FULL_UNINSTALL_FILES) {
+        const bool dxgi = std::string(name) == ALIEN_MOTHERVR_FILE;
+        if ((dxgi && mothervr_restored) || (!dxgi && grand_restored)) continue;
+        const auto p = to_path(root) / name;
+        if (!path_exists(p) || !path_is_file(p)) continue;
+        std::error_code ec;
+        remove_one_path(path_utf8(p), ec);
+        if (ec)
+            out.failed.push_back(std::string(name) + ": " + ec.message());
+        else
+            out.removed.push_back(name);
+    }
+    return out;
+}
+
+}  // namespace hub

@@ -1,0 +1,78 @@
+// Alien: Isolation's two mods and its registry fix, as files: the archive checks, the
+// installs (through the install kit, so what they overwrite is kept in a restore point),
+// the registry file's check and hand-over, and the removal.
+#pragma once
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hub {
+
+inline constexpr const char* LANE_ALIEN_ISOLATION_KEY = "ALIEN";
+inline constexpr const char* ALIEN_STEAM_APPID = "214490";
+inline constexpr const char* ALIEN_PRIMARY_EXE = "AI.exe";
+inline constexpr const char* ALIEN_WIN11_FIX_FILE = "AIWin11Fix.reg";
+inline constexpr const char* ALIEN_FULL_UNINSTALL_FILES[] = {"dxgi.dll", "grand.ini", "XINPUT1_3.dll",
+                                                             "AIWin11Fix.reg"};
+inline constexpr const char* ALIEN_MOTHERVR_RELEASE_PAGE = "https://github.com/Nibre/MotherVR/releases/tag/0.8.1";
+inline constexpr const char* ALIEN_GRAND_VR_DOWNLOAD_PAGE = "https://www.grandmothervr.com/#download";
+// The restore points of the two installs.
+inline constexpr const char* ALIEN_MOTHERVR_COMPONENT = "ALIEN-MotherVR";
+inline constexpr const char* ALIEN_GRAND_COMPONENT = "ALIEN-GRAND";
+
+inline constexpr const char* ALIEN_ROOT_INVALID_MESSAGE =
+    "Alien: Isolation is not detected or the game folder is invalid.";
+
+// All four mod files are in the root.
+bool is_alien_vr_ready(const std::string& game_root);
+
+// ---------------------------------------------------------------- MotherVR
+// The stored name of MotherVR's dxgi.dll: the first one directly in a folder whose name
+// starts with "mothervr", else the first below any such folder; nothing otherwise.
+// Raises ZipOpenError for a file that is not a zip archive.
+std::optional<std::string> find_mothervr_dxgi_member(const std::string& zip_path);
+// The normalised path of an acceptable MotherVR archive; raises HubError.
+std::string validate_alien_mothervr_zip(const std::string& path);
+std::optional<std::string> find_downloaded_alien_mothervr_zip();
+// Installs the one dxgi.dll as "<root>\dxgi.dll" and answers that path. Blocking.
+std::string install_alien_mothervr_zip(const std::string& zip_path, const std::string& game_root);
+
+// ---------------------------------------------------------------- GRAND
+// The names of the file entries, in archive order.
+std::vector<std::string> grand_zip_members(const std::string& zip_path);
+std::string validate_alien_grand_zip(const std::string& path);
+std::optional<std::string> find_downloaded_alien_grand_zip();
+// readme.txt, .DS_Store, Thumbs.db and anything below a "__MACOSX" folder.
+bool should_skip_grand_member(const std::string& rel_path);
+// Copies the package (the folder holding grand.ini) into the root and answers the
+// relative paths copied. Refuses, before the game is touched, a package whose three
+// required files would not land directly in the root. Blocking.
+std::vector<std::string> install_alien_grand_zip(const std::string& zip_path, const std::string& game_root);
+
+// ---------------------------------------------------------------- registry fix
+// What AIWin11Fix.reg would change: one key and its string values.
+struct AlienWin11FixPlan {
+    std::string path;  // the .reg file
+    std::string key;
+    std::vector<std::pair<std::string, std::string>> values;  // name, data
+};
+// Reads and checks the registry file of a VR-ready root. Only compatibility-layer strings
+// for AI.exe under AppCompatFlags\Layers are accepted; anything else raises HubError.
+AlienWin11FixPlan read_alien_win11_fix(const std::string& game_root);
+// The text form of the plan, for the confirmation.
+std::string describe_alien_win11_fix(const AlienWin11FixPlan& plan);
+// Hands the checked file to Windows (its default action asks the user to merge it).
+// Raises HubError when Windows refused to start it.
+std::string apply_alien_win11_fix(const AlienWin11FixPlan& plan);
+
+// ---------------------------------------------------------------- removal
+struct AlienRemoval {
+    std::vector<std::string> removed;  // file names
+    std::vector<std::string> failed;   // "<name>: <error>"
+};
+// Puts back what the two restore points hold and deletes the four mod files that no
+// restore point covers. Never raises; failures are listed.
+AlienRemoval remove_alien_vr_files(const std::string& game_root);
+
+}  // namespace hub

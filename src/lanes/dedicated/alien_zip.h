@@ -1,0 +1,31 @@
+// Archive operations of the dedicated lanes (Alien: Isolation, Ready or Not): member
+// names by their parts, the search of the download folders by a validator, and the
+// restore point of one installed component.
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hub {
+
+// The lower-case parts of a member name, split at "/" and "\" with empty parts dropped.
+std::vector<std::string> zip_name_parts(const std::string& name);
+
+// A validator answers the checked path or raises.
+using ZipValidator = std::function<std::string(const std::string& path)>;
+
+// The newest ".zip" directly in Downloads, on the Desktop or in the hub's "Downloads"
+// folder that the validator accepts, normalised; nothing when none does. Never raises.
+std::optional<std::string> find_downloaded_zip_by_validator(const ZipValidator& validator);
+
+// The checks every archive of these lanes starts with: a non-empty path of an existing
+// file whose name ends in ".zip"; raises HubError with `message` otherwise.
+void require_zip_file_path(const std::string& path, const std::string& message);
+
+// Puts back what the component's restore point holds (the game's originals) and deletes
+// what it created. False when the component has no restore point. Raises HubError (the
+// restore point is kept) when a file could not be put back.
+bool restore_component_if_present(const std::string& game_root, const std::string& component_key);
+
+}  // namespace hub

@@ -1,0 +1,89 @@
+#include "lanes/dedicated/ron_vro.h"
+
+#include <system_error>
+
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "core/install_transaction.h"
+#include "core/mod_files.h"
+#include "core/registry.h"
+#include "core/zip_archive.h"
+#include "lanes/dedicated/alien_zip.h"
+#include "lanes/dedicated/dedicated_detect.h"
+#include "lanes/dedicated/dedicated_probes.h"
+
+namespace hub {
+namespace {
+
+std::string find_pak(const ZipArchive& zip) {
+    for (const ZipMember& m : zip.members()) {
+        if (m.is_dir) continue;
+        const std::vector<std::string> parts = zip_name_parts(m.name);
+        if (!parts.empty() && parts.back() == ascii_lower(RON_EXPECTED_PAK)) return m.name;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string ron_vro_nexus_url() {
+    const Json& extra = get_game_profile("RON").extra;
+    return extra.value("vro_url", std::string("https://www.nexusmods.com/readyornot/mods/6914?tab=files"));
+}
+
+std::string find_ron_pak_member(const std::string& zip_path) { return find_pak(ZipArchive(zip_path)); }
+
+std::string validate_ron_vro_zip(const std::string& path) {
+    require_zip_file_path(path, "Select the Ready or Not VRO .zip downloaded from the Nexus page.");
+    if (!istarts_with(path_utf8(to_path(path).filename()), RON_ZIP_PREFIX))
+        throw HubError(std::string("That ZIP does not match the expected Ready or Not VRO filename pattern.\n\n"
+                                   "Expected the ZIP filename to start with: ") + RON_ZIP_PREFIX);
+    std::string member;
+    try {
+        member = find_pak(ZipArchive(path));
+    } catch (const ZipOpenError&) {
+        throw HubError("The selected Ready or Not VRO file is not a valid ZIP.");
+    }
+    if (member.empty())
+        throw HubError(std::string("That ZIP does not contain the expected pak file: ") + RON_EXPECTED_PAK);
+    return normalize_path(path);
+}
+
+std::optional<std::string> find_downloaded_ron_vro_zip() {
+    return find_downloaded_zip_by_validator(validate_ron_vro_zip);
+}
+
+RonPakInstall install_ron_vro_zip(const std::string& zip_path, const std::string& game_root) {
+    const std::string zip_file = validate_ron_vro_zip(zip_path);
+    if (!validate_ron_root(game_root)) throw HubError("Ready or Not is not detected or the game folder is invalid.");
+    const std::string root = normalize_path(game_root);
+    const std::string member = find_ron_pak_member(zip_file);
+    if (member.empty())
+        throw HubError(std::string("The selected ZIP no longer contains ") + RON_EXPECTED_PAK + ".");
+
+    RonPakInstall out;
+    out.pak_path = get_ron_vro_pak_path(root);
+    out.overwrote = path_is_file(to_path(out.pak_path));
+    InstallTransaction tx(root, RON_VRO_COMPONENT, {"Ready or Not VRO", "RON"});
+    ZipExtractOptions only;
+    only.select = [&](const ZipMember& m) { return m.name == member; };
+    const std::string staged = tx.stage_archive(zip_file, "vro", only);
+    tx.copy_file(safe_join_relative(staged, member), std::string(RON_PAKS_DIR) + "\\" + RON_EXPECTED_PAK);
+    tx.commit();
+    if (!path_is_file(to_path(out.pak_path))) throw HubError("The Ready or Not VRO pak did not copy successfully.");
+    return out;
+}
+
+void remove_ron_vro_pak(const std::string& game_root) {
+    const std::string root = normalize_path(game_root);
+    if (restore_component_if_present(root, RON_VRO_COMPONENT)) return;
+    const std::string pak = get_ron_vro_pak_path(root);
+    if (pak.empty() || !path_is_file(to_path(pak))) return;
+    std::error_code ec;
+    remove_one_path(pak, ec);
+    if (ec) throw HubError("The file " + pak + " could not be removed (" + ec.message() + ").");
+}
+
+}  // namespace hub

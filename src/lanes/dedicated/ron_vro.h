@@ -1,0 +1,37 @@
+// Ready or Not's VR pak as files: the archive check, the search of the download folders,
+// the install (through the install kit, so an older pak the user had is kept in a restore
+// point) and the removal.
+#pragma once
+#include <optional>
+#include <string>
+
+namespace hub {
+
+inline constexpr const char* RON_STEAM_APPID = "1144200";
+inline constexpr const char* RON_ZIP_PREFIX = "pakchunk98-VR_OR_NOT";
+inline constexpr const char* RON_VRO_COMPONENT = "RON-VRO";
+inline constexpr const char* RON_LAUNCH_OPTION_MANUAL = "-usehmd -VRTweaks -VRMappings";
+inline constexpr const char* RON_LAUNCH_OPTION_AUTO = "-usehmd -VRTweaks -VRMappings -autoVR";
+inline constexpr const char* RON_DLSS_SWAPPER_URL = "https://github.com/beeradmoore/dlss-swapper/releases";
+// The mod's page on Nexus Mods, on its files tab (the RON profile's "vro_url").
+std::string ron_vro_nexus_url();
+
+// The first file entry whose last name component is the pak (letter case ignored), or "".
+// Raises ZipOpenError for a file that is not a zip archive.
+std::string find_ron_pak_member(const std::string& zip_path);
+// The normalised path of an acceptable archive; raises HubError.
+std::string validate_ron_vro_zip(const std::string& path);
+std::optional<std::string> find_downloaded_ron_vro_zip();
+
+struct RonPakInstall {
+    std::string pak_path;
+    bool overwrote = false;  // a pak of that name was there before
+};
+// Installs the pak as "<root>\ReadyOrNot\Content\Paks\pakchunk98-VR_OR_NOT_P.pak". Blocking.
+RonPakInstall install_ron_vro_zip(const std::string& zip_path, const std::string& game_root);
+
+// Puts back the pak the restore point holds, or deletes the installed pak when there is
+// no restore point. Raises HubError.
+void remove_ron_vro_pak(const std::string& game_root);
+
+}  // namespace hub

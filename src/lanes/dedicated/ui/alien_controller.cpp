@@ -1,0 +1,422 @@
+#include "lanes/dedicated/ui/alien_controller.h"
+
+#include <QLabel>
+
+#include "core/app_paths.h"
+#include "core/event_log.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "lanes/dedicated/alien_mods.h"
+#include "lanes/dedicated/dedicated_detect.h"
+#include "lanes/dedicated/dedicated_probes.h"
+#include "lanes/dedicated/ui/dedicated_ui.h"
+#include "platform/platform.h"
+#include "ui/pack.h"
+#include "ui/panel/selected_game_panel.h"
+#include "ui/popups.h"
+
+namespace hub {
+namespace {
+
+constexpr const char* KEY = "ALIEN";
+constexpr const char* NOT_DETECTED_HEADING = "Alien Not Detected";
+constexpr const char* NOT_DETECTED_TEXT =
+    "Alien: Isolation is not detected. Install the Steam version, then refresh the game list.";
+
+struct ZipTexts {
+    const char* state_key;
+    const char* label;         // "MotherVR" / "GRAND MotherVR"
+    const char* short_label;   // "MotherVR" / "GRAND"
+    const char* event_suffix;  // "alien_mothervr_zip" / "alien_grand_zip"
+    const char* dialog_title;
+};
+const ZipTexts& texts(bool grand) {
+    static const ZipTexts mothervr{"alien_mothervr_zip_path", "MotherVR", "MotherVR", "alien_mothervr_zip",
+                                   "Select MotherVR ZIP"};
+    static const ZipTexts grand_texts{"alien_grand_zip_path", "GRAND MotherVR", "GRAND", "alien_grand_zip",
+                                      "Select GRAND MotherVR ZIP"};
+    return grand ? grand_texts : mothervr;
+}
+
+}  // namespace
+
+AlienController::AlienController(LaneHost& host) : LaneController(host), choose_zip_file(choose_zip_with_dialog) {}
+
+const std::vector<std::string>& AlienController::game_keys() {
+    static const std::vector<std::string> keys = {KEY};
+    return keys;
+}
+
+bool AlienController::selected() const { return host().selected_game() == std::optional<std::string>(KEY); }
+
+void AlienController::on_state_loaded() {
+    SelectedGamePanel& p = host().selected_panel();
+    const HubState& state = host().hub_state();
+    p.alien_mothervr_zip_var.set(state.get_optional_string("alien_mothervr_zip_path").value_or(""));
+    p.alien_grand_zip_var.set(state.get_optional_string("alien_grand_zip_path").value_or(""));
+    p.alien_next_step_var.set("");
+    alien_mothervr_page_opened_this_session = false;
+    alien_grand_page_opened_this_session = false;
+}
+
+std::optional<std::string> AlienController::get_alien_root() {
+    const std::optional<std::string> root = host().detected_game_paths().get(KEY);
+    if (!root || !validate_alien_root(*root)) return std::nullopt;
+    try {
+        return normalize_path(*root);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+AlienConditions AlienController::conditions(const std::optional<std::string>& given) {
+    AlienConditions c;
+    const std::optional<std::string> root = resolve_root(given);
+    SelectedGamePanel& p = host().selected_panel();
+    const HubState& state = host().hub_state();
+    c.mothervr_zip = names_existing_file(trimmed_text(p.alien_mothervr_zip_var));
+    c.grand_zip = names_existing_file(trimmed_text(p.alien_grand_zip_var));
+    c.mothervr_page_ready = state.get_bool("alien_mothervr_page_opened") && alien_mothervr_page_opened_this_session;
+    c.grand_page_ready = state.get_bool("alien_grand_page_opened") && alien_grand_page_opened_this_session;
+    c.fix_applied = state.get_bool("alien_win11_fix_applied");
+    if (!root) return c;
+    c.has_root = true;
+    const auto dir = to_path(*root);
+    c.exe_found = path_is_file(dir / ALIEN_PRIMARY_EXE);
+    c.mothervr_installed = is_alien_mothervr_installed(*root);
+    c.grand_ini_found = path_is_file(dir / "grand.ini");
+    c.xinput_found = path_is_file(dir / "XINPUT1_3.dll");
+    c.grand_installed = is_alien_grand_installed(*root);
+    c.vr_ready = is_alien_vr_ready(*root);
+    c.fix_available = path_is_file(dir / ALIEN_WIN11_FIX_FILE);
+    return c;
+}
+
+// A given root counts only when it passes the root test; else the detected one.
+std::optional<std::string> AlienController::resolve_root(const std::optional<std::string>& given) {
+    if (given && validate_alien_root(*given)) {
+        try {
+            return normalize_path(*given);
+        } catch (...) {
+        }
+    }
+    return get_alien_root();
+}
+
+// ---------------------------------------------------------------- panel
+
+void AlienController::hide_sections() {
+    SelectedGamePanel& p = host().selected_panel();
+    p.set_section_visible(p.alien_frame, false);
+}
+
+void AlienController::layout_alien_setup_area(bool vr_ready, bool show_win11_fix) {
+    SelectedGamePanel& p = host().selected_panel();
+    Packer* f = p.flow_of_section(p.alien_frame);
+    if (!f) return;
+    try {
+        QWidget* rows[] = {p.alien_next_step_label, p.alien_mothervr_row, p.alien_grand_row, p.alien_win11_row,
+                           p.alien_mothervr_zip_label, p.alien_grand_zip_label};
+        for (QWidget* w : rows) f->forget(w);
+        if (vr_ready) {
+            if (show_win11_fix) f->pack(p.alien_win11_row, {.pad_before = 8});
+            return;
+        }
+        f->pack(p.alien_next_step_label, {.pad_before = 4});
+        f->pack(p.alien_mothervr_row, {.pad_before = 12});
+        f->pack(p.alien_grand_row, {.pad_before = 12});
+        f->pack(p.alien_win11_row, {.pad_before = 12});
+        f->pack(p.alien_mothervr_zip_label, {.pad_before = 8});
+        f->pack(p.alien_grand_zip_label, {.pad_before = 2});
+    } catch (...) {
+    }
+}
+
+void AlienController::refresh_details(const std::string& game_key, const std::optional<std::string>& given) {
+    SelectedGamePanel& p = host().selected_panel();
+    const std::optional<std::string> root = resolve_root(given);
+    const AlienConditions c = conditions(root);
+    p.set_section_visible(p.action_section, true);
+    p.set_details_border(c.has_root && c.vr_ready ? host().visual_color("success") : std::string("#262626"));
+    host().set_selected_header("Alien: Isolation",
+                               c.has_root ? "Detected Steam folder: " + *root : std::string(NOT_DETECTED_TEXT));
+    host().set_selected_status_items(alien_status_items(c));
+    host().remember_status_signature();
+    for (const char* b : {"tarnvik_check", "tarnvik_install", "tarnvik_restore", "cancel_setup"})
+        p.apply_button_view(b, {std::nullopt, std::nullopt, false});
+    p.apply_button_view("open_folder", {std::nullopt, std::nullopt, c.has_root});
+    p.apply_button_view("full_uninstall", {std::nullopt, std::nullopt, c.has_root && c.vr_ready});
+    host().apply_flow_button_visibility(game_key, root);
+    if (!c.has_root) {
+        hide_sections();
+        host().update_guided_step();
+        return;
+    }
+    p.alien_next_step_var.set(alien_next_step_text(c));
+    p.set_section_visible(p.alien_frame, alien_frame_visible(c));
+    if (alien_frame_visible(c)) layout_alien_setup_area(c.vr_ready, alien_fix_offered(c));
+    host().refresh_cards();
+    host().update_guided_step();
+}
+
+void AlienController::update_guided_step(const std::string&, const std::optional<std::string>& given) {
+    const std::optional<std::string> root = resolve_root(given);
+    show_lane_guide(host(), root.has_value(), NOT_DETECTED_TEXT,
+                    root ? alien_guide_step(conditions(root)) : std::nullopt);
+}
+
+std::string AlienController::ready_card_text(const std::string&, const std::string&) { return "Alien VR Ready"; }
+
+void AlienController::append_status_signature(const std::string&, const std::string&, Json& signature) {
+    SelectedGamePanel& p = host().selected_panel();
+    signature.push_back(trimmed_text(p.alien_mothervr_zip_var));
+    signature.push_back(trimmed_text(p.alien_grand_zip_var));
+}
+
+FlowVisibility AlienController::flow_visibility(const std::string&, const std::optional<std::string>& root) {
+    return alien_flow_visibility(conditions(root));
+}
+
+bool AlienController::on_flow_button(const std::string&, std::string_view key) {
+    if (key == "alien_mothervr_open") on_open_page(false);
+    else if (key == "alien_grand_open") on_open_page(true);
+    else if (key == "alien_mothervr_detect") on_detect_zip(false);
+    else if (key == "alien_grand_detect") on_detect_zip(true);
+    else if (key == "alien_mothervr_select") on_select_zip(false);
+    else if (key == "alien_grand_select") on_select_zip(true);
+    else if (key == "alien_mothervr_install") on_install_alien_mothervr();
+    else if (key == "alien_grand_install") on_install_alien_grand();
+    else if (key == "alien_win11_fix") on_apply_alien_win11_fix();
+    else return false;
+    return true;
+}
+
+bool AlienController::full_uninstall(const std::string&) {
+    lane_alien_full_mod_uninstall();
+    return true;
+}
+
+// ---------------------------------------------------------------- actions
+
+bool AlienController::require_root(std::string& root) {
+    const std::optional<std::string> r = get_alien_root();
+    if (!r) {
+        host().popups().show_info(NOT_DETECTED_TEXT, NOT_DETECTED_HEADING);
+        return false;
+    }
+    root = *r;
+    return true;
+}
+
+void AlienController::store_zip(bool grand, const std::optional<std::string>& path) {
+    SelectedGamePanel& p = host().selected_panel();
+    host().hub_state().set(texts(grand).state_key, path ? Json(*path) : Json());
+    (grand ? p.alien_grand_zip_var : p.alien_mothervr_zip_var).set(QString::fromStdString(path.value_or("")));
+}
+
+void AlienController::on_open_page(bool grand) {
+    if (!selected()) return;
+    std::string root;
+    if (!require_root(root)) return;
+    const bool open =
+        grand ? host().popups().ask_open_page_cancel(
+                    "The Hub is about to launch your browser for the GrandMotherVR mod.\n\nClick the big green "
+                    "download button on that page. When the download is done, come back to the Hub and click the "
+                    "\"Detect Grand Mother\" button.",
+                    "Open GRAND VR Page", 900, 18)
+              : host().popups().ask_open_page_cancel(
+                    "The Hub will open the MotherVR release page.\n\nDownload the MotherVR 0.8.1 ZIP, then come back "
+                    "to the Hub and click Detect MotherVR Zip.",
+                    "Open MotherVR Release", 900, 18);
+    if (!open) return;
+    platform::open_url(grand ? ALIEN_GRAND_VR_DOWNLOAD_PAGE : ALIEN_MOTHERVR_RELEASE_PAGE);
+    host().hub_state().set(grand ? "alien_grand_page_opened" : "alien_mothervr_page_opened", true);
+    (grand ? alien_grand_page_opened_this_session : alien_mothervr_page_opened_this_session) = true;
+    host().save_state_safely();
+    host().set_status(grand ? "Opened GRAND VR page" : "Opened MotherVR release page", KEY);
+    host().log(grand ? "ALIEN: Opened the GRAND VR download page." : "ALIEN: Opened the MotherVR release page.");
+    host().refresh_details();
+}
+
+void AlienController::on_detect_zip(bool grand) {
+    if (!selected()) return;
+    const ZipTexts& t = texts(grand);
+    host().run_game_operation<std::optional<std::string>>(
+        KEY, [grand] { return grand ? find_downloaded_alien_grand_zip() : find_downloaded_alien_mothervr_zip(); },
+        [this, grand, &t](std::optional<std::string> found) {
+            store_zip(grand, found);
+            host().save_state_safely();
+            if (!found) {
+                host().popups().show_warning(
+                    std::string("No valid ") + t.label +
+                        " ZIP was found in Downloads, Desktop, or the Hub downloads folder.\n\nOpen the page again "
+                        "to download it, or click Select " + (grand ? "GRAND Zip" : "MotherVR Zip") +
+                        " and choose it manually.",
+                    std::string(t.short_label) + " ZIP Not Found");
+                host().refresh_details();
+                return;
+            }
+            host().set_status(std::string(t.label) + " ZIP detected", KEY);
+            host().log(std::string("ALIEN: ") + t.label + " ZIP detected: " + *found);
+            append_event_log(std::string("detect_") + t.event_suffix, KEY, Json{{"path", *found}});
+            host().refresh_details();
+            host().popups().show_info(std::string(t.label) + " ZIP detected:\n\n" + *found,
+                                      std::string(t.short_label) + " ZIP Detected");
+        },
+        std::string(t.short_label) + " ZIP detection failed");
+}
+
+void AlienController::on_select_zip(bool grand) {
+    if (!selected()) return;
+    const ZipTexts& t = texts(grand);
+    const std::string picked = choose_zip_file ? choose_zip_file(t.dialog_title) : std::string();
+    if (picked.empty()) return;
+    host().run_game_operation<std::string>(
+        KEY, [grand, picked] { return grand ? validate_alien_grand_zip(picked) : validate_alien_mothervr_zip(picked); },
+        [this, grand, &t](std::string path) {
+            store_zip(grand, path);
+            host().save_state_safely();
+            host().set_status(std::string(t.label) + " ZIP selected", KEY);
+            host().log(std::string("ALIEN: ") + t.label + " ZIP selected: " + path);
+            append_event_log(std::string("select_") + t.event_suffix, KEY, Json{{"path", path}});
+            host().refresh_details();
+        },
+        std::string("Selected ") + t.short_label + " ZIP was not accepted");
+}
+
+void AlienController::on_install_alien_mothervr() {
+    if (!selected()) return;
+    std::string root;
+    if (!require_root(root)) return;
+    const std::string zip = trimmed_text(host().selected_panel().alien_mothervr_zip_var);
+    host().run_game_operation<std::string>(
+        KEY,
+        [this, zip, root] {
+            host().post_log("ALIEN: Installing MotherVR dxgi.dll...");
+            return install_alien_mothervr_zip(zip, root);
+        },
+        [this, zip, root](std::string installed) {
+            HubState& state = host().hub_state();
+            state.set("alien_mothervr_zip_path", zip);
+            state.set("alien_win11_fix_applied", false);
+            host().save_state_safely();
+            host().set_status("MotherVR installed", KEY);
+            host().log("ALIEN: MotherVR dxgi.dll installed to " + installed);
+            append_event_log("install_alien_mothervr", KEY, Json{{"game_root", root}, {"zip", zip}});
+            host().refresh_details();
+            host().popups().show_info("MotherVR dxgi.dll was installed into the Alien: Isolation root folder.",
+                                      "MotherVR Installed");
+        },
+        "MotherVR install failed");
+}
+
+void AlienController::on_install_alien_grand() {
+    if (!selected()) return;
+    std::string root;
+    if (!require_root(root)) return;
+    if (!is_alien_mothervr_installed(root)) {
+        host().popups().show_info("Install MotherVR first.", "MotherVR Required");
+        return;
+    }
+    const std::string zip = trimmed_text(host().selected_panel().alien_grand_zip_var);
+    host().run_game_operation<std::vector<std::string>>(
+        KEY,
+        [this, zip, root] {
+            host().post_log("ALIEN: Installing the GRAND VR mod...");
+            return install_alien_grand_zip(zip, root);
+        },
+        [this, zip, root](std::vector<std::string> copied) {
+            HubState& state = host().hub_state();
+            state.set("alien_grand_zip_path", zip);
+            state.set("alien_win11_fix_applied", false);
+            host().save_state_safely();
+            host().set_status("Alien Isolation VR Ready", KEY);
+            host().log("ALIEN: GRAND VR mod installed. Copied " + std::to_string(copied.size()) + " file(s).");
+            append_event_log("install_alien_grand", KEY,
+                             Json{{"game_root", root}, {"zip", zip}, {"copied", copied.size()}});
+            host().refresh_details();
+            host().popups().show_info(
+                "Alien: Isolation is now VR Ready.\n\nIf the game crashes on Windows 11, use the AIWin11Fix, found in "
+                "the Alien Isolation game info area of the Hub when the game is selected.\n\n**SteamVR Required "
+                "Setting**\nThis mod requires SteamVR, and this SteamVR setting must be OFF:\nLaunch SteamVR > Click "
+                "the gear icon > Click VR Settings > Click Dashboard > Present Non-VR Applications on Theater Screen "
+                "Upon Launch = OFF",
+                "Alien Isolation VR Ready");
+            host().refresh_details();
+        },
+        "GRAND VR install failed");
+}
+
+void AlienController::on_apply_alien_win11_fix() {
+    if (!selected()) return;
+    const std::string prefix = "AIWin11Fix could not be launched: ";
+    AlienWin11FixPlan plan;
+    try {
+        plan = read_alien_win11_fix(get_alien_root().value_or(""));
+    } catch (const std::exception& e) {
+        host().handle_error(prefix + e.what());
+        return;
+    }
+    if (!host().popups().ask_yes_no("Windows will ask you to approve this registry change:\n\n" +
+                                        describe_alien_win11_fix(plan) + "\n\nOpen AIWin11Fix.reg now?",
+                                    "Apply AIWin11Fix"))
+        return;
+    std::string path;
+    try {
+        path = apply_alien_win11_fix(plan);
+    } catch (const std::exception& e) {
+        host().handle_error(prefix + e.what());
+        return;
+    }
+    host().hub_state().set("alien_win11_fix_applied", true);
+    host().save_state_safely();
+    host().set_status("AIWin11Fix launched", KEY);
+    host().log("ALIEN: AIWin11Fix launched: " + path);
+    append_event_log("apply_alien_win11_fix", KEY, Json{{"path", path}});
+    host().refresh_details();
+    host().popups().show_info(
+        "AIWin11Fix has been launched. Approve the Windows Registry prompt if you want to apply the fix.\n\nThis "
+        "button will stay hidden until you do a full Alien Isolation VR reinstall through the Hub.",
+        "AIWin11Fix Launched");
+}
+
+void AlienController::lane_alien_full_mod_uninstall() {
+    if (!selected()) return;
+    std::string root;
+    if (!require_root(root)) return;
+    if (!host().popups().ask_yes_no(
+            "**Full Mod Uninstall for Alien Isolation VR**\n\nThe Hub will remove only the Alien Isolation VR files "
+            "it copied:\n\ndxgi.dll\ngrand.ini\nXINPUT1_3.dll\nAIWin11Fix.reg\n\nNo other Alien Isolation files will "
+            "be removed.\n\nContinue?",
+            "Full Mod Uninstall"))
+        return;
+    host().run_game_operation<AlienRemoval>(
+        KEY, [root] { return remove_alien_vr_files(root); },
+        [this](AlienRemoval result) {
+            HubState& state = host().hub_state();
+            store_zip(false, std::nullopt);
+            store_zip(true, std::nullopt);
+            for (const char* flag : {"alien_mothervr_page_opened", "alien_grand_page_opened", "alien_win11_fix_applied"})
+                state.set(flag, false);
+            alien_mothervr_page_opened_this_session = false;
+            alien_grand_page_opened_this_session = false;
+            host().save_state_safely();
+            append_event_log("alien_full_mod_uninstall", KEY,
+                             Json{{"removed", result.removed.size()}, {"failed", result.failed.size()}});
+            host().refresh_details();
+            if (!result.failed.empty()) {
+                std::string lines;
+                for (const std::string& f : result.failed) lines += "\n" + f;
+                host().popups().show_warning(
+                    "Alien Isolation Full Mod Uninstall finished with some files still present or locked:\n" + lines,
+                    "Uninstall Finished With Warnings");
+            } else {
+                host().popups().show_info(
+                    "Alien Isolation VR files were removed. The game should no longer show as VR Ready.",
+                    "Alien Isolation VR Removed");
+            }
+        },
+        "Alien Isolation full uninstall failed");
+}
+
+}  // namespace hub

@@ -1,0 +1,31 @@
+#include "lanes/dedicated/ui/dedicated_ui.h"
+
+#include <QFileDialog>
+
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+
+namespace hub {
+
+std::string choose_zip_with_dialog(const std::string& title) {
+    return QFileDialog::getOpenFileName(nullptr, QString::fromStdString(title), QString(),
+                                        "Zip files (*.zip);;All files (*.*)")
+        .toStdString();
+}
+
+bool names_existing_file(const std::string& path) { return !path.empty() && path_is_file(to_path(path)); }
+
+std::string trimmed_text(const StringVar& var) { return var.get().trimmed().toStdString(); }
+
+void show_lane_guide(LaneHost& host, bool has_root, const std::string& not_detected_text,
+                     const std::optional<LaneGuideStep>& step) {
+    const std::string accent = host.visual_color("accent");
+    if (!has_root)
+        host.update_guide_panel("STEP 2", "Game not detected", not_detected_text, accent);
+    else if (!step)
+        host.hide_guide_panel();
+    else
+        host.update_guide_panel(step->step, step->message, step->detail, accent, {step->key});
+}
+
+}  // namespace hub

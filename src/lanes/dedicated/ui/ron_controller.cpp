@@ -1,0 +1,445 @@
+#include "lanes/dedicated/ui/ron_controller.h"
+
+
+#include "core/app_paths.h"
+#include "core/detection.h"
+#include "core/errors.h"
+#include "core/event_log.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "lanes/dedicated/dedicated_detect.h"
+#include "lanes/dedicated/dedicated_probes.h"
+#include "lanes/dedicated/ron_reveal.h"
+#include "lanes/dedicated/ron_vro.h"
+#include "lanes/dedicated/ui/dedicated_ui.h"
+#include "platform/platform.h"
+#include "ui/panel/selected_game_panel.h"
+#include "ui/popups.h"
+
+namespace hub {
+namespace {
+
+constexpr const char* KEY = "RON";
+constexpr const char* NOT_DETECTED_HEADING = "Ready or Not Not Detected";
+constexpr const char* NOT_DETECTED_TEXT =
+    "Ready or Not is not detected. Install the Steam version, then refresh the game list.";
+// The names the settings acknowledgement of Ready or Not was ever kept under.
+constexpr const char* RON_SETTINGS_ACK_KEYS[] = {"RON", "Ready or Not", "ReadyOrNot", "ready_or_not"};
+
+}  // namespace
+
+RonController::RonController(LaneHost& host) : LaneController(host), choose_zip_file(choose_zip_with_dialog) {}
+
+const std::vector<std::string>& RonController::game_keys() {
+    static const std::vector<std::string> keys = {KEY};
+    return keys;
+}
+
+bool RonController::selected() const { return host().selected_game() == std::optional<std::string>(KEY); }
+
+void RonController::on_state_loaded() {
+    SelectedGamePanel& p = host().selected_panel();
+    p.ron_vro_zip_var.set(host().hub_state().get_optional_string("ron_vro_zip_path").value_or(""));
+    p.ron_next_step_var.set("");
+}
+
+void RonController::on_settings_acknowledged(const std::string& game_key) {
+    if (game_key == KEY) ron_setup_notes_acknowledged_this_session = true;
+}
+
+bool RonController::settings_acknowledged_this_session(const std::string& game_key) const {
+    return game_key == KEY && ron_setup_notes_acknowledged_this_session;
+}
+
+std::optional<std::string> RonController::get_ron_root() {
+    const std::optional<std::string> root = host().detected_game_paths().get(KEY);
+    if (!root || !validate_ron_root(*root)) return std::nullopt;
+    try {
+        return normalize_path(*root);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+RonConditions RonController::conditions(const std::optional<std::string>& given) {
+    RonConditions c;
+    const std::optional<std::string> root = resolve_root(given);
+    const HubState& state = host().hub_state();
+    c.zip = names_existing_file(trimmed_text(host().selected_panel().ron_vro_zip_var));
+    c.page_opened = state.get_bool("ron_mod_page_opened");
+    c.update_mode = state.get_bool("ron_update_mode");
+    c.launch_choice = get_ron_launch_option_choice(state);
+    if (!root) return c;
+    c.has_root = true;
+    c.paks_dir_found = path_is_dir(to_path(get_ron_paks_dir(*root)));
+    c.pak_installed = is_ron_vro_pak_installed(*root);
+    c.vr_ready = path_is_dir(to_path(*root)) && c.pak_installed && state.get_bool("ron_vr_ready") &&
+                 c.launch_choice.has_value();
+    return c;
+}
+
+// A given root counts only when it passes the root test; else the detected one.
+std::optional<std::string> RonController::resolve_root(const std::optional<std::string>& given) {
+    if (given && validate_ron_root(*given)) {
+        try {
+            return normalize_path(*given);
+        } catch (...) {
+        }
+    }
+    return get_ron_root();
+}
+
+// ---------------------------------------------------------------- panel
+
+void RonController::hide_sections() {
+    SelectedGamePanel& p = host().selected_panel();
+    p.set_section_visible(p.ron_frame, false);
+}
+
+void RonController::refresh_details(const std::string& game_key, const std::optional<std::string>& given) {
+    SelectedGamePanel& p = host().selected_panel();
+    const std::optional<std::string> root = resolve_root(given);
+    const RonConditions c = conditions(root);
+    p.set_section_visible(p.action_section, true);
+    p.set_details_border(c.vr_ready ? host().visual_color("success") : std::string("#262626"));
+    host().set_selected_header("Ready or Not",
+                               c.has_root ? "Detected Steam folder: " + *root : std::string(NOT_DETECTED_TEXT));
+    host().set_selected_status_items(ron_status_items(c));
+    host().remember_status_signature();
+    for (const char* b : {"tarnvik_check", "tarnvik_install", "tarnvik_restore", "cancel_setup"})
+        p.apply_button_view(b, {std::nullopt, std::nullopt, false});
+    p.apply_button_view("open_folder", {std::nullopt, std::nullopt, c.has_root});
+    p.apply_button_view("full_uninstall", {std::nullopt, std::nullopt, c.pak_installed});
+    host().apply_flow_button_visibility(game_key, root);
+    if (!c.has_root) {
+        hide_sections();
+        host().update_guided_step();
+        return;
+    }
+    p.ron_next_step_var.set(ron_next_step_text(c));
+    p.set_section_visible(p.ron_frame, !c.vr_ready);
+    host().refresh_cards();
+    host().update_guided_step();
+}
+
+void RonController::update_guided_step(const std::string&, const std::optional<std::string>& given) {
+    const std::optional<std::string> root = resolve_root(given);
+    show_lane_guide(host(), root.has_value(), NOT_DETECTED_TEXT,
+                    root ? ron_guide_step(conditions(root)) : std::nullopt);
+}
+
+std::string RonController::ready_card_text(const std::string&, const std::string&) { return "Ready or Not VR Ready"; }
+
+void RonController::append_status_signature(const std::string&, const std::string&, Json& signature) {
+    signature.push_back(trimmed_text(host().selected_panel().ron_vro_zip_var));
+}
+
+FlowVisibility RonController::flow_visibility(const std::string&, const std::optional<std::string>& root) {
+    return ron_flow_visibility(conditions(root));
+}
+
+bool RonController::on_flow_button(const std::string&, std::string_view key) {
+    if (key == "ron_mod_open") on_open_ron_vro_page();
+    else if (key == "ron_zip_detect" || key == "ron_update_detect") on_detect_ron_vro_zip();
+    else if (key == "ron_zip_select" || key == "ron_update_select") on_select_ron_vro_zip();
+    else if (key == "ron_pak_install" || key == "ron_update_install") on_install_ron_vro_pak();
+    else if (key == "ron_launch_options") on_set_ron_launch_options();
+    else if (key == "ron_update_open") on_check_ron_vro_update();
+    else return false;
+    return true;
+}
+
+bool RonController::full_uninstall(const std::string&) {
+    lane_ron_full_mod_uninstall();
+    return true;
+}
+
+// ---------------------------------------------------------------- actions
+
+bool RonController::require_root(std::string& root) {
+    const std::optional<std::string> r = get_ron_root();
+    if (!r) {
+        host().popups().show_info(NOT_DETECTED_TEXT, NOT_DETECTED_HEADING);
+        return false;
+    }
+    root = *r;
+    return true;
+}
+
+void RonController::store_zip(const std::optional<std::string>& path) {
+    host().hub_state().set("ron_vro_zip_path", path ? Json(*path) : Json());
+    host().selected_panel().ron_vro_zip_var.set(QString::fromStdString(path.value_or("")));
+}
+
+void RonController::on_check_ron_vro_update() {
+    if (!selected()) return;
+    std::string root;
+    if (!require_root(root)) return;
+    if (!conditions(root).vr_ready) {
+        host().popups().show_info("Finish the Ready or Not VRO setup first. The update button is only available "
+                                  "after Ready or Not is VR Ready.",
+                                  "Ready or Not Not VR Ready");
+        return;
+    }
+    HubState& state = host().hub_state();
+    state.set("ron_update_mode", true);
+    state.set("ron_mod_page_opened", true);
+    store_zip(std::nullopt);
+    host().save_state_safely();
+    const std::string url = ron_vro_nexus_url();
+    host().set_status("Opened Ready or Not VRO update page", KEY);
+    host().log("RON: Opened Ready or Not VRO Nexus page for update.");
+    append_event_log("open_ron_vro_update_page", KEY, Json{{"url", url}});
+    host().popups().show_info(
+        "The Hub will open the Ready or Not VRO Nexus page.\n\nDownload the newest VRO ZIP, then return to the Hub "
+        "and click Detect VRO Zip or Select VRO Zip.\n\nThe Hub will check that the ZIP name starts with "
+        "\"pakchunk98-VR_OR_NOT\" and that it contains \"pakchunk98-VR_OR_NOT_P.pak\". Updating overwrites only that "
+        "pak and keeps your launch option choice.",
+        "Check Ready or Not VRO for Update");
+    platform::open_url(url);
+    host().refresh_details();
+}
+
+void RonController::on_open_ron_vro_page() {
+    if (!selected()) return;
+    if (!host().require_in_game_settings_acknowledged_for_setup(std::string(KEY))) return;
+    std::string root;
+    if (!require_root(root)) return;
+    if (!host().popups().ask_open_page_cancel("The HUB is about to open the Ready or Not VRO Nexus page. Download the "
+                                              "ZIP, then return to the Hub and click Detect VRO Zip.",
+                                              "Open Ready or Not VRO Page", 900, 16))
+        return;
+    platform::open_url(ron_vro_nexus_url());
+    HubState& state = host().hub_state();
+    state.set("ron_mod_page_opened", true);
+    state.set("ron_update_mode", false);
+    host().save_state_safely();
+    host().set_status("Opened Ready or Not VRO Nexus page", KEY);
+    host().log("RON: Opened Ready or Not VRO Nexus page.");
+    host().refresh_details();
+}
+
+void RonController::on_detect_ron_vro_zip() {
+    if (!selected()) return;
+    host().run_game_operation<std::optional<std::string>>(
+        KEY, [] { return find_downloaded_ron_vro_zip(); },
+        [this](std::optional<std::string> found) {
+            if (!found) {
+                store_zip(std::nullopt);
+                host().save_state_safely();
+                host().popups().show_warning(
+                    "No valid Ready or Not VRO ZIP was found in Downloads, Desktop, or the Hub downloads folder.\n\n"
+                    "The ZIP filename must start with:\npakchunk98-VR_OR_NOT\n\nOpen the Nexus page again to "
+                    "download it, or click Select VRO Zip and choose it manually.",
+                    "Ready or Not VRO ZIP Not Found");
+                host().refresh_details();
+                return;
+            }
+            store_zip(found);
+            if (conditions(std::nullopt).vr_ready) host().hub_state().set("ron_update_mode", true);
+            host().save_state_safely();
+            host().set_status("Ready or Not VRO ZIP detected", KEY);
+            host().log("RON: VRO ZIP detected: " + *found);
+            append_event_log("detect_ron_vro_zip", KEY, Json{{"path", *found}});
+            host().refresh_details();
+            host().popups().show_info("Ready or Not VRO ZIP detected:\n\n" + *found, "VRO ZIP Detected");
+        },
+        "Ready or Not VRO ZIP detection failed");
+}
+
+void RonController::on_select_ron_vro_zip() {
+    if (!selected()) return;
+    const std::string picked = choose_zip_file ? choose_zip_file("Select Ready or Not VRO ZIP") : std::string();
+    if (picked.empty()) return;
+    host().run_game_operation<std::string>(
+        KEY, [picked] { return validate_ron_vro_zip(picked); },
+        [this](std::string path) {
+            store_zip(path);
+            if (conditions(std::nullopt).vr_ready) host().hub_state().set("ron_update_mode", true);
+            host().save_state_safely();
+            host().set_status("Ready or Not VRO ZIP selected", KEY);
+            host().log("RON: VRO ZIP selected: " + path);
+            append_event_log("select_ron_vro_zip", KEY, Json{{"path", path}});
+            host().refresh_details();
+        },
+        "Selected Ready or Not VRO ZIP was not accepted");
+}
+
+void RonController::on_install_ron_vro_pak() {
+    if (!selected()) return;
+    if (!host().require_in_game_settings_acknowledged_for_setup(std::string(KEY))) return;
+    std::string root;
+    if (!require_root(root)) return;
+    const RonConditions before = conditions(root);
+    const std::string zip = trimmed_text(host().selected_panel().ron_vro_zip_var);
+    host().run_game_operation<RonPakInstall>(
+        KEY,
+        [this, zip, root] {
+            host().post_log("RON: Installing the VRO pak...");
+            return install_ron_vro_zip(zip, root);
+        },
+        [this, zip, root, before](RonPakInstall done) {
+            HubState& state = host().hub_state();
+            state.set("ron_vro_zip_path", zip);
+            if (before.vr_ready && before.launch_choice) {
+                state.set("ron_vr_ready", true);
+            } else {
+                state.set("ron_vr_ready", false);
+                state.set("ron_dlss_popup_shown", false);
+            }
+            state.set("ron_update_mode", false);
+            host().save_state_safely();
+            const bool update = before.vr_ready || before.update_mode;
+            host().set_status(update ? "Ready or Not VRO pak updated" : "Ready or Not VRO pak installed", KEY);
+            host().log((done.overwrote ? "RON: VRO pak overwritten at " : "RON: VRO pak installed at ") +
+                       done.pak_path);
+            append_event_log("install_ron_vro_pak", KEY,
+                             Json{{"game_root", root},
+                                  {"zip", zip},
+                                  {"overwrote", done.overwrote},
+                                  {"update_mode", before.update_mode},
+                                  {"kept_vr_ready", before.vr_ready}});
+            host().refresh_details();
+            if (update)
+                host().popups().show_info(
+                    "The Ready or Not VRO update succeeded. The Hub overwrote only pakchunk98-VR_OR_NOT_P.pak.\n\nYour "
+                    "launch option choice was kept and Ready or Not remains VR Ready.",
+                    "Ready or Not VRO Updated");
+            else if (done.overwrote)
+                host().popups().show_info("The existing pakchunk98-VR_OR_NOT_P.pak was overwritten with the selected "
+                                          "Nexus ZIP.\n\nNext, set the Steam launch options.",
+                                          "Ready or Not VRO Pak Updated");
+            else
+                host().popups().show_info("pakchunk98-VR_OR_NOT_P.pak was copied into ReadyOrNot\\Content\\Paks.\n\n"
+                                          "Next, set the Steam launch options.",
+                                          "Ready or Not VRO Pak Installed");
+        },
+        "Ready or Not VRO pak install failed");
+}
+
+void RonController::show_ron_dlss_recommendation_popup() {
+    host().hub_state().set("ron_dlss_popup_shown", true);
+    host().save_state_safely();
+    if (host().popups().ask_yes_no(
+            std::string("NVIDIA graphics card owners: the latest DLSS is highly recommended for performance and "
+                        "image quality.\nDownload DLSS Swapper here:\n") +
+                RON_DLSS_SWAPPER_URL +
+                "\n\nSelect v3.10.4 or newer for DLSS and DLSS Frame Generation. For preset, select J.\n\n"
+                "**Important:**\nEnable DLSS in the Ready or Not game settings by switching DLSS to Balanced.\n\n"
+                "Open the DLSS Swapper releases page now?",
+            "DLSS Highly Recommended"))
+        platform::open_url(RON_DLSS_SWAPPER_URL);
+}
+
+void RonController::lane_ron_full_mod_uninstall() {
+    if (!selected()) return;
+    std::string root;
+    if (!require_root(root)) return;
+    if (!is_ron_vro_pak_installed(root)) {
+        host().popups().show_info("The Ready or Not VRO pak is not currently detected.", "VRO Pak Not Found");
+        return;
+    }
+    if (!host().popups().ask_yes_no("**Full Mod Uninstall for Ready or Not VRO**\n\nThe Hub will remove only this pak "
+                                    "file:\n\npakchunk98-VR_OR_NOT_P.pak\n\nNo other Ready or Not files will be "
+                                    "removed.\n\nContinue?",
+                                    "Full Mod Uninstall"))
+        return;
+    host().run_game_operation<bool>(
+        KEY,
+        [root] {
+            remove_ron_vro_pak(root);
+            return true;
+        },
+        [this](bool) {
+            HubState& state = host().hub_state();
+            store_zip(std::nullopt);
+            state.set("ron_launch_option_choice", Json());
+            for (const char* flag : {"ron_mod_page_opened", "ron_vr_ready", "ron_dlss_popup_shown", "ron_update_mode"})
+                state.set(flag, false);
+            ron_setup_notes_acknowledged_this_session = false;
+            Json& acks = state.object_at("settings_acknowledged");
+            for (const char* k : RON_SETTINGS_ACK_KEYS) acks.erase(k);
+            host().save_state_safely();
+            append_event_log("ron_full_mod_uninstall", KEY, Json{{"removed", true}, {"settings_ack_cleared", true}});
+            host().refresh_details();
+            host().popups().show_warning(
+                "Ready or Not VRO was removed.\n\n**Important:**\nThe Hub cannot safely remove Steam launch options "
+                "for you. Open Steam > Ready or Not > Properties > General > Launch Options and remove the VR launch "
+                "option you pasted earlier.",
+                "Remove Ready or Not Launch Options");
+            host().after(150, [this] {
+                if (selected()) host().maybe_show_in_game_settings_warning(KEY);
+            });
+        },
+        "Ready or Not VRO uninstall failed");
+}
+
+// ---------------------------------------------------------------- reveal card
+
+bool RonController::is_ron_mystery_locked_for_ui(const std::optional<std::string>& game_key) const {
+    return game_key == std::optional<std::string>(KEY) && is_ron_reveal_locked();
+}
+
+bool RonController::is_locked_for_ui(const std::string& game_key) const { return is_ron_mystery_locked_for_ui(game_key); }
+
+bool RonController::refuse_selection(const std::string& game_key) {
+    if (!is_ron_mystery_locked_for_ui(game_key)) return false;
+    show_ron_mystery_popup();
+    return true;
+}
+
+void RonController::show_ron_mystery_popup() {
+    host().popups().show_info("A new VR Hub game unlocks Thursday, June 11 at 10 AM PT / 6 PM UK.\n\nCheck back then "
+                              "and refresh the game list if the Hub is already open.",
+                              "Mystery Game Coming Soon");
+}
+
+void RonController::on_startup_timers() { schedule_ron_mystery_reveal_refresh(); }
+
+void RonController::schedule_ron_mystery_reveal_refresh() {
+    try {
+        ron_mystery_reveal_after_id.cancel();
+    } catch (...) {
+    }
+    const std::optional<int> delay = ron_reveal_timer_delay_ms();
+    if (!delay) return;
+    ron_mystery_reveal_delay_ms = *delay;
+    ron_mystery_reveal_after_id = host().after(*delay, [this] { on_ron_mystery_reveal_timer(); });
+}
+
+void RonController::on_ron_mystery_reveal_timer() {
+    ron_mystery_reveal_after_id = TimerHandle();
+    if (is_ron_reveal_locked()) {
+        schedule_ron_mystery_reveal_refresh();
+        return;
+    }
+    struct Answer {
+        std::optional<DetectedPaths> paths;
+        std::string error;
+    };
+    host().run_in_background<Answer>(
+        [] {
+            try {
+                return Answer{detect_all_games(), {}};
+            } catch (const std::exception& e) {
+                return Answer{std::nullopt, e.what()};
+            }
+        },
+        [this](Answer answer) {
+            try {
+                if (!answer.paths) throw HubError(answer.error);
+                host().detected_game_paths() = std::move(*answer.paths);
+                if (selected()) host().deselect_game();
+                host().rebuild_cards();
+                host().set_status("Mystery game unlocked: Ready or Not", std::nullopt, false);
+            } catch (const std::exception& e) {
+                try {
+                    host().log(std::string("Ready or Not mystery reveal refresh failed: ") + e.what());
+                } catch (...) {
+                }
+            }
+        },
+        "Ready or Not mystery reveal refresh failed");
+}
+
+}  // namespace hub

@@ -1,0 +1,283 @@
+// The Alien: Isolation and Ready or Not roads in the real window: a fixture Steam library
+// with both games, archives in the user's Downloads folder, and the popups answered as a
+// user would.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/hub_app.h"
+#include "core/app_paths.h"
+#include "core/fs_util.h"
+#include "core/json_file.h"
+#include "core/registry.h"
+#include "lanes/dedicated/ron_reveal.h"
+#include "lanes/dedicated/ron_vro.h"
+#include "lanes/dedicated/ui/alien_controller.h"
+#include "lanes/dedicated/ui/ron_controller.h"
+#include "platform/platform.h"
+#include "support/fake_registry.h"
+#include "support/steam_world.h"
+#include "support/temp_env.h"
+#include "support/zip_builder.h"
+#include "support_gui/popup_driver.h"
+#include "support_gui/start_up_notices.h"
+#include "ui/panel/selected_game_panel.h"
+#include "ui/panel/settings_ack.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool wait_until(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+void settle(int ms) { wait_until([] { return false; }, ms); }
+
+class DedicatedWindowTest : public test::HubTest {
+protected:
+    void SetUp() override {
+        test::HubTest::SetUp();
+        test::seen_popups().clear();
+        set_env("ORVANDEL_HUB_LAUNCH_LOG", path_utf8(root() / "launch.log"));
+        platform::reload_seams();
+    }
+    void TearDown() override {
+        app.reset();
+        ron_reveal_settings() = RonRevealSettings{};
+        test::HubTest::TearDown();
+        platform::reload_seams();
+    }
+
+    void start() {
+        test::SteamWorld steam(root() / "world");
+        const auto lib = steam.add_library("Games");
+        steam.write_library_list(std::vector<fs::path>{steam.steam(), lib});
+        alien = steam.install(lib, "214490", "Alien Isolation", {"AI.exe"});
+        ron_root = steam.install(lib, "1144200", "Ready Or Not", {"ReadyOrNot.exe"}, {"ReadyOrNot\\Content\\Paks"});
+        test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
+        test::mark_start_up_notices_closed(hub_data_dir());
+        app = std::make_unique<HubApp>();
+        app->resize(1280, 1400);
+        app->show();
+        settle(50);
+    }
+    void select(const std::string& key) {
+        app->select_game(key);
+        settle(250);
+    }
+    void press_button(const std::string& key) { app->panel->button(key)->run_command(); }
+    // Presses a flow button whose action ends in a popup, answering it with `value`.
+    std::string press_and_answer(const std::string& key, const Json& value, const std::string& game) {
+        std::string heading;
+        bool answered = false;
+        test::press_next(value, [&](QDialog* d) {
+            heading = test::popup_heading(d);
+            answered = true;
+        });
+        press_button(key);
+        EXPECT_TRUE(wait_until([&] { return answered && !app->is_game_busy(game); })) << key;
+        settle(20);
+        return heading;
+    }
+    Json saved_state() const { return load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object()); }
+    fs::path downloads() const { return home() / "Downloads"; }
+    AlienController& alien_lane() { return *app->lane_controller_as<AlienController>("ALIEN"); }
+    RonController& ron() { return *app->lane_controller_as<RonController>("RON"); }
+
+    std::unique_ptr<HubApp> app;
+    fs::path alien, ron_root;
+};
+
+TEST_F(DedicatedWindowTest, AlienIsolationFromCardToVrReadyAndBack) {
+    start();
+    select("ALIEN");
+    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("alien_mothervr_open"));
+
+    EXPECT_EQ(press_and_answer("alien_mothervr_open", true, "ALIEN"), "Open MotherVR Release");
+    EXPECT_EQ(saved_state()["alien_mothervr_page_opened"], true);
+    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("alien_mothervr_detect"));
+
+    test::ZipBuilder()
+        .file("MotherVR-old/x/dxgi.dll", "OLD")
+        .file("MotherVR/dxgi.dll", "MOTHERVR")
+        .write(downloads() / "MotherVR.0.8.1.zip");
+    EXPECT_EQ(press_and_answer("alien_mothervr_detect", true, "ALIEN"), "MotherVR ZIP Detected");
+    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("alien_mothervr_install"));
+    EXPECT_EQ(press_and_answer("alien_mothervr_install", true, "ALIEN"), "MotherVR Installed");
+    EXPECT_EQ(test::read_file(alien / "dxgi.dll"), "MOTHERVR");
+    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("alien_grand_open"));
+
+    EXPECT_EQ(press_and_answer("alien_grand_open", true, "ALIEN"), "Open GRAND VR Page");
+    test::ZipBuilder()
+        .file("GRAND/grand.ini", "INI")
+        .file("GRAND/XINPUT1_3.dll", "XINPUT")
+        .file("GRAND/AIWin11Fix.reg", "REG")
+        .file("GRAND/readme.txt", "README")
+        .file("__MACOSX/GRAND/._grand.ini", "MAC")
+        .write(downloads() / "GRAND-MotherVR.zip");
+    EXPECT_EQ(press_and_answer("alien_grand_detect", true, "ALIEN"), "GRAND ZIP Detected");
+    EXPECT_EQ(press_and_answer("alien_grand_install", true, "ALIEN"), "Alien Isolation VR Ready");
+    for (const char* f : {"grand.ini", "XINPUT1_3.dll", "AIWin11Fix.reg"}) EXPECT_TRUE(fs::exists(alien / f)) << f;
+    EXPECT_FALSE(fs::exists(alien / "readme.txt"));
+    EXPECT_FALSE(fs::exists(alien / "GRAND"));
+    EXPECT_EQ(app->get_game_status_text("ALIEN"), "Alien VR Ready");
+    EXPECT_EQ(app->status_var.str(), "ALIEN: Alien Isolation VR Ready");
+    // VR ready: the frame shrinks to the fix, which this archive's file cannot pass.
+    const auto root = alien_lane().get_alien_root();
+    EXPECT_TRUE(alien_lane().flow_visibility("ALIEN", root).shows("alien_win11_fix"));
+    EXPECT_TRUE(alien_lane().flow_visibility("ALIEN", root).shows("full_uninstall"));
+    std::string fix_error;
+    test::press_next(true, [&](QDialog* d) { fix_error = test::popup_message(d); });
+    press_button("alien_win11_fix");
+    ASSERT_TRUE(wait_until([&] { return !fix_error.empty(); }));
+    EXPECT_NE(fix_error.find("AIWin11Fix could not be launched: AIWin11Fix.reg holds changes"), std::string::npos);
+    EXPECT_EQ(saved_state()["alien_win11_fix_applied"], false);
+
+    // The full uninstall removes what the hub copied and resets the lane.
+    test::press_next(true);
+    std::string removed;
+    test::on_next_popup([&](QDialog* d) {
+        removed = test::popup_heading(d);
+        test::press(d, true);
+    });
+    app->on_full_mod_uninstall();
+    ASSERT_TRUE(wait_until([&] { return !removed.empty() && !app->is_game_busy("ALIEN"); }));
+    EXPECT_EQ(removed, "Alien Isolation VR Removed");
+    EXPECT_TRUE(fs::exists(alien / "AI.exe"));
+    for (const char* f : {"dxgi.dll", "grand.ini", "XINPUT1_3.dll", "AIWin11Fix.reg"}) EXPECT_FALSE(fs::exists(alien / f)) << f;
+    EXPECT_TRUE(saved_state()["alien_grand_zip_path"].is_null());
+    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("alien_mothervr_open"));
+}
+
+TEST_F(DedicatedWindowTest, ReadyOrNotInstallLaunchOptionsAndUninstall) {
+    start();
+    ron().ron_setup_notes_acknowledged_this_session = true;
+    select("RON");
+    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("ron_mod_open"));
+    EXPECT_EQ(press_and_answer("ron_mod_open", true, "RON"), "Open Ready or Not VRO Page");
+    test::ZipBuilder()
+        .file("Mod/Paks/PAKCHUNK98-VR_OR_NOT_P.PAK", "VRO")
+        .file("Mod/readme.txt", "R")
+        .write(downloads() / "PAKCHUNK98-vr_or_not_v2.zip");
+    EXPECT_EQ(press_and_answer("ron_zip_detect", true, "RON"), "VRO ZIP Detected");
+    EXPECT_EQ(press_and_answer("ron_pak_install", true, "RON"), "Ready or Not VRO Pak Installed");
+    const fs::path pak = ron_root / "ReadyOrNot" / "Content" / "Paks" / "pakchunk98-VR_OR_NOT_P.pak";
+    EXPECT_EQ(test::read_file(pak), "VRO");
+    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("ron_launch_options"));
+
+    // The popup: accepting without the tick only reminds; "auto" with the tick marks VR ready.
+    std::string reminder, dlss;
+    bool driven = false;
+    QElapsedTimer open_for;
+    auto* driver = new QTimer(qApp);
+    QObject::connect(driver, &QTimer::timeout, driver, [&, driver] {
+        QDialog* popup = ron().launch_options_popup();
+        if (!popup || driven) return;
+        if (!open_for.isValid()) open_for.start();
+        // It stays up while it brings itself back to the front after Steam opened.
+        if (open_for.elapsed() < 1600) return;
+        EXPECT_TRUE(popup->isVisible());
+        driven = true;
+        driver->stop();
+        driver->deleteLater();
+        test::press_next(true, [&](QDialog* d) { reminder = test::popup_message(d); });
+        popup->findChild<QPushButton*>("ron_launch_accept")->click();
+        EXPECT_TRUE(popup->isVisible());
+        test::press_next(false, [&](QDialog* d) { dlss = test::popup_heading(d); });
+        popup->findChild<QRadioButton*>("ron_launch_auto")->setChecked(true);
+        popup->findChild<QCheckBox*>("ron_launch_pasted")->setChecked(true);
+        popup->findChild<QPushButton*>("ron_launch_accept")->click();
+    });
+    driver->start(10);
+    press_button("ron_launch_options");
+    ASSERT_TRUE(wait_until([&] { return !dlss.empty(); }));
+    EXPECT_EQ(reminder, "Paste the selected launch option into Steam, then check the box so the Hub can continue.");
+    EXPECT_EQ(dlss, "DLSS Highly Recommended");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "-usehmd -VRTweaks -VRMappings -autoVR");
+    EXPECT_EQ(saved_state()["ron_launch_option_choice"], "auto");
+    EXPECT_EQ(saved_state()["ron_dlss_popup_shown"], true);
+    EXPECT_EQ(app->get_game_status_text("RON"), "Ready or Not VR Ready");
+    EXPECT_NE(test::read_file(root() / "launch.log").find("steam://open/games"), std::string::npos);
+
+    // The full uninstall removes the pak and the acknowledgement: the settings notice is due again.
+    test::press_next(true);
+    std::string warning;
+    test::on_next_popup([&](QDialog* d) {
+        warning = test::popup_heading(d);
+        test::press(d, true);
+    });
+    app->on_full_mod_uninstall();
+    ASSERT_TRUE(wait_until([&] { return !warning.empty() && !app->is_game_busy("RON"); }));
+    EXPECT_EQ(warning, "Remove Ready or Not Launch Options");
+    EXPECT_FALSE(fs::exists(pak));
+    EXPECT_FALSE(ron().ron_setup_notes_acknowledged_this_session);
+    EXPECT_TRUE(saved_state()["ron_launch_option_choice"].is_null());
+    EXPECT_TRUE(app->should_show_in_game_settings_warning("RON"));
+    // ...and it opens by itself a moment later.
+    bool settings_shown = false;
+    auto* closer = new QTimer(app.get());
+    QObject::connect(closer, &QTimer::timeout, closer, [&settings_shown, closer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != SETTINGS_POPUP_OBJECT_NAME) return;
+        settings_shown = true;
+        closer->stop();
+        modal->close();
+    });
+    closer->start(10);
+    EXPECT_TRUE(wait_until([&] { return settings_shown; }));
+}
+
+TEST_F(DedicatedWindowTest, RevealCardLocksUntilTheMomentThenUnlocksItself) {
+    const double moment = parse_utc_timestamp(std::string(READY_OR_NOT_PUBLIC_REVEAL_UTC));
+    double now = moment - 7200;
+    ron_reveal_settings().constants.force_revealed = false;
+    ron_reveal_settings().clock = [&now] { return now; };
+    start();
+    EXPECT_TRUE(app->is_game_locked_for_ui("RON"));
+    EXPECT_FALSE(app->is_game_locked_for_ui("ALIEN"));
+    EXPECT_FALSE(app->detected_paths.get("RON"));
+
+    std::string heading;
+    test::press_next(true, [&](QDialog* d) { heading = test::popup_heading(d); });
+    app->select_game("RON");
+    ASSERT_TRUE(wait_until([&] { return !heading.empty(); }));
+    EXPECT_EQ(heading, "Mystery Game Coming Soon");
+    EXPECT_FALSE(app->selected_game_key);
+
+    ron().schedule_ron_mystery_reveal_refresh();
+    EXPECT_TRUE(ron().ron_mystery_reveal_after_id);
+    EXPECT_EQ(ron().ron_mystery_reveal_delay_ms, 60000);
+
+    // Still locked: the tick arms the next one.
+    ron().on_ron_mystery_reveal_timer();
+    EXPECT_TRUE(ron().ron_mystery_reveal_after_id);
+
+    now = moment + 1;
+    ron().on_ron_mystery_reveal_timer();
+    ASSERT_TRUE(wait_until([&] { return app->detected_paths.get("RON").has_value(); }));
+    EXPECT_FALSE(ron().ron_mystery_reveal_after_id);
+    EXPECT_FALSE(app->is_game_locked_for_ui("RON"));
+    EXPECT_TRUE(app->detected_paths.get("RON"));
+}
+
+TEST_F(DedicatedWindowTest, ShippedConstantsArmNoRevealTimer) {
+    start();
+    settle(1400);  // past the lanes' start-up timers
+    EXPECT_FALSE(app->is_game_locked_for_ui("RON"));
+    EXPECT_FALSE(ron().ron_mystery_reveal_after_id);
+}
+
+}  // namespace
+}  // namespace hub

@@ -1,0 +1,210 @@
+// The Alien: Isolation files: archive checks, the two installs through the install kit,
+// the download search, the registry fix's check and the removal.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "core/restore_point.h"
+#include "lanes/dedicated/alien_mods.h"
+#include "lanes/dedicated/alien_zip.h"
+#include "lanes/dedicated/dedicated_probes.h"
+#include "platform/platform.h"
+#include "support/temp_env.h"
+#include "support/zip_builder.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string error_of(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+class AlienModsTest : public test::HubTest {
+protected:
+    void SetUp() override {
+        HubTest::SetUp();
+        game = root() / "Alien Isolation";
+        test::write_file(game / "AI.exe", "GAME");
+    }
+    fs::path zip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files,
+                 const fs::path& dir = {}) {
+        test::ZipBuilder b;
+        for (const auto& [n, c] : files) b.file(n, c);
+        const fs::path p = (dir.empty() ? root() / "zips" : dir) / name;
+        b.write(p);
+        return p;
+    }
+    std::string s(const fs::path& p) const { return path_utf8(p); }
+    fs::path game;
+};
+
+TEST_F(AlienModsTest, MotherVrArchiveCheckFindsTheMemberByItsFolder) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string error;  // empty: accepted
+    } cases[] = {
+        {{{"dxgi.dll", "X"}}, "That ZIP does not contain MotherVR.0.8.1\\dxgi.dll."},
+        {{{"Other/dxgi.dll", "X"}}, "That ZIP does not contain MotherVR.0.8.1\\dxgi.dll."},
+        {{{"MotherVR.0.8.1/dxgi.dll", "X"}}, ""},
+        {{{"Mods/MOTHERVR/bin/dxgi.dll", "X"}}, ""},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        const fs::path p = zip("m" + std::to_string(++i) + ".zip", c.files);
+        EXPECT_EQ(error_of([&] { validate_alien_mothervr_zip(s(p)); }), c.error) << i;
+    }
+    const fs::path fake = root() / "MotherVR.ZIP";
+    test::write_not_a_zip(fake);
+    EXPECT_EQ(error_of([&] { validate_alien_mothervr_zip(s(fake)); }), "The selected MotherVR file is not a valid ZIP.");
+    EXPECT_EQ(error_of([&] { validate_alien_mothervr_zip(s(root() / "missing.zip")); }),
+              "Select the MotherVR .zip downloaded from the MotherVR release page.");
+}
+
+TEST_F(AlienModsTest, MotherVrInstallTakesTheFolderMemberAndKeepsTheGamesFile) {
+    test::write_file(game / "dxgi.dll", "USER-RESHADE");
+    const fs::path p = zip("MotherVR.zip", {{"MotherVR-old/x/dxgi.dll", "OLD"}, {"MotherVR/dxgi.dll", "NEW"},
+                                            {"MotherVR/readme.txt", "R"}});
+    EXPECT_EQ(install_alien_mothervr_zip(s(p), s(game)), s(game / "dxgi.dll"));
+    EXPECT_EQ(test::read_file(game / "dxgi.dll"), "NEW");
+    EXPECT_FALSE(fs::exists(game / "readme.txt"));
+    EXPECT_FALSE(fs::exists(game / "dxgi.dll.orvandel-partial"));
+    EXPECT_TRUE(is_alien_mothervr_installed(s(game)));
+
+    // The removal puts the user's file back instead of deleting it.
+    const AlienRemoval removed = remove_alien_vr_files(s(game));
+    EXPECT_EQ(removed.removed, std::vector<std::string>{"dxgi.dll"});
+    EXPECT_TRUE(removed.failed.empty());
+    EXPECT_EQ(test::read_file(game / "dxgi.dll"), "USER-RESHADE");
+    EXPECT_FALSE(manifest_exists(s(game), ALIEN_MOTHERVR_COMPONENT));
+
+    EXPECT_EQ(error_of([&] { install_alien_mothervr_zip(s(p), s(root() / "nowhere")); }), ALIEN_ROOT_INVALID_MESSAGE);
+}
+
+TEST_F(AlienModsTest, GrandArchiveCheckNamesTheMissingFilesInOrder) {
+    const fs::path caps = zip("caps.zip", {{"G/GRAND.INI", "I"}, {"G/xinput1_3.dll", "X"}, {"G/aiwin11fix.reg", "R"}});
+    EXPECT_EQ(error_of([&] { validate_alien_grand_zip(s(caps)); }), "");
+    const fs::path two = zip("two.zip", {{"GRAND/XINPUT1_3.dll", "X"}});
+    EXPECT_EQ(error_of([&] { validate_alien_grand_zip(s(two)); }),
+              "That ZIP does not contain the expected GRAND files:\n\ngrand.ini\nAIWin11Fix.reg");
+}
+
+TEST_F(AlienModsTest, GrandInstallCopiesThePackageFolderIntoTheRoot) {
+    test::write_file(game / "dxgi.dll", "MOTHERVR");
+    struct Case {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> files;
+    } cases[] = {
+        {"single-folder",
+         {{"GRAND/grand.ini", "I"}, {"GRAND/XINPUT1_3.dll", "X"}, {"GRAND/AIWin11Fix.reg", "R"},
+          {"GRAND/readme.txt", "T"}, {"GRAND/Thumbs.db", "T"}, {"GRAND/data/extra.cfg", "E"}}},
+        // A "__MACOSX" folder beside the package folder must not leave the files in a subfolder.
+        {"mac-beside",
+         {{"GRAND/grand.ini", "I"}, {"GRAND/XINPUT1_3.dll", "X"}, {"GRAND/AIWin11Fix.reg", "R"},
+          {"GRAND/readme.txt", "T"}, {"GRAND/data/extra.cfg", "E"}, {"__MACOSX/GRAND/._grand.ini", "M"}}},
+    };
+    for (const Case& c : cases) {
+        const fs::path g = game.parent_path() / ("game-" + c.name);
+        fs::copy(game, g, fs::copy_options::recursive);
+        const std::vector<std::string> copied = install_alien_grand_zip(s(zip(c.name + ".zip", c.files)), s(g));
+        EXPECT_EQ(copied.size(), 4u) << c.name;
+        EXPECT_EQ(test::read_file(g / "grand.ini"), "I") << c.name;
+        EXPECT_EQ(test::read_file(g / "data" / "extra.cfg"), "E") << c.name;
+        EXPECT_FALSE(fs::exists(g / "readme.txt")) << c.name;
+        EXPECT_FALSE(fs::exists(g / "Thumbs.db")) << c.name;
+        EXPECT_FALSE(fs::exists(g / "__MACOSX")) << c.name;
+        EXPECT_FALSE(fs::exists(g / "GRAND")) << c.name;
+        EXPECT_TRUE(is_alien_vr_ready(s(g))) << c.name;
+    }
+}
+
+TEST_F(AlienModsTest, GrandInstallRefusesAPackageWhoseFilesWouldMissTheRoot) {
+    const fs::path p = zip("deep.zip", {{"GRAND/grand.ini", "I"}, {"GRAND/sub/XINPUT1_3.dll", "X"},
+                                        {"GRAND/sub/AIWin11Fix.reg", "R"}});
+    const auto before = test::snapshot_tree(game);
+    EXPECT_NE(error_of([&] { install_alien_grand_zip(s(p), s(game)); })
+                  .find("These GRAND files would not land in the Alien: Isolation root folder"),
+              std::string::npos);
+    EXPECT_EQ(test::snapshot_tree(game), before);
+}
+
+TEST_F(AlienModsTest, RemovalWithoutRestorePointsDeletesOnlyTheFourFiles) {
+    for (const char* f : {"dxgi.dll", "grand.ini", "XINPUT1_3.dll", "AIWin11Fix.reg", "other.dll"})
+        test::write_file(game / f, "F");
+    const AlienRemoval removed = remove_alien_vr_files(s(game));
+    EXPECT_EQ(removed.removed.size(), 4u);
+    EXPECT_TRUE(removed.failed.empty());
+    EXPECT_TRUE(fs::exists(game / "other.dll"));
+    EXPECT_TRUE(fs::exists(game / "AI.exe"));
+    EXPECT_FALSE(fs::exists(game / "dxgi.dll"));
+}
+
+TEST_F(AlienModsTest, DownloadSearchTakesTheNewestValidZipDirectlyInDownloads) {
+    const fs::path downloads = home() / "Downloads";
+    const std::vector<std::pair<std::string, std::string>> good = {{"MotherVR/dxgi.dll", "X"}};
+    EXPECT_FALSE(find_downloaded_alien_mothervr_zip());
+    zip("bad.zip", {{"dxgi.dll", "X"}}, downloads);
+    zip("deep.zip", good, downloads / "sub");
+    EXPECT_FALSE(find_downloaded_alien_mothervr_zip());
+    const fs::path older = zip("older.zip", good, downloads);
+    const fs::path newer = zip("newer.zip", good, downloads);
+    fs::last_write_time(older, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    EXPECT_EQ(find_downloaded_alien_mothervr_zip(), s(newer));
+}
+
+TEST_F(AlienModsTest, TheRegistryFixIsReadBeforeWindowsGetsIt) {
+    for (const char* f : {"dxgi.dll", "grand.ini", "XINPUT1_3.dll"}) test::write_file(game / f, "F");
+    const std::string layers = "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers]";
+    const std::string value = "\"C:\\\\Games\\\\Alien Isolation\\\\AI.exe\"=\"~ DISABLEDXMAXIMIZEDWINDOWEDMODE\"";
+    const std::string header = "Windows Registry Editor Version 5.00\r\n\r\n";
+    struct Case {
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {header + layers + "\r\n" + value + "\r\n", true},
+        {header + "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\x]\r\n" + value + "\r\n", false},
+        {header + "[-" + layers.substr(1) + "\r\n", false},
+        {header + layers + "\r\n\"C:\\\\Windows\\\\explorer.exe\"=\"RUNASADMIN\"\r\n", false},
+        {header + layers + "\r\n\"C:\\\\Games\\\\AI.exe\"=dword:00000001\r\n", false},
+        {header + layers + "\r\n\"C:\\\\Games\\\\AI.exe\"=-\r\n", false},
+        {"REGEDIT4\r\n" + layers + "\r\n" + value + "\r\n", true},
+        {"not a registry file", false},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        test::write_file(game / "AIWin11Fix.reg", c.text);
+        const std::string error = error_of([&] { read_alien_win11_fix(s(game)); });
+        EXPECT_EQ(error.empty(), c.accepted) << ++i << ": " << error;
+    }
+    // The registry editor writes UTF-16 with a byte-order mark.
+    std::string utf16 = "\xFF\xFE";
+    for (const char ch : header + layers + "\r\n" + value + "\r\n") utf16 += std::string{ch, '\0'};
+    test::write_file(game / "AIWin11Fix.reg", utf16);
+    const AlienWin11FixPlan plan = read_alien_win11_fix(s(game));
+    ASSERT_EQ(plan.values.size(), 1u);
+    EXPECT_EQ(plan.values[0].first, "C:\\Games\\Alien Isolation\\AI.exe");
+    EXPECT_EQ(plan.values[0].second, "~ DISABLEDXMAXIMIZEDWINDOWEDMODE");
+
+    platform::start_recording_for_testing();
+    EXPECT_EQ(apply_alien_win11_fix(plan), s(game / "AIWin11Fix.reg"));
+    const auto launches = platform::recorded_launches();
+    platform::stop_recording_for_testing();
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].kind, "file");
+
+    fs::remove(game / "dxgi.dll");
+    EXPECT_EQ(error_of([&] { read_alien_win11_fix(s(game)); }),
+              "Alien: Isolation must be VR Ready before applying the AIWin11Fix.");
+}
+
+}  // namespace
+}  // namespace hub

@@ -1,0 +1,145 @@
+// The Ready or Not files: the root test, the archive rules, the pak install through the
+// install kit and its removal, and the reveal timer's arithmetic.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/fs_util.h"
+#include "core/registry.h"
+#include "lanes/dedicated/dedicated_detect.h"
+#include "lanes/dedicated/dedicated_probes.h"
+#include "lanes/dedicated/ron_reveal.h"
+#include "lanes/dedicated/ron_vro.h"
+#include "support/steam_world.h"
+#include "support/temp_env.h"
+#include "support/zip_builder.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string error_of(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+class RonVroTest : public test::HubTest {
+protected:
+    void SetUp() override {
+        HubTest::SetUp();
+        game = root() / "Ready Or Not";
+        test::make_tree(game, {"ReadyOrNot.exe"}, {"ReadyOrNot\\Content\\Paks"});
+    }
+    fs::path zip(const std::string& name, const std::string& member, const std::string& bytes = "PAK") {
+        const fs::path p = root() / "zips" / name;
+        test::ZipBuilder().file(member, bytes).file("Mod/readme.txt", "R").write(p);
+        return p;
+    }
+    std::string s(const fs::path& p) const { return path_utf8(p); }
+    fs::path paks() const { return game / "ReadyOrNot" / "Content" / "Paks"; }
+    fs::path game;
+};
+
+TEST_F(RonVroTest, RootNeedsThePaksFolderAndAnExecutable) {
+    const fs::path no_paks = root() / "no-paks";
+    test::make_tree(no_paks, {"ReadyOrNot.exe"});
+    const fs::path shipping = root() / "shipping";
+    test::make_tree(shipping, {"ReadyOrNot\\Binaries\\Win64\\ReadyOrNot-Win64-Shipping.exe"},
+                    {"ReadyOrNot\\Content\\Paks"});
+    EXPECT_FALSE(validate_ron_root(s(no_paks)));
+    EXPECT_TRUE(validate_ron_root(s(shipping)));
+    EXPECT_TRUE(validate_ron_root(s(game)));
+    // A pak in a folder that is not a root does not count.
+    test::write_file(no_paks / "ReadyOrNot" / "Content" / "Paks" / RON_EXPECTED_PAK, "PAK");
+    fs::remove(no_paks / "ReadyOrNot.exe");
+    EXPECT_EQ(get_ron_vro_pak_path(s(no_paks)), "");
+    EXPECT_FALSE(is_ron_vro_pak_installed(s(no_paks)));
+}
+
+TEST_F(RonVroTest, ArchiveRules) {
+    const fs::path not_zip = root() / "pakchunk98-VR_OR_NOT.zip";
+    test::write_not_a_zip(not_zip);
+    struct Case {
+        fs::path path;
+        std::string error;
+    } cases[] = {
+        {zip("PAKCHUNK98-vr_or_not_v2.zip", "Mod/Paks/PAKCHUNK98-VR_OR_NOT_P.PAK"), ""},
+        {zip("VRO_pakchunk98-VR_OR_NOT.zip", "pakchunk98-VR_OR_NOT_P.pak"),
+         "That ZIP does not match the expected Ready or Not VRO filename pattern.\n\nExpected the ZIP filename to "
+         "start with: pakchunk98-VR_OR_NOT"},
+        {zip("pakchunk98-VR_OR_NOT-empty.zip", "Mod/other.pak"),
+         "That ZIP does not contain the expected pak file: pakchunk98-VR_OR_NOT_P.pak"},
+        {not_zip, "The selected Ready or Not VRO file is not a valid ZIP."},
+        {root() / "pakchunk98-VR_OR_NOT-missing.zip", "Select the Ready or Not VRO .zip downloaded from the Nexus page."},
+    };
+    int i = 0;
+    for (const Case& c : cases) EXPECT_EQ(error_of([&] { validate_ron_vro_zip(s(c.path)); }), c.error) << ++i;
+}
+
+TEST_F(RonVroTest, InstallWritesThePakUnderItsExactNameAndRemovalPutsTheOldOneBack) {
+    test::write_file(paks() / "pakchunk99-other.pak", "OTHER");
+    const fs::path p = zip("PAKCHUNK98-vr_or_not_v2.zip", "Mod/Paks/PAKCHUNK98-VR_OR_NOT_P.PAK", "VRO-2");
+    const RonPakInstall first = install_ron_vro_zip(s(p), s(game));
+    EXPECT_EQ(first.pak_path, s(paks() / "pakchunk98-VR_OR_NOT_P.pak"));
+    EXPECT_FALSE(first.overwrote);
+    EXPECT_EQ(test::read_file(paks() / "pakchunk98-VR_OR_NOT_P.pak"), "VRO-2");
+    EXPECT_EQ(test::read_file(paks() / "pakchunk99-other.pak"), "OTHER");
+    EXPECT_FALSE(fs::exists(paks() / "Mod"));
+    EXPECT_FALSE(fs::exists(paks() / "pakchunk98-VR_OR_NOT_P.pak.orvandel-partial"));
+
+    // An update overwrites; the removal deletes the pak the hub brought.
+    const RonPakInstall second = install_ron_vro_zip(s(zip("pakchunk98-VR_OR_NOT-3.zip", RON_EXPECTED_PAK, "VRO-3")),
+                                                     s(game));
+    EXPECT_TRUE(second.overwrote);
+    EXPECT_EQ(test::read_file(paks() / RON_EXPECTED_PAK), "VRO-3");
+    remove_ron_vro_pak(s(game));
+    EXPECT_FALSE(fs::exists(paks() / RON_EXPECTED_PAK));
+    EXPECT_EQ(test::read_file(paks() / "pakchunk99-other.pak"), "OTHER");
+
+    // A pak the user had before the hub's first install comes back.
+    test::write_file(paks() / RON_EXPECTED_PAK, "USER-PAK");
+    install_ron_vro_zip(s(p), s(game));
+    remove_ron_vro_pak(s(game));
+    EXPECT_EQ(test::read_file(paks() / RON_EXPECTED_PAK), "USER-PAK");
+
+    EXPECT_EQ(error_of([&] { install_ron_vro_zip(s(p), s(root() / "nowhere")); }),
+              "Ready or Not is not detected or the game folder is invalid.");
+}
+
+TEST(RonRevealTest, TimerDelayFollowsTheMomentAndTheConstants) {
+    const double moment = parse_utc_timestamp(std::string(READY_OR_NOT_PUBLIC_REVEAL_UTC));
+    RevealConstants locked;
+    locked.force_revealed = false;
+    RevealConstants unreadable = locked;
+    unreadable.reveal_utc = "soon";
+    RevealConstants card_off = locked;
+    card_off.mystery_card_enabled = false;
+    struct Case {
+        RevealConstants constants;
+        double now;
+        std::optional<int> delay;
+    } cases[] = {
+        {locked, moment - 7200, 60000},
+        {locked, moment - 30, 30000},
+        {locked, moment - 0.4, 1000},
+        {locked, moment + 1, std::nullopt},
+        {unreadable, moment - 30, std::nullopt},
+        {card_off, moment - 30, std::nullopt},
+        {RevealConstants{}, moment - 30, std::nullopt},  // the shipped constants: revealed, no timer
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        RonRevealSettings s{c.constants, [now = c.now] { return now; }};
+        EXPECT_EQ(ron_reveal_timer_delay_ms(s), c.delay) << ++i;
+        EXPECT_EQ(is_ron_reveal_locked(s), c.delay.has_value()) << i;
+    }
+    EXPECT_FALSE(is_ron_reveal_locked());
+}
+
+}  // namespace
+}  // namespace hub
