@@ -159,9 +159,13 @@ void HighlightFrame::mousePressEvent(QMouseEvent* event) {
     QFrame::mousePressEvent(event);
 }
 
-GuidedButton::GuidedButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+GuidedButton::GuidedButton(const QString& text, QWidget* parent) : QPushButton(parent) {
+    set_plain_text(text);
     connect(this, &QPushButton::clicked, this, [this] { run_command(); });
 }
+
+// An "&" in a label is shown as written, never taken for a keyboard shortcut.
+void GuidedButton::set_plain_text(const QString& text) { setText(QString(text).replace("&", "&&")); }
 
 void GuidedButton::set_command(std::function<void()> command) { command_ = std::move(command); }
 

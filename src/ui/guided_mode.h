@@ -89,6 +89,8 @@ protected:
 class GuidedButton : public QPushButton {
 public:
     GuidedButton(const QString& text, QWidget* parent);
+    // The label as written ("Setup & Information" keeps its "&").
+    void set_plain_text(const QString& text);
     void set_command(std::function<void()> command);
     const std::function<void()>& command() const { return command_; }
     // Runs the current command (nothing when none is bound).

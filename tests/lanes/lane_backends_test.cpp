@@ -93,7 +93,7 @@ const std::vector<WorldCase>& world_cases() {
          true,
          true,
          {"OpenVR", true, true, true, "Quest / PSVR2", true}},
-        {"CRYSIS", {"Bin32\\CrysisVR.exe", "Bin64\\CrysisVR.exe"}, {}, {}, Json::object(), true, false, {true, true}},
+        {"CRYSIS", {"Bin32\\CrysisVR.exe", "Bin64\\CrysisVR.exe"}, {}, {}, Json::object(), true, false, {true, true, false}},
         {"ALIEN", {"dxgi.dll", "grand.ini", "XINPUT1_3.dll", "AIWin11Fix.reg"}, {}, {},
          {{"alien_win11_fix_applied", true}}, true, true, {true, true, true, true, true}},
         {"RON", {"ReadyOrNot\\Content\\Paks\\pakchunk98-VR_OR_NOT_P.pak"}, {}, {},

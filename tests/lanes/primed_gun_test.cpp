@@ -194,7 +194,7 @@ TEST_F(PrimedGunTest, DownloadSendsOnlyItsUserAgentAndChecksAKnownDigest) {
     EXPECT_FALSE(requests[0].has_header("Accept"));
     const std::string text = primed_gun_download_confirmation_text(d);
     EXPECT_NE(text.find("Size: 9 bytes"), std::string::npos);
-    EXPECT_NE(text.find(d.sha256), std::string::npos);
+    EXPECT_NE(text.find(d.sha256.substr(0, 16) + " " + d.sha256.substr(16, 16)), std::string::npos);
 
     EXPECT_TRUE(download_primed_gun_zip(server.url("/PrimedGun.v1.1.1.zip"), dir.string(),
                                         ascii_lower(sha256_hex("zip bytes", 9)))

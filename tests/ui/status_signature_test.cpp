@@ -124,6 +124,7 @@ std::vector<Change> changes() {
          in_root({"Qt6Core.dll", "Qt6Gui.dll", "Qt6Widgets.dll", "qt.conf", "QtPlugins\\platforms\\qwindows.dll",
                   "Sys\\GameSettingsVR\\GM8E01.ini", "assets\\PrimedGun.png", ".orvandel_primed_gun_install.json"})},
         {"CRYSIS", "VR files", in_root({"Bin32\\CrysisVR.exe", "Bin64\\CrysisVR.exe"})},
+        {"CRYSIS", "uninstaller", in_root({"Uninstall_CrysisVR.exe"})},
         {"CRYSIS", "valid root", [](const fs::path& r, HubState&, S&) { fs::remove(r / "Game" / "Scripts.pak"); }},
         {"ALIEN", "MotherVR", in_root({"dxgi.dll"})},
         {"ALIEN", "GRAND", in_root({"grand.ini", "XINPUT1_3.dll", "AIWin11Fix.reg"})},

@@ -26,6 +26,7 @@ void CrysisBackend::append_status_signature(const std::string& game_key, const s
                                             const HubState& state, Json& signature) const {
     signature.push_back(validate_crysis_root(root));
     signature.push_back(is_vr_ready(game_key, root, state));  // the VR mod's files are its ready test
+    signature.push_back(is_crysis_uninstaller_available(root));
 }
 
 // ---------------------------------------------------------------- Alien: Isolation

@@ -71,6 +71,15 @@ bool has_primed_gun_marker(const std::string& root) {
     }
 }
 
+bool primed_gun_marker_lists_files(const std::string& root) {
+    try {
+        const auto marker = read_json_file(path_utf8(to_path(normalize_path(root)) / PRIMED_GUN_MARKER_FILE));
+        return marker && marker->is_object() && marker->contains("files") && (*marker)["files"].is_array();
+    } catch (...) {
+        return false;
+    }
+}
+
 std::optional<std::string> get_primed_gun_archive_root(const std::string& extract_dir) {
     const std::string x64 = path_utf8(to_path(extract_dir) / "x64");
     if (validate_primed_gun_install(x64, false)) return x64;
@@ -124,8 +133,12 @@ PrimedGunDownload download_primed_gun_zip(const std::string& url, const std::str
 }
 
 std::string primed_gun_download_confirmation_text(const PrimedGunDownload& download) {
+    // In groups of 16, so the line wraps inside the popup and reads like a fingerprint.
+    std::string grouped;
+    for (std::size_t i = 0; i < download.sha256.size(); i += 16)
+        grouped += (grouped.empty() ? "" : " ") + download.sha256.substr(i, 16);
     return std::string("Primed Gun file: ") + PRIMED_GUN_ZIP_NAME + "\nSize: " + std::to_string(download.size) +
-           " bytes\nSHA-256: " + download.sha256 + "\n\nThe Hub has no published checksum for Primed Gun v" +
+           " bytes\nSHA-256: " + grouped + "\n\nThe Hub has no published checksum for Primed Gun v" +
            PRIMED_GUN_VERSION +
            ". Install it only if these details match what the Primed Gun release page shows.";
 }
@@ -212,9 +225,7 @@ PrimedGunRemoval remove_primed_gun_install(const std::string& root_path) {
     const fs::path dir = to_path(root);
     PrimedGunRemoval out;
 
-    const auto marker = read_json_file(path_utf8(dir / PRIMED_GUN_MARKER_FILE));
-    const bool listed = marker && marker->is_object() && marker->contains("files") && (*marker)["files"].is_array();
-    if (!listed) {
+    if (!primed_gun_marker_lists_files(root)) {
         // A marker of an earlier version names no files: the whole folder was the install.
         out.whole_folder = true;
         std::vector<std::string> removed, failed;
@@ -224,8 +235,9 @@ PrimedGunRemoval remove_primed_gun_install(const std::string& root_path) {
         return out;
     }
 
+    const Json marker = load_json_file(path_utf8(dir / PRIMED_GUN_MARKER_FILE), Json::object());
     std::vector<std::string> files;
-    for (const Json& f : (*marker)["files"])
+    for (const Json& f : marker.value("files", Json::array()))
         if (f.is_string()) files.push_back(f.get<std::string>());
     // The restore point of the install goes first; it deletes the files it recorded as new.
     if (manifest_exists(root, PRIMED_GUN_COMPONENT_KEY)) restore_component(root, PRIMED_GUN_COMPONENT_KEY);

@@ -46,6 +46,8 @@ bool validate_primed_gun_install(const std::string& path, bool require_marker = 
 // "<extract>\x64" when it holds a complete copy, else the folder itself when it does, else nothing.
 std::optional<std::string> get_primed_gun_archive_root(const std::string& extract_dir);
 bool has_primed_gun_marker(const std::string& root);
+// The marker names the files the install wrote (markers of earlier versions do not).
+bool primed_gun_marker_lists_files(const std::string& root);
 
 // Where an install into the folder the user chose goes: the folder itself when it is
 // empty or already the hub's install, else "<chosen>\PrimedGun". `nested` says which.

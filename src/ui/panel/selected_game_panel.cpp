@@ -124,7 +124,7 @@ void SelectedGamePanel::apply_button_view(const std::string& key, const ButtonVi
     GuidedButton* b = button(key);
     if (!b) return;
     try {
-        if (view.text) b->setText(QString::fromStdString(*view.text));
+        if (view.text) b->set_plain_text(QString::fromStdString(*view.text));
         if (view.style) {
             apply_style(b, *view.style);
             const auto it = app_.guide_button_targets.find(key);

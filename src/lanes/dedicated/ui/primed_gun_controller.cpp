@@ -361,14 +361,20 @@ void PrimedGunController::lane_primed_gun_full_mod_uninstall() {
         ui.show_error("The Hub ownership marker is missing, so the folder will not be deleted.");
         return;
     }
-    if (!ui.ask_ok_cancel("WARNING: This will permanently delete the Primed Gun files the Hub installed in:\n" +
-                              *root +
-                              "\n\nThat includes Primed Gun itself and its configuration files. Files you added "
-                              "yourself, such as your GameCube Metroid Prime game file or your saves, are left in "
-                              "place; still, move or back up anything you want to keep first.\n\nClick OK to "
-                              "proceed, or Cancel to leave everything untouched.",
-                          "Delete Entire Primed Gun Folder"))
-        return;
+    const bool listed = primed_gun_marker_lists_files(*root);
+    const std::string question =
+        listed ? "WARNING: This will permanently delete the Primed Gun files the Hub installed in:\n" + *root +
+                     "\n\nThat includes Primed Gun itself and its configuration files. Files you added yourself, "
+                     "such as your GameCube Metroid Prime game file or your saves, are left in place; still, move "
+                     "or back up anything you want to keep first.\n\nClick OK to proceed, or Cancel to leave "
+                     "everything untouched."
+               // An install of an earlier version recorded no file list: its whole folder goes.
+               : "WARNING: This will permanently delete the entire Primed Gun installation folder:\n" + *root +
+                     "\n\nThat includes Primed Gun, its configuration files, your saves, your GameCube Metroid "
+                     "Prime game file if you placed it there, and any other file in that folder. Move or back up "
+                     "anything you want to keep first.\n\nClick OK to proceed, or Cancel to leave everything "
+                     "untouched.";
+    if (!ui.ask_ok_cancel(question, listed ? "Delete Primed Gun Files" : "Delete Entire Primed Gun Folder")) return;
     PrimedGunRemoval removal;
     try {
         removal = remove_primed_gun_install(*root);
