@@ -11,7 +11,7 @@
 #include "core/detection.h"
 #include "core/registry.h"
 #include "lanes/game_roots.h"
-#include "lanes/lane_detectors.h"
+#include "lanes/lane_backends.h"
 #include "platform/platform.h"
 #include "support/steam_world.h"
 
@@ -58,7 +58,7 @@ struct World {
                                 << steam.steam().string() << "\"}}";
         hub::platform::set_env("ORVANDEL_HUB_REGISTRY_FILE", registry.string());
         hub::platform::reload_seams();
-        hub::install_lane_detectors();
+        hub::register_lane_backends();
     }
     ~World() {
         std::error_code ec;

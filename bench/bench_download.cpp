@@ -1,9 +1,13 @@
 // Download throughput of download_file / download_file_with_progress against
 // `curl -s -o` on the same file from the loopback server. Not run by CI.
-//   bench_download [size_mib=256] [rounds=3]
-// Prints the best time of each and the ratio of our throughput to curl's
-// (1.0 = as fast as curl; the aim is 0.9 or more).
+//   bench_download [size_mib=256] [rounds=5]
+// The three clients take turns within each round (the order rotates from round to
+// round) and every download writes a file name not used before, so no client pays
+// for truncating an earlier copy and none gets a warmer machine than the others.
+// Prints the best and the median time of each and the ratio of our throughput to
+// curl's (1.0 = as fast as curl; the aim is 0.9 or more).
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +15,7 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/http.h"
 #include "support/loopback_server.h"
@@ -20,64 +25,93 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double best_seconds(int rounds, const std::function<void()>& run) {
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        const auto t0 = Clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
-}
+struct Client {
+    const char* name;
+    std::function<void(const fs::path& dest)> run;
+    std::vector<double> seconds;
+};
 
 void expect_size(const fs::path& p, std::uint64_t size) {
-    if (!fs::exists(p) || fs::file_size(p) != size) {
+    std::error_code ec;
+    if (fs::file_size(p, ec) != size || ec) {
         std::cerr << "wrong size of " << p << "\n";
         std::exit(1);
     }
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::uint64_t mib = argc > 1 ? std::stoull(argv[1]) : 256;
-    const int rounds = argc > 2 ? std::stoi(argv[2]) : 3;
+    const int rounds = argc > 2 ? std::stoi(argv[2]) : 5;
     const std::uint64_t size = mib << 20;
+    if (rounds < 1 || mib < 1) {
+        std::cerr << "usage: bench_download [size_mib] [rounds]\n";
+        return 2;
+    }
 
     const fs::path dir = fs::temp_directory_path() / ("orvandel-bench-download-" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
-    const fs::path ours = dir / "ours.bin";
-    const fs::path theirs = dir / "curl.bin";
 
     hub::test::LoopbackServer server;
     server.serve_generated("/big.bin", size);
     const std::string url = server.url("/big.bin");
 
-    const std::string curl_cmd = "curl -s -o '" + theirs.string() + "' '" + url + "'";
-    const double t_curl = best_seconds(rounds, [&] {
-        if (std::system(curl_cmd.c_str()) != 0) {
-            std::cerr << "curl failed\n";
-            std::exit(1);
-        }
-    });
-    expect_size(theirs, size);
-
-    const double t_plain = best_seconds(rounds, [&] { hub::download_file(url, ours.string()); });
-    expect_size(ours, size);
     std::uint64_t reports = 0;
-    const double t_progress = best_seconds(rounds, [&] {
-        hub::download_file_with_progress(url, ours.string(), [&](const std::string&) { ++reports; });
-    });
-    expect_size(ours, size);
+    std::array<Client, 3> clients{{
+        {"curl -s -o",
+         [&](const fs::path& dest) {
+             const std::string cmd = "curl -s -o '" + dest.string() + "' '" + url + "'";
+             if (std::system(cmd.c_str()) != 0) {
+                 std::cerr << "curl failed\n";
+                 std::exit(1);
+             }
+         },
+         {}},
+        {"download_file", [&](const fs::path& dest) { hub::download_file(url, dest.string()); }, {}},
+        {"download_file_with_progress",
+         [&](const fs::path& dest) {
+             hub::download_file_with_progress(url, dest.string(), [&](const std::string&) { ++reports; });
+         },
+         {}},
+    }};
 
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<fs::path> written;
+        for (std::size_t turn = 0; turn < clients.size(); ++turn) {
+            Client& c = clients[(turn + static_cast<std::size_t>(round)) % clients.size()];
+            const fs::path dest = dir / (std::to_string(round) + "-" + std::to_string(turn) + ".bin");
+            const auto t0 = Clock::now();
+            c.run(dest);
+            c.seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+            expect_size(dest, size);
+            written.push_back(dest);
+        }
+        // Removed only after the round, outside the timing, so the disk does not fill up.
+        for (const fs::path& p : written) fs::remove(p);
+    }
     fs::remove_all(dir);
+
     const double mb = static_cast<double>(size) / 1048576.0;
-    auto line = [&](const char* name, double t) {
-        std::cout << name << ": " << t << " s, " << mb / t << " MiB/s, ratio to curl " << t_curl / t << "\n";
-    };
-    std::cout << "file: " << mib << " MiB, best of " << rounds << "\n";
-    std::cout << "curl -s -o: " << t_curl << " s, " << mb / t_curl << " MiB/s\n";
-    line("download_file", t_plain);
-    line("download_file_with_progress", t_progress);
+    const Client& curl = clients[0];
+    const double curl_best = *std::min_element(curl.seconds.begin(), curl.seconds.end());
+    const double curl_median = median(curl.seconds);
+    std::cout << "file: " << mib << " MiB, " << rounds << " interleaved rounds, each download to a new file\n";
+    for (const Client& c : clients) {
+        const double best = *std::min_element(c.seconds.begin(), c.seconds.end());
+        const double med = median(c.seconds);
+        std::cout << c.name << ": best " << best << " s (" << mb / best << " MiB/s), median " << med << " s ("
+                  << mb / med << " MiB/s)";
+        if (&c != &curl)
+            std::cout << ", ratio to curl: best " << curl_best / best << ", median " << curl_median / med;
+        std::cout << "\n";
+    }
+    if (reports == 0) std::cout << "(no progress report came)\n";
     return 0;
 }

@@ -1,118 +1,132 @@
 // extract_zip against `unzip -q` on one generated archive (200 MB, 3,000 entries),
-// both in the same run, extracting into the same file system.
-// Reports the ratio of the best times; the aim is 1.3 or less.
-#include <benchmark/benchmark.h>
-
+// extracting into the same file system. Not run by CI.
+//   bench_extract [rounds=5]
+// The two take turns within each round (the order alternates), each into an output
+// folder removed beforehand, outside the timing. Reports the best and the median
+// time of each and their ratios; the aim is 1.3 or less.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
-#include <limits>
-#include <random>
 #include <string>
+#include <vector>
 
 #include "core/zip_extract.h"
-#include "support/zip_builder.h"
+#include "extract_archive.h"
+
+#ifndef HUB_BENCH_ARCHIVE_GENERATOR
+#error "bench/CMakeLists.txt names the archive generator's digest"
+#endif
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int ENTRY_COUNT = 3000;
-constexpr std::size_t TOTAL_BYTES = 200u << 20;
+constexpr const char* ARCHIVE_PREFIX = "bench-extract-";
+constexpr const char* UNNAMED_ARCHIVE = "bench-200mb.zip";  // kept by earlier versions, whatever made it
 
 fs::path work_dir() {
     if (const char* d = std::getenv("HUB_BENCH_DIR"); d && *d) return d;
     return fs::temp_directory_path() / "orvandel-bench-extract";
 }
-fs::path archive_path() { return work_dir() / "bench-200mb.zip"; }
+fs::path archive_path() { return work_dir() / (std::string(ARCHIVE_PREFIX) + HUB_BENCH_ARCHIVE_GENERATOR + ".zip"); }
 fs::path output_dir() { return work_dir() / "out"; }
 
-// Game-like data: runs of text and noise, which deflate shrinks about by half.
-std::string make_data(std::size_t size, std::mt19937& rng) {
-    std::string s;
-    s.reserve(size);
-    std::uniform_int_distribution<int> byte(0, 255), run(16, 512), kind(0, 1);
-    static const std::string words = "texture mesh shader material bone anim pak uasset vertex index ";
-    while (s.size() < size) {
-        const std::size_t n = std::min<std::size_t>(run(rng), size - s.size());
-        if (kind(rng)) {
-            for (std::size_t i = 0; i < n; ++i) s.push_back(static_cast<char>(byte(rng)));
-        } else {
-            for (std::size_t i = 0; i < n; ++i) s.push_back(words[(s.size() + i) % words.size()]);
+// The kept archive when its generator is unchanged; else a new one, and the archives
+// of other generators (only ours, by their name) are removed.
+void ensure_archive() {
+    fs::create_directories(work_dir());
+    for (const fs::directory_entry& e : fs::directory_iterator(work_dir())) {
+        const std::string name = e.path().filename().string();
+        const bool ours = name.rfind(ARCHIVE_PREFIX, 0) == 0 || name == UNNAMED_ARCHIVE;
+        if (ours && e.path() != archive_path() && e.is_regular_file()) {
+            std::cerr << "removing the archive of an older generator: " << e.path() << "\n";
+            fs::remove(e.path());
         }
     }
-    return s;
-}
-
-void build_archive_once() {
     std::error_code ec;
-    if (fs::exists(archive_path(), ec)) return;
+    if (fs::is_regular_file(archive_path(), ec)) return;
     std::cerr << "building " << archive_path() << " ...\n";
-    fs::create_directories(work_dir());
-    std::mt19937 rng(1234);
-    hub::test::ZipBuilder z;
-    // 20 large files carry half the bytes; the rest are small files in folders.
-    const std::size_t large = TOTAL_BYTES / 2 / 20;
-    const std::size_t small = (TOTAL_BYTES / 2) / (ENTRY_COUNT - 20 - 30);
-    for (int d = 0; d < 30; ++d) z.dir("pkg/natives/dir" + std::to_string(d));
-    for (int i = 0; i < 20; ++i) z.file("pkg/paks/big" + std::to_string(i) + ".pak", make_data(large, rng), i % 4 != 0);
-    for (int i = 0; z.size() < static_cast<std::size_t>(ENTRY_COUNT); ++i) {
-        z.file("pkg/natives/dir" + std::to_string(i % 30) + "/f" + std::to_string(i) + ".bin", make_data(small, rng),
-               i % 5 != 0);
-    }
     const fs::path tmp = archive_path().string() + ".part";
-    z.write(tmp);
+    hub::bench::write_extract_archive(tmp);
     fs::rename(tmp, archive_path());
 }
 
-double best_extract = std::numeric_limits<double>::max();
-double best_unzip = std::numeric_limits<double>::max();
-
-template <class Fn>
-void timed_runs(benchmark::State& state, double& best, Fn&& fn) {
-    build_archive_once();
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(output_dir());
-        state.ResumeTiming();
-        const auto t0 = std::chrono::steady_clock::now();
-        fn();
-        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        best = std::min(best, secs);
+// Both must have written every file entry, else the times compare different work.
+void expect_every_file(const char* name) {
+    std::size_t files = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(output_dir()))
+        if (e.is_regular_file()) ++files;
+    if (files != hub::bench::EXTRACT_FILE_COUNT) {
+        std::cerr << name << " wrote " << files << " files of " << hub::bench::EXTRACT_FILE_COUNT << "\n";
+        std::exit(1);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(TOTAL_BYTES));
 }
 
-void BM_extract_zip(benchmark::State& state) {
-    timed_runs(state, best_extract, [] { hub::extract_zip(archive_path().string(), output_dir().string()); });
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void BM_unzip_q(benchmark::State& state) {
-    timed_runs(state, best_unzip, [&state] {
-        const std::string cmd = "unzip -q -o '" + archive_path().string() + "' -d '" + output_dir().string() + "'";
-        if (std::system(cmd.c_str()) != 0) state.SkipWithError("unzip -q failed");
-    });
-}
-
-BENCHMARK(BM_unzip_q)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_extract_zip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+struct Extractor {
+    const char* name;
+    std::function<void()> run;
+    std::vector<double> seconds;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    build_archive_once();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+    if (rounds < 1) {
+        std::cerr << "usage: bench_extract [rounds]\n";
+        return 2;
+    }
+    ensure_archive();
+    const std::string archive = archive_path().string();
+    const std::string out = output_dir().string();
+
+    std::array<Extractor, 2> extractors{{
+        {"unzip -q",
+         [&] {
+             const std::string cmd = "unzip -q '" + archive + "' -d '" + out + "'";
+             if (std::system(cmd.c_str()) != 0) {
+                 std::cerr << "unzip -q failed\n";
+                 std::exit(1);
+             }
+         },
+         {}},
+        {"extract_zip", [&] { hub::extract_zip(archive, out); }, {}},
+    }};
+
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t turn = 0; turn < extractors.size(); ++turn) {
+            Extractor& x = extractors[(turn + static_cast<std::size_t>(round)) % extractors.size()];
+            fs::remove_all(output_dir());
+            const auto t0 = std::chrono::steady_clock::now();
+            x.run();
+            x.seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            expect_every_file(x.name);
+        }
+    }
     std::error_code ec;
     fs::remove_all(output_dir(), ec);
-    if (best_extract < std::numeric_limits<double>::max() && best_unzip < std::numeric_limits<double>::max()) {
-        std::printf("best extract_zip %.3f s, best unzip -q %.3f s, ratio %.2f (aim: 1.3 or less)\n", best_extract,
-                    best_unzip, best_extract / best_unzip);
-    }
+
+    std::printf("archive: %s (%d entries, %zu MB), %d interleaved rounds\n", archive.c_str(),
+                hub::bench::EXTRACT_ENTRY_COUNT, hub::bench::EXTRACT_TOTAL_BYTES >> 20, rounds);
+    for (const Extractor& x : extractors)
+        std::printf("%-12s best %.3f s, median %.3f s\n", x.name,
+                    *std::min_element(x.seconds.begin(), x.seconds.end()), median(x.seconds));
+    const Extractor& unzip = extractors[0];
+    const Extractor& ours = extractors[1];
+    std::printf("ratio extract_zip / unzip -q: best %.2f, median %.2f (aim: 1.3 or less)\n",
+                *std::min_element(ours.seconds.begin(), ours.seconds.end()) /
+                    *std::min_element(unzip.seconds.begin(), unzip.seconds.end()),
+                median(ours.seconds) / median(unzip.seconds));
     return 0;
 }

@@ -10,7 +10,7 @@
 
 #include "app/hub_app.h"
 #include "core/app_paths.h"
-#include "lanes/lane_detectors.h"
+#include "lanes/lane_backends.h"
 #include "platform/platform.h"
 #include "ui/poster_card.h"
 
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     hub::platform::enable_dpi_awareness();
     hub::HubApplication app(argc, argv);
     hub::set_resource_dir(QCoreApplication::applicationDirPath().toStdString());
-    hub::install_lane_detectors();
+    hub::register_lane_backends();
     FirstCardPaint probe(since_main);
     app.installEventFilter(&probe);
 

@@ -1,77 +1,169 @@
-// One status-poll tick: the selected game's signature built from a game folder on disk,
-// for an RE-engine game (RE2) and an Unreal-engine game (SH2). Aim: well under 1 ms.
+// One status-poll tick of the selected game: the signature the window's poll builds
+// (build_status_signature, the lane back end's part through the lane table), in a
+// fixture world of five Steam libraries and 300 app manifests with the games set up
+// (injector, profile, manual UEVR). The window's own part is a few flags in memory and
+// is left out. Aim: well under 1 ms a tick.
+//
+// DI2 and HL find their roots by scanning the platforms; detection caches what it found
+// and the tick reads that cache. Three forms for them:
+//   cached       the tick after detection, as every second of a session;
+//   first        a fresh detection (the platform scan that fills the cache) and the tick;
+//   no_roots     the tick before any detection, with an empty cache (the poll never scans).
+// RE2 and SH2, found by a plain Steam scan, are timed cached only, for comparison.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
-#include "core/mod_files.h"
+#include "core/app_paths.h"
+#include "core/detection.h"
+#include "core/registry.h"
 #include "core/state.h"
-#include "lanes/re/re_probes.h"
-#include "lanes/uevr/uevr_detect.h"
+#include "lanes/game_roots.h"
+#include "lanes/lane_backends.h"
+#include "lanes/uevr/uevr_lanes.h"
 #include "lanes/uevr/uevr_probes.h"
+#include "platform/platform.h"
+#include "support/steam_world.h"
 #include "ui/panel/status_signature.h"
 
 namespace {
+
 namespace fs = std::filesystem;
 
-void touch(const fs::path& p) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << "x";
-}
-
-// The disk answers the poll asks for these two games (the panel's variables are empty).
-class DiskProbes : public hub::SignatureProbes {
-public:
-    bool probe(std::string_view name, const std::string& key, const std::string& root) override {
-        if (name == "is_tarnvik_installed") return hub::is_tarnvik_installed(root);
-        if (name == "is_upscaler_installed") return hub::is_upscaler_installed(root);
-        if (name == "is_game_vr_ready") {
-            const std::string layout = hub::detect_runtime_layout(root);
-            return hub::is_tarnvik_installed(root) && (layout == "OpenVR" || layout == "OpenXR");
-        }
-        if (name == "is_chihuahua_installed") return hub::is_chihuahua_installed(root);
-        if (name == "is_sh2_profile_installed") return hub::is_sh2_profile_installed();
-        if (name == "is_optional_manual_uevr_installed") return hub::is_optional_manual_uevr_installed(key, root);
-        if (name == "validate_sh2_root") return hub::validate_sh2_root(root);
-        return false;
-    }
-    hub::Json value(std::string_view name, const std::string&, const std::string& root) override {
-        if (name == "detect_runtime_layout") return hub::detect_runtime_layout(root);
-        return hub::Json();
-    }
-};
+constexpr int LIBRARY_COUNT = 5;
+constexpr int MANIFEST_COUNT = 300;
 
 struct World {
-    fs::path base = fs::temp_directory_path() / "orvandel-bench-status-poll";
-    fs::path re2 = base / "RE2";
-    fs::path sh2 = base / "SH2";
+    fs::path base;
+    hub::HubState state;
+
     World() {
-        touch(re2 / "re2.exe");
-        touch(re2 / "dinput8.dll");
-        touch(re2 / "openvr_api.dll");
-        fs::create_directories(re2 / "reframework" / "plugins");
-        touch(sh2 / "SHProto.exe");
-        touch(sh2 / "SHProto" / "Binaries" / "Win64" / "SHProto-Win64-Shipping.exe");
-        touch(sh2 / "SHProto" / "Binaries" / "Win64" / "chihuahua.exe");
+        base = fs::temp_directory_path() / ("orvandel-bench-status-poll-" + std::to_string(::getpid()));
+        fs::remove_all(base);
+        for (const char* d : {"local", "roaming", "home"}) fs::create_directories(base / d);
+        hub::platform::set_env("LOCALAPPDATA", (base / "local").string());
+        hub::platform::set_env("APPDATA", (base / "roaming").string());
+        hub::platform::set_env("USERPROFILE", (base / "home").string());
+        hub::platform::set_env("HOME", (base / "home").string());
+
+        hub::test::SteamWorld steam(base / "world");
+        std::vector<fs::path> libraries{steam.steam()};
+        for (int i = 1; i < LIBRARY_COUNT; ++i) libraries.push_back(steam.add_library("Library" + std::to_string(i)));
+        steam.write_library_list(libraries);
+
+        // The four games in the last library, so a scan reads every library list entry first.
+        int manifests = 0;
+        for (const char* key : {"RE2", "SH2", "DI2", "HL"}) {
+            const hub::GameProfile& game = hub::get_game_profile(key);
+            const auto& layout = hub::test::game_root_layout(key);
+            const fs::path root = steam.install(libraries.back(), game.appid, std::string(key) + " Game",
+                                                layout.files, layout.dirs);
+            set_up_mod(key, root);
+            ++manifests;
+        }
+        for (int id = 0; manifests < MANIFEST_COUNT; ++id, ++manifests)
+            steam.write_manifest(libraries[static_cast<std::size_t>(id) % libraries.size()],
+                                 std::to_string(500000 + id), "Other Game " + std::to_string(id));
+
+        const fs::path registry = base / "registry.json";
+        std::ofstream(registry) << "{\"HKCU\\\\Software\\\\Valve\\\\Steam\": {\"SteamPath\": \""
+                                << steam.steam().string() << "\"}}";
+        hub::platform::set_env("ORVANDEL_HUB_REGISTRY_FILE", registry.string());
+        hub::platform::reload_seams();
+        hub::register_lane_backends();
+
+        // Saved choices as after a setup; detection reads the platform choice from the file.
+        state.set("di2_platform_choice", "Steam");
+        state.set("hl_platform_choice", "Steam");
+        state.set("hl_platform_choice_user_override", true);
+        state.set("hl_delay_seconds", 30);
+        hub::save_state(state);
     }
     ~World() {
         std::error_code ec;
         fs::remove_all(base, ec);
     }
+
+    // What a finished setup leaves: the framework files for RE2; the injector, the
+    // profile and the manual UEVR folder for the Unreal-engine games.
+    static void set_up_mod(const std::string& key, const fs::path& root) {
+        if (key == "RE2") {
+            hub::test::make_tree(root, {"dinput8.dll", "openvr_api.dll"}, {"reframework/plugins"});
+            return;
+        }
+        hub::test::make_tree(root, {"chihuahua.exe"});
+        const fs::path profile = hub::get_uevr_profile_root(key);
+        hub::test::make_tree(profile, {"config.txt", "scripts/main.lua"}, {"plugins"});
+        const std::string marker = hub::get_optional_manual_uevr_marker_name(key);
+        if (!marker.empty())
+            hub::test::make_tree(root / hub::OPTIONAL_MANUAL_UEVR_DIR,
+                                 {marker, "UEVRInjector.exe", "UEVRBackend.dll"});
+    }
 };
 
-void BM_poll_tick(benchmark::State& state, const char* key) {
-    static World world;
-    const std::string root = (std::string(key) == "RE2" ? world.re2 : world.sh2).string();
-    hub::HubState hub_state;
-    DiskProbes probes;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(hub::build_status_signature(std::string(key), root, hub_state, probes));
+World& world() {
+    static World w;
+    return w;
 }
-BENCHMARK_CAPTURE(BM_poll_tick, RE2, "RE2")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_poll_tick, SH2, "SH2")->Unit(benchmark::kMicrosecond);
+
+std::string detected_root(const std::string& key) {
+    const std::optional<std::string> root = hub::detect_game_path(key);
+    if (!root) {
+        std::fprintf(stderr, "the fixture world has no %s\n", key.c_str());
+        std::exit(1);
+    }
+    return *root;
+}
+
+// A signature that does not carry the game's root means the fixture is wrong.
+void check_signature(const hub::Json& sig, const std::string& root) {
+    if (sig.size() < 3 || sig[1] != hub::normalize_path(root)) {
+        std::fprintf(stderr, "unexpected signature %s\n", sig.dump().c_str());
+        std::exit(1);
+    }
+}
+
+void BM_tick_cached(benchmark::State& s, const char* key) {
+    World& w = world();
+    const std::string root = detected_root(key);
+    check_signature(hub::build_status_signature(std::string(key), root, w.state), root);
+    if (hub::find_uevr_lane(key) && hub::find_uevr_lane(key)->platform_roots && !hub::cached_platform_roots(key)) {
+        std::fprintf(stderr, "detection left no platform roots for %s\n", key);
+        std::exit(1);
+    }
+    for (auto _ : s) benchmark::DoNotOptimize(hub::build_status_signature(std::string(key), root, w.state));
+}
+
+void BM_tick_first(benchmark::State& s, const char* key) {
+    World& w = world();
+    for (auto _ : s) {
+        hub::forget_platform_roots();
+        const std::string root = detected_root(key);
+        benchmark::DoNotOptimize(hub::build_status_signature(std::string(key), root, w.state));
+    }
+}
+
+void BM_tick_no_roots(benchmark::State& s, const char* key) {
+    World& w = world();
+    const std::string root = detected_root(key);
+    hub::forget_platform_roots();
+    for (auto _ : s) benchmark::DoNotOptimize(hub::build_status_signature(std::string(key), root, w.state));
+}
+
+BENCHMARK_CAPTURE(BM_tick_cached, RE2, "RE2")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_tick_cached, SH2, "SH2")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_tick_cached, DI2, "DI2")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_tick_cached, HL, "HL")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_tick_first, DI2, "DI2")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_tick_first, HL, "HL")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_tick_no_roots, DI2, "DI2")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_tick_no_roots, HL, "HL")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times download_file and download_file_with_progress against `curl -s -o` on a
-# 256 MiB file from the loopback server and prints the throughput ratios
-# (our throughput / curl's; the aim is 0.9 or more). Not run by CI.
-#   bench/download_vs_curl.sh [size_mib=256] [rounds=3]
+# 256 MiB file from the loopback server, the three taking turns in each round and
+# each download writing a new file, and prints the throughput ratios (our
+# throughput / curl's; the aim is 0.9 or more). Not run by CI.
+#   bench/download_vs_curl.sh [size_mib=256] [rounds=5]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build-bench}

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and compares extract_zip with `unzip -q` on a
-# generated 200 MB / 3,000-entry archive. Not part of CI.
-# The archive is kept in $HUB_BENCH_DIR (default: <tmp>/orvandel-bench-extract) for later runs.
+# generated 200 MB / 3,000-entry archive, the two taking turns in each round. Not part of CI.
+# The archive is kept in $HUB_BENCH_DIR (default: <tmp>/orvandel-bench-extract) for later
+# runs, and made again when the code that generates it changed.
+#   bench/run_extract_bench.sh [rounds=5]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build-bench}

@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "ui/scale.h"
 #include "ui/styles.h"
+#include "ui/welcome.h"
 
 namespace hub {
 namespace {
@@ -45,6 +46,9 @@ std::string join_names(const Json& value) {
 }  // namespace
 
 HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
+    cards = new CardGrid(this, *this);
+    guided = new GuidedMode(this, *this);
+    quillfen = new QuillfenView(this, *this);
     update_controller = new HubUpdateController(*this);
     // The taskbar identity; a failure only costs the grouping of taskbar buttons.
     try {
@@ -64,7 +68,7 @@ HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
 
     state = load_state_at_startup();  // also clears the temporary files of interrupted saves
     // The panel object exists before the lanes that bind to its variables; it is built later.
-    panel = new SelectedGamePanel(*this);
+    panel = new SelectedGamePanel(this, *this);
     make_lane_controllers();
     for (const auto& lane : lanes_) lane->on_state_loaded();
     detected_paths = hub::detect_all_games();
@@ -226,6 +230,21 @@ bool HubApplication::notify(QObject* receiver, QEvent* event) {
         }
         return false;
     }
+}
+
+// ---------------------------------------------------------------- start-up notices
+
+void HubApp::maybe_show_welcome() {
+    const auto next = [this] { after(SH2_UPGRADE_NOTICE_DELAY_MS, [this] { maybe_show_sh2_upgrade_notice(); }); };
+    if (!is_welcome_due(state)) {
+        next();
+        return;
+    }
+    show_welcome_notice(*this, next);
+}
+
+void HubApp::maybe_show_sh2_upgrade_notice() {
+    if (is_sh2_upgrade_notice_due(state)) show_sh2_upgrade_notice(*this);
 }
 
 }  // namespace hub

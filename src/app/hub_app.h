@@ -39,7 +39,7 @@
 #include "ui/page_layout.h"
 #include "ui/popups.h"
 #include "ui/lane/lane_controller.h"
-#include "ui/lane/lane_host.h"
+#include "ui/window_host.h"
 #include "ui/panel/status_items.h"
 #include "ui/panel/flow_visibility.h"
 #include "ui/quillfen_view.h"
@@ -60,11 +60,9 @@ class ModeSwitch;
 class Packer;
 class SmoothSupportButton;
 
-inline constexpr const char* CATALOG_VIEW_VR_HUB = "vr_hub";
-
 class SelectedGamePanel;
 
-class HubApp : public QMainWindow, public PopupToolkit, public LaneHost {
+class HubApp : public QMainWindow, public PopupToolkit, public WindowHost {
     Q_OBJECT
 public:
     explicit HubApp(QWidget* parent = nullptr);
@@ -79,58 +77,21 @@ public:
     std::optional<Json> hub_update_manifest;
     bool hub_update_available = false;
     Json hub_update_phase4_result = Json::object();
-    std::optional<std::string> selected_game_key;
-    std::string catalog_view_mode = CATALOG_VIEW_VR_HUB;
-    std::optional<std::string> selected_quillfen_key;
-    std::optional<std::string> vr_hub_selected_game_before_quillfen;  // selection when the second view opened
-    std::map<std::string, CatalogCard*> card_widgets;
     bool ron_setup_notes_acknowledged_this_session = false;
     bool gta_sa_de_setup_notes_acknowledged_this_session = false;
-
-    // ---------------------------------------------------------------- status texts
-    StringVar status_var{"Selected Game Status: Select a game"};
-    StringVar prominent_status_var;
-    StringVar release_var{"Tarnvik Release: Not checked yet"};
-    StringVar morlith_var{"Morlith: Not checked yet"};
-    StringVar selected_title_var{"Select a supported game"};
-    StringVar selected_path_var;
 
     // ---------------------------------------------------------------- panel, poll, log and grid
     bool settings_popup_open = false;
     bool log_expanded = false;
     std::optional<Json> selected_status_signature;  // a tuple of plain values, as a JSON array
     TimerHandle status_poll_after_id;
-    int current_card_columns = 0;
-    TimerHandle card_reflow_after_id;
-    StringVar activity_summary_var{"Ready."};
 
-    // ---------------------------------------------------------------- modes and guided mode
-    BoolVar guided_mode_var{true};
-    BoolVar color_blind_mode_var{false};
-    StringVar card_filter_mode_var{"All Supported Games"};
-    StringVar guide_message_var{"Click a game card to begin."};
-    StringVar guide_detail_var{
-        "Start by clicking one of the supported game poster cards above. The Hub will check for that game and "
-        "then highlight the next button to click."};
-    StringVar guide_step_var{"STEP 1"};
-    std::map<std::string, std::shared_ptr<GuideButtonTarget>> guide_button_targets;
-    std::optional<std::string> guide_active_key;
-    TimerHandle guide_pulse_after_id;
-    int guide_pulse_index = 0;
-    int guide_pulse_steps = 38;
-    int guide_pulse_interval_ms = 72;
-    GuideKeys guide_active_keys;                    // every highlighted key, the first scrolled to
-    std::optional<std::string> guide_active_color;  // base colour of the running pulse; none: no pulse
-    std::string guide_active_step_text;             // the text on the highlighted buttons' badges
-
-    // ---------------------------------------------------------------- feature controllers
-    CardGrid* cards = new CardGrid(*this);      // catalog frame, filter and grid
-    GuidedMode* guided = new GuidedMode(*this);  // guide box, highlights and the guided-button registry
-    QuillfenView* quillfen = new QuillfenView(*this);  // second catalog view and its details pane
+    // The catalog frame, filter and grid (`cards`), the guide box with the guided-button
+    // registry (`guided`) and the second catalog view (`quillfen`) are WindowHost's; the
+    // constructor makes them.
 
     // ---------------------------------------------------------------- page, header, cards, top row
     // (hub_app_layout.cpp). Each row's Packer keeps the pack order its frame was filled in.
-    QPointer<ScrollPage> main_canvas;    // the scrolling canvas; guided mode scrolls it
     QPointer<QWidget> main_window;       // the page frame the canvas carries
     std::shared_ptr<Packer> page_packer;  // the page's sections, top to bottom
     QPointer<QLabel> header_label;
@@ -165,14 +126,13 @@ public:
     HubUpdateController* update_controller = nullptr;  // a child of the window
 
     // ---------------------------------------------------------------- styles and icon
-    StyleBook* style = nullptr;
     QIcon app_icon_photo;  // null until apply_icon made it
 
     // ================================================================ methods
 
     // Interface scale and colours. sx/sy/sf/pad are the free functions of ui/scale.h.
-    bool is_color_blind() const { return color_blind_mode_var.get(); }
-    std::string map_semantic_color(std::string_view color) const {
+    bool is_color_blind() const override { return color_blind_mode_var.get(); }
+    std::string map_semantic_color(std::string_view color) const override {
         return hub::map_semantic_color(color, is_color_blind());
     }
     ButtonStateColors get_button_state_colors() const { return hub::get_button_state_colors(is_color_blind()); }
@@ -194,7 +154,7 @@ public:
     // From any thread: runs `fn` on the UI thread; a failure inside reaches handle_error.
     void post_to_ui(std::function<void()> fn) override;
     // Runs `fn` now, on the UI thread, turning a failure into handle_error.
-    void guarded(const std::function<void()>& fn, const std::string& failure_context = {});
+    void guarded(const std::function<void()>& fn, const std::string& failure_context = {}) override;
 
     // State. save_state_safely saves and, on failure, reports through handle_error once the
     // current handler has finished its visible change (popups close, redraws complete).
@@ -229,13 +189,13 @@ public:
     // ---------------------------------------------------------------- start-up hooks
     virtual std::string get_saved_card_filter_label();
     virtual void build_ui();
-    virtual void populate_cards();
+    void populate_cards() override;
     virtual void schedule_selected_status_poll();
     // The focus moved to a widget of the window: the shortcut button and the lanes re-check.
     virtual void on_root_focus_in(QWidget* widget);
     // The four start-up timers.
     virtual void maybe_show_welcome();
-    void maybe_show_sh2_upgrade_notice();  // after the welcome closed or was skipped (ui/welcome.cpp)
+    void maybe_show_sh2_upgrade_notice();  // after the welcome closed or was skipped
     virtual void report_hub_update_phase4_result();
     virtual void run_lane_startup_timers();  // each lane's own start-up timers
     virtual void run_quiet_startup_hub_update_check();
@@ -244,31 +204,31 @@ public:
     virtual void hide_prominent_status_frame();
     virtual void append_activity_log(const std::string& text, bool clear);
     // Selection, readiness and the panel (selected-game panel).
-    virtual void select_game(const std::string& game_key);
-    virtual bool is_game_vr_ready(const std::string& game_key,
-                                  const std::optional<std::string>& game_root = std::nullopt);
-    virtual std::string get_game_status_text(const std::string& game_key);
+    void select_game(const std::string& game_key) override;
+    bool is_game_vr_ready(const std::string& game_key,
+                          const std::optional<std::string>& game_root = std::nullopt) override;
+    std::string get_game_status_text(const std::string& game_key) override;
     void refresh_details() override;
-    virtual void on_refresh_detection();
+    void on_refresh_detection() override;
     // A lane keeps the card of a game locked (and says why when it is clicked).
-    bool is_game_locked_for_ui(const std::optional<std::string>& game_key);
+    bool is_game_locked_for_ui(const std::optional<std::string>& game_key) override;
     // The guide's texts and step badge as the selected game's lane shows them.
-    std::string adjust_lane_guide_text(const std::string& text, const std::optional<std::string>& game_key);
-    std::string lane_visible_step_text(const std::string& step_text);
+    std::string adjust_lane_guide_text(const std::string& text, const std::optional<std::string>& game_key) override;
+    std::string lane_visible_step_text(const std::string& step_text) override;
     // Page, header and update button.
     virtual void refresh_header_image();
     virtual void refresh_hub_update_button();
     // Second catalog view.
-    virtual void set_catalog_view(const std::string& mode);
-    virtual std::vector<std::string> get_quillfen_game_keys();
-    virtual CatalogCard* create_quillfen_card(QWidget* parent, const std::string& key);
-    virtual void refresh_quillfen_details();
-    void select_quillfen_game(const std::string& game_key);
+    void set_catalog_view(const std::string& mode) override;
+    std::vector<std::string> get_quillfen_game_keys() override;
+    CatalogCard* create_quillfen_card(QWidget* parent, const std::string& key) override;
+    void refresh_quillfen_details() override;
+    void select_quillfen_game(const std::string& game_key) override;
 
     // ---------------------------------------------------------------- catalog (ui/card_grid.h)
     QFrame* build_detected_game_cards(QWidget* parent);
     std::string get_card_filter_mode() const;
-    bool is_game_visible_in_current_card_filter(const std::string& game_key) const;
+    bool is_game_visible_in_current_card_filter(const std::string& game_key) const override;
     std::vector<std::string> get_visible_game_card_keys() const;
     int calculate_card_columns(std::optional<int> detected_count = std::nullopt,
                                std::optional<int> available_width = std::nullopt) const;
@@ -294,13 +254,12 @@ public:
     void stop_guide_pulse();
     void scroll_widget_into_view(QWidget* widget);
     bool safe_widget_is_packed(const QWidget* widget, const Packer* flow = nullptr) const;
-    void pack_guide_frame_in_flow();
+    void pack_guide_frame_in_flow() override;
     std::string get_visible_guide_step_text(const std::string& step_text) const;
-    void refresh_mode_switches();
+    void refresh_mode_switches() override;
     void on_toggle_guided_mode();
 
     // ---------------------------------------------------------------- selected-game panel (ui/panel/)
-    SelectedGamePanel* panel = nullptr;  // made by build_selected_game_panel
     TimerHandle selection_followup_after_id;  // the popup a selection shows a moment later
 
     QFrame* build_selected_game_panel(QWidget* parent);
@@ -309,12 +268,12 @@ public:
     void update_guided_step() override;
     void update_unselected_guided_step();
     void update_selected_credit_line(const std::optional<std::string>& game_key = std::nullopt);
-    void open_selected_credit_link(const std::string& url);
+    void open_selected_credit_link(const std::string& url) override;
     void set_selected_status_message(const std::string& message);
     void set_selected_status_items(const StatusItems& items) override;
     void show_status_help_popup(const std::string& title, const std::string& heading, const std::string& message);
-    void on_runtime_help();
-    void on_controller_help();
+    void on_runtime_help() override;
+    void on_controller_help() override;
 
     // ---------------------------------------------------------------- lanes (ui/lane/)
     // The controller of a game's lane; every game key has one (a game whose lane is not in
@@ -327,7 +286,7 @@ public:
     // Replaces the controller of the given games (tests).
     void set_lane_controller(const std::vector<std::string>& game_keys, std::shared_ptr<LaneController> controller);
     // A flow button of the panel was pressed.
-    void on_flow_button(const std::string& button_key);
+    void on_flow_button(const std::string& button_key) override;
 
     // ---------------------------------------------------------------- poll, settings, visibility, setup
     // (app/hub_app_poll.cpp, hub_app_settings.cpp, hub_app_setup.cpp)
@@ -365,7 +324,10 @@ public:
     bool is_game_busy(const std::string& game_key) const override;
     bool refuse_if_game_busy(const std::string& game_key) override;  // true (after a short message) when busy
 
-    // ---------------------------------------------------------------- LaneHost
+    // ---------------------------------------------------------------- LaneHost and WindowHost
+    using WindowHost::style;  // the style book, not QWidget::style()
+    void focus_window() override { setFocus(); }
+    QWidget* main_widget() override { return this; }
     HubState& hub_state() override { return state; }
     DetectedPaths& detected_game_paths() override { return detected_paths; }
     std::optional<std::string> selected_game() const override { return selected_game_key; }

@@ -1,8 +1,13 @@
-// HubApp's catalog and guided-mode methods: thin forwards to their controllers.
+// HubApp's catalog and guided-mode methods: forwards to their controllers, and the two
+// mode toggles, which redraw the whole window.
 #include "app/hub_app.h"
 #include "core/registry.h"
 #include "ui/card_grid.h"
 #include "ui/guided_mode.h"
+#include "ui/poster_card.h"
+#include "ui/quillfen_view.h"
+#include "ui/widgets/mode_switch.h"
+#include "ui/widgets/smooth_buttons.h"
 
 namespace hub {
 
@@ -24,7 +29,18 @@ void HubApp::on_cards_inner_configure(std::optional<int> width) { cards->on_card
 void HubApp::show_game_not_detected_popup(const std::string& game_key) {
     cards->show_game_not_detected_popup(game_key);
 }
-void HubApp::on_toggle_color_blind_mode() { cards->on_toggle_color_blind_mode(); }
+void HubApp::on_toggle_color_blind_mode() {
+    state.set("color_blind_mode_enabled", color_blind_mode_var.get());
+    if (!save_state_safely()) return;
+    apply_dynamic_styles();
+    refresh_header_image();
+    refresh_mode_switches();
+    refresh_hub_update_button();
+    clear_guided_button_highlights();
+    for (auto& [key, card] : card_widgets)
+        if (card) card->render();
+    refresh_details();
+}
 
 // ---------------------------------------------------------------- guided mode
 
@@ -51,7 +67,37 @@ void HubApp::pack_guide_frame_in_flow() { guided->pack_guide_frame_in_flow(); }
 std::string HubApp::get_visible_guide_step_text(const std::string& step_text) const {
     return guided->get_visible_guide_step_text(step_text);
 }
-void HubApp::refresh_mode_switches() { guided->refresh_mode_switches(); }
-void HubApp::on_toggle_guided_mode() { guided->on_toggle_guided_mode(); }
+void HubApp::refresh_mode_switches() {
+    const auto render = [](auto* widget) {
+        try {
+            if (widget) widget->render();
+        } catch (...) {
+        }
+    };
+    render(guided_toggle.data());
+    render(color_blind_toggle.data());
+    render(support_button.data());
+    render(shortcut_button.data());
+    render(hub_update_button.data());
+    if (cards) render(cards->refresh_detection_button);
+}
+
+void HubApp::on_toggle_guided_mode() {
+    state.set("guided_mode_enabled", guided_mode_var.get());
+    if (!save_state_safely()) return;
+    refresh_mode_switches();
+    if (!guided_mode_var.get()) hide_guide_panel();
+    refresh_details();
+}
+
+// ---------------------------------------------------------------- second catalog view
+
+void HubApp::set_catalog_view(const std::string& mode) { quillfen->set_catalog_view(mode); }
+void HubApp::select_quillfen_game(const std::string& game_key) { quillfen->select_quillfen_game(game_key); }
+void HubApp::refresh_quillfen_details() { quillfen->refresh_quillfen_details(); }
+std::vector<std::string> HubApp::get_quillfen_game_keys() { return quillfen->get_quillfen_game_keys(); }
+CatalogCard* HubApp::create_quillfen_card(QWidget* parent, const std::string& key) {
+    return quillfen->create_quillfen_card(parent, key);
+}
 
 }  // namespace hub

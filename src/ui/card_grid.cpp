@@ -15,7 +15,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/hub_app.h"
+#include "ui/popups.h"
+#include "ui/window_host.h"
 #include "core/registry.h"
 #include "ui/colors.h"
 #include "ui/fonts.h"
@@ -187,7 +188,7 @@ std::string empty_card_grid_text(const std::string& mode) {
 
 // ---------------------------------------------------------------- controller
 
-CardGrid::CardGrid(HubApp& app) : QObject(&app), app_(app) {}
+CardGrid::CardGrid(QObject* parent, WindowHost& app) : QObject(parent), app_(app) {}
 
 QFrame* CardGrid::build_detected_game_cards(QWidget* parent) {
     const std::string panel = SITE_COLORS().at("panel");
@@ -296,14 +297,14 @@ std::string CardGrid::get_card_filter_mode() const {
 }
 
 std::string CardGrid::get_saved_card_filter_label() {
-    const Json* saved = app_.state.find(CARD_FILTER_STATE_KEY);
+    const Json* saved = app_.hub_state().find(CARD_FILTER_STATE_KEY);
     const std::string mode = sanitize_card_filter_mode(saved ? *saved : Json());
-    app_.state.set(CARD_FILTER_STATE_KEY, mode);
+    app_.hub_state().set(CARD_FILTER_STATE_KEY, mode);
     return card_filter_label(mode);
 }
 
 bool CardGrid::is_game_visible_in_current_card_filter(const std::string& game_key) const {
-    const std::optional<std::string> root = app_.detected_paths.get(game_key);
+    const std::optional<std::string> root = app_.detected_game_paths().get(game_key);
     const bool detected = root && !root->empty();
     return is_game_visible_in_card_filter(game_key, get_card_filter_mode(), detected);
 }
@@ -320,7 +321,7 @@ int CardGrid::calculate_card_columns(std::optional<int> detected_count, std::opt
     if (!detected_count) {
         int n = 0;
         for (const std::string& key : game_keys()) {
-            const std::optional<std::string> root = app_.detected_paths.get(key);
+            const std::optional<std::string> root = app_.detected_game_paths().get(key);
             if (root && !root->empty()) ++n;
         }
         detected_count = n;
@@ -341,12 +342,12 @@ int CardGrid::visible_card_count() const {
 
 void CardGrid::on_card_filter_changed() {
     const std::string mode = get_card_filter_mode();
-    app_.state.set(CARD_FILTER_STATE_KEY, mode);
+    app_.hub_state().set(CARD_FILTER_STATE_KEY, mode);
     if (!app_.save_state_safely()) return;
     QPointer<CardGrid> self(this);
     QTimer::singleShot(0, this, [this] { clear_card_filter_combo_selection(); });
     QTimer::singleShot(50, this, [this] { clear_card_filter_combo_selection(); });
-    app_.setFocus();
+    app_.focus_window();
     populate_cards();
     try {
         app_.set_status("Game card view: " + card_filter_label(mode), app_.selected_game_key, false);
@@ -463,20 +464,7 @@ void CardGrid::populate_cards() {
 }
 
 void CardGrid::show_game_not_detected_popup(const std::string& game_key) {
-    app_.show_info(get_game_not_detected_message(game_key), get_game_not_detected_heading(game_key));
-}
-
-void CardGrid::on_toggle_color_blind_mode() {
-    app_.state.set("color_blind_mode_enabled", app_.color_blind_mode_var.get());
-    if (!app_.save_state_safely()) return;
-    app_.apply_dynamic_styles();
-    app_.refresh_header_image();
-    app_.refresh_mode_switches();
-    app_.refresh_hub_update_button();
-    app_.clear_guided_button_highlights();
-    for (auto& [key, card] : app_.card_widgets)
-        if (card) card->render();
-    app_.refresh_details();
+    app_.popups().show_info(get_game_not_detected_message(game_key), get_game_not_detected_heading(game_key));
 }
 
 }  // namespace hub

@@ -1,10 +1,10 @@
 // The catalog band of the page: title, view switch, the saved card filter, the
 // "Game List" button and the grid of poster cards that follows the window width.
 //
-// CardGrid is the controller HubApp owns (`HubApp::cards`). The page layout calls
-// build_detected_game_cards(page) once and packs the frame it answers; HubApp's
+// CardGrid is the controller the window owns (`WindowHost::cards`). The page layout calls
+// build_detected_game_cards(page) once and packs the frame it answers; the window's
 // populate_cards, calculate_card_columns, ... forward here. The grid state that other
-// features read stays on HubApp: card_widgets, current_card_columns,
+// features read is the window's (WindowHost): card_widgets, current_card_columns,
 // card_reflow_after_id, card_filter_mode_var, catalog_view_mode, selected_game_key.
 #pragma once
 #include <QObject>
@@ -26,7 +26,7 @@ class QWidget;
 
 namespace hub {
 
-class HubApp;
+class WindowHost;
 class SmoothRefreshButton;
 
 inline constexpr const char* CARD_FILTER_ALL_SUPPORTED = "all_supported";
@@ -77,7 +77,7 @@ std::string empty_card_grid_text(const std::string& mode);
 class CardGrid : public QObject {
     Q_OBJECT
 public:
-    explicit CardGrid(HubApp& app);
+    CardGrid(QObject* parent, WindowHost& app);
 
     // Builds the catalog frame inside `parent` and answers it, not yet placed: the page
     // packs it across the page with 10 px below it.
@@ -99,7 +99,6 @@ public:
     void on_cards_inner_configure(std::optional<int> width = std::nullopt);
     void populate_cards();
     void show_game_not_detected_popup(const std::string& game_key);
-    void on_toggle_color_blind_mode();
 
     // Widgets of the catalog frame (null until built).
     QPointer<QFrame> detected_games_frame;
@@ -122,7 +121,7 @@ private:
     int visible_card_count() const;
     void clear_cards_inner();
     QGridLayout* fresh_grid();
-    HubApp& app_;
+    WindowHost& app_;
 };
 
 }  // namespace hub

@@ -13,7 +13,7 @@
 #include <set>
 #include <QVBoxLayout>
 
-#include "app/hub_app.h"
+#include "ui/window_host.h"
 #include "ui/colors.h"
 #include "ui/fonts.h"
 #include "ui/page_layout.h"
@@ -173,7 +173,7 @@ void GuidedButton::run_command() {
 
 // ---------------------------------------------------------------- controller
 
-GuidedMode::GuidedMode(HubApp& app) : QObject(&app), app_(app) {}
+GuidedMode::GuidedMode(QObject* parent, WindowHost& app) : QObject(parent), app_(app) {}
 
 GuidedButton* GuidedMode::create_guided_button(Packer* row, const std::string& key, const std::string& text,
                                                const std::string& style, std::function<void()> command,
@@ -454,29 +454,6 @@ void GuidedMode::scroll_widget_into_view(QWidget* widget) {
         if (target) bar->setValue(std::min(*target, bar->maximum()));
     } catch (...) {
     }
-}
-
-void GuidedMode::refresh_mode_switches() {
-    const auto render = [](auto* widget) {
-        try {
-            if (widget) widget->render();
-        } catch (...) {
-        }
-    };
-    render(app_.guided_toggle.data());
-    render(app_.color_blind_toggle.data());
-    render(app_.support_button.data());
-    render(app_.shortcut_button.data());
-    render(app_.hub_update_button.data());
-    if (app_.cards) render(app_.cards->refresh_detection_button);
-}
-
-void GuidedMode::on_toggle_guided_mode() {
-    app_.state.set("guided_mode_enabled", app_.guided_mode_var.get());
-    if (!app_.save_state_safely()) return;
-    refresh_mode_switches();
-    if (!app_.guided_mode_var.get()) hide_guide_panel();
-    app_.refresh_details();
 }
 
 }  // namespace hub

@@ -2,14 +2,14 @@
 // highlight of the button to press next, scrolling it into view, and the registry of
 // guided buttons that the panel's flow-button rules show and hide.
 //
-// GuidedMode is the controller HubApp owns (`HubApp::guided`); HubApp's
+// GuidedMode is the controller the window owns (`WindowHost::guided`); the window's
 // create_guided_button, update_guide_panel, hide_guide_panel, ... forward here. The
-// guide state that other features read stays on HubApp: guided_mode_var,
+// guide state that other features read is the window's (WindowHost): guided_mode_var,
 // guide_step_var, guide_message_var, guide_detail_var, guide_button_targets,
 // guide_active_key(s), guide_active_color, guide_active_step_text and the pulse fields.
 //
 // How the panel uses it:
-//   - Every flow button is made once through HubApp::create_guided_button(row, key, ...),
+//   - Every flow button is made once through create_guided_button(row, key, ...),
 //     where `row` is the Packer of the button's row (kept alive as long as the panel).
 //     The answer is a GuidedButton; lanes re-bind it with set_command(), never by
 //     connecting to clicked().
@@ -34,7 +34,7 @@
 
 namespace hub {
 
-class HubApp;
+class WindowHost;
 class ShadowStepBadge;
 
 // Guided button keys of one step: none, one, or several highlighted together.
@@ -114,7 +114,7 @@ struct GuideButtonTarget {
 
 class GuidedMode : public QObject {
 public:
-    explicit GuidedMode(HubApp& app);
+    GuidedMode(QObject* parent, WindowHost& app);
 
     GuidedButton* create_guided_button(Packer* row, const std::string& key, const std::string& text,
                                        const std::string& style, std::function<void()> command,
@@ -139,8 +139,6 @@ public:
     bool safe_widget_is_packed(const QWidget* widget, const Packer* flow = nullptr) const;
     void pack_guide_frame_in_flow();
 
-    void refresh_mode_switches();
-    void on_toggle_guided_mode();
 
     // The panel's widgets used here; set by the panel when it builds them.
     QPointer<HighlightFrame> guide_frame;
@@ -163,7 +161,7 @@ private:
     bool is_shown(const ShownStep& step) const;
 
     void press_through(const std::string& key);
-    HubApp& app_;
+    WindowHost& app_;
     std::optional<ShownStep> shown_step_;
 };
 

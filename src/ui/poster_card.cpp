@@ -9,7 +9,7 @@
 #include <cmath>
 #include <set>
 
-#include "app/hub_app.h"
+#include "ui/window_host.h"
 #include "core/app_paths.h"
 #include "core/registry.h"
 #include "ui/colors.h"
@@ -144,7 +144,7 @@ QPixmap PosterImageCache::get(const std::string& path, QSize pixel_size, double 
 
 // ---------------------------------------------------------------- widgets
 
-PosterCard::PosterCard(QWidget* parent, HubApp* app_, std::string key)
+PosterCard::PosterCard(QWidget* parent, WindowHost* app_, std::string key)
     : CatalogCard(parent), app(app_), game_key(std::move(key)), card_width(sx(190)), card_height(sy(285)) {
     setFrameShape(QFrame::NoFrame);
     setFixedSize(card_width, card_height);

@@ -2,7 +2,7 @@
 // card, darkened towards the bottom and overlaid with title, status, border and badges.
 //
 // A card keeps only its hover flag: selection, readiness, status text, the Ready or Not
-// lock and the colour scheme are read from HubApp at every render, so whoever changes
+// lock and the colour scheme are read from the window at every render, so whoever changes
 // one of them calls render() on every card in card_widgets.
 //
 // Posters are decoded and scaled once per file and size and kept for the run
@@ -26,7 +26,7 @@ class QPainter;
 
 namespace hub {
 
-class HubApp;
+class WindowHost;
 struct GameProfile;
 
 // ---------------------------------------------------------------- pure maths
@@ -139,14 +139,14 @@ public:
 class PosterCard : public CatalogCard {
 public:
     // Builds the frame and its canvas and renders once; the caller places the card.
-    PosterCard(QWidget* parent, HubApp* app, std::string game_key);
+    PosterCard(QWidget* parent, WindowHost* app, std::string game_key);
 
     void render() override;
     void on_click();
     void on_enter();
     void on_leave();
 
-    HubApp* app;
+    WindowHost* app;
     std::string game_key;
     int card_width;
     int card_height;

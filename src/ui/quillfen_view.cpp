@@ -15,7 +15,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/hub_app.h"
+#include "ui/window_host.h"
 #include "core/app_paths.h"
 #include "core/fs_util.h"
 #include "core/registry.h"
@@ -197,7 +197,7 @@ void RingedFrame::paintEvent(QPaintEvent*) {
     p.fillRect(QRect(w - r, 0, r, h), ring);
 }
 
-QuillfenPosterCard::QuillfenPosterCard(QWidget* parent, HubApp* app_, std::string key)
+QuillfenPosterCard::QuillfenPosterCard(QWidget* parent, WindowHost* app_, std::string key)
     : CatalogCard(parent), app(app_), game_key(std::move(key)), card_width(sx(190)), card_height(sy(285)) {
     setFrameShape(QFrame::NoFrame);
     fill_background(this, site("bg"));
@@ -292,7 +292,7 @@ void QuillfenPosterCard::paint(QPainter& p) {
 
 // ---------------------------------------------------------------- controller
 
-QuillfenView::QuillfenView(HubApp& app) : QObject(&app), app_(app) {}
+QuillfenView::QuillfenView(QObject* parent, WindowHost& app) : QObject(parent), app_(app) {}
 
 QFrame* QuillfenView::details_body() const {
     return app_.panel ? app_.panel->quillfen_details_body.data() : nullptr;
@@ -587,20 +587,6 @@ QWidget* QuillfenView::build_stores(QWidget* parent, const QuillfenGame& row) {
     column->addWidget(text_label("Description adapted from the official Steam store page.", ui_font(9), site("soft"),
                                  panel));
     return panel;
-}
-
-}  // namespace hub
-
-namespace hub {
-
-// ---------------------------------------------------------------- HubApp forwards
-
-void HubApp::set_catalog_view(const std::string& mode) { quillfen->set_catalog_view(mode); }
-void HubApp::select_quillfen_game(const std::string& game_key) { quillfen->select_quillfen_game(game_key); }
-void HubApp::refresh_quillfen_details() { quillfen->refresh_quillfen_details(); }
-std::vector<std::string> HubApp::get_quillfen_game_keys() { return quillfen->get_quillfen_game_keys(); }
-CatalogCard* HubApp::create_quillfen_card(QWidget* parent, const std::string& key) {
-    return quillfen->create_quillfen_card(parent, key);
 }
 
 }  // namespace hub

@@ -3,7 +3,7 @@
 // trailer preview, "ABOUT THE GAME", "VR FEATURES", store buttons) takes the place of the
 // selected-game panel. The view installs nothing and stores nothing.
 //
-// QuillfenView is the controller HubApp owns (`HubApp::quillfen`); HubApp's
+// QuillfenView is the controller the window owns (`WindowHost::quillfen`); the window's
 // set_catalog_view, select_quillfen_game, refresh_quillfen_details, get_quillfen_game_keys
 // and create_quillfen_card forward here. The details container (quillfen_details_inner,
 // its title variable and quillfen_details_body) is built hidden by the selected-game panel
@@ -29,7 +29,7 @@ class QPushButton;
 
 namespace hub {
 
-class HubApp;
+class WindowHost;
 
 // ---------------------------------------------------------------- pure drawing
 
@@ -77,14 +77,14 @@ private:
 class QuillfenPosterCard : public CatalogCard {
 public:
     // Builds the frame and its canvas and renders at once; the caller places the card.
-    QuillfenPosterCard(QWidget* parent, HubApp* app, std::string game_key);
+    QuillfenPosterCard(QWidget* parent, WindowHost* app, std::string game_key);
 
     void render() override;
     void on_click();
     void on_enter();
     void on_leave();
 
-    HubApp* app;
+    WindowHost* app;
     std::string game_key;
     QPixmap photo;  // the image drawn by the last render; null until one was drawn
     bool hovered = false;
@@ -108,7 +108,7 @@ private:
 class QuillfenView : public QObject {
     Q_OBJECT
 public:
-    explicit QuillfenView(HubApp& app);
+    QuillfenView(QObject* parent, WindowHost& app);
 
     void set_catalog_view(const std::string& mode);
     void select_quillfen_game(const std::string& game_key);
@@ -126,7 +126,7 @@ private:
     QWidget* build_preview(QWidget* parent, const QuillfenGame& row);
     QWidget* build_stores(QWidget* parent, const QuillfenGame& row);
     void open_trailer(const QuillfenGame& row);
-    HubApp& app_;
+    WindowHost& app_;
 };
 
 }  // namespace hub

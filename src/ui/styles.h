@@ -42,7 +42,7 @@ struct StylePatch {
     std::optional<std::string> disabled_foreground{};
 };
 
-// The style object of the main window (`style` of HubApp).
+// The style object of the main window (`WindowHost::style`).
 class StyleBook : public QObject {
     Q_OBJECT
 public:

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/hub_app.h"
+#include "ui/window_host.h"
 #include "ui/colors.h"
 #include "ui/fonts.h"
 #include "ui/popups.h"
@@ -60,8 +60,8 @@ struct NoticeShell {
 
 // The notices' window: a fixed-size dialog over the main window holding the input grab,
 // with a panel-coloured frame in an accent ring. Sizes here are plain pixels.
-NoticeShell make_notice_shell(HubApp& app, const char* title, const char* object_name) {
-    auto* popup = new QDialog(&app);
+NoticeShell make_notice_shell(WindowHost& app, const char* title, const char* object_name) {
+    auto* popup = new QDialog(app.main_widget());
     popup->setObjectName(object_name);
     popup->setWindowTitle(qs(title));
     QPalette pal = popup->palette();
@@ -69,7 +69,7 @@ NoticeShell make_notice_shell(HubApp& app, const char* title, const char* object
     popup->setPalette(pal);
     popup->setAutoFillBackground(true);
     popup->setWindowModality(Qt::ApplicationModal);
-    app.apply_popup_icon(popup);
+    app.popups().apply_popup_icon(popup);
 
     auto* outer = new QVBoxLayout(popup);
     outer->setContentsMargins(12, 12, 12, 12);
@@ -97,8 +97,8 @@ QPushButton* add_closing_button(const NoticeShell& shell, const char* text, cons
 }
 
 // Shows without waiting: the caller returns and the event loop keeps the popup.
-void present(HubApp& app, QDialog* popup) {
-    app.center_popup(popup);
+void present(WindowHost& app, QDialog* popup) {
+    app.popups().center_popup(popup);
     popup->show();
     if (QGuiApplication::platformName() != "offscreen") popup->raise();
     popup->activateWindow();
@@ -183,12 +183,8 @@ void NoticeCheckBox::leaveEvent(QEvent* event) {
 
 // ---------------------------------------------------------------- the notices
 
-void HubApp::maybe_show_welcome() {
-    if (!is_welcome_due(state)) {
-        after(SH2_UPGRADE_NOTICE_DELAY_MS, [this] { maybe_show_sh2_upgrade_notice(); });
-        return;
-    }
-    const NoticeShell shell = make_notice_shell(*this, "Welcome", WELCOME_POPUP_NAME);
+void show_welcome_notice(WindowHost& app, std::function<void()> closed) {
+    const NoticeShell shell = make_notice_shell(app, "Welcome", WELCOME_POPUP_NAME);
     QWidget* frame = shell.frame;
     QVBoxLayout* column = shell.column;
 
@@ -218,20 +214,19 @@ void HubApp::maybe_show_welcome() {
     // The button and the window's close button both end here.
     QPointer<QDialog> popup = shell.popup;
     QPointer<NoticeCheckBox> box = do_not_show;
-    connect(shell.popup, &QDialog::finished, this, [this, popup, box](int) {
-        guarded([&] {
-            record_welcome_closed(state, box && box->isChecked());
-            save_state_safely();
+    QObject::connect(shell.popup, &QDialog::finished, shell.popup, [&app, popup, box, closed](int) {
+        app.guarded([&] {
+            record_welcome_closed(app.hub_state(), box && box->isChecked());
+            app.save_state_safely();
             if (popup) popup->deleteLater();
-            after(SH2_UPGRADE_NOTICE_DELAY_MS, [this] { maybe_show_sh2_upgrade_notice(); });
+            if (closed) closed();
         });
     });
-    present(*this, shell.popup);
+    present(app, shell.popup);
 }
 
-void HubApp::maybe_show_sh2_upgrade_notice() {
-    if (!is_sh2_upgrade_notice_due(state)) return;
-    const NoticeShell shell = make_notice_shell(*this, "Silent Hill 2 Profile Upgrade", SH2_UPGRADE_POPUP_NAME);
+void show_sh2_upgrade_notice(WindowHost& app) {
+    const NoticeShell shell = make_notice_shell(app, "Silent Hill 2 Profile Upgrade", SH2_UPGRADE_POPUP_NAME);
     QWidget* frame = shell.frame;
     QVBoxLayout* column = shell.column;
     const std::string muted = SITE_COLORS().at("muted");
@@ -264,21 +259,21 @@ void HubApp::maybe_show_sh2_upgrade_notice() {
     column->addSpacing(14);
 
     QLabel* recommendation =
-        wrapped_label(qs(SH2_RECOMMENDATION_TEXT), ui_font(12, true), visual_color("warn"), 680, frame);
+        wrapped_label(qs(SH2_RECOMMENDATION_TEXT), ui_font(12, true), app.visual_color("warn"), 680, frame);
     recommendation->setObjectName("sh2_upgrade_recommendation");
     column->addWidget(recommendation, 0, Qt::AlignLeft);
     column->addSpacing(16);
     add_closing_button(shell, "Got it", "sh2_upgrade_ok");
 
     QPointer<QDialog> popup = shell.popup;
-    connect(shell.popup, &QDialog::finished, this, [this, popup](int) {
-        guarded([&] {
-            record_sh2_upgrade_notice_closed(state);
-            save_state_safely();
+    QObject::connect(shell.popup, &QDialog::finished, shell.popup, [&app, popup](int) {
+        app.guarded([&] {
+            record_sh2_upgrade_notice_closed(app.hub_state());
+            app.save_state_safely();
             if (popup) popup->deleteLater();
         });
     });
-    present(*this, shell.popup);
+    present(app, shell.popup);
 }
 
 }  // namespace hub

@@ -4,9 +4,9 @@
 //
 // Both hold the input grab but never block their caller: they are shown and left to the
 // event loop, and their closing handler saves the state and arms what comes next.
-// HubApp::maybe_show_welcome and HubApp::maybe_show_sh2_upgrade_notice live in welcome.cpp.
 #pragma once
 #include <QCheckBox>
+#include <functional>
 #include <string>
 
 #include "core/state.h"
@@ -31,6 +31,13 @@ bool is_sh2_upgrade_notice_due(const HubState& state);
 // What closing each notice writes into the state (the caller saves).
 void record_welcome_closed(HubState& state, bool do_not_show_again);
 void record_sh2_upgrade_notice_closed(HubState& state);
+
+class WindowHost;
+
+// Shows the notice over the window and returns; `closed` runs once it was closed and the
+// state saved.
+void show_welcome_notice(WindowHost& app, std::function<void()> closed);
+void show_sh2_upgrade_notice(WindowHost& app);
 
 // The "Do not show again" box: muted text that turns white under the pointer, on the
 // panel colour, with a borderless indicator box in panel2.

@@ -1,5 +1,5 @@
 // Which flow buttons the selected game's panel shows, decided from the game's
-// conditions alone. No widgets: the panel applies the answer (apply step in HubApp).
+// conditions alone. No widgets: the window applies the answer to the panel.
 #pragma once
 #include <array>
 #include <optional>

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "app/hub_app.h"
+#include "ui/window_host.h"
 #include "core/registry.h"
 #include "ui/colors.h"
 #include "ui/fonts.h"
@@ -59,7 +59,7 @@ void clear_layout(QLayout* layout) {
 
 }  // namespace
 
-SelectedGamePanel::SelectedGamePanel(HubApp& app) : QObject(&app), app_(app) {}
+SelectedGamePanel::SelectedGamePanel(QObject* parent, WindowHost& app) : QObject(parent), app_(app) {}
 SelectedGamePanel::~SelectedGamePanel() = default;
 
 // ---------------------------------------------------------------- building blocks

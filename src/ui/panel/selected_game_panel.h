@@ -1,6 +1,6 @@
 // The selected-game panel: every frame, row, label and flow button, built once below the
-// card grid and afterwards only reconfigured, shown and hidden. HubApp owns it
-// (`HubApp::panel`); the selection and refresh logic that drives it is in
+// card grid and afterwards only reconfigured, shown and hidden. The window owns it
+// (`WindowHost::panel`); the selection and refresh logic that drives it is in
 // app/hub_app_panel.cpp, the lanes reach its widgets by the names below and its flow
 // buttons by guided button key.
 #pragma once
@@ -24,14 +24,14 @@ class QPlainTextEdit;
 
 namespace hub {
 
-class HubApp;
+class WindowHost;
 class HighlightFrame;
 class ShadowStepBadge;
 class GuidedButton;
 
 class SelectedGamePanel : public QObject {
 public:
-    explicit SelectedGamePanel(HubApp& app);
+    SelectedGamePanel(QObject* parent, WindowHost& app);
     ~SelectedGamePanel() override;
 
     // Builds the whole panel into `parent` (the page column) and answers its container.
@@ -180,7 +180,7 @@ private:
                                  std::vector<StringVar*> statuses, const std::vector<std::string>& status_colors,
                                  QPointer<QFrame>& row_out, std::initializer_list<const char*> keys);
 
-    HubApp& app_;
+    WindowHost& app_;
     std::unique_ptr<Packer> container_flow_;
     std::unique_ptr<Packer> details_flow_;
     std::map<const QWidget*, std::unique_ptr<Packer>> flows_;  // the packer of each container
