@@ -64,7 +64,7 @@ protected:
     }
 
     // RE2 in a Steam library with `files` (relative path -> bytes), its settings notice acknowledged.
-    void start(const std::map<std::string, std::string>& files) {
+    void start(const std::map<std::string, std::string>& files, const Json& state = Json::object()) {
         test::SteamWorld steam(root() / "world");
         const auto lib = steam.add_library("Games");
         steam.write_library_list(std::vector<fs::path>{steam.steam(), lib});
@@ -75,6 +75,7 @@ protected:
         const std::string file = path_utf8(hub_data_dir() / STATE_FILE);
         Json saved = load_json_file(file, Json::object());
         saved["settings_acknowledged"]["RE2"] = make_settings_ack_entry("RE2", now_epoch());
+        for (auto it = state.begin(); it != state.end(); ++it) saved[it.key()] = it.value();
         save_json_file(file, saved);
         app = std::make_unique<HubApp>();
         app->resize(1280, 1400);
@@ -254,6 +255,27 @@ TEST_F(UpscalerWindowTest, ReloadedAddonFromDownloadToUninstall) {
     ASSERT_TRUE(wait_until([&] { return !removed.empty(); }));
     EXPECT_EQ(removed, "RE2VR Reloaded uninstalled successfully.");
     EXPECT_EQ(test::snapshot_tree(game), original);
+}
+
+TEST_F(UpscalerWindowTest, AGoneAddonZipIsForgottenByTheButtonNotByTheRedraw) {
+    const std::string gone = path_utf8(home() / "Downloads" / "RE2VRMODRELOADED.zip");
+    start({{"dinput8.dll", "FRAMEWORK"}, {"openvr_api.dll", "RUNTIME"}, {"reframework/plugins/vr.dll", "VR"}},
+          {{"re2_vr_reloaded_zip_path", gone}, {"re2_vr_reloaded_page_opened", true}});
+    EXPECT_EQ(button_text("reloaded_addon_action"), "Detect RE2VR Reloaded");
+    EXPECT_EQ(saved_state()["re2_vr_reloaded_zip_path"], gone);  // the redraw wrote nothing
+
+    bool dialog_asked = false;
+    re().choose_file = [&](const std::string& title, const std::string&) {
+        dialog_asked = title == "Select RE2VR Reloaded ZIP";
+        return std::optional<std::string>();
+    };
+    std::string error;
+    test::press_next(true, [&](QDialog* d) { error = test::popup_message(d); });
+    press_button("reloaded_addon_action");
+    ASSERT_TRUE(wait_until([&] { return !error.empty() && idle(); }));
+    EXPECT_TRUE(saved_state()["re2_vr_reloaded_zip_path"].is_null());
+    EXPECT_TRUE(dialog_asked);
+    EXPECT_EQ(error, "Could not find a downloaded RE2VR Reloaded ZIP. Download it from Nexus, then click Detect again.");
 }
 
 }  // namespace

@@ -76,8 +76,17 @@ Json install_upscaler_renderer(const std::string& game_key, const std::string& g
 
     const std::string game_root = normalize_path(game_root_in);
     InstallTransaction tx(game_root, upscaler_component_key(game_key), {UPSCALER_COMPONENT_LABEL, game_key});
+    // The outer zip and every zip found inside it share one unpack budget.
+    UpscalerUnpackBudget budget;
+    ZipExtractOptions outer;
+    outer.limits.max_entries = budget.entries;
+    outer.limits.max_total_size = budget.bytes;
+    const std::string extracted = tx.stage_archive(zip_path, UPSCALER_EXTRACT_DIR, outer);
+    std::set<std::string> visited;
     const std::optional<std::string> package_root =
-        resolve_upscaler_source_root(tx.stage_archive(zip_path, UPSCALER_EXTRACT_DIR));
+        charge_upscaler_unpack_budget(zip_path, budget)
+            ? resolve_upscaler_source_root(extracted, 0, visited, budget)
+            : std::nullopt;
     if (!package_root) throw HubError("The selected zip does not look like an Upscaler / DLSS renderer package.");
     const std::vector<std::string> files = list_all_files(*package_root);
     if (files.empty()) throw HubError("The selected Upscaler zip did not contain any installable files.");

@@ -99,18 +99,11 @@ bool under_nested_dir(const std::string& rel) {
 bool extract_within_budget(const std::string& zip_path, const std::string& target_dir,
                            UpscalerUnpackBudget& budget) {
     try {
-        ZipArchive zip(zip_path);
-        std::uint64_t bytes = 0;
-        for (const ZipMember& m : zip.members())
-            if (!m.is_dir) bytes += m.size;
-        const std::size_t entries = zip.members().size();
-        if (entries > budget.entries || bytes > budget.bytes) return false;
         ZipExtractOptions options;
         options.limits.max_entries = budget.entries;
         options.limits.max_total_size = budget.bytes;
-        budget.entries -= entries;
-        budget.bytes -= bytes;
-        zip.extract(target_dir, options);
+        if (!charge_upscaler_unpack_budget(zip_path, budget)) return false;
+        ZipArchive(zip_path).extract(target_dir, options);
         return true;
     } catch (...) {
         return false;
@@ -168,6 +161,22 @@ int score_with_entries(const std::string& zip_path, std::string_view game_key,
 }
 
 }  // namespace
+
+bool charge_upscaler_unpack_budget(const std::string& zip_path, UpscalerUnpackBudget& budget) {
+    try {
+        ZipArchive zip(zip_path);
+        std::uint64_t bytes = 0;
+        for (const ZipMember& m : zip.members())
+            if (!m.is_dir) bytes += m.size;
+        const std::size_t entries = zip.members().size();
+        if (entries > budget.entries || bytes > budget.bytes) return false;
+        budget.entries -= entries;
+        budget.bytes -= bytes;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 bool looks_like_upscaler_file_list(const std::vector<std::string>& rel_files) {
     bool framework = false, upscaler = false, loader = false, runtime = false;

@@ -31,6 +31,10 @@ struct UpscalerUnpackBudget {
     std::uint64_t bytes = UPSCALER_UNPACK_MAX_BYTES;
 };
 
+// Takes the zip's entries and uncompressed bytes from the budget; false (budget unchanged)
+// when it cannot be read or does not fit.
+bool charge_upscaler_unpack_budget(const std::string& zip_path, UpscalerUnpackBudget& budget);
+
 // A framework folder with a top-level loader or runtime library, or a top-level loader
 // with an upscaler/DLSS file. Paths with either separator, any letter case.
 bool looks_like_upscaler_file_list(const std::vector<std::string>& rel_files);
