@@ -33,4 +33,5 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$WINESERVER" -w
 fi
 "$WINE" cmd.exe /c exit 0 >/dev/null 2>&1 || fail "Wine could not start a program (prefix $WINEPREFIX)."
-"$WINE" "$BUILD/bin/windows_tests.exe" "$@"
+# A hung test fails the run instead of holding CI.
+timeout 600 "$WINE" "$BUILD/bin/windows_tests.exe" "$@"

@@ -28,6 +28,7 @@
 
 #include "platform/platform.h"
 #include "platform/platform_native.h"
+#include "platform/file_copy.h"
 
 extern char** environ;
 
@@ -316,6 +317,12 @@ std::string known_folder(KnownFolder folder) {
         case KnownFolder::ProgramFilesX86: return below(env("ORVANDEL_HUB_SYSTEM_ROOT"), "Program Files (x86)");
     }
     return {};
+}
+
+std::error_code copy_file_replacing(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    return ec;
 }
 
 bool copy_file_times(const std::string& from, const std::string& to) {

@@ -22,6 +22,7 @@
 
 #include "platform/platform.h"
 #include "platform/platform_native.h"
+#include "platform/file_copy.h"
 
 namespace hub::platform {
 
@@ -305,6 +306,11 @@ std::string known_folder(KnownFolder folder) {
     std::string out = SUCCEEDED(hr) && path ? narrow(path) : std::string();
     CoTaskMemFree(path);  // owed even when the call failed
     return out;
+}
+
+std::error_code copy_file_replacing(const std::string& from, const std::string& to) {
+    if (CopyFileW(widen(from).c_str(), widen(to).c_str(), FALSE)) return {};
+    return std::error_code(int(GetLastError()), std::system_category());
 }
 
 bool copy_file_times(const std::string& from, const std::string& to) {

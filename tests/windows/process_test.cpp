@@ -84,12 +84,13 @@ bool process_is_running(DWORD pid) {
 TEST_F(WinProcessTest, TimeOutEndsTheChildAndEverythingItStarted) {
     const std::string pid_file = at("grandchild.pid");
     const auto begin = std::chrono::steady_clock::now();
-    const auto r = platform::run_command(echo_child(), {"tree", pid_file}, 1500ms);
+    // Long enough for the child to start its own child on a busy machine.
+    const auto r = platform::run_command(echo_child(), {"tree", pid_file}, 5s);
     const auto took = std::chrono::steady_clock::now() - begin;
     EXPECT_TRUE(r.started);
     EXPECT_TRUE(r.timed_out);
-    EXPECT_GE(took, 1400ms);
-    EXPECT_LT(took, 8s);
+    EXPECT_GE(took, 4900ms);
+    EXPECT_LT(took, 15s);
     EXPECT_EQ(r.output, "started\n");
     const DWORD grandchild = DWORD(std::stoul(read_file(pid_file)));
     bool gone = false;
