@@ -8,4 +8,4 @@ $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends \
   build-essential cmake ninja-build pkg-config qt6-base-dev libcurl4-openssl-dev libzip-dev \
   nlohmann-json3-dev libssl-dev libgtest-dev libgmock-dev libcpp-httplib-dev fonts-dejavu-core fonts-liberation2 \
-  g++-mingw-w64-x86-64 libbenchmark-dev python3 zip unzip curl xvfb xauth libarchive-tools
+  g++-mingw-w64-x86-64 wine64 libbenchmark-dev python3 zip unzip curl xvfb xauth libarchive-tools

@@ -13,6 +13,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/zip_extract.h"
+#include "platform/file_copy.h"
 
 namespace hub {
 namespace {
@@ -185,8 +186,7 @@ void copy_file_with_dirs(const std::string& src_file, const std::string& dst_fil
     const fs::path src = to_path(src_file);
     const fs::path dst = to_path(dst_file);
     if (dst.has_parent_path()) safe_makedirs(path_utf8(dst.parent_path()));
-    std::error_code ec;
-    fs::copy_file(src, dst, fs::copy_options::overwrite_existing, ec);
+    std::error_code ec = platform::copy_file_replacing(src_file, dst_file);
     if (ec) throw HubError("Could not copy " + src_file + " to " + dst_file + " (" + ec.message() + ").");
     const auto when = fs::last_write_time(src, ec);
     if (!ec) fs::last_write_time(dst, when, ec);

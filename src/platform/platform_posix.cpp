@@ -28,6 +28,7 @@
 
 #include "platform/platform.h"
 #include "platform/platform_native.h"
+#include "platform/file_copy.h"
 
 extern char** environ;
 
@@ -326,6 +327,12 @@ std::string known_folder(KnownFolder folder) {
         case KnownFolder::Windows: return below(env("ORVANDEL_HUB_SYSTEM_ROOT"), "Windows");
     }
     return {};
+}
+
+std::error_code copy_file_replacing(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    return ec;
 }
 
 bool copy_file_times(const std::string& from, const std::string& to) {

@@ -22,6 +22,7 @@
 
 #include "platform/platform.h"
 #include "platform/platform_native.h"
+#include "platform/file_copy.h"
 
 namespace hub::platform {
 
@@ -176,6 +177,21 @@ LaunchResult shell_execute(const wchar_t* verb, const std::string& file, const s
 
 std::uint64_t now_ms() { return GetTickCount64(); }
 
+// Console programs (cmd, sc, tasklist, PowerShell) write to a pipe in their console's
+// code page, which for the hidden console they get is the OEM code page. Output that
+// is valid UTF-8 (ASCII included) is kept as it is; anything else is read in that code page.
+std::string console_output_to_utf8(const std::string& bytes) {
+    if (bytes.empty()) return bytes;
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()), nullptr, 0) > 0)
+        return bytes;
+    const UINT cp = GetOEMCP();
+    const int n = MultiByteToWideChar(cp, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+    if (n <= 0) return bytes;
+    std::wstring w(size_t(n), L'\0');
+    MultiByteToWideChar(cp, 0, bytes.data(), int(bytes.size()), w.data(), n);
+    return narrow(w);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- registry
@@ -292,6 +308,11 @@ std::string known_folder(KnownFolder folder) {
     std::string out = SUCCEEDED(hr) && path ? narrow(path) : std::string();
     CoTaskMemFree(path);  // owed even when the call failed
     return out;
+}
+
+std::error_code copy_file_replacing(const std::string& from, const std::string& to) {
+    if (CopyFileW(widen(from).c_str(), widen(to).c_str(), FALSE)) return {};
+    return std::error_code(int(GetLastError()), std::system_category());
 }
 
 bool copy_file_times(const std::string& from, const std::string& to) {
@@ -444,12 +465,18 @@ CommandResult run(const std::string& program, const std::vector<std::string>& ar
     const std::wstring wexe = widen(exe);
     std::wstring cmd = widen(windows_command_line(exe, args));
     std::wstring env = extra_env.empty() ? std::wstring() : environment_block(extra_env);
+    // The child runs in a job of its own, so a time-out ends everything it started too.
+    // It starts suspended until it is in the job, so nothing it starts can slip out.
+    Handle job(CreateJobObjectW(nullptr, nullptr));
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(wexe.c_str(), cmd.data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+                        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT |
+                            CREATE_SUSPENDED,
                         env.empty() ? nullptr : env.data(), nullptr, &si.StartupInfo, &pi))
         return fail("Could not start");
     Handle process(pi.hProcess);
+    if (job.h && !AssignProcessToJobObject(job.h, process.h)) job.reset();  // then only the child is ended
+    ResumeThread(pi.hThread);
     CloseHandle(pi.hThread);
     out_write.reset();  // our copy closed, the pipe ends when the child's does
     nul.reset();
@@ -481,8 +508,9 @@ CommandResult run(const std::string& program, const std::vector<std::string>& ar
         const DWORD wait = DWORD(eof ? deadline - now : std::min<std::uint64_t>(deadline - now, 15));
         if (WaitForSingleObject(process.h, wait) == WAIT_OBJECT_0) exited = true;
     }
+    r.output = console_output_to_utf8(r.output);
     if (!exited) {
-        TerminateProcess(process.h, 1);
+        if (!job.h || !TerminateJobObject(job.h, 1)) TerminateProcess(process.h, 1);
         WaitForSingleObject(process.h, 5000);
         r.timed_out = true;
         r.exit_code = -1;

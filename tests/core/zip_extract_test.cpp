@@ -54,6 +54,8 @@ TEST_F(ZipExtractTest, MemberNamesAreJudgedAsWindowsWouldWriteThem) {
         {"file.txt:stream", V::UnsafeName},
         {"CON", V::UnsafeName},
         {"nul.txt", V::UnsafeName},
+        {"dinput8.dll.", V::UnsafeName},
+        {"natives /stm/x.pak", V::UnsafeName},
         {"sub/COM1.dll", V::UnsafeName},
         {"lpt9", V::UnsafeName},
         {"Aux .log", V::UnsafeName},

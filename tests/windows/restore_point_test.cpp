@@ -1,0 +1,176 @@
+// Restore points, backups and removals on Windows paths: drive letters, backslashes,
+// letter case that differs between a manifest and the disk, and names Windows treats
+// specially.
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "core/json_file.h"
+#include "core/mod_files.h"
+#include "core/restore_point.h"
+#include "win_test_env.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+using wintest::exists;
+using wintest::read_file;
+using wintest::write_file;
+using Tree = std::map<std::string, std::string>;  // relative path with "\" -> contents
+
+class WinRestorePointTest : public wintest::WinTest {
+protected:
+    static constexpr const char* KEY = "RE2-Tarnvik";
+
+    void SetUp() override {
+        WinTest::SetUp();
+        game_ = at(std::string(wintest::NON_ASCII_NAME) + "\\Steam\\steamapps\\common\\RESIDENT EVIL 2  BIOHAZARD RE2");
+        originals_ = {{"re2.exe", "game exe"},
+                      {"dinput8.dll", "original dinput8"},
+                      {"natives\\STM\\base.pak", "base pak"},
+                      {"natives\\STM\\patch.pak", "patch pak"}};
+        for (const auto& [rel, data] : originals_) write_file(game_ + "\\" + rel, data);
+        Tree folded;
+        for (const auto& [rel, data] : originals_) folded[lower(rel)] = data;
+        originals_ = folded;
+    }
+    static std::string lower(std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(tolower(c)); });
+        return s;
+    }
+
+    Tree snapshot() const {
+        Tree t;
+        const fs::path root = to_path(game_);
+        for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+            const std::string rel = path_utf8(fs::relative(it->path(), root));
+            if (rel == "Backup") {
+                it.disable_recursion_pending();
+                continue;
+            }
+            // Windows names carry no case: a deleted file comes back under the manifest's spelling.
+            if (it->is_regular_file()) t[lower(rel)] = read_file(path_utf8(it->path()));
+        }
+        return t;
+    }
+
+    // Backs up what the package will write (and what it deletes), then writes it.
+    RestorePoint install(const Tree& package, const std::vector<std::string>& deletions = {}) {
+        RestorePoint rp = RestorePoint::open(game_, KEY, {"Tarnvik REFramework", "RE2"});
+        std::vector<std::string> rels;
+        for (const auto& [rel, data] : package) rels.push_back(rel);
+        rp.backup_before_write(rels);
+        for (const auto& rel : deletions) {
+            rp.backup_before_delete(rel);
+            fs::remove(to_path(game_ + "\\" + rel));
+        }
+        for (const auto& [rel, data] : package) write_file(game_ + "\\" + rel, data);
+        rp.save();
+        return rp;
+    }
+
+    std::string game_;
+    Tree originals_;
+};
+
+TEST_F(WinRestorePointTest, InstallUpdateRestoreBringsBackTheExactOriginals) {
+    // The package names differ from the disk in letter case and separators, as archives do.
+    install({{"DInput8.DLL", "framework v1"}, {"reframework/plugins/vr.dll", "vr v1"}});
+    RestorePoint second = install({{"dinput8.dll", "framework v2"},
+                                   {"REFramework\\Plugins\\VR.dll", "vr v2"},
+                                   {"NATIVES/stm/BASE.pak", "modded pak"},
+                                   {"natives\\mod\\x\\y.pak", "new pak"}},
+                                  {"Natives\\stm\\PATCH.PAK"});
+    EXPECT_TRUE(second.extended());
+    // Each file is listed once, under the name first recorded; the first backup is the original.
+    EXPECT_EQ(second.overwritten_files(), (std::vector<std::string>{"DInput8.DLL", "NATIVES/stm/BASE.pak"}));
+    EXPECT_EQ(second.new_files(), (std::vector<std::string>{"reframework/plugins/vr.dll", "natives\\mod\\x\\y.pak"}));
+    EXPECT_EQ(second.removed_files(), (std::vector<std::string>{"Natives\\stm\\PATCH.PAK"}));
+    EXPECT_EQ(read_file(second.latest_dir() + "\\dinput8.dll"), "original dinput8");
+
+    // Restored through another spelling of the same folder.
+    std::string other = game_;
+    std::transform(other.begin(), other.end(), other.begin(), [](char c) { return c == '\\' ? '/' : c; });
+    other[0] = char(tolower(static_cast<unsigned char>(other[0])));
+    const Json restored = restore_component(other, KEY);
+    EXPECT_EQ(restored["restore_available"], false);
+    EXPECT_EQ(snapshot(), originals_);
+    EXPECT_FALSE(exists(game_ + "\\reframework"));
+    EXPECT_FALSE(exists(game_ + "\\natives\\mod"));
+    EXPECT_FALSE(exists(game_ + "\\Backup"));
+    EXPECT_FALSE(manifest_exists(game_, KEY));
+}
+
+TEST_F(WinRestorePointTest, AManifestWhoseNamesDifferFromTheDiskInCaseRestores) {
+    install({{"dinput8.dll", "framework"}, {"reframework\\vr.dll", "vr"}});
+    // Written by an earlier version, or edited: other letter case, forward slashes.
+    const std::string manifest_path = game_ + "\\Backup\\Dunmere-Hub\\" + KEY + "\\manifest.json";
+    Json m = load_json_file(manifest_path, Json());
+    m["overwritten_files"] = Json::array({"DINPUT8.DLL"});
+    m["new_files"] = Json::array({"REFRAMEWORK/VR.DLL"});
+    save_json_file(manifest_path, m);
+    restore_component(game_, KEY);
+    EXPECT_EQ(snapshot(), originals_);
+    EXPECT_FALSE(exists(game_ + "\\reframework"));
+}
+
+TEST_F(WinRestorePointTest, NamesWindowsTreatsSpeciallyAreRefusedBeforeAnythingIsWritten) {
+    for (const std::string name : {"CON", "nul.txt", "reframework\\AUX.dll", "COM1.log", "lpt9", "x\\CONIN$",
+                                   "C:evil.dll", "D:\\abs.dll", "\\\\server\\share\\x.dll", "..\\up.dll",
+                                   "stream.dll:hidden"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(safe_join_relative(game_, name), "");
+        EXPECT_THROW(install({{"dinput8.dll", "framework"}, {name, "x"}}), HubError);
+        EXPECT_EQ(snapshot(), originals_);  // the game is not touched
+    }
+}
+
+TEST_F(WinRestorePointTest, TrailingDotsAndSpacesCannotReplaceTheOriginalBackup) {
+    // Windows drops trailing dots and spaces: "dinput8.dll." is dinput8.dll.
+    install({{"dinput8.dll", "framework v1"}});
+    for (const std::string name : {"dinput8.dll.", "dinput8.dll ", "natives.\\STM\\base.pak", "natives \\STM\\base.pak"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(safe_join_relative(game_, name), "");
+        EXPECT_THROW(install({{name, "framework v2"}}), HubError);
+        const std::string latest = game_ + "\\Backup\\Dunmere-Hub\\" + KEY + "\\latest";
+        EXPECT_EQ(read_file(latest + "\\dinput8.dll"), "original dinput8");
+        if (exists(latest + "\\natives\\STM\\base.pak")) {
+            EXPECT_EQ(read_file(latest + "\\natives\\STM\\base.pak"), "base pak");
+        }
+    }
+    restore_component(game_, KEY);
+    EXPECT_EQ(snapshot(), originals_);
+}
+
+TEST_F(WinRestorePointTest, RemovalsOnDriveLetterPaths) {
+    const std::string uevr = game_ + "\\UEVR";
+    write_file(uevr + "\\UEVRInjector.exe", "injector");
+    write_file(uevr + "\\profiles\\x.json", "{}");
+    std::vector<std::string> removed, failed;
+    std::string spelled = uevr;
+    std::transform(spelled.begin(), spelled.end(), spelled.begin(), [](char c) { return c == '\\' ? '/' : c; });
+    remove_file_or_dir(spelled, removed, failed);
+    remove_file_or_dir(game_ + "\\missing.dll", removed, failed);
+    EXPECT_EQ(removed, std::vector<std::string>{spelled});
+    EXPECT_TRUE(failed.empty());
+    EXPECT_FALSE(exists(uevr));
+
+    // A file another program holds open without sharing: one failure text, nothing raised.
+    HANDLE held = CreateFileW(to_path(game_ + "\\dinput8.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    remove_file_or_dir(game_ + "\\dinput8.dll", removed, failed);
+    CloseHandle(held);
+    EXPECT_EQ(removed.size(), 1u);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].rfind(game_ + "\\dinput8.dll (", 0), 0u) << failed[0];
+    EXPECT_EQ(read_file(game_ + "\\dinput8.dll"), "original dinput8");
+}
+
+}  // namespace
+}  // namespace hub

@@ -1,0 +1,44 @@
+// The world of one Windows test: a fresh folder below the system's temporary folder
+// (so on drive C), with its own LOCALAPPDATA, APPDATA and USERPROFILE below a folder
+// whose name is not ASCII, restored afterwards. Paths are UTF-8 strings, as the hub has them.
+#pragma once
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace hub::wintest {
+
+// A folder name that the ANSI code page cannot spell.
+inline constexpr const char* NON_ASCII_NAME = "Spi\xC3\xA9le \xE6\x97\xA5\xE6\x9C\xAC \xE2\x9C\x93";
+
+class WinTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // "C:\...\Temp\orvandel-wine-<n>"
+    const std::string& root() const { return root_; }
+    // root() joined with a relative path given with either separator.
+    std::string at(const std::string& rel) const;
+    // The user's folders of this test: "<root>\<non-ASCII>\{local,roaming,profile}".
+    std::string local_app_data() const { return at(std::string(NON_ASCII_NAME) + "\\local"); }
+    std::string roaming_app_data() const { return at(std::string(NON_ASCII_NAME) + "\\roaming"); }
+    std::string profile() const { return at(std::string(NON_ASCII_NAME) + "\\profile"); }
+
+    void set_env(const std::string& name, const std::optional<std::string>& value);
+
+private:
+    std::string root_;
+    std::map<std::string, std::optional<std::string>> saved_env_;
+};
+
+// The child program beside the test program.
+std::string echo_child();
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+bool exists(const std::string& path);
+
+}  // namespace hub::wintest

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the Windows test program (tests/windows) with mingw-w64 and googletest from
+# its sources, and runs it under Wine in a private prefix inside the build folder.
+# A machine that cannot build it or start Wine fails the run; nothing is skipped.
+#   WINDOWS_BUILD_DIR  build folder (default build-windows)
+#   JOBS               parallel compiles (default: the number of cores)
+# Extra arguments go to the test program (e.g. --gtest_filter=WinProcess*).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${WINDOWS_BUILD_DIR:-build-windows}
+mkdir -p "$BUILD"
+BUILD=$(cd "$BUILD" && pwd)
+
+fail() { echo "windows tests: $*" >&2; exit 1; }
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || fail "x86_64-w64-mingw32-g++-posix is missing (install g++-mingw-w64-x86-64)."
+[ -f /usr/src/googletest/googletest/src/gtest-all.cc ] || fail "the googletest sources are missing (install libgtest-dev)."
+WINE=$(command -v wine64 || true)
+[ -n "$WINE" ] || { [ -x /usr/lib/wine/wine64 ] && WINE=/usr/lib/wine/wine64; }
+[ -n "$WINE" ] || fail "Wine is missing (install wine64)."
+WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+
+cmake -S tests/windows -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-posix.cmake" >/dev/null
+cmake --build "$BUILD" -j "${JOBS:-$(nproc)}"
+
+# A private prefix, no display (console programs need none), no Mono or Gecko prompts.
+export WINEPREFIX="$BUILD/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+stop_wine() { "$WINESERVER" -k >/dev/null 2>&1 || true; }
+trap stop_wine EXIT
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "Creating the Wine prefix $WINEPREFIX ..."
+  "$WINE" wineboot --init >"$BUILD/wineboot.log" 2>&1 || { cat "$BUILD/wineboot.log" >&2; fail "Wine could not start."; }
+  "$WINESERVER" -w
+fi
+"$WINE" cmd.exe /c exit 0 >/dev/null 2>&1 || fail "Wine could not start a program (prefix $WINEPREFIX)."
+# A hung test fails the run instead of holding CI.
+timeout 600 "$WINE" "$BUILD/bin/windows_tests.exe" "$@"
