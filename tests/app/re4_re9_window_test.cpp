@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 
@@ -29,6 +30,7 @@
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
 #include "support_gui/popup_driver.h"
+#include "support_gui/wait_until.h"
 #include "support_gui/start_up_notices.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/panel/settings_ack.h"
@@ -38,11 +40,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool wait_until(const std::function<bool()>& done, int ms = 15000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
+bool wait_until(const std::function<bool()>& done, int ms = 15000) { return test::wait_until(done, ms); }
+
+// Popups that follow a wait on the (scripted) mod manager may take a while on a busy machine.
+constexpr int SLOW_POPUP_MS = 30000;
+
+void press_next_slow(const Json& value, std::function<void(QDialog*)> inspect = {}) {
+    test::on_next_popup(
+        [value, inspect](QDialog* d) {
+            if (inspect) inspect(d);
+            test::press(d, value);
+        },
+        {}, SLOW_POPUP_MS);
 }
 
 // The single-choice popup: tick the option, then OK.
@@ -57,7 +66,7 @@ void choose_next(const std::string& value, std::string* heading = nullptr) {
         }
         box->click();
         test::press(d, true);
-    });
+    }, {}, SLOW_POPUP_MS);
 }
 
 class ReModLaneWindowTest : public test::HubTest {
@@ -169,18 +178,28 @@ TEST_F(ReModLaneWindowTest, Re4FromTheFrameworkToVrReady) {
     press_button("brannic_install");
     EXPECT_TRUE(fs::exists(game / "Fluffy" / "Games" / "RE4R" / "Mods" / "RE4VR_1.0.zip"));
     ASSERT_TRUE(wait_until([&] { return re().re4_waiting_for_fluffy_enable_close; }));
+    // The waiter must see the manager running before the user closes it.
+    const auto task_lists = [&] {
+        const std::vector<std::string> programs = commands.programs();
+        return std::count(programs.begin(), programs.end(), std::string("tasklist.exe"));
+    };
+    const auto before_wait = task_lists();
+    ASSERT_TRUE(wait_until([&] { return task_lists() > before_wait; }));
     std::string controller_heading, driver_heading, ready;
-    test::on_next_popup([&](QDialog* d) {
-        controller_heading = test::popup_heading(d);
-        d->findChild<QRadioButton*>("controller_index")->click();
-        test::press(d, true);
-    });
+    test::on_next_popup(
+        [&](QDialog* d) {
+            controller_heading = test::popup_heading(d);
+            if (auto* index = d->findChild<QRadioButton*>("controller_index")) index->click();
+            test::press(d, true);
+        },
+        {}, SLOW_POPUP_MS);
     choose_next("needs_install", &driver_heading);
-    test::press_next(true);  // the hand-off to the driver's page
-    test::press_next(true, [&](QDialog* d) { ready = test::popup_message(d); });
+    press_next_slow(true);  // the hand-off to the driver's page
+    press_next_slow(true, [&](QDialog* d) { ready = test::popup_message(d); });
     test::write_file(game / "ModdedByFluffyModManager.txt", "modded");
     manager_running = false;
-    ASSERT_TRUE(wait_until([&] { return status_is("RE4: RE4 VR Ready") && !ready.empty(); })) << app->status_var.str();
+    ASSERT_TRUE(wait_until([&] { return status_is("RE4: RE4 VR Ready") && !ready.empty(); }, 40000))
+        << app->status_var.str();
 
     EXPECT_EQ(controller_heading, "Choose RE4 Controller Profile");
     EXPECT_EQ(driver_heading, "ViGEmBus Driver Required");

@@ -7,12 +7,7 @@ Re4GuideStep step(int row, const char* step_text, const char* message, const cha
                   const char* button = nullptr) {
     Re4GuideStep s;
     s.row = row;
-    s.view.hidden = false;
-    s.view.step = step_text;
-    s.view.message = message;
-    s.view.detail = detail;
-    s.view.color_role = color;
-    if (button) s.view.button_keys = {button};
+    s.view = shown_guide_step(step_text, message, detail, color, button);
     return s;
 }
 

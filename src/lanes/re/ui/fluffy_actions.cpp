@@ -44,15 +44,19 @@ bool profile_written(const std::string& root) {
     return !p.empty() && p != CONTROLLER_PROFILE_UNKNOWN;
 }
 
-struct FlagScope {
-    bool& flag;
-    explicit FlagScope(bool& f) : flag(f) { flag = true; }
-    ~FlagScope() { flag = false; }
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------- the manager's row
+
+bool ReController::fluffy_zip_step_allowed() {
+    if (host().selected_game() != std::optional<std::string>("RE4")) return false;
+    if (!host().require_in_game_settings_acknowledged_for_setup(std::string("RE4"))) return false;
+    if (!fluffy_page_opened) {
+        host().popups().show_info("Open the Fluffy Mod Manager page first, then download the zip.");
+        return false;
+    }
+    return true;
+}
 
 void ReController::execute_open_fluffy_page() {
     if (host().selected_game() != std::optional<std::string>("RE4")) return;
@@ -75,12 +79,7 @@ void ReController::execute_open_fluffy_page() {
 }
 
 void ReController::execute_detect_fluffy_zip() {
-    if (host().selected_game() != std::optional<std::string>("RE4")) return;
-    if (!host().require_in_game_settings_acknowledged_for_setup(std::string("RE4"))) return;
-    if (!fluffy_page_opened) {
-        host().popups().show_info("Open the Fluffy Mod Manager page first, then download the zip.");
-        return;
-    }
+    if (!fluffy_zip_step_allowed()) return;
     StringVar& zip = host().selected_panel().fluffy_zip_var;
     if (const std::optional<std::string> found = find_recent_fluffy_zip()) {
         zip.set(*found);
@@ -94,12 +93,7 @@ void ReController::execute_detect_fluffy_zip() {
 }
 
 void ReController::execute_select_fluffy_zip() {
-    if (host().selected_game() != std::optional<std::string>("RE4")) return;
-    if (!host().require_in_game_settings_acknowledged_for_setup(std::string("RE4"))) return;
-    if (!fluffy_page_opened) {
-        host().popups().show_info("Open the Fluffy Mod Manager page first, then download the zip.");
-        return;
-    }
+    if (!fluffy_zip_step_allowed()) return;
     const std::optional<std::string> path = choose_zip_file("Select downloaded Fluffy Mod Manager zip");
     if (!path || path->empty()) return;
     std::vector<std::string> names;
@@ -310,7 +304,7 @@ bool ReController::execute_write_re4_controller_profile() {
     if (!root || root->empty() || re4_controller_popup_open) return false;
     std::optional<std::string> choice;
     {
-        FlagScope open(re4_controller_popup_open);
+        ReFlagScope open(re4_controller_popup_open);
         choice = prompt_brannic_controller_profile("RE4");
     }
     if (!choice) return false;
@@ -348,7 +342,7 @@ std::optional<std::string> ReController::prompt_re4_vigembus_choice() {
     if (get_re4_vigembus_choice() || re4_vigembus_popup_open) return get_re4_vigembus_choice();
     std::optional<std::string> choice;
     {
-        FlagScope open(re4_vigembus_popup_open);
+        ReFlagScope open(re4_vigembus_popup_open);
         choice = show_re9_choice_popup("RE4 ViGEmBus Requirement", "ViGEmBus Driver Required",
                                        "Use the same ViGEmBus step as RE9. If you already have ViGEmBus installed, "
                                        "choose that option. If not, the Hub can open the install page for you.",
@@ -399,7 +393,7 @@ void ReController::continue_re4_post_fluffy_sequence() {
         }
         if (running) return wait_again();
         if (re4_post_fluffy_sequence_running) return;
-        FlagScope in_sequence(re4_post_fluffy_sequence_running);
+        ReFlagScope in_sequence(re4_post_fluffy_sequence_running);
 
         bring_hub_back_after_fluffy();
         if (host().selected_game() != std::optional<std::string>("RE4")) return;

@@ -32,12 +32,6 @@ std::string asset_name_of(const Json& release_data) {
                                                                                : std::string();
 }
 
-struct FlagScope {
-    bool& flag;
-    explicit FlagScope(bool& f) : flag(f) { flag = true; }
-    ~FlagScope() { flag = false; }
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------- renderer check and install
@@ -157,7 +151,7 @@ std::optional<std::string> ReController::prompt_re9_vigembus_choice() {
     if (get_re9_vigembus_choice() || re9_vigembus_popup_open) return get_re9_vigembus_choice();
     std::optional<std::string> choice;
     {
-        FlagScope open(re9_vigembus_popup_open);
+        ReFlagScope open(re9_vigembus_popup_open);
         choice = show_re9_choice_popup("RE9 ViGEmBus Requirement", "ViGEmBus Driver Required",
                                        "Brannic (the mod maker) states that the ViG Em Bus Driver is required to play "
                                        "RE9 in VR.\n\nPlease make a selection below to continue the guide.",
@@ -182,7 +176,7 @@ std::optional<std::string> ReController::prompt_re9_morlith_choice() {
     if (get_re9_morlith_choice() || re9_morlith_popup_open) return get_re9_morlith_choice();
     std::optional<std::string> choice;
     {
-        FlagScope open(re9_morlith_popup_open);
+        ReFlagScope open(re9_morlith_popup_open);
         choice = show_re9_choice_popup(
             "Optional Morlith Renderer", "Optional Morlith Renderer",
             "If you have an additional 500MB of VRAM, it is highly recommended you install the Morlith renderer.\n\n"

@@ -244,19 +244,7 @@ std::optional<TarnvikInstallOptions> ReController::prompt_tarnvik_install_option
         if (popup) popup->reject();
     });
 
-    popups.center_popup(popup);
-    popup->show();
-    const auto bring_up = [popup] {
-        if (!popup) return;
-        popup->raise();
-        popup->activateWindow();
-        popup->setFocus();
-    };
-    bring_up();
-    QTimer::singleShot(300, popup, bring_up);
-    QTimer::singleShot(900, popup, bring_up);
-    popup->exec();
-    if (popup) delete popup.data();
+    show_raised_and_wait(popup);
     if (answer) {
         panel.runtime_var.set(answer->runtime);
         renderer_var = "Normal";

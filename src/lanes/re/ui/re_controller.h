@@ -3,6 +3,8 @@
 // It keeps the lanes' run state, draws the RE-engine view into the panel's RE frames,
 // and answers the guide step, the flow rules and the status signature's window part.
 #pragma once
+#include <QPointer>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -18,9 +20,17 @@
 #include "ui/panel/setup_reset.h"
 #include "ui/timer_handle.h"
 
+class QDialog;
 class QWidget;
 
 namespace hub {
+
+// Sets a popup-open or running flag for the life of a scope, however the scope ends.
+struct ReFlagScope {
+    bool& flag;
+    explicit ReFlagScope(bool& f) : flag(f) { flag = true; }
+    ~ReFlagScope() { flag = false; }
+};
 
 // What the runtime dialog answers.
 struct TarnvikInstallOptions {
@@ -182,6 +192,9 @@ private:
     void stage_re4_brannic(const std::string& game_root, const std::string& zip);
     void check_fluffy_running(std::function<void(bool)> done);
     QWidget* hub_window();  // the main window, through the panel it holds
+    void show_raised_and_wait(QPointer<QDialog> popup);
+    bool brannic_zip_step_allowed(const std::optional<std::string>& key);
+    bool fluffy_zip_step_allowed();
     TimerHandle re4_post_fluffy_retry_;
     bool re4_post_fluffy_check_in_flight_ = false;
 

@@ -96,6 +96,23 @@ std::vector<ReController::RoutedButton> ReController::make_vr_lane_routed_button
 
 // ---------------------------------------------------------------- controller profile dialog
 
+// Centred, raised and focused at once and again after 300 and 900 ms; waits until it closes, then deletes it.
+void ReController::show_raised_and_wait(QPointer<QDialog> popup) {
+    host().popups().center_popup(popup);
+    popup->show();
+    const auto bring_up = [popup] {
+        if (!popup) return;
+        popup->raise();
+        popup->activateWindow();
+        popup->setFocus();
+    };
+    bring_up();
+    QTimer::singleShot(300, popup, bring_up);
+    QTimer::singleShot(900, popup, bring_up);
+    popup->exec();
+    if (popup) delete popup.data();
+}
+
 std::optional<std::string> ReController::prompt_brannic_controller_profile(const std::string& game_key) {
     const bool re4 = game_key == "RE4";
     PopupToolkit& popups = host().popups();
@@ -147,25 +164,22 @@ std::optional<std::string> ReController::prompt_brannic_controller_profile(const
     QObject::connect(cancel, &QPushButton::clicked, shell.popup, [popup] {
         if (popup) popup->reject();
     });
-    popups.center_popup(popup);
     popup->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    popup->show();
-    const auto bring_up = [popup] {
-        if (!popup) return;
-        popup->raise();
-        popup->activateWindow();
-        popup->setFocus();
-    };
-    bring_up();
-    QTimer::singleShot(300, popup, bring_up);
-    QTimer::singleShot(900, popup, bring_up);
-    popup->exec();
-    if (popup) delete popup.data();
+    show_raised_and_wait(popup);
     if (answer) controller_var.set(*answer);
     return answer;
 }
 
 // ---------------------------------------------------------------- page, detect, select
+
+bool ReController::brannic_zip_step_allowed(const std::optional<std::string>& key) {
+    if (!host().require_in_game_settings_acknowledged_for_setup(key)) return false;
+    if (!brannic_page_opened) {
+        host().popups().show_info("Open Brannic's Nexus page first, then download the zip.");
+        return false;
+    }
+    return true;
+}
 
 void ReController::execute_open_brannic_page() {
     const std::optional<std::string> key = re4_or_re9(host());
@@ -192,11 +206,7 @@ void ReController::execute_open_brannic_page() {
 
 void ReController::execute_detect_brannic_zip() {
     const std::optional<std::string> key = host().selected_game();
-    if (!host().require_in_game_settings_acknowledged_for_setup(key)) return;
-    if (!brannic_page_opened) {
-        host().popups().show_info("Open Brannic's Nexus page first, then download the zip.");
-        return;
-    }
+    if (!brannic_zip_step_allowed(key)) return;
     const bool re4 = key == std::optional<std::string>("RE4");
     const std::string game = re4 ? "RE4" : "RE9";
     StringVar& zip = host().selected_panel().brannic_zip_var;
@@ -232,11 +242,7 @@ void ReController::execute_detect_brannic_zip() {
 
 void ReController::execute_select_brannic_zip() {
     const std::optional<std::string> key = host().selected_game();
-    if (!host().require_in_game_settings_acknowledged_for_setup(key)) return;
-    if (!brannic_page_opened) {
-        host().popups().show_info("Open Brannic's Nexus page first, then download the zip.");
-        return;
-    }
+    if (!brannic_zip_step_allowed(key)) return;
     const bool re4 = key == std::optional<std::string>("RE4");
     const std::string game = re4 ? "RE4" : "RE9";
     const std::optional<std::string> path = choose_zip_file("Select downloaded Brannic " + game + " VR mod zip");
