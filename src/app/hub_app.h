@@ -339,6 +339,7 @@ public:
     void set_selected_header(const std::string& title, const std::string& path_line) override;
     void show_game_not_detected_view(const std::string& game_key) override;
     StringVar& release_status_var() override { return release_var; }
+    StringVar& renderer_status_var() override { return morlith_var; }
     void refresh_cards() override;
     void rebuild_cards() override { populate_cards(); }
     void remember_status_signature() override { selected_status_signature = compute_selected_status_signature(); }

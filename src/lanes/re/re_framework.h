@@ -95,6 +95,19 @@ struct GuideStepView {
     std::vector<std::string> button_keys;
 };
 
+// A shown step; `button` empty: the guide box itself pulses.
+inline GuideStepView shown_guide_step(const char* step, const char* message, const char* detail, const char* color,
+                                      const char* button = nullptr) {
+    GuideStepView v;
+    v.hidden = false;
+    v.step = step;
+    v.message = message;
+    v.detail = detail;
+    v.color_role = color;
+    if (button) v.button_keys = {button};
+    return v;
+}
+
 struct StandardGuideInput {
     bool upscaler_supported = false;
     std::optional<std::string> renderer_choice;

@@ -28,7 +28,7 @@ std::string read_controller(const std::string& game_root, const char* mod_dir, c
         if (!doc.is_object()) return CONTROLLER_PROFILE_UNKNOWN;
         const auto it = doc.find("controller");
         if (it == doc.end() || !it->is_string()) return CONTROLLER_PROFILE_UNKNOWN;
-        const std::string value = ascii_lower(it->get<std::string>());
+        const std::string value = ascii_lower(trim_whitespace(it->get<std::string>()));
         if (value == quest_value) return CONTROLLER_PROFILE_QUEST;
         if (value == index_value) return CONTROLLER_PROFILE_INDEX;
     } catch (...) {
@@ -57,58 +57,6 @@ struct ZipStamp {
 constexpr std::size_t ADDON_ZIP_ANSWERS_KEPT = 32;
 std::mutex addon_zip_mutex;
 std::map<std::string, std::pair<ZipStamp, bool>> addon_zip_answers;
-
-// ---- the gamepad driver
-constexpr const char* VIGEMBUS_SERVICE_KEY = "SYSTEM\\CurrentControlSet\\Services\\ViGEmBus";
-constexpr const char* UNINSTALL_KEY = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-constexpr const char* VIGEMBUS_NAMES[] = {"vigembus", "vigem bus", "virtual gamepad emulation bus"};
-constexpr auto VIGEMBUS_ANSWER_LIFETIME = std::chrono::seconds(5);
-
-bool names_driver(const std::string& display_name) {
-    const std::string lower = ascii_lower(display_name);
-    for (const char* n : VIGEMBUS_NAMES)
-        if (lower.find(n) != std::string::npos) return true;
-    return false;
-}
-
-bool uninstall_entry_names_driver() {
-    using platform::Hive;
-    using platform::RegView;
-    for (RegView view : {RegView::View64, RegView::View32})
-        for (const std::string& sub : platform::registry_subkeys(Hive::LocalMachine, UNINSTALL_KEY, view)) {
-            const auto name = platform::registry_read_string(Hive::LocalMachine, std::string(UNINSTALL_KEY) + "\\" + sub,
-                                                             "DisplayName", view);
-            if (name && names_driver(*name)) return true;
-        }
-    return false;
-}
-
-bool vendor_folder_exists() {
-    for (const char* var : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"}) {
-        const auto base = platform::get_env(var);
-        if (!base || base->empty()) continue;
-        if (path_is_dir(to_path(*base) / "Nefarius Software Solutions" / "ViGEm Bus Driver")) return true;
-    }
-    return false;
-}
-
-bool service_query_finds_driver() {
-    const std::string sc = platform::find_system_tool("sc.exe");
-    if (sc.empty()) return false;
-    const auto result = platform::run_command(sc, {"query", "ViGEmBus"}, std::chrono::seconds(4));
-    return result.started && !result.timed_out && result.exit_code == 0 &&
-           ascii_lower(result.output).find("vigembus") != std::string::npos;
-}
-
-bool probe_vigembus() {
-    if (!platform::is_windows()) return false;
-    if (platform::registry_key_exists(platform::Hive::LocalMachine, VIGEMBUS_SERVICE_KEY)) return true;
-    if (service_query_finds_driver()) return true;
-    return uninstall_entry_names_driver() || vendor_folder_exists();
-}
-
-std::mutex vigembus_mutex;
-std::optional<std::pair<std::chrono::steady_clock::time_point, bool>> vigembus_answer;
 
 std::optional<std::string> installed_or_needs(const Json* value) {
     if (value && value->is_string()) {
@@ -224,36 +172,6 @@ std::string get_reloaded_addon_button_text(std::string_view game_key, bool insta
     if (zip_saved) return "Install " + label;
     if (page_opened) return "Detect " + label;
     return "Download " + label;
-}
-
-bool is_vigembus_installed() {
-    const auto now = std::chrono::steady_clock::now();
-    {
-        std::lock_guard lock(vigembus_mutex);
-        if (vigembus_answer && now - vigembus_answer->first < VIGEMBUS_ANSWER_LIFETIME) return vigembus_answer->second;
-    }
-    const bool found = probe_vigembus();
-    std::lock_guard lock(vigembus_mutex);
-    vigembus_answer = std::make_pair(std::chrono::steady_clock::now(), found);
-    return found;
-}
-
-void forget_vigembus_answer() {
-    std::lock_guard lock(vigembus_mutex);
-    vigembus_answer.reset();
-}
-
-std::optional<bool> known_vigembus_answer() {
-    std::lock_guard lock(vigembus_mutex);
-    if (!vigembus_answer) return std::nullopt;
-    return vigembus_answer->second;
-}
-
-std::string get_vigembus_status_text(const std::optional<std::string>& choice, bool driver_present) {
-    if (driver_present) return "ViGEmBus Detected";
-    if (choice == "installed") return "ViGEmBus Confirmed";
-    if (choice == "needs_install") return "ViGEmBus Install Page Opened";
-    return "ViGEmBus Not Detected / Not Confirmed";
 }
 
 std::optional<std::string> get_renderer_choice(HubState& state, const std::optional<std::string>& game_key) {

@@ -8,6 +8,7 @@
 
 #include "core/json.h"
 #include "core/state.h"
+#include "lanes/re/gamepad_driver.h"
 
 namespace hub {
 
@@ -45,15 +46,6 @@ std::string read_saved_reloaded_addon_zip_path(const HubState& state, std::strin
 // The text of the add-on's one button: "Uninstall", "Install", "Detect" or "Download" and the label.
 std::string get_reloaded_addon_button_text(std::string_view game_key, bool installed, bool zip_saved,
                                            bool page_opened);
-
-// The virtual-gamepad driver ViGEmBus. The answer is kept for a few seconds, since
-// the service query may take up to 4 s and the panel asks several times per refresh.
-bool is_vigembus_installed();
-void forget_vigembus_answer();  // the next call asks the system again
-// The last answer is_vigembus_installed gave, however old, or nothing before the first
-// (or after forget_vigembus_answer). Never asks the system: the poll and the cards use it.
-std::optional<bool> known_vigembus_answer();
-std::string get_vigembus_status_text(const std::optional<std::string>& choice, bool driver_present);
 
 // Choices kept in the hub state.
 std::optional<std::string> get_renderer_choice(HubState& state, const std::optional<std::string>& game_key);

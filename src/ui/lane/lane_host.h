@@ -58,6 +58,8 @@ public:
     virtual void show_game_not_detected_view(const std::string& game_key) = 0;
     // The header's framework status card.
     virtual StringVar& release_status_var() = 0;
+    // The header's alternative-renderer status card.
+    virtual StringVar& renderer_status_var() = 0;
     // Redraw the whole panel, or every card's status line.
     virtual void refresh_details() = 0;
     virtual void refresh_cards() = 0;

@@ -245,7 +245,9 @@ ReView build_re_panel_view(const ReViewInput& in) {
         items.push_back({"Controller: " + controller, profile_written(controller), STATUS_KIND_CONTROLLER});
         const auto choice = ask(in.choices.re4_vigembus_choice);
         const bool present = ask(in.choices.vigembus_present);
-        items.push_back({get_vigembus_status_text(choice, present), choice.has_value() || present});
+        // RE4 counts as ready once the driver page was opened; the item still warns that the driver is missing.
+        items.push_back({get_vigembus_status_text(choice, present), choice.has_value() || present, std::nullopt,
+                         choice == "needs_install" && !present});
         items.push_back({"DLSS Skipped (Normal Renderer)", true});
     }
 

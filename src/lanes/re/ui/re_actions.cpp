@@ -58,7 +58,7 @@ std::vector<ReController::RoutedButton> ReController::make_routed_buttons() {
             return true;
         });
     };
-    return {
+    std::vector<RoutedButton> buttons = {
         {"tarnvik_check", "check_tarnvik", body(&ReController::execute_check_tarnvik)},
         {"tarnvik_install", "install_tarnvik", body(&ReController::execute_install_tarnvik)},
         {"upscaler_open", "open_upscaler_page", body(&ReController::execute_open_upscaler_page)},
@@ -70,6 +70,8 @@ std::vector<ReController::RoutedButton> ReController::make_routed_buttons() {
         {"brannic_restore", "restore_component", restore("Brannic")},
         {"morlith_restore", "restore_component", restore("Morlith")},
     };
+    for (RoutedButton& b : make_vr_lane_routed_buttons()) buttons.push_back(std::move(b));
+    return buttons;
 }
 
 bool ReController::full_uninstall(const std::string&) {

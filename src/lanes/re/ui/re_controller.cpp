@@ -80,6 +80,7 @@ void ReController::on_detection_done() {
 void ReController::on_focus_in() {
     const auto key = host().selected_game();
     if (key && (*key == "RE4" || *key == "RE9")) refresh_driver_answer();
+    on_vigembus_focus_in();
 }
 
 void ReController::refresh_driver_answer() {
@@ -533,8 +534,6 @@ void ReController::update_guided_step(const std::string& game_key, const std::op
     update_standard_tarnvik_upscaler_guided_step(game_key, *root);
 }
 
-void ReController::update_re4_guided_step(const std::string&) { host().hide_guide_panel(); }
-void ReController::update_re9_guided_step(const std::string&) { host().hide_guide_panel(); }
 
 // RE2, RE3, RE7 and RE8: the renderer choice, then the steps of the chosen path.
 void ReController::update_standard_tarnvik_upscaler_guided_step(const std::string& game_key,

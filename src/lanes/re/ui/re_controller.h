@@ -3,6 +3,8 @@
 // It keeps the lanes' run state, draws the RE-engine view into the panel's RE frames,
 // and answers the guide step, the flow rules and the status signature's window part.
 #pragma once
+#include <QPointer>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -11,13 +13,25 @@
 #include <vector>
 
 #include "core/json.h"
+#include "lanes/re/gamepad_driver.h"
 #include "lanes/re/re_framework.h"
 #include "lanes/re/re_routing.h"
 #include "lanes/re/re_services.h"
 #include "ui/lane/lane_controller.h"
 #include "ui/panel/setup_reset.h"
+#include "ui/timer_handle.h"
+
+class QDialog;
+class QWidget;
 
 namespace hub {
+
+// Sets a popup-open or running flag for the life of a scope, however the scope ends.
+struct ReFlagScope {
+    bool& flag;
+    explicit ReFlagScope(bool& f) : flag(f) { flag = true; }
+    ~ReFlagScope() { flag = false; }
+};
 
 // What the runtime dialog answers.
 struct TarnvikInstallOptions {
@@ -139,6 +153,56 @@ public:
     void apply_vr_ready_detail_cleanup(const std::string& game_key, const std::string& game_root);
     void on_open_tarnvik_release_page();
 
+    // ---------------------------------------------------------------- RE4 and RE9 lanes
+    // Their files: gamepad_driver_ui.cpp, fluffy_actions.cpp, vr_mod_actions.cpp, re9_actions.cpp.
+    VigembusFocusCheck vigembus_focus_check;
+    TimerHandle vigembus_focus_check_after_id;
+    // The last task-list answer for the mod manager; the guide reads it, never the task list.
+    bool fluffy_seen_running = false;
+    // Test seam: answers the file dialogs instead of showing them.
+    std::function<std::optional<std::string>(const std::string& title)> choose_zip_file;
+
+    void set_re4_vigembus_choice(const std::string& choice);
+    void set_re9_vigembus_choice(const std::string& choice);
+    void set_re9_morlith_choice(const std::string& choice);
+    // The single-choice popup: (label, value) options, none ticked at first; nothing when closed.
+    std::optional<std::string> show_re9_choice_popup(const std::string& title, const std::string& heading,
+                                                     const std::string& message,
+                                                     const std::vector<std::pair<std::string, std::string>>& options);
+    void mark_vigembus_focus_check_pending(const std::optional<std::string>& game_key = std::nullopt);
+    void run_pending_vigembus_focus_check();
+    void on_vigembus_focus_in();  // a focus-in of the main window
+    void on_open_vigembus_page();
+
+    void execute_open_fluffy_page();
+    void execute_detect_fluffy_zip();
+    void execute_select_fluffy_zip();
+    void execute_install_fluffy();
+    bool execute_write_re4_controller_profile();
+    std::optional<std::string> prompt_re4_vigembus_choice();
+    // Starts the manager; `done(true)` once the task list shows it (16 tests 0.25 s apart, on a worker).
+    void launch_re4_fluffy(std::function<void(bool)> done);
+    void wait_for_fluffy_to_close_async(std::function<void()> on_closed, bool require_seen_running = false);
+    void bring_hub_back_after_fluffy();
+    bool show_prelaunch_fluffy_prompt(const std::string& heading, const std::string& message);
+    bool run_re4_fluffy_game_selection_step();
+    void continue_re4_post_fluffy_sequence();
+
+    void execute_open_brannic_page();
+    void execute_detect_brannic_zip();
+    void execute_select_brannic_zip();
+    void execute_install_brannic();
+    std::optional<std::string> prompt_brannic_controller_profile(const std::string& game_key = "RE9");
+
+    void execute_check_morlith();
+    void execute_install_morlith();
+    void on_open_morlith_releases_page();
+    bool maybe_show_re9_vigembus_detected_popup();
+    std::optional<std::string> prompt_re9_vigembus_choice();
+    std::optional<std::string> prompt_re9_morlith_choice();
+    void add_re9_completion_item(const std::string& item);
+    bool show_re9_deferred_completion_if_ready();
+
     // Asks the system for the gamepad driver on a worker (at most every 1.5 s); the panel and
     // the cards redraw when the answer changed. Renders only read the last answer.
     void refresh_driver_answer();
@@ -150,6 +214,15 @@ private:
     void finish_install_tarnvik(const std::string& game_key, const Json& manifest, const TarnvikInstallOptions& options,
                                 bool preserved_morlith);
     std::vector<RoutedButton> make_routed_buttons();
+    std::vector<RoutedButton> make_vr_lane_routed_buttons();
+    void stage_re4_brannic(const std::string& game_root, const std::string& zip);
+    void check_fluffy_running(std::function<void(bool)> done);
+    QWidget* hub_window();  // the main window, through the panel it holds
+    void show_raised_and_wait(QPointer<QDialog> popup);
+    bool brannic_zip_step_allowed(const std::optional<std::string>& key);
+    bool fluffy_zip_step_allowed();
+    TimerHandle re4_post_fluffy_retry_;
+    bool re4_post_fluffy_check_in_flight_ = false;
 
     std::vector<RoutedButton> routed_buttons_;
     FlowConditions get_maintenance_conditions(const std::string& key, const std::optional<std::string>& root);

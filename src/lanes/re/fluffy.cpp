@@ -1,0 +1,358 @@
+#include "lanes/re/fluffy.h"
+
+#include <set>
+#include <system_error>
+
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "core/hub_owned_folder.h"
+#include "core/mod_files.h"
+#include "core/private_temp_dir.h"
+#include "core/shell_integration.h"
+#include "core/text_file.h"
+#include "core/write_guard.h"
+#include "core/zip_archive.h"
+#include "lanes/re/re_probes.h"
+#include "lanes/re/re_services.h"
+#include "lanes/re/vr_mod.h"
+#include "platform/platform.h"
+
+namespace hub {
+namespace {
+
+constexpr std::size_t MOD_FOLDER_NAME_MAX = 80;
+
+std::string permission_message(const std::string& reason) {
+    return "The Hub does not have permission to write to this game folder. Run the app as administrator.\n\n" +
+           reason;
+}
+
+bool contains(const std::string& text, const char* needle) { return text.find(needle) != std::string::npos; }
+
+bool names_manager(const std::string& lower_name) {
+    return contains(lower_name, "fluffy") || contains(lower_name, "modmanager") || contains(lower_name, "mod-manager");
+}
+
+std::string join(const std::string& root, std::initializer_list<const char*> parts) {
+    if (root.empty()) return {};
+    fs::path p = to_path(root);
+    for (const char* part : parts) p /= part;
+    return path_utf8(p);
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+    OutputFile out(path);
+    out.write(text.data(), text.size());
+    out.close();
+}
+
+std::string tasklist_program() {
+    std::string program = platform::find_system_tool("tasklist.exe");
+    // The substitute has no tasklist.exe; the bare name reaches the recording and the tests' command double.
+    if (!platform::WINDOWS_BUILD && program.empty()) program = "tasklist.exe";
+    return program;
+}
+
+bool holds_file_named(const fs::path& dir, const std::string& name) {
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code fec;
+        if (it->is_regular_file(fec) && iequals(path_utf8(it->path().filename()), name)) return true;
+    }
+    return false;
+}
+
+// Top-down: a folder's files before its subfolders, entries in listing order.
+std::optional<fs::path> first_folder_holding(const fs::path& dir, const std::string& name) {
+    if (holds_file_named(dir, name)) return dir;
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code dec;
+        if (!it->is_directory(dec) || it->is_symlink(dec)) continue;
+        if (auto found = first_folder_holding(it->path(), name)) return found;
+    }
+    return std::nullopt;
+}
+
+// The first `count` characters of UTF-8 text.
+std::string first_chars(const std::string& text, std::size_t count) {
+    std::size_t i = 0, chars = 0;
+    while (i < text.size() && chars < count) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        i += c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+        ++chars;
+    }
+    return text.substr(0, std::min(i, text.size()));
+}
+
+std::string stem_of(const std::string& path) { return path_utf8(to_path(path).stem()); }
+
+}  // namespace
+
+std::string get_re4_fluffy_dir(const std::string& game_root) { return join(game_root, {"Fluffy"}); }
+std::string get_re4_fluffy_exe(const std::string& game_root) { return join(game_root, {"Fluffy", FLUFFY_EXE}); }
+std::string get_re4_fluffy_games_dir(const std::string& game_root) {
+    return join(game_root, {"Fluffy", "Games", "RE4R"});
+}
+std::string get_re4_fluffy_mods_dir(const std::string& game_root) {
+    return join(game_root, {"Fluffy", "Games", "RE4R", "Mods"});
+}
+std::string get_re4_ready_marker(const std::string& game_root) { return join(game_root, {RE4_READY_MARKER_NAME}); }
+
+void mark_re4_vr_ready(const std::string& game_root) {
+    if (game_root.empty()) return;
+    try {
+        write_text(to_path(get_re4_ready_marker(game_root)), RE4_READY_MARKER_TEXT);
+    } catch (...) {
+    }
+}
+
+std::string write_re4_controller_pref_json(const std::string& game_root, const std::string& controller_choice) {
+    if (game_root.empty() || !path_is_dir(to_path(game_root))) throw HubError("Selected RE4 folder was not found.");
+    const ValidationResult writable = validate_write_access(game_root);
+    if (!writable.ok) throw HubError(permission_message(writable.reason));
+    std::string value;
+    if (controller_choice == CONTROLLER_PROFILE_QUEST)
+        value = "oculus";
+    else if (controller_choice == CONTROLLER_PROFILE_INDEX)
+        value = "index";
+    else
+        throw HubError("Please choose a headset type to continue.");
+    const fs::path dir = to_path(game_root) / "reframework" / "data" / "re4_vr";
+    safe_makedirs(path_utf8(dir));
+    const fs::path file = dir / "re4_vr_controller_pref.json";
+    write_text(file, "{\"controller\": \"" + value + "\"}\n");
+    return path_utf8(file);
+}
+
+// ---------------------------------------------------------------- downloads
+
+ValidationResult inspect_brannic_re4_zip(const std::string& path) {
+    if (path.empty() || !path_is_file(to_path(path)) || !iends_with(path, ".zip"))
+        return {false, "The selected file is not a zip file."};
+    const std::string name = ascii_lower(path_utf8(to_path(path).filename()));
+    if (name.rfind("re4vr", 0) != 0)
+        return {false, "That is not the correct Brannic RE4 VR mod zip. The RE4 zip file must start with re4vr. Open "
+                       "Brannic's RE4 Nexus page again and download/select the RE4VR zip."};
+    if (names_manager(name)) return {false, "That looks like Fluffy Mod Manager, not Brannic's RE4 VR mod."};
+    std::vector<std::string> names;
+    try {
+        names = zip_file_member_names(path);
+    } catch (const std::exception& e) {
+        return {false, "The zip could not be read: " + zip_read_error_text(e)};
+    }
+    bool modinfo = false;
+    for (const std::string& n : names) modinfo = modinfo || member_base_name(normalized_member_name(n)) == "modinfo.ini";
+    const bool upscaler = is_upscaler_package_file_list(names);
+    if (!modinfo && upscaler)
+        return {false, "That looks like the RE4 Upscaler / DLSS renderer zip, not Brannic's RE4 VR Fluffy mod. Open "
+                       "Brannic's Nexus page again and download/select the Brannic mod zip."};
+    if (!modinfo)
+        return {false, "That zip does not contain modinfo.ini, so Fluffy will not list it as the REFramework mod. "
+                       "Download/select Brannic's RE4 VR mod zip from Nexus, not the Upscaler zip."};
+    if (upscaler)
+        return {false, "That zip looks like an Upscaler / renderer package instead of Brannic's RE4 VR Fluffy mod. Use "
+                       "the Brannic Nexus mod zip for this step."};
+    return {true, ""};
+}
+
+bool looks_like_brannic_re4_zip(const std::string& path) { return inspect_brannic_re4_zip(path).ok; }
+
+std::optional<std::string> find_recent_brannic_re4_zip() {
+    return find_recent_home_zip([](const std::string& lower) { return lower.rfind("re4vr", 0) == 0; },
+                                &looks_like_brannic_re4_zip);
+}
+
+bool looks_like_fluffy_file_list(const std::vector<std::string>& rel_files) {
+    for (const std::string& n : rel_files)
+        if (iequals(member_base_name(normalized_member_name(n)), FLUFFY_EXE)) return true;
+    return false;
+}
+
+std::optional<std::string> find_recent_fluffy_zip() {
+    return find_recent_home_zip(&names_manager, [](const std::string& path) {
+        try {
+            return looks_like_fluffy_file_list(zip_file_member_names(path));
+        } catch (...) {
+            return false;
+        }
+    });
+}
+
+// ---------------------------------------------------------------- the manager
+
+std::optional<std::string> find_file_recursive(const std::string& root_dir, const std::string& filename) {
+    if (root_dir.empty() || !path_is_dir(to_path(root_dir))) return std::nullopt;
+    const auto folder = first_folder_holding(to_path(root_dir), filename);
+    if (!folder) return std::nullopt;
+    std::error_code ec;
+    for (fs::directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec))
+        if (iequals(path_utf8(it->path().filename()), filename)) return path_utf8(it->path());
+    return std::nullopt;
+}
+
+std::optional<std::string> resolve_fluffy_source_root(const std::string& extract_dir) {
+    const auto exe = find_file_recursive(extract_dir, FLUFFY_EXE);
+    if (!exe) return std::nullopt;
+    return path_utf8(to_path(*exe).parent_path());
+}
+
+FluffyInstallResult install_re4_fluffy(const std::string& game_root_in, const std::string& fluffy_zip_path) {
+    if (fluffy_zip_path.empty() || !path_is_file(to_path(fluffy_zip_path)))
+        throw HubError("The selected Fluffy Mod Manager zip was not found.");
+    const ValidationResult writable = validate_write_access(game_root_in);
+    if (!writable.ok) throw HubError(permission_message(writable.reason));
+    const std::string game_root = normalize_path(game_root_in);
+    const std::string target = get_re4_fluffy_dir(game_root);
+
+    PrivateTempDir temp("dunmere-fluffy-", "unpacking Fluffy Mod Manager");
+    const std::string extract_dir = path_utf8(temp.path() / "fluffy_extract");
+    extract_zip(fluffy_zip_path, extract_dir);
+    const std::optional<std::string> source = resolve_fluffy_source_root(extract_dir);
+    if (!source)
+        throw HubError("The selected zip does not look like Fluffy Mod Manager. ModManager.exe was not found.");
+
+    // The manager's folder is built beside the old one and swapped in, so a failed install keeps the old copy.
+    swap_in_hub_owned_folder(
+        {target, FLUFFY_HUB_MARKER, "Fluffy Mod Manager installed by ORVANDEL'S VR HUB\n"},
+        [&](const std::string& staging) {
+            fs::copy(to_path(*source), to_path(staging), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        },
+        [](const std::string& staging) {
+            if (!path_is_file(to_path(staging) / FLUFFY_EXE))
+                throw HubError("Fluffy copied, but ModManager.exe was not found in the RE4 root\\Fluffy folder.");
+        },
+        "The RE4 folder already holds a Fluffy folder that the Hub did not install, and it has no ModManager.exe. "
+        "Move or rename it, then install Fluffy again.\n\n" + target);
+    unblock_tree(target);
+    const std::string exe = get_re4_fluffy_exe(game_root);
+    if (!path_is_file(to_path(exe)))
+        throw HubError("Fluffy copied, but ModManager.exe was not found in the RE4 root\\Fluffy folder.");
+    return {target, exe, fluffy_zip_path};
+}
+
+bool is_process_running(const std::string& exe_name) {
+    try {
+        const platform::CommandResult r = platform::run_command(
+            tasklist_program(), {"/FI", "IMAGENAME eq " + exe_name, "/NH"}, std::chrono::seconds(PROCESS_TEST_SECONDS));
+        if (!r.started || r.timed_out) return false;
+        return ascii_lower(r.output).find(ascii_lower(exe_name)) != std::string::npos;
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- staging the VR mod
+
+std::optional<std::string> parse_fluffy_mod_display_name(const std::string& modinfo_path) {
+    const std::optional<std::string> text = read_text_file_lossy(modinfo_path);
+    if (!text) return std::nullopt;
+    std::size_t start = 0;
+    while (start <= text->size()) {
+        std::size_t end = text->find('\n', start);
+        if (end == std::string::npos) end = text->size();
+        const std::string line(trim_whitespace(std::string_view(*text).substr(start, end - start)));
+        start = end + 1;
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = ascii_lower(trim_whitespace(std::string_view(line).substr(0, eq)));
+        if (key != "name" && key != "modname" && key != "displayname") continue;
+        std::string value(trim_whitespace(std::string_view(line).substr(eq + 1)));
+        for (char quote : {'"', '\''}) {
+            const auto first = value.find_first_not_of(quote);
+            value = first == std::string::npos ? std::string() : value.substr(first, value.find_last_not_of(quote) - first + 1);
+        }
+        if (!value.empty()) return value;
+    }
+    return std::nullopt;
+}
+
+std::string sanitize_folder_name(const std::string& name, const std::string& fallback) {
+    std::string s = name;
+    for (char& c : s)
+        if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos || static_cast<unsigned char>(c) < 0x20)
+            c = '_';
+    s = std::string(trim_whitespace(s));
+    const auto first = s.find_first_not_of('.');
+    s = first == std::string::npos ? std::string() : s.substr(first, s.find_last_not_of('.') - first + 1);
+    std::string collapsed;
+    bool in_space = false;
+    for (char c : s) {
+        const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+        if (space) {
+            if (!in_space) collapsed += ' ';
+        } else {
+            collapsed += c;
+        }
+        in_space = space;
+    }
+    collapsed = std::string(trim_whitespace(collapsed));
+    if (collapsed.empty()) return fallback;
+    return first_chars(collapsed, MOD_FOLDER_NAME_MAX);
+}
+
+std::optional<std::string> find_fluffy_mod_root(const std::string& extract_dir) {
+    const fs::path dir = to_path(extract_dir);
+    if (extract_dir.empty() || !path_is_dir(dir)) return std::nullopt;
+    if (holds_file_named(dir, "modinfo.ini")) return extract_dir;
+    std::vector<fs::path> holding;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code dec;
+        if (it->is_directory(dec) && !it->is_symlink(dec) && holds_file_named(it->path(), "modinfo.ini"))
+            holding.push_back(it->path());
+    }
+    if (holding.size() == 1) return path_utf8(holding.front());
+    if (auto found = first_folder_holding(dir, "modinfo.ini")) return path_utf8(*found);
+    return std::nullopt;
+}
+
+std::string copy_re4_brannic_zip_to_fluffy(const std::string& game_root, const std::string& brannic_zip_path) {
+    if (brannic_zip_path.empty() || !path_is_file(to_path(brannic_zip_path)))
+        throw HubError("The selected Brannic RE4 zip was not found.");
+    if (!is_re4_fluffy_installed(game_root)) throw HubError("Fluffy is not installed in the RE4 root yet.");
+    const std::string mods = get_re4_fluffy_mods_dir(game_root);
+    safe_makedirs(mods);
+
+    const std::string stem = stem_of(brannic_zip_path);
+    std::vector<std::string> names;
+    {
+        PrivateTempDir temp("dunmere-re4vr-", "reading the RE4 VR mod");
+        const std::string extract_dir = path_utf8(temp.path() / "brannic_extract");
+        extract_zip(brannic_zip_path, extract_dir);
+        const std::optional<std::string> mod_root = find_fluffy_mod_root(extract_dir);
+        if (!mod_root)
+            throw HubError("The selected zip does not contain a Fluffy modinfo.ini file. Fluffy will not show the "
+                           "REFramework mod from this archive. Make sure you selected Brannic's RE4 VR mod zip from "
+                           "Nexus, not the RE4 Upscaler zip.");
+        std::optional<std::string> display;
+        const auto modinfo = find_file_recursive(*mod_root, "modinfo.ini");
+        if (modinfo && same_path(path_utf8(to_path(*modinfo).parent_path()), *mod_root))
+            display = parse_fluffy_mod_display_name(*modinfo);
+        if (!display && !same_path(*mod_root, extract_dir)) display = path_utf8(to_path(*mod_root).filename());
+        if (!display) display = stem;
+        names.push_back(sanitize_folder_name(*display, stem.empty() ? RE4_MOD_FOLDER_FALLBACK : stem));
+        names.push_back(sanitize_folder_name(stem));
+    }
+
+    // The manager's earlier unpacked copies of this mod; nothing else in "Mods" is touched.
+    std::set<std::string> seen;
+    for (const std::string& n : names) {
+        if (!seen.insert(ascii_lower(n)).second) continue;
+        const fs::path folder = to_path(mods) / to_path(n);
+        if (!path_is_dir(folder) || !holds_file_named(folder, "modinfo.ini")) continue;
+        std::vector<std::string> removed, failed;
+        remove_file_or_dir(path_utf8(folder), removed, failed);
+    }
+    const std::string staged = path_utf8(to_path(mods) / to_path(brannic_zip_path).filename());
+    copy_file_with_dirs(brannic_zip_path, staged);
+    unblock_tree(staged);
+    return staged;
+}
+
+}  // namespace hub

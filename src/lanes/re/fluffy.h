@@ -1,0 +1,61 @@
+// RE4's VR mod goes through the outside Fluffy Mod Manager: the hub installs the manager
+// into "<RE4 root>\Fluffy", the user picks RE4 in it, the hub places the VR mod's zip in
+// the manager's mod folder and the user switches it on there. The paths and tests of that
+// road, the two downloads, the manager's install, the process test and the staging of
+// the mod zip. Back end: no widgets, no hub state.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/validation_result.h"
+
+namespace hub {
+
+inline constexpr const char* FLUFFY_EXE = "ModManager.exe";
+inline constexpr const char* FLUFFY_URL = "https://www.nexusmods.com/site/mods/818?tab=files";
+inline constexpr const char* RE4_READY_MARKER_NAME = ".dunmere_hub_re4_ready";
+inline constexpr const char* RE4_READY_MARKER_TEXT = "RE4 VR Ready marked by ORVANDEL'S VR HUB\n";
+// Inside "Fluffy": the hub made the folder, so a reinstall may replace it.
+inline constexpr const char* FLUFFY_HUB_MARKER = ".dunmere_hub_fluffy";
+inline constexpr const char* RE4_MOD_FOLDER_FALLBACK = "RE4VR-Mod";
+inline constexpr int PROCESS_TEST_SECONDS = 5;
+
+std::string get_re4_fluffy_dir(const std::string& game_root);  // "" without a root
+std::string get_re4_fluffy_exe(const std::string& game_root);
+std::string get_re4_fluffy_games_dir(const std::string& game_root);
+std::string get_re4_fluffy_mods_dir(const std::string& game_root);
+std::string get_re4_ready_marker(const std::string& game_root);  // "" without a root
+// Writes the ready marker; failures are ignored.
+void mark_re4_vr_ready(const std::string& game_root);
+
+// Writes reframework\data\re4_vr\re4_vr_controller_pref.json for "Quest / PSVR2" or
+// "Valve Index"; answers its path. Raises HubError with a user message.
+std::string write_re4_controller_pref_json(const std::string& game_root, const std::string& controller_choice);
+
+ValidationResult inspect_brannic_re4_zip(const std::string& path);
+bool looks_like_brannic_re4_zip(const std::string& path);
+std::optional<std::string> find_recent_brannic_re4_zip();
+bool looks_like_fluffy_file_list(const std::vector<std::string>& rel_files);
+std::optional<std::string> find_recent_fluffy_zip();
+
+std::optional<std::string> find_file_recursive(const std::string& root_dir, const std::string& filename);
+std::optional<std::string> resolve_fluffy_source_root(const std::string& extract_dir);
+
+struct FluffyInstallResult {
+    std::string fluffy_dir, fluffy_exe, source_zip;
+};
+// Unpacks the manager's zip and swaps its folder in as "Fluffy". Blocking: run it on a worker.
+FluffyInstallResult install_re4_fluffy(const std::string& game_root, const std::string& fluffy_zip_path);
+
+// Whether a process of that image name runs, from the system's task list (5 s at most).
+bool is_process_running(const std::string& exe_name);
+
+std::optional<std::string> parse_fluffy_mod_display_name(const std::string& modinfo_path);
+std::string sanitize_folder_name(const std::string& name, const std::string& fallback = RE4_MOD_FOLDER_FALLBACK);
+std::optional<std::string> find_fluffy_mod_root(const std::string& extract_dir);
+// Places the mod zip in "Fluffy\Games\RE4R\Mods" after removing the manager's earlier
+// unpacked copies of that mod; answers the staged zip. Raises HubError with a user message.
+std::string copy_re4_brannic_zip_to_fluffy(const std::string& game_root, const std::string& brannic_zip_path);
+
+}  // namespace hub

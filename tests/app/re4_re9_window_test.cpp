@@ -1,0 +1,318 @@
+// RE4 and RE9 from the framework to ready in the real window: a fixture Steam library,
+// the mods' zips in the user's Downloads, the mod manager's task-list answers and the
+// driver's service query scripted, a loopback release list for the renderer, and the
+// popups answered as a user would.
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+
+#include "app/hub_app.h"
+#include "core/app_paths.h"
+#include "core/clock.h"
+#include "core/digest.h"
+#include "core/fs_util.h"
+#include "core/json_file.h"
+#include "lanes/re/alt_renderer.h"
+#include "lanes/re/gamepad_driver.h"
+#include "lanes/re/ui/re_controller.h"
+#include "platform/platform.h"
+#include "support/fake_registry.h"
+#include "support/loopback_server.h"
+#include "support/scripted_commands.h"
+#include "support/steam_world.h"
+#include "support/temp_env.h"
+#include "support/zip_builder.h"
+#include "support_gui/popup_driver.h"
+#include "support_gui/wait_until.h"
+#include "support_gui/start_up_notices.h"
+#include "ui/panel/selected_game_panel.h"
+#include "ui/panel/settings_ack.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool wait_until(const std::function<bool()>& done, int ms = 15000) { return test::wait_until(done, ms); }
+
+// Popups that follow a wait on the (scripted) mod manager may take a while on a busy machine.
+constexpr int SLOW_POPUP_MS = 30000;
+
+void press_next_slow(const Json& value, std::function<void(QDialog*)> inspect = {}) {
+    test::on_next_popup(
+        [value, inspect](QDialog* d) {
+            if (inspect) inspect(d);
+            test::press(d, value);
+        },
+        {}, SLOW_POPUP_MS);
+}
+
+// The single-choice popup: tick the option, then OK.
+void choose_next(const std::string& value, std::string* heading = nullptr) {
+    test::on_next_popup([value, heading](QDialog* d) {
+        if (heading) *heading = test::popup_heading(d);
+        auto* box = d->findChild<QCheckBox*>(QString::fromStdString("choice_" + value));
+        if (!box) {
+            ADD_FAILURE() << "no option " << value;
+            d->close();
+            return;
+        }
+        box->click();
+        test::press(d, true);
+    }, {}, SLOW_POPUP_MS);
+}
+
+class ReModLaneWindowTest : public test::HubTest {
+protected:
+    void SetUp() override {
+        test::HubTest::SetUp();
+        test::seen_popups().clear();
+        set_env("ORVANDEL_HUB_TEST_ORIGIN", server.origin());
+        set_env("ORVANDEL_HUB_LAUNCH_LOG", path_utf8(root() / "launch.log"));
+        platform::reload_seams();
+        forget_vigembus_answer();
+        commands.answer = [this](const std::string& program, const std::vector<std::string>&) {
+            if (program.find("tasklist") != std::string::npos)
+                return test::ScriptedCommands::output(
+                    0, manager_running ? "ModManager.exe  4242 Console 1 80,000 K" : "INFO: No tasks are running");
+            if (program.find("sc.exe") != std::string::npos)
+                return test::ScriptedCommands::output(1060, "The specified service does not exist.");
+            return platform::CommandResult{};
+        };
+    }
+    void TearDown() override {
+        manager_running = false;
+        app.reset();
+        test::HubTest::TearDown();
+        platform::reload_seams();
+        forget_vigembus_answer();
+    }
+
+    // The game in a Steam library with the framework and one runtime in place, its notice acknowledged.
+    void start(const std::string& key, const std::string& appid, const std::string& exe) {
+        test::SteamWorld steam(root() / "world");
+        const auto lib = steam.add_library("Games");
+        steam.write_library_list(std::vector<fs::path>{steam.steam(), lib});
+        game = steam.install(lib, appid, key + " game", {exe});
+        test::write_file(game / exe, "GAME");
+        test::write_file(game / "dinput8.dll", "FRAMEWORK");
+        test::write_file(game / "reframework" / "plugins" / "vr.dll", "PLUGIN");
+        test::write_file(game / "openvr_api.dll", "OPENVR");
+        test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
+        test::mark_start_up_notices_closed(hub_data_dir());
+        const std::string file = path_utf8(hub_data_dir() / STATE_FILE);
+        Json saved = load_json_file(file, Json::object());
+        saved["settings_acknowledged"][key] = make_settings_ack_entry(key, now_epoch());
+        save_json_file(file, saved);
+        app = std::make_unique<HubApp>();
+        app->resize(1280, 1400);
+        app->show();
+        wait_until([] { return false; }, 50);
+        app->select_game(key);
+        wait_until([] { return false; }, 250);
+        re().release_data = Json{{"release_name", "Nightly 01"}, {"tag_name", "nightly-01"}};
+        QObject::connect(&app->status_var, &StringVar::changed, app.get(),
+                         [this](const QString& s) { statuses.push_back(s.toStdString()); });
+        app->refresh_details();
+    }
+
+    ReController& re() { return *app->lane_controller_as<ReController>("RE4"); }
+    void press_button(const std::string& key) { app->panel->button(key)->run_command(); }
+    bool status_is(const std::string& s) const { return app->status_var.str() == s; }
+    std::string log_text() const { return app->output->toPlainText().toStdString(); }
+    Json saved_state() const { return load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object()); }
+    std::string events() const { return test::read_file(hub_data_dir() / EVENT_LOG_FILE); }
+    bool saw_status(const std::string& s) const { return std::find(statuses.begin(), statuses.end(), s) != statuses.end(); }
+
+    test::LoopbackServer server;
+    test::ScriptedCommands commands;
+    std::atomic<bool> manager_running{false};
+    std::unique_ptr<HubApp> app;
+    fs::path game;
+    std::vector<std::string> statuses;
+};
+
+TEST_F(ReModLaneWindowTest, Re4FromTheFrameworkToVrReady) {
+    test::ZipBuilder().file("RE4VR/modinfo.ini", "name=RE4 VR").file("RE4VR/autorun.lua", "L").write(
+        home() / "Downloads" / "RE4VR_1.0.zip");
+    test::ZipBuilder().file("Fluffy Mod Manager/ModManager.exe", "EXE").write(
+        home() / "Downloads" / "Fluffy Mod Manager 3.zip");
+    start("RE4", "2050650", "re4.exe");
+    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("brannic_open"));
+    EXPECT_EQ(app->guide_step_var.str(), "STEP 4");
+
+    test::press_next(true);  // the hand-off: "Open Page"
+    press_button("brannic_open");
+    EXPECT_TRUE(saved_state()["re4_brannic_page_opened"].get<bool>());
+    press_button("brannic_detect");
+    EXPECT_NE(app->panel->brannic_zip_var.str().find("RE4VR_1.0.zip"), std::string::npos);
+    // The table's STEP 6 shows one lower on RE4's Normal renderer path.
+    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("fluffy_open"));
+    EXPECT_EQ(app->guide_step_var.str(), "STEP 5");
+
+    test::press_next(true);
+    press_button("fluffy_open");
+    press_button("fluffy_detect");
+    EXPECT_NE(app->panel->fluffy_zip_var.str().find("Fluffy Mod Manager 3.zip"), std::string::npos);
+
+    // Install, then the game-selection step: the user picks RE4 in the manager and closes it.
+    test::press_next(true, [&](QDialog*) { manager_running = true; });  // "RE4 Fluffy Step"
+    press_button("fluffy_install");
+    ASSERT_TRUE(wait_until([&] { return status_is("RE4: Waiting for Fluffy to close after RE4 selection"); }))
+        << app->status_var.str();
+    EXPECT_EQ(test::read_file(game / "Fluffy" / "ModManager.exe"), "EXE");
+    fs::create_directories(game / "Fluffy" / "Games" / "RE4R");
+    manager_running = false;
+    ASSERT_TRUE(wait_until([&] { return status_is("RE4: RE4 selected in Fluffy"); })) << app->status_var.str();
+    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("brannic_install"));
+
+    // Staging and the enable step; then the controller and driver questions.
+    test::press_next(true, [&](QDialog*) { manager_running = true; });  // "Enable RE4 VR in Fluffy"
+    press_button("brannic_install");
+    EXPECT_TRUE(fs::exists(game / "Fluffy" / "Games" / "RE4R" / "Mods" / "RE4VR_1.0.zip"));
+    ASSERT_TRUE(wait_until([&] { return re().re4_waiting_for_fluffy_enable_close; }));
+    // The waiter must see the manager running before the user closes it.
+    const auto task_lists = [&] {
+        const std::vector<std::string> programs = commands.programs();
+        return std::count(programs.begin(), programs.end(), std::string("tasklist.exe"));
+    };
+    const auto before_wait = task_lists();
+    ASSERT_TRUE(wait_until([&] { return task_lists() > before_wait; }));
+    std::string controller_heading, driver_heading, ready;
+    test::on_next_popup(
+        [&](QDialog* d) {
+            controller_heading = test::popup_heading(d);
+            if (auto* index = d->findChild<QRadioButton*>("controller_index")) index->click();
+            test::press(d, true);
+        },
+        {}, SLOW_POPUP_MS);
+    choose_next("needs_install", &driver_heading);
+    press_next_slow(true);  // the hand-off to the driver's page
+    press_next_slow(true, [&](QDialog* d) { ready = test::popup_message(d); });
+    test::write_file(game / "ModdedByFluffyModManager.txt", "modded");
+    manager_running = false;
+    ASSERT_TRUE(wait_until([&] { return status_is("RE4: RE4 VR Ready") && !ready.empty(); }, 40000))
+        << app->status_var.str();
+
+    EXPECT_EQ(controller_heading, "Choose RE4 Controller Profile");
+    EXPECT_EQ(driver_heading, "ViGEmBus Driver Required");
+    EXPECT_EQ(ready, "RE4 is now marked VR Ready in the Hub.");
+    const std::vector<std::string> order = {"RE4: Waiting for Fluffy to close after enabling RE4 VR",
+                                            "RE4: Fluffy closed. Finishing RE4 setup...", "RE4: Opened ViGEmBus page",
+                                            "RE4: RE4 VR Ready"};
+    auto at = statuses.begin();
+    for (const std::string& s : order) {
+        at = std::find(at, statuses.end(), s);
+        EXPECT_NE(at, statuses.end()) << "missing or out of order: " << s;
+    }
+    EXPECT_EQ(test::read_file(game / ".dunmere_hub_re4_ready"), "RE4 VR Ready marked by ORVANDEL'S VR HUB\n");
+    EXPECT_EQ(test::read_file(game / "reframework" / "data" / "re4_vr" / "re4_vr_controller_pref.json"),
+              "{\"controller\": \"index\"}\n");
+    const Json state = saved_state();
+    EXPECT_EQ(state["re4_dlss_choice"], "skipped");
+    EXPECT_EQ(state["re4_vigembus_choice"], "needs_install");
+    EXPECT_EQ(state["re4_vr_ready"], true);
+    EXPECT_EQ(state["re4_fluffy_enable_closed"], true);
+    EXPECT_NE(events().find("| write_re4_controller_profile | RE4 | controller=Valve Index"), std::string::npos)
+        << events();
+    EXPECT_NE(events().find("| skip_re4_dlss_auto | RE4 | renderer=Normal"), std::string::npos);
+    EXPECT_NE(events().find("| stage_brannic_re4 | RE4 | zip=RE4VR_1.0.zip"), std::string::npos);
+    EXPECT_TRUE(re().vigembus_focus_check.pending());
+    EXPECT_NE(test::read_file(root() / "launch.log").find("ModManager.exe"), std::string::npos);
+}
+
+TEST_F(ReModLaneWindowTest, Re4ManagerThatNeverStartsIsReported) {
+    start("RE4", "2050650", "re4.exe");
+    test::write_file(game / "Fluffy" / "ModManager.exe", "EXE");
+    std::string heading;
+    test::press_next(true);  // "RE4 Fluffy Step"
+    test::press_next(true, [&](QDialog* d) { heading = test::popup_heading(d); });
+    EXPECT_TRUE(re().run_re4_fluffy_game_selection_step());
+    ASSERT_TRUE(wait_until([&] { return !heading.empty(); }));
+    EXPECT_EQ(heading, "Fluffy did not launch");
+    EXPECT_NE(log_text().find("RE4: Fluffy launch was attempted, but ModManager.exe was not detected as running."),
+              std::string::npos);
+}
+
+TEST_F(ReModLaneWindowTest, Re9FromTheModToTheCompletionMessage) {
+    test::ZipBuilder().file("RE9VR/reframework/autorun/re9vr.lua", "LUA").file("RE9VR/binding_rift.json", "B").write(
+        home() / "Downloads" / "RE9VR_2.zip");
+    test::ZipBuilder afw;
+    afw.file("RE9_AFW/dinput8.dll", "AFW-LOADER").file("RE9_AFW/MLAFWPlugin.dll", "AFW-PLUGIN").file("RE9_AFW/x.txt", "X");
+    afw.write(root() / "served" / "RE9_AFW_v2.zip");
+    const std::string served = test::read_file(root() / "served" / "RE9_AFW_v2.zip");
+    server.serve("/dl/RE9_AFW_v2.zip", 200, served);
+    const Json list = Json::array(
+        {{{"name", "AFW 1"}, {"tag_name", "afw-1"}, {"assets", {{{"name", "RE9_AFW.7z"}}}}},
+         {{"name", "AFW 2"},
+          {"tag_name", "afw-2"},
+          {"assets",
+           {{{"name", "RE9_AFW_v2.zip"},
+             {"size", served.size()},
+             {"digest", "sha256:" + sha256_file(path_utf8(root() / "served" / "RE9_AFW_v2.zip"))},
+             {"browser_download_url", server.url("/dl/RE9_AFW_v2.zip")}}}}}});
+    server.serve_json(MORLITH_RELEASES_API_PATH, list.dump());
+    start("RE9", "3764200", "re9.exe");
+    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("brannic_open"));
+
+    test::press_next(true);
+    press_button("brannic_open");
+    press_button("brannic_detect");
+    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("brannic_install"));
+
+    std::string driver_heading, renderer_heading;
+    test::press_next(true);  // the controller dialog: Continue with Quest / PSVR2
+    choose_next("installed", &driver_heading);
+    choose_next("install", &renderer_heading);
+    press_button("brannic_install");
+    ASSERT_TRUE(wait_until([&] { return app->guide_active_key == std::optional<std::string>("morlith_check") &&
+                                        !renderer_heading.empty(); }))
+        << app->status_var.str();
+    EXPECT_EQ(test::read_file(game / "reframework" / "data" / "re9_vr" / "re9_vr_controller_pref.json"),
+              "{\"controller\": \"metavr\"}\n");
+    EXPECT_EQ(driver_heading, "ViGEmBus Driver Required");
+    EXPECT_EQ(renderer_heading, "Optional Morlith Renderer");
+    EXPECT_EQ(saved_state()["re9_vigembus_choice"], "installed");
+    EXPECT_EQ(saved_state()["re9_morlith_choice"], "install");
+    EXPECT_EQ(app->guide_step_var.str(), "STEP 9");
+
+    press_button("morlith_check");
+    ASSERT_TRUE(wait_until([&] { return re().morlith_release_data.has_value(); }));
+    wait_until([] { return false; }, 100);
+    EXPECT_NE(log_text().find("Asset: RE9_AFW_v2.zip"), std::string::npos) << log_text();
+    EXPECT_EQ(app->morlith_var.str(), "Morlith: AFW 2 (RE9_AFW_v2.zip)");
+    EXPECT_EQ(saved_state()[MORLITH_RELEASE_CHECK_HISTORY_KEY].size(), 1u);
+    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("morlith_install"));
+
+    auto before = test::snapshot_tree(game);
+    std::string done_heading, done_message;
+    test::press_next(true);  // "Continue installing/updating Morlith?"
+    test::press_next(true, [&](QDialog* d) {
+        done_heading = test::popup_heading(d);
+        done_message = test::popup_message(d);
+    });
+    press_button("morlith_install");
+    ASSERT_TRUE(wait_until([&] { return !done_message.empty(); }));
+    EXPECT_EQ(done_heading, "RE9 setup complete");
+    EXPECT_EQ(done_message, "Brannic RE9 VR mod, ViGEmBus, and Morlith renderer were completed successfully.");
+    auto after = test::snapshot_tree(game);
+    for (auto* tree : {&before, &after})
+        for (auto it = tree->begin(); it != tree->end();)
+            it = it->first.rfind("Backup", 0) == 0 ? tree->erase(it) : std::next(it);
+    before["dinput8.dll"] = "AFW-LOADER";
+    before["MLAFWPlugin.dll"] = "AFW-PLUGIN";
+    EXPECT_EQ(after, before);
+    EXPECT_NE(events().find("| install_morlith | RE9 | asset=RE9_AFW_v2.zip | release=afw-2"), std::string::npos)
+        << events();
+    EXPECT_NE(events().find("| install_brannic | RE9 | controller=Quest / PSVR2"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace hub

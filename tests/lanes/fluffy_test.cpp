@@ -1,0 +1,230 @@
+// RE4's mod-manager road: the two downloads, the controller file, the manager's
+// install, the task-list test and the staging of the VR mod zip.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "lanes/re/fluffy.h"
+#include "lanes/re/re_probes.h"
+#include "lanes/re/re_services.h"
+#include "support/fake_registry.h"
+#include "support/scripted_commands.h"
+#include "support/temp_env.h"
+#include "support/zip_builder.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FluffyTest : public test::HubTest {
+protected:
+    fs::path game() const { return root() / "RE4"; }
+    std::string game_str() const { return path_utf8(game()); }
+    std::string zip(const std::string& name, const test::ZipBuilder& b, const fs::path& dir = {}) {
+        const fs::path p = (dir.empty() ? root() / "zips" : dir) / name;
+        b.write(p);
+        return path_utf8(p);
+    }
+};
+
+TEST_F(FluffyTest, ModZipInspection) {
+    const test::ZipBuilder mod = test::ZipBuilder().file("RE4VR/sub/modinfo.ini", "name=RE4 VR").file("RE4VR/a.lua", "x");
+    const test::ZipBuilder upscaler = test::ZipBuilder().file("dinput8.dll", "x").file("reframework/plugins/p.dll", "y");
+    const test::ZipBuilder both = test::ZipBuilder().file("modinfo.ini", "n").file("dinput8.dll", "x").file("reframework/a", "y");
+    const test::ZipBuilder plain = test::ZipBuilder().file("readme.txt", "x");
+    test::write_file(root() / "zips" / "re4vr_broken.zip", "not a zip");
+    test::write_file(root() / "zips" / "re4vr.txt", "x");
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {zip("RE4VR_v1.zip", mod), ""},
+        {path_utf8(root() / "zips" / "re4vr.txt"), "The selected file is not a zip file."},
+        {zip("re9vr.zip", mod),
+         "That is not the correct Brannic RE4 VR mod zip. The RE4 zip file must start with re4vr. Open Brannic's RE4 "
+         "Nexus page again and download/select the RE4VR zip."},
+        {zip("re4vr-fluffy.zip", mod), "That looks like Fluffy Mod Manager, not Brannic's RE4 VR mod."},
+        {zip("re4vr_upscaler.zip", upscaler),
+         "That looks like the RE4 Upscaler / DLSS renderer zip, not Brannic's RE4 VR Fluffy mod. Open Brannic's Nexus "
+         "page again and download/select the Brannic mod zip."},
+        {zip("re4vr_plain.zip", plain),
+         "That zip does not contain modinfo.ini, so Fluffy will not list it as the REFramework mod. Download/select "
+         "Brannic's RE4 VR mod zip from Nexus, not the Upscaler zip."},
+        {zip("re4vr_both.zip", both),
+         "That zip looks like an Upscaler / renderer package instead of Brannic's RE4 VR Fluffy mod. Use the Brannic "
+         "Nexus mod zip for this step."},
+    };
+    for (const Case& c : cases) {
+        const ValidationResult r = inspect_brannic_re4_zip(c.path);
+        EXPECT_EQ(r.ok, std::string(c.reason).empty()) << c.path;
+        EXPECT_EQ(r.reason, c.reason) << c.path;
+    }
+    const ValidationResult broken = inspect_brannic_re4_zip(path_utf8(root() / "zips" / "re4vr_broken.zip"));
+    EXPECT_EQ(broken.reason.rfind("The zip could not be read: ", 0), 0u) << broken.reason;
+}
+
+TEST_F(FluffyTest, ControllerFileBytesAndReading) {
+    fs::create_directories(game());
+    const std::string path = write_re4_controller_pref_json(game_str(), "Valve Index");
+    EXPECT_EQ(test::read_file(path), "{\"controller\": \"index\"}\n");
+    EXPECT_EQ(get_installed_re4_controller_profile(game_str()), "Valve Index");
+    write_re4_controller_pref_json(game_str(), "Quest / PSVR2");
+    EXPECT_EQ(test::read_file(path), "{\"controller\": \"oculus\"}\n");
+    test::write_file(path, "{\"controller\": \"  OCULUS \"}");
+    EXPECT_EQ(get_installed_re4_controller_profile(game_str()), "Quest / PSVR2");
+    test::write_file(path, "{\"controller\": \"metavr\"}");
+    EXPECT_EQ(get_installed_re4_controller_profile(game_str()), "Unknown / Not written yet");
+
+    try {
+        write_re4_controller_pref_json(game_str(), "Pico");
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Please choose a headset type to continue.");
+    }
+    try {
+        write_re4_controller_pref_json(path_utf8(root() / "missing"), "Valve Index");
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Selected RE4 folder was not found.");
+    }
+}
+
+TEST_F(FluffyTest, ManagerInstallTakesTheFolderHoldingTheExecutable) {
+    fs::create_directories(game());
+    const std::string z = zip("Fluffy Mod Manager 3.0.zip", test::ZipBuilder()
+                                                                .file("FluffyManager/ModManager.exe", "EXE")
+                                                                .file("FluffyManager/Games/readme.txt", "R")
+                                                                .file("other.txt", "O"));
+    const FluffyInstallResult r = install_re4_fluffy(game_str(), z);
+    EXPECT_EQ(test::read_file(game() / "Fluffy" / "ModManager.exe"), "EXE");
+    EXPECT_EQ(test::read_file(game() / "Fluffy" / "Games" / "readme.txt"), "R");
+    EXPECT_FALSE(fs::exists(game() / "Fluffy" / "other.txt"));
+    EXPECT_TRUE(is_re4_fluffy_installed(game_str()));
+    EXPECT_EQ(r.source_zip, z);
+
+    // The hub's own folder is replaced whole by a later install.
+    test::write_file(game() / "Fluffy" / "stale.txt", "S");
+    fs::remove(game() / "Fluffy" / "ModManager.exe");
+    install_re4_fluffy(game_str(), z);
+    EXPECT_FALSE(fs::exists(game() / "Fluffy" / "stale.txt"));
+    EXPECT_TRUE(is_re4_fluffy_installed(game_str()));
+
+    // A folder of that name the hub did not make stays as it was.
+    fs::remove_all(game() / "Fluffy");
+    test::write_file(game() / "Fluffy" / "mine.txt", "M");
+    EXPECT_THROW(install_re4_fluffy(game_str(), z), HubError);
+    EXPECT_EQ(test::read_file(game() / "Fluffy" / "mine.txt"), "M");
+
+    const std::string not_manager = zip("fluffy.zip", test::ZipBuilder().file("a/readme.txt", "x"));
+    try {
+        install_re4_fluffy(game_str(), not_manager);
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "The selected zip does not look like Fluffy Mod Manager. ModManager.exe was not found.");
+    }
+}
+
+TEST_F(FluffyTest, ProcessTestReadsTheTaskList) {
+    EXPECT_FALSE(is_process_running(FLUFFY_EXE)) << "no task list here";
+    test::ScriptedCommands tasks;
+    std::vector<std::string> seen_args;
+    tasks.answer = [&](const std::string&, const std::vector<std::string>& args) {
+        seen_args = args;
+        return test::ScriptedCommands::output(0, "modmanager.exe   4242 Console  1  80,000 K\r\n");
+    };
+    EXPECT_TRUE(is_process_running(FLUFFY_EXE));
+    EXPECT_EQ(seen_args, (std::vector<std::string>{"/FI", "IMAGENAME eq ModManager.exe", "/NH"}));
+    EXPECT_EQ(tasks.programs().back(), "tasklist.exe");
+    tasks.answer = [](const std::string&, const std::vector<std::string>&) {
+        return test::ScriptedCommands::output(0, "INFO: No tasks are running which match the specified criteria.");
+    };
+    EXPECT_FALSE(is_process_running(FLUFFY_EXE));
+    tasks.answer = [](const std::string&, const std::vector<std::string>&) { return test::ScriptedCommands::timed_out(); };
+    EXPECT_FALSE(is_process_running(FLUFFY_EXE));
+}
+
+TEST_F(FluffyTest, ModInfoNamesAndFolderNames) {
+    const fs::path ini = root() / "modinfo.ini";
+    struct Case {
+        const char* text;
+        std::optional<std::string> name;
+    };
+    for (const Case& c : {Case{"; name=Commented\nname = \"RE4 VR\"\nmodname=Later", std::string("RE4 VR")},
+                          Case{"[x]\n# displayname=no\nversion=1\nDisplayName='Quoted'", std::string("Quoted")},
+                          Case{"name=\nauthor=me", std::nullopt}}) {
+        test::write_file(ini, c.text);
+        EXPECT_EQ(parse_fluffy_mod_display_name(path_utf8(ini)), c.name) << c.text;
+    }
+    EXPECT_EQ(parse_fluffy_mod_display_name(path_utf8(root() / "none.ini")), std::nullopt);
+
+    EXPECT_EQ(sanitize_folder_name("RE4: VR?"), "RE4_ VR_");
+    EXPECT_EQ(sanitize_folder_name("  ..a   b..  "), "a b");
+    EXPECT_EQ(sanitize_folder_name("...."), "RE4VR-Mod");
+    EXPECT_EQ(sanitize_folder_name(std::string(100, 'x')).size(), 80u);
+}
+
+TEST_F(FluffyTest, StagingReplacesEarlierUnpackedCopiesOnly) {
+    test::write_file(game() / "Fluffy" / "ModManager.exe", "EXE");
+    const fs::path mods = game() / "Fluffy" / "Games" / "RE4R" / "Mods";
+    const std::string z = zip("RE4VR_1.2.zip", test::ZipBuilder().file("RE4 VR/modinfo.ini", "name=RE4: VR").file("RE4 VR/x.lua", "x"));
+    const std::string staged = copy_re4_brannic_zip_to_fluffy(game_str(), z);
+    EXPECT_EQ(staged, path_utf8(mods / "RE4VR_1.2.zip"));
+    EXPECT_EQ(test::read_file(staged), test::read_file(z));
+
+    // The manager's unpacked copies (named after the mod and after the zip), another mod, a folder without modinfo.
+    test::write_file(mods / "RE4_ VR" / "modinfo.ini", "old");
+    test::write_file(mods / "RE4VR_1.2" / "modinfo.ini", "old");
+    test::write_file(mods / "Other" / "modinfo.ini", "keep");
+    test::write_file(mods / "RE4VR_1.2 notes" / "a.txt", "keep");
+    test::write_file(mods / "other.zip", "keep");
+    copy_re4_brannic_zip_to_fluffy(game_str(), z);
+    EXPECT_FALSE(fs::exists(mods / "RE4_ VR"));
+    EXPECT_FALSE(fs::exists(mods / "RE4VR_1.2"));
+    EXPECT_TRUE(fs::exists(mods / "Other" / "modinfo.ini"));
+    EXPECT_TRUE(fs::exists(mods / "RE4VR_1.2 notes" / "a.txt"));
+    EXPECT_TRUE(fs::exists(mods / "other.zip"));
+
+    // modinfo.ini at the top without a name: both names are the zip's stem.
+    const std::string top = zip("re4vr_top.zip", test::ZipBuilder().file("modinfo.ini", "version=1"));
+    test::write_file(mods / "re4vr_top" / "modinfo.ini", "old");
+    copy_re4_brannic_zip_to_fluffy(game_str(), top);
+    EXPECT_FALSE(fs::exists(mods / "re4vr_top"));
+
+    const std::string no_info = zip("re4vr_none.zip", test::ZipBuilder().file("a.txt", "x"));
+    EXPECT_THROW(copy_re4_brannic_zip_to_fluffy(game_str(), no_info), HubError);
+    fs::remove_all(game() / "Fluffy");
+    try {
+        copy_re4_brannic_zip_to_fluffy(game_str(), z);
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Fluffy is not installed in the RE4 root yet.");
+    }
+}
+
+TEST_F(FluffyTest, DownloadSearchLooksAtTheNewest25) {
+    const fs::path downloads = home() / "Downloads";
+    const auto now = fs::file_time_type::clock::now();
+    const test::ZipBuilder mod = test::ZipBuilder().file("modinfo.ini", "name=x");
+    const test::ZipBuilder plain = test::ZipBuilder().file("a.txt", "x");
+    // 30 candidates; only the oldest is a valid mod zip.
+    for (int i = 0; i < 30; ++i) {
+        const std::string p = zip("re4vr_" + std::to_string(i) + ".zip", i == 0 ? mod : plain, downloads);
+        fs::last_write_time(to_path(p), now - std::chrono::hours(30 - i));
+    }
+    EXPECT_EQ(find_recent_brannic_re4_zip(), std::nullopt);
+    const std::string desk = zip("RE4VR_desk.zip", mod, home() / "Desktop");
+    fs::last_write_time(to_path(desk), now - std::chrono::minutes(1));
+    EXPECT_EQ(find_recent_brannic_re4_zip(), std::optional<std::string>(desk));
+
+    EXPECT_EQ(find_recent_fluffy_zip(), std::nullopt);
+    zip("Fluffy_Manager.zip", test::ZipBuilder().file("x/modmanager.EXE", "E"), downloads);
+    zip("fluffy_new.zip", plain, downloads);
+    EXPECT_EQ(find_recent_fluffy_zip(), std::optional<std::string>(path_utf8(downloads / "Fluffy_Manager.zip")));
+}
+
+}  // namespace
+}  // namespace hub
