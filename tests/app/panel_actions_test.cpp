@@ -31,6 +31,7 @@
 #include "support_gui/popup_driver.h"
 #include "core/lane_backend.h"
 #include "lanes/re/ui/re_controller.h"
+#include "lanes/unreal/ui/unreal_controller.h"
 #include "ui/guided_mode.h"
 #include "ui/lane/pending_lane.h"
 #include "ui/panel/selected_game_panel.h"
@@ -417,14 +418,19 @@ TEST_F(PanelActionsTest, BusyGameRefusesCancelAndUninstall) {
 
 TEST_F(PanelActionsTest, UninstallRouterAndOpenFolder) {
     make_world({"re2.exe"});
-    // Every game of the registry has a lane: the Resident Evil games theirs, the others the pending one.
+    // Every game of the registry has a lane: the Resident Evil and enabled Unreal-engine games
+    // theirs, the others the pending one.
+    const auto in = [](const std::vector<std::string>& keys, const std::string& key) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
     for (const std::string& key : game_keys()) {
         LaneController* lane = app->lane_controller(key);
         ASSERT_NE(lane, nullptr) << key;
         const bool re = app->lane_controller_as<ReController>(key) != nullptr;
-        const auto& re_keys = ReController::game_keys();
-        EXPECT_EQ(re, std::find(re_keys.begin(), re_keys.end(), key) != re_keys.end()) << key;
-        EXPECT_EQ(app->lane_controller_as<PendingLaneController>(key) != nullptr, !re) << key;
+        const bool unreal = app->lane_controller_as<UnrealLaneController>(key) != nullptr;
+        EXPECT_EQ(re, in(ReController::game_keys(), key)) << key;
+        EXPECT_EQ(unreal, in(UnrealLaneController::game_keys(), key)) << key;
+        EXPECT_EQ(app->lane_controller_as<PendingLaneController>(key) != nullptr, !re && !unreal) << key;
     }
     auto hl = std::make_shared<UninstallLane>(*app);
     auto re = std::make_shared<UninstallLane>(*app);
