@@ -77,8 +77,10 @@ void UnrealLaneController::on_open_profile_download_page(const UnrealLaneSpec& l
     host().run_game_operation<ProfileReleaseMetadata>(
         key, [&lane] { return resolve_latest_profile_release(lane); },
         [this, &lane](ProfileReleaseMetadata metadata) {
-            if (host().selected_game() != std::optional<std::string>(lane.key)) return;
-            open_profile_page(lane, metadata);
+            // Once the lookup's busy mark is gone, so the panel it redraws is not resting.
+            host().after(0, [this, &lane, metadata] {
+                if (host().selected_game() == std::optional<std::string>(lane.key)) open_profile_page(lane, metadata);
+            });
         },
         unreal_setup_failed_prefix(lane));
 }

@@ -210,9 +210,10 @@ std::string UnrealLaneController::adjust_guide_text(const std::string& game_key,
 std::string UnrealLaneController::ready_card_text(const std::string&, const std::string&) { return "UEVR Ready"; }
 
 void UnrealLaneController::append_status_signature(const std::string& game_key, const std::string&, Json& signature) {
-    // The run flags move the step without touching a file.
+    // The run flags move the step without touching a file; the step buttons rest while busy.
     const RunFlags& f = flags(game_key);
-    signature.push_back(Json{f.profile_page_opened, f.chihuahua_page_opened, f.setup_active});
+    signature.push_back(Json{f.profile_page_opened, f.chihuahua_page_opened, f.setup_active,
+                             host().is_game_busy(game_key)});
 }
 
 FlowVisibility UnrealLaneController::flow_visibility(const std::string& game_key,
