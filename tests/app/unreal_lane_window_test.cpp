@@ -324,5 +324,24 @@ TEST_F(UnrealLaneWindowTest, TheInstallRunsOncePerGame) {
     EXPECT_TRUE(button("sh2_manual_detect")->isEnabled());
 }
 
+TEST_F(UnrealLaneWindowTest, AGameNotFoundShowsTheFirstStepWithoutButtons) {
+    start();
+    fs::remove(roots["RETURNAL"] / "Returnal.exe");
+    bool told = false;
+    test::press_next(true, [&](QDialog*) { told = true; });  // the not-detected popup
+    app->select_game("RETURNAL");
+    EXPECT_TRUE(wait_until([&] { return told; }));
+    EXPECT_EQ(app->selected_path_var.str(), "Returnal not detected on Steam");
+    EXPECT_EQ(app->status_var.str(), "RETURNAL: Not detected");
+    EXPECT_EQ(app->panel->sh2_next_step_var.str(),
+              "Step 1: Open the Returnal profile release page and download Returnal-Win64-Shipping.zip.");
+    const std::vector<std::string> texts = app->panel->status_texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Injection Delay: 20 sec"), texts.end());
+    for (const char* key : {"sh2_setup_install", "sh2_manual_links", "sh2_manual_detect", "sh2_launch",
+                            "sh2_open_folder", "sh2_delay_20"})
+        EXPECT_FALSE(visible(key)) << key;
+    EXPECT_EQ(app->guide_step_var.str(), "STEP 1");
+}
+
 }  // namespace
 }  // namespace hub
