@@ -6,7 +6,8 @@
 namespace hub {
 
 namespace {
-constexpr const char* FIXED_ORIGINS[] = {GITHUB_API_ORIGIN, GITHUB_WEB_ORIGIN, HUB_DOWNLOAD_SERVER_ORIGIN};
+constexpr const char* FIXED_ORIGINS[] = {GITHUB_API_ORIGIN, GITHUB_WEB_ORIGIN, HUB_DOWNLOAD_SERVER_ORIGIN,
+                                        CODEBERG_WEB_ORIGIN};
 
 // Length of the fixed origin `url` starts with, or 0. The origin must end the
 // address or be followed by a path, query or fragment ("https://github.com.evil" is not it).
@@ -40,6 +41,10 @@ std::string github_web_url(std::string_view path) {
 
 std::string hub_download_server_url(std::string_view path) {
     return apply_test_origin(std::string(HUB_DOWNLOAD_SERVER_ORIGIN) + std::string(path));
+}
+
+std::string codeberg_web_url(std::string_view path) {
+    return apply_test_origin(std::string(CODEBERG_WEB_ORIGIN) + std::string(path));
 }
 
 }  // namespace hub

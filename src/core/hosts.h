@@ -13,6 +13,8 @@ namespace hub {
 // The code-hosting service's REST interface and its web site.
 inline constexpr const char* GITHUB_API_ORIGIN = "https://api.github.com";
 inline constexpr const char* GITHUB_WEB_ORIGIN = "https://github.com";
+// The code-hosting site some profile authors publish on instead.
+inline constexpr const char* CODEBERG_WEB_ORIGIN = "https://codeberg.org";
 // The hub's own download server (update manifest, upscaler packages, profile files).
 inline constexpr const char* HUB_DOWNLOAD_SERVER_ORIGIN = "https://downloads.orvandel-vr-hub.example";
 
@@ -25,5 +27,6 @@ std::string apply_test_origin(std::string_view url);
 std::string github_api_url(std::string_view path);
 std::string github_web_url(std::string_view path);
 std::string hub_download_server_url(std::string_view path);
+std::string codeberg_web_url(std::string_view path);
 
 }  // namespace hub

@@ -36,6 +36,7 @@
 #include "lanes/dedicated/ui/ron_controller.h"
 #include "lanes/re/ui/re_controller.h"
 #include "lanes/uevr/ui/sh2_controller.h"
+#include "lanes/unreal/ui/unreal_controller.h"
 #include "ui/guided_mode.h"
 #include "ui/lane/pending_lane.h"
 #include "ui/panel/selected_game_panel.h"
@@ -444,20 +445,25 @@ TEST_F(PanelActionsTest, BusyGameRefusesCancelAndUninstall) {
 TEST_F(PanelActionsTest, UninstallRouterAndOpenFolder) {
     make_world({"re2.exe"});
     // Every game of the registry has a lane: the built lanes their own, the others the pending one.
+    const auto in = [](const std::vector<std::string>& keys, const std::string& key) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
     for (const std::string& key : game_keys()) {
         LaneController* lane = app->lane_controller(key);
         ASSERT_NE(lane, nullptr) << key;
         const bool re = app->lane_controller_as<ReController>(key) != nullptr;
         const bool sh2 = app->lane_controller_as<Sh2Controller>(key) != nullptr;
-        const auto& re_keys = ReController::game_keys();
-        EXPECT_EQ(re, std::find(re_keys.begin(), re_keys.end(), key) != re_keys.end()) << key;
+        const bool unreal = app->lane_controller_as<UnrealLaneController>(key) != nullptr;
+        EXPECT_EQ(re, in(ReController::game_keys(), key)) << key;
         EXPECT_EQ(sh2, key == "SH2") << key;
+        EXPECT_EQ(unreal, in(UnrealLaneController::game_keys(), key)) << key;
         const bool dedicated = app->lane_controller_as<CrysisController>(key) != nullptr ||
                                app->lane_controller_as<PrimedGunController>(key) != nullptr ||
                                app->lane_controller_as<AlienController>(key) != nullptr ||
                                app->lane_controller_as<RonController>(key) != nullptr;
         EXPECT_EQ(dedicated, key == "CRYSIS" || key == "PRIMEDGUN" || key == "ALIEN" || key == "RON") << key;
-        EXPECT_EQ(app->lane_controller_as<PendingLaneController>(key) != nullptr, !re && !sh2 && !dedicated) << key;
+        EXPECT_EQ(app->lane_controller_as<PendingLaneController>(key) != nullptr, !re && !sh2 && !unreal && !dedicated)
+            << key;
     }
     auto hl = std::make_shared<UninstallLane>(*app);
     auto re = std::make_shared<UninstallLane>(*app);

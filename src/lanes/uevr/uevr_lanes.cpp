@@ -3,6 +3,7 @@
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/uevr/sh2_profile.h"
 #include "lanes/uevr/uevr_probes.h"
+#include "lanes/unreal/unreal_lanes.h"
 
 namespace hub {
 namespace {
@@ -36,16 +37,17 @@ const std::vector<UevrLaneValues>& uevr_lanes() {
          .profile_folder = "VOIDBREAKER-Win64-Shipping", .validate_root = validate_voidbreaker_root,
          .root_search = Search::SteamDetector, .steam_root = detect_voidbreaker_steam_root,
          .profile_installed = is_voidbreaker_profile_installed, .counts_afw = true, .counts_manual_uevr = true,
-         .signature = {VALID, CHIHUAHUA, PROFILE, DELAY}},
+         .signature = {VALID, CHIHUAHUA, PROFILE, DELAY}, .vr_ready = is_voidbreaker_uevr_ready},
         {.key = "RETURNAL", .prefix = "returnal", .steam_appid = "1649240",
          .profile_folder = "Returnal-Win64-Shipping", .validate_root = validate_returnal_root,
          .root_search = Search::SteamDetector, .steam_root = detect_returnal_steam_root,
          .profile_installed = is_returnal_profile_installed, .counts_afw = true,
-         .signature = {VALID, CHIHUAHUA, PROFILE, DELAY}},
+         .signature = {VALID, CHIHUAHUA, PROFILE, DELAY}, .vr_ready = is_returnal_uevr_ready},
         {.key = "BLOODLINES2", .prefix = "bloodlines2", .steam_appid = "532790",
          .profile_folder = "Bloodlines2-Win64-Shipping", .validate_root = validate_bloodlines2_root,
          .root_search = Search::SteamDetector, .steam_root = detect_bloodlines2_steam_root,
-         .profile_installed = is_bloodlines2_profile_installed, .counts_afw = true, .signature = {FRAMEWORK}},
+         .profile_installed = is_bloodlines2_profile_installed, .counts_afw = true, .signature = {FRAMEWORK},
+         .vr_ready = is_bloodlines2_uevr_ready},
         {.key = "SUB2", .prefix = "sub2", .steam_appid = "1962700", .profile_folder = "Subnautica2-Win64-Shipping",
          .validate_root = validate_sub2_root, .root_search = Search::RegistryExe,
          .profile_installed = is_sub2_profile_installed, .counts_injector = false, .counts_afw = true,

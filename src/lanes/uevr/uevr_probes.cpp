@@ -17,9 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::initializer_list<const char*> STANDARD_PROFILE_MARKERS = {"data", "plugins", "scripts", "config.txt",
-                                                                         "user_script.txt"};
-
 std::optional<fs::path> normalised(const std::string& path) {
     if (path.empty()) return std::nullopt;
     try {
@@ -29,7 +26,8 @@ std::optional<fs::path> normalised(const std::string& path) {
     }
 }
 
-bool profile_has_marker(std::string_view game_key, std::initializer_list<const char*> markers) {
+template <class Markers>
+bool profile_has_marker(std::string_view game_key, const Markers& markers) {
     const std::string root = get_uevr_profile_root(game_key);
     if (root.empty()) return false;
     const fs::path dir = to_path(root);
@@ -39,7 +37,11 @@ bool profile_has_marker(std::string_view game_key, std::initializer_list<const c
     return false;
 }
 
-bool standard_profile(std::string_view game_key) { return profile_has_marker(game_key, STANDARD_PROFILE_MARKERS); }
+bool profile_has_marker(std::string_view game_key, std::initializer_list<const char*> markers) {
+    return profile_has_marker<std::initializer_list<const char*>>(game_key, markers);
+}
+
+bool standard_profile(std::string_view game_key) { return profile_has_marker(game_key, STANDARD_UEVR_PROFILE_MARKERS); }
 
 // At least one file anywhere below `dir`; false when the walk fails.
 bool holds_a_file(const fs::path& dir) {

@@ -53,6 +53,9 @@ inline constexpr const char* OPTIONAL_MANUAL_UEVR_DIR = "UEVR";
 std::string get_optional_manual_uevr_marker_name(std::string_view game_key);
 
 // ---------------------------------------------------------------- profiles
+// What makes most lanes' profile folder count as installed (any one, file or folder).
+inline constexpr std::array<const char*, 5> STANDARD_UEVR_PROFILE_MARKERS = {"data", "plugins", "scripts",
+                                                                           "config.txt", "user_script.txt"};
 // "<APPDATA>\UnrealVRMod" (APPDATA unset: "<home>\AppData\Roaming\UnrealVRMod"), normalised.
 std::string get_unreal_vr_mod_dir();
 // The UEVR profile folder of an Unreal-engine lane, normalised; "" for another key.

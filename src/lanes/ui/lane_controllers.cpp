@@ -6,6 +6,7 @@
 #include "lanes/dedicated/ui/ron_controller.h"
 #include "lanes/re/ui/re_controller.h"
 #include "lanes/uevr/ui/sh2_controller.h"
+#include "lanes/unreal/ui/unreal_controller.h"
 
 namespace hub {
 
@@ -17,6 +18,7 @@ LaneControllerList make_lane_controllers(LaneHost& host) {
     lanes.emplace_back(PrimedGunController::game_keys(), std::make_shared<PrimedGunController>(host));
     lanes.emplace_back(AlienController::game_keys(), std::make_shared<AlienController>(host));
     lanes.emplace_back(RonController::game_keys(), std::make_shared<RonController>(host));
+    lanes.emplace_back(UnrealLaneController::game_keys(), std::make_shared<UnrealLaneController>(host));
     return lanes;
 }
 

@@ -1,0 +1,169 @@
+#include "lanes/unreal/profile_release.h"
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <tuple>
+
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "core/hosts.h"
+#include "core/http.h"
+
+namespace hub {
+
+namespace {
+
+std::mutex g_mutex;
+std::map<std::string, ProfileReleaseMetadata> g_cache;  // by game key
+
+std::string text_of(const Json& record, const char* key) {
+    if (!record.is_object()) return {};
+    const auto it = record.find(key);
+    if (it == record.end() || !it->is_string()) return {};
+    return std::string(trim_whitespace(it->get<std::string>()));
+}
+
+std::string first_of(const std::string& a, const std::string& b, const std::string& c = {}) {
+    return !a.empty() ? a : !b.empty() ? b : c;
+}
+
+void store(const std::string& key, const ProfileReleaseMetadata& m) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_cache[key] = m;
+}
+
+}  // namespace
+
+Json ProfileReleaseMetadata::to_json() const {
+    return Json{{"asset_name", asset_name},
+                {"download_url", download_url},
+                {"release_name", release_name},
+                {"tag_name", tag_name},
+                {"release_page", release_page},
+                {"release_published_at", release_published_at},
+                {"asset_updated_at", asset_updated_at},
+                {"resolved", resolved},
+                {"error", error}};
+}
+
+std::string profile_releases_api_url(const UnrealLaneSpec& lane) {
+    return github_api_url(std::string("/repos") + lane.source.location + "/releases?per_page=30");
+}
+
+std::string profile_release_page(const UnrealLaneSpec& lane) {
+    if (lane.source.kind == ProfileSourceKind::FixedPage) return codeberg_web_url(lane.source.location);
+    return github_web_url(std::string(lane.source.location) + "/releases");
+}
+
+std::string profile_release_user_agent(const UnrealLaneSpec& lane) {
+    return std::string("ZOVOZEROV-AZ-IZO-") + lane.source.user_agent_word + "-Profile";
+}
+
+ProfileReleaseMetadata fallback_profile_release(const UnrealLaneSpec& lane, const std::string& error) {
+    ProfileReleaseMetadata m;
+    m.asset_name = lane.profile_zip_name;
+    m.release_name = lane.source.fallback_tag;
+    m.tag_name = lane.source.fallback_tag;
+    m.release_page = profile_release_page(lane);
+    m.error = error;
+    return m;
+}
+
+ProfileReleaseMetadata pick_latest_profile_release(const UnrealLaneSpec& lane, const Json& releases) {
+    if (!releases.is_array()) return fallback_profile_release(lane, PROFILE_RELEASE_UNEXPECTED_RESPONSE);
+    const std::string fallback_tag = lane.source.fallback_tag;
+    const std::string fixed_page = profile_release_page(lane);
+    std::optional<ProfileReleaseMetadata> best;
+    const auto order = [](const ProfileReleaseMetadata& m) {
+        return std::tie(m.release_published_at, m.asset_updated_at, m.asset_name);
+    };
+    for (const Json& release : releases) {
+        if (!release.is_object()) continue;
+        const auto draft = release.find("draft");
+        if (draft != release.end() && draft->is_boolean() && draft->get<bool>()) continue;
+        const std::string name = text_of(release, "name");
+        const std::string tag = first_of(text_of(release, "tag_name"), name, "latest");
+        const std::string page = first_of(text_of(release, "html_url"), fixed_page);
+        const std::string published = first_of(text_of(release, "published_at"), text_of(release, "created_at"));
+        const auto assets = release.find("assets");
+        if (assets == release.end() || !assets->is_array()) continue;
+        for (const Json& asset : *assets) {
+            if (!asset.is_object()) continue;
+            const std::string asset_name = text_of(asset, "name");
+            if (!iequals(asset_name, lane.profile_zip_name)) continue;
+            ProfileReleaseMetadata c;
+            c.asset_name = asset_name;
+            c.download_url = text_of(asset, "browser_download_url");
+            c.release_name = first_of(name, tag, fallback_tag);
+            c.tag_name = first_of(tag, fallback_tag);
+            c.release_page = page;
+            c.release_published_at = published;
+            c.asset_updated_at = first_of(text_of(asset, "updated_at"), text_of(asset, "created_at"));
+            c.resolved = true;
+            if (!best || order(c) > order(*best)) best = c;
+        }
+    }
+    if (!best)
+        return fallback_profile_release(
+            lane, std::string("No current release containing ") + lane.profile_zip_name + " was found.");
+    return *best;
+}
+
+ProfileReleaseMetadata resolve_latest_profile_release(const UnrealLaneSpec& lane) {
+    ProfileReleaseMetadata result;
+    try {
+        HttpRequest request;
+        request.url = profile_releases_api_url(lane);
+        request.headers = {{"Accept", GITHUB_ACCEPT},
+                           {"User-Agent", profile_release_user_agent(lane)},
+                           {"X-GitHub-Api-Version", GITHUB_API_VERSION}};
+        request.timeout = PROFILE_RELEASE_LOOKUP_TIMEOUT;
+        const HttpResponse response = http_get(request);
+        Json body;
+        try {
+            body = Json::parse(response.body);
+        } catch (const std::exception& e) {
+            throw HubError(std::string("The releases response is not JSON: ") + e.what());
+        }
+        result = pick_latest_profile_release(lane, body);
+    } catch (const std::exception& e) {
+        result = fallback_profile_release(lane, e.what());
+    }
+    store(lane.key, result);
+    return result;
+}
+
+ProfileReleaseMetadata get_profile_release_metadata(const UnrealLaneSpec& lane) {
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        const auto it = g_cache.find(lane.key);
+        if (it != g_cache.end()) return it->second;
+    }
+    return fallback_profile_release(lane, PROFILE_RELEASE_NOT_RESOLVED);
+}
+
+std::string get_profile_release_display(const UnrealLaneSpec& lane, const ProfileReleaseMetadata& metadata) {
+    return first_of(std::string(trim_whitespace(metadata.release_name)),
+                    std::string(trim_whitespace(metadata.tag_name)), lane.source.fallback_tag);
+}
+
+void clear_profile_release_cache() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_cache.clear();
+}
+
+std::string safe_profile_release_page(const UnrealLaneSpec& lane, const ProfileReleaseMetadata& metadata) {
+    const std::string fixed = profile_release_page(lane);
+    if (lane.source.kind != ProfileSourceKind::ReleaseLookup) return fixed;
+    // The repository's own pages only: "https://github.com/<owner>/<repository>/...".
+    const std::string path = std::string(lane.source.location) + "/";
+    const std::string& page = metadata.release_page;
+    const bool own = istarts_with(page, std::string(GITHUB_WEB_ORIGIN) + path) || istarts_with(page, github_web_url(path));
+    if (own && page.find("..") == std::string::npos &&
+        page.find_first_of(" \t\r\n\"<>\\") == std::string::npos)
+        return page;
+    return fixed;
+}
+
+}  // namespace hub

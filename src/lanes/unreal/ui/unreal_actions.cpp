@@ -1,0 +1,397 @@
+// The setup steps, the install worker, the launch, help and full uninstall of an
+// Unreal-engine lane, for the row of the selected game.
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/event_log.h"
+#include "lanes/unreal/ui/unreal_controller.h"
+#include "lanes/unreal/ui/unreal_view.h"
+#include "lanes/uevr/download_search.h"
+#include "platform/platform.h"
+#include "ui/popups.h"
+
+namespace hub {
+
+namespace {
+
+constexpr int STEP1_POPUP_LINES = 18;
+constexpr int CHIHUAHUA_POPUP_WIDTH = 820;
+constexpr int CHIHUAHUA_POPUP_LINES = 16;
+constexpr int LAUNCH_REFRESH_MS = 2500;
+
+}  // namespace
+
+std::optional<std::string> UnrealLaneController::checked_root(const UnrealLaneSpec& lane, bool need_selection) {
+    if (need_selection && host().selected_game() != std::optional<std::string>(lane.key)) return std::nullopt;
+    const std::optional<std::string> root = stored_root(lane);
+    if (!root || !validate_unreal_root(lane, *root)) {
+        host().popups().show_error(unreal_invalid_root_text(lane), "Error");
+        return std::nullopt;
+    }
+    return root;
+}
+
+std::optional<std::string> UnrealLaneController::prompt_for_manual_file(
+    const std::string& title, const std::function<ValidationResult(const std::string&)>& validator,
+    const std::string& expected_description) {
+    const std::optional<std::string> picked = choose_file ? choose_file(title) : unreal_ask_open_file(host(), title);
+    if (!picked || picked->empty()) return std::nullopt;
+    const ValidationResult check = validator(*picked);
+    if (!check.ok) {
+        host().popups().show_error("That is not the expected " + expected_description + ".\n\n" + check.reason,
+                                   "Wrong File");
+        return std::nullopt;
+    }
+    try {
+        return normalize_path(*picked);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// ---------------------------------------------------------------- dispatch
+
+void UnrealLaneController::on_install_uevr_setup(const UnrealLaneSpec& lane) {
+    if (host().selected_game() != std::optional<std::string>(lane.key)) return;
+    run_step(lane, unreal_button_step("sh2_setup_install", get_manual_setup_step(lane)));
+}
+
+void UnrealLaneController::run_step(const UnrealLaneSpec& lane, const std::string& step) {
+    if (step == STEP_DETECT_PROFILE) on_detect_profile_zip(lane);
+    else if (step == STEP_DOWNLOAD_CHIHUAHUA) on_open_chihuahua_download_page(lane);
+    else if (step == STEP_DETECT_CHIHUAHUA) on_detect_chihuahua_file(lane);
+    else if (step == STEP_INSTALL) on_install_detected_local_files(lane);
+    else on_open_profile_download_page(lane);
+}
+
+// ---------------------------------------------------------------- Step 1
+
+void UnrealLaneController::on_open_profile_download_page(const UnrealLaneSpec& lane) {
+    if (!checked_root(lane)) return;
+    if (!lane.has_release_lookup()) {
+        open_profile_page(lane, std::nullopt);
+        return;
+    }
+    // The lookup waits up to 10 s on the network: on a worker, the popup after it.
+    const std::string key = lane.key;
+    host().set_status("Checking the " + std::string(lane.display_name) + " profile releases...", key, false);
+    host().run_game_operation<ProfileReleaseMetadata>(
+        key, [&lane] { return resolve_latest_profile_release(lane); },
+        [this, &lane](ProfileReleaseMetadata metadata) {
+            // Once the lookup's busy mark is gone, so the panel it redraws is not resting.
+            host().after(0, [this, &lane, metadata] {
+                if (host().selected_game() == std::optional<std::string>(lane.key)) open_profile_page(lane, metadata);
+            });
+        },
+        unreal_setup_failed_prefix(lane));
+}
+
+void UnrealLaneController::open_profile_page(const UnrealLaneSpec& lane,
+                                             const std::optional<ProfileReleaseMetadata>& metadata) {
+    const PopupText popup = unreal_step1_popup(lane, metadata);
+    if (!host().popups().ask_open_page_cancel(popup.message, popup.heading, lane.texts.step1_popup_width,
+                                              STEP1_POPUP_LINES))
+        return;
+    const std::string page = metadata ? safe_profile_release_page(lane, *metadata) : profile_release_page(lane);
+    const platform::LaunchResult opened = platform::open_url(page);
+    if (!opened.ok) host().log(std::string(lane.display_name) + ": The page could not be opened: " + opened.error);
+    RunFlags& f = flags(lane.key);
+    f.profile_page_opened = true;
+    f.chihuahua_page_opened = false;
+    f.setup_active = true;
+    const UnrealStateKeys k = unreal_state_keys(lane);
+    set_key(k.manual_profile_zip_path, nullptr);
+    set_key(k.manual_chihuahua_path, nullptr);
+    set_key(k.profile_page_opened, false);
+    set_key(k.chihuahua_page_opened, false);
+    save_state();
+    host().set_status(unreal_profile_page_status(lane), lane.key, false);
+    host().log(unreal_step1_log(lane, metadata), true);
+    host().refresh_details();
+}
+
+// ---------------------------------------------------------------- Step 2
+
+std::optional<std::string> UnrealLaneController::detect_profile_zip_for_manual_flow(const UnrealLaneSpec& lane) {
+    std::optional<std::string> path = get_saved_profile_zip_path(lane, true);
+    if (!path) path = find_downloaded_unreal_profile_zip(lane);
+    if (!path) {
+        const PopupText warning = unreal_profile_not_found_popup(lane);
+        host().popups().show_warning(warning.message, warning.heading);
+        path = prompt_for_manual_file(
+            unreal_profile_prompt_title(lane),
+            [&lane](const std::string& p) { return looks_like_unreal_profile_zip(lane, p); },
+            unreal_profile_description(lane));
+    }
+    if (!path) return std::nullopt;
+    set_key(unreal_state_keys(lane).manual_profile_zip_path, *path);
+    save_state();
+    return path;
+}
+
+void UnrealLaneController::on_detect_profile_zip(const UnrealLaneSpec& lane) {
+    if (!checked_root(lane)) return;
+    const std::optional<std::string> path = detect_profile_zip_for_manual_flow(lane);
+    if (!path) {
+        host().refresh_details();
+        return;
+    }
+    flags(lane.key).profile_page_opened = true;
+    flags(lane.key).setup_active = true;
+    set_key(unreal_state_keys(lane).profile_page_opened, false);
+    save_state();
+    host().log(unreal_profile_detected_log(lane, *path), true);
+    host().set_status(unreal_profile_detected_status(lane), lane.key, false);
+    const PopupText info = unreal_profile_detected_popup(lane, *path);
+    host().popups().show_info(info.message, info.heading);
+    host().refresh_details();
+}
+
+// ---------------------------------------------------------------- Step 3
+
+void UnrealLaneController::on_open_chihuahua_download_page(const UnrealLaneSpec& lane) {
+    if (!checked_root(lane)) return;
+    if (!get_saved_profile_zip_path(lane, true)) {
+        const PopupText warning = unreal_profile_needed_popup(lane);
+        host().popups().show_warning(warning.message, warning.heading);
+        host().refresh_details();
+        return;
+    }
+    const PopupText popup = unreal_chihuahua_page_popup();
+    if (!host().popups().ask_open_page_cancel(popup.message, popup.heading, CHIHUAHUA_POPUP_WIDTH,
+                                              CHIHUAHUA_POPUP_LINES))
+        return;
+    const platform::LaunchResult opened = platform::open_url(chihuahua_release_page());
+    if (!opened.ok) host().log(std::string(lane.display_name) + ": The page could not be opened: " + opened.error);
+    flags(lane.key).chihuahua_page_opened = true;
+    flags(lane.key).setup_active = true;
+    const UnrealStateKeys k = unreal_state_keys(lane);
+    set_key(k.manual_chihuahua_path, nullptr);
+    set_key(k.chihuahua_page_opened, false);
+    save_state();
+    host().set_status("Opened Chihuahua download page", lane.key, false);
+    host().log(unreal_chihuahua_page_log(lane), true);
+    host().refresh_details();
+}
+
+// ---------------------------------------------------------------- Step 4
+
+std::optional<std::string> UnrealLaneController::detect_chihuahua_file_for_manual_flow(const UnrealLaneSpec& lane) {
+    std::optional<std::string> path = get_saved_chihuahua_path(lane, true);
+    if (!path) {
+        const std::optional<std::string> found = find_downloaded_chihuahua_file(unreal_manual_search_dirs(lane));
+        if (found && looks_like_chihuahua_download(*found).ok) path = found;
+    }
+    if (!path) {
+        const PopupText warning = unreal_chihuahua_not_found_popup(lane);
+        host().popups().show_warning(warning.message, warning.heading);
+        path = prompt_for_manual_file("Select Chihuahua ZIP or chihuahua.exe", looks_like_chihuahua_download,
+                                      "Chihuahua download");
+    }
+    if (!path) return std::nullopt;
+    set_key(unreal_state_keys(lane).manual_chihuahua_path, *path);
+    save_state();
+    return path;
+}
+
+void UnrealLaneController::on_detect_chihuahua_file(const UnrealLaneSpec& lane) {
+    if (!checked_root(lane)) return;
+    if (!get_saved_profile_zip_path(lane, true)) {
+        const PopupText warning = unreal_profile_needed_popup(lane);
+        host().popups().show_warning(warning.message, warning.heading);
+        host().refresh_details();
+        return;
+    }
+    const std::optional<std::string> path = detect_chihuahua_file_for_manual_flow(lane);
+    if (!path) {
+        host().refresh_details();
+        return;
+    }
+    flags(lane.key).chihuahua_page_opened = true;
+    flags(lane.key).setup_active = true;
+    set_key(unreal_state_keys(lane).chihuahua_page_opened, false);
+    save_state();
+    host().log(unreal_chihuahua_detected_log(lane, *path), true);
+    host().set_status(unreal_chihuahua_detected_status(lane), lane.key, false);
+    const PopupText info = unreal_chihuahua_detected_popup(lane, *path);
+    host().popups().show_info(info.message, info.heading);
+    host().refresh_details();
+}
+
+// ---------------------------------------------------------------- Step 5
+
+void UnrealLaneController::on_install_detected_local_files(const UnrealLaneSpec& lane) {
+    const std::optional<std::string> root = checked_root(lane);
+    if (!root) return;
+    if (host().refuse_if_game_busy(lane.key)) return;
+    const std::optional<std::string> profile_zip = get_saved_profile_zip_path(lane, true);
+    if (!profile_zip) {
+        const PopupText warning = unreal_profile_needed_popup(lane);
+        host().popups().show_warning(warning.message, warning.heading);
+        host().refresh_details();
+        return;
+    }
+    const std::optional<std::string> chihuahua = get_saved_chihuahua_path(lane, true);
+    if (!chihuahua) {
+        const PopupText warning = unreal_chihuahua_needed_popup();
+        host().popups().show_warning(warning.message, warning.heading);
+        host().refresh_details();
+        return;
+    }
+    std::string facts;
+    try {
+        facts = chihuahua_install_confirmation_text(chihuahua_file_facts(*chihuahua));
+    } catch (const std::exception& e) {
+        facts = std::string("The Chihuahua file could not be read: ") + e.what();
+    }
+    const PopupText question = unreal_install_question(lane, *profile_zip, *chihuahua, facts);
+    if (!host().popups().ask_yes_no(question.message, adjust_chihuahua_step_text(question.heading, std::string(lane.key)))) {
+        host().refresh_details();
+        return;
+    }
+
+    host().set_status(unreal_installing_status(lane), lane.key, true);
+    host().log(unreal_installing_log(lane), true);
+    const std::string game_root = *root, zip = *profile_zip, injector = *chihuahua;
+    const bool started = host().run_game_operation<InstallOutcome>(
+        lane.key,
+        [&lane, game_root, zip, injector] {
+            const ProfileReleaseMetadata metadata = get_profile_release_metadata(lane);
+            InstallOutcome out;
+            out.chihuahua = install_chihuahua_from_file(game_root, injector);
+            std::optional<Json> release, asset;
+            if (lane.has_release_lookup()) {
+                release = Json{{"name", metadata.release_name}, {"tag_name", metadata.tag_name}};
+                asset = Json{{"name", metadata.asset_name.empty() ? lane.profile_zip_name : metadata.asset_name}};
+            }
+            out.profile = install_unreal_profile_from_file(lane, zip, release, asset, true);
+            if (!is_unreal_uevr_ready(lane, game_root)) throw HubError(unreal_not_verified_text(lane));
+            out.profile_cleanup = cleanup_installed_unreal_zip(
+                lane, zip, [&lane](const std::string& p) { return looks_like_unreal_profile_zip(lane, p); });
+            out.chihuahua_cleanup = cleanup_installed_unreal_zip(lane, injector, looks_like_chihuahua_download);
+            return out;
+        },
+        [this, &lane](InstallOutcome outcome) { finish_setup_install(lane, outcome); },
+        unreal_setup_failed_prefix(lane));
+    // The step buttons rest until the install ends.
+    if (started) host().refresh_details();
+}
+
+void UnrealLaneController::finish_setup_install(const UnrealLaneSpec& lane, const InstallOutcome& outcome) {
+    const UnrealStateKeys k = unreal_state_keys(lane);
+    set_key(k.profile_release_signature,
+            Json{{"tag_name", outcome.profile.tag_name}, {"asset_name", outcome.profile.asset_name}});
+    set_key(k.manual_profile_zip_path, nullptr);
+    set_key(k.manual_chihuahua_path, nullptr);
+    set_key(k.profile_page_opened, false);
+    set_key(k.chihuahua_page_opened, false);
+    flags(lane.key) = RunFlags{};
+    save_state();
+    try {
+        append_event_log(unreal_install_event(lane), lane.key,
+                         Json{{"chihuahua", outcome.chihuahua.asset_name},
+                              {"profile", outcome.profile.asset_name},
+                              {"profile_zip_deleted", outcome.profile_cleanup.deleted},
+                              {"chihuahua_zip_deleted", outcome.chihuahua_cleanup.deleted}});
+    } catch (const std::exception& e) {
+        host().log(std::string("The event log could not be written: ") + e.what());
+    }
+    host().set_status(unreal_ready_status(lane), lane.key, true);
+    for (const std::string& line : unreal_ready_log(lane, outcome.chihuahua.asset_name, outcome.profile.asset_name,
+                                                    &outcome.profile_cleanup, &outcome.chihuahua_cleanup))
+        host().log(line);
+    host().refresh_details();
+    const PopupText done = unreal_ready_popup(lane);
+    host().popups().show_info(done.message, done.heading);
+}
+
+// ---------------------------------------------------------------- delay, launch, help
+
+void UnrealLaneController::on_set_delay(const UnrealLaneSpec& lane, int seconds) {
+    if (!is_allowed_unreal_delay(lane, seconds)) return;
+    set_key(unreal_state_keys(lane).delay_seconds, seconds);
+    save_state();
+    update_button_styles(lane);
+    host().set_status(unreal_delay_status(lane, seconds), lane.key, false);
+    host().refresh_details();
+}
+
+void UnrealLaneController::on_launch_uevr(const UnrealLaneSpec& lane) {
+    const std::optional<std::string> root = stored_root(lane);
+    if (!root || !is_unreal_uevr_ready(lane, *root)) {
+        const PopupText info = unreal_not_ready_popup(lane);
+        host().popups().show_info(info.message, info.heading);
+        return;
+    }
+    const int delay = get_delay(lane);
+    const std::string shown_key = unreal_state_keys(lane).first_launch_help_shown;
+    if (!host().hub_state().get_bool(shown_key)) {
+        on_help(lane, true);
+        set_key(shown_key, true);
+        save_state();
+    }
+    try {
+        copy_chihuahua_license_to_game_root(*root);
+        const UnrealLaunchCommand command = unreal_launch_command(lane, *root, delay);
+        const platform::LaunchResult started =
+            platform::start_detached(command.program, command.args, command.working_dir);
+        if (!started.ok) throw HubError(started.error);
+        append_event_log(unreal_launch_event(lane), lane.key, Json{{"delay", delay}, {"uevr_build", "Nightly"}});
+        host().set_status(unreal_launch_status(lane, delay), lane.key, true);
+        host().log(unreal_launch_log(lane, delay), true);
+        host().after(LAUNCH_REFRESH_MS, [this] { host().refresh_details(); });
+    } catch (const std::exception& e) {
+        host().handle_error(unreal_launch_failed_prefix(lane) + ": " + e.what());
+    }
+}
+
+void UnrealLaneController::on_help(const UnrealLaneSpec& lane, bool first_launch) {
+    const PopupText help = unreal_help_popup(lane, first_launch);
+    host().popups().show_info(help.message, help.heading);
+}
+
+// ---------------------------------------------------------------- full uninstall
+
+bool UnrealLaneController::lane_full_mod_uninstall(const UnrealLaneSpec& lane) {
+    const std::optional<std::string> root = stored_root(lane);
+    if (!root || !validate_unreal_root(lane, *root)) {
+        host().popups().show_error(unreal_invalid_root_text(lane), "Error");
+        return false;
+    }
+    if (host().refuse_if_game_busy(lane.key)) return false;
+    const PopupText question = unreal_uninstall_question(lane);
+    if (!host().popups().ask_yes_no(question.message, question.heading)) return false;
+    try {
+        const LaneRemovalResult removal = remove_unreal_uevr_files(lane, *root);
+        const UnrealStateKeys k = unreal_state_keys(lane);
+        for (const std::string& key : {k.profile_release_signature, k.manual_profile_zip_path,
+                                       k.manual_chihuahua_path, k.optional_manual_uevr_zip_path})
+            set_key(key, nullptr);
+        for (const std::string& key : {k.first_launch_help_shown, k.profile_page_opened, k.chihuahua_page_opened,
+                                       k.optional_manual_uevr_page_opened})
+            set_key(key, false);
+        for (const ExtraStateReset& extra : lane.extra_uninstall_resets)
+            set_key(extra.key, extra.to_null ? Json() : Json(false));
+        flags(lane.key) = RunFlags{};
+        unreal_forget_manual_uevr_run_flag(host(), lane);
+        save_state();
+        bool first = true;
+        for (const std::string& line : unreal_uninstall_log(lane, removal)) {
+            host().log(line, first);
+            first = false;
+        }
+        append_event_log(unreal_uninstall_event(lane), lane.key,
+                         Json{{"removed", removal.removed_items.size()}, {"failed", removal.failed_items.size()}});
+        host().refresh_details();
+        const PopupText done = unreal_uninstall_done_popup(lane, !removal.failed_items.empty());
+        if (removal.failed_items.empty())
+            host().popups().show_info(done.message, done.heading);
+        else
+            host().popups().show_warning(done.message, done.heading);
+        return true;
+    } catch (const std::exception& e) {
+        host().handle_error(unreal_uninstall_failed_prefix(lane) + ": " + e.what());
+        return false;
+    }
+}
+
+}  // namespace hub

@@ -1,0 +1,266 @@
+#include "lanes/unreal/ui/unreal_controller.h"
+
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "lanes/lane_signature.h"
+#include "lanes/mod_presence.h"
+#include "lanes/uevr/manual_uevr.h"
+#include "lanes/uevr/uevr_probes.h"
+#include "lanes/unreal/ui/unreal_flow_rules.h"
+#include "lanes/unreal/ui/unreal_view.h"
+#include "ui/guided_mode.h"
+#include "ui/panel/selected_game_panel.h"
+
+namespace hub {
+
+UnrealLaneController::UnrealLaneController(LaneHost& host) : LaneController(host) {}
+
+std::vector<std::string> UnrealLaneController::game_keys() { return enabled_unreal_lane_keys(); }
+
+// ---------------------------------------------------------------- roots and saved downloads
+
+std::optional<std::string> UnrealLaneController::stored_root(const UnrealLaneSpec& lane) {
+    return host().detected_game_paths().get(lane.key);
+}
+
+std::optional<std::string> UnrealLaneController::get_root(const UnrealLaneSpec& lane) {
+    const std::optional<std::string> stored = stored_root(lane);
+    if (stored && validate_unreal_root(lane, *stored)) return stored;
+    const std::optional<std::string> found = detect_unreal_steam_root(lane);
+    if (found && validate_unreal_root(lane, *found)) {
+        host().detected_game_paths().set(lane.key, found);
+        return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> UnrealLaneController::selected_root(const std::string& game_key) {
+    const UnrealLaneSpec* lane = find_unreal_lane(game_key);
+    return lane ? get_root(*lane) : LaneController::selected_root(game_key);
+}
+
+void UnrealLaneController::save_state() { host().save_state_safely(); }
+void UnrealLaneController::set_key(const std::string& key, Json value) { host().hub_state().set(key, std::move(value)); }
+
+std::optional<std::string> UnrealLaneController::get_saved_profile_zip_path(const UnrealLaneSpec& lane,
+                                                                             bool clear_invalid) {
+    const std::string key = unreal_state_keys(lane).manual_profile_zip_path;
+    const Json* saved = host().hub_state().find(key);
+    const SavedDownloadCheck check = check_saved_download(
+        saved ? *saved : Json(), [&lane](const std::string& p) { return looks_like_unreal_profile_zip(lane, p); });
+    if (check.path) return check.path;
+    if (clear_invalid && saved && !saved->is_null()) {
+        set_key(key, nullptr);
+        save_state();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> UnrealLaneController::get_saved_chihuahua_path(const UnrealLaneSpec& lane,
+                                                                           bool clear_invalid) {
+    const std::string key = unreal_state_keys(lane).manual_chihuahua_path;
+    const SavedChihuahuaSource source = get_saved_chihuahua_source(host().hub_state().get_optional_string(key));
+    if (source.clear_saved && clear_invalid && !host().hub_state().is_null(key)) {
+        set_key(key, nullptr);
+        save_state();
+    }
+    return source.path;
+}
+
+std::string UnrealLaneController::get_manual_setup_step(const UnrealLaneSpec& lane,
+                                                        const std::optional<std::string>& root) {
+    const std::optional<std::string> r = root ? root : stored_root(lane);
+    UnrealStepInputs in;
+    in.has_root = r.has_value();
+    in.ready = r && is_unreal_uevr_ready(lane, *r);
+    if (!in.ready) {
+        const RunFlags& f = flags(lane.key);
+        in.profile_zip_saved = get_saved_profile_zip_path(lane, true).has_value();
+        in.chihuahua_available = get_saved_chihuahua_path(lane, true).has_value();
+        in.profile_page_opened = f.profile_page_opened;
+        in.chihuahua_page_opened = f.chihuahua_page_opened;
+        in.setup_active = f.setup_active;
+    }
+    return compute_unreal_step(lane, in);
+}
+
+std::string UnrealLaneController::get_manual_step_label(const UnrealLaneSpec& lane,
+                                                        const std::optional<std::string>& root) {
+    return adjust_chihuahua_step_text(unreal_step_label(lane, get_manual_setup_step(lane, root)),
+                                      std::string(lane.key));
+}
+
+int UnrealLaneController::get_delay(const UnrealLaneSpec& lane) {
+    const Json* saved = host().hub_state().find(unreal_state_keys(lane).delay_seconds);
+    return read_unreal_delay(lane, saved ? *saved : Json());
+}
+
+bool UnrealLaneController::any_hub_mod(const UnrealLaneSpec& lane, const std::string& root) {
+    try {
+        return has_any_hub_mod_installed(lane.key, root);
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- panel
+
+void UnrealLaneController::hide_sections() {
+    SelectedGamePanel& p = host().selected_panel();
+    p.set_section_visible(p.sh2_frame, false);
+}
+
+void UnrealLaneController::relabel_buttons(const UnrealLaneSpec& lane, const std::string& step) {
+    SelectedGamePanel& p = host().selected_panel();
+    const UnrealSetupButtons b = unreal_setup_buttons(lane, step);
+    // The step buttons rest while the game's install runs.
+    const bool idle = !host().is_game_busy(lane.key);
+    const std::optional<std::string> root = stored_root(lane);
+    const std::string key = lane.key;
+    p.apply_button_view("sh2_setup_install", {b.setup_install, std::nullopt, idle});
+    p.apply_button_view("sh2_manual_links", {b.manual_links, std::nullopt, idle});
+    p.apply_button_view("sh2_manual_detect", {adjust_chihuahua_step_text(b.manual_detect, key), std::nullopt, idle});
+    p.apply_button_view("sh2_launch", {unreal_launch_button_text(lane), std::nullopt, true});
+    p.apply_button_view("sh2_profile_update", {unreal_manual_uevr_label(host(), lane, root), std::nullopt, true});
+    p.apply_button_view("sh2_help", {unreal_help_button_text(lane), std::nullopt, true});
+}
+
+void UnrealLaneController::refresh_details(const std::string& game_key, const std::optional<std::string>& root) {
+    const UnrealLaneSpec* row = find_unreal_lane(game_key);
+    if (!row) {
+        host().show_game_not_detected_view(game_key);
+        return;
+    }
+    const UnrealLaneSpec& lane = *row;
+    SelectedGamePanel& p = host().selected_panel();
+    p.sh2_setup_title_var.set(unreal_frame_title(lane));
+    unreal_hide_other_frames(p);
+
+    const std::string step = get_manual_setup_step(lane, root);
+    try {
+        relabel_buttons(lane, step);
+    } catch (...) {
+    }
+    host().set_selected_header(lane.display_name, unreal_path_line(lane, root));
+    const bool ready = root && is_unreal_uevr_ready(lane, *root);
+    try {
+        p.set_details_border(ready ? host().visual_color("success") : "#262626");
+    } catch (...) {
+    }
+    unreal_lay_out_frame(p);
+
+    UnrealViewFacts facts;
+    facts.root = root;
+    facts.ready = ready;
+    facts.delay = get_delay(lane);
+    if (root) {
+        facts.root_exe_found = path_is_file(join_relative(to_path(*root), lane.root_exe()));
+        facts.shipping_exe_found = path_is_file(join_relative(to_path(*root), lane.shipping_exe()));
+        facts.chihuahua_installed = is_chihuahua_installed(*root);
+        facts.afw_installed = is_morlith_uevr_afw_installed(*root);
+    }
+    facts.profile_installed = is_unreal_profile_installed(lane);
+    host().set_selected_status_items(unreal_status_items(lane, facts));
+    host().set_status_line(unreal_status_line(lane, root.has_value(), ready));
+    p.sh2_next_step_var.set(ready ? unreal_ready_next_step(lane) : get_manual_step_label(lane, root));
+    unreal_set_next_step_visible(p, true);
+
+    if (lane.afw_section == AfwSectionOwner::Lane) unreal_refresh_afw_section(host(), lane, root, ready);
+    host().apply_flow_button_visibility(lane.key, root);
+    update_button_styles(lane);
+    host().refresh_cards();
+    update_guided_step(lane.key, root);
+    if (lane.afw_section == AfwSectionOwner::Panel) unreal_refresh_afw_section(host(), lane, root, ready);
+    host().remember_status_signature();
+}
+
+void UnrealLaneController::update_button_styles(const UnrealLaneSpec& lane) {
+    const int delay = get_delay(lane);
+    for (int seconds : lane.delays)
+        unreal_mark_delay_button(host(), delay_button_key(seconds), seconds == delay,
+                                 std::to_string(seconds) + " sec");
+}
+
+void UnrealLaneController::update_guided_step(const std::string& game_key, const std::optional<std::string>& root) {
+    const UnrealLaneSpec* lane = find_unreal_lane(game_key);
+    if (!lane) return;
+    const std::optional<std::string> r = root ? root : stored_root(*lane);
+    const std::string accent = host().visual_color("accent");
+    if (!r) {
+        const UnrealGuideRow g = unreal_not_detected_guide(*lane);
+        host().update_guide_panel(g.step_text, g.title, g.text, accent);
+        return;
+    }
+    if (is_unreal_uevr_ready(*lane, *r)) {
+        host().hide_guide_panel();
+        try {
+            update_button_styles(*lane);
+        } catch (...) {
+        }
+        return;
+    }
+    const UnrealGuideRow g = unreal_guide_row(*lane, get_manual_setup_step(*lane, r));
+    host().update_guide_panel(g.step_text, g.title, g.text, accent, GuideKeys{g.button_key});
+}
+
+std::string UnrealLaneController::adjust_guide_text(const std::string& game_key, const std::string& text) {
+    return adjust_chihuahua_step_text(text, game_key);
+}
+
+std::string UnrealLaneController::ready_card_text(const std::string&, const std::string&) { return "UEVR Ready"; }
+
+void UnrealLaneController::append_status_signature(const std::string& game_key, const std::string&, Json& signature) {
+    // The run flags move the step without touching a file; the step buttons rest while busy.
+    const RunFlags& f = flags(game_key);
+    signature.push_back(Json{f.profile_page_opened, f.chihuahua_page_opened, f.setup_active,
+                             host().is_game_busy(game_key)});
+}
+
+FlowVisibility UnrealLaneController::flow_visibility(const std::string& game_key,
+                                                     const std::optional<std::string>& root) {
+    const UnrealLaneSpec* lane = find_unreal_lane(game_key);
+    if (!lane) return {};
+    UnrealFlowInputs in;
+    in.has_root = root.has_value();
+    if (root) {
+        in.ready = is_unreal_uevr_ready(*lane, *root);
+        in.step = get_manual_setup_step(*lane, root);
+        in.any_hub_mod = any_hub_mod(*lane, *root);
+        in.afw_installed = is_morlith_uevr_afw_installed(*root);
+    }
+    return unreal_flow_visibility(*lane, in);
+}
+
+bool UnrealLaneController::on_flow_button(const std::string& game_key, std::string_view button_key) {
+    const UnrealLaneSpec* lane = find_unreal_lane(game_key);
+    if (!lane) return false;
+    const std::string key(button_key);
+    if (key == "sh2_setup_install") {
+        on_install_uevr_setup(*lane);
+    } else if (key == "sh2_manual_links" || key == "sh2_manual_detect") {
+        run_step(*lane, unreal_button_step(key, get_manual_setup_step(*lane)));
+    } else if (key == "sh2_launch") {
+        on_launch_uevr(*lane);
+    } else if (key == "sh2_help") {
+        on_help(*lane, false);
+    } else if (key == "sh2_profile_update") {
+        unreal_on_manual_uevr_button(host(), *lane);
+    } else if (key == "atomic_morlith_afw" || key == "atomic_morlith_afw_uninstall") {
+        return unreal_on_afw_button(host(), *lane, key);
+    } else if (const std::optional<int> seconds = delay_of_button(key);
+               seconds && is_allowed_unreal_delay(*lane, *seconds)) {
+        on_set_delay(*lane, *seconds);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool UnrealLaneController::full_uninstall(const std::string& game_key) {
+    const UnrealLaneSpec* lane = find_unreal_lane(game_key);
+    if (!lane) return false;
+    lane_full_mod_uninstall(*lane);
+    return true;
+}
+
+}  // namespace hub

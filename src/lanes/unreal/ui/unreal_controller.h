@@ -1,0 +1,103 @@
+// The window side of every Unreal-engine lane of unreal_lanes(): one controller that
+// reads the selected game's table row. It draws the shared UEVR setup frame for the
+// lane's current step, answers the guide, the flow rules and the status signature's
+// window part, and runs the setup steps, the install worker, the launch, help and the
+// full uninstall. The run flags of each game live here, never in the hub state.
+#pragma once
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lanes/unreal/profile_release.h"
+#include "lanes/unreal/unreal_flow.h"
+#include "lanes/unreal/unreal_lanes.h"
+#include "lanes/unreal/unreal_profile.h"
+#include "lanes/uevr/injector.h"
+#include "ui/lane/lane_controller.h"
+
+namespace hub {
+
+class UnrealLaneController : public LaneController {
+public:
+    explicit UnrealLaneController(LaneHost& host);
+
+    // The enabled rows' keys; a test may serve disabled rows by naming them.
+    static std::vector<std::string> game_keys();
+
+    struct RunFlags {
+        bool profile_page_opened = false;    // "_<p>_profile_page_opened_session"
+        bool chihuahua_page_opened = false;  // "_<p>_chihuahua_page_opened_session"
+        bool setup_active = false;           // "_<p>_manual_setup_active" (session-gated rows)
+    };
+    std::map<std::string, RunFlags> run_flags;  // by game key
+    RunFlags& flags(const std::string& game_key) { return run_flags[game_key]; }
+
+    // The file dialog of a manual pick: (title) -> path or nothing. Tests replace it.
+    std::function<std::optional<std::string>(const std::string& title)> choose_file;
+
+    // ---------------------------------------------------------------- LaneController
+    std::optional<std::string> selected_root(const std::string& game_key) override;
+    void refresh_details(const std::string& game_key, const std::optional<std::string>& root) override;
+    void hide_sections() override;
+    void update_guided_step(const std::string& game_key, const std::optional<std::string>& root) override;
+    std::string adjust_guide_text(const std::string& game_key, const std::string& text) override;
+    std::string ready_card_text(const std::string& game_key, const std::string& root) override;
+    void append_status_signature(const std::string& game_key, const std::string& root, Json& signature) override;
+    FlowVisibility flow_visibility(const std::string& game_key, const std::optional<std::string>& root) override;
+    bool on_flow_button(const std::string& game_key, std::string_view button_key) override;
+    bool full_uninstall(const std::string& game_key) override;
+
+    // ---------------------------------------------------------------- lane services
+    // The game's root: the stored entry while it passes the root test, else the Steam
+    // detector's answer (stored only when it is a root).
+    std::optional<std::string> get_root(const UnrealLaneSpec& lane);
+    std::optional<std::string> get_saved_profile_zip_path(const UnrealLaneSpec& lane, bool clear_invalid = false);
+    std::optional<std::string> get_saved_chihuahua_path(const UnrealLaneSpec& lane, bool clear_invalid = false);
+    std::string get_manual_setup_step(const UnrealLaneSpec& lane, const std::optional<std::string>& root = std::nullopt);
+    std::string get_manual_step_label(const UnrealLaneSpec& lane, const std::optional<std::string>& root);
+    int get_delay(const UnrealLaneSpec& lane);
+    void update_button_styles(const UnrealLaneSpec& lane);
+
+    // ---------------------------------------------------------------- handlers
+    void on_install_uevr_setup(const UnrealLaneSpec& lane);  // the primary dispatcher
+    void run_step(const UnrealLaneSpec& lane, const std::string& step);
+    void on_open_profile_download_page(const UnrealLaneSpec& lane);
+    std::optional<std::string> detect_profile_zip_for_manual_flow(const UnrealLaneSpec& lane);
+    void on_detect_profile_zip(const UnrealLaneSpec& lane);
+    void on_open_chihuahua_download_page(const UnrealLaneSpec& lane);
+    std::optional<std::string> detect_chihuahua_file_for_manual_flow(const UnrealLaneSpec& lane);
+    void on_detect_chihuahua_file(const UnrealLaneSpec& lane);
+    void on_install_detected_local_files(const UnrealLaneSpec& lane);
+    void on_set_delay(const UnrealLaneSpec& lane, int seconds);
+    void on_launch_uevr(const UnrealLaneSpec& lane);
+    void on_help(const UnrealLaneSpec& lane, bool first_launch = false);
+    bool lane_full_mod_uninstall(const UnrealLaneSpec& lane);
+
+    // What the install worker hands back.
+    struct InstallOutcome {
+        ChihuahuaInstallResult chihuahua;
+        ProfileInstallResult profile;
+        DownloadCleanupResult profile_cleanup;
+        DownloadCleanupResult chihuahua_cleanup;
+    };
+    void finish_setup_install(const UnrealLaneSpec& lane, const InstallOutcome& outcome);
+
+private:
+    // The selected game is the lane's and its stored root passes the root test (else the
+    // error popup); the root.
+    std::optional<std::string> checked_root(const UnrealLaneSpec& lane, bool need_selection = true);
+    std::optional<std::string> prompt_for_manual_file(const std::string& title,
+                                                      const std::function<ValidationResult(const std::string&)>& validator,
+                                                      const std::string& expected_description);
+    void open_profile_page(const UnrealLaneSpec& lane, const std::optional<ProfileReleaseMetadata>& metadata);
+    void save_state();
+    void set_key(const std::string& key, Json value);
+    std::optional<std::string> stored_root(const UnrealLaneSpec& lane);
+    bool any_hub_mod(const UnrealLaneSpec& lane, const std::string& root);
+    void relabel_buttons(const UnrealLaneSpec& lane, const std::string& step);
+    void lay_out_frame();
+};
+
+}  // namespace hub

@@ -1,0 +1,51 @@
+// The panel pieces of the Unreal-engine lanes' view: the status items as a pure
+// function of the facts, and the operations on the shared UEVR setup frame and its
+// optional sections that the controller calls.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "lanes/unreal/unreal_lanes.h"
+#include "ui/lane/lane_host.h"
+#include "ui/panel/status_items.h"
+
+namespace hub {
+
+class SelectedGamePanel;
+
+struct UnrealViewFacts {
+    std::optional<std::string> root;
+    bool ready = false;
+    bool root_exe_found = false;
+    bool shipping_exe_found = false;
+    bool profile_installed = false;
+    bool chihuahua_installed = false;
+    bool afw_installed = false;
+    int delay = 20;
+};
+
+// "Steam Detected", "<exe> Found", "Shipping EXE Found", "<name> UEVR Profile Found",
+// "Auto-Injector Found", "Injection Delay: <n> sec", and the AFW line of an AFW game.
+StatusItems unreal_status_items(const UnrealLaneSpec& lane, const UnrealViewFacts& facts);
+
+// ---------------------------------------------------------------- the shared frame
+// Every other lane's sub-frame inside the shared frame taken out.
+void unreal_hide_other_frames(SelectedGamePanel& panel);
+// The frame, its primary row and its delay row shown, each only when hidden.
+void unreal_lay_out_frame(SelectedGamePanel& panel);
+void unreal_set_next_step_visible(SelectedGamePanel& panel, bool visible);
+void unreal_mark_delay_button(LaneHost& host, const std::string& key, bool selected, const std::string& text);
+// The open-file dialog of a manual pick ("ZIP / EXE files", "All files").
+std::optional<std::string> unreal_ask_open_file(LaneHost& host, const std::string& title);
+
+// ---------------------------------------------------------------- optional builds
+std::string unreal_manual_uevr_label(LaneHost& host, const UnrealLaneSpec& lane,
+                                     const std::optional<std::string>& root);
+void unreal_on_manual_uevr_button(LaneHost& host, const UnrealLaneSpec& lane);
+void unreal_forget_manual_uevr_run_flag(LaneHost& host, const UnrealLaneSpec& lane);
+// Shows the AFW section of a ready AFW game (last in the frame) and refreshes its button; hides it otherwise.
+void unreal_refresh_afw_section(LaneHost& host, const UnrealLaneSpec& lane, const std::optional<std::string>& root,
+                                bool ready);
+bool unreal_on_afw_button(LaneHost& host, const UnrealLaneSpec& lane, const std::string& button_key);
+
+}  // namespace hub

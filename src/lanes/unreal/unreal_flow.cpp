@@ -1,0 +1,396 @@
+#include "lanes/unreal/unreal_flow.h"
+
+#include <algorithm>
+
+#include "core/app_paths.h"
+#include "core/fs_util.h"
+#include "lanes/uevr/injector.h"
+
+namespace hub {
+
+namespace {
+
+std::string name_of(const UnrealLaneSpec& lane) { return lane.display_name; }
+std::string zip_of(const UnrealLaneSpec& lane) { return lane.profile_zip_name; }
+
+std::string join_root(const std::string& root, const std::string& relative) {
+    std::string base = root;
+    while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
+    return base + "\\" + relative;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- state keys
+
+UnrealStateKeys unreal_state_keys(const UnrealLaneSpec& lane) {
+    return {lane.key_of("delay_seconds"),
+            lane.key_of("first_launch_help_shown"),
+            lane.key_of("manual_profile_zip_path"),
+            lane.key_of("manual_chihuahua_path"),
+            lane.key_of("profile_page_opened"),
+            lane.key_of("chihuahua_page_opened"),
+            lane.key_of("profile_release_signature"),
+            lane.key_of("optional_manual_uevr_zip_path"),
+            lane.key_of("optional_manual_uevr_page_opened")};
+}
+
+std::string unreal_install_event(const UnrealLaneSpec& lane) { return lane.key_of("install_manual_setup"); }
+std::string unreal_launch_event(const UnrealLaneSpec& lane) { return lane.key_of("launch"); }
+std::string unreal_uninstall_event(const UnrealLaneSpec& lane) { return lane.key_of("full_mod_uninstall"); }
+
+// ---------------------------------------------------------------- step machine
+
+std::string compute_unreal_step(const UnrealLaneSpec& lane, const UnrealStepInputs& in) {
+    if (in.has_root && in.ready) return STEP_READY;
+    if (lane.step_machine == StepMachine::SessionGated && !in.setup_active) return STEP_DOWNLOAD_PROFILE;
+    if (!in.profile_zip_saved) return in.profile_page_opened ? STEP_DETECT_PROFILE : STEP_DOWNLOAD_PROFILE;
+    if (!in.chihuahua_available) return in.chihuahua_page_opened ? STEP_DETECT_CHIHUAHUA : STEP_DOWNLOAD_CHIHUAHUA;
+    return STEP_INSTALL;
+}
+
+std::string unreal_step_label(const UnrealLaneSpec& lane, const std::string& step) {
+    const std::string n = name_of(lane), z = zip_of(lane);
+    if (step == STEP_DETECT_PROFILE) return "Step 2: Detect " + z + " from Downloads, Desktop, or select it manually.";
+    if (step == STEP_DOWNLOAD_CHIHUAHUA)
+        return std::string("Step 3: Download Chihuahua ") + CHIHUAHUA_RELEASE_TAG + " from the release page.";
+    if (step == STEP_DETECT_CHIHUAHUA) return "Step 4: Detect the downloaded Chihuahua ZIP or chihuahua.exe.";
+    if (step == STEP_INSTALL) return "Step 5: Install the " + n + " UEVR setup from the detected local files.";
+    if (lane.texts.step1_label) return lane.texts.step1_label;
+    return "Step 1: Open the " + n + " profile release page and download " + z + ".";
+}
+
+UnrealSetupButtons unreal_setup_buttons(const UnrealLaneSpec& lane, const std::string& step) {
+    const std::string n = name_of(lane);
+    UnrealSetupButtons b;
+    if (step == STEP_DOWNLOAD_PROFILE || step == STEP_DETECT_PROFILE) {
+        b.setup_install = "Step 1: Download " + n + " Profile";
+        b.manual_links = "Step 2: Detect " + zip_of(lane);
+    } else {
+        b.setup_install = "Step 3: Download Chihuahua";
+        b.manual_links = "Step 4: Detect Chihuahua Zip";
+    }
+    b.manual_detect = "Step 5: Install " + n + " UEVR Setup";
+    return b;
+}
+
+std::string unreal_button_step(const std::string& button_key, const std::string& step) {
+    const bool known = step == STEP_DOWNLOAD_PROFILE || step == STEP_DETECT_PROFILE ||
+                       step == STEP_DOWNLOAD_CHIHUAHUA || step == STEP_DETECT_CHIHUAHUA || step == STEP_INSTALL;
+    if (button_key == "sh2_setup_install" || button_key == "sh2_manual_links")
+        return known ? step : STEP_DOWNLOAD_PROFILE;
+    if (button_key == "sh2_manual_detect") return STEP_INSTALL;
+    return {};
+}
+
+UnrealGuideRow unreal_guide_row(const UnrealLaneSpec& lane, const std::string& step) {
+    const std::string n = name_of(lane), z = zip_of(lane);
+    if (step == STEP_DETECT_PROFILE)
+        return {"STEP 2", "Detect " + n + " Profile Zip",
+                "Detect " + z + " from Downloads, Desktop, or select it manually.", "sh2_manual_links"};
+    if (step == STEP_DOWNLOAD_CHIHUAHUA)
+        return {"STEP 3", "Download Chihuahua",
+                "Open the Chihuahua release page and download the release ZIP that contains chihuahua.exe.",
+                "sh2_setup_install"};
+    if (step == STEP_DETECT_CHIHUAHUA)
+        return {"STEP 4", "Detect Chihuahua Zip",
+                "Detect the downloaded Chihuahua ZIP or chihuahua.exe before installing.", "sh2_manual_links"};
+    if (step == STEP_INSTALL)
+        return {"STEP 5", "Install " + n + " UEVR Setup",
+                "Install the detected " + n +
+                    " profile and Chihuahua files. The AppData profile folder will be replaced.",
+                "sh2_manual_detect"};
+    return {"STEP 1", "Download " + n + " Profile",
+            "Open the " + n + " profile release page and download exactly " + z + ".", "sh2_setup_install"};
+}
+
+UnrealGuideRow unreal_not_detected_guide(const UnrealLaneSpec& lane) {
+    return {"STEP 1", "Detect " + name_of(lane),
+            "Install " + name_of(lane) + " through Steam, then click Refresh Game List.", ""};
+}
+
+// ---------------------------------------------------------------- delays
+
+bool is_allowed_unreal_delay(const UnrealLaneSpec& lane, int seconds) {
+    return std::find(lane.delays.begin(), lane.delays.end(), seconds) != lane.delays.end();
+}
+
+int read_unreal_delay(const UnrealLaneSpec& lane, const Json& saved) {
+    int value = lane.default_delay();
+    if (saved.is_number_integer()) value = saved.get<int>();
+    else if (saved.is_number_float() && saved.get<double>() == static_cast<int>(saved.get<double>()))
+        value = static_cast<int>(saved.get<double>());
+    return is_allowed_unreal_delay(lane, value) ? value : lane.default_delay();
+}
+
+std::string delay_button_key(int seconds) {
+    switch (seconds) {
+        case 10: return "sh2_delay_10";
+        case 20: return "sh2_delay_20";
+        case 30: return "sh2_delay_30";
+        case 45: return "di2_delay_45";
+        case 60: return "gta_sa_de_delay_60";
+        default: return {};
+    }
+}
+
+std::optional<int> delay_of_button(const std::string& button_key) {
+    for (int seconds : {10, 20, 30, 45, 60})
+        if (delay_button_key(seconds) == button_key) return seconds;
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- launch
+
+UnrealLaunchCommand unreal_launch_command(const UnrealLaneSpec& lane, const std::string& game_root, int delay) {
+    return {join_root(game_root, CHIHUAHUA_EXE),
+            {join_root(game_root, lane.root_exe()), "--delay", std::to_string(delay), "--uevr-build", "Nightly"},
+            game_root};
+}
+
+// ---------------------------------------------------------------- texts
+
+PopupText unreal_step1_popup(const UnrealLaneSpec& lane, const std::optional<ProfileReleaseMetadata>& metadata) {
+    const std::string n = name_of(lane), z = zip_of(lane);
+    const std::string heading = "Download " + n + " UEVR Profile";
+    if (!lane.has_release_lookup())
+        return {heading, lane.texts.fixed_step1_popup ? lane.texts.fixed_step1_popup
+                                                      : "The " + n + " UEVR profile release page is about to open."};
+    const std::string tail = "\n\nDo not download the Source Code ZIP.\n\nAfter the download finishes, return to "
+                             "the Hub and click:\n\nDetect " + z;
+    if (metadata && metadata->resolved) {
+        const std::string first = lane.texts.step1_resolved_first_line
+                                      ? lane.texts.step1_resolved_first_line
+                                      : "The Hub checked the " + n +
+                                            " UEVR GitHub releases and found the latest compatible release.";
+        return {heading, first + "\n\nLatest compatible release:\n" + get_profile_release_display(lane, *metadata) +
+                             "\n\nUnder Assets, download this exact file:\n" + z + tail};
+    }
+    const std::string page_line = lane.texts.step1_unresolved_page_line
+                                      ? lane.texts.step1_unresolved_page_line
+                                      : "The " + n + " UEVR releases page will open.";
+    return {heading, "The Hub could not confirm the latest " + n + " profile release automatically.\n\n" +
+                         page_line + "\n\nFrom the latest compatible release, download this exact file:\n" + z + tail};
+}
+
+std::string unreal_step1_log(const UnrealLaneSpec& lane, const std::optional<ProfileReleaseMetadata>& metadata) {
+    const std::string n = name_of(lane), z = zip_of(lane);
+    if (!lane.has_release_lookup())
+        return lane.texts.fixed_step1_log ? lane.texts.fixed_step1_log
+                                          : n + ": Opened the profile release page. Download " + z +
+                                                ", then return to the Hub.";
+    if (metadata && metadata->resolved)
+        return n + ": Opened profile release page for " + get_profile_release_display(lane, *metadata) +
+               ". Download " + z + ", then return to the Hub.";
+    return n + ": Opened the profile releases page. Download " + z +
+           " from the latest compatible release, then return to the Hub.";
+}
+
+std::string unreal_profile_page_status(const UnrealLaneSpec& lane) {
+    return "Opened " + name_of(lane) + " profile release page";
+}
+
+PopupText unreal_profile_needed_popup(const UnrealLaneSpec& lane) {
+    return {name_of(lane) + " Profile Needed", "Step 2 is not complete yet. Detect " + zip_of(lane) + " first."};
+}
+
+PopupText unreal_chihuahua_page_popup() {
+    return {"Download Chihuahua",
+            "The Chihuahua release page is about to open.\n\nDownload the Chihuahua release ZIP that contains "
+            "chihuahua.exe.\n\nAfter the download finishes, return to the Hub and click:\n\nDetect Chihuahua Zip"};
+}
+
+std::string unreal_chihuahua_page_log(const UnrealLaneSpec& lane) {
+    return name_of(lane) + ": Opened Chihuahua release page. Download the Chihuahua ZIP and return to the Hub.";
+}
+
+PopupText unreal_profile_not_found_popup(const UnrealLaneSpec& lane) {
+    return {"Select " + name_of(lane) + " Profile ZIP",
+            "The Hub could not find " + zip_of(lane) + " in Downloads, Desktop, or the Hub " + name_of(lane) +
+                " downloads folder.\n\nSelect it manually."};
+}
+
+std::string unreal_profile_prompt_title(const UnrealLaneSpec& lane) { return "Select " + zip_of(lane); }
+std::string unreal_profile_description(const UnrealLaneSpec& lane) { return name_of(lane) + " profile ZIP"; }
+
+std::string unreal_profile_detected_log(const UnrealLaneSpec& lane, const std::string& path) {
+    return name_of(lane) + ": Detected profile ZIP: " + path;
+}
+
+std::string unreal_profile_detected_status(const UnrealLaneSpec& lane) {
+    return name_of(lane) + " profile ZIP detected";
+}
+
+PopupText unreal_profile_detected_popup(const UnrealLaneSpec& lane, const std::string& path) {
+    return {name_of(lane) + " Profile Zip Detected",
+            "Step 2 complete. Detected the " + name_of(lane) + " profile ZIP:\n\n" + path +
+                "\n\nNext step: click Step 3 to open the Chihuahua download page."};
+}
+
+PopupText unreal_chihuahua_not_found_popup(const UnrealLaneSpec& lane) {
+    return {"Select Chihuahua Download", "The Hub could not find a Chihuahua ZIP or chihuahua.exe in Downloads, "
+                                         "Desktop, or the Hub " +
+                                             name_of(lane) + " downloads folder.\n\nSelect it manually."};
+}
+
+std::string unreal_chihuahua_detected_log(const UnrealLaneSpec& lane, const std::string& path) {
+    return name_of(lane) + ": Detected Chihuahua file: " + path;
+}
+
+std::string unreal_chihuahua_detected_status(const UnrealLaneSpec& lane) {
+    return "Chihuahua file detected for " + name_of(lane);
+}
+
+PopupText unreal_chihuahua_detected_popup(const UnrealLaneSpec& lane, const std::string& path) {
+    return {"Chihuahua Detected", "Step 4 complete. Detected Chihuahua:\n\n" + path +
+                                      "\n\nNext step: click Step 5 to install the " + name_of(lane) +
+                                      " UEVR profile and Chihuahua files."};
+}
+
+PopupText unreal_chihuahua_needed_popup() {
+    return {"Chihuahua Needed",
+            "Step 4 is not complete yet. Detect the downloaded Chihuahua ZIP or chihuahua.exe first."};
+}
+
+PopupText unreal_install_question(const UnrealLaneSpec& lane, const std::string& profile_zip,
+                                  const std::string& chihuahua, const std::string& injector_facts) {
+    const std::string n = name_of(lane);
+    std::string message = "Install " + n + " UEVR setup from these detected files?\n\n" + n + " Profile ZIP:\n" +
+                          profile_zip + "\n\nChihuahua:\n" + chihuahua;
+    if (!injector_facts.empty()) message += "\n\n" + injector_facts;
+    message += "\n\nThe existing " + n + " UEVR AppData profile folder will be replaced.";
+    return {"Step 5: Install " + n + " UEVR Setup", message};
+}
+
+std::string unreal_installing_status(const UnrealLaneSpec& lane) {
+    return "Installing " + name_of(lane) + " UEVR setup from local files...";
+}
+
+std::string unreal_installing_log(const UnrealLaneSpec& lane) {
+    return name_of(lane) + ": Installing Chihuahua and profile from browser-downloaded files.";
+}
+
+std::string unreal_not_verified_text(const UnrealLaneSpec& lane) {
+    return "Files were copied, but " + name_of(lane) + " could not be verified as UEVR Ready.";
+}
+
+std::string unreal_setup_failed_prefix(const UnrealLaneSpec& lane) { return name_of(lane) + " UEVR setup failed"; }
+std::string unreal_ready_status(const UnrealLaneSpec& lane) { return name_of(lane) + " UEVR Ready"; }
+
+std::vector<std::string> unreal_ready_log(const UnrealLaneSpec& lane, const std::string& chihuahua_asset,
+                                          const std::string& profile_asset, const DownloadCleanupResult* profile_cleanup,
+                                          const DownloadCleanupResult* chihuahua_cleanup) {
+    const std::string n = name_of(lane);
+    std::vector<std::string> lines = {n + ": Chihuahua installed from " + chihuahua_asset,
+                                      n + ": Profile installed from " + profile_asset};
+    if (profile_cleanup)
+        lines.push_back(n + ": Profile ZIP cleanup: " + profile_cleanup->reason + " (" + profile_cleanup->path + ")");
+    if (chihuahua_cleanup)
+        lines.push_back(n + ": Chihuahua download cleanup: " + chihuahua_cleanup->reason + " (" +
+                        chihuahua_cleanup->path + ")");
+    return lines;
+}
+
+PopupText unreal_ready_popup(const UnrealLaneSpec& lane) {
+    return {name_of(lane) + " UEVR Ready",
+            name_of(lane) + " is UEVR Ready.\n\nBefore first launch, remember:\nKeyboard: Insert opens the UEVR "
+                            "overlay.\nController/Gamepad: L3 + R3 toggles the UEVR overlay.\n\nLaunch from the Hub so "
+                            "Chihuahua can auto-inject UEVR with the selected delay."};
+}
+
+PopupText unreal_not_ready_popup(const UnrealLaneSpec& lane) {
+    return {name_of(lane) + " Not UEVR Ready", "Install the " + name_of(lane) + " UEVR setup first."};
+}
+
+std::string unreal_launch_status(const UnrealLaneSpec& lane, int delay) {
+    return "Launching " + name_of(lane) + " with Chihuahua. Delay: " + std::to_string(delay) + " seconds";
+}
+
+std::string unreal_launch_log(const UnrealLaneSpec& lane, int delay) {
+    return name_of(lane) + ": Launched via Chihuahua with --delay " + std::to_string(delay) +
+           " --uevr-build Nightly";
+}
+
+std::string unreal_launch_failed_prefix(const UnrealLaneSpec& lane) { return name_of(lane) + " launch failed"; }
+
+PopupText unreal_help_popup(const UnrealLaneSpec& lane, bool first_launch) {
+    const std::string n = name_of(lane);
+    const std::string prefix =
+        first_launch ? "First Launch / UEVR Overlay Guidance\n\n" : "UEVR Controls / " + n + " Config Help\n\n";
+    const std::string body =
+        lane.texts.help_body
+            ? lane.texts.help_body
+            : "After the game launches and UEVR injects, open the UEVR overlay:\n\nKeyboard: Insert\n"
+              "Controller/Gamepad: L3 + R3\n\n" +
+                  n +
+                  " uses the installed UEVR profile/plugin package from AppData. If the profile options are missing "
+                  "in UEVR, the profile/plugin layer may not have loaded correctly.";
+    return {n + " UEVR Help", prefix + body};
+}
+
+std::string unreal_help_button_text(const UnrealLaneSpec& lane) {
+    return "UEVR Controls / " + name_of(lane) + " Config Help";
+}
+std::string unreal_launch_button_text(const UnrealLaneSpec& lane) { return "Launch " + name_of(lane); }
+
+std::string unreal_delay_status(const UnrealLaneSpec& lane, int seconds) {
+    return name_of(lane) + " injection delay set to " + std::to_string(seconds) + " seconds";
+}
+
+PopupText unreal_uninstall_question(const UnrealLaneSpec& lane) {
+    const std::string n = name_of(lane);
+    return {"Full Mod Uninstall",
+            "Full Mod Uninstall for " + n + " UEVR\n\nThis removes only the Hub-managed UEVR/Chihuahua files from "
+                                            "the selected " +
+                n + " root and removes the " + n + " UEVR profile folder from AppData.\n\nThis will NOT remove the "
+                                                   "base game folders, " +
+                lane.root_exe() + ", or " + lane.binaries_folder() + ".\n\nContinue?"};
+}
+
+std::vector<std::string> unreal_uninstall_log(const UnrealLaneSpec& lane, const LaneRemovalResult& removal) {
+    constexpr std::size_t SHOWN = 20;
+    std::vector<std::string> lines = {name_of(lane) + ": Full mod uninstall complete.",
+                                      "Removed items: " + std::to_string(removal.removed_items.size())};
+    for (std::size_t i = 0; i < removal.removed_items.size() && i < SHOWN; ++i)
+        lines.push_back("Removed: " + removal.removed_items[i]);
+    if (removal.removed_items.size() > SHOWN)
+        lines.push_back("...and " + std::to_string(removal.removed_items.size() - SHOWN) + " more item(s).");
+    if (!removal.failed_items.empty()) {
+        lines.push_back("Some items could not be removed:");
+        lines.insert(lines.end(), removal.failed_items.begin(), removal.failed_items.end());
+    }
+    return lines;
+}
+
+PopupText unreal_uninstall_done_popup(const UnrealLaneSpec& lane, bool any_failed) {
+    const std::string n = name_of(lane);
+    if (any_failed)
+        return {n + " Uninstall Warning", n + " full mod uninstall finished, but some items could not be removed. "
+                                              "Check the Activity log for details."};
+    return {n + " UEVR Removed", n + " UEVR/Chihuahua files were removed. The base game files were left alone."};
+}
+
+std::string unreal_uninstall_failed_prefix(const UnrealLaneSpec& lane) {
+    return name_of(lane) + " full mod uninstall failed";
+}
+
+// ---------------------------------------------------------------- panel texts
+
+std::string unreal_frame_title(const UnrealLaneSpec& lane) { return name_of(lane) + " UEVR Setup"; }
+
+std::string unreal_path_line(const UnrealLaneSpec& lane, const std::optional<std::string>& root) {
+    return root ? "Detected Steam folder: " + *root : name_of(lane) + " not detected on Steam";
+}
+
+std::string unreal_status_line(const UnrealLaneSpec& lane, bool has_root, bool ready) {
+    if (!has_root) return std::string(lane.key) + ": Not detected";
+    return name_of(lane) + (ready ? ": UEVR Ready" : ": Detected on Steam");
+}
+
+std::string unreal_ready_next_step(const UnrealLaneSpec& lane) {
+    if (lane.texts.ready_next_step) return lane.texts.ready_next_step;
+    return "Optional: use the manual UEVR button if you want to launch UEVR yourself and inject manually instead of "
+           "using the Hub's auto-inject launch.";
+}
+
+}  // namespace hub

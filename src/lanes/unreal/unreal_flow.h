@@ -1,0 +1,152 @@
+// The setup flow of an Unreal-engine lane as pure functions of what the controller
+// knows: the step machine, the step and button labels, the guide rows, the delays, the
+// launch command line and every text the flow shows, with the lane's values put in.
+// Nothing here reads files, the hub state or the network.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lanes/uevr/uevr_components.h"
+#include "lanes/unreal/profile_release.h"
+#include "lanes/unreal/unreal_lanes.h"
+#include "lanes/unreal/unreal_profile.h"
+
+namespace hub {
+
+inline constexpr const char* STEP_READY = "ready";
+inline constexpr const char* STEP_DOWNLOAD_PROFILE = "download_profile";
+inline constexpr const char* STEP_DETECT_PROFILE = "detect_profile";
+inline constexpr const char* STEP_DOWNLOAD_CHIHUAHUA = "download_chihuahua";
+inline constexpr const char* STEP_DETECT_CHIHUAHUA = "detect_chihuahua";
+inline constexpr const char* STEP_INSTALL = "install";
+
+// ---------------------------------------------------------------- state keys
+struct UnrealStateKeys {
+    std::string delay_seconds;
+    std::string first_launch_help_shown;
+    std::string manual_profile_zip_path;
+    std::string manual_chihuahua_path;
+    std::string profile_page_opened;
+    std::string chihuahua_page_opened;
+    std::string profile_release_signature;
+    std::string optional_manual_uevr_zip_path;
+    std::string optional_manual_uevr_page_opened;
+};
+UnrealStateKeys unreal_state_keys(const UnrealLaneSpec& lane);
+// "<prefix>_install_manual_setup", "<prefix>_launch", "<prefix>_full_mod_uninstall".
+std::string unreal_install_event(const UnrealLaneSpec& lane);
+std::string unreal_launch_event(const UnrealLaneSpec& lane);
+std::string unreal_uninstall_event(const UnrealLaneSpec& lane);
+
+// ---------------------------------------------------------------- step machine
+struct UnrealStepInputs {
+    bool has_root = false;
+    bool ready = false;
+    bool profile_zip_saved = false;    // a saved profile archive that still validates
+    bool chihuahua_available = false;  // a saved or cached injector download
+    bool profile_page_opened = false;  // run flags
+    bool chihuahua_page_opened = false;
+    bool setup_active = false;  // the session-gated lanes' flag
+};
+std::string compute_unreal_step(const UnrealLaneSpec& lane, const UnrealStepInputs& in);
+
+// The step's label before renumbering (an unknown step: the first step's).
+std::string unreal_step_label(const UnrealLaneSpec& lane, const std::string& step);
+
+// The three setup buttons' labels for a step (the third before renumbering).
+struct UnrealSetupButtons {
+    std::string setup_install;  // Step 1 or Step 3
+    std::string manual_links;   // Step 2 or Step 4
+    std::string manual_detect;  // Step 5
+};
+UnrealSetupButtons unreal_setup_buttons(const UnrealLaneSpec& lane, const std::string& step);
+// The step whose handler a setup button runs in the current step: "sh2_setup_install" the
+// primary dispatcher's choice (detect and install steps as they are, download_chihuahua,
+// else download_profile), "sh2_manual_links" the current step's own handler, and
+// "sh2_manual_detect" the install. "" for another button.
+std::string unreal_button_step(const std::string& button_key, const std::string& step);
+
+struct UnrealGuideRow {
+    std::string step_text;
+    std::string title;
+    std::string text;
+    std::string button_key;  // "" for none
+};
+UnrealGuideRow unreal_guide_row(const UnrealLaneSpec& lane, const std::string& step);
+UnrealGuideRow unreal_not_detected_guide(const UnrealLaneSpec& lane);
+
+// ---------------------------------------------------------------- delays
+// The saved value as a whole number when it is one of the lane's delays, else the default.
+int read_unreal_delay(const UnrealLaneSpec& lane, const Json& saved);
+bool is_allowed_unreal_delay(const UnrealLaneSpec& lane, int seconds);
+// "sh2_delay_10", "sh2_delay_20", "sh2_delay_30", "di2_delay_45", "gta_sa_de_delay_60".
+std::string delay_button_key(int seconds);
+// The delay of a delay button key, or nothing.
+std::optional<int> delay_of_button(const std::string& button_key);
+
+// ---------------------------------------------------------------- launch
+struct UnrealLaunchCommand {
+    std::string program;
+    std::vector<std::string> args;
+    std::string working_dir;
+};
+UnrealLaunchCommand unreal_launch_command(const UnrealLaneSpec& lane, const std::string& game_root, int delay);
+
+// ---------------------------------------------------------------- texts
+PopupText unreal_step1_popup(const UnrealLaneSpec& lane, const std::optional<ProfileReleaseMetadata>& metadata);
+std::string unreal_step1_log(const UnrealLaneSpec& lane, const std::optional<ProfileReleaseMetadata>& metadata);
+std::string unreal_profile_page_status(const UnrealLaneSpec& lane);
+PopupText unreal_profile_needed_popup(const UnrealLaneSpec& lane);
+PopupText unreal_chihuahua_page_popup();
+std::string unreal_chihuahua_page_log(const UnrealLaneSpec& lane);
+
+PopupText unreal_profile_not_found_popup(const UnrealLaneSpec& lane);
+std::string unreal_profile_prompt_title(const UnrealLaneSpec& lane);
+std::string unreal_profile_description(const UnrealLaneSpec& lane);
+std::string unreal_profile_detected_log(const UnrealLaneSpec& lane, const std::string& path);
+std::string unreal_profile_detected_status(const UnrealLaneSpec& lane);
+PopupText unreal_profile_detected_popup(const UnrealLaneSpec& lane, const std::string& path);
+
+PopupText unreal_chihuahua_not_found_popup(const UnrealLaneSpec& lane);
+std::string unreal_chihuahua_detected_log(const UnrealLaneSpec& lane, const std::string& path);
+std::string unreal_chihuahua_detected_status(const UnrealLaneSpec& lane);
+PopupText unreal_chihuahua_detected_popup(const UnrealLaneSpec& lane, const std::string& path);
+PopupText unreal_chihuahua_needed_popup();
+
+// The install question; `injector_facts` is the injector file's name, size and checksum.
+PopupText unreal_install_question(const UnrealLaneSpec& lane, const std::string& profile_zip,
+                                  const std::string& chihuahua, const std::string& injector_facts);
+std::string unreal_installing_status(const UnrealLaneSpec& lane);
+std::string unreal_installing_log(const UnrealLaneSpec& lane);
+std::string unreal_not_verified_text(const UnrealLaneSpec& lane);
+std::string unreal_setup_failed_prefix(const UnrealLaneSpec& lane);
+std::string unreal_ready_status(const UnrealLaneSpec& lane);
+std::vector<std::string> unreal_ready_log(const UnrealLaneSpec& lane, const std::string& chihuahua_asset,
+                                          const std::string& profile_asset, const DownloadCleanupResult* profile_cleanup,
+                                          const DownloadCleanupResult* chihuahua_cleanup);
+PopupText unreal_ready_popup(const UnrealLaneSpec& lane);
+
+PopupText unreal_not_ready_popup(const UnrealLaneSpec& lane);
+std::string unreal_launch_status(const UnrealLaneSpec& lane, int delay);
+std::string unreal_launch_log(const UnrealLaneSpec& lane, int delay);
+std::string unreal_launch_failed_prefix(const UnrealLaneSpec& lane);
+PopupText unreal_help_popup(const UnrealLaneSpec& lane, bool first_launch);
+std::string unreal_help_button_text(const UnrealLaneSpec& lane);
+std::string unreal_launch_button_text(const UnrealLaneSpec& lane);
+std::string unreal_delay_status(const UnrealLaneSpec& lane, int seconds);
+
+PopupText unreal_uninstall_question(const UnrealLaneSpec& lane);
+// "<name>: Full mod uninstall complete.", the count, at most 20 paths, the failures.
+std::vector<std::string> unreal_uninstall_log(const UnrealLaneSpec& lane, const LaneRemovalResult& removal);
+PopupText unreal_uninstall_done_popup(const UnrealLaneSpec& lane, bool any_failed);
+std::string unreal_uninstall_failed_prefix(const UnrealLaneSpec& lane);
+
+// ---------------------------------------------------------------- panel texts
+std::string unreal_frame_title(const UnrealLaneSpec& lane);
+std::string unreal_path_line(const UnrealLaneSpec& lane, const std::optional<std::string>& root);
+// "<name>: UEVR Ready", "<name>: Detected on Steam", "<KEY>: Not detected".
+std::string unreal_status_line(const UnrealLaneSpec& lane, bool has_root, bool ready);
+std::string unreal_ready_next_step(const UnrealLaneSpec& lane);
+
+}  // namespace hub

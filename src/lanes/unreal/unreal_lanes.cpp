@@ -1,0 +1,156 @@
+#include "lanes/unreal/unreal_lanes.h"
+
+#include "core/errors.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "core/hosts.h"
+#include "core/registry.h"
+#include "lanes/uevr/uevr_detect.h"
+#include "lanes/unreal/unreal_profile.h"
+
+namespace hub {
+
+namespace {
+
+using Src = ProfileSourceKind;
+
+// Where the profile authors publish (settings of this build).
+constexpr const char* VOIDBREAKER_PROFILE_REPOSITORY = "/uevr-profiles/VOIDBREAKER-UEVR";
+constexpr const char* RETURNAL_PROFILE_REPOSITORY = "/uevr-profiles/Returnal-UEVR";
+constexpr const char* BLOODLINES2_PROFILE_RELEASES_PATH = "/uevr-profiles/Bloodlines2-UEVR/releases";
+
+std::vector<std::string> standard_markers() {
+    return {STANDARD_UEVR_PROFILE_MARKERS.begin(), STANDARD_UEVR_PROFILE_MARKERS.end()};
+}
+
+std::vector<UnrealLaneSpec> build_rows() {
+    std::vector<UnrealLaneSpec> rows;
+    rows.push_back({
+        .key = "VOIDBREAKER",
+        .constant_prefix = "VOIDBREAKER",
+        .display_name = "VOID/BREAKER",
+        .enabled = VOIDBREAKER_LANE_ENABLED,
+        .profile_zip_name = "VOIDBREAKER-Win64-Shipping.zip",
+        .profile_markers = standard_markers(),
+        .temp_download_folder = "VOIDBREAKER",
+        .source = {Src::ReleaseLookup, VOIDBREAKER_PROFILE_REPOSITORY, "VOIDBREAKER", "0.94", nullptr},
+        .afw_section = AfwSectionOwner::Lane,
+        .extra_uninstall_resets = {{"voidbreaker_morlith_afw_zip_path", true},
+                                   {"voidbreaker_morlith_afw_page_opened", false}},
+        .texts = {.step1_popup_width = 900,
+                  .step1_resolved_first_line =
+                      "The Hub checked the VOID/BREAKER profile GitHub releases and found the latest compatible "
+                      "release.",
+                  .step1_unresolved_page_line = "The VOID/BREAKER profile releases page will open.",
+                  .ready_next_step = "Optional: use Manual UEVR Nightly or the Morlith AFW renderer below if you "
+                                     "prefer manual injection instead of Chihuahua auto-injection."},
+    });
+    rows.push_back({
+        .key = "RETURNAL",
+        .constant_prefix = "RETURNAL",
+        .display_name = "Returnal",
+        .enabled = true,
+        .profile_zip_name = "Returnal-Win64-Shipping.zip",
+        .profile_markers = standard_markers(),
+        .temp_download_folder = "Returnal",
+        .source = {Src::ReleaseLookup, RETURNAL_PROFILE_REPOSITORY, "Returnal", "1.0_IK", nullptr},
+    });
+    rows.push_back({
+        .key = "BLOODLINES2",
+        .constant_prefix = "BLOODLINES2",
+        .display_name = "Bloodlines 2",
+        .enabled = BLOODLINES2_LANE_ENABLED,
+        .profile_zip_name = "Bloodlines2-Win64-Shipping.zip",
+        .profile_markers = standard_markers(),
+        .temp_download_folder = "Bloodlines 2",
+        .source = {Src::FixedPage, BLOODLINES2_PROFILE_RELEASES_PATH, "Bloodlines2", "v1.1", ""},
+        .texts = {.step1_label = "Step 1: Open the Bloodlines 2 Codeberg release page and download "
+                                 "Bloodlines2-Win64-Shipping.zip.",
+                  .fixed_step1_popup =
+                      "The Bloodlines 2 UEVR profile Codeberg release page is about to open.\n\nUnder Assets, "
+                      "download the profile ZIP named:\n\nBloodlines2-Win64-Shipping.zip\n\nAfter the download "
+                      "finishes, return to the Hub and click:\n\nDetect Bloodlines2-Win64-Shipping.zip",
+                  .fixed_step1_log = "Bloodlines 2: Opened the profile release page. Download "
+                                     "Bloodlines2-Win64-Shipping.zip, then return to the Hub.",
+                  .help_body = "After the game launches and UEVR injects, open the UEVR overlay:\n\nKeyboard: "
+                               "Insert\nController/Gamepad: L3 + R3\n\nBloodlines 2 uses the installed UEVR "
+                               "profile package from AppData. The profile author recommends UEVR Nightly 01127 or "
+                               "newer. If the profile options are missing in UEVR, the profile layer may not have "
+                               "loaded correctly."},
+    });
+    return rows;
+}
+
+}  // namespace
+
+const std::vector<UnrealLaneSpec>& unreal_lanes() {
+    static const std::vector<UnrealLaneSpec> rows = build_rows();
+    return rows;
+}
+
+const UnrealLaneSpec* find_unreal_lane(std::string_view game_key) {
+    for (const UnrealLaneSpec& lane : unreal_lanes())
+        if (game_key == lane.key) return &lane;
+    return nullptr;
+}
+
+std::vector<std::string> enabled_unreal_lane_keys() {
+    std::vector<std::string> keys;
+    for (const UnrealLaneSpec& lane : unreal_lanes())
+        if (lane.enabled) keys.emplace_back(lane.key);
+    return keys;
+}
+
+const UevrLaneValues& UnrealLaneSpec::uevr() const {
+    const UevrLaneValues* row = find_uevr_lane(key);
+    if (!row) throw HubError(std::string("No Unreal-engine lane values for ") + key + ".");
+    return *row;
+}
+
+const UevrComponentValues& UnrealLaneSpec::component() const {
+    const UevrComponentValues* row = find_uevr_component(key);
+    if (!row) throw HubError(std::string("No Unreal-engine component values for ") + key + ".");
+    return *row;
+}
+
+std::string UnrealLaneSpec::prefix() const { return uevr().prefix; }
+std::string UnrealLaneSpec::profile_folder() const { return uevr().profile_folder; }
+std::string UnrealLaneSpec::root_exe() const { return get_game_profile(key).exe; }
+
+std::string UnrealLaneSpec::shipping_exe() const {
+    const Json& extra = get_game_profile(key).extra;
+    const auto it = extra.find("shipping_exe");
+    return it != extra.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::string UnrealLaneSpec::binaries_folder() const {
+    const std::vector<std::string> parts = split_path_components(shipping_exe());
+    std::string out;
+    for (const std::string& part : parts) {
+        out += out.empty() ? part : "\\" + part;
+        if (iequals(part, "Binaries")) return out;
+    }
+    return out;
+}
+
+int UnrealLaneSpec::default_delay() const { return uevr().default_delay_seconds; }
+
+const UevrRootFiles& UnrealLaneSpec::root_files() const {
+    const UevrRootFiles* files = get_uevr_root_files(key);
+    return files ? *files : STANDARD_UEVR_ROOT_FILES;
+}
+
+std::string UnrealLaneSpec::key_of(std::string_view name) const { return prefix() + "_" + std::string(name); }
+
+namespace {
+bool ready_in(std::string_view key, const std::string& root) {
+    const UnrealLaneSpec* lane = find_unreal_lane(key);
+    return lane && is_unreal_uevr_ready(*lane, root);
+}
+}  // namespace
+
+bool is_voidbreaker_uevr_ready(const std::string& game_root) { return ready_in("VOIDBREAKER", game_root); }
+bool is_returnal_uevr_ready(const std::string& game_root) { return ready_in("RETURNAL", game_root); }
+bool is_bloodlines2_uevr_ready(const std::string& game_root) { return ready_in("BLOODLINES2", game_root); }
+
+}  // namespace hub

@@ -1,0 +1,126 @@
+// The Unreal-engine game lanes as one engine: a table row per game of its constants
+// and variant choices, read by the back end (unreal_profile.h), the release lookup
+// (profile_release.h), the flow (unreal_flow.h) and the one window controller.
+//
+// A row refers to the game's rows in uevr_lanes() (key, prefix, app id, profile folder,
+// root test, Steam detector, default delay) and uevr_components() (label, manual UEVR,
+// AFW) and to the registry (root and shipping executables) instead of copying them.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lanes/uevr/uevr_components.h"
+#include "lanes/uevr/uevr_lanes.h"
+#include "lanes/uevr/uevr_probes.h"
+
+namespace hub {
+
+class UnrealLaneExtras;
+
+// How a downloaded profile archive's file name is judged.
+enum class ProfileNameRule {
+    DuplicateTolerant,  // the name, or a browser copy "<stem> (3).zip" / "<stem>(3).zip", blanks trimmed
+    StrictSingleSpace,  // the name, or exactly "<stem> (<digits>).zip"; nothing trimmed
+    Exact,              // the name only (letter case ignored)
+    MultiStem,          // duplicate-tolerant over every name of `accepted_names`
+    ContainsWords,      // an allowed extension, and the letters and digits hold every word
+};
+
+enum class ProfileSourceKind {
+    ReleaseLookup,  // the newest release of the author's repository that carries the archive
+    FixedPage,      // one page, opened as it is
+};
+
+struct ProfileReleaseSource {
+    ProfileSourceKind kind = ProfileSourceKind::ReleaseLookup;
+    // ReleaseLookup: "/<owner>/<repository>" on the code-hosting site (the releases list
+    // and page are built from it). FixedPage: the page's full address.
+    const char* location = "";
+    const char* user_agent_word = "";  // "ZOVOZEROV-AZ-IZO-<word>-Profile"
+    const char* fallback_tag = "";     // the tag an install reports without a release
+    // The release name an install reports without a release record: nullptr for the
+    // lookup's release name (fallback: the tag), "" for none.
+    const char* fallback_release_name = nullptr;
+};
+
+enum class StepMachine {
+    Plain,         // the step follows from the files, saved paths and run flags
+    SessionGated,  // before the setup-active flag of this run, always the first step
+};
+
+// Who shows the AFW section of a ready game: the panel after the lane's refresh, or the
+// lane's own refresh before the flow rules.
+enum class AfwSectionOwner { Panel, Lane };
+
+// The texts a lane words differently from the pattern; nullptr keeps the pattern's.
+struct UnrealLaneTexts {
+    const char* name_failure = nullptr;    // the validator's name refusal
+    const char* marker_failure = nullptr;  // the validator's "does not look like" refusal
+    const char* step1_label = nullptr;
+    int step1_popup_width = 880;
+    const char* step1_resolved_first_line = nullptr;
+    const char* step1_unresolved_page_line = nullptr;
+    // A lane without a lookup: the one popup text and the log line of the page it opens.
+    const char* fixed_step1_popup = nullptr;
+    const char* fixed_step1_log = nullptr;
+    const char* ready_next_step = nullptr;
+    const char* help_body = nullptr;
+};
+
+// State keys a lane's full uninstall resets beside the pattern's.
+struct ExtraStateReset {
+    const char* key;
+    bool to_null;  // null, else false
+};
+
+struct UnrealLaneSpec {
+    const char* key;              // the rows of uevr_lanes() and uevr_components() and the registry
+    const char* constant_prefix;  // "RETURNAL"
+    const char* display_name;     // the name in every lane text
+    bool enabled;                 // the game's *_LANE_ENABLED constant
+    const char* profile_zip_name;
+    ProfileNameRule name_rule = ProfileNameRule::DuplicateTolerant;
+    std::vector<std::string> accepted_names = {};  // MultiStem: every accepted name
+    std::vector<std::string> name_words = {};      // ContainsWords
+    std::vector<std::string> archive_extensions = {".zip"};
+    std::vector<std::string> profile_markers = {"data", "plugins", "scripts", "config.txt", "user_script.txt"};
+    const char* temp_download_folder;  // under "<hub data folder>\Downloads"
+    ProfileReleaseSource source;
+    bool ready_needs_license = true;  // "Chihuahua-License.txt" in the root
+    std::vector<int> delays = {10, 20, 30, 45};
+    StepMachine step_machine = StepMachine::Plain;
+    AfwSectionOwner afw_section = AfwSectionOwner::Panel;
+    std::vector<ExtraStateReset> extra_uninstall_resets = {};
+    UnrealLaneTexts texts = {};
+    const UnrealLaneExtras* extras = nullptr;  // the lane's own parts, when it has any
+
+    // ---------------------------------------------------------------- referenced values
+    const UevrLaneValues& uevr() const;
+    const UevrComponentValues& component() const;
+    std::string prefix() const;          // lane state prefix ("returnal")
+    std::string profile_folder() const;  // "Returnal-Win64-Shipping"
+    std::string root_exe() const;        // from the registry: "Returnal.exe"
+    std::string shipping_exe() const;    // from the registry, relative to the root
+    std::string binaries_folder() const; // the shipping exe's path up to "Binaries"
+    int default_delay() const;
+    const UevrRootFiles& root_files() const;
+    bool has_release_lookup() const { return source.kind == ProfileSourceKind::ReleaseLookup; }
+    // "<prefix>_<name>": the lane's state keys and event actions.
+    std::string key_of(std::string_view name) const;
+};
+
+// Every Unreal-engine lane of the engine, enabled or not.
+const std::vector<UnrealLaneSpec>& unreal_lanes();
+// The row of a key, or nullptr.
+const UnrealLaneSpec* find_unreal_lane(std::string_view game_key);
+// The keys of the enabled rows (the controller serves these).
+std::vector<std::string> enabled_unreal_lane_keys();
+
+// The ready test of each row (used by uevr_lanes()).
+bool is_voidbreaker_uevr_ready(const std::string& game_root);
+bool is_returnal_uevr_ready(const std::string& game_root);
+bool is_bloodlines2_uevr_ready(const std::string& game_root);
+
+}  // namespace hub

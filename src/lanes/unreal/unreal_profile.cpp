@@ -1,0 +1,395 @@
+#include "lanes/unreal/unreal_profile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "core/mod_files.h"
+#include "core/zip_archive.h"
+#include "lanes/uevr/afw_builds.h"
+#include "lanes/uevr/download_search.h"
+#include "lanes/uevr/injector.h"
+#include "lanes/uevr/manual_uevr.h"
+#include "lanes/unreal/profile_release.h"
+#include "lanes/unreal/unreal_extras.h"
+
+namespace hub {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string base_name(const std::string& text) {
+    const std::size_t cut = text.find_last_of("/\\");
+    return cut == std::string::npos ? text : text.substr(cut + 1);
+}
+
+bool all_digits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+std::string stem_of(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string trimmed(std::string_view s) { return std::string(trim_whitespace(s)); }
+
+// Blanks and one "(<digits>)" group (blanks before it allowed) taken off the end.
+bool duplicate_tolerant_match(const std::string& lower_name, const std::string& expected) {
+    if (!iends_with(lower_name, ".zip")) return false;
+    std::string rest = trimmed(std::string_view(lower_name).substr(0, lower_name.size() - 4));
+    if (!rest.empty() && rest.back() == ')') {
+        const std::size_t open = rest.rfind('(');
+        if (open != std::string::npos && all_digits(std::string_view(rest).substr(open + 1, rest.size() - open - 2)))
+            rest = trimmed(std::string_view(rest).substr(0, open));
+    }
+    return rest == ascii_lower(stem_of(expected));
+}
+
+// The name, or "<stem> (<digits>)<ext>" with exactly one blank; nothing trimmed.
+bool strict_single_space_match(const std::string& lower_name, const std::string& expected) {
+    const std::string want = ascii_lower(expected);
+    if (lower_name == want) return true;
+    const std::size_t dot = want.rfind('.');
+    const std::string ext = dot == std::string::npos ? "" : want.substr(dot);
+    const std::string stem = want.substr(0, want.size() - ext.size());
+    if (lower_name.size() <= ext.size() || lower_name.substr(lower_name.size() - ext.size()) != ext) return false;
+    const std::string name_stem = lower_name.substr(0, lower_name.size() - ext.size());
+    if (name_stem.rfind(stem + " (", 0) != 0 || name_stem.back() != ')') return false;
+    return all_digits(std::string_view(name_stem).substr(stem.size() + 2, name_stem.size() - stem.size() - 3));
+}
+
+bool contains_words_match(const UnrealLaneSpec& lane, const std::string& lower_name) {
+    std::string stem;
+    bool extension_ok = false;
+    for (const std::string& ext : lane.archive_extensions) {
+        if (iends_with(lower_name, ext)) {
+            extension_ok = true;
+            stem = lower_name.substr(0, lower_name.size() - ext.size());
+            break;
+        }
+    }
+    if (!extension_ok) return false;
+    std::string letters;
+    for (unsigned char c : stem)
+        if (std::isalnum(c)) letters.push_back(static_cast<char>(c));
+    return std::all_of(lane.name_words.begin(), lane.name_words.end(),
+                       [&](const std::string& w) { return letters.find(ascii_lower(w)) != std::string::npos; });
+}
+
+bool has_allowed_extension(const UnrealLaneSpec& lane, const std::string& path) {
+    return std::any_of(lane.archive_extensions.begin(), lane.archive_extensions.end(),
+                       [&](const std::string& ext) { return iends_with(path, ext); });
+}
+
+std::string duplicate_example(const UnrealLaneSpec& lane) { return stem_of(lane.profile_zip_name) + " (1).zip"; }
+
+std::string name_failure_text(const UnrealLaneSpec& lane) {
+    if (lane.texts.name_failure) return lane.texts.name_failure;
+    const std::string base = "The " + std::string(lane.display_name) + " profile ZIP must be named " +
+                             lane.profile_zip_name + ".";
+    if (lane.name_rule == ProfileNameRule::Exact) return base;
+    return base + " Browser duplicate names like " + duplicate_example(lane) +
+           " are accepted if the contents validate.";
+}
+
+std::string marker_failure_text(const UnrealLaneSpec& lane) {
+    if (lane.texts.marker_failure) return lane.texts.marker_failure;
+    return "The " + std::string(lane.display_name) + " profile ZIP does not look like the expected " +
+           lane.profile_folder() + " profile package.";
+}
+
+// Whether a relative name (slashes) begins with one of the markers, by whole segments.
+bool begins_with_marker(const UnrealLaneSpec& lane, const std::vector<std::string>& segments) {
+    for (const std::string& marker : lane.profile_markers) {
+        const std::vector<std::string> want = split_path_components(marker);
+        if (want.empty() || segments.size() < want.size()) continue;
+        if (std::equal(want.begin(), want.end(), segments.begin(),
+                       [](const std::string& a, const std::string& b) { return iequals(a, b); }))
+            return true;
+    }
+    return false;
+}
+
+struct ArchiveShape {
+    bool wrapped = false;
+    std::string wrapper;  // the wrapping folder's name as the archive spells it
+    bool has_marker = false;
+};
+
+// The wrapping folder (a name beginning "<profile folder>/", any case) and whether the
+// part that gets installed holds a marker.
+ArchiveShape archive_shape(const UnrealLaneSpec& lane, const std::vector<std::string>& names) {
+    ArchiveShape shape;
+    const std::string folder = lane.profile_folder();
+    for (const std::string& name : names) {
+        const std::vector<std::string> parts = split_path_components(name);
+        if (parts.size() >= 2 && iequals(parts.front(), folder)) {
+            if (!shape.wrapped || parts.front() == folder) shape.wrapper = parts.front();
+            shape.wrapped = true;
+        }
+    }
+    for (const std::string& name : names) {
+        std::vector<std::string> parts = split_path_components(name);
+        if (shape.wrapped) {
+            if (parts.size() < 2 || !iequals(parts.front(), folder)) continue;
+            parts.erase(parts.begin());
+        }
+        if (begins_with_marker(lane, parts)) shape.has_marker = true;
+    }
+    return shape;
+}
+
+std::string zip_open_reason(const std::exception& e) {
+    if (const auto* open = dynamic_cast<const ZipOpenError*>(&e))
+        if (!open->reason().empty()) return open->reason();
+    return e.what();
+}
+
+bool profile_has_marker(const UnrealLaneSpec& lane, const fs::path& dir) {
+    if (!path_is_dir(dir)) return false;
+    return std::any_of(lane.profile_markers.begin(), lane.profile_markers.end(),
+                       [&](const std::string& m) { return path_exists(join_relative(dir, m)); });
+}
+
+void remove_quietly(const fs::path& path) {
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(path, ec))) {
+        fs::remove(path, ec);
+        return;
+    }
+    fs::remove_all(path, ec);
+}
+
+std::optional<std::string> json_text(const std::optional<Json>& record, const char* key) {
+    if (!record || !record->is_object()) return std::nullopt;
+    const auto it = record->find(key);
+    if (it == record->end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- names and archives
+
+bool unreal_profile_zip_name_allowed(const UnrealLaneSpec& lane, const std::string& filename) {
+    const std::string name = ascii_lower(base_name(filename));
+    switch (lane.name_rule) {
+        case ProfileNameRule::DuplicateTolerant: return duplicate_tolerant_match(name, lane.profile_zip_name);
+        case ProfileNameRule::StrictSingleSpace: return strict_single_space_match(name, lane.profile_zip_name);
+        case ProfileNameRule::Exact: return name == ascii_lower(lane.profile_zip_name);
+        case ProfileNameRule::MultiStem:
+            return std::any_of(lane.accepted_names.begin(), lane.accepted_names.end(),
+                               [&](const std::string& accepted) { return duplicate_tolerant_match(name, accepted); });
+        case ProfileNameRule::ContainsWords: return contains_words_match(lane, name);
+    }
+    return false;
+}
+
+ValidationResult looks_like_unreal_profile_zip(const UnrealLaneSpec& lane, const std::string& path) {
+    const std::string not_zip = "The selected " + std::string(lane.display_name) + " profile file is not a ZIP file.";
+    if (path.empty() || !path_is_file(to_path(path)) || !has_allowed_extension(lane, path)) return {false, not_zip};
+    if (!unreal_profile_zip_name_allowed(lane, path)) return {false, name_failure_text(lane)};
+    std::vector<std::string> names;
+    try {
+        names = ZipArchive(path).file_names();
+    } catch (const std::exception& e) {
+        return {false, "The " + std::string(lane.display_name) + " profile ZIP could not be read: " +
+                           zip_open_reason(e)};
+    }
+    if (!archive_shape(lane, names).has_marker) return {false, marker_failure_text(lane)};
+    return {true, {}};
+}
+
+// ---------------------------------------------------------------- folders and search
+
+std::string unreal_profile_root(const UnrealLaneSpec& lane) { return get_uevr_profile_root(lane.key); }
+
+bool is_unreal_profile_installed(const UnrealLaneSpec& lane) {
+    const std::string root = unreal_profile_root(lane);
+    return !root.empty() && profile_has_marker(lane, to_path(root));
+}
+
+std::string unreal_downloads_temp_dir(const UnrealLaneSpec& lane) {
+    return hub_downloads_subdir({lane.temp_download_folder});
+}
+
+std::vector<std::string> unreal_manual_search_dirs(const UnrealLaneSpec& lane) {
+    std::string temp;
+    try {
+        temp = unreal_downloads_temp_dir(lane);
+    } catch (...) {
+    }
+    return build_download_search_dirs(temp);
+}
+
+std::optional<std::string> find_downloaded_unreal_profile_zip(const UnrealLaneSpec& lane) {
+    return find_recent_file_in_dirs(
+        [&lane](const std::string& name, const std::string& full_path) {
+            return unreal_profile_zip_name_allowed(lane, name) && looks_like_unreal_profile_zip(lane, full_path).ok;
+        },
+        unreal_manual_search_dirs(lane));
+}
+
+// ---------------------------------------------------------------- install
+
+Json ProfileInstallResult::to_json() const {
+    return Json{{"release_name", release_name ? Json(*release_name) : Json()},
+                {"tag_name", tag_name},
+                {"asset_name", asset_name},
+                {"profile_root", profile_root},
+                {"manual_source", manual_source}};
+}
+
+ProfileInstallResult install_unreal_profile_from_file(const UnrealLaneSpec& lane, const std::string& source_path,
+                                                      const std::optional<Json>& release,
+                                                      const std::optional<Json>& asset, bool keep_source) {
+    const ValidationResult check = looks_like_unreal_profile_zip(lane, source_path);
+    if (!check.ok) throw HubError(check.reason);
+    const std::string source = normalize_path(source_path);
+    const std::string profile = unreal_profile_root(lane);
+    if (profile.empty()) throw HubError("The UnrealVRMod folder could not be found.");
+    safe_makedirs(get_unreal_vr_mod_dir());
+
+    const fs::path target = to_path(profile);
+    const fs::path staging = to_path(profile + PROFILE_STAGING_SUFFIX);
+    const fs::path old = to_path(profile + PROFILE_OLD_SUFFIX);
+    remove_quietly(staging);  // left by an interrupted install
+    const std::string name = lane.display_name;
+    try {
+        fs::create_directories(staging);
+        ZipArchive archive(source);
+        const ArchiveShape shape = archive_shape(lane, archive.file_names());
+        ZipExtractOptions options;
+        if (shape.wrapped) {
+            options.prefix = shape.wrapper;
+            options.strip_prefix = true;
+        }
+        if (archive.extract(path_utf8(staging), options) == 0 && shape.wrapped)
+            throw HubError("The " + name + " profile ZIP did not extract to the expected wrapped folder.");
+        if (!profile_has_marker(lane, staging))
+            throw HubError("The " + name + " profile ZIP extracted, but the expected profile files/folders were not "
+                           "found.");
+        // The new copy is complete: only now does the earlier profile step aside.
+        std::error_code ec;
+        if (path_exists(old)) remove_quietly(old);
+        const bool had_profile = fs::exists(fs::symlink_status(target, ec));
+        if (had_profile) {
+            fs::rename(target, old, ec);
+            if (ec) throw HubError("The earlier " + name + " profile folder could not be replaced: " + ec.message());
+        }
+        fs::rename(staging, target, ec);
+        if (ec) {
+            std::error_code back;
+            if (had_profile) fs::rename(old, target, back);
+            throw HubError("The new " + name + " profile folder could not be put in place: " + ec.message());
+        }
+        if (had_profile) remove_quietly(old);
+    } catch (...) {
+        remove_quietly(staging);
+        throw;
+    }
+
+    ProfileInstallResult result;
+    const ProfileReleaseMetadata metadata = get_profile_release_metadata(lane);
+    if (release) {
+        result.release_name = json_text(release, "name");
+    } else if (!lane.has_release_lookup() || lane.source.fallback_release_name) {
+        const std::string fixed = lane.source.fallback_release_name ? lane.source.fallback_release_name : "";
+        if (!fixed.empty()) result.release_name = fixed;
+    } else {
+        result.release_name = metadata.release_name;
+    }
+    if (auto tag = json_text(release, "tag_name"); tag && !tag->empty())
+        result.tag_name = *tag;
+    else if (lane.has_release_lookup() && !metadata.tag_name.empty())
+        result.tag_name = metadata.tag_name;
+    else
+        result.tag_name = lane.source.fallback_tag;
+    const auto asset_name = json_text(asset, "name");
+    result.asset_name = asset_name && !asset_name->empty() ? *asset_name : base_name(source);
+    result.profile_root = profile;
+    result.manual_source = keep_source;
+    return result;
+}
+
+DownloadCleanupResult cleanup_installed_unreal_zip(const UnrealLaneSpec& lane, const std::string& path,
+                                                   const DownloadValidator& validator) {
+    return cleanup_lane_download(lane.key, path, validator);
+}
+
+// ---------------------------------------------------------------- removal and tests
+
+LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std::string& game_root) {
+    if (!validate_unreal_root(lane, game_root)) throw HubError(unreal_invalid_root_text(lane));
+    const std::string root = normalize_path(game_root);
+    LaneRemovalResult out;
+    std::vector<std::string> injector;
+    remove_chihuahua_files(root, injector, out.failed_items);
+    // The lane's root files first, in the lane's order, then anything else the install recorded.
+    for (const char* file : lane.root_files()) {
+        const std::string path = path_utf8(to_path(root) / file);
+        const auto it = std::find_if(injector.begin(), injector.end(),
+                                     [&](const std::string& p) { return iequals(p, path); });
+        if (it == injector.end()) continue;
+        out.removed_items.push_back(*it);
+        injector.erase(it);
+    }
+    out.removed_items.insert(out.removed_items.end(), injector.begin(), injector.end());
+    remove_optional_manual_uevr_if_hub_owned(lane.key, root, out.removed_items, out.failed_items);
+    remove_morlith_uevr_afw_if_hub_owned(root, out.removed_items, out.failed_items);
+    const std::string profile = unreal_profile_root(lane);
+    if (!profile.empty()) {
+        for (const char* suffix : {PROFILE_STAGING_SUFFIX, PROFILE_OLD_SUFFIX})
+            if (path_is_dir(to_path(profile + suffix))) {
+                std::vector<std::string> ignored;
+                remove_file_or_dir(profile + suffix, ignored, out.failed_items);
+            }
+        if (path_is_dir(to_path(profile))) remove_file_or_dir(profile, out.removed_items, out.failed_items);
+    }
+    if (lane.extras) lane.extras->remove_extra_files(root, out);
+    return out;
+}
+
+bool validate_unreal_root(const UnrealLaneSpec& lane, const std::string& path) {
+    try {
+        auto* test = lane.uevr().validate_root;
+        return test && test(path);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool is_unreal_uevr_ready(const UnrealLaneSpec& lane, const std::string& game_root) {
+    try {
+        if (!validate_unreal_root(lane, game_root) || !is_chihuahua_installed(game_root)) return false;
+        if (lane.ready_needs_license &&
+            !path_is_file(to_path(normalize_path(game_root)) / CHIHUAHUA_LICENSE_FILE))
+            return false;
+        if (lane.extras && !lane.extras->extra_ready(game_root)) return false;
+        return is_unreal_profile_installed(lane);
+    } catch (...) {
+        return false;
+    }
+}
+
+std::optional<std::string> detect_unreal_steam_root(const UnrealLaneSpec& lane) {
+    try {
+        auto* detector = lane.uevr().steam_root;
+        return detector ? detector() : std::nullopt;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::string unreal_invalid_root_text(const UnrealLaneSpec& lane) {
+    return std::string(lane.display_name) + " was not detected or the folder is invalid.";
+}
+
+}  // namespace hub

@@ -1,0 +1,81 @@
+// The file side of an Unreal-engine lane, for every row of unreal_lanes(): the profile
+// archive's name rule and validator, the download search, the profile install into
+// "%APPDATA%\UnrealVRMod\<profile folder>", the cleanup of used downloads, the removal
+// and the ready test. No widget, no hub state. The install and the cleanup run on the
+// lane's install worker; the tests never raise.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "core/validation_result.h"
+#include "lanes/uevr/download_cleanup.h"
+#include "lanes/unreal/unreal_lanes.h"
+
+namespace hub {
+
+// Siblings of the profile folder while an install builds the new copy and swaps it in.
+inline constexpr const char* PROFILE_STAGING_SUFFIX = ".orvandel-staging";
+inline constexpr const char* PROFILE_OLD_SUFFIX = ".orvandel-old";
+
+// The lane's rule on the base name of `filename` (any folder part is dropped).
+bool unreal_profile_zip_name_allowed(const UnrealLaneSpec& lane, const std::string& filename);
+// Checks in this order: an existing file ending in an allowed extension, the name rule,
+// a readable archive, a marker of the lane's set (inside the wrapping profile folder when
+// the archive has one, else at its top).
+ValidationResult looks_like_unreal_profile_zip(const UnrealLaneSpec& lane, const std::string& path);
+
+// The normalised profile folder ("" when it cannot be formed).
+std::string unreal_profile_root(const UnrealLaneSpec& lane);
+// The profile folder exists and holds a marker.
+bool is_unreal_profile_installed(const UnrealLaneSpec& lane);
+// "<hub data folder>\Downloads\<temp download folder>", created. Raises HubError.
+std::string unreal_downloads_temp_dir(const UnrealLaneSpec& lane);
+// Downloads, Desktop and the temp download folder: existing folders, each once.
+std::vector<std::string> unreal_manual_search_dirs(const UnrealLaneSpec& lane);
+// The newest file directly in a search folder that passes the name rule and the validator.
+std::optional<std::string> find_downloaded_unreal_profile_zip(const UnrealLaneSpec& lane);
+
+struct ProfileInstallResult {
+    std::optional<std::string> release_name;
+    std::string tag_name;
+    std::string asset_name;
+    std::string profile_root;
+    bool manual_source = true;
+    Json to_json() const;
+};
+
+// Validates the source, extracts it (a wrapped archive: only its profile folder) into a
+// staging folder beside the profile, checks the markers there, and only then swaps the
+// new copy in for the old one. A failure leaves the earlier profile as it was. `release`
+// ("name", "tag_name") and `asset` ("name") say what the install reports; without a
+// release, the lane's release metadata (no lookup) or its fixed tag. Raises HubError.
+ProfileInstallResult install_unreal_profile_from_file(const UnrealLaneSpec& lane, const std::string& source_path,
+                                                      const std::optional<Json>& release = std::nullopt,
+                                                      const std::optional<Json>& asset = std::nullopt,
+                                                      bool keep_source = true);
+
+// The lane's download cleanup (its policy in uevr_components()). Never raises.
+DownloadCleanupResult cleanup_installed_unreal_zip(const UnrealLaneSpec& lane, const std::string& path,
+                                                   const DownloadValidator& validator);
+
+struct LaneRemovalResult {
+    std::vector<std::string> removed_items;
+    std::vector<std::string> failed_items;
+};
+// What the hub put there: the injector's recorded files (listed in the order of the lane's
+// root files), the hub-owned manual UEVR and AFW folders and the profile folder. Raises
+// HubError "<name> was not detected or the folder is invalid." for a root that fails the
+// root test.
+LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std::string& game_root);
+
+// The root test, the injector, (when the row asks) its licence and the profile.
+bool is_unreal_uevr_ready(const UnrealLaneSpec& lane, const std::string& game_root);
+bool validate_unreal_root(const UnrealLaneSpec& lane, const std::string& path);
+std::optional<std::string> detect_unreal_steam_root(const UnrealLaneSpec& lane);
+
+// "<name> was not detected or the folder is invalid."
+std::string unreal_invalid_root_text(const UnrealLaneSpec& lane);
+
+}  // namespace hub

@@ -1,0 +1,347 @@
+// The Unreal-engine lanes in the real window: a fixture Steam library, a loopback release
+// list, the downloads in the user's Downloads folder and the popups answered as a user
+// would. Returnal through its whole road; the two switched-off lanes served by a
+// controller of their own and run the same way.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/hub_app.h"
+#include "core/app_paths.h"
+#include "core/fs_util.h"
+#include "core/json_file.h"
+#include "lanes/unreal/profile_release.h"
+#include "lanes/unreal/ui/unreal_controller.h"
+#include "platform/platform.h"
+#include "support/fake_registry.h"
+#include "support/loopback_server.h"
+#include "support/steam_world.h"
+#include "support/temp_env.h"
+#include "support/zip_builder.h"
+#include "support_gui/popup_driver.h"
+#include "support_gui/start_up_notices.h"
+#include "ui/guided_mode.h"
+#include "ui/panel/selected_game_panel.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool wait_until(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+struct Game {
+    const char* key;
+    const char* appid;
+    const char* folder;
+    std::vector<std::string> files;
+};
+
+const std::vector<Game>& games() {
+    static const std::vector<Game> all = {
+        {"RETURNAL", "1649240", "Returnal", {"Returnal.exe", "Returnal\\Binaries\\Win64\\Returnal-Win64-Shipping.exe"}},
+        {"VOIDBREAKER", "2615540", "VOIDBREAKER",
+         {"VOIDBREAKER.exe", "VOIDBREAKER\\Binaries\\Win64\\VOIDBREAKER-Win64-Shipping.exe"}},
+        {"BLOODLINES2", "532790", "Bloodlines 2",
+         {"Bloodlines2.exe", "Bloodlines2\\Binaries\\Win64\\Bloodlines2-Win64-Shipping.exe"}},
+    };
+    return all;
+}
+
+class UnrealLaneWindowTest : public test::HubTest {
+protected:
+    void SetUp() override {
+        test::HubTest::SetUp();
+        test::seen_popups().clear();
+        clear_profile_release_cache();
+        set_env("ORVANDEL_HUB_TEST_ORIGIN", server.origin());
+        platform::reload_seams();
+        platform::start_recording_for_testing();
+        saved_resource_dir = resource_dir();
+        set_resource_dir(path_utf8(root() / "program"));
+        test::write_file(root() / "program" / "Payload" / "Chihuahua-License" / "Chihuahua-License.txt", "licence\n");
+    }
+    void TearDown() override {
+        app.reset();
+        set_resource_dir(saved_resource_dir);
+        platform::stop_recording_for_testing();
+        clear_profile_release_cache();
+        test::HubTest::TearDown();
+        platform::reload_seams();
+    }
+
+    void start() {
+        test::SteamWorld steam(root() / "world");
+        const auto lib = steam.add_library("Games");
+        steam.write_library_list(std::vector<fs::path>{steam.steam(), lib});
+        for (const Game& g : games()) {
+            roots[g.key] = steam.install(lib, g.appid, g.folder, g.files);
+        }
+        test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
+        test::mark_start_up_notices_closed(hub_data_dir());
+        app = std::make_unique<HubApp>();
+        app->resize(1280, 1400);
+        app->show();
+        wait_until([] { return false; }, 50);
+    }
+
+    // Shows a lane's panel the way a selection does (the switched-off lanes have no card).
+    void show(const std::string& key) {
+        app->detected_paths.set(key, normalize_path(path_utf8(roots[key])));
+        app->selected_game_key = key;
+        app->refresh_details();
+    }
+    UnrealLaneController& lane(const std::string& key) { return *app->lane_controller_as<UnrealLaneController>(key); }
+    GuidedButton* button(const std::string& key) { return app->panel->button(key); }
+    bool visible(const std::string& key) { return button(key) && button(key)->isVisibleTo(app->panel->sh2_frame); }
+    std::string text(const std::string& key) { return button(key)->text().toStdString(); }
+    // Presses a shown step button; `answers` are the popups' buttons in order, the texts they showed come back.
+    std::vector<std::string> press(const std::string& key, const std::vector<Json>& answers, const std::string& game) {
+        EXPECT_TRUE(visible(key)) << key << " step " << step(game) << " next " << app->panel->sh2_next_step_var.str()
+                                  << " status " << app->status_var.str() << " sel "
+                                  << app->selected_game_key.value_or("-") << " path "
+                                  << app->detected_paths.get(game).value_or("-");
+        auto messages = std::make_shared<std::vector<std::string>>();
+        for (const Json& answer : answers)
+            test::press_next(answer, [messages](QDialog* d) { messages->push_back(test::popup_message(d)); });
+        app->on_flow_button(key);
+        const std::size_t want = answers.size();
+        EXPECT_TRUE(wait_until([&] { return messages->size() == want && !app->is_game_busy(game); })) << key;
+        return *messages;
+    }
+    std::string step(const std::string& key) { return lane(key).get_manual_setup_step(*find_unreal_lane(key)); }
+    Json saved_state() const { return load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object()); }
+    std::string events() const { return test::read_file(hub_data_dir() / EVENT_LOG_FILE); }
+    fs::path downloads() const { return home() / "Downloads"; }
+    fs::path profile(const std::string& key) const {
+        return roaming_app_data() / "UnrealVRMod" / find_unreal_lane(key)->profile_folder();
+    }
+    void put_downloads(const std::string& key, const std::string& zip_name) {
+        const std::string folder = find_unreal_lane(key)->profile_folder();
+        test::ZipBuilder()
+            .file(folder + "/config.txt", "CONFIG")
+            .file(folder + "/plugins/vr.dll", "PLUGIN")
+            .file("readme.md", "README")
+            .write(downloads() / zip_name);
+        test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").write(downloads() / "chihuahua-v0.4.1.zip");
+    }
+
+    // Steps 2 to 5 after the profile page was opened; the profile ends installed.
+    void detect_and_install(const std::string& key) {
+        EXPECT_EQ(step(key), STEP_DETECT_PROFILE);
+        press("sh2_manual_links", {true}, key);
+        EXPECT_EQ(step(key), STEP_DOWNLOAD_CHIHUAHUA) << app->status_var.str() << " | " << app->panel->sh2_next_step_var.str() << " | " << app->output->toPlainText().toStdString();
+        EXPECT_EQ(text("sh2_setup_install"), "Step 3: Download Chihuahua");
+        press("sh2_setup_install", {true}, key);
+        EXPECT_EQ(step(key), STEP_DETECT_CHIHUAHUA);
+        press("sh2_manual_links", {true}, key);
+        EXPECT_EQ(step(key), STEP_INSTALL);
+        const auto done = press("sh2_manual_detect", {true, true}, key);
+        ASSERT_EQ(done.size(), 2u);
+        EXPECT_NE(done[1].find("is UEVR Ready."), std::string::npos) << done[1] << app->output->toPlainText().toStdString();
+        EXPECT_EQ(step(key), STEP_READY);
+    }
+
+    test::LoopbackServer server;
+    std::string saved_resource_dir;
+    std::unique_ptr<HubApp> app;
+    std::map<std::string, fs::path> roots;
+};
+
+TEST_F(UnrealLaneWindowTest, ReturnalFromFirstStepToLaunchAndBack) {
+    server.serve_json("/repos/uevr-profiles/Returnal-UEVR/releases",
+                      Json::array({{{"name", "IK build"},
+                                    {"tag_name", "1.1_IK"},
+                                    {"published_at", "2025-04-01T00:00:00Z"},
+                                    {"html_url", "https://github.com/uevr-profiles/Returnal-UEVR/releases/tag/1.1_IK"},
+                                    {"assets", Json::array({{{"name", "Returnal-Win64-Shipping.zip"}}})}}})
+                          .dump());
+    start();
+    put_downloads("RETURNAL", "Returnal-Win64-Shipping (1).zip");
+    app->select_game("RETURNAL");
+    wait_until([] { return false; }, 250);
+    const std::string root = normalize_path(path_utf8(roots["RETURNAL"]));
+
+    EXPECT_EQ(app->panel->sh2_setup_title_var.str(), "Returnal UEVR Setup");
+    EXPECT_EQ(app->status_var.str(), "Returnal: Detected on Steam");
+    EXPECT_EQ(app->panel->sh2_next_step_var.str(),
+              "Step 1: Open the Returnal profile release page and download Returnal-Win64-Shipping.zip.");
+    EXPECT_EQ(text("sh2_setup_install"), "Step 1: Download Returnal Profile");
+    for (const char* hidden : {"sh2_manual_links", "sh2_manual_detect", "sh2_launch", "sh2_full_uninstall"})
+        EXPECT_FALSE(visible(hidden)) << hidden;
+    EXPECT_TRUE(visible("sh2_delay_10") && visible("di2_delay_45") && !visible("gta_sa_de_delay_60"));
+    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("sh2_setup_install"));
+
+    const auto step1 = press("sh2_setup_install", {true}, "RETURNAL");
+    ASSERT_EQ(step1.size(), 1u);
+    EXPECT_NE(step1[0].find("Latest compatible release:\nIK build"), std::string::npos) << step1[0];
+    const auto launches = platform::recorded_launches();
+    ASSERT_FALSE(launches.empty());
+    EXPECT_EQ(launches.back().kind, "url");
+    EXPECT_EQ(launches.back().target, "https://github.com/uevr-profiles/Returnal-UEVR/releases/tag/1.1_IK");
+    EXPECT_EQ(text("sh2_manual_links"), "Step 2: Detect Returnal-Win64-Shipping.zip");
+
+    detect_and_install("RETURNAL");
+    EXPECT_EQ(app->status_var.str(), "Returnal: UEVR Ready");
+    EXPECT_EQ(test::read_file(profile("RETURNAL") / "config.txt"), "CONFIG");
+    EXPECT_EQ(test::read_file(profile("RETURNAL") / "plugins" / "vr.dll"), "PLUGIN");
+    EXPECT_FALSE(fs::exists(profile("RETURNAL") / "readme.md"));
+    EXPECT_TRUE(fs::exists(roots["RETURNAL"] / "chihuahua.exe"));
+    EXPECT_FALSE(fs::exists(downloads() / "Returnal-Win64-Shipping (1).zip"));  // the used download goes
+    EXPECT_EQ(saved_state()["returnal_profile_release_signature"],
+              (Json{{"tag_name", "1.1_IK"}, {"asset_name", "Returnal-Win64-Shipping.zip"}}));
+    EXPECT_TRUE(saved_state()["returnal_manual_profile_zip_path"].is_null());
+    EXPECT_NE(events().find("| returnal_install_manual_setup | RETURNAL | chihuahua=chihuahua-v0.4.1.zip | "
+                            "chihuahua_zip_deleted=False | profile=Returnal-Win64-Shipping.zip | "
+                            "profile_zip_deleted=True"),
+              std::string::npos)
+        << events();
+    for (const char* shown : {"sh2_launch", "sh2_profile_update", "sh2_help", "sh2_full_uninstall"})
+        EXPECT_TRUE(visible(shown)) << shown;
+    EXPECT_FALSE(visible("sh2_manual_detect"));
+    EXPECT_EQ(text("sh2_launch"), "Launch Returnal");
+
+    const auto help = press("sh2_launch", {true}, "RETURNAL");  // the first launch shows the help first
+    ASSERT_EQ(help.size(), 1u);
+    EXPECT_EQ(help[0].rfind("First Launch / UEVR Overlay Guidance", 0), 0u);
+    const platform::LaunchRecord started = platform::recorded_launches().back();
+    EXPECT_EQ(started.kind, "program");
+    EXPECT_EQ(started.target, root + "\\chihuahua.exe");
+    EXPECT_EQ(started.args,
+              (std::vector<std::string>{root + "\\Returnal.exe", "--delay", "20", "--uevr-build", "Nightly"}));
+    EXPECT_EQ(app->status_var.str(), "RETURNAL: Launching Returnal with Chihuahua. Delay: 20 seconds");
+    EXPECT_TRUE(saved_state()["returnal_first_launch_help_shown"].get<bool>());
+
+    app->on_flow_button("di2_delay_45");
+    EXPECT_EQ(saved_state()["returnal_delay_seconds"], 45);
+    EXPECT_EQ(press("sh2_launch", {}, "RETURNAL").size(), 0u);  // no help the second time
+    EXPECT_EQ(platform::recorded_launches().back().args[2], "45");
+
+    const auto removed = press("sh2_full_uninstall", {true, true}, "RETURNAL");
+    ASSERT_EQ(removed.size(), 2u);
+    EXPECT_EQ(removed[1], "Returnal UEVR/Chihuahua files were removed. The base game files were left alone.");
+    EXPECT_FALSE(fs::exists(profile("RETURNAL")));
+    EXPECT_FALSE(fs::exists(roots["RETURNAL"] / "chihuahua.exe"));
+    EXPECT_TRUE(fs::exists(roots["RETURNAL"] / "Returnal.exe"));
+    EXPECT_EQ(step("RETURNAL"), STEP_DOWNLOAD_PROFILE);
+    EXPECT_NE(events().find("| returnal_full_mod_uninstall | RETURNAL | failed=0 | removed=3"), std::string::npos)
+        << app->output->toPlainText().toStdString()
+        << events();
+}
+
+TEST_F(UnrealLaneWindowTest, ALookupThatFindsNothingStillOpensTheFixedPage) {
+    server.serve_json("/repos/uevr-profiles/Returnal-UEVR/releases", "[]");
+    start();
+    put_downloads("RETURNAL", "Returnal-Win64-Shipping.zip");
+    app->select_game("RETURNAL");
+    wait_until([] { return false; }, 250);
+    const auto step1 = press("sh2_setup_install", {true}, "RETURNAL");
+    ASSERT_EQ(step1.size(), 1u);
+    EXPECT_EQ(step1[0].rfind("The Hub could not confirm the latest Returnal profile release automatically.", 0), 0u);
+    EXPECT_EQ(platform::recorded_launches().back().target,
+              server.origin() + "/uevr-profiles/Returnal-UEVR/releases");
+    detect_and_install("RETURNAL");
+    EXPECT_EQ(saved_state()["returnal_profile_release_signature"]["tag_name"], "1.0_IK");
+}
+
+TEST_F(UnrealLaneWindowTest, SwitchedOffLanesWorkWhenTurnedOn) {
+    start();
+    // A card grid reflow drops a selection without a card: let the first layout settle.
+    wait_until([] { return false; }, 600);
+    // With their constants off, neither game has a card or a controller.
+    for (const char* key : {"VOIDBREAKER", "BLOODLINES2"}) {
+        EXPECT_EQ(app->card_widgets.count(key), 0u) << key;
+        EXPECT_EQ(app->lane_controller_as<UnrealLaneController>(key), nullptr) << key;
+    }
+    app->set_lane_controller({"VOIDBREAKER", "BLOODLINES2"}, std::make_shared<UnrealLaneController>(*app));
+
+    put_downloads("BLOODLINES2", "Bloodlines2-Win64-Shipping (2).zip");
+    show("BLOODLINES2");
+    EXPECT_EQ(app->panel->sh2_next_step_var.str(),
+              "Step 1: Open the Bloodlines 2 Codeberg release page and download Bloodlines2-Win64-Shipping.zip.");
+    const auto step1 = press("sh2_setup_install", {true}, "BLOODLINES2");
+    ASSERT_EQ(step1.size(), 1u);
+    EXPECT_EQ(step1[0].rfind("The Bloodlines 2 UEVR profile Codeberg release page is about to open.", 0), 0u);
+    EXPECT_EQ(platform::recorded_launches().back().target,
+              server.origin() + "/uevr-profiles/Bloodlines2-UEVR/releases");
+    EXPECT_TRUE(server.requests().empty());  // no lookup for this lane
+    detect_and_install("BLOODLINES2");
+    EXPECT_EQ(saved_state()["bloodlines2_profile_release_signature"],
+              (Json{{"tag_name", "v1.1"}, {"asset_name", "Bloodlines2-Win64-Shipping (2).zip"}}));
+    EXPECT_NE(app->output->toPlainText().toStdString().find(
+                  "Bloodlines 2: Profile installed from Bloodlines2-Win64-Shipping (2).zip"),
+              std::string::npos);
+
+    // VOID/BREAKER: the injector is cached now, so its steps drop out and Step 5 reads Step 3.
+    server.serve_json("/repos/uevr-profiles/VOIDBREAKER-UEVR/releases", "[]");
+    test::ZipBuilder()
+        .file("config.txt", "C")
+        .write(downloads() / "VOIDBREAKER-Win64-Shipping.zip");
+    show("VOIDBREAKER");
+    press("sh2_setup_install", {true}, "VOIDBREAKER");
+    press("sh2_manual_links", {true}, "VOIDBREAKER");
+    EXPECT_EQ(step("VOIDBREAKER"), STEP_INSTALL);
+    EXPECT_EQ(text("sh2_manual_detect"), "Step 3: Install VOID/BREAKER UEVR Setup");
+    EXPECT_EQ(app->guide_step_var.str(), "STEP 3");
+    press("sh2_manual_detect", {true, true}, "VOIDBREAKER");
+    EXPECT_EQ(app->panel->sh2_next_step_var.str(),
+              "Optional: use Manual UEVR Nightly or the Morlith AFW renderer below if you prefer manual injection "
+              "instead of Chihuahua auto-injection.");
+
+    app->state.set("voidbreaker_morlith_afw_zip_path", "somewhere.zip");
+    press("sh2_full_uninstall", {true, true}, "VOIDBREAKER");
+    EXPECT_TRUE(saved_state()["voidbreaker_morlith_afw_zip_path"].is_null());
+    EXPECT_EQ(saved_state()["voidbreaker_morlith_afw_page_opened"], false);
+}
+
+TEST_F(UnrealLaneWindowTest, TheInstallRunsOncePerGame) {
+    start();
+    put_downloads("RETURNAL", "Returnal-Win64-Shipping.zip");
+    app->select_game("RETURNAL");
+    wait_until([] { return false; }, 250);
+    server.serve_json("/repos/uevr-profiles/Returnal-UEVR/releases", "[]");
+    press("sh2_setup_install", {true}, "RETURNAL");
+    press("sh2_manual_links", {true}, "RETURNAL");
+    press("sh2_setup_install", {true}, "RETURNAL");
+    press("sh2_manual_links", {true}, "RETURNAL");
+    app->mark_game_busy("RETURNAL");
+    app->refresh_details();
+    EXPECT_FALSE(button("sh2_manual_detect")->isEnabled());
+    std::string refusal;
+    test::press_next(true, [&](QDialog* d) { refusal = test::popup_message(d); });
+    app->on_flow_button("sh2_manual_detect");
+    EXPECT_NE(refusal.find("still busy"), std::string::npos);
+    app->mark_game_busy("RETURNAL", false);
+    app->refresh_details();
+    EXPECT_TRUE(button("sh2_manual_detect")->isEnabled());
+}
+
+TEST_F(UnrealLaneWindowTest, AGameNotFoundShowsTheFirstStepWithoutButtons) {
+    start();
+    fs::remove(roots["RETURNAL"] / "Returnal.exe");
+    bool told = false;
+    test::press_next(true, [&](QDialog*) { told = true; });  // the not-detected popup
+    app->select_game("RETURNAL");
+    EXPECT_TRUE(wait_until([&] { return told; }));
+    EXPECT_EQ(app->selected_path_var.str(), "Returnal not detected on Steam");
+    EXPECT_EQ(app->status_var.str(), "RETURNAL: Not detected");
+    EXPECT_EQ(app->panel->sh2_next_step_var.str(),
+              "Step 1: Open the Returnal profile release page and download Returnal-Win64-Shipping.zip.");
+    const std::vector<std::string> texts = app->panel->status_texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Injection Delay: 20 sec"), texts.end());
+    for (const char* key : {"sh2_setup_install", "sh2_manual_links", "sh2_manual_detect", "sh2_launch",
+                            "sh2_open_folder", "sh2_delay_20"})
+        EXPECT_FALSE(visible(key)) << key;
+    EXPECT_EQ(app->guide_step_var.str(), "STEP 1");
+}
+
+}  // namespace
+}  // namespace hub

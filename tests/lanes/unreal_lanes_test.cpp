@@ -1,0 +1,467 @@
+// The Unreal-engine lane engine, run over every row of its table (disabled rows too):
+// name rules, validator order, profile install and its failures, step machine, removal,
+// launch command line, and the profile release lookup.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "core/lane_backend.h"
+#include "core/state.h"
+#include "lanes/lane_backends.h"
+#include "lanes/uevr/injector.h"
+#include "lanes/unreal/profile_release.h"
+#include "lanes/unreal/unreal_flow.h"
+#include "lanes/unreal/unreal_profile.h"
+#include "platform/platform.h"
+#include "support/loopback_server.h"
+#include "support/zip_builder.h"
+#include "uevr_fixture.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::write_file;
+using test::ZipBuilder;
+
+std::vector<std::string> all_keys() {
+    std::vector<std::string> keys;
+    for (const UnrealLaneSpec& lane : unreal_lanes()) keys.emplace_back(lane.key);
+    return keys;
+}
+
+std::string stem(const UnrealLaneSpec& lane) {
+    const std::string z = lane.profile_zip_name;
+    return z.substr(0, z.size() - 4);
+}
+
+class UnrealLaneTest : public test::UevrTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override {
+        test::UevrTest::SetUp();
+        register_lane_backends();
+        clear_profile_release_cache();
+    }
+    void TearDown() override {
+        clear_profile_release_cache();
+        test::UevrTest::TearDown();
+    }
+    const UnrealLaneSpec& lane() const { return *find_unreal_lane(GetParam()); }
+    fs::path profile() const { return roaming_app_data() / "UnrealVRMod" / lane().profile_folder(); }
+    fs::path zip(const ZipBuilder& z, const std::string& name = "") {
+        const fs::path p = downloads() / (name.empty() ? std::string(lane().profile_zip_name) : name);
+        z.write(p);
+        return p;
+    }
+    // A Chihuahua download in Downloads.
+    fs::path chihuahua_zip() {
+        const fs::path p = downloads() / "chihuahua-v0.4.1.zip";
+        ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").file("chihuahua.pdb", "PDB").write(p);
+        return p;
+    }
+};
+
+TEST_P(UnrealLaneTest, NameRuleOfTheRow) {
+    const UnrealLaneSpec& l = lane();
+    ASSERT_EQ(l.name_rule, ProfileNameRule::DuplicateTolerant);
+    const std::string s = stem(l);
+    struct Case {
+        std::string name;
+        bool allowed;
+    };
+    for (const Case& c : {Case{s + ".zip", true}, Case{s + " (3).zip", true}, Case{ascii_lower(s) + "(12).ZIP", true},
+                          Case{"C:\\Users\\me\\Downloads\\" + s + ".zip", true}, Case{s + " (1) (2).zip", false},
+                          Case{s + "-1.zip", false}, Case{s + ".zip.part", false}, Case{s + " ().zip", false}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(unreal_profile_zip_name_allowed(l, c.name), c.allowed);
+    }
+}
+
+TEST_P(UnrealLaneTest, ValidatorChecksInOrder) {
+    const UnrealLaneSpec& l = lane();
+    const std::string n = l.display_name;
+    const std::string wrapped = l.profile_folder() + "/";
+    write_file(downloads() / l.profile_zip_name, "not a zip");
+    const fs::path garbage = downloads() / l.profile_zip_name;
+    struct Case {
+        const char* what;
+        std::string path;
+        bool ok;
+        std::string reason_start;
+    };
+    const std::vector<Case> cases = {
+        {"missing", path_utf8(downloads() / "none.zip"), false, "The selected " + n + " profile file is not a ZIP file."},
+        {"not .zip", path_utf8(zip(ZipBuilder().file("config.txt", "x"), stem(l) + ".rar")), false,
+         "The selected " + n + " profile file is not a ZIP file."},
+        {"wrong name", path_utf8(zip(ZipBuilder().file("config.txt", "x"), "profile.zip")), false,
+         "The " + n + " profile ZIP must be named " + l.profile_zip_name + ". Browser duplicate names like " +
+             stem(l) + " (1).zip are accepted if the contents validate."},
+        {"unreadable", path_utf8(garbage), false, "The " + n + " profile ZIP could not be read: "},
+        {"no marker", path_utf8(zip(ZipBuilder().file("readme.md", "x"), stem(l) + " (1).zip")), false,
+         "The " + n + " profile ZIP does not look like the expected " + l.profile_folder() + " profile package."},
+        // A wrapping folder holding no marker would install nothing: refused at once.
+        {"wrapped readme", path_utf8(zip(ZipBuilder().file(wrapped + "readme.md", "x"), stem(l) + " (2).zip")), false,
+         "The " + n + " profile ZIP does not look like"},
+        {"marker below a folder", path_utf8(zip(ZipBuilder().file("extra/config.txt", "x"), stem(l) + " (3).zip")),
+         false, "The " + n + " profile ZIP does not look like"},
+        {"wrapped", path_utf8(zip(ZipBuilder().file(wrapped + "plugins/a.dll", "x"), stem(l) + " (4).zip")), true, ""},
+        {"top-level script", path_utf8(zip(ZipBuilder().file("user_script.txt", "x"), stem(l) + " (5).zip")), true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ValidationResult r = looks_like_unreal_profile_zip(l, c.path);
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(r.reason.rfind(c.reason_start, 0), 0u) << r.reason;
+    }
+}
+
+TEST_P(UnrealLaneTest, WrappedProfileInstallsOnlyItsFolder) {
+    const UnrealLaneSpec& l = lane();
+    write_file(profile() / "old.txt", "earlier profile");
+    const std::string wrapper = ascii_lower(l.profile_folder());  // spelled in another case
+    const fs::path z = zip(ZipBuilder()
+                               .file(wrapper + "/config.txt", "CONFIG")
+                               .file(wrapper + "/plugins/p.dll", "PLUGIN")
+                               .file("readme.md", "README"),
+                           stem(l) + " (1).zip");
+    const ProfileInstallResult r = install_unreal_profile_from_file(l, path_utf8(z));
+    EXPECT_EQ(read_file(profile() / "config.txt"), "CONFIG");
+    EXPECT_EQ(read_file(profile() / "plugins" / "p.dll"), "PLUGIN");
+    EXPECT_FALSE(fs::exists(profile() / "readme.md"));
+    EXPECT_FALSE(fs::exists(profile() / "old.txt"));  // the folder is replaced whole
+    EXPECT_TRUE(is_unreal_profile_installed(l));
+    EXPECT_EQ(r.asset_name, stem(l) + " (1).zip");
+    EXPECT_EQ(r.profile_root, path_utf8(profile()));
+    EXPECT_TRUE(fs::exists(z));  // the source is kept
+    EXPECT_FALSE(fs::exists(profile().string() + PROFILE_STAGING_SUFFIX));
+}
+
+TEST_P(UnrealLaneTest, UnwrappedProfileInstallsEverything) {
+    const UnrealLaneSpec& l = lane();
+    install_unreal_profile_from_file(l, path_utf8(zip(ZipBuilder().file("config.txt", "C").file("notes/a.txt", "A"))));
+    EXPECT_EQ(read_file(profile() / "config.txt"), "C");
+    EXPECT_EQ(read_file(profile() / "notes" / "a.txt"), "A");
+}
+
+TEST_P(UnrealLaneTest, FailedInstallKeepsTheEarlierProfile) {
+    const UnrealLaneSpec& l = lane();
+    write_file(profile() / "config.txt", "EARLIER");
+    write_file(profile() / "scripts" / "s.lua", "SCRIPT");
+    const auto before = test::snapshot_tree(profile());
+    // Validates (a marker at the top), but one member climbs out of the folder.
+    const fs::path bad = zip(ZipBuilder().file("config.txt", "NEW").file("../escape.txt", "X"));
+    EXPECT_THROW(install_unreal_profile_from_file(l, path_utf8(bad)), HubError);
+    EXPECT_EQ(test::snapshot_tree(profile()), before);
+    EXPECT_FALSE(fs::exists(profile().string() + PROFILE_STAGING_SUFFIX));
+    EXPECT_FALSE(fs::exists(roaming_app_data() / "UnrealVRMod" / "escape.txt"));
+
+    write_file(downloads() / l.profile_zip_name, "not a zip");
+    EXPECT_THROW(install_unreal_profile_from_file(l, path_utf8(downloads() / l.profile_zip_name)), HubError);
+    EXPECT_EQ(test::snapshot_tree(profile()), before);
+}
+
+TEST_P(UnrealLaneTest, InstallReportsTheReleaseItWasGiven) {
+    const UnrealLaneSpec& l = lane();
+    const fs::path z = zip(ZipBuilder().file("config.txt", "C"), stem(l) + " (1).zip");
+    const ProfileInstallResult given =
+        install_unreal_profile_from_file(l, path_utf8(z), Json{{"name", "Rel"}, {"tag_name", "t9"}},
+                                         Json{{"name", l.profile_zip_name}});
+    EXPECT_EQ(given.release_name, std::optional<std::string>("Rel"));
+    EXPECT_EQ(given.tag_name, "t9");
+    EXPECT_EQ(given.asset_name, l.profile_zip_name);
+
+    const ProfileInstallResult plain = install_unreal_profile_from_file(l, path_utf8(z));
+    EXPECT_EQ(plain.tag_name, l.source.fallback_tag);
+    if (l.has_release_lookup())
+        EXPECT_EQ(plain.release_name, std::optional<std::string>(l.source.fallback_tag));
+    else
+        EXPECT_EQ(plain.release_name, std::nullopt);
+}
+
+TEST_P(UnrealLaneTest, StepMachine) {
+    const UnrealLaneSpec& l = lane();
+    struct Case {
+        UnrealStepInputs in;
+        const char* step;
+    };
+    const std::vector<Case> cases = {
+        {{.has_root = true, .ready = true}, STEP_READY},
+        {{.has_root = false, .ready = true}, STEP_DOWNLOAD_PROFILE},
+        {{.has_root = true}, STEP_DOWNLOAD_PROFILE},
+        {{.has_root = true, .profile_page_opened = true}, STEP_DETECT_PROFILE},
+        {{.has_root = true, .profile_zip_saved = true}, STEP_DOWNLOAD_CHIHUAHUA},
+        {{.has_root = true, .profile_zip_saved = true, .chihuahua_page_opened = true}, STEP_DETECT_CHIHUAHUA},
+        {{.has_root = true, .profile_zip_saved = true, .chihuahua_available = true}, STEP_INSTALL},
+        // A cached injector skips the injector steps even before its page was opened.
+        {{.has_root = true, .profile_zip_saved = true, .chihuahua_available = true, .profile_page_opened = true},
+         STEP_INSTALL},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(compute_unreal_step(l, cases[i].in), cases[i].step);
+    }
+    EXPECT_EQ(l.step_machine, StepMachine::Plain);
+}
+
+TEST_P(UnrealLaneTest, ReadinessAndRemoval) {
+    const UnrealLaneSpec& l = lane();
+    const fs::path game = make_game(l.key);
+    write_file(game / "openvr_api.dll", "GAME'S OWN");
+    EXPECT_FALSE(is_unreal_uevr_ready(l, path_utf8(game)));
+    install_chihuahua_from_file(path_utf8(game), path_utf8(chihuahua_zip()));
+    EXPECT_FALSE(is_unreal_uevr_ready(l, path_utf8(game)));  // no profile yet
+    install_unreal_profile_from_file(l, path_utf8(zip(ZipBuilder().file("config.txt", "C"))));
+    EXPECT_TRUE(is_unreal_uevr_ready(l, path_utf8(game)));
+    EXPECT_TRUE(lane_is_vr_ready(l.key, path_utf8(game), HubState{}));
+    fs::remove(game / CHIHUAHUA_LICENSE_FILE);
+    EXPECT_EQ(is_unreal_uevr_ready(l, path_utf8(game)), !l.ready_needs_license);
+    write_file(game / CHIHUAHUA_LICENSE_FILE, "licence");
+
+    const LaneRemovalResult removal = remove_unreal_uevr_files(l, path_utf8(game));
+    const std::string dir = normalize_path(path_utf8(game));
+    const std::vector<std::string> expected = {dir + "/chihuahua.exe", dir + "/Chihuahua-License.txt",
+                                               dir + "/chihuahua.pdb", path_utf8(profile())};
+    EXPECT_EQ(removal.removed_items, expected);
+    EXPECT_TRUE(removal.failed_items.empty());
+    EXPECT_EQ(read_file(game / "openvr_api.dll"), "GAME'S OWN");
+    EXPECT_TRUE(fs::exists(game / l.root_exe()));
+    EXPECT_FALSE(fs::exists(profile()));
+
+    const LaneRemovalResult again = remove_unreal_uevr_files(l, path_utf8(game));
+    EXPECT_TRUE(again.removed_items.empty() && again.failed_items.empty());
+    try {
+        remove_unreal_uevr_files(l, path_utf8(root()));
+        ADD_FAILURE() << "an invalid root was accepted";
+    } catch (const HubError& e) {
+        EXPECT_EQ(std::string(e.what()), std::string(l.display_name) + " was not detected or the folder is invalid.");
+    }
+}
+
+TEST_P(UnrealLaneTest, LaunchCommandLine) {
+    const UnrealLaneSpec& l = lane();
+    const UnrealLaunchCommand c = unreal_launch_command(l, "C:\\Games\\X", 45);
+    EXPECT_EQ(c.program, "C:\\Games\\X\\chihuahua.exe");
+    EXPECT_EQ(c.args, (std::vector<std::string>{"C:\\Games\\X\\" + l.root_exe(), "--delay", "45", "--uevr-build",
+                                                "Nightly"}));
+    EXPECT_EQ(c.working_dir, "C:\\Games\\X");
+    EXPECT_EQ(read_unreal_delay(l, Json()), 20);
+    EXPECT_EQ(read_unreal_delay(l, 45), 45);
+    EXPECT_EQ(read_unreal_delay(l, 60), 20);
+    EXPECT_EQ(read_unreal_delay(l, "30"), 20);
+}
+
+TEST_P(UnrealLaneTest, DownloadSearchTakesTheNewestValidArchive) {
+    const UnrealLaneSpec& l = lane();
+    zip(ZipBuilder().file("readme.md", "x"), stem(l) + " (9).zip");  // right name, no profile
+    const fs::path older = zip(ZipBuilder().file("config.txt", "x"), stem(l) + " (1).zip");
+    const fs::path newer = zip(ZipBuilder().file("config.txt", "y"));
+    fs::last_write_time(older, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    fs::last_write_time(newer, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    EXPECT_EQ(find_downloaded_unreal_profile_zip(l), std::optional<std::string>(normalize_path(path_utf8(newer))));
+    const std::vector<std::string> dirs = unreal_manual_search_dirs(l);
+    ASSERT_EQ(dirs.size(), 3u);
+    EXPECT_EQ(dirs[2], normalize_path(path_utf8(local_app_data() / "ORVANDEL'S VR HUB" / "Downloads" /
+                                                l.temp_download_folder)));
+}
+
+TEST_P(UnrealLaneTest, CleanupSparesTheInjectorCacheAndBareExecutables) {
+    const UnrealLaneSpec& l = lane();
+    const auto accept = [](const std::string&) { return ValidationResult{true, {}}; };
+    const std::string cached = cache_chihuahua_source(path_utf8(chihuahua_zip()));
+    EXPECT_EQ(cleanup_installed_unreal_zip(l, cached, accept).reason, "shared_chihuahua_cache_preserved");
+    write_file(downloads() / "chihuahua.exe", "MZ");
+    EXPECT_EQ(cleanup_installed_unreal_zip(l, path_utf8(downloads() / "chihuahua.exe"), accept).reason, "not_a_zip");
+    const fs::path used = zip(ZipBuilder().file("config.txt", "x"));
+    EXPECT_TRUE(cleanup_installed_unreal_zip(l, path_utf8(used), accept).deleted);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRow, UnrealLaneTest, ::testing::ValuesIn(all_keys()),
+                         [](const auto& info) { return info.param; });
+
+// ---------------------------------------------------------------- name rules of other rows
+
+TEST(UnrealNameRules, EveryKindOfRule) {
+    const UnrealLaneSpec& base = *find_unreal_lane("RETURNAL");
+    auto with = [&](ProfileNameRule rule, const char* zip_name) {
+        UnrealLaneSpec s = base;
+        s.name_rule = rule;
+        s.profile_zip_name = zip_name;
+        return s;
+    };
+    UnrealLaneSpec strict = with(ProfileNameRule::StrictSingleSpace, "Subnautica2-Win64-Shipping.zip");
+    UnrealLaneSpec exact = with(ProfileNameRule::Exact, "Endeavor-Win64-Shipping.zip");
+    UnrealLaneSpec multi = with(ProfileNameRule::MultiStem, "HogwartsLegacy.zip");
+    multi.accepted_names = {"HogwartsLegacy.zip", "HogewartsLegacy.zip"};
+    UnrealLaneSpec words = with(ProfileNameRule::ContainsWords, "AtomicHeart-Win64-Shipping.zip");
+    words.name_words = {"atomic", "heart"};
+    words.archive_extensions = {".zip", ".rar"};
+    struct Case {
+        const UnrealLaneSpec* lane;
+        const char* name;
+        bool allowed;
+    };
+    for (const Case& c : std::vector<Case>{
+             {&strict, "Subnautica2-Win64-Shipping.zip", true},
+             {&strict, "Subnautica2-Win64-Shipping (2).zip", true},
+             {&strict, "subnautica2-win64-shipping (2).ZIP", true},
+             {&strict, "Subnautica2-Win64-Shipping(2).zip", false},
+             {&strict, "Subnautica2-Win64-Shipping  (2).zip", false},
+             {&strict, "Subnautica2-Win64-Shipping (2) .zip", false},
+             {&exact, "endeavor-win64-shipping.ZIP", true},
+             {&exact, "Endeavor-Win64-Shipping (1).zip", false},
+             {&multi, "HogewartsLegacy (3).zip", true},
+             {&multi, "HogwartsLegacy.zip", true},
+             {&multi, "Hogwarts.zip", false},
+             {&words, "Atomic_Heart profile v2.rar", true},
+             {&words, "AtomicHeart-Win64-Shipping (1).zip", true},
+             {&words, "Atomic.zip", false},
+             {&words, "AtomicHeart.7z", false},
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(unreal_profile_zip_name_allowed(*c.lane, c.name), c.allowed);
+    }
+    // The exact rule's refusal names no browser copies.
+    EXPECT_EQ(looks_like_unreal_profile_zip(exact, "").reason, "The selected Returnal profile file is not a ZIP file.");
+}
+
+TEST(UnrealLanes, DisabledRowsStayOutOfTheWindow) {
+    EXPECT_FALSE(find_unreal_lane("VOIDBREAKER")->enabled);
+    EXPECT_FALSE(find_unreal_lane("BLOODLINES2")->enabled);
+    EXPECT_EQ(enabled_unreal_lane_keys(), (std::vector<std::string>{"RETURNAL"}));
+    EXPECT_EQ(find_unreal_lane("RETURNAL")->binaries_folder(), "Returnal\\Binaries");
+    EXPECT_EQ(find_unreal_lane("BLOODLINES2")->root_exe(), "Bloodlines2.exe");
+}
+
+// ---------------------------------------------------------------- release lookup
+
+Json release(const std::string& tag, const std::string& published, const Json& assets, bool draft = false,
+             bool prerelease = false) {
+    return Json{{"name", tag.empty() ? "" : "Release " + tag},
+                {"tag_name", tag},
+                {"html_url", "https://github.com/uevr-profiles/Returnal-UEVR/releases/tag/" + tag},
+                {"published_at", published},
+                {"draft", draft},
+                {"prerelease", prerelease},
+                {"assets", assets}};
+}
+
+Json asset(const std::string& name, const std::string& updated = "2025-01-01T00:00:00Z") {
+    return Json{{"name", name}, {"updated_at", updated}, {"browser_download_url", "https://x/" + name}};
+}
+
+TEST(UnrealProfileRelease, PicksTheNewestReleaseWithTheArchive) {
+    const UnrealLaneSpec& l = *find_unreal_lane("RETURNAL");
+    const Json zip = Json::array({asset("Returnal-Win64-Shipping.zip")});
+    struct Case {
+        const char* what;
+        Json releases;
+        std::string tag;
+        std::string release_name;
+    };
+    const std::vector<Case> cases = {
+        {"draft skipped", Json::array({release("d", "2025-05-01T00:00:00Z", zip, true), release("p", "2025-01-01T00:00:00Z", zip)}),
+         "p", "Release p"},
+        {"newest pre-release kept",
+         Json::array({release("old", "2025-01-01T00:00:00Z", zip), release("pre", "2025-03-01T00:00:00Z", zip, false, true)}),
+         "pre", "Release pre"},
+        {"later asset wins a tie",
+         Json::array({release("a", "2025-01-01T00:00:00Z", zip),
+                      release("b", "2025-01-01T00:00:00Z",
+                              Json::array({asset("Returnal-Win64-Shipping.zip", "2025-02-01T00:00:00Z")}))}),
+         "b", "Release b"},
+        {"full tie keeps the first",
+         Json::array({release("first", "2025-01-01T00:00:00Z", zip), release("second", "2025-01-01T00:00:00Z", zip)}),
+         "first", "Release first"},
+        {"other assets ignored",
+         Json::array({release("new", "2025-09-01T00:00:00Z", Json::array({asset("Source.zip")})),
+                      release("old", "2025-01-01T00:00:00Z", zip)}),
+         "old", "Release old"},
+        {"no name and tag", Json::array({release("", "2025-01-01T00:00:00Z", zip)}), "latest", "latest"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProfileReleaseMetadata m = pick_latest_profile_release(l, c.releases);
+        EXPECT_TRUE(m.resolved);
+        EXPECT_EQ(m.tag_name, c.tag);
+        EXPECT_EQ(m.release_name, c.release_name);
+    }
+    const ProfileReleaseMetadata spelled = pick_latest_profile_release(
+        l, Json::array({release("x", "2025-01-01T00:00:00Z", Json::array({asset("returnal-win64-shipping.ZIP")}))}));
+    EXPECT_EQ(spelled.asset_name, "returnal-win64-shipping.ZIP");
+
+    const ProfileReleaseMetadata none = pick_latest_profile_release(l, Json::array());
+    EXPECT_FALSE(none.resolved);
+    EXPECT_EQ(none.error, "No current release containing Returnal-Win64-Shipping.zip was found.");
+    EXPECT_EQ(none.tag_name, "1.0_IK");
+    EXPECT_EQ(pick_latest_profile_release(l, Json::object()).error, "GitHub returned an unexpected releases response.");
+}
+
+class UnrealReleaseLookupTest : public test::UevrTest {
+protected:
+    void SetUp() override {
+        test::UevrTest::SetUp();
+        clear_profile_release_cache();
+        set_env("ORVANDEL_HUB_TEST_ORIGIN", server.origin());
+        platform::reload_seams();
+    }
+    void TearDown() override {
+        clear_profile_release_cache();
+        test::UevrTest::TearDown();
+        platform::reload_seams();
+    }
+    test::LoopbackServer server;
+};
+
+TEST_F(UnrealReleaseLookupTest, AskedOnceAndKeptWithItsFailure) {
+    const UnrealLaneSpec& l = *find_unreal_lane("RETURNAL");
+    const std::string path = "/repos/uevr-profiles/Returnal-UEVR/releases";
+    EXPECT_EQ(get_profile_release_metadata(l).error, "Not resolved in this Hub session.");
+
+    server.serve_json(path, Json::array({release("v2", "2025-01-01T00:00:00Z",
+                                                 Json::array({asset("Returnal-Win64-Shipping.zip")}))})
+                                .dump());
+    const ProfileReleaseMetadata found = resolve_latest_profile_release(l);
+    EXPECT_TRUE(found.resolved);
+    EXPECT_EQ(get_profile_release_display(l, found), "Release v2");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("User-Agent"), "ZOVOZEROV-AZ-IZO-Returnal-Profile");
+    EXPECT_EQ(requests[0].header("Accept"), "application/vnd.github+json");
+    EXPECT_EQ(requests[0].header("X-GitHub-Api-Version"), "2022-11-28");
+    EXPECT_EQ(safe_profile_release_page(l, found),
+              "https://github.com/uevr-profiles/Returnal-UEVR/releases/tag/v2");
+
+    server.serve_json(path, R"({"message": "API rate limit exceeded"})", 403);
+    const ProfileReleaseMetadata failed = resolve_latest_profile_release(l);
+    EXPECT_FALSE(failed.resolved);
+    EXPECT_EQ(failed.tag_name, "1.0_IK");
+    EXPECT_FALSE(failed.error.empty());
+    EXPECT_EQ(get_profile_release_metadata(l).error, failed.error);
+    EXPECT_EQ(get_profile_release_display(l, failed), "1.0_IK");
+}
+
+TEST(UnrealProfileRelease, OnlyTheRepositorysOwnPagesOpen) {
+    const UnrealLaneSpec& l = *find_unreal_lane("RETURNAL");
+    const std::string fixed = profile_release_page(l);
+    ProfileReleaseMetadata m;
+    for (const auto& [page, opens] : std::vector<std::pair<std::string, bool>>{
+             {"https://github.com/uevr-profiles/Returnal-UEVR/releases/tag/v2", true},
+             {"http://github.com/uevr-profiles/Returnal-UEVR/releases/tag/v2", false},
+             {"https://github.com.evil/uevr-profiles/Returnal-UEVR/releases", false},
+             {"https://github.com/someone-else/Returnal-UEVR/releases", false},
+             {"https://github.com/uevr-profiles/Returnal-UEVR/../../x", false},
+             {"javascript:alert(1)", false},
+         }) {
+        SCOPED_TRACE(page);
+        m.release_page = page;
+        EXPECT_EQ(safe_profile_release_page(l, m), opens ? page : fixed);
+    }
+    EXPECT_EQ(profile_release_page(*find_unreal_lane("BLOODLINES2")),
+              "https://codeberg.org/uevr-profiles/Bloodlines2-UEVR/releases");
+}
+
+}  // namespace
+}  // namespace hub
