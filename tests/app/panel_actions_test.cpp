@@ -10,7 +10,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <sstream>
 
 #include "app/hub_app.h"
@@ -532,14 +535,14 @@ TEST_F(PanelActionsTest, AFailingGameOperationIsReportedAndFreesTheGame) {
     for (const Case& c : {Case{"worker", true, "Install failed: disk on fire"},
                           Case{"hand-back", false, "Install failed: drawing failed"}}) {
         std::string shown;
-        test::on_next_popup([&](QDialog* d) {
-            shown = test::popup_message(d);
-            test::press(d, true);
-        });
         const bool worker_throws = c.worker_throws;
+        // The worker holds until the refusal below was seen, so its failure popup cannot
+        // take the refusal's place.
+        auto go = std::make_shared<std::atomic<bool>>(false);
         const bool started = app->run_game_operation<int>(
             "RE2",
-            [worker_throws]() -> int {
+            [worker_throws, go]() -> int {
+                for (int i = 0; i < 1000 && !go->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 if (worker_throws) throw HubError("disk on fire");
                 return 1;
             },
@@ -556,6 +559,11 @@ TEST_F(PanelActionsTest, AFailingGameOperationIsReportedAndFreesTheGame) {
             EXPECT_FALSE(app->run_game_operation<int>("RE2", [] { return 0; }, [](int) {}));
             EXPECT_NE(refusal.find("still busy"), std::string::npos);
         }
+        test::on_next_popup([&](QDialog* d) {
+            shown = test::popup_message(d);
+            test::press(d, true);
+        });
+        go->store(true);
         ASSERT_TRUE(wait_until([&] { return !app->is_game_busy("RE2") && !shown.empty(); })) << c.name;
         EXPECT_EQ(shown, c.expected) << c.name;
     }

@@ -33,7 +33,7 @@ std::optional<std::string> UnrealLaneController::checked_root(const UnrealLaneSp
 std::optional<std::string> UnrealLaneController::prompt_for_manual_file(
     const std::string& title, const std::function<ValidationResult(const std::string&)>& validator,
     const std::string& expected_description) {
-    const std::optional<std::string> picked = choose_file ? choose_file(title) : unreal_ask_open_file(host(), title);
+    const std::optional<std::string> picked = unreal_ask_open_file(host(), title);
     if (!picked || picked->empty()) return std::nullopt;
     const ValidationResult check = validator(*picked);
     if (!check.ok) {
@@ -372,7 +372,8 @@ bool UnrealLaneController::lane_full_mod_uninstall(const UnrealLaneSpec& lane) {
         for (const ExtraStateReset& extra : lane.extra_uninstall_resets)
             set_key(extra.key, extra.to_null ? Json() : Json(false));
         flags(lane.key) = RunFlags{};
-        unreal_forget_manual_uevr_run_flag(host(), lane);
+        manual_uevr.page_opened_this_run.erase(lane.key);
+        afw.page_opened_this_run.erase(lane.key);
         save_state();
         bool first = true;
         for (const std::string& line : unreal_uninstall_log(lane, removal)) {

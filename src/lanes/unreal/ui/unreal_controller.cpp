@@ -8,12 +8,14 @@
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/ui/unreal_flow_rules.h"
 #include "lanes/unreal/ui/unreal_view.h"
+#include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "ui/guided_mode.h"
 #include "ui/panel/selected_game_panel.h"
 
 namespace hub {
 
-UnrealLaneController::UnrealLaneController(LaneHost& host) : LaneController(host) {}
+UnrealLaneController::UnrealLaneController(LaneHost& host)
+    : LaneController(host), manual_uevr(host), afw(host) {}
 
 std::vector<std::string> UnrealLaneController::game_keys() { return enabled_unreal_lane_keys(); }
 
@@ -121,7 +123,7 @@ void UnrealLaneController::relabel_buttons(const UnrealLaneSpec& lane, const std
     p.apply_button_view("sh2_manual_links", {b.manual_links, std::nullopt, idle});
     p.apply_button_view("sh2_manual_detect", {adjust_chihuahua_step_text(b.manual_detect, key), std::nullopt, idle});
     p.apply_button_view("sh2_launch", {unreal_launch_button_text(lane), std::nullopt, true});
-    p.apply_button_view("sh2_profile_update", {unreal_manual_uevr_label(host(), lane, root), std::nullopt, true});
+    p.apply_button_view("sh2_profile_update", {manual_uevr.button_label(lane.key, root), std::nullopt, true});
     p.apply_button_view("sh2_help", {unreal_help_button_text(lane), std::nullopt, true});
 }
 
@@ -163,14 +165,14 @@ void UnrealLaneController::refresh_details(const std::string& game_key, const st
     host().set_selected_status_items(unreal_status_items(lane, facts));
     host().set_status_line(unreal_status_line(lane, root.has_value(), ready));
     p.sh2_next_step_var.set(ready ? unreal_ready_next_step(lane) : get_manual_step_label(lane, root));
-    unreal_set_next_step_visible(p, true);
+    set_sh2_next_step_visible(p, true);
 
-    if (lane.afw_section == AfwSectionOwner::Lane) unreal_refresh_afw_section(host(), lane, root, ready);
+    if (lane.afw_section == AfwSectionOwner::Lane) afw.refresh(lane.key, root, ready);
     host().apply_flow_button_visibility(lane.key, root);
     update_button_styles(lane);
     host().refresh_cards();
     update_guided_step(lane.key, root);
-    if (lane.afw_section == AfwSectionOwner::Panel) unreal_refresh_afw_section(host(), lane, root, ready);
+    if (lane.afw_section == AfwSectionOwner::Panel) afw.refresh(lane.key, root, ready);
     host().remember_status_signature();
 }
 
@@ -244,9 +246,11 @@ bool UnrealLaneController::on_flow_button(const std::string& game_key, std::stri
     } else if (key == "sh2_help") {
         on_help(*lane, false);
     } else if (key == "sh2_profile_update") {
-        unreal_on_manual_uevr_button(host(), *lane);
-    } else if (key == "atomic_morlith_afw" || key == "atomic_morlith_afw_uninstall") {
-        return unreal_on_afw_button(host(), *lane, key);
+        manual_uevr.on_button(lane->key);
+    } else if (key == "atomic_morlith_afw") {
+        afw.on_button(lane->key);
+    } else if (key == "atomic_morlith_afw_uninstall") {
+        afw.on_uninstall(lane->key);
     } else if (const std::optional<int> seconds = delay_of_button(key);
                seconds && is_allowed_unreal_delay(*lane, *seconds)) {
         on_set_delay(*lane, *seconds);

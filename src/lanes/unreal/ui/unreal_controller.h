@@ -15,6 +15,8 @@
 #include "lanes/unreal/unreal_lanes.h"
 #include "lanes/unreal/unreal_profile.h"
 #include "lanes/uevr/injector.h"
+#include "lanes/uevr/ui/afw_section_ui.h"
+#include "lanes/uevr/ui/manual_uevr_button.h"
 #include "ui/lane/lane_controller.h"
 
 namespace hub {
@@ -34,8 +36,9 @@ public:
     std::map<std::string, RunFlags> run_flags;  // by game key
     RunFlags& flags(const std::string& game_key) { return run_flags[game_key]; }
 
-    // The file dialog of a manual pick: (title) -> path or nothing. Tests replace it.
-    std::function<std::optional<std::string>(const std::string& title)> choose_file;
+    // The shared optional builds' buttons of the frame.
+    ManualUevrButton manual_uevr;
+    AfwSection afw;
 
     // ---------------------------------------------------------------- LaneController
     std::optional<std::string> selected_root(const std::string& game_key) override;

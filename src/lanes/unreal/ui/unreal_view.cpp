@@ -1,10 +1,6 @@
 #include "lanes/unreal/ui/unreal_view.h"
 
-#include <QFileDialog>
-#include <QLabel>
-
-#include "core/hub_update.h"
-#include "lanes/uevr/manual_uevr.h"
+#include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "ui/pack.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/popups.h"
@@ -46,69 +42,13 @@ void unreal_lay_out_frame(SelectedGamePanel& p) {
     }
 }
 
-void unreal_set_next_step_visible(SelectedGamePanel& p, bool visible) {
-    Packer* f = p.sh2_frame ? p.flow_of_section(p.sh2_frame) : nullptr;
-    if (!f || !p.sh2_next_step_label || !p.sh2_primary_row) return;
-    try {
-        if (visible) {
-            if (!f->is_packed(p.sh2_next_step_label))
-                f->pack_before(p.sh2_next_step_label, p.sh2_primary_row, {.pad_before = 4});
-            f->pack_after(p.sh2_primary_row, p.sh2_next_step_label, {.pad_before = 12});
-        } else {
-            f->forget(p.sh2_next_step_label);
-        }
-    } catch (...) {
-    }
-}
-
 void unreal_mark_delay_button(LaneHost& host, const std::string& key, bool selected, const std::string& text) {
-    (void)selected;
-    host.selected_panel().apply_button_view(key, {text, std::string("Ghost.TButton"), true});
+    set_choice_button_selected(host, key, host.selected_panel().button(key), selected, text, text);
 }
 
 std::optional<std::string> unreal_ask_open_file(LaneHost& host, const std::string& title) {
     (void)host;
-    const QString picked = QFileDialog::getOpenFileName(nullptr, QString::fromStdString(title),
-                                                        QString::fromStdString(get_user_downloads_dir()),
-                                                        "ZIP / EXE files (*.zip *.exe);;All files (*.*)");
-    if (picked.isEmpty()) return std::nullopt;
-    return picked.toStdString();
-}
-
-std::string unreal_manual_uevr_label(LaneHost& host, const UnrealLaneSpec& lane,
-                                     const std::optional<std::string>& root) {
-    const std::string key = lane.key;
-    const bool installed = root && is_optional_manual_uevr_installed(key, *root);
-    const Json* saved = host.hub_state().find(optional_manual_uevr_zip_key(key));
-    const bool zip_valid = check_saved_optional_manual_uevr_zip(saved ? *saved : Json()).path.has_value();
-    const bool page = host.hub_state().get_bool(optional_manual_uevr_page_opened_key(key));
-    return optional_manual_uevr_button_label(optional_manual_uevr_button_state(key, installed, zip_valid, page));
-}
-
-void unreal_on_manual_uevr_button(LaneHost& host, const UnrealLaneSpec& lane) {
-    (void)lane;
-    host.log("This step is not available yet in this version of the Hub.");
-}
-
-void unreal_forget_manual_uevr_run_flag(LaneHost& host, const UnrealLaneSpec& lane) {
-    (void)host;
-    (void)lane;
-}
-
-void unreal_refresh_afw_section(LaneHost& host, const UnrealLaneSpec& lane, const std::optional<std::string>& root,
-                                bool ready) {
-    (void)lane;
-    (void)root;
-    (void)ready;
-    SelectedGamePanel& p = host.selected_panel();
-    p.set_addon_subframe_visible(p.atomic_morlith_afw_frame, false);
-}
-
-bool unreal_on_afw_button(LaneHost& host, const UnrealLaneSpec& lane, const std::string& button_key) {
-    (void)host;
-    (void)lane;
-    (void)button_key;
-    return false;
+    return manual_file_chooser()(nullptr, title, "ZIP / EXE files (*.zip *.exe);;All files (*.*)");
 }
 
 }  // namespace hub

@@ -33,19 +33,9 @@ StatusItems unreal_status_items(const UnrealLaneSpec& lane, const UnrealViewFact
 void unreal_hide_other_frames(SelectedGamePanel& panel);
 // The frame, its primary row and its delay row shown, each only when hidden.
 void unreal_lay_out_frame(SelectedGamePanel& panel);
-void unreal_set_next_step_visible(SelectedGamePanel& panel, bool visible);
 void unreal_mark_delay_button(LaneHost& host, const std::string& key, bool selected, const std::string& text);
-// The open-file dialog of a manual pick ("ZIP / EXE files", "All files").
+// The manual pick's file chooser with the lane's filters ("ZIP / EXE files", "All files").
 std::optional<std::string> unreal_ask_open_file(LaneHost& host, const std::string& title);
 
-// ---------------------------------------------------------------- optional builds
-std::string unreal_manual_uevr_label(LaneHost& host, const UnrealLaneSpec& lane,
-                                     const std::optional<std::string>& root);
-void unreal_on_manual_uevr_button(LaneHost& host, const UnrealLaneSpec& lane);
-void unreal_forget_manual_uevr_run_flag(LaneHost& host, const UnrealLaneSpec& lane);
-// Shows the AFW section of a ready AFW game (last in the frame) and refreshes its button; hides it otherwise.
-void unreal_refresh_afw_section(LaneHost& host, const UnrealLaneSpec& lane, const std::optional<std::string>& root,
-                                bool ready);
-bool unreal_on_afw_button(LaneHost& host, const UnrealLaneSpec& lane, const std::string& button_key);
 
 }  // namespace hub
