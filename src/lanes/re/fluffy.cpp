@@ -1,5 +1,7 @@
 #include "lanes/re/fluffy.h"
 
+#include "lanes/re/upscaler_package.h"
+
 #include <set>
 #include <system_error>
 
@@ -147,7 +149,7 @@ ValidationResult inspect_brannic_re4_zip(const std::string& path) {
     }
     bool modinfo = false;
     for (const std::string& n : names) modinfo = modinfo || member_base_name(normalized_member_name(n)) == "modinfo.ini";
-    const bool upscaler = is_upscaler_package_file_list(names);
+    const bool upscaler = looks_like_upscaler_file_list(names);
     if (!modinfo && upscaler)
         return {false, "That looks like the RE4 Upscaler / DLSS renderer zip, not Brannic's RE4 VR Fluffy mod. Open "
                        "Brannic's Nexus page again and download/select the Brannic mod zip."};

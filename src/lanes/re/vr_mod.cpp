@@ -1,5 +1,7 @@
 #include "lanes/re/vr_mod.h"
 
+#include "lanes/re/upscaler_package.h"
+
 #include <algorithm>
 #include <system_error>
 
@@ -91,18 +93,6 @@ std::string zip_read_error_text(const std::exception& e) {
     return e.what();
 }
 
-bool is_upscaler_package_file_list(const std::vector<std::string>& names) {
-    bool framework = false, upscaler_words = false, loader = false, runtime = false;
-    for (const std::string& raw : names) {
-        const std::string n = normalized_member_name(raw);
-        if (n == "reframework" || n.rfind("reframework/", 0) == 0) framework = true;
-        if (contains(n, "upscaler") || contains(n, "mlperf") || contains(n, "dlss")) upscaler_words = true;
-        if (n == "dinput8.dll") loader = true;
-        if (n == "openvr_api.dll" || n == "openxr_loader.dll") runtime = true;
-    }
-    return (framework && (loader || runtime)) || (loader && upscaler_words);
-}
-
 // ---------------------------------------------------------------- RE9
 
 std::string re9_controller_pref_text(const std::string& controller_label) {
@@ -158,7 +148,7 @@ ValidationResult inspect_brannic_re9_zip(const std::string& path) {
         if (contains(n, "re4_vr") || contains(n, "games/re4r"))
             return {false, "That zip contains RE4 VR files. RE9 needs Brannic's RE9 VR mod zip instead."};
     }
-    if (is_upscaler_package_file_list(names))
+    if (looks_like_upscaler_file_list(names))
         return {false, "That looks like an Upscaler / renderer package instead of Brannic's RE9 VR mod. Use the "
                        "Brannic RE9 Nexus mod zip for this step."};
     if (!looks_like_brannic_file_list(names)) return {false, "That zip does not look like Brannic's RE9 VR mod."};

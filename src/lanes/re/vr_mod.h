@@ -34,8 +34,6 @@ std::vector<std::string> zip_file_member_names(const std::string& path);
 // The text "The zip could not be read: " adds to a failure to open or list an archive.
 std::string zip_read_error_text(const std::exception& e);
 
-// The upscaler / renderer package test the mod archive checks refuse by.
-bool is_upscaler_package_file_list(const std::vector<std::string>& names);
 
 // ---------------------------------------------------------------- RE9
 // "reframework\data\re9_vr\re9_vr_controller_pref.json" for a controller label.
