@@ -64,7 +64,7 @@ std::optional<std::string> AfwSection::saved_zip(const std::string& game_key, bo
 std::string AfwSection::button_state(const std::string& game_key, const std::optional<std::string>& given_root) {
     const std::optional<std::string> root = given_root ? given_root : game_root(game_key);
     const bool installed = root && !root->empty() && is_morlith_uevr_afw_installed(*root);
-    const bool zip = !installed && is_morlith_uevr_afw_game(game_key) && saved_zip(game_key, true).has_value();
+    const bool zip = !installed && is_morlith_uevr_afw_game(game_key) && saved_zip(game_key, false).has_value();
     const bool page = page_opened_this_run.count(game_key) != 0 ||
                       host_.hub_state().get_bool(morlith_uevr_afw_page_opened_key(game_key));
     return morlith_uevr_afw_button_state(game_key, installed, zip, page);

@@ -45,7 +45,7 @@ std::optional<std::string> ManualUevrButton::saved_zip(const std::string& game_k
 std::string ManualUevrButton::button_state(const std::string& game_key, const std::optional<std::string>& root) {
     if (!is_optional_manual_uevr_game(game_key)) return MANUAL_UEVR_STATE_HIDDEN;
     const bool installed = root && !root->empty() && is_optional_manual_uevr_installed(game_key, *root);
-    const bool zip = !installed && saved_zip(game_key, true).has_value();
+    const bool zip = !installed && saved_zip(game_key, false).has_value();
     const bool page = page_opened_this_run.count(game_key) != 0 ||
                       host_.hub_state().get_bool(optional_manual_uevr_page_opened_key(game_key));
     return optional_manual_uevr_button_state(game_key, installed, zip, page);

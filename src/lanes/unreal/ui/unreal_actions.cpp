@@ -148,14 +148,18 @@ void UnrealLaneController::on_detect_profile_zip(const UnrealLaneSpec& lane) {
 
 // ---------------------------------------------------------------- Step 3
 
+// The injector steps follow a detected profile; without one the user is sent back to it.
+bool UnrealLaneController::require_saved_profile_zip(const UnrealLaneSpec& lane) {
+    if (get_saved_profile_zip_path(lane, true)) return true;
+    const PopupText warning = unreal_profile_needed_popup(lane);
+    host().popups().show_warning(warning.message, warning.heading);
+    host().refresh_details();
+    return false;
+}
+
 void UnrealLaneController::on_open_chihuahua_download_page(const UnrealLaneSpec& lane) {
     if (!checked_root(lane)) return;
-    if (!get_saved_profile_zip_path(lane, true)) {
-        const PopupText warning = unreal_profile_needed_popup(lane);
-        host().popups().show_warning(warning.message, warning.heading);
-        host().refresh_details();
-        return;
-    }
+    if (!require_saved_profile_zip(lane)) return;
     const PopupText popup = unreal_chihuahua_page_popup();
     if (!host().popups().ask_open_page_cancel(popup.message, popup.heading, CHIHUAHUA_POPUP_WIDTH,
                                               CHIHUAHUA_POPUP_LINES))
@@ -195,12 +199,7 @@ std::optional<std::string> UnrealLaneController::detect_chihuahua_file_for_manua
 
 void UnrealLaneController::on_detect_chihuahua_file(const UnrealLaneSpec& lane) {
     if (!checked_root(lane)) return;
-    if (!get_saved_profile_zip_path(lane, true)) {
-        const PopupText warning = unreal_profile_needed_popup(lane);
-        host().popups().show_warning(warning.message, warning.heading);
-        host().refresh_details();
-        return;
-    }
+    if (!require_saved_profile_zip(lane)) return;
     const std::optional<std::string> path = detect_chihuahua_file_for_manual_flow(lane);
     if (!path) {
         host().refresh_details();

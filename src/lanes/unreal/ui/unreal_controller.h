@@ -72,6 +72,7 @@ public:
     void on_open_chihuahua_download_page(const UnrealLaneSpec& lane);
     std::optional<std::string> detect_chihuahua_file_for_manual_flow(const UnrealLaneSpec& lane);
     void on_detect_chihuahua_file(const UnrealLaneSpec& lane);
+    bool require_saved_profile_zip(const UnrealLaneSpec& lane);
     void on_install_detected_local_files(const UnrealLaneSpec& lane);
     void on_set_delay(const UnrealLaneSpec& lane, int seconds);
     void on_launch_uevr(const UnrealLaneSpec& lane);
