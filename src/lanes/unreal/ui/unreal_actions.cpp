@@ -298,6 +298,8 @@ void UnrealLaneController::finish_setup_install(const UnrealLaneSpec& lane, cons
     for (const std::string& line : unreal_ready_log(lane, outcome.chihuahua.asset_name, outcome.profile.asset_name,
                                                     &outcome.profile_cleanup, &outcome.chihuahua_cleanup))
         host().log(line);
+    if (UnrealWindowExtras* extras = window_extras_of(lane))
+        if (const std::optional<std::string> root = stored_root(lane)) extras->after_setup_install(*this, lane, *root);
     host().refresh_details();
     const PopupText done = unreal_ready_popup(lane);
     host().popups().show_info(done.message, done.heading);
@@ -321,6 +323,8 @@ void UnrealLaneController::on_launch_uevr(const UnrealLaneSpec& lane) {
         host().popups().show_info(info.message, info.heading);
         return;
     }
+    UnrealWindowExtras* extras = window_extras_of(lane);
+    if (extras && !extras->before_launch(*this, lane, *root)) return;
     const int delay = get_delay(lane);
     const std::string shown_key = unreal_state_keys(lane).first_launch_help_shown;
     if (!host().hub_state().get_bool(shown_key)) {
@@ -330,6 +334,7 @@ void UnrealLaneController::on_launch_uevr(const UnrealLaneSpec& lane) {
     }
     try {
         copy_chihuahua_license_to_game_root(*root);
+        if (extras && extras->launch(*this, lane, *root, delay)) return;
         const UnrealLaunchCommand command = unreal_launch_command(lane, *root, delay);
         const platform::LaunchResult started =
             platform::start_detached(command.program, command.args, command.working_dir);
@@ -373,6 +378,7 @@ bool UnrealLaneController::lane_full_mod_uninstall(const UnrealLaneSpec& lane) {
         flags(lane.key) = RunFlags{};
         manual_uevr.page_opened_this_run.erase(lane.key);
         afw.page_opened_this_run.erase(lane.key);
+        if (UnrealWindowExtras* extras = window_extras_of(lane)) extras->after_full_uninstall(*this, lane);
         save_state();
         bool first = true;
         for (const std::string& line : unreal_uninstall_log(lane, removal)) {

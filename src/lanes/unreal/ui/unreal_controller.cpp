@@ -15,7 +15,35 @@
 namespace hub {
 
 UnrealLaneController::UnrealLaneController(LaneHost& host)
-    : LaneController(host), manual_uevr(host), afw(host) {}
+    : LaneController(host), manual_uevr(host), afw(host), window_extras(make_unreal_window_extras()) {}
+
+UnrealWindowExtras* UnrealLaneController::window_extras_of(const UnrealLaneSpec& lane) {
+    const auto it = window_extras.find(lane.key);
+    return it == window_extras.end() ? nullptr : it->second.get();
+}
+
+void UnrealLaneController::on_selected(const std::string& game_key) {
+    const UnrealLaneSpec* lane = find_unreal_lane(game_key);
+    if (UnrealWindowExtras* x = lane ? window_extras_of(*lane) : nullptr) x->on_selected(*this, *lane);
+}
+
+bool UnrealLaneController::selection_followup(const std::string& game_key, bool found) {
+    const UnrealLaneSpec* lane = find_unreal_lane(game_key);
+    UnrealWindowExtras* x = lane ? window_extras_of(*lane) : nullptr;
+    return x && x->selection_followup(*this, *lane, found);
+}
+
+void UnrealLaneController::on_settings_acknowledged(const std::string& game_key) {
+    const UnrealLaneSpec* lane = find_unreal_lane(game_key);
+    if (UnrealWindowExtras* x = lane ? window_extras_of(*lane) : nullptr) x->on_settings_acknowledged(*this, *lane);
+}
+
+bool UnrealLaneController::settings_acknowledged_this_session(const std::string& game_key) const {
+    const UnrealLaneSpec* lane = find_unreal_lane(game_key);
+    if (!lane) return false;
+    const auto it = window_extras.find(lane->key);
+    return it != window_extras.end() && it->second->settings_acknowledged_this_session(*lane);
+}
 
 std::vector<std::string> UnrealLaneController::game_keys() { return enabled_unreal_lane_keys(); }
 
@@ -110,6 +138,7 @@ bool UnrealLaneController::any_hub_mod(const UnrealLaneSpec& lane, const std::st
 void UnrealLaneController::hide_sections() {
     SelectedGamePanel& p = host().selected_panel();
     p.set_section_visible(p.sh2_frame, false);
+    for (auto& [key, extras] : window_extras) extras->hide_sections(*this);
 }
 
 void UnrealLaneController::relabel_buttons(const UnrealLaneSpec& lane, const std::string& step) {
@@ -162,12 +191,16 @@ void UnrealLaneController::refresh_details(const std::string& game_key, const st
         facts.afw_installed = is_morlith_uevr_afw_installed(*root);
     }
     facts.profile_installed = is_unreal_profile_installed(lane);
-    host().set_selected_status_items(unreal_status_items(lane, facts));
+    UnrealWindowExtras* extras = window_extras_of(lane);
+    StatusItems items = unreal_status_items(lane, facts);
+    if (extras) extras->extend_status_items(*this, lane, root, items);
+    host().set_selected_status_items(items);
     host().set_status_line(unreal_status_line(lane, root.has_value(), ready));
     p.sh2_next_step_var.set(ready ? unreal_ready_next_step(lane) : get_manual_step_label(lane, root));
     set_sh2_next_step_visible(p, true);
 
     if (lane.afw_section == AfwSectionOwner::Lane) afw.refresh(lane.key, root, ready);
+    if (extras) extras->refresh(*this, lane, root, ready);
     host().apply_flow_button_visibility(lane.key, root);
     update_button_styles(lane);
     host().refresh_cards();
@@ -211,11 +244,15 @@ std::string UnrealLaneController::adjust_guide_text(const std::string& game_key,
 
 std::string UnrealLaneController::ready_card_text(const std::string&, const std::string&) { return "UEVR Ready"; }
 
-void UnrealLaneController::append_status_signature(const std::string& game_key, const std::string&, Json& signature) {
+void UnrealLaneController::append_status_signature(const std::string& game_key, const std::string& root,
+                                                   Json& signature) {
     // The run flags move the step without touching a file; the step buttons rest while busy.
     const RunFlags& f = flags(game_key);
     signature.push_back(Json{f.profile_page_opened, f.chihuahua_page_opened, f.setup_active,
                              host().is_game_busy(game_key)});
+    const UnrealLaneSpec* lane = find_unreal_lane(game_key);
+    if (UnrealWindowExtras* x = lane ? window_extras_of(*lane) : nullptr)
+        x->append_status_signature(*this, *lane, root, signature);
 }
 
 FlowVisibility UnrealLaneController::flow_visibility(const std::string& game_key,
@@ -230,12 +267,16 @@ FlowVisibility UnrealLaneController::flow_visibility(const std::string& game_key
         in.any_hub_mod = any_hub_mod(*lane, *root);
         in.afw_installed = is_morlith_uevr_afw_installed(*root);
     }
-    return unreal_flow_visibility(*lane, in);
+    FlowVisibility visibility = unreal_flow_visibility(*lane, in);
+    if (UnrealWindowExtras* x = window_extras_of(*lane)) x->adjust_flow_visibility(*this, *lane, root, visibility);
+    return visibility;
 }
 
 bool UnrealLaneController::on_flow_button(const std::string& game_key, std::string_view button_key) {
     const UnrealLaneSpec* lane = find_unreal_lane(game_key);
     if (!lane) return false;
+    if (UnrealWindowExtras* x = window_extras_of(*lane); x && x->on_flow_button(*this, *lane, button_key))
+        return true;
     const std::string key(button_key);
     if (key == "sh2_setup_install") {
         on_install_uevr_setup(*lane);

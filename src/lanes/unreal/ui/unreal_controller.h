@@ -6,6 +6,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_lanes.h"
 #include "lanes/unreal/unreal_profile.h"
+#include "lanes/unreal/ui/unreal_window_extras.h"
 #include "lanes/uevr/injector.h"
 #include "lanes/uevr/ui/afw_section_ui.h"
 #include "lanes/uevr/ui/manual_uevr_button.h"
@@ -40,8 +42,18 @@ public:
     ManualUevrButton manual_uevr;
     AfwSection afw;
 
+    // The window parts of the rows that have their own (by game key).
+    std::map<std::string, std::unique_ptr<UnrealWindowExtras>> window_extras;
+    UnrealWindowExtras* window_extras_of(const UnrealLaneSpec& lane);
+    // The window as the lanes' own parts see it.
+    LaneHost& lane_host() { return host(); }
+
     // ---------------------------------------------------------------- LaneController
     std::optional<std::string> selected_root(const std::string& game_key) override;
+    void on_selected(const std::string& game_key) override;
+    bool selection_followup(const std::string& game_key, bool found) override;
+    void on_settings_acknowledged(const std::string& game_key) override;
+    bool settings_acknowledged_this_session(const std::string& game_key) const override;
     void refresh_details(const std::string& game_key, const std::optional<std::string>& root) override;
     void hide_sections() override;
     void update_guided_step(const std::string& game_key, const std::optional<std::string>& root) override;

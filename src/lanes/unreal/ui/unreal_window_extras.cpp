@@ -1,0 +1,11 @@
+#include "lanes/unreal/ui/unreal_window_extras.h"
+
+namespace hub {
+
+std::map<std::string, std::unique_ptr<UnrealWindowExtras>> make_unreal_window_extras() {
+    std::map<std::string, std::unique_ptr<UnrealWindowExtras>> extras;
+    // One line per lane with window parts: extras["<KEY>"] = std::make_unique<...>();
+    return extras;
+}
+
+}  // namespace hub
