@@ -52,7 +52,11 @@ std::string profile_releases_api_url(const UnrealLaneSpec& lane) {
 }
 
 std::string profile_release_page(const UnrealLaneSpec& lane) {
-    if (lane.source.kind == ProfileSourceKind::FixedPage) return codeberg_web_url(lane.source.location);
+    if (lane.source.kind == ProfileSourceKind::FixedPage) {
+        // A full address is opened as it is; a path lies on the code-hosting site.
+        if (std::string_view(lane.source.location).rfind("https://", 0) == 0) return lane.source.location;
+        return codeberg_web_url(lane.source.location);
+    }
     return github_web_url(std::string(lane.source.location) + "/releases");
 }
 

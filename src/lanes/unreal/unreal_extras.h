@@ -3,8 +3,11 @@
 // other row leaves it empty and the engine's pattern is the whole lane. The window side
 // of such parts implements UnrealWindowExtras (ui/unreal_window_extras.h).
 #pragma once
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "core/json.h"
 #include "lanes/unreal/unreal_profile.h"
 
 namespace hub {
@@ -26,6 +29,45 @@ public:
     virtual bool has_extra_files(const std::string& game_root) const {
         (void)game_root;
         return false;
+    }
+    // The lane's own profile-archive check; nothing: the pattern's.
+    virtual std::optional<ValidationResult> validate_profile(const std::string& path) const {
+        (void)path;
+        return std::nullopt;
+    }
+    // The file names (slashes) of an archive the zip reader does not read; nothing: the zip reader's.
+    virtual std::optional<std::vector<std::string>> list_profile_archive(const std::string& path) const {
+        (void)path;
+        return std::nullopt;
+    }
+    // Extracts such an archive (below `wrapper` only, stripped, when not empty) into
+    // `target`; false: the zip reader extracts it. Raises HubError.
+    virtual bool extract_profile_archive(const std::string& path, const std::string& target,
+                                         const std::string& wrapper) const {
+        (void)path;
+        (void)target;
+        (void)wrapper;
+        return false;
+    }
+    // The lane's own install steps after the profile install, on the install worker;
+    // `sources` are the extra downloads the window captured at the confirmation. The
+    // answer's "event" object joins the install event, its "log" lines follow the
+    // pattern's, its "signature" object joins the release signature. Raises HubError.
+    virtual Json install_extra(const std::string& game_root, const Json& sources) const {
+        (void)game_root;
+        (void)sources;
+        return Json::object();
+    }
+    // After the install was verified ready: the cleanup of those extra downloads, answered
+    // in the form of install_extra. Never raises.
+    virtual Json cleanup_extra(const Json& sources) const {
+        (void)sources;
+        return Json::object();
+    }
+    // The program the launch hands the injector (full path); "": the row's root exe.
+    virtual std::string launch_program(const std::string& game_root) const {
+        (void)game_root;
+        return {};
     }
 };
 

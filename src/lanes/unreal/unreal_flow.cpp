@@ -26,7 +26,7 @@ std::string join_root(const std::string& root, const std::string& relative) {
 UnrealStateKeys unreal_state_keys(const UnrealLaneSpec& lane) {
     return {lane.key_of("delay_seconds"),
             lane.key_of("first_launch_help_shown"),
-            lane.key_of("manual_profile_zip_path"),
+            lane.key_of(lane.profile_path_key),
             lane.key_of("manual_chihuahua_path"),
             lane.key_of("profile_page_opened"),
             lane.key_of("chihuahua_page_opened"),
@@ -49,8 +49,23 @@ std::string compute_unreal_step(const UnrealLaneSpec& lane, const UnrealStepInpu
     return STEP_INSTALL;
 }
 
-std::string unreal_step_label(const UnrealLaneSpec& lane, const std::string& step) {
+std::string unreal_step_label(const UnrealLaneSpec& lane, const std::string& step,
+                              const std::optional<std::string>& release) {
     const std::string n = name_of(lane), z = zip_of(lane);
+    if (!lane.texts.step_labels.empty()) {
+        const bool first = step != STEP_DETECT_PROFILE && step != STEP_DOWNLOAD_CHIHUAHUA &&
+                           step != STEP_DETECT_CHIHUAHUA && step != STEP_INSTALL;
+        const auto it = lane.texts.step_labels.find(first ? STEP_DOWNLOAD_PROFILE : step);
+        if (it != lane.texts.step_labels.end()) {
+            std::string text = it->second;
+            const std::size_t at = text.find("{release}");
+            if (at != std::string::npos) {
+                if (!release) return lane.texts.step1_label_unresolved ? lane.texts.step1_label_unresolved : text;
+                text.replace(at, 9, *release);
+            }
+            return text;
+        }
+    }
     if (step == STEP_DETECT_PROFILE) return "Step 2: Detect " + z + " from Downloads, Desktop, or select it manually.";
     if (step == STEP_DOWNLOAD_CHIHUAHUA)
         return std::string("Step 3: Download Chihuahua ") + CHIHUAHUA_RELEASE_TAG + " from the release page.";
@@ -63,12 +78,16 @@ std::string unreal_step_label(const UnrealLaneSpec& lane, const std::string& ste
 UnrealSetupButtons unreal_setup_buttons(const UnrealLaneSpec& lane, const std::string& step) {
     const std::string n = name_of(lane);
     UnrealSetupButtons b;
+    const auto label = [&lane](const char* which, const std::string& pattern) {
+        const auto it = lane.texts.button_labels.find(which);
+        return it == lane.texts.button_labels.end() ? pattern : it->second;
+    };
     if (step == STEP_DOWNLOAD_PROFILE || step == STEP_DETECT_PROFILE) {
-        b.setup_install = "Step 1: Download " + n + " Profile";
-        b.manual_links = "Step 2: Detect " + zip_of(lane);
+        b.setup_install = label("profile_download", "Step 1: Download " + n + " Profile");
+        b.manual_links = label("profile_detect", "Step 2: Detect " + zip_of(lane));
     } else {
-        b.setup_install = "Step 3: Download Chihuahua";
-        b.manual_links = "Step 4: Detect Chihuahua Zip";
+        b.setup_install = label("chihuahua_download", "Step 3: Download Chihuahua");
+        b.manual_links = label("chihuahua_detect", "Step 4: Detect Chihuahua Zip");
     }
     b.manual_detect = "Step 5: Install " + n + " UEVR Setup";
     return b;
@@ -83,7 +102,32 @@ std::string unreal_button_step(const std::string& button_key, const std::string&
     return {};
 }
 
-UnrealGuideRow unreal_guide_row(const UnrealLaneSpec& lane, const std::string& step) {
+namespace {
+UnrealGuideRow pattern_guide_row(const UnrealLaneSpec& lane, const std::string& step);
+}
+
+UnrealGuideRow unreal_guide_row(const UnrealLaneSpec& lane, const std::string& step,
+                                const std::optional<std::string>& release) {
+    UnrealGuideRow row = pattern_guide_row(lane, step);
+    const bool known = step == STEP_DETECT_PROFILE || step == STEP_DOWNLOAD_CHIHUAHUA ||
+                       step == STEP_DETECT_CHIHUAHUA || step == STEP_INSTALL;
+    const std::string key = known ? step : STEP_DOWNLOAD_PROFILE;
+    auto it = lane.texts.guide_rows.find(key);
+    if (it == lane.texts.guide_rows.end()) return row;
+    // A text naming the release has a "<step>_unresolved" twin for a release not found.
+    if (it->second.second.find("{release}") != std::string::npos && !release) {
+        const auto twin = lane.texts.guide_rows.find(key + "_unresolved");
+        if (twin != lane.texts.guide_rows.end()) it = twin;
+    }
+    row.title = it->second.first;
+    row.text = it->second.second;
+    const std::size_t at = row.text.find("{release}");
+    if (at != std::string::npos && release) row.text.replace(at, 9, *release);
+    return row;
+}
+
+namespace {
+UnrealGuideRow pattern_guide_row(const UnrealLaneSpec& lane, const std::string& step) {
     const std::string n = name_of(lane), z = zip_of(lane);
     if (step == STEP_DETECT_PROFILE)
         return {"STEP 2", "Detect " + n + " Profile Zip",
@@ -103,10 +147,15 @@ UnrealGuideRow unreal_guide_row(const UnrealLaneSpec& lane, const std::string& s
     return {"STEP 1", "Download " + n + " Profile",
             "Open the " + n + " profile release page and download exactly " + z + ".", "sh2_setup_install"};
 }
+}  // namespace
 
 UnrealGuideRow unreal_not_detected_guide(const UnrealLaneSpec& lane) {
-    return {"STEP 1", "Detect " + name_of(lane),
-            "Install " + name_of(lane) + " through Steam, then click Refresh Game List.", ""};
+    return {lane.texts.not_detected_guide_step ? lane.texts.not_detected_guide_step : "STEP 1",
+            "Detect " + name_of(lane),
+            lane.texts.not_detected_guide_text
+                ? std::string(lane.texts.not_detected_guide_text)
+                : "Install " + name_of(lane) + " through Steam, then click Refresh Game List.",
+            ""};
 }
 
 // ---------------------------------------------------------------- delays
@@ -142,9 +191,10 @@ std::optional<int> delay_of_button(const std::string& button_key) {
 
 // ---------------------------------------------------------------- launch
 
-UnrealLaunchCommand unreal_launch_command(const UnrealLaneSpec& lane, const std::string& game_root, int delay) {
+UnrealLaunchCommand unreal_launch_command(const UnrealLaneSpec& lane, const std::string& game_root, int delay,
+                                          const std::string& game_program) {
     return {join_root(game_root, CHIHUAHUA_EXE),
-            {join_root(game_root, lane.root_exe()), "--delay", std::to_string(delay), "--uevr-build", "Nightly"},
+            {game_program.empty() ? join_root(game_root, lane.root_exe()) : game_program, "--delay", std::to_string(delay), "--uevr-build", "Nightly"},
             game_root};
 }
 
@@ -187,10 +237,15 @@ std::string unreal_step1_log(const UnrealLaneSpec& lane, const std::optional<Pro
 }
 
 std::string unreal_profile_page_status(const UnrealLaneSpec& lane) {
+    if (lane.texts.profile_page_status) return lane.texts.profile_page_status;
     return "Opened " + name_of(lane) + " profile release page";
 }
 
 PopupText unreal_profile_needed_popup(const UnrealLaneSpec& lane) {
+    if (lane.texts.profile_needed)
+        return {lane.texts.profile_needed_heading ? lane.texts.profile_needed_heading
+                                                  : name_of(lane) + " Profile Needed",
+                lane.texts.profile_needed};
     return {name_of(lane) + " Profile Needed", "Step 2 is not complete yet. Detect " + zip_of(lane) + " first."};
 }
 
@@ -258,7 +313,8 @@ PopupText unreal_install_question(const UnrealLaneSpec& lane, const std::string&
     std::string message = "Install " + n + " UEVR setup from these detected files?\n\n" + n + " Profile ZIP:\n" +
                           profile_zip + "\n\nChihuahua:\n" + chihuahua;
     if (!injector_facts.empty()) message += "\n\n" + injector_facts;
-    message += "\n\nThe existing " + n + " UEVR AppData profile folder will be replaced.";
+    message += lane.texts.install_note ? "\n\n" + std::string(lane.texts.install_note)
+                                       : "\n\nThe existing " + n + " UEVR AppData profile folder will be replaced.";
     return {"Step 5: Install " + n + " UEVR Setup", message};
 }
 
@@ -292,6 +348,7 @@ std::vector<std::string> unreal_ready_log(const UnrealLaneSpec& lane, const std:
 }
 
 PopupText unreal_ready_popup(const UnrealLaneSpec& lane) {
+    if (lane.texts.ready_popup) return {name_of(lane) + " UEVR Ready", lane.texts.ready_popup};
     return {name_of(lane) + " UEVR Ready",
             name_of(lane) + " is UEVR Ready.\n\nBefore first launch, remember:\nKeyboard: Insert opens the UEVR "
                             "overlay.\nController/Gamepad: L3 + R3 toggles the UEVR overlay.\n\nLaunch from the Hub so "
@@ -316,7 +373,7 @@ std::string unreal_launch_failed_prefix(const UnrealLaneSpec& lane) { return nam
 PopupText unreal_help_popup(const UnrealLaneSpec& lane, bool first_launch) {
     const std::string n = name_of(lane);
     const std::string prefix =
-        first_launch ? "First Launch / UEVR Overlay Guidance\n\n" : "UEVR Controls / " + n + " Config Help\n\n";
+        first_launch ? "First Launch / UEVR Overlay Guidance\n\n" : unreal_help_button_text(lane) + "\n\n";
     const std::string body =
         lane.texts.help_body
             ? lane.texts.help_body
@@ -329,6 +386,7 @@ PopupText unreal_help_popup(const UnrealLaneSpec& lane, bool first_launch) {
 }
 
 std::string unreal_help_button_text(const UnrealLaneSpec& lane) {
+    if (lane.texts.help_title) return lane.texts.help_title;
     return "UEVR Controls / " + name_of(lane) + " Config Help";
 }
 std::string unreal_launch_button_text(const UnrealLaneSpec& lane) { return "Launch " + name_of(lane); }
@@ -339,6 +397,7 @@ std::string unreal_delay_status(const UnrealLaneSpec& lane, int seconds) {
 
 PopupText unreal_uninstall_question(const UnrealLaneSpec& lane) {
     const std::string n = name_of(lane);
+    if (lane.texts.uninstall_question) return {"Full Mod Uninstall", lane.texts.uninstall_question};
     return {"Full Mod Uninstall",
             "Full Mod Uninstall for " + n + " UEVR\n\nThis removes only the Hub-managed UEVR/Chihuahua files from "
                                             "the selected " +
@@ -379,6 +438,7 @@ std::string unreal_uninstall_failed_prefix(const UnrealLaneSpec& lane) {
 std::string unreal_frame_title(const UnrealLaneSpec& lane) { return name_of(lane) + " UEVR Setup"; }
 
 std::string unreal_path_line(const UnrealLaneSpec& lane, const std::optional<std::string>& root) {
+    if (!root && lane.texts.not_detected_path_line) return lane.texts.not_detected_path_line;
     return root ? "Detected Steam folder: " + *root : name_of(lane) + " not detected on Steam";
 }
 

@@ -52,7 +52,9 @@ struct UnrealStepInputs {
 std::string compute_unreal_step(const UnrealLaneSpec& lane, const UnrealStepInputs& in);
 
 // The step's label before renumbering (an unknown step: the first step's).
-std::string unreal_step_label(const UnrealLaneSpec& lane, const std::string& step);
+// `release`: the resolved release's display, for a row whose Step 1 text names it.
+std::string unreal_step_label(const UnrealLaneSpec& lane, const std::string& step,
+                              const std::optional<std::string>& release = std::nullopt);
 
 // The three setup buttons' labels for a step (the third before renumbering).
 struct UnrealSetupButtons {
@@ -73,7 +75,8 @@ struct UnrealGuideRow {
     std::string text;
     std::string button_key;  // "" for none
 };
-UnrealGuideRow unreal_guide_row(const UnrealLaneSpec& lane, const std::string& step);
+UnrealGuideRow unreal_guide_row(const UnrealLaneSpec& lane, const std::string& step,
+                                const std::optional<std::string>& release = std::nullopt);
 UnrealGuideRow unreal_not_detected_guide(const UnrealLaneSpec& lane);
 
 // ---------------------------------------------------------------- delays
@@ -91,7 +94,9 @@ struct UnrealLaunchCommand {
     std::vector<std::string> args;
     std::string working_dir;
 };
-UnrealLaunchCommand unreal_launch_command(const UnrealLaneSpec& lane, const std::string& game_root, int delay);
+// `game_program`: the game's program when the lane picks it (full path); "": the root exe.
+UnrealLaunchCommand unreal_launch_command(const UnrealLaneSpec& lane, const std::string& game_root, int delay,
+                                          const std::string& game_program = "");
 
 // ---------------------------------------------------------------- texts
 PopupText unreal_step1_popup(const UnrealLaneSpec& lane, const std::optional<ProfileReleaseMetadata>& metadata);

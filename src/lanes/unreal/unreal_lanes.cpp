@@ -6,6 +6,9 @@
 #include "core/hosts.h"
 #include "core/registry.h"
 #include "lanes/uevr/uevr_detect.h"
+#include "lanes/unreal/atomic_lane.h"
+#include "lanes/unreal/bl3_lane.h"
+#include "lanes/unreal/systemshock_lane.h"
 #include "lanes/unreal/unreal_profile.h"
 
 namespace hub {
@@ -18,6 +21,9 @@ using Src = ProfileSourceKind;
 constexpr const char* VOIDBREAKER_PROFILE_REPOSITORY = "/uevr-profiles/VOIDBREAKER-UEVR";
 constexpr const char* RETURNAL_PROFILE_REPOSITORY = "/uevr-profiles/Returnal-UEVR";
 constexpr const char* BLOODLINES2_PROFILE_RELEASES_PATH = "/uevr-profiles/Bloodlines2-UEVR/releases";
+constexpr const char* SYSTEM_SHOCK_PROFILE_REPOSITORY = "/uevr-profiles/SystemReShock";
+constexpr const char* SYSTEM_SHOCK_PROFILE_AUTHOR = "the SystemReShock author";
+constexpr const char* ATOMIC_HEART_PROFILE_REPOSITORY = "/uevr-profiles/AH_UEVR";
 
 std::vector<std::string> standard_markers() {
     return {STANDARD_UEVR_PROFILE_MARKERS.begin(), STANDARD_UEVR_PROFILE_MARKERS.end()};
@@ -77,6 +83,180 @@ std::vector<UnrealLaneSpec> build_rows() {
                                "profile package from AppData. The profile author recommends UEVR Nightly 01127 or "
                                "newer. If the profile options are missing in UEVR, the profile layer may not have "
                                "loaded correctly."},
+    });
+    rows.push_back({
+        .key = "SYSSHOCK",
+        .constant_prefix = "SYSTEM_SHOCK",
+        .display_name = "System Shock",
+        .enabled = true,
+        .profile_zip_name = "SystemReShock-Win64-Shipping.zip",
+        .name_rule = ProfileNameRule::Exact,
+        .profile_markers = {"data", "plugins", "scripts", "paks", "config.txt", "user_script.txt"},
+        .temp_download_folder = "SystemShock",
+        .source = {Src::ReleaseLookup, SYSTEM_SHOCK_PROFILE_REPOSITORY, "SystemShock", "v2.0-beta.2", nullptr},
+        .ready_needs_license = false,
+        .texts = {.step1_label = "Step 1: Download the System Shock UEVR profile from GitHub. The file should be "
+                                 "named SystemReShock-Win64-Shipping.zip.",
+                  .step1_resolved_first_line =
+                      "The Hub checked the SystemReShock GitHub releases and found the latest compatible release.",
+                  .step1_unresolved_page_line = "The SystemReShock releases page will open.",
+                  .ready_next_step = "Launch from the Hub for Chihuahua auto-injection with the selected delay, or use "
+                                     "the optional manual UEVR button if you prefer manual injection.",
+                  .help_body = "After the game launches and UEVR injects, open the UEVR overlay:\n\nKeyboard: "
+                               "Insert\nController/Gamepad: L3 + R3\n\nSystem Shock uses the installed "
+                               "SystemReShock UEVR profile/plugin package from AppData. If the profile options are "
+                               "missing in UEVR, the profile/plugin layer may not have loaded correctly.\n\nOptional "
+                               "manual UEVR path: launch System Shock normally through Steam, click the manual UEVR "
+                               "button in the Hub, then inject into SystemReShock-Win64-Shipping.",
+                  .help_title = "UEVR Controls / System Shock Help",
+                  .ready_popup = "System Shock is UEVR Ready.\n\nBefore first launch, remember:\nKeyboard: Insert "
+                                 "opens the UEVR overlay.\nController/Gamepad: L3 + R3 toggles the UEVR overlay.\n\n"
+                                 "Launch from the Hub so Chihuahua can auto-inject UEVR with the selected delay. The "
+                                 "optional manual UEVR button is also available if you prefer manual injection.",
+                  .install_note = "The existing System Shock UEVR AppData profile folder will be replaced. If the "
+                                  "profile contains PAK files, the Hub will copy those PAKs to the game's Paks folder "
+                                  "and track them for uninstall; a game PAK of the same name is kept in the Hub's "
+                                  "backup folder and put back by the uninstall.",
+                  .guide_rows = {{"download_profile",
+                                  {"Download System Shock Profile",
+                                   std::string("Open ") + SYSTEM_SHOCK_PROFILE_AUTHOR +
+                                       "'s SystemReShock GitHub release page and download "
+                                       "SystemReShock-Win64-Shipping.zip."}}}},
+        .extras = &systemshock_extras(),
+    });
+    rows.push_back({
+        .key = "ATOMIC",
+        .constant_prefix = "ATOMIC_HEART",
+        .display_name = "Atomic Heart",
+        .enabled = true,
+        .profile_zip_name = "AtomicHeart-Win64-Shipping.zip",
+        .name_rule = ProfileNameRule::ContainsWords,
+        .name_words = {"atomic", "heart"},
+        .archive_extensions = {".zip", ".rar"},
+        .profile_markers = standard_markers(),
+        .temp_download_folder = "AtomicHeart",
+        .source = {Src::ReleaseLookup, ATOMIC_HEART_PROFILE_REPOSITORY, "AtomicHeart", "v1.0.4",
+                   "AH_UEVR version 1.0.4"},
+        .ready_needs_license = false,
+        .step_machine = StepMachine::SessionGated,
+        .afw_section = AfwSectionOwner::Lane,
+        .texts = {.step1_popup_width = 900,
+                  .step1_resolved_first_line = "The Hub checked the profile author's AH_UEVR GitHub releases and "
+                                               "found the latest compatible release.",
+                  .step1_unresolved_page_line = "The AH_UEVR releases page will open.",
+                  .ready_next_step = "Launch from the Hub for Chihuahua auto-injection with the selected delay, or use "
+                                     "the optional UEVR Nightly button for manual injection into "
+                                     "AtomicHeart-Win64-Shipping.",
+                  .help_body = "After the game launches and UEVR injects, open the UEVR overlay:\n\nKeyboard: "
+                               "Insert\nController/Gamepad: L3 + R3\n\nThe installed profile is stored in "
+                               "AppData\\Roaming\\UnrealVRMod\\AtomicHeart-Win64-Shipping.\n\nUse the delay buttons "
+                               "if Chihuahua injects too early or too late for your system.",
+                  .help_title = "UEVR Controls / Atomic Heart Help",
+                  .ready_popup = "Atomic Heart is UEVR Ready.\n\nLaunch from the Hub for Chihuahua auto-injection "
+                                 "with the selected delay. If injection happens too early or too late, use the 10, 20, "
+                                 "30, or 45 second delay buttons.\n\nThe optional UEVR Nightly button is also "
+                                 "available for manual injection.",
+                  .step_labels = {{"download_profile",
+                                   "Step 1/5: download AtomicHeart-Win64-Shipping.zip from {release}."},
+                                  {"detect_profile", "Step 2/5: detect the Atomic Heart profile archive."},
+                                  {"download_chihuahua",
+                                   "Step 3/5: download the Chihuahua release ZIP that contains chihuahua.exe."},
+                                  {"detect_chihuahua", "Step 4/5: detect the downloaded Chihuahua ZIP or chihuahua.exe."},
+                                  {"install", "Step 5/5: install the detected Atomic Heart profile and Chihuahua files."}},
+                  .step1_label_unresolved =
+                      "Step 1/5: download AtomicHeart-Win64-Shipping.zip from the latest AH_UEVR release.",
+                  .guide_rows = {{"download_profile",
+                                  {"Download Atomic Heart Profile",
+                                   "Open the AH_UEVR releases page and download AtomicHeart-Win64-Shipping.zip from "
+                                   "{release}. Do not download the source code files."}},
+                                 {"download_profile_unresolved",
+                                  {"Download Atomic Heart Profile",
+                                   "Open the AH_UEVR releases page and download AtomicHeart-Win64-Shipping.zip from the "
+                                   "latest AH_UEVR release. Do not download the source code files."}},
+                                 {"detect_profile",
+                                  {"Detect Atomic Heart Profile", "Detect the Atomic Heart profile archive from "
+                                                                  "Downloads, Desktop, or select it manually."}},
+                                 {"install",
+                                  {"Install Atomic Heart UEVR Setup",
+                                   "Install the detected Atomic Heart profile and Chihuahua files."}}},
+                  .button_labels = {{"profile_detect", "Step 2: Detect Atomic Heart Profile"}},
+                  .not_detected_guide_step = "STEP 2",
+                  .not_detected_guide_text = "Install Atomic Heart through Steam, then click Refresh Game List.",
+                  .profile_needed = "Step 2 is not complete yet. Detect the Atomic Heart profile archive first."},
+        .extras = &atomic_extras(),
+        .profile_path_key = "manual_profile_archive_path",
+    });
+    rows.push_back({
+        .key = "BL3",
+        .constant_prefix = "BL3",
+        .display_name = "Borderlands 3",
+        .enabled = true,
+        .profile_zip_name = BL3_PROFILE_ZIP_NAME,
+        .profile_markers = standard_markers(),
+        .temp_download_folder = "BL3",
+        .source = {Src::FixedPage, BL3_PROFILE_SITE_URL, "Borderlands3", BL3_PROFILE_SITE_HOST, ""},
+        .step_machine = StepMachine::SessionGated,
+        .extra_uninstall_resets = {{"bl3_manual_addon_zip_path", true}},
+        .texts = {.name_failure = "The Borderlands 3 base profile ZIP must be named Borderlands3.zip. Browser duplicate "
+                                  "names like Borderlands3 (1).zip are accepted if the contents validate.",
+                  .marker_failure = "The Borderlands 3 profile ZIP does not look like the expected Borderlands3 UEVR "
+                                    "profile package.",
+                  .fixed_step1_popup =
+                      "The UEVR profile site is about to open.\n\nThe Hub copied this search text to your clipboard:"
+                      "\n\nBorderlands 3\n\nPaste/search it in the Game Title search box, then download the top two "
+                      "files:\n\n1. ADDON.zip\n2. Borderlands3.zip\n\nAfter both downloads finish, return to the Hub "
+                      "and click Step 2 to detect both files together.",
+                  .fixed_step1_log = "Borderlands 3: Opened the UEVR profile site. Download Borderlands3.zip and "
+                                     "ADDON.zip, then return to the Hub.",
+                  .ready_next_step = "Launch from the Hub for Chihuahua auto-injection with the selected delay, or use "
+                                     "the optional UEVR Nightly button for manual injection into Borderlands3.",
+                  .help_body = "After the game launches and UEVR injects, open the UEVR overlay:\n\nKeyboard: "
+                               "Insert\nController/Gamepad: L3 + R3\n\nThe installed profile is stored in "
+                               "AppData\\Roaming\\UnrealVRMod\\Borderlands3. ADDON.zip is merged into that profile's "
+                               "scripts folder.\n\nManual UEVR path: click the optional manual UEVR button, launch "
+                               "Borderlands 3 normally, then inject into Borderlands3. The profile/Add-on instructions "
+                               "mention injecting at the Claptrap loading screen.",
+                  .help_title = "UEVR Controls / Borderlands 3 Help",
+                  .ready_popup = "Borderlands 3 is UEVR Ready.\n\nAuto-injection: launch from the Hub and adjust the "
+                                 "injection delay if needed. The default is 20 seconds.\n\nManual injection: use the "
+                                 "optional UEVR Nightly button, launch Borderlands 3 normally, then inject into "
+                                 "Borderlands3. The profile/Add-on instructions mention injecting at the Claptrap "
+                                 "loading screen.",
+                  .profile_page_status = "Opened Borderlands 3 profile page",
+                  .step_labels = {{"download_profile",
+                                   "Step 1/5: download ADDON.zip and Borderlands3.zip from the UEVR profile site."},
+                                  {"detect_profile", "Step 2/5: detect both Borderlands3.zip and ADDON.zip together."},
+                                  {"download_chihuahua",
+                                   "Step 3/5: download the Chihuahua release ZIP that contains chihuahua.exe."},
+                                  {"detect_chihuahua", "Step 4/5: detect the downloaded Chihuahua ZIP or chihuahua.exe."},
+                                  {"install", "Step 5/5: install the Borderlands 3 base profile, ADDON scripts, and "
+                                              "Chihuahua files."}},
+                  .guide_rows = {{"download_profile",
+                                  {"Download Borderlands 3 Profile Files",
+                                   "Open the UEVR profile site, paste/search Borderlands 3, then download ADDON.zip and "
+                                   "Borderlands3.zip."}},
+                                 {"detect_profile",
+                                  {"Detect Borderlands 3 Files", "Detect both Borderlands3.zip and ADDON.zip from "
+                                                                 "Downloads, Desktop, or select them manually."}},
+                                 {"download_chihuahua",
+                                  {"Download Auto-Injector", "Open the Chihuahua release page and download the release "
+                                                             "ZIP that contains chihuahua.exe."}},
+                                 {"detect_chihuahua",
+                                  {"Detect Auto-Injector",
+                                   "Detect the downloaded Chihuahua ZIP or chihuahua.exe before installing."}},
+                                 {"install",
+                                  {"Install Borderlands 3 UEVR Setup",
+                                   "Install the base profile first, merge ADDON scripts into the profile folder, then "
+                                   "install Chihuahua files and license."}}},
+                  .button_labels = {{"profile_download", "Step 1: Download Borderlands 3 Profile Files"},
+                                    {"profile_detect", "Step 2: Detect Borderlands 3 Files"},
+                                    {"chihuahua_download", "Step 3: Download Auto-Injector"},
+                                    {"chihuahua_detect", "Step 4: Detect Auto-Injector"}},
+                  .not_detected_guide_step = "STEP 2",
+                  .profile_needed_heading = "Borderlands 3 Files Needed",
+                  .profile_needed = "Step 2 is not complete yet. Detect both Borderlands3.zip and ADDON.zip first."},
+        .extras = &bl3_extras(),
+        .injector_installed_last = true,
     });
     return rows;
 }
@@ -152,5 +332,8 @@ bool ready_in(std::string_view key, const std::string& root) {
 bool is_voidbreaker_uevr_ready(const std::string& game_root) { return ready_in("VOIDBREAKER", game_root); }
 bool is_returnal_uevr_ready(const std::string& game_root) { return ready_in("RETURNAL", game_root); }
 bool is_bloodlines2_uevr_ready(const std::string& game_root) { return ready_in("BLOODLINES2", game_root); }
+bool is_systemshock_uevr_ready(const std::string& game_root) { return ready_in("SYSSHOCK", game_root); }
+bool is_atomic_uevr_ready(const std::string& game_root) { return ready_in("ATOMIC", game_root); }
+bool is_bl3_uevr_ready(const std::string& game_root) { return ready_in("BL3", game_root); }
 
 }  // namespace hub

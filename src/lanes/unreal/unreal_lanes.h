@@ -6,6 +6,7 @@
 // root test, Steam detector, default delay) and uevr_components() (label, manual UEVR,
 // AFW) and to the registry (root and shipping executables) instead of copying them.
 #pragma once
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,29 @@ struct UnrealLaneTexts {
     const char* fixed_step1_log = nullptr;
     const char* ready_next_step = nullptr;
     const char* help_body = nullptr;
+    // "UEVR Controls / <name> Help": the help button and its popup's first line.
+    const char* help_title = nullptr;
+    const char* ready_popup = nullptr;
+    const char* profile_page_status = nullptr;
+    // The install question's closing sentence.
+    const char* install_note = nullptr;
+    // The "Step n/5" texts by step; "{release}" in the download_profile text takes a
+    // resolved release (`step1_label_unresolved` without one).
+    std::map<std::string, std::string> step_labels = {};
+    const char* step1_label_unresolved = nullptr;
+    // The guide rows (title, text) and setup-button labels ("profile_download",
+    // "profile_detect", "chihuahua_download", "chihuahua_detect") by step or button.
+    std::map<std::string, std::pair<std::string, std::string>> guide_rows = {};
+    std::map<std::string, std::string> button_labels = {};
+    const char* not_detected_guide_step = nullptr;  // "STEP 1" in the pattern
+    const char* not_detected_guide_text = nullptr;
+    // The warning when the injector or install step comes before a detected profile.
+    const char* profile_needed_heading = nullptr;
+    const char* profile_needed = nullptr;
+    const char* uninstall_question = nullptr;
+    const char* not_detected_path_line = nullptr;  // "<name> not detected on Steam" in the pattern
+    // The file prompt's filter ("ZIP / EXE files (*.zip *.exe);;All files (*.*)" in the pattern).
+    const char* file_filter = nullptr;
 };
 
 // State keys a lane's full uninstall resets beside the pattern's.
@@ -95,6 +119,11 @@ struct UnrealLaneSpec {
     std::vector<ExtraStateReset> extra_uninstall_resets = {};
     UnrealLaneTexts texts = {};
     const UnrealLaneExtras* extras = nullptr;  // the lane's own parts, when it has any
+    // The state key of the saved profile download, after the prefix.
+    const char* profile_path_key = "manual_profile_zip_path";
+    // The injector is installed after the profile and the extras' own steps (so a failed
+    // add-on leaves the game without it), instead of first.
+    bool injector_installed_last = false;
 
     // ---------------------------------------------------------------- referenced values
     const UevrLaneValues& uevr() const;
@@ -122,5 +151,8 @@ std::vector<std::string> enabled_unreal_lane_keys();
 bool is_voidbreaker_uevr_ready(const std::string& game_root);
 bool is_returnal_uevr_ready(const std::string& game_root);
 bool is_bloodlines2_uevr_ready(const std::string& game_root);
+bool is_systemshock_uevr_ready(const std::string& game_root);
+bool is_atomic_uevr_ready(const std::string& game_root);
+bool is_bl3_uevr_ready(const std::string& game_root);
 
 }  // namespace hub

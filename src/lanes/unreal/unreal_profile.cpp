@@ -178,6 +178,10 @@ std::optional<std::string> json_text(const std::optional<Json>& record, const ch
 
 // ---------------------------------------------------------------- names and archives
 
+bool duplicate_tolerant_zip_name(const std::string& filename, const std::string& expected) {
+    return duplicate_tolerant_match(ascii_lower(base_name(filename)), expected);
+}
+
 bool unreal_profile_zip_name_allowed(const UnrealLaneSpec& lane, const std::string& filename) {
     const std::string name = ascii_lower(base_name(filename));
     switch (lane.name_rule) {
@@ -192,7 +196,13 @@ bool unreal_profile_zip_name_allowed(const UnrealLaneSpec& lane, const std::stri
     return false;
 }
 
+bool unreal_archive_has_profile_marker(const UnrealLaneSpec& lane, const std::vector<std::string>& names) {
+    return archive_shape(lane, names).has_marker;
+}
+
 ValidationResult looks_like_unreal_profile_zip(const UnrealLaneSpec& lane, const std::string& path) {
+    if (lane.extras)
+        if (std::optional<ValidationResult> own = lane.extras->validate_profile(path)) return *own;
     const std::string not_zip = "The selected " + std::string(lane.display_name) + " profile file is not a ZIP file.";
     if (path.empty() || !path_is_file(to_path(path)) || !has_allowed_extension(lane, path)) return {false, not_zip};
     if (!unreal_profile_zip_name_allowed(lane, path)) return {false, name_failure_text(lane)};
@@ -264,15 +274,22 @@ ProfileInstallResult install_unreal_profile_from_file(const UnrealLaneSpec& lane
     const std::string name = lane.display_name;
     try {
         fs::create_directories(staging);
-        ZipArchive archive(source);
-        const ArchiveShape shape = archive_shape(lane, archive.file_names());
-        ZipExtractOptions options;
-        if (shape.wrapped) {
-            options.prefix = shape.wrapper;
-            options.strip_prefix = true;
+        std::optional<std::vector<std::string>> listed =
+            lane.extras ? lane.extras->list_profile_archive(source) : std::nullopt;
+        if (listed) {
+            const ArchiveShape shape = archive_shape(lane, *listed);
+            lane.extras->extract_profile_archive(source, path_utf8(staging), shape.wrapped ? shape.wrapper : "");
+        } else {
+            ZipArchive archive(source);
+            const ArchiveShape shape = archive_shape(lane, archive.file_names());
+            ZipExtractOptions options;
+            if (shape.wrapped) {
+                options.prefix = shape.wrapper;
+                options.strip_prefix = true;
+            }
+            if (archive.extract(path_utf8(staging), options) == 0 && shape.wrapped)
+                throw HubError("The " + name + " profile ZIP did not extract to the expected wrapped folder.");
         }
-        if (archive.extract(path_utf8(staging), options) == 0 && shape.wrapped)
-            throw HubError("The " + name + " profile ZIP did not extract to the expected wrapped folder.");
         if (!profile_has_marker(lane, staging))
             throw HubError("The " + name + " profile ZIP extracted, but the expected profile files/folders were not "
                            "found.");

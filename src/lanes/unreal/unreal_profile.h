@@ -19,12 +19,17 @@ namespace hub {
 inline constexpr const char* PROFILE_STAGING_SUFFIX = ".orvandel-staging";
 inline constexpr const char* PROFILE_OLD_SUFFIX = ".orvandel-old";
 
+// The duplicate-tolerant rule against any expected name ("ADDON.zip": "addon (2).zip").
+bool duplicate_tolerant_zip_name(const std::string& filename, const std::string& expected);
 // The lane's rule on the base name of `filename` (any folder part is dropped).
 bool unreal_profile_zip_name_allowed(const UnrealLaneSpec& lane, const std::string& filename);
 // Checks in this order: an existing file ending in an allowed extension, the name rule,
 // a readable archive, a marker of the lane's set (inside the wrapping profile folder when
 // the archive has one, else at its top).
 ValidationResult looks_like_unreal_profile_zip(const UnrealLaneSpec& lane, const std::string& path);
+// Whether an archive of these file names (slashes) holds one of the lane's markers where
+// the install would put it (inside the wrapping profile folder, or at the top).
+bool unreal_archive_has_profile_marker(const UnrealLaneSpec& lane, const std::vector<std::string>& names);
 
 // The normalised profile folder ("" when it cannot be formed).
 std::string unreal_profile_root(const UnrealLaneSpec& lane);

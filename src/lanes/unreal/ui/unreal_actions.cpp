@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/event_log.h"
 #include "lanes/unreal/ui/unreal_controller.h"
+#include "lanes/unreal/unreal_extras.h"
 #include "lanes/unreal/ui/unreal_view.h"
 #include "lanes/uevr/download_search.h"
 #include "platform/platform.h"
@@ -17,6 +18,19 @@ constexpr int STEP1_POPUP_LINES = 18;
 constexpr int CHIHUAHUA_POPUP_WIDTH = 820;
 constexpr int CHIHUAHUA_POPUP_LINES = 16;
 constexpr int LAUNCH_REFRESH_MS = 2500;
+
+// The cleanup's answer joins the install's: event fields merged, log lines appended.
+void merge_install_extra(Json& into, const Json& more) {
+    if (!more.is_object()) return;
+    if (const auto it = more.find("event"); it != more.end() && it->is_object()) {
+        if (!into.contains("event") || !into["event"].is_object()) into["event"] = Json::object();
+        into["event"].update(*it);
+    }
+    if (const auto it = more.find("log"); it != more.end() && it->is_array()) {
+        if (!into.contains("log") || !into["log"].is_array()) into["log"] = Json::array();
+        for (const Json& line : *it) into["log"].push_back(line);
+    }
+}
 
 }  // namespace
 
@@ -32,8 +46,8 @@ std::optional<std::string> UnrealLaneController::checked_root(const UnrealLaneSp
 
 std::optional<std::string> UnrealLaneController::prompt_for_manual_file(
     const std::string& title, const std::function<ValidationResult(const std::string&)>& validator,
-    const std::string& expected_description) {
-    const std::optional<std::string> picked = unreal_ask_open_file(host(), title);
+    const std::string& expected_description, const char* filter) {
+    const std::optional<std::string> picked = unreal_ask_open_file(host(), title, filter);
     if (!picked || picked->empty()) return std::nullopt;
     const ValidationResult check = validator(*picked);
     if (!check.ok) {
@@ -56,6 +70,7 @@ void UnrealLaneController::on_install_uevr_setup(const UnrealLaneSpec& lane) {
 }
 
 void UnrealLaneController::run_step(const UnrealLaneSpec& lane, const std::string& step) {
+    if (UnrealWindowExtras* x = window_extras_of(lane); x && x->run_step(*this, lane, step)) return;
     if (step == STEP_DETECT_PROFILE) on_detect_profile_zip(lane);
     else if (step == STEP_DOWNLOAD_CHIHUAHUA) on_open_chihuahua_download_page(lane);
     else if (step == STEP_DETECT_CHIHUAHUA) on_detect_chihuahua_file(lane);
@@ -103,6 +118,7 @@ void UnrealLaneController::open_profile_page(const UnrealLaneSpec& lane,
     set_key(k.manual_chihuahua_path, nullptr);
     set_key(k.profile_page_opened, false);
     set_key(k.chihuahua_page_opened, false);
+    if (UnrealWindowExtras* x = window_extras_of(lane)) x->on_profile_page_opened(*this, lane);
     save_state();
     host().set_status(unreal_profile_page_status(lane), lane.key, false);
     host().log(unreal_step1_log(lane, metadata), true);
@@ -120,7 +136,7 @@ std::optional<std::string> UnrealLaneController::detect_profile_zip_for_manual_f
         path = prompt_for_manual_file(
             unreal_profile_prompt_title(lane),
             [&lane](const std::string& p) { return looks_like_unreal_profile_zip(lane, p); },
-            unreal_profile_description(lane));
+            unreal_profile_description(lane), lane.texts.file_filter);
     }
     if (!path) return std::nullopt;
     set_key(unreal_state_keys(lane).manual_profile_zip_path, *path);
@@ -150,7 +166,9 @@ void UnrealLaneController::on_detect_profile_zip(const UnrealLaneSpec& lane) {
 
 // The injector steps follow a detected profile; without one the user is sent back to it.
 bool UnrealLaneController::require_saved_profile_zip(const UnrealLaneSpec& lane) {
-    if (get_saved_profile_zip_path(lane, true)) return true;
+    UnrealWindowExtras* x = window_extras_of(lane);
+    const bool others = !x || x->profile_stage_complete(*this, lane, true);
+    if (get_saved_profile_zip_path(lane, true) && others) return true;
     const PopupText warning = unreal_profile_needed_popup(lane);
     host().popups().show_warning(warning.message, warning.heading);
     host().refresh_details();
@@ -223,7 +241,8 @@ void UnrealLaneController::on_install_detected_local_files(const UnrealLaneSpec&
     if (!root) return;
     if (host().refuse_if_game_busy(lane.key)) return;
     const std::optional<std::string> profile_zip = get_saved_profile_zip_path(lane, true);
-    if (!profile_zip) {
+    UnrealWindowExtras* extras = window_extras_of(lane);
+    if (!profile_zip || (extras && !extras->profile_stage_complete(*this, lane, true))) {
         const PopupText warning = unreal_profile_needed_popup(lane);
         host().popups().show_warning(warning.message, warning.heading);
         host().refresh_details();
@@ -242,7 +261,10 @@ void UnrealLaneController::on_install_detected_local_files(const UnrealLaneSpec&
     } catch (const std::exception& e) {
         facts = std::string("The Chihuahua file could not be read: ") + e.what();
     }
-    const PopupText question = unreal_install_question(lane, *profile_zip, *chihuahua, facts);
+    std::optional<PopupText> own_question =
+        extras ? extras->install_question(*this, lane, *root, *profile_zip, *chihuahua, facts) : std::nullopt;
+    const PopupText question =
+        own_question ? *own_question : unreal_install_question(lane, *profile_zip, *chihuahua, facts);
     if (!host().popups().ask_yes_no(question.message, adjust_chihuahua_step_text(question.heading, std::string(lane.key)))) {
         host().refresh_details();
         return;
@@ -251,22 +273,26 @@ void UnrealLaneController::on_install_detected_local_files(const UnrealLaneSpec&
     host().set_status(unreal_installing_status(lane), lane.key, true);
     host().log(unreal_installing_log(lane), true);
     const std::string game_root = *root, zip = *profile_zip, injector = *chihuahua;
+    const Json sources = extras ? extras->install_sources(*this, lane) : Json::object();
     const bool started = host().run_game_operation<InstallOutcome>(
         lane.key,
-        [&lane, game_root, zip, injector] {
+        [&lane, game_root, zip, injector, sources] {
             const ProfileReleaseMetadata metadata = get_profile_release_metadata(lane);
             InstallOutcome out;
-            out.chihuahua = install_chihuahua_from_file(game_root, injector);
+            if (!lane.injector_installed_last) out.chihuahua = install_chihuahua_from_file(game_root, injector);
             std::optional<Json> release, asset;
             if (lane.has_release_lookup()) {
                 release = Json{{"name", metadata.release_name}, {"tag_name", metadata.tag_name}};
                 asset = Json{{"name", metadata.asset_name.empty() ? lane.profile_zip_name : metadata.asset_name}};
             }
             out.profile = install_unreal_profile_from_file(lane, zip, release, asset, true);
+            if (lane.extras) out.extra = lane.extras->install_extra(game_root, sources);
+            if (lane.injector_installed_last) out.chihuahua = install_chihuahua_from_file(game_root, injector);
             if (!is_unreal_uevr_ready(lane, game_root)) throw HubError(unreal_not_verified_text(lane));
             out.profile_cleanup = cleanup_installed_unreal_zip(
                 lane, zip, [&lane](const std::string& p) { return looks_like_unreal_profile_zip(lane, p); });
             out.chihuahua_cleanup = cleanup_installed_unreal_zip(lane, injector, looks_like_chihuahua_download);
+            if (lane.extras) merge_install_extra(out.extra, lane.extras->cleanup_extra(sources));
             return out;
         },
         [this, &lane](InstallOutcome outcome) { finish_setup_install(lane, outcome); },
@@ -277,8 +303,10 @@ void UnrealLaneController::on_install_detected_local_files(const UnrealLaneSpec&
 
 void UnrealLaneController::finish_setup_install(const UnrealLaneSpec& lane, const InstallOutcome& outcome) {
     const UnrealStateKeys k = unreal_state_keys(lane);
-    set_key(k.profile_release_signature,
-            Json{{"tag_name", outcome.profile.tag_name}, {"asset_name", outcome.profile.asset_name}});
+    Json signature = Json{{"tag_name", outcome.profile.tag_name}, {"asset_name", outcome.profile.asset_name}};
+    if (const auto it = outcome.extra.find("signature"); it != outcome.extra.end() && it->is_object())
+        signature.update(*it);
+    set_key(k.profile_release_signature, signature);
     set_key(k.manual_profile_zip_path, nullptr);
     set_key(k.manual_chihuahua_path, nullptr);
     set_key(k.profile_page_opened, false);
@@ -286,11 +314,13 @@ void UnrealLaneController::finish_setup_install(const UnrealLaneSpec& lane, cons
     flags(lane.key) = RunFlags{};
     save_state();
     try {
-        append_event_log(unreal_install_event(lane), lane.key,
-                         Json{{"chihuahua", outcome.chihuahua.asset_name},
-                              {"profile", outcome.profile.asset_name},
-                              {"profile_zip_deleted", outcome.profile_cleanup.deleted},
-                              {"chihuahua_zip_deleted", outcome.chihuahua_cleanup.deleted}});
+        Json details = Json{{"chihuahua", outcome.chihuahua.asset_name},
+                            {"profile", outcome.profile.asset_name},
+                            {"profile_zip_deleted", outcome.profile_cleanup.deleted},
+                            {"chihuahua_zip_deleted", outcome.chihuahua_cleanup.deleted}};
+        if (const auto it = outcome.extra.find("event"); it != outcome.extra.end() && it->is_object())
+            details.update(*it);
+        append_event_log(unreal_install_event(lane), lane.key, details);
     } catch (const std::exception& e) {
         host().log(std::string("The event log could not be written: ") + e.what());
     }
@@ -298,6 +328,9 @@ void UnrealLaneController::finish_setup_install(const UnrealLaneSpec& lane, cons
     for (const std::string& line : unreal_ready_log(lane, outcome.chihuahua.asset_name, outcome.profile.asset_name,
                                                     &outcome.profile_cleanup, &outcome.chihuahua_cleanup))
         host().log(line);
+    if (const auto it = outcome.extra.find("log"); it != outcome.extra.end() && it->is_array())
+        for (const Json& line : *it)
+            if (line.is_string()) host().log(line.get<std::string>());
     if (UnrealWindowExtras* extras = window_extras_of(lane))
         if (const std::optional<std::string> root = stored_root(lane)) extras->after_setup_install(*this, lane, *root);
     host().refresh_details();
@@ -335,7 +368,8 @@ void UnrealLaneController::on_launch_uevr(const UnrealLaneSpec& lane) {
     try {
         copy_chihuahua_license_to_game_root(*root);
         if (extras && extras->launch(*this, lane, *root, delay)) return;
-        const UnrealLaunchCommand command = unreal_launch_command(lane, *root, delay);
+        const UnrealLaunchCommand command =
+            unreal_launch_command(lane, *root, delay, lane.extras ? lane.extras->launch_program(*root) : "");
         const platform::LaunchResult started =
             platform::start_detached(command.program, command.args, command.working_dir);
         if (!started.ok) throw HubError(started.error);

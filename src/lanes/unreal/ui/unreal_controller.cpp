@@ -106,6 +106,8 @@ std::string UnrealLaneController::get_manual_setup_step(const UnrealLaneSpec& la
     if (!in.ready) {
         const RunFlags& f = flags(lane.key);
         in.profile_zip_saved = get_saved_profile_zip_path(lane, true).has_value();
+        if (UnrealWindowExtras* x = window_extras_of(lane))
+            in.profile_zip_saved = x->profile_stage_complete(*this, lane, true) && in.profile_zip_saved;
         in.chihuahua_available = get_saved_chihuahua_path(lane, true).has_value();
         in.profile_page_opened = f.profile_page_opened;
         in.chihuahua_page_opened = f.chihuahua_page_opened;
@@ -116,8 +118,15 @@ std::string UnrealLaneController::get_manual_setup_step(const UnrealLaneSpec& la
 
 std::string UnrealLaneController::get_manual_step_label(const UnrealLaneSpec& lane,
                                                         const std::optional<std::string>& root) {
-    return adjust_chihuahua_step_text(unreal_step_label(lane, get_manual_setup_step(lane, root)),
+    return adjust_chihuahua_step_text(unreal_step_label(lane, get_manual_setup_step(lane, root), resolved_release(lane)),
                                       std::string(lane.key));
+}
+
+std::optional<std::string> UnrealLaneController::resolved_release(const UnrealLaneSpec& lane) {
+    if (!lane.has_release_lookup()) return std::nullopt;
+    const ProfileReleaseMetadata metadata = get_profile_release_metadata(lane);
+    if (!metadata.resolved) return std::nullopt;
+    return get_profile_release_display(lane, metadata);
 }
 
 int UnrealLaneController::get_delay(const UnrealLaneSpec& lane) {
@@ -234,7 +243,7 @@ void UnrealLaneController::update_guided_step(const std::string& game_key, const
         }
         return;
     }
-    const UnrealGuideRow g = unreal_guide_row(*lane, get_manual_setup_step(*lane, r));
+    const UnrealGuideRow g = unreal_guide_row(*lane, get_manual_setup_step(*lane, r), resolved_release(*lane));
     host().update_guide_panel(g.step_text, g.title, g.text, accent, GuideKeys{g.button_key});
 }
 

@@ -73,6 +73,8 @@ public:
     std::string get_manual_setup_step(const UnrealLaneSpec& lane, const std::optional<std::string>& root = std::nullopt);
     std::string get_manual_step_label(const UnrealLaneSpec& lane, const std::optional<std::string>& root);
     int get_delay(const UnrealLaneSpec& lane);
+    // The cached release's display when the lookup found one (no request).
+    std::optional<std::string> resolved_release(const UnrealLaneSpec& lane);
     void update_button_styles(const UnrealLaneSpec& lane);
 
     // ---------------------------------------------------------------- handlers
@@ -97,20 +99,24 @@ public:
         ProfileInstallResult profile;
         DownloadCleanupResult profile_cleanup;
         DownloadCleanupResult chihuahua_cleanup;
+        Json extra = Json::object();  // what the lane's own install steps answered
     };
     void finish_setup_install(const UnrealLaneSpec& lane, const InstallOutcome& outcome);
 
-private:
+    // ---------------------------------------------------------------- for the lanes' own parts
     // The selected game is the lane's and its stored root passes the root test (else the
     // error popup); the root.
     std::optional<std::string> checked_root(const UnrealLaneSpec& lane, bool need_selection = true);
     std::optional<std::string> prompt_for_manual_file(const std::string& title,
                                                       const std::function<ValidationResult(const std::string&)>& validator,
-                                                      const std::string& expected_description);
-    void open_profile_page(const UnrealLaneSpec& lane, const std::optional<ProfileReleaseMetadata>& metadata);
+                                                      const std::string& expected_description,
+                                                      const char* filter = nullptr);
     void save_state();
     void set_key(const std::string& key, Json value);
     std::optional<std::string> stored_root(const UnrealLaneSpec& lane);
+
+private:
+    void open_profile_page(const UnrealLaneSpec& lane, const std::optional<ProfileReleaseMetadata>& metadata);
     bool any_hub_mod(const UnrealLaneSpec& lane, const std::string& root);
     void relabel_buttons(const UnrealLaneSpec& lane, const std::string& step);
     void lay_out_frame();

@@ -46,9 +46,9 @@ void unreal_mark_delay_button(LaneHost& host, const std::string& key, bool selec
     set_choice_button_selected(host, key, host.selected_panel().button(key), selected, text, text);
 }
 
-std::optional<std::string> unreal_ask_open_file(LaneHost& host, const std::string& title) {
+std::optional<std::string> unreal_ask_open_file(LaneHost& host, const std::string& title, const char* filter) {
     (void)host;
-    return manual_file_chooser()(nullptr, title, "ZIP / EXE files (*.zip *.exe);;All files (*.*)");
+    return manual_file_chooser()(nullptr, title, filter ? filter : "ZIP / EXE files (*.zip *.exe);;All files (*.*)");
 }
 
 }  // namespace hub

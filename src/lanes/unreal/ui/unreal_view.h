@@ -35,7 +35,8 @@ void unreal_hide_other_frames(SelectedGamePanel& panel);
 void unreal_lay_out_frame(SelectedGamePanel& panel);
 void unreal_mark_delay_button(LaneHost& host, const std::string& key, bool selected, const std::string& text);
 // The manual pick's file chooser with the lane's filters ("ZIP / EXE files", "All files").
-std::optional<std::string> unreal_ask_open_file(LaneHost& host, const std::string& title);
+std::optional<std::string> unreal_ask_open_file(LaneHost& host, const std::string& title,
+                                                const char* filter = nullptr);
 
 
 }  // namespace hub

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/json.h"
+#include "lanes/uevr/uevr_components.h"
 #include "lanes/unreal/unreal_lanes.h"
 #include "ui/panel/flow_visibility.h"
 #include "ui/panel/status_items.h"
@@ -86,6 +87,44 @@ public:
         (void)lane;
         (void)button_key;
         return false;
+    }
+    // A setup step's press, before the pattern's handler of that step; true: handled.
+    virtual bool run_step(UnrealLaneController& c, const UnrealLaneSpec& lane, const std::string& step) {
+        (void)c;
+        (void)lane;
+        (void)step;
+        return false;
+    }
+    // The user opened the profile page (the pattern forgot its saved downloads).
+    virtual void on_profile_page_opened(UnrealLaneController& c, const UnrealLaneSpec& lane) {
+        (void)c;
+        (void)lane;
+    }
+    // The profile stage's other downloads are saved and still valid (a lane whose Step 2
+    // detects more than the profile archive); `clear_invalid` forgets one that is not.
+    virtual bool profile_stage_complete(UnrealLaneController& c, const UnrealLaneSpec& lane, bool clear_invalid) {
+        (void)c;
+        (void)lane;
+        (void)clear_invalid;
+        return true;
+    }
+    // The install question; nothing: the pattern's.
+    virtual std::optional<PopupText> install_question(UnrealLaneController& c, const UnrealLaneSpec& lane,
+                                                      const std::string& root, const std::string& profile_zip,
+                                                      const std::string& chihuahua, const std::string& facts) {
+        (void)c;
+        (void)lane;
+        (void)root;
+        (void)profile_zip;
+        (void)chihuahua;
+        (void)facts;
+        return std::nullopt;
+    }
+    // The extra downloads the install worker hands the back end's extras (captured at the confirmation).
+    virtual Json install_sources(UnrealLaneController& c, const UnrealLaneSpec& lane) {
+        (void)c;
+        (void)lane;
+        return Json::object();
     }
     // Before the launch of a ready game: false stops it (the lane told the user why).
     virtual bool before_launch(UnrealLaneController& c, const UnrealLaneSpec& lane, const std::string& root) {

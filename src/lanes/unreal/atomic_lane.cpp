@@ -1,0 +1,219 @@
+#include "lanes/unreal/atomic_lane.h"
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <tuple>
+
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "core/install_transaction.h"
+#include "core/mod_files.h"
+#include "core/private_temp_dir.h"
+#include "core/restore_point.h"
+#include "core/zip_archive.h"
+#include "lanes/uevr/rar_extract.h"
+#include "lanes/uevr/uevr_detect.h"
+#include "lanes/uevr/uevr_probes.h"
+#include "lanes/unreal/unreal_lanes.h"
+
+namespace hub {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* ARCHIVE_LABEL = "Atomic Heart profile archive";
+
+bool is_rar(const std::string& path) { return iends_with(path, ".rar"); }
+
+// A RAR listing runs an outside tool: once per file as it is, so the saved-path check
+// and the download search of a refresh reuse it.
+struct ListingKey {
+    std::string path;
+    std::uintmax_t size;
+    fs::file_time_type::rep time;
+    bool operator<(const ListingKey& o) const { return std::tie(path, size, time) < std::tie(o.path, o.size, o.time); }
+};
+std::mutex cache_mutex;
+std::map<ListingKey, std::vector<std::string>>& listing_cache() {
+    static std::map<ListingKey, std::vector<std::string>> cache;
+    return cache;
+}
+
+std::vector<std::string> rar_entries(const std::string& path) {
+    std::error_code ec;
+    const fs::path p = to_path(path);
+    const std::uintmax_t size = fs::file_size(p, ec);
+    if (ec) return {};
+    const auto time = fs::last_write_time(p, ec);
+    if (ec) return {};
+    const ListingKey key{path, size, time.time_since_epoch().count()};
+    {
+        std::lock_guard<std::mutex> lock(cache_mutex);
+        const auto it = listing_cache().find(key);
+        if (it != listing_cache().end()) return it->second;
+    }
+    std::vector<std::string> names;
+    try {
+        for (std::string name : list_rar_members(path, ARCHIVE_LABEL)) {
+            for (char& c : name)
+                if (c == '\\') c = '/';
+            while (!name.empty() && name.front() == '/') name.erase(name.begin());
+            while (!name.empty() && name.back() == '/') name.pop_back();
+            if (!name.empty()) names.push_back(name);
+        }
+    } catch (...) {
+        names.clear();  // a refused or unreadable archive lists nothing
+    }
+    std::lock_guard<std::mutex> lock(cache_mutex);
+    listing_cache()[key] = names;
+    return names;
+}
+
+std::string paks_relative(const char* name) { return std::string(ATOMIC_HEART_PAKS_DIR) + "\\" + name; }
+
+class AtomicExtras : public UnrealLaneExtras {
+public:
+    std::optional<ValidationResult> validate_profile(const std::string& path) const override {
+        return looks_like_atomic_profile_archive(path);
+    }
+    std::optional<std::vector<std::string>> list_profile_archive(const std::string& path) const override {
+        if (!is_rar(path)) return std::nullopt;
+        return rar_entries(path);
+    }
+    bool extract_profile_archive(const std::string& path, const std::string& target,
+                                 const std::string& wrapper) const override {
+        if (!is_rar(path)) return false;
+        PrivateTempDir temp("atomic_profile_", "the Atomic Heart profile");
+        extract_rar_with_available_tool(path, temp.str(), ARCHIVE_LABEL);
+        fs::path source = temp.path();
+        if (!wrapper.empty()) {
+            std::error_code ec;
+            for (fs::directory_iterator it(temp.path(), ec), end; !ec && it != end; it.increment(ec))
+                if (iequals(path_utf8(it->path().filename()), wrapper) && path_is_dir(it->path())) {
+                    source = it->path();
+                    break;
+                }
+        }
+        for (const std::string& rel : list_all_files(path_utf8(source)))
+            copy_file_with_dirs(path_utf8(source / to_path(rel)), path_utf8(to_path(target) / to_path(rel)));
+        return true;
+    }
+    Json install_extra(const std::string& game_root, const Json&) const override {
+        const std::vector<std::string> moved = move_atomic_legacy_paks_to_backup(game_root);
+        Json log = Json::array();
+        for (const std::string& path : moved)
+            log.push_back("Atomic Heart: Moved legacy VR mod PAK file into the Hub backup folder: " + path);
+        return {{"event", {{"removed_legacy_paks", Json(moved).dump()}}}, {"log", log}};
+    }
+    void remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const override {
+        try {
+            for (const std::string& path : move_atomic_legacy_paks_to_backup(game_root))
+                removal.removed_items.push_back(path);
+        } catch (const std::exception& e) {
+            removal.failed_items.push_back(get_atomic_game_paks_dir(game_root) + " (" + e.what() + ")");
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<std::string> atomic_profile_archive_entries(const std::string& path) {
+    if (iends_with(path, ".zip")) {
+        try {
+            return ZipArchive(path).file_names();
+        } catch (...) {
+            return {};
+        }
+    }
+    if (is_rar(path)) return rar_entries(path);
+    return {};
+}
+
+ValidationResult looks_like_atomic_profile_archive(const std::string& path) {
+    if (path.empty() || !path_is_file(to_path(path))) return {false, "The selected Atomic Heart profile archive was not found."};
+    if (!iends_with(path, ".zip") && !is_rar(path))
+        return {false, "The Atomic Heart profile download should be a ZIP or RAR archive."};
+    const UnrealLaneSpec* lane = find_unreal_lane("ATOMIC");
+    if (!lane || !unreal_profile_zip_name_allowed(*lane, path))
+        return {false, "The selected archive name does not look like an Atomic Heart UEVR profile archive."};
+    const std::vector<std::string> entries = atomic_profile_archive_entries(path);
+    if (entries.empty())
+        return {false, "The Atomic Heart profile archive could not be read, or it did not contain files."};
+    if (!unreal_archive_has_profile_marker(*lane, entries))
+        return {false, "The Atomic Heart profile archive does not look like the expected AtomicHeart-Win64-Shipping "
+                       "UEVR profile package."};
+    return {true, {}};
+}
+
+std::string get_atomic_game_paks_dir(const std::string& game_root) {
+    if (game_root.empty()) return {};
+    try {
+        return path_utf8(join_relative(to_path(normalize_path(game_root)), ATOMIC_HEART_PAKS_DIR));
+    } catch (...) {
+        return {};
+    }
+}
+
+std::vector<std::string> present_atomic_legacy_paks(const std::string& game_root) {
+    std::vector<std::string> out;
+    if (!validate_atomic_root(game_root)) return out;
+    const std::string dir = get_atomic_game_paks_dir(game_root);
+    for (const char* name : ATOMIC_HEART_PROFILE_PAK_FILES) {
+        const fs::path pak = to_path(dir) / name;
+        if (path_is_file(pak)) out.push_back(path_utf8(pak));
+    }
+    return out;
+}
+
+std::vector<std::string> move_atomic_legacy_paks_to_backup(const std::string& game_root) {
+    const std::vector<std::string> present = present_atomic_legacy_paks(game_root);
+    if (present.empty()) return present;
+    InstallTransaction tx(normalize_path(game_root), ATOMIC_HEART_LEGACY_PAKS_COMPONENT_KEY,
+                          {"Atomic Heart legacy VR mod PAKs", "ATOMIC"});
+    for (const char* name : ATOMIC_HEART_PROFILE_PAK_FILES)
+        if (path_is_file(to_path(get_atomic_game_paks_dir(game_root)) / name)) tx.remove_file(paks_relative(name));
+    tx.commit();
+    return present;
+}
+
+std::string atomic_legacy_paks_backup_dir(const std::string& game_root) {
+    try {
+        return get_restore_latest_dir(normalize_path(game_root), ATOMIC_HEART_LEGACY_PAKS_COMPONENT_KEY);
+    } catch (...) {
+        return {};
+    }
+}
+
+PopupText atomic_install_question(const std::string& archive, const std::string& chihuahua,
+                                              const std::string& injector_facts,
+                                              const std::vector<std::string>& legacy_paks,
+                                              const std::string& backup_dir) {
+    std::string message = "Install Atomic Heart UEVR setup from these detected files?\n\nAtomic Heart Profile "
+                          "Archive:\n" + archive + "\n\nChihuahua:\n" + chihuahua;
+    if (!injector_facts.empty()) message += "\n\n" + injector_facts;
+    message += "\n\nThe existing Atomic Heart UEVR AppData profile folder will be replaced with the detected AH_UEVR "
+               "profile.";
+    if (!legacy_paks.empty()) {
+        message += "\n\nThese PAK files of an earlier Atomic Heart VR mod conflict with the profile and will be moved "
+                   "into the Hub backup folder " + backup_dir + ":";
+        for (const std::string& pak : legacy_paks) message += "\n" + pak;
+    }
+    return {"Step 5: Install Atomic Heart UEVR Setup", message};
+}
+
+void clear_atomic_archive_cache() {
+    std::lock_guard<std::mutex> lock(cache_mutex);
+    listing_cache().clear();
+}
+
+const UnrealLaneExtras& atomic_extras() {
+    static const AtomicExtras extras;
+    return extras;
+}
+
+}  // namespace hub

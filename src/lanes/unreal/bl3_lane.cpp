@@ -1,0 +1,163 @@
+#include "lanes/unreal/bl3_lane.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "core/mod_files.h"
+#include "core/private_temp_dir.h"
+#include "core/registry.h"
+#include "core/write_guard.h"
+#include "core/zip_archive.h"
+#include "lanes/uevr/download_search.h"
+#include "lanes/uevr/uevr_probes.h"
+#include "lanes/unreal/unreal_lanes.h"
+#include "lanes/unreal/unreal_profile.h"
+
+namespace hub {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const UnrealLaneSpec& bl3_lane() {
+    const UnrealLaneSpec* lane = find_unreal_lane("BL3");
+    if (!lane) throw HubError("No Borderlands 3 lane.");
+    return *lane;
+}
+
+std::string base_name(const std::string& text) {
+    const std::size_t cut = text.find_last_of("/\\");
+    return cut == std::string::npos ? text : text.substr(cut + 1);
+}
+
+// A segment of the member's path, its own name included, is "scripts".
+bool names_scripts(const std::string& member) {
+    for (const std::string& part : split_path_components(member))
+        if (iequals(part, "scripts")) return true;
+    return false;
+}
+
+// The first folder named "scripts" of a depth-first walk, each folder before its subfolders.
+std::optional<fs::path> first_scripts_folder(const fs::path& top) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(top, fs::directory_options::none, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (it->is_symlink(ec)) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_directory(ec) && iequals(path_utf8(it->path().filename()), "scripts")) return it->path();
+    }
+    return std::nullopt;
+}
+
+class Bl3Extras : public UnrealLaneExtras {
+public:
+    bool extra_ready(const std::string&) const override { return is_bl3_addon_installed(); }
+    Json install_extra(const std::string&, const Json& sources) const override {
+        const std::string addon = sources.value("addon_zip", std::string());
+        const Bl3AddonInstallResult result = install_bl3_addon_from_file(addon);
+        return {{"event", {{"addon", result.asset_name}}},
+                {"signature", {{"addon_name", result.asset_name}}},
+                {"log", Json::array({"Borderlands 3: ADDON scripts installed from " + result.asset_name})}};
+    }
+    Json cleanup_extra(const Json& sources) const override {
+        const std::string addon = sources.value("addon_zip", std::string());
+        const DownloadCleanupResult done = cleanup_installed_unreal_zip(bl3_lane(), addon, looks_like_bl3_addon_zip);
+        return {{"event", {{"addon_zip_deleted", done.deleted}}},
+                {"log", Json::array({"Borderlands 3: ADDON ZIP cleanup: " + done.reason + " (" + done.path + ")"})}};
+    }
+    std::string launch_program(const std::string& game_root) const override {
+        return get_bl3_launch_exe_path(game_root).value_or("");
+    }
+};
+
+}  // namespace
+
+bool bl3_zip_name_allowed(const std::string& filename, const std::string& expected_name) {
+    return duplicate_tolerant_zip_name(filename, expected_name);
+}
+
+ValidationResult looks_like_bl3_addon_zip(const std::string& path) {
+    if (path.empty() || !path_is_file(to_path(path)) || !iends_with(path, ".zip"))
+        return {false, "The selected Borderlands 3 add-on file is not a ZIP file."};
+    if (!bl3_zip_name_allowed(path, BL3_ADDON_ZIP_NAME))
+        return {false, "The Borderlands 3 add-on ZIP must be named ADDON.zip. Browser duplicate names like ADDON "
+                       "(1).zip are accepted if the contents validate."};
+    std::vector<std::string> names;
+    try {
+        names = ZipArchive(path).file_names();
+    } catch (const ZipOpenError& e) {
+        return {false, "The Borderlands 3 add-on ZIP could not be read: " + (e.reason().empty() ? e.what() : e.reason())};
+    } catch (const std::exception& e) {
+        return {false, std::string("The Borderlands 3 add-on ZIP could not be read: ") + e.what()};
+    }
+    for (const std::string& name : names)
+        if (names_scripts(name)) return {true, {}};
+    return {false, "The Borderlands 3 add-on ZIP did not contain a scripts folder."};
+}
+
+std::optional<std::string> find_downloaded_bl3_addon_zip() {
+    return find_recent_file_in_dirs(
+        [](const std::string& name, const std::string& full_path) {
+            return bl3_zip_name_allowed(name, BL3_ADDON_ZIP_NAME) && looks_like_bl3_addon_zip(full_path).ok;
+        },
+        unreal_manual_search_dirs(bl3_lane()));
+}
+
+Bl3AddonInstallResult install_bl3_addon_from_file(const std::string& source_path) {
+    const ValidationResult check = looks_like_bl3_addon_zip(source_path);
+    if (!check.ok) throw HubError(check.reason);
+    if (!is_bl3_profile_installed())
+        throw HubError("Install the Borderlands 3 base UEVR profile before installing ADDON.zip.");
+    const std::string source = normalize_path(source_path);
+    const fs::path profile = to_path(get_uevr_profile_root("BL3"));
+    const fs::path scripts = profile / "scripts";
+    std::error_code ec;
+    fs::create_directories(scripts, ec);
+    if (ec) throw HubError("The Borderlands 3 scripts folder could not be created: " + ec.message());
+    {
+        PrivateTempDir temp("bl3_addon_", "the Borderlands 3 add-on");
+        ZipArchive(source).extract(temp.str());
+        const std::optional<fs::path> found = first_scripts_folder(temp.path());
+        if (!found) throw HubError("ADDON.zip extracted, but the scripts folder was not found.");
+        // Merged: the profile's other scripts stay, same names are replaced.
+        for (const std::string& rel : list_all_files(path_utf8(*found)))
+            copy_file_with_dirs(path_utf8(*found / to_path(rel)), path_utf8(scripts / to_path(rel)));
+    }
+    try {
+        OutputFile marker(profile / BL3_ADDON_MARKER_FILE);
+        const std::string text = "Installed from " + base_name(source) + " by " + APP_TITLE + ".\n";
+        marker.write(text.data(), text.size());
+        marker.close();
+    } catch (...) {
+        // The check below tells the user.
+    }
+    if (!is_bl3_addon_installed())
+        throw HubError("ADDON.zip copied, but the Borderlands 3 scripts folder could not be verified.");
+    return {base_name(source), path_utf8(scripts), true};
+}
+
+std::optional<std::string> get_bl3_launch_exe_path(const std::string& game_root) {
+    if (game_root.empty()) return std::nullopt;
+    try {
+        const fs::path root = to_path(normalize_path(game_root));
+        for (const char* rel : {"Borderlands3.exe", "OakGame\\Binaries\\Win64\\Borderlands3.exe"}) {
+            const fs::path candidate = join_relative(root, rel);
+            if (path_is_file(candidate)) return path_utf8(candidate);
+        }
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+const UnrealLaneExtras& bl3_extras() {
+    static const Bl3Extras extras;
+    return extras;
+}
+
+}  // namespace hub

@@ -1,0 +1,39 @@
+// Borderlands 3's own parts beside the engine's pattern: the add-on ADDON.zip, whose
+// first scripts folder is merged into the installed profile's scripts folder with a
+// marker, and which readiness needs; the launch through the root program when present,
+// else the shipping program.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "core/validation_result.h"
+#include "lanes/unreal/unreal_extras.h"
+
+namespace hub {
+
+inline constexpr const char* BL3_ADDON_ZIP_NAME = "ADDON.zip";
+inline constexpr const char* BL3_PROFILE_ZIP_NAME = "Borderlands3.zip";
+inline constexpr const char* BL3_PROFILE_SEARCH_NAME = "Borderlands 3";
+// The community UEVR profile site (a setting); its host name is the tag an install reports.
+inline constexpr const char* BL3_PROFILE_SITE_URL = "https://uevr-profiles.com/";
+inline constexpr const char* BL3_PROFILE_SITE_HOST = "uevr-profiles.com";
+
+bool bl3_zip_name_allowed(const std::string& filename, const std::string& expected_name);
+ValidationResult looks_like_bl3_addon_zip(const std::string& path);
+// The newest ADDON.zip (or a browser copy) in the lane's download folders that validates.
+std::optional<std::string> find_downloaded_bl3_addon_zip();
+
+struct Bl3AddonInstallResult {
+    std::string asset_name;
+    std::string scripts_root;
+    bool manual_source = true;
+};
+// Merges the archive's first scripts folder into "<profile>\scripts" and writes the
+// marker. Raises HubError with the text the user sees.
+Bl3AddonInstallResult install_bl3_addon_from_file(const std::string& source_path);
+// "<root>\Borderlands3.exe", else the shipping program, else nothing.
+std::optional<std::string> get_bl3_launch_exe_path(const std::string& game_root);
+
+const UnrealLaneExtras& bl3_extras();
+
+}  // namespace hub

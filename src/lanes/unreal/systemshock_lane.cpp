@@ -1,0 +1,154 @@
+#include "lanes/unreal/systemshock_lane.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "core/install_transaction.h"
+#include "core/json_file.h"
+#include "core/mod_files.h"
+#include "core/registry.h"
+#include "core/restore_point.h"
+#include "lanes/uevr/uevr_detect.h"
+#include "lanes/uevr/uevr_probes.h"
+
+namespace hub {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string first_file(const std::string& game_root, std::initializer_list<const char*> names) {
+    if (game_root.empty()) return {};
+    try {
+        const fs::path root = to_path(normalize_path(game_root));
+        for (const char* name : names) {
+            const fs::path candidate = join_relative(root, name);
+            if (path_is_file(candidate)) return path_utf8(candidate);
+        }
+    } catch (...) {
+    }
+    return {};
+}
+
+std::string in_root(const std::string& game_root, const char* relative) {
+    if (game_root.empty()) return {};
+    try {
+        return path_utf8(join_relative(to_path(normalize_path(game_root)), relative));
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string pak_target(const std::string& name) { return std::string(SYSTEM_SHOCK_PAKS_DIR) + "\\" + name; }
+
+class SystemShockExtras : public UnrealLaneExtras {
+public:
+    void remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const override {
+        remove_systemshock_profile_paks(game_root, removal.removed_items, removal.failed_items);
+    }
+    bool has_extra_files(const std::string& game_root) const override {
+        return is_systemshock_profile_paks_installed(game_root) ||
+               (!game_root.empty() && manifest_exists(game_root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY));
+    }
+    Json install_extra(const std::string& game_root, const Json&) const override {
+        if (!validate_systemshock_root(game_root))
+            throw HubError("System Shock was not detected or the folder is invalid.");
+        const std::vector<std::string> copied =
+            copy_systemshock_profile_paks_to_game(get_uevr_profile_root("SYSSHOCK"), game_root);
+        Json out = {{"event", {{"copied_paks", Json(copied).dump()}}}, {"copied_paks", copied}};
+        if (!copied.empty())
+            out["log"] = Json::array({"System Shock: Copied " + std::to_string(copied.size()) +
+                                      " profile PAK file(s) to the game Paks folder."});
+        return out;
+    }
+    std::string launch_program(const std::string& game_root) const override {
+        const std::string found = find_systemshock_root_exe(game_root);
+        return found.empty() ? in_root(game_root, SYSTEM_SHOCK_ROOT_EXE) : found;
+    }
+};
+
+}  // namespace
+
+std::string find_systemshock_root_exe(const std::string& game_root) {
+    return first_file(game_root, {SYSTEM_SHOCK_ROOT_EXE_CANDIDATES[0], SYSTEM_SHOCK_ROOT_EXE_CANDIDATES[1]});
+}
+
+std::string find_systemshock_shipping_exe(const std::string& game_root) {
+    return first_file(game_root, {SYSTEM_SHOCK_SHIPPING_EXE_CANDIDATES[0], SYSTEM_SHOCK_SHIPPING_EXE_CANDIDATES[1]});
+}
+
+std::string get_systemshock_paks_root(const std::string& game_root) { return in_root(game_root, SYSTEM_SHOCK_PAKS_DIR); }
+
+std::string get_systemshock_pak_manifest_path(const std::string& game_root) {
+    return in_root(game_root, SYSTEM_SHOCK_PAK_MANIFEST_FILE);
+}
+
+std::vector<std::string> copy_systemshock_profile_paks_to_game(const std::string& profile_root,
+                                                               const std::string& game_root) {
+    const fs::path paks = to_path(profile_root) / "paks";
+    if (profile_root.empty() || !path_is_dir(paks)) return {};
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(paks, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = path_utf8(it->path().filename());
+        if (iends_with(name, ".pak") && path_is_file(it->path())) names.push_back(name);
+    }
+    if (ec) throw HubError("The System Shock profile paks could not be listed: " + ec.message());
+    std::sort(names.begin(), names.end());  // by code point: capitals first
+    if (names.empty()) return {};
+
+    const std::string root = normalize_path(game_root);
+    InstallTransaction tx(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY, {"System Shock profile PAKs", "SYSSHOCK"});
+    for (const std::string& name : names) tx.copy_file(path_utf8(paks / to_path(name)), pak_target(name));
+    tx.commit();
+    try {
+        save_json_file(get_systemshock_pak_manifest_path(root),
+                       Json{{"installed_by", APP_TITLE}, {"game_key", "SYSSHOCK"}, {"files", names}});
+    } catch (...) {
+        // The paks stay in their restore point; only the status line misses them.
+    }
+    return names;
+}
+
+void remove_systemshock_profile_paks(const std::string& game_root, std::vector<std::string>& removed_items,
+                                     std::vector<std::string>& failed_items) {
+    if (game_root.empty()) return;
+    std::string root;
+    try {
+        root = normalize_path(game_root);
+    } catch (...) {
+        return;
+    }
+    if (manifest_exists(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY)) {
+        const Json manifest =
+            load_json_file(get_restore_manifest_path(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY), Json::object());
+        std::vector<std::string> touched;
+        for (const char* list : {"new_files", "overwritten_files"})
+            if (manifest.is_object() && manifest.contains(list) && manifest[list].is_array())
+                for (const Json& rel : manifest[list])
+                    if (rel.is_string()) touched.push_back(safe_join_relative(root, rel.get<std::string>()));
+        try {
+            restore_component(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY);
+            for (const std::string& path : touched)
+                if (!path.empty()) removed_items.push_back(path);
+        } catch (const RestoreIncompleteError& e) {
+            for (const std::string& f : e.failures()) failed_items.push_back(path_utf8(to_path(root) / to_path(f)));
+        } catch (const std::exception& e) {
+            failed_items.push_back(get_systemshock_paks_root(root) + " (" + e.what() + ")");
+        }
+    }
+    const std::string list = get_systemshock_pak_manifest_path(root);
+    if (path_is_file(to_path(list))) remove_file_or_dir(list, removed_items, failed_items);
+}
+
+const UnrealLaneExtras& systemshock_extras() {
+    static const SystemShockExtras extras;
+    return extras;
+}
+
+}  // namespace hub

@@ -1,0 +1,41 @@
+// System Shock's own parts beside the engine's pattern: two accepted names for each of
+// its executables, and the PAK files a profile may carry in its "paks" folder, copied
+// into the game's Paks folder through a restore point (a game pak of the same name is
+// kept and comes back with the removal) and listed in a manifest in the game root.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "lanes/unreal/unreal_extras.h"
+
+namespace hub {
+
+inline constexpr const char* SYSTEM_SHOCK_ROOT_EXE = "SystemReShock.exe";
+inline constexpr const char* SYSTEM_SHOCK_ROOT_EXE_CANDIDATES[] = {"SystemReShock.exe", "SystemShock.exe"};
+inline constexpr const char* SYSTEM_SHOCK_SHIPPING_EXE_CANDIDATES[] = {
+    "SystemShock\\Binaries\\Win64\\SystemReShock-Win64-Shipping.exe",
+    "SystemShock\\Binaries\\Win64\\SystemShock-Win64-Shipping.exe"};
+// The restore point of the copied paks.
+inline constexpr const char* SYSTEM_SHOCK_PAKS_COMPONENT_KEY = "SystemShock-ProfilePaks";
+
+// The full path of the first accepted name that is a file in the root, or "".
+std::string find_systemshock_root_exe(const std::string& game_root);
+std::string find_systemshock_shipping_exe(const std::string& game_root);
+// "<root>\SystemShock\Content\Paks" and "<root>\.orvandel_systemshock_paks.json"; "" without a root.
+std::string get_systemshock_paks_root(const std::string& game_root);
+std::string get_systemshock_pak_manifest_path(const std::string& game_root);
+
+// The ".pak" files directly in "<profile>\paks", in code-point order of their names,
+// copied into the game's Paks folder in one install (a failure takes every copy back);
+// the manifest then lists them. No "paks" folder or no pak: nothing changes. Answers the
+// names copied. Raises HubError.
+std::vector<std::string> copy_systemshock_profile_paks_to_game(const std::string& profile_root,
+                                                               const std::string& game_root);
+// Takes back what the copies did (the game's own paks of those names return), then the
+// manifest. A pak the restore point does not know is left alone.
+void remove_systemshock_profile_paks(const std::string& game_root, std::vector<std::string>& removed_items,
+                                     std::vector<std::string>& failed_items);
+
+const UnrealLaneExtras& systemshock_extras();
+
+}  // namespace hub
