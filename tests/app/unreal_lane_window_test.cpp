@@ -14,17 +14,26 @@
 #include "core/fs_util.h"
 #include "core/json_file.h"
 #include "lanes/unreal/profile_release.h"
+#include "lanes/unreal/unreal_profile.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "platform/platform.h"
 #include "support/fake_registry.h"
 #include "support/loopback_server.h"
 #include "support/steam_world.h"
 #include "support/temp_env.h"
+#include "support/scripted_commands.h"
 #include "support/zip_builder.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
 #include "ui/guided_mode.h"
+#include "core/clock.h"
+#include "lanes/uevr/ui/uevr_setup_frame.h"
+#include "ui/panel/settings_ack.h"
+#include "lanes/uevr/uevr_probes.h"
 #include "ui/panel/selected_game_panel.h"
+#include <QClipboard>
+#include <QGuiApplication>
+#include <fstream>
 
 namespace hub {
 namespace {
@@ -52,6 +61,11 @@ const std::vector<Game>& games() {
          {"VOIDBREAKER.exe", "VOIDBREAKER\\Binaries\\Win64\\VOIDBREAKER-Win64-Shipping.exe"}},
         {"BLOODLINES2", "532790", "Bloodlines 2",
          {"Bloodlines2.exe", "Bloodlines2\\Binaries\\Win64\\Bloodlines2-Win64-Shipping.exe"}},
+        {"SYSSHOCK", "482400", "System Shock",
+         {"SystemShock.exe", "SystemShock\\Binaries\\Win64\\SystemReShock-Win64-Shipping.exe"}},
+        {"ATOMIC", "668580", "Atomic Heart",
+         {"AtomicHeart.exe", "AtomicHeart\\Binaries\\Win64\\AtomicHeart-Win64-Shipping.exe"}},
+        {"BL3", "397540", "Borderlands 3", {"OakGame\\Binaries\\Win64\\Borderlands3.exe"}},
     };
     return all;
 }
@@ -87,6 +101,11 @@ protected:
         }
         test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
         test::mark_start_up_notices_closed(hub_data_dir());
+        // The recommended settings were read (Atomic Heart has some).
+        const std::string file = path_utf8(hub_data_dir() / STATE_FILE);
+        Json saved = load_json_file(file, Json::object());
+        for (const Game& g : games()) saved["settings_acknowledged"][g.key] = make_settings_ack_entry(g.key, now_epoch());
+        save_json_file(file, saved);
         app = std::make_unique<HubApp>();
         app->resize(1280, 1400);
         app->show();
@@ -341,6 +360,179 @@ TEST_F(UnrealLaneWindowTest, AGameNotFoundShowsTheFirstStepWithoutButtons) {
                             "sh2_open_folder", "sh2_delay_20"})
         EXPECT_FALSE(visible(key)) << key;
     EXPECT_EQ(app->guide_step_var.str(), "STEP 1");
+}
+
+// ---------------------------------------------------------------- rows with parts of their own
+
+bool has_item(HubApp& app, const std::string& text) {
+    const std::vector<std::string> texts = app.panel->status_texts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST_F(UnrealLaneWindowTest, SystemShockCopiesItsPaksAndGivesTheGamesOwnBack) {
+    server.serve_json("/repos/uevr-profiles/SystemReShock/releases", "[]");
+    start();
+    const fs::path paks = roots["SYSSHOCK"] / "SystemShock" / "Content" / "Paks";
+    test::write_file(paks / "a.pak", "GAME'S OWN");
+    test::ZipBuilder()
+        .file("paks/B.pak", "PROFILE B")
+        .file("paks/a.pak", "PROFILE a")
+        .file("paks/note.txt", "NOTE")
+        .write(downloads() / "SystemReShock-Win64-Shipping.zip");
+    test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").write(downloads() / "chihuahua-v0.4.1.zip");
+    app->select_game("SYSSHOCK");
+    wait_until([] { return false; }, 250);
+    EXPECT_EQ(app->panel->sh2_next_step_var.str(), "Step 1: Download the System Shock UEVR profile from GitHub. The "
+                                                   "file should be named SystemReShock-Win64-Shipping.zip.");
+    EXPECT_TRUE(has_item(*app, "SystemReShock.exe Found"));  // SystemShock.exe counts
+    press("sh2_setup_install", {true}, "SYSSHOCK");
+    const auto step2 = press("sh2_manual_links", {true}, "SYSSHOCK");
+    press("sh2_setup_install", {true}, "SYSSHOCK");
+    press("sh2_manual_links", {true}, "SYSSHOCK");
+    const auto done = press("sh2_manual_detect", {true, true}, "SYSSHOCK");
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_NE(done[0].find("the Hub will copy those PAKs to the game's Paks folder"), std::string::npos) << done[0];
+    EXPECT_EQ(done[1].rfind("System Shock is UEVR Ready.", 0), 0u) << done[1];
+    EXPECT_EQ(test::read_file(paks / "a.pak"), "PROFILE a");
+    EXPECT_TRUE(has_item(*app, "Profile PAKs Copied"));
+    EXPECT_NE(events().find(R"(copied_paks=["B.pak","a.pak"])"), std::string::npos) << events();
+    EXPECT_NE(app->output->toPlainText().toStdString().find("Copied 2 profile PAK file(s)"), std::string::npos);
+
+    press("sh2_launch", {true}, "SYSSHOCK");
+    const platform::LaunchRecord started = platform::recorded_launches().back();
+    ASSERT_FALSE(started.args.empty());
+    EXPECT_EQ(fs::path(started.args[0]).filename(), "SystemShock.exe");  // the root exe that is there
+    EXPECT_EQ(started.args[2], "20");
+
+    const auto removed = press("sh2_full_uninstall", {true, true}, "SYSSHOCK");
+    ASSERT_EQ(removed.size(), 2u);
+    EXPECT_NE(removed[0].find("copied Hub-tracked profile PAKs"), std::string::npos);
+    EXPECT_EQ(test::read_file(paks / "a.pak"), "GAME'S OWN");
+    EXPECT_FALSE(fs::exists(paks / "B.pak"));
+    EXPECT_FALSE(fs::exists(roots["SYSSHOCK"] / ".orvandel_systemshock_paks.json"));
+}
+
+TEST_F(UnrealLaneWindowTest, AtomicHeartTakesARarProfileAndKeepsTheLegacyPaks) {
+    server.serve_json("/repos/uevr-profiles/AH_UEVR/releases", "[]");
+    fs::create_directories(root() / "tools");
+    set_env("PATH", (root() / "tools").string());  // no extractor of this machine
+    // A 7-Zip that lists the one file and, asked to extract it, writes it.
+    test::write_file(system_root() / "Program Files" / "7-Zip" / "7z.exe", "MZ");
+    std::vector<std::string> firsts;  // the archive commands: "l" lists, "x" extracts
+    test::ScriptedCommands seven_zip;
+    seven_zip.answer = [&firsts](const std::string&, const std::vector<std::string>& args) {
+        if (!args.empty() && (args[0] == "l" || args[0] == "x")) firsts.push_back(args[0]);
+        if (!args.empty() && args[0] == "x")
+            for (const std::string& a : args)
+                if (a.rfind("-o", 0) == 0)
+                    test::write_file(fs::path(a.substr(2)) / "AtomicHeart-Win64-Shipping" / "config.txt", "cfg\n");
+        return test::ScriptedCommands::output(
+            0, "----------\nPath = AtomicHeart-Win64-Shipping/config.txt\nSize = 4\n\n");
+    };
+    start();
+    const fs::path paks = roots["ATOMIC"] / "AtomicHeart" / "Content" / "Paks";
+    test::write_file(paks / "AtomicHeart-WindowsNoEditor_vrmod_p.pak", "OLD VR MOD");
+    test::write_file(downloads() / "Atomic Heart (3).rar", "Rar! fake");
+    test::write_file(downloads() / "AH_UEVR.zip", "refused by its name");
+    test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").write(downloads() / "chihuahua-v0.4.1.zip");
+    const ManualFileChooser saved_chooser = manual_file_chooser();
+    manual_file_chooser() = [](QWidget*, const std::string&, const std::string&) { return std::nullopt; };
+    app->select_game("ATOMIC");
+    wait_until([] { return false; }, 250);
+    EXPECT_EQ(app->panel->sh2_next_step_var.str(),
+              "Step 1/5: download AtomicHeart-Win64-Shipping.zip from the latest AH_UEVR release.");
+    press("sh2_setup_install", {true}, "ATOMIC");
+    EXPECT_EQ(text("sh2_manual_links"), "Step 2: Detect Atomic Heart Profile");
+    const auto step2 = press("sh2_manual_links", {true}, "ATOMIC");
+    ASSERT_EQ(step2.size(), 1u);
+    EXPECT_NE(step2[0].find("Atomic Heart (3).rar"), std::string::npos) << step2[0];
+    press("sh2_setup_install", {true}, "ATOMIC");
+    press("sh2_manual_links", {true}, "ATOMIC");
+    EXPECT_EQ(firsts, (std::vector<std::string>{"l"}));  // listed once, never extracted before the install
+    const auto done = press("sh2_manual_detect", {true, true}, "ATOMIC");
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_NE(done[0].find("AtomicHeart-WindowsNoEditor_vrmod_p.pak"), std::string::npos) << done[0];
+    EXPECT_EQ(done[1].rfind("Atomic Heart is UEVR Ready.", 0), 0u) << done[1];
+    EXPECT_EQ(firsts.back(), "x");  // extracted by the install
+    EXPECT_EQ(test::read_file(profile("ATOMIC") / "config.txt"), "cfg\n");
+    EXPECT_FALSE(fs::exists(paks / "AtomicHeart-WindowsNoEditor_vrmod_p.pak"));
+    EXPECT_EQ(test::read_file(roots["ATOMIC"] / "Backup" / "Dunmere-Hub" / "AtomicHeart-LegacyPaks" / "latest" /
+                              "AtomicHeart" / "Content" / "Paks" / "AtomicHeart-WindowsNoEditor_vrmod_p.pak"),
+              "OLD VR MOD");
+    EXPECT_FALSE(fs::exists(downloads() / "Atomic Heart (3).rar"));  // the used download goes
+    EXPECT_TRUE(fs::exists(downloads() / "AH_UEVR.zip"));
+    EXPECT_TRUE(saved_state()["atomic_manual_profile_archive_path"].is_null());
+    EXPECT_TRUE(has_item(*app, "Auto-Injector Found"));
+    manual_file_chooser() = saved_chooser;
+}
+
+TEST_F(UnrealLaneWindowTest, Borderlands3NeedsBothProfileFilesBeforeTheAutoInjector) {
+    start();
+    test::ZipBuilder().file("Borderlands3/config.txt", "C").write(downloads() / "Borderlands3.zip");
+    test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").write(downloads() / "chihuahua-v0.4.1.zip");
+    const ManualFileChooser saved_chooser = manual_file_chooser();
+    std::vector<std::string> asked;
+    manual_file_chooser() = [&](QWidget*, const std::string& title, const std::string&) -> std::optional<std::string> {
+        asked.push_back(title);
+        return std::nullopt;
+    };
+    app->select_game("BL3");
+    wait_until([] { return false; }, 250);
+    EXPECT_EQ(text("sh2_setup_install"), "Step 1: Download Borderlands 3 Profile Files");
+    press("sh2_setup_install", {true}, "BL3");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Borderlands 3");
+    EXPECT_EQ(platform::recorded_launches().back().target, "https://uevr-profiles.com/");
+    EXPECT_EQ(text("sh2_manual_links"), "Step 2: Detect Borderlands 3 Files");
+
+    // The add-on is missing: nothing is kept, not even the profile found.
+    const auto missing = press("sh2_manual_links", {true}, "BL3");
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_NE(missing[0].find("folder:\n\nADDON.zip\n\nYou can select"), std::string::npos) << missing[0];
+    EXPECT_EQ(asked, (std::vector<std::string>{"Select ADDON.zip"}));
+    EXPECT_EQ(step("BL3"), STEP_DETECT_PROFILE);
+    EXPECT_TRUE(saved_state()["bl3_manual_profile_zip_path"].is_null());
+
+    test::ZipBuilder().file("ADDON/scripts/vr.lua", "VR").write(downloads() / "ADDON (1).zip");
+    const auto found = press("sh2_manual_links", {true}, "BL3");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].rfind("Step 2 complete. Detected both Borderlands 3 files:", 0), 0u) << found[0];
+    EXPECT_EQ(step("BL3"), STEP_DOWNLOAD_CHIHUAHUA);
+    EXPECT_EQ(text("sh2_setup_install"), "Step 3: Download Auto-Injector");
+    // The add-on goes away: the lane is back in the profile stage.
+    fs::rename(downloads() / "ADDON (1).zip", root() / "ADDON (1).zip");
+    app->refresh_details();
+    EXPECT_EQ(step("BL3"), STEP_DETECT_PROFILE);
+    fs::rename(root() / "ADDON (1).zip", downloads() / "ADDON (1).zip");
+    press("sh2_manual_links", {true}, "BL3");
+
+    press("sh2_setup_install", {true}, "BL3");
+    EXPECT_EQ(text("sh2_manual_links"), "Step 4: Detect Auto-Injector");
+    press("sh2_manual_links", {true}, "BL3");
+    const auto done = press("sh2_manual_detect", {true, true}, "BL3");
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_NE(done[0].find("ADDON ZIP:\n" + normalize_path(path_utf8(downloads() / "ADDON (1).zip"))), std::string::npos)
+        << done[0];
+    EXPECT_EQ(done[1].rfind("Borderlands 3 is UEVR Ready.", 0), 0u) << done[1] << app->output->toPlainText().toStdString();
+    EXPECT_EQ(test::read_file(profile("BL3") / "scripts" / "vr.lua"), "VR");
+    EXPECT_EQ(test::read_file(profile("BL3") / ".orvandel_bl3_addon_scripts"),
+              "Installed from ADDON (1).zip by ORVANDEL'S VR HUB.\n");
+    EXPECT_EQ(saved_state()["bl3_profile_release_signature"],
+              (Json{{"tag_name", "uevr-profiles.com"}, {"asset_name", "Borderlands3.zip"}, {"addon_name", "ADDON (1).zip"}}));
+    EXPECT_TRUE(saved_state()["bl3_manual_addon_zip_path"].is_null());
+    EXPECT_NE(events().find("addon=ADDON (1).zip | addon_zip_deleted=True"), std::string::npos) << events();
+    EXPECT_TRUE(has_item(*app, "ADDON Scripts Found"));
+
+    press("sh2_launch", {true}, "BL3");
+    const platform::LaunchRecord started = platform::recorded_launches().back();
+    ASSERT_FALSE(started.args.empty());
+    EXPECT_NE(started.args[0].find("OakGame"), std::string::npos) << started.args[0];  // no Borderlands3.exe in the root
+
+    press("sh2_full_uninstall", {true, true}, "BL3");
+    EXPECT_FALSE(fs::exists(profile("BL3")));
+    EXPECT_TRUE(has_item(*app, "ADDON Scripts Found"));
+    EXPECT_FALSE(is_bl3_addon_installed());
+    EXPECT_EQ(step("BL3"), STEP_DOWNLOAD_PROFILE);
+    manual_file_chooser() = saved_chooser;
 }
 
 }  // namespace

@@ -51,7 +51,13 @@ std::vector<std::string> rar_entries(const std::string& path) {
     if (ec) return {};
     const auto time = fs::last_write_time(p, ec);
     if (ec) return {};
-    const ListingKey key{path, size, time.time_since_epoch().count()};
+    std::string normal;
+    try {
+        normal = normalize_path(path);
+    } catch (...) {
+        return {};
+    }
+    const ListingKey key{normal, size, time.time_since_epoch().count()};
     {
         std::lock_guard<std::mutex> lock(cache_mutex);
         const auto it = listing_cache().find(key);

@@ -121,7 +121,13 @@ std::vector<UnrealLaneSpec> build_rows() {
                                   {"Download System Shock Profile",
                                    std::string("Open ") + SYSTEM_SHOCK_PROFILE_AUTHOR +
                                        "'s SystemReShock GitHub release page and download "
-                                       "SystemReShock-Win64-Shipping.zip."}}}},
+                                       "SystemReShock-Win64-Shipping.zip."}}},
+                  .uninstall_question =
+                      "Full Mod Uninstall for System Shock UEVR\n\nThis removes only the Hub-managed UEVR/Chihuahua "
+                      "files from the selected System Shock root, the Hub-owned optional UEVR folder if installed, "
+                      "copied Hub-tracked profile PAKs (a game PAK they replaced is put back), and the System Shock UEVR "
+                      "profile folder from AppData.\n\nThis will NOT remove the base game folders, SystemShock.exe, or "
+                      "SystemShock\\Binaries.\n\nContinue?"},
         .extras = &systemshock_extras(),
     });
     rows.push_back({
@@ -182,7 +188,15 @@ std::vector<UnrealLaneSpec> build_rows() {
                   .button_labels = {{"profile_detect", "Step 2: Detect Atomic Heart Profile"}},
                   .not_detected_guide_step = "STEP 2",
                   .not_detected_guide_text = "Install Atomic Heart through Steam, then click Refresh Game List.",
-                  .profile_needed = "Step 2 is not complete yet. Detect the Atomic Heart profile archive first."},
+                  .profile_needed = "Step 2 is not complete yet. Detect the Atomic Heart profile archive first.",
+                  .uninstall_question =
+                      "Full Mod Uninstall for Atomic Heart UEVR\n\nThis removes only the Hub-managed UEVR/Chihuahua "
+                      "files from the Atomic Heart root and the Atomic Heart UEVR profile folder from AppData. PAK "
+                      "files of an earlier VR mod in the game's Paks folder are moved into the Hub backup folder.\n\n"
+                      "This will NOT remove the base game folders or AtomicHeart.exe.\n\nContinue?",
+                  .not_detected_path_line =
+                      "Atomic Heart was not detected. Install the Steam version, then refresh the game list.",
+                  .file_filter = "Archives / EXE files (*.zip *.rar *.exe);;All files (*.*)"},
         .extras = &atomic_extras(),
         .profile_path_key = "manual_profile_archive_path",
     });
@@ -254,7 +268,15 @@ std::vector<UnrealLaneSpec> build_rows() {
                                     {"chihuahua_detect", "Step 4: Detect Auto-Injector"}},
                   .not_detected_guide_step = "STEP 2",
                   .profile_needed_heading = "Borderlands 3 Files Needed",
-                  .profile_needed = "Step 2 is not complete yet. Detect both Borderlands3.zip and ADDON.zip first."},
+                  .profile_needed = "Step 2 is not complete yet. Detect both Borderlands3.zip and ADDON.zip first.",
+                  .uninstall_question =
+                      "Full Mod Uninstall for Borderlands 3 UEVR\n\nThis removes only the Hub-managed UEVR/Chihuahua "
+                      "files from the selected Borderlands 3 root, the Hub-owned optional UEVR folder if installed, and "
+                      "the Borderlands 3 UEVR profile folder from AppData.\n\nThis will NOT remove the base game, "
+                      "Borderlands3.exe, the OakGame folder, or user files outside the Hub-managed profile/root files."
+                      "\n\nContinue?",
+                  .not_detected_path_line = "Borderlands 3 was not detected. Install it through Steam, run it once "
+                                            "if needed, then refresh the game list."},
         .extras = &bl3_extras(),
         .injector_installed_last = true,
     });

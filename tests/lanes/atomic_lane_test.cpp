@@ -1,0 +1,165 @@
+// Atomic Heart's own parts: ZIP or RAR profiles under a lenient name, a RAR judged by its
+// listing (kept per file) and extracted only by the install, and the legacy VR-mod paks
+// moved into the hub's backup instead of deleted.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "lanes/lane_backends.h"
+#include "lanes/uevr/uevr_probes.h"
+#include "lanes/unreal/atomic_lane.h"
+#include "lanes/unreal/unreal_flow.h"
+#include "lanes/unreal/unreal_profile.h"
+#include "support/zip_builder.h"
+#include "uevr_fixture.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::write_file;
+using test::ZipBuilder;
+
+class AtomicHeartTest : public test::UevrTest {
+protected:
+    void SetUp() override {
+        test::UevrTest::SetUp();
+        register_lane_backends();
+        clear_atomic_archive_cache();
+        fs::create_directories(root() / "tools");
+        set_env("PATH", (root() / "tools").string());  // no extractor of this machine
+    }
+    void TearDown() override {
+        clear_atomic_archive_cache();
+        test::UevrTest::TearDown();
+    }
+    const UnrealLaneSpec& lane() const { return *find_unreal_lane("ATOMIC"); }
+    fs::path profile() const { return roaming_app_data() / "UnrealVRMod" / "AtomicHeart-Win64-Shipping"; }
+    fs::path calls() const { return root() / "calls.log"; }
+    // A 7-Zip that lists the one entry and, asked to extract, writes it.
+    void fake_seven_zip() const {
+        const fs::path tool = system_root() / "Program Files" / "7-Zip" / "7z.exe";
+        write_file(tool, "#!/bin/sh\necho \"$1\" >> '" + calls().string() +
+                             "'\ncase \"$1\" in\n"
+                             "l) printf -- '----------\\nPath = AtomicHeart-Win64-Shipping\\nFolder = +\\n\\n"
+                             "Path = AtomicHeart-Win64-Shipping/config.txt\\nSize = 3\\n\\n'; exit 0;;\n"
+                             "x) for a in \"$@\"; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done\n"
+                             "/bin/mkdir -p \"$out/AtomicHeart-Win64-Shipping\"; "
+                             "echo cfg > \"$out/AtomicHeart-Win64-Shipping/config.txt\"; exit 0;;\nesac\nexit 2\n");
+        fs::permissions(tool, fs::perms::owner_all);
+    }
+    std::vector<std::string> calls_made() const {
+        std::vector<std::string> lines;
+        std::ifstream in(calls());
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+};
+
+TEST_F(AtomicHeartTest, ARarProfileIsListedBySearchesAndExtractedOnlyByTheInstall) {
+    fake_seven_zip();
+    const fs::path rar = downloads() / "Atomic Heart (3).rar";
+    write_file(rar, "Rar!\x1a\x07\x01\x00 fake");
+    // The search and the saved-path checks of several refreshes: one listing, no extraction.
+    EXPECT_EQ(find_downloaded_unreal_profile_zip(lane()), std::optional<std::string>(normalize_path(path_utf8(rar))));
+    EXPECT_TRUE(looks_like_unreal_profile_zip(lane(), path_utf8(rar)).ok);
+    EXPECT_TRUE(looks_like_unreal_profile_zip(lane(), path_utf8(rar)).ok);
+    EXPECT_EQ(calls_made(), (std::vector<std::string>{"l"}));
+
+    install_unreal_profile_from_file(lane(), path_utf8(rar));
+    EXPECT_EQ(read_file(profile() / "config.txt"), "cfg\n");  // without the wrapping folder
+    EXPECT_FALSE(fs::exists(profile() / "AtomicHeart-Win64-Shipping"));
+    EXPECT_EQ(calls_made().back(), "x");
+}
+
+TEST_F(AtomicHeartTest, ValidatorChecksInOrder) {
+    const ZipBuilder profile_zip = ZipBuilder().file("AtomicHeart-Win64-Shipping/config.txt", "C");
+    struct Case {
+        const char* what;
+        std::string name;  // "" : no file
+        std::string reason;
+    };
+    write_file(downloads() / "Atomic Heart.rar", "not a rar");  // no extractor can list it
+    const std::vector<Case> cases = {
+        {"missing", "", "The selected Atomic Heart profile archive was not found."},
+        {"7z", "Atomic Heart.7z", "The Atomic Heart profile download should be a ZIP or RAR archive."},
+        {"AH_UEVR.zip", "AH_UEVR.zip",
+         "The selected archive name does not look like an Atomic Heart UEVR profile archive."},
+        {"unlistable rar", "Atomic Heart.rar",
+         "The Atomic Heart profile archive could not be read, or it did not contain files."},
+        {"folders only", "atomic-heart-folders.zip",
+         "The Atomic Heart profile archive could not be read, or it did not contain files."},
+        {"no marker", "AtomicHeart readme.zip",
+         "The Atomic Heart profile archive does not look like the expected AtomicHeart-Win64-Shipping UEVR profile "
+         "package."},
+        {"lenient name", "atomic_heart_plugin.zip", ""},
+        {"browser copy", "AtomicHeart-Win64-Shipping (1).zip", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path path = downloads() / (c.name.empty() ? "none.zip" : c.name);
+        if (c.name == "atomic-heart-folders.zip") ZipBuilder().dir("data/").write(path);
+        else if (c.name == "AtomicHeart readme.zip") ZipBuilder().file("readme.md", "R").write(path);
+        else if (!c.name.empty() && !fs::exists(path)) profile_zip.write(path);
+        const ValidationResult r = looks_like_unreal_profile_zip(lane(), path_utf8(path));
+        EXPECT_EQ(r.ok, c.reason.empty());
+        EXPECT_EQ(r.reason, c.reason);
+    }
+}
+
+TEST_F(AtomicHeartTest, LegacyPaksGoToTheBackupAndAreNamedInTheQuestion) {
+    const fs::path game = make_game("ATOMIC");
+    const fs::path paks = game / "AtomicHeart" / "Content" / "Paks";
+    write_file(paks / "AtomicHeart-WindowsNoEditor_vrmelee_p.pak", "MELEE");
+    write_file(paks / "AtomicHeart-WindowsNoEditor_vrmod_p.pak", "VRMOD");
+    write_file(paks / "pakchunk0.pak", "GAME");
+    const std::string g = path_utf8(game);
+    const std::vector<std::string> present = present_atomic_legacy_paks(g);
+    ASSERT_EQ(present.size(), 2u);
+    const PopupText q = atomic_install_question("A.rar", "c.zip", "", present, atomic_legacy_paks_backup_dir(g));
+    EXPECT_NE(q.message.find(present[0]), std::string::npos);
+    EXPECT_NE(q.message.find(present[1]), std::string::npos);
+    EXPECT_NE(q.message.find(atomic_legacy_paks_backup_dir(g)), std::string::npos);
+
+    const Json extra = lane().extras->install_extra(g, Json::object());
+    EXPECT_EQ(extra["event"]["removed_legacy_paks"], Json(present).dump());
+    ASSERT_EQ(extra["log"].size(), 2u);
+    EXPECT_FALSE(fs::exists(paks / "AtomicHeart-WindowsNoEditor_vrmelee_p.pak"));
+    EXPECT_FALSE(are_atomic_game_paks_installed(g));
+    const fs::path backup = to_path(atomic_legacy_paks_backup_dir(g));
+    EXPECT_EQ(read_file(backup / "AtomicHeart" / "Content" / "Paks" / "AtomicHeart-WindowsNoEditor_vrmelee_p.pak"),
+              "MELEE");
+    EXPECT_EQ(read_file(backup / "AtomicHeart" / "Content" / "Paks" / "AtomicHeart-WindowsNoEditor_vrmod_p.pak"),
+              "VRMOD");
+    EXPECT_EQ(read_file(paks / "pakchunk0.pak"), "GAME");
+    EXPECT_EQ(lane().extras->install_extra(g, Json::object())["event"]["removed_legacy_paks"], "[]");
+
+    // One that came back later is kept too by the removal; the first backup stays.
+    write_file(paks / "AtomicHeart-WindowsNoEditor_vrmod_p.pak", "VRMOD AGAIN");
+    const LaneRemovalResult removal = remove_unreal_uevr_files(lane(), g);
+    EXPECT_TRUE(removal.failed_items.empty());
+    EXPECT_EQ(removal.removed_items.back(), present[1]);
+    EXPECT_FALSE(fs::exists(paks / "AtomicHeart-WindowsNoEditor_vrmod_p.pak"));
+    EXPECT_EQ(read_file(backup / "AtomicHeart" / "Content" / "Paks" / "AtomicHeart-WindowsNoEditor_vrmelee_p.pak"),
+              "MELEE");
+}
+
+TEST_F(AtomicHeartTest, TheStepStaysAtTheFirstUntilTheUserActsInThisRun) {
+    const UnrealStepInputs saved{.has_root = true, .profile_zip_saved = true, .chihuahua_available = true};
+    EXPECT_EQ(compute_unreal_step(lane(), saved), STEP_DOWNLOAD_PROFILE);
+    UnrealStepInputs active = saved;
+    active.setup_active = true;
+    EXPECT_EQ(compute_unreal_step(lane(), active), STEP_INSTALL);
+    EXPECT_EQ(unreal_step_label(lane(), STEP_DOWNLOAD_PROFILE),
+              "Step 1/5: download AtomicHeart-Win64-Shipping.zip from the latest AH_UEVR release.");
+    EXPECT_EQ(unreal_step_label(lane(), STEP_DOWNLOAD_PROFILE, std::string("AH_UEVR version 1.0.5")),
+              "Step 1/5: download AtomicHeart-Win64-Shipping.zip from AH_UEVR version 1.0.5.");
+    EXPECT_EQ(unreal_state_keys(lane()).manual_profile_zip_path, "atomic_manual_profile_archive_path");
+}
+
+}  // namespace
+}  // namespace hub

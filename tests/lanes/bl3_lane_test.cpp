@@ -1,0 +1,136 @@
+// Borderlands 3's own parts: the ADDON.zip check and merge into the installed profile's
+// scripts folder with its marker, readiness needing the merged scripts, and the launch
+// through the root program when present, else the shipping program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "lanes/lane_backends.h"
+#include "lanes/uevr/injector.h"
+#include "lanes/uevr/uevr_probes.h"
+#include "lanes/unreal/bl3_lane.h"
+#include "lanes/unreal/unreal_flow.h"
+#include "lanes/unreal/unreal_profile.h"
+#include "support/zip_builder.h"
+#include "uevr_fixture.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::write_file;
+using test::ZipBuilder;
+
+class Borderlands3Test : public test::UevrTest {
+protected:
+    void SetUp() override {
+        test::UevrTest::SetUp();
+        register_lane_backends();
+    }
+    const UnrealLaneSpec& lane() const { return *find_unreal_lane("BL3"); }
+    fs::path profile() const { return roaming_app_data() / "UnrealVRMod" / "Borderlands3"; }
+    std::string zip(const ZipBuilder& z, const std::string& name) {
+        const fs::path p = downloads() / name;
+        z.write(p);
+        return path_utf8(p);
+    }
+};
+
+TEST_F(Borderlands3Test, AddonScriptsMergeIntoTheInstalledProfile) {
+    const std::string addon = zip(ZipBuilder().file("ADDON/scripts/vr.lua", "ADDON VR").file("ADDON/readme.txt", "R"),
+                                  "ADDON (2).zip");
+    try {
+        install_bl3_addon_from_file(addon);
+        ADD_FAILURE() << "installed without a profile";
+    } catch (const HubError& e) {
+        EXPECT_STREQ(e.what(), "Install the Borderlands 3 base UEVR profile before installing ADDON.zip.");
+    }
+    EXPECT_FALSE(fs::exists(profile()));
+
+    install_unreal_profile_from_file(
+        lane(), zip(ZipBuilder().file("Borderlands3/config.txt", "C").file("Borderlands3/scripts/vr.lua", "BASE VR")
+                        .file("Borderlands3/scripts/keep.lua", "KEEP"),
+                    "Borderlands3 (1).zip"));
+    EXPECT_FALSE(is_bl3_addon_installed());
+    const Bl3AddonInstallResult r = install_bl3_addon_from_file(addon);
+    EXPECT_EQ(r.asset_name, "ADDON (2).zip");
+    EXPECT_EQ(read_file(profile() / "scripts" / "vr.lua"), "ADDON VR");  // same name: the add-on's
+    EXPECT_EQ(read_file(profile() / "scripts" / "keep.lua"), "KEEP");
+    EXPECT_FALSE(fs::exists(profile() / "readme.txt"));
+    EXPECT_EQ(read_file(profile() / ".orvandel_bl3_addon_scripts"), "Installed from ADDON (2).zip by ORVANDEL'S VR HUB.\n");
+    EXPECT_TRUE(is_bl3_addon_installed());
+
+    // Only a file named "scripts": the check passes, the merge has nothing to take.
+    const std::string odd = zip(ZipBuilder().file("scripts", "not a folder"), "ADDON.zip");
+    EXPECT_TRUE(looks_like_bl3_addon_zip(odd).ok);
+    try {
+        install_bl3_addon_from_file(odd);
+        ADD_FAILURE();
+    } catch (const HubError& e) {
+        EXPECT_STREQ(e.what(), "ADDON.zip extracted, but the scripts folder was not found.");
+    }
+}
+
+TEST_F(Borderlands3Test, AddonCheckInOrder) {
+    struct Case {
+        const char* name;
+        ZipBuilder zip;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"ADDON.rar", ZipBuilder().file("scripts/a.lua", "A"), "The selected Borderlands 3 add-on file is not a ZIP file."},
+        {"Addon-new.zip", ZipBuilder().file("scripts/a.lua", "A"),
+         "The Borderlands 3 add-on ZIP must be named ADDON.zip. Browser duplicate names like ADDON (1).zip are "
+         "accepted if the contents validate."},
+        {"ADDON - Copy.zip", ZipBuilder().file("scripts/a.lua", "A"),
+         "The Borderlands 3 add-on ZIP must be named ADDON.zip. Browser duplicate names like ADDON (1).zip are "
+         "accepted if the contents validate."},
+        {"ADDON (1).zip", ZipBuilder().file("lua/a.lua", "A"), "The Borderlands 3 add-on ZIP did not contain a scripts folder."},
+        {"ADDON (3).zip", ZipBuilder().file("x/Scripts/a.lua", "A"), ""},
+        {"addon(2).ZIP", ZipBuilder().file("scripts/a.lua", "A"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ValidationResult r = looks_like_bl3_addon_zip(zip(c.zip, c.name));
+        EXPECT_EQ(r.ok, c.reason.empty());
+        EXPECT_EQ(r.reason, c.reason);
+    }
+    EXPECT_TRUE(bl3_zip_name_allowed("Borderlands3 (12).zip", "Borderlands3.zip"));
+    EXPECT_FALSE(bl3_zip_name_allowed("Borderlands3 - Copy.zip", "Borderlands3.zip"));
+}
+
+TEST_F(Borderlands3Test, ReadinessNeedsTheScriptsAndTheLicence) {
+    const fs::path game = make_game("BL3");
+    const std::string g = path_utf8(game);
+    ZipBuilder().file("chihuahua.exe", "MZ").write(downloads() / "chihuahua.zip");
+    install_chihuahua_from_file(g, path_utf8(downloads() / "chihuahua.zip"));
+    const ProfileInstallResult installed =
+        install_unreal_profile_from_file(lane(), zip(ZipBuilder().file("config.txt", "C"), "Borderlands3.zip"));
+    EXPECT_EQ(installed.tag_name, "uevr-profiles.com");
+    EXPECT_EQ(installed.release_name, std::nullopt);
+    EXPECT_FALSE(is_unreal_uevr_ready(lane(), g));
+    const Json extra =
+        lane().extras->install_extra(g, Json{{"addon_zip", zip(ZipBuilder().file("scripts/vr.lua", "V"), "ADDON.zip")}});
+    EXPECT_EQ(extra["signature"]["addon_name"], "ADDON.zip");
+    EXPECT_TRUE(is_unreal_uevr_ready(lane(), g));
+    EXPECT_TRUE(fs::exists(profile() / "scripts" / "vr.lua"));
+    fs::remove(game / CHIHUAHUA_LICENSE_FILE);
+    EXPECT_FALSE(is_unreal_uevr_ready(lane(), g));
+
+    // The launch takes the root program when there is one, else the shipping program.
+    const std::string shipping = path_utf8(join_relative(to_path(normalize_path(g)), "OakGame\\Binaries\\Win64\\Borderlands3.exe"));
+    EXPECT_EQ(lane().extras->launch_program(g), shipping);
+    write_file(game / "Borderlands3.exe", "MZ");
+    EXPECT_EQ(lane().extras->launch_program(g), path_utf8(to_path(normalize_path(g)) / "Borderlands3.exe"));
+
+    remove_unreal_uevr_files(lane(), g);
+    EXPECT_FALSE(is_bl3_addon_installed());
+}
+
+}  // namespace
+}  // namespace hub

@@ -1,0 +1,143 @@
+// System Shock's own parts: the profile's paks copied into the game through a restore
+// point (a game pak they replace comes back with the removal), the manifest, the exact
+// name rule, either executable name and the ready test without a licence.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/app_paths.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "core/json_file.h"
+#include "lanes/lane_backends.h"
+#include "lanes/uevr/injector.h"
+#include "lanes/uevr/uevr_probes.h"
+#include "lanes/unreal/systemshock_lane.h"
+#include "lanes/unreal/unreal_extras.h"
+#include "lanes/unreal/unreal_flow.h"
+#include "lanes/unreal/unreal_profile.h"
+#include "support/zip_builder.h"
+#include "uevr_fixture.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::write_file;
+using test::ZipBuilder;
+
+class SystemShockTest : public test::UevrTest {
+protected:
+    void SetUp() override {
+        test::UevrTest::SetUp();
+        register_lane_backends();
+    }
+    const UnrealLaneSpec& lane() const { return *find_unreal_lane("SYSSHOCK"); }
+    fs::path profile() const { return roaming_app_data() / "UnrealVRMod" / "SystemReShock-Win64-Shipping"; }
+    fs::path paks(const fs::path& game) const { return game / "SystemShock" / "Content" / "Paks"; }
+    fs::path profile_zip(const ZipBuilder& z, const std::string& name = "SystemReShock-Win64-Shipping.zip") {
+        const fs::path p = downloads() / name;
+        z.write(p);
+        return p;
+    }
+    // What the install worker does with the profile: the pattern's install, then the lane's steps.
+    Json install(const fs::path& zip, const fs::path& game) {
+        install_unreal_profile_from_file(lane(), path_utf8(zip));
+        return lane().extras->install_extra(path_utf8(game), Json::object());
+    }
+};
+
+TEST_F(SystemShockTest, ProfilePaksAreCopiedTrackedAndTakenBack) {
+    const fs::path game = make_game("SYSSHOCK");
+    write_file(paks(game) / "a.pak", "GAME'S OWN a.pak");
+    write_file(paks(game) / "game.pak", "GAME");
+    const Json extra = install(profile_zip(ZipBuilder()
+                                               .file("paks/B.pak", "PROFILE B")
+                                               .file("paks/a.pak", "PROFILE a")
+                                               .file("paks/note.txt", "NOTE")),
+                               game);
+    // A profile whose only folder is "paks" installs unwrapped: "paks" is a marker.
+    EXPECT_TRUE(is_unreal_profile_installed(lane()));
+    EXPECT_EQ(read_file(paks(game) / "B.pak"), "PROFILE B");
+    EXPECT_EQ(read_file(paks(game) / "a.pak"), "PROFILE a");
+    EXPECT_FALSE(fs::exists(paks(game) / "note.txt"));
+    const Json manifest = load_json_file(path_utf8(game / ".orvandel_systemshock_paks.json"), Json());
+    EXPECT_EQ(manifest, (Json{{"installed_by", "ORVANDEL'S VR HUB"},
+                              {"game_key", "SYSSHOCK"},
+                              {"files", {"B.pak", "a.pak"}}}));
+    EXPECT_EQ(extra["event"]["copied_paks"], R"(["B.pak","a.pak"])");
+    EXPECT_EQ(extra["log"][0], "System Shock: Copied 2 profile PAK file(s) to the game Paks folder.");
+    EXPECT_TRUE(is_systemshock_profile_paks_installed(path_utf8(game)));
+
+    ZipBuilder().file("chihuahua.exe", "MZ").write(downloads() / "chihuahua.zip");
+    install_chihuahua_from_file(path_utf8(game), path_utf8(downloads() / "chihuahua.zip"));
+    fs::remove(game / CHIHUAHUA_LICENSE_FILE);
+    EXPECT_TRUE(is_unreal_uevr_ready(lane(), path_utf8(game)));  // no licence needed
+    fs::remove(paks(game) / "B.pak");                               // a copied pak gone by hand
+    EXPECT_FALSE(is_systemshock_profile_paks_installed(path_utf8(game)));
+    EXPECT_TRUE(is_unreal_uevr_ready(lane(), path_utf8(game)));
+
+    const LaneRemovalResult removal = remove_unreal_uevr_files(lane(), path_utf8(game));
+    EXPECT_TRUE(removal.failed_items.empty()) << removal.failed_items.front();
+    EXPECT_EQ(read_file(paks(game) / "a.pak"), "GAME'S OWN a.pak");  // the replaced pak came back
+    EXPECT_EQ(read_file(paks(game) / "game.pak"), "GAME");
+    EXPECT_FALSE(fs::exists(paks(game) / "B.pak"));
+    EXPECT_FALSE(fs::exists(game / ".orvandel_systemshock_paks.json"));
+    EXPECT_FALSE(fs::exists(profile()));
+    EXPECT_TRUE(fs::exists(game / "SystemShock.exe"));
+    EXPECT_FALSE(fs::exists(game / "Backup"));
+}
+
+TEST_F(SystemShockTest, AProfileWithoutPaksLeavesTheEarlierListAlone) {
+    const fs::path game = make_game("SYSSHOCK");
+    install(profile_zip(ZipBuilder().file("paks/x.pak", "X")), game);
+    const std::string before = read_file(game / ".orvandel_systemshock_paks.json");
+    const Json extra = install(profile_zip(ZipBuilder().file("paks/readme.txt", "R").file("config.txt", "C")), game);
+    EXPECT_EQ(extra["event"]["copied_paks"], "[]");
+    EXPECT_FALSE(extra.contains("log"));
+    EXPECT_EQ(read_file(game / ".orvandel_systemshock_paks.json"), before);
+    EXPECT_EQ(read_file(paks(game) / "x.pak"), "X");
+}
+
+TEST_F(SystemShockTest, NamesAndExecutables) {
+    struct NameCase {
+        const char* name;
+        bool ok;
+    };
+    for (const NameCase& c : {NameCase{"SystemReShock-Win64-Shipping.zip", true},
+                              NameCase{"systemreshock-win64-shipping.ZIP", true},
+                              NameCase{"SystemReShock-Win64-Shipping (1).zip", false}}) {
+        SCOPED_TRACE(c.name);
+        const ValidationResult r = looks_like_unreal_profile_zip(lane(), path_utf8(profile_zip(
+                                                                             ZipBuilder().file("config.txt", "C"), c.name)));
+        EXPECT_EQ(r.ok, c.ok);
+        if (!c.ok) EXPECT_EQ(r.reason, "The System Shock profile ZIP must be named SystemReShock-Win64-Shipping.zip.");
+    }
+
+    struct RootCase {
+        const char* what;
+        std::vector<std::string> files;
+        const char* launched;  // nullptr: not a root
+    };
+    const std::string shipping = "SystemShock\\Binaries\\Win64\\SystemReShock-Win64-Shipping.exe";
+    const std::string other_shipping = "SystemShock\\Binaries\\Win64\\SystemShock-Win64-Shipping.exe";
+    const std::vector<RootCase> roots = {
+        {"only SystemShock.exe", {"SystemShock.exe", shipping}, "SystemShock.exe"},
+        {"both names", {"SystemShock.exe", "SystemReShock.exe", other_shipping}, "SystemReShock.exe"},
+        {"no shipping exe", {"SystemReShock.exe"}, nullptr},
+    };
+    for (const RootCase& c : roots) {
+        SCOPED_TRACE(c.what);
+        const fs::path game = root() / "roots" / c.what;
+        test::make_tree(game, c.files);
+        ASSERT_EQ(validate_unreal_root(lane(), path_utf8(game)), c.launched != nullptr);
+        if (!c.launched) continue;
+        const std::string g = path_utf8(game);
+        const UnrealLaunchCommand command = unreal_launch_command(lane(), g, 20, lane().extras->launch_program(g));
+        EXPECT_EQ(command.args.front(), path_utf8(join_relative(to_path(normalize_path(g)), c.launched)));
+    }
+}
+
+}  // namespace
+}  // namespace hub
