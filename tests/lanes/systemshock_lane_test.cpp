@@ -112,7 +112,9 @@ TEST_F(SystemShockTest, NamesAndExecutables) {
         const ValidationResult r = looks_like_unreal_profile_zip(lane(), path_utf8(profile_zip(
                                                                              ZipBuilder().file("config.txt", "C"), c.name)));
         EXPECT_EQ(r.ok, c.ok);
-        if (!c.ok) EXPECT_EQ(r.reason, "The System Shock profile ZIP must be named SystemReShock-Win64-Shipping.zip.");
+        if (!c.ok) {
+            EXPECT_EQ(r.reason, "The System Shock profile ZIP must be named SystemReShock-Win64-Shipping.zip.");
+        }
     }
 
     struct RootCase {

@@ -202,7 +202,7 @@ UnrealLaunchCommand unreal_launch_command(const UnrealLaneSpec& lane, const std:
 
 PopupText unreal_step1_popup(const UnrealLaneSpec& lane, const std::optional<ProfileReleaseMetadata>& metadata) {
     const std::string n = name_of(lane), z = zip_of(lane);
-    const std::string heading = "Download " + n + " UEVR Profile";
+    const std::string heading = lane.texts.step1_heading ? lane.texts.step1_heading : "Download " + n + " UEVR Profile";
     if (!lane.has_release_lookup())
         return {heading, lane.texts.fixed_step1_popup ? lane.texts.fixed_step1_popup
                                                       : "The " + n + " UEVR profile release page is about to open."};
@@ -255,6 +255,20 @@ PopupText unreal_chihuahua_page_popup() {
             "chihuahua.exe.\n\nAfter the download finishes, return to the Hub and click:\n\nDetect Chihuahua Zip"};
 }
 
+PopupText unreal_chihuahua_page_popup(const UnrealLaneSpec& lane) {
+    if (!lane.texts.injector_name) return unreal_chihuahua_page_popup();
+    const std::string word = lane.texts.injector_name;
+    return {"Download " + word, "The Chihuahua release page is about to open.\n\nDownload the Chihuahua release ZIP "
+                                "that contains chihuahua.exe.\n\nAfter the download finishes, return to the Hub and "
+                                "click Step 4: Detect " + word + "."};
+}
+
+PopupText unreal_chihuahua_needed_popup(const UnrealLaneSpec& lane) {
+    PopupText popup = unreal_chihuahua_needed_popup();
+    if (lane.texts.injector_name) popup.heading = std::string(lane.texts.injector_name) + " Needed";
+    return popup;
+}
+
 std::string unreal_chihuahua_page_log(const UnrealLaneSpec& lane) {
     return name_of(lane) + ": Opened Chihuahua release page. Download the Chihuahua ZIP and return to the Hub.";
 }
@@ -283,20 +297,28 @@ PopupText unreal_profile_detected_popup(const UnrealLaneSpec& lane, const std::s
 }
 
 PopupText unreal_chihuahua_not_found_popup(const UnrealLaneSpec& lane) {
-    return {"Select Chihuahua Download", "The Hub could not find a Chihuahua ZIP or chihuahua.exe in Downloads, "
+    const std::string word = lane.texts.injector_name ? lane.texts.injector_name : "Chihuahua";
+    return {"Select " + word + " Download", "The Hub could not find a Chihuahua ZIP or chihuahua.exe in Downloads, "
                                          "Desktop, or the Hub " +
                                              name_of(lane) + " downloads folder.\n\nSelect it manually."};
 }
 
 std::string unreal_chihuahua_detected_log(const UnrealLaneSpec& lane, const std::string& path) {
-    return name_of(lane) + ": Detected Chihuahua file: " + path;
+    const std::string word = lane.texts.injector_name ? lane.texts.injector_name : "Chihuahua";
+    return name_of(lane) + ": Detected " + word + " file: " + path;
 }
 
 std::string unreal_chihuahua_detected_status(const UnrealLaneSpec& lane) {
-    return "Chihuahua file detected for " + name_of(lane);
+    const std::string word = lane.texts.injector_name ? lane.texts.injector_name : "Chihuahua";
+    return word + " file detected for " + name_of(lane);
 }
 
 PopupText unreal_chihuahua_detected_popup(const UnrealLaneSpec& lane, const std::string& path) {
+    if (lane.texts.injector_name) {
+        const std::string word = lane.texts.injector_name;
+        return {word + " Detected", "Step 4 complete. Detected " + word + ":\n\n" + path +
+                                        "\n\nNext step: click Step 5 to install the " + name_of(lane) + " UEVR setup."};
+    }
     return {"Chihuahua Detected", "Step 4 complete. Detected Chihuahua:\n\n" + path +
                                       "\n\nNext step: click Step 5 to install the " + name_of(lane) +
                                       " UEVR profile and Chihuahua files."};
@@ -337,12 +359,13 @@ std::vector<std::string> unreal_ready_log(const UnrealLaneSpec& lane, const std:
                                           const std::string& profile_asset, const DownloadCleanupResult* profile_cleanup,
                                           const DownloadCleanupResult* chihuahua_cleanup) {
     const std::string n = name_of(lane);
-    std::vector<std::string> lines = {n + ": Chihuahua installed from " + chihuahua_asset,
+    const std::string word = lane.texts.injector_name ? lane.texts.injector_name : "Chihuahua";
+    std::vector<std::string> lines = {n + ": " + word + " installed from " + chihuahua_asset,
                                       n + ": Profile installed from " + profile_asset};
     if (profile_cleanup)
         lines.push_back(n + ": Profile ZIP cleanup: " + profile_cleanup->reason + " (" + profile_cleanup->path + ")");
     if (chihuahua_cleanup)
-        lines.push_back(n + ": Chihuahua download cleanup: " + chihuahua_cleanup->reason + " (" +
+        lines.push_back(n + ": " + word + " download cleanup: " + chihuahua_cleanup->reason + " (" +
                         chihuahua_cleanup->path + ")");
     return lines;
 }
@@ -360,7 +383,8 @@ PopupText unreal_not_ready_popup(const UnrealLaneSpec& lane) {
 }
 
 std::string unreal_launch_status(const UnrealLaneSpec& lane, int delay) {
-    return "Launching " + name_of(lane) + " with Chihuahua. Delay: " + std::to_string(delay) + " seconds";
+    return "Launching " + name_of(lane) + " with " + (lane.texts.injector_name ? lane.texts.injector_name : "Chihuahua") +
+           ". Delay: " + std::to_string(delay) + " seconds";
 }
 
 std::string unreal_launch_log(const UnrealLaneSpec& lane, int delay) {

@@ -104,6 +104,7 @@ std::string unreal_step1_log(const UnrealLaneSpec& lane, const std::optional<Pro
 std::string unreal_profile_page_status(const UnrealLaneSpec& lane);
 PopupText unreal_profile_needed_popup(const UnrealLaneSpec& lane);
 PopupText unreal_chihuahua_page_popup();
+PopupText unreal_chihuahua_page_popup(const UnrealLaneSpec& lane);
 std::string unreal_chihuahua_page_log(const UnrealLaneSpec& lane);
 
 PopupText unreal_profile_not_found_popup(const UnrealLaneSpec& lane);
@@ -118,6 +119,7 @@ std::string unreal_chihuahua_detected_log(const UnrealLaneSpec& lane, const std:
 std::string unreal_chihuahua_detected_status(const UnrealLaneSpec& lane);
 PopupText unreal_chihuahua_detected_popup(const UnrealLaneSpec& lane, const std::string& path);
 PopupText unreal_chihuahua_needed_popup();
+PopupText unreal_chihuahua_needed_popup(const UnrealLaneSpec& lane);
 
 // The install question; `injector_facts` is the injector file's name, size and checksum.
 PopupText unreal_install_question(const UnrealLaneSpec& lane, const std::string& profile_zip,

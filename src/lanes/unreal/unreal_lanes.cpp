@@ -215,6 +215,7 @@ std::vector<UnrealLaneSpec> build_rows() {
                                   "names like Borderlands3 (1).zip are accepted if the contents validate.",
                   .marker_failure = "The Borderlands 3 profile ZIP does not look like the expected Borderlands3 UEVR "
                                     "profile package.",
+                  .step1_popup_width = 900,
                   .fixed_step1_popup =
                       "The UEVR profile site is about to open.\n\nThe Hub copied this search text to your clipboard:"
                       "\n\nBorderlands 3\n\nPaste/search it in the Game Title search box, then download the top two "
@@ -276,7 +277,10 @@ std::vector<UnrealLaneSpec> build_rows() {
                       "Borderlands3.exe, the OakGame folder, or user files outside the Hub-managed profile/root files."
                       "\n\nContinue?",
                   .not_detected_path_line = "Borderlands 3 was not detected. Install it through Steam, run it once "
-                                            "if needed, then refresh the game list."},
+                                            "if needed, then refresh the game list.",
+                  .injector_name = "Auto-Injector",
+                  .step1_heading = "Download Borderlands 3 Profile Files",
+                  .step1_popup_lines = 22},
         .extras = &bl3_extras(),
         .injector_installed_last = true,
     });

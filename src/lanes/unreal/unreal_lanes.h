@@ -88,7 +88,11 @@ struct UnrealLaneTexts {
     const char* profile_needed_heading = nullptr;
     const char* profile_needed = nullptr;
     const char* uninstall_question = nullptr;
-    const char* not_detected_path_line = nullptr;  // "<name> not detected on Steam" in the pattern
+    const char* not_detected_path_line = nullptr;
+    // What the injector is called in the injector steps' titles, popups and the launch ("Auto-Injector").
+    const char* injector_name = nullptr;
+    const char* step1_heading = nullptr;  // "Download <name> UEVR Profile" in the pattern
+    int step1_popup_lines = 18;  // "<name> not detected on Steam" in the pattern
     // The file prompt's filter ("ZIP / EXE files (*.zip *.exe);;All files (*.*)" in the pattern).
     const char* file_filter = nullptr;
 };

@@ -14,7 +14,6 @@ namespace hub {
 
 namespace {
 
-constexpr int STEP1_POPUP_LINES = 18;
 constexpr int CHIHUAHUA_POPUP_WIDTH = 820;
 constexpr int CHIHUAHUA_POPUP_LINES = 16;
 constexpr int LAUNCH_REFRESH_MS = 2500;
@@ -104,7 +103,7 @@ void UnrealLaneController::open_profile_page(const UnrealLaneSpec& lane,
                                              const std::optional<ProfileReleaseMetadata>& metadata) {
     const PopupText popup = unreal_step1_popup(lane, metadata);
     if (!host().popups().ask_open_page_cancel(popup.message, popup.heading, lane.texts.step1_popup_width,
-                                              STEP1_POPUP_LINES))
+                                              lane.texts.step1_popup_lines))
         return;
     const std::string page = metadata ? safe_profile_release_page(lane, *metadata) : profile_release_page(lane);
     const platform::LaunchResult opened = platform::open_url(page);
@@ -178,7 +177,7 @@ bool UnrealLaneController::require_saved_profile_zip(const UnrealLaneSpec& lane)
 void UnrealLaneController::on_open_chihuahua_download_page(const UnrealLaneSpec& lane) {
     if (!checked_root(lane)) return;
     if (!require_saved_profile_zip(lane)) return;
-    const PopupText popup = unreal_chihuahua_page_popup();
+    const PopupText popup = unreal_chihuahua_page_popup(lane);
     if (!host().popups().ask_open_page_cancel(popup.message, popup.heading, CHIHUAHUA_POPUP_WIDTH,
                                               CHIHUAHUA_POPUP_LINES))
         return;
@@ -250,7 +249,7 @@ void UnrealLaneController::on_install_detected_local_files(const UnrealLaneSpec&
     }
     const std::optional<std::string> chihuahua = get_saved_chihuahua_path(lane, true);
     if (!chihuahua) {
-        const PopupText warning = unreal_chihuahua_needed_popup();
+        const PopupText warning = unreal_chihuahua_needed_popup(lane);
         host().popups().show_warning(warning.message, warning.heading);
         host().refresh_details();
         return;
