@@ -3,6 +3,7 @@
 // launch command line, and the profile release lookup.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/errors.h"
@@ -27,9 +28,11 @@ using test::read_file;
 using test::write_file;
 using test::ZipBuilder;
 
+// The rows that are the pattern alone; a row with its own parts has its own tests.
 std::vector<std::string> all_keys() {
     std::vector<std::string> keys;
-    for (const UnrealLaneSpec& lane : unreal_lanes()) keys.emplace_back(lane.key);
+    for (const UnrealLaneSpec& lane : unreal_lanes())
+        if (!lane.extras) keys.emplace_back(lane.key);
     return keys;
 }
 
@@ -330,7 +333,11 @@ TEST(UnrealNameRules, EveryKindOfRule) {
 TEST(UnrealLanes, DisabledRowsStayOutOfTheWindow) {
     EXPECT_FALSE(find_unreal_lane("VOIDBREAKER")->enabled);
     EXPECT_FALSE(find_unreal_lane("BLOODLINES2")->enabled);
-    EXPECT_EQ(enabled_unreal_lane_keys(), (std::vector<std::string>{"RETURNAL"}));
+    const std::vector<std::string> enabled = enabled_unreal_lane_keys();
+    for (const char* key : {"RETURNAL", "GTASA"})
+        EXPECT_NE(std::find(enabled.begin(), enabled.end(), key), enabled.end()) << key;
+    for (const char* key : {"VOIDBREAKER", "BLOODLINES2"})
+        EXPECT_EQ(std::find(enabled.begin(), enabled.end(), key), enabled.end()) << key;
     EXPECT_EQ(find_unreal_lane("RETURNAL")->binaries_folder(), "Returnal\\Binaries");
     EXPECT_EQ(find_unreal_lane("BLOODLINES2")->root_exe(), "Bloodlines2.exe");
 }

@@ -215,11 +215,6 @@ TEST(FlowVisibility, UnrealEngineLanes) {
         {"not ready, one platform", [](FlowConditions& c) { c.manual_step = "download_chihuahua"; c.detected_root_count = 1; },
          join({"sh2_setup_install", "sh2_open_folder"}, delays45)},
     });
-    run_table("GTASA", {
-        {"ready", ready, with(join({"sh2_profile_update", "gta_sa_de_delay_60"}, delays45))},
-        {"not ready", [](FlowConditions& c) { c.manual_step = "download_profile"; },
-         join({"sh2_setup_install", "sh2_open_folder", "gta_sa_de_delay_60"}, delays45)},
-    });
     run_table("ALIENSFE", {
         {"ready", ready, ready_common},
         {"detect_uevr", [](FlowConditions& c) { c.manual_step = "detect_uevr"; }, {"sh2_manual_links", "sh2_open_folder"}},

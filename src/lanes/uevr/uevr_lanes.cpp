@@ -3,6 +3,7 @@
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/uevr/sh2_profile.h"
 #include "lanes/uevr/uevr_probes.h"
+#include "lanes/unreal/gta_sa_de_package.h"
 #include "lanes/unreal/unreal_lanes.h"
 
 namespace hub {
@@ -93,10 +94,9 @@ const std::vector<UevrLaneValues>& uevr_lanes() {
          .validate_root = validate_gta_sa_de_root, .root_search = Search::SteamDetector,
          .steam_root = detect_gta_sa_de_steam_root, .profile_installed = is_gta_sa_de_profile_installed,
          .root_addons = {is_gta_sa_de_texture_mods_installed},
-         // The settings-file test comes with the GTA lane's settings copy; until then it answers false.
-         .signature = {VALID, CHIHUAHUA, PROFILE, in_root(is_gta_sa_de_texture_mods_installed), in_profile(nullptr),
-                       DELAY, MANUAL},
-         .default_delay_seconds = 60},
+         .signature = {VALID, CHIHUAHUA, PROFILE, in_root(is_gta_sa_de_texture_mods_installed),
+                       in_profile(is_gta_sa_de_settings_installed), DELAY, MANUAL},
+         .default_delay_seconds = 60, .vr_ready = is_gta_sa_de_uevr_ready},
         {.key = "DI2", .prefix = "di2", .steam_appid = "934700", .profile_folder = "DeadIsland-Win64-Shipping",
          .validate_root = validate_di2_root, .root_search = Search::ChosenPlatform, .platform_roots = detect_di2_roots,
          .platform_choice_key = "di2_platform_choice", .profile_installed = is_di2_profile_installed,

@@ -348,13 +348,16 @@ PopupText unreal_uninstall_question(const UnrealLaneSpec& lane) {
 }
 
 std::vector<std::string> unreal_uninstall_log(const UnrealLaneSpec& lane, const LaneRemovalResult& removal) {
-    constexpr std::size_t SHOWN = 20;
-    std::vector<std::string> lines = {name_of(lane) + ": Full mod uninstall complete.",
-                                      "Removed items: " + std::to_string(removal.removed_items.size())};
-    for (std::size_t i = 0; i < removal.removed_items.size() && i < SHOWN; ++i)
+    return removal_log_lines(name_of(lane) + ": Full mod uninstall complete.", removal, 20);
+}
+
+std::vector<std::string> removal_log_lines(const std::string& first_line, const LaneRemovalResult& removal,
+                                           std::size_t shown) {
+    std::vector<std::string> lines = {first_line, "Removed items: " + std::to_string(removal.removed_items.size())};
+    for (std::size_t i = 0; i < removal.removed_items.size() && i < shown; ++i)
         lines.push_back("Removed: " + removal.removed_items[i]);
-    if (removal.removed_items.size() > SHOWN)
-        lines.push_back("...and " + std::to_string(removal.removed_items.size() - SHOWN) + " more item(s).");
+    if (removal.removed_items.size() > shown)
+        lines.push_back("...and " + std::to_string(removal.removed_items.size() - shown) + " more item(s).");
     if (!removal.failed_items.empty()) {
         lines.push_back("Some items could not be removed:");
         lines.insert(lines.end(), removal.failed_items.begin(), removal.failed_items.end());

@@ -139,6 +139,9 @@ std::string unreal_delay_status(const UnrealLaneSpec& lane, int seconds);
 PopupText unreal_uninstall_question(const UnrealLaneSpec& lane);
 // "<name>: Full mod uninstall complete.", the count, at most 20 paths, the failures.
 std::vector<std::string> unreal_uninstall_log(const UnrealLaneSpec& lane, const LaneRemovalResult& removal);
+// The first line, the count, at most `shown` paths, the failures.
+std::vector<std::string> removal_log_lines(const std::string& first_line, const LaneRemovalResult& removal,
+                                           std::size_t shown);
 PopupText unreal_uninstall_done_popup(const UnrealLaneSpec& lane, bool any_failed);
 std::string unreal_uninstall_failed_prefix(const UnrealLaneSpec& lane);
 

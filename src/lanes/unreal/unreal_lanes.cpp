@@ -6,6 +6,7 @@
 #include "core/hosts.h"
 #include "core/registry.h"
 #include "lanes/uevr/uevr_detect.h"
+#include "lanes/unreal/gta_sa_de_package.h"
 #include "lanes/unreal/unreal_profile.h"
 
 namespace hub {
@@ -18,6 +19,9 @@ using Src = ProfileSourceKind;
 constexpr const char* VOIDBREAKER_PROFILE_REPOSITORY = "/uevr-profiles/VOIDBREAKER-UEVR";
 constexpr const char* RETURNAL_PROFILE_REPOSITORY = "/uevr-profiles/Returnal-UEVR";
 constexpr const char* BLOODLINES2_PROFILE_RELEASES_PATH = "/uevr-profiles/Bloodlines2-UEVR/releases";
+// The mod's files page; the lane opens it itself (no lookup).
+constexpr const char* GTA_SA_DE_NEXUS_FILES_PAGE =
+    "https://www.nexusmods.com/grandtheftautothetrilogydefinitiveedition/mods/922?tab=files";
 
 std::vector<std::string> standard_markers() {
     return {STANDARD_UEVR_PROFILE_MARKERS.begin(), STANDARD_UEVR_PROFILE_MARKERS.end()};
@@ -77,6 +81,25 @@ std::vector<UnrealLaneSpec> build_rows() {
                                "profile package from AppData. The profile author recommends UEVR Nightly 01127 or "
                                "newer. If the profile options are missing in UEVR, the profile layer may not have "
                                "loaded correctly."},
+    });
+    rows.push_back({
+        .key = "GTASA",
+        .constant_prefix = "GTA_SA_DE",
+        .display_name = "GTA San Andreas DE",
+        .enabled = true,
+        .profile_zip_name = GTA_SA_DE_PACKAGE_NAME,
+        .name_rule = ProfileNameRule::Exact,
+        .profile_markers = {"config.txt", "plugins\\UEVR_GTASADE.dll", "scripts", "uobjecthook"},
+        .temp_download_folder = "GTASA",
+        .source = {Src::FixedPage, GTA_SA_DE_NEXUS_FILES_PAGE, "GTASA", "", ""},
+        .ready_needs_license = false,
+        .delays = {10, 20, 30, 45, 60},
+        .step_machine = StepMachine::SessionGated,
+        .texts = {.profile_wrapper_failure = "The nested SanAndreas.zip did not extract to the expected SanAndreas "
+                                             "folder.",
+                  .profile_marker_failure = "The GTA San Andreas DE profile extracted, but the expected UEVR "
+                                            "profile/plugin files were not found."},
+        .extras = &gta_sa_de_extras(),
     });
     return rows;
 }

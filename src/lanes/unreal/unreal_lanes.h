@@ -67,6 +67,8 @@ struct UnrealLaneTexts {
     const char* fixed_step1_log = nullptr;
     const char* ready_next_step = nullptr;
     const char* help_body = nullptr;
+    const char* profile_wrapper_failure = nullptr;  // a wrapped archive that extracted nothing
+    const char* profile_marker_failure = nullptr;   // an extracted profile without a marker
 };
 
 // State keys a lane's full uninstall resets beside the pattern's.

@@ -193,6 +193,8 @@ bool unreal_profile_zip_name_allowed(const UnrealLaneSpec& lane, const std::stri
 }
 
 ValidationResult looks_like_unreal_profile_zip(const UnrealLaneSpec& lane, const std::string& path) {
+    if (lane.extras)
+        if (std::optional<ValidationResult> own = lane.extras->check_profile_zip(path)) return *own;
     const std::string not_zip = "The selected " + std::string(lane.display_name) + " profile file is not a ZIP file.";
     if (path.empty() || !path_is_file(to_path(path)) || !has_allowed_extension(lane, path)) return {false, not_zip};
     if (!unreal_profile_zip_name_allowed(lane, path)) return {false, name_failure_text(lane)};
@@ -247,12 +249,7 @@ Json ProfileInstallResult::to_json() const {
                 {"manual_source", manual_source}};
 }
 
-ProfileInstallResult install_unreal_profile_from_file(const UnrealLaneSpec& lane, const std::string& source_path,
-                                                      const std::optional<Json>& release,
-                                                      const std::optional<Json>& asset, bool keep_source) {
-    const ValidationResult check = looks_like_unreal_profile_zip(lane, source_path);
-    if (!check.ok) throw HubError(check.reason);
-    const std::string source = normalize_path(source_path);
+std::string install_unreal_profile_archive(const UnrealLaneSpec& lane, const std::string& source) {
     const std::string profile = unreal_profile_root(lane);
     if (profile.empty()) throw HubError("The UnrealVRMod folder could not be found.");
     safe_makedirs(get_unreal_vr_mod_dir());
@@ -272,10 +269,14 @@ ProfileInstallResult install_unreal_profile_from_file(const UnrealLaneSpec& lane
             options.strip_prefix = true;
         }
         if (archive.extract(path_utf8(staging), options) == 0 && shape.wrapped)
-            throw HubError("The " + name + " profile ZIP did not extract to the expected wrapped folder.");
+            throw HubError(lane.texts.profile_wrapper_failure
+                               ? lane.texts.profile_wrapper_failure
+                               : "The " + name + " profile ZIP did not extract to the expected wrapped folder.");
         if (!profile_has_marker(lane, staging))
-            throw HubError("The " + name + " profile ZIP extracted, but the expected profile files/folders were not "
-                           "found.");
+            throw HubError(lane.texts.profile_marker_failure
+                               ? lane.texts.profile_marker_failure
+                               : "The " + name + " profile ZIP extracted, but the expected profile files/folders "
+                                                 "were not found.");
         // The new copy is complete: only now does the earlier profile step aside.
         std::error_code ec;
         if (path_exists(old)) remove_quietly(old);
@@ -295,7 +296,16 @@ ProfileInstallResult install_unreal_profile_from_file(const UnrealLaneSpec& lane
         remove_quietly(staging);
         throw;
     }
+    return profile;
+}
 
+ProfileInstallResult install_unreal_profile_from_file(const UnrealLaneSpec& lane, const std::string& source_path,
+                                                      const std::optional<Json>& release,
+                                                      const std::optional<Json>& asset, bool keep_source) {
+    const ValidationResult check = looks_like_unreal_profile_zip(lane, source_path);
+    if (!check.ok) throw HubError(check.reason);
+    const std::string source = normalize_path(source_path);
+    const std::string profile = install_unreal_profile_archive(lane, source);
     ProfileInstallResult result;
     const ProfileReleaseMetadata metadata = get_profile_release_metadata(lane);
     if (release) {

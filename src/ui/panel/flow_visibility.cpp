@@ -61,11 +61,6 @@ void apply_uevr_rules(const FlowConditions& c, Shown& s) {
         s.set("di2_dlss_addon", ready);
         s.set("di2_scripts_addon", ready);
         s.set("di2_film_grain_toggle", ready);
-    } else if (key == "GTASA") {
-        s.set("sh2_profile_update", ready);
-        short_delays();
-        s.show("di2_delay_45");
-        s.show("gta_sa_de_delay_60");
     } else if (key == "ALIENSFE") {
         // Setup, launch and folder buttons only.
     } else if (key == "SUB2") {

@@ -219,6 +219,7 @@ void UnrealLaneController::update_button_styles(const UnrealLaneSpec& lane) {
 void UnrealLaneController::update_guided_step(const std::string& game_key, const std::optional<std::string>& root) {
     const UnrealLaneSpec* lane = find_unreal_lane(game_key);
     if (!lane) return;
+    if (UnrealWindowExtras* x = window_extras_of(*lane); x && x->update_guided_step(*this, *lane, root)) return;
     const std::optional<std::string> r = root ? root : stored_root(*lane);
     const std::string accent = host().visual_color("accent");
     if (!r) {
@@ -304,6 +305,7 @@ bool UnrealLaneController::on_flow_button(const std::string& game_key, std::stri
 bool UnrealLaneController::full_uninstall(const std::string& game_key) {
     const UnrealLaneSpec* lane = find_unreal_lane(game_key);
     if (!lane) return false;
+    if (UnrealWindowExtras* x = window_extras_of(*lane); x && x->full_uninstall(*this, *lane)) return true;
     lane_full_mod_uninstall(*lane);
     return true;
 }

@@ -100,17 +100,20 @@ public:
     };
     void finish_setup_install(const UnrealLaneSpec& lane, const InstallOutcome& outcome);
 
+    // The lane's stored root, unchecked.
+    std::optional<std::string> stored_root(const UnrealLaneSpec& lane);
+    // The manual pick of a file: the chooser, then the validator (a refusal is shown).
+    std::optional<std::string> prompt_for_manual_file(const std::string& title,
+                                                      const std::function<ValidationResult(const std::string&)>& validator,
+                                                      const std::string& expected_description);
+
 private:
     // The selected game is the lane's and its stored root passes the root test (else the
     // error popup); the root.
     std::optional<std::string> checked_root(const UnrealLaneSpec& lane, bool need_selection = true);
-    std::optional<std::string> prompt_for_manual_file(const std::string& title,
-                                                      const std::function<ValidationResult(const std::string&)>& validator,
-                                                      const std::string& expected_description);
     void open_profile_page(const UnrealLaneSpec& lane, const std::optional<ProfileReleaseMetadata>& metadata);
     void save_state();
     void set_key(const std::string& key, Json value);
-    std::optional<std::string> stored_root(const UnrealLaneSpec& lane);
     bool any_hub_mod(const UnrealLaneSpec& lane, const std::string& root);
     void relabel_buttons(const UnrealLaneSpec& lane, const std::string& step);
     void lay_out_frame();
