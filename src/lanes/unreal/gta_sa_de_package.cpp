@@ -105,9 +105,11 @@ void restore_into(const std::string& root, const std::string& component, LaneRem
         for (const char* list : {"new_files", "overwritten_files"}) {
             const auto it = manifest.find(list);
             if (it == manifest.end() || !it->is_array()) continue;
+            const std::string note = std::string(list) == "new_files" ? "" : " (the earlier file put back)";
             for (const Json& rel : *it)
                 if (rel.is_string())
-                    removal.removed_items.push_back(path_utf8(join_relative(to_path(root), rel.get<std::string>())));
+                    removal.removed_items.push_back(
+                        path_utf8(join_relative(to_path(root), rel.get<std::string>())) + note);
         }
     } catch (const RestoreIncompleteError& e) {
         for (const std::string& failure : e.failures())

@@ -113,6 +113,8 @@ bool GtaSaDeWindowExtras::update_guided_step(UnrealLaneController& c, const Unre
     }
     const UnrealGuideRow g = gta_sa_de_guide_row(c.get_manual_setup_step(lane, r));
     host.update_guide_panel(g.step_text, g.title, g.text, accent, GuideKeys{g.button_key});
+    // A new guide step clears every button's ring, the chosen delay's too.
+    c.update_button_styles(lane);
     return true;
 }
 
