@@ -26,6 +26,7 @@
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
 #include "ui/panel/selected_game_panel.h"
+#include "ui/panel/settings_ack.h"
 
 namespace hub {
 namespace {
@@ -166,6 +167,23 @@ TEST_F(GtaSaDeWindowTest, FromTheSettingsGateToLaunchAndBack) {
 
     // The recommended settings are asked for in every run until the game is ready; the lane keeps the answer.
     EXPECT_TRUE(app->should_show_in_game_settings_warning("GTASA"));
+    // Step 1 waits for them: the popup closed without the tick leaves the step where it was.
+    bool settings_shown = false;
+    auto* closer = new QTimer(app.get());
+    QObject::connect(closer, &QTimer::timeout, closer, [&settings_shown, closer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != SETTINGS_POPUP_OBJECT_NAME) return;
+        settings_shown = true;
+        closer->stop();
+        modal->close();
+    });
+    closer->start(10);
+    const std::size_t launches_before = platform::recorded_launches().size();
+    app->on_flow_button("sh2_setup_install");
+    EXPECT_TRUE(wait_until([&] { return settings_shown; }));
+    EXPECT_EQ(platform::recorded_launches().size(), launches_before);
+    EXPECT_EQ(step(), STEP_DOWNLOAD_PROFILE);
+    EXPECT_NE(app->status_var.str().find(SETTINGS_GATE_STATUS_TEXT), std::string::npos) << app->status_var.str();
     app->set_acknowledged_settings("GTASA");
     EXPECT_TRUE(extras().setup_notes_acknowledged_this_session);
     EXPECT_FALSE(app->should_show_in_game_settings_warning("GTASA"));
