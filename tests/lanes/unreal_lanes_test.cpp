@@ -27,9 +27,13 @@ using test::read_file;
 using test::write_file;
 using test::ZipBuilder;
 
+// The rows whose profile name and injector parts are the pattern's; the rows that differ
+// there (an exact name, a UEVR Nightly in place of the injector) have suites of their own.
 std::vector<std::string> all_keys() {
     std::vector<std::string> keys;
-    for (const UnrealLaneSpec& lane : unreal_lanes()) keys.emplace_back(lane.key);
+    for (const UnrealLaneSpec& lane : unreal_lanes())
+        if (lane.name_rule == ProfileNameRule::DuplicateTolerant && lane.second_download == SecondDownload::Chihuahua)
+            keys.emplace_back(lane.key);
     return keys;
 }
 
@@ -330,7 +334,7 @@ TEST(UnrealNameRules, EveryKindOfRule) {
 TEST(UnrealLanes, DisabledRowsStayOutOfTheWindow) {
     EXPECT_FALSE(find_unreal_lane("VOIDBREAKER")->enabled);
     EXPECT_FALSE(find_unreal_lane("BLOODLINES2")->enabled);
-    EXPECT_EQ(enabled_unreal_lane_keys(), (std::vector<std::string>{"RETURNAL"}));
+    EXPECT_EQ(enabled_unreal_lane_keys(), (std::vector<std::string>{"RETURNAL", "ROBOCOP", "ALIENSFE"}));
     EXPECT_EQ(find_unreal_lane("RETURNAL")->binaries_folder(), "Returnal\\Binaries");
     EXPECT_EQ(find_unreal_lane("BLOODLINES2")->root_exe(), "Bloodlines2.exe");
 }
