@@ -376,11 +376,13 @@ TEST_F(UnrealLaneWindowTest, RoboCopSearchesTheProfileSiteAndCarriesItsOwnManual
     EXPECT_EQ(step1[0].rfind("The UEVR Profiles website is about to open.", 0), 0u);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "RoboCop");
     EXPECT_EQ(platform::recorded_launches().back().target, server.origin() + "/");
-    EXPECT_EQ(app->status_var.str(), "ROBOCOP: Opened RoboCop profile download page; copied RoboCop to clipboard");
+    EXPECT_EQ(app->output->toPlainText().toStdString(),
+              "RoboCop: Opened uevrprofiles.com. Copied RoboCop to clipboard. Search RoboCop, download "
+              "RoboCop-Win64-Shipping.zip, and return to the Hub.\n");
 
     put_downloads("ROBOCOP", "RoboCop-Win64-Shipping.zip");
     detect_and_install("ROBOCOP");
-    EXPECT_EQ(app->status_var.str(), "ROBOCOP: RoboCop UEVR Ready");
+    EXPECT_EQ(app->status_var.str(), "RoboCop: UEVR Ready");
     EXPECT_EQ(saved_state()["robocop_profile_release_signature"],
               (Json{{"tag_name", "uevrprofiles.com"}, {"asset_name", "RoboCop-Win64-Shipping.zip"}}));
 
