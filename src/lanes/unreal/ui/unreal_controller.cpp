@@ -148,8 +148,7 @@ bool UnrealLaneController::any_hub_mod(const UnrealLaneSpec& lane, const std::st
 void UnrealLaneController::hide_sections() {
     SelectedGamePanel& p = host().selected_panel();
     p.set_section_visible(p.sh2_frame, false);
-    unreal_lay_out_frame(p, true);  // the next lane of the frame finds its delay row where it was
-    p.set_section_visible(p.sh2_frame, false);
+    unreal_restore_delay_row(p);  // the next lane of the frame finds its delay row where it was
     for (auto& [key, extras] : window_extras) extras->hide_sections(*this);
 }
 

@@ -48,6 +48,15 @@ void unreal_lay_out_frame(SelectedGamePanel& p, bool delay_row) {
     }
 }
 
+void unreal_restore_delay_row(SelectedGamePanel& p) {
+    Packer* f = p.sh2_frame ? p.flow_of_section(p.sh2_frame) : nullptr;
+    if (!f || !p.sh2_delay_row || f->is_packed(p.sh2_delay_row)) return;
+    try {
+        f->pack(p.sh2_delay_row, {.pad_before = 12});
+    } catch (...) {
+    }
+}
+
 void unreal_mark_delay_button(LaneHost& host, const std::string& key, bool selected, const std::string& text) {
     set_choice_button_selected(host, key, host.selected_panel().button(key), selected, text, text);
 }
