@@ -136,6 +136,15 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
     return {};
 }
 
+void adopt_folder_as_hub_owned(const HubOwnedFolder& folder) {
+    if (folder.path.empty() || folder.marker_name.empty()) throw HubError("No folder was given to adopt.");
+    const std::string path = normalize_path(folder.path);
+    if (is_protected_folder(path)) throw HubError("Refusing to take over a protected folder: " + path);
+    if (!is_real_dir(to_path(path))) throw HubError("The folder " + path + " was not found.");
+    if (is_hub_owned_folder({path, folder.marker_name, {}})) return;
+    write_marker(to_path(path), folder);
+}
+
 bool remove_hub_owned_folder(const HubOwnedFolder& folder, std::vector<std::string>& removed_items,
                              std::vector<std::string>& failed_items) {
     try {

@@ -28,11 +28,14 @@ using test::read_file;
 using test::write_file;
 using test::ZipBuilder;
 
-// The rows that are the pattern alone; a row with its own parts has its own tests.
+// The rows that are the pattern alone: no parts of their own, the pattern's profile name
+// and injector. The other rows have suites of their own.
 std::vector<std::string> all_keys() {
     std::vector<std::string> keys;
     for (const UnrealLaneSpec& lane : unreal_lanes())
-        if (!lane.extras) keys.emplace_back(lane.key);
+        if (!lane.extras && lane.name_rule == ProfileNameRule::DuplicateTolerant &&
+            lane.second_download == SecondDownload::Chihuahua)
+            keys.emplace_back(lane.key);
     return keys;
 }
 
@@ -334,7 +337,7 @@ TEST(UnrealLanes, DisabledRowsStayOutOfTheWindow) {
     EXPECT_FALSE(find_unreal_lane("VOIDBREAKER")->enabled);
     EXPECT_FALSE(find_unreal_lane("BLOODLINES2")->enabled);
     const std::vector<std::string> enabled = enabled_unreal_lane_keys();
-    for (const char* key : {"RETURNAL", "GTASA"})
+    for (const char* key : {"RETURNAL", "GTASA", "ROBOCOP", "ALIENSFE"})
         EXPECT_NE(std::find(enabled.begin(), enabled.end(), key), enabled.end()) << key;
     for (const char* key : {"VOIDBREAKER", "BLOODLINES2"})
         EXPECT_EQ(std::find(enabled.begin(), enabled.end(), key), enabled.end()) << key;

@@ -52,7 +52,14 @@ std::string profile_releases_api_url(const UnrealLaneSpec& lane) {
 }
 
 std::string profile_release_page(const UnrealLaneSpec& lane) {
-    if (lane.source.kind == ProfileSourceKind::FixedPage) return codeberg_web_url(lane.source.location);
+    if (lane.source.kind == ProfileSourceKind::FixedPage) {
+        switch (lane.source.page_host) {
+            case ProfilePageHost::GitHub: return github_web_url(lane.source.location);
+            case ProfilePageHost::ProfileSite: return uevr_profiles_site_url(lane.source.location);
+            case ProfilePageHost::Codeberg: break;
+        }
+        return codeberg_web_url(lane.source.location);
+    }
     return github_web_url(std::string(lane.source.location) + "/releases");
 }
 

@@ -20,6 +20,9 @@ inline constexpr const char* STEP_DETECT_PROFILE = "detect_profile";
 inline constexpr const char* STEP_DOWNLOAD_CHIHUAHUA = "download_chihuahua";
 inline constexpr const char* STEP_DETECT_CHIHUAHUA = "detect_chihuahua";
 inline constexpr const char* STEP_INSTALL = "install";
+// The UEVR Nightly steps of a lane whose second download is a UEVR build.
+inline constexpr const char* STEP_DOWNLOAD_UEVR = "download_uevr";
+inline constexpr const char* STEP_DETECT_UEVR = "detect_uevr";
 
 // ---------------------------------------------------------------- state keys
 struct UnrealStateKeys {

@@ -7,6 +7,7 @@
 #include "core/registry.h"
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/unreal/gta_sa_de_package.h"
+#include "lanes/unreal/aliens_fe_uevr.h"
 #include "lanes/unreal/unreal_profile.h"
 
 namespace hub {
@@ -22,6 +23,12 @@ constexpr const char* BLOODLINES2_PROFILE_RELEASES_PATH = "/uevr-profiles/Bloodl
 // The mod's files page; the lane opens it itself (no lookup).
 constexpr const char* GTA_SA_DE_NEXUS_FILES_PAGE =
     "https://www.nexusmods.com/grandtheftautothetrilogydefinitiveedition/mods/922?tab=files";
+constexpr const char* ALIENS_FE_PROFILE_RELEASE_PATH = "/uevr-profiles/AliensFireteamElite-UEVR/releases/tag/v2.0";
+
+// Texts that name the community profile site's host.
+std::string on_profile_site(const std::string& before, const std::string& after) {
+    return before + UEVR_PROFILES_SITE_HOST + after;
+}
 
 std::vector<std::string> standard_markers() {
     return {STANDARD_UEVR_PROFILE_MARKERS.begin(), STANDARD_UEVR_PROFILE_MARKERS.end()};
@@ -101,6 +108,77 @@ std::vector<UnrealLaneSpec> build_rows() {
                                             "profile/plugin files were not found."},
         .extras = &gta_sa_de_extras(),
     });
+    static const std::string robocop_step1 = on_profile_site(
+        "Step 1: Open ", ", search RoboCop in the Game Title box, and download RoboCop-Win64-Shipping.zip.");
+    static const std::string robocop_guide = on_profile_site(
+        "Open ", ", search RoboCop in the Game Title box, and download exactly RoboCop-Win64-Shipping.zip.");
+    static const std::string robocop_log = on_profile_site(
+        "RoboCop: Opened ",
+        ". Copied RoboCop to clipboard. Search RoboCop, download RoboCop-Win64-Shipping.zip, and return to the Hub.");
+    rows.push_back({
+        .key = "ROBOCOP",
+        .constant_prefix = "ROBOCOP",
+        .display_name = "RoboCop: Rogue City",
+        .enabled = true,
+        .profile_zip_name = "RoboCop-Win64-Shipping.zip",
+        .name_rule = ProfileNameRule::Exact,
+        .profile_markers = standard_markers(),
+        .temp_download_folder = ROBOCOP_DOWNLOADS_FOLDER,
+        .source = {Src::FixedPage, "/", "RoboCop", UEVR_PROFILES_SITE_HOST, "", ProfilePageHost::ProfileSite,
+                   "RoboCop"},
+        .ready_needs_license = false,
+        .texts = {.step1_label = robocop_step1.c_str(),
+                  .fixed_step1_popup = "The UEVR Profiles website is about to open.\n\nUse the Game Title search box "
+                                       "and search exactly:\n\nRoboCop\n\nDownload the RoboCop: Rogue City profile "
+                                       "ZIP named:\n\nRoboCop-Win64-Shipping.zip\n\nAfter the download finishes, "
+                                       "return to the Hub and click:\n\nDetect RoboCop-Win64-Shipping.zip",
+                  .fixed_step1_log = robocop_log.c_str(),
+                  .profile_page_status = "Opened RoboCop profile download page; copied RoboCop to clipboard",
+                  .step1_guide = robocop_guide.c_str()},
+        .short_name = "RoboCop",
+        .legacy_launchers = {"RoboCop-UEVR.bat", "RoboCop-Rogue-City-UEVR.bat", "Launch_RoboCop_Chihuahua.bat"},
+    });
+    rows.push_back({
+        .key = "ALIENSFE",
+        .constant_prefix = "ALIENS_FE",
+        .display_name = "Aliens: Fireteam Elite",
+        .enabled = true,
+        .profile_zip_name = "Endeavor-Win64-Shipping.zip",
+        .name_rule = ProfileNameRule::Exact,
+        .profile_markers = standard_markers(),
+        .temp_download_folder = "AliensFE",
+        .source = {Src::FixedPage, ALIENS_FE_PROFILE_RELEASE_PATH, "AliensFE", "v2.0", "", ProfilePageHost::GitHub},
+        .ready_needs_license = false,
+        .delays = {},
+        .texts = {.step1_label = "Step 1: Download Endeavor-Win64-Shipping.zip from the Aliens: Fireteam Elite UEVR "
+                                 "profile release page.",
+                  .step1_popup_width = 860,
+                  .fixed_step1_popup = "The Aliens: Fireteam Elite UEVR Profile page is about to open.\n\nUnder "
+                                       "Assets, download this exact file:\n\nEndeavor-Win64-Shipping.zip\n\nDo NOT "
+                                       "download unrelated optional files.\n\nAfter the download finishes, return "
+                                       "to the Hub and click:\n\nDetect Endeavor-Win64-Shipping.zip",
+                  .fixed_step1_log = "Aliens FE: Opened profile release page. Download Endeavor-Win64-Shipping.zip and "
+                                     "return to the Hub.",
+                  .ready_next_step = "Manual injection required: launch Aliens: Fireteam Elite normally through "
+                                     "Steam, then click Launch UEVR and inject into Endeavor-Win64-Shipping.",
+                  .profile_page_status = "Opened Aliens FE profile download page",
+                  .step1_guide = "Open the Aliens: Fireteam Elite profile page and download exactly "
+                                 "Endeavor-Win64-Shipping.zip. Do not download the source code files.",
+                  .launch_button = "Launch UEVR",
+                  .help_button = "Manual Injection Help",
+                  .uninstall_question =
+                      "Full Mod Uninstall for Aliens: Fireteam Elite UEVR\n\nThis removes only the Hub-managed "
+                      "Aliens FE UEVR profile folder, the Hub-owned UEVR folder, and any legacy Hub-managed Chihuahua "
+                      "files from earlier test builds.\n\nThis will NOT remove the base game folders, Endeavor.exe, "
+                      "or Endeavor\\Binaries.\n\nContinue?",
+                  .uninstall_done = "Aliens: Fireteam Elite UEVR files were removed. The base game files were left "
+                                    "alone."},
+        .extras = &aliens_fe_extras(),
+        .short_name = "Aliens FE",
+        .second_download = SecondDownload::UevrNightly,
+        .legacy_launchers = {"AliensFE-UEVR.bat", "Aliens-Fireteam-Elite-UEVR.bat", "Launch_AliensFE_Chihuahua.bat"},
+        .legacy_state_resets = {{"aliens_fe_manual_chihuahua_path", true}, {"aliens_fe_chihuahua_page_opened", false}},
+    });
     return rows;
 }
 
@@ -137,6 +215,7 @@ const UevrComponentValues& UnrealLaneSpec::component() const {
 }
 
 std::string UnrealLaneSpec::prefix() const { return uevr().prefix; }
+std::string UnrealLaneSpec::short_display() const { return short_name ? short_name : display_name; }
 std::string UnrealLaneSpec::profile_folder() const { return uevr().profile_folder; }
 std::string UnrealLaneSpec::root_exe() const { return get_game_profile(key).exe; }
 
@@ -175,5 +254,7 @@ bool ready_in(std::string_view key, const std::string& root) {
 bool is_voidbreaker_uevr_ready(const std::string& game_root) { return ready_in("VOIDBREAKER", game_root); }
 bool is_returnal_uevr_ready(const std::string& game_root) { return ready_in("RETURNAL", game_root); }
 bool is_bloodlines2_uevr_ready(const std::string& game_root) { return ready_in("BLOODLINES2", game_root); }
+bool is_robocop_uevr_ready(const std::string& game_root) { return ready_in("ROBOCOP", game_root); }
+bool is_aliens_fe_uevr_ready(const std::string& game_root) { return ready_in("ALIENSFE", game_root); }
 
 }  // namespace hub

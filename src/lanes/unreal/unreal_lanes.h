@@ -33,6 +33,9 @@ enum class ProfileSourceKind {
     FixedPage,      // one page, opened as it is
 };
 
+// Where a fixed profile page lies.
+enum class ProfilePageHost { Codeberg, GitHub, ProfileSite };
+
 struct ProfileReleaseSource {
     ProfileSourceKind kind = ProfileSourceKind::ReleaseLookup;
     // ReleaseLookup: "/<owner>/<repository>" on the code-hosting site (the releases list
@@ -43,7 +46,14 @@ struct ProfileReleaseSource {
     // The release name an install reports without a release record: nullptr for the
     // lookup's release name (fallback: the tag), "" for none.
     const char* fallback_release_name = nullptr;
+    ProfilePageHost page_host = ProfilePageHost::Codeberg;  // FixedPage
+    // Put on the clipboard before the page opens (the profile site's search text).
+    const char* clipboard_text = nullptr;
 };
+
+// What the second pair of setup steps fetches: the Chihuahua injector into the game root,
+// or a UEVR Nightly build into the hub-owned lane UEVR folder for injection by hand.
+enum class SecondDownload { Chihuahua, UevrNightly };
 
 enum class StepMachine {
     Plain,         // the step follows from the files, saved paths and run flags
@@ -69,6 +79,12 @@ struct UnrealLaneTexts {
     const char* help_body = nullptr;
     const char* profile_wrapper_failure = nullptr;  // a wrapped archive that extracted nothing
     const char* profile_marker_failure = nullptr;   // an extracted profile without a marker
+    const char* profile_page_status = nullptr;  // after Step 1 opened the page
+    const char* step1_guide = nullptr;          // the guide's message at the first step
+    const char* launch_button = nullptr;
+    const char* help_button = nullptr;
+    const char* uninstall_question = nullptr;
+    const char* uninstall_done = nullptr;  // the info after a removal without failures
 };
 
 // State keys a lane's full uninstall resets beside the pattern's.
@@ -97,11 +113,17 @@ struct UnrealLaneSpec {
     std::vector<ExtraStateReset> extra_uninstall_resets = {};
     UnrealLaneTexts texts = {};
     const UnrealLaneExtras* extras = nullptr;  // the lane's own parts, when it has any
+    const char* short_name = nullptr;          // the name of the short texts; nullptr: display_name
+    SecondDownload second_download = SecondDownload::Chihuahua;
+    std::vector<std::string> legacy_launchers = {};  // root files of earlier builds, removed by name
+    // Keys of earlier builds, cleared with the lane's own by Step 1, the install and the uninstall.
+    std::vector<ExtraStateReset> legacy_state_resets = {};
 
     // ---------------------------------------------------------------- referenced values
     const UevrLaneValues& uevr() const;
     const UevrComponentValues& component() const;
     std::string prefix() const;          // lane state prefix ("returnal")
+    std::string short_display() const;   // short_name, else display_name
     std::string profile_folder() const;  // "Returnal-Win64-Shipping"
     std::string root_exe() const;        // from the registry: "Returnal.exe"
     std::string shipping_exe() const;    // from the registry, relative to the root
@@ -124,5 +146,7 @@ std::vector<std::string> enabled_unreal_lane_keys();
 bool is_voidbreaker_uevr_ready(const std::string& game_root);
 bool is_returnal_uevr_ready(const std::string& game_root);
 bool is_bloodlines2_uevr_ready(const std::string& game_root);
+bool is_robocop_uevr_ready(const std::string& game_root);
+bool is_aliens_fe_uevr_ready(const std::string& game_root);
 
 }  // namespace hub

@@ -352,6 +352,10 @@ LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std
         injector.erase(it);
     }
     out.removed_items.insert(out.removed_items.end(), injector.begin(), injector.end());
+    for (const std::string& launcher : lane.legacy_launchers) {
+        const std::string path = path_utf8(to_path(root) / to_path(launcher));
+        if (path_is_file(to_path(path))) remove_file_or_dir(path, out.removed_items, out.failed_items);
+    }
     remove_optional_manual_uevr_if_hub_owned(lane.key, root, out.removed_items, out.failed_items);
     remove_morlith_uevr_afw_if_hub_owned(root, out.removed_items, out.failed_items);
     const std::string profile = unreal_profile_root(lane);
@@ -378,7 +382,8 @@ bool validate_unreal_root(const UnrealLaneSpec& lane, const std::string& path) {
 
 bool is_unreal_uevr_ready(const UnrealLaneSpec& lane, const std::string& game_root) {
     try {
-        if (!validate_unreal_root(lane, game_root) || !is_chihuahua_installed(game_root)) return false;
+        if (!validate_unreal_root(lane, game_root)) return false;
+        if (lane.second_download == SecondDownload::Chihuahua && !is_chihuahua_installed(game_root)) return false;
         if (lane.ready_needs_license &&
             !path_is_file(to_path(normalize_path(game_root)) / CHIHUAHUA_LICENSE_FILE))
             return false;

@@ -6,6 +6,7 @@
 #include "lanes/mod_presence.h"
 #include "lanes/uevr/manual_uevr.h"
 #include "lanes/uevr/uevr_probes.h"
+#include "lanes/unreal/unreal_extras.h"
 #include "lanes/unreal/ui/unreal_flow_rules.h"
 #include "lanes/unreal/ui/unreal_view.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
@@ -89,6 +90,15 @@ std::optional<std::string> UnrealLaneController::get_saved_profile_zip_path(cons
 std::optional<std::string> UnrealLaneController::get_saved_chihuahua_path(const UnrealLaneSpec& lane,
                                                                            bool clear_invalid) {
     const std::string key = unreal_state_keys(lane).manual_chihuahua_path;
+    if (lane.second_download == SecondDownload::UevrNightly) {
+        const Json* saved = host().hub_state().find(key);
+        const SavedDownloadCheck check = check_saved_download(saved ? *saved : Json(), looks_like_optional_manual_uevr_zip);
+        if (check.clear_saved && clear_invalid && saved && !saved->is_null()) {
+            set_key(key, nullptr);
+            save_state();
+        }
+        return check.path;
+    }
     const SavedChihuahuaSource source = get_saved_chihuahua_source(host().hub_state().get_optional_string(key));
     if (source.clear_saved && clear_invalid && !host().hub_state().is_null(key)) {
         set_key(key, nullptr);
@@ -138,6 +148,7 @@ bool UnrealLaneController::any_hub_mod(const UnrealLaneSpec& lane, const std::st
 void UnrealLaneController::hide_sections() {
     SelectedGamePanel& p = host().selected_panel();
     p.set_section_visible(p.sh2_frame, false);
+    unreal_restore_delay_row(p);  // the next lane of the frame finds its delay row where it was
     for (auto& [key, extras] : window_extras) extras->hide_sections(*this);
 }
 
@@ -178,7 +189,7 @@ void UnrealLaneController::refresh_details(const std::string& game_key, const st
         p.set_details_border(ready ? host().visual_color("success") : "#262626");
     } catch (...) {
     }
-    unreal_lay_out_frame(p);
+    unreal_lay_out_frame(p, !lane.delays.empty());
 
     UnrealViewFacts facts;
     facts.root = root;
@@ -187,7 +198,9 @@ void UnrealLaneController::refresh_details(const std::string& game_key, const st
     if (root) {
         facts.root_exe_found = path_is_file(join_relative(to_path(*root), lane.root_exe()));
         facts.shipping_exe_found = path_is_file(join_relative(to_path(*root), lane.shipping_exe()));
-        facts.chihuahua_installed = is_chihuahua_installed(*root);
+        facts.chihuahua_installed = lane.second_download == SecondDownload::Chihuahua
+                                        ? is_chihuahua_installed(*root)
+                                        : lane.extras && lane.extras->extra_ready(*root);
         facts.afw_installed = is_morlith_uevr_afw_installed(*root);
     }
     facts.profile_installed = is_unreal_profile_installed(lane);

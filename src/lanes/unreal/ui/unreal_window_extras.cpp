@@ -1,6 +1,7 @@
 #include "lanes/unreal/ui/unreal_window_extras.h"
 
 #include "lanes/unreal/ui/gta_sa_de_window.h"
+#include "lanes/unreal/ui/aliens_fe_window.h"
 
 namespace hub {
 
@@ -8,6 +9,7 @@ std::map<std::string, std::unique_ptr<UnrealWindowExtras>> make_unreal_window_ex
     std::map<std::string, std::unique_ptr<UnrealWindowExtras>> extras;
     // One line per lane with window parts: extras["<KEY>"] = std::make_unique<...>();
     extras["GTASA"] = std::make_unique<GtaSaDeWindowExtras>();
+    extras["ALIENSFE"] = std::make_unique<AliensFeWindow>();
     return extras;
 }
 

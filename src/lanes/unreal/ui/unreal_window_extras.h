@@ -95,6 +95,13 @@ public:
         (void)button_key;
         return false;
     }
+    // The handler of a setup step, before the pattern's; true: handled.
+    virtual bool run_step(UnrealLaneController& c, const UnrealLaneSpec& lane, const std::string& step) {
+        (void)c;
+        (void)lane;
+        (void)step;
+        return false;
+    }
     // Before the launch of a ready game: false stops it (the lane told the user why).
     virtual bool before_launch(UnrealLaneController& c, const UnrealLaneSpec& lane, const std::string& root) {
         (void)c;
