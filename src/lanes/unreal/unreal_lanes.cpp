@@ -6,6 +6,7 @@
 #include "core/hosts.h"
 #include "core/registry.h"
 #include "lanes/uevr/uevr_detect.h"
+#include "lanes/unreal/di2_lane.h"
 #include "lanes/unreal/unreal_profile.h"
 
 namespace hub {
@@ -18,6 +19,7 @@ using Src = ProfileSourceKind;
 constexpr const char* VOIDBREAKER_PROFILE_REPOSITORY = "/uevr-profiles/VOIDBREAKER-UEVR";
 constexpr const char* RETURNAL_PROFILE_REPOSITORY = "/uevr-profiles/Returnal-UEVR";
 constexpr const char* BLOODLINES2_PROFILE_RELEASES_PATH = "/uevr-profiles/Bloodlines2-UEVR/releases";
+constexpr const char* DI2_PROFILE_REPOSITORY = "/uevr-profiles/DeadIsland2VR";
 
 std::vector<std::string> standard_markers() {
     return {STANDARD_UEVR_PROFILE_MARKERS.begin(), STANDARD_UEVR_PROFILE_MARKERS.end()};
@@ -77,6 +79,24 @@ std::vector<UnrealLaneSpec> build_rows() {
                                "profile package from AppData. The profile author recommends UEVR Nightly 01127 or "
                                "newer. If the profile options are missing in UEVR, the profile layer may not have "
                                "loaded correctly."},
+    });
+    rows.push_back({
+        .key = "DI2",
+        .constant_prefix = "DI2",
+        .display_name = "Dead Island 2",
+        .enabled = true,
+        .profile_zip_name = "DeadIsland-Win64-Shipping.zip",
+        .name_rule = ProfileNameRule::Exact,
+        .profile_markers = standard_markers(),
+        .temp_download_folder = "DI2",
+        .source = {Src::ReleaseLookup, DI2_PROFILE_REPOSITORY, "DI2", "v0.7", nullptr},
+        .ready_needs_license = false,
+        .step_machine = StepMachine::SessionGated,
+        .texts = {.step1_popup_width = 900,
+                  .step1_resolved_first_line = "The Hub checked the profile author's DeadIsland2VR GitHub releases "
+                                               "and found the latest compatible release.",
+                  .step1_unresolved_page_line = "The DeadIsland2VR releases page will open."},
+        .extras = &di2_lane_extras(),
     });
     return rows;
 }
