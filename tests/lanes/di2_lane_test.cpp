@@ -15,6 +15,8 @@
 #include "lanes/unreal/di2_film_grain.h"
 #include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_profile.h"
+#include "lanes/unreal/ui/di2_view.h"
+#include "lanes/unreal/ui/unreal_flow_rules.h"
 #include "support/loopback_server.h"
 #include "support/zip_builder.h"
 #include "uevr_fixture.h"
@@ -233,6 +235,69 @@ TEST_F(Di2LaneTest, ReadyWithoutTheLicence) {
     EXPECT_TRUE(is_unreal_uevr_ready(di2(), path_utf8(game)));
     fs::remove_all(game / "DeadIsland" / "Content" / "Paks");
     EXPECT_FALSE(is_unreal_uevr_ready(di2(), path_utf8(game)));  // no longer a Dead Island 2 root
+}
+
+TEST(Di2FlowButtons, EngineRulesWithTheLanesOwn) {
+    using Keys = std::set<std::string>;
+    const Keys delays = {"sh2_delay_10", "sh2_delay_20", "sh2_delay_30", "di2_delay_45"};
+    struct Case {
+        const char* what;
+        UnrealFlowInputs in;
+        bool several_platforms;
+        Keys shown;
+    };
+    const std::vector<Case> cases = {
+        {"ready, two platforms", {.has_root = true, .ready = true, .step = STEP_READY}, true,
+         {"sh2_launch", "sh2_help", "sh2_profile_update", "sh2_open_folder", "sh2_full_uninstall",
+          "atomic_morlith_afw", "di2_platform_switch", "di2_dlss_addon", "di2_scripts_addon", "di2_film_grain_toggle"}},
+        {"not ready, one platform", {.has_root = true, .step = STEP_DOWNLOAD_CHIHUAHUA}, false,
+         {"sh2_setup_install", "sh2_open_folder"}},
+        {"only the DLSS files left", {.has_root = true, .step = STEP_DOWNLOAD_PROFILE, .any_hub_mod = true}, false,
+         {"sh2_setup_install", "sh2_open_folder", "sh2_full_uninstall"}},
+        {"not found", {}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlowVisibility v = unreal_flow_visibility(di2(), c.in);
+        adjust_di2_flow_visibility(v, c.in.ready, c.several_platforms);
+        Keys want = c.shown;
+        if (c.in.has_root) want.insert(delays.begin(), delays.end());
+        EXPECT_EQ(v.visible, want);
+    }
+}
+
+TEST(Di2Panel, AddOnLineAndButtons) {
+    struct Case {
+        Di2AddonFacts facts;
+        std::string dlss, scripts, grain, line;
+    };
+    const std::string dot = "  \u2022  ";
+    for (const Case& c : std::vector<Case>{
+             {{}, "Install DLSS Mod", "Install DI2 Enhancement Scripts", "Remove Film Grain",
+              "DLSS Mod: Not installed" + dot + "Enhancement Scripts: Not installed" + dot + "Film Grain: Default"},
+             {{.dlss_page_opened = true}, "Detect Downloaded DLSS Mod", "Install DI2 Enhancement Scripts",
+              "Remove Film Grain",
+              "DLSS Mod: Not installed" + dot + "Enhancement Scripts: Not installed" + dot + "Film Grain: Default"},
+             {{.dlss_installed = true, .dlss_page_opened = true, .scripts_installed = true, .film_grain_removed = true},
+              "Uninstall DLSS Mod", "Uninstall DI2 Enhancement Scripts", "Add Film Grain",
+              "DLSS Mod: Installed" + dot + "Enhancement Scripts: Installed" + dot + "Film Grain: Removed"},
+         }) {
+        const Di2AddonView v = di2_addon_view(c.facts);
+        EXPECT_EQ(v.dlss_button, c.dlss);
+        EXPECT_EQ(v.scripts_button, c.scripts);
+        EXPECT_EQ(v.film_grain_button, c.grain);
+        EXPECT_EQ(v.status_line, c.line);
+    }
+    PlatformRoots both;
+    both.set("Steam", "C:\\Steam\\DI2");
+    both.set("Epic", "D:\\Epic\\DeadIsland");
+    EXPECT_EQ(di2_platform_label(both, std::string("d:\\epic\\deadisland")), "Epic");
+    EXPECT_EQ(di2_platform_label(both, std::nullopt), "Not detected");
+    EXPECT_EQ(di2_status_line("Epic", true, false), "DI2: Detected on Epic");
+    EXPECT_EQ(di2_path_line("Epic", std::nullopt), "Dead Island 2 not detected on Steam or Epic");
+    const StatusItems items = di2_status_items({.platform_label = "Steam", .several_platforms = true});
+    EXPECT_EQ(items.front(), StatusItem("Platform: Steam (both Steam and Epic detected)", false));
+    EXPECT_EQ(items.size(), 9u);  // the add-on lines only for a ready game
 }
 
 // ---------------------------------------------------------------- DLSS
