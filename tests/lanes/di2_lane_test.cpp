@@ -230,6 +230,39 @@ TEST_F(Di2LaneTest, StepsWaitForThisRunsSetup) {
     }
 }
 
+TEST(Di2Texts, StepsSayDi2) {
+    struct Case {
+        const char* step;
+        std::string label, first_button, guide_step, guide_title;
+    };
+    for (const Case& c : std::vector<Case>{
+             {STEP_DOWNLOAD_PROFILE, "Step 1/5: download DeadIsland-Win64-Shipping.zip from the latest compatible release.",
+              "Step 1: Download DI2 Profile", "STEP 1", "Download DI2 Profile"},
+             {STEP_DETECT_PROFILE, "Step 2/5: detect DeadIsland-Win64-Shipping.zip.", "Step 1: Download DI2 Profile",
+              "STEP 2", "Detect DI2 Profile Zip"},
+             {STEP_DOWNLOAD_CHIHUAHUA, "Step 3/5: download the Chihuahua release ZIP that contains chihuahua.exe.",
+              "Step 3: Download Chihuahua", "STEP 3", "Download Chihuahua"},
+             {STEP_DETECT_CHIHUAHUA, "Step 4/5: detect the downloaded Chihuahua ZIP or chihuahua.exe.",
+              "Step 3: Download Chihuahua", "STEP 4", "Detect Chihuahua Zip"},
+             {STEP_INSTALL, "Step 5/5: install the detected DI2 profile and Chihuahua files.",
+              "Step 3: Download Chihuahua", "STEP 5", "Install DI2 UEVR Setup"},
+         }) {
+        SCOPED_TRACE(c.step);
+        EXPECT_EQ(unreal_step_label(di2(), c.step), c.label);
+        const UnrealSetupButtons b = unreal_setup_buttons(di2(), c.step);
+        EXPECT_EQ(b.setup_install, c.first_button);
+        EXPECT_EQ(b.manual_detect, "Step 5: Install DI2 UEVR Setup");
+        const UnrealGuideRow g = unreal_guide_row(di2(), c.step);
+        EXPECT_EQ(g.step_text, c.guide_step);
+        EXPECT_EQ(g.title, c.guide_title);
+    }
+    EXPECT_EQ(unreal_not_detected_guide(di2()).text,
+              "Install Dead Island 2 through Steam or Epic Games, then click Refresh Game List.");
+    // The other rows keep the pattern's wording.
+    EXPECT_EQ(unreal_setup_buttons(*find_unreal_lane("RETURNAL"), STEP_DOWNLOAD_PROFILE).setup_install,
+              "Step 1: Download Returnal Profile");
+}
+
 TEST_F(Di2LaneTest, ReadyWithoutTheLicence) {
     const fs::path game = ready_game();
     EXPECT_TRUE(is_unreal_uevr_ready(di2(), path_utf8(game)));

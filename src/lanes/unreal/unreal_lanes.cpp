@@ -95,7 +95,8 @@ std::vector<UnrealLaneSpec> build_rows() {
         .texts = {.step1_popup_width = 900,
                   .step1_resolved_first_line = "The Hub checked the profile author's DeadIsland2VR GitHub releases "
                                                "and found the latest compatible release.",
-                  .step1_unresolved_page_line = "The DeadIsland2VR releases page will open."},
+                  .step1_unresolved_page_line = "The DeadIsland2VR releases page will open.",
+                  .step_texts = &di2_step_texts()},
         .extras = &di2_lane_extras(),
     });
     return rows;
