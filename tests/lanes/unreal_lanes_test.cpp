@@ -44,6 +44,13 @@ std::string stem(const UnrealLaneSpec& lane) {
     return z.substr(0, z.size() - 4);
 }
 
+bool takes_browser_copies(const UnrealLaneSpec& lane) { return lane.name_rule == ProfileNameRule::DuplicateTolerant; }
+
+// A browser copy's name ("<stem> (n).zip") where the row takes one, else the exact name.
+std::string copy_name(const UnrealLaneSpec& lane, int n) {
+    return takes_browser_copies(lane) ? stem(lane) + " (" + std::to_string(n) + ").zip" : lane.profile_zip_name;
+}
+
 class UnrealLaneTest : public test::UevrTest, public ::testing::WithParamInterface<std::string> {
 protected:
     void SetUp() override {
@@ -72,6 +79,7 @@ protected:
 
 TEST_P(UnrealLaneTest, NameRuleOfTheRow) {
     const UnrealLaneSpec& l = lane();
+    if (!takes_browser_copies(l)) GTEST_SKIP() << "the row's own rule is tested with its lane";
     ASSERT_EQ(l.name_rule, ProfileNameRule::DuplicateTolerant);
     const std::string s = stem(l);
     struct Case {
@@ -88,6 +96,7 @@ TEST_P(UnrealLaneTest, NameRuleOfTheRow) {
 
 TEST_P(UnrealLaneTest, ValidatorChecksInOrder) {
     const UnrealLaneSpec& l = lane();
+    if (!takes_browser_copies(l)) GTEST_SKIP() << "the row's own rule is tested with its lane";
     const std::string n = l.display_name;
     const std::string wrapped = l.profile_folder() + "/";
     write_file(downloads() / l.profile_zip_name, "not a zip");
@@ -132,14 +141,14 @@ TEST_P(UnrealLaneTest, WrappedProfileInstallsOnlyItsFolder) {
                                .file(wrapper + "/config.txt", "CONFIG")
                                .file(wrapper + "/plugins/p.dll", "PLUGIN")
                                .file("readme.md", "README"),
-                           stem(l) + " (1).zip");
+                           copy_name(l, 1));
     const ProfileInstallResult r = install_unreal_profile_from_file(l, path_utf8(z));
     EXPECT_EQ(read_file(profile() / "config.txt"), "CONFIG");
     EXPECT_EQ(read_file(profile() / "plugins" / "p.dll"), "PLUGIN");
     EXPECT_FALSE(fs::exists(profile() / "readme.md"));
     EXPECT_FALSE(fs::exists(profile() / "old.txt"));  // the folder is replaced whole
     EXPECT_TRUE(is_unreal_profile_installed(l));
-    EXPECT_EQ(r.asset_name, stem(l) + " (1).zip");
+    EXPECT_EQ(r.asset_name, copy_name(l, 1));
     EXPECT_EQ(r.profile_root, path_utf8(profile()));
     EXPECT_TRUE(fs::exists(z));  // the source is kept
     EXPECT_FALSE(fs::exists(profile().string() + PROFILE_STAGING_SUFFIX));
@@ -171,7 +180,7 @@ TEST_P(UnrealLaneTest, FailedInstallKeepsTheEarlierProfile) {
 
 TEST_P(UnrealLaneTest, InstallReportsTheReleaseItWasGiven) {
     const UnrealLaneSpec& l = lane();
-    const fs::path z = zip(ZipBuilder().file("config.txt", "C"), stem(l) + " (1).zip");
+    const fs::path z = zip(ZipBuilder().file("config.txt", "C"), copy_name(l, 1));
     const ProfileInstallResult given =
         install_unreal_profile_from_file(l, path_utf8(z), Json{{"name", "Rel"}, {"tag_name", "t9"}},
                                          Json{{"name", l.profile_zip_name}});
@@ -205,11 +214,13 @@ TEST_P(UnrealLaneTest, StepMachine) {
         {{.has_root = true, .profile_zip_saved = true, .chihuahua_available = true, .profile_page_opened = true},
          STEP_INSTALL},
     };
+    const bool gated = l.step_machine == StepMachine::SessionGated;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(compute_unreal_step(l, cases[i].in), cases[i].step);
+        UnrealStepInputs in = cases[i].in;
+        in.setup_active = gated;  // a gated row once this run's setup began
+        EXPECT_EQ(compute_unreal_step(l, in), cases[i].step);
     }
-    EXPECT_EQ(l.step_machine, StepMachine::Plain);
 }
 
 TEST_P(UnrealLaneTest, ReadinessAndRemoval) {
@@ -261,6 +272,7 @@ TEST_P(UnrealLaneTest, LaunchCommandLine) {
 
 TEST_P(UnrealLaneTest, DownloadSearchTakesTheNewestValidArchive) {
     const UnrealLaneSpec& l = lane();
+    if (!takes_browser_copies(l)) GTEST_SKIP() << "the row's own rule is tested with its lane";
     zip(ZipBuilder().file("readme.md", "x"), stem(l) + " (9).zip");  // right name, no profile
     const fs::path older = zip(ZipBuilder().file("config.txt", "x"), stem(l) + " (1).zip");
     const fs::path newer = zip(ZipBuilder().file("config.txt", "y"));
@@ -337,7 +349,7 @@ TEST(UnrealLanes, DisabledRowsStayOutOfTheWindow) {
     EXPECT_FALSE(find_unreal_lane("VOIDBREAKER")->enabled);
     EXPECT_FALSE(find_unreal_lane("BLOODLINES2")->enabled);
     const std::vector<std::string> enabled = enabled_unreal_lane_keys();
-    for (const char* key : {"RETURNAL", "GTASA", "ROBOCOP", "ALIENSFE"})
+    for (const char* key : {"RETURNAL", "GTASA", "ROBOCOP", "ALIENSFE", "DI2"})
         EXPECT_NE(std::find(enabled.begin(), enabled.end(), key), enabled.end()) << key;
     for (const char* key : {"VOIDBREAKER", "BLOODLINES2"})
         EXPECT_EQ(std::find(enabled.begin(), enabled.end(), key), enabled.end()) << key;

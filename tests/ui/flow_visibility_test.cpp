@@ -207,14 +207,6 @@ TEST(FlowVisibility, UnrealEngineLanes) {
         return a;
     };
 
-    run_table("DI2", {
-        {"ready, two platforms", [](FlowConditions& c) { c.vr_ready = true; c.detected_root_count = 2; },
-         with(join({"sh2_profile_update", "di2_platform_switch", "di2_dlss_addon", "di2_scripts_addon",
-                    "di2_film_grain_toggle"},
-                   delays45))},
-        {"not ready, one platform", [](FlowConditions& c) { c.manual_step = "download_chihuahua"; c.detected_root_count = 1; },
-         join({"sh2_setup_install", "sh2_open_folder"}, delays45)},
-    });
     run_table("ALIENSFE", {
         {"ready", ready, ready_common},
         {"detect_uevr", [](FlowConditions& c) { c.manual_step = "detect_uevr"; }, {"sh2_manual_links", "sh2_open_folder"}},

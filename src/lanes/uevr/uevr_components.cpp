@@ -34,7 +34,7 @@ const std::vector<UevrComponentValues>& uevr_components() {
     static const std::vector<UevrComponentValues> rows = {
         {"SH2", "sh2", "Silent Hill 2", "SHProto-Win64-Shipping", true, true, true, F::Standard, nullptr, SH2_FORM},
         {"DI2", "di2", "Dead Island 2", "DeadIsland-Win64-Shipping", true, true, true, F::Standard, nullptr,
-         SH2_FORM},
+         NOT_A_ZIP_FORM},
         {"GTASA", "gta_sa_de", "GTA San Andreas DE", "SanAndreas", true, true, true, F::Standard, nullptr, GTA_FORM},
         {"ALIENSFE", "aliens_fe", "Aliens: Fireteam Elite", "Endeavor-Win64-Shipping", false, false, true,
          F::Standard, nullptr, ALIENS_FORM},

@@ -4,6 +4,8 @@
 #include "lanes/uevr/sh2_profile.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/gta_sa_de_package.h"
+#include "lanes/unreal/di2_addons.h"
+#include "lanes/unreal/di2_lane.h"
 #include "lanes/unreal/unreal_lanes.h"
 
 namespace hub {
@@ -101,7 +103,8 @@ const std::vector<UevrLaneValues>& uevr_lanes() {
         {.key = "DI2", .prefix = "di2", .steam_appid = "934700", .profile_folder = "DeadIsland-Win64-Shipping",
          .validate_root = validate_di2_root, .root_search = Search::ChosenPlatform, .platform_roots = detect_di2_roots,
          .platform_choice_key = "di2_platform_choice", .profile_installed = is_di2_profile_installed,
-         .signature = {VALID, CHIHUAHUA, PROFILE, DELAY, CHOICE, ROOTS, MANUAL}},
+         .root_addons = {is_di2_dlss_mod_installed},
+         .signature = {VALID, CHIHUAHUA, PROFILE, DELAY, CHOICE, ROOTS, MANUAL}, .vr_ready = is_di2_uevr_ready},
     };
     return lanes;
 }

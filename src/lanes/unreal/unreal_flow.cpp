@@ -25,6 +25,10 @@ std::string join_root(const std::string& root, const std::string& relative) {
 
 }  // namespace
 
+// The pattern's texts, before a lane's own wording.
+static std::string pattern_step_label(const UnrealLaneSpec& lane, const std::string& step);
+static UnrealGuideRow pattern_guide_row(const UnrealLaneSpec& lane, const std::string& step);
+
 // ---------------------------------------------------------------- state keys
 
 UnrealStateKeys unreal_state_keys(const UnrealLaneSpec& lane) {
@@ -63,6 +67,12 @@ std::string compute_unreal_step(const UnrealLaneSpec& lane, const UnrealStepInpu
 }
 
 std::string unreal_step_label(const UnrealLaneSpec& lane, const std::string& step) {
+    std::string label = pattern_step_label(lane, step);
+    if (lane.texts.step_texts && lane.texts.step_texts->step_label) lane.texts.step_texts->step_label(step, label);
+    return label;
+}
+
+static std::string pattern_step_label(const UnrealLaneSpec& lane, const std::string& step) {
     const std::string n = name_of(lane), z = zip_of(lane);
     if (step == STEP_DETECT_PROFILE) return "Step 2: Detect " + z + " from Downloads, Desktop, or select it manually.";
     if (step == STEP_DOWNLOAD_CHIHUAHUA)
@@ -89,6 +99,7 @@ UnrealSetupButtons unreal_setup_buttons(const UnrealLaneSpec& lane, const std::s
         b.manual_links = "Step 4: Detect Chihuahua Zip";
     }
     b.manual_detect = "Step 5: Install " + n + " UEVR Setup";
+    if (lane.texts.step_texts && lane.texts.step_texts->setup_buttons) lane.texts.step_texts->setup_buttons(step, b);
     return b;
 }
 
@@ -103,6 +114,12 @@ std::string unreal_button_step(const std::string& button_key, const std::string&
 }
 
 UnrealGuideRow unreal_guide_row(const UnrealLaneSpec& lane, const std::string& step) {
+    UnrealGuideRow row = pattern_guide_row(lane, step);
+    if (lane.texts.step_texts && lane.texts.step_texts->guide_row) lane.texts.step_texts->guide_row(step, row);
+    return row;
+}
+
+static UnrealGuideRow pattern_guide_row(const UnrealLaneSpec& lane, const std::string& step) {
     const std::string n = short_of(lane), z = zip_of(lane);
     if (step == STEP_DOWNLOAD_UEVR)
         return {"STEP 3", "Download UEVR Nightly",
@@ -136,8 +153,10 @@ UnrealGuideRow unreal_guide_row(const UnrealLaneSpec& lane, const std::string& s
 }
 
 UnrealGuideRow unreal_not_detected_guide(const UnrealLaneSpec& lane) {
-    return {"STEP 1", "Detect " + name_of(lane),
-            "Install " + name_of(lane) + " through Steam, then click Refresh Game List.", ""};
+    UnrealGuideRow row{"STEP 1", "Detect " + name_of(lane),
+                       "Install " + name_of(lane) + " through Steam, then click Refresh Game List.", ""};
+    if (lane.texts.step_texts && lane.texts.step_texts->guide_row) lane.texts.step_texts->guide_row("not_detected", row);
+    return row;
 }
 
 // ---------------------------------------------------------------- delays

@@ -8,6 +8,7 @@
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/unreal/gta_sa_de_package.h"
 #include "lanes/unreal/aliens_fe_uevr.h"
+#include "lanes/unreal/di2_lane.h"
 #include "lanes/unreal/unreal_profile.h"
 
 namespace hub {
@@ -29,6 +30,7 @@ constexpr const char* ALIENS_FE_PROFILE_RELEASE_PATH = "/uevr-profiles/AliensFir
 std::string on_profile_site(const std::string& before, const std::string& after) {
     return before + UEVR_PROFILES_SITE_HOST + after;
 }
+constexpr const char* DI2_PROFILE_REPOSITORY = "/uevr-profiles/DeadIsland2VR";
 
 std::vector<std::string> standard_markers() {
     return {STANDARD_UEVR_PROFILE_MARKERS.begin(), STANDARD_UEVR_PROFILE_MARKERS.end()};
@@ -178,6 +180,25 @@ std::vector<UnrealLaneSpec> build_rows() {
         .second_download = SecondDownload::UevrNightly,
         .legacy_launchers = {"AliensFE-UEVR.bat", "Aliens-Fireteam-Elite-UEVR.bat", "Launch_AliensFE_Chihuahua.bat"},
         .legacy_state_resets = {{"aliens_fe_manual_chihuahua_path", true}, {"aliens_fe_chihuahua_page_opened", false}},
+    });
+    rows.push_back({
+        .key = "DI2",
+        .constant_prefix = "DI2",
+        .display_name = "Dead Island 2",
+        .enabled = true,
+        .profile_zip_name = "DeadIsland-Win64-Shipping.zip",
+        .name_rule = ProfileNameRule::Exact,
+        .profile_markers = standard_markers(),
+        .temp_download_folder = "DI2",
+        .source = {Src::ReleaseLookup, DI2_PROFILE_REPOSITORY, "DI2", "v0.7", nullptr},
+        .ready_needs_license = false,
+        .step_machine = StepMachine::SessionGated,
+        .texts = {.step1_popup_width = 900,
+                  .step1_resolved_first_line = "The Hub checked the profile author's DeadIsland2VR GitHub releases "
+                                               "and found the latest compatible release.",
+                  .step1_unresolved_page_line = "The DeadIsland2VR releases page will open.",
+                  .step_texts = &di2_step_texts()},
+        .extras = &di2_lane_extras(),
     });
     return rows;
 }

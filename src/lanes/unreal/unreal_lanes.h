@@ -64,6 +64,17 @@ enum class StepMachine {
 // lane's own refresh before the flow rules.
 enum class AfwSectionOwner { Panel, Lane };
 
+struct UnrealSetupButtons;
+struct UnrealGuideRow;
+
+// A lane's own wording of the step texts: each hook gets the pattern's text for the step
+// ("not_detected" for the guide of a game not found) and may change it.
+struct UnrealStepTexts {
+    void (*step_label)(const std::string& step, std::string& label) = nullptr;
+    void (*setup_buttons)(const std::string& step, UnrealSetupButtons& buttons) = nullptr;
+    void (*guide_row)(const std::string& step, UnrealGuideRow& row) = nullptr;
+};
+
 // The texts a lane words differently from the pattern; nullptr keeps the pattern's.
 struct UnrealLaneTexts {
     const char* name_failure = nullptr;    // the validator's name refusal
@@ -85,6 +96,7 @@ struct UnrealLaneTexts {
     const char* help_button = nullptr;
     const char* uninstall_question = nullptr;
     const char* uninstall_done = nullptr;  // the info after a removal without failures
+    const UnrealStepTexts* step_texts = nullptr;
 };
 
 // State keys a lane's full uninstall resets beside the pattern's.

@@ -53,15 +53,7 @@ void apply_uevr_rules(const FlowConditions& c, Shown& s) {
         s.show("sh2_delay_20");
         s.show("sh2_delay_30");
     };
-    if (key == "DI2") {
-        s.set("sh2_profile_update", ready);
-        s.set("di2_platform_switch", several_roots);
-        short_delays();
-        s.show("di2_delay_45");
-        s.set("di2_dlss_addon", ready);
-        s.set("di2_scripts_addon", ready);
-        s.set("di2_film_grain_toggle", ready);
-    } else if (key == "ALIENSFE") {
+    if (key == "ALIENSFE") {
         // Setup, launch and folder buttons only.
     } else if (key == "SUB2") {
         s.set("sh2_profile_update", ready);

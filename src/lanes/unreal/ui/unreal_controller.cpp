@@ -1,5 +1,6 @@
 #include "lanes/unreal/ui/unreal_controller.h"
 
+#include "core/detection.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "lanes/lane_signature.h"
@@ -54,10 +55,22 @@ std::optional<std::string> UnrealLaneController::stored_root(const UnrealLaneSpe
     return host().detected_game_paths().get(lane.key);
 }
 
+namespace {
+std::optional<std::string> detect_root_quietly(const std::string& game_key) {
+    try {
+        return detect_game_path(game_key);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+}  // namespace
+
 std::optional<std::string> UnrealLaneController::get_root(const UnrealLaneSpec& lane) {
     const std::optional<std::string> stored = stored_root(lane);
     if (stored && validate_unreal_root(lane, *stored)) return stored;
-    const std::optional<std::string> found = detect_unreal_steam_root(lane);
+    // A Steam-or-Epic row has no Steam detector: its back end picks by the platform choice.
+    const std::optional<std::string> found =
+        lane.uevr().steam_root ? detect_unreal_steam_root(lane) : detect_root_quietly(lane.key);
     if (found && validate_unreal_root(lane, *found)) {
         host().detected_game_paths().set(lane.key, found);
         return found;

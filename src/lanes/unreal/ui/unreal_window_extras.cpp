@@ -2,6 +2,7 @@
 
 #include "lanes/unreal/ui/gta_sa_de_window.h"
 #include "lanes/unreal/ui/aliens_fe_window.h"
+#include "lanes/unreal/ui/di2_window_extras.h"
 
 namespace hub {
 
@@ -10,6 +11,7 @@ std::map<std::string, std::unique_ptr<UnrealWindowExtras>> make_unreal_window_ex
     // One line per lane with window parts: extras["<KEY>"] = std::make_unique<...>();
     extras["GTASA"] = std::make_unique<GtaSaDeWindowExtras>();
     extras["ALIENSFE"] = std::make_unique<AliensFeWindow>();
+    extras["DI2"] = make_di2_window_extras();
     return extras;
 }
 
