@@ -12,6 +12,15 @@ namespace {
 
 std::string name_of(const UnrealLaneSpec& lane) { return lane.display_name; }
 std::string zip_of(const UnrealLaneSpec& lane) { return lane.profile_zip_name; }
+std::string short_of(const UnrealLaneSpec& lane) {
+    return lane.texts.short_name ? lane.texts.short_name : lane.display_name;
+}
+
+const UnrealGuideText* own_guide_row(const UnrealLaneSpec& lane, const std::string& step) {
+    for (const UnrealGuideText& row : lane.texts.guide_rows)
+        if (step == row.step) return &row;
+    return nullptr;
+}
 
 std::string join_root(const std::string& root, const std::string& relative) {
     std::string base = root;
@@ -51,6 +60,11 @@ std::string compute_unreal_step(const UnrealLaneSpec& lane, const UnrealStepInpu
 
 std::string unreal_step_label(const UnrealLaneSpec& lane, const std::string& step) {
     const std::string n = name_of(lane), z = zip_of(lane);
+    if (!lane.texts.step_labels.empty()) {
+        for (const auto& [own_step, label] : lane.texts.step_labels)
+            if (own_step == step) return label;
+        return lane.texts.step_labels.front().second;
+    }
     if (step == STEP_DETECT_PROFILE) return "Step 2: Detect " + z + " from Downloads, Desktop, or select it manually.";
     if (step == STEP_DOWNLOAD_CHIHUAHUA)
         return std::string("Step 3: Download Chihuahua ") + CHIHUAHUA_RELEASE_TAG + " from the release page.";
@@ -61,7 +75,7 @@ std::string unreal_step_label(const UnrealLaneSpec& lane, const std::string& ste
 }
 
 UnrealSetupButtons unreal_setup_buttons(const UnrealLaneSpec& lane, const std::string& step) {
-    const std::string n = name_of(lane);
+    const std::string n = short_of(lane);
     UnrealSetupButtons b;
     if (step == STEP_DOWNLOAD_PROFILE || step == STEP_DETECT_PROFILE) {
         b.setup_install = "Step 1: Download " + n + " Profile";
@@ -85,6 +99,17 @@ std::string unreal_button_step(const std::string& button_key, const std::string&
 
 UnrealGuideRow unreal_guide_row(const UnrealLaneSpec& lane, const std::string& step) {
     const std::string n = name_of(lane), z = zip_of(lane);
+    if (!lane.texts.guide_rows.empty()) {
+        const UnrealGuideText* row = own_guide_row(lane, step);
+        if (!row) row = &lane.texts.guide_rows.front();
+        if (*row->step) {
+            const std::string s = row->step;
+            const char* button = s == STEP_DETECT_PROFILE || s == STEP_DETECT_CHIHUAHUA ? "sh2_manual_links"
+                                 : s == STEP_INSTALL                                      ? "sh2_manual_detect"
+                                                                                          : "sh2_setup_install";
+            return {row->step_text, row->title, row->text, button};
+        }
+    }
     if (step == STEP_DETECT_PROFILE)
         return {"STEP 2", "Detect " + n + " Profile Zip",
                 "Detect " + z + " from Downloads, Desktop, or select it manually.", "sh2_manual_links"};
@@ -105,6 +130,7 @@ UnrealGuideRow unreal_guide_row(const UnrealLaneSpec& lane, const std::string& s
 }
 
 UnrealGuideRow unreal_not_detected_guide(const UnrealLaneSpec& lane) {
+    if (const UnrealGuideText* row = own_guide_row(lane, "")) return {row->step_text, row->title, row->text, ""};
     return {"STEP 1", "Detect " + name_of(lane),
             "Install " + name_of(lane) + " through Steam, then click Refresh Game List.", ""};
 }
@@ -316,7 +342,9 @@ std::string unreal_launch_failed_prefix(const UnrealLaneSpec& lane) { return nam
 PopupText unreal_help_popup(const UnrealLaneSpec& lane, bool first_launch) {
     const std::string n = name_of(lane);
     const std::string prefix =
-        first_launch ? "First Launch / UEVR Overlay Guidance\n\n" : "UEVR Controls / " + n + " Config Help\n\n";
+        first_launch              ? "First Launch / UEVR Overlay Guidance\n\n"
+        : lane.texts.help_title ? std::string(lane.texts.help_title) + "\n\n"
+                                : "UEVR Controls / " + n + " Config Help\n\n";
     const std::string body =
         lane.texts.help_body
             ? lane.texts.help_body
@@ -329,6 +357,7 @@ PopupText unreal_help_popup(const UnrealLaneSpec& lane, bool first_launch) {
 }
 
 std::string unreal_help_button_text(const UnrealLaneSpec& lane) {
+    if (lane.texts.help_button) return lane.texts.help_button;
     return "UEVR Controls / " + name_of(lane) + " Config Help";
 }
 std::string unreal_launch_button_text(const UnrealLaneSpec& lane) { return "Launch " + name_of(lane); }
@@ -378,13 +407,15 @@ std::string unreal_uninstall_failed_prefix(const UnrealLaneSpec& lane) {
 
 std::string unreal_frame_title(const UnrealLaneSpec& lane) { return name_of(lane) + " UEVR Setup"; }
 
-std::string unreal_path_line(const UnrealLaneSpec& lane, const std::optional<std::string>& root) {
-    return root ? "Detected Steam folder: " + *root : name_of(lane) + " not detected on Steam";
+std::string unreal_path_line(const UnrealLaneSpec& lane, const std::optional<std::string>& root,
+                             const std::string& platform) {
+    if (!root && lane.texts.not_detected_path) return lane.texts.not_detected_path;
+    return root ? "Detected " + platform + " folder: " + *root : name_of(lane) + " not detected on Steam";
 }
 
-std::string unreal_status_line(const UnrealLaneSpec& lane, bool has_root, bool ready) {
+std::string unreal_status_line(const UnrealLaneSpec& lane, bool has_root, bool ready, const std::string& platform) {
     if (!has_root) return std::string(lane.key) + ": Not detected";
-    return name_of(lane) + (ready ? ": UEVR Ready" : ": Detected on Steam");
+    return name_of(lane) + (ready ? ": UEVR Ready" : ": Detected on " + platform);
 }
 
 std::string unreal_ready_next_step(const UnrealLaneSpec& lane) {

@@ -6,6 +6,7 @@
 #include "core/hosts.h"
 #include "core/registry.h"
 #include "lanes/uevr/uevr_detect.h"
+#include "lanes/unreal/hl_lane.h"
 #include "lanes/unreal/unreal_profile.h"
 
 namespace hub {
@@ -78,6 +79,7 @@ std::vector<UnrealLaneSpec> build_rows() {
                                "newer. If the profile options are missing in UEVR, the profile layer may not have "
                                "loaded correctly."},
     });
+    rows.push_back(hl_lane_row());
     return rows;
 }
 
@@ -152,5 +154,6 @@ bool ready_in(std::string_view key, const std::string& root) {
 bool is_voidbreaker_uevr_ready(const std::string& game_root) { return ready_in("VOIDBREAKER", game_root); }
 bool is_returnal_uevr_ready(const std::string& game_root) { return ready_in("RETURNAL", game_root); }
 bool is_bloodlines2_uevr_ready(const std::string& game_root) { return ready_in("BLOODLINES2", game_root); }
+bool is_hl_uevr_ready(const std::string& game_root) { return ready_in("HL", game_root); }
 
 }  // namespace hub

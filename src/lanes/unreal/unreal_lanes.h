@@ -54,6 +54,14 @@ enum class StepMachine {
 // lane's own refresh before the flow rules.
 enum class AfwSectionOwner { Panel, Lane };
 
+// A guide row a lane words itself: for the step `step` ("" for the not-detected row).
+struct UnrealGuideText {
+    const char* step;
+    const char* step_text;
+    const char* title;
+    const char* text;
+};
+
 // The texts a lane words differently from the pattern; nullptr keeps the pattern's.
 struct UnrealLaneTexts {
     const char* name_failure = nullptr;    // the validator's name refusal
@@ -67,6 +75,14 @@ struct UnrealLaneTexts {
     const char* fixed_step1_log = nullptr;
     const char* ready_next_step = nullptr;
     const char* help_body = nullptr;
+    // The name in the step buttons ("Step 1: Download <short> Profile"); nullptr: the display name.
+    const char* short_name = nullptr;
+    const char* help_button = nullptr;
+    const char* help_title = nullptr;  // the help popup's paragraph after a first launch
+    const char* not_detected_path = nullptr;
+    // The next-step labels by step, and guide rows, that replace the pattern's.
+    std::vector<std::pair<std::string, std::string>> step_labels = {};
+    std::vector<UnrealGuideText> guide_rows = {};
 };
 
 // State keys a lane's full uninstall resets beside the pattern's.
@@ -82,6 +98,7 @@ struct UnrealLaneSpec {
     bool enabled;                 // the game's *_LANE_ENABLED constant
     const char* profile_zip_name;
     ProfileNameRule name_rule = ProfileNameRule::DuplicateTolerant;
+    bool validator_checks_name = true;  // false: the name rule serves the download search alone
     std::vector<std::string> accepted_names = {};  // MultiStem: every accepted name
     std::vector<std::string> name_words = {};      // ContainsWords
     std::vector<std::string> archive_extensions = {".zip"};
@@ -122,5 +139,6 @@ std::vector<std::string> enabled_unreal_lane_keys();
 bool is_voidbreaker_uevr_ready(const std::string& game_root);
 bool is_returnal_uevr_ready(const std::string& game_root);
 bool is_bloodlines2_uevr_ready(const std::string& game_root);
+bool is_hl_uevr_ready(const std::string& game_root);
 
 }  // namespace hub
