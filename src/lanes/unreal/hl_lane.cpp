@@ -48,6 +48,16 @@ UnrealLaneSpec hl_lane_row() {
                 .help_title = "UEVR Controls / Hogwarts Legacy Help",
                 .not_detected_path = "Hogwarts Legacy was not detected. Install it through Steam or Epic Games, "
                                      "then refresh the game list.",
+                .ready_popup_body =
+                    "Hogwarts Legacy is UEVR Ready.\n\nAuto-injection: launch from the Hub and adjust the injection "
+                    "delay if needed. The default is 45 seconds because Hogwarts can take time to finish shader "
+                    "loading.\n\nManual injection: use the UEVR Nightly 1096 button, launch Hogwarts Legacy "
+                    "normally, then inject into HogwartsLegacy after shader loading.",
+                .uninstall_question_body =
+                    "Full Mod Uninstall for Hogwarts Legacy UEVR\n\nThis removes only the Hub-managed "
+                    "UEVR/Chihuahua files from the selected Hogwarts Legacy root, the Hub-owned optional UEVR folder "
+                    "if installed, and the Hogwarts Legacy UEVR profile folder from AppData.\n\nThis will NOT "
+                    "remove the base game folders or HogwartsLegacy.exe.\n\nContinue?",
                 .step_labels =
                     {
                         {STEP_DOWNLOAD_PROFILE, "Step 1/5: download HogwartsLegacy.zip."},

@@ -217,7 +217,7 @@ std::string unreal_profile_page_status(const UnrealLaneSpec& lane) {
 }
 
 PopupText unreal_profile_needed_popup(const UnrealLaneSpec& lane) {
-    return {name_of(lane) + " Profile Needed", "Step 2 is not complete yet. Detect " + zip_of(lane) + " first."};
+    return {short_of(lane) + " Profile Needed", "Step 2 is not complete yet. Detect " + zip_of(lane) + " first."};
 }
 
 PopupText unreal_chihuahua_page_popup() {
@@ -231,8 +231,8 @@ std::string unreal_chihuahua_page_log(const UnrealLaneSpec& lane) {
 }
 
 PopupText unreal_profile_not_found_popup(const UnrealLaneSpec& lane) {
-    return {"Select " + name_of(lane) + " Profile ZIP",
-            "The Hub could not find " + zip_of(lane) + " in Downloads, Desktop, or the Hub " + name_of(lane) +
+    return {"Select " + short_of(lane) + " Profile ZIP",
+            "The Hub could not find " + zip_of(lane) + " in Downloads, Desktop, or the Hub " + short_of(lane) +
                 " downloads folder.\n\nSelect it manually."};
 }
 
@@ -248,7 +248,7 @@ std::string unreal_profile_detected_status(const UnrealLaneSpec& lane) {
 }
 
 PopupText unreal_profile_detected_popup(const UnrealLaneSpec& lane, const std::string& path) {
-    return {name_of(lane) + " Profile Zip Detected",
+    return {short_of(lane) + " Profile Zip Detected",
             "Step 2 complete. Detected the " + name_of(lane) + " profile ZIP:\n\n" + path +
                 "\n\nNext step: click Step 3 to open the Chihuahua download page."};
 }
@@ -256,7 +256,7 @@ PopupText unreal_profile_detected_popup(const UnrealLaneSpec& lane, const std::s
 PopupText unreal_chihuahua_not_found_popup(const UnrealLaneSpec& lane) {
     return {"Select Chihuahua Download", "The Hub could not find a Chihuahua ZIP or chihuahua.exe in Downloads, "
                                          "Desktop, or the Hub " +
-                                             name_of(lane) + " downloads folder.\n\nSelect it manually."};
+                                             short_of(lane) + " downloads folder.\n\nSelect it manually."};
 }
 
 std::string unreal_chihuahua_detected_log(const UnrealLaneSpec& lane, const std::string& path) {
@@ -318,6 +318,7 @@ std::vector<std::string> unreal_ready_log(const UnrealLaneSpec& lane, const std:
 }
 
 PopupText unreal_ready_popup(const UnrealLaneSpec& lane) {
+    if (lane.texts.ready_popup_body) return {name_of(lane) + " UEVR Ready", lane.texts.ready_popup_body};
     return {name_of(lane) + " UEVR Ready",
             name_of(lane) + " is UEVR Ready.\n\nBefore first launch, remember:\nKeyboard: Insert opens the UEVR "
                             "overlay.\nController/Gamepad: L3 + R3 toggles the UEVR overlay.\n\nLaunch from the Hub so "
@@ -368,6 +369,7 @@ std::string unreal_delay_status(const UnrealLaneSpec& lane, int seconds) {
 
 PopupText unreal_uninstall_question(const UnrealLaneSpec& lane) {
     const std::string n = name_of(lane);
+    if (lane.texts.uninstall_question_body) return {"Full Mod Uninstall", lane.texts.uninstall_question_body};
     return {"Full Mod Uninstall",
             "Full Mod Uninstall for " + n + " UEVR\n\nThis removes only the Hub-managed UEVR/Chihuahua files from "
                                             "the selected " +

@@ -80,6 +80,8 @@ struct UnrealLaneTexts {
     const char* help_button = nullptr;
     const char* help_title = nullptr;  // the help popup's paragraph after a first launch
     const char* not_detected_path = nullptr;
+    const char* ready_popup_body = nullptr;          // the install's closing popup
+    const char* uninstall_question_body = nullptr;   // the full uninstall's question
     // The next-step labels by step, and guide rows, that replace the pattern's.
     std::vector<std::pair<std::string, std::string>> step_labels = {};
     std::vector<UnrealGuideText> guide_rows = {};
