@@ -111,12 +111,17 @@ TEST_P(UnrealLaneTest, ValidatorChecksInOrder) {
         {"missing", path_utf8(downloads() / "none.zip"), false, "The selected " + n + " profile file is not a ZIP file."},
         {"not .zip", path_utf8(zip(ZipBuilder().file("config.txt", "x"), stem(l) + ".rar")), false,
          "The selected " + n + " profile file is not a ZIP file."},
-        {"wrong name", path_utf8(zip(ZipBuilder().file("config.txt", "x"), "profile.zip")), false,
-         "The " + n + " profile ZIP must be named " + l.profile_zip_name + ". Browser duplicate names like " +
-             stem(l) + " (1).zip are accepted if the contents validate."},
+        // A row whose name rule serves only the download search takes any name.
+        {"wrong name", path_utf8(zip(ZipBuilder().file("config.txt", "x"), "profile.zip")), !l.validator_checks_name,
+         l.validator_checks_name ? "The " + n + " profile ZIP must be named " + l.profile_zip_name +
+                                       ". Browser duplicate names like " + stem(l) +
+                                       " (1).zip are accepted if the contents validate."
+                                 : ""},
         {"unreadable", path_utf8(garbage), false, "The " + n + " profile ZIP could not be read: "},
         {"no marker", path_utf8(zip(ZipBuilder().file("readme.md", "x"), stem(l) + " (1).zip")), false,
-         "The " + n + " profile ZIP does not look like the expected " + l.profile_folder() + " profile package."},
+         l.texts.marker_failure ? l.texts.marker_failure
+                                : "The " + n + " profile ZIP does not look like the expected " + l.profile_folder() +
+                                      " profile package."},
         // A wrapping folder holding no marker would install nothing: refused at once.
         {"wrapped readme", path_utf8(zip(ZipBuilder().file(wrapped + "readme.md", "x"), stem(l) + " (2).zip")), false,
          "The " + n + " profile ZIP does not look like"},
@@ -218,9 +223,12 @@ TEST_P(UnrealLaneTest, StepMachine) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
         UnrealStepInputs in = cases[i].in;
-        in.setup_active = gated;  // a gated row once this run's setup began
+        in.setup_active = gated;  // this run's setup began
         EXPECT_EQ(compute_unreal_step(l, in), cases[i].step);
     }
+    // Before this run's Step 1 a gated row starts over, whatever is saved.
+    const UnrealStepInputs saved = {.has_root = true, .profile_zip_saved = true, .chihuahua_available = true};
+    EXPECT_EQ(compute_unreal_step(l, saved), gated ? STEP_DOWNLOAD_PROFILE : STEP_INSTALL);
 }
 
 TEST_P(UnrealLaneTest, ReadinessAndRemoval) {
@@ -264,10 +272,11 @@ TEST_P(UnrealLaneTest, LaunchCommandLine) {
     EXPECT_EQ(c.args, (std::vector<std::string>{"C:\\Games\\X\\" + l.root_exe(), "--delay", "45", "--uevr-build",
                                                 "Nightly"}));
     EXPECT_EQ(c.working_dir, "C:\\Games\\X");
-    EXPECT_EQ(read_unreal_delay(l, Json()), 20);
-    EXPECT_EQ(read_unreal_delay(l, 45), 45);
-    EXPECT_EQ(read_unreal_delay(l, 60), 20);
-    EXPECT_EQ(read_unreal_delay(l, "30"), 20);
+    const int fallback = l.key == std::string("HL") ? 45 : 20;  // Hogwarts takes long to load its shaders
+    EXPECT_EQ(read_unreal_delay(l, Json()), fallback);
+    EXPECT_EQ(read_unreal_delay(l, 10), 10);
+    EXPECT_EQ(read_unreal_delay(l, 60), fallback);
+    EXPECT_EQ(read_unreal_delay(l, "30"), fallback);
 }
 
 TEST_P(UnrealLaneTest, DownloadSearchTakesTheNewestValidArchive) {
@@ -291,7 +300,8 @@ TEST_P(UnrealLaneTest, CleanupSparesTheInjectorCacheAndBareExecutables) {
     const std::string cached = cache_chihuahua_source(path_utf8(chihuahua_zip()));
     EXPECT_EQ(cleanup_installed_unreal_zip(l, cached, accept).reason, "shared_chihuahua_cache_preserved");
     write_file(downloads() / "chihuahua.exe", "MZ");
-    EXPECT_EQ(cleanup_installed_unreal_zip(l, path_utf8(downloads() / "chihuahua.exe"), accept).reason, "not_a_zip");
+    EXPECT_EQ(cleanup_installed_unreal_zip(l, path_utf8(downloads() / "chihuahua.exe"), accept).reason,
+              l.component().cleanup.extension_reason);
     const fs::path used = zip(ZipBuilder().file("config.txt", "x"));
     EXPECT_TRUE(cleanup_installed_unreal_zip(l, path_utf8(used), accept).deleted);
 }
@@ -349,7 +359,7 @@ TEST(UnrealLanes, DisabledRowsStayOutOfTheWindow) {
     EXPECT_FALSE(find_unreal_lane("VOIDBREAKER")->enabled);
     EXPECT_FALSE(find_unreal_lane("BLOODLINES2")->enabled);
     const std::vector<std::string> enabled = enabled_unreal_lane_keys();
-    for (const char* key : {"RETURNAL", "GTASA", "ROBOCOP", "ALIENSFE", "DI2"})
+    for (const char* key : {"RETURNAL", "GTASA", "ROBOCOP", "ALIENSFE", "DI2", "HL"})
         EXPECT_NE(std::find(enabled.begin(), enabled.end(), key), enabled.end()) << key;
     for (const char* key : {"VOIDBREAKER", "BLOODLINES2"})
         EXPECT_EQ(std::find(enabled.begin(), enabled.end(), key), enabled.end()) << key;

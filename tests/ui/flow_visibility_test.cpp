@@ -225,12 +225,6 @@ TEST(FlowVisibility, UnrealEngineLanes) {
         {"ready with the native fix", [](FlowConditions& c) { c.vr_ready = c.sub2_native_fix_installed = true; },
          with({"sh2_profile_update", "sh2_enhanced_profile"})},
     });
-    run_table("HL", {
-        {"ready, one platform", [](FlowConditions& c) { c.vr_ready = true; c.detected_root_count = 1; },
-         with(join({"sh2_profile_update"}, delays45))},
-        {"ready, two platforms", [](FlowConditions& c) { c.vr_ready = true; c.detected_root_count = 2; },
-         with(join({"sh2_profile_update", "di2_platform_switch"}, delays45))},
-    });
     run_table("SWJO", {
         {"base setup installed, manual UEVR missing",
          [](FlowConditions& c) { c.manual_step = "manual_uevr"; c.swjo_base_setup_installed = true; },

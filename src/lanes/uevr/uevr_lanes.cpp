@@ -75,7 +75,8 @@ const std::vector<UevrLaneValues>& uevr_lanes() {
          .platform_choice_key = "hl_platform_choice",
          // Without the user's own switch, a Steam copy wins over a remembered Epic one.
          .platform_override_key = "hl_platform_choice_user_override", .profile_installed = is_hl_profile_installed,
-         .signature = {VALID, CHIHUAHUA, PROFILE, DELAY, CHOICE, ROOTS, MANUAL}, .default_delay_seconds = 45},
+         .signature = {VALID, CHIHUAHUA, PROFILE, DELAY, CHOICE, ROOTS, MANUAL}, .default_delay_seconds = 45,
+         .vr_ready = is_hl_uevr_ready},
         {.key = "ATOMIC", .prefix = "atomic", .steam_appid = "668580", .profile_folder = "AtomicHeart-Win64-Shipping",
          .validate_root = validate_atomic_root, .root_search = Search::SteamPlatform,
          .platform_roots = detect_atomic_roots, .profile_installed = is_atomic_profile_installed, .counts_afw = true,

@@ -16,6 +16,16 @@ std::string name_of(const UnrealLaneSpec& lane) { return lane.display_name; }
 std::string short_of(const UnrealLaneSpec& lane) { return lane.short_display(); }
 bool uevr_nightly(const UnrealLaneSpec& lane) { return lane.second_download == SecondDownload::UevrNightly; }
 std::string zip_of(const UnrealLaneSpec& lane) { return lane.profile_zip_name; }
+// The name in the step buttons and the profile popups ("Hogwarts" beside "Hogwarts Legacy").
+std::string step_name_of(const UnrealLaneSpec& lane) {
+    return lane.texts.step_name ? std::string(lane.texts.step_name) : short_of(lane);
+}
+
+const UnrealGuideText* own_guide_row(const UnrealLaneSpec& lane, const std::string& step) {
+    for (const UnrealGuideText& row : lane.texts.guide_rows)
+        if (step == row.step) return &row;
+    return nullptr;
+}
 
 std::string join_root(const std::string& root, const std::string& relative) {
     std::string base = root;
@@ -74,6 +84,11 @@ std::string unreal_step_label(const UnrealLaneSpec& lane, const std::string& ste
 
 static std::string pattern_step_label(const UnrealLaneSpec& lane, const std::string& step) {
     const std::string n = name_of(lane), z = zip_of(lane);
+    if (!lane.texts.step_labels.empty()) {
+        for (const auto& [own_step, label] : lane.texts.step_labels)
+            if (own_step == step) return label;
+        return lane.texts.step_labels.front().second;
+    }
     if (step == STEP_DETECT_PROFILE) return "Step 2: Detect " + z + " from Downloads, Desktop, or select it manually.";
     if (step == STEP_DOWNLOAD_CHIHUAHUA)
         return std::string("Step 3: Download Chihuahua ") + CHIHUAHUA_RELEASE_TAG + " from the release page.";
@@ -86,7 +101,7 @@ static std::string pattern_step_label(const UnrealLaneSpec& lane, const std::str
 }
 
 UnrealSetupButtons unreal_setup_buttons(const UnrealLaneSpec& lane, const std::string& step) {
-    const std::string n = short_of(lane);
+    const std::string n = step_name_of(lane);
     UnrealSetupButtons b;
     if (step == STEP_DOWNLOAD_PROFILE || step == STEP_DETECT_PROFILE) {
         b.setup_install = "Step 1: Download " + n + " Profile";
@@ -121,6 +136,17 @@ UnrealGuideRow unreal_guide_row(const UnrealLaneSpec& lane, const std::string& s
 
 static UnrealGuideRow pattern_guide_row(const UnrealLaneSpec& lane, const std::string& step) {
     const std::string n = short_of(lane), z = zip_of(lane);
+    if (!lane.texts.guide_rows.empty()) {
+        const UnrealGuideText* row = own_guide_row(lane, step);
+        if (!row) row = &lane.texts.guide_rows.front();
+        if (*row->step) {
+            const std::string s = row->step;
+            const char* button = s == STEP_DETECT_PROFILE || s == STEP_DETECT_CHIHUAHUA ? "sh2_manual_links"
+                                 : s == STEP_INSTALL                                      ? "sh2_manual_detect"
+                                                                                          : "sh2_setup_install";
+            return {row->step_text, row->title, row->text, button};
+        }
+    }
     if (step == STEP_DOWNLOAD_UEVR)
         return {"STEP 3", "Download UEVR Nightly",
                 "Open Tarnvik's UEVR Nightly release page and download exactly UEVR.zip.", "sh2_setup_install"};
@@ -153,6 +179,7 @@ static UnrealGuideRow pattern_guide_row(const UnrealLaneSpec& lane, const std::s
 }
 
 UnrealGuideRow unreal_not_detected_guide(const UnrealLaneSpec& lane) {
+    if (const UnrealGuideText* row = own_guide_row(lane, "")) return {row->step_text, row->title, row->text, ""};
     UnrealGuideRow row{"STEP 1", "Detect " + name_of(lane),
                        "Install " + name_of(lane) + " through Steam, then click Refresh Game List.", ""};
     if (lane.texts.step_texts && lane.texts.step_texts->guide_row) lane.texts.step_texts->guide_row("not_detected", row);
@@ -242,7 +269,7 @@ std::string unreal_profile_page_status(const UnrealLaneSpec& lane) {
 }
 
 PopupText unreal_profile_needed_popup(const UnrealLaneSpec& lane) {
-    return {short_of(lane) + " Profile Needed", "Step 2 is not complete yet. Detect " + zip_of(lane) + " first."};
+    return {step_name_of(lane) + " Profile Needed", "Step 2 is not complete yet. Detect " + zip_of(lane) + " first."};
 }
 
 PopupText unreal_chihuahua_page_popup() {
@@ -256,8 +283,8 @@ std::string unreal_chihuahua_page_log(const UnrealLaneSpec& lane) {
 }
 
 PopupText unreal_profile_not_found_popup(const UnrealLaneSpec& lane) {
-    return {"Select " + short_of(lane) + " Profile ZIP",
-            "The Hub could not find " + zip_of(lane) + " in Downloads, Desktop, or the Hub " + short_of(lane) +
+    return {"Select " + step_name_of(lane) + " Profile ZIP",
+            "The Hub could not find " + zip_of(lane) + " in Downloads, Desktop, or the Hub " + step_name_of(lane) +
                 " downloads folder.\n\nSelect it manually."};
 }
 
@@ -273,7 +300,7 @@ std::string unreal_profile_detected_status(const UnrealLaneSpec& lane) {
 }
 
 PopupText unreal_profile_detected_popup(const UnrealLaneSpec& lane, const std::string& path) {
-    return {short_of(lane) + " Profile Zip Detected",
+    return {step_name_of(lane) + " Profile Zip Detected",
             "Step 2 complete. Detected the " + name_of(lane) + " profile ZIP:\n\n" + path +
                 "\n\nNext step: click Step 3 to open the " + (uevr_nightly(lane) ? "UEVR Nightly" : "Chihuahua") +
                 " download page."};
@@ -282,7 +309,7 @@ PopupText unreal_profile_detected_popup(const UnrealLaneSpec& lane, const std::s
 PopupText unreal_chihuahua_not_found_popup(const UnrealLaneSpec& lane) {
     return {"Select Chihuahua Download", "The Hub could not find a Chihuahua ZIP or chihuahua.exe in Downloads, "
                                          "Desktop, or the Hub " +
-                                             short_of(lane) + " downloads folder.\n\nSelect it manually."};
+                                             step_name_of(lane) + " downloads folder.\n\nSelect it manually."};
 }
 
 std::string unreal_chihuahua_detected_log(const UnrealLaneSpec& lane, const std::string& path) {
@@ -344,6 +371,7 @@ std::vector<std::string> unreal_ready_log(const UnrealLaneSpec& lane, const std:
 }
 
 PopupText unreal_ready_popup(const UnrealLaneSpec& lane) {
+    if (lane.texts.ready_popup_body) return {short_of(lane) + " UEVR Ready", lane.texts.ready_popup_body};
     return {short_of(lane) + " UEVR Ready",
             name_of(lane) + " is UEVR Ready.\n\nBefore first launch, remember:\nKeyboard: Insert opens the UEVR "
                             "overlay.\nController/Gamepad: L3 + R3 toggles the UEVR overlay.\n\nLaunch from the Hub so "
@@ -368,7 +396,9 @@ std::string unreal_launch_failed_prefix(const UnrealLaneSpec& lane) { return nam
 PopupText unreal_help_popup(const UnrealLaneSpec& lane, bool first_launch) {
     const std::string n = name_of(lane), s = short_of(lane);
     const std::string prefix =
-        first_launch ? "First Launch / UEVR Overlay Guidance\n\n" : "UEVR Controls / " + s + " Config Help\n\n";
+        first_launch              ? "First Launch / UEVR Overlay Guidance\n\n"
+        : lane.texts.help_title ? std::string(lane.texts.help_title) + "\n\n"
+                                : "UEVR Controls / " + s + " Config Help\n\n";
     const std::string body =
         lane.texts.help_body
             ? lane.texts.help_body
@@ -438,13 +468,15 @@ std::string unreal_uninstall_failed_prefix(const UnrealLaneSpec& lane) {
 
 std::string unreal_frame_title(const UnrealLaneSpec& lane) { return name_of(lane) + " UEVR Setup"; }
 
-std::string unreal_path_line(const UnrealLaneSpec& lane, const std::optional<std::string>& root) {
-    return root ? "Detected Steam folder: " + *root : name_of(lane) + " not detected on Steam";
+std::string unreal_path_line(const UnrealLaneSpec& lane, const std::optional<std::string>& root,
+                             const std::string& platform) {
+    if (!root && lane.texts.not_detected_path) return lane.texts.not_detected_path;
+    return root ? "Detected " + platform + " folder: " + *root : name_of(lane) + " not detected on Steam";
 }
 
-std::string unreal_status_line(const UnrealLaneSpec& lane, bool has_root, bool ready) {
+std::string unreal_status_line(const UnrealLaneSpec& lane, bool has_root, bool ready, const std::string& platform) {
     if (!has_root) return std::string(lane.key) + ": Not detected";
-    return short_of(lane) + (ready ? ": UEVR Ready" : ": Detected on Steam");
+    return short_of(lane) + (ready ? ": UEVR Ready" : ": Detected on " + platform);
 }
 
 std::string unreal_ready_next_step(const UnrealLaneSpec& lane) {

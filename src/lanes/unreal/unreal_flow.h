@@ -150,9 +150,11 @@ std::string unreal_uninstall_failed_prefix(const UnrealLaneSpec& lane);
 
 // ---------------------------------------------------------------- panel texts
 std::string unreal_frame_title(const UnrealLaneSpec& lane);
-std::string unreal_path_line(const UnrealLaneSpec& lane, const std::optional<std::string>& root);
-// "<name>: UEVR Ready", "<name>: Detected on Steam", "<KEY>: Not detected".
-std::string unreal_status_line(const UnrealLaneSpec& lane, bool has_root, bool ready);
+std::string unreal_path_line(const UnrealLaneSpec& lane, const std::optional<std::string>& root,
+                             const std::string& platform = "Steam");
+// "<name>: UEVR Ready", "<name>: Detected on <platform>", "<KEY>: Not detected".
+std::string unreal_status_line(const UnrealLaneSpec& lane, bool has_root, bool ready,
+                               const std::string& platform = "Steam");
 std::string unreal_ready_next_step(const UnrealLaneSpec& lane);
 
 }  // namespace hub

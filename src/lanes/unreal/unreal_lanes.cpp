@@ -9,6 +9,7 @@
 #include "lanes/unreal/gta_sa_de_package.h"
 #include "lanes/unreal/aliens_fe_uevr.h"
 #include "lanes/unreal/di2_lane.h"
+#include "lanes/unreal/hl_lane.h"
 #include "lanes/unreal/unreal_profile.h"
 
 namespace hub {
@@ -200,6 +201,7 @@ std::vector<UnrealLaneSpec> build_rows() {
                   .step_texts = &di2_step_texts()},
         .extras = &di2_lane_extras(),
     });
+    rows.push_back(hl_lane_row());
     return rows;
 }
 
@@ -277,5 +279,6 @@ bool is_returnal_uevr_ready(const std::string& game_root) { return ready_in("RET
 bool is_bloodlines2_uevr_ready(const std::string& game_root) { return ready_in("BLOODLINES2", game_root); }
 bool is_robocop_uevr_ready(const std::string& game_root) { return ready_in("ROBOCOP", game_root); }
 bool is_aliens_fe_uevr_ready(const std::string& game_root) { return ready_in("ALIENSFE", game_root); }
+bool is_hl_uevr_ready(const std::string& game_root) { return ready_in("HL", game_root); }
 
 }  // namespace hub

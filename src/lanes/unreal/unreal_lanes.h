@@ -75,6 +75,14 @@ struct UnrealStepTexts {
     void (*guide_row)(const std::string& step, UnrealGuideRow& row) = nullptr;
 };
 
+// A guide row a lane words itself: for the step `step` ("" for the not-detected row).
+struct UnrealGuideText {
+    const char* step;
+    const char* step_text;
+    const char* title;
+    const char* text;
+};
+
 // The texts a lane words differently from the pattern; nullptr keeps the pattern's.
 struct UnrealLaneTexts {
     const char* name_failure = nullptr;    // the validator's name refusal
@@ -93,10 +101,19 @@ struct UnrealLaneTexts {
     const char* profile_page_status = nullptr;  // after Step 1 opened the page
     const char* step1_guide = nullptr;          // the guide's message at the first step
     const char* launch_button = nullptr;
+    // The name in the step buttons and the profile popups ("Step 1: Download <name> Profile");
+    // nullptr: the row's short name.
+    const char* step_name = nullptr;
     const char* help_button = nullptr;
-    const char* uninstall_question = nullptr;
-    const char* uninstall_done = nullptr;  // the info after a removal without failures
+    const char* help_title = nullptr;  // the help popup's paragraph after a first launch
+    const char* not_detected_path = nullptr;
+    const char* ready_popup_body = nullptr;     // the install's closing popup
+    const char* uninstall_question = nullptr;   // the full uninstall's question
+    const char* uninstall_done = nullptr;       // the info after a removal without failures
     const UnrealStepTexts* step_texts = nullptr;
+    // The next-step labels by step, and guide rows, that replace the pattern's.
+    std::vector<std::pair<std::string, std::string>> step_labels = {};
+    std::vector<UnrealGuideText> guide_rows = {};
 };
 
 // State keys a lane's full uninstall resets beside the pattern's.
@@ -112,6 +129,7 @@ struct UnrealLaneSpec {
     bool enabled;                 // the game's *_LANE_ENABLED constant
     const char* profile_zip_name;
     ProfileNameRule name_rule = ProfileNameRule::DuplicateTolerant;
+    bool validator_checks_name = true;  // false: the name rule serves the download search alone
     std::vector<std::string> accepted_names = {};  // MultiStem: every accepted name
     std::vector<std::string> name_words = {};      // ContainsWords
     std::vector<std::string> archive_extensions = {".zip"};
@@ -160,5 +178,6 @@ bool is_returnal_uevr_ready(const std::string& game_root);
 bool is_bloodlines2_uevr_ready(const std::string& game_root);
 bool is_robocop_uevr_ready(const std::string& game_root);
 bool is_aliens_fe_uevr_ready(const std::string& game_root);
+bool is_hl_uevr_ready(const std::string& game_root);
 
 }  // namespace hub

@@ -197,7 +197,8 @@ ValidationResult looks_like_unreal_profile_zip(const UnrealLaneSpec& lane, const
         if (std::optional<ValidationResult> own = lane.extras->check_profile_zip(path)) return *own;
     const std::string not_zip = "The selected " + std::string(lane.display_name) + " profile file is not a ZIP file.";
     if (path.empty() || !path_is_file(to_path(path)) || !has_allowed_extension(lane, path)) return {false, not_zip};
-    if (!unreal_profile_zip_name_allowed(lane, path)) return {false, name_failure_text(lane)};
+    if (lane.validator_checks_name && !unreal_profile_zip_name_allowed(lane, path))
+        return {false, name_failure_text(lane)};
     std::vector<std::string> names;
     try {
         names = ZipArchive(path).file_names();

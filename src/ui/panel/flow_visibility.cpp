@@ -58,11 +58,6 @@ void apply_uevr_rules(const FlowConditions& c, Shown& s) {
     } else if (key == "SUB2") {
         s.set("sh2_profile_update", ready);
         s.set("sh2_enhanced_profile", ready && c.sub2_native_fix_installed);
-    } else if (key == "HL") {
-        s.set("sh2_profile_update", ready);
-        s.set("di2_platform_switch", several_roots);
-        short_delays();
-        s.show("di2_delay_45");
     } else if (key == "SWJO") {
         s.set("di2_platform_switch", several_roots);
         s.set("swjo_performance_addon", ready);

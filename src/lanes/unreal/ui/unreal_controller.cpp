@@ -8,6 +8,8 @@
 #include "lanes/uevr/manual_uevr.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/unreal_extras.h"
+#include "lanes/unreal/platform_choice.h"
+#include "lanes/unreal/ui/platform_switch.h"
 #include "lanes/unreal/ui/unreal_flow_rules.h"
 #include "lanes/unreal/ui/unreal_view.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
@@ -66,6 +68,7 @@ std::optional<std::string> detect_root_quietly(const std::string& game_key) {
 }  // namespace
 
 std::optional<std::string> UnrealLaneController::get_root(const UnrealLaneSpec& lane) {
+    if (find_platform_member(lane.key)) return platform_lane_root(*this, lane, false);
     const std::optional<std::string> stored = stored_root(lane);
     if (stored && validate_unreal_root(lane, *stored)) return stored;
     // A Steam-or-Epic row has no Steam detector: its back end picks by the platform choice.
@@ -178,6 +181,7 @@ void UnrealLaneController::relabel_buttons(const UnrealLaneSpec& lane, const std
     p.apply_button_view("sh2_launch", {unreal_launch_button_text(lane), std::nullopt, true});
     p.apply_button_view("sh2_profile_update", {manual_uevr.button_label(lane.key, root), std::nullopt, true});
     p.apply_button_view("sh2_help", {unreal_help_button_text(lane), std::nullopt, true});
+    if (find_platform_member(lane.key)) relabel_platform_button(*this, lane);
 }
 
 void UnrealLaneController::refresh_details(const std::string& game_key, const std::optional<std::string>& root) {
@@ -196,7 +200,8 @@ void UnrealLaneController::refresh_details(const std::string& game_key, const st
         relabel_buttons(lane, step);
     } catch (...) {
     }
-    host().set_selected_header(lane.display_name, unreal_path_line(lane, root));
+    const std::string platform = find_platform_member(lane.key) ? platform_label(*this, lane) : PLATFORM_STEAM;
+    host().set_selected_header(lane.display_name, unreal_path_line(lane, root, platform));
     const bool ready = root && is_unreal_uevr_ready(lane, *root);
     try {
         p.set_details_border(ready ? host().visual_color("success") : "#262626");
@@ -208,6 +213,7 @@ void UnrealLaneController::refresh_details(const std::string& game_key, const st
     facts.root = root;
     facts.ready = ready;
     facts.delay = get_delay(lane);
+    facts.platform = platform;
     if (root) {
         facts.root_exe_found = path_is_file(join_relative(to_path(*root), lane.root_exe()));
         facts.shipping_exe_found = path_is_file(join_relative(to_path(*root), lane.shipping_exe()));
@@ -221,7 +227,7 @@ void UnrealLaneController::refresh_details(const std::string& game_key, const st
     StatusItems items = unreal_status_items(lane, facts);
     if (extras) extras->extend_status_items(*this, lane, root, items);
     host().set_selected_status_items(items);
-    host().set_status_line(unreal_status_line(lane, root.has_value(), ready));
+    host().set_status_line(unreal_status_line(lane, root.has_value(), ready, platform));
     p.sh2_next_step_var.set(ready ? unreal_ready_next_step(lane) : get_manual_step_label(lane, root));
     set_sh2_next_step_visible(p, true);
 
@@ -293,6 +299,7 @@ FlowVisibility UnrealLaneController::flow_visibility(const std::string& game_key
         in.step = get_manual_setup_step(*lane, root);
         in.any_hub_mod = any_hub_mod(*lane, *root);
         in.afw_installed = is_morlith_uevr_afw_installed(*root);
+        if (find_platform_member(lane->key)) in.detected_root_count = lane_platform_roots(*lane, false).size();
     }
     FlowVisibility visibility = unreal_flow_visibility(*lane, in);
     if (UnrealWindowExtras* x = window_extras_of(*lane)) x->adjust_flow_visibility(*this, *lane, root, visibility);
@@ -315,6 +322,8 @@ bool UnrealLaneController::on_flow_button(const std::string& game_key, std::stri
         on_help(*lane, false);
     } else if (key == "sh2_profile_update") {
         manual_uevr.on_button(lane->key);
+    } else if (key == "di2_platform_switch" && find_platform_member(lane->key)) {
+        on_switch_platform(*this, *lane);
     } else if (key == "atomic_morlith_afw") {
         afw.on_button(lane->key);
     } else if (key == "atomic_morlith_afw_uninstall") {

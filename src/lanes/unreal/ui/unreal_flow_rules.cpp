@@ -23,6 +23,7 @@ FlowVisibility unreal_flow_visibility(const UnrealLaneSpec& lane, const UnrealFl
     show("sh2_profile_update", ready && lane.component().manual_uevr);
     show("sh2_help", ready);
     show("sh2_open_folder", true);
+    show("di2_platform_switch", in.detected_root_count > 1);
     show("sh2_full_uninstall", ready || in.any_hub_mod);
     for (int seconds : lane.delays) show(delay_button_key(seconds), true);
     const bool afw = lane.component().afw && ready;

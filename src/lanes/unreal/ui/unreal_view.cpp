@@ -9,7 +9,7 @@ namespace hub {
 
 StatusItems unreal_status_items(const UnrealLaneSpec& lane, const UnrealViewFacts& facts) {
     StatusItems items = {
-        {"Steam Detected", facts.root.has_value()},
+        {facts.platform + " Detected", facts.root.has_value()},
         {lane.root_exe() + " Found", facts.root_exe_found},
         {"Shipping EXE Found", facts.shipping_exe_found},
         {lane.short_display() + " UEVR Profile Found", facts.profile_installed},

@@ -22,9 +22,10 @@ struct UnrealViewFacts {
     bool chihuahua_installed = false;  // the second download's part: the injector, or the UEVR Nightly
     bool afw_installed = false;
     int delay = 20;
+    std::string platform = "Steam";  // the platform label of a Steam-or-Epic game
 };
 
-// "Steam Detected", "<exe> Found", "Shipping EXE Found", "<name> UEVR Profile Found",
+// "<platform> Detected", "<exe> Found", "Shipping EXE Found", "<name> UEVR Profile Found",
 // "Auto-Injector Found", "Injection Delay: <n> sec" (a UEVR Nightly lane: "UEVR Nightly Found",
 // "Manual Injection Required"), and the AFW line of an AFW game.
 StatusItems unreal_status_items(const UnrealLaneSpec& lane, const UnrealViewFacts& facts);

@@ -3,6 +3,7 @@
 #include "lanes/unreal/ui/gta_sa_de_window.h"
 #include "lanes/unreal/ui/aliens_fe_window.h"
 #include "lanes/unreal/ui/di2_window_extras.h"
+#include "lanes/unreal/ui/hl_window_extras.h"
 
 namespace hub {
 
@@ -12,6 +13,7 @@ std::map<std::string, std::unique_ptr<UnrealWindowExtras>> make_unreal_window_ex
     extras["GTASA"] = std::make_unique<GtaSaDeWindowExtras>();
     extras["ALIENSFE"] = std::make_unique<AliensFeWindow>();
     extras["DI2"] = make_di2_window_extras();
+    extras["HL"] = std::make_unique<HlWindowExtras>();
     return extras;
 }
 
