@@ -207,11 +207,7 @@ TEST(FlowVisibility, UnrealEngineLanes) {
         return a;
     };
 
-    run_table("ALIENSFE", {
-        {"ready", ready, ready_common},
-        {"detect_uevr", [](FlowConditions& c) { c.manual_step = "detect_uevr"; }, {"sh2_manual_links", "sh2_open_folder"}},
-    });
-    for (const char* key : {"VOIDBREAKER", "RETURNAL", "BLOODLINES2", "ROBOCOP", "SYSSHOCK", "ATOMIC", "BL3", "TREPANG2"}) {
+    for (const char* key : {"SYSSHOCK", "ATOMIC", "BL3", "TREPANG2"}) {
         run_table(key, {
             {"ready", ready, with(join({"sh2_profile_update"}, delays45))},
             {"not ready", [](FlowConditions& c) { c.manual_step = "detect_profile"; },

@@ -53,9 +53,7 @@ void apply_uevr_rules(const FlowConditions& c, Shown& s) {
         s.show("sh2_delay_20");
         s.show("sh2_delay_30");
     };
-    if (key == "ALIENSFE") {
-        // Setup, launch and folder buttons only.
-    } else if (key == "SUB2") {
+    if (key == "SUB2") {
         s.set("sh2_profile_update", ready);
         s.set("sh2_enhanced_profile", ready && c.sub2_native_fix_installed);
     } else if (key == "SWJO") {
@@ -67,7 +65,7 @@ void apply_uevr_rules(const FlowConditions& c, Shown& s) {
             s.show("sh2_full_uninstall");
         }
     } else {
-        // VOIDBREAKER, RETURNAL, BLOODLINES2, ROBOCOP, SYSSHOCK, ATOMIC, BL3, TREPANG2
+        // SYSSHOCK, ATOMIC, BL3, TREPANG2 until their lanes are served by the engine
         s.set("sh2_profile_update", ready);
         short_delays();
         s.show("di2_delay_45");
