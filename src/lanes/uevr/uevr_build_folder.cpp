@@ -118,7 +118,7 @@ bool is_unmarked_uevr_build(const UevrBuildFolder& folder) {
     if (folder.path.empty() || is_uevr_build_hub_owned(folder)) return false;
     try {
         const fs::path dir = to_path(folder.path);
-        if (!is_real_dir(dir)) return false;
+        if (!is_real_folder(dir)) return false;
         for (const std::string& f : folder.required_files)
             if (!path_is_file(dir / to_path(f))) return false;
         return true;
