@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/hosts.h"
 #include "lanes/lane_backends.h"
 #include "lanes/uevr/injector.h"
 #include "lanes/uevr/uevr_probes.h"
@@ -111,7 +112,7 @@ TEST_F(Borderlands3Test, ReadinessNeedsTheScriptsAndTheLicence) {
     install_chihuahua_from_file(g, path_utf8(downloads() / "chihuahua.zip"));
     const ProfileInstallResult installed =
         install_unreal_profile_from_file(lane(), zip(ZipBuilder().file("config.txt", "C"), "Borderlands3.zip"));
-    EXPECT_EQ(installed.tag_name, "uevr-profiles.com");
+    EXPECT_EQ(installed.tag_name, UEVR_PROFILES_SITE_HOST);
     EXPECT_EQ(installed.release_name, std::nullopt);
     EXPECT_FALSE(is_unreal_uevr_ready(lane(), g));
     const Json extra =

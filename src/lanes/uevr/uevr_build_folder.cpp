@@ -21,12 +21,6 @@ namespace hub {
 
 namespace {
 
-bool is_real_dir(const fs::path& p) {
-    std::error_code ec;
-    const fs::file_status st = fs::symlink_status(p, ec);
-    return !ec && fs::is_directory(st) && !is_link_or_junction(st);
-}
-
 std::vector<fs::path> entries_of(const fs::path& dir) {
     std::vector<fs::path> out;
     std::error_code ec;
@@ -43,7 +37,7 @@ std::optional<fs::path> first_injector_folder(const fs::path& dir) {
         if (path_utf8(e.filename()) == UEVR_INJECTOR_EXE && fs::is_regular_file(fs::symlink_status(e, ec))) return dir;
     }
     for (const fs::path& e : entries)
-        if (is_real_dir(e))
+        if (is_real_folder(e))
             if (auto found = first_injector_folder(e)) return found;
     return std::nullopt;
 }
@@ -118,6 +112,26 @@ std::string install_uevr_build(const UevrBuildFolder& folder, const std::string&
     // Only files that passed every check lose the downloaded-file mark.
     unblock_tree(folder.path);
     return sha;
+}
+
+bool is_unmarked_uevr_build(const UevrBuildFolder& folder) {
+    if (folder.path.empty() || is_uevr_build_hub_owned(folder)) return false;
+    try {
+        const fs::path dir = to_path(folder.path);
+        if (!is_real_folder(dir)) return false;
+        for (const std::string& f : folder.required_files)
+            if (!path_is_file(dir / to_path(f))) return false;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void adopt_uevr_build(const UevrBuildFolder& folder) {
+    if (!is_unmarked_uevr_build(folder)) throw HubError("The folder " + folder.path + " does not hold a UEVR build.");
+    const std::string sha = sha256_file(path_utf8(to_path(folder.path) / UEVR_INJECTOR_EXE));
+    adopt_folder_as_hub_owned(
+        {folder.path, folder.marker_name, folder.marker_line + INJECTOR_SHA256_MARKER_PREFIX + sha + "\n"});
 }
 
 std::string recorded_injector_sha256(const UevrBuildFolder& folder) {

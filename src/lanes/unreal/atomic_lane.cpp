@@ -18,6 +18,7 @@
 #include "lanes/uevr/rar_extract.h"
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/uevr/uevr_probes.h"
+#include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_lanes.h"
 
 namespace hub {
@@ -84,7 +85,7 @@ std::string paks_relative(const char* name) { return std::string(ATOMIC_HEART_PA
 
 class AtomicExtras : public UnrealLaneExtras {
 public:
-    std::optional<ValidationResult> validate_profile(const std::string& path) const override {
+    std::optional<ValidationResult> check_profile_zip(const std::string& path) const override {
         return looks_like_atomic_profile_archive(path);
     }
     std::optional<std::vector<std::string>> list_profile_archive(const std::string& path) const override {
@@ -215,6 +216,16 @@ PopupText atomic_install_question(const std::string& archive, const std::string&
 void clear_atomic_archive_cache() {
     std::lock_guard<std::mutex> lock(cache_mutex);
     listing_cache().clear();
+}
+
+const UnrealStepTexts& atomic_step_texts() {
+    static const UnrealStepTexts texts{nullptr,
+                                       [](const std::string& step, UnrealSetupButtons& buttons) {
+                                           if (step == STEP_DOWNLOAD_PROFILE || step == STEP_DETECT_PROFILE)
+                                               buttons.manual_links = "Step 2: Detect Atomic Heart Profile";
+                                       },
+                                       nullptr};
+    return texts;
 }
 
 const UnrealLaneExtras& atomic_extras() {

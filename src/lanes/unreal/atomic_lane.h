@@ -10,6 +10,7 @@
 #include "core/validation_result.h"
 #include "lanes/uevr/uevr_components.h"
 #include "lanes/unreal/unreal_extras.h"
+#include "lanes/unreal/unreal_lanes.h"
 
 namespace hub {
 
@@ -36,6 +37,8 @@ PopupText atomic_install_question(const std::string& archive, const std::string&
                                               const std::vector<std::string>& legacy_paks,
                                               const std::string& backup_dir);
 
+// The Step 2 button names the profile archive (ZIP or RAR) instead of one ZIP.
+const UnrealStepTexts& atomic_step_texts();
 const UnrealLaneExtras& atomic_extras();
 
 }  // namespace hub

@@ -14,6 +14,7 @@
 #include "core/zip_archive.h"
 #include "lanes/uevr/download_search.h"
 #include "lanes/uevr/uevr_probes.h"
+#include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_lanes.h"
 #include "lanes/unreal/unreal_profile.h"
 
@@ -153,6 +154,21 @@ std::optional<std::string> get_bl3_launch_exe_path(const std::string& game_root)
     } catch (...) {
     }
     return std::nullopt;
+}
+
+const UnrealStepTexts& bl3_step_texts() {
+    static const UnrealStepTexts texts{nullptr,
+                                       [](const std::string& step, UnrealSetupButtons& buttons) {
+                                           if (step == STEP_DOWNLOAD_PROFILE || step == STEP_DETECT_PROFILE) {
+                                               buttons.setup_install = "Step 1: Download Borderlands 3 Profile Files";
+                                               buttons.manual_links = "Step 2: Detect Borderlands 3 Files";
+                                           } else {
+                                               buttons.setup_install = "Step 3: Download Auto-Injector";
+                                               buttons.manual_links = "Step 4: Detect Auto-Injector";
+                                           }
+                                       },
+                                       nullptr};
+    return texts;
 }
 
 const UnrealLaneExtras& bl3_extras() {

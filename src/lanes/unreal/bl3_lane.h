@@ -8,15 +8,13 @@
 
 #include "core/validation_result.h"
 #include "lanes/unreal/unreal_extras.h"
+#include "lanes/unreal/unreal_lanes.h"
 
 namespace hub {
 
 inline constexpr const char* BL3_ADDON_ZIP_NAME = "ADDON.zip";
 inline constexpr const char* BL3_PROFILE_ZIP_NAME = "Borderlands3.zip";
 inline constexpr const char* BL3_PROFILE_SEARCH_NAME = "Borderlands 3";
-// The community UEVR profile site (a setting); its host name is the tag an install reports.
-inline constexpr const char* BL3_PROFILE_SITE_URL = "https://uevr-profiles.com/";
-inline constexpr const char* BL3_PROFILE_SITE_HOST = "uevr-profiles.com";
 
 bool bl3_zip_name_allowed(const std::string& filename, const std::string& expected_name);
 ValidationResult looks_like_bl3_addon_zip(const std::string& path);
@@ -34,6 +32,8 @@ Bl3AddonInstallResult install_bl3_addon_from_file(const std::string& source_path
 // "<root>\Borderlands3.exe", else the shipping program, else nothing.
 std::optional<std::string> get_bl3_launch_exe_path(const std::string& game_root);
 
+// The setup buttons name both profile files and the Auto-Injector.
+const UnrealStepTexts& bl3_step_texts();
 const UnrealLaneExtras& bl3_extras();
 
 }  // namespace hub

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/validation_result.h"
+
 #include "lanes/unreal/unreal_profile.h"
 
 namespace hub {
@@ -30,8 +32,8 @@ public:
         (void)game_root;
         return false;
     }
-    // The lane's own profile-archive check; nothing: the pattern's.
-    virtual std::optional<ValidationResult> validate_profile(const std::string& path) const {
+    // The lane's own check of a downloaded profile archive; nothing: the row's name rule and markers.
+    virtual std::optional<ValidationResult> check_profile_zip(const std::string& path) const {
         (void)path;
         return std::nullopt;
     }

@@ -6,6 +6,10 @@
 #include "core/hosts.h"
 #include "core/registry.h"
 #include "lanes/uevr/uevr_detect.h"
+#include "lanes/unreal/gta_sa_de_package.h"
+#include "lanes/unreal/aliens_fe_uevr.h"
+#include "lanes/unreal/di2_lane.h"
+#include "lanes/unreal/hl_lane.h"
 #include "lanes/unreal/atomic_lane.h"
 #include "lanes/unreal/bl3_lane.h"
 #include "lanes/unreal/systemshock_lane.h"
@@ -22,8 +26,17 @@ constexpr const char* VOIDBREAKER_PROFILE_REPOSITORY = "/uevr-profiles/VOIDBREAK
 constexpr const char* RETURNAL_PROFILE_REPOSITORY = "/uevr-profiles/Returnal-UEVR";
 constexpr const char* BLOODLINES2_PROFILE_RELEASES_PATH = "/uevr-profiles/Bloodlines2-UEVR/releases";
 constexpr const char* SYSTEM_SHOCK_PROFILE_REPOSITORY = "/uevr-profiles/SystemReShock";
-constexpr const char* SYSTEM_SHOCK_PROFILE_AUTHOR = "the SystemReShock author";
 constexpr const char* ATOMIC_HEART_PROFILE_REPOSITORY = "/uevr-profiles/AH_UEVR";
+// The mod's files page; the lane opens it itself (no lookup).
+constexpr const char* GTA_SA_DE_NEXUS_FILES_PAGE =
+    "https://www.nexusmods.com/grandtheftautothetrilogydefinitiveedition/mods/922?tab=files";
+constexpr const char* ALIENS_FE_PROFILE_RELEASE_PATH = "/uevr-profiles/AliensFireteamElite-UEVR/releases/tag/v2.0";
+
+// Texts that name the community profile site's host.
+std::string on_profile_site(const std::string& before, const std::string& after) {
+    return before + UEVR_PROFILES_SITE_HOST + after;
+}
+constexpr const char* DI2_PROFILE_REPOSITORY = "/uevr-profiles/DeadIsland2VR";
 
 std::vector<std::string> standard_markers() {
     return {STANDARD_UEVR_PROFILE_MARKERS.begin(), STANDARD_UEVR_PROFILE_MARKERS.end()};
@@ -85,6 +98,116 @@ std::vector<UnrealLaneSpec> build_rows() {
                                "loaded correctly."},
     });
     rows.push_back({
+        .key = "GTASA",
+        .constant_prefix = "GTA_SA_DE",
+        .display_name = "GTA San Andreas DE",
+        .enabled = true,
+        .profile_zip_name = GTA_SA_DE_PACKAGE_NAME,
+        .name_rule = ProfileNameRule::Exact,
+        .profile_markers = {"config.txt", "plugins\\UEVR_GTASADE.dll", "scripts", "uobjecthook"},
+        .temp_download_folder = "GTASA",
+        .source = {Src::FixedPage, GTA_SA_DE_NEXUS_FILES_PAGE, "GTASA", "", ""},
+        .ready_needs_license = false,
+        .delays = {10, 20, 30, 45, 60},
+        .step_machine = StepMachine::SessionGated,
+        .texts = {.profile_wrapper_failure = "The nested SanAndreas.zip did not extract to the expected SanAndreas "
+                                             "folder.",
+                  .profile_marker_failure = "The GTA San Andreas DE profile extracted, but the expected UEVR "
+                                            "profile/plugin files were not found."},
+        .extras = &gta_sa_de_extras(),
+    });
+    static const std::string robocop_step1 = on_profile_site(
+        "Step 1: Open ", ", search RoboCop in the Game Title box, and download RoboCop-Win64-Shipping.zip.");
+    static const std::string robocop_guide = on_profile_site(
+        "Open ", ", search RoboCop in the Game Title box, and download exactly RoboCop-Win64-Shipping.zip.");
+    static const std::string robocop_log = on_profile_site(
+        "RoboCop: Opened ",
+        ". Copied RoboCop to clipboard. Search RoboCop, download RoboCop-Win64-Shipping.zip, and return to the Hub.");
+    rows.push_back({
+        .key = "ROBOCOP",
+        .constant_prefix = "ROBOCOP",
+        .display_name = "RoboCop: Rogue City",
+        .enabled = true,
+        .profile_zip_name = "RoboCop-Win64-Shipping.zip",
+        .name_rule = ProfileNameRule::Exact,
+        .profile_markers = standard_markers(),
+        .temp_download_folder = ROBOCOP_DOWNLOADS_FOLDER,
+        .source = {Src::FixedPage, "/", "RoboCop", UEVR_PROFILES_SITE_HOST, "", ProfilePageHost::ProfileSite,
+                   "RoboCop"},
+        .ready_needs_license = false,
+        .texts = {.step1_label = robocop_step1.c_str(),
+                  .fixed_step1_popup = "The UEVR Profiles website is about to open.\n\nUse the Game Title search box "
+                                       "and search exactly:\n\nRoboCop\n\nDownload the RoboCop: Rogue City profile "
+                                       "ZIP named:\n\nRoboCop-Win64-Shipping.zip\n\nAfter the download finishes, "
+                                       "return to the Hub and click:\n\nDetect RoboCop-Win64-Shipping.zip",
+                  .fixed_step1_log = robocop_log.c_str(),
+                  .profile_page_status = "Opened RoboCop profile download page; copied RoboCop to clipboard",
+                  .step1_guide = robocop_guide.c_str()},
+        .short_name = "RoboCop",
+        .legacy_launchers = {"RoboCop-UEVR.bat", "RoboCop-Rogue-City-UEVR.bat", "Launch_RoboCop_Chihuahua.bat"},
+    });
+    rows.push_back({
+        .key = "ALIENSFE",
+        .constant_prefix = "ALIENS_FE",
+        .display_name = "Aliens: Fireteam Elite",
+        .enabled = true,
+        .profile_zip_name = "Endeavor-Win64-Shipping.zip",
+        .name_rule = ProfileNameRule::Exact,
+        .profile_markers = standard_markers(),
+        .temp_download_folder = "AliensFE",
+        .source = {Src::FixedPage, ALIENS_FE_PROFILE_RELEASE_PATH, "AliensFE", "v2.0", "", ProfilePageHost::GitHub},
+        .ready_needs_license = false,
+        .delays = {},
+        .texts = {.step1_label = "Step 1: Download Endeavor-Win64-Shipping.zip from the Aliens: Fireteam Elite UEVR "
+                                 "profile release page.",
+                  .step1_popup_width = 860,
+                  .fixed_step1_popup = "The Aliens: Fireteam Elite UEVR Profile page is about to open.\n\nUnder "
+                                       "Assets, download this exact file:\n\nEndeavor-Win64-Shipping.zip\n\nDo NOT "
+                                       "download unrelated optional files.\n\nAfter the download finishes, return "
+                                       "to the Hub and click:\n\nDetect Endeavor-Win64-Shipping.zip",
+                  .fixed_step1_log = "Aliens FE: Opened profile release page. Download Endeavor-Win64-Shipping.zip and "
+                                     "return to the Hub.",
+                  .ready_next_step = "Manual injection required: launch Aliens: Fireteam Elite normally through "
+                                     "Steam, then click Launch UEVR and inject into Endeavor-Win64-Shipping.",
+                  .profile_page_status = "Opened Aliens FE profile download page",
+                  .step1_guide = "Open the Aliens: Fireteam Elite profile page and download exactly "
+                                 "Endeavor-Win64-Shipping.zip. Do not download the source code files.",
+                  .launch_button = "Launch UEVR",
+                  .help_button = "Manual Injection Help",
+                  .uninstall_question =
+                      "Full Mod Uninstall for Aliens: Fireteam Elite UEVR\n\nThis removes only the Hub-managed "
+                      "Aliens FE UEVR profile folder, the Hub-owned UEVR folder, and any legacy Hub-managed Chihuahua "
+                      "files from earlier test builds.\n\nThis will NOT remove the base game folders, Endeavor.exe, "
+                      "or Endeavor\\Binaries.\n\nContinue?",
+                  .uninstall_done = "Aliens: Fireteam Elite UEVR files were removed. The base game files were left "
+                                    "alone."},
+        .extras = &aliens_fe_extras(),
+        .short_name = "Aliens FE",
+        .second_download = SecondDownload::UevrNightly,
+        .legacy_launchers = {"AliensFE-UEVR.bat", "Aliens-Fireteam-Elite-UEVR.bat", "Launch_AliensFE_Chihuahua.bat"},
+        .legacy_state_resets = {{"aliens_fe_manual_chihuahua_path", true}, {"aliens_fe_chihuahua_page_opened", false}},
+    });
+    rows.push_back({
+        .key = "DI2",
+        .constant_prefix = "DI2",
+        .display_name = "Dead Island 2",
+        .enabled = true,
+        .profile_zip_name = "DeadIsland-Win64-Shipping.zip",
+        .name_rule = ProfileNameRule::Exact,
+        .profile_markers = standard_markers(),
+        .temp_download_folder = "DI2",
+        .source = {Src::ReleaseLookup, DI2_PROFILE_REPOSITORY, "DI2", "v0.7", nullptr},
+        .ready_needs_license = false,
+        .step_machine = StepMachine::SessionGated,
+        .texts = {.step1_popup_width = 900,
+                  .step1_resolved_first_line = "The Hub checked the profile author's DeadIsland2VR GitHub releases "
+                                               "and found the latest compatible release.",
+                  .step1_unresolved_page_line = "The DeadIsland2VR releases page will open.",
+                  .step_texts = &di2_step_texts()},
+        .extras = &di2_lane_extras(),
+    });
+    rows.push_back(hl_lane_row());
+    rows.push_back({
         .key = "SYSSHOCK",
         .constant_prefix = "SYSTEM_SHOCK",
         .display_name = "System Shock",
@@ -108,26 +231,24 @@ std::vector<UnrealLaneSpec> build_rows() {
                                "missing in UEVR, the profile/plugin layer may not have loaded correctly.\n\nOptional "
                                "manual UEVR path: launch System Shock normally through Steam, click the manual UEVR "
                                "button in the Hub, then inject into SystemReShock-Win64-Shipping.",
+                  .step1_guide = "Open the SystemReShock author's SystemReShock GitHub release page and download "
+                                 "SystemReShock-Win64-Shipping.zip.",
+                  .help_button = "UEVR Controls / System Shock Help",
                   .help_title = "UEVR Controls / System Shock Help",
-                  .ready_popup = "System Shock is UEVR Ready.\n\nBefore first launch, remember:\nKeyboard: Insert "
+                  .ready_popup_body = "System Shock is UEVR Ready.\n\nBefore first launch, remember:\nKeyboard: Insert "
                                  "opens the UEVR overlay.\nController/Gamepad: L3 + R3 toggles the UEVR overlay.\n\n"
                                  "Launch from the Hub so Chihuahua can auto-inject UEVR with the selected delay. The "
                                  "optional manual UEVR button is also available if you prefer manual injection.",
-                  .install_note = "The existing System Shock UEVR AppData profile folder will be replaced. If the "
-                                  "profile contains PAK files, the Hub will copy those PAKs to the game's Paks folder "
-                                  "and track them for uninstall; a game PAK of the same name is kept in the Hub's "
-                                  "backup folder and put back by the uninstall.",
-                  .guide_rows = {{"download_profile",
-                                  {"Download System Shock Profile",
-                                   std::string("Open ") + SYSTEM_SHOCK_PROFILE_AUTHOR +
-                                       "'s SystemReShock GitHub release page and download "
-                                       "SystemReShock-Win64-Shipping.zip."}}},
                   .uninstall_question =
                       "Full Mod Uninstall for System Shock UEVR\n\nThis removes only the Hub-managed UEVR/Chihuahua "
                       "files from the selected System Shock root, the Hub-owned optional UEVR folder if installed, "
                       "copied Hub-tracked profile PAKs (a game PAK they replaced is put back), and the System Shock UEVR "
                       "profile folder from AppData.\n\nThis will NOT remove the base game folders, SystemShock.exe, or "
-                      "SystemShock\\Binaries.\n\nContinue?"},
+                      "SystemShock\\Binaries.\n\nContinue?",
+                  .install_note = "The existing System Shock UEVR AppData profile folder will be replaced. If the "
+                                  "profile contains PAK files, the Hub will copy those PAKs to the game's Paks folder "
+                                  "and track them for uninstall; a game PAK of the same name is kept in the Hub's "
+                                  "backup folder and put back by the uninstall."},
         .extras = &systemshock_extras(),
     });
     rows.push_back({
@@ -157,11 +278,20 @@ std::vector<UnrealLaneSpec> build_rows() {
                                "Insert\nController/Gamepad: L3 + R3\n\nThe installed profile is stored in "
                                "AppData\\Roaming\\UnrealVRMod\\AtomicHeart-Win64-Shipping.\n\nUse the delay buttons "
                                "if Chihuahua injects too early or too late for your system.",
+                  .help_button = "UEVR Controls / Atomic Heart Help",
                   .help_title = "UEVR Controls / Atomic Heart Help",
-                  .ready_popup = "Atomic Heart is UEVR Ready.\n\nLaunch from the Hub for Chihuahua auto-injection "
-                                 "with the selected delay. If injection happens too early or too late, use the 10, 20, "
-                                 "30, or 45 second delay buttons.\n\nThe optional UEVR Nightly button is also "
-                                 "available for manual injection.",
+                  .not_detected_path = "Atomic Heart was not detected. Install the Steam version, then refresh the game "
+                                       "list.",
+                  .ready_popup_body = "Atomic Heart is UEVR Ready.\n\nLaunch from the Hub for Chihuahua "
+                                      "auto-injection with the selected delay. If injection happens too early or too "
+                                      "late, use the 10, 20, 30, or 45 second delay buttons.\n\nThe optional UEVR "
+                                      "Nightly button is also available for manual injection.",
+                  .uninstall_question =
+                      "Full Mod Uninstall for Atomic Heart UEVR\n\nThis removes only the Hub-managed UEVR/Chihuahua "
+                      "files from the Atomic Heart root and the Atomic Heart UEVR profile folder from AppData. PAK "
+                      "files of an earlier VR mod in the game's Paks folder are moved into the Hub backup folder.\n\n"
+                      "This will NOT remove the base game folders or AtomicHeart.exe.\n\nContinue?",
+                  .step_texts = &atomic_step_texts(),
                   .step_labels = {{"download_profile",
                                    "Step 1/5: download AtomicHeart-Win64-Shipping.zip from {release}."},
                                   {"detect_profile", "Step 2/5: detect the Atomic Heart profile archive."},
@@ -169,33 +299,27 @@ std::vector<UnrealLaneSpec> build_rows() {
                                    "Step 3/5: download the Chihuahua release ZIP that contains chihuahua.exe."},
                                   {"detect_chihuahua", "Step 4/5: detect the downloaded Chihuahua ZIP or chihuahua.exe."},
                                   {"install", "Step 5/5: install the detected Atomic Heart profile and Chihuahua files."}},
+                  .guide_rows = {{"download_profile", "STEP 1", "Download Atomic Heart Profile",
+                                  "Open the AH_UEVR releases page and download AtomicHeart-Win64-Shipping.zip from "
+                                  "{release}. Do not download the source code files."},
+                                 {"download_profile_unresolved", "STEP 1", "Download Atomic Heart Profile",
+                                  "Open the AH_UEVR releases page and download AtomicHeart-Win64-Shipping.zip from the "
+                                  "latest AH_UEVR release. Do not download the source code files."},
+                                 {"detect_profile", "STEP 2", "Detect Atomic Heart Profile",
+                                  "Detect the Atomic Heart profile archive from Downloads, Desktop, or select it "
+                                  "manually."},
+                                 {"download_chihuahua", "STEP 3", "Download Chihuahua",
+                                  "Open the Chihuahua release page and download the release ZIP that contains "
+                                  "chihuahua.exe."},
+                                 {"detect_chihuahua", "STEP 4", "Detect Chihuahua Zip",
+                                  "Detect the downloaded Chihuahua ZIP or chihuahua.exe before installing."},
+                                 {"install", "STEP 5", "Install Atomic Heart UEVR Setup",
+                                  "Install the detected Atomic Heart profile and Chihuahua files."},
+                                 {"", "STEP 2", "Detect Atomic Heart",
+                                  "Install Atomic Heart through Steam, then click Refresh Game List."}},
                   .step1_label_unresolved =
                       "Step 1/5: download AtomicHeart-Win64-Shipping.zip from the latest AH_UEVR release.",
-                  .guide_rows = {{"download_profile",
-                                  {"Download Atomic Heart Profile",
-                                   "Open the AH_UEVR releases page and download AtomicHeart-Win64-Shipping.zip from "
-                                   "{release}. Do not download the source code files."}},
-                                 {"download_profile_unresolved",
-                                  {"Download Atomic Heart Profile",
-                                   "Open the AH_UEVR releases page and download AtomicHeart-Win64-Shipping.zip from the "
-                                   "latest AH_UEVR release. Do not download the source code files."}},
-                                 {"detect_profile",
-                                  {"Detect Atomic Heart Profile", "Detect the Atomic Heart profile archive from "
-                                                                  "Downloads, Desktop, or select it manually."}},
-                                 {"install",
-                                  {"Install Atomic Heart UEVR Setup",
-                                   "Install the detected Atomic Heart profile and Chihuahua files."}}},
-                  .button_labels = {{"profile_detect", "Step 2: Detect Atomic Heart Profile"}},
-                  .not_detected_guide_step = "STEP 2",
-                  .not_detected_guide_text = "Install Atomic Heart through Steam, then click Refresh Game List.",
                   .profile_needed = "Step 2 is not complete yet. Detect the Atomic Heart profile archive first.",
-                  .uninstall_question =
-                      "Full Mod Uninstall for Atomic Heart UEVR\n\nThis removes only the Hub-managed UEVR/Chihuahua "
-                      "files from the Atomic Heart root and the Atomic Heart UEVR profile folder from AppData. PAK "
-                      "files of an earlier VR mod in the game's Paks folder are moved into the Hub backup folder.\n\n"
-                      "This will NOT remove the base game folders or AtomicHeart.exe.\n\nContinue?",
-                  .not_detected_path_line =
-                      "Atomic Heart was not detected. Install the Steam version, then refresh the game list.",
                   .file_filter = "Archives / EXE files (*.zip *.rar *.exe);;All files (*.*)"},
         .extras = &atomic_extras(),
         .profile_path_key = "manual_profile_archive_path",
@@ -208,7 +332,7 @@ std::vector<UnrealLaneSpec> build_rows() {
         .profile_zip_name = BL3_PROFILE_ZIP_NAME,
         .profile_markers = standard_markers(),
         .temp_download_folder = "BL3",
-        .source = {Src::FixedPage, BL3_PROFILE_SITE_URL, "Borderlands3", BL3_PROFILE_SITE_HOST, ""},
+        .source = {Src::FixedPage, "/", "Borderlands3", UEVR_PROFILES_SITE_HOST, "", ProfilePageHost::ProfileSite},
         .step_machine = StepMachine::SessionGated,
         .extra_uninstall_resets = {{"bl3_manual_addon_zip_path", true}},
         .texts = {.name_failure = "The Borderlands 3 base profile ZIP must be named Borderlands3.zip. Browser duplicate "
@@ -231,13 +355,23 @@ std::vector<UnrealLaneSpec> build_rows() {
                                "scripts folder.\n\nManual UEVR path: click the optional manual UEVR button, launch "
                                "Borderlands 3 normally, then inject into Borderlands3. The profile/Add-on instructions "
                                "mention injecting at the Claptrap loading screen.",
-                  .help_title = "UEVR Controls / Borderlands 3 Help",
-                  .ready_popup = "Borderlands 3 is UEVR Ready.\n\nAuto-injection: launch from the Hub and adjust the "
-                                 "injection delay if needed. The default is 20 seconds.\n\nManual injection: use the "
-                                 "optional UEVR Nightly button, launch Borderlands 3 normally, then inject into "
-                                 "Borderlands3. The profile/Add-on instructions mention injecting at the Claptrap "
-                                 "loading screen.",
                   .profile_page_status = "Opened Borderlands 3 profile page",
+                  .help_button = "UEVR Controls / Borderlands 3 Help",
+                  .help_title = "UEVR Controls / Borderlands 3 Help",
+                  .not_detected_path = "Borderlands 3 was not detected. Install it through Steam, run it once if "
+                                       "needed, then refresh the game list.",
+                  .ready_popup_body = "Borderlands 3 is UEVR Ready.\n\nAuto-injection: launch from the Hub and adjust "
+                                      "the injection delay if needed. The default is 20 seconds.\n\nManual injection: "
+                                      "use the optional UEVR Nightly button, launch Borderlands 3 normally, then inject "
+                                      "into Borderlands3. The profile/Add-on instructions mention injecting at the "
+                                      "Claptrap loading screen.",
+                  .uninstall_question =
+                      "Full Mod Uninstall for Borderlands 3 UEVR\n\nThis removes only the Hub-managed UEVR/Chihuahua "
+                      "files from the selected Borderlands 3 root, the Hub-owned optional UEVR folder if installed, and "
+                      "the Borderlands 3 UEVR profile folder from AppData.\n\nThis will NOT remove the base game, "
+                      "Borderlands3.exe, the OakGame folder, or user files outside the Hub-managed profile/root files."
+                      "\n\nContinue?",
+                  .step_texts = &bl3_step_texts(),
                   .step_labels = {{"download_profile",
                                    "Step 1/5: download ADDON.zip and Borderlands3.zip from the UEVR profile site."},
                                   {"detect_profile", "Step 2/5: detect both Borderlands3.zip and ADDON.zip together."},
@@ -246,38 +380,24 @@ std::vector<UnrealLaneSpec> build_rows() {
                                   {"detect_chihuahua", "Step 4/5: detect the downloaded Chihuahua ZIP or chihuahua.exe."},
                                   {"install", "Step 5/5: install the Borderlands 3 base profile, ADDON scripts, and "
                                               "Chihuahua files."}},
-                  .guide_rows = {{"download_profile",
-                                  {"Download Borderlands 3 Profile Files",
-                                   "Open the UEVR profile site, paste/search Borderlands 3, then download ADDON.zip and "
-                                   "Borderlands3.zip."}},
-                                 {"detect_profile",
-                                  {"Detect Borderlands 3 Files", "Detect both Borderlands3.zip and ADDON.zip from "
-                                                                 "Downloads, Desktop, or select them manually."}},
-                                 {"download_chihuahua",
-                                  {"Download Auto-Injector", "Open the Chihuahua release page and download the release "
-                                                             "ZIP that contains chihuahua.exe."}},
-                                 {"detect_chihuahua",
-                                  {"Detect Auto-Injector",
-                                   "Detect the downloaded Chihuahua ZIP or chihuahua.exe before installing."}},
-                                 {"install",
-                                  {"Install Borderlands 3 UEVR Setup",
-                                   "Install the base profile first, merge ADDON scripts into the profile folder, then "
-                                   "install Chihuahua files and license."}}},
-                  .button_labels = {{"profile_download", "Step 1: Download Borderlands 3 Profile Files"},
-                                    {"profile_detect", "Step 2: Detect Borderlands 3 Files"},
-                                    {"chihuahua_download", "Step 3: Download Auto-Injector"},
-                                    {"chihuahua_detect", "Step 4: Detect Auto-Injector"}},
-                  .not_detected_guide_step = "STEP 2",
+                  .guide_rows = {{"download_profile", "STEP 1", "Download Borderlands 3 Profile Files",
+                                  "Open the UEVR profile site, paste/search Borderlands 3, then download ADDON.zip and "
+                                  "Borderlands3.zip."},
+                                 {"detect_profile", "STEP 2", "Detect Borderlands 3 Files",
+                                  "Detect both Borderlands3.zip and ADDON.zip from Downloads, Desktop, or select them "
+                                  "manually."},
+                                 {"download_chihuahua", "STEP 3", "Download Auto-Injector",
+                                  "Open the Chihuahua release page and download the release ZIP that contains "
+                                  "chihuahua.exe."},
+                                 {"detect_chihuahua", "STEP 4", "Detect Auto-Injector",
+                                  "Detect the downloaded Chihuahua ZIP or chihuahua.exe before installing."},
+                                 {"install", "STEP 5", "Install Borderlands 3 UEVR Setup",
+                                  "Install the base profile first, merge ADDON scripts into the profile folder, then "
+                                  "install Chihuahua files and license."},
+                                 {"", "STEP 2", "Detect Borderlands 3",
+                                  "Install Borderlands 3 through Steam, then click Refresh Game List."}},
                   .profile_needed_heading = "Borderlands 3 Files Needed",
                   .profile_needed = "Step 2 is not complete yet. Detect both Borderlands3.zip and ADDON.zip first.",
-                  .uninstall_question =
-                      "Full Mod Uninstall for Borderlands 3 UEVR\n\nThis removes only the Hub-managed UEVR/Chihuahua "
-                      "files from the selected Borderlands 3 root, the Hub-owned optional UEVR folder if installed, and "
-                      "the Borderlands 3 UEVR profile folder from AppData.\n\nThis will NOT remove the base game, "
-                      "Borderlands3.exe, the OakGame folder, or user files outside the Hub-managed profile/root files."
-                      "\n\nContinue?",
-                  .not_detected_path_line = "Borderlands 3 was not detected. Install it through Steam, run it once "
-                                            "if needed, then refresh the game list.",
                   .injector_name = "Auto-Injector",
                   .step1_heading = "Download Borderlands 3 Profile Files",
                   .step1_popup_lines = 22},
@@ -320,6 +440,7 @@ const UevrComponentValues& UnrealLaneSpec::component() const {
 }
 
 std::string UnrealLaneSpec::prefix() const { return uevr().prefix; }
+std::string UnrealLaneSpec::short_display() const { return short_name ? short_name : display_name; }
 std::string UnrealLaneSpec::profile_folder() const { return uevr().profile_folder; }
 std::string UnrealLaneSpec::root_exe() const { return get_game_profile(key).exe; }
 
@@ -358,6 +479,9 @@ bool ready_in(std::string_view key, const std::string& root) {
 bool is_voidbreaker_uevr_ready(const std::string& game_root) { return ready_in("VOIDBREAKER", game_root); }
 bool is_returnal_uevr_ready(const std::string& game_root) { return ready_in("RETURNAL", game_root); }
 bool is_bloodlines2_uevr_ready(const std::string& game_root) { return ready_in("BLOODLINES2", game_root); }
+bool is_robocop_uevr_ready(const std::string& game_root) { return ready_in("ROBOCOP", game_root); }
+bool is_aliens_fe_uevr_ready(const std::string& game_root) { return ready_in("ALIENSFE", game_root); }
+bool is_hl_uevr_ready(const std::string& game_root) { return ready_in("HL", game_root); }
 bool is_systemshock_uevr_ready(const std::string& game_root) { return ready_in("SYSSHOCK", game_root); }
 bool is_atomic_uevr_ready(const std::string& game_root) { return ready_in("ATOMIC", game_root); }
 bool is_bl3_uevr_ready(const std::string& game_root) { return ready_in("BL3", game_root); }

@@ -2,12 +2,11 @@
 // ADDON.zip, detected together in Step 2, both needed before the injector steps), the
 // search text on the clipboard, its status lines, the install question and the launch
 // program's check.
-#include <QClipboard>
-#include <QGuiApplication>
 
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "lanes/uevr/injector.h"
+#include "ui/clipboard.h"
 #include "ui/popups.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/bl3_lane.h"
@@ -49,7 +48,7 @@ public:
         }
         if (step == STEP_DOWNLOAD_PROFILE && c.checked_root(lane)) {
             // The site's own search box takes it; a clipboard that refuses changes nothing.
-            if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(BL3_PROFILE_SEARCH_NAME);
+            copy_text_to_clipboard(BL3_PROFILE_SEARCH_NAME);
         }
         return false;
     }

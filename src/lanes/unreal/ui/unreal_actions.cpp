@@ -8,6 +8,7 @@
 #include "lanes/unreal/ui/unreal_view.h"
 #include "lanes/uevr/download_search.h"
 #include "platform/platform.h"
+#include "ui/clipboard.h"
 #include "ui/popups.h"
 
 namespace hub {
@@ -106,6 +107,9 @@ void UnrealLaneController::open_profile_page(const UnrealLaneSpec& lane,
                                               lane.texts.step1_popup_lines))
         return;
     const std::string page = metadata ? safe_profile_release_page(lane, *metadata) : profile_release_page(lane);
+    // The site has no release list: the user searches it for this text. A clipboard that
+    // refuses does not stop the step.
+    if (lane.source.clipboard_text) copy_text_to_clipboard(lane.source.clipboard_text);
     const platform::LaunchResult opened = platform::open_url(page);
     if (!opened.ok) host().log(std::string(lane.display_name) + ": The page could not be opened: " + opened.error);
     RunFlags& f = flags(lane.key);
@@ -117,6 +121,8 @@ void UnrealLaneController::open_profile_page(const UnrealLaneSpec& lane,
     set_key(k.manual_chihuahua_path, nullptr);
     set_key(k.profile_page_opened, false);
     set_key(k.chihuahua_page_opened, false);
+    for (const ExtraStateReset& legacy : lane.legacy_state_resets)
+        set_key(legacy.key, legacy.to_null ? Json() : Json(false));
     if (UnrealWindowExtras* x = window_extras_of(lane)) x->on_profile_page_opened(*this, lane);
     save_state();
     host().set_status(unreal_profile_page_status(lane), lane.key, false);
@@ -306,11 +312,7 @@ void UnrealLaneController::finish_setup_install(const UnrealLaneSpec& lane, cons
     if (const auto it = outcome.extra.find("signature"); it != outcome.extra.end() && it->is_object())
         signature.update(*it);
     set_key(k.profile_release_signature, signature);
-    set_key(k.manual_profile_zip_path, nullptr);
-    set_key(k.manual_chihuahua_path, nullptr);
-    set_key(k.profile_page_opened, false);
-    set_key(k.chihuahua_page_opened, false);
-    flags(lane.key) = RunFlags{};
+    clear_setup_progress(lane);
     save_state();
     try {
         Json details = Json{{"chihuahua", outcome.chihuahua.asset_name},
@@ -335,6 +337,17 @@ void UnrealLaneController::finish_setup_install(const UnrealLaneSpec& lane, cons
     host().refresh_details();
     const PopupText done = unreal_ready_popup(lane);
     host().popups().show_info(done.message, done.heading);
+}
+
+void UnrealLaneController::clear_setup_progress(const UnrealLaneSpec& lane) {
+    const UnrealStateKeys k = unreal_state_keys(lane);
+    set_key(k.manual_profile_zip_path, nullptr);
+    set_key(k.manual_chihuahua_path, nullptr);
+    set_key(k.profile_page_opened, false);
+    set_key(k.chihuahua_page_opened, false);
+    for (const ExtraStateReset& legacy : lane.legacy_state_resets)
+        set_key(legacy.key, legacy.to_null ? Json() : Json(false));
+    flags(lane.key) = RunFlags{};
 }
 
 // ---------------------------------------------------------------- delay, launch, help
@@ -402,12 +415,12 @@ bool UnrealLaneController::lane_full_mod_uninstall(const UnrealLaneSpec& lane) {
         const UnrealStateKeys k = unreal_state_keys(lane);
         for (const std::string& key : {k.profile_release_signature, k.manual_profile_zip_path,
                                        k.manual_chihuahua_path, k.optional_manual_uevr_zip_path})
-            set_key(key, nullptr);
+            if (!key.empty()) set_key(key, nullptr);
         for (const std::string& key : {k.first_launch_help_shown, k.profile_page_opened, k.chihuahua_page_opened,
                                        k.optional_manual_uevr_page_opened})
-            set_key(key, false);
-        for (const ExtraStateReset& extra : lane.extra_uninstall_resets)
-            set_key(extra.key, extra.to_null ? Json() : Json(false));
+            if (!key.empty()) set_key(key, false);
+        for (const std::vector<ExtraStateReset>* resets : {&lane.extra_uninstall_resets, &lane.legacy_state_resets})
+            for (const ExtraStateReset& extra : *resets) set_key(extra.key, extra.to_null ? Json() : Json(false));
         flags(lane.key) = RunFlags{};
         manual_uevr.page_opened_this_run.erase(lane.key);
         afw.page_opened_this_run.erase(lane.key);
