@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/hub_app.h"
+#include "ui/welcome.h"
 #include "core/app_paths.h"
 #include "core/registry.h"
 #include "platform/platform.h"
@@ -224,13 +225,20 @@ TEST_F(LayoutTest, PageSpansTheCanvasAndCardsShareItEqually) {
 
 TEST_F(LayoutTest, WheelScrollsThePageUnlessAPopupIsOpen) {
     HubApp app;
+    // The start-up notices would hold the wheel as any popup does.
+    app.state.set("welcome_do_not_show_again", true);
+    app.state.set("welcome_message_version_seen", WELCOME_MESSAGE_VERSION);
+    app.state.set("sh2_upgrade_message_version_seen", SH2_UPGRADE_MESSAGE_VERSION);
     app.setMinimumSize(0, 0);
     show_at(app, {1200, 200});
     QScrollBar* bar = app.main_canvas->verticalScrollBar();
     const int closed_max = bar->maximum();
     // The scroll region follows the page: opening the log makes it taller.
     app.toggle_activity_log();
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    // The start-up steps may bring the guide into view (late on a busy machine): let them
+    // run, then measure the wheel from the top.
+    pump(1500);
+    bar->setValue(0);
     EXPECT_GT(bar->maximum(), closed_max);
     ASSERT_GT(bar->maximum(), 3 * app.main_canvas->scroll_unit());
     const int unit = app.main_canvas->scroll_unit();
