@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include "app/hub_app.h"
-#include "ui/welcome.h"
 #include "core/app_paths.h"
 #include "core/registry.h"
 #include "platform/platform.h"
@@ -224,11 +223,9 @@ TEST_F(LayoutTest, PageSpansTheCanvasAndCardsShareItEqually) {
 }
 
 TEST_F(LayoutTest, WheelScrollsThePageUnlessAPopupIsOpen) {
-    HubApp app;
     // The start-up notices would hold the wheel as any popup does.
-    app.state.set("welcome_do_not_show_again", true);
-    app.state.set("welcome_message_version_seen", WELCOME_MESSAGE_VERSION);
-    app.state.set("sh2_upgrade_message_version_seen", SH2_UPGRADE_MESSAGE_VERSION);
+    test::mark_start_up_notices_closed(hub_data_dir());
+    HubApp app;
     app.setMinimumSize(0, 0);
     show_at(app, {1200, 200});
     QScrollBar* bar = app.main_canvas->verticalScrollBar();
