@@ -27,9 +27,11 @@ using test::read_file;
 using test::write_file;
 using test::ZipBuilder;
 
+// The rows of the Chihuahua pattern; a lane with its own steps and files is tested in its own file.
 std::vector<std::string> all_keys() {
     std::vector<std::string> keys;
-    for (const UnrealLaneSpec& lane : unreal_lanes()) keys.emplace_back(lane.key);
+    for (const UnrealLaneSpec& lane : unreal_lanes())
+        if (lane.ready_needs_injector) keys.emplace_back(lane.key);
     return keys;
 }
 
@@ -330,7 +332,7 @@ TEST(UnrealNameRules, EveryKindOfRule) {
 TEST(UnrealLanes, DisabledRowsStayOutOfTheWindow) {
     EXPECT_FALSE(find_unreal_lane("VOIDBREAKER")->enabled);
     EXPECT_FALSE(find_unreal_lane("BLOODLINES2")->enabled);
-    EXPECT_EQ(enabled_unreal_lane_keys(), (std::vector<std::string>{"RETURNAL"}));
+    EXPECT_EQ(enabled_unreal_lane_keys(), (std::vector<std::string>{"RETURNAL", "SUB2"}));
     EXPECT_EQ(find_unreal_lane("RETURNAL")->binaries_folder(), "Returnal\\Binaries");
     EXPECT_EQ(find_unreal_lane("BLOODLINES2")->root_exe(), "Bloodlines2.exe");
 }

@@ -231,13 +231,6 @@ TEST(FlowVisibility, UnrealEngineLanes) {
              join({"sh2_manual_links", "sh2_open_folder"}, delays45)},
         });
     }
-    run_table("SUB2", {
-        {"download_native", [](FlowConditions& c) { c.manual_step = "download_native"; },
-         {"sh2_setup_install", "sh2_open_folder"}},
-        {"ready without the native fix", ready, with({"sh2_profile_update"})},
-        {"ready with the native fix", [](FlowConditions& c) { c.vr_ready = c.sub2_native_fix_installed = true; },
-         with({"sh2_profile_update", "sh2_enhanced_profile"})},
-    });
     run_table("HL", {
         {"ready, one platform", [](FlowConditions& c) { c.vr_ready = true; c.detected_root_count = 1; },
          with(join({"sh2_profile_update"}, delays45))},

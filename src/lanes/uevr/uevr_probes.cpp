@@ -10,6 +10,7 @@
 #include "core/mod_files.h"
 #include "core/restore_point.h"
 #include "lanes/uevr/uevr_detect.h"
+#include "lanes/unreal/sub2_lane.h"
 
 namespace hub {
 
@@ -215,9 +216,8 @@ bool is_aliens_fe_uevr_nightly_installed(const std::string& game_root) {
     return lane_uevr_folder_ready(game_root, validate_aliens_fe_root);
 }
 
-bool is_sub2_uevr_installed(const std::string& game_root) {
-    return lane_uevr_folder_ready(game_root, validate_sub2_root);
-}
+// Only a folder carrying the hub's marker is the lane's.
+bool is_sub2_uevr_installed(const std::string& game_root) { return is_sub2_uevr_folder_installed(game_root); }
 
 bool is_swjo_performance_mod_installed(const std::string& game_root) {
     if (game_root.empty()) return false;

@@ -6,6 +6,7 @@
 #include "core/hosts.h"
 #include "core/registry.h"
 #include "lanes/uevr/uevr_detect.h"
+#include "lanes/unreal/sub2_lane.h"
 #include "lanes/unreal/unreal_profile.h"
 
 namespace hub {
@@ -18,6 +19,7 @@ using Src = ProfileSourceKind;
 constexpr const char* VOIDBREAKER_PROFILE_REPOSITORY = "/uevr-profiles/VOIDBREAKER-UEVR";
 constexpr const char* RETURNAL_PROFILE_REPOSITORY = "/uevr-profiles/Returnal-UEVR";
 constexpr const char* BLOODLINES2_PROFILE_RELEASES_PATH = "/uevr-profiles/Bloodlines2-UEVR/releases";
+constexpr const char* SUB2_PROFILE_REPOSITORY = "/uevr-profiles/SN2_UEVR";
 
 std::vector<std::string> standard_markers() {
     return {STANDARD_UEVR_PROFILE_MARKERS.begin(), STANDARD_UEVR_PROFILE_MARKERS.end()};
@@ -77,6 +79,27 @@ std::vector<UnrealLaneSpec> build_rows() {
                                "profile package from AppData. The profile author recommends UEVR Nightly 01127 or "
                                "newer. If the profile options are missing in UEVR, the profile layer may not have "
                                "loaded correctly."},
+    });
+    rows.push_back({
+        .key = "SUB2",
+        .constant_prefix = "SUB2",
+        .display_name = "Subnautica 2",
+        .enabled = true,
+        .profile_zip_name = SUB2_PROFILE_ZIP_NAME,
+        .name_rule = ProfileNameRule::StrictSingleSpace,
+        .profile_markers = {"config.txt", "data", "plugins", "scripts"},
+        .temp_download_folder = "Subnautica2",
+        .source = {Src::ReleaseLookup, SUB2_PROFILE_REPOSITORY, "Subnautica2", SUB2_PROFILE_FALLBACK_TAG, nullptr},
+        .ready_needs_license = false,
+        .delays = {},
+        .texts = {.name_failure = "The Subnautica 2 profile ZIP must be named Subnautica2-Win64-Shipping.zip.",
+                  .marker_failure = "The ZIP does not look like the expected Subnautica2-Win64-Shipping profile.",
+                  .profile_not_produced = "Subnautica 2 profile extraction did not produce the expected profile "
+                                          "files."},
+        .extras = &sub2_lane_extras(),
+        .ready_needs_injector = false,
+        .profile_wrapper = false,
+        .archive_markers = {"config.txt", "data/"},
     });
     return rows;
 }

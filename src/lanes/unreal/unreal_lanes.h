@@ -67,6 +67,7 @@ struct UnrealLaneTexts {
     const char* fixed_step1_log = nullptr;
     const char* ready_next_step = nullptr;
     const char* help_body = nullptr;
+    const char* profile_not_produced = nullptr;  // the install found no marker after extracting
 };
 
 // State keys a lane's full uninstall resets beside the pattern's.
@@ -95,6 +96,11 @@ struct UnrealLaneSpec {
     std::vector<ExtraStateReset> extra_uninstall_resets = {};
     UnrealLaneTexts texts = {};
     const UnrealLaneExtras* extras = nullptr;  // the lane's own parts, when it has any
+    bool ready_needs_injector = true;  // chihuahua.exe in the root is part of the ready test
+    bool profile_wrapper = true;       // a wrapping "<profile folder>/" in the archive is looked through
+    // What the validator looks for in the archive; empty: `profile_markers`. A marker ending
+    // in "/" needs a file below that folder.
+    std::vector<std::string> archive_markers = {};
 
     // ---------------------------------------------------------------- referenced values
     const UevrLaneValues& uevr() const;

@@ -107,9 +107,11 @@ std::string marker_failure_text(const UnrealLaneSpec& lane) {
 
 // Whether a relative name (slashes) begins with one of the markers, by whole segments.
 bool begins_with_marker(const UnrealLaneSpec& lane, const std::vector<std::string>& segments) {
-    for (const std::string& marker : lane.profile_markers) {
+    const std::vector<std::string>& markers = lane.archive_markers.empty() ? lane.profile_markers : lane.archive_markers;
+    for (const std::string& marker : markers) {
         const std::vector<std::string> want = split_path_components(marker);
-        if (want.empty() || segments.size() < want.size()) continue;
+        const bool folder_only = !marker.empty() && marker.back() == '/';
+        if (want.empty() || segments.size() < want.size() + (folder_only ? 1 : 0)) continue;
         if (std::equal(want.begin(), want.end(), segments.begin(),
                        [](const std::string& a, const std::string& b) { return iequals(a, b); }))
             return true;
@@ -130,7 +132,7 @@ ArchiveShape archive_shape(const UnrealLaneSpec& lane, const std::vector<std::st
     const std::string folder = lane.profile_folder();
     for (const std::string& name : names) {
         const std::vector<std::string> parts = split_path_components(name);
-        if (parts.size() >= 2 && iequals(parts.front(), folder)) {
+        if (lane.profile_wrapper && parts.size() >= 2 && iequals(parts.front(), folder)) {
             if (!shape.wrapped || parts.front() == folder) shape.wrapper = parts.front();
             shape.wrapped = true;
         }
@@ -274,8 +276,10 @@ ProfileInstallResult install_unreal_profile_from_file(const UnrealLaneSpec& lane
         if (archive.extract(path_utf8(staging), options) == 0 && shape.wrapped)
             throw HubError("The " + name + " profile ZIP did not extract to the expected wrapped folder.");
         if (!profile_has_marker(lane, staging))
-            throw HubError("The " + name + " profile ZIP extracted, but the expected profile files/folders were not "
-                           "found.");
+            throw HubError(lane.texts.profile_not_produced
+                               ? std::string(lane.texts.profile_not_produced)
+                               : "The " + name + " profile ZIP extracted, but the expected profile files/folders were "
+                                                 "not found.");
         // The new copy is complete: only now does the earlier profile step aside.
         std::error_code ec;
         if (path_exists(old)) remove_quietly(old);
@@ -368,7 +372,8 @@ bool validate_unreal_root(const UnrealLaneSpec& lane, const std::string& path) {
 
 bool is_unreal_uevr_ready(const UnrealLaneSpec& lane, const std::string& game_root) {
     try {
-        if (!validate_unreal_root(lane, game_root) || !is_chihuahua_installed(game_root)) return false;
+        if (!validate_unreal_root(lane, game_root)) return false;
+        if (lane.ready_needs_injector && !is_chihuahua_installed(game_root)) return false;
         if (lane.ready_needs_license &&
             !path_is_file(to_path(normalize_path(game_root)) / CHIHUAHUA_LICENSE_FILE))
             return false;

@@ -68,9 +68,6 @@ void apply_uevr_rules(const FlowConditions& c, Shown& s) {
         s.show("gta_sa_de_delay_60");
     } else if (key == "ALIENSFE") {
         // Setup, launch and folder buttons only.
-    } else if (key == "SUB2") {
-        s.set("sh2_profile_update", ready);
-        s.set("sh2_enhanced_profile", ready && c.sub2_native_fix_installed);
     } else if (key == "HL") {
         s.set("sh2_profile_update", ready);
         s.set("di2_platform_switch", several_roots);

@@ -99,6 +99,8 @@ std::optional<std::string> UnrealLaneController::get_saved_chihuahua_path(const 
 
 std::string UnrealLaneController::get_manual_setup_step(const UnrealLaneSpec& lane,
                                                         const std::optional<std::string>& root) {
+    if (UnrealWindowExtras* x = window_extras_of(lane))
+        if (std::optional<std::string> own = x->manual_setup_step(*this, lane, root)) return *own;
     const std::optional<std::string> r = root ? root : stored_root(lane);
     UnrealStepInputs in;
     in.has_root = r.has_value();
@@ -234,7 +236,10 @@ void UnrealLaneController::update_guided_step(const std::string& game_key, const
         }
         return;
     }
-    const UnrealGuideRow g = unreal_guide_row(*lane, get_manual_setup_step(*lane, r));
+    const std::string step = get_manual_setup_step(*lane, r);
+    UnrealWindowExtras* x = window_extras_of(*lane);
+    const std::optional<UnrealGuideRow> own = x ? x->guide_row(*this, *lane, step) : std::nullopt;
+    const UnrealGuideRow g = own ? *own : unreal_guide_row(*lane, step);
     host().update_guide_panel(g.step_text, g.title, g.text, accent, GuideKeys{g.button_key});
 }
 
@@ -304,6 +309,7 @@ bool UnrealLaneController::on_flow_button(const std::string& game_key, std::stri
 bool UnrealLaneController::full_uninstall(const std::string& game_key) {
     const UnrealLaneSpec* lane = find_unreal_lane(game_key);
     if (!lane) return false;
+    if (UnrealWindowExtras* x = window_extras_of(*lane); x && x->full_uninstall(*this, *lane)) return true;
     lane_full_mod_uninstall(*lane);
     return true;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/json.h"
+#include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_lanes.h"
 #include "ui/panel/flow_visibility.h"
 #include "ui/panel/status_items.h"
@@ -112,6 +113,30 @@ public:
     virtual void after_full_uninstall(UnrealLaneController& c, const UnrealLaneSpec& lane) {
         (void)c;
         (void)lane;
+    }
+
+    // ---------------------------------------------------------------- a lane's own steps
+    // The lane's own step machine; nothing: the pattern's.
+    virtual std::optional<std::string> manual_setup_step(UnrealLaneController& c, const UnrealLaneSpec& lane,
+                                                         const std::optional<std::string>& root) {
+        (void)c;
+        (void)lane;
+        (void)root;
+        return std::nullopt;
+    }
+    // The guide row of one of the lane's steps; nothing: the pattern's.
+    virtual std::optional<UnrealGuideRow> guide_row(UnrealLaneController& c, const UnrealLaneSpec& lane,
+                                                    const std::string& step) {
+        (void)c;
+        (void)lane;
+        (void)step;
+        return std::nullopt;
+    }
+    // The lane's own full uninstall; false: the pattern's.
+    virtual bool full_uninstall(UnrealLaneController& c, const UnrealLaneSpec& lane) {
+        (void)c;
+        (void)lane;
+        return false;
     }
 };
 
