@@ -219,5 +219,29 @@ TEST_F(Sub2WindowTest, SevenStepsToReadyThenRestoreAndUninstall) {
     EXPECT_EQ(step(), "download_profile");
 }
 
+TEST_F(Sub2WindowTest, AUevrFolderTheHubDidNotMakeStopsTheInstall) {
+    start();
+    test::ZipBuilder().file("config.txt", "CONFIG").write(downloads() / "Subnautica2-Win64-Shipping.zip");
+    test::ZipBuilder()
+        .file("UEVRInjector.exe", "MZ-INJECTOR")
+        .file("UEVRBackend.dll", "MZ-NIGHTLY")
+        .write(downloads() / "UEVR.zip");
+    test::write_file(downloads() / "UEVRBackend.dll", "MZ" + std::string(2000, 'f'));
+    test::write_file(game / "UEVR" / "UEVRBackend.dll", "THE USER'S OWN");
+    app->state.set("sub2_manual_profile_zip_path", path_utf8(downloads() / "Subnautica2-Win64-Shipping.zip"));
+    app->state.set("sub2_manual_native_fix_path", path_utf8(downloads() / "UEVRBackend.dll"));
+    app->state.set("sub2_manual_uevr_zip_path", path_utf8(downloads() / "UEVR.zip"));
+    app->select_game("SUB2");
+    wait_until([] { return false; }, 300);
+    ASSERT_EQ(step(), "install");
+
+    const auto failed = press("sh2_manual_detect", {true, true});
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failed[1].rfind("Subnautica 2 setup failed: A UEVR folder already exists", 0), 0u) << failed[1];
+    EXPECT_EQ(test::read_file(game / "UEVR" / "UEVRBackend.dll"), "THE USER'S OWN");
+    EXPECT_EQ(step(), "install");  // the saved downloads stay for another try
+    EXPECT_TRUE(fs::exists(downloads() / "UEVR.zip"));
+}
+
 }  // namespace
 }  // namespace hub

@@ -52,7 +52,8 @@ const std::vector<UevrLaneValues>& uevr_lanes() {
          .vr_ready = is_bloodlines2_uevr_ready},
         {.key = "SUB2", .prefix = "sub2", .steam_appid = "1962700", .profile_folder = "Subnautica2-Win64-Shipping",
          .validate_root = validate_sub2_root, .root_search = Search::RegistryExe,
-         .profile_installed = is_sub2_profile_installed, .counts_injector = false, .counts_afw = true,
+         // Detection takes the plain scan; the panel's root getter falls back to the detector.
+         .steam_root = detect_sub2_steam_root, .profile_installed = is_sub2_profile_installed, .counts_injector = false, .counts_afw = true,
          .root_addons = {is_sub2_uevr_installed},
          .signature = {FRAMEWORK, in_root(is_sub2_uevr_installed), in_root(has_sub2_native_fix_backup),
                        in_root(is_sub2_native_fix_installed)},
