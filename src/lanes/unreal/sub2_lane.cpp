@@ -65,7 +65,7 @@ bool is_sub2_uevr_ready(const std::string& game_root) {
 
 ValidationResult looks_like_sub2_uevr_zip(const std::string& path) {
     try {
-        if (path.empty() || !path_is_file(to_path(path)) || !iends_with(path, ".zip"))
+        if (!is_file_at(path) || !iends_with(path, ".zip"))
             return {false, "The selected UEVR Nightly file is not a ZIP file."};
         return zip_holds_files(path, REQUIRED_FILES, "The UEVR Nightly ZIP could not be read: ",
                                "The ZIP does not contain UEVRInjector.exe and UEVRBackend.dll.");

@@ -52,18 +52,18 @@ std::string get_sub2_native_fix_marker_path(const std::string& game_root) {
 
 bool has_sub2_native_fix_backup(const std::string& game_root) {
     const std::string backup = get_sub2_native_fix_backup_path(game_root);
-    return !backup.empty() && path_is_file(to_path(backup));
+    return is_file_at(backup);
 }
 
 bool is_sub2_native_fix_installed(const std::string& game_root) {
     const std::string marker = get_sub2_native_fix_marker_path(game_root);
-    return !marker.empty() && path_is_file(to_path(marker)) && has_sub2_native_fix_backup(game_root) &&
-           path_is_file(to_path(get_sub2_native_fix_live_path(game_root)));
+    return is_file_at(marker) && has_sub2_native_fix_backup(game_root) &&
+           is_file_at(get_sub2_native_fix_live_path(game_root));
 }
 
 ValidationResult looks_like_sub2_native_fix(const std::string& path) {
     try {
-        if (path.empty() || !path_is_file(to_path(path))) return {false, "The selected native-fix file was not found."};
+        if (!is_file_at(path)) return {false, "The selected native-fix file was not found."};
         if (!iequals(path_utf8(to_path(path).filename()), SUB2_NATIVE_FIX_FILE_NAME))
             return {false, "The native-fix file must be named UEVRBackend.dll."};
         std::error_code ec;
@@ -134,7 +134,7 @@ Sub2NativeFixResult install_sub2_native_fix_from_file(const std::string& game_ro
     if (ec) throw HubError("The folder " + path_utf8(to_path(backup).parent_path()) + " could not be created (" +
                            ec.message() + ").");
     // The first DLL replaced stays the backup: a second pass must not back up the fix itself.
-    if (!path_is_file(to_path(backup))) copy_file_with_dirs(live, backup);
+    if (!is_file_at(backup)) copy_file_with_dirs(live, backup);
     copy_file_with_dirs(source, live);
     unblock_tree(uevr);
     save_json_file(marker, sub2_native_fix_marker(path_utf8(to_path(source).filename()), backup, local_iso_timestamp()));
@@ -144,7 +144,7 @@ Sub2NativeFixResult install_sub2_native_fix_from_file(const std::string& game_ro
 
 std::string restore_sub2_native_fix(const std::string& game_root) {
     const std::string backup = get_sub2_native_fix_backup_path(game_root);
-    if (backup.empty() || !path_is_file(to_path(backup)))
+    if (!is_file_at(backup))
         throw HubError("The original UEVRBackend.dll backup was not found.");
     const std::string uevr = get_sub2_uevr_root(game_root);
     const std::string live = get_sub2_native_fix_live_path(game_root);

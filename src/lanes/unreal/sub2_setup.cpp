@@ -25,7 +25,7 @@ Sub2DownloadCleanup cleanup_sub2_download(const std::string& path, const Downloa
                                           const std::vector<std::string>& search_dirs) {
     Sub2DownloadCleanup out;
     out.path = path;
-    if (path.empty() || !path_is_file(to_path(path))) {
+    if (!is_file_at(path)) {
         out.note = SUB2_NOTE_ALREADY_MISSING;
         return out;
     }
