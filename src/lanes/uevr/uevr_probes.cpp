@@ -1,5 +1,7 @@
 #include "lanes/uevr/uevr_probes.h"
 
+#include "lanes/uevr/lane_uevr_folder.h"
+
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
@@ -66,14 +68,6 @@ bool profile_scripts_addon(std::string_view game_key, const char* marker) {
     return path_is_dir(dir / "scripts") && path_is_file(dir / marker) && holds_a_file(dir / "scripts");
 }
 
-// "<root>\UEVR" holding the two files UEVR needs, for a root the lane accepts.
-bool lane_uevr_folder_ready(const std::string& game_root, bool (*validator)(const std::string&)) {
-    if (!validator(game_root)) return false;
-    const auto root = normalised(game_root);
-    if (!root) return false;
-    const fs::path dir = *root / "UEVR";
-    return path_is_dir(dir) && path_is_file(dir / "UEVRInjector.exe") && path_is_file(dir / "UEVRBackend.dll");
-}
 }  // namespace
 
 const UevrRootFiles* get_uevr_root_files(std::string_view key) {
@@ -213,7 +207,7 @@ bool is_gta_sa_de_texture_mods_installed(const std::string& game_root) {
 }
 
 bool is_aliens_fe_uevr_nightly_installed(const std::string& game_root) {
-    return lane_uevr_folder_ready(game_root, validate_aliens_fe_root);
+    return validate_aliens_fe_root(game_root) && is_uevr_build_installed(lane_uevr_folder_of("ALIENSFE", game_root));
 }
 
 // Only a folder carrying the hub's marker is the lane's.

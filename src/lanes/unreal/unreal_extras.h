@@ -3,7 +3,10 @@
 // other row leaves it empty and the engine's pattern is the whole lane. The window side
 // of such parts implements UnrealWindowExtras (ui/unreal_window_extras.h).
 #pragma once
+#include <optional>
 #include <string>
+
+#include "core/validation_result.h"
 
 #include "lanes/unreal/unreal_profile.h"
 
@@ -26,6 +29,11 @@ public:
     virtual bool has_extra_files(const std::string& game_root) const {
         (void)game_root;
         return false;
+    }
+    // The lane's own check of a downloaded profile archive; nothing: the row's name rule and markers.
+    virtual std::optional<ValidationResult> check_profile_zip(const std::string& path) const {
+        (void)path;
+        return std::nullopt;
     }
 };
 

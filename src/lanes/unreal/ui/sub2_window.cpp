@@ -18,7 +18,6 @@
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "platform/platform.h"
 #include "ui/lane/lane_host.h"
-#include "ui/pack.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/popups.h"
 
@@ -86,9 +85,15 @@ std::optional<std::string> Sub2WindowExtras::manual_setup_step(UnrealLaneControl
     return compute_sub2_step(in);
 }
 
-std::optional<UnrealGuideRow> Sub2WindowExtras::guide_row(UnrealLaneController&, const UnrealLaneSpec& lane,
-                                                          const std::string& step) {
-    return sub2_guide_row(step, resolved_release(lane));
+bool Sub2WindowExtras::update_guided_step(UnrealLaneController& c, const UnrealLaneSpec& lane,
+                                          const std::optional<std::string>& root) {
+    // A game not found and a ready one: the pattern's guide.
+    const std::optional<std::string> r = root ? root : c.stored_root(lane);
+    if (!r || is_unreal_uevr_ready(lane, *r)) return false;
+    LaneHost& host = c.lane_host();
+    const UnrealGuideRow g = sub2_guide_row(c.get_manual_setup_step(lane, r), resolved_release(lane));
+    host.update_guide_panel(g.step_text, g.title, g.text, host.visual_color("accent"), GuideKeys{g.button_key});
+    return true;
 }
 
 // ---------------------------------------------------------------- panel
@@ -142,9 +147,6 @@ void Sub2WindowExtras::refresh(UnrealLaneController& c, const UnrealLaneSpec& la
     p.apply_button_view("sh2_enhanced_profile",
                         {std::string("Restore Original UEVRBackend.dll"), std::string("Accent.TButton"), idle});
     p.sh2_next_step_var.set(sub2_next_step_line(step, resolved_release(lane)));
-    // No injection delay: the delay row stays out of the frame.
-    if (Packer* f = p.sh2_frame ? p.flow_of_section(p.sh2_frame) : nullptr)
-        if (p.sh2_delay_row && f->is_packed(p.sh2_delay_row)) f->forget(p.sh2_delay_row);
     show_restore_box(host, root && ready && is_sub2_native_fix_installed(*root));
 }
 
@@ -187,7 +189,7 @@ bool Sub2WindowExtras::on_flow_button(UnrealLaneController& c, const UnrealLaneS
     if (key == UEVR_STEP_BUTTON_FIRST || key == UEVR_STEP_BUTTON_SECOND || key == UEVR_STEP_BUTTON_THIRD) {
         // The one shown step button runs the current step's handler.
         if (host.refuse_if_game_busy(lane.key)) return true;
-        run_step(host, lane, c.get_manual_setup_step(lane));
+        run_step(c, lane, c.get_manual_setup_step(lane));
     } else if (key == "sh2_launch") {
         on_launch(host);
     } else if (key == "sh2_help") {
@@ -204,7 +206,8 @@ bool Sub2WindowExtras::on_flow_button(UnrealLaneController& c, const UnrealLaneS
     return true;
 }
 
-void Sub2WindowExtras::run_step(LaneHost& host, const UnrealLaneSpec& lane, const std::string& step) {
+bool Sub2WindowExtras::run_step(UnrealLaneController& c, const UnrealLaneSpec& lane, const std::string& step) {
+    LaneHost& host = c.lane_host();
     const std::string handler = uevr_step_button_handler(SUB2_KEY, UEVR_STEP_BUTTON_FIRST, step).value_or("");
     if (handler == "on_detect_sub2_profile") on_detect_profile(host, lane);
     else if (handler == "on_open_sub2_native_page") on_open_native_page(host);
@@ -213,6 +216,7 @@ void Sub2WindowExtras::run_step(LaneHost& host, const UnrealLaneSpec& lane, cons
     else if (handler == "on_detect_sub2_uevr") on_detect_uevr(host);
     else if (handler == "on_install_sub2_setup") on_install_setup(host, lane);
     else on_open_profile_page(host, lane);
+    return true;
 }
 
 // ---------------------------------------------------------------- pages

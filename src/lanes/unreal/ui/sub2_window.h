@@ -24,8 +24,9 @@ public:
     // ---------------------------------------------------------------- engine hooks
     std::optional<std::string> manual_setup_step(UnrealLaneController& c, const UnrealLaneSpec& lane,
                                                  const std::optional<std::string>& root) override;
-    std::optional<UnrealGuideRow> guide_row(UnrealLaneController& c, const UnrealLaneSpec& lane,
-                                            const std::string& step) override;
+    bool update_guided_step(UnrealLaneController& c, const UnrealLaneSpec& lane,
+                            const std::optional<std::string>& root) override;
+    bool run_step(UnrealLaneController& c, const UnrealLaneSpec& lane, const std::string& step) override;
     void extend_status_items(UnrealLaneController& c, const UnrealLaneSpec& lane,
                              const std::optional<std::string>& root, StatusItems& items) override;
     void refresh(UnrealLaneController& c, const UnrealLaneSpec& lane, const std::optional<std::string>& root,
@@ -58,7 +59,6 @@ public:
                                               bool clear_invalid = false);
 
 private:
-    void run_step(LaneHost& host, const UnrealLaneSpec& lane, const std::string& step);
     // The search's answer, else the file prompt; stored, saved and announced.
     void detect(LaneHost& host, std::optional<std::string> found, const std::string& title,
                 const DownloadValidator& validator, const std::string& filters, const std::string& key,

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "core/json.h"
-#include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_lanes.h"
 #include "ui/panel/flow_visibility.h"
 #include "ui/panel/status_items.h"
@@ -71,6 +70,14 @@ public:
         (void)root;
         (void)visibility;
     }
+    // The lane's own guide; false: the pattern's.
+    virtual bool update_guided_step(UnrealLaneController& c, const UnrealLaneSpec& lane,
+                                    const std::optional<std::string>& root) {
+        (void)c;
+        (void)lane;
+        (void)root;
+        return false;
+    }
     virtual void append_status_signature(UnrealLaneController& c, const UnrealLaneSpec& lane,
                                          const std::string& root, Json& signature) {
         (void)c;
@@ -86,6 +93,13 @@ public:
         (void)c;
         (void)lane;
         (void)button_key;
+        return false;
+    }
+    // The handler of a setup step, before the pattern's; true: handled.
+    virtual bool run_step(UnrealLaneController& c, const UnrealLaneSpec& lane, const std::string& step) {
+        (void)c;
+        (void)lane;
+        (void)step;
         return false;
     }
     // Before the launch of a ready game: false stops it (the lane told the user why).
@@ -109,6 +123,12 @@ public:
         (void)lane;
         (void)root;
     }
+    // The lane's own full uninstall; false: the pattern's.
+    virtual bool full_uninstall(UnrealLaneController& c, const UnrealLaneSpec& lane) {
+        (void)c;
+        (void)lane;
+        return false;
+    }
     // The full uninstall removed the pattern's files: the lane's own state and run values.
     virtual void after_full_uninstall(UnrealLaneController& c, const UnrealLaneSpec& lane) {
         (void)c;
@@ -123,20 +143,6 @@ public:
         (void)lane;
         (void)root;
         return std::nullopt;
-    }
-    // The guide row of one of the lane's steps; nothing: the pattern's.
-    virtual std::optional<UnrealGuideRow> guide_row(UnrealLaneController& c, const UnrealLaneSpec& lane,
-                                                    const std::string& step) {
-        (void)c;
-        (void)lane;
-        (void)step;
-        return std::nullopt;
-    }
-    // The lane's own full uninstall; false: the pattern's.
-    virtual bool full_uninstall(UnrealLaneController& c, const UnrealLaneSpec& lane) {
-        (void)c;
-        (void)lane;
-        return false;
     }
 };
 
