@@ -117,7 +117,7 @@ const std::vector<WorldCase>& world_cases() {
          {}, {}, Json::object(), false, true, {true, false, false, 20}},
         {"RETURNAL", AFW, {}, {}, {{"returnal_delay_seconds", "30"}}, false, true, {true, false, false, "30"}},
         {"BLOODLINES2", {}, {}, {}, Json::object(), false, false, {NONE, false, false}},
-        {"SUB2", {}, {}, {"data/"}, Json::object(), false, true, {NONE, false, false}},
+        {"SUB2", {}, {}, {"data/"}, Json::object(), false, true, {NONE, false, false, false, false, false}},
         {"ROBOCOP", {"uevr.version"}, {}, {}, Json::object(), false, true, {true, false, false, 20, false}},
         {"SWJO", AFW, {}, {}, Json::object(), false, false, {NONE, false, false}},
         {"SYSSHOCK",

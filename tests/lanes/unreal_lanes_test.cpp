@@ -359,7 +359,7 @@ TEST(UnrealLanes, DisabledRowsStayOutOfTheWindow) {
     EXPECT_FALSE(find_unreal_lane("VOIDBREAKER")->enabled);
     EXPECT_FALSE(find_unreal_lane("BLOODLINES2")->enabled);
     const std::vector<std::string> enabled = enabled_unreal_lane_keys();
-    for (const char* key : {"RETURNAL", "GTASA", "ROBOCOP", "ALIENSFE", "DI2", "HL", "SYSSHOCK", "ATOMIC", "BL3"})
+    for (const char* key : {"RETURNAL", "SUB2", "GTASA", "ROBOCOP", "ALIENSFE", "DI2", "HL", "SYSSHOCK", "ATOMIC", "BL3"})
         EXPECT_NE(std::find(enabled.begin(), enabled.end(), key), enabled.end()) << key;
     for (const char* key : {"VOIDBREAKER", "BLOODLINES2"})
         EXPECT_EQ(std::find(enabled.begin(), enabled.end(), key), enabled.end()) << key;

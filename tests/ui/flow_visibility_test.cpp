@@ -214,13 +214,6 @@ TEST(FlowVisibility, UnrealEngineLanes) {
              join({"sh2_manual_links", "sh2_open_folder"}, delays45)},
         });
     }
-    run_table("SUB2", {
-        {"download_native", [](FlowConditions& c) { c.manual_step = "download_native"; },
-         {"sh2_setup_install", "sh2_open_folder"}},
-        {"ready without the native fix", ready, with({"sh2_profile_update"})},
-        {"ready with the native fix", [](FlowConditions& c) { c.vr_ready = c.sub2_native_fix_installed = true; },
-         with({"sh2_profile_update", "sh2_enhanced_profile"})},
-    });
     run_table("SWJO", {
         {"base setup installed, manual UEVR missing",
          [](FlowConditions& c) { c.manual_step = "manual_uevr"; c.swjo_base_setup_installed = true; },

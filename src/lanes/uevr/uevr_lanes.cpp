@@ -6,6 +6,8 @@
 #include "lanes/unreal/gta_sa_de_package.h"
 #include "lanes/unreal/di2_addons.h"
 #include "lanes/unreal/di2_lane.h"
+#include "lanes/unreal/sub2_lane.h"
+#include "lanes/unreal/sub2_native_fix.h"
 #include "lanes/unreal/unreal_lanes.h"
 
 namespace hub {
@@ -54,8 +56,12 @@ const std::vector<UevrLaneValues>& uevr_lanes() {
          .vr_ready = is_bloodlines2_uevr_ready},
         {.key = "SUB2", .prefix = "sub2", .steam_appid = "1962700", .profile_folder = "Subnautica2-Win64-Shipping",
          .validate_root = validate_sub2_root, .root_search = Search::RegistryExe,
-         .profile_installed = is_sub2_profile_installed, .counts_injector = false, .counts_afw = true,
-         .root_addons = {is_sub2_uevr_installed}, .signature = {FRAMEWORK}},
+         // Detection takes the plain scan; the panel's root getter falls back to the detector.
+         .steam_root = detect_sub2_steam_root, .profile_installed = is_sub2_profile_installed, .counts_injector = false, .counts_afw = true,
+         .root_addons = {is_sub2_uevr_installed},
+         .signature = {FRAMEWORK, in_root(is_sub2_uevr_installed), in_root(has_sub2_native_fix_backup),
+                       in_root(is_sub2_native_fix_installed)},
+         .vr_ready = is_sub2_uevr_ready},
         {.key = "ROBOCOP", .prefix = "robocop", .steam_appid = "1681430", .profile_folder = "RoboCop-Win64-Shipping",
          .validate_root = validate_robocop_root, .root_search = Search::SteamDetector,
          .steam_root = detect_robocop_steam_root, .profile_installed = is_robocop_profile_installed,

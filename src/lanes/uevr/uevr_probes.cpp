@@ -12,6 +12,7 @@
 #include "core/mod_files.h"
 #include "core/restore_point.h"
 #include "lanes/uevr/uevr_detect.h"
+#include "lanes/unreal/sub2_lane.h"
 
 namespace hub {
 
@@ -67,14 +68,6 @@ bool profile_scripts_addon(std::string_view game_key, const char* marker) {
     return path_is_dir(dir / "scripts") && path_is_file(dir / marker) && holds_a_file(dir / "scripts");
 }
 
-// "<root>\UEVR" holding the two files UEVR needs, for a root the lane accepts.
-bool lane_uevr_folder_ready(const std::string& game_root, bool (*validator)(const std::string&)) {
-    if (!validator(game_root)) return false;
-    const auto root = normalised(game_root);
-    if (!root) return false;
-    const fs::path dir = *root / "UEVR";
-    return path_is_dir(dir) && path_is_file(dir / "UEVRInjector.exe") && path_is_file(dir / "UEVRBackend.dll");
-}
 }  // namespace
 
 const UevrRootFiles* get_uevr_root_files(std::string_view key) {
@@ -217,9 +210,8 @@ bool is_aliens_fe_uevr_nightly_installed(const std::string& game_root) {
     return validate_aliens_fe_root(game_root) && is_uevr_build_installed(lane_uevr_folder_of("ALIENSFE", game_root));
 }
 
-bool is_sub2_uevr_installed(const std::string& game_root) {
-    return lane_uevr_folder_ready(game_root, validate_sub2_root);
-}
+// Only a folder carrying the hub's marker is the lane's.
+bool is_sub2_uevr_installed(const std::string& game_root) { return is_sub2_uevr_folder_installed(game_root); }
 
 bool is_swjo_performance_mod_installed(const std::string& game_root) {
     if (game_root.empty()) return false;

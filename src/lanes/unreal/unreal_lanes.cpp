@@ -13,6 +13,7 @@
 #include "lanes/unreal/atomic_lane.h"
 #include "lanes/unreal/bl3_lane.h"
 #include "lanes/unreal/systemshock_lane.h"
+#include "lanes/unreal/sub2_lane.h"
 #include "lanes/unreal/unreal_profile.h"
 
 namespace hub {
@@ -27,6 +28,7 @@ constexpr const char* RETURNAL_PROFILE_REPOSITORY = "/uevr-profiles/Returnal-UEV
 constexpr const char* BLOODLINES2_PROFILE_RELEASES_PATH = "/uevr-profiles/Bloodlines2-UEVR/releases";
 constexpr const char* SYSTEM_SHOCK_PROFILE_REPOSITORY = "/uevr-profiles/SystemReShock";
 constexpr const char* ATOMIC_HEART_PROFILE_REPOSITORY = "/uevr-profiles/AH_UEVR";
+constexpr const char* SUB2_PROFILE_REPOSITORY = "/uevr-profiles/SN2_UEVR";
 // The mod's files page; the lane opens it itself (no lookup).
 constexpr const char* GTA_SA_DE_NEXUS_FILES_PAGE =
     "https://www.nexusmods.com/grandtheftautothetrilogydefinitiveedition/mods/922?tab=files";
@@ -96,6 +98,27 @@ std::vector<UnrealLaneSpec> build_rows() {
                                "profile package from AppData. The profile author recommends UEVR Nightly 01127 or "
                                "newer. If the profile options are missing in UEVR, the profile layer may not have "
                                "loaded correctly."},
+    });
+    rows.push_back({
+        .key = "SUB2",
+        .constant_prefix = "SUB2",
+        .display_name = "Subnautica 2",
+        .enabled = true,
+        .profile_zip_name = SUB2_PROFILE_ZIP_NAME,
+        .name_rule = ProfileNameRule::StrictSingleSpace,
+        .profile_markers = {"config.txt", "data", "plugins", "scripts"},
+        .temp_download_folder = "Subnautica2",
+        .source = {Src::ReleaseLookup, SUB2_PROFILE_REPOSITORY, "Subnautica2", SUB2_PROFILE_FALLBACK_TAG, nullptr},
+        .ready_needs_license = false,
+        .delays = {},
+        .texts = {.name_failure = "The Subnautica 2 profile ZIP must be named Subnautica2-Win64-Shipping.zip.",
+                  .marker_failure = "The ZIP does not look like the expected Subnautica2-Win64-Shipping profile.",
+                  .profile_marker_failure = "Subnautica 2 profile extraction did not produce the expected "
+                                            "profile files."},
+        .extras = &sub2_lane_extras(),
+        .second_download = SecondDownload::UevrNightly,
+        .profile_wrapper = false,
+        .archive_markers = {"config.txt", "data/"},
     });
     rows.push_back({
         .key = "GTASA",

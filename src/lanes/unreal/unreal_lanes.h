@@ -167,6 +167,12 @@ struct UnrealLaneSpec {
     // The injector is installed after the profile and the extras' own steps (so a failed
     // add-on leaves the game without it), instead of first.
     bool injector_installed_last = false;
+    // How the pattern's validator reads the archive (a lane's wholly own check is its extras'
+    // check_profile_zip): whether a wrapping "<profile folder>/" is looked through (the install
+    // strips it too), and what it looks for; empty: `profile_markers`. A marker ending in "/"
+    // needs a file below that folder.
+    bool profile_wrapper = true;
+    std::vector<std::string> archive_markers = {};
 
     // ---------------------------------------------------------------- referenced values
     const UevrLaneValues& uevr() const;

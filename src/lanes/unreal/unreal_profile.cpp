@@ -107,9 +107,11 @@ std::string marker_failure_text(const UnrealLaneSpec& lane) {
 
 // Whether a relative name (slashes) begins with one of the markers, by whole segments.
 bool begins_with_marker(const UnrealLaneSpec& lane, const std::vector<std::string>& segments) {
-    for (const std::string& marker : lane.profile_markers) {
+    const std::vector<std::string>& markers = lane.archive_markers.empty() ? lane.profile_markers : lane.archive_markers;
+    for (const std::string& marker : markers) {
         const std::vector<std::string> want = split_path_components(marker);
-        if (want.empty() || segments.size() < want.size()) continue;
+        const bool folder_only = !marker.empty() && marker.back() == '/';
+        if (want.empty() || segments.size() < want.size() + (folder_only ? 1 : 0)) continue;
         if (std::equal(want.begin(), want.end(), segments.begin(),
                        [](const std::string& a, const std::string& b) { return iequals(a, b); }))
             return true;
@@ -130,7 +132,7 @@ ArchiveShape archive_shape(const UnrealLaneSpec& lane, const std::vector<std::st
     const std::string folder = lane.profile_folder();
     for (const std::string& name : names) {
         const std::vector<std::string> parts = split_path_components(name);
-        if (parts.size() >= 2 && iequals(parts.front(), folder)) {
+        if (lane.profile_wrapper && parts.size() >= 2 && iequals(parts.front(), folder)) {
             if (!shape.wrapped || parts.front() == folder) shape.wrapper = parts.front();
             shape.wrapped = true;
         }

@@ -53,10 +53,7 @@ void apply_uevr_rules(const FlowConditions& c, Shown& s) {
         s.show("sh2_delay_20");
         s.show("sh2_delay_30");
     };
-    if (key == "SUB2") {
-        s.set("sh2_profile_update", ready);
-        s.set("sh2_enhanced_profile", ready && c.sub2_native_fix_installed);
-    } else if (key == "SWJO") {
+    if (key == "SWJO") {
         s.set("di2_platform_switch", several_roots);
         s.set("swjo_performance_addon", ready);
         if (c.swjo_base_setup_installed) {

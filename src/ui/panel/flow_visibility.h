@@ -77,7 +77,6 @@ struct FlowConditions {
     // Unreal-engine lanes
     std::string manual_step;              // the lane's manual setup step
     std::size_t detected_root_count = 0;  // DI2, HL, SWJO platform roots
-    bool sub2_native_fix_installed = false;
     bool swjo_base_setup_installed = false;
     bool afw_installed = false;  // the AFW build in the game root
 };

@@ -404,7 +404,7 @@ void SelectedGamePanel::build_sh2_frame(QWidget* parent) {
 
     const std::string soft = site("soft");
     sh2_immersion_enhancer_frame =
-        build_addon_subframe(sh2_frame, "Silent Hill 2 Immersion Enhancer Add-on", nullptr,
+        build_addon_subframe(sh2_frame, {}, &sh2_immersion_enhancer_title_var,
                              {&sh2_immersion_enhancer_status_var}, {soft}, sh2_immersion_enhancer_row,
                              {"sh2_enhanced_profile"});
     swjo_performance_frame =

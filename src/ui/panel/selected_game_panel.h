@@ -29,6 +29,9 @@ class HighlightFrame;
 class ShadowStepBadge;
 class GuidedButton;
 
+// The title of Silent Hill 2's add-on box in the shared Unreal-engine frame.
+inline constexpr const char* SH2_IMMERSION_ENHANCER_TITLE = "Silent Hill 2 Immersion Enhancer Add-on";
+
 class SelectedGamePanel : public QObject {
 public:
     SelectedGamePanel(QObject* parent, WindowHost& app);
@@ -145,6 +148,7 @@ public:
     StringVar sh2_setup_title_var{"Silent Hill 2 UEVR Setup"};
     StringVar renderer_choice_status_var;
     StringVar reloaded_addon_title_var{"VR Reloaded"};
+    StringVar sh2_immersion_enhancer_title_var{SH2_IMMERSION_ENHANCER_TITLE};
     StringVar sh2_immersion_enhancer_status_var{
         "Optional post-ready add-on by Velisande. Install the base SH2 UEVR setup first, then overlay this "
         "enhancement for manual reload simulation, bHaptics, holsters, motion interactions, and more."};

@@ -125,6 +125,8 @@ std::optional<std::string> UnrealLaneController::get_saved_chihuahua_path(const 
 
 std::string UnrealLaneController::get_manual_setup_step(const UnrealLaneSpec& lane,
                                                         const std::optional<std::string>& root) {
+    if (UnrealWindowExtras* x = window_extras_of(lane))
+        if (std::optional<std::string> own = x->manual_setup_step(*this, lane, root)) return *own;
     const std::optional<std::string> r = root ? root : stored_root(lane);
     UnrealStepInputs in;
     in.has_root = r.has_value();

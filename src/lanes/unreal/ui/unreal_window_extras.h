@@ -166,6 +166,16 @@ public:
         (void)c;
         (void)lane;
     }
+
+    // ---------------------------------------------------------------- a lane's own steps
+    // The lane's own step machine; nothing: the pattern's.
+    virtual std::optional<std::string> manual_setup_step(UnrealLaneController& c, const UnrealLaneSpec& lane,
+                                                         const std::optional<std::string>& root) {
+        (void)c;
+        (void)lane;
+        (void)root;
+        return std::nullopt;
+    }
 };
 
 // The window extras of the rows that have them, by game key (the one list a lane adds to).

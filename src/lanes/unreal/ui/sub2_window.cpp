@@ -1,0 +1,424 @@
+#include "lanes/unreal/ui/sub2_window.h"
+
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "core/hosts.h"
+#include "lanes/mod_presence.h"
+#include "lanes/uevr/manual_uevr.h"
+#include "lanes/uevr/uevr_components.h"
+#include "lanes/uevr/uevr_probes.h"
+#include "lanes/uevr/uevr_step_routes.h"
+#include "lanes/uevr/ui/uevr_setup_frame.h"
+#include "lanes/unreal/sub2_flow.h"
+#include "lanes/unreal/sub2_lane.h"
+#include "lanes/unreal/sub2_native_fix.h"
+#include "lanes/unreal/ui/sub2_view.h"
+#include "lanes/unreal/ui/unreal_controller.h"
+#include "platform/platform.h"
+#include "ui/lane/lane_host.h"
+#include "ui/panel/selected_game_panel.h"
+#include "ui/popups.h"
+
+namespace hub {
+
+namespace {
+
+constexpr int PROFILE_POPUP_WIDTH = 900;
+constexpr int PROFILE_POPUP_LINES = 20;
+// The fork author's tagged release of the replacement DLL (a setting of this build).
+constexpr const char* SUB2_NATIVE_FIX_RELEASE_PATH = "/wellsby/UEVR/releases/tag/sn2-native-fix";
+constexpr const char* RESTORE_BOX_TITLE = "Subnautica 2 Native Fix";
+constexpr const char* RESTORE_BOX_TEXT =
+    "Wellsby's replacement UEVRBackend.dll is applied. Restoring puts the original from UEVR\\Backup back; the "
+    "setup steps then apply the fix again.";
+
+std::optional<std::string> stored_root(LaneHost& host) { return host.detected_game_paths().get(SUB2_KEY); }
+
+std::optional<std::string> resolved_release(const UnrealLaneSpec& lane) {
+    const ProfileReleaseMetadata metadata = get_profile_release_metadata(lane);
+    if (!metadata.resolved) return std::nullopt;
+    return get_profile_release_display(lane, metadata);
+}
+
+ValidationResult profile_check(const std::string& path) { return looks_like_unreal_profile_zip(sub2_lane(), path); }
+
+void open_page(LaneHost& host, const std::string& url) {
+    const platform::LaunchResult opened = platform::open_url(url);
+    if (!opened.ok) host.log("Subnautica 2: The page could not be opened: " + opened.error);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- saved downloads and steps
+
+std::optional<std::string> Sub2WindowExtras::get_saved_path(LaneHost& host, const std::string& key,
+                                                            const DownloadValidator& validator, bool clear_invalid) {
+    const Json* saved = host.hub_state().find(key);
+    const SavedDownloadCheck check = check_saved_download(saved ? *saved : Json(), validator);
+    if (check.path) return check.path;
+    if (clear_invalid && saved && !saved->is_null()) {
+        host.hub_state().set(key, nullptr);
+        host.save_state_safely();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Sub2WindowExtras::manual_setup_step(UnrealLaneController& c, const UnrealLaneSpec&,
+                                                               const std::optional<std::string>& root) {
+    LaneHost& host = c.lane_host();
+    const std::optional<std::string> r = root ? root : stored_root(host);
+    Sub2StepInputs in;
+    in.ready = r && is_sub2_uevr_ready(*r);
+    if (!in.ready) {
+        // A later saved path is read (and a stale one cleared) only once the earlier steps are done.
+        in.profile_saved = get_saved_path(host, SUB2_PROFILE_ZIP_KEY, profile_check, true).has_value();
+        in.native_saved = in.profile_saved &&
+                          get_saved_path(host, SUB2_NATIVE_FIX_KEY, looks_like_sub2_native_fix, true).has_value();
+        in.uevr_saved =
+            in.native_saved && get_saved_path(host, SUB2_UEVR_ZIP_KEY, looks_like_sub2_uevr_zip, true).has_value();
+        in.profile_page_opened = profile_page_opened;
+        in.native_page_opened = native_page_opened;
+        in.uevr_page_opened = uevr_page_opened;
+    }
+    return compute_sub2_step(in);
+}
+
+bool Sub2WindowExtras::update_guided_step(UnrealLaneController& c, const UnrealLaneSpec& lane,
+                                          const std::optional<std::string>& root) {
+    // A game not found and a ready one: the pattern's guide.
+    const std::optional<std::string> r = root ? root : c.stored_root(lane);
+    if (!r || is_unreal_uevr_ready(lane, *r)) return false;
+    LaneHost& host = c.lane_host();
+    const UnrealGuideRow g = sub2_guide_row(c.get_manual_setup_step(lane, r), resolved_release(lane));
+    host.update_guide_panel(g.step_text, g.title, g.text, host.visual_color("accent"), GuideKeys{g.button_key});
+    return true;
+}
+
+// ---------------------------------------------------------------- panel
+
+namespace {
+
+Sub2ViewFacts view_facts(UnrealLaneController& c, const UnrealLaneSpec& lane, const std::optional<std::string>& root) {
+    Sub2ViewFacts f;
+    f.has_root = root.has_value();
+    f.profile_installed = is_unreal_profile_installed(lane);
+    if (root) {
+        f.ready = is_sub2_uevr_ready(*root);
+        f.step = c.get_manual_setup_step(lane, root);
+        f.root_exe_found = path_is_file(join_relative(to_path(*root), lane.root_exe()));
+        f.shipping_exe_found = path_is_file(join_relative(to_path(*root), lane.shipping_exe()));
+        f.uevr_installed = is_sub2_uevr_folder_installed(*root);
+        f.backup_found = has_sub2_native_fix_backup(*root);
+        f.native_fix_installed = is_sub2_native_fix_installed(*root);
+        f.afw_installed = is_morlith_uevr_afw_installed(*root);
+        try {
+            f.any_hub_mod = has_any_hub_mod_installed(lane.key, *root);
+        } catch (...) {
+        }
+    }
+    return f;
+}
+
+}  // namespace
+
+void Sub2WindowExtras::extend_status_items(UnrealLaneController& c, const UnrealLaneSpec& lane,
+                                           const std::optional<std::string>& root, StatusItems& items) {
+    items = sub2_status_items(view_facts(c, lane, root));
+}
+
+void Sub2WindowExtras::adjust_flow_visibility(UnrealLaneController& c, const UnrealLaneSpec& lane,
+                                              const std::optional<std::string>& root, FlowVisibility& visibility) {
+    visibility = sub2_flow_visibility(view_facts(c, lane, root));
+}
+
+void Sub2WindowExtras::refresh(UnrealLaneController& c, const UnrealLaneSpec& lane,
+                               const std::optional<std::string>& root, bool ready) {
+    LaneHost& host = c.lane_host();
+    SelectedGamePanel& p = host.selected_panel();
+    const std::string step = c.get_manual_setup_step(lane, root);
+    const bool idle = !host.is_game_busy(lane.key);
+    const Sub2StepButton b = sub2_step_button(step);
+    if (!b.key.empty()) p.apply_button_view(b.key, {b.label, std::nullopt, idle});
+    p.apply_button_view("sh2_launch", {std::string("Launch UEVR for Subnautica 2"), std::nullopt, true});
+    p.apply_button_view("sh2_profile_update", {std::string("Reinstall / Update UEVR Nightly"), std::nullopt, true});
+    p.apply_button_view("sh2_help", {std::string("Subnautica 2 UEVR Help"), std::nullopt, true});
+    p.apply_button_view("sh2_enhanced_profile",
+                        {std::string("Restore Original UEVRBackend.dll"), std::string("Accent.TButton"), idle});
+    p.sh2_next_step_var.set(sub2_next_step_line(step, resolved_release(lane)));
+    show_restore_box(host, root && ready && is_sub2_native_fix_installed(*root));
+}
+
+void Sub2WindowExtras::show_restore_box(LaneHost& host, bool visible) {
+    SelectedGamePanel& p = host.selected_panel();
+    if (visible) {
+        if (!restore_box_shown_) {
+            saved_box_status_ = p.sh2_immersion_enhancer_status_var.str();
+            restore_box_shown_ = true;
+        }
+        p.sh2_immersion_enhancer_title_var.set(RESTORE_BOX_TITLE);
+        p.sh2_immersion_enhancer_status_var.set(RESTORE_BOX_TEXT);
+        set_sh2_immersion_enhancer_visible(p, true);
+        return;
+    }
+    set_sh2_immersion_enhancer_visible(p, false);
+    if (restore_box_shown_) {
+        // The box is Silent Hill 2's: its own title and text come back.
+        p.sh2_immersion_enhancer_title_var.set(SH2_IMMERSION_ENHANCER_TITLE);
+        p.sh2_immersion_enhancer_status_var.set(saved_box_status_);
+        restore_box_shown_ = false;
+    }
+}
+
+void Sub2WindowExtras::hide_sections(UnrealLaneController& c) {
+    if (restore_box_shown_) show_restore_box(c.lane_host(), false);
+}
+
+void Sub2WindowExtras::append_status_signature(UnrealLaneController&, const UnrealLaneSpec&, const std::string&,
+                                               Json& signature) {
+    signature.push_back(Json{profile_page_opened, native_page_opened, uevr_page_opened});
+}
+
+// ---------------------------------------------------------------- buttons
+
+bool Sub2WindowExtras::on_flow_button(UnrealLaneController& c, const UnrealLaneSpec& lane,
+                                      std::string_view button_key) {
+    LaneHost& host = c.lane_host();
+    const std::string key(button_key);
+    if (key == UEVR_STEP_BUTTON_FIRST || key == UEVR_STEP_BUTTON_SECOND || key == UEVR_STEP_BUTTON_THIRD) {
+        // The one shown step button runs the current step's handler.
+        if (host.refuse_if_game_busy(lane.key)) return true;
+        run_step(c, lane, c.get_manual_setup_step(lane));
+    } else if (key == "sh2_launch") {
+        on_launch(host);
+    } else if (key == "sh2_help") {
+        on_help(host);
+    } else if (key == "sh2_profile_update") {
+        on_open_uevr_page(host);
+    } else if (key == "sh2_enhanced_profile") {
+        on_restore_native(host);
+    } else if (delay_of_button(key)) {
+        // The lane has no injection delay.
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool Sub2WindowExtras::run_step(UnrealLaneController& c, const UnrealLaneSpec& lane, const std::string& step) {
+    LaneHost& host = c.lane_host();
+    const std::string handler = uevr_step_button_handler(SUB2_KEY, UEVR_STEP_BUTTON_FIRST, step).value_or("");
+    if (handler == "on_detect_sub2_profile") on_detect_profile(host, lane);
+    else if (handler == "on_open_sub2_native_page") on_open_native_page(host);
+    else if (handler == "on_detect_sub2_native") on_detect_native(host);
+    else if (handler == "on_open_sub2_uevr_page") on_open_uevr_page(host);
+    else if (handler == "on_detect_sub2_uevr") on_detect_uevr(host);
+    else if (handler == "on_install_sub2_setup") on_install_setup(host, lane);
+    else on_open_profile_page(host, lane);
+    return true;
+}
+
+// ---------------------------------------------------------------- pages
+
+void Sub2WindowExtras::on_open_profile_page(LaneHost& host, const UnrealLaneSpec& lane) {
+    // The lookup waits up to 10 s on the network: on the game's worker, the popup after it.
+    host.set_status("Checking the Subnautica 2 profile releases...", lane.key, false);
+    host.run_game_operation<ProfileReleaseMetadata>(
+        lane.key, [&lane] { return resolve_latest_profile_release(lane); },
+        [this, &host, &lane](ProfileReleaseMetadata metadata) {
+            host.after(0, [this, &host, &lane, metadata] {
+                const std::optional<std::string> release =
+                    metadata.resolved ? std::optional<std::string>(get_profile_release_display(lane, metadata))
+                                      : std::nullopt;
+                const PopupText popup = sub2_profile_page_popup(release);
+                if (!host.popups().ask_open_page_cancel(popup.message, popup.heading, PROFILE_POPUP_WIDTH,
+                                                        PROFILE_POPUP_LINES))
+                    return;
+                profile_page_opened = true;
+                open_page(host, safe_profile_release_page(lane, metadata));
+                host.log(sub2_profile_page_log(release), true);
+                host.refresh_details();
+            });
+        },
+        "Subnautica 2 profile release lookup failed");
+}
+
+void Sub2WindowExtras::on_open_native_page(LaneHost& host) {
+    native_page_opened = true;
+    open_page(host, github_web_url(SUB2_NATIVE_FIX_RELEASE_PATH));
+    host.refresh_details();
+}
+
+void Sub2WindowExtras::on_open_uevr_page(LaneHost& host) {
+    uevr_page_opened = true;
+    open_page(host, optional_manual_uevr_release_page(SUB2_KEY));
+    host.refresh_details();
+}
+
+// ---------------------------------------------------------------- detection
+
+void Sub2WindowExtras::detect(LaneHost& host, std::optional<std::string> found, const std::string& title,
+                              const DownloadValidator& validator, const std::string& filters, const std::string& key,
+                              const std::string& heading) {
+    if (!found) {
+        const std::optional<std::string> picked = manual_file_chooser()(nullptr, title, filters);
+        if (!picked || picked->empty()) return;
+        const ValidationResult check = validator(*picked);
+        if (!check.ok) {
+            host.popups().show_error(check.reason);
+            return;
+        }
+        try {
+            found = normalize_path(*picked);
+        } catch (const std::exception& e) {
+            host.popups().show_error(e.what());
+            return;
+        }
+    }
+    host.hub_state().set(key, *found);
+    host.save_state_safely();
+    host.popups().show_info("Detected:\n\n" + *found, heading);
+    host.refresh_details();
+}
+
+void Sub2WindowExtras::on_detect_profile(LaneHost& host, const UnrealLaneSpec&) {
+    detect(host, find_downloaded_sub2_profile_zip(), "Select Subnautica2-Win64-Shipping.zip", profile_check,
+           "ZIP files (*.zip)", SUB2_PROFILE_ZIP_KEY, "Subnautica 2 Profile Detected");
+}
+
+void Sub2WindowExtras::on_detect_native(LaneHost& host) {
+    detect(host, find_downloaded_sub2_native_fix(), "Select UEVRBackend.dll", looks_like_sub2_native_fix,
+           "DLL files (*.dll)", SUB2_NATIVE_FIX_KEY, "Native Fix Detected");
+}
+
+void Sub2WindowExtras::on_detect_uevr(LaneHost& host) {
+    detect(host, find_downloaded_sub2_uevr_zip(), "Select UEVR.zip", looks_like_sub2_uevr_zip, "ZIP files (*.zip)",
+           SUB2_UEVR_ZIP_KEY, "UEVR Nightly Detected");
+}
+
+// ---------------------------------------------------------------- the install pass
+
+void Sub2WindowExtras::on_install_setup(LaneHost& host, const UnrealLaneSpec& lane) {
+    const std::optional<std::string> root = stored_root(host);
+    const auto profile = get_saved_path(host, SUB2_PROFILE_ZIP_KEY, profile_check, true);
+    const auto native = get_saved_path(host, SUB2_NATIVE_FIX_KEY, looks_like_sub2_native_fix, true);
+    const auto uevr = get_saved_path(host, SUB2_UEVR_ZIP_KEY, looks_like_sub2_uevr_zip, true);
+    if (!root || !profile || !native || !uevr) {
+        host.popups().show_warning("Detect the profile ZIP, native-fix UEVRBackend.dll, and UEVR.zip before installing.");
+        return;
+    }
+    const PopupText question = sub2_install_question();
+    if (!host.popups().ask_yes_no(question.message, question.heading)) return;
+
+    const ProfileReleaseMetadata metadata = get_profile_release_metadata(lane);
+    Sub2SetupFiles files{*root, *profile, *native, *uevr,
+                         Json{{"name", metadata.release_name}, {"tag_name", metadata.tag_name}},
+                         Json{{"name", metadata.asset_name.empty() ? SUB2_PROFILE_ZIP_NAME : metadata.asset_name}}};
+    host.set_status("Installing Subnautica 2 UEVR setup...", lane.key, false);
+    const bool started = host.run_game_operation<Sub2SetupResult>(
+        lane.key, [files] { return run_sub2_setup(files); },
+        [this, &host](Sub2SetupResult result) { finish_setup(host, result); }, "Subnautica 2 setup failed");
+    // The step button rests until the pass ends.
+    if (started) host.refresh_details();
+}
+
+void Sub2WindowExtras::finish_setup(LaneHost& host, const Sub2SetupResult& result) {
+    for (const char* key : {SUB2_PROFILE_ZIP_KEY, SUB2_NATIVE_FIX_KEY, SUB2_UEVR_ZIP_KEY}) host.hub_state().set(key, nullptr);
+    host.hub_state().set(SUB2_SIGNATURE_KEY,
+                         Json{{"tag_name", result.profile.tag_name}, {"asset_name", result.profile.asset_name}});
+    host.save_state_safely();
+    host.set_status("Subnautica 2 UEVR Ready", std::string(SUB2_KEY), true);
+    bool first = true;
+    for (const std::string& line : sub2_ready_log(result.cleanups)) {
+        host.log(line, first);
+        first = false;
+    }
+    // Once the busy mark is gone, so the panel it redraws is not resting.
+    host.after(0, [&host] {
+        const PopupText done = sub2_ready_popup();
+        host.popups().show_info(done.message, done.heading);
+        host.refresh_details();
+    });
+}
+
+// ---------------------------------------------------------------- launch, help, restore
+
+void Sub2WindowExtras::on_launch(LaneHost& host) {
+    const std::optional<std::string> root = stored_root(host);
+    if (!root || !is_sub2_uevr_ready(*root)) {
+        host.popups().show_info("Complete the profile, UEVR Nightly, and native-fix setup first.",
+                                "Subnautica 2 Not Ready");
+        return;
+    }
+    try {
+        const UevrBuildFolder folder = sub2_uevr_build_folder(*root);
+        ensure_injector_may_start_elevated(folder, "Run the Subnautica 2 setup again.");
+        const platform::LaunchResult r =
+            platform::start_elevated(path_utf8(to_path(folder.path) / UEVR_INJECTOR_EXE), {}, folder.path);
+        if (!r.ok) throw HubError("Windows could not start UEVR elevated. " + r.error);
+        host.set_status("Launched UEVR for Subnautica 2", std::string(SUB2_KEY), true);
+    } catch (const std::exception& e) {
+        host.handle_error(std::string("Could not launch UEVR: ") + e.what());
+    }
+}
+
+void Sub2WindowExtras::on_help(LaneHost& host) {
+    const PopupText help = sub2_help_popup();
+    host.popups().show_info(help.message, help.heading);
+}
+
+void Sub2WindowExtras::on_restore_native(LaneHost& host) {
+    if (host.refuse_if_game_busy(SUB2_KEY)) return;
+    if (!host.popups().ask_yes_no("Restore the original UEVRBackend.dll from the UEVR\\Backup folder?",
+                                  "Restore Original Backend"))
+        return;
+    try {
+        restore_sub2_native_fix(stored_root(host).value_or(""));
+    } catch (const std::exception& e) {
+        host.handle_error(e.what());
+        return;
+    }
+    host.popups().show_info("The original UEVRBackend.dll was restored.", "Original Backend Restored");
+    host.refresh_details();
+}
+
+// ---------------------------------------------------------------- full uninstall
+
+bool Sub2WindowExtras::full_uninstall(UnrealLaneController& c, const UnrealLaneSpec& lane) {
+    lane_full_mod_uninstall(c, lane);
+    return true;
+}
+
+bool Sub2WindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const UnrealLaneSpec& lane) {
+    LaneHost& host = c.lane_host();
+    const std::optional<std::string> root = stored_root(host);
+    if (!root || !validate_unreal_root(lane, *root)) {
+        host.popups().show_error(SUB2_INVALID_ROOT_TEXT, "Error");
+        return false;
+    }
+    if (host.refuse_if_game_busy(lane.key)) return false;
+    const PopupText question = sub2_uninstall_question();
+    if (!host.popups().ask_yes_no(question.message, question.heading)) return false;
+    LaneRemovalResult removal;
+    try {
+        removal = remove_unreal_uevr_files(lane, *root);
+    } catch (const std::exception& e) {
+        removal.failed_items.push_back(e.what());
+    }
+    for (const char* key : {SUB2_PROFILE_ZIP_KEY, SUB2_NATIVE_FIX_KEY, SUB2_UEVR_ZIP_KEY, SUB2_SIGNATURE_KEY})
+        host.hub_state().set(key, nullptr);
+    profile_page_opened = native_page_opened = uevr_page_opened = false;
+    c.afw.page_opened_this_run.erase(lane.key);
+    host.save_state_safely();
+    host.refresh_details();
+    if (!removal.failed_items.empty()) {
+        for (const std::string& item : removal.failed_items) host.log(item);
+        host.popups().show_warning("Uninstall completed with some failures. Check the Activity log.");
+    } else {
+        host.popups().show_info("Subnautica 2 Hub-managed UEVR files were removed.", "Subnautica 2 UEVR Removed");
+    }
+    return true;
+}
+
+}  // namespace hub

@@ -1,0 +1,247 @@
+// Subnautica 2 in the real window: its seven steps from a fixture Steam library, the
+// three downloads (one picked by hand from another folder), the install pass on the
+// game's worker, the elevated injector start, the native fix's restore and the full
+// uninstall, with the popups answered as a user would.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/hub_app.h"
+#include "core/app_paths.h"
+#include "core/fs_util.h"
+#include "core/json_file.h"
+#include "lanes/uevr/ui/uevr_setup_frame.h"
+#include "lanes/unreal/profile_release.h"
+#include "lanes/unreal/sub2_native_fix.h"
+#include "lanes/unreal/ui/unreal_controller.h"
+#include "platform/platform.h"
+#include "support/fake_registry.h"
+#include "support/loopback_server.h"
+#include "support/steam_world.h"
+#include "support/temp_env.h"
+#include "support/zip_builder.h"
+#include "support_gui/popup_driver.h"
+#include "support_gui/start_up_notices.h"
+#include "ui/panel/selected_game_panel.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool wait_until(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+class Sub2WindowTest : public test::HubTest {
+protected:
+    void SetUp() override {
+        test::HubTest::SetUp();
+        test::seen_popups().clear();
+        clear_profile_release_cache();
+        set_env("ORVANDEL_HUB_TEST_ORIGIN", server.origin());
+        platform::reload_seams();
+        platform::start_recording_for_testing();
+        saved_chooser = manual_file_chooser();
+        manual_file_chooser() = [this](QWidget*, const std::string& title, const std::string&) {
+            chooser_titles.push_back(title);
+            return picked;
+        };
+    }
+    void TearDown() override {
+        app.reset();
+        manual_file_chooser() = saved_chooser;
+        platform::stop_recording_for_testing();
+        clear_profile_release_cache();
+        test::HubTest::TearDown();
+        platform::reload_seams();
+    }
+
+    void start() {
+        test::SteamWorld steam(root() / "world");
+        const auto lib = steam.add_library("Games");
+        steam.write_library_list(std::vector<fs::path>{steam.steam(), lib});
+        game = steam.install(lib, "1962700", "Subnautica 2",
+                             {"Subnautica2.exe", "Subnautica2\\Binaries\\Win64\\Subnautica2-Win64-Shipping.exe"});
+        game_root = normalize_path(path_utf8(game));
+        test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
+        test::mark_start_up_notices_closed(hub_data_dir());
+        app = std::make_unique<HubApp>();
+        app->resize(1280, 1400);
+        app->show();
+        wait_until([] { return false; }, 600);
+    }
+
+    GuidedButton* button(const std::string& key) { return app->panel->button(key); }
+    bool visible(const std::string& key) { return button(key) && button(key)->isVisibleTo(app->panel->sh2_frame); }
+    std::string text(const std::string& key) { return button(key)->text().toStdString(); }
+    std::string step() {
+        return app->lane_controller_as<UnrealLaneController>("SUB2")->get_manual_setup_step(*find_unreal_lane("SUB2"));
+    }
+    std::vector<std::string> press(const std::string& key, const std::vector<Json>& answers) {
+        EXPECT_TRUE(visible(key)) << key << " at " << step();
+        auto messages = std::make_shared<std::vector<std::string>>();
+        for (const Json& answer : answers)
+            test::press_next(answer, [messages](QDialog* d) { messages->push_back(test::popup_message(d)); });
+        app->on_flow_button(key);
+        const std::size_t want = answers.size();
+        EXPECT_TRUE(wait_until([&] { return messages->size() == want && !app->is_game_busy("SUB2"); })) << key;
+        wait_until([] { return false; }, 50);
+        return *messages;
+    }
+    Json saved_state() const { return load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object()); }
+    std::string activity() const { return app->output->toPlainText().toStdString(); }
+    fs::path downloads() const { return home() / "Downloads"; }
+    fs::path profile() const { return roaming_app_data() / "UnrealVRMod" / "Subnautica2-Win64-Shipping"; }
+
+    test::LoopbackServer server;
+    ManualFileChooser saved_chooser;
+    std::optional<std::string> picked;
+    std::vector<std::string> chooser_titles;
+    std::unique_ptr<HubApp> app;
+    fs::path game;
+    std::string game_root;
+};
+
+TEST_F(Sub2WindowTest, SevenStepsToReadyThenRestoreAndUninstall) {
+    server.serve_json("/repos/uevr-profiles/SN2_UEVR/releases",
+                      Json::array({{{"name", "SN2 v1.0.4"},
+                                    {"tag_name", "v1.0.4"},
+                                    {"published_at", "2026-10-01T00:00:00Z"},
+                                    {"html_url", "https://github.com/uevr-profiles/SN2_UEVR/releases/tag/v1.0.4"},
+                                    {"assets", Json::array({{{"name", "Subnautica2-Win64-Shipping.zip"}}})}}})
+                          .dump());
+    start();
+    test::ZipBuilder().file("config.txt", "CONFIG").file("data/a.bin", "D").write(
+        downloads() / "Subnautica2-Win64-Shipping (1).zip");
+    test::ZipBuilder()
+        .file("UEVR/UEVRInjector.exe", "MZ-INJECTOR")
+        .file("UEVR/UEVRBackend.dll", "MZ-NIGHTLY-BACKEND")
+        .write(downloads() / "UEVR.zip");
+    const fs::path picked_dir = root() / "elsewhere";
+    test::write_file(picked_dir / "small" / "UEVRBackend.dll", "MZ" + std::string(1021, 'x'));
+    test::write_file(picked_dir / "UEVRBackend.dll", "MZ" + std::string(4000, 'f'));
+
+    app->select_game("SUB2");
+    wait_until([] { return false; }, 300);
+    EXPECT_EQ(app->panel->sh2_setup_title_var.str(), "Subnautica 2 UEVR Setup");
+    EXPECT_EQ(app->status_var.str(), "Subnautica 2: Detected on Steam");
+    EXPECT_EQ(text("sh2_setup_install"), "Step 1: Download Subnautica 2 Profile");
+    for (const char* hidden : {"sh2_manual_links", "sh2_manual_detect", "sh2_launch", "sh2_delay_20", "sh2_full_uninstall"})
+        EXPECT_FALSE(visible(hidden)) << hidden;
+    EXPECT_EQ(app->panel->status_texts().front(), "Subnautica2.exe Found");
+
+    // Step 1: the lookup, its popup, the release page.
+    const auto step1 = press("sh2_setup_install", {true});
+    ASSERT_EQ(step1.size(), 1u);
+    EXPECT_NE(step1[0].find("Latest compatible release:\nSN2 v1.0.4"), std::string::npos) << step1[0];
+    EXPECT_EQ(platform::recorded_launches().back().target,
+              "https://github.com/uevr-profiles/SN2_UEVR/releases/tag/v1.0.4");
+    EXPECT_EQ(step(), "detect_profile");
+    EXPECT_EQ(text("sh2_manual_links"), "Step 2: Detect Subnautica2-Win64-Shipping.zip");
+
+    // Step 2 finds the browser copy; Step 3 opens the fix's page without a popup.
+    ASSERT_EQ(press("sh2_manual_links", {true}).size(), 1u);
+    EXPECT_EQ(step(), "download_native");
+    EXPECT_EQ(text("sh2_setup_install"), "Step 3: Download Native Fix");
+    EXPECT_TRUE(press("sh2_setup_install", {}).empty());
+    EXPECT_EQ(step(), "detect_native");
+
+    // Step 4: nothing in the download folders, so the prompt; a DLL one byte short is refused.
+    picked = path_utf8(picked_dir / "small" / "UEVRBackend.dll");
+    const auto refused = press("sh2_manual_links", {true});
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0], "The selected DLL is too small to be the expected native fix.");
+    EXPECT_EQ(chooser_titles.back(), "Select UEVRBackend.dll");
+    EXPECT_EQ(step(), "detect_native");
+    picked = path_utf8(picked_dir / "UEVRBackend.dll");
+    ASSERT_EQ(press("sh2_manual_links", {true}).size(), 1u);
+    EXPECT_EQ(step(), "download_uevr");
+
+    // Steps 5 and 6, then the install pass.
+    EXPECT_TRUE(press("sh2_setup_install", {}).empty());
+    ASSERT_EQ(press("sh2_manual_links", {true}).size(), 1u);
+    EXPECT_EQ(step(), "install");
+    EXPECT_EQ(text("sh2_manual_detect"), "Step 7: Install Subnautica 2 UEVR Setup");
+    const auto done = press("sh2_manual_detect", {true, true});
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_EQ(done[1].rfind("Subnautica 2 is UEVR Ready.", 0), 0u) << done[1] << activity();
+    EXPECT_EQ(step(), "ready");
+    EXPECT_EQ(app->status_var.str(), "Subnautica 2: UEVR Ready");
+    EXPECT_EQ(test::read_file(game / "UEVR" / "Backup" / "UEVRBackend.dll"), "MZ-NIGHTLY-BACKEND");
+    EXPECT_TRUE(fs::exists(game / "UEVR" / SUB2_NATIVE_FIX_MARKER_FILE));
+    EXPECT_EQ(saved_state()["sub2_profile_release_signature"],
+              (Json{{"tag_name", "v1.0.4"}, {"asset_name", "Subnautica2-Win64-Shipping.zip"}}));
+    for (const char* key : {"sub2_manual_profile_zip_path", "sub2_manual_native_fix_path", "sub2_manual_uevr_zip_path"})
+        EXPECT_TRUE(saved_state()[key].is_null()) << key;
+    // The downloads in Downloads are gone; the DLL picked from another folder stays.
+    EXPECT_FALSE(fs::exists(downloads() / "UEVR.zip"));
+    EXPECT_FALSE(fs::exists(downloads() / "Subnautica2-Win64-Shipping (1).zip"));
+    EXPECT_TRUE(fs::exists(picked_dir / "UEVRBackend.dll"));
+    EXPECT_NE(activity().find("Subnautica 2: Download cleanup note for " + path_utf8(picked_dir / "UEVRBackend.dll")),
+              std::string::npos)
+        << activity();
+
+    for (const char* shown : {"sh2_launch", "sh2_profile_update", "sh2_help", "sh2_enhanced_profile"})
+        EXPECT_TRUE(visible(shown)) << shown;
+    EXPECT_TRUE(app->panel->sh2_immersion_enhancer_frame->isVisibleTo(app->panel->sh2_frame));
+    EXPECT_EQ(app->panel->sh2_immersion_enhancer_title_var.str(), "Subnautica 2 Native Fix");
+    EXPECT_EQ(text("sh2_enhanced_profile"), "Restore Original UEVRBackend.dll");
+
+    EXPECT_TRUE(press("sh2_launch", {}).empty());
+    const platform::LaunchRecord started = platform::recorded_launches().back();
+    EXPECT_EQ(started.kind, "elevated");
+    EXPECT_EQ(started.target, path_utf8(to_path(game_root) / "UEVR" / "UEVRInjector.exe"));
+
+    // Restore: the lane is no longer ready and its steps return at the profile of this run.
+    const auto restored = press("sh2_enhanced_profile", {true, true});
+    ASSERT_EQ(restored.size(), 2u);
+    EXPECT_EQ(restored[1], "The original UEVRBackend.dll was restored.");
+    EXPECT_EQ(test::read_file(game / "UEVR" / "UEVRBackend.dll"), "MZ-NIGHTLY-BACKEND");
+    EXPECT_EQ(step(), "detect_profile");
+    EXPECT_FALSE(visible("sh2_launch"));
+    EXPECT_FALSE(app->panel->sh2_immersion_enhancer_frame->isVisibleTo(app->panel->sh2_frame));
+    EXPECT_EQ(app->panel->sh2_immersion_enhancer_title_var.str(), SH2_IMMERSION_ENHANCER_TITLE);
+    EXPECT_EQ(app->status_var.str(), "Subnautica 2: Detected on Steam");
+
+    const auto removed = press("sh2_full_uninstall", {true, true});
+    ASSERT_EQ(removed.size(), 2u);
+    EXPECT_EQ(removed[1], "Subnautica 2 Hub-managed UEVR files were removed.");
+    EXPECT_FALSE(fs::exists(game / "UEVR"));
+    EXPECT_FALSE(fs::exists(profile()));
+    EXPECT_TRUE(fs::exists(game / "Subnautica2.exe"));
+    EXPECT_EQ(step(), "download_profile");
+}
+
+TEST_F(Sub2WindowTest, AUevrFolderTheHubDidNotMakeStopsTheInstall) {
+    start();
+    test::ZipBuilder().file("config.txt", "CONFIG").write(downloads() / "Subnautica2-Win64-Shipping.zip");
+    test::ZipBuilder()
+        .file("UEVRInjector.exe", "MZ-INJECTOR")
+        .file("UEVRBackend.dll", "MZ-NIGHTLY")
+        .write(downloads() / "UEVR.zip");
+    test::write_file(downloads() / "UEVRBackend.dll", "MZ" + std::string(2000, 'f'));
+    test::write_file(game / "UEVR" / "UEVRBackend.dll", "THE USER'S OWN");
+    app->state.set("sub2_manual_profile_zip_path", path_utf8(downloads() / "Subnautica2-Win64-Shipping.zip"));
+    app->state.set("sub2_manual_native_fix_path", path_utf8(downloads() / "UEVRBackend.dll"));
+    app->state.set("sub2_manual_uevr_zip_path", path_utf8(downloads() / "UEVR.zip"));
+    app->select_game("SUB2");
+    wait_until([] { return false; }, 300);
+    ASSERT_EQ(step(), "install");
+
+    const auto failed = press("sh2_manual_detect", {true, true});
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failed[1].rfind("Subnautica 2 setup failed: A UEVR folder already exists", 0), 0u) << failed[1];
+    EXPECT_EQ(test::read_file(game / "UEVR" / "UEVRBackend.dll"), "THE USER'S OWN");
+    EXPECT_EQ(step(), "install");  // the saved downloads stay for another try
+    EXPECT_TRUE(fs::exists(downloads() / "UEVR.zip"));
+}
+
+}  // namespace
+}  // namespace hub

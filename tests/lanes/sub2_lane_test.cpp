@@ -1,0 +1,323 @@
+// Subnautica 2: its archive checks, the native fix and its restore, the one setup pass
+// with the cleanup of its downloads, the hub's marker on the lane UEVR folder, and the
+// step and button rules of its panel.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "core/json_file.h"
+#include "core/registry.h"
+#include "lanes/lane_backends.h"
+#include "lanes/unreal/profile_release.h"
+#include "lanes/unreal/sub2_flow.h"
+#include "lanes/unreal/sub2_lane.h"
+#include "lanes/unreal/sub2_native_fix.h"
+#include "lanes/unreal/sub2_setup.h"
+#include "lanes/unreal/ui/sub2_view.h"
+#include "lanes/unreal/unreal_profile.h"
+#include "support/zip_builder.h"
+#include "uevr_fixture.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::write_file;
+using test::ZipBuilder;
+
+const std::string NIGHTLY_BACKEND = "MZ" + std::string(2000, 'n');
+const std::string FIX_BACKEND = "MZ" + std::string(3000, 'f');
+
+class Sub2Test : public test::UevrTest {
+protected:
+    void SetUp() override {
+        test::UevrTest::SetUp();
+        register_lane_backends();
+        clear_profile_release_cache();
+        game = make_game("SUB2", "Subnautica 2");
+        game_root = normalize_path(path_utf8(game));
+    }
+    void TearDown() override {
+        clear_profile_release_cache();
+        test::UevrTest::TearDown();
+    }
+    fs::path profile() const { return roaming_app_data() / "UnrealVRMod" / "Subnautica2-Win64-Shipping"; }
+    fs::path uevr() const { return game / "UEVR"; }
+    fs::path profile_zip(const fs::path& dir, const std::string& name = SUB2_PROFILE_ZIP_NAME) const {
+        ZipBuilder().file("config.txt", "CONFIG").file("data/a.bin", "DATA").write(dir / name);
+        return dir / name;
+    }
+    fs::path nightly_zip(const fs::path& dir, const std::string& name = "UEVR.zip") const {
+        ZipBuilder()
+            .file("UEVR/UEVRInjector.exe", "MZ-INJECTOR")
+            .file("UEVR/UEVRBackend.dll", NIGHTLY_BACKEND)
+            .file("readme.txt", "outside the build")
+            .write(dir / name);
+        return dir / name;
+    }
+    fs::path native_fix(const fs::path& dir, const std::string& contents = FIX_BACKEND) const {
+        write_file(dir / "UEVRBackend.dll", contents);
+        return dir / "UEVRBackend.dll";
+    }
+    Sub2SetupFiles files_in(const fs::path& dir) const {
+        return {game_root, path_utf8(profile_zip(dir)), path_utf8(native_fix(dir)), path_utf8(nightly_zip(dir)),
+                std::nullopt, std::nullopt};
+    }
+
+    fs::path game;
+    std::string game_root;
+};
+
+TEST_F(Sub2Test, ArchiveAndDllChecks) {
+    const UnrealLaneSpec& lane = sub2_lane();
+    const fs::path d = downloads();
+    struct Case {
+        const char* what;
+        std::function<ValidationResult()> check;
+        std::string reason;  // "" for accepted
+    };
+    auto profile = [&](const ZipBuilder& z, const std::string& name) {
+        z.write(d / name);
+        return [&lane, p = path_utf8(d / name)] { return looks_like_unreal_profile_zip(lane, p); };
+    };
+    int dlls = 0;
+    auto dll = [&](const std::string& name, const std::string& contents) {
+        const fs::path dir = d / ("dll-" + std::to_string(++dlls));
+        write_file(dir / name, contents);
+        return [p = path_utf8(dir / name)] { return looks_like_sub2_native_fix(p); };
+    };
+    auto nightly = [&](const ZipBuilder& z, const std::string& name) {
+        z.write(d / name);
+        return [p = path_utf8(d / name)] { return looks_like_sub2_uevr_zip(p); };
+    };
+    const std::string not_profile = "The ZIP does not look like the expected Subnautica2-Win64-Shipping profile.";
+    const std::vector<Case> cases = {
+        {"profile at the top", profile(ZipBuilder().file("config.txt", "x"), "Subnautica2-Win64-Shipping.zip"), ""},
+        {"profile with only data", profile(ZipBuilder().file("data/x.bin", "x"), "Subnautica2-Win64-Shipping (2).zip"),
+         ""},
+        {"profile in a wrapping folder",
+         profile(ZipBuilder().file("Subnautica2-Win64-Shipping/config.txt", "x"), "Subnautica2-Win64-Shipping (3).zip"),
+         not_profile},
+        {"profile of plugins and scripts",
+         profile(ZipBuilder().file("plugins/a.dll", "x").file("scripts/a.lua", "x"), "Subnautica2-Win64-Shipping (4).zip"),
+         not_profile},
+        {"config.txt below a folder",
+         profile(ZipBuilder().file("extra/config.txt", "x"), "Subnautica2-Win64-Shipping (5).zip"), not_profile},
+        {"profile name without the blank",
+         profile(ZipBuilder().file("config.txt", "x"), "Subnautica2-Win64-Shipping(2).zip"),
+         "The Subnautica 2 profile ZIP must be named Subnautica2-Win64-Shipping.zip."},
+        {"dll of 1023 bytes", dll("UEVRBackend.dll", "MZ" + std::string(1021, 'x')),
+         "The selected DLL is too small to be the expected native fix."},
+        {"dll of 1024 bytes", dll("UEVRBackend.dll", "MZ" + std::string(1022, 'x')), ""},
+        {"dll in lower case", dll("uevrbackend.dll", "MZ" + std::string(1022, 'x')), ""},
+        {"dll without MZ", dll("UEVRBackend.dll", std::string(1024, 'x')), "The selected file is not a valid Windows DLL."},
+        {"dll of another name", dll("backend.dll", "MZ" + std::string(2000, 'x')),
+         "The native-fix file must be named UEVRBackend.dll."},
+        {"dll missing", [&] { return looks_like_sub2_native_fix(path_utf8(d / "none" / "UEVRBackend.dll")); },
+         "The selected native-fix file was not found."},
+        {"nightly of another name",
+         nightly(ZipBuilder().file("a/UEVRInjector.exe", "x").file("b/uevrbackend.dll", "x"), "uevr-nightly.zip"), ""},
+        {"nightly without the backend", nightly(ZipBuilder().file("UEVRInjector.exe", "x"), "UEVR (1).zip"),
+         "The ZIP does not contain UEVRInjector.exe and UEVRBackend.dll."},
+        {"nightly not a zip", [&] { return looks_like_sub2_uevr_zip(path_utf8(d / "UEVR.rar")); },
+         "The selected UEVR Nightly file is not a ZIP file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ValidationResult r = c.check();
+        EXPECT_EQ(r.ok, c.reason.empty());
+        EXPECT_EQ(r.reason, c.reason);
+    }
+    // A nightly under another name is taken when picked, never found by the search.
+    EXPECT_FALSE(find_downloaded_sub2_uevr_zip().has_value());
+}
+
+TEST_F(Sub2Test, SetupPassBacksUpTheOriginalAndAppliesTheFix) {
+    const Sub2SetupResult result = run_sub2_setup(files_in(downloads()));
+
+    EXPECT_TRUE(is_sub2_uevr_ready(game_root));
+    EXPECT_EQ(read_file(profile() / "config.txt"), "CONFIG");
+    EXPECT_EQ(read_file(uevr() / "UEVRInjector.exe"), "MZ-INJECTOR");
+    EXPECT_FALSE(fs::exists(uevr() / "readme.txt"));  // what lay outside the injector's folder
+    EXPECT_EQ(read_file(uevr() / "Backup" / "UEVRBackend.dll"), NIGHTLY_BACKEND);
+    EXPECT_EQ(read_file(uevr() / "UEVRBackend.dll"), FIX_BACKEND);
+    EXPECT_EQ(result.native_fix.backup_path, get_sub2_native_fix_backup_path(game_root));
+    EXPECT_EQ(result.profile.tag_name, SUB2_PROFILE_FALLBACK_TAG);
+
+    const std::string text = read_file(uevr() / SUB2_NATIVE_FIX_MARKER_FILE);
+    const Json marker = Json::parse(text);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : marker.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"installed_by", "source", "backup", "installed_at"}));
+    EXPECT_EQ(marker["installed_by"], APP_TITLE);
+    EXPECT_EQ(marker["source"], "UEVRBackend.dll");
+    EXPECT_EQ(marker["backup"], get_sub2_native_fix_backup_path(game_root));
+    EXPECT_EQ(text, dump_hub_json(marker));  // two-space indent, no final line break
+    EXPECT_NE(text.back(), '\n');
+
+    // The three downloads lay in Downloads: all gone.
+    ASSERT_EQ(result.cleanups.size(), 3u);
+    for (const Sub2DownloadCleanup& c : result.cleanups) {
+        EXPECT_TRUE(c.deleted) << c.path << ": " << c.note;
+        EXPECT_FALSE(fs::exists(to_path(c.path)));
+    }
+}
+
+TEST_F(Sub2Test, DownloadsOutsideTheSearchFoldersStay) {
+    // Picked in the prompt from another game's folder: installed, but never deleted.
+    const fs::path elsewhere = root() / "other-game" / "UEVR";
+    Sub2SetupFiles files = files_in(elsewhere);
+    files.profile_zip = path_utf8(profile_zip(desktop()));
+    const Sub2SetupResult result = run_sub2_setup(files);
+    ASSERT_EQ(result.cleanups.size(), 3u);
+    EXPECT_TRUE(result.cleanups[0].deleted);
+    for (std::size_t i = 1; i < 3; ++i) {
+        SCOPED_TRACE(result.cleanups[i].path);
+        EXPECT_FALSE(result.cleanups[i].deleted);
+        EXPECT_EQ(result.cleanups[i].note, SUB2_NOTE_OUTSIDE_SEARCH);
+        EXPECT_TRUE(fs::exists(to_path(result.cleanups[i].path)));
+    }
+    EXPECT_TRUE(fs::exists(elsewhere / "UEVRBackend.dll"));
+    EXPECT_TRUE(fs::exists(elsewhere / "UEVR.zip"));
+
+    const Sub2DownloadCleanup gone = cleanup_sub2_download(path_utf8(downloads() / "gone.zip"), nullptr, {});
+    EXPECT_EQ(gone.note, SUB2_NOTE_ALREADY_MISSING);
+    EXPECT_FALSE(gone.deleted);
+}
+
+TEST_F(Sub2Test, RestoreMakesTheLaneNotReady) {
+    run_sub2_setup(files_in(downloads()));
+    ASSERT_TRUE(is_sub2_uevr_ready(game_root));
+
+    for (int round = 0; round < 2; ++round) {  // a second restore finds no marker and succeeds too
+        SCOPED_TRACE(round);
+        EXPECT_EQ(restore_sub2_native_fix(game_root), get_sub2_native_fix_live_path(game_root));
+        EXPECT_EQ(read_file(uevr() / "UEVRBackend.dll"), NIGHTLY_BACKEND);
+        EXPECT_FALSE(fs::exists(uevr() / SUB2_NATIVE_FIX_MARKER_FILE));
+        EXPECT_TRUE(has_sub2_native_fix_backup(game_root));
+        EXPECT_FALSE(is_sub2_native_fix_installed(game_root));
+        EXPECT_FALSE(is_sub2_uevr_ready(game_root));
+    }
+
+    // Applying the fix again keeps the first backup: the nightly's DLL, not the fix.
+    install_sub2_native_fix_from_file(game_root, path_utf8(native_fix(downloads(), "MZ" + std::string(1500, 'g'))));
+    EXPECT_EQ(read_file(uevr() / "Backup" / "UEVRBackend.dll"), NIGHTLY_BACKEND);
+    EXPECT_TRUE(is_sub2_uevr_ready(game_root));
+}
+
+TEST_F(Sub2Test, NativeFixRefusals) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::string error;
+    };
+    const std::string fix = path_utf8(native_fix(downloads()));
+    const std::vector<Case> cases = {
+        {"fix before the nightly", [&] { install_sub2_native_fix_from_file(game_root, fix); },
+         "Install UEVR Nightly before applying the Subnautica 2 native fix."},
+        {"restore without a backup", [&] { restore_sub2_native_fix(game_root); },
+         "The original UEVRBackend.dll backup was not found."},
+        {"restore for a folder that is no game", [&] { restore_sub2_native_fix(path_utf8(root())); },
+         "The original UEVRBackend.dll backup was not found."},
+        {"nightly into a folder that is no game",
+         [&] { install_sub2_uevr_from_file(path_utf8(root()), path_utf8(nightly_zip(downloads()))); },
+         SUB2_INVALID_ROOT_TEXT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.act();
+            ADD_FAILURE() << "no error";
+        } catch (const HubError& e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+        }
+    }
+}
+
+TEST_F(Sub2Test, OnlyAMarkedUevrFolderIsTheHubs) {
+    // The user's own UEVR folder: the install refuses it untouched and the removal leaves it.
+    write_file(uevr() / "UEVRInjector.exe", "USER");
+    write_file(uevr() / "UEVRBackend.dll", "USER");
+    EXPECT_FALSE(is_sub2_uevr_folder_installed(game_root));
+    EXPECT_THROW(install_sub2_uevr_from_file(game_root, path_utf8(nightly_zip(downloads()))), HubError);
+    EXPECT_EQ(read_file(uevr() / "UEVRInjector.exe"), "USER");
+    LaneRemovalResult removal = remove_unreal_uevr_files(sub2_lane(), game_root);
+    EXPECT_EQ(read_file(uevr() / "UEVRBackend.dll"), "USER");
+    EXPECT_TRUE(removal.failed_items.empty());
+
+    // The hub's own folder is replaced (backup and marker with it) and removed.
+    fs::remove_all(uevr());
+    run_sub2_setup(files_in(downloads()));
+    install_sub2_uevr_from_file(game_root, path_utf8(nightly_zip(downloads())));
+    EXPECT_FALSE(fs::exists(uevr() / "Backup"));
+    EXPECT_FALSE(fs::exists(uevr() / SUB2_NATIVE_FIX_MARKER_FILE));
+    EXPECT_TRUE(fs::exists(uevr() / SUB2_UEVR_MARKER_FILE));
+    removal = remove_unreal_uevr_files(sub2_lane(), game_root);
+    EXPECT_FALSE(fs::exists(uevr()));
+    EXPECT_FALSE(fs::exists(profile()));
+    EXPECT_TRUE(removal.failed_items.empty());
+    EXPECT_TRUE(fs::exists(game / "Subnautica2.exe"));
+}
+
+TEST(Sub2Flow, StepsAndButtons) {
+    struct Case {
+        const char* what;
+        Sub2StepInputs in;
+        std::string step;
+        std::string button;
+    };
+    const std::vector<Case> cases = {
+        {"fresh", {}, "download_profile", "Step 1: Download Subnautica 2 Profile"},
+        {"profile page opened", {.profile_page_opened = true}, "detect_profile",
+         "Step 2: Detect Subnautica2-Win64-Shipping.zip"},
+        {"profile saved", {.profile_saved = true}, "download_native", "Step 3: Download Native Fix"},
+        {"native page opened", {.profile_saved = true, .native_page_opened = true}, "detect_native",
+         "Step 4: Detect UEVRBackend.dll"},
+        {"native saved, flags of an earlier run gone", {.profile_saved = true, .native_saved = true}, "download_uevr",
+         "Step 5: Download UEVR Nightly"},
+        {"uevr page opened", {.profile_saved = true, .native_saved = true, .uevr_page_opened = true}, "detect_uevr",
+         "Step 6: Detect UEVR.zip"},
+        {"all saved", {.profile_saved = true, .native_saved = true, .uevr_saved = true}, "install",
+         "Step 7: Install Subnautica 2 UEVR Setup"},
+        // After a restore the saved paths are gone: back to the profile step of this run.
+        {"restored in the same run", {.profile_page_opened = true, .native_page_opened = true}, "detect_profile",
+         "Step 2: Detect Subnautica2-Win64-Shipping.zip"},
+        {"ready", {.ready = true, .profile_saved = true}, "ready", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(compute_sub2_step(c.in), c.step);
+        EXPECT_EQ(sub2_step_button(c.step).label, c.button);
+    }
+}
+
+TEST(Sub2Flow, FlowButtons) {
+    using Keys = std::set<std::string>;
+    struct Case {
+        const char* what;
+        Sub2ViewFacts facts;
+        Keys shown;
+    };
+    const std::vector<Case> cases = {
+        {"not found", {}, {}},
+        {"download_native", {.has_root = true, .step = "download_native"}, {"sh2_setup_install", "sh2_open_folder"}},
+        {"detect_uevr with a profile installed",
+         {.has_root = true, .step = "detect_uevr", .any_hub_mod = true},
+         {"sh2_manual_links", "sh2_open_folder", "sh2_full_uninstall"}},
+        {"install", {.has_root = true, .step = "install"}, {"sh2_manual_detect", "sh2_open_folder"}},
+        {"ready with the fix and an AFW build",
+         {.has_root = true, .ready = true, .step = "ready", .native_fix_installed = true, .afw_installed = true},
+         {"sh2_launch", "sh2_profile_update", "sh2_help", "sh2_enhanced_profile", "sh2_open_folder",
+          "sh2_full_uninstall", "atomic_morlith_afw", "atomic_morlith_afw_uninstall"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sub2_flow_visibility(c.facts).visible, c.shown);
+    }
+}
+
+}  // namespace
+}  // namespace hub
