@@ -53,6 +53,7 @@ std::string profile_releases_api_url(const UnrealLaneSpec& lane) {
 
 std::string profile_release_page(const UnrealLaneSpec& lane) {
     if (lane.source.kind == ProfileSourceKind::FixedPage) return codeberg_web_url(lane.source.location);
+    if (lane.source.kind == ProfileSourceKind::HubServer) return hub_download_server_url(lane.source.location);
     return github_web_url(std::string(lane.source.location) + "/releases");
 }
 

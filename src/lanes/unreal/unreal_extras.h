@@ -3,8 +3,10 @@
 // other row leaves it empty and the engine's pattern is the whole lane. The window side
 // of such parts implements UnrealWindowExtras (ui/unreal_window_extras.h).
 #pragma once
+#include <optional>
 #include <string>
 
+#include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_profile.h"
 
 namespace hub {
@@ -27,6 +29,21 @@ public:
         (void)game_root;
         return false;
     }
+    // A lane that words its steps otherwise: the step label, the three setup buttons and
+    // the guide rows; nothing keeps the pattern's.
+    virtual std::optional<std::string> step_label(const std::string& step) const {
+        (void)step;
+        return std::nullopt;
+    }
+    virtual std::optional<UnrealSetupButtons> setup_buttons(const std::string& step) const {
+        (void)step;
+        return std::nullopt;
+    }
+    virtual std::optional<UnrealGuideRow> guide_row(const std::string& step) const {
+        (void)step;
+        return std::nullopt;
+    }
+    virtual std::optional<UnrealGuideRow> not_detected_guide() const { return std::nullopt; }
 };
 
 }  // namespace hub

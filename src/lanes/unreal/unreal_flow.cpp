@@ -5,6 +5,7 @@
 #include "core/app_paths.h"
 #include "core/fs_util.h"
 #include "lanes/uevr/injector.h"
+#include "lanes/unreal/unreal_extras.h"
 
 namespace hub {
 
@@ -44,12 +45,17 @@ std::string unreal_uninstall_event(const UnrealLaneSpec& lane) { return lane.key
 std::string compute_unreal_step(const UnrealLaneSpec& lane, const UnrealStepInputs& in) {
     if (in.has_root && in.ready) return STEP_READY;
     if (lane.step_machine == StepMachine::SessionGated && !in.setup_active) return STEP_DOWNLOAD_PROFILE;
+    if (lane.step_machine == StepMachine::SessionGatedOrSaved && !in.setup_active && !in.profile_zip_saved &&
+        !in.chihuahua_available)
+        return STEP_DOWNLOAD_PROFILE;
     if (!in.profile_zip_saved) return in.profile_page_opened ? STEP_DETECT_PROFILE : STEP_DOWNLOAD_PROFILE;
     if (!in.chihuahua_available) return in.chihuahua_page_opened ? STEP_DETECT_CHIHUAHUA : STEP_DOWNLOAD_CHIHUAHUA;
     return STEP_INSTALL;
 }
 
 std::string unreal_step_label(const UnrealLaneSpec& lane, const std::string& step) {
+    if (lane.extras)
+        if (std::optional<std::string> own = lane.extras->step_label(step)) return *own;
     const std::string n = name_of(lane), z = zip_of(lane);
     if (step == STEP_DETECT_PROFILE) return "Step 2: Detect " + z + " from Downloads, Desktop, or select it manually.";
     if (step == STEP_DOWNLOAD_CHIHUAHUA)
@@ -61,6 +67,8 @@ std::string unreal_step_label(const UnrealLaneSpec& lane, const std::string& ste
 }
 
 UnrealSetupButtons unreal_setup_buttons(const UnrealLaneSpec& lane, const std::string& step) {
+    if (lane.extras)
+        if (std::optional<UnrealSetupButtons> own = lane.extras->setup_buttons(step)) return *own;
     const std::string n = name_of(lane);
     UnrealSetupButtons b;
     if (step == STEP_DOWNLOAD_PROFILE || step == STEP_DETECT_PROFILE) {
@@ -84,6 +92,8 @@ std::string unreal_button_step(const std::string& button_key, const std::string&
 }
 
 UnrealGuideRow unreal_guide_row(const UnrealLaneSpec& lane, const std::string& step) {
+    if (lane.extras)
+        if (std::optional<UnrealGuideRow> own = lane.extras->guide_row(step)) return *own;
     const std::string n = name_of(lane), z = zip_of(lane);
     if (step == STEP_DETECT_PROFILE)
         return {"STEP 2", "Detect " + n + " Profile Zip",
@@ -105,6 +115,8 @@ UnrealGuideRow unreal_guide_row(const UnrealLaneSpec& lane, const std::string& s
 }
 
 UnrealGuideRow unreal_not_detected_guide(const UnrealLaneSpec& lane) {
+    if (lane.extras)
+        if (std::optional<UnrealGuideRow> own = lane.extras->not_detected_guide()) return *own;
     return {"STEP 1", "Detect " + name_of(lane),
             "Install " + name_of(lane) + " through Steam, then click Refresh Game List.", ""};
 }
@@ -339,6 +351,7 @@ std::string unreal_delay_status(const UnrealLaneSpec& lane, int seconds) {
 
 PopupText unreal_uninstall_question(const UnrealLaneSpec& lane) {
     const std::string n = name_of(lane);
+    if (lane.texts.uninstall_question) return {"Full Mod Uninstall", lane.texts.uninstall_question};
     return {"Full Mod Uninstall",
             "Full Mod Uninstall for " + n + " UEVR\n\nThis removes only the Hub-managed UEVR/Chihuahua files from "
                                             "the selected " +

@@ -31,6 +31,7 @@ enum class ProfileNameRule {
 enum class ProfileSourceKind {
     ReleaseLookup,  // the newest release of the author's repository that carries the archive
     FixedPage,      // one page, opened as it is
+    HubServer,      // a file on the hub's download server (`location` its path), opened in the browser
 };
 
 struct ProfileReleaseSource {
@@ -48,6 +49,7 @@ struct ProfileReleaseSource {
 enum class StepMachine {
     Plain,         // the step follows from the files, saved paths and run flags
     SessionGated,  // before the setup-active flag of this run, always the first step
+    SessionGatedOrSaved,  // as SessionGated, but a saved download opens the gate too (carried over a restart)
 };
 
 // Who shows the AFW section of a ready game: the panel after the lane's refresh, or the
@@ -67,6 +69,7 @@ struct UnrealLaneTexts {
     const char* fixed_step1_log = nullptr;
     const char* ready_next_step = nullptr;
     const char* help_body = nullptr;
+    const char* uninstall_question = nullptr;  // the full uninstall's question
 };
 
 // State keys a lane's full uninstall resets beside the pattern's.

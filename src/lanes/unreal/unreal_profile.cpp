@@ -178,6 +178,10 @@ std::optional<std::string> json_text(const std::optional<Json>& record, const ch
 
 // ---------------------------------------------------------------- names and archives
 
+bool duplicate_tolerant_zip_name(const std::string& filename, const std::string& expected_name) {
+    return duplicate_tolerant_match(ascii_lower(base_name(filename)), expected_name);
+}
+
 bool unreal_profile_zip_name_allowed(const UnrealLaneSpec& lane, const std::string& filename) {
     const std::string name = ascii_lower(base_name(filename));
     switch (lane.name_rule) {
