@@ -97,11 +97,15 @@ TEST_P(UnrealLaneTest, ValidatorChecksInOrder) {
         {"not .zip", path_utf8(zip(ZipBuilder().file("config.txt", "x"), stem(l) + ".rar")), false,
          "The selected " + n + " profile file is not a ZIP file."},
         {"wrong name", path_utf8(zip(ZipBuilder().file("config.txt", "x"), "profile.zip")), false,
-         "The " + n + " profile ZIP must be named " + l.profile_zip_name + ". Browser duplicate names like " +
-             stem(l) + " (1).zip are accepted if the contents validate."},
+         l.texts.name_failure ? std::string(l.texts.name_failure)
+                              : "The " + n + " profile ZIP must be named " + l.profile_zip_name +
+                                    ". Browser duplicate names like " + stem(l) +
+                                    " (1).zip are accepted if the contents validate."},
         {"unreadable", path_utf8(garbage), false, "The " + n + " profile ZIP could not be read: "},
         {"no marker", path_utf8(zip(ZipBuilder().file("readme.md", "x"), stem(l) + " (1).zip")), false,
-         "The " + n + " profile ZIP does not look like the expected " + l.profile_folder() + " profile package."},
+         l.texts.marker_failure ? std::string(l.texts.marker_failure)
+                                : "The " + n + " profile ZIP does not look like the expected " + l.profile_folder() +
+                                      " profile package."},
         // A wrapping folder holding no marker would install nothing: refused at once.
         {"wrapped readme", path_utf8(zip(ZipBuilder().file(wrapped + "readme.md", "x"), stem(l) + " (2).zip")), false,
          "The " + n + " profile ZIP does not look like"},
@@ -183,6 +187,7 @@ TEST_P(UnrealLaneTest, InstallReportsTheReleaseItWasGiven) {
 
 TEST_P(UnrealLaneTest, StepMachine) {
     const UnrealLaneSpec& l = lane();
+    if (l.step_machine != StepMachine::Plain) GTEST_SKIP() << "a gated step machine has its lane's own test";
     struct Case {
         UnrealStepInputs in;
         const char* step;
@@ -208,6 +213,7 @@ TEST_P(UnrealLaneTest, StepMachine) {
 
 TEST_P(UnrealLaneTest, ReadinessAndRemoval) {
     const UnrealLaneSpec& l = lane();
+    if (l.extras) GTEST_SKIP() << "a row with its own parts has its lane's own readiness and removal test";
     const fs::path game = make_game(l.key);
     write_file(game / "openvr_api.dll", "GAME'S OWN");
     EXPECT_FALSE(is_unreal_uevr_ready(l, path_utf8(game)));
@@ -273,7 +279,10 @@ TEST_P(UnrealLaneTest, CleanupSparesTheInjectorCacheAndBareExecutables) {
     const std::string cached = cache_chihuahua_source(path_utf8(chihuahua_zip()));
     EXPECT_EQ(cleanup_installed_unreal_zip(l, cached, accept).reason, "shared_chihuahua_cache_preserved");
     write_file(downloads() / "chihuahua.exe", "MZ");
-    EXPECT_EQ(cleanup_installed_unreal_zip(l, path_utf8(downloads() / "chihuahua.exe"), accept).reason, "not_a_zip");
+    // A lane that cleans any extension deletes a bare executable too.
+    const bool any_extension = l.component().cleanup.allowed_extensions.empty();
+    EXPECT_EQ(cleanup_installed_unreal_zip(l, path_utf8(downloads() / "chihuahua.exe"), accept).reason,
+              any_extension ? "deleted" : "not_a_zip");
     const fs::path used = zip(ZipBuilder().file("config.txt", "x"));
     EXPECT_TRUE(cleanup_installed_unreal_zip(l, path_utf8(used), accept).deleted);
 }
@@ -330,7 +339,7 @@ TEST(UnrealNameRules, EveryKindOfRule) {
 TEST(UnrealLanes, DisabledRowsStayOutOfTheWindow) {
     EXPECT_FALSE(find_unreal_lane("VOIDBREAKER")->enabled);
     EXPECT_FALSE(find_unreal_lane("BLOODLINES2")->enabled);
-    EXPECT_EQ(enabled_unreal_lane_keys(), (std::vector<std::string>{"RETURNAL"}));
+    EXPECT_EQ(enabled_unreal_lane_keys(), (std::vector<std::string>{"RETURNAL", "TREPANG2"}));
     EXPECT_EQ(find_unreal_lane("RETURNAL")->binaries_folder(), "Returnal\\Binaries");
     EXPECT_EQ(find_unreal_lane("BLOODLINES2")->root_exe(), "Bloodlines2.exe");
 }

@@ -98,6 +98,19 @@ Json manifest_json(const std::string& zip_name, const std::vector<std::string>& 
     return m;
 }
 
+// The copied_files of a readable manifest, else nothing.
+std::vector<std::string> recorded_copies(const fs::path& manifest) {
+    std::vector<std::string> out;
+    if (!path_is_file(manifest)) return out;
+    const std::optional<Json> data = read_json_file(path_utf8(manifest));
+    if (!data || !data->is_object()) return out;
+    const auto list = data->find("copied_files");
+    if (list != data->end() && list->is_array())
+        for (const Json& item : *list)
+            if (item.is_string()) out.push_back(slashed(item.get<std::string>()));
+    return out;
+}
+
 void write_marker(const fs::path& marker, const std::string& zip_name) {
     OutputFile out(marker);
     const std::string text = "Installed from " + zip_name + " by ORVANDEL'S VR HUB.\n";
@@ -180,6 +193,13 @@ AltControlsInstallResult install_trepang2_alt_controls_from_file(const std::stri
         std::vector<std::string> files;
         collect_files(*source, "", files);
 
+        // What an earlier install that did not verify copied: those files are the add-on's,
+        // not the profile's, so they get no backup, and the new record keeps naming them.
+        const std::vector<std::string> earlier = recorded_copies(base / TREPANG2_ALT_CONTROLS_MANIFEST_FILE);
+        std::vector<std::string> recorded = files;
+        for (const std::string& rel : earlier)
+            if (std::find(recorded.begin(), recorded.end(), rel) == recorded.end()) recorded.push_back(rel);
+
         // Every profile file about to be replaced is copied aside, and the manifest names them
         // all, before the first one is overwritten: an install stopped half-way can be undone.
         for (const std::string& rel : files) {
@@ -188,14 +208,15 @@ AltControlsInstallResult install_trepang2_alt_controls_from_file(const std::stri
             if (target.empty() || backup.empty()) throw HubError("Unsafe path in the Alternate Controls ZIP: " + rel);
             refuse_links(base, to_path(target));
             refuse_links(base, to_path(backup));
-            if (path_is_file(to_path(target)) && !path_exists(to_path(backup))) {
+            const bool added_before = std::find(earlier.begin(), earlier.end(), rel) != earlier.end();
+            if (path_is_file(to_path(target)) && !path_exists(to_path(backup)) && !added_before) {
                 copy_file_with_dirs(target, backup);
                 result.backed_up_files.push_back(rel);
             }
         }
         try {
             save_json_file(path_utf8(base / TREPANG2_ALT_CONTROLS_MANIFEST_FILE),
-                           manifest_json(zip_name, files, result.backed_up_files));
+                           manifest_json(zip_name, recorded, result.backed_up_files));
         } catch (const std::exception& e) {
             throw HubError(std::string("The Alternate Controls record could not be written, so nothing was "
                                        "copied: ") + e.what());
@@ -236,10 +257,7 @@ AltControlsUninstallResult uninstall_trepang2_alt_controls() {
                                        "and the backups in " + backups + " were kept)");
             return out;
         }
-        const auto list = data->find("copied_files");
-        if (list != data->end() && list->is_array())
-            for (const Json& item : *list)
-                if (item.is_string()) undo.push_back(slashed(item.get<std::string>()));
+        undo = recorded_copies(manifest);
     }
 
     std::set<std::string> touched_dirs;
