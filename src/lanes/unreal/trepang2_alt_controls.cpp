@@ -5,7 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
-#include <set>
+#include <cstdio>
 #include <system_error>
 
 #include "core/app_paths.h"
@@ -260,7 +260,6 @@ AltControlsUninstallResult uninstall_trepang2_alt_controls() {
         undo = recorded_copies(manifest);
     }
 
-    std::set<std::string> touched_dirs;
     for (const std::string& rel : undo) {
         const std::string target = inside(scripts, rel);
         const std::string backup = inside(backups, rel);

@@ -85,7 +85,7 @@ void apply_uevr_rules(const FlowConditions& c, Shown& s) {
             s.show("sh2_full_uninstall");
         }
     } else {
-        // VOIDBREAKER, RETURNAL, BLOODLINES2, ROBOCOP, SYSSHOCK, ATOMIC, BL3, TREPANG2
+        // VOIDBREAKER, RETURNAL, BLOODLINES2, ROBOCOP, SYSSHOCK, ATOMIC, BL3
         s.set("sh2_profile_update", ready);
         short_delays();
         s.show("di2_delay_45");
