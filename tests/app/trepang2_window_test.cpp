@@ -97,12 +97,11 @@ protected:
     fs::path downloads() const { return home() / "Downloads"; }
     fs::path profile() const { return roaming_app_data() / "UnrealVRMod" / "CPPFPS-Win64-Shipping"; }
     fs::path pak() const { return game / "CPPFPS" / "Content" / "Paks" / TREPANG2_PAK_NAME; }
-    void put_downloads() {
-        test::ZipBuilder()
-            .file("CPPFPS-Win64-Shipping/config.txt", "CONFIG")
-            .file("CPPFPS-Win64-Shipping/scripts/base.lua", "BASE")
-            .file("CPPFPS-Win64-Shipping/uobjecthook/other_props.json", "{}")
-            .write(downloads() / "CPPFPS-Win64-Shipping (1).zip");
+    void put_downloads(bool with_uobjecthook = true) {
+        test::ZipBuilder z;
+        z.file("CPPFPS-Win64-Shipping/config.txt", "CONFIG").file("CPPFPS-Win64-Shipping/scripts/base.lua", "BASE");
+        if (with_uobjecthook) z.file("CPPFPS-Win64-Shipping/uobjecthook/other_props.json", "{}");
+        z.write(downloads() / "CPPFPS-Win64-Shipping (1).zip");
         test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").write(downloads() / "chihuahua-v0.4.1.zip");
     }
     void select() {
@@ -281,6 +280,44 @@ TEST_F(Trepang2WindowTest, TheLegacyPakIsOfferedAtSelectionAndOnlyItGoes) {
     }
     EXPECT_NE(events().find("| trepang2_legacy_pak_removed | TREPANG2 | path="), std::string::npos);
     EXPECT_NE(log_text().find("Trepang2: Removed legacy PAK: "), std::string::npos);
+}
+
+TEST_F(Trepang2WindowTest, AProfileWithoutUobjecthookStopsBeforeTheInjector) {
+    start();
+    put_downloads(false);
+    select();
+    press("sh2_setup_install", {true});
+    press("sh2_manual_links", {true});
+    press("sh2_setup_install", {true});
+    press("sh2_manual_links", {true});
+    const auto failed = press("sh2_manual_detect", {true, true});
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_NE(failed[1].find("The Trepang2 profile extracted, but its required uobjecthook folder was not found:"),
+              std::string::npos)
+        << failed[1];
+    EXPECT_TRUE(fs::exists(profile() / "config.txt"));  // the profile stays installed
+    EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));  // the injector never came
+    EXPECT_EQ(step(), STEP_INSTALL);  // the saved downloads stay: it can be run again
+    EXPECT_TRUE(fs::exists(downloads() / "CPPFPS-Win64-Shipping (1).zip"));
+}
+
+TEST_F(Trepang2WindowTest, AnUndetectedGameGetsTheNotDetectedPopupAndNoOffer) {
+    start();
+    test::write_file(pak(), "OLD");
+    fs::remove(game / "CPPFPS.exe");
+    std::string told;
+    test::press_next(true, [&](QDialog* d) { told = test::popup_message(d); });  // the window's not-detected popup
+    app->select_game("TREPANG2");
+    ASSERT_TRUE(wait_until([&] { return !told.empty(); }));
+    wait_until([] { return false; }, 300);
+    EXPECT_EQ(told.find("Legacy"), std::string::npos) << told;
+    EXPECT_TRUE(fs::exists(pak()));
+    EXPECT_EQ(app->selected_path_var.str(),
+              "Trepang2 was not detected. Install it through Steam, run it once if needed, then refresh the game list.");
+    EXPECT_EQ(app->status_var.str(), "TREPANG2: Not detected");
+    EXPECT_EQ(app->panel->status_texts(),
+              (std::vector<std::string>{"Trepang2 Not Detected", "Supported Platform: Steam", "Morlith UEVR AFW Found"}));
+    EXPECT_EQ(app->guide_step_var.str(), "STEP 2");
 }
 
 }  // namespace
