@@ -22,6 +22,7 @@
 #include "ui/panel/selected_game_panel.h"
 #include "ui/poster_card.h"
 #include "ui/styles.h"
+#include "core/file_probe.h"
 
 namespace hub {
 
@@ -35,10 +36,6 @@ constexpr const char* UNSELECTED_DETAIL_LONG =
     "Start by clicking one of the supported game poster cards above, such as Resident Evil 2, Village, RE4, or "
     "Requiem. The Hub will check for that game and then highlight the next setup button.";
 
-bool folder_exists(const std::optional<std::string>& root) {
-    std::error_code ec;
-    return root && !root->empty() && std::filesystem::is_directory(to_path(*root), ec);
-}
 
 }  // namespace
 
@@ -118,14 +115,14 @@ bool HubApp::is_game_vr_ready(const std::string& game_key, const std::optional<s
     if (game_key.empty()) return false;
     std::optional<std::string> root = game_root;
     if (!root) root = detected_paths.get(game_key);
-    if (!folder_exists(root)) return false;
+    if (!is_folder_at(root)) return false;
     return lane_is_vr_ready(game_key, *root, state);
 }
 
 std::string HubApp::get_game_status_text(const std::string& game_key) {
     const std::optional<std::string> root = detected_paths.get(game_key);
     const std::string fallback = lane_controller(game_key)->not_ready_card_text(game_key);
-    if (!folder_exists(root) || !is_game_vr_ready(game_key, root)) return fallback;
+    if (!is_folder_at(root) || !is_game_vr_ready(game_key, root)) return fallback;
     return lane_controller(game_key)->ready_card_text(game_key, *root);
 }
 

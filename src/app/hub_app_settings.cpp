@@ -24,14 +24,10 @@
 #include "ui/scale.h"
 #include "ui/styles.h"
 #include "ui/panel/settings_ack.h"
+#include "core/clock.h"
 
 namespace hub {
 namespace {
-
-double now_seconds() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -92,7 +88,7 @@ void HubApp::set_acknowledged_settings(const std::string& game_key) {
     if (game_key.empty()) return;
     lane_controller(game_key)->on_settings_acknowledged(game_key);
     if (game_key == "GTASA") gta_sa_de_setup_notes_acknowledged_this_session = true;
-    state.object_at("settings_acknowledged")[game_key] = make_settings_ack_entry(game_key, now_seconds());
+    state.object_at("settings_acknowledged")[game_key] = make_settings_ack_entry(game_key, now_epoch());
     save_state(state);
 }
 

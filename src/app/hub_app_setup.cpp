@@ -16,6 +16,7 @@
 #include "lanes/mod_presence.h"
 #include "platform/platform.h"
 #include "ui/panel/setup_reset.h"
+#include "core/file_probe.h"
 
 namespace hub {
 namespace {
@@ -23,10 +24,6 @@ namespace {
 constexpr const char* NO_SELECTION_STATUS = "Selected Game Status: Select a game";
 constexpr std::size_t LOGGED_REMOVED_ITEMS = 20;
 
-bool is_dir(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_directory(to_path(path), ec);
-}
 
 std::string display_name(const std::string& key) {
     const GameProfile& profile = get_game_profile(key);
@@ -222,7 +219,7 @@ void HubApp::finish_refresh_detection(DetectedPaths paths) {
 
 void HubApp::on_open_game_folder() {
     const std::optional<std::string> root = get_selected_game_root();
-    if (!root || !is_dir(*root)) {
+    if (!root || !is_folder_at(*root)) {
         show_error("Selected game folder was not found.");
         return;
     }

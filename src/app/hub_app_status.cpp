@@ -4,18 +4,18 @@
 #include <QStringList>
 
 #include "app/hub_app.h"
+#include "core/fs_util.h"
 
 namespace hub {
 namespace {
 constexpr const char* NO_SELECTION_STATUS = "Selected Game Status: Select a game";
 
-std::string trimmed(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
 }  // namespace
 
 void HubApp::set_status(const std::string& text, const std::optional<std::string>& game_key, bool show_prominent) {
     std::optional<std::string> key = game_key ? game_key : selected_game_key;
     if (key && key->empty()) key.reset();
-    const std::string clean = trimmed(text);
+    const std::string clean(trim_whitespace(text));
     status_var.set(key ? *key + ": " + clean : std::string(NO_SELECTION_STATUS));
     try {
         if (key && show_prominent && !clean.empty()) {

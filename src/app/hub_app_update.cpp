@@ -23,16 +23,12 @@
 #include "ui/pack.h"
 #include "ui/scale.h"
 #include "ui/widgets/smooth_buttons.h"
+#include "core/clock.h"
 
 namespace hub {
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
-
-double now_epoch() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
 
 std::string latest_version_of(const Json& manifest) { return manifest_field(manifest, "latest_version"); }
 

@@ -23,6 +23,12 @@ bool path_exists(const std::filesystem::path& p) {
     return std::filesystem::exists(p, ec);
 }
 
+bool is_file_at(const std::string& path) { return !path.empty() && path_is_file(to_path(path)); }
+
+bool is_folder_at(const std::string& path) { return !path.empty() && path_is_dir(to_path(path)); }
+
+bool is_folder_at(const std::optional<std::string>& path) { return path && is_folder_at(*path); }
+
 std::filesystem::path join_relative(const std::filesystem::path& base, std::string_view relative) {
     std::filesystem::path out = base;
     std::size_t start = 0;

@@ -26,23 +26,12 @@ std::string error_text(const std::error_code& ec, const fs::path& p) {
     return ec.message() + ": " + path_utf8(p);
 }
 
-// Removes a file, a link or a folder with its contents (links never followed), going on
-// past failures so that as much as possible goes; the first error is kept.
+// Goes on past failures so that as much as possible goes; the first error is kept.
 void remove_tree(const fs::path& p, std::string& first_error) {
     std::error_code ec;
-    const fs::file_status st = fs::symlink_status(p, ec);
-    if (ec || !fs::exists(st)) return;
-    if (fs::is_directory(st)) {
-        std::vector<fs::path> children;
-        for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) children.push_back(it->path());
-        if (ec) {
-            if (first_error.empty()) first_error = error_text(ec, p);
-            return;
-        }
-        for (const fs::path& c : children) remove_tree(c, first_error);
-    }
-    remove_one_path(path_utf8(p), ec);
-    if (ec && first_error.empty()) first_error = error_text(ec, p);
+    std::string at;
+    remove_tree_no_follow(p, ec, &at);
+    if (ec && first_error.empty()) first_error = ec.message() + ": " + at;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/write_guard.h"
 #include "core/zip_extract.h"
 #include "platform/file_copy.h"
 
@@ -20,64 +21,27 @@ namespace {
 
 std::atomic<RemovalFault> g_removal_fault{nullptr};
 
-// A symbolic link, or (on Windows) a junction: removed itself, never entered.
-bool is_link_like(const fs::file_status& s) {
-#if defined(_MSC_VER)
-    if (s.type() == fs::file_type::junction) return true;
-#endif
-    return s.type() == fs::file_type::symlink;
-}
+}  // namespace
 
-bool is_real_dir(const fs::path& p) {
+void remove_tree_no_follow(const fs::path& path, std::error_code& first_error, std::string* failed_path) {
+    const auto fail = [&](const std::error_code& ec, const fs::path& at) {
+        if (first_error) return;
+        first_error = ec;
+        if (failed_path) *failed_path = path_utf8(at);
+    };
     std::error_code ec;
-    const fs::file_status s = fs::symlink_status(p, ec);
-    return !ec && !is_link_like(s) && fs::is_directory(s);
-}
-
-// Removes a folder tree without following any link or junction in it. Keeps
-// going past failures and answers the first one.
-void remove_tree_no_follow(const fs::path& dir, std::error_code& first_error) {
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec), end;
-    if (ec) {
-        if (!first_error) first_error = ec;
-    } else {
-        for (; it != end; it.increment(ec)) {
-            if (ec) break;
-            const fs::path child = it->path();
-            std::error_code sec;
-            const fs::file_status s = fs::symlink_status(child, sec);
-            if (!sec && !is_link_like(s) && fs::is_directory(s)) {
-                remove_tree_no_follow(child, first_error);
-            } else {
-                std::error_code rec;
-                remove_one_path(path_utf8(child), rec);
-                if (rec && !first_error) first_error = rec;
-            }
-        }
-        if (ec && !first_error) first_error = ec;
+    const fs::file_status s = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(s)) return;
+    if (fs::is_directory(s) && !is_link_or_junction(s)) {
+        std::vector<fs::path> children;
+        for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) children.push_back(it->path());
+        if (ec) fail(ec, path);
+        for (const fs::path& child : children) remove_tree_no_follow(child, first_error, failed_path);
     }
     std::error_code rec;
-    remove_one_path(path_utf8(dir), rec);
-    if (rec && !first_error) first_error = rec;
+    remove_one_path(path_utf8(path), rec);
+    if (rec) fail(rec, path);
 }
-
-std::vector<std::string> split_rel(const std::string& rel) {
-    std::vector<std::string> parts;
-    std::string cur;
-    for (char c : rel) {
-        if (c == '/' || c == '\\') {
-            if (!cur.empty() && cur != ".") parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur.push_back(c);
-        }
-    }
-    if (!cur.empty() && cur != ".") parts.push_back(cur);
-    return parts;
-}
-
-}  // namespace
 
 void remove_one_path(const std::string& path, std::error_code& ec) {
     ec.clear();
@@ -105,7 +69,7 @@ bool should_ignore_mod_file(const std::string& rel_path) {
 
 std::vector<std::string> list_all_files(const std::string& root_dir) {
     std::vector<std::pair<std::string, std::string>> found;  // (lower-case key, path)
-    if (root_dir.empty() || !is_real_dir(to_path(root_dir))) return {};
+    if (root_dir.empty() || !is_real_folder(to_path(root_dir))) return {};
     std::vector<fs::path> pending{fs::path()};
     const fs::path root = to_path(root_dir);
     while (!pending.empty()) {
@@ -120,12 +84,12 @@ std::vector<std::string> list_all_files(const std::string& root_dir) {
             const fs::file_status link_status = it->symlink_status(sec);
             if (sec) continue;
             const fs::path rel = rel_dir / it->path().filename();
-            if (!is_link_like(link_status) && fs::is_directory(link_status)) {
+            if (!is_link_or_junction(link_status) && fs::is_directory(link_status)) {
                 pending.push_back(rel);
                 continue;
             }
             // A link counts as a file unless it points at a folder, which is not followed.
-            if (is_link_like(link_status) && fs::is_directory(it->status(sec))) continue;
+            if (is_link_or_junction(link_status) && fs::is_directory(it->status(sec))) continue;
             std::string text = path_utf8(rel);
             if (should_ignore_mod_file(text)) continue;
             found.emplace_back(ascii_lower(text), std::move(text));
@@ -174,7 +138,7 @@ void ensure_clean_dir(const std::string& path) {
     if (path.empty()) throw HubError("No folder was given to prepare.");
     if (is_protected_folder(path)) throw HubError("Refusing to clear a protected folder: " + path);
     const fs::path p = to_path(path);
-    if (is_real_dir(p)) {
+    if (is_real_folder(p)) {
         std::error_code ignored;
         remove_tree_no_follow(p, ignored);
     }
@@ -282,7 +246,8 @@ std::vector<FolderRemovalFailure> remove_empty_dirs_for_new_files(const std::str
         const fs::path root = to_path(game_root);
         for (const std::string& rel : rel_paths) {
             if (safe_join_relative(game_root, rel).empty()) continue;
-            const std::vector<std::string> parts = split_rel(rel);
+            std::vector<std::string> parts = split_path_components(rel);
+            std::erase(parts, std::string("."));
             fs::path acc;
             for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
                 acc /= to_path(parts[i]);
@@ -291,7 +256,7 @@ std::vector<FolderRemovalFailure> remove_empty_dirs_for_new_files(const std::str
         }
         for (const auto& [key, rel_dir] : folders) {
             const fs::path p = root / rel_dir;
-            if (!is_real_dir(p)) continue;
+            if (!is_real_folder(p)) continue;
             std::error_code ec;
             if (!fs::is_empty(p, ec) || ec) continue;
             remove_one_path(path_utf8(p), ec);
@@ -311,7 +276,7 @@ void remove_file_or_dir(const std::string& path, std::vector<std::string>& remov
         const fs::file_status s = fs::symlink_status(p, ec);
         if (ec || !fs::exists(s)) return;
         std::error_code err;
-        if (!is_link_like(s) && fs::is_directory(s)) {
+        if (fs::is_directory(s) && !is_link_or_junction(s)) {
             if (is_protected_folder(path)) {
                 failed_items.push_back(path + " (Refusing to remove a protected folder.)");
                 return;

@@ -2,6 +2,7 @@
 // clean folders, copying, write access, runtime libraries, removals.
 #pragma once
 #include <array>
+#include <filesystem>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -85,6 +86,11 @@ void remove_file_or_dir(const std::string& path, std::vector<std::string>& remov
 // Removes one file, link or empty folder (a link is removed, never followed).
 // Every removal of the hub's mod-file operations goes through here.
 void remove_one_path(const std::string& path, std::error_code& ec);
+// Removes a file, a link (never what it points at) or a folder tree without entering any
+// link or junction in it, going on past failures; nothing there is nothing to do. The
+// first failure stays in `first_error` (and its path in `failed_path` when given).
+void remove_tree_no_follow(const std::filesystem::path& path, std::error_code& first_error,
+                           std::string* failed_path = nullptr);
 
 // Test switch: while set, remove_one_path asks it first; a non-zero answer is
 // taken as the removal's error and nothing is removed. nullptr turns it off.

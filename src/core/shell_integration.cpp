@@ -36,7 +36,6 @@ std::string home_dir() {
     return path_utf8(fs::current_path(ec));
 }
 
-bool file_exists(const std::string& path) { return path_is_file(to_path(path)); }
 
 // PowerShell by absolute path from the system folders. The substitute has none;
 // there the call goes to the platform by name, which records or fakes it.
@@ -111,8 +110,8 @@ std::string get_hub_start_menu_shortcut_path() {
                      to_path(APP_SHORTCUT_NAME));
 }
 
-bool is_hub_desktop_shortcut_present() { return file_exists(get_hub_desktop_shortcut_path()); }
-bool is_hub_start_menu_shortcut_present() { return file_exists(get_hub_start_menu_shortcut_path()); }
+bool is_hub_desktop_shortcut_present() { return is_file_at(get_hub_desktop_shortcut_path()); }
+bool is_hub_start_menu_shortcut_present() { return is_file_at(get_hub_start_menu_shortcut_path()); }
 bool is_any_hub_shortcut_present() { return is_hub_desktop_shortcut_present() || is_hub_start_menu_shortcut_present(); }
 bool are_all_hub_shortcuts_present() { return is_hub_desktop_shortcut_present() && is_hub_start_menu_shortcut_present(); }
 
@@ -174,14 +173,14 @@ std::string create_windows_shortcut(const std::string& shortcut_path) {
     if (!platform::is_windows()) throw HubError("Shortcut creation is only supported on Windows.");
 
     const std::string target = get_current_app_target_path();
-    if (!file_exists(target)) {
+    if (!is_file_at(target)) {
         throw HubError("The Hub executable could not be found, so the shortcut could not be created.");
     }
     safe_makedirs(path_utf8(to_path(shortcut_path).parent_path()));
 
     const std::string working_dir = path_utf8(to_path(target).parent_path());
     const std::string icon_file = resource_path(APP_ICON);
-    const std::string icon = file_exists(icon_file) ? icon_file : target;
+    const std::string icon = is_file_at(icon_file) ? icon_file : target;
 
     const std::string program = powershell_program();
     if (program.empty()) throw HubError("PowerShell could not be found, so the shortcut could not be created.");
@@ -200,7 +199,7 @@ std::string create_windows_shortcut(const std::string& shortcut_path) {
     if (!platform::WINDOWS_BUILD && !r.started && !r.timed_out && platform::launches_are_recorded()) {
         std::ofstream(to_path(shortcut_path), std::ios::binary | std::ios::trunc) << "stand-in shortcut to " << target
                                                                                    << "\n";
-        if (file_exists(shortcut_path)) return shortcut_path;
+        if (is_file_at(shortcut_path)) return shortcut_path;
     }
     if (r.timed_out) {
         throw HubError("PowerShell did not finish within " + std::to_string(SHORTCUT_POWERSHELL_TIMEOUT_SECONDS) +
@@ -210,7 +209,7 @@ std::string create_windows_shortcut(const std::string& shortcut_path) {
         throw HubError(r.error.empty() ? std::string("PowerShell could not be started, so the shortcut could not be created.")
                                        : r.error);
     }
-    if (r.exit_code != 0 || !file_exists(shortcut_path)) {
+    if (r.exit_code != 0 || !is_file_at(shortcut_path)) {
         const std::string output(trim_whitespace(r.output));
         throw HubError(output.empty() ? std::string("Unknown shortcut creation error.") : output);
     }

@@ -19,6 +19,12 @@ bool is_link_or_junction(const fs::file_status& status) {
     return status.type() == fs::file_type::symlink;
 }
 
+bool is_real_folder(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status s = fs::symlink_status(path, ec);
+    return !ec && fs::is_directory(s) && !is_link_or_junction(s);
+}
+
 std::string first_link_below(const fs::path& base, const fs::path& target) {
     const fs::path rel = target.lexically_relative(base);
     if (rel.empty()) return {};

@@ -15,6 +15,8 @@ namespace hub {
 
 // A symbolic link, or (on Windows) a junction: such a path is removed itself, never entered.
 bool is_link_or_junction(const fs::file_status& status);
+// A folder that is not itself a link or junction; false on any error.
+bool is_real_folder(const fs::path& path);
 
 // The first path from just below `base` down to `target` (included) that exists and is a
 // link or junction, or "" when there is none. `target` lies inside `base`; `base` itself

@@ -24,20 +24,10 @@
 #include "ui/scale.h"
 #include "ui/styles.h"
 #include "ui/widgets/smooth_buttons.h"
+#include "core/fs_util.h"
 
 namespace hub {
 namespace {
-
-std::string trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n\f\v");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // Each letter after a non-letter upper case, the others lower case.
 std::string title_case(const std::string& s) {
@@ -53,7 +43,7 @@ std::string title_case(const std::string& s) {
 }
 
 std::string profile_platform(const std::string& game_key) {
-    return lower(trim(get_game_profile(game_key).platform));
+    return ascii_lower(trim_whitespace(get_game_profile(game_key).platform));
 }
 
 std::string game_name(const std::string& game_key) {
@@ -93,7 +83,7 @@ std::string card_filter_mode_of_label(const std::string& text) {
 }
 
 std::string sanitize_card_filter_mode(const std::string& mode) {
-    const std::string text = card_filter_mode_of_label(trim(mode));
+    const std::string text = card_filter_mode_of_label(std::string(trim_whitespace(mode)));
     if (text == CARD_FILTER_ALL_SUPPORTED || text == CARD_FILTER_INSTALLED_ONLY) return text;
     return CARD_FILTER_DEFAULT;
 }
@@ -123,7 +113,7 @@ std::vector<std::string> sort_game_card_keys(std::vector<std::string> keys,
                                              const std::function<bool(const std::string&)>& locked) {
     const auto sort_key = [&](const std::string& key) {
         std::string name = locked && locked(key) ? std::string(READY_OR_NOT_MYSTERY_TITLE) : game_name(key);
-        return std::make_pair(lower(name), lower(key));
+        return std::make_pair(ascii_lower(name), ascii_lower(key));
     };
     std::stable_sort(keys.begin(), keys.end(),
                      [&](const std::string& a, const std::string& b) { return sort_key(a) < sort_key(b); });
@@ -293,7 +283,7 @@ bool CardGrid::eventFilter(QObject* watched, QEvent* event) {
 }
 
 std::string CardGrid::get_card_filter_mode() const {
-    return sanitize_card_filter_mode(card_filter_mode_of_label(trim(app_.card_filter_mode_var.str())));
+    return sanitize_card_filter_mode(card_filter_mode_of_label(std::string(trim_whitespace(app_.card_filter_mode_var.str()))));
 }
 
 std::string CardGrid::get_saved_card_filter_label() {

@@ -1,4 +1,5 @@
 #include "ui/colors.h"
+#include "core/fs_util.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,13 +38,6 @@ int hex_digit(char c) {
     return -1;
 }
 
-std::string_view trim(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 const std::string* lookup(const ColorTable& table, std::string_view key) {
     auto it = table.find(key);
     return it == table.end() ? nullptr : &it->second;
@@ -51,7 +45,7 @@ const std::string* lookup(const ColorTable& table, std::string_view key) {
 }  // namespace
 
 std::array<int, 3> hex_to_rgb(std::string_view color) {
-    std::string_view s = trim(color);
+    std::string_view s = trim_whitespace(color);
     if (!s.empty() && s.front() == '#') s.remove_prefix(1);
     if (s.size() != 6) return {255, 255, 255};
     std::array<int, 3> rgb{};

@@ -22,17 +22,12 @@
 #include "ui/widgets/mode_switch.h"
 #include "ui/widgets/smooth_buttons.h"
 #include "ui/widgets/step_badge.h"
+#include "core/fs_util.h"
 
 namespace hub {
 namespace {
 
 inline constexpr const char* GUIDED_PULSE_STYLE = "GuidedPulse.TButton";
-
-std::string trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n\f\v");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
-}
 
 std::string background_of(const QWidget* widget) {
     if (!widget) return SITE_COLORS().at("panel");
@@ -59,7 +54,7 @@ std::string guided_pulse_gradient_color(const std::string& base, int index, int 
 std::string visible_guide_step_text(const std::string& step_text, bool re4_normal_renderer) {
     static const std::regex step(R"(^STEP\s+(\d+)$)", std::regex::icase);
     std::smatch m;
-    const std::string text = trim(step_text);
+    const std::string text(trim_whitespace(step_text));
     if (!std::regex_match(text, m, step)) return step_text;
     // Long digit runs stay as written rather than overflow.
     if (m[1].length() > 9) return step_text;

@@ -19,6 +19,8 @@ public:
 
     const QString& get() const { return value_; }
     std::string str() const { return value_.toStdString(); }
+    // The text without leading and trailing white space (a typed or pasted path).
+    std::string trimmed() const { return value_.trimmed().toStdString(); }
     // Emits changed only when the value really changes.
     void set(const QString& value);
     void set(const std::string& value) { set(QString::fromStdString(value)); }

@@ -30,13 +30,6 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-std::string trimmed(const std::string& s) {
-    const auto not_blank = [](unsigned char c) { return !std::isspace(c); };
-    auto first = std::find_if(s.begin(), s.end(), not_blank);
-    auto last = std::find_if(s.rbegin(), s.rend(), not_blank).base();
-    return first < last ? std::string(first, last) : std::string();
-}
-
 QVBoxLayout* column_of(QWidget* parent) {
     if (auto* column = qobject_cast<QVBoxLayout*>(parent->layout())) return column;
     auto* column = new QVBoxLayout(parent);
@@ -336,9 +329,9 @@ bool PopupToolkit::ask_open_page_cancel(const std::string& message, const std::s
 
 bool PopupToolkit::confirm_open_external_page(const std::string& page_name, const std::string& return_instruction,
                                               const std::string& heading) {
-    std::string name = trimmed(page_name);
+    std::string name(trim_whitespace(page_name));
     if (name.empty()) name = "external page";
-    std::string instruction = trimmed(return_instruction);
+    std::string instruction(trim_whitespace(return_instruction));
     if (instruction.empty()) instruction = "please return to the Hub to continue.";
     const std::string message = "The Hub is about to open the **" + name + "** for you.\n\nOnce you finish on that page, " +
                                 instruction;

@@ -27,6 +27,7 @@
 #include "ui/scale.h"
 #include "ui/styles.h"
 #include "ui/widgets/drawing.h"
+#include "core/file_probe.h"
 
 namespace hub {
 namespace {
@@ -41,10 +42,6 @@ QImage cover_crop(const QImage& source, QSize size) {
         .copy(fit.crop);
 }
 
-bool resource_exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(to_path(path), ec);
-}
 
 QVBoxLayout* column_layout(QWidget* widget, int left = 0, int top = 0, int right = 0, int bottom = 0) {
     auto* column = new QVBoxLayout(widget);
@@ -230,7 +227,7 @@ void QuillfenPosterCard::render() {
             source_read_ = true;
             const std::string asset = get_quillfen_card_asset(*row);
             const std::string path = asset.empty() ? std::string() : resource_path(asset);
-            if (!path.empty() && resource_exists(path)) source_ = QImageReader(qs(path)).read();
+            if (!path.empty() && is_file_at(path)) source_ = QImageReader(qs(path)).read();
         }
         if (!source_.isNull()) {
             const qreal ratio = std::max<qreal>(1.0, devicePixelRatioF());
@@ -482,7 +479,7 @@ QWidget* QuillfenView::build_preview(QWidget* parent, const QuillfenGame& row) {
     label->setTextFormat(Qt::PlainText);
     fill_background(label, "#080808");
     const std::string path = row.preview.empty() ? std::string() : resource_path(row.preview);
-    if (image_library_available() && !path.empty() && resource_exists(path)) {
+    if (image_library_available() && !path.empty() && is_file_at(path)) {
         QImage image;
         try {
             const QImage source = QImageReader(qs(path)).read();

@@ -7,14 +7,11 @@
 #include "core/registry.h"
 #include "lanes/re/re_probes.h"
 #include "lanes/re/re_services.h"
+#include "core/file_probe.h"
 
 namespace hub {
 namespace {
 
-bool folder_exists(const std::string& root) {
-    std::error_code ec;
-    return !root.empty() && fs::is_directory(to_path(root), ec);
-}
 
 bool runtime_active(const std::string& layout) {
     return layout == RUNTIME_LAYOUT_OPENVR || layout == RUNTIME_LAYOUT_OPENXR;
@@ -41,7 +38,7 @@ ReChoices known_re_driver_choices(const HubState& state) {
 }
 
 bool is_re_game_vr_ready(const std::string& game_key, const std::string& game_root, const ReChoices& choices) {
-    if (game_key.empty() || !folder_exists(game_root)) return false;
+    if (game_key.empty() || !is_folder_at(game_root)) return false;
     if (!runtime_active(detect_runtime_layout(game_root))) return false;
     if (game_key == "RE9")
         return is_tarnvik_installed(game_root) && is_brannic_re9_installed(game_root) &&

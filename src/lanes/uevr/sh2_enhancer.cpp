@@ -75,8 +75,8 @@ std::vector<std::string> overlay_files(const fs::path& overlay) {
 }
 
 void remove_quietly(const fs::path& p) {
-    std::error_code ec;
-    fs::remove_all(p, ec);
+    std::error_code ignored;
+    remove_tree_no_follow(p, ignored);
 }
 
 // Empty folders below the profile, deepest first; the profile and the backup folder stay.

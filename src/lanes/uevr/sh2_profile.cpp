@@ -65,8 +65,8 @@ bool folder_has_profile(const fs::path& dir) {
 }
 
 void remove_tree_quietly(const fs::path& p) {
-    std::error_code ec;
-    fs::remove_all(p, ec);
+    std::error_code ignored;
+    remove_tree_no_follow(p, ignored);
 }
 
 // Copies the tree's regular files (links are not followed into) below `to`.

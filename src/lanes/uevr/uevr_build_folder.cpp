@@ -21,12 +21,6 @@ namespace hub {
 
 namespace {
 
-bool is_real_dir(const fs::path& p) {
-    std::error_code ec;
-    const fs::file_status st = fs::symlink_status(p, ec);
-    return !ec && fs::is_directory(st) && !is_link_or_junction(st);
-}
-
 std::vector<fs::path> entries_of(const fs::path& dir) {
     std::vector<fs::path> out;
     std::error_code ec;
@@ -43,7 +37,7 @@ std::optional<fs::path> first_injector_folder(const fs::path& dir) {
         if (path_utf8(e.filename()) == UEVR_INJECTOR_EXE && fs::is_regular_file(fs::symlink_status(e, ec))) return dir;
     }
     for (const fs::path& e : entries)
-        if (is_real_dir(e))
+        if (is_real_folder(e))
             if (auto found = first_injector_folder(e)) return found;
     return std::nullopt;
 }

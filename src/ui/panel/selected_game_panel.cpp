@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
@@ -655,17 +654,6 @@ std::vector<std::string> SelectedGamePanel::status_texts() const {
         if (l->objectName() == "status_text" || l->objectName() == "status_message")
             if (!l->isHidden() || l->isVisibleTo(selected_status_frame)) out.push_back(l->text().toStdString());
     return out;
-}
-
-// ---------------------------------------------------------------- activity log stand-in
-
-void SelectedGamePanel::append_activity_log(const std::string& text, bool clear) {
-    if (!activity_log_text) return;
-    if (clear) activity_log_text->clear();
-    QTextCursor cursor = activity_log_text->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QString::fromStdString(text) + "\n");
-    activity_log_text->verticalScrollBar()->setValue(activity_log_text->verticalScrollBar()->maximum());
 }
 
 void SelectedGamePanel::show_quillfen_details(bool show) {

@@ -62,7 +62,6 @@ public:
     void update_selected_credit_line(const std::optional<std::string>& game_key);
     void set_selected_status_message(const std::string& message);
     void set_selected_status_items(const StatusItems& items);
-    void append_activity_log(const std::string& text, bool clear);
     // Texts of the status area as shown (for tests and the status signature).
     std::vector<std::string> status_texts() const;
 
@@ -120,8 +119,6 @@ public:
     QPointer<QFrame> primed_gun_row;
     QPointer<QFrame> quillfen_details_inner;
     QPointer<QFrame> quillfen_details_body;
-    // Stands in for the activity log until its widget exists.
-    QPointer<QPlainTextEdit> activity_log_text;
 
     // ---------------------------------------------------------------- text variables made here
     // The RE-engine frames.

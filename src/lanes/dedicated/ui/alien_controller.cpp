@@ -74,8 +74,8 @@ AlienConditions AlienController::conditions(const std::optional<std::string>& gi
     const std::optional<std::string> root = resolve_root(given);
     SelectedGamePanel& p = host().selected_panel();
     const HubState& state = host().hub_state();
-    c.mothervr_zip = names_existing_file(trimmed_text(p.alien_mothervr_zip_var));
-    c.grand_zip = names_existing_file(trimmed_text(p.alien_grand_zip_var));
+    c.mothervr_zip = is_file_at(p.alien_mothervr_zip_var.trimmed());
+    c.grand_zip = is_file_at(p.alien_grand_zip_var.trimmed());
     c.mothervr_page_ready = state.get_bool("alien_mothervr_page_opened") && alien_mothervr_page_opened_this_session;
     c.grand_page_ready = state.get_bool("alien_grand_page_opened") && alien_grand_page_opened_this_session;
     c.fix_applied = state.get_bool("alien_win11_fix_applied");
@@ -169,8 +169,8 @@ std::string AlienController::ready_card_text(const std::string&, const std::stri
 
 void AlienController::append_status_signature(const std::string&, const std::string&, Json& signature) {
     SelectedGamePanel& p = host().selected_panel();
-    signature.push_back(trimmed_text(p.alien_mothervr_zip_var));
-    signature.push_back(trimmed_text(p.alien_grand_zip_var));
+    signature.push_back(p.alien_mothervr_zip_var.trimmed());
+    signature.push_back(p.alien_grand_zip_var.trimmed());
 }
 
 FlowVisibility AlienController::flow_visibility(const std::string&, const std::optional<std::string>& root) {
@@ -288,7 +288,7 @@ void AlienController::on_install_alien_mothervr() {
     if (!selected()) return;
     std::string root;
     if (!require_root(root)) return;
-    const std::string zip = trimmed_text(host().selected_panel().alien_mothervr_zip_var);
+    const std::string zip = host().selected_panel().alien_mothervr_zip_var.trimmed();
     host().run_game_operation<std::string>(
         KEY,
         [this, zip, root] {
@@ -318,7 +318,7 @@ void AlienController::on_install_alien_grand() {
         host().popups().show_info("Install MotherVR first.", "MotherVR Required");
         return;
     }
-    const std::string zip = trimmed_text(host().selected_panel().alien_grand_zip_var);
+    const std::string zip = host().selected_panel().alien_grand_zip_var.trimmed();
     host().run_game_operation<std::vector<std::string>>(
         KEY,
         [this, zip, root] {

@@ -26,7 +26,6 @@ QWidget* dialog_parent(LaneHost& host) {
     return panel ? panel->window() : nullptr;
 }
 
-std::string trimmed(const StringVar& var) { return var.get().trimmed().toStdString(); }
 
 Json details(std::initializer_list<std::pair<const char*, Json>> items) {
     Json d = Json::object();
@@ -109,7 +108,7 @@ bool CrysisController::selection_followup(const std::string&, bool) {
 
 CrysisViewInput CrysisController::view_input(const std::optional<std::string>& root) {
     return read_crysis_view_input(root, host().hub_state().get_bool("crysis_vr_installer_page_opened"),
-                                  trimmed(host().selected_panel().crysis_installer_var));
+                                  host().selected_panel().crysis_installer_var.trimmed());
 }
 
 void CrysisController::hide_sections() {
@@ -161,7 +160,7 @@ void CrysisController::update_guided_step(const std::string&, const std::optiona
 std::string CrysisController::ready_card_text(const std::string&, const std::string&) { return "Crysis VR Ready"; }
 
 void CrysisController::append_status_signature(const std::string&, const std::string&, Json& signature) {
-    signature.push_back(trimmed(host().selected_panel().crysis_installer_var));
+    signature.push_back(host().selected_panel().crysis_installer_var.trimmed());
     signature.push_back(host().hub_state().get_bool("crysis_vr_installer_page_opened"));
 }
 
@@ -333,7 +332,7 @@ void CrysisController::on_launch_crysis_vr_installer() {
     }
     std::string installer;
     try {
-        installer = validate_crysis_vr_installer(trimmed(host().selected_panel().crysis_installer_var));
+        installer = validate_crysis_vr_installer(host().selected_panel().crysis_installer_var.trimmed());
     } catch (const std::exception& e) {
         host().handle_error(e.what());
         return;

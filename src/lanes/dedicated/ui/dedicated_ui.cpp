@@ -13,10 +13,6 @@ std::string choose_zip_with_dialog(const std::string& title) {
         .toStdString();
 }
 
-bool names_existing_file(const std::string& path) { return !path.empty() && path_is_file(to_path(path)); }
-
-std::string trimmed_text(const StringVar& var) { return var.get().trimmed().toStdString(); }
-
 void show_lane_guide(LaneHost& host, bool has_root, const std::string& not_detected_text,
                      const std::optional<LaneGuideStep>& step) {
     const std::string accent = host.visual_color("accent");

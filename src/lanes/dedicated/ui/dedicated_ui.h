@@ -11,9 +11,6 @@ namespace hub {
 
 // The toolkit's file dialog for a downloaded archive; "" when cancelled.
 std::string choose_zip_with_dialog(const std::string& title);
-// The path is not empty and names an existing file.
-bool names_existing_file(const std::string& path);
-std::string trimmed_text(const StringVar& var);
 // The lane's guide: its step, the game's not-detected step without a root, or hidden.
 void show_lane_guide(LaneHost& host, bool has_root, const std::string& not_detected_text,
                      const std::optional<LaneGuideStep>& step);

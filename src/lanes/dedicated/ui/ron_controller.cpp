@@ -65,7 +65,7 @@ RonConditions RonController::conditions(const std::optional<std::string>& given)
     RonConditions c;
     const std::optional<std::string> root = resolve_root(given);
     const HubState& state = host().hub_state();
-    c.zip = names_existing_file(trimmed_text(host().selected_panel().ron_vro_zip_var));
+    c.zip = is_file_at(host().selected_panel().ron_vro_zip_var.trimmed());
     c.page_opened = state.get_bool("ron_mod_page_opened");
     c.update_mode = state.get_bool("ron_update_mode");
     c.launch_choice = get_ron_launch_option_choice(state);
@@ -131,7 +131,7 @@ void RonController::update_guided_step(const std::string&, const std::optional<s
 std::string RonController::ready_card_text(const std::string&, const std::string&) { return "Ready or Not VR Ready"; }
 
 void RonController::append_status_signature(const std::string&, const std::string&, Json& signature) {
-    signature.push_back(trimmed_text(host().selected_panel().ron_vro_zip_var));
+    signature.push_back(host().selected_panel().ron_vro_zip_var.trimmed());
 }
 
 FlowVisibility RonController::flow_visibility(const std::string&, const std::optional<std::string>& root) {
@@ -271,7 +271,7 @@ void RonController::on_install_ron_vro_pak() {
     std::string root;
     if (!require_root(root)) return;
     const RonConditions before = conditions(root);
-    const std::string zip = trimmed_text(host().selected_panel().ron_vro_zip_var);
+    const std::string zip = host().selected_panel().ron_vro_zip_var.trimmed();
     host().run_game_operation<RonPakInstall>(
         KEY,
         [this, zip, root] {

@@ -35,9 +35,7 @@ constexpr auto CLOSE_CHECK_PAUSE = std::chrono::milliseconds(1000);
 constexpr int POST_CLOSE_RETRY_MS = 1000;
 constexpr int GUIDE_SEQUENCE_DELAY_MS = 250;
 
-std::string trimmed(const StringVar& var) { return var.get().trimmed().toStdString(); }
 
-bool is_file(const std::string& path) { return !path.empty() && path_is_file(to_path(path)); }
 
 bool profile_written(const std::string& root) {
     const std::string p = get_installed_re4_controller_profile(root);
@@ -121,7 +119,7 @@ void ReController::execute_install_fluffy() {
         run_re4_fluffy_game_selection_step();
         return;
     }
-    const std::string zip = trimmed(host().selected_panel().fluffy_zip_var);
+    const std::string zip = host().selected_panel().fluffy_zip_var.trimmed();
     if (zip.empty()) {
         host().popups().show_info("Detect or select the downloaded Fluffy Mod Manager zip first.");
         return;
@@ -160,7 +158,7 @@ void ReController::check_fluffy_running(std::function<void(bool)> done) {
 void ReController::launch_re4_fluffy(std::function<void(bool)> done) {
     const std::string root = host().selected_game_root().value_or("");
     const std::string exe = get_re4_fluffy_exe(root);
-    if (root.empty() || !is_file(exe)) {
+    if (root.empty() || !is_file_at(exe)) {
         host().popups().show_error("Could not find Fluffy ModManager.exe in the RE4 root\\Fluffy folder.");
         done(false);
         return;
@@ -452,10 +450,10 @@ void ReController::update_re4_guided_step(const std::string& game_root) {
     in.runtime_active = layout == RUNTIME_LAYOUT_OPENVR || layout == RUNTIME_LAYOUT_OPENXR;
     in.mod_installed = is_brannic_re4_installed(game_root);
     in.mod_page_opened = brannic_page_opened;
-    in.mod_zip_chosen = is_file(trimmed(p.brannic_zip_var));
+    in.mod_zip_chosen = is_file_at(p.brannic_zip_var.trimmed());
     in.manager_installed = is_re4_fluffy_installed(game_root);
     in.manager_page_opened = fluffy_page_opened;
-    in.manager_zip_chosen = is_file(trimmed(p.fluffy_zip_var));
+    in.manager_zip_chosen = is_file_at(p.fluffy_zip_var.trimmed());
     in.re4_picked_in_manager = is_re4_fluffy_game_selected(game_root);
     in.waiting_for_enable_close = re4_waiting_for_fluffy_enable_close;
     in.manager_running = fluffy_seen_running;

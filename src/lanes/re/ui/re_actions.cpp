@@ -21,9 +21,6 @@ namespace {
 
 constexpr std::size_t LOGGED_REMOVED_ITEMS = 20;
 
-bool folder_exists(const std::optional<std::string>& root) {
-    return root && !root->empty() && path_is_dir(to_path(*root));
-}
 
 std::string display_name(const std::string& key) {
     const GameProfile& profile = get_game_profile(key);
@@ -125,7 +122,7 @@ void ReController::reset_uninstalled_renderer_choices() {
     for (const GameProfile& profile : GAMES()) {
         if (!profile.upscaler_supported) continue;
         const std::optional<std::string> root = host().detected_game_paths().get(profile.key);
-        if (!folder_exists(root) || is_tarnvik_installed(*root) || is_upscaler_installed(*root)) continue;
+        if (!is_folder_at(root) || is_tarnvik_installed(*root) || is_upscaler_installed(*root)) continue;
         const Json* map = state.find("renderer_choices");
         if (!map || !map->is_object() || !map->contains(profile.key)) continue;
         state.object_at("renderer_choices").erase(profile.key);

@@ -21,16 +21,11 @@
 namespace hub {
 namespace {
 
-bool is_file(const std::string& path) { return !path.empty() && path_is_file(to_path(path)); }
 
-bool folder_exists(const std::optional<std::string>& root) {
-    return root && !root->empty() && path_is_dir(to_path(*root));
-}
 
 // The driver answer a worker found last; the panel never waits for the service query.
 bool known_vigembus_present() { return known_vigembus_answer().value_or(false); }
 
-std::string trimmed(const StringVar& var) { return var.get().trimmed().toStdString(); }
 
 bool runtime_active(const std::string& root) {
     const std::string layout = detect_runtime_layout(root);
@@ -182,7 +177,7 @@ void ReController::refresh_tarnvik_status_card() {
 
 std::string ReController::get_upscaler_zip_for_game(const std::string& game_key) {
     if (!upscaler_zip_game_key || *upscaler_zip_game_key != game_key) return {};
-    return host().selected_panel().upscaler_zip_var.get().trimmed().toStdString();
+    return host().selected_panel().upscaler_zip_var.trimmed();
 }
 
 std::string ReController::ready_card_text(const std::string& game_key, const std::string& root) {
@@ -226,9 +221,9 @@ void ReController::refresh_re_details(const std::string& game_key, const std::st
     in.upscaler_page_opened = flag(upscaler_page_opened, game_key);
     in.upscaler_zip = get_upscaler_zip_for_game(game_key);
     in.brannic_page_opened = brannic_page_opened;
-    in.brannic_zip = trimmed(p.brannic_zip_var);
+    in.brannic_zip = p.brannic_zip_var.trimmed();
     in.fluffy_page_opened = fluffy_page_opened;
-    in.fluffy_zip = trimmed(p.fluffy_zip_var);
+    in.fluffy_zip = p.fluffy_zip_var.trimmed();
 
     const ReView v = build_re_panel_view(in);
     host().set_selected_header(v.title, v.path_line);
@@ -263,9 +258,9 @@ void ReController::refresh_reloaded_addon_details(const std::string& game_key,
                                                   std::optional<bool> vr_ready) {
     SelectedGamePanel& p = host().selected_panel();
     const bool ready = vr_ready ? *vr_ready
-                                : folder_exists(game_root) &&
+                                : is_folder_at(game_root) &&
                                       lane_is_vr_ready(game_key, *game_root, host().hub_state());
-    if (!is_reloaded_addon_supported(game_key) || !folder_exists(game_root) || !ready) {
+    if (!is_reloaded_addon_supported(game_key) || !is_folder_at(game_root) || !ready) {
         p.set_section_visible(p.reloaded_addon_frame, false);
         host().set_guided_button_visible("reloaded_addon_action", false);
         return;
@@ -356,7 +351,7 @@ FlowConditions ReController::get_flow_conditions(const std::string& key, const s
     if (key == "RE9") {
         c.brannic_installed = is_brannic_re9_installed(root);
         c.brannic_page_opened = brannic_page_opened;
-        c.brannic_zip_chosen = is_file(trimmed(p.brannic_zip_var));
+        c.brannic_zip_chosen = is_file_at(p.brannic_zip_var.trimmed());
         c.vigembus_choice = get_re9_vigembus_choice();
         c.brannic_restore_point = manifest_exists(root, "RE9-Brannic");
         c.morlith_installed = is_morlith_installed(root);
@@ -365,17 +360,17 @@ FlowConditions ReController::get_flow_conditions(const std::string& key, const s
     } else if (key == "RE4") {
         c.brannic_installed = is_brannic_re4_installed(root);
         c.brannic_page_opened = brannic_page_opened;
-        c.brannic_zip_chosen = is_file(trimmed(p.brannic_zip_var));
+        c.brannic_zip_chosen = is_file_at(p.brannic_zip_var.trimmed());
         c.vigembus_choice = get_re4_vigembus_choice();
         c.fluffy_installed = is_re4_fluffy_installed(root);
         c.fluffy_page_opened = fluffy_page_opened;
-        c.fluffy_zip_chosen = is_file(trimmed(p.fluffy_zip_var));
+        c.fluffy_zip_chosen = is_file_at(p.fluffy_zip_var.trimmed());
         c.re4_selected_in_manager = is_re4_fluffy_game_selected(root);
     } else {
         c.renderer_choice = get_renderer_choice(key);
         c.upscaler_installed = is_upscaler_installed(root);
         c.upscaler_page_opened = flag(upscaler_page_opened, key);
-        c.upscaler_zip_chosen = is_file(get_upscaler_zip_for_game(key));
+        c.upscaler_zip_chosen = is_file_at(get_upscaler_zip_for_game(key));
         c.upscaler_restore_point = manifest_exists(root, key + "-Upscaler");
     }
     return c;
@@ -471,14 +466,14 @@ bool ReController::is_setup_in_progress(const std::string& key, const std::optio
     } else if (key == "RE4") {
         c.vigembus_choice = get_re4_vigembus_choice();
         c.fluffy_page_opened = fluffy_page_opened;
-        c.fluffy_zip = !trimmed(p.fluffy_zip_var).empty();
+        c.fluffy_zip = !p.fluffy_zip_var.trimmed().empty();
     } else {
         c.renderer_choice = get_renderer_choice(key);
         c.upscaler_page_opened = flag(upscaler_page_opened, key);
         c.upscaler_zip = !get_upscaler_zip_for_game(key).empty();
     }
     c.brannic_page_opened = brannic_page_opened;
-    c.brannic_zip = !trimmed(p.brannic_zip_var).empty();
+    c.brannic_zip = !p.brannic_zip_var.trimmed().empty();
     return hub::is_setup_in_progress(c);
 }
 
@@ -546,7 +541,7 @@ void ReController::update_standard_tarnvik_upscaler_guided_step(const std::strin
     in.runtime_active = runtime_active(game_root);
     in.upscaler_present = in.upscaler_supported && is_upscaler_installed(game_root);
     in.page_opened = flag(upscaler_page_opened, game_key);
-    in.archive_chosen = is_file(get_upscaler_zip_for_game(game_key));
+    in.archive_chosen = is_file_at(get_upscaler_zip_for_game(game_key));
     const GuideStepView step = standard_guided_step(in);
     if (step.hidden) {
         host().hide_guide_panel();

@@ -33,7 +33,6 @@ namespace {
 constexpr int RE4_CLOSE_STEP_DELAY_MS = 900;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-std::string trimmed(const StringVar& var) { return var.get().trimmed().toStdString(); }
 
 std::optional<std::string> re4_or_re9(LaneHost& host) {
     const std::optional<std::string> key = host.selected_game();
@@ -270,7 +269,7 @@ void ReController::execute_install_brannic() {
     if (!key || !host().require_in_game_settings_acknowledged_for_setup(key)) return;
     const std::optional<std::string> root = host().selected_game_root();
     if (!root || root->empty()) return;
-    const std::string zip = trimmed(host().selected_panel().brannic_zip_var);
+    const std::string zip = host().selected_panel().brannic_zip_var.trimmed();
     if (zip.empty()) {
         host().popups().show_info("Detect or select the downloaded Brannic " + *key + " VR mod zip first.");
         return;
