@@ -145,7 +145,7 @@ std::string utc_iso_timestamp_now() {
 // ---------------------------------------------------------------- validator
 
 ValidationResult looks_like_trepang2_alt_controls_zip(const std::string& path) {
-    if (path.empty() || !path_is_file(to_path(path)) || !iends_with(path, ".zip"))
+    if (!is_file_at(path) || !iends_with(path, ".zip"))
         return {false, "The selected Trepang2 Alternate Controls file is not a ZIP file."};
     if (!trepang2_zip_name_allowed(path, TREPANG2_ALT_CONTROLS_ZIP_NAME))
         return {false, "The Trepang2 Alternate Controls ZIP must be named altControlsV1.3.zip. Browser duplicate "
@@ -209,7 +209,7 @@ AltControlsInstallResult install_trepang2_alt_controls_from_file(const std::stri
             refuse_links(base, to_path(target));
             refuse_links(base, to_path(backup));
             const bool added_before = std::find(earlier.begin(), earlier.end(), rel) != earlier.end();
-            if (path_is_file(to_path(target)) && !path_exists(to_path(backup)) && !added_before) {
+            if (is_file_at(target) && !path_exists(to_path(backup)) && !added_before) {
                 copy_file_with_dirs(target, backup);
                 result.backed_up_files.push_back(rel);
             }
@@ -269,10 +269,10 @@ AltControlsUninstallResult uninstall_trepang2_alt_controls() {
         }
         try {
             refuse_links(base, to_path(target));
-            if (path_is_file(to_path(backup))) {
+            if (is_file_at(backup)) {
                 copy_file_with_dirs(backup, target);
                 out.removed_items.push_back("restored scripts/" + rel);
-            } else if (path_is_file(to_path(target))) {
+            } else if (is_file_at(target)) {
                 std::error_code ec;
                 remove_one_path(target, ec);
                 if (ec) throw HubError(ec.message());

@@ -26,7 +26,7 @@ public:
     void remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const override {
         // The hub never installs this PAK any more; an earlier version did.
         const std::string pak = get_trepang2_pak_path(game_root);
-        if (!pak.empty() && path_is_file(to_path(pak)))
+        if (is_file_at(pak))
             remove_file_or_dir(pak, removal.removed_items, removal.failed_items);
     }
 
@@ -116,7 +116,7 @@ std::string get_trepang2_completion_fix_path() {
 bool is_trepang2_completion_fix_installed() {
     try {
         const std::string target = get_trepang2_completion_fix_path();
-        if (target.empty() || !path_is_file(to_path(target))) return false;
+        if (!is_file_at(target)) return false;
         std::error_code ec;
         const auto size = fs::file_size(to_path(target), ec);
         return !ec && size > 0;
@@ -129,7 +129,7 @@ CompletionFixResult install_trepang2_completion_fix_payload() {
     if (!is_trepang2_profile_installed())
         throw HubError("The Trepang2 profile must be installed before the completion-fix payload can be copied.");
     const std::string source = resource_path(TREPANG2_COMPLETION_FIX_PAYLOAD);
-    if (!path_is_file(to_path(source)))
+    if (!is_file_at(source))
         throw HubError(std::string("The bundled Trepang2 completion-fix payload is missing:\n\n") +
                        TREPANG2_COMPLETION_FIX_PAYLOAD);
     const std::string target = get_trepang2_completion_fix_path();

@@ -130,7 +130,7 @@ bool Trepang2WindowExtras::maybe_remove_legacy_trepang2_pak(UnrealLaneController
     LaneHost& host = c.lane_host();
     const std::optional<std::string> root = c.get_root(lane);
     const std::string pak = root ? get_trepang2_pak_path(*root) : std::string();
-    if (pak.empty() || !path_is_file(to_path(pak))) return true;
+    if (!is_file_at(pak)) return true;
     const Trepang2Popup question = trepang2_legacy_pak_question(pak);
     if (!host.popups().ask_yes_no(question.message, question.heading)) return false;
     std::error_code ec;
