@@ -77,7 +77,6 @@ public:
     std::optional<Json> hub_update_manifest;
     bool hub_update_available = false;
     Json hub_update_phase4_result = Json::object();
-    bool gta_sa_de_setup_notes_acknowledged_this_session = false;
 
     // ---------------------------------------------------------------- panel, poll, log and grid
     bool settings_popup_open = false;

@@ -87,7 +87,6 @@ bool HubApp::has_acknowledged_settings(const std::string& game_key) {
 void HubApp::set_acknowledged_settings(const std::string& game_key) {
     if (game_key.empty()) return;
     lane_controller(game_key)->on_settings_acknowledged(game_key);
-    if (game_key == "GTASA") gta_sa_de_setup_notes_acknowledged_this_session = true;
     state.object_at("settings_acknowledged")[game_key] = make_settings_ack_entry(game_key, now_epoch());
     save_state(state);
 }
@@ -100,8 +99,7 @@ bool HubApp::should_show_in_game_settings_warning(const std::string& game_key) {
     p.has_settings = IN_GAME_SETTINGS().count(game_key) != 0;
     if (!p.detected || !p.has_settings) return false;
     const std::string r = *root;
-    p.session_flag = lane_controller(game_key)->settings_acknowledged_this_session(game_key) ||
-                     (game_key == "GTASA" && gta_sa_de_setup_notes_acknowledged_this_session);
+    p.session_flag = lane_controller(game_key)->settings_acknowledged_this_session(game_key);
     p.vr_ready = [&] { return is_game_vr_ready(game_key, r); };
     p.acknowledged = [&] { return has_acknowledged_settings(game_key); };
     p.re9_complete = [&] {

@@ -7,7 +7,7 @@ namespace hub {
 
 namespace {
 constexpr const char* FIXED_ORIGINS[] = {GITHUB_API_ORIGIN, GITHUB_WEB_ORIGIN, HUB_DOWNLOAD_SERVER_ORIGIN,
-                                        CODEBERG_WEB_ORIGIN};
+                                        CODEBERG_WEB_ORIGIN, UEVR_PROFILES_SITE_ORIGIN};
 
 // Length of the fixed origin `url` starts with, or 0. The origin must end the
 // address or be followed by a path, query or fragment ("https://github.com.evil" is not it).
@@ -45,6 +45,10 @@ std::string hub_download_server_url(std::string_view path) {
 
 std::string codeberg_web_url(std::string_view path) {
     return apply_test_origin(std::string(CODEBERG_WEB_ORIGIN) + std::string(path));
+}
+
+std::string uevr_profiles_site_url(std::string_view path) {
+    return apply_test_origin(std::string(UEVR_PROFILES_SITE_ORIGIN) + std::string(path));
 }
 
 }  // namespace hub

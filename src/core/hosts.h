@@ -15,6 +15,9 @@ inline constexpr const char* GITHUB_API_ORIGIN = "https://api.github.com";
 inline constexpr const char* GITHUB_WEB_ORIGIN = "https://github.com";
 // The code-hosting site some profile authors publish on instead.
 inline constexpr const char* CODEBERG_WEB_ORIGIN = "https://codeberg.org";
+// The community UEVR profile site (no release list: the user searches it by game title).
+inline constexpr const char* UEVR_PROFILES_SITE_HOST = "uevrprofiles.com";
+inline constexpr const char* UEVR_PROFILES_SITE_ORIGIN = "https://uevrprofiles.com";
 // The hub's own download server (update manifest, upscaler packages, profile files).
 inline constexpr const char* HUB_DOWNLOAD_SERVER_ORIGIN = "https://downloads.orvandel-vr-hub.example";
 
@@ -28,5 +31,6 @@ std::string github_api_url(std::string_view path);
 std::string github_web_url(std::string_view path);
 std::string hub_download_server_url(std::string_view path);
 std::string codeberg_web_url(std::string_view path);
+std::string uevr_profiles_site_url(std::string_view path);
 
 }  // namespace hub

@@ -16,11 +16,6 @@ fs::file_status status_no_follow(const fs::path& p) {
     return fs::symlink_status(p, ec);
 }
 
-bool is_real_dir(const fs::path& p) {
-    const fs::file_status s = status_no_follow(p);
-    return fs::is_directory(s) && !is_link_or_junction(s);
-}
-
 fs::path sibling(const fs::path& folder, const char* suffix) {
     return folder.parent_path() / to_path(path_utf8(folder.filename()) + suffix);
 }
@@ -65,7 +60,7 @@ bool is_hub_owned_folder(const HubOwnedFolder& folder) {
     try {
         if (folder.path.empty() || folder.marker_name.empty()) return false;
         const fs::path dir = to_path(normalize_path(folder.path));
-        return is_real_dir(dir) && fs::is_regular_file(status_no_follow(dir / to_path(folder.marker_name)));
+        return is_real_folder(dir) && fs::is_regular_file(status_no_follow(dir / to_path(folder.marker_name)));
     } catch (...) {
         return false;
     }
@@ -84,7 +79,7 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
     const std::string path = normalize_path(folder.path);
     if (is_protected_folder(path)) throw HubError("Refusing to replace a protected folder: " + path);
     const fs::path dir = to_path(path);
-    if (!is_real_dir(dir.parent_path()))
+    if (!is_real_folder(dir.parent_path()))
         throw HubError("The folder " + path_utf8(dir.parent_path()) + " was not found.");
     const fs::path staging = sibling(dir, HUB_FOLDER_STAGING_SUFFIX);
     const fs::path old = sibling(dir, HUB_FOLDER_OLD_SUFFIX);
@@ -136,13 +131,22 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
     return {};
 }
 
+void adopt_folder_as_hub_owned(const HubOwnedFolder& folder) {
+    if (folder.path.empty() || folder.marker_name.empty()) throw HubError("No folder was given to adopt.");
+    const std::string path = normalize_path(folder.path);
+    if (is_protected_folder(path)) throw HubError("Refusing to take over a protected folder: " + path);
+    if (!is_real_folder(to_path(path))) throw HubError("The folder " + path + " was not found.");
+    if (is_hub_owned_folder({path, folder.marker_name, {}})) return;
+    write_marker(to_path(path), folder);
+}
+
 bool remove_hub_owned_folder(const HubOwnedFolder& folder, std::vector<std::string>& removed_items,
                              std::vector<std::string>& failed_items) {
     try {
         if (folder.path.empty() || folder.marker_name.empty()) return false;
         const std::string path = normalize_path(folder.path);
         const fs::path dir = to_path(path);
-        if (is_real_dir(dir) && is_protected_folder(path)) {
+        if (is_real_folder(dir) && is_protected_folder(path)) {
             failed_items.push_back(path + " (Refusing to remove a protected folder.)");
             return false;
         }

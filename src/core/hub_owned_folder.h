@@ -39,6 +39,11 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
                                      const std::function<void(const std::string&)>& verify = nullptr,
                                      const std::string& foreign_message = "");
 
+// Takes a folder an earlier version of the hub made without a marker as the hub's, once
+// the user said so: writes the marker into it. A link, a protected folder or a missing one
+// is refused; a folder that has its marker already is left as it is. Raises HubError.
+void adopt_folder_as_hub_owned(const HubOwnedFolder& folder);
+
 // Removes the folder with everything in it (its marker last, so a folder removed only in
 // part stays recognisable) when it is the hub's, and the swap's leftovers beside it. The
 // folder's path goes to removed_items, or "<path> (<error>)" to failed_items. A folder

@@ -112,8 +112,9 @@ std::string dump_hub_json(const Json& data) {
     }
 }
 
-void save_json_file(const std::string& path, const Json& data) {
-    const std::string text = dump_hub_json(data);
+void save_json_file(const std::string& path, const Json& data) { save_text_file(path, dump_hub_json(data)); }
+
+void save_text_file(const std::string& path, const std::string& text) {
     const fs::path target = to_path(path);
     try {
         const fs::path parent = target.parent_path();

@@ -25,6 +25,8 @@ Json load_json_file(const std::string& path, const Json& default_value);
 // temporary file beside `path`, flushes it and renames it over `path`.
 // Creates the parent folder. Raises HubError on any failure.
 void save_json_file(const std::string& path, const Json& data);
+// The same for any text, written byte for byte (no line-end translation).
+void save_text_file(const std::string& path, const std::string& text);
 // The exact text save_json_file writes.
 std::string dump_hub_json(const Json& data);
 

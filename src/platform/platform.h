@@ -143,7 +143,9 @@ LaunchResult open_steam_url(const std::string& url);
 // these only write a record and answer ok.
 LaunchResult start_detached(const std::string& program, const std::vector<std::string>& args,
                             const std::string& working_dir = {});
-// Start a program elevated ("runas"); here the substitute starts it directly.
+// Start a program elevated ("runas"); here the substitute starts it directly. A start the
+// shell refuses answers the error "ShellExecuteW returned <n>." (n of 32 or less, 5 when the
+// user declined the elevation prompt).
 LaunchResult start_elevated(const std::string& program, const std::vector<std::string>& args,
                             const std::string& working_dir = {});
 
@@ -200,6 +202,12 @@ void stop_recording_for_testing();
 using CommandFake = CommandResult (*)(const std::string& program, const std::vector<std::string>& args,
                                       const std::map<std::string, std::string>& extra_env, void* user);
 void set_command_fake_for_testing(CommandFake fake, void* user);
+
+// Test switch: while set, a recorded elevated start answers as the shell would with this
+// result (32 or less: the refusal "ShellExecuteW returned <n>."; above 32: started).
+// nullopt turns it off. ORVANDEL_HUB_ELEVATED_RESULT=<n> sets it for a whole run under the
+// launch log (read at each start).
+void set_elevated_result_for_testing(std::optional<int> result);
 
 // Test switch: runs in the place of every start that is recorded (a fake installer
 // writing its files), on the thread that asked for the start. nullptr turns it off.

@@ -448,9 +448,39 @@ LaunchResult start_detached(const std::string& program, const std::vector<std::s
     return native::start(program, args, working_dir, false);
 }
 
+static std::optional<int> g_elevated_result;
+
+void set_elevated_result_for_testing(std::optional<int> result) {
+    Guard lock(g_mutex);
+    g_elevated_result = result;
+}
+
+// The scripted answer of the shell to a recorded elevated start, if any.
+static std::optional<int> scripted_elevated_result() {
+    {
+        Guard lock(g_mutex);
+        if (g_elevated_result) return g_elevated_result;
+    }
+    const std::optional<std::string> text = get_env("ORVANDEL_HUB_ELEVATED_RESULT");
+    if (!text || text->empty()) return std::nullopt;
+    try {
+        return std::stoi(*text);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+namespace native {
+std::string shell_refusal_text(long long result) { return "ShellExecuteW returned " + std::to_string(result) + "."; }
+}  // namespace native
+
 LaunchResult start_elevated(const std::string& program, const std::vector<std::string>& args,
                             const std::string& working_dir) {
-    if (auto r = recorded("elevated", program, args, working_dir)) return *r;
+    if (auto r = recorded("elevated", program, args, working_dir)) {
+        const std::optional<int> scripted = scripted_elevated_result();
+        if (scripted && *scripted <= 32) return {false, native::shell_refusal_text(*scripted)};
+        return *r;
+    }
     return native::start(program, args, working_dir, true);
 }
 

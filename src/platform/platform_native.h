@@ -7,6 +7,9 @@
 
 namespace hub::platform::native {
 
+// "ShellExecuteW returned <n>.": an elevated start the shell refused.
+std::string shell_refusal_text(long long result);
+
 // "open" of a page, folder or file with the desktop's handler.
 LaunchResult shell_open(const std::string& target);
 LaunchResult start(const std::string& program, const std::vector<std::string>& args, const std::string& working_dir,

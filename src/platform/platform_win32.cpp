@@ -171,6 +171,9 @@ LaunchResult shell_execute(const wchar_t* verb, const std::string& file, const s
     sei.nShow = SW_SHOWNORMAL;
     if (ShellExecuteExW(&sei)) return {true, {}};
     const DWORD err = GetLastError();
+    // An elevated start names the shell's own result (SE_ERR_*, 5 when the prompt was declined).
+    if (std::wstring(verb) == L"runas")
+        return {false, native::shell_refusal_text(static_cast<long long>(reinterpret_cast<INT_PTR>(sei.hInstApp)))};
     if (err == ERROR_CANCELLED) return {false, "The start of " + file + " was cancelled."};
     return {false, "Could not open " + file + ": " + system_message(err)};
 }

@@ -221,14 +221,14 @@ TEST_F(PanelSelectionTest, OtherLanesAreHandedToTheirController) {
 // A game whose lane is not in this version shows its own title and folder, never the last game's.
 TEST_F(PanelSelectionTest, GameWithoutItsLaneShowsItsOwnPanel) {
     make_world(true, {"re2.exe"},
-               {{"1549970", "Aliens Fireteam Elite", {"Endeavor.exe", "Endeavor\\Binaries\\Win64\\Endeavor-Win64-Shipping.exe"}}});
+               {{"668580", "Atomic Heart", {"AtomicHeart.exe", "AtomicHeart\\Binaries\\Win64\\AtomicHeart-Win64-Shipping.exe"}}});
 
     app->select_game("RE2");
     pump(250);
-    app->select_game("ALIENSFE");
-    const std::optional<std::string> root = app->detected_paths.get("ALIENSFE");
+    app->select_game("ATOMIC");
+    const std::optional<std::string> root = app->detected_paths.get("ATOMIC");
     ASSERT_TRUE(root.has_value());
-    EXPECT_EQ(app->selected_title_var.str(), get_game_profile("ALIENSFE").name);
+    EXPECT_EQ(app->selected_title_var.str(), get_game_profile("ATOMIC").name);
     EXPECT_EQ(app->selected_path_var.str(), *root);
     const auto texts = app->panel->status_texts();
     EXPECT_TRUE(contains(texts, PENDING_LANE_STATUS_TEXT));

@@ -3,6 +3,7 @@
 // would. Returnal through its whole road; the two switched-off lanes served by a
 // controller of their own and run the same way.
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
@@ -52,6 +53,10 @@ const std::vector<Game>& games() {
          {"VOIDBREAKER.exe", "VOIDBREAKER\\Binaries\\Win64\\VOIDBREAKER-Win64-Shipping.exe"}},
         {"BLOODLINES2", "532790", "Bloodlines 2",
          {"Bloodlines2.exe", "Bloodlines2\\Binaries\\Win64\\Bloodlines2-Win64-Shipping.exe"}},
+        {"ROBOCOP", "1681430", "RoboCop Rogue City",
+         {"RoboCop.exe", "Game\\Binaries\\Win64\\RoboCop-Win64-Shipping.exe"}},
+        {"ALIENSFE", "1549970", "Aliens Fireteam Elite",
+         {"Endeavor.exe", "Endeavor\\Binaries\\Win64\\Endeavor-Win64-Shipping.exe"}},
     };
     return all;
 }
@@ -341,6 +346,171 @@ TEST_F(UnrealLaneWindowTest, AGameNotFoundShowsTheFirstStepWithoutButtons) {
                             "sh2_open_folder", "sh2_delay_20"})
         EXPECT_FALSE(visible(key)) << key;
     EXPECT_EQ(app->guide_step_var.str(), "STEP 1");
+}
+
+// ---------------------------------------------------------------- RoboCop and Aliens: Fireteam Elite
+
+fs::path write_uevr_build(const fs::path& zip) {
+    test::ZipBuilder()
+        .file("UEVR/UEVRInjector.exe", "MZ-UEVR")
+        .file("UEVR/UEVRBackend.dll", "BACKEND")
+        .file("readme.txt", "outside")
+        .write(zip);
+    return zip;
+}
+
+TEST_F(UnrealLaneWindowTest, RoboCopSearchesTheProfileSiteAndCarriesItsOwnManualBuild) {
+    start();
+    app->select_game("ROBOCOP");
+    wait_until([] { return false; }, 250);
+    const fs::path game = roots["ROBOCOP"];
+    EXPECT_EQ(app->panel->sh2_setup_title_var.str(), "RoboCop: Rogue City UEVR Setup");
+    EXPECT_EQ(app->status_var.str(), "RoboCop: Detected on Steam");
+    EXPECT_EQ(app->panel->sh2_next_step_var.str(),
+              "Step 1: Open uevrprofiles.com, search RoboCop in the Game Title box, and download "
+              "RoboCop-Win64-Shipping.zip.");
+
+    QGuiApplication::clipboard()->setText("something of the user's");
+    const auto step1 = press("sh2_setup_install", {true}, "ROBOCOP");
+    ASSERT_EQ(step1.size(), 1u);
+    EXPECT_EQ(step1[0].rfind("The UEVR Profiles website is about to open.", 0), 0u);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "RoboCop");
+    EXPECT_EQ(platform::recorded_launches().back().target, server.origin() + "/");
+    EXPECT_EQ(app->output->toPlainText().toStdString(),
+              "RoboCop: Opened uevrprofiles.com. Copied RoboCop to clipboard. Search RoboCop, download "
+              "RoboCop-Win64-Shipping.zip, and return to the Hub.\n");
+
+    put_downloads("ROBOCOP", "RoboCop-Win64-Shipping.zip");
+    detect_and_install("ROBOCOP");
+    EXPECT_EQ(app->status_var.str(), "RoboCop: UEVR Ready");
+    EXPECT_EQ(saved_state()["robocop_profile_release_signature"],
+              (Json{{"tag_name", "uevrprofiles.com"}, {"asset_name", "RoboCop-Win64-Shipping.zip"}}));
+
+    // The manual build on the profile-update button: page, then an install a foreign folder blocks.
+    EXPECT_EQ(text("sh2_profile_update"), "Download Latest UEVR Nightly");
+    press("sh2_profile_update", {true}, "ROBOCOP");
+    EXPECT_EQ(saved_state()["robocop_manual_uevr_page_opened"], true);
+    EXPECT_EQ(text("sh2_profile_update"), "Install UEVR Nightly");
+    write_uevr_build(downloads() / "UEVR.zip");
+    test::write_file(game / "UEVR" / "UEVRInjector.exe", "the user's own build");
+    const auto refused = press("sh2_profile_update", {true, true}, "ROBOCOP");
+    ASSERT_EQ(refused.size(), 2u);
+    EXPECT_EQ(refused[1],
+              "Optional RoboCop UEVR Nightly install failed: A UEVR folder already exists in the RoboCop game root, but "
+              "it does not look like a Hub-owned manual UEVR install. Move or remove that folder first so the Hub "
+              "does not overwrite user-managed files.");
+    EXPECT_EQ(test::read_file(game / "UEVR" / "UEVRInjector.exe"), "the user's own build");
+    EXPECT_EQ(saved_state()["robocop_manual_uevr_zip_path"], normalize_path(path_utf8(downloads() / "UEVR.zip")));
+
+    fs::remove_all(game / "UEVR");
+    const auto installed = press("sh2_profile_update", {true, true}, "ROBOCOP");
+    ASSERT_EQ(installed.size(), 2u);
+    EXPECT_EQ(installed[1].rfind("Optional UEVR Nightly is installed for RoboCop.\n\nYou can still use the normal "
+                                 "Launch RoboCop auto-inject button.",
+                                 0),
+              0u);
+    EXPECT_EQ(test::read_file(game / "UEVR" / ".orvandel_robocop_manual_uevr")
+                  .rfind("Installed by ORVANDEL'S VR HUB for optional RoboCop manual UEVR injection.\n", 0),
+              0u);
+    EXPECT_EQ(test::read_file(game / "UEVR" / "UEVRInjector.exe"), "MZ-UEVR");
+    EXPECT_FALSE(fs::exists(downloads() / "UEVR.zip"));
+    EXPECT_NE(events().find("| robocop_manual_uevr_install | ROBOCOP | asset=UEVR.zip"), std::string::npos) << events();
+    EXPECT_EQ(text("sh2_profile_update"), "Launch UEVR");
+    press("sh2_profile_update", {}, "ROBOCOP");
+    EXPECT_EQ(platform::recorded_launches().back().kind, "elevated");
+    EXPECT_NE(events().find("| robocop_launch_manual_uevr | ROBOCOP | elevated=False | manual_injection=True"),
+              std::string::npos);
+
+    press("sh2_full_uninstall", {true, true}, "ROBOCOP");
+    EXPECT_FALSE(fs::exists(game / "UEVR"));
+    EXPECT_EQ(saved_state()["robocop_manual_uevr_page_opened"], false);
+    EXPECT_TRUE(saved_state()["robocop_manual_uevr_zip_path"].is_null());
+}
+
+TEST_F(UnrealLaneWindowTest, AliensInstallsItsOwnUevrFolderAndLaunchesItElevated) {
+    start();
+    app->select_game("ALIENSFE");
+    wait_until([] { return false; }, 250);
+    const fs::path game = roots["ALIENSFE"];
+    EXPECT_EQ(app->panel->sh2_setup_title_var.str(), "Aliens: Fireteam Elite UEVR Setup");
+    EXPECT_EQ(app->status_var.str(), "Aliens FE: Detected on Steam");
+    EXPECT_EQ(text("sh2_setup_install"), "Step 1: Download Aliens FE Profile");
+    for (const char* hidden : {"sh2_delay_10", "sh2_delay_20", "di2_delay_45", "sh2_manual_links"})
+        EXPECT_FALSE(visible(hidden)) << hidden;
+
+    press("sh2_setup_install", {true}, "ALIENSFE");
+    EXPECT_EQ(platform::recorded_launches().back().target,
+              server.origin() + "/uevr-profiles/AliensFireteamElite-UEVR/releases/tag/v2.0");
+    test::ZipBuilder().file("Endeavor-Win64-Shipping/config.txt", "CONFIG").write(downloads() / "Endeavor-Win64-Shipping.zip");
+    const auto detected = press("sh2_manual_links", {true}, "ALIENSFE");
+    ASSERT_EQ(detected.size(), 1u);
+    EXPECT_NE(detected[0].find("Next step: click Step 3 to open the UEVR Nightly download page."), std::string::npos);
+    EXPECT_EQ(step("ALIENSFE"), STEP_DOWNLOAD_UEVR);
+    EXPECT_EQ(text("sh2_setup_install"), "Step 3: Download UEVR Nightly");
+    press("sh2_setup_install", {true}, "ALIENSFE");
+    EXPECT_EQ(step("ALIENSFE"), STEP_DETECT_UEVR);
+    EXPECT_EQ(text("sh2_manual_links"), "Step 4: Detect UEVR.zip");
+    write_uevr_build(downloads() / "UEVR.zip");
+    press("sh2_manual_links", {true}, "ALIENSFE");
+    EXPECT_EQ(step("ALIENSFE"), STEP_INSTALL);
+    const auto done = press("sh2_manual_detect", {true, true}, "ALIENSFE");
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_EQ(done[1].rfind("Aliens: Fireteam Elite is UEVR Ready.\n\nImportant:", 0), 0u) << done[1];
+    EXPECT_EQ(app->status_var.str(), "Aliens FE: UEVR Ready");
+    EXPECT_EQ(test::read_file(game / "UEVR" / "UEVRInjector.exe"), "MZ-UEVR");
+    EXPECT_FALSE(fs::exists(game / "UEVR" / "readme.txt"));
+    EXPECT_TRUE(fs::exists(game / "UEVR" / ".orvandel_aliens_fe_uevr"));
+    EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));
+    EXPECT_NE(events().find("| aliens_fe_install_manual_uevr_setup | ALIENSFE | profile=Endeavor-Win64-Shipping.zip | "
+                            "profile_zip_deleted=True | uevr=UEVR.zip | uevr_zip_deleted=True"),
+              std::string::npos)
+        << events();
+    EXPECT_EQ(text("sh2_launch"), "Launch UEVR");
+    EXPECT_EQ(text("sh2_help"), "Manual Injection Help");
+    EXPECT_FALSE(visible("sh2_profile_update"));
+
+    // The shell refuses the elevated start: the error names its result and no launch is logged.
+    platform::set_elevated_result_for_testing(5);
+    const auto refused = press("sh2_launch", {true, true}, "ALIENSFE");
+    platform::set_elevated_result_for_testing(std::nullopt);
+    ASSERT_EQ(refused.size(), 2u);
+    EXPECT_EQ(refused[0].rfind("First Launch / Manual UEVR Injection Guidance", 0), 0u);
+    EXPECT_EQ(refused[1], "Aliens: Fireteam Elite UEVR launch failed: Windows could not start UEVR elevated. "
+                          "ShellExecuteW returned 5.");
+    EXPECT_EQ(events().find("aliens_fe_launch_uevr"), std::string::npos);
+    press("sh2_launch", {}, "ALIENSFE");
+    EXPECT_EQ(platform::recorded_launches().back().target, normalize_path(path_utf8(game / "UEVR" / "UEVRInjector.exe")));
+    EXPECT_NE(events().find("| aliens_fe_launch_uevr | ALIENSFE | elevated=False | manual_injection=True"),
+              std::string::npos);
+
+    const auto removed = press("sh2_full_uninstall", {true, true}, "ALIENSFE");
+    ASSERT_EQ(removed.size(), 2u);
+    EXPECT_EQ(removed[1], "Aliens: Fireteam Elite UEVR files were removed. The base game files were left alone.");
+    EXPECT_FALSE(fs::exists(game / "UEVR"));
+    EXPECT_EQ(step("ALIENSFE"), STEP_DOWNLOAD_PROFILE);
+}
+
+TEST_F(UnrealLaneWindowTest, AnUnmarkedAliensUevrFolderIsOfferedForAdoptionOnce) {
+    start();
+    const fs::path game = roots["ALIENSFE"];
+    test::write_file(game / "UEVR" / "UEVRInjector.exe", "earlier build");
+    test::write_file(game / "UEVR" / "UEVRBackend.dll", "earlier build");
+    std::vector<std::string> asked;
+    test::press_next(true, [&](QDialog* d) { asked.push_back(test::popup_message(d)); });
+    app->select_game("ALIENSFE");
+    EXPECT_TRUE(wait_until([&] { return !asked.empty(); }));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("Was it installed by the Hub?"), std::string::npos);
+    EXPECT_TRUE(fs::exists(game / "UEVR" / ".orvandel_aliens_fe_uevr"));
+    EXPECT_EQ(test::read_file(game / "UEVR" / "UEVRInjector.exe"), "earlier build");
+    EXPECT_TRUE(saved_state()["aliens_fe_uevr_folder_adoption_asked"].get<bool>());
+
+    // Asked once: a folder the user keeps as theirs is not asked about again.
+    fs::remove(game / "UEVR" / ".orvandel_aliens_fe_uevr");
+    app->select_game("ALIENSFE");  // deselects
+    app->select_game("ALIENSFE");
+    wait_until([] { return false; }, 400);
+    EXPECT_EQ(asked.size(), 1u);
 }
 
 }  // namespace

@@ -81,8 +81,8 @@ TEST_F(ManualUevrTest, ZipRules) {
 
 TEST_F(ManualUevrTest, PerGameNamesAndFolders) {
     EXPECT_EQ(optional_manual_uevr_state_prefix("GTASA"), "gta_sa_de");
-    EXPECT_EQ(optional_manual_uevr_state_prefix("ROBOCOP"), "robocop");  // outside the table: the key in lower case
-    EXPECT_EQ(optional_manual_uevr_game_label("ROBOCOP"), "ROBOCOP");
+    EXPECT_EQ(optional_manual_uevr_state_prefix("ALIENSFE"), "aliensfe");  // outside the table: the key in lower case
+    EXPECT_EQ(optional_manual_uevr_game_label("ALIENSFE"), "ALIENSFE");
     EXPECT_EQ(optional_manual_uevr_game_label(""), "UEVR game");
     EXPECT_EQ(optional_manual_uevr_target_process("ALIENSFE"), "the game shipping process");
     EXPECT_EQ(optional_manual_uevr_target_process("TREPANG2"), "CPPFPS-Win64-Shipping");
@@ -179,8 +179,8 @@ TEST_F(ManualUevrTest, AFailedSecondInstallLeavesTheFirstBuildWorking) {
 
 TEST_F(ManualUevrTest, InstallRefusals) {
     const fs::path zip = uevr_zip(wrapped_build("1"));
-    const fs::path robocop = make_game("ROBOCOP");
-    EXPECT_EQ(install("ROBOCOP", robocop, zip), "This game does not use the optional manual UEVR Nightly helper.");
+    const fs::path aliens = make_game("ALIENSFE");
+    EXPECT_EQ(install("ALIENSFE", aliens, zip), "This game does not use the optional manual UEVR Nightly helper.");
     EXPECT_EQ(install("BL3", root() / "nowhere", zip), "Borderlands 3 was not detected or the folder is invalid.");
     const fs::path copy = uevr_zip(wrapped_build("1"), "UEVR (1).zip");
     EXPECT_EQ(install("BL3", make_game("BL3"), copy), "The UEVR Nightly ZIP must be named UEVR.zip.");

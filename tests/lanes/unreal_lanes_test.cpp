@@ -3,6 +3,7 @@
 // launch command line, and the profile release lookup.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/errors.h"
@@ -27,15 +28,26 @@ using test::read_file;
 using test::write_file;
 using test::ZipBuilder;
 
+// The rows with the pattern's profile name and injector. The rows that differ there have
+// suites of their own; so do a row's own parts (the cases they change skip such a row).
 std::vector<std::string> all_keys() {
     std::vector<std::string> keys;
-    for (const UnrealLaneSpec& lane : unreal_lanes()) keys.emplace_back(lane.key);
+    for (const UnrealLaneSpec& lane : unreal_lanes())
+        if (lane.name_rule == ProfileNameRule::DuplicateTolerant && lane.second_download == SecondDownload::Chihuahua)
+            keys.emplace_back(lane.key);
     return keys;
 }
 
 std::string stem(const UnrealLaneSpec& lane) {
     const std::string z = lane.profile_zip_name;
     return z.substr(0, z.size() - 4);
+}
+
+bool takes_browser_copies(const UnrealLaneSpec& lane) { return lane.name_rule == ProfileNameRule::DuplicateTolerant; }
+
+// A browser copy's name ("<stem> (n).zip") where the row takes one, else the exact name.
+std::string copy_name(const UnrealLaneSpec& lane, int n) {
+    return takes_browser_copies(lane) ? stem(lane) + " (" + std::to_string(n) + ").zip" : lane.profile_zip_name;
 }
 
 class UnrealLaneTest : public test::UevrTest, public ::testing::WithParamInterface<std::string> {
@@ -66,6 +78,7 @@ protected:
 
 TEST_P(UnrealLaneTest, NameRuleOfTheRow) {
     const UnrealLaneSpec& l = lane();
+    if (!takes_browser_copies(l)) GTEST_SKIP() << "the row's own rule is tested with its lane";
     ASSERT_EQ(l.name_rule, ProfileNameRule::DuplicateTolerant);
     const std::string s = stem(l);
     struct Case {
@@ -82,6 +95,7 @@ TEST_P(UnrealLaneTest, NameRuleOfTheRow) {
 
 TEST_P(UnrealLaneTest, ValidatorChecksInOrder) {
     const UnrealLaneSpec& l = lane();
+    if (!takes_browser_copies(l)) GTEST_SKIP() << "the row's own rule is tested with its lane";
     const std::string n = l.display_name;
     const std::string wrapped = l.profile_folder() + "/";
     write_file(downloads() / l.profile_zip_name, "not a zip");
@@ -96,14 +110,16 @@ TEST_P(UnrealLaneTest, ValidatorChecksInOrder) {
         {"missing", path_utf8(downloads() / "none.zip"), false, "The selected " + n + " profile file is not a ZIP file."},
         {"not .zip", path_utf8(zip(ZipBuilder().file("config.txt", "x"), stem(l) + ".rar")), false,
          "The selected " + n + " profile file is not a ZIP file."},
-        {"wrong name", path_utf8(zip(ZipBuilder().file("config.txt", "x"), "profile.zip")), false,
-         l.texts.name_failure ? std::string(l.texts.name_failure)
-                              : "The " + n + " profile ZIP must be named " + l.profile_zip_name +
-                                    ". Browser duplicate names like " + stem(l) +
-                                    " (1).zip are accepted if the contents validate."},
+        // A row whose name rule serves only the download search takes any name.
+        {"wrong name", path_utf8(zip(ZipBuilder().file("config.txt", "x"), "profile.zip")), !l.validator_checks_name,
+         !l.validator_checks_name ? std::string()
+         : l.texts.name_failure   ? std::string(l.texts.name_failure)
+                                  : "The " + n + " profile ZIP must be named " + l.profile_zip_name +
+                                        ". Browser duplicate names like " + stem(l) +
+                                        " (1).zip are accepted if the contents validate."},
         {"unreadable", path_utf8(garbage), false, "The " + n + " profile ZIP could not be read: "},
         {"no marker", path_utf8(zip(ZipBuilder().file("readme.md", "x"), stem(l) + " (1).zip")), false,
-         l.texts.marker_failure ? std::string(l.texts.marker_failure)
+         l.texts.marker_failure ? l.texts.marker_failure
                                 : "The " + n + " profile ZIP does not look like the expected " + l.profile_folder() +
                                       " profile package."},
         // A wrapping folder holding no marker would install nothing: refused at once.
@@ -130,14 +146,14 @@ TEST_P(UnrealLaneTest, WrappedProfileInstallsOnlyItsFolder) {
                                .file(wrapper + "/config.txt", "CONFIG")
                                .file(wrapper + "/plugins/p.dll", "PLUGIN")
                                .file("readme.md", "README"),
-                           stem(l) + " (1).zip");
+                           copy_name(l, 1));
     const ProfileInstallResult r = install_unreal_profile_from_file(l, path_utf8(z));
     EXPECT_EQ(read_file(profile() / "config.txt"), "CONFIG");
     EXPECT_EQ(read_file(profile() / "plugins" / "p.dll"), "PLUGIN");
     EXPECT_FALSE(fs::exists(profile() / "readme.md"));
     EXPECT_FALSE(fs::exists(profile() / "old.txt"));  // the folder is replaced whole
     EXPECT_TRUE(is_unreal_profile_installed(l));
-    EXPECT_EQ(r.asset_name, stem(l) + " (1).zip");
+    EXPECT_EQ(r.asset_name, copy_name(l, 1));
     EXPECT_EQ(r.profile_root, path_utf8(profile()));
     EXPECT_TRUE(fs::exists(z));  // the source is kept
     EXPECT_FALSE(fs::exists(profile().string() + PROFILE_STAGING_SUFFIX));
@@ -169,7 +185,7 @@ TEST_P(UnrealLaneTest, FailedInstallKeepsTheEarlierProfile) {
 
 TEST_P(UnrealLaneTest, InstallReportsTheReleaseItWasGiven) {
     const UnrealLaneSpec& l = lane();
-    const fs::path z = zip(ZipBuilder().file("config.txt", "C"), stem(l) + " (1).zip");
+    const fs::path z = zip(ZipBuilder().file("config.txt", "C"), copy_name(l, 1));
     const ProfileInstallResult given =
         install_unreal_profile_from_file(l, path_utf8(z), Json{{"name", "Rel"}, {"tag_name", "t9"}},
                                          Json{{"name", l.profile_zip_name}});
@@ -204,11 +220,16 @@ TEST_P(UnrealLaneTest, StepMachine) {
         {{.has_root = true, .profile_zip_saved = true, .chihuahua_available = true, .profile_page_opened = true},
          STEP_INSTALL},
     };
+    const bool gated = l.step_machine == StepMachine::SessionGated;
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(compute_unreal_step(l, cases[i].in), cases[i].step);
+        UnrealStepInputs in = cases[i].in;
+        in.setup_active = gated;  // this run's setup began
+        EXPECT_EQ(compute_unreal_step(l, in), cases[i].step);
     }
-    EXPECT_EQ(l.step_machine, StepMachine::Plain);
+    // Before this run's Step 1 a gated row starts over, whatever is saved.
+    const UnrealStepInputs saved = {.has_root = true, .profile_zip_saved = true, .chihuahua_available = true};
+    EXPECT_EQ(compute_unreal_step(l, saved), gated ? STEP_DOWNLOAD_PROFILE : STEP_INSTALL);
 }
 
 TEST_P(UnrealLaneTest, ReadinessAndRemoval) {
@@ -253,14 +274,16 @@ TEST_P(UnrealLaneTest, LaunchCommandLine) {
     EXPECT_EQ(c.args, (std::vector<std::string>{"C:\\Games\\X\\" + l.root_exe(), "--delay", "45", "--uevr-build",
                                                 "Nightly"}));
     EXPECT_EQ(c.working_dir, "C:\\Games\\X");
-    EXPECT_EQ(read_unreal_delay(l, Json()), 20);
-    EXPECT_EQ(read_unreal_delay(l, 45), 45);
-    EXPECT_EQ(read_unreal_delay(l, 60), 20);
-    EXPECT_EQ(read_unreal_delay(l, "30"), 20);
+    const int fallback = l.key == std::string("HL") ? 45 : 20;  // Hogwarts takes long to load its shaders
+    EXPECT_EQ(read_unreal_delay(l, Json()), fallback);
+    EXPECT_EQ(read_unreal_delay(l, 10), 10);
+    EXPECT_EQ(read_unreal_delay(l, 60), fallback);
+    EXPECT_EQ(read_unreal_delay(l, "30"), fallback);
 }
 
 TEST_P(UnrealLaneTest, DownloadSearchTakesTheNewestValidArchive) {
     const UnrealLaneSpec& l = lane();
+    if (!takes_browser_copies(l)) GTEST_SKIP() << "the row's own rule is tested with its lane";
     zip(ZipBuilder().file("readme.md", "x"), stem(l) + " (9).zip");  // right name, no profile
     const fs::path older = zip(ZipBuilder().file("config.txt", "x"), stem(l) + " (1).zip");
     const fs::path newer = zip(ZipBuilder().file("config.txt", "y"));
@@ -282,7 +305,7 @@ TEST_P(UnrealLaneTest, CleanupSparesTheInjectorCacheAndBareExecutables) {
     // A lane that cleans any extension deletes a bare executable too.
     const bool any_extension = l.component().cleanup.allowed_extensions.empty();
     EXPECT_EQ(cleanup_installed_unreal_zip(l, path_utf8(downloads() / "chihuahua.exe"), accept).reason,
-              any_extension ? "deleted" : "not_a_zip");
+              any_extension ? "deleted" : l.component().cleanup.extension_reason);
     const fs::path used = zip(ZipBuilder().file("config.txt", "x"));
     EXPECT_TRUE(cleanup_installed_unreal_zip(l, path_utf8(used), accept).deleted);
 }
@@ -339,7 +362,11 @@ TEST(UnrealNameRules, EveryKindOfRule) {
 TEST(UnrealLanes, DisabledRowsStayOutOfTheWindow) {
     EXPECT_FALSE(find_unreal_lane("VOIDBREAKER")->enabled);
     EXPECT_FALSE(find_unreal_lane("BLOODLINES2")->enabled);
-    EXPECT_EQ(enabled_unreal_lane_keys(), (std::vector<std::string>{"RETURNAL", "TREPANG2"}));
+    const std::vector<std::string> enabled = enabled_unreal_lane_keys();
+    for (const char* key : {"RETURNAL", "GTASA", "ROBOCOP", "ALIENSFE", "DI2", "HL", "TREPANG2"})
+        EXPECT_NE(std::find(enabled.begin(), enabled.end(), key), enabled.end()) << key;
+    for (const char* key : {"VOIDBREAKER", "BLOODLINES2"})
+        EXPECT_EQ(std::find(enabled.begin(), enabled.end(), key), enabled.end()) << key;
     EXPECT_EQ(find_unreal_lane("RETURNAL")->binaries_folder(), "Returnal\\Binaries");
     EXPECT_EQ(find_unreal_lane("BLOODLINES2")->root_exe(), "Bloodlines2.exe");
 }

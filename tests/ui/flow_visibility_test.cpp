@@ -207,24 +207,7 @@ TEST(FlowVisibility, UnrealEngineLanes) {
         return a;
     };
 
-    run_table("DI2", {
-        {"ready, two platforms", [](FlowConditions& c) { c.vr_ready = true; c.detected_root_count = 2; },
-         with(join({"sh2_profile_update", "di2_platform_switch", "di2_dlss_addon", "di2_scripts_addon",
-                    "di2_film_grain_toggle"},
-                   delays45))},
-        {"not ready, one platform", [](FlowConditions& c) { c.manual_step = "download_chihuahua"; c.detected_root_count = 1; },
-         join({"sh2_setup_install", "sh2_open_folder"}, delays45)},
-    });
-    run_table("GTASA", {
-        {"ready", ready, with(join({"sh2_profile_update", "gta_sa_de_delay_60"}, delays45))},
-        {"not ready", [](FlowConditions& c) { c.manual_step = "download_profile"; },
-         join({"sh2_setup_install", "sh2_open_folder", "gta_sa_de_delay_60"}, delays45)},
-    });
-    run_table("ALIENSFE", {
-        {"ready", ready, ready_common},
-        {"detect_uevr", [](FlowConditions& c) { c.manual_step = "detect_uevr"; }, {"sh2_manual_links", "sh2_open_folder"}},
-    });
-    for (const char* key : {"VOIDBREAKER", "RETURNAL", "BLOODLINES2", "ROBOCOP", "SYSSHOCK", "ATOMIC", "BL3", "TREPANG2"}) {
+    for (const char* key : {"SYSSHOCK", "ATOMIC", "BL3", "TREPANG2"}) {
         run_table(key, {
             {"ready", ready, with(join({"sh2_profile_update"}, delays45))},
             {"not ready", [](FlowConditions& c) { c.manual_step = "detect_profile"; },
@@ -237,12 +220,6 @@ TEST(FlowVisibility, UnrealEngineLanes) {
         {"ready without the native fix", ready, with({"sh2_profile_update"})},
         {"ready with the native fix", [](FlowConditions& c) { c.vr_ready = c.sub2_native_fix_installed = true; },
          with({"sh2_profile_update", "sh2_enhanced_profile"})},
-    });
-    run_table("HL", {
-        {"ready, one platform", [](FlowConditions& c) { c.vr_ready = true; c.detected_root_count = 1; },
-         with(join({"sh2_profile_update"}, delays45))},
-        {"ready, two platforms", [](FlowConditions& c) { c.vr_ready = true; c.detected_root_count = 2; },
-         with(join({"sh2_profile_update", "di2_platform_switch"}, delays45))},
     });
     run_table("SWJO", {
         {"base setup installed, manual UEVR missing",

@@ -58,6 +58,11 @@ std::string optional_manual_uevr_target_process(const std::string& game_key) {
 
 bool is_optional_manual_uevr_game(const std::string& game_key) { return manual_row(game_key) != nullptr; }
 
+bool is_lane_own_manual_uevr(const std::string& game_key) {
+    const auto* row = manual_row(game_key);
+    return row && row->manual_uevr_form == ManualUevrForm::LaneOwn;
+}
+
 std::string optional_manual_uevr_release_page(const std::string& game_key) {
     const auto* row = manual_row(game_key);
     return github_web_url(row && row->manual_uevr_release_path ? row->manual_uevr_release_path
@@ -121,7 +126,10 @@ std::string optional_manual_uevr_downloads_temp_dir(const std::string& game_key)
 std::vector<std::string> get_optional_manual_uevr_search_dirs(const std::string& game_key) {
     std::string lane;
     try {
-        lane = optional_manual_uevr_downloads_temp_dir(game_key);
+        const auto* row = manual_row(game_key);
+        lane = is_lane_own_manual_uevr(game_key) && row->lane_downloads_folder
+                   ? hub_downloads_subdir({row->lane_downloads_folder})
+                   : optional_manual_uevr_downloads_temp_dir(game_key);
     } catch (...) {
     }
     return build_download_search_dirs(lane);
@@ -160,9 +168,7 @@ ManualUevrInstallResult install_optional_manual_uevr_nightly_from_file(const std
 
     const UevrBuildFolder folder = optional_manual_uevr_build_folder(game_key, game_root);
     const UevrBuildTexts texts{
-        "A UEVR folder already exists in the " + label +
-            " game root, but it does not look like a Hub-owned manual UEVR install. Move or remove that folder first "
-            "so the Hub does not overwrite user-managed files.",
+        manual_uevr_foreign_folder_text(label),
         "UEVR Nightly extracted, but the expected UEVRInjector.exe and UEVRBackend.dll files were not found."};
     ManualUevrInstallResult result;
     result.injector_sha256 = install_uevr_build(folder, source, texts);
@@ -175,6 +181,11 @@ ManualUevrInstallResult install_optional_manual_uevr_nightly_from_file(const std
 
 DownloadCleanupResult cleanup_installed_optional_manual_uevr_zip(const std::string& path) {
     return cleanup_used_download(path, looks_like_optional_manual_uevr_zip, optional_manual_uevr_cleanup_policy());
+}
+
+DownloadCleanupResult cleanup_installed_manual_uevr_zip(const std::string& game_key, const std::string& path) {
+    if (is_lane_own_manual_uevr(game_key)) return cleanup_lane_download(game_key, path, looks_like_optional_manual_uevr_zip);
+    return cleanup_installed_optional_manual_uevr_zip(path);
 }
 
 void remove_optional_manual_uevr_if_hub_owned(const std::string& game_key, const std::string& game_root,
@@ -196,10 +207,13 @@ void start_optional_manual_uevr_elevated(const std::string& game_key, const std:
 // ---------------------------------------------------------------- button state
 
 std::string optional_manual_uevr_zip_key(const std::string& game_key) {
-    return optional_manual_uevr_state_prefix(game_key) + "_optional_manual_uevr_zip_path";
+    const char* infix = is_lane_own_manual_uevr(game_key) ? "_manual_uevr_zip_path" : "_optional_manual_uevr_zip_path";
+    return optional_manual_uevr_state_prefix(game_key) + infix;
 }
 std::string optional_manual_uevr_page_opened_key(const std::string& game_key) {
-    return optional_manual_uevr_state_prefix(game_key) + "_optional_manual_uevr_page_opened";
+    const char* infix =
+        is_lane_own_manual_uevr(game_key) ? "_manual_uevr_page_opened" : "_optional_manual_uevr_page_opened";
+    return optional_manual_uevr_state_prefix(game_key) + infix;
 }
 std::string optional_manual_uevr_install_event(const std::string& game_key) {
     return optional_manual_uevr_state_prefix(game_key) + "_manual_uevr_install";
@@ -256,6 +270,19 @@ PopupText optional_manual_uevr_not_found_popup() {
             "it manually."};
 }
 
+PopupText optional_manual_uevr_not_found_popup(const std::string& game_key) {
+    if (!is_lane_own_manual_uevr(game_key)) return optional_manual_uevr_not_found_popup();
+    return {"Select UEVR Nightly ZIP", "The Hub could not find UEVR.zip in Downloads, Desktop, or the Hub " +
+                                           optional_manual_uevr_game_label(game_key) +
+                                           " downloads folder.\n\nSelect it manually."};
+}
+
+std::string manual_uevr_foreign_folder_text(const std::string& label) {
+    return "A UEVR folder already exists in the " + label +
+           " game root, but it does not look like a Hub-owned manual UEVR install. Move or remove that folder first so "
+           "the Hub does not overwrite user-managed files.";
+}
+
 PopupText optional_manual_uevr_wrong_file_popup(const std::string& reason) {
     return {"Wrong UEVR File", "That is not the expected UEVR Nightly ZIP.\n\n" + reason};
 }
@@ -303,6 +330,11 @@ PopupText optional_manual_uevr_ready_popup(const std::string& game_key) {
                 "normally through Steam, then click Launch UEVR to open UEVR as admin and inject manually into " +
                     target + "."};
     const std::string label = optional_manual_uevr_game_label(game_key);
+    if (is_lane_own_manual_uevr(game_key))
+        return {label + " Manual UEVR Ready",
+                "Optional UEVR Nightly is installed for " + label + ".\n\nYou can still use the normal Launch " +
+                    label + " auto-inject button.\n\nOr click Launch UEVR to open UEVR as admin, launch " + label +
+                    " normally, and inject manually into " + target + "."};
     return {label + " Manual UEVR Ready",
             "Optional UEVR Nightly is installed for " + label + ".\n\nThe normal Launch " + label +
                 " auto-inject button still works. Or click Launch UEVR to open UEVR as admin, launch " + label +

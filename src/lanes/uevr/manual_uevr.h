@@ -33,6 +33,8 @@ std::string optional_manual_uevr_game_label(const std::string& game_key);
 // The target process, else "the game shipping process".
 std::string optional_manual_uevr_target_process(const std::string& game_key);
 bool is_optional_manual_uevr_game(const std::string& game_key);
+// The game carries the build as the lane's own (its keys, search folders, cleanup, texts).
+bool is_lane_own_manual_uevr(const std::string& game_key);
 // OPTIONAL_MANUAL_UEVR_RELEASE_PAGE, or the game's pinned page (HL), test origin applied.
 std::string optional_manual_uevr_release_page(const std::string& game_key);
 
@@ -69,6 +71,8 @@ ManualUevrInstallResult install_optional_manual_uevr_nightly_from_file(const std
                                                                        const std::string& source_path,
                                                                        bool keep_source = true);
 DownloadCleanupResult cleanup_installed_optional_manual_uevr_zip(const std::string& path);
+// The game's cleanup of a used "UEVR.zip": the lane's own for a lane-own build, else the shared one.
+DownloadCleanupResult cleanup_installed_manual_uevr_zip(const std::string& game_key, const std::string& path);
 void remove_optional_manual_uevr_if_hub_owned(const std::string& game_key, const std::string& game_root,
                                               std::vector<std::string>& removed_items,
                                               std::vector<std::string>& failed_items);
@@ -105,6 +109,10 @@ std::string optional_manual_uevr_invalid_root_text(const std::string& game_key);
 PopupText optional_manual_uevr_download_page_popup(const std::string& game_key);
 std::string optional_manual_uevr_page_opened_log(const std::string& game_key);
 PopupText optional_manual_uevr_not_found_popup();
+// The same, naming the folder the game's search looks in.
+PopupText optional_manual_uevr_not_found_popup(const std::string& game_key);
+// A "UEVR" folder of that name without the hub's marker: never replaced or removed.
+std::string manual_uevr_foreign_folder_text(const std::string& label);
 PopupText optional_manual_uevr_wrong_file_popup(const std::string& reason);
 PopupText optional_manual_uevr_install_question(const std::string& game_key, const std::string& zip_path,
                                                 const std::string& game_root);

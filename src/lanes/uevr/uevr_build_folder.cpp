@@ -114,6 +114,26 @@ std::string install_uevr_build(const UevrBuildFolder& folder, const std::string&
     return sha;
 }
 
+bool is_unmarked_uevr_build(const UevrBuildFolder& folder) {
+    if (folder.path.empty() || is_uevr_build_hub_owned(folder)) return false;
+    try {
+        const fs::path dir = to_path(folder.path);
+        if (!is_real_folder(dir)) return false;
+        for (const std::string& f : folder.required_files)
+            if (!path_is_file(dir / to_path(f))) return false;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void adopt_uevr_build(const UevrBuildFolder& folder) {
+    if (!is_unmarked_uevr_build(folder)) throw HubError("The folder " + folder.path + " does not hold a UEVR build.");
+    const std::string sha = sha256_file(path_utf8(to_path(folder.path) / UEVR_INJECTOR_EXE));
+    adopt_folder_as_hub_owned(
+        {folder.path, folder.marker_name, folder.marker_line + INJECTOR_SHA256_MARKER_PREFIX + sha + "\n"});
+}
+
 std::string recorded_injector_sha256(const UevrBuildFolder& folder) {
     if (folder.path.empty()) return {};
     const auto text = read_text_file_lossy(path_utf8(to_path(folder.path) / to_path(folder.marker_name)));

@@ -45,6 +45,13 @@ void flatten_to_injector_folder(const std::string& dir);
 std::string install_uevr_build(const UevrBuildFolder& folder, const std::string& zip_path,
                                const UevrBuildTexts& texts);
 
+// A build left without a marker (an earlier version of the hub made it) taken as the
+// hub's after the user agreed: the marker is written with the SHA-256 of the injector it
+// holds now. Refuses a folder without every required file. Raises HubError.
+void adopt_uevr_build(const UevrBuildFolder& folder);
+// A real folder without the marker that holds every required file: what such a version left.
+bool is_unmarked_uevr_build(const UevrBuildFolder& folder);
+
 // The SHA-256 the marker recorded at install, lower-case; "" when it records none. Never raises.
 std::string recorded_injector_sha256(const UevrBuildFolder& folder);
 

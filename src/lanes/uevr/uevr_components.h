@@ -13,6 +13,14 @@ namespace hub {
 
 enum class AfwFamily { Standard, Wellsby };
 
+// How a game carries the manual UEVR build: the shared optional build, or as the lane's
+// own (RoboCop): state keys "<prefix>_manual_uevr_zip_path" / "<prefix>_manual_uevr_page_opened",
+// the lane's download search folders and cleanup, and the lane's own ready text.
+enum class ManualUevrForm { Shared, LaneOwn };
+
+// The lane download folder under "<hub data folder>\Downloads" of the lanes that name it here too.
+inline constexpr const char* ROBOCOP_DOWNLOADS_FOLDER = "RoboCop";
+
 struct UevrComponentValues {
     const char* key;             // registry key
     const char* prefix;          // lane state prefix ("gta_sa_de", "systemshock")
@@ -24,6 +32,8 @@ struct UevrComponentValues {
     AfwFamily afw_family;
     const char* manual_uevr_release_path;  // web path of a pinned build page; nullptr: the nightly releases
     DownloadCleanupPolicy cleanup;         // how the lane's used downloads are cleaned up
+    ManualUevrForm manual_uevr_form = ManualUevrForm::Shared;
+    const char* lane_downloads_folder = nullptr;  // LaneOwn: the lane's download folder
 };
 
 // The fifteen Unreal-engine lanes, in the order of the AFW games.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 #include "core/detection.h"
+#include "core/json.h"
 #include "lanes/uevr/uevr_lanes.h"
 
 namespace hub {
@@ -70,10 +71,16 @@ PlatformRoots detect_atomic_roots();
 PlatformRoots detect_bl3_roots();
 PlatformRoots detect_trepang2_roots();
 
-// ---------------------------------------------------------------- Epic seam
-// The Epic Games Store copies of the three Steam-or-Epic games. Epic detection
-// is not built yet: these answer nothing, so the roots maps above hold Steam
-// alone. The Epic detectors replace the bodies in epic_detect.cpp.
+// ---------------------------------------------------------------- Epic Games Store
+// The parsed JSON of a file (read as UTF-8, undecodable bytes dropped); nothing for an
+// empty path, a missing file, or text that cannot be read or parsed.
+std::optional<Json> read_json_if_exists(const std::string& path);
+// "<ProgramData>\Epic\EpicGamesLauncher\Data\Manifests" and
+// "<ProgramData>\Epic\UnrealEngineLauncher\LauncherInstalled.dat"; "" without ProgramData.
+std::string epic_manifests_dir();
+std::string epic_installed_list_path();
+// The Epic Games Store copies of the three Steam-or-Epic games: the launcher's ".item"
+// manifests, then its installed list, then the game's usual folders (epic_detect.cpp).
 std::optional<std::string> detect_swjo_epic_root();
 std::optional<std::string> detect_hl_epic_root();
 std::optional<std::string> detect_di2_epic_root();

@@ -3,6 +3,9 @@
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/uevr/sh2_profile.h"
 #include "lanes/uevr/uevr_probes.h"
+#include "lanes/unreal/gta_sa_de_package.h"
+#include "lanes/unreal/di2_addons.h"
+#include "lanes/unreal/di2_lane.h"
 #include "lanes/unreal/trepang2_lane.h"
 #include "lanes/unreal/unreal_lanes.h"
 
@@ -33,7 +36,8 @@ const std::vector<UevrLaneValues>& uevr_lanes() {
          .root_search = Search::SteamDetector, .steam_root = detect_aliens_fe_steam_root,
          .profile_installed = is_aliens_fe_profile_installed, .counts_injector = false,
          .root_addons = {is_aliens_fe_uevr_nightly_installed},
-         .signature = {VALID, PROFILE, in_root(is_aliens_fe_uevr_nightly_installed)}},
+         .signature = {VALID, PROFILE, in_root(is_aliens_fe_uevr_nightly_installed)},
+         .vr_ready = is_aliens_fe_uevr_ready},
         {.key = "VOIDBREAKER", .prefix = "voidbreaker", .steam_appid = "2615540",
          .profile_folder = "VOIDBREAKER-Win64-Shipping", .validate_root = validate_voidbreaker_root,
          .root_search = Search::SteamDetector, .steam_root = detect_voidbreaker_steam_root,
@@ -56,7 +60,7 @@ const std::vector<UevrLaneValues>& uevr_lanes() {
         {.key = "ROBOCOP", .prefix = "robocop", .steam_appid = "1681430", .profile_folder = "RoboCop-Win64-Shipping",
          .validate_root = validate_robocop_root, .root_search = Search::SteamDetector,
          .steam_root = detect_robocop_steam_root, .profile_installed = is_robocop_profile_installed,
-         .signature = {FRAMEWORK}},
+         .signature = {VALID, CHIHUAHUA, PROFILE, DELAY, MANUAL}, .vr_ready = is_robocop_uevr_ready},
         {.key = "SWJO", .prefix = "swjo", .steam_appid = "1172380", .profile_folder = "SwGame-Win64-Shipping",
          .validate_root = validate_swjo_root, .root_search = Search::ChosenPlatform,
          .platform_roots = detect_swjo_roots, .platform_choice_key = "swjo_platform_choice",
@@ -72,7 +76,8 @@ const std::vector<UevrLaneValues>& uevr_lanes() {
          .platform_choice_key = "hl_platform_choice",
          // Without the user's own switch, a Steam copy wins over a remembered Epic one.
          .platform_override_key = "hl_platform_choice_user_override", .profile_installed = is_hl_profile_installed,
-         .signature = {VALID, CHIHUAHUA, PROFILE, DELAY, CHOICE, ROOTS, MANUAL}, .default_delay_seconds = 45},
+         .signature = {VALID, CHIHUAHUA, PROFILE, DELAY, CHOICE, ROOTS, MANUAL}, .default_delay_seconds = 45,
+         .vr_ready = is_hl_uevr_ready},
         {.key = "ATOMIC", .prefix = "atomic", .steam_appid = "668580", .profile_folder = "AtomicHeart-Win64-Shipping",
          .validate_root = validate_atomic_root, .root_search = Search::SteamPlatform,
          .platform_roots = detect_atomic_roots, .profile_installed = is_atomic_profile_installed, .counts_afw = true,
@@ -95,14 +100,14 @@ const std::vector<UevrLaneValues>& uevr_lanes() {
          .validate_root = validate_gta_sa_de_root, .root_search = Search::SteamDetector,
          .steam_root = detect_gta_sa_de_steam_root, .profile_installed = is_gta_sa_de_profile_installed,
          .root_addons = {is_gta_sa_de_texture_mods_installed},
-         // The settings-file test comes with the GTA lane's settings copy; until then it answers false.
-         .signature = {VALID, CHIHUAHUA, PROFILE, in_root(is_gta_sa_de_texture_mods_installed), in_profile(nullptr),
-                       DELAY, MANUAL},
-         .default_delay_seconds = 60},
+         .signature = {VALID, CHIHUAHUA, PROFILE, in_root(is_gta_sa_de_texture_mods_installed),
+                       in_profile(is_gta_sa_de_settings_installed), DELAY, MANUAL},
+         .default_delay_seconds = 60, .vr_ready = is_gta_sa_de_uevr_ready},
         {.key = "DI2", .prefix = "di2", .steam_appid = "934700", .profile_folder = "DeadIsland-Win64-Shipping",
          .validate_root = validate_di2_root, .root_search = Search::ChosenPlatform, .platform_roots = detect_di2_roots,
          .platform_choice_key = "di2_platform_choice", .profile_installed = is_di2_profile_installed,
-         .signature = {VALID, CHIHUAHUA, PROFILE, DELAY, CHOICE, ROOTS, MANUAL}},
+         .root_addons = {is_di2_dlss_mod_installed},
+         .signature = {VALID, CHIHUAHUA, PROFILE, DELAY, CHOICE, ROOTS, MANUAL}, .vr_ready = is_di2_uevr_ready},
     };
     return lanes;
 }

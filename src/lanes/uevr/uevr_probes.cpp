@@ -1,5 +1,7 @@
 #include "lanes/uevr/uevr_probes.h"
 
+#include "lanes/uevr/lane_uevr_folder.h"
+
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
@@ -212,7 +214,7 @@ bool is_gta_sa_de_texture_mods_installed(const std::string& game_root) {
 }
 
 bool is_aliens_fe_uevr_nightly_installed(const std::string& game_root) {
-    return lane_uevr_folder_ready(game_root, validate_aliens_fe_root);
+    return validate_aliens_fe_root(game_root) && is_uevr_build_installed(lane_uevr_folder_of("ALIENSFE", game_root));
 }
 
 bool is_sub2_uevr_installed(const std::string& game_root) {

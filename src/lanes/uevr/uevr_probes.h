@@ -44,8 +44,8 @@ inline constexpr const char* MORLITH_UEVR_AFW_DIR = "ML-UEVR";
 inline constexpr const char* MORLITH_UEVR_AFW_MARKER = ".orvandel_morlith_uevr_afw";
 
 // The games whose root may hold the optional manual UEVR build.
-inline constexpr std::array<const char*, 13> OPTIONAL_MANUAL_UEVR_GAME_KEYS = {
-    "SH2", "DI2", "GTASA", "SWJO", "SYSSHOCK", "HL", "ATOMIC",
+inline constexpr std::array<const char*, 14> OPTIONAL_MANUAL_UEVR_GAME_KEYS = {
+    "SH2", "DI2", "GTASA", "ROBOCOP", "SWJO", "SYSSHOCK", "HL", "ATOMIC",
     "BL3", "TREPANG2", "VOIDBREAKER", "RETURNAL", "BLOODLINES2", "SUB2",
 };
 inline constexpr const char* OPTIONAL_MANUAL_UEVR_DIR = "UEVR";
@@ -92,7 +92,8 @@ inline constexpr const char* GTA_SA_DE_TEXTURE_PAKS[] = {"500-Keswin_ReducedMuzz
                                                          "501-Keswin_VR_Textures.pak"};
 bool is_gta_sa_de_texture_mods_installed(const std::string& game_root);
 
-// The lane UEVR folder "<root>\UEVR" of a valid root holds UEVRInjector.exe and UEVRBackend.dll.
+// The lane UEVR folder "<root>\UEVR" of a valid root holds UEVRInjector.exe and UEVRBackend.dll
+// (Aliens FE: and the hub's marker, lane_uevr_folder.h).
 bool is_aliens_fe_uevr_nightly_installed(const std::string& game_root);
 bool is_sub2_uevr_installed(const std::string& game_root);
 

@@ -1,5 +1,6 @@
 #include "lanes/unreal/profile_release.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -52,8 +53,15 @@ std::string profile_releases_api_url(const UnrealLaneSpec& lane) {
 }
 
 std::string profile_release_page(const UnrealLaneSpec& lane) {
-    if (lane.source.kind == ProfileSourceKind::FixedPage) return codeberg_web_url(lane.source.location);
-    if (lane.source.kind == ProfileSourceKind::HubServer) return hub_download_server_url(lane.source.location);
+    if (lane.source.kind == ProfileSourceKind::FixedPage) {
+        switch (lane.source.page_host) {
+            case ProfilePageHost::GitHub: return github_web_url(lane.source.location);
+            case ProfilePageHost::ProfileSite: return uevr_profiles_site_url(lane.source.location);
+            case ProfilePageHost::HubServer: return hub_download_server_url(lane.source.location);
+            case ProfilePageHost::Codeberg: break;
+        }
+        return codeberg_web_url(lane.source.location);
+    }
     return github_web_url(std::string(lane.source.location) + "/releases");
 }
 
@@ -76,8 +84,16 @@ ProfileReleaseMetadata pick_latest_profile_release(const UnrealLaneSpec& lane, c
     const std::string fallback_tag = lane.source.fallback_tag;
     const std::string fixed_page = profile_release_page(lane);
     std::optional<ProfileReleaseMetadata> best;
-    const auto order = [](const ProfileReleaseMetadata& m) {
-        return std::tie(m.release_published_at, m.asset_updated_at, m.asset_name);
+    // A lane with several accepted names prefers its main name between equally new assets.
+    const auto order = [&lane](const ProfileReleaseMetadata& m) {
+        return std::make_tuple(m.release_published_at, m.asset_updated_at, iequals(m.asset_name, lane.profile_zip_name),
+                               m.asset_name);
+    };
+    const auto wanted = [&lane](const std::string& asset_name) {
+        if (iequals(asset_name, lane.profile_zip_name)) return true;
+        return lane.name_rule == ProfileNameRule::MultiStem &&
+               std::any_of(lane.accepted_names.begin(), lane.accepted_names.end(),
+                           [&](const std::string& a) { return iequals(asset_name, a); });
     };
     for (const Json& release : releases) {
         if (!release.is_object()) continue;
@@ -92,7 +108,7 @@ ProfileReleaseMetadata pick_latest_profile_release(const UnrealLaneSpec& lane, c
         for (const Json& asset : *assets) {
             if (!asset.is_object()) continue;
             const std::string asset_name = text_of(asset, "name");
-            if (!iequals(asset_name, lane.profile_zip_name)) continue;
+            if (!wanted(asset_name)) continue;
             ProfileReleaseMetadata c;
             c.asset_name = asset_name;
             c.download_url = text_of(asset, "browser_download_url");

@@ -9,6 +9,7 @@
 #include "core/fs_util.h"
 #include "core/mod_files.h"
 #include "lanes/uevr/uevr_probes.h"
+#include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_lanes.h"
 
 namespace hub {
@@ -33,62 +34,59 @@ public:
     bool has_extra_files(const std::string& game_root) const override {
         return is_trepang2_pak_installed(game_root) || is_trepang2_alt_controls_installed();
     }
-
-    std::optional<std::string> step_label(const std::string& step) const override {
-        if (step == STEP_READY) return "UEVR Ready";
-        if (step == STEP_DETECT_PROFILE) return std::string("Step 2/5: detect ") + ZIP + ".";
-        if (step == STEP_DOWNLOAD_CHIHUAHUA)
-            return "Step 3/5: download the Chihuahua release ZIP that contains chihuahua.exe.";
-        if (step == STEP_DETECT_CHIHUAHUA) return "Step 4/5: detect the downloaded Chihuahua ZIP or chihuahua.exe.";
-        if (step == STEP_INSTALL) return "Step 5/5: install the Trepang2 UEVR profile and Chihuahua files.";
-        return std::string("Step 1/5: download the Trepang2 UEVR profile ZIP (") + ZIP + ").";
-    }
-
-    std::optional<UnrealSetupButtons> setup_buttons(const std::string& step) const override {
-        UnrealSetupButtons b;
-        if (step == STEP_DOWNLOAD_PROFILE || step == STEP_DETECT_PROFILE) {
-            b.setup_install = "Step 1: Download Trepang2 Profile";
-            b.manual_links = "Step 2: Detect Trepang2 Profile";
-        } else {
-            b.setup_install = "Step 3: Download Auto-Injector";
-            b.manual_links = "Step 4: Detect Auto-Injector";
-        }
-        b.manual_detect = "Step 5: Install Trepang2 UEVR Setup";
-        return b;
-    }
-
-    std::optional<UnrealGuideRow> guide_row(const std::string& step) const override {
-        if (step == STEP_DETECT_PROFILE)
-            return UnrealGuideRow{"STEP 2", "Detect Trepang2 Profile",
-                                  std::string("Detect ") + ZIP +
-                                      " from the Hub download folder, Downloads, Desktop, or select it manually.",
-                                  "sh2_manual_links"};
-        if (step == STEP_DOWNLOAD_CHIHUAHUA)
-            return UnrealGuideRow{
-                "STEP 3", "Download Auto-Injector",
-                "Open the Chihuahua release page and download the release ZIP that contains chihuahua.exe.",
-                "sh2_setup_install"};
-        if (step == STEP_DETECT_CHIHUAHUA)
-            return UnrealGuideRow{"STEP 4", "Detect Auto-Injector",
-                                  "Detect the downloaded Chihuahua ZIP or chihuahua.exe before installing.",
-                                  "sh2_manual_links"};
-        if (step == STEP_INSTALL)
-            return UnrealGuideRow{"STEP 5", "Install Trepang2 UEVR Setup",
-                                  "Install the profile to AppData, then install Chihuahua files and the license into "
-                                  "the game root.",
-                                  "sh2_manual_detect"};
-        return UnrealGuideRow{"STEP 1", "Download Trepang2 Profile",
-                              std::string("Download the UEVR profile ZIP: ") + ZIP + ".", "sh2_setup_install"};
-    }
-
-    std::optional<UnrealGuideRow> not_detected_guide() const override {
-        return UnrealGuideRow{"STEP 2", "Detect Trepang2",
-                              "Install Trepang2 through Steam, run it once if needed, then click Refresh Game List.",
-                              ""};
-    }
 };
 
+// The lane words every step itself; the pattern's texts are replaced, not edited.
+void step_label(const std::string& step, std::string& label) {
+    if (step == STEP_READY) label = "UEVR Ready";
+    else if (step == STEP_DETECT_PROFILE) label = std::string("Step 2/5: detect ") + ZIP + ".";
+    else if (step == STEP_DOWNLOAD_CHIHUAHUA)
+        label = "Step 3/5: download the Chihuahua release ZIP that contains chihuahua.exe.";
+    else if (step == STEP_DETECT_CHIHUAHUA) label = "Step 4/5: detect the downloaded Chihuahua ZIP or chihuahua.exe.";
+    else if (step == STEP_INSTALL) label = "Step 5/5: install the Trepang2 UEVR profile and Chihuahua files.";
+    else label = std::string("Step 1/5: download the Trepang2 UEVR profile ZIP (") + ZIP + ").";
+}
+
+void setup_buttons(const std::string& step, UnrealSetupButtons& b) {
+    if (step == STEP_DOWNLOAD_PROFILE || step == STEP_DETECT_PROFILE) {
+        b.setup_install = "Step 1: Download Trepang2 Profile";
+        b.manual_links = "Step 2: Detect Trepang2 Profile";
+    } else {
+        b.setup_install = "Step 3: Download Auto-Injector";
+        b.manual_links = "Step 4: Detect Auto-Injector";
+    }
+    b.manual_detect = "Step 5: Install Trepang2 UEVR Setup";
+}
+
+void guide_row(const std::string& step, UnrealGuideRow& row) {
+    if (step == "not_detected")
+        row = {"STEP 2", "Detect Trepang2",
+               "Install Trepang2 through Steam, run it once if needed, then click Refresh Game List.", ""};
+    else if (step == STEP_DETECT_PROFILE)
+        row = {"STEP 2", "Detect Trepang2 Profile",
+               std::string("Detect ") + ZIP + " from the Hub download folder, Downloads, Desktop, or select it manually.",
+               "sh2_manual_links"};
+    else if (step == STEP_DOWNLOAD_CHIHUAHUA)
+        row = {"STEP 3", "Download Auto-Injector",
+               "Open the Chihuahua release page and download the release ZIP that contains chihuahua.exe.",
+               "sh2_setup_install"};
+    else if (step == STEP_DETECT_CHIHUAHUA)
+        row = {"STEP 4", "Detect Auto-Injector",
+               "Detect the downloaded Chihuahua ZIP or chihuahua.exe before installing.", "sh2_manual_links"};
+    else if (step == STEP_INSTALL)
+        row = {"STEP 5", "Install Trepang2 UEVR Setup",
+               "Install the profile to AppData, then install Chihuahua files and the license into the game root.",
+               "sh2_manual_detect"};
+    else
+        row = {"STEP 1", "Download Trepang2 Profile", std::string("Download the UEVR profile ZIP: ") + ZIP + ".",
+               "sh2_setup_install"};
+}
+
+const UnrealStepTexts TREPANG2_STEP_TEXTS{step_label, setup_buttons, guide_row};
+
 }  // namespace
+
+const UnrealStepTexts& trepang2_step_texts() { return TREPANG2_STEP_TEXTS; }
 
 const UnrealLaneExtras& trepang2_extras() {
     static const Trepang2Extras extras;

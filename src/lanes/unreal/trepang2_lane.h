@@ -22,8 +22,9 @@ inline constexpr const char* TREPANG2_PROFILE_DOWNLOAD_PATH = "/downloads/Profil
 inline constexpr const char* TREPANG2_ALT_CONTROLS_DOWNLOAD_PATH = "/downloads/Profiles/Trepang2/altControlsV1.3.zip";
 inline constexpr const char* TREPANG2_PROFILE_TAG = "orvandel-hosted";
 
-// The lane's extras object (named in its row).
+// The lane's extras object and its wording of the steps (named in its row).
 const UnrealLaneExtras& trepang2_extras();
+const UnrealStepTexts& trepang2_step_texts();
 const UnrealLaneSpec& trepang2_lane();
 
 // The lane's one name rule for its archives (the profile and the Alternate Controls ZIP).

@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "lanes/unreal/unreal_flow.h"
+#include "core/validation_result.h"
+
 #include "lanes/unreal/unreal_profile.h"
 
 namespace hub {
@@ -29,21 +30,11 @@ public:
         (void)game_root;
         return false;
     }
-    // A lane that words its steps otherwise: the step label, the three setup buttons and
-    // the guide rows; nothing keeps the pattern's.
-    virtual std::optional<std::string> step_label(const std::string& step) const {
-        (void)step;
+    // The lane's own check of a downloaded profile archive; nothing: the row's name rule and markers.
+    virtual std::optional<ValidationResult> check_profile_zip(const std::string& path) const {
+        (void)path;
         return std::nullopt;
     }
-    virtual std::optional<UnrealSetupButtons> setup_buttons(const std::string& step) const {
-        (void)step;
-        return std::nullopt;
-    }
-    virtual std::optional<UnrealGuideRow> guide_row(const std::string& step) const {
-        (void)step;
-        return std::nullopt;
-    }
-    virtual std::optional<UnrealGuideRow> not_detected_guide() const { return std::nullopt; }
 };
 
 }  // namespace hub

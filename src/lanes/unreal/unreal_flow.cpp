@@ -5,14 +5,27 @@
 #include "core/app_paths.h"
 #include "core/fs_util.h"
 #include "lanes/uevr/injector.h"
-#include "lanes/unreal/unreal_extras.h"
+#include "lanes/uevr/manual_uevr.h"
 
 namespace hub {
 
 namespace {
 
 std::string name_of(const UnrealLaneSpec& lane) { return lane.display_name; }
+// The name of the short texts (headings, status, log lines): "RoboCop" beside "RoboCop: Rogue City".
+std::string short_of(const UnrealLaneSpec& lane) { return lane.short_display(); }
+bool uevr_nightly(const UnrealLaneSpec& lane) { return lane.second_download == SecondDownload::UevrNightly; }
 std::string zip_of(const UnrealLaneSpec& lane) { return lane.profile_zip_name; }
+// The name in the step buttons and the profile popups ("Hogwarts" beside "Hogwarts Legacy").
+std::string step_name_of(const UnrealLaneSpec& lane) {
+    return lane.texts.step_name ? std::string(lane.texts.step_name) : short_of(lane);
+}
+
+const UnrealGuideText* own_guide_row(const UnrealLaneSpec& lane, const std::string& step) {
+    for (const UnrealGuideText& row : lane.texts.guide_rows)
+        if (step == row.step) return &row;
+    return nullptr;
+}
 
 std::string join_root(const std::string& root, const std::string& relative) {
     std::string base = root;
@@ -22,22 +35,32 @@ std::string join_root(const std::string& root, const std::string& relative) {
 
 }  // namespace
 
+// The pattern's texts, before a lane's own wording.
+static std::string pattern_step_label(const UnrealLaneSpec& lane, const std::string& step);
+static UnrealGuideRow pattern_guide_row(const UnrealLaneSpec& lane, const std::string& step);
+
 // ---------------------------------------------------------------- state keys
 
 UnrealStateKeys unreal_state_keys(const UnrealLaneSpec& lane) {
+    const bool manual = is_optional_manual_uevr_game(lane.key);
+    const bool nightly = uevr_nightly(lane);
     return {lane.key_of("delay_seconds"),
             lane.key_of("first_launch_help_shown"),
             lane.key_of("manual_profile_zip_path"),
-            lane.key_of("manual_chihuahua_path"),
+            lane.key_of(nightly ? "manual_uevr_zip_path" : "manual_chihuahua_path"),
             lane.key_of("profile_page_opened"),
-            lane.key_of("chihuahua_page_opened"),
+            lane.key_of(nightly ? "uevr_page_opened" : "chihuahua_page_opened"),
             lane.key_of("profile_release_signature"),
-            lane.key_of("optional_manual_uevr_zip_path"),
-            lane.key_of("optional_manual_uevr_page_opened")};
+            manual ? optional_manual_uevr_zip_key(lane.key) : std::string(),
+            manual ? optional_manual_uevr_page_opened_key(lane.key) : std::string()};
 }
 
-std::string unreal_install_event(const UnrealLaneSpec& lane) { return lane.key_of("install_manual_setup"); }
-std::string unreal_launch_event(const UnrealLaneSpec& lane) { return lane.key_of("launch"); }
+std::string unreal_install_event(const UnrealLaneSpec& lane) {
+    return lane.key_of(uevr_nightly(lane) ? "install_manual_uevr_setup" : "install_manual_setup");
+}
+std::string unreal_launch_event(const UnrealLaneSpec& lane) {
+    return lane.key_of(uevr_nightly(lane) ? "launch_uevr" : "launch");
+}
 std::string unreal_uninstall_event(const UnrealLaneSpec& lane) { return lane.key_of("full_mod_uninstall"); }
 
 // ---------------------------------------------------------------- step machine
@@ -49,42 +72,59 @@ std::string compute_unreal_step(const UnrealLaneSpec& lane, const UnrealStepInpu
         !in.chihuahua_available)
         return STEP_DOWNLOAD_PROFILE;
     if (!in.profile_zip_saved) return in.profile_page_opened ? STEP_DETECT_PROFILE : STEP_DOWNLOAD_PROFILE;
-    if (!in.chihuahua_available) return in.chihuahua_page_opened ? STEP_DETECT_CHIHUAHUA : STEP_DOWNLOAD_CHIHUAHUA;
+    if (!in.chihuahua_available) {
+        if (uevr_nightly(lane)) return in.chihuahua_page_opened ? STEP_DETECT_UEVR : STEP_DOWNLOAD_UEVR;
+        return in.chihuahua_page_opened ? STEP_DETECT_CHIHUAHUA : STEP_DOWNLOAD_CHIHUAHUA;
+    }
     return STEP_INSTALL;
 }
 
 std::string unreal_step_label(const UnrealLaneSpec& lane, const std::string& step) {
-    if (lane.extras)
-        if (std::optional<std::string> own = lane.extras->step_label(step)) return *own;
+    std::string label = pattern_step_label(lane, step);
+    if (lane.texts.step_texts && lane.texts.step_texts->step_label) lane.texts.step_texts->step_label(step, label);
+    return label;
+}
+
+static std::string pattern_step_label(const UnrealLaneSpec& lane, const std::string& step) {
     const std::string n = name_of(lane), z = zip_of(lane);
+    if (!lane.texts.step_labels.empty()) {
+        for (const auto& [own_step, label] : lane.texts.step_labels)
+            if (own_step == step) return label;
+        return lane.texts.step_labels.front().second;
+    }
     if (step == STEP_DETECT_PROFILE) return "Step 2: Detect " + z + " from Downloads, Desktop, or select it manually.";
     if (step == STEP_DOWNLOAD_CHIHUAHUA)
         return std::string("Step 3: Download Chihuahua ") + CHIHUAHUA_RELEASE_TAG + " from the release page.";
     if (step == STEP_DETECT_CHIHUAHUA) return "Step 4: Detect the downloaded Chihuahua ZIP or chihuahua.exe.";
+    if (step == STEP_DOWNLOAD_UEVR) return "Step 3: Download UEVR Nightly from Tarnvik's nightly release page.";
+    if (step == STEP_DETECT_UEVR) return "Step 4: Detect the downloaded UEVR.zip file.";
     if (step == STEP_INSTALL) return "Step 5: Install the " + n + " UEVR setup from the detected local files.";
     if (lane.texts.step1_label) return lane.texts.step1_label;
     return "Step 1: Open the " + n + " profile release page and download " + z + ".";
 }
 
 UnrealSetupButtons unreal_setup_buttons(const UnrealLaneSpec& lane, const std::string& step) {
-    if (lane.extras)
-        if (std::optional<UnrealSetupButtons> own = lane.extras->setup_buttons(step)) return *own;
-    const std::string n = name_of(lane);
+    const std::string n = step_name_of(lane);
     UnrealSetupButtons b;
     if (step == STEP_DOWNLOAD_PROFILE || step == STEP_DETECT_PROFILE) {
         b.setup_install = "Step 1: Download " + n + " Profile";
         b.manual_links = "Step 2: Detect " + zip_of(lane);
+    } else if (uevr_nightly(lane)) {
+        b.setup_install = "Step 3: Download UEVR Nightly";
+        b.manual_links = "Step 4: Detect UEVR.zip";
     } else {
         b.setup_install = "Step 3: Download Chihuahua";
         b.manual_links = "Step 4: Detect Chihuahua Zip";
     }
     b.manual_detect = "Step 5: Install " + n + " UEVR Setup";
+    if (lane.texts.step_texts && lane.texts.step_texts->setup_buttons) lane.texts.step_texts->setup_buttons(step, b);
     return b;
 }
 
 std::string unreal_button_step(const std::string& button_key, const std::string& step) {
     const bool known = step == STEP_DOWNLOAD_PROFILE || step == STEP_DETECT_PROFILE ||
-                       step == STEP_DOWNLOAD_CHIHUAHUA || step == STEP_DETECT_CHIHUAHUA || step == STEP_INSTALL;
+                       step == STEP_DOWNLOAD_CHIHUAHUA || step == STEP_DETECT_CHIHUAHUA || step == STEP_INSTALL ||
+                       step == STEP_DOWNLOAD_UEVR || step == STEP_DETECT_UEVR;
     if (button_key == "sh2_setup_install" || button_key == "sh2_manual_links")
         return known ? step : STEP_DOWNLOAD_PROFILE;
     if (button_key == "sh2_manual_detect") return STEP_INSTALL;
@@ -92,9 +132,34 @@ std::string unreal_button_step(const std::string& button_key, const std::string&
 }
 
 UnrealGuideRow unreal_guide_row(const UnrealLaneSpec& lane, const std::string& step) {
-    if (lane.extras)
-        if (std::optional<UnrealGuideRow> own = lane.extras->guide_row(step)) return *own;
-    const std::string n = name_of(lane), z = zip_of(lane);
+    UnrealGuideRow row = pattern_guide_row(lane, step);
+    if (lane.texts.step_texts && lane.texts.step_texts->guide_row) lane.texts.step_texts->guide_row(step, row);
+    return row;
+}
+
+static UnrealGuideRow pattern_guide_row(const UnrealLaneSpec& lane, const std::string& step) {
+    const std::string n = short_of(lane), z = zip_of(lane);
+    if (!lane.texts.guide_rows.empty()) {
+        const UnrealGuideText* row = own_guide_row(lane, step);
+        if (!row) row = &lane.texts.guide_rows.front();
+        if (*row->step) {
+            const std::string s = row->step;
+            const char* button = s == STEP_DETECT_PROFILE || s == STEP_DETECT_CHIHUAHUA ? "sh2_manual_links"
+                                 : s == STEP_INSTALL                                      ? "sh2_manual_detect"
+                                                                                          : "sh2_setup_install";
+            return {row->step_text, row->title, row->text, button};
+        }
+    }
+    if (step == STEP_DOWNLOAD_UEVR)
+        return {"STEP 3", "Download UEVR Nightly",
+                "Open Tarnvik's UEVR Nightly release page and download exactly UEVR.zip.", "sh2_setup_install"};
+    if (step == STEP_DETECT_UEVR)
+        return {"STEP 4", "Detect UEVR Nightly Zip", "Detect UEVR.zip from Downloads, Desktop, or select it manually.",
+                "sh2_manual_links"};
+    if (step == STEP_INSTALL && uevr_nightly(lane))
+        return {"STEP 5", "Install " + n + " UEVR Setup",
+                "Install the detected " + n + " profile and UEVR Nightly into a Hub-owned UEVR folder in the game root.",
+                "sh2_manual_detect"};
     if (step == STEP_DETECT_PROFILE)
         return {"STEP 2", "Detect " + n + " Profile Zip",
                 "Detect " + z + " from Downloads, Desktop, or select it manually.", "sh2_manual_links"};
@@ -111,14 +176,17 @@ UnrealGuideRow unreal_guide_row(const UnrealLaneSpec& lane, const std::string& s
                     " profile and Chihuahua files. The AppData profile folder will be replaced.",
                 "sh2_manual_detect"};
     return {"STEP 1", "Download " + n + " Profile",
-            "Open the " + n + " profile release page and download exactly " + z + ".", "sh2_setup_install"};
+            lane.texts.step1_guide ? lane.texts.step1_guide
+                                   : "Open the " + name_of(lane) + " profile release page and download exactly " + z + ".",
+            "sh2_setup_install"};
 }
 
 UnrealGuideRow unreal_not_detected_guide(const UnrealLaneSpec& lane) {
-    if (lane.extras)
-        if (std::optional<UnrealGuideRow> own = lane.extras->not_detected_guide()) return *own;
-    return {"STEP 1", "Detect " + name_of(lane),
-            "Install " + name_of(lane) + " through Steam, then click Refresh Game List.", ""};
+    if (const UnrealGuideText* row = own_guide_row(lane, "")) return {row->step_text, row->title, row->text, ""};
+    UnrealGuideRow row{"STEP 1", "Detect " + name_of(lane),
+                       "Install " + name_of(lane) + " through Steam, then click Refresh Game List.", ""};
+    if (lane.texts.step_texts && lane.texts.step_texts->guide_row) lane.texts.step_texts->guide_row("not_detected", row);
+    return row;
 }
 
 // ---------------------------------------------------------------- delays
@@ -164,7 +232,7 @@ UnrealLaunchCommand unreal_launch_command(const UnrealLaneSpec& lane, const std:
 
 PopupText unreal_step1_popup(const UnrealLaneSpec& lane, const std::optional<ProfileReleaseMetadata>& metadata) {
     const std::string n = name_of(lane), z = zip_of(lane);
-    const std::string heading = "Download " + n + " UEVR Profile";
+    const std::string heading = "Download " + short_of(lane) + " UEVR Profile";
     if (!lane.has_release_lookup())
         return {heading, lane.texts.fixed_step1_popup ? lane.texts.fixed_step1_popup
                                                       : "The " + n + " UEVR profile release page is about to open."};
@@ -199,11 +267,12 @@ std::string unreal_step1_log(const UnrealLaneSpec& lane, const std::optional<Pro
 }
 
 std::string unreal_profile_page_status(const UnrealLaneSpec& lane) {
+    if (lane.texts.profile_page_status) return lane.texts.profile_page_status;
     return "Opened " + name_of(lane) + " profile release page";
 }
 
 PopupText unreal_profile_needed_popup(const UnrealLaneSpec& lane) {
-    return {name_of(lane) + " Profile Needed", "Step 2 is not complete yet. Detect " + zip_of(lane) + " first."};
+    return {step_name_of(lane) + " Profile Needed", "Step 2 is not complete yet. Detect " + zip_of(lane) + " first."};
 }
 
 PopupText unreal_chihuahua_page_popup() {
@@ -213,49 +282,50 @@ PopupText unreal_chihuahua_page_popup() {
 }
 
 std::string unreal_chihuahua_page_log(const UnrealLaneSpec& lane) {
-    return name_of(lane) + ": Opened Chihuahua release page. Download the Chihuahua ZIP and return to the Hub.";
+    return short_of(lane) + ": Opened Chihuahua release page. Download the Chihuahua ZIP and return to the Hub.";
 }
 
 PopupText unreal_profile_not_found_popup(const UnrealLaneSpec& lane) {
-    return {"Select " + name_of(lane) + " Profile ZIP",
-            "The Hub could not find " + zip_of(lane) + " in Downloads, Desktop, or the Hub " + name_of(lane) +
+    return {"Select " + step_name_of(lane) + " Profile ZIP",
+            "The Hub could not find " + zip_of(lane) + " in Downloads, Desktop, or the Hub " + step_name_of(lane) +
                 " downloads folder.\n\nSelect it manually."};
 }
 
 std::string unreal_profile_prompt_title(const UnrealLaneSpec& lane) { return "Select " + zip_of(lane); }
-std::string unreal_profile_description(const UnrealLaneSpec& lane) { return name_of(lane) + " profile ZIP"; }
+std::string unreal_profile_description(const UnrealLaneSpec& lane) { return short_of(lane) + " profile ZIP"; }
 
 std::string unreal_profile_detected_log(const UnrealLaneSpec& lane, const std::string& path) {
-    return name_of(lane) + ": Detected profile ZIP: " + path;
+    return short_of(lane) + ": Detected profile ZIP: " + path;
 }
 
 std::string unreal_profile_detected_status(const UnrealLaneSpec& lane) {
-    return name_of(lane) + " profile ZIP detected";
+    return short_of(lane) + " profile ZIP detected";
 }
 
 PopupText unreal_profile_detected_popup(const UnrealLaneSpec& lane, const std::string& path) {
-    return {name_of(lane) + " Profile Zip Detected",
+    return {step_name_of(lane) + " Profile Zip Detected",
             "Step 2 complete. Detected the " + name_of(lane) + " profile ZIP:\n\n" + path +
-                "\n\nNext step: click Step 3 to open the Chihuahua download page."};
+                "\n\nNext step: click Step 3 to open the " + (uevr_nightly(lane) ? "UEVR Nightly" : "Chihuahua") +
+                " download page."};
 }
 
 PopupText unreal_chihuahua_not_found_popup(const UnrealLaneSpec& lane) {
     return {"Select Chihuahua Download", "The Hub could not find a Chihuahua ZIP or chihuahua.exe in Downloads, "
                                          "Desktop, or the Hub " +
-                                             name_of(lane) + " downloads folder.\n\nSelect it manually."};
+                                             step_name_of(lane) + " downloads folder.\n\nSelect it manually."};
 }
 
 std::string unreal_chihuahua_detected_log(const UnrealLaneSpec& lane, const std::string& path) {
-    return name_of(lane) + ": Detected Chihuahua file: " + path;
+    return short_of(lane) + ": Detected Chihuahua file: " + path;
 }
 
 std::string unreal_chihuahua_detected_status(const UnrealLaneSpec& lane) {
-    return "Chihuahua file detected for " + name_of(lane);
+    return "Chihuahua file detected for " + short_of(lane);
 }
 
 PopupText unreal_chihuahua_detected_popup(const UnrealLaneSpec& lane, const std::string& path) {
     return {"Chihuahua Detected", "Step 4 complete. Detected Chihuahua:\n\n" + path +
-                                      "\n\nNext step: click Step 5 to install the " + name_of(lane) +
+                                      "\n\nNext step: click Step 5 to install the " + short_of(lane) +
                                       " UEVR profile and Chihuahua files."};
 }
 
@@ -266,20 +336,20 @@ PopupText unreal_chihuahua_needed_popup() {
 
 PopupText unreal_install_question(const UnrealLaneSpec& lane, const std::string& profile_zip,
                                   const std::string& chihuahua, const std::string& injector_facts) {
-    const std::string n = name_of(lane);
-    std::string message = "Install " + n + " UEVR setup from these detected files?\n\n" + n + " Profile ZIP:\n" +
+    const std::string n = name_of(lane), s = short_of(lane);
+    std::string message = "Install " + n + " UEVR setup from these detected files?\n\n" + s + " Profile ZIP:\n" +
                           profile_zip + "\n\nChihuahua:\n" + chihuahua;
     if (!injector_facts.empty()) message += "\n\n" + injector_facts;
-    message += "\n\nThe existing " + n + " UEVR AppData profile folder will be replaced.";
-    return {"Step 5: Install " + n + " UEVR Setup", message};
+    message += "\n\nThe existing " + s + " UEVR AppData profile folder will be replaced.";
+    return {"Step 5: Install " + s + " UEVR Setup", message};
 }
 
 std::string unreal_installing_status(const UnrealLaneSpec& lane) {
-    return "Installing " + name_of(lane) + " UEVR setup from local files...";
+    return "Installing " + short_of(lane) + " UEVR setup from local files...";
 }
 
 std::string unreal_installing_log(const UnrealLaneSpec& lane) {
-    return name_of(lane) + ": Installing Chihuahua and profile from browser-downloaded files.";
+    return short_of(lane) + ": Installing Chihuahua and profile from browser-downloaded files.";
 }
 
 std::string unreal_not_verified_text(const UnrealLaneSpec& lane) {
@@ -287,12 +357,12 @@ std::string unreal_not_verified_text(const UnrealLaneSpec& lane) {
 }
 
 std::string unreal_setup_failed_prefix(const UnrealLaneSpec& lane) { return name_of(lane) + " UEVR setup failed"; }
-std::string unreal_ready_status(const UnrealLaneSpec& lane) { return name_of(lane) + " UEVR Ready"; }
+std::string unreal_ready_status(const UnrealLaneSpec& lane) { return short_of(lane) + " UEVR Ready"; }
 
 std::vector<std::string> unreal_ready_log(const UnrealLaneSpec& lane, const std::string& chihuahua_asset,
                                           const std::string& profile_asset, const DownloadCleanupResult* profile_cleanup,
                                           const DownloadCleanupResult* chihuahua_cleanup) {
-    const std::string n = name_of(lane);
+    const std::string n = short_of(lane);
     std::vector<std::string> lines = {n + ": Chihuahua installed from " + chihuahua_asset,
                                       n + ": Profile installed from " + profile_asset};
     if (profile_cleanup)
@@ -304,31 +374,34 @@ std::vector<std::string> unreal_ready_log(const UnrealLaneSpec& lane, const std:
 }
 
 PopupText unreal_ready_popup(const UnrealLaneSpec& lane) {
-    return {name_of(lane) + " UEVR Ready",
+    if (lane.texts.ready_popup_body) return {short_of(lane) + " UEVR Ready", lane.texts.ready_popup_body};
+    return {short_of(lane) + " UEVR Ready",
             name_of(lane) + " is UEVR Ready.\n\nBefore first launch, remember:\nKeyboard: Insert opens the UEVR "
                             "overlay.\nController/Gamepad: L3 + R3 toggles the UEVR overlay.\n\nLaunch from the Hub so "
                             "Chihuahua can auto-inject UEVR with the selected delay."};
 }
 
 PopupText unreal_not_ready_popup(const UnrealLaneSpec& lane) {
-    return {name_of(lane) + " Not UEVR Ready", "Install the " + name_of(lane) + " UEVR setup first."};
+    return {short_of(lane) + " Not UEVR Ready", "Install the " + name_of(lane) + " UEVR setup first."};
 }
 
 std::string unreal_launch_status(const UnrealLaneSpec& lane, int delay) {
-    return "Launching " + name_of(lane) + " with Chihuahua. Delay: " + std::to_string(delay) + " seconds";
+    return "Launching " + short_of(lane) + " with Chihuahua. Delay: " + std::to_string(delay) + " seconds";
 }
 
 std::string unreal_launch_log(const UnrealLaneSpec& lane, int delay) {
-    return name_of(lane) + ": Launched via Chihuahua with --delay " + std::to_string(delay) +
+    return short_of(lane) + ": Launched via Chihuahua with --delay " + std::to_string(delay) +
            " --uevr-build Nightly";
 }
 
 std::string unreal_launch_failed_prefix(const UnrealLaneSpec& lane) { return name_of(lane) + " launch failed"; }
 
 PopupText unreal_help_popup(const UnrealLaneSpec& lane, bool first_launch) {
-    const std::string n = name_of(lane);
+    const std::string n = name_of(lane), s = short_of(lane);
     const std::string prefix =
-        first_launch ? "First Launch / UEVR Overlay Guidance\n\n" : "UEVR Controls / " + n + " Config Help\n\n";
+        first_launch              ? "First Launch / UEVR Overlay Guidance\n\n"
+        : lane.texts.help_title ? std::string(lane.texts.help_title) + "\n\n"
+                                : "UEVR Controls / " + s + " Config Help\n\n";
     const std::string body =
         lane.texts.help_body
             ? lane.texts.help_body
@@ -337,16 +410,19 @@ PopupText unreal_help_popup(const UnrealLaneSpec& lane, bool first_launch) {
                   n +
                   " uses the installed UEVR profile/plugin package from AppData. If the profile options are missing "
                   "in UEVR, the profile/plugin layer may not have loaded correctly.";
-    return {n + " UEVR Help", prefix + body};
+    return {s + " UEVR Help", prefix + body};
 }
 
 std::string unreal_help_button_text(const UnrealLaneSpec& lane) {
-    return "UEVR Controls / " + name_of(lane) + " Config Help";
+    if (lane.texts.help_button) return lane.texts.help_button;
+    return "UEVR Controls / " + short_of(lane) + " Config Help";
 }
-std::string unreal_launch_button_text(const UnrealLaneSpec& lane) { return "Launch " + name_of(lane); }
+std::string unreal_launch_button_text(const UnrealLaneSpec& lane) {
+    return lane.texts.launch_button ? lane.texts.launch_button : "Launch " + short_of(lane);
+}
 
 std::string unreal_delay_status(const UnrealLaneSpec& lane, int seconds) {
-    return name_of(lane) + " injection delay set to " + std::to_string(seconds) + " seconds";
+    return short_of(lane) + " injection delay set to " + std::to_string(seconds) + " seconds";
 }
 
 PopupText unreal_uninstall_question(const UnrealLaneSpec& lane) {
@@ -355,19 +431,22 @@ PopupText unreal_uninstall_question(const UnrealLaneSpec& lane) {
     return {"Full Mod Uninstall",
             "Full Mod Uninstall for " + n + " UEVR\n\nThis removes only the Hub-managed UEVR/Chihuahua files from "
                                             "the selected " +
-                n + " root and removes the " + n + " UEVR profile folder from AppData.\n\nThis will NOT remove the "
+                n + " root and removes the " + short_of(lane) + " UEVR profile folder from AppData.\n\nThis will NOT remove the "
                                                    "base game folders, " +
                 lane.root_exe() + ", or " + lane.binaries_folder() + ".\n\nContinue?"};
 }
 
 std::vector<std::string> unreal_uninstall_log(const UnrealLaneSpec& lane, const LaneRemovalResult& removal) {
-    constexpr std::size_t SHOWN = 20;
-    std::vector<std::string> lines = {name_of(lane) + ": Full mod uninstall complete.",
-                                      "Removed items: " + std::to_string(removal.removed_items.size())};
-    for (std::size_t i = 0; i < removal.removed_items.size() && i < SHOWN; ++i)
+    return removal_log_lines(short_of(lane) + ": Full mod uninstall complete.", removal, 20);
+}
+
+std::vector<std::string> removal_log_lines(const std::string& first_line, const LaneRemovalResult& removal,
+                                           std::size_t shown) {
+    std::vector<std::string> lines = {first_line, "Removed items: " + std::to_string(removal.removed_items.size())};
+    for (std::size_t i = 0; i < removal.removed_items.size() && i < shown; ++i)
         lines.push_back("Removed: " + removal.removed_items[i]);
-    if (removal.removed_items.size() > SHOWN)
-        lines.push_back("...and " + std::to_string(removal.removed_items.size() - SHOWN) + " more item(s).");
+    if (removal.removed_items.size() > shown)
+        lines.push_back("...and " + std::to_string(removal.removed_items.size() - shown) + " more item(s).");
     if (!removal.failed_items.empty()) {
         lines.push_back("Some items could not be removed:");
         lines.insert(lines.end(), removal.failed_items.begin(), removal.failed_items.end());
@@ -376,28 +455,31 @@ std::vector<std::string> unreal_uninstall_log(const UnrealLaneSpec& lane, const 
 }
 
 PopupText unreal_uninstall_done_popup(const UnrealLaneSpec& lane, bool any_failed) {
-    const std::string n = name_of(lane);
+    const std::string n = name_of(lane), s = short_of(lane);
     if (any_failed)
-        return {n + " Uninstall Warning", n + " full mod uninstall finished, but some items could not be removed. "
+        return {s + " Uninstall Warning", s + " full mod uninstall finished, but some items could not be removed. "
                                               "Check the Activity log for details."};
-    return {n + " UEVR Removed", n + " UEVR/Chihuahua files were removed. The base game files were left alone."};
+    if (lane.texts.uninstall_done) return {s + " UEVR Removed", lane.texts.uninstall_done};
+    return {s + " UEVR Removed", n + " UEVR/Chihuahua files were removed. The base game files were left alone."};
 }
 
 std::string unreal_uninstall_failed_prefix(const UnrealLaneSpec& lane) {
-    return name_of(lane) + " full mod uninstall failed";
+    return short_of(lane) + " full mod uninstall failed";
 }
 
 // ---------------------------------------------------------------- panel texts
 
 std::string unreal_frame_title(const UnrealLaneSpec& lane) { return name_of(lane) + " UEVR Setup"; }
 
-std::string unreal_path_line(const UnrealLaneSpec& lane, const std::optional<std::string>& root) {
-    return root ? "Detected Steam folder: " + *root : name_of(lane) + " not detected on Steam";
+std::string unreal_path_line(const UnrealLaneSpec& lane, const std::optional<std::string>& root,
+                             const std::string& platform) {
+    if (!root && lane.texts.not_detected_path) return lane.texts.not_detected_path;
+    return root ? "Detected " + platform + " folder: " + *root : name_of(lane) + " not detected on Steam";
 }
 
-std::string unreal_status_line(const UnrealLaneSpec& lane, bool has_root, bool ready) {
+std::string unreal_status_line(const UnrealLaneSpec& lane, bool has_root, bool ready, const std::string& platform) {
     if (!has_root) return std::string(lane.key) + ": Not detected";
-    return name_of(lane) + (ready ? ": UEVR Ready" : ": Detected on Steam");
+    return short_of(lane) + (ready ? ": UEVR Ready" : ": Detected on " + platform);
 }
 
 std::string unreal_ready_next_step(const UnrealLaneSpec& lane) {

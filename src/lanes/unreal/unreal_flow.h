@@ -20,6 +20,9 @@ inline constexpr const char* STEP_DETECT_PROFILE = "detect_profile";
 inline constexpr const char* STEP_DOWNLOAD_CHIHUAHUA = "download_chihuahua";
 inline constexpr const char* STEP_DETECT_CHIHUAHUA = "detect_chihuahua";
 inline constexpr const char* STEP_INSTALL = "install";
+// The UEVR Nightly steps of a lane whose second download is a UEVR build.
+inline constexpr const char* STEP_DOWNLOAD_UEVR = "download_uevr";
+inline constexpr const char* STEP_DETECT_UEVR = "detect_uevr";
 
 // ---------------------------------------------------------------- state keys
 struct UnrealStateKeys {
@@ -139,14 +142,19 @@ std::string unreal_delay_status(const UnrealLaneSpec& lane, int seconds);
 PopupText unreal_uninstall_question(const UnrealLaneSpec& lane);
 // "<name>: Full mod uninstall complete.", the count, at most 20 paths, the failures.
 std::vector<std::string> unreal_uninstall_log(const UnrealLaneSpec& lane, const LaneRemovalResult& removal);
+// The first line, the count, at most `shown` paths, the failures.
+std::vector<std::string> removal_log_lines(const std::string& first_line, const LaneRemovalResult& removal,
+                                           std::size_t shown);
 PopupText unreal_uninstall_done_popup(const UnrealLaneSpec& lane, bool any_failed);
 std::string unreal_uninstall_failed_prefix(const UnrealLaneSpec& lane);
 
 // ---------------------------------------------------------------- panel texts
 std::string unreal_frame_title(const UnrealLaneSpec& lane);
-std::string unreal_path_line(const UnrealLaneSpec& lane, const std::optional<std::string>& root);
-// "<name>: UEVR Ready", "<name>: Detected on Steam", "<KEY>: Not detected".
-std::string unreal_status_line(const UnrealLaneSpec& lane, bool has_root, bool ready);
+std::string unreal_path_line(const UnrealLaneSpec& lane, const std::optional<std::string>& root,
+                             const std::string& platform = "Steam");
+// "<name>: UEVR Ready", "<name>: Detected on <platform>", "<KEY>: Not detected".
+std::string unreal_status_line(const UnrealLaneSpec& lane, bool has_root, bool ready,
+                               const std::string& platform = "Steam");
 std::string unreal_ready_next_step(const UnrealLaneSpec& lane);
 
 }  // namespace hub

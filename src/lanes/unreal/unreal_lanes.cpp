@@ -6,6 +6,10 @@
 #include "core/hosts.h"
 #include "core/registry.h"
 #include "lanes/uevr/uevr_detect.h"
+#include "lanes/unreal/gta_sa_de_package.h"
+#include "lanes/unreal/aliens_fe_uevr.h"
+#include "lanes/unreal/di2_lane.h"
+#include "lanes/unreal/hl_lane.h"
 #include "lanes/unreal/trepang2_lane.h"
 #include "lanes/unreal/unreal_profile.h"
 
@@ -19,6 +23,16 @@ using Src = ProfileSourceKind;
 constexpr const char* VOIDBREAKER_PROFILE_REPOSITORY = "/uevr-profiles/VOIDBREAKER-UEVR";
 constexpr const char* RETURNAL_PROFILE_REPOSITORY = "/uevr-profiles/Returnal-UEVR";
 constexpr const char* BLOODLINES2_PROFILE_RELEASES_PATH = "/uevr-profiles/Bloodlines2-UEVR/releases";
+// The mod's files page; the lane opens it itself (no lookup).
+constexpr const char* GTA_SA_DE_NEXUS_FILES_PAGE =
+    "https://www.nexusmods.com/grandtheftautothetrilogydefinitiveedition/mods/922?tab=files";
+constexpr const char* ALIENS_FE_PROFILE_RELEASE_PATH = "/uevr-profiles/AliensFireteamElite-UEVR/releases/tag/v2.0";
+
+// Texts that name the community profile site's host.
+std::string on_profile_site(const std::string& before, const std::string& after) {
+    return before + UEVR_PROFILES_SITE_HOST + after;
+}
+constexpr const char* DI2_PROFILE_REPOSITORY = "/uevr-profiles/DeadIsland2VR";
 
 std::vector<std::string> standard_markers() {
     return {STANDARD_UEVR_PROFILE_MARKERS.begin(), STANDARD_UEVR_PROFILE_MARKERS.end()};
@@ -80,6 +94,116 @@ std::vector<UnrealLaneSpec> build_rows() {
                                "loaded correctly."},
     });
     rows.push_back({
+        .key = "GTASA",
+        .constant_prefix = "GTA_SA_DE",
+        .display_name = "GTA San Andreas DE",
+        .enabled = true,
+        .profile_zip_name = GTA_SA_DE_PACKAGE_NAME,
+        .name_rule = ProfileNameRule::Exact,
+        .profile_markers = {"config.txt", "plugins\\UEVR_GTASADE.dll", "scripts", "uobjecthook"},
+        .temp_download_folder = "GTASA",
+        .source = {Src::FixedPage, GTA_SA_DE_NEXUS_FILES_PAGE, "GTASA", "", ""},
+        .ready_needs_license = false,
+        .delays = {10, 20, 30, 45, 60},
+        .step_machine = StepMachine::SessionGated,
+        .texts = {.profile_wrapper_failure = "The nested SanAndreas.zip did not extract to the expected SanAndreas "
+                                             "folder.",
+                  .profile_marker_failure = "The GTA San Andreas DE profile extracted, but the expected UEVR "
+                                            "profile/plugin files were not found."},
+        .extras = &gta_sa_de_extras(),
+    });
+    static const std::string robocop_step1 = on_profile_site(
+        "Step 1: Open ", ", search RoboCop in the Game Title box, and download RoboCop-Win64-Shipping.zip.");
+    static const std::string robocop_guide = on_profile_site(
+        "Open ", ", search RoboCop in the Game Title box, and download exactly RoboCop-Win64-Shipping.zip.");
+    static const std::string robocop_log = on_profile_site(
+        "RoboCop: Opened ",
+        ". Copied RoboCop to clipboard. Search RoboCop, download RoboCop-Win64-Shipping.zip, and return to the Hub.");
+    rows.push_back({
+        .key = "ROBOCOP",
+        .constant_prefix = "ROBOCOP",
+        .display_name = "RoboCop: Rogue City",
+        .enabled = true,
+        .profile_zip_name = "RoboCop-Win64-Shipping.zip",
+        .name_rule = ProfileNameRule::Exact,
+        .profile_markers = standard_markers(),
+        .temp_download_folder = ROBOCOP_DOWNLOADS_FOLDER,
+        .source = {Src::FixedPage, "/", "RoboCop", UEVR_PROFILES_SITE_HOST, "", ProfilePageHost::ProfileSite,
+                   "RoboCop"},
+        .ready_needs_license = false,
+        .texts = {.step1_label = robocop_step1.c_str(),
+                  .fixed_step1_popup = "The UEVR Profiles website is about to open.\n\nUse the Game Title search box "
+                                       "and search exactly:\n\nRoboCop\n\nDownload the RoboCop: Rogue City profile "
+                                       "ZIP named:\n\nRoboCop-Win64-Shipping.zip\n\nAfter the download finishes, "
+                                       "return to the Hub and click:\n\nDetect RoboCop-Win64-Shipping.zip",
+                  .fixed_step1_log = robocop_log.c_str(),
+                  .profile_page_status = "Opened RoboCop profile download page; copied RoboCop to clipboard",
+                  .step1_guide = robocop_guide.c_str()},
+        .short_name = "RoboCop",
+        .legacy_launchers = {"RoboCop-UEVR.bat", "RoboCop-Rogue-City-UEVR.bat", "Launch_RoboCop_Chihuahua.bat"},
+    });
+    rows.push_back({
+        .key = "ALIENSFE",
+        .constant_prefix = "ALIENS_FE",
+        .display_name = "Aliens: Fireteam Elite",
+        .enabled = true,
+        .profile_zip_name = "Endeavor-Win64-Shipping.zip",
+        .name_rule = ProfileNameRule::Exact,
+        .profile_markers = standard_markers(),
+        .temp_download_folder = "AliensFE",
+        .source = {Src::FixedPage, ALIENS_FE_PROFILE_RELEASE_PATH, "AliensFE", "v2.0", "", ProfilePageHost::GitHub},
+        .ready_needs_license = false,
+        .delays = {},
+        .texts = {.step1_label = "Step 1: Download Endeavor-Win64-Shipping.zip from the Aliens: Fireteam Elite UEVR "
+                                 "profile release page.",
+                  .step1_popup_width = 860,
+                  .fixed_step1_popup = "The Aliens: Fireteam Elite UEVR Profile page is about to open.\n\nUnder "
+                                       "Assets, download this exact file:\n\nEndeavor-Win64-Shipping.zip\n\nDo NOT "
+                                       "download unrelated optional files.\n\nAfter the download finishes, return "
+                                       "to the Hub and click:\n\nDetect Endeavor-Win64-Shipping.zip",
+                  .fixed_step1_log = "Aliens FE: Opened profile release page. Download Endeavor-Win64-Shipping.zip and "
+                                     "return to the Hub.",
+                  .ready_next_step = "Manual injection required: launch Aliens: Fireteam Elite normally through "
+                                     "Steam, then click Launch UEVR and inject into Endeavor-Win64-Shipping.",
+                  .profile_page_status = "Opened Aliens FE profile download page",
+                  .step1_guide = "Open the Aliens: Fireteam Elite profile page and download exactly "
+                                 "Endeavor-Win64-Shipping.zip. Do not download the source code files.",
+                  .launch_button = "Launch UEVR",
+                  .help_button = "Manual Injection Help",
+                  .uninstall_question =
+                      "Full Mod Uninstall for Aliens: Fireteam Elite UEVR\n\nThis removes only the Hub-managed "
+                      "Aliens FE UEVR profile folder, the Hub-owned UEVR folder, and any legacy Hub-managed Chihuahua "
+                      "files from earlier test builds.\n\nThis will NOT remove the base game folders, Endeavor.exe, "
+                      "or Endeavor\\Binaries.\n\nContinue?",
+                  .uninstall_done = "Aliens: Fireteam Elite UEVR files were removed. The base game files were left "
+                                    "alone."},
+        .extras = &aliens_fe_extras(),
+        .short_name = "Aliens FE",
+        .second_download = SecondDownload::UevrNightly,
+        .legacy_launchers = {"AliensFE-UEVR.bat", "Aliens-Fireteam-Elite-UEVR.bat", "Launch_AliensFE_Chihuahua.bat"},
+        .legacy_state_resets = {{"aliens_fe_manual_chihuahua_path", true}, {"aliens_fe_chihuahua_page_opened", false}},
+    });
+    rows.push_back({
+        .key = "DI2",
+        .constant_prefix = "DI2",
+        .display_name = "Dead Island 2",
+        .enabled = true,
+        .profile_zip_name = "DeadIsland-Win64-Shipping.zip",
+        .name_rule = ProfileNameRule::Exact,
+        .profile_markers = standard_markers(),
+        .temp_download_folder = "DI2",
+        .source = {Src::ReleaseLookup, DI2_PROFILE_REPOSITORY, "DI2", "v0.7", nullptr},
+        .ready_needs_license = false,
+        .step_machine = StepMachine::SessionGated,
+        .texts = {.step1_popup_width = 900,
+                  .step1_resolved_first_line = "The Hub checked the profile author's DeadIsland2VR GitHub releases "
+                                               "and found the latest compatible release.",
+                  .step1_unresolved_page_line = "The DeadIsland2VR releases page will open.",
+                  .step_texts = &di2_step_texts()},
+        .extras = &di2_lane_extras(),
+    });
+    rows.push_back(hl_lane_row());
+    rows.push_back({
         .key = "TREPANG2",
         .constant_prefix = "TREPANG2",
         .display_name = "Trepang2",
@@ -87,7 +211,8 @@ std::vector<UnrealLaneSpec> build_rows() {
         .profile_zip_name = "CPPFPS-Win64-Shipping.zip",
         .profile_markers = standard_markers(),
         .temp_download_folder = "Trepang2",
-        .source = {Src::HubServer, TREPANG2_PROFILE_DOWNLOAD_PATH, "Trepang2", TREPANG2_PROFILE_TAG, ""},
+        .source = {Src::FixedPage, TREPANG2_PROFILE_DOWNLOAD_PATH, "Trepang2", TREPANG2_PROFILE_TAG, "",
+                   ProfilePageHost::HubServer},
         .step_machine = StepMachine::SessionGatedOrSaved,
         .extra_uninstall_resets = {{"trepang2_manual_pak_path", true},
                                    {"trepang2_pak_page_opened", false},
@@ -104,7 +229,8 @@ std::vector<UnrealLaneSpec> build_rows() {
                       "files from the selected Trepang2 root, the Hub-owned optional UEVR folder if installed, the "
                       "Trepang2 PAK, and the Trepang2 UEVR profile folder from AppData.\n\nThis will NOT remove the "
                       "base game, CPPFPS.exe, the CPPFPS folder, or user files outside the Hub-managed profile/root "
-                      "files.\n\nContinue?"},
+                      "files.\n\nContinue?",
+                  .step_texts = &trepang2_step_texts()},
         .extras = &trepang2_extras(),
     });
     return rows;
@@ -143,6 +269,7 @@ const UevrComponentValues& UnrealLaneSpec::component() const {
 }
 
 std::string UnrealLaneSpec::prefix() const { return uevr().prefix; }
+std::string UnrealLaneSpec::short_display() const { return short_name ? short_name : display_name; }
 std::string UnrealLaneSpec::profile_folder() const { return uevr().profile_folder; }
 std::string UnrealLaneSpec::root_exe() const { return get_game_profile(key).exe; }
 
@@ -181,5 +308,8 @@ bool ready_in(std::string_view key, const std::string& root) {
 bool is_voidbreaker_uevr_ready(const std::string& game_root) { return ready_in("VOIDBREAKER", game_root); }
 bool is_returnal_uevr_ready(const std::string& game_root) { return ready_in("RETURNAL", game_root); }
 bool is_bloodlines2_uevr_ready(const std::string& game_root) { return ready_in("BLOODLINES2", game_root); }
+bool is_robocop_uevr_ready(const std::string& game_root) { return ready_in("ROBOCOP", game_root); }
+bool is_aliens_fe_uevr_ready(const std::string& game_root) { return ready_in("ALIENSFE", game_root); }
+bool is_hl_uevr_ready(const std::string& game_root) { return ready_in("HL", game_root); }
 
 }  // namespace hub

@@ -31,8 +31,11 @@ enum class ProfileNameRule {
 enum class ProfileSourceKind {
     ReleaseLookup,  // the newest release of the author's repository that carries the archive
     FixedPage,      // one page, opened as it is
-    HubServer,      // a file on the hub's download server (`location` its path), opened in the browser
 };
+
+// Where a fixed profile page lies (HubServer: a file on the hub's download server, `location`
+// its path, opened in the browser).
+enum class ProfilePageHost { Codeberg, GitHub, ProfileSite, HubServer };
 
 struct ProfileReleaseSource {
     ProfileSourceKind kind = ProfileSourceKind::ReleaseLookup;
@@ -44,7 +47,14 @@ struct ProfileReleaseSource {
     // The release name an install reports without a release record: nullptr for the
     // lookup's release name (fallback: the tag), "" for none.
     const char* fallback_release_name = nullptr;
+    ProfilePageHost page_host = ProfilePageHost::Codeberg;  // FixedPage
+    // Put on the clipboard before the page opens (the profile site's search text).
+    const char* clipboard_text = nullptr;
 };
+
+// What the second pair of setup steps fetches: the Chihuahua injector into the game root,
+// or a UEVR Nightly build into the hub-owned lane UEVR folder for injection by hand.
+enum class SecondDownload { Chihuahua, UevrNightly };
 
 enum class StepMachine {
     Plain,         // the step follows from the files, saved paths and run flags
@@ -55,6 +65,25 @@ enum class StepMachine {
 // Who shows the AFW section of a ready game: the panel after the lane's refresh, or the
 // lane's own refresh before the flow rules.
 enum class AfwSectionOwner { Panel, Lane };
+
+struct UnrealSetupButtons;
+struct UnrealGuideRow;
+
+// A lane's own wording of the step texts: each hook gets the pattern's text for the step
+// ("not_detected" for the guide of a game not found) and may change it.
+struct UnrealStepTexts {
+    void (*step_label)(const std::string& step, std::string& label) = nullptr;
+    void (*setup_buttons)(const std::string& step, UnrealSetupButtons& buttons) = nullptr;
+    void (*guide_row)(const std::string& step, UnrealGuideRow& row) = nullptr;
+};
+
+// A guide row a lane words itself: for the step `step` ("" for the not-detected row).
+struct UnrealGuideText {
+    const char* step;
+    const char* step_text;
+    const char* title;
+    const char* text;
+};
 
 // The texts a lane words differently from the pattern; nullptr keeps the pattern's.
 struct UnrealLaneTexts {
@@ -69,7 +98,24 @@ struct UnrealLaneTexts {
     const char* fixed_step1_log = nullptr;
     const char* ready_next_step = nullptr;
     const char* help_body = nullptr;
-    const char* uninstall_question = nullptr;  // the full uninstall's question
+    const char* profile_wrapper_failure = nullptr;  // a wrapped archive that extracted nothing
+    const char* profile_marker_failure = nullptr;   // an extracted profile without a marker
+    const char* profile_page_status = nullptr;  // after Step 1 opened the page
+    const char* step1_guide = nullptr;          // the guide's message at the first step
+    const char* launch_button = nullptr;
+    // The name in the step buttons and the profile popups ("Step 1: Download <name> Profile");
+    // nullptr: the row's short name.
+    const char* step_name = nullptr;
+    const char* help_button = nullptr;
+    const char* help_title = nullptr;  // the help popup's paragraph after a first launch
+    const char* not_detected_path = nullptr;
+    const char* ready_popup_body = nullptr;     // the install's closing popup
+    const char* uninstall_question = nullptr;   // the full uninstall's question
+    const char* uninstall_done = nullptr;       // the info after a removal without failures
+    const UnrealStepTexts* step_texts = nullptr;
+    // The next-step labels by step, and guide rows, that replace the pattern's.
+    std::vector<std::pair<std::string, std::string>> step_labels = {};
+    std::vector<UnrealGuideText> guide_rows = {};
 };
 
 // State keys a lane's full uninstall resets beside the pattern's.
@@ -85,6 +131,7 @@ struct UnrealLaneSpec {
     bool enabled;                 // the game's *_LANE_ENABLED constant
     const char* profile_zip_name;
     ProfileNameRule name_rule = ProfileNameRule::DuplicateTolerant;
+    bool validator_checks_name = true;  // false: the name rule serves the download search alone
     std::vector<std::string> accepted_names = {};  // MultiStem: every accepted name
     std::vector<std::string> name_words = {};      // ContainsWords
     std::vector<std::string> archive_extensions = {".zip"};
@@ -98,11 +145,17 @@ struct UnrealLaneSpec {
     std::vector<ExtraStateReset> extra_uninstall_resets = {};
     UnrealLaneTexts texts = {};
     const UnrealLaneExtras* extras = nullptr;  // the lane's own parts, when it has any
+    const char* short_name = nullptr;          // the name of the short texts; nullptr: display_name
+    SecondDownload second_download = SecondDownload::Chihuahua;
+    std::vector<std::string> legacy_launchers = {};  // root files of earlier builds, removed by name
+    // Keys of earlier builds, cleared with the lane's own by Step 1, the install and the uninstall.
+    std::vector<ExtraStateReset> legacy_state_resets = {};
 
     // ---------------------------------------------------------------- referenced values
     const UevrLaneValues& uevr() const;
     const UevrComponentValues& component() const;
     std::string prefix() const;          // lane state prefix ("returnal")
+    std::string short_display() const;   // short_name, else display_name
     std::string profile_folder() const;  // "Returnal-Win64-Shipping"
     std::string root_exe() const;        // from the registry: "Returnal.exe"
     std::string shipping_exe() const;    // from the registry, relative to the root
@@ -125,5 +178,8 @@ std::vector<std::string> enabled_unreal_lane_keys();
 bool is_voidbreaker_uevr_ready(const std::string& game_root);
 bool is_returnal_uevr_ready(const std::string& game_root);
 bool is_bloodlines2_uevr_ready(const std::string& game_root);
+bool is_robocop_uevr_ready(const std::string& game_root);
+bool is_aliens_fe_uevr_ready(const std::string& game_root);
+bool is_hl_uevr_ready(const std::string& game_root);
 
 }  // namespace hub

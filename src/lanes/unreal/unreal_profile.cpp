@@ -197,9 +197,12 @@ bool unreal_profile_zip_name_allowed(const UnrealLaneSpec& lane, const std::stri
 }
 
 ValidationResult looks_like_unreal_profile_zip(const UnrealLaneSpec& lane, const std::string& path) {
+    if (lane.extras)
+        if (std::optional<ValidationResult> own = lane.extras->check_profile_zip(path)) return *own;
     const std::string not_zip = "The selected " + std::string(lane.display_name) + " profile file is not a ZIP file.";
     if (path.empty() || !path_is_file(to_path(path)) || !has_allowed_extension(lane, path)) return {false, not_zip};
-    if (!unreal_profile_zip_name_allowed(lane, path)) return {false, name_failure_text(lane)};
+    if (lane.validator_checks_name && !unreal_profile_zip_name_allowed(lane, path))
+        return {false, name_failure_text(lane)};
     std::vector<std::string> names;
     try {
         names = ZipArchive(path).file_names();
@@ -251,12 +254,7 @@ Json ProfileInstallResult::to_json() const {
                 {"manual_source", manual_source}};
 }
 
-ProfileInstallResult install_unreal_profile_from_file(const UnrealLaneSpec& lane, const std::string& source_path,
-                                                      const std::optional<Json>& release,
-                                                      const std::optional<Json>& asset, bool keep_source) {
-    const ValidationResult check = looks_like_unreal_profile_zip(lane, source_path);
-    if (!check.ok) throw HubError(check.reason);
-    const std::string source = normalize_path(source_path);
+std::string install_unreal_profile_archive(const UnrealLaneSpec& lane, const std::string& source) {
     const std::string profile = unreal_profile_root(lane);
     if (profile.empty()) throw HubError("The UnrealVRMod folder could not be found.");
     safe_makedirs(get_unreal_vr_mod_dir());
@@ -276,10 +274,14 @@ ProfileInstallResult install_unreal_profile_from_file(const UnrealLaneSpec& lane
             options.strip_prefix = true;
         }
         if (archive.extract(path_utf8(staging), options) == 0 && shape.wrapped)
-            throw HubError("The " + name + " profile ZIP did not extract to the expected wrapped folder.");
+            throw HubError(lane.texts.profile_wrapper_failure
+                               ? lane.texts.profile_wrapper_failure
+                               : "The " + name + " profile ZIP did not extract to the expected wrapped folder.");
         if (!profile_has_marker(lane, staging))
-            throw HubError("The " + name + " profile ZIP extracted, but the expected profile files/folders were not "
-                           "found.");
+            throw HubError(lane.texts.profile_marker_failure
+                               ? lane.texts.profile_marker_failure
+                               : "The " + name + " profile ZIP extracted, but the expected profile files/folders "
+                                                 "were not found.");
         // The new copy is complete: only now does the earlier profile step aside.
         std::error_code ec;
         if (path_exists(old)) remove_quietly(old);
@@ -299,7 +301,16 @@ ProfileInstallResult install_unreal_profile_from_file(const UnrealLaneSpec& lane
         remove_quietly(staging);
         throw;
     }
+    return profile;
+}
 
+ProfileInstallResult install_unreal_profile_from_file(const UnrealLaneSpec& lane, const std::string& source_path,
+                                                      const std::optional<Json>& release,
+                                                      const std::optional<Json>& asset, bool keep_source) {
+    const ValidationResult check = looks_like_unreal_profile_zip(lane, source_path);
+    if (!check.ok) throw HubError(check.reason);
+    const std::string source = normalize_path(source_path);
+    const std::string profile = install_unreal_profile_archive(lane, source);
     ProfileInstallResult result;
     const ProfileReleaseMetadata metadata = get_profile_release_metadata(lane);
     if (release) {
@@ -346,6 +357,10 @@ LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std
         injector.erase(it);
     }
     out.removed_items.insert(out.removed_items.end(), injector.begin(), injector.end());
+    for (const std::string& launcher : lane.legacy_launchers) {
+        const std::string path = path_utf8(to_path(root) / to_path(launcher));
+        if (path_is_file(to_path(path))) remove_file_or_dir(path, out.removed_items, out.failed_items);
+    }
     remove_optional_manual_uevr_if_hub_owned(lane.key, root, out.removed_items, out.failed_items);
     remove_morlith_uevr_afw_if_hub_owned(root, out.removed_items, out.failed_items);
     const std::string profile = unreal_profile_root(lane);
@@ -372,7 +387,8 @@ bool validate_unreal_root(const UnrealLaneSpec& lane, const std::string& path) {
 
 bool is_unreal_uevr_ready(const UnrealLaneSpec& lane, const std::string& game_root) {
     try {
-        if (!validate_unreal_root(lane, game_root) || !is_chihuahua_installed(game_root)) return false;
+        if (!validate_unreal_root(lane, game_root)) return false;
+        if (lane.second_download == SecondDownload::Chihuahua && !is_chihuahua_installed(game_root)) return false;
         if (lane.ready_needs_license &&
             !path_is_file(to_path(normalize_path(game_root)) / CHIHUAHUA_LICENSE_FILE))
             return false;

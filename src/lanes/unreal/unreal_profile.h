@@ -40,6 +40,11 @@ std::vector<std::string> unreal_manual_search_dirs(const UnrealLaneSpec& lane);
 // The newest file directly in a search folder that passes the name rule and the validator.
 std::optional<std::string> find_downloaded_unreal_profile_zip(const UnrealLaneSpec& lane);
 
+// The archive (already checked) extracted into "<profile>.orvandel-staging" (a wrapped one:
+// its profile folder only), its markers checked there, then swapped in for the earlier
+// profile. Answers the profile folder. Raises HubError; a failure keeps the earlier profile.
+std::string install_unreal_profile_archive(const UnrealLaneSpec& lane, const std::string& source);
+
 struct ProfileInstallResult {
     std::optional<std::string> release_name;
     std::string tag_name;

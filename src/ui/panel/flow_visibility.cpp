@@ -53,29 +53,9 @@ void apply_uevr_rules(const FlowConditions& c, Shown& s) {
         s.show("sh2_delay_20");
         s.show("sh2_delay_30");
     };
-    if (key == "DI2") {
-        s.set("sh2_profile_update", ready);
-        s.set("di2_platform_switch", several_roots);
-        short_delays();
-        s.show("di2_delay_45");
-        s.set("di2_dlss_addon", ready);
-        s.set("di2_scripts_addon", ready);
-        s.set("di2_film_grain_toggle", ready);
-    } else if (key == "GTASA") {
-        s.set("sh2_profile_update", ready);
-        short_delays();
-        s.show("di2_delay_45");
-        s.show("gta_sa_de_delay_60");
-    } else if (key == "ALIENSFE") {
-        // Setup, launch and folder buttons only.
-    } else if (key == "SUB2") {
+    if (key == "SUB2") {
         s.set("sh2_profile_update", ready);
         s.set("sh2_enhanced_profile", ready && c.sub2_native_fix_installed);
-    } else if (key == "HL") {
-        s.set("sh2_profile_update", ready);
-        s.set("di2_platform_switch", several_roots);
-        short_delays();
-        s.show("di2_delay_45");
     } else if (key == "SWJO") {
         s.set("di2_platform_switch", several_roots);
         s.set("swjo_performance_addon", ready);
@@ -85,7 +65,7 @@ void apply_uevr_rules(const FlowConditions& c, Shown& s) {
             s.show("sh2_full_uninstall");
         }
     } else {
-        // VOIDBREAKER, RETURNAL, BLOODLINES2, ROBOCOP, SYSSHOCK, ATOMIC, BL3
+        // SYSSHOCK, ATOMIC, BL3 until their lanes are served by the engine
         s.set("sh2_profile_update", ready);
         short_delays();
         s.show("di2_delay_45");

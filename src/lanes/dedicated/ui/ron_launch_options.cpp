@@ -2,7 +2,6 @@
 // option to the clipboard and takes the user's word that it was pasted.
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,6 +16,7 @@
 #include "lanes/dedicated/ron_vro.h"
 #include "lanes/dedicated/ui/ron_controller.h"
 #include "platform/platform.h"
+#include "ui/clipboard.h"
 #include "ui/colors.h"
 #include "ui/fonts.h"
 #include "ui/popups.h"
@@ -35,16 +35,6 @@ const char* option_of(const std::string& choice) {
     return choice == "auto" ? RON_LAUNCH_OPTION_AUTO : RON_LAUNCH_OPTION_MANUAL;
 }
 
-// Empty when the clipboard holds the text afterwards, else why not.
-std::string copy_to_clipboard(const std::string& text) {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard) return "No clipboard is available.";
-    clipboard->setText(qs(text));
-    QCoreApplication::processEvents();
-    if (clipboard->text() != qs(text)) return "The clipboard did not keep the text.";
-    return {};
-}
-
 // Steam's game library, or its library page when the first address is refused.
 void open_steam_library() {
     if (!platform::open_steam_url("steam://open/games").ok) platform::open_steam_url("steam://open/library");
@@ -54,7 +44,7 @@ void open_steam_library() {
 
 bool RonController::accept_launch_option(const std::string& current) {
     const std::string choice = current == "auto" ? "auto" : "manual";
-    copy_to_clipboard(option_of(choice));
+    copy_text_to_clipboard(option_of(choice));
     HubState& state = host().hub_state();
     state.set("ron_launch_option_choice", choice);
     state.set("ron_vr_ready", true);
@@ -132,7 +122,7 @@ void RonController::on_set_ron_launch_options() {
 
     QObject::connect(copy, &QPushButton::clicked, popup, [this, popup, current, &popups] {
         const std::string option = option_of(current());
-        const std::string error = copy_to_clipboard(option);
+        const std::string error = copy_text_to_clipboard(option);
         if (error.empty())
             popups.show_info("Copied this launch option to your clipboard:\n\n" + option +
                                  "\n\nPaste it into Steam > Ready or Not > Properties > General > Launch Options.",

@@ -99,7 +99,7 @@ std::optional<std::string> ManualUevrButton::detect_zip(const std::string& game_
     std::optional<std::string> zip = saved_zip(game_key, true);
     if (!zip) zip = find_downloaded_optional_manual_uevr_zip(game_key);
     if (!zip) {
-        const PopupText missing = optional_manual_uevr_not_found_popup();
+        const PopupText missing = optional_manual_uevr_not_found_popup(game_key);
         host_.popups().show_warning(missing.message, missing.heading);
         const std::optional<std::string> chosen = manual_file_chooser()(nullptr, "Select UEVR.zip", ZIP_FILTERS);
         if (!chosen || chosen->empty()) return std::nullopt;
@@ -149,7 +149,7 @@ void ManualUevrButton::install(const std::string& game_key) {
             });
             Outcome o;
             o.result = install_optional_manual_uevr_nightly_from_file(game_key, root, source, true);
-            o.cleanup = cleanup_installed_optional_manual_uevr_zip(source);
+            o.cleanup = cleanup_installed_manual_uevr_zip(game_key, source);
             return o;
         },
         [this, game_key](Outcome o) {

@@ -7,6 +7,7 @@
 #include "lanes/unreal/ui/unreal_view.h"
 #include "lanes/uevr/download_search.h"
 #include "platform/platform.h"
+#include "ui/clipboard.h"
 #include "ui/popups.h"
 
 namespace hub {
@@ -56,6 +57,7 @@ void UnrealLaneController::on_install_uevr_setup(const UnrealLaneSpec& lane) {
 }
 
 void UnrealLaneController::run_step(const UnrealLaneSpec& lane, const std::string& step) {
+    if (UnrealWindowExtras* x = window_extras_of(lane); x && x->run_step(*this, lane, step)) return;
     if (step == STEP_DETECT_PROFILE) on_detect_profile_zip(lane);
     else if (step == STEP_DOWNLOAD_CHIHUAHUA) on_open_chihuahua_download_page(lane);
     else if (step == STEP_DETECT_CHIHUAHUA) on_detect_chihuahua_file(lane);
@@ -92,6 +94,9 @@ void UnrealLaneController::open_profile_page(const UnrealLaneSpec& lane,
                                               STEP1_POPUP_LINES))
         return;
     const std::string page = metadata ? safe_profile_release_page(lane, *metadata) : profile_release_page(lane);
+    // The site has no release list: the user searches it for this text. A clipboard that
+    // refuses does not stop the step.
+    if (lane.source.clipboard_text) copy_text_to_clipboard(lane.source.clipboard_text);
     const platform::LaunchResult opened = platform::open_url(page);
     if (!opened.ok) host().log(std::string(lane.display_name) + ": The page could not be opened: " + opened.error);
     RunFlags& f = flags(lane.key);
@@ -103,6 +108,8 @@ void UnrealLaneController::open_profile_page(const UnrealLaneSpec& lane,
     set_key(k.manual_chihuahua_path, nullptr);
     set_key(k.profile_page_opened, false);
     set_key(k.chihuahua_page_opened, false);
+    for (const ExtraStateReset& legacy : lane.legacy_state_resets)
+        set_key(legacy.key, legacy.to_null ? Json() : Json(false));
     save_state();
     host().set_status(unreal_profile_page_status(lane), lane.key, false);
     host().log(unreal_step1_log(lane, metadata), true);
@@ -279,11 +286,7 @@ void UnrealLaneController::finish_setup_install(const UnrealLaneSpec& lane, cons
     const UnrealStateKeys k = unreal_state_keys(lane);
     set_key(k.profile_release_signature,
             Json{{"tag_name", outcome.profile.tag_name}, {"asset_name", outcome.profile.asset_name}});
-    set_key(k.manual_profile_zip_path, nullptr);
-    set_key(k.manual_chihuahua_path, nullptr);
-    set_key(k.profile_page_opened, false);
-    set_key(k.chihuahua_page_opened, false);
-    flags(lane.key) = RunFlags{};
+    clear_setup_progress(lane);
     save_state();
     try {
         append_event_log(unreal_install_event(lane), lane.key,
@@ -303,6 +306,17 @@ void UnrealLaneController::finish_setup_install(const UnrealLaneSpec& lane, cons
     host().refresh_details();
     const PopupText done = unreal_ready_popup(lane);
     host().popups().show_info(done.message, done.heading);
+}
+
+void UnrealLaneController::clear_setup_progress(const UnrealLaneSpec& lane) {
+    const UnrealStateKeys k = unreal_state_keys(lane);
+    set_key(k.manual_profile_zip_path, nullptr);
+    set_key(k.manual_chihuahua_path, nullptr);
+    set_key(k.profile_page_opened, false);
+    set_key(k.chihuahua_page_opened, false);
+    for (const ExtraStateReset& legacy : lane.legacy_state_resets)
+        set_key(legacy.key, legacy.to_null ? Json() : Json(false));
+    flags(lane.key) = RunFlags{};
 }
 
 // ---------------------------------------------------------------- delay, launch, help
@@ -369,12 +383,12 @@ bool UnrealLaneController::lane_full_mod_uninstall(const UnrealLaneSpec& lane) {
         const UnrealStateKeys k = unreal_state_keys(lane);
         for (const std::string& key : {k.profile_release_signature, k.manual_profile_zip_path,
                                        k.manual_chihuahua_path, k.optional_manual_uevr_zip_path})
-            set_key(key, nullptr);
+            if (!key.empty()) set_key(key, nullptr);
         for (const std::string& key : {k.first_launch_help_shown, k.profile_page_opened, k.chihuahua_page_opened,
                                        k.optional_manual_uevr_page_opened})
-            set_key(key, false);
-        for (const ExtraStateReset& extra : lane.extra_uninstall_resets)
-            set_key(extra.key, extra.to_null ? Json() : Json(false));
+            if (!key.empty()) set_key(key, false);
+        for (const std::vector<ExtraStateReset>* resets : {&lane.extra_uninstall_resets, &lane.legacy_state_resets})
+            for (const ExtraStateReset& extra : *resets) set_key(extra.key, extra.to_null ? Json() : Json(false));
         flags(lane.key) = RunFlags{};
         manual_uevr.page_opened_this_run.erase(lane.key);
         afw.page_opened_this_run.erase(lane.key);

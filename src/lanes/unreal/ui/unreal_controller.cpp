@@ -1,11 +1,15 @@
 #include "lanes/unreal/ui/unreal_controller.h"
 
+#include "core/detection.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "lanes/lane_signature.h"
 #include "lanes/mod_presence.h"
 #include "lanes/uevr/manual_uevr.h"
 #include "lanes/uevr/uevr_probes.h"
+#include "lanes/unreal/unreal_extras.h"
+#include "lanes/unreal/platform_choice.h"
+#include "lanes/unreal/ui/platform_switch.h"
 #include "lanes/unreal/ui/unreal_flow_rules.h"
 #include "lanes/unreal/ui/unreal_view.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
@@ -53,10 +57,23 @@ std::optional<std::string> UnrealLaneController::stored_root(const UnrealLaneSpe
     return host().detected_game_paths().get(lane.key);
 }
 
+namespace {
+std::optional<std::string> detect_root_quietly(const std::string& game_key) {
+    try {
+        return detect_game_path(game_key);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+}  // namespace
+
 std::optional<std::string> UnrealLaneController::get_root(const UnrealLaneSpec& lane) {
+    if (find_platform_member(lane.key)) return platform_lane_root(*this, lane, false);
     const std::optional<std::string> stored = stored_root(lane);
     if (stored && validate_unreal_root(lane, *stored)) return stored;
-    const std::optional<std::string> found = detect_unreal_steam_root(lane);
+    // A Steam-or-Epic row has no Steam detector: its back end picks by the platform choice.
+    const std::optional<std::string> found =
+        lane.uevr().steam_root ? detect_unreal_steam_root(lane) : detect_root_quietly(lane.key);
     if (found && validate_unreal_root(lane, *found)) {
         host().detected_game_paths().set(lane.key, found);
         return found;
@@ -89,6 +106,15 @@ std::optional<std::string> UnrealLaneController::get_saved_profile_zip_path(cons
 std::optional<std::string> UnrealLaneController::get_saved_chihuahua_path(const UnrealLaneSpec& lane,
                                                                            bool clear_invalid) {
     const std::string key = unreal_state_keys(lane).manual_chihuahua_path;
+    if (lane.second_download == SecondDownload::UevrNightly) {
+        const Json* saved = host().hub_state().find(key);
+        const SavedDownloadCheck check = check_saved_download(saved ? *saved : Json(), looks_like_optional_manual_uevr_zip);
+        if (check.clear_saved && clear_invalid && saved && !saved->is_null()) {
+            set_key(key, nullptr);
+            save_state();
+        }
+        return check.path;
+    }
     const SavedChihuahuaSource source = get_saved_chihuahua_source(host().hub_state().get_optional_string(key));
     if (source.clear_saved && clear_invalid && !host().hub_state().is_null(key)) {
         set_key(key, nullptr);
@@ -138,6 +164,7 @@ bool UnrealLaneController::any_hub_mod(const UnrealLaneSpec& lane, const std::st
 void UnrealLaneController::hide_sections() {
     SelectedGamePanel& p = host().selected_panel();
     p.set_section_visible(p.sh2_frame, false);
+    unreal_restore_delay_row(p);  // the next lane of the frame finds its delay row where it was
     for (auto& [key, extras] : window_extras) extras->hide_sections(*this);
 }
 
@@ -154,6 +181,7 @@ void UnrealLaneController::relabel_buttons(const UnrealLaneSpec& lane, const std
     p.apply_button_view("sh2_launch", {unreal_launch_button_text(lane), std::nullopt, true});
     p.apply_button_view("sh2_profile_update", {manual_uevr.button_label(lane.key, root), std::nullopt, true});
     p.apply_button_view("sh2_help", {unreal_help_button_text(lane), std::nullopt, true});
+    if (find_platform_member(lane.key)) relabel_platform_button(*this, lane);
 }
 
 void UnrealLaneController::refresh_details(const std::string& game_key, const std::optional<std::string>& root) {
@@ -172,22 +200,26 @@ void UnrealLaneController::refresh_details(const std::string& game_key, const st
         relabel_buttons(lane, step);
     } catch (...) {
     }
-    host().set_selected_header(lane.display_name, unreal_path_line(lane, root));
+    const std::string platform = find_platform_member(lane.key) ? platform_label(*this, lane) : PLATFORM_STEAM;
+    host().set_selected_header(lane.display_name, unreal_path_line(lane, root, platform));
     const bool ready = root && is_unreal_uevr_ready(lane, *root);
     try {
         p.set_details_border(ready ? host().visual_color("success") : "#262626");
     } catch (...) {
     }
-    unreal_lay_out_frame(p);
+    unreal_lay_out_frame(p, !lane.delays.empty());
 
     UnrealViewFacts facts;
     facts.root = root;
     facts.ready = ready;
     facts.delay = get_delay(lane);
+    facts.platform = platform;
     if (root) {
         facts.root_exe_found = path_is_file(join_relative(to_path(*root), lane.root_exe()));
         facts.shipping_exe_found = path_is_file(join_relative(to_path(*root), lane.shipping_exe()));
-        facts.chihuahua_installed = is_chihuahua_installed(*root);
+        facts.chihuahua_installed = lane.second_download == SecondDownload::Chihuahua
+                                        ? is_chihuahua_installed(*root)
+                                        : lane.extras && lane.extras->extra_ready(*root);
         facts.afw_installed = is_morlith_uevr_afw_installed(*root);
     }
     facts.profile_installed = is_unreal_profile_installed(lane);
@@ -195,7 +227,7 @@ void UnrealLaneController::refresh_details(const std::string& game_key, const st
     StatusItems items = unreal_status_items(lane, facts);
     if (extras) extras->extend_status_items(*this, lane, root, items);
     host().set_selected_status_items(items);
-    host().set_status_line(unreal_status_line(lane, root.has_value(), ready));
+    host().set_status_line(unreal_status_line(lane, root.has_value(), ready, platform));
     p.sh2_next_step_var.set(ready ? unreal_ready_next_step(lane) : get_manual_step_label(lane, root));
     set_sh2_next_step_visible(p, true);
 
@@ -219,6 +251,7 @@ void UnrealLaneController::update_button_styles(const UnrealLaneSpec& lane) {
 void UnrealLaneController::update_guided_step(const std::string& game_key, const std::optional<std::string>& root) {
     const UnrealLaneSpec* lane = find_unreal_lane(game_key);
     if (!lane) return;
+    if (UnrealWindowExtras* x = window_extras_of(*lane); x && x->update_guided_step(*this, *lane, root)) return;
     const std::optional<std::string> r = root ? root : stored_root(*lane);
     const std::string accent = host().visual_color("accent");
     if (!r) {
@@ -266,6 +299,7 @@ FlowVisibility UnrealLaneController::flow_visibility(const std::string& game_key
         in.step = get_manual_setup_step(*lane, root);
         in.any_hub_mod = any_hub_mod(*lane, *root);
         in.afw_installed = is_morlith_uevr_afw_installed(*root);
+        if (find_platform_member(lane->key)) in.detected_root_count = lane_platform_roots(*lane, false).size();
     }
     FlowVisibility visibility = unreal_flow_visibility(*lane, in);
     if (UnrealWindowExtras* x = window_extras_of(*lane)) x->adjust_flow_visibility(*this, *lane, root, visibility);
@@ -288,6 +322,8 @@ bool UnrealLaneController::on_flow_button(const std::string& game_key, std::stri
         on_help(*lane, false);
     } else if (key == "sh2_profile_update") {
         manual_uevr.on_button(lane->key);
+    } else if (key == "di2_platform_switch" && find_platform_member(lane->key)) {
+        on_switch_platform(*this, *lane);
     } else if (key == "atomic_morlith_afw") {
         afw.on_button(lane->key);
     } else if (key == "atomic_morlith_afw_uninstall") {
@@ -304,6 +340,7 @@ bool UnrealLaneController::on_flow_button(const std::string& game_key, std::stri
 bool UnrealLaneController::full_uninstall(const std::string& game_key) {
     const UnrealLaneSpec* lane = find_unreal_lane(game_key);
     if (!lane) return false;
+    if (UnrealWindowExtras* x = window_extras_of(*lane); x && x->full_uninstall(*this, *lane)) return true;
     lane_full_mod_uninstall(*lane);
     return true;
 }

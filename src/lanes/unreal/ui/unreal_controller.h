@@ -69,6 +69,7 @@ public:
     // detector's answer (stored only when it is a root).
     std::optional<std::string> get_root(const UnrealLaneSpec& lane);
     std::optional<std::string> get_saved_profile_zip_path(const UnrealLaneSpec& lane, bool clear_invalid = false);
+    // The saved second download: the injector, or UEVR.zip of a UEVR Nightly lane.
     std::optional<std::string> get_saved_chihuahua_path(const UnrealLaneSpec& lane, bool clear_invalid = false);
     std::string get_manual_setup_step(const UnrealLaneSpec& lane, const std::optional<std::string>& root = std::nullopt);
     std::string get_manual_step_label(const UnrealLaneSpec& lane, const std::optional<std::string>& root);
@@ -99,18 +100,24 @@ public:
         DownloadCleanupResult chihuahua_cleanup;
     };
     void finish_setup_install(const UnrealLaneSpec& lane, const InstallOutcome& outcome);
+    // After an install: both saved downloads, both page keys, the earlier builds' keys and
+    // the run flags cleared (the caller saves).
+    void clear_setup_progress(const UnrealLaneSpec& lane);
+    void set_key(const std::string& key, Json value);
+    void save_state();
 
-private:
     // The selected game is the lane's and its stored root passes the root test (else the
     // error popup); the root.
     std::optional<std::string> checked_root(const UnrealLaneSpec& lane, bool need_selection = true);
+    // The lane's stored root, unchecked.
+    std::optional<std::string> stored_root(const UnrealLaneSpec& lane);
+    // The manual pick of a file: the chooser, then the validator (a refusal is shown).
     std::optional<std::string> prompt_for_manual_file(const std::string& title,
                                                       const std::function<ValidationResult(const std::string&)>& validator,
                                                       const std::string& expected_description);
+
+private:
     void open_profile_page(const UnrealLaneSpec& lane, const std::optional<ProfileReleaseMetadata>& metadata);
-    void save_state();
-    void set_key(const std::string& key, Json value);
-    std::optional<std::string> stored_root(const UnrealLaneSpec& lane);
     bool any_hub_mod(const UnrealLaneSpec& lane, const std::string& root);
     void relabel_buttons(const UnrealLaneSpec& lane, const std::string& step);
     void lay_out_frame();

@@ -16,6 +16,7 @@ struct UnrealFlowInputs {
     std::string step;
     bool any_hub_mod = false;
     bool afw_installed = false;
+    std::size_t detected_root_count = 0;  // a Steam-or-Epic game's roots map
 };
 
 FlowVisibility unreal_flow_visibility(const UnrealLaneSpec& lane, const UnrealFlowInputs& in);

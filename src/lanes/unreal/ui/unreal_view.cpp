@@ -9,13 +9,18 @@ namespace hub {
 
 StatusItems unreal_status_items(const UnrealLaneSpec& lane, const UnrealViewFacts& facts) {
     StatusItems items = {
-        {"Steam Detected", facts.root.has_value()},
+        {facts.platform + " Detected", facts.root.has_value()},
         {lane.root_exe() + " Found", facts.root_exe_found},
         {"Shipping EXE Found", facts.shipping_exe_found},
-        {std::string(lane.display_name) + " UEVR Profile Found", facts.profile_installed},
-        {"Auto-Injector Found", facts.chihuahua_installed},
-        {"Injection Delay: " + std::to_string(facts.delay) + " sec", true},
+        {lane.short_display() + " UEVR Profile Found", facts.profile_installed},
     };
+    if (lane.second_download == SecondDownload::UevrNightly) {
+        items.push_back({"UEVR Nightly Found", facts.root.has_value() && facts.chihuahua_installed});
+        items.push_back({"Manual Injection Required", facts.ready});
+    } else {
+        items.push_back({"Auto-Injector Found", facts.chihuahua_installed});
+        items.push_back({"Injection Delay: " + std::to_string(facts.delay) + " sec", true});
+    }
     return with_afw_status_item(std::move(items), std::string(lane.key), facts.afw_installed);
 }
 
@@ -26,7 +31,7 @@ void unreal_hide_other_frames(SelectedGamePanel& p) {
     p.set_section_visible(p.action_section, false);
 }
 
-void unreal_lay_out_frame(SelectedGamePanel& p) {
+void unreal_lay_out_frame(SelectedGamePanel& p, bool delay_row) {
     p.set_section_visible(p.sh2_frame, true);
     Packer* f = p.sh2_frame ? p.flow_of_section(p.sh2_frame) : nullptr;
     if (!f) return;
@@ -37,7 +42,17 @@ void unreal_lay_out_frame(SelectedGamePanel& p) {
             else
                 f->pack(p.sh2_primary_row, {.pad_before = 6});
         }
-        if (p.sh2_delay_row && !f->is_packed(p.sh2_delay_row)) f->pack(p.sh2_delay_row, {.pad_before = 12});
+        if (p.sh2_delay_row && !delay_row && f->is_packed(p.sh2_delay_row)) f->forget(p.sh2_delay_row);
+        if (p.sh2_delay_row && delay_row && !f->is_packed(p.sh2_delay_row)) f->pack(p.sh2_delay_row, {.pad_before = 12});
+    } catch (...) {
+    }
+}
+
+void unreal_restore_delay_row(SelectedGamePanel& p) {
+    Packer* f = p.sh2_frame ? p.flow_of_section(p.sh2_frame) : nullptr;
+    if (!f || !p.sh2_delay_row || f->is_packed(p.sh2_delay_row)) return;
+    try {
+        f->pack(p.sh2_delay_row, {.pad_before = 12});
     } catch (...) {
     }
 }

@@ -19,20 +19,24 @@ struct UnrealViewFacts {
     bool root_exe_found = false;
     bool shipping_exe_found = false;
     bool profile_installed = false;
-    bool chihuahua_installed = false;
+    bool chihuahua_installed = false;  // the second download's part: the injector, or the UEVR Nightly
     bool afw_installed = false;
     int delay = 20;
+    std::string platform = "Steam";  // the platform label of a Steam-or-Epic game
 };
 
-// "Steam Detected", "<exe> Found", "Shipping EXE Found", "<name> UEVR Profile Found",
-// "Auto-Injector Found", "Injection Delay: <n> sec", and the AFW line of an AFW game.
+// "<platform> Detected", "<exe> Found", "Shipping EXE Found", "<name> UEVR Profile Found",
+// "Auto-Injector Found", "Injection Delay: <n> sec" (a UEVR Nightly lane: "UEVR Nightly Found",
+// "Manual Injection Required"), and the AFW line of an AFW game.
 StatusItems unreal_status_items(const UnrealLaneSpec& lane, const UnrealViewFacts& facts);
 
 // ---------------------------------------------------------------- the shared frame
 // Every other lane's sub-frame inside the shared frame taken out.
 void unreal_hide_other_frames(SelectedGamePanel& panel);
-// The frame, its primary row and its delay row shown, each only when hidden.
-void unreal_lay_out_frame(SelectedGamePanel& panel);
+// The frame, its primary row and (for a lane with delays) its delay row shown, each only when hidden.
+void unreal_lay_out_frame(SelectedGamePanel& panel, bool delay_row = true);
+// The delay row packed back at the end of the frame when a lane without delays took it out.
+void unreal_restore_delay_row(SelectedGamePanel& panel);
 void unreal_mark_delay_button(LaneHost& host, const std::string& key, bool selected, const std::string& text);
 // The manual pick's file chooser with the lane's filters ("ZIP / EXE files", "All files").
 std::optional<std::string> unreal_ask_open_file(LaneHost& host, const std::string& title);

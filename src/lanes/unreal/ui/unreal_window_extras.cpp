@@ -1,5 +1,9 @@
 #include "lanes/unreal/ui/unreal_window_extras.h"
 
+#include "lanes/unreal/ui/gta_sa_de_window.h"
+#include "lanes/unreal/ui/aliens_fe_window.h"
+#include "lanes/unreal/ui/di2_window_extras.h"
+#include "lanes/unreal/ui/hl_window_extras.h"
 #include "lanes/unreal/ui/trepang2_window.h"
 
 namespace hub {
@@ -7,6 +11,10 @@ namespace hub {
 std::map<std::string, std::unique_ptr<UnrealWindowExtras>> make_unreal_window_extras() {
     std::map<std::string, std::unique_ptr<UnrealWindowExtras>> extras;
     // One line per lane with window parts: extras["<KEY>"] = std::make_unique<...>();
+    extras["GTASA"] = std::make_unique<GtaSaDeWindowExtras>();
+    extras["ALIENSFE"] = std::make_unique<AliensFeWindow>();
+    extras["DI2"] = make_di2_window_extras();
+    extras["HL"] = std::make_unique<HlWindowExtras>();
     extras["TREPANG2"] = std::make_unique<Trepang2WindowExtras>();
     return extras;
 }

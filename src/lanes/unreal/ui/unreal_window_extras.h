@@ -70,6 +70,14 @@ public:
         (void)root;
         (void)visibility;
     }
+    // The lane's own guide; false: the pattern's.
+    virtual bool update_guided_step(UnrealLaneController& c, const UnrealLaneSpec& lane,
+                                    const std::optional<std::string>& root) {
+        (void)c;
+        (void)lane;
+        (void)root;
+        return false;
+    }
     virtual void append_status_signature(UnrealLaneController& c, const UnrealLaneSpec& lane,
                                          const std::string& root, Json& signature) {
         (void)c;
@@ -85,6 +93,13 @@ public:
         (void)c;
         (void)lane;
         (void)button_key;
+        return false;
+    }
+    // The handler of a setup step, before the pattern's; true: handled.
+    virtual bool run_step(UnrealLaneController& c, const UnrealLaneSpec& lane, const std::string& step) {
+        (void)c;
+        (void)lane;
+        (void)step;
         return false;
     }
     // Before the launch of a ready game: false stops it (the lane told the user why).
@@ -107,6 +122,12 @@ public:
         (void)c;
         (void)lane;
         (void)root;
+    }
+    // The lane's own full uninstall; false: the pattern's.
+    virtual bool full_uninstall(UnrealLaneController& c, const UnrealLaneSpec& lane) {
+        (void)c;
+        (void)lane;
+        return false;
     }
     // The full uninstall removed the pattern's files: the lane's own state and run values.
     virtual void after_full_uninstall(UnrealLaneController& c, const UnrealLaneSpec& lane) {

@@ -1,0 +1,52 @@
+#include "lanes/uevr/lane_uevr_folder.h"
+
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "lanes/uevr/manual_uevr.h"
+#include "platform/platform.h"
+
+namespace hub {
+
+UevrBuildFolder lane_uevr_folder(const std::string& prefix, const std::string& label, const std::string& game_root) {
+    std::string path;
+    if (!game_root.empty()) {
+        try {
+            path = normalize_path(path_utf8(to_path(normalize_path(game_root)) / LANE_UEVR_FOLDER_NAME));
+        } catch (...) {
+        }
+    }
+    return {path, ".orvandel_" + prefix + "_uevr",
+            "Installed by ORVANDEL'S VR HUB for " + label + " manual UEVR injection.\n",
+            {UEVR_INJECTOR_EXE, UEVR_BACKEND_DLL}};
+}
+
+UevrBuildFolder lane_uevr_folder_of(const std::string& game_key, const std::string& game_root) {
+    const UevrComponentValues* row = find_uevr_component(game_key);
+    if (!row) return {};
+    return lane_uevr_folder(row->prefix, row->label, game_root);
+}
+
+std::string install_lane_uevr_folder(const UevrBuildFolder& folder, const std::string& label,
+                                     const std::string& zip_path, const std::string& missing_files_text) {
+    return install_uevr_build(folder, zip_path, {manual_uevr_foreign_folder_text(label), missing_files_text});
+}
+
+void start_lane_uevr_injector_elevated(const UevrBuildFolder& folder, const std::string& reinstall_hint) {
+    ensure_injector_may_start_elevated(folder, reinstall_hint);
+    const platform::LaunchResult r =
+        platform::start_elevated(path_utf8(to_path(folder.path) / UEVR_INJECTOR_EXE), {}, folder.path);
+    if (!r.ok) throw HubError("Windows could not start UEVR elevated. " + r.error);
+}
+
+PopupText lane_uevr_adoption_question(const std::string& label, const UevrBuildFolder& folder) {
+    return {"UEVR Folder Found",
+            "The " + label + " game root holds a UEVR folder without the Hub's marker:\n" + folder.path +
+                "\n\nEarlier versions of the Hub installed UEVR Nightly there without a marker. Was it installed by "
+                "the Hub?\n\nYes: the Hub takes it over, so it can update, launch and remove it.\nNo: the Hub leaves "
+                "the folder alone and will not replace or remove it.\n\nThis question is asked only once."};
+}
+
+std::string lane_uevr_adoption_asked_key(const std::string& prefix) { return prefix + "_uevr_folder_adoption_asked"; }
+
+}  // namespace hub

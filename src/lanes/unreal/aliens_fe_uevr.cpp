@@ -1,0 +1,81 @@
+#include "lanes/unreal/aliens_fe_uevr.h"
+
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "lanes/uevr/download_search.h"
+#include "lanes/uevr/uevr_detect.h"
+#include "lanes/uevr/uevr_probes.h"
+#include "lanes/unreal/unreal_lanes.h"
+
+namespace hub {
+
+namespace {
+const std::string INVALID_ROOT = "Aliens: Fireteam Elite was not detected or the folder is invalid.";
+}
+
+UevrBuildFolder aliens_fe_uevr_folder(const std::string& game_root) {
+    return lane_uevr_folder_of(ALIENS_FE_KEY, validate_aliens_fe_root(game_root) ? game_root : std::string());
+}
+
+std::string get_aliens_fe_uevr_root(const std::string& game_root) { return aliens_fe_uevr_folder(game_root).path; }
+
+std::string get_aliens_fe_uevr_injector_path(const std::string& game_root) {
+    const std::string dir = get_aliens_fe_uevr_root(game_root);
+    return dir.empty() ? std::string() : path_utf8(to_path(dir) / UEVR_INJECTOR_EXE);
+}
+
+ValidationResult looks_like_aliens_fe_uevr_zip(const std::string& path) { return looks_like_optional_manual_uevr_zip(path); }
+
+std::optional<std::string> find_downloaded_aliens_fe_uevr_zip() {
+    const UnrealLaneSpec* lane = find_unreal_lane(ALIENS_FE_KEY);
+    if (!lane) return std::nullopt;
+    return find_recent_file_in_dirs(
+        [](const std::string& name, const std::string& full) {
+            return iequals(name, ALIENS_FE_UEVR_ZIP_NAME) && looks_like_aliens_fe_uevr_zip(full).ok;
+        },
+        unreal_manual_search_dirs(*lane));
+}
+
+ManualUevrInstallResult install_aliens_fe_uevr_nightly_from_file(const std::string& game_root,
+                                                                 const std::string& source_path, bool keep_source) {
+    if (!validate_aliens_fe_root(game_root)) throw HubError(INVALID_ROOT);
+    const ValidationResult check = looks_like_aliens_fe_uevr_zip(source_path);
+    if (!check.ok) throw HubError(check.reason);
+    const std::string source = normalize_path(source_path);
+    const UevrBuildFolder folder = aliens_fe_uevr_folder(game_root);
+    ManualUevrInstallResult result;
+    result.injector_sha256 = install_lane_uevr_folder(
+        folder, "Aliens: Fireteam Elite", source,
+        "UEVR Nightly extracted, but UEVRInjector.exe and UEVRBackend.dll were not found in the Hub-owned UEVR "
+        "folder.");
+    result.asset_name = path_utf8(to_path(source).filename());
+    result.uevr_root = folder.path;
+    result.injector_path = get_aliens_fe_uevr_injector_path(game_root);
+    result.manual_source = keep_source;
+    return result;
+}
+
+void start_aliens_fe_uevr_elevated(const std::string& game_root) {
+    start_lane_uevr_injector_elevated(aliens_fe_uevr_folder(game_root),
+                                      "Install the Aliens: Fireteam Elite UEVR setup again.");
+}
+
+bool AliensFeExtras::extra_ready(const std::string& game_root) const {
+    return is_aliens_fe_uevr_nightly_installed(game_root);
+}
+
+void AliensFeExtras::remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const {
+    remove_uevr_build_if_hub_owned(aliens_fe_uevr_folder(game_root), removal.removed_items, removal.failed_items);
+}
+
+bool AliensFeExtras::has_extra_files(const std::string& game_root) const {
+    return is_aliens_fe_uevr_nightly_installed(game_root);
+}
+
+const AliensFeExtras& aliens_fe_extras() {
+    static const AliensFeExtras extras;
+    return extras;
+}
+
+}  // namespace hub

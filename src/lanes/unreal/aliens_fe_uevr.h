@@ -1,0 +1,45 @@
+// Aliens: Fireteam Elite's own parts beside the engine's pattern: a UEVR Nightly build in
+// the hub-owned lane UEVR folder "<root>\UEVR" instead of the Chihuahua injector, started
+// elevated for injection by hand. No widget, no hub state.
+#pragma once
+#include <string>
+
+#include "core/validation_result.h"
+#include "lanes/uevr/lane_uevr_folder.h"
+#include "lanes/uevr/manual_uevr.h"
+#include "lanes/unreal/unreal_extras.h"
+
+namespace hub {
+
+inline constexpr const char* ALIENS_FE_KEY = "ALIENSFE";
+inline constexpr const char* ALIENS_FE_UEVR_ZIP_NAME = "UEVR.zip";
+
+UevrBuildFolder aliens_fe_uevr_folder(const std::string& game_root);
+// "" for a root that fails the root test.
+std::string get_aliens_fe_uevr_root(const std::string& game_root);
+std::string get_aliens_fe_uevr_injector_path(const std::string& game_root);
+
+ValidationResult looks_like_aliens_fe_uevr_zip(const std::string& path);
+// The newest valid "UEVR.zip" in the lane's download search folders. Never raises.
+std::optional<std::string> find_downloaded_aliens_fe_uevr_zip();
+
+// Checks the root and the zip, then builds the lane UEVR folder beside the old one and
+// swaps it in; a folder without the hub's marker is refused untouched. Raises HubError.
+ManualUevrInstallResult install_aliens_fe_uevr_nightly_from_file(const std::string& game_root,
+                                                                 const std::string& source_path,
+                                                                 bool keep_source = true);
+
+// Starts the injector elevated; raises HubError "Windows could not start UEVR elevated. ...".
+void start_aliens_fe_uevr_elevated(const std::string& game_root);
+
+// The engine's extras of the row: the UEVR Nightly in the ready test, its removal (only
+// while it is the hub's) and its presence.
+class AliensFeExtras : public UnrealLaneExtras {
+public:
+    bool extra_ready(const std::string& game_root) const override;
+    void remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const override;
+    bool has_extra_files(const std::string& game_root) const override;
+};
+const AliensFeExtras& aliens_fe_extras();
+
+}  // namespace hub

@@ -1,0 +1,276 @@
+#include "lanes/unreal/di2_addons.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "core/hosts.h"
+#include "core/install_transaction.h"
+#include "core/mod_files.h"
+#include "core/restore_point.h"
+#include "core/verified_download.h"
+#include "lanes/uevr/download_search.h"
+#include "lanes/uevr/rar_extract.h"
+#include "lanes/uevr/uevr_detect.h"
+#include "lanes/unreal/unreal_lanes.h"
+
+namespace hub {
+
+namespace {
+
+// Where the enhancement scripts are published (settings of this build): one tagged
+// archive, so every install gets the files this build was checked with.
+constexpr const char* DI2_SCRIPTS_REPOSITORY = "/uevr-profiles/DeadIsland-scripts";
+constexpr const char* DI2_SCRIPTS_PINNED_TAG = "v1.0";
+constexpr const char* DI2_SCRIPTS_ARCHIVE_SHA256 = "";
+
+constexpr const char* DLSS_RAR_LABEL = "Dead Island 2 DLSS .rar";
+
+std::string invalid_root_text() { return "Dead Island 2 was not detected or the selected folder is invalid."; }
+
+std::string join(const std::string& dir, const std::string& name) { return path_utf8(to_path(dir) / to_path(name)); }
+
+std::string missing_list(const std::string& head, const std::vector<std::string>& missing) {
+    std::string out = head + "\n";
+    for (const std::string& name : missing) out += "\n" + name;
+    return out;
+}
+
+const UnrealLaneSpec& di2_lane() {
+    const UnrealLaneSpec* lane = find_unreal_lane("DI2");
+    if (!lane) throw HubError("No Dead Island 2 lane values.");
+    return *lane;
+}
+
+void walk_top_down(const fs::path& dir, const std::vector<std::string>& wanted, RequiredFiles& out) {
+    std::vector<fs::path> files, dirs;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::file_status st = it->symlink_status(ec);
+        if (ec) break;
+        if (fs::is_regular_file(st)) files.push_back(it->path());
+        else if (fs::is_directory(st)) dirs.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    std::sort(dirs.begin(), dirs.end());
+    for (const fs::path& f : files) {
+        const std::string name = path_utf8(f.filename());
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            if (out.found[i].empty() && iequals(name, wanted[i])) out.found[i] = path_utf8(f);
+    }
+    for (const fs::path& d : dirs) walk_top_down(d, wanted, out);
+}
+
+// The four DLSS targets relative to the game root.
+std::string dlss_rel(const char* name) { return std::string(DI2_WIN64_RELATIVE) + "\\" + name; }
+
+LaneRemovalResult restore_addon(const std::string& root, const std::string& component,
+                                const std::vector<std::string>& present, const std::string& not_ours) {
+    LaneRemovalResult out;
+    if (!manifest_exists(root, component)) {
+        for (const std::string& p : present) out.failed_items.push_back(p + " (" + not_ours + ")");
+        return out;
+    }
+    try {
+        const Json manifest = restore_component(root, component);
+        for (const char* list : {"new_files", "overwritten_files"}) {
+            const auto it = manifest.find(list);
+            if (it == manifest.end() || !it->is_array()) continue;
+            for (const Json& rel : *it)
+                if (rel.is_string()) out.removed_items.push_back(safe_join_relative(root, rel.get<std::string>()));
+        }
+    } catch (const RestoreIncompleteError& e) {
+        out.failed_items = e.failures();
+        if (out.failed_items.empty()) out.failed_items.push_back(e.what());
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> di2_installed_script_names() {
+    std::vector<std::string> names(DI2_REPOSITORY_SCRIPTS.begin(), DI2_REPOSITORY_SCRIPTS.end());
+    for (const char* name : DI2_PAYLOAD_SCRIPTS)
+        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return n == name; }))
+            names.emplace_back(name);
+    return names;
+}
+
+// ---------------------------------------------------------------- folders
+
+std::string get_di2_win64_dir(const std::string& game_root) {
+    if (!validate_di2_root(game_root)) return {};
+    return normalize_path(path_utf8(join_relative(to_path(game_root), DI2_WIN64_RELATIVE)));
+}
+
+std::string get_di2_scripts_dir() {
+    const std::string profile = unreal_profile_root(di2_lane());
+    return profile.empty() ? std::string() : join(profile, "scripts");
+}
+
+std::string get_di2_uobjecthook_dir() {
+    const std::string profile = unreal_profile_root(di2_lane());
+    return profile.empty() ? std::string() : join(profile, "uobjecthook");
+}
+
+std::string get_di2_payload_scripts_dir() { return normalize_path(resource_path("Payload\\DI2")); }
+
+// ---------------------------------------------------------------- tests
+
+bool is_di2_dlss_mod_installed(const std::string& game_root) {
+    try {
+        const std::string dir = get_di2_win64_dir(game_root);
+        if (dir.empty()) return false;
+        return std::all_of(DI2_DLSS_FILES.begin(), DI2_DLSS_FILES.end(),
+                           [&](const char* name) { return path_is_file(to_path(join(dir, name))); });
+    } catch (...) {
+        return false;
+    }
+}
+
+bool is_di2_enhancement_scripts_installed() {
+    try {
+        const std::string dir = get_di2_scripts_dir();
+        if (dir.empty()) return false;
+        const std::vector<std::string> names = di2_installed_script_names();
+        return std::all_of(names.begin(), names.end(),
+                           [&](const std::string& name) { return path_is_file(to_path(join(dir, name))); });
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- DLSS
+
+ValidationResult looks_like_di2_dlss_rar(const std::string& path) {
+    if (path.empty() || !path_is_file(to_path(path))) return {false, "The selected file was not found."};
+    const std::string name = path_utf8(to_path(path).filename());
+    if (!iends_with(name, ".rar"))
+        return {false, "The Dead Island 2 DLSS download should be a .rar file from Nexus Mods."};
+    if (!istarts_with(name, DI2_DLSS_RAR_PREFIX))
+        return {false, std::string("The file name should start with: ") + DI2_DLSS_RAR_PREFIX};
+    return {true, {}};
+}
+
+std::optional<std::string> find_downloaded_di2_dlss_rar(const std::vector<std::string>& search_dirs) {
+    if (search_dirs.empty()) return std::nullopt;
+    return find_recent_file_in_dirs(
+        [](const std::string&, const std::string& full) { return looks_like_di2_dlss_rar(full).ok; }, search_dirs);
+}
+
+RequiredFiles find_required_files_in_tree(const std::string& root, const std::vector<std::string>& names) {
+    RequiredFiles out;
+    out.found.assign(names.size(), std::string());
+    if (path_is_dir(to_path(root))) walk_top_down(to_path(root), names, out);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (out.found[i].empty()) out.missing.push_back(names[i]);
+    return out;
+}
+
+Di2DlssInstallResult install_di2_dlss_mod_from_rar(const std::string& game_root, const std::string& rar_path) {
+    if (!validate_di2_root(game_root)) throw HubError(invalid_root_text());
+    const ValidationResult check = looks_like_di2_dlss_rar(rar_path);
+    if (!check.ok) throw HubError(check.reason);
+    const std::string root = normalize_path(game_root);
+
+    InstallTransaction tx(root, DI2_DLSS_COMPONENT, {"Dead Island 2 DLSS Mod", "DI2"});
+    const std::string extracted = join(tx.staging_dir(), "extracted");
+    extract_rar_with_available_tool(rar_path, extracted, DLSS_RAR_LABEL);
+    const std::vector<std::string> names(DI2_DLSS_FILES.begin(), DI2_DLSS_FILES.end());
+    const RequiredFiles files = find_required_files_in_tree(extracted, names);
+    if (!files.missing.empty())
+        throw HubError(missing_list("The DLSS .rar extracted, but the expected mod files were missing:", files.missing));
+    for (std::size_t i = 0; i < names.size(); ++i) tx.copy_file(files.found[i], dlss_rel(DI2_DLSS_FILES[i]));
+    tx.commit();
+
+    Di2DlssInstallResult out;
+    out.win64_dir = get_di2_win64_dir(root);
+    for (const char* name : DI2_DLSS_FILES) out.installed_files.push_back(join(out.win64_dir, name));
+    out.source = normalize_path(rar_path);
+    if (!is_di2_dlss_mod_installed(root)) throw HubError("The DLSS files were copied, but the install could not be verified.");
+    return out;
+}
+
+LaneRemovalResult uninstall_di2_dlss_mod(const std::string& game_root) {
+    if (!validate_di2_root(game_root)) throw HubError(invalid_root_text());
+    const std::string root = normalize_path(game_root);
+    std::vector<std::string> present;
+    for (const char* name : DI2_DLSS_FILES) {
+        const std::string p = join(get_di2_win64_dir(root), name);
+        if (path_is_file(to_path(p))) present.push_back(p);
+    }
+    return restore_addon(root, DI2_DLSS_COMPONENT, present, "not installed by the Hub; left in place");
+}
+
+// ---------------------------------------------------------------- scripts
+
+Di2ScriptsSource di2_scripts_source() {
+    return {github_web_url(std::string(DI2_SCRIPTS_REPOSITORY) + "/archive/refs/tags/" + DI2_SCRIPTS_PINNED_TAG +
+                           ".zip"),
+            DI2_SCRIPTS_ARCHIVE_SHA256};
+}
+
+Di2ScriptsInstallResult install_di2_enhancement_scripts(const Di2ScriptsSource& source, const std::string& payload_dir) {
+    const UnrealLaneSpec& lane = di2_lane();
+    if (!is_unreal_profile_installed(lane))
+        throw HubError("Install the Dead Island 2 UEVR profile first, then install the optional scripts.");
+    if (!path_is_dir(to_path(payload_dir)))
+        throw HubError("The local DI2 payload folder was not found.\n\nExpected: " + payload_dir +
+                       "\n\nMake sure Payload\\DI2 is included next to the script/build.");
+    std::vector<std::string> payload_missing;
+    for (const char* name : DI2_PAYLOAD_SCRIPTS)
+        if (!path_is_file(to_path(join(payload_dir, name)))) payload_missing.emplace_back(name);
+    if (!payload_missing.empty())
+        throw HubError(missing_list("The local DI2 payload folder is missing expected Lua files:", payload_missing));
+
+    Di2ScriptsInstallResult out;
+    out.profile_root = unreal_profile_root(lane);
+    out.scripts_dir = get_di2_scripts_dir();
+    InstallTransaction tx(out.profile_root, DI2_SCRIPTS_COMPONENT, {"Dead Island 2 Enhancement Scripts", "DI2"});
+    const std::string zip = join(tx.staging_dir(), DI2_SCRIPTS_ZIP_NAME);
+    download_verified(source.url, zip, {DI2_SCRIPTS_ZIP_NAME, source.sha256});
+    const std::string extracted = tx.stage_archive(zip, "extract");
+    const std::vector<std::string> names(DI2_REPOSITORY_SCRIPTS.begin(), DI2_REPOSITORY_SCRIPTS.end());
+    const RequiredFiles files = find_required_files_in_tree(extracted, names);
+    if (!files.missing.empty())
+        throw HubError(missing_list("The scripts repo downloaded, but expected script files were missing:", files.missing));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        tx.copy_file(files.found[i], "scripts\\" + names[i]);
+        out.installed_files.push_back(join(out.scripts_dir, names[i]));
+    }
+    // The payload's copy of a script replaces the repository's.
+    for (const char* name : DI2_PAYLOAD_SCRIPTS) {
+        tx.copy_file(join(payload_dir, name), std::string("scripts\\") + name);
+        out.installed_files.push_back(join(out.scripts_dir, name));
+        out.payload_files.push_back(join(out.scripts_dir, name));
+    }
+    tx.commit();
+
+    const std::string stale = join(get_di2_uobjecthook_dir(), DI2_STALE_UOBJECTHOOK_FILE);
+    if (path_is_file(to_path(stale))) {
+        std::vector<std::string> failed;
+        remove_file_or_dir(stale, out.removed_uobjecthook_items, failed);
+        if (!failed.empty())
+            throw HubError(missing_list(
+                "The scripts were copied, but the stale DI2 uobjecthook file could not be removed:", failed));
+    }
+    if (!is_di2_enhancement_scripts_installed())
+        throw HubError("The scripts were copied, but the install could not be verified.");
+    return out;
+}
+
+LaneRemovalResult uninstall_di2_enhancement_scripts() {
+    const std::string profile = unreal_profile_root(di2_lane());
+    std::vector<std::string> present;
+    for (const std::string& name : di2_installed_script_names()) {
+        const std::string p = join(get_di2_scripts_dir(), name);
+        if (path_is_file(to_path(p))) present.push_back(p);
+    }
+    if (profile.empty() || !path_is_dir(to_path(profile))) return {};
+    return restore_addon(profile, DI2_SCRIPTS_COMPONENT, present, "not installed by the Hub; left in place");
+}
+
+}  // namespace hub

@@ -1,0 +1,62 @@
+// GTA San Andreas DE's setup flow words and panel lines as pure functions: the step
+// labels, the three step buttons, the guide rows, the popups, the status items and the
+// uninstall log. The texts name the game three ways ("GTA San Andreas DE", "GTA SA DE",
+// "GTA") and the panel title its full name. Nothing here reads files or the hub state.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lanes/uevr/uevr_components.h"
+#include "lanes/unreal/unreal_flow.h"
+#include "lanes/unreal/unreal_profile.h"
+#include "ui/panel/status_items.h"
+
+namespace hub {
+
+inline constexpr const char* GTA_SA_DE_FULL_NAME = "Grand Theft Auto: San Andreas - The Definitive Edition";
+inline constexpr const char* GTA_SA_DE_DETECTION_NAME = "GTA San Andreas - The Definitive Edition";
+inline constexpr int GTA_SA_DE_STEP1_POPUP_WIDTH = 900;
+inline constexpr int GTA_SA_DE_STEP1_POPUP_LINES = 16;
+inline constexpr int GTA_SA_DE_CHIHUAHUA_POPUP_WIDTH = 820;
+inline constexpr int GTA_SA_DE_CHIHUAHUA_POPUP_LINES = 14;
+inline constexpr int GTA_SA_DE_UNINSTALL_LOG_PATHS = 25;
+
+// The next-step label of a step, before the injector-cache renumbering.
+std::string gta_sa_de_step_label(const std::string& step);
+// The three setup buttons: Step 1/2 while the package is missing, else Step 3/4; Step 5 always.
+UnrealSetupButtons gta_sa_de_setup_buttons(const std::string& step);
+UnrealGuideRow gta_sa_de_guide_row(const std::string& step);
+UnrealGuideRow gta_sa_de_not_detected_guide();
+
+struct GtaSaDeViewFacts {
+    bool root_exe_found = false;
+    bool profile_installed = false;
+    bool texture_mods_installed = false;
+    bool settings_installed = false;
+    bool chihuahua_installed = false;
+    int delay = 60;
+};
+StatusItems gta_sa_de_status_items(const GtaSaDeViewFacts& facts);
+std::string gta_sa_de_path_line(const std::optional<std::string>& root);
+
+PopupText gta_sa_de_step1_popup();
+std::string gta_sa_de_step1_log();
+PopupText gta_sa_de_package_needed_popup();
+PopupText gta_sa_de_chihuahua_page_popup();
+PopupText gta_sa_de_package_not_found_popup();
+PopupText gta_sa_de_package_detected_popup(const std::string& path);
+PopupText gta_sa_de_chihuahua_not_found_popup();
+PopupText gta_sa_de_chihuahua_detected_popup(const std::string& path);
+// Heading before renumbering.
+PopupText gta_sa_de_install_question(const std::string& package, const std::string& chihuahua,
+                                     const std::string& injector_facts);
+// The package cleanup's log line, or "" when there is nothing to say.
+std::string gta_sa_de_cleanup_log(const DownloadCleanupResult& cleanup);
+PopupText gta_sa_de_ready_warning();
+PopupText gta_sa_de_help_popup(bool first_launch);
+PopupText gta_sa_de_uninstall_question();
+std::vector<std::string> gta_sa_de_uninstall_log(const LaneRemovalResult& removal);
+PopupText gta_sa_de_uninstall_done_popup(bool any_failed);
+
+}  // namespace hub

@@ -1,0 +1,324 @@
+#include "lanes/unreal/gta_sa_de_package.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "core/app_paths.h"
+#include "core/digest.h"
+#include "core/errors.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "core/install_transaction.h"
+#include "core/json_file.h"
+#include "core/mod_files.h"
+#include "core/private_temp_dir.h"
+#include "core/restore_point.h"
+#include "core/zip_archive.h"
+#include "lanes/uevr/download_search.h"
+#include "lanes/uevr/injector.h"
+#include "lanes/uevr/uevr_detect.h"
+#include "lanes/uevr/uevr_probes.h"
+#include "lanes/unreal/unreal_lanes.h"
+
+namespace hub {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* NESTED_PROFILE_ZIP = "UEVR_plugin_to_import\\SanAndreas.zip";
+constexpr const char* TEXTURE_SOURCE = "Texture_mods_to_copy_to_GTASADE_root_folder\\Gameface";
+constexpr const char* SETTINGS_SOURCE =
+    "Game_settings_to_copy_to_user_documents_folder\\GTA San Andreas Definitive Edition";
+
+// The package members the layout needs, lower case, with forward slashes.
+constexpr const char* REQUIRED_MEMBERS[] = {
+    "gta_sa_de_6dof_uevr_plugin/uevr_plugin_to_import/sanandreas.zip",
+    "gta_sa_de_6dof_uevr_plugin/game_settings_to_copy_to_user_documents_folder/gta san andreas definitive "
+    "edition/config/windowsnoeditor/gameusersettings.ini",
+    "gta_sa_de_6dof_uevr_plugin/texture_mods_to_copy_to_gtasade_root_folder/gameface/content/paks/~mods/"
+    "500-keswin_reducedmuzzleflash.pak",
+    "gta_sa_de_6dof_uevr_plugin/texture_mods_to_copy_to_gtasade_root_folder/gameface/content/paks/~mods/"
+    "501-keswin_vr_textures.pak",
+};
+
+const UnrealLaneSpec& gta_lane() {
+    const UnrealLaneSpec* lane = find_unreal_lane("GTASA");
+    if (!lane) throw HubError("The GTA San Andreas DE lane is missing.");
+    return *lane;
+}
+
+std::string base_name(const std::string& text) {
+    const std::size_t cut = text.find_last_of("/\\");
+    return cut == std::string::npos ? text : text.substr(cut + 1);
+}
+
+std::string member_key(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    while (!name.empty() && name.front() == '/') name.erase(name.begin());
+    while (!name.empty() && name.back() == '/') name.pop_back();
+    return ascii_lower(name);
+}
+
+std::string zip_open_reason(const std::exception& e) {
+    if (const auto* open = dynamic_cast<const ZipOpenError*>(&e))
+        if (!open->reason().empty()) return open->reason();
+    return e.what();
+}
+
+// The SHA-256 of each file of a tree, by its relative path.
+Json tree_digests(const std::string& source_root) {
+    Json digests = Json::object();
+    for (const std::string& rel : list_all_files(source_root))
+        digests[rel] = sha256_file(path_utf8(join_relative(to_path(source_root), rel)));
+    return digests;
+}
+
+// The files the settings restore point says the hub wrote, and whether each is still as written.
+struct WrittenFile {
+    std::string path;
+    bool unchanged = false;
+};
+std::vector<WrittenFile> written_settings_files(const std::string& documents_root) {
+    std::vector<WrittenFile> out;
+    const Json manifest =
+        load_json_file(get_restore_manifest_path(documents_root, GTA_SA_DE_SETTINGS_COMPONENT), Json::object());
+    const auto digests = manifest.find(GTA_SA_DE_WRITTEN_DIGESTS_KEY);
+    if (digests == manifest.end() || !digests->is_object()) return out;
+    for (const auto& [rel, digest] : digests->items()) {
+        WrittenFile file{path_utf8(join_relative(to_path(documents_root), rel)), false};
+        try {
+            file.unchanged = !path_is_file(to_path(file.path)) ||
+                             (digest.is_string() && sha256_file(file.path) == digest.get<std::string>());
+        } catch (...) {
+        }
+        out.push_back(file);
+    }
+    return out;
+}
+
+void restore_into(const std::string& root, const std::string& component, LaneRemovalResult& removal) {
+    if (!manifest_exists(root, component)) return;
+    try {
+        const Json manifest = restore_component(root, component);
+        for (const char* list : {"new_files", "overwritten_files"}) {
+            const auto it = manifest.find(list);
+            if (it == manifest.end() || !it->is_array()) continue;
+            const std::string note = std::string(list) == "new_files" ? "" : " (the earlier file put back)";
+            for (const Json& rel : *it)
+                if (rel.is_string())
+                    removal.removed_items.push_back(
+                        path_utf8(join_relative(to_path(root), rel.get<std::string>())) + note);
+        }
+    } catch (const RestoreIncompleteError& e) {
+        for (const std::string& failure : e.failures())
+            removal.failed_items.push_back(path_utf8(to_path(root)) + "\\" + failure);
+    } catch (const std::exception& e) {
+        removal.failed_items.push_back(root + " (" + e.what() + ")");
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- locations and tests
+
+std::string get_gta_sa_de_profile_root() { return get_uevr_profile_root("GTASA"); }
+
+std::string get_gta_sa_de_documents_parent() {
+    try {
+        const std::string home = user_profile_dir();
+        if (home.empty()) return {};
+        return normalize_path(path_utf8(to_path(home) / "Documents" / "Rockstar Games"));
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string get_gta_sa_de_documents_root() {
+    const std::string parent = get_gta_sa_de_documents_parent();
+    return parent.empty() ? std::string() : path_utf8(to_path(parent) / GTA_SA_DE_DOCUMENTS_FOLDER);
+}
+
+std::string get_gta_sa_de_settings_path() {
+    const std::string root = get_gta_sa_de_documents_root();
+    return root.empty() ? std::string() : path_utf8(join_relative(to_path(root), GTA_SA_DE_SETTINGS_FILE));
+}
+
+bool is_gta_sa_de_settings_installed() {
+    const std::string path = get_gta_sa_de_settings_path();
+    return !path.empty() && path_is_file(to_path(path));
+}
+
+bool is_gta_sa_de_uevr_ready(const std::string& game_root) {
+    const UnrealLaneSpec* lane = find_unreal_lane("GTASA");
+    return lane && is_unreal_uevr_ready(*lane, game_root);
+}
+
+// ---------------------------------------------------------------- package
+
+ValidationResult looks_like_gta_sa_de_profile_zip(const std::string& path) {
+    if (path.empty() || !path_is_file(to_path(path)) || !iends_with(path, ".zip"))
+        return {false, "The selected GTA San Andreas DE UEVR Plugin file is not a ZIP file."};
+    if (!iequals(base_name(path), GTA_SA_DE_PACKAGE_NAME))
+        return {false, std::string("The GTA San Andreas DE UEVR Plugin ZIP must be named ") +
+                           GTA_SA_DE_PACKAGE_NAME + "."};
+    std::vector<std::string> names;
+    try {
+        for (const std::string& name : ZipArchive(path).file_names()) names.push_back(member_key(name));
+    } catch (const std::exception& e) {
+        return {false, "The GTA San Andreas DE UEVR Plugin ZIP could not be read: " + zip_open_reason(e)};
+    }
+    for (const char* required : REQUIRED_MEMBERS)
+        if (std::find(names.begin(), names.end(), required) == names.end())
+            return {false, "The GTA San Andreas DE UEVR Plugin ZIP does not contain the expected "
+                           "profile/settings/texture mod structure."};
+    return {true, {}};
+}
+
+std::string find_gta_sa_de_outer_folder(const std::string& extraction_dir) {
+    const fs::path dir = to_path(extraction_dir);
+    if (path_is_dir(dir / GTA_SA_DE_OUTER_FOLDER)) return path_utf8(dir / GTA_SA_DE_OUTER_FOLDER);
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_symlink(ec)) continue;
+        if (it->is_directory(ec) && iequals(path_utf8(it->path().filename()), GTA_SA_DE_OUTER_FOLDER))
+            return path_utf8(it->path());
+    }
+    return {};
+}
+
+std::optional<std::string> find_downloaded_gta_sa_de_profile_zip() {
+    return find_recent_file_in_dirs(
+        [](const std::string& name, const std::string&) { return iequals(base_name(name), GTA_SA_DE_PACKAGE_NAME); },
+        unreal_manual_search_dirs(gta_lane()));
+}
+
+std::string install_gta_sa_de_profile_from_nested_zip(const std::string& nested_zip) {
+    return install_unreal_profile_archive(gta_lane(), nested_zip);
+}
+
+Json GtaSaDePackageResult::to_json() const {
+    return Json{{"asset_name", asset_name},
+                {"profile_root", profile_root},
+                {"mods_dir", mods_dir},
+                {"documents_root", documents_root},
+                {"manual_source", manual_source}};
+}
+
+GtaSaDePackageResult install_gta_sa_de_mod_package_from_file(const std::string& package_path,
+                                                             const std::string& game_root) {
+    const ValidationResult check = looks_like_gta_sa_de_profile_zip(package_path);
+    if (!check.ok) throw HubError(check.reason);
+    if (!validate_gta_sa_de_root(game_root)) throw HubError(GTA_SA_DE_ROOT_ERROR);
+    const std::string package = normalize_path(package_path);
+    const std::string root = normalize_path(game_root);
+    const std::string documents_parent = get_gta_sa_de_documents_parent();
+    if (documents_parent.empty()) throw HubError("The Documents folder could not be found.");
+
+    PrivateTempDir temp("gta_sa_de_uevr_", "the GTA San Andreas DE UEVR Plugin");
+    ZipArchive(package).extract(temp.str());
+    const std::string outer = find_gta_sa_de_outer_folder(temp.str());
+    if (outer.empty())
+        throw HubError("The GTA San Andreas DE UEVR Plugin ZIP did not extract to the expected top-level folder.");
+
+    const fs::path nested = join_relative(to_path(outer), NESTED_PROFILE_ZIP);
+    if (!path_is_file(nested))
+        throw HubError("The GTA San Andreas DE UEVR Plugin ZIP did not contain UEVR_plugin_to_import\\SanAndreas.zip.");
+    const std::string profile_root = install_gta_sa_de_profile_from_nested_zip(path_utf8(nested));
+
+    const fs::path textures = join_relative(to_path(outer), TEXTURE_SOURCE);
+    if (!path_is_dir(textures))
+        throw HubError("The GTA San Andreas DE UEVR Plugin ZIP did not contain the expected Gameface texture mod "
+                       "folder.");
+    {
+        // The game's own files of the same paths go into the restore point first.
+        InstallTransaction tx(root, GTA_SA_DE_TEXTURES_COMPONENT, {"GTA SA DE texture mods", "GTASA"});
+        tx.copy_tree(path_utf8(textures), "Gameface");
+        tx.commit();
+    }
+
+    const fs::path settings = join_relative(to_path(outer), SETTINGS_SOURCE);
+    if (!path_is_dir(settings))
+        throw HubError("The GTA San Andreas DE UEVR Plugin ZIP did not contain the expected Documents settings "
+                       "folder.");
+    const std::string documents_root = path_utf8(to_path(documents_parent) / GTA_SA_DE_DOCUMENTS_FOLDER);
+    {
+        safe_makedirs(documents_root);
+        // The user's own GameUserSettings.ini is backed up; the digests say later whether the
+        // file is still the one the hub wrote.
+        const Json digests = tree_digests(path_utf8(settings));
+        InstallTransaction tx(documents_root, GTA_SA_DE_SETTINGS_COMPONENT, {"GTA SA DE settings", "GTASA"});
+        tx.copy_tree(path_utf8(settings));
+        InstallTransaction::CommitOptions options;
+        options.fill_manifest = [&digests](Json& manifest) {
+            Json& written = manifest[GTA_SA_DE_WRITTEN_DIGESTS_KEY];
+            if (!written.is_object()) written = Json::object();
+            for (const auto& [rel, digest] : digests.items()) written[rel] = digest;
+        };
+        tx.commit(options);
+    }
+
+    if (!is_gta_sa_de_texture_mods_installed(root))
+        throw HubError("The GTA San Andreas DE texture mod files were copied, but the install could not be verified.");
+    if (!is_gta_sa_de_settings_installed())
+        throw HubError("The GTA San Andreas DE settings file was copied, but the install could not be verified.");
+
+    GtaSaDePackageResult result;
+    result.asset_name = base_name(package);
+    result.profile_root = profile_root;
+    result.mods_dir = path_utf8(join_relative(to_path(root), GTA_SA_DE_MODS_DIR));
+    result.documents_root = documents_root;
+    return result;
+}
+
+DownloadCleanupResult cleanup_installed_gta_sa_de_profile_zip(const std::string& path) {
+    return cleanup_lane_download("GTASA", path, looks_like_gta_sa_de_profile_zip);
+}
+
+// ---------------------------------------------------------------- removal
+
+void remove_gta_sa_de_extra_files(const std::string& game_root, LaneRemovalResult& removal) {
+    if (!validate_gta_sa_de_root(game_root)) throw HubError(GTA_SA_DE_REMOVAL_ROOT_ERROR);
+    const std::string root = normalize_path(game_root);
+    for (const char* launcher : GTA_SA_DE_LEGACY_LAUNCHERS) {
+        const fs::path file = to_path(root) / launcher;
+        if (path_is_file(file)) remove_file_or_dir(path_utf8(file), removal.removed_items, removal.failed_items);
+    }
+    restore_into(root, GTA_SA_DE_TEXTURES_COMPONENT, removal);
+
+    const std::string documents_root = get_gta_sa_de_documents_root();
+    if (documents_root.empty()) return;
+    bool changed = false;
+    for (const WrittenFile& file : written_settings_files(documents_root)) {
+        if (file.unchanged) continue;
+        changed = true;
+        removal.failed_items.push_back(file.path +
+                                       " (changed since the Hub copied it; kept, with the Hub's backup of the "
+                                       "earlier file)");
+    }
+    if (!changed) restore_into(documents_root, GTA_SA_DE_SETTINGS_COMPONENT, removal);
+}
+
+bool GtaSaDeExtras::extra_ready(const std::string& game_root) const {
+    return is_gta_sa_de_texture_mods_installed(game_root) && is_gta_sa_de_settings_installed();
+}
+
+void GtaSaDeExtras::remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const {
+    remove_gta_sa_de_extra_files(game_root, removal);
+}
+
+bool GtaSaDeExtras::has_extra_files(const std::string& game_root) const {
+    return is_gta_sa_de_texture_mods_installed(game_root);
+}
+
+std::optional<ValidationResult> GtaSaDeExtras::check_profile_zip(const std::string& path) const {
+    return looks_like_gta_sa_de_profile_zip(path);
+}
+
+const GtaSaDeExtras& gta_sa_de_extras() {
+    static const GtaSaDeExtras extras;
+    return extras;
+}
+
+}  // namespace hub

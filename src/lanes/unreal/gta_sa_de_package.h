@@ -1,0 +1,93 @@
+// GTA San Andreas DE's mod package: one ZIP holding, under one outer folder, a nested
+// UEVR profile ZIP, a "Gameface" tree of texture paks for the game folder and a
+// recommended "GameUserSettings.ini" for the user's Documents. Where each piece goes, the
+// tests that say whether it is there, the package check, its install and the cleanup of
+// the used download. The game-folder and Documents pieces go in through restore points,
+// so an uninstall puts back what the user had. No widget, no hub state.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "core/json.h"
+#include "core/validation_result.h"
+#include "lanes/uevr/download_cleanup.h"
+#include "lanes/unreal/unreal_extras.h"
+#include "lanes/unreal/unreal_profile.h"
+
+namespace hub {
+
+inline constexpr const char* GTA_SA_DE_PACKAGE_NAME = "GTA_SA_DE_6Dof_UEVR_Plugin-922-1-4-1746469249.zip";
+inline constexpr const char* GTA_SA_DE_OUTER_FOLDER = "GTA_SA_DE_6Dof_UEVR_Plugin";
+inline constexpr const char* GTA_SA_DE_DOCUMENTS_FOLDER = "GTA San Andreas Definitive Edition";
+inline constexpr const char* GTA_SA_DE_SETTINGS_FILE = "Config\\WindowsNoEditor\\GameUserSettings.ini";
+// The restore points: the texture tree in the game root, the settings tree in the Documents root.
+inline constexpr const char* GTA_SA_DE_TEXTURES_COMPONENT = "GTASA-Textures";
+inline constexpr const char* GTA_SA_DE_SETTINGS_COMPONENT = "GTASA-Settings";
+// The settings restore point's record of what the hub wrote: {relative path: SHA-256}.
+inline constexpr const char* GTA_SA_DE_WRITTEN_DIGESTS_KEY = "written_sha256";
+inline constexpr const char* GTA_SA_DE_ROOT_ERROR =
+    "Grand Theft Auto: San Andreas - The Definitive Edition was not detected or the selected folder is invalid.";
+inline constexpr const char* GTA_SA_DE_REMOVAL_ROOT_ERROR =
+    "Grand Theft Auto: San Andreas - The Definitive Edition was not detected or the folder is invalid.";
+// Launchers an earlier hub wrote into the game root.
+inline constexpr const char* GTA_SA_DE_LEGACY_LAUNCHERS[] = {"GTASA-UEVR.bat", "GTA-SA-DE-UEVR.bat",
+                                                             "Launch_GTASA_Chihuahua.bat"};
+
+// ---------------------------------------------------------------- locations and tests
+std::string get_gta_sa_de_profile_root();
+// "%USERPROFILE%\Documents\Rockstar Games" (home when USERPROFILE is not set); "" unknown.
+std::string get_gta_sa_de_documents_parent();
+std::string get_gta_sa_de_documents_root();
+std::string get_gta_sa_de_settings_path();
+bool is_gta_sa_de_settings_installed();
+// The root test, the injector, the profile, both texture paks and the settings file.
+bool is_gta_sa_de_uevr_ready(const std::string& game_root);
+
+// ---------------------------------------------------------------- package
+// The exact name (letter case ignored) and the four members of the package layout.
+ValidationResult looks_like_gta_sa_de_profile_zip(const std::string& path);
+// "<dir>\GTA_SA_DE_6Dof_UEVR_Plugin", else the first folder of that name (any case) in a
+// top-down walk; "" for none.
+std::string find_gta_sa_de_outer_folder(const std::string& extraction_dir);
+// The newest file in the lane's download folders with the package's name (contents unchecked).
+std::optional<std::string> find_downloaded_gta_sa_de_profile_zip();
+
+// The nested profile ZIP into the profile folder (its "SanAndreas/" folder when it has one),
+// swapped in only once the profile markers are there. Raises HubError.
+std::string install_gta_sa_de_profile_from_nested_zip(const std::string& nested_zip);
+
+struct GtaSaDePackageResult {
+    std::string asset_name;
+    std::string profile_root;
+    std::string mods_dir;
+    std::string documents_root;
+    bool manual_source = true;
+    Json to_json() const;
+};
+// Checks the package and the root, extracts the package into a private temporary folder,
+// installs the profile, copies the "Gameface" tree into the game root and the Documents tree
+// into the Documents root (each through its restore point, the user's files backed up
+// first), then checks the paks and the settings file. Raises HubError.
+GtaSaDePackageResult install_gta_sa_de_mod_package_from_file(const std::string& package_path,
+                                                             const std::string& game_root);
+
+// The used package, deleted only while it still passes the package check. Never raises.
+DownloadCleanupResult cleanup_installed_gta_sa_de_profile_zip(const std::string& path);
+
+// ---------------------------------------------------------------- removal
+// The legacy launchers, the texture tree and the settings tree through their restore points.
+// A settings file changed since the hub wrote it is kept, with its restore point, and listed
+// as a failure.
+void remove_gta_sa_de_extra_files(const std::string& game_root, LaneRemovalResult& removal);
+
+// The lane's parts for the engine: readiness, removal and the package check.
+class GtaSaDeExtras : public UnrealLaneExtras {
+public:
+    bool extra_ready(const std::string& game_root) const override;
+    void remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const override;
+    bool has_extra_files(const std::string& game_root) const override;
+    std::optional<ValidationResult> check_profile_zip(const std::string& path) const override;
+};
+const GtaSaDeExtras& gta_sa_de_extras();
+
+}  // namespace hub

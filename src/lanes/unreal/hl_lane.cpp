@@ -1,0 +1,91 @@
+#include "lanes/unreal/hl_lane.h"
+
+#include "core/registry.h"
+#include "lanes/unreal/unreal_flow.h"
+
+namespace hub {
+
+namespace {
+// Where the profile author publishes, and the name the texts credit (settings of this build).
+constexpr const char* HL_PROFILE_REPOSITORY = "/uevr-profiles/HL_UEVR";
+#define HL_PROFILE_AUTHOR "Hogwarts profile author"
+}  // namespace
+
+UnrealLaneSpec hl_lane_row() {
+    return {
+        .key = "HL",
+        .constant_prefix = "HL",
+        .display_name = "Hogwarts Legacy",
+        .enabled = HOGWARTS_LEGACY_LANE_ENABLED,
+        .profile_zip_name = "HogwartsLegacy.zip",
+        .name_rule = ProfileNameRule::MultiStem,
+        // A hand-picked archive counts by its contents alone.
+        .validator_checks_name = false,
+        .accepted_names = {"HogwartsLegacy.zip", "HogewartsLegacy.zip"},
+        .profile_markers = {STANDARD_UEVR_PROFILE_MARKERS.begin(), STANDARD_UEVR_PROFILE_MARKERS.end()},
+        .temp_download_folder = "HogwartsLegacy",
+        .source = {ProfileSourceKind::ReleaseLookup, HL_PROFILE_REPOSITORY, "HogwartsLegacy", "v1.08c", nullptr},
+        .ready_needs_license = false,
+        .step_machine = StepMachine::SessionGated,
+        .afw_section = AfwSectionOwner::Lane,
+        .texts =
+            {
+                .marker_failure = "The Hogwarts Legacy profile ZIP does not look like the expected HogwartsLegacy "
+                                  "UEVR profile package.",
+                .step1_popup_width = 900,
+                .step1_resolved_first_line = "The Hub checked " HL_PROFILE_AUTHOR
+                                             "'s HL_UEVR GitHub releases and found the latest compatible release.",
+                .step1_unresolved_page_line = "The HL_UEVR releases page will open.",
+                .ready_next_step = "Launch from the Hub for Chihuahua auto-injection with the selected delay, or use "
+                                   "UEVR Nightly 1096 for manual injection after shader loading.",
+                .help_body = "After the game launches and UEVR injects, open the UEVR overlay:\n\nKeyboard: "
+                             "Insert\nController/Gamepad: L3 + R3\n\nThe installed profile is stored in "
+                             "AppData\\Roaming\\UnrealVRMod\\HogwartsLegacy.\n\nManual UEVR path: click "
+                             "Download/Install/Launch UEVR Nightly 1096, launch Hogwarts Legacy normally through "
+                             "Steam or Epic, wait until shader loading is done, then inject into HogwartsLegacy.",
+                .step_name = "Hogwarts",
+                .help_button = "UEVR Controls / Hogwarts Help",
+                .help_title = "UEVR Controls / Hogwarts Legacy Help",
+                .not_detected_path = "Hogwarts Legacy was not detected. Install it through Steam or Epic Games, "
+                                     "then refresh the game list.",
+                .ready_popup_body =
+                    "Hogwarts Legacy is UEVR Ready.\n\nAuto-injection: launch from the Hub and adjust the injection "
+                    "delay if needed. The default is 45 seconds because Hogwarts can take time to finish shader "
+                    "loading.\n\nManual injection: use the UEVR Nightly 1096 button, launch Hogwarts Legacy "
+                    "normally, then inject into HogwartsLegacy after shader loading.",
+                .uninstall_question =
+                    "Full Mod Uninstall for Hogwarts Legacy UEVR\n\nThis removes only the Hub-managed "
+                    "UEVR/Chihuahua files from the selected Hogwarts Legacy root, the Hub-owned optional UEVR folder "
+                    "if installed, and the Hogwarts Legacy UEVR profile folder from AppData.\n\nThis will NOT "
+                    "remove the base game folders or HogwartsLegacy.exe.\n\nContinue?",
+                .step_labels =
+                    {
+                        {STEP_DOWNLOAD_PROFILE, "Step 1/5: download HogwartsLegacy.zip."},
+                        {STEP_DETECT_PROFILE, "Step 2/5: detect HogwartsLegacy.zip."},
+                        {STEP_DOWNLOAD_CHIHUAHUA,
+                         "Step 3/5: download the Chihuahua release ZIP that contains chihuahua.exe."},
+                        {STEP_DETECT_CHIHUAHUA, "Step 4/5: detect the downloaded Chihuahua ZIP or chihuahua.exe."},
+                        {STEP_INSTALL, "Step 5/5: install the detected Hogwarts Legacy profile and Chihuahua files."},
+                    },
+                .guide_rows =
+                    {
+                        {STEP_DOWNLOAD_PROFILE, "STEP 1", "Download Hogwarts Profile",
+                         "Open the Hogwarts Legacy profile page and download exactly HogwartsLegacy.zip. Do not "
+                         "download the source code files."},
+                        {STEP_DETECT_PROFILE, "STEP 2", "Detect Hogwarts Profile Zip",
+                         "Detect HogwartsLegacy.zip from Downloads, Desktop, or select it manually."},
+                        {STEP_DOWNLOAD_CHIHUAHUA, "STEP 3", "Download Chihuahua",
+                         "Open the Chihuahua release page and download the release ZIP that contains chihuahua.exe."},
+                        {STEP_DETECT_CHIHUAHUA, "STEP 4", "Detect Chihuahua Zip",
+                         "Detect the downloaded Chihuahua ZIP or chihuahua.exe before installing."},
+                        {STEP_INSTALL, "STEP 5", "Install Hogwarts UEVR Setup",
+                         "Install the detected Hogwarts Legacy profile and Chihuahua files into the correct "
+                         "locations."},
+                        {"", "STEP 2", "Detect Hogwarts Legacy",
+                         "Install Hogwarts Legacy through Steam or Epic Games, then click Refresh Game List."},
+                    },
+            },
+    };
+}
+
+}  // namespace hub

@@ -1,0 +1,483 @@
+#include "lanes/unreal/ui/gta_sa_de_window.h"
+
+#include "core/errors.h"
+#include "core/event_log.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "lanes/uevr/uevr_probes.h"
+#include "lanes/uevr/uevr_step_routes.h"
+#include "lanes/uevr/ui/uevr_setup_frame.h"
+#include "lanes/unreal/gta_sa_de_flow.h"
+#include "lanes/unreal/ui/unreal_controller.h"
+#include "platform/platform.h"
+#include "ui/panel/selected_game_panel.h"
+#include "ui/popups.h"
+
+namespace hub {
+
+namespace {
+
+constexpr int READY_WARNING_DELAY_MS = 250;
+constexpr int LAUNCH_REFRESH_MS = 2500;
+constexpr const char* READY_WARNING_SHOWN_KEY = "gta_sa_de_ready_warning_shown";
+constexpr const char* SETUP_FAILED = "GTA San Andreas DE UEVR setup failed";
+
+bool selected(UnrealLaneController& c, const UnrealLaneSpec& lane) {
+    return c.lane_host().selected_game() == std::optional<std::string>(lane.key);
+}
+
+void set_key(UnrealLaneController& c, const std::string& key, Json value) {
+    c.lane_host().hub_state().set(key, std::move(value));
+}
+
+void save(UnrealLaneController& c) { c.lane_host().save_state_safely(); }
+
+std::string renumbered(const UnrealLaneSpec& lane, const std::string& text) {
+    return adjust_chihuahua_step_text(text, std::string(lane.key));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- settings acknowledgement
+
+void GtaSaDeWindowExtras::on_settings_acknowledged(UnrealLaneController&, const UnrealLaneSpec&) {
+    setup_notes_acknowledged_this_session = true;
+}
+
+bool GtaSaDeWindowExtras::settings_acknowledged_this_session(const UnrealLaneSpec&) const {
+    return setup_notes_acknowledged_this_session;
+}
+
+// ---------------------------------------------------------------- panel
+
+void GtaSaDeWindowExtras::extend_status_items(UnrealLaneController& c, const UnrealLaneSpec& lane,
+                                              const std::optional<std::string>& root, StatusItems& items) {
+    if (!root) return;
+    GtaSaDeViewFacts facts;
+    facts.root_exe_found = path_is_file(join_relative(to_path(*root), lane.root_exe()));
+    facts.profile_installed = is_unreal_profile_installed(lane);
+    facts.texture_mods_installed = is_gta_sa_de_texture_mods_installed(*root);
+    facts.settings_installed = is_gta_sa_de_settings_installed();
+    facts.chihuahua_installed = is_chihuahua_installed(*root);
+    facts.delay = c.get_delay(lane);
+    items = with_afw_status_item(gta_sa_de_status_items(facts), std::string(lane.key),
+                                 is_morlith_uevr_afw_installed(*root));
+}
+
+void GtaSaDeWindowExtras::refresh(UnrealLaneController& c, const UnrealLaneSpec& lane,
+                                  const std::optional<std::string>& root, bool ready) {
+    LaneHost& host = c.lane_host();
+    SelectedGamePanel& p = host.selected_panel();
+    const std::string step = c.get_manual_setup_step(lane, root);
+    try {
+        p.sh2_setup_title_var.set("GTA San Andreas DE UEVR Setup");
+        const UnrealSetupButtons b = gta_sa_de_setup_buttons(step);
+        const bool idle = !host.is_game_busy(lane.key);
+        p.apply_button_view("sh2_setup_install", {b.setup_install, std::nullopt, idle});
+        p.apply_button_view("sh2_manual_links", {b.manual_links, std::nullopt, idle});
+        p.apply_button_view("sh2_manual_detect", {renumbered(lane, b.manual_detect), std::nullopt, idle});
+        p.apply_button_view("sh2_launch", {"Launch GTA San Andreas DE", std::nullopt, true});
+        p.apply_button_view("sh2_help", {"UEVR Controls / GTA Help", std::nullopt, true});
+    } catch (...) {
+    }
+    host.set_selected_header(GTA_SA_DE_FULL_NAME, gta_sa_de_path_line(root));
+    if (!root) return;
+    if (ready) {
+        p.sh2_next_step_var.set("");
+        set_sh2_next_step_visible(p, false);
+        if (!host.hub_state().get_bool(READY_WARNING_SHOWN_KEY))
+            host.after(READY_WARNING_DELAY_MS, [this, &c, &lane] { show_ready_warning_once(c, lane); });
+    } else {
+        p.sh2_next_step_var.set(renumbered(lane, gta_sa_de_step_label(step)));
+        set_sh2_next_step_visible(p, true);
+    }
+}
+
+bool GtaSaDeWindowExtras::update_guided_step(UnrealLaneController& c, const UnrealLaneSpec& lane,
+                                             const std::optional<std::string>& root) {
+    LaneHost& host = c.lane_host();
+    const std::optional<std::string> r = root ? root : c.stored_root(lane);
+    const std::string accent = host.visual_color("accent");
+    if (!r) {
+        const UnrealGuideRow g = gta_sa_de_not_detected_guide();
+        host.update_guide_panel(g.step_text, g.title, g.text, accent);
+        return true;
+    }
+    if (is_unreal_uevr_ready(lane, *r)) {
+        host.hide_guide_panel();
+        try {
+            c.update_button_styles(lane);
+        } catch (...) {
+        }
+        return true;
+    }
+    const UnrealGuideRow g = gta_sa_de_guide_row(c.get_manual_setup_step(lane, r));
+    host.update_guide_panel(g.step_text, g.title, g.text, accent, GuideKeys{g.button_key});
+    // A new guide step clears every button's ring, the chosen delay's too.
+    c.update_button_styles(lane);
+    return true;
+}
+
+// ---------------------------------------------------------------- buttons
+
+bool GtaSaDeWindowExtras::on_flow_button(UnrealLaneController& c, const UnrealLaneSpec& lane,
+                                         std::string_view button_key) {
+    const std::string key(button_key);
+    if (key == UEVR_STEP_BUTTON_FIRST || key == UEVR_STEP_BUTTON_SECOND || key == UEVR_STEP_BUTTON_THIRD) {
+        if (!selected(c, lane)) return true;
+        const std::optional<std::string> handler =
+            uevr_step_button_handler(lane.key, key, c.get_manual_setup_step(lane));
+        if (!handler) return true;
+        if (*handler == "on_detect_gta_sa_de_profile_zip") on_detect_profile_zip(c, lane);
+        else if (*handler == "on_open_gta_sa_de_chihuahua_download_page") on_open_chihuahua_download_page(c, lane);
+        else if (*handler == "on_detect_gta_sa_de_chihuahua_file") on_detect_chihuahua_file(c, lane);
+        else if (*handler == "on_install_gta_sa_de_detected_local_files") on_install_detected_local_files(c, lane);
+        else on_open_profile_download_page(c, lane);
+        return true;
+    }
+    if (key == "sh2_launch") {
+        on_launch(c, lane);
+        return true;
+    }
+    if (key == "sh2_help") {
+        on_help(c, false);
+        return true;
+    }
+    if (const std::optional<int> seconds = delay_of_button(key)) {
+        on_set_delay(c, lane, *seconds);
+        return true;
+    }
+    return false;
+}
+
+std::optional<std::string> GtaSaDeWindowExtras::checked_root(UnrealLaneController& c, const UnrealLaneSpec& lane) {
+    if (!selected(c, lane)) return std::nullopt;
+    const std::optional<std::string> root = c.stored_root(lane);
+    if (!root || !validate_unreal_root(lane, *root)) {
+        c.lane_host().popups().show_error(GTA_SA_DE_REMOVAL_ROOT_ERROR, "Error");
+        return std::nullopt;
+    }
+    return root;
+}
+
+// ---------------------------------------------------------------- Step 1
+
+void GtaSaDeWindowExtras::on_open_profile_download_page(UnrealLaneController& c, const UnrealLaneSpec& lane) {
+    LaneHost& host = c.lane_host();
+    if (!selected(c, lane)) return;
+    if (!host.require_in_game_settings_acknowledged_for_setup(std::string(lane.key))) return;
+    if (!checked_root(c, lane)) return;
+    const PopupText popup = gta_sa_de_step1_popup();
+    if (!host.popups().ask_open_page_cancel(popup.message, popup.heading, GTA_SA_DE_STEP1_POPUP_WIDTH,
+                                            GTA_SA_DE_STEP1_POPUP_LINES))
+        return;
+    const platform::LaunchResult opened = platform::open_url(lane.source.location);
+    if (!opened.ok) host.log("GTASA: The page could not be opened: " + opened.error);
+    UnrealLaneController::RunFlags& f = c.flags(lane.key);
+    f.setup_active = true;
+    f.profile_page_opened = true;
+    f.chihuahua_page_opened = false;
+    const UnrealStateKeys k = unreal_state_keys(lane);
+    set_key(c, k.manual_profile_zip_path, nullptr);
+    set_key(c, k.manual_chihuahua_path, nullptr);
+    set_key(c, k.profile_page_opened, false);
+    set_key(c, k.chihuahua_page_opened, false);
+    save(c);
+    host.set_status("Opened GTA SA DE UEVR Plugin Nexus page", lane.key, false);
+    host.log(gta_sa_de_step1_log(), true);
+    host.refresh_details();
+}
+
+// ---------------------------------------------------------------- Step 2
+
+std::optional<std::string> GtaSaDeWindowExtras::detect_profile_zip_for_manual_flow(UnrealLaneController& c,
+                                                                                   const UnrealLaneSpec& lane) {
+    std::optional<std::string> path = c.get_saved_profile_zip_path(lane, true);
+    if (!path) path = find_downloaded_gta_sa_de_profile_zip();
+    if (!path) {
+        const PopupText warning = gta_sa_de_package_not_found_popup();
+        c.lane_host().popups().show_warning(warning.message, warning.heading);
+        path = c.prompt_for_manual_file(std::string("Select ") + GTA_SA_DE_PACKAGE_NAME,
+                                        looks_like_gta_sa_de_profile_zip, "GTA SA DE UEVR Plugin ZIP");
+    }
+    if (!path) return std::nullopt;
+    set_key(c, unreal_state_keys(lane).manual_profile_zip_path, *path);
+    c.flags(lane.key).setup_active = true;
+    save(c);
+    return path;
+}
+
+void GtaSaDeWindowExtras::on_detect_profile_zip(UnrealLaneController& c, const UnrealLaneSpec& lane) {
+    if (!checked_root(c, lane)) return;
+    const std::optional<std::string> path = detect_profile_zip_for_manual_flow(c, lane);
+    if (!path) {
+        c.lane_host().refresh_details();
+        return;
+    }
+    UnrealLaneController::RunFlags& f = c.flags(lane.key);
+    f.setup_active = true;
+    f.profile_page_opened = true;
+    f.chihuahua_page_opened = false;
+    const UnrealStateKeys k = unreal_state_keys(lane);
+    set_key(c, k.profile_page_opened, false);
+    set_key(c, k.chihuahua_page_opened, false);
+    save(c);
+    const PopupText info = gta_sa_de_package_detected_popup(*path);
+    c.lane_host().popups().show_info(info.message, info.heading);
+    c.lane_host().refresh_details();
+}
+
+// ---------------------------------------------------------------- Step 3
+
+bool GtaSaDeWindowExtras::require_saved_package(UnrealLaneController& c, const UnrealLaneSpec& lane) {
+    if (c.get_saved_profile_zip_path(lane, true)) return true;
+    const PopupText warning = gta_sa_de_package_needed_popup();
+    c.lane_host().popups().show_warning(warning.message, warning.heading);
+    c.lane_host().refresh_details();
+    return false;
+}
+
+void GtaSaDeWindowExtras::on_open_chihuahua_download_page(UnrealLaneController& c, const UnrealLaneSpec& lane) {
+    LaneHost& host = c.lane_host();
+    if (!checked_root(c, lane) || !require_saved_package(c, lane)) return;
+    const PopupText popup = gta_sa_de_chihuahua_page_popup();
+    if (!host.popups().ask_open_page_cancel(popup.message, popup.heading, GTA_SA_DE_CHIHUAHUA_POPUP_WIDTH,
+                                            GTA_SA_DE_CHIHUAHUA_POPUP_LINES))
+        return;
+    const platform::LaunchResult opened = platform::open_url(chihuahua_release_page());
+    if (!opened.ok) host.log("GTASA: The page could not be opened: " + opened.error);
+    UnrealLaneController::RunFlags& f = c.flags(lane.key);
+    f.setup_active = f.profile_page_opened = f.chihuahua_page_opened = true;
+    // A Chihuahua download saved earlier stays.
+    set_key(c, unreal_state_keys(lane).chihuahua_page_opened, false);
+    save(c);
+    host.set_status("Opened Chihuahua download page", lane.key, false);
+    host.log("GTASA: Opened Chihuahua release page. Download the ZIP containing chihuahua.exe and return to the Hub.",
+             true);
+    host.refresh_details();
+}
+
+// ---------------------------------------------------------------- Step 4
+
+std::optional<std::string> GtaSaDeWindowExtras::detect_chihuahua_file_for_manual_flow(UnrealLaneController& c,
+                                                                                      const UnrealLaneSpec& lane) {
+    std::optional<std::string> path = c.get_saved_chihuahua_path(lane, true);
+    if (!path) {
+        const std::optional<std::string> found = find_downloaded_chihuahua_file(unreal_manual_search_dirs(lane));
+        if (found && looks_like_chihuahua_download(*found).ok) path = found;
+    }
+    if (!path) {
+        const PopupText warning = gta_sa_de_chihuahua_not_found_popup();
+        c.lane_host().popups().show_warning(warning.message, warning.heading);
+        path = c.prompt_for_manual_file("Select Chihuahua ZIP or chihuahua.exe", looks_like_chihuahua_download,
+                                        "Chihuahua download");
+    }
+    if (!path) return std::nullopt;
+    set_key(c, unreal_state_keys(lane).manual_chihuahua_path, *path);
+    c.flags(lane.key).setup_active = true;
+    save(c);
+    return path;
+}
+
+void GtaSaDeWindowExtras::on_detect_chihuahua_file(UnrealLaneController& c, const UnrealLaneSpec& lane) {
+    if (!checked_root(c, lane) || !require_saved_package(c, lane)) return;
+    const std::optional<std::string> path = detect_chihuahua_file_for_manual_flow(c, lane);
+    if (!path) {
+        c.lane_host().refresh_details();
+        return;
+    }
+    c.flags(lane.key).setup_active = true;
+    c.flags(lane.key).chihuahua_page_opened = true;
+    set_key(c, unreal_state_keys(lane).chihuahua_page_opened, false);
+    save(c);
+    const PopupText info = gta_sa_de_chihuahua_detected_popup(*path);
+    c.lane_host().popups().show_info(info.message, info.heading);
+    c.lane_host().refresh_details();
+}
+
+// ---------------------------------------------------------------- Step 5
+
+void GtaSaDeWindowExtras::on_install_detected_local_files(UnrealLaneController& c, const UnrealLaneSpec& lane) {
+    LaneHost& host = c.lane_host();
+    if (!selected(c, lane)) return;
+    const std::optional<std::string> package = c.get_saved_profile_zip_path(lane, true);
+    const std::optional<std::string> chihuahua = c.get_saved_chihuahua_path(lane, true);
+    const std::optional<std::string> root = checked_root(c, lane);
+    if (!root || host.refuse_if_game_busy(lane.key)) return;
+    if (!package) {
+        require_saved_package(c, lane);
+        return;
+    }
+    if (!chihuahua) {
+        const PopupText warning = unreal_chihuahua_needed_popup();
+        host.popups().show_warning(warning.message, warning.heading);
+        host.refresh_details();
+        return;
+    }
+    std::string facts;
+    try {
+        facts = chihuahua_install_confirmation_text(chihuahua_file_facts(*chihuahua));
+    } catch (const std::exception& e) {
+        facts = std::string("The Chihuahua file could not be read: ") + e.what();
+    }
+    const PopupText question = gta_sa_de_install_question(*package, *chihuahua, facts);
+    if (!host.popups().ask_yes_no(question.message, renumbered(lane, question.heading))) {
+        host.refresh_details();
+        return;
+    }
+    host.set_status("Installing GTA SA DE UEVR setup from local files...", lane.key, true);
+    host.log("GTASA: Installing Chihuahua and GTA SA DE UEVR package from browser-downloaded files.", true);
+    const std::string game_root = *root, zip = *package, injector = *chihuahua;
+    const bool started = host.run_game_operation<InstallOutcome>(
+        lane.key,
+        [&host, game_root, zip, injector] {
+            InstallOutcome out;
+            out.chihuahua = install_chihuahua_from_file(game_root, injector);
+            out.package = install_gta_sa_de_mod_package_from_file(zip, game_root);
+            out.cleanup = cleanup_installed_gta_sa_de_profile_zip(zip);
+            if (const std::string line = gta_sa_de_cleanup_log(out.cleanup); !line.empty()) host.post_log(line);
+            return out;
+        },
+        [this, &c, &lane](InstallOutcome outcome) { finish_setup_install(c, lane, outcome); }, SETUP_FAILED);
+    if (started) host.refresh_details();
+}
+
+void GtaSaDeWindowExtras::finish_setup_install(UnrealLaneController& c, const UnrealLaneSpec& lane,
+                                               const InstallOutcome& outcome) {
+    LaneHost& host = c.lane_host();
+    const UnrealStateKeys k = unreal_state_keys(lane);
+    set_key(c, k.manual_profile_zip_path, nullptr);
+    set_key(c, k.manual_chihuahua_path, nullptr);
+    set_key(c, k.profile_page_opened, false);
+    set_key(c, k.chihuahua_page_opened, false);
+    c.flags(lane.key) = UnrealLaneController::RunFlags{};
+    save(c);
+    try {
+        append_event_log(unreal_install_event(lane), lane.key,
+                         Json{{"chihuahua", outcome.chihuahua.asset_name},
+                              {"profile", outcome.package.asset_name},
+                              {"profile_zip_deleted", outcome.cleanup.deleted}});
+    } catch (const std::exception& e) {
+        host.log(std::string("The event log could not be written: ") + e.what());
+    }
+    host.set_status("GTA SA DE UEVR Ready", lane.key, true);
+    host.log("GTASA: Chihuahua installed from " + outcome.chihuahua.asset_name);
+    host.log("GTASA: UEVR package installed from " + outcome.package.asset_name);
+    host.refresh_details();
+    show_ready_warning_once(c, lane, true);
+}
+
+void GtaSaDeWindowExtras::show_ready_warning_once(UnrealLaneController& c, const UnrealLaneSpec& lane, bool force) {
+    LaneHost& host = c.lane_host();
+    if (!force && (!selected(c, lane) || host.hub_state().get_bool(READY_WARNING_SHOWN_KEY))) return;
+    // Set before the popup opens, so a warning the refresh scheduled meanwhile finds it set.
+    set_key(c, READY_WARNING_SHOWN_KEY, true);
+    save(c);
+    const PopupText info = gta_sa_de_ready_warning();
+    host.popups().show_info(info.message, info.heading);
+}
+
+// ---------------------------------------------------------------- delay, launch, help
+
+void GtaSaDeWindowExtras::on_set_delay(UnrealLaneController& c, const UnrealLaneSpec& lane, int seconds) {
+    if (!is_allowed_unreal_delay(lane, seconds)) return;
+    set_key(c, unreal_state_keys(lane).delay_seconds, seconds);
+    save(c);
+    c.lane_host().set_status("GTA SA DE injection delay set to " + std::to_string(seconds) + " seconds", lane.key,
+                             false);
+    c.lane_host().refresh_details();
+}
+
+void GtaSaDeWindowExtras::on_launch(UnrealLaneController& c, const UnrealLaneSpec& lane) {
+    LaneHost& host = c.lane_host();
+    const std::optional<std::string> root = host.selected_game() == std::optional<std::string>(lane.key)
+                                                ? c.stored_root(lane)
+                                                : std::nullopt;
+    if (!root || !is_unreal_uevr_ready(lane, *root)) {
+        host.popups().show_info("Install the GTA San Andreas DE UEVR setup first.", "GTA Not UEVR Ready");
+        return;
+    }
+    const int delay = c.get_delay(lane);
+    const std::string shown_key = unreal_state_keys(lane).first_launch_help_shown;
+    if (!host.hub_state().get_bool(shown_key)) {
+        on_help(c, true);
+        set_key(c, shown_key, true);
+        save(c);
+    }
+    try {
+        copy_chihuahua_license_to_game_root(*root);
+        const UnrealLaunchCommand command = unreal_launch_command(lane, *root, delay);
+        const platform::LaunchResult started =
+            platform::start_detached(command.program, command.args, command.working_dir);
+        if (!started.ok) throw HubError(started.error);
+        append_event_log(unreal_launch_event(lane), lane.key, Json{{"delay", delay}, {"uevr_build", "Nightly"}});
+        host.set_status("Launching GTA SA DE with Chihuahua. Delay: " + std::to_string(delay) + " seconds", lane.key,
+                        true);
+        host.log("GTASA: Launched via Chihuahua with --delay " + std::to_string(delay) + " --uevr-build Nightly", true);
+        host.after(LAUNCH_REFRESH_MS, [&host] { host.refresh_details(); });
+    } catch (const std::exception& e) {
+        host.handle_error(std::string("GTA San Andreas DE launch failed: ") + e.what());
+    }
+}
+
+void GtaSaDeWindowExtras::on_help(UnrealLaneController& c, bool first_launch) {
+    const PopupText help = gta_sa_de_help_popup(first_launch);
+    c.lane_host().popups().show_info(help.message, help.heading);
+}
+
+// ---------------------------------------------------------------- full uninstall
+
+bool GtaSaDeWindowExtras::full_uninstall(UnrealLaneController& c, const UnrealLaneSpec& lane) {
+    lane_full_mod_uninstall(c, lane);
+    return true;
+}
+
+bool GtaSaDeWindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const UnrealLaneSpec& lane) {
+    LaneHost& host = c.lane_host();
+    const std::optional<std::string> root = c.stored_root(lane);
+    if (!root || !validate_unreal_root(lane, *root)) {
+        host.popups().show_error(std::string(GTA_SA_DE_DETECTION_NAME) + " was not detected.", "Error");
+        return false;
+    }
+    if (host.refuse_if_game_busy(lane.key)) return false;
+    const PopupText question = gta_sa_de_uninstall_question();
+    if (!host.popups().ask_yes_no(question.message, question.heading)) return false;
+    try {
+        const LaneRemovalResult removal = remove_unreal_uevr_files(lane, *root);
+        const UnrealStateKeys k = unreal_state_keys(lane);
+        set_key(c, k.first_launch_help_shown, false);
+        set_key(c, READY_WARNING_SHOWN_KEY, false);
+        setup_notes_acknowledged_this_session = false;
+        set_key(c, k.manual_profile_zip_path, nullptr);
+        set_key(c, k.manual_chihuahua_path, nullptr);
+        set_key(c, k.profile_page_opened, false);
+        set_key(c, k.chihuahua_page_opened, false);
+        if (const Json* acks = host.hub_state().find("settings_acknowledged"); acks && acks->is_object())
+            host.hub_state().object_at("settings_acknowledged").erase(lane.key);
+        // The step machine's run flags stay: a setup begun in this run goes on where it was.
+        save(c);
+        bool first = true;
+        for (const std::string& line : gta_sa_de_uninstall_log(removal)) {
+            host.log(line, first);
+            first = false;
+        }
+        append_event_log(unreal_uninstall_event(lane), lane.key,
+                         Json{{"removed", removal.removed_items.size()},
+                              {"failed", removal.failed_items.size()},
+                              {"settings_ack_cleared", true}});
+        host.deselect_game();
+        host.rebuild_cards();
+        host.refresh_details();
+        const PopupText done = gta_sa_de_uninstall_done_popup(!removal.failed_items.empty());
+        if (removal.failed_items.empty())
+            host.popups().show_info(done.message, done.heading);
+        else
+            host.popups().show_warning(done.message);
+        return true;
+    } catch (const std::exception& e) {
+        host.handle_error(std::string("GTA SA DE Full Mod Uninstall failed: ") + e.what());
+        return false;
+    }
+}
+
+}  // namespace hub

@@ -1,0 +1,292 @@
+// GTA San Andreas DE in the real window: the run's settings acknowledgement before step 1,
+// the mod package and the injector found in Downloads, the install of every piece, the ready
+// warning once, the 60-second launch and the full uninstall that gives the user's own
+// settings file back and deselects the game.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/hub_app.h"
+#include "core/app_paths.h"
+#include "core/fs_util.h"
+#include "core/json_file.h"
+#include "lanes/uevr/injector.h"
+#include "lanes/unreal/gta_sa_de_package.h"
+#include "lanes/unreal/ui/gta_sa_de_window.h"
+#include "lanes/unreal/ui/unreal_controller.h"
+#include "platform/platform.h"
+#include "support/fake_registry.h"
+#include "support/steam_world.h"
+#include "support/temp_env.h"
+#include "support/zip_builder.h"
+#include "support_gui/popup_driver.h"
+#include "support_gui/start_up_notices.h"
+#include "ui/panel/selected_game_panel.h"
+#include "ui/panel/settings_ack.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool wait_until(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+const std::string OUTER = "GTA_SA_DE_6Dof_UEVR_Plugin/";
+
+// Answers every popup that opens during `ms` with OK; their headings come back.
+std::vector<std::string> popups_during(int ms) {
+    std::vector<std::string> headings;
+    QElapsedTimer clock;
+    clock.start();
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [&headings] {
+        if (QDialog* d = test::new_top_popup()) {
+            test::seen_popups().emplace_back(d);
+            headings.push_back(test::popup_heading(d));
+            test::press(d, true);
+        }
+    });
+    timer->start(5);
+    while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    timer->stop();
+    timer->deleteLater();
+    return headings;
+}
+
+class GtaSaDeWindowTest : public test::HubTest {
+protected:
+    void SetUp() override {
+        test::HubTest::SetUp();
+        test::seen_popups().clear();
+        platform::reload_seams();
+        platform::start_recording_for_testing();
+        saved_resource_dir = resource_dir();
+        set_resource_dir(path_utf8(root() / "program"));
+        test::write_file(root() / "program" / "Payload" / "Chihuahua-License" / "Chihuahua-License.txt", "licence\n");
+    }
+    void TearDown() override {
+        app.reset();
+        set_resource_dir(saved_resource_dir);
+        platform::stop_recording_for_testing();
+        test::HubTest::TearDown();
+        platform::reload_seams();
+    }
+
+    void start() {
+        test::SteamWorld steam(root() / "world");
+        const auto lib = steam.add_library("Games");
+        steam.write_library_list(std::vector<fs::path>{steam.steam(), lib});
+        game = steam.install(lib, "1547000", "Grand Theft Auto San Andreas - The Definitive Edition",
+                             {"Gameface\\Binaries\\Win64\\SanAndreas.exe",
+                              "Gameface\\Content\\Paks\\Gameface-WindowsNoEditor.pak"});
+        test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
+        test::mark_start_up_notices_closed(hub_data_dir());
+        app = std::make_unique<HubApp>();
+        app->resize(1280, 1400);
+        app->show();
+        wait_until([] { return false; }, 50);
+        app->detected_paths.set("GTASA", normalize_path(path_utf8(game)));
+        app->selected_game_key = "GTASA";
+        app->refresh_details();
+    }
+    void put_downloads() {
+        const fs::path nested = root() / "SanAndreas.zip";
+        test::ZipBuilder().file("SanAndreas/config.txt", "CONFIG").file("SanAndreas/scripts/vr.lua", "LUA").write(nested);
+        const std::string mods = OUTER + "Texture_mods_to_copy_to_GTASADE_root_folder/Gameface/Content/Paks/~mods/";
+        test::ZipBuilder()
+            .file(OUTER + "UEVR_plugin_to_import/SanAndreas.zip", test::read_file(nested))
+            .file(mods + "500-Keswin_ReducedMuzzleFlash.pak", "PAK500")
+            .file(mods + "501-Keswin_VR_Textures.pak", "PAK501")
+            .file(OUTER + "Game_settings_to_copy_to_user_documents_folder/GTA San Andreas Definitive Edition/Config/"
+                          "WindowsNoEditor/GameUserSettings.ini",
+                  "[HUB]")
+            .write(downloads() / GTA_SA_DE_PACKAGE_NAME);
+        test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").write(downloads() / "chihuahua-v0.4.1.zip");
+    }
+
+    UnrealLaneController& lane() { return *app->lane_controller_as<UnrealLaneController>("GTASA"); }
+    GtaSaDeWindowExtras& extras() {
+        return *dynamic_cast<GtaSaDeWindowExtras*>(lane().window_extras_of(*find_unreal_lane("GTASA")));
+    }
+    std::string step() { return lane().get_manual_setup_step(*find_unreal_lane("GTASA")); }
+    GuidedButton* button(const std::string& key) { return app->panel->button(key); }
+    bool visible(const std::string& key) { return button(key) && button(key)->isVisibleTo(app->panel->sh2_frame); }
+    std::string text(const std::string& key) { return button(key)->text().toStdString(); }
+    // Presses a button; `answers` go to the popups in order, their headings and texts come back.
+    std::vector<std::string> press(const std::string& key, const std::vector<Json>& answers) {
+        auto seen = std::make_shared<std::vector<std::string>>();
+        for (const Json& answer : answers)
+            test::press_next(answer, [seen](QDialog* d) {
+                seen->push_back(test::popup_heading(d) + " | " + test::popup_message(d));
+            });
+        app->on_flow_button(key);
+        const std::size_t want = answers.size();
+        EXPECT_TRUE(wait_until([&] { return seen->size() == want && !app->is_game_busy("GTASA"); })) << key;
+        return *seen;
+    }
+    Json saved_state() const { return load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object()); }
+    std::string events() const { return test::read_file(hub_data_dir() / EVENT_LOG_FILE); }
+    fs::path downloads() const { return home() / "Downloads"; }
+    fs::path settings_file() const {
+        return home() / "Documents" / "Rockstar Games" / "GTA San Andreas Definitive Edition" / "Config" /
+               "WindowsNoEditor" / "GameUserSettings.ini";
+    }
+    fs::path mods() const { return game / "Gameface" / "Content" / "Paks" / "~mods"; }
+
+    std::string saved_resource_dir;
+    std::unique_ptr<HubApp> app;
+    fs::path game;
+};
+
+TEST_F(GtaSaDeWindowTest, FromTheSettingsGateToLaunchAndBack) {
+    test::write_file(settings_file(), "[MY OWN]\r\nResolution=1920x1080\r\n");
+    start();
+    put_downloads();
+    const std::string root = normalize_path(path_utf8(game));
+
+    EXPECT_EQ(app->panel->sh2_setup_title_var.str(), "GTA San Andreas DE UEVR Setup");
+    EXPECT_EQ(app->selected_title_var.str(), "Grand Theft Auto: San Andreas - The Definitive Edition");
+    EXPECT_EQ(app->panel->sh2_next_step_var.str(),
+              "Step 1/5: download GTA_SA_DE_6Dof_UEVR_Plugin-922-1-4-1746469249.zip.");
+    EXPECT_EQ(text("sh2_setup_install"), "Step 1: Download GTA UEVR Plugin");
+    EXPECT_EQ(app->guide_step_var.str(), "STEP 1");
+    for (const char* delay : {"sh2_delay_10", "di2_delay_45", "gta_sa_de_delay_60"}) EXPECT_TRUE(visible(delay)) << delay;
+    const std::vector<std::string> items = app->panel->status_texts();
+    for (const char* item : {"SanAndreas.exe Found", "GTA SA DE Texture Mods Found",
+                             "GTA SA DE Documents Settings Found", "Injection Delay: 60 seconds"})
+        EXPECT_NE(std::find(items.begin(), items.end(), item), items.end()) << item;
+
+    // The recommended settings are asked for in every run until the game is ready; the lane keeps the answer.
+    EXPECT_TRUE(app->should_show_in_game_settings_warning("GTASA"));
+    // Step 1 waits for them: the popup closed without the tick leaves the step where it was.
+    bool settings_shown = false;
+    auto* closer = new QTimer(app.get());
+    QObject::connect(closer, &QTimer::timeout, closer, [&settings_shown, closer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != SETTINGS_POPUP_OBJECT_NAME) return;
+        settings_shown = true;
+        closer->stop();
+        modal->close();
+    });
+    closer->start(10);
+    const std::size_t launches_before = platform::recorded_launches().size();
+    app->on_flow_button("sh2_setup_install");
+    EXPECT_TRUE(wait_until([&] { return settings_shown; }));
+    EXPECT_EQ(platform::recorded_launches().size(), launches_before);
+    EXPECT_EQ(step(), STEP_DOWNLOAD_PROFILE);
+    EXPECT_NE(app->status_var.str().find(SETTINGS_GATE_STATUS_TEXT), std::string::npos) << app->status_var.str();
+    app->set_acknowledged_settings("GTASA");
+    EXPECT_TRUE(extras().setup_notes_acknowledged_this_session);
+    EXPECT_FALSE(app->should_show_in_game_settings_warning("GTASA"));
+
+    const auto step1 = press("sh2_setup_install", {true});
+    ASSERT_EQ(step1.size(), 1u);
+    EXPECT_EQ(step1[0].rfind("Download GTA SA DE UEVR Plugin | The GTA San Andreas DE UEVR Plugin Nexus page", 0), 0u)
+        << step1[0];
+    EXPECT_EQ(platform::recorded_launches().back().kind, "url");
+    EXPECT_EQ(step(), STEP_DETECT_PROFILE);
+    EXPECT_EQ(text("sh2_manual_links"), "Step 2: Detect GTA_SA_DE_6Dof_UEVR_Plugin-922-1-4-1746469249.zip");
+
+    const auto step2 = press("sh2_manual_links", {true});
+    ASSERT_EQ(step2.size(), 1u);
+    EXPECT_EQ(step2[0].rfind("GTA UEVR Plugin Zip Detected | ", 0), 0u) << step2[0];
+    EXPECT_EQ(step(), STEP_DOWNLOAD_CHIHUAHUA);
+    EXPECT_EQ(text("sh2_setup_install"), "Step 3: Download Chihuahua");
+    press("sh2_setup_install", {true});
+    EXPECT_EQ(step(), STEP_DETECT_CHIHUAHUA);
+    press("sh2_manual_links", {true});
+    EXPECT_EQ(step(), STEP_INSTALL);
+
+    // The question, then the ready warning; the warning the refresh schedules finds it shown already.
+    const auto done = press("sh2_manual_detect", {true, true});
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_NE(done[0].find("copy recommended game settings to Documents"), std::string::npos) << done[0];
+    EXPECT_EQ(done[1].rfind("GTA SA DE UEVR Ready | GTA San Andreas DE is UEVR Ready.", 0), 0u) << done[1];
+    EXPECT_TRUE(popups_during(600).empty());
+    EXPECT_EQ(step(), STEP_READY) << app->output->toPlainText().toStdString();
+    EXPECT_EQ(test::read_file(mods() / "500-Keswin_ReducedMuzzleFlash.pak"), "PAK500");
+    EXPECT_EQ(test::read_file(mods() / "501-Keswin_VR_Textures.pak"), "PAK501");
+    EXPECT_EQ(test::read_file(settings_file()), "[HUB]");
+    EXPECT_EQ(test::read_file(roaming_app_data() / "UnrealVRMod" / "SanAndreas" / "config.txt"), "CONFIG");
+    EXPECT_FALSE(fs::exists(downloads() / GTA_SA_DE_PACKAGE_NAME));   // the used package goes
+    EXPECT_TRUE(fs::exists(downloads() / "chihuahua-v0.4.1.zip"));     // the injector download stays
+    EXPECT_TRUE(saved_state()["gta_sa_de_ready_warning_shown"].get<bool>());
+    EXPECT_FALSE(saved_state().contains("gta_sa_de_profile_release_signature"));
+    EXPECT_NE(events().find("| gta_sa_de_install_manual_setup | GTASA | chihuahua=chihuahua-v0.4.1.zip | "
+                            "profile=GTA_SA_DE_6Dof_UEVR_Plugin-922-1-4-1746469249.zip | profile_zip_deleted=True"),
+              std::string::npos)
+        << events();
+    EXPECT_EQ(text("sh2_launch"), "Launch GTA San Andreas DE");
+
+    const auto help = press("sh2_launch", {true});  // the first launch shows the help first
+    ASSERT_EQ(help.size(), 1u);
+    EXPECT_EQ(help[0].rfind("GTA SA DE UEVR Help | First Launch / UEVR Overlay Guidance", 0), 0u) << help[0];
+    const platform::LaunchRecord started = platform::recorded_launches().back();
+    EXPECT_EQ(started.target, root + "\\chihuahua.exe");
+    EXPECT_EQ(started.args, (std::vector<std::string>{root + "\\Gameface\\Binaries\\Win64\\SanAndreas.exe", "--delay",
+                                                      "60", "--uevr-build", "Nightly"}));
+    EXPECT_EQ(app->status_var.str(), "GTASA: Launching GTA SA DE with Chihuahua. Delay: 60 seconds");
+    app->on_flow_button("sh2_delay_30");
+    EXPECT_EQ(saved_state()["gta_sa_de_delay_seconds"], 30);
+    press("sh2_launch", {});
+    EXPECT_EQ(platform::recorded_launches().back().args[2], "30");
+
+    const auto removed = press("sh2_full_uninstall", {true, true});
+    ASSERT_EQ(removed.size(), 2u);
+    EXPECT_EQ(removed[1], "GTA SA DE UEVR Removed | GTA San Andreas DE UEVR files were removed. The game should no "
+                          "longer show as UEVR Ready.");
+    EXPECT_EQ(test::read_file(settings_file()), "[MY OWN]\r\nResolution=1920x1080\r\n");  // byte for byte
+    EXPECT_FALSE(fs::exists(mods()));
+    EXPECT_FALSE(fs::exists(roaming_app_data() / "UnrealVRMod" / "SanAndreas"));
+    EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));
+    EXPECT_TRUE(fs::exists(game / "Gameface" / "Content" / "Paks" / "Gameface-WindowsNoEditor.pak"));
+    EXPECT_FALSE(app->selected_game_key);
+    EXPECT_FALSE(extras().setup_notes_acknowledged_this_session);
+    EXPECT_FALSE(saved_state()["settings_acknowledged"].contains("GTASA"));
+    EXPECT_FALSE(saved_state()["gta_sa_de_ready_warning_shown"].get<bool>());
+    EXPECT_TRUE(app->should_show_in_game_settings_warning("GTASA"));
+    EXPECT_NE(events().find("| gta_sa_de_full_mod_uninstall | GTASA | failed=0 | removed="), std::string::npos)
+        << events();
+    EXPECT_NE(events().find("settings_ack_cleared=True"), std::string::npos) << events();
+}
+
+TEST_F(GtaSaDeWindowTest, ARestartedHubBeginsAtStepOneAndAReadyGameWarnsOnce) {
+    start();
+    put_downloads();
+    // Saved paths from an earlier run do not count until this run's setup began.
+    app->state.set("gta_sa_de_manual_profile_zip_path", path_utf8(downloads() / GTA_SA_DE_PACKAGE_NAME));
+    app->state.set("gta_sa_de_manual_chihuahua_path", path_utf8(downloads() / "chihuahua-v0.4.1.zip"));
+    EXPECT_EQ(step(), STEP_DOWNLOAD_PROFILE);
+    lane().flags("GTASA").setup_active = true;
+    EXPECT_EQ(step(), STEP_INSTALL);
+    // A stored delay outside the five reads as 60.
+    app->state.set("gta_sa_de_delay_seconds", 25);
+    EXPECT_EQ(lane().get_delay(*find_unreal_lane("GTASA")), 60);
+
+    // A file of the package's name that is no package is dropped by the next step computation.
+    test::write_file(downloads() / GTA_SA_DE_PACKAGE_NAME, "broken");
+    lane().flags("GTASA").profile_page_opened = true;
+    EXPECT_EQ(step(), STEP_DETECT_PROFILE);
+    EXPECT_TRUE(app->state.is_null("gta_sa_de_manual_profile_zip_path"));
+
+    // A game found ready with the warning not yet shown: one popup, a moment after the refresh.
+    put_downloads();
+    install_chihuahua_from_file(path_utf8(game), path_utf8(downloads() / "chihuahua-v0.4.1.zip"));
+    install_gta_sa_de_mod_package_from_file(path_utf8(downloads() / GTA_SA_DE_PACKAGE_NAME), path_utf8(game));
+    app->refresh_details();
+    app->refresh_details();
+    EXPECT_EQ(popups_during(1000), std::vector<std::string>{"GTA SA DE UEVR Ready"});
+    EXPECT_FALSE(app->should_show_in_game_settings_warning("GTASA"));  // ready: no settings popup
+}
+
+}  // namespace
+}  // namespace hub

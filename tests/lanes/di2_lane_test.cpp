@@ -1,0 +1,559 @@
+// Dead Island 2 on the Unreal-engine lane engine: its exact-name profile rule and
+// session-gated steps, the film-grain block's text and files, the DLSS mod through its
+// restore point (fake RAR tool) and the enhancement scripts from a local server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "core/restore_point.h"
+#include "lanes/lane_backends.h"
+#include "lanes/mod_presence.h"
+#include "lanes/uevr/injector.h"
+#include "lanes/unreal/di2_addons.h"
+#include "lanes/unreal/di2_film_grain.h"
+#include "lanes/unreal/unreal_flow.h"
+#include "lanes/unreal/unreal_profile.h"
+#include "lanes/unreal/ui/di2_view.h"
+#include "lanes/unreal/ui/unreal_flow_rules.h"
+#include "support/loopback_server.h"
+#include "support/zip_builder.h"
+#include "uevr_fixture.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::write_file;
+using test::ZipBuilder;
+
+const std::string BLOCK = get_di2_film_grain_off_block();
+const std::string START = DI2_FILM_GRAIN_START_MARKER;
+const std::string END = DI2_FILM_GRAIN_END_MARKER;
+
+const UnrealLaneSpec& di2() { return *find_unreal_lane("DI2"); }
+
+// ---------------------------------------------------------------- film grain text
+
+TEST(Di2FilmGrainText, RemoveThenAddOverEngineIniContents) {
+    struct Case {
+        const char* what;
+        std::string file;      // the bytes on disk
+        std::string removed;   // after "Remove Film Grain"
+        std::string restored;  // after "Add Film Grain" on that
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", BLOCK, ""},
+        {"no final line break", "[Core.Log]\r\nLogX=1", "[Core.Log]\nLogX=1\n\n" + BLOCK, "[Core.Log]\nLogX=1\n"},
+        {"one final line break", "[A]\nx=1\n", "[A]\nx=1\n\n" + BLOCK, "[A]\nx=1\n"},
+        {"already an empty line", "[A]\nx=1\n\n", "[A]\nx=1\n\n" + BLOCK, "[A]\nx=1\n"},
+        {"trailing blank lines", "[A]\nx=1\n\n\n  \n", "[A]\nx=1\n\n\n  \n\n" + BLOCK, "[A]\nx=1\n"},
+        {"CR LF and lone CR", "[A]\r\nx=1\ry=2\r\n", "[A]\nx=1\ny=2\n\n" + BLOCK, "[A]\nx=1\ny=2\n"},
+        {"only blanks", " \n\n", " \n\n" + BLOCK, ""},
+        // Markers the wrong way round are no block: the toggle adds one and takes only that away.
+        {"markers reversed", "[A]\n" + END + "\nb\n" + START + "\nc\n",
+         "[A]\n" + END + "\nb\n" + START + "\nc\n\n" + BLOCK, "[A]\n" + END + "\nb\n" + START + "\nc\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = normalize_di2_engine_ini_text(c.file);
+        EXPECT_FALSE(has_di2_film_grain_block(text));
+        EXPECT_FALSE(strip_di2_film_grain_block_from_text(text).changed);  // detection and cut agree
+        const std::string removed = append_di2_film_grain_block(text);
+        EXPECT_EQ(removed, c.removed);
+        EXPECT_TRUE(has_di2_film_grain_block(removed));
+        EXPECT_EQ(append_di2_film_grain_block(removed), removed);  // applied once
+        const Di2StripResult restored = strip_di2_film_grain_block_from_text(removed);
+        EXPECT_TRUE(restored.changed);
+        EXPECT_EQ(restored.text, c.restored);
+    }
+}
+
+TEST(Di2FilmGrainText, CutKeepsWhatFollowsTheBlock) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string cut;
+    };
+    const std::vector<Case> cases = {
+        {"text after the block", "[A]\nx=1\n\n" + BLOCK + "\n\n[B]\ny=2\n", "[A]\nx=1\n[B]\ny=2\n"},
+        {"block first", BLOCK + "[B]\n", "[B]\n"},
+        {"end marker without line break", "[A]\n\n" + START + "\nr=0\n" + END, "[A]\n"},
+        {"only the first block", "[A]\n" + BLOCK + "[B]\n" + BLOCK, "[A]\n[B]\n" + BLOCK},
+        {"a stray start marker above stays", START + "\n[A]\n" + BLOCK, START + "\n[A]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Di2StripResult r = strip_di2_film_grain_block_from_text(c.text);
+        EXPECT_TRUE(r.changed);
+        EXPECT_EQ(r.text, c.cut);
+    }
+    EXPECT_EQ(normalize_di2_engine_ini_text(std::string("a\xff\xfe") + "b"), "ab");  // undecodable bytes dropped
+}
+
+// ---------------------------------------------------------------- film grain files
+
+class Di2FilmGrainFiles : public test::UevrTest {
+protected:
+    fs::path canonical() const {
+        return local_app_data() / "DeadIsland" / "Saved" / "Config" / "WindowsNoEditor" / "Engine.ini";
+    }
+    fs::path game_copy(const fs::path& game) const {
+        return game / "DeadIsland" / "Saved" / "Config" / "WindowsNoEditor" / "Engine.ini";
+    }
+};
+
+TEST_F(Di2FilmGrainFiles, ToggleWritesTheExactBytes) {
+    write_file(canonical(), "[Core.Log]\r\nLogX=1");
+    EXPECT_FALSE(is_di2_film_grain_removed());
+    const Di2FilmGrainRemoveResult removed = remove_di2_film_grain_override();
+    EXPECT_TRUE(removed.changed && !removed.already_applied);
+    EXPECT_EQ(removed.engine_ini, normalize_path(path_utf8(canonical())));
+    EXPECT_EQ(read_file(canonical()),
+              "[Core.Log]\nLogX=1\n\n; ORVANDEL VR HUB - DI2 Film Grain OFF START\n[SystemSettings]\n"
+              "r.Tonemapper.GrainQuantization=0\nr.Tonemapper.Quality=0\nr.SceneColorFringe.Max=0\n"
+              "r.SceneColorFringeQuality=0\nr.SSR.MaxRoughness=0\n; ORVANDEL VR HUB - DI2 Film Grain OFF END\n");
+    EXPECT_TRUE(is_di2_film_grain_removed());
+    EXPECT_FALSE(remove_di2_film_grain_override().changed);  // a second press writes nothing
+
+    const Di2FilmGrainRestoreResult restored = restore_di2_film_grain_override();
+    EXPECT_TRUE(restored.changed);
+    EXPECT_EQ(read_file(canonical()), "[Core.Log]\nLogX=1\n");
+    EXPECT_FALSE(is_di2_film_grain_removed());
+    const Di2FilmGrainRestoreResult again = restore_di2_film_grain_override();
+    EXPECT_TRUE(!again.changed && again.already_removed && again.changed_paths.empty());
+}
+
+TEST_F(Di2FilmGrainFiles, NoEngineIniYet) {
+    remove_di2_film_grain_override();
+    EXPECT_EQ(read_file(canonical()), BLOCK);
+    restore_di2_film_grain_override();
+    ASSERT_TRUE(fs::exists(canonical()));  // emptied, not deleted
+    EXPECT_EQ(read_file(canonical()), "");
+}
+
+TEST_F(Di2FilmGrainFiles, GameRootCopyCounts) {
+    const fs::path game = test::UevrTest::make_game("DI2");
+    const std::string root = path_utf8(game);
+    write_file(canonical(), "[A]\n");
+    write_file(game_copy(game), "[G]\n\n" + BLOCK);
+    EXPECT_FALSE(is_di2_film_grain_removed());  // without the root only the canonical file is asked
+    EXPECT_TRUE(is_di2_film_grain_removed(root));
+    EXPECT_EQ(find_di2_film_grain_marker_path(root), normalize_path(path_utf8(game_copy(game))));
+
+    // Removing again goes to the file that holds the block, and changes nothing.
+    EXPECT_EQ(remove_di2_film_grain_override(root).engine_ini, normalize_path(path_utf8(game_copy(game))));
+    const Di2FilmGrainRestoreResult one = restore_di2_film_grain_override(root);
+    EXPECT_EQ(one.changed_paths, std::vector<std::string>{normalize_path(path_utf8(game_copy(game)))});
+    EXPECT_EQ(read_file(game_copy(game)), "[G]\n");
+    EXPECT_EQ(read_file(canonical()), "[A]\n");
+
+    write_file(canonical(), BLOCK);
+    write_file(game_copy(game), BLOCK);
+    const Di2FilmGrainRestoreResult both = restore_di2_film_grain_override(root);
+    EXPECT_EQ(both.changed_paths.size(), 2u);
+    EXPECT_EQ(both.engine_ini, normalize_path(path_utf8(canonical())));
+    EXPECT_FALSE(is_di2_film_grain_removed(root));
+}
+
+TEST_F(Di2FilmGrainFiles, UnreadableFileIsNoBlockAndIsNotReplaced) {
+    fs::create_directories(canonical());  // a folder where the file should be
+    EXPECT_FALSE(is_di2_film_grain_removed());
+    EXPECT_THROW(remove_di2_film_grain_override(), HubError);
+    EXPECT_TRUE(fs::is_directory(canonical()));
+}
+
+// ---------------------------------------------------------------- the lane's row
+
+class Di2LaneTest : public test::UevrTest {
+protected:
+    void SetUp() override {
+        test::UevrTest::SetUp();
+        register_lane_backends();
+    }
+    fs::path profile() const { return roaming_app_data() / "UnrealVRMod" / "DeadIsland-Win64-Shipping"; }
+    fs::path win64(const fs::path& game) const { return game / "DeadIsland" / "Binaries" / "Win64"; }
+    // A ready game: the injector in the root and a profile.
+    fs::path ready_game() {
+        const fs::path game = make_game("DI2");
+        const fs::path injector = downloads() / "chihuahua-v0.4.1.zip";
+        ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").write(injector);
+        install_chihuahua_from_file(path_utf8(game), path_utf8(injector));
+        fs::remove(game / CHIHUAHUA_LICENSE_FILE);  // not part of Dead Island 2's ready test
+        write_file(profile() / "config.txt", "PROFILE");
+        return game;
+    }
+};
+
+TEST_F(Di2LaneTest, ExactProfileNameAndItsTexts) {
+    const fs::path exact = downloads() / "DeadIsland-Win64-Shipping.zip";
+    const fs::path copy = downloads() / "DeadIsland-Win64-Shipping (1).zip";
+    const fs::path bare = downloads() / "deadisland-win64-shipping.ZIP";
+    ZipBuilder().file("config.txt", "x").write(exact);
+    ZipBuilder().file("config.txt", "x").write(copy);
+    struct Case {
+        fs::path path;
+        std::string reason;
+    };
+    for (const Case& c : std::vector<Case>{
+             {exact, ""},
+             {copy, "The Dead Island 2 profile ZIP must be named DeadIsland-Win64-Shipping.zip."},
+             {downloads() / "none.zip", "The selected Dead Island 2 profile file is not a ZIP file."},
+         }) {
+        SCOPED_TRACE(c.path.string());
+        EXPECT_EQ(looks_like_unreal_profile_zip(di2(), path_utf8(c.path)).reason, c.reason);
+    }
+    EXPECT_TRUE(unreal_profile_zip_name_allowed(di2(), path_utf8(bare)));
+    // The browser copy is neither found nor taken.
+    fs::remove(exact);
+    EXPECT_EQ(find_downloaded_unreal_profile_zip(di2()), std::nullopt);
+}
+
+TEST_F(Di2LaneTest, StepsWaitForThisRunsSetup) {
+    struct Case {
+        UnrealStepInputs in;
+        const char* step;
+    };
+    const std::vector<Case> cases = {
+        // Saved downloads of an earlier run count for nothing until this run's setup began.
+        {{.has_root = true, .profile_zip_saved = true, .chihuahua_available = true}, STEP_DOWNLOAD_PROFILE},
+        {{.has_root = true, .profile_zip_saved = true, .chihuahua_available = true, .setup_active = true},
+         STEP_INSTALL},
+        {{.has_root = true, .profile_page_opened = true, .setup_active = true}, STEP_DETECT_PROFILE},
+        {{.has_root = true, .ready = true}, STEP_READY},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(compute_unreal_step(di2(), cases[i].in), cases[i].step);
+    }
+}
+
+TEST(Di2Texts, StepsSayDi2) {
+    struct Case {
+        const char* step;
+        std::string label, first_button, guide_step, guide_title;
+    };
+    for (const Case& c : std::vector<Case>{
+             {STEP_DOWNLOAD_PROFILE, "Step 1/5: download DeadIsland-Win64-Shipping.zip from the latest compatible release.",
+              "Step 1: Download DI2 Profile", "STEP 1", "Download DI2 Profile"},
+             {STEP_DETECT_PROFILE, "Step 2/5: detect DeadIsland-Win64-Shipping.zip.", "Step 1: Download DI2 Profile",
+              "STEP 2", "Detect DI2 Profile Zip"},
+             {STEP_DOWNLOAD_CHIHUAHUA, "Step 3/5: download the Chihuahua release ZIP that contains chihuahua.exe.",
+              "Step 3: Download Chihuahua", "STEP 3", "Download Chihuahua"},
+             {STEP_DETECT_CHIHUAHUA, "Step 4/5: detect the downloaded Chihuahua ZIP or chihuahua.exe.",
+              "Step 3: Download Chihuahua", "STEP 4", "Detect Chihuahua Zip"},
+             {STEP_INSTALL, "Step 5/5: install the detected DI2 profile and Chihuahua files.",
+              "Step 3: Download Chihuahua", "STEP 5", "Install DI2 UEVR Setup"},
+         }) {
+        SCOPED_TRACE(c.step);
+        EXPECT_EQ(unreal_step_label(di2(), c.step), c.label);
+        const UnrealSetupButtons b = unreal_setup_buttons(di2(), c.step);
+        EXPECT_EQ(b.setup_install, c.first_button);
+        EXPECT_EQ(b.manual_detect, "Step 5: Install DI2 UEVR Setup");
+        const UnrealGuideRow g = unreal_guide_row(di2(), c.step);
+        EXPECT_EQ(g.step_text, c.guide_step);
+        EXPECT_EQ(g.title, c.guide_title);
+    }
+    EXPECT_EQ(unreal_not_detected_guide(di2()).text,
+              "Install Dead Island 2 through Steam or Epic Games, then click Refresh Game List.");
+    // The other rows keep the pattern's wording.
+    EXPECT_EQ(unreal_setup_buttons(*find_unreal_lane("RETURNAL"), STEP_DOWNLOAD_PROFILE).setup_install,
+              "Step 1: Download Returnal Profile");
+}
+
+TEST_F(Di2LaneTest, ReadyWithoutTheLicence) {
+    const fs::path game = ready_game();
+    EXPECT_TRUE(is_unreal_uevr_ready(di2(), path_utf8(game)));
+    fs::remove_all(game / "DeadIsland" / "Content" / "Paks");
+    EXPECT_FALSE(is_unreal_uevr_ready(di2(), path_utf8(game)));  // no longer a Dead Island 2 root
+}
+
+TEST(Di2FlowButtons, EngineRulesWithTheLanesOwn) {
+    using Keys = std::set<std::string>;
+    const Keys delays = {"sh2_delay_10", "sh2_delay_20", "sh2_delay_30", "di2_delay_45"};
+    struct Case {
+        const char* what;
+        UnrealFlowInputs in;
+        bool several_platforms;
+        Keys shown;
+    };
+    const std::vector<Case> cases = {
+        {"ready, two platforms", {.has_root = true, .ready = true, .step = STEP_READY}, true,
+         {"sh2_launch", "sh2_help", "sh2_profile_update", "sh2_open_folder", "sh2_full_uninstall",
+          "atomic_morlith_afw", "di2_platform_switch", "di2_dlss_addon", "di2_scripts_addon", "di2_film_grain_toggle"}},
+        {"not ready, one platform", {.has_root = true, .step = STEP_DOWNLOAD_CHIHUAHUA}, false,
+         {"sh2_setup_install", "sh2_open_folder"}},
+        {"only the DLSS files left", {.has_root = true, .step = STEP_DOWNLOAD_PROFILE, .any_hub_mod = true}, false,
+         {"sh2_setup_install", "sh2_open_folder", "sh2_full_uninstall"}},
+        {"not found", {}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlowVisibility v = unreal_flow_visibility(di2(), c.in);
+        adjust_di2_flow_visibility(v, c.in.ready, c.several_platforms);
+        Keys want = c.shown;
+        if (c.in.has_root) want.insert(delays.begin(), delays.end());
+        EXPECT_EQ(v.visible, want);
+    }
+}
+
+TEST(Di2Panel, AddOnLineAndButtons) {
+    struct Case {
+        Di2AddonFacts facts;
+        std::string dlss, scripts, grain, line;
+    };
+    const std::string dot = "  \u2022  ";
+    for (const Case& c : std::vector<Case>{
+             {{}, "Install DLSS Mod", "Install DI2 Enhancement Scripts", "Remove Film Grain",
+              "DLSS Mod: Not installed" + dot + "Enhancement Scripts: Not installed" + dot + "Film Grain: Default"},
+             {{.dlss_page_opened = true}, "Detect Downloaded DLSS Mod", "Install DI2 Enhancement Scripts",
+              "Remove Film Grain",
+              "DLSS Mod: Not installed" + dot + "Enhancement Scripts: Not installed" + dot + "Film Grain: Default"},
+             {{.dlss_installed = true, .dlss_page_opened = true, .scripts_installed = true, .film_grain_removed = true},
+              "Uninstall DLSS Mod", "Uninstall DI2 Enhancement Scripts", "Add Film Grain",
+              "DLSS Mod: Installed" + dot + "Enhancement Scripts: Installed" + dot + "Film Grain: Removed"},
+         }) {
+        const Di2AddonView v = di2_addon_view(c.facts);
+        EXPECT_EQ(v.dlss_button, c.dlss);
+        EXPECT_EQ(v.scripts_button, c.scripts);
+        EXPECT_EQ(v.film_grain_button, c.grain);
+        EXPECT_EQ(v.status_line, c.line);
+    }
+    PlatformRoots both;
+    both.set("Steam", "C:\\Steam\\DI2");
+    both.set("Epic", "D:\\Epic\\DeadIsland");
+    EXPECT_EQ(di2_platform_label(both, std::string("d:\\epic\\deadisland")), "Epic");
+    EXPECT_EQ(di2_platform_label(both, std::nullopt), "Not detected");
+    EXPECT_EQ(di2_status_line("Epic", true, false), "DI2: Detected on Epic");
+    EXPECT_EQ(di2_path_line("Epic", std::nullopt), "Dead Island 2 not detected on Steam or Epic");
+    const StatusItems items = di2_status_items({.platform_label = "Steam", .several_platforms = true});
+    EXPECT_EQ(items.front(), StatusItem("Platform: Steam (both Steam and Epic detected)", false));
+    EXPECT_EQ(items.size(), 9u);  // the add-on lines only for a ready game
+}
+
+// ---------------------------------------------------------------- DLSS
+
+TEST_F(Di2LaneTest, DlssDownloadNames) {
+    const fs::path dir = downloads();
+    write_file(dir / "dlss for dead island 2-19-0-3-1.RAR", "rar");
+    write_file(dir / "DLSS for Dead Island 2-19-0-3-1.zip", "zip");
+    write_file(dir / "DLSS for Dead Island 2-20-1.rar", "rar");
+    struct Case {
+        std::string name;
+        std::string reason;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"dlss for dead island 2-19-0-3-1.RAR", ""},
+             {"DLSS for Dead Island 2-19-0-3-1.zip", "The Dead Island 2 DLSS download should be a .rar file from Nexus Mods."},
+             {"DLSS for Dead Island 2-20-1.rar", "The file name should start with: DLSS for Dead Island 2-19-"},
+             {"missing.rar", "The selected file was not found."},
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(looks_like_di2_dlss_rar(path_utf8(dir / c.name)).reason, c.reason);
+    }
+    EXPECT_EQ(find_downloaded_di2_dlss_rar({path_utf8(dir)}),
+              std::optional<std::string>(path_utf8(dir / "dlss for dead island 2-19-0-3-1.RAR")));
+}
+
+TEST_F(Di2LaneTest, RequiredFilesAreTakenTopDown) {
+    const fs::path t = root() / "tree";
+    write_file(t / "deep" / "er" / "VERSION.DLL", "deep");
+    write_file(t / "deep" / "version.dll", "shallow");
+    write_file(t / "a" / "nvngx_dlss.dll", "a");
+    write_file(t / "b" / "nvngx_dlss.dll", "b");
+    const RequiredFiles r = find_required_files_in_tree(path_utf8(t), {"version.dll", "nvngx_dlss.dll", "x.asi", "y.dll"});
+    EXPECT_EQ(read_file(to_path(r.found[0])), "shallow");
+    EXPECT_EQ(read_file(to_path(r.found[1])), "a");
+    EXPECT_EQ(r.missing, (std::vector<std::string>{"x.asi", "y.dll"}));
+}
+
+class Di2DlssTest : public Di2LaneTest {
+protected:
+    void SetUp() override {
+        Di2LaneTest::SetUp();
+        set_env("PATH", (root() / "no-tools").string());
+        rar = downloads() / "DLSS for Dead Island 2-19-0-3-1737903373.rar";
+        write_file(rar, "Rar!\x1a\x07\x01\x00 fake archive");
+    }
+    // A fake 7-Zip under Program Files that lists `files` and, on "x", writes them below $out.
+    void fake_seven_zip(const std::vector<std::string>& files) {
+        std::string listing = "7-Zip\n\n--\nPath = x.rar\nType = Rar5\n\n----------\n";
+        std::string extract;
+        for (const std::string& f : files) {
+            listing += "Path = " + f + "\nFolder = -\nSize = 3\nAttributes = A\n\n";
+            const std::string dir = f.find('/') == std::string::npos ? "" : f.substr(0, f.rfind('/'));
+            if (!dir.empty()) extract += "/bin/mkdir -p \"$out/" + dir + "\"; ";
+            extract += "echo MOD-" + f.substr(f.rfind('/') + 1) + " > \"$out/" + f + "\"; ";
+        }
+        write_file(root() / "listing.txt", listing);
+        const fs::path tool = system_root() / "Program Files" / "7-Zip" / "7z.exe";
+        write_file(tool, "#!/bin/sh\ncase \"$1\" in\nl) /bin/cat '" + (root() / "listing.txt").string() +
+                             "'; exit 0;;\nx) for a in \"$@\"; do case \"$a\" in -o*) out=\"${a#-o}\";; esac; done\n" +
+                             extract + "exit 0;;\nesac\nexit 2\n");
+        fs::permissions(tool, fs::perms::owner_all);
+    }
+    fs::path rar;
+};
+
+TEST_F(Di2DlssTest, InstallAndUninstallThroughTheRestorePoint) {
+    const fs::path game = ready_game();
+    write_file(win64(game) / "version.dll", "GAME'S OWN");
+    const auto before = test::snapshot_tree(game);
+    fake_seven_zip({"DLSS/ffx_fsr2_api_x64.dll", "DLSS/FSR2DLSS_Loader.asi", "DLSS/nvngx_dlss.dll",
+                    "DLSS/version.dll"});
+    const Di2DlssInstallResult r = install_di2_dlss_mod_from_rar(path_utf8(game), path_utf8(rar));
+    EXPECT_EQ(r.installed_files.size(), 4u);
+    EXPECT_TRUE(is_di2_dlss_mod_installed(path_utf8(game)));
+    EXPECT_EQ(read_file(win64(game) / "version.dll"), "MOD-version.dll\n");  // flat, not in "DLSS"
+    EXPECT_TRUE(manifest_exists(path_utf8(game), DI2_DLSS_COMPONENT));
+    EXPECT_TRUE(fs::exists(rar));
+
+    // A second install keeps the game's own file as the backup.
+    install_di2_dlss_mod_from_rar(path_utf8(game), path_utf8(rar));
+    const LaneRemovalResult removal = uninstall_di2_dlss_mod(path_utf8(game));
+    EXPECT_TRUE(removal.failed_items.empty());
+    EXPECT_EQ(removal.removed_items.size(), 4u);
+    EXPECT_EQ(test::snapshot_tree(game), before);
+    EXPECT_FALSE(is_di2_dlss_mod_installed(path_utf8(game)));
+}
+
+TEST_F(Di2DlssTest, FullUninstallPutsTheGamesFilesBack) {
+    const fs::path game = ready_game();
+    write_file(win64(game) / "version.dll", "GAME'S OWN");
+    fake_seven_zip({"ffx_fsr2_api_x64.dll", "FSR2DLSS_Loader.asi", "nvngx_dlss.dll", "version.dll"});
+    install_di2_dlss_mod_from_rar(path_utf8(game), path_utf8(rar));
+    EXPECT_TRUE(has_any_hub_mod_installed("DI2", path_utf8(game)));
+
+    const LaneRemovalResult removal = remove_unreal_uevr_files(di2(), path_utf8(game));
+    EXPECT_TRUE(removal.failed_items.empty()) << removal.failed_items.front();
+    EXPECT_EQ(read_file(win64(game) / "version.dll"), "GAME'S OWN");
+    for (const char* name : {"ffx_fsr2_api_x64.dll", "FSR2DLSS_Loader.asi", "nvngx_dlss.dll"})
+        EXPECT_FALSE(fs::exists(win64(game) / name)) << name;
+    EXPECT_FALSE(fs::exists(game / "Backup"));
+    EXPECT_FALSE(fs::exists(profile()));
+}
+
+TEST_F(Di2DlssTest, FailuresChangeNothing) {
+    const fs::path game = ready_game();
+    const auto before = test::snapshot_tree(game);
+    fake_seven_zip({"ffx_fsr2_api_x64.dll", "FSR2DLSS_Loader.asi", "nvngx_dlss.dll"});
+    try {
+        install_di2_dlss_mod_from_rar(path_utf8(game), path_utf8(rar));
+        ADD_FAILURE() << "an archive without version.dll was installed";
+    } catch (const HubError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "The DLSS .rar extracted, but the expected mod files were missing:\n\nversion.dll");
+    }
+    EXPECT_EQ(test::snapshot_tree(game), before);
+
+    fs::remove_all(system_root() / "Program Files");  // no extractor at all
+    EXPECT_THROW(install_di2_dlss_mod_from_rar(path_utf8(game), path_utf8(rar)), HubError);
+    EXPECT_EQ(test::snapshot_tree(game), before);
+
+    // Files the hub did not put there stay, and say so.
+    for (const char* name : DI2_DLSS_FILES) write_file(win64(game) / name, "SOMEONE ELSE'S");
+    const LaneRemovalResult removal = uninstall_di2_dlss_mod(path_utf8(game));
+    EXPECT_TRUE(removal.removed_items.empty());
+    EXPECT_EQ(removal.failed_items.size(), 4u);
+    EXPECT_EQ(read_file(win64(game) / "version.dll"), "SOMEONE ELSE'S");
+}
+
+// ---------------------------------------------------------------- enhancement scripts
+
+class Di2ScriptsTest : public Di2LaneTest {
+protected:
+    void SetUp() override {
+        Di2LaneTest::SetUp();
+        for (const char* name : DI2_PAYLOAD_SCRIPTS)
+            write_file(root() / "program" / "Payload" / "DI2" / name, std::string("PAYLOAD ") + name);
+    }
+    ZipBuilder repository(const std::vector<std::string>& skip = {}) const {
+        ZipBuilder z;
+        z.file("DeadIsland-scripts-1.0/README.md", "readme");
+        for (const char* name : DI2_REPOSITORY_SCRIPTS)
+            if (std::find(skip.begin(), skip.end(), name) == skip.end())
+                z.file(std::string("DeadIsland-scripts-1.0/scripts/") + name, std::string("REPO ") + name);
+        return z;
+    }
+    Di2ScriptsSource serve(const ZipBuilder& z, const std::string& sha256 = "") {
+        const fs::path tmp = root() / "served.zip";
+        z.write(tmp);
+        server.serve("/scripts.zip", 200, read_file(tmp), "application/zip");
+        return {server.url("/scripts.zip"), sha256};
+    }
+    fs::path scripts() const { return profile() / "scripts"; }
+    test::LoopbackServer server;
+};
+
+TEST_F(Di2ScriptsTest, InstallThenUninstallLeavesTheProfileAsItWas) {
+    ready_game();
+    write_file(scripts() / "gesturePushing.lua", "THE PROFILE'S OWN");
+    write_file(profile() / "uobjecthook" / DI2_STALE_UOBJECTHOOK_FILE, "stale");
+    write_file(profile() / "uobjecthook" / "other_props.json", "keep");
+    EXPECT_FALSE(is_di2_enhancement_scripts_installed());
+
+    const Di2ScriptsInstallResult r = install_di2_enhancement_scripts(serve(repository()));
+    EXPECT_EQ(r.installed_files.size(), 10u);  // "Melee rate scale.lua" twice
+    EXPECT_TRUE(is_di2_enhancement_scripts_installed());
+    EXPECT_EQ(read_file(scripts() / "Melee rate scale.lua"), "PAYLOAD Melee rate scale.lua");
+    EXPECT_EQ(read_file(scripts() / "disableShakes.lua"), "REPO disableShakes.lua");
+    EXPECT_FALSE(fs::exists(profile() / "uobjecthook" / DI2_STALE_UOBJECTHOOK_FILE));
+    EXPECT_EQ(r.removed_uobjecthook_items.size(), 1u);
+
+    fs::remove(scripts() / "attachments.lua");  // one taken away by hand: no longer installed
+    EXPECT_FALSE(is_di2_enhancement_scripts_installed());
+    write_file(scripts() / "attachments.lua", "again");
+
+    const LaneRemovalResult removal = uninstall_di2_enhancement_scripts();
+    EXPECT_TRUE(removal.failed_items.empty());
+    EXPECT_EQ(read_file(scripts() / "gesturePushing.lua"), "THE PROFILE'S OWN");
+    EXPECT_EQ(test::snapshot_tree(scripts()), (std::map<std::string, std::string>{{"gesturePushing.lua", "THE PROFILE'S OWN"}}));
+    EXPECT_FALSE(fs::exists(profile() / "uobjecthook" / DI2_STALE_UOBJECTHOOK_FILE));  // stays gone
+    EXPECT_EQ(read_file(profile() / "uobjecthook" / "other_props.json"), "keep");
+    EXPECT_FALSE(fs::exists(profile() / "Backup"));
+}
+
+TEST_F(Di2ScriptsTest, RefusalsInstallNothing) {
+    struct Case {
+        const char* what;
+        std::function<Di2ScriptsSource()> source;
+        std::string message_start;
+    };
+    const std::vector<Case> cases = {
+        {"a script missing", [&] { return serve(repository({"counterAimFix.lua"})); },
+         "The scripts repo downloaded, but expected script files were missing:\n\ncounterAimFix.lua"},
+        {"wrong digest", [&] { return serve(repository(), std::string(64, 'a')); }, ""},
+        {"not found", [&] { return Di2ScriptsSource{server.url("/missing.zip"), ""}; }, ""},
+    };
+    ready_game();
+    const auto before = test::snapshot_tree(profile());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            install_di2_enhancement_scripts(c.source());
+            ADD_FAILURE() << "installed";
+        } catch (const HubError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message_start, 0), 0u) << e.what();
+        }
+        EXPECT_EQ(test::snapshot_tree(profile()), before);
+    }
+    fs::remove(root() / "program" / "Payload" / "DI2" / "show_kicks.lua");
+    try {
+        install_di2_enhancement_scripts(serve(repository()));
+        ADD_FAILURE() << "installed without the payload";
+    } catch (const HubError& e) {
+        EXPECT_EQ(std::string(e.what()), "The local DI2 payload folder is missing expected Lua files:\n\nshow_kicks.lua");
+    }
+    fs::remove_all(profile());
+    try {
+        install_di2_enhancement_scripts(serve(repository()));
+        ADD_FAILURE() << "installed without a profile";
+    } catch (const HubError& e) {
+        EXPECT_EQ(std::string(e.what()), "Install the Dead Island 2 UEVR profile first, then install the optional scripts.");
+    }
+}
+
+}  // namespace
+}  // namespace hub

@@ -1,0 +1,291 @@
+// GTA San Andreas DE's mod package: its check, the install of its three pieces (profile,
+// texture paks into the game, settings into Documents), readiness, the cleanup of the
+// used download and the removal, which gives back the user's own files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "core/restore_point.h"
+#include "core/state.h"
+#include "core/lane_backend.h"
+#include "lanes/lane_backends.h"
+#include "lanes/uevr/injector.h"
+#include "lanes/uevr/uevr_probes.h"
+#include "lanes/unreal/gta_sa_de_package.h"
+#include "lanes/unreal/unreal_lanes.h"
+#include "support/zip_builder.h"
+#include "uevr_fixture.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::write_file;
+using test::ZipBuilder;
+
+const std::string OUTER = "GTA_SA_DE_6Dof_UEVR_Plugin/";
+const std::string MODS = OUTER + "Texture_mods_to_copy_to_GTASADE_root_folder/Gameface/Content/Paks/~mods/";
+const std::string SETTINGS = OUTER +
+                             "Game_settings_to_copy_to_user_documents_folder/GTA San Andreas Definitive Edition/"
+                             "Config/WindowsNoEditor/GameUserSettings.ini";
+
+class GtaSaDePackageTest : public test::UevrTest {
+protected:
+    void SetUp() override {
+        test::UevrTest::SetUp();
+        register_lane_backends();
+        game = make_game("GTASA");
+        write_file(game / "Gameface" / "Content" / "Paks" / "Gameface-WindowsNoEditor.pak", "GAME PAK");
+    }
+    const UnrealLaneSpec& lane() const { return *find_unreal_lane("GTASA"); }
+    fs::path profile() const { return roaming_app_data() / "UnrealVRMod" / "SanAndreas"; }
+    fs::path documents() const {
+        return home() / "Documents" / "Rockstar Games" / "GTA San Andreas Definitive Edition";
+    }
+    fs::path settings() const { return documents() / "Config" / "WindowsNoEditor" / "GameUserSettings.ini"; }
+    fs::path mods() const { return game / "Gameface" / "Content" / "Paks" / "~mods"; }
+
+    // The package as the mod's page ships it; `change` alters the builder before it is written.
+    ZipBuilder package_builder(const std::string& profile_zip_bytes = "") const {
+        const std::string nested =
+            profile_zip_bytes.empty()
+                ? nested_profile(ZipBuilder().file("SanAndreas/config.txt", "CONFIG").file(
+                      "SanAndreas/plugins/UEVR_GTASADE.dll", "PLUGIN"))
+                : profile_zip_bytes;
+        return ZipBuilder()
+            .file(OUTER + "UEVR_plugin_to_import/SanAndreas.zip", nested)
+            .file(MODS + "500-Keswin_ReducedMuzzleFlash.pak", "PAK500")
+            .file(MODS + "501-Keswin_VR_Textures.pak", "PAK501")
+            .file(OUTER + "Texture_mods_to_copy_to_GTASADE_root_folder/Gameface/Content/Movies/intro.bk2", "MOVIE")
+            .file(SETTINGS, "[HUB SETTINGS]");
+    }
+    fs::path write_package(const ZipBuilder& z, const std::string& name = GTA_SA_DE_PACKAGE_NAME) {
+        const fs::path p = downloads() / name;
+        z.write(p);
+        return p;
+    }
+    void install_injector() {
+        const fs::path injector = downloads() / "chihuahua-v0.4.1.zip";
+        ZipBuilder().file("chihuahua.exe", "MZ").write(injector);
+        install_chihuahua_from_file(path_utf8(game), path_utf8(injector));
+    }
+    std::string game_root() const { return path_utf8(game); }
+    // The bytes of a nested profile ZIP.
+    std::string nested_profile(const ZipBuilder& z) const {
+        const fs::path tmp = root() / "nested.zip";
+        z.write(tmp);
+        std::string bytes = read_file(tmp);
+        fs::remove(tmp);
+        return bytes;
+    }
+
+    fs::path game;
+};
+
+TEST_F(GtaSaDePackageTest, TheCheckNamesWhatIsWrong) {
+    write_file(downloads() / GTA_SA_DE_PACKAGE_NAME, "not a zip");
+    const fs::path garbage = downloads() / GTA_SA_DE_PACKAGE_NAME;
+    const fs::path other = downloads() / "other";
+    fs::create_directories(other);
+    // One level deeper: the outer folder search could find it, the check does not.
+    ZipBuilder deeper;
+    deeper.file("extra/" + OUTER + "UEVR_plugin_to_import/SanAndreas.zip", "x");
+    const std::string bad_structure = "The GTA San Andreas DE UEVR Plugin ZIP does not contain the expected "
+                                      "profile/settings/texture mod structure.";
+    struct Case {
+        const char* what;
+        std::string path;
+        bool ok;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"no file", path_utf8(downloads() / "none.zip"), false,
+         "The selected GTA San Andreas DE UEVR Plugin file is not a ZIP file."},
+        {"not a .zip", path_utf8(write_package(package_builder(), "GTA_SA_DE_6Dof_UEVR_Plugin.rar")), false,
+         "The selected GTA San Andreas DE UEVR Plugin file is not a ZIP file."},
+        {"browser duplicate",
+         path_utf8(write_package(package_builder(), "GTA_SA_DE_6Dof_UEVR_Plugin-922-1-4-1746469249 (1).zip")), false,
+         "The GTA San Andreas DE UEVR Plugin ZIP must be named GTA_SA_DE_6Dof_UEVR_Plugin-922-1-4-1746469249.zip."},
+        {"unreadable", path_utf8(garbage), false, "The GTA San Andreas DE UEVR Plugin ZIP could not be read: "},
+        {"one level deeper", path_utf8(write_package(deeper, "x/" + std::string(GTA_SA_DE_PACKAGE_NAME))), false,
+         bad_structure},
+        {"a pak missing",
+         path_utf8(write_package(ZipBuilder()
+                                     .file(OUTER + "UEVR_plugin_to_import/SanAndreas.zip", "x")
+                                     .file(MODS + "500-Keswin_ReducedMuzzleFlash.pak", "p")
+                                     .file(SETTINGS, "s"),
+                                 "y/" + std::string(GTA_SA_DE_PACKAGE_NAME))),
+         false, bad_structure},
+        {"other letter case", path_utf8(write_package(package_builder(), "z/gta_sa_de_6dof_uevr_plugin-922-1-4-1746469249.ZIP")),
+         true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ValidationResult r = looks_like_gta_sa_de_profile_zip(c.path);
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(r.reason.rfind(c.reason, 0), 0u) << r.reason;
+        // The engine's saved-download check asks the same question of this row.
+        EXPECT_EQ(looks_like_unreal_profile_zip(lane(), c.path).ok, c.ok);
+    }
+}
+
+TEST_F(GtaSaDePackageTest, InstallPutsEachPieceInItsPlaceAndTheRemovalGivesBackTheUsersFiles) {
+    // The user's own settings and a pak of the same name as one of the package's.
+    write_file(settings(), "[MY OWN SETTINGS]\r\n");
+    write_file(mods() / "501-Keswin_VR_Textures.pak", "USER PAK");
+    write_file(mods() / "999-users-own.pak", "OTHER MOD");
+    install_injector();
+    EXPECT_FALSE(is_gta_sa_de_uevr_ready(game_root()));
+
+    const GtaSaDePackageResult r =
+        install_gta_sa_de_mod_package_from_file(path_utf8(write_package(package_builder())), game_root());
+    EXPECT_EQ(r.asset_name, GTA_SA_DE_PACKAGE_NAME);
+    EXPECT_EQ(read_file(mods() / "500-Keswin_ReducedMuzzleFlash.pak"), "PAK500");
+    EXPECT_EQ(read_file(mods() / "501-Keswin_VR_Textures.pak"), "PAK501");
+    EXPECT_EQ(read_file(game / "Gameface" / "Content" / "Movies" / "intro.bk2"), "MOVIE");  // the rest of the tree too
+    EXPECT_EQ(read_file(settings()), "[HUB SETTINGS]");
+    EXPECT_EQ(read_file(profile() / "config.txt"), "CONFIG");
+    EXPECT_EQ(read_file(profile() / "plugins" / "UEVR_GTASADE.dll"), "PLUGIN");
+    EXPECT_TRUE(is_gta_sa_de_uevr_ready(game_root()));
+    EXPECT_TRUE(lane_is_vr_ready("GTASA", game_root(), HubState{}));
+    // The licence file is no part of this game's readiness.
+    fs::remove(game / CHIHUAHUA_LICENSE_FILE);
+    EXPECT_TRUE(is_gta_sa_de_uevr_ready(game_root()));
+
+    const LaneRemovalResult removal = remove_unreal_uevr_files(lane(), game_root());
+    EXPECT_TRUE(removal.failed_items.empty()) << removal.failed_items.front();
+    EXPECT_EQ(read_file(settings()), "[MY OWN SETTINGS]\r\n");  // byte for byte
+    EXPECT_EQ(read_file(mods() / "501-Keswin_VR_Textures.pak"), "USER PAK");
+    EXPECT_EQ(read_file(mods() / "999-users-own.pak"), "OTHER MOD");
+    EXPECT_FALSE(fs::exists(mods() / "500-Keswin_ReducedMuzzleFlash.pak"));
+    EXPECT_FALSE(fs::exists(game / "Gameface" / "Content" / "Movies"));
+    EXPECT_FALSE(fs::exists(profile()));
+    EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));
+    EXPECT_FALSE(fs::exists(documents() / GAME_BACKUP_DIR_NAME));
+    EXPECT_FALSE(fs::exists(game / GAME_BACKUP_DIR_NAME));
+    EXPECT_TRUE(fs::exists(game / "Gameface" / "Binaries" / "Win64" / "SanAndreas.exe"));
+}
+
+TEST_F(GtaSaDePackageTest, TheRemovalDeletesOnlyWhatTheHubWroteAndLeftUnchanged) {
+    struct Case {
+        const char* what;
+        bool users_file_before;
+        const char* edit_after;  // what the user wrote into the hub's file, or nullptr
+        bool settings_after;
+        const char* settings_text;
+        bool failed;
+    };
+    const std::vector<Case> cases = {
+        {"the hub's own file, untouched", false, nullptr, false, "", false},
+        {"the hub's file, changed by the user", false, "[TUNED]", true, "[TUNED]", true},
+        {"over the user's file, changed again", true, "[TUNED]", true, "[TUNED]", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(documents());
+        fs::remove_all(mods());
+        if (c.users_file_before) write_file(settings(), "[MINE]");
+        install_gta_sa_de_mod_package_from_file(path_utf8(write_package(package_builder())), game_root());
+        if (c.edit_after) write_file(settings(), c.edit_after);
+        LaneRemovalResult removal;
+        remove_gta_sa_de_extra_files(game_root(), removal);
+        EXPECT_EQ(fs::exists(settings()), c.settings_after);
+        if (c.settings_after) EXPECT_EQ(read_file(settings()), c.settings_text);
+        EXPECT_EQ(!removal.failed_items.empty(), c.failed);
+        // A kept file keeps the hub's backup of what was there before, for a later restore.
+        EXPECT_EQ(manifest_exists(path_utf8(documents()), GTA_SA_DE_SETTINGS_COMPONENT), c.failed);
+        EXPECT_FALSE(fs::exists(mods() / "500-Keswin_ReducedMuzzleFlash.pak"));
+        EXPECT_FALSE(fs::exists(mods()));  // the folder the install made goes once empty
+    }
+    // A settings file the hub never wrote stays, whatever it holds.
+    fs::remove_all(documents());
+    write_file(settings(), "[NOT THE HUB'S]");
+    LaneRemovalResult removal;
+    remove_gta_sa_de_extra_files(game_root(), removal);
+    EXPECT_EQ(read_file(settings()), "[NOT THE HUB'S]");
+    EXPECT_TRUE(removal.failed_items.empty());
+}
+
+TEST_F(GtaSaDePackageTest, NestedProfileShapesAndFailures) {
+    struct Case {
+        const char* what;
+        std::string nested;
+        std::vector<std::string> present, absent;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"wrapped folder with loose files beside it",
+         nested_profile(ZipBuilder().file("sanandreas/scripts/a.lua", "S").file("readme.txt", "R")),
+         {"scripts/a.lua"}, {"readme.txt", "sanandreas"}, ""},
+        {"files at the top", nested_profile(ZipBuilder().file("uobjecthook/x.json", "U").file("readme.txt", "R")),
+         {"uobjecthook/x.json", "readme.txt"}, {}, ""},
+        {"no marker", nested_profile(ZipBuilder().file("readme.txt", "R")), {"config.txt"}, {},
+         "The GTA San Andreas DE profile extracted, but the expected UEVR profile/plugin files were not found."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(profile());
+        fs::remove_all(mods());
+        fs::remove_all(documents());
+        write_file(profile() / "config.txt", "EARLIER");
+        const fs::path package = write_package(package_builder(c.nested));
+        try {
+            install_gta_sa_de_mod_package_from_file(path_utf8(package), game_root());
+            EXPECT_TRUE(c.error.empty());
+        } catch (const HubError& e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+            // A failed profile keeps the earlier one, and nothing went into the game or Documents.
+            EXPECT_EQ(read_file(profile() / "config.txt"), "EARLIER");
+            EXPECT_FALSE(fs::exists(mods()));
+            EXPECT_FALSE(fs::exists(settings()));
+            continue;
+        }
+        for (const std::string& p : c.present) EXPECT_TRUE(fs::exists(profile() / p)) << p;
+        for (const std::string& p : c.absent) EXPECT_FALSE(fs::exists(profile() / p)) << p;
+    }
+    // An invalid root is refused before anything is extracted.
+    try {
+        install_gta_sa_de_mod_package_from_file(path_utf8(write_package(package_builder())), path_utf8(downloads()));
+        ADD_FAILURE() << "an invalid root was accepted";
+    } catch (const HubError& e) {
+        EXPECT_EQ(std::string(e.what()), GTA_SA_DE_ROOT_ERROR);
+    }
+}
+
+TEST_F(GtaSaDePackageTest, CleanupAndSearch) {
+    const fs::path used = write_package(package_builder());
+    const fs::path wrong = downloads() / "sub" / GTA_SA_DE_PACKAGE_NAME;
+    write_file(wrong, "not a zip");
+    struct Case {
+        const char* what;
+        std::string path;
+        bool deleted;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"no path", "", false, "no_path"},
+        {"missing", path_utf8(downloads() / "gone.zip"), false, "missing"},
+        {"no longer valid", path_utf8(wrong), false, "The GTA San Andreas DE UEVR Plugin ZIP could not be read: "},
+        {"the used package", path_utf8(used), true, "deleted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DownloadCleanupResult r = cleanup_installed_gta_sa_de_profile_zip(c.path);
+        EXPECT_EQ(r.deleted, c.deleted);
+        EXPECT_EQ(r.reason.rfind(c.reason, 0), 0u) << r.reason;
+    }
+    EXPECT_TRUE(fs::exists(wrong));
+    EXPECT_FALSE(fs::exists(used));
+
+    // The search goes by name alone; a browser duplicate is not the package.
+    write_file(desktop() / "GTA_SA_DE_6Dof_UEVR_Plugin-922-1-4-1746469249 (1).zip", "dup");
+    EXPECT_FALSE(find_downloaded_gta_sa_de_profile_zip());
+    write_file(desktop() / GTA_SA_DE_PACKAGE_NAME, "anything");
+    EXPECT_EQ(find_downloaded_gta_sa_de_profile_zip(), normalize_path(path_utf8(desktop() / GTA_SA_DE_PACKAGE_NAME)));
+}
+
+}  // namespace
+}  // namespace hub

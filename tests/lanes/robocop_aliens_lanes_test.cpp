@@ -1,0 +1,276 @@
+// The two Unreal-engine rows that leave the pattern in their files: RoboCop (exact profile
+// name, no licence in the ready test, its own manual UEVR build in "<root>\UEVR", legacy
+// launchers) and Aliens: Fireteam Elite (a UEVR Nightly in its hub-owned lane UEVR folder in
+// place of the injector, started elevated).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/digest.h"
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "core/lane_backend.h"
+#include "lanes/lane_backends.h"
+#include "lanes/uevr/injector.h"
+#include "lanes/uevr/lane_uevr_folder.h"
+#include "lanes/uevr/manual_uevr.h"
+#include "lanes/unreal/aliens_fe_uevr.h"
+#include "lanes/unreal/profile_release.h"
+#include "lanes/unreal/unreal_flow.h"
+#include "lanes/unreal/unreal_profile.h"
+#include "platform/platform.h"
+#include "support/zip_builder.h"
+#include "uevr_fixture.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::write_file;
+using test::ZipBuilder;
+
+class RoboCopAliensTest : public test::UevrTest {
+protected:
+    void SetUp() override {
+        test::UevrTest::SetUp();
+        register_lane_backends();
+        clear_profile_release_cache();
+    }
+    void TearDown() override {
+        platform::set_elevated_result_for_testing(std::nullopt);
+        platform::stop_recording_for_testing();
+        test::UevrTest::TearDown();
+    }
+    const UnrealLaneSpec& robocop() const { return *find_unreal_lane("ROBOCOP"); }
+    const UnrealLaneSpec& aliens() const { return *find_unreal_lane("ALIENSFE"); }
+    fs::path profile(const UnrealLaneSpec& l) const { return roaming_app_data() / "UnrealVRMod" / l.profile_folder(); }
+    fs::path uevr_zip(const ZipBuilder& z, const std::string& name = "UEVR.zip") const {
+        const fs::path p = downloads() / name;
+        z.write(p);
+        return p;
+    }
+    static ZipBuilder wrapped_build(const std::string& version) {
+        return ZipBuilder()
+            .file("README.md", "outside the build")
+            .file("UEVR/UEVRInjector.exe", "injector " + version)
+            .file("UEVR/UEVRBackend.dll", "backend " + version);
+    }
+    template <class F>
+    static std::string error_of(F&& f) {
+        try {
+            f();
+            return {};
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    }
+};
+
+// ---------------------------------------------------------------- RoboCop
+
+TEST_F(RoboCopAliensTest, RoboCopTakesOnlyTheExactProfileName) {
+    struct Case {
+        const char* name;
+        bool found;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"RoboCop-Win64-Shipping.zip", true, ""},
+        {"robocop-win64-shipping.ZIP", true, ""},
+        {"RoboCop-Win64-Shipping (1).zip", false,
+         "The RoboCop: Rogue City profile ZIP must be named RoboCop-Win64-Shipping.zip."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path p = downloads() / c.name;
+        ZipBuilder().file("RoboCop-Win64-Shipping/config.txt", "C").write(p);
+        EXPECT_EQ(looks_like_unreal_profile_zip(robocop(), path_utf8(p)).reason, c.reason);
+        EXPECT_EQ(find_downloaded_unreal_profile_zip(robocop()).has_value(), c.found);
+        fs::remove(p);
+    }
+    // Without a release the install reports the profile site as its tag.
+    const fs::path z = downloads() / "RoboCop-Win64-Shipping.zip";
+    ZipBuilder().file("robocop-win64-shipping/plugins/p.dll", "P").write(z);
+    const ProfileInstallResult r = install_unreal_profile_from_file(robocop(), path_utf8(z));
+    EXPECT_EQ(r.release_name, std::nullopt);
+    EXPECT_EQ(r.tag_name, "uevrprofiles.com");
+    EXPECT_EQ(read_file(profile(robocop()) / "plugins" / "p.dll"), "P");
+    EXPECT_EQ(profile_release_page(robocop()), "https://uevrprofiles.com/");
+}
+
+TEST_F(RoboCopAliensTest, RoboCopIsReadyWithoutTheLicenceAndItsRemovalSparesAForeignUevrFolder) {
+    const fs::path game = make_game("ROBOCOP");
+    const std::string root = path_utf8(game);
+    ZipBuilder().file("chihuahua.exe", "MZ").write(downloads() / "chihuahua-v0.4.1.zip");
+    install_chihuahua_from_file(root, path_utf8(downloads() / "chihuahua-v0.4.1.zip"));
+    ZipBuilder().file("config.txt", "C").write(downloads() / "RoboCop-Win64-Shipping.zip");
+    install_unreal_profile_from_file(robocop(), path_utf8(downloads() / "RoboCop-Win64-Shipping.zip"));
+    fs::remove(game / CHIHUAHUA_LICENSE_FILE);
+    EXPECT_TRUE(is_unreal_uevr_ready(robocop(), root));
+    EXPECT_TRUE(lane_is_vr_ready("ROBOCOP", root, HubState{}));
+
+    for (const char* bat : {"RoboCop-UEVR.bat", "RoboCop-Rogue-City-UEVR.bat", "Launch_RoboCop_Chihuahua.bat"})
+        write_file(game / bat, "@echo off");
+    write_file(game / "UEVR" / "UEVRInjector.exe", "the user's own build");
+    const LaneRemovalResult removal = remove_unreal_uevr_files(robocop(), root);
+    EXPECT_TRUE(removal.failed_items.empty());
+    for (const char* bat : {"RoboCop-UEVR.bat", "RoboCop-Rogue-City-UEVR.bat", "Launch_RoboCop_Chihuahua.bat"})
+        EXPECT_FALSE(fs::exists(game / bat)) << bat;
+    EXPECT_EQ(read_file(game / "UEVR" / "UEVRInjector.exe"), "the user's own build");
+    EXPECT_FALSE(fs::exists(profile(robocop())));
+}
+
+TEST_F(RoboCopAliensTest, RoboCopsManualBuildIsTheSharedOneWithTheLanesKeysFoldersAndMarker) {
+    EXPECT_EQ(optional_manual_uevr_zip_key("ROBOCOP"), "robocop_manual_uevr_zip_path");
+    EXPECT_EQ(optional_manual_uevr_page_opened_key("ROBOCOP"), "robocop_manual_uevr_page_opened");
+    EXPECT_EQ(optional_manual_uevr_install_event("ROBOCOP"), "robocop_manual_uevr_install");
+    EXPECT_EQ(optional_manual_uevr_button_state("ROBOCOP", false, false, false), MANUAL_UEVR_STATE_DOWNLOAD);
+    EXPECT_EQ(get_optional_manual_uevr_search_dirs("ROBOCOP").back(),
+              normalize_path(path_utf8(hub_data_dir() / "Downloads" / "RoboCop")));
+    EXPECT_EQ(optional_manual_uevr_not_found_popup("ROBOCOP").message,
+              "The Hub could not find UEVR.zip in Downloads, Desktop, or the Hub RoboCop downloads folder.\n\nSelect "
+              "it manually.");
+
+    const fs::path game = make_game("ROBOCOP");
+    const fs::path zip = uevr_zip(wrapped_build("1"));
+    install_optional_manual_uevr_nightly_from_file("ROBOCOP", path_utf8(game), path_utf8(zip));
+    const fs::path uevr = game / "UEVR";
+    EXPECT_EQ(read_file(uevr / "UEVRInjector.exe"), "injector 1");
+    EXPECT_FALSE(fs::exists(uevr / "README.md"));
+    EXPECT_EQ(read_file(uevr / ".orvandel_robocop_manual_uevr"),
+              "Installed by ORVANDEL'S VR HUB for optional RoboCop manual UEVR injection.\nUEVRInjector.exe SHA-256: " +
+                  sha256_file(path_utf8(uevr / "UEVRInjector.exe")) + "\n");
+    EXPECT_TRUE(is_optional_manual_uevr_installed("ROBOCOP", path_utf8(game)));
+    // The lane's cleanup: the used zip goes, the injector cache stays.
+    const std::string cached = cache_chihuahua_source(path_utf8(uevr_zip(ZipBuilder().file("chihuahua.exe", "MZ"),
+                                                                          "chihuahua-v0.4.1.zip")));
+    EXPECT_EQ(cleanup_installed_manual_uevr_zip("ROBOCOP", cached).reason, "shared_chihuahua_cache_preserved");
+    EXPECT_TRUE(cleanup_installed_manual_uevr_zip("ROBOCOP", path_utf8(zip)).deleted);
+
+    // The lane's removal takes the marked folder.
+    const LaneRemovalResult removal = remove_unreal_uevr_files(robocop(), path_utf8(game));
+    EXPECT_NE(std::find(removal.removed_items.begin(), removal.removed_items.end(), path_utf8(uevr)),
+              removal.removed_items.end());
+    EXPECT_FALSE(fs::exists(uevr));
+
+    // A folder the hub did not mark blocks the install and stays as it was.
+    write_file(uevr / "UEVRInjector.exe", "the user's own build");
+    EXPECT_EQ(error_of([&] {
+                  install_optional_manual_uevr_nightly_from_file("ROBOCOP", path_utf8(game),
+                                                                 path_utf8(uevr_zip(wrapped_build("2"))));
+              }),
+              "A UEVR folder already exists in the RoboCop game root, but it does not look like a Hub-owned manual "
+              "UEVR install. Move or remove that folder first so the Hub does not overwrite user-managed files.");
+    EXPECT_EQ(read_file(uevr / "UEVRInjector.exe"), "the user's own build");
+}
+
+// ---------------------------------------------------------------- Aliens: Fireteam Elite
+
+TEST_F(RoboCopAliensTest, AliensStepsFetchAUevrNightlyInPlaceOfTheInjector) {
+    struct Case {
+        UnrealStepInputs in;
+        const char* step;
+        const char* label;
+    };
+    const std::vector<Case> cases = {
+        {{.has_root = true}, STEP_DOWNLOAD_PROFILE,
+         "Step 1: Download Endeavor-Win64-Shipping.zip from the Aliens: Fireteam Elite UEVR profile release page."},
+        {{.has_root = true, .profile_page_opened = true}, STEP_DETECT_PROFILE,
+         "Step 2: Detect Endeavor-Win64-Shipping.zip from Downloads, Desktop, or select it manually."},
+        {{.has_root = true, .profile_zip_saved = true}, STEP_DOWNLOAD_UEVR,
+         "Step 3: Download UEVR Nightly from Tarnvik's nightly release page."},
+        {{.has_root = true, .profile_zip_saved = true, .chihuahua_page_opened = true}, STEP_DETECT_UEVR,
+         "Step 4: Detect the downloaded UEVR.zip file."},
+        {{.has_root = true, .profile_zip_saved = true, .chihuahua_available = true}, STEP_INSTALL,
+         "Step 5: Install the Aliens: Fireteam Elite UEVR setup from the detected local files."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        EXPECT_EQ(compute_unreal_step(aliens(), c.in), c.step);
+        EXPECT_EQ(unreal_step_label(aliens(), c.step), c.label);
+    }
+    EXPECT_EQ(unreal_setup_buttons(aliens(), STEP_DETECT_UEVR).manual_links, "Step 4: Detect UEVR.zip");
+    EXPECT_EQ(unreal_button_step("sh2_setup_install", STEP_DOWNLOAD_UEVR), STEP_DOWNLOAD_UEVR);
+    EXPECT_EQ(unreal_guide_row(aliens(), STEP_INSTALL).text,
+              "Install the detected Aliens FE profile and UEVR Nightly into a Hub-owned UEVR folder in the game root.");
+    const UnrealStateKeys k = unreal_state_keys(aliens());
+    EXPECT_EQ(k.manual_chihuahua_path, "aliens_fe_manual_uevr_zip_path");
+    EXPECT_EQ(k.chihuahua_page_opened, "aliens_fe_uevr_page_opened");
+    EXPECT_EQ(k.optional_manual_uevr_zip_path, "");
+    EXPECT_EQ(unreal_install_event(aliens()), "aliens_fe_install_manual_uevr_setup");
+    EXPECT_EQ(unreal_launch_event(aliens()), "aliens_fe_launch_uevr");
+    EXPECT_EQ(unreal_status_line(aliens(), true, true), "Aliens FE: UEVR Ready");
+    EXPECT_EQ(unreal_status_line(aliens(), false, false), "ALIENSFE: Not detected");
+}
+
+TEST_F(RoboCopAliensTest, AliensUevrFolderIsTheHubsOnlyWithItsMarker) {
+    const fs::path game = make_game("ALIENSFE");
+    const std::string root = path_utf8(game);
+    ZipBuilder().file("config.txt", "C").write(downloads() / "Endeavor-Win64-Shipping.zip");
+    install_unreal_profile_from_file(aliens(), path_utf8(downloads() / "Endeavor-Win64-Shipping.zip"));
+    EXPECT_FALSE(is_unreal_uevr_ready(aliens(), root));
+
+    // An earlier build left the folder unmarked: not ready, not the hub's, refused, kept.
+    write_file(game / "UEVR" / "UEVRInjector.exe", "earlier");
+    write_file(game / "UEVR" / "UEVRBackend.dll", "earlier");
+    EXPECT_FALSE(is_aliens_fe_uevr_nightly_installed(root));
+    EXPECT_FALSE(aliens_fe_extras().has_extra_files(root));
+    EXPECT_EQ(error_of([&] { install_aliens_fe_uevr_nightly_from_file(root, path_utf8(uevr_zip(wrapped_build("1")))); }),
+              "A UEVR folder already exists in the Aliens: Fireteam Elite game root, but it does not look like a "
+              "Hub-owned manual UEVR install. Move or remove that folder first so the Hub does not overwrite "
+              "user-managed files.");
+    EXPECT_TRUE(remove_unreal_uevr_files(aliens(), root).failed_items.empty());
+    EXPECT_EQ(read_file(game / "UEVR" / "UEVRInjector.exe"), "earlier");
+    const UevrBuildFolder folder = aliens_fe_uevr_folder(root);
+    EXPECT_TRUE(is_unmarked_uevr_build(folder));
+
+    // Adopted, it is the hub's: ready, replaced by the next install, removed with the lane.
+    install_unreal_profile_from_file(aliens(), path_utf8(downloads() / "Endeavor-Win64-Shipping.zip"));
+    adopt_uevr_build(folder);
+    EXPECT_FALSE(is_unmarked_uevr_build(folder));
+    EXPECT_TRUE(is_unreal_uevr_ready(aliens(), root));
+    const ManualUevrInstallResult r = install_aliens_fe_uevr_nightly_from_file(root, path_utf8(uevr_zip(wrapped_build("2"))));
+    EXPECT_EQ(read_file(game / "UEVR" / "UEVRInjector.exe"), "injector 2");
+    EXPECT_FALSE(fs::exists(game / "UEVR" / "README.md"));
+    EXPECT_EQ(r.uevr_root, path_utf8(game / "UEVR"));
+    EXPECT_EQ(read_file(game / "UEVR" / ".orvandel_aliens_fe_uevr").rfind(
+                  "Installed by ORVANDEL'S VR HUB for Aliens: Fireteam Elite manual UEVR injection.\n", 0),
+              0u);
+    // Injector and backend in different folders: the install fails and the working build stays.
+    const fs::path split = uevr_zip(ZipBuilder().file("a/UEVRInjector.exe", "i").file("b/UEVRBackend.dll", "b"));
+    EXPECT_EQ(error_of([&] { install_aliens_fe_uevr_nightly_from_file(root, path_utf8(split)); }),
+              "UEVR Nightly extracted, but UEVRInjector.exe and UEVRBackend.dll were not found in the Hub-owned UEVR "
+              "folder.");
+    EXPECT_EQ(read_file(game / "UEVR" / "UEVRInjector.exe"), "injector 2");
+
+    for (const char* bat : {"AliensFE-UEVR.bat", "Launch_AliensFE_Chihuahua.bat"}) write_file(game / bat, "@echo");
+    const LaneRemovalResult removal = remove_unreal_uevr_files(aliens(), root);
+    EXPECT_TRUE(removal.failed_items.empty());
+    EXPECT_FALSE(fs::exists(game / "UEVR"));
+    EXPECT_FALSE(fs::exists(game / "AliensFE-UEVR.bat"));
+    EXPECT_FALSE(fs::exists(profile(aliens())));
+    EXPECT_TRUE(fs::exists(game / "Endeavor.exe"));
+}
+
+TEST_F(RoboCopAliensTest, AliensInjectorStartsElevatedAndNamesTheShellsRefusal) {
+    const fs::path game = make_game("ALIENSFE");
+    const std::string root = path_utf8(game);
+    install_aliens_fe_uevr_nightly_from_file(root, path_utf8(uevr_zip(wrapped_build("1"))));
+    platform::start_recording_for_testing();
+    start_aliens_fe_uevr_elevated(root);
+    auto launches = platform::recorded_launches();
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].kind, "elevated");
+    EXPECT_EQ(launches[0].target, path_utf8(game / "UEVR" / "UEVRInjector.exe"));
+    EXPECT_EQ(launches[0].cwd, path_utf8(game / "UEVR"));
+
+    platform::set_elevated_result_for_testing(5);
+    EXPECT_EQ(error_of([&] { start_aliens_fe_uevr_elevated(root); }),
+              "Windows could not start UEVR elevated. ShellExecuteW returned 5.");
+    platform::set_elevated_result_for_testing(42);
+    EXPECT_EQ(error_of([&] { start_aliens_fe_uevr_elevated(root); }), "");
+}
+
+}  // namespace
+}  // namespace hub
