@@ -136,6 +136,24 @@ void InstallTransaction::check_steps() const {
     }
 }
 
+Json InstallTransaction::manifest_around(const Json& manifest, const Json& lane_fields, const Json& after_lists) {
+    Json out = Json::object();
+    const auto take = [&](std::initializer_list<const char*> names) {
+        for (const char* name : names) out[name] = json_field(manifest, name);
+    };
+    const auto add = [&](const Json& fields) {
+        for (auto it = fields.begin(); it != fields.end(); ++it) out[it.key()] = it.value();
+    };
+    take({"component", "game", "game_root"});
+    add(lane_fields);
+    take({"backup_root", "overwritten_files", "new_files", "removed_files"});
+    add(after_lists);
+    take({"restore_available", "installed_at", "restored_at"});
+    for (auto it = manifest.begin(); it != manifest.end(); ++it)
+        if (!out.contains(it.key())) out[it.key()] = it.value();
+    return out;
+}
+
 Json InstallTransaction::commit(const CommitOptions& options) {
     if (used_) throw HubError("This install was already carried out.");
     used_ = true;

@@ -66,6 +66,12 @@ public:
         std::function<void(Json& manifest)> fill_manifest;
     };
 
+    // A manifest as the transaction saves it, with a writer's fields placed among its own:
+    // "component", "game", "game_root", then `lane_fields` in their order, then the file
+    // lists, then `after_lists`, then "restore_available", "installed_at", "restored_at", then
+    // anything else it held.
+    static Json manifest_around(const Json& manifest, const Json& lane_fields, const Json& after_lists = Json::object());
+
     // Runs the steps, once; answers the manifest as saved. Raises HubError, after the rollback,
     // with the cause; when the rollback itself could not put every file back, the message
     // says so and the extended restore point is kept so a restore can.

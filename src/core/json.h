@@ -14,4 +14,11 @@ inline bool json_truthy(const Json* value) {
     if (value->is_string()) return !value->get_ref<const std::string&>().empty();
     return !value->empty();
 }
+
+// The member of an object, or null when it is missing (or the value is no object).
+inline Json json_field(const Json& object, const char* name) {
+    if (!object.is_object()) return nullptr;
+    const auto it = object.find(name);
+    return it == object.end() ? Json(nullptr) : *it;
+}
 }  // namespace hub

@@ -267,6 +267,23 @@ PopupValue PopupToolkit::show_hub_popup(const std::string& heading, const std::s
     return result;
 }
 
+void PopupToolkit::exec_raised_and_delete(QDialog* dialog) {
+    QPointer<QDialog> popup = dialog;
+    center_popup(popup);
+    popup->show();
+    const auto bring_up = [popup] {
+        if (!popup) return;
+        popup->raise();
+        popup->activateWindow();
+        popup->setFocus();
+    };
+    bring_up();
+    QTimer::singleShot(300, popup, bring_up);
+    QTimer::singleShot(900, popup, bring_up);
+    popup->exec();
+    if (popup) delete popup.data();
+}
+
 void PopupToolkit::exec_popup(QDialog* dialog, QWidget* focus) {
     QPointer<QDialog> popup = dialog;
     center_popup(popup);

@@ -73,6 +73,10 @@ public:
     // Centres a popup built in a shell, keeps it on top while it opens, focuses it (or
     // `focus`) and waits in its nested event loop until it closes. The caller deletes it.
     void exec_popup(QDialog* popup, QWidget* focus = nullptr);
+    // Centres the popup and raises and focuses it at once and again after 300 and 900 ms
+    // (a window opening beside it may take the focus), then waits until it closes and
+    // deletes it.
+    void exec_raised_and_delete(QDialog* popup);
 
     PopupValue show_hub_popup(const std::string& heading, const std::string& message, const std::string& kind = "info",
                               const std::vector<PopupButton>& buttons = {}, const std::string& title = {},

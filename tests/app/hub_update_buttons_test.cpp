@@ -25,6 +25,7 @@
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
 #include "support_gui/popup_driver.h"
+#include "support_gui/start_up_notices.h"
 #include "ui/colors.h"
 #include "ui/pack.h"
 #include "ui/widgets/smooth_buttons.h"
@@ -105,6 +106,8 @@ protected:
     }
 
     void start_app() {
+        // A start-up notice would take the popup answer meant for the update's popups.
+        test::mark_start_up_notices_closed(hub_data_dir());
         app = std::make_unique<HubApp>();
         app->hub_update_startup_check_done = true;  // tests start their checks themselves
         app->selected_game_key = "RE2";             // so the status line shows the texts

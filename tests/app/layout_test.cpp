@@ -223,6 +223,8 @@ TEST_F(LayoutTest, PageSpansTheCanvasAndCardsShareItEqually) {
 }
 
 TEST_F(LayoutTest, WheelScrollsThePageUnlessAPopupIsOpen) {
+    // The start-up notices would hold the wheel as any popup does.
+    test::mark_start_up_notices_closed(hub_data_dir());
     HubApp app;
     app.setMinimumSize(0, 0);
     show_at(app, {1200, 200});
@@ -230,7 +232,10 @@ TEST_F(LayoutTest, WheelScrollsThePageUnlessAPopupIsOpen) {
     const int closed_max = bar->maximum();
     // The scroll region follows the page: opening the log makes it taller.
     app.toggle_activity_log();
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    // The start-up steps may bring the guide into view (late on a busy machine): let them
+    // run, then measure the wheel from the top.
+    pump(1500);
+    bar->setValue(0);
     EXPECT_GT(bar->maximum(), closed_max);
     ASSERT_GT(bar->maximum(), 3 * app.main_canvas->scroll_unit());
     const int unit = app.main_canvas->scroll_unit();

@@ -101,4 +101,13 @@ std::map<std::string, std::string> snapshot_tree(const std::filesystem::path& di
     return out;
 }
 
+std::string error_of(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
 }  // namespace hub::test

@@ -3,6 +3,7 @@
 // restored afterwards.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -68,5 +69,7 @@ void write_file(const std::filesystem::path& p, const std::string& contents);
 std::string read_file(const std::filesystem::path& p);
 // Every file below a folder (relative path with "/") with its bytes, and every folder as "<dir>".
 std::map<std::string, std::string> snapshot_tree(const std::filesystem::path& dir);
+// The message of what the call raised, or "" when it raised nothing.
+std::string error_of(const std::function<void()>& fn);
 
 }  // namespace hub::test

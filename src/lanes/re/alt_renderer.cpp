@@ -21,11 +21,6 @@ std::string text_of(const Json& record, const char* key) {
     return it->is_string() ? it->get<std::string>() : it->dump();
 }
 
-Json field(const Json& record, const char* key) {
-    const auto it = record.find(key);
-    return it == record.end() ? Json(nullptr) : *it;
-}
-
 }  // namespace
 
 std::string morlith_releases_api_url() { return github_api_url(MORLITH_RELEASES_API_PATH); }
@@ -52,26 +47,26 @@ Json morlith_release_data_from_list(const Json& releases) {
     if (releases.is_array())
         for (const Json& release : releases) {
             if (!release.is_object()) continue;
-            const Json assets = field(release, "assets");
+            const Json assets = json_field(release, "assets");
             if (!assets.is_array()) continue;
             const std::string tag = text_of(release, "tag_name"), name = text_of(release, "name");
             for (const Json& asset : assets) {
                 if (!asset.is_object() || !is_probable_morlith_asset(text_of(asset, "name"), tag, name)) continue;
                 const std::string page = text_of(release, "html_url");
-                return {{"release_name", field(release, "name")},
-                        {"tag_name", field(release, "tag_name")},
+                return {{"release_name", json_field(release, "name")},
+                        {"tag_name", json_field(release, "tag_name")},
                         {"published_at", text_of(release, "published_at")},
                         {"html_url", page.empty() ? std::string(MORLITH_RELEASE_PAGE_FALLBACK) : page},
-                        {"is_prerelease", field(release, "prerelease") == Json(true)},
+                        {"is_prerelease", json_field(release, "prerelease") == Json(true)},
                         {"body", text_of(release, "body")},
                         {"asset",
-                         {{"name", field(asset, "name")},
-                          {"size", field(asset, "size")},
-                          {"updated_at", field(asset, "updated_at")},
-                          {"created_at", field(asset, "created_at")},
-                          {"digest", field(asset, "digest")},
-                          {"download_url", field(asset, "browser_download_url")},
-                          {"download_count", field(asset, "download_count")}}}};
+                         {{"name", json_field(asset, "name")},
+                          {"size", json_field(asset, "size")},
+                          {"updated_at", json_field(asset, "updated_at")},
+                          {"created_at", json_field(asset, "created_at")},
+                          {"digest", json_field(asset, "digest")},
+                          {"download_url", json_field(asset, "browser_download_url")},
+                          {"download_count", json_field(asset, "download_count")}}}};
             }
         }
     throw HubError("Could not find a matching RE9 AFW zip asset on Morlith's releases page.");
@@ -81,12 +76,12 @@ Json fetch_latest_morlith_release() { return morlith_release_data_from_list(gith
 
 Json get_morlith_release_signature(const Json& release_data) {
     if (!release_data.is_object() || release_data.empty()) return nullptr;
-    const Json asset = field(release_data, "asset").is_object() ? release_data["asset"] : Json::object();
-    return {{"tag_name", field(release_data, "tag_name")},
-            {"asset_name", field(asset, "name")},
-            {"size", field(asset, "size")},
-            {"updated_at", field(asset, "updated_at")},
-            {"digest", field(asset, "digest")}};
+    const Json asset = json_field(release_data, "asset").is_object() ? release_data["asset"] : Json::object();
+    return {{"tag_name", json_field(release_data, "tag_name")},
+            {"asset_name", json_field(asset, "name")},
+            {"size", json_field(asset, "size")},
+            {"updated_at", json_field(asset, "updated_at")},
+            {"digest", json_field(asset, "digest")}};
 }
 
 Json install_morlith_re9(const Json& release_data, const std::string& game_root_in) {
@@ -122,9 +117,9 @@ Json install_morlith_re9(const Json& release_data, const std::string& game_root_
     InstallTransaction::CommitOptions options;
     options.fill_manifest = [&](Json& m) {
         m["asset_name"] = name;
-        m["release_name"] = field(release_data, "release_name");
-        m["release_tag"] = field(release_data, "tag_name");
-        m["published_at"] = field(release_data, "published_at");
+        m["release_name"] = json_field(release_data, "release_name");
+        m["release_tag"] = json_field(release_data, "tag_name");
+        m["published_at"] = json_field(release_data, "published_at");
         m["installed_from_url"] = url;
         m["source_signature"] = get_morlith_release_signature(release_data);
     };

@@ -54,11 +54,6 @@ bool is_signature(const Json& s) {
     return true;
 }
 
-Json field(const Json& object, const char* name) {
-    const auto it = object.find(name);
-    return it != object.end() ? *it : Json(nullptr);
-}
-
 // Relative paths are compared as Windows does: without letter case, either separator.
 std::string rel_key(const std::string& rel) {
     std::string key = ascii_lower(rel);
@@ -131,24 +126,24 @@ Json get_tarnvik_release_signature(const Json& release_data) {
     for (const char* name : NIGHTLY_PACKAGE_ASSETS) {
         const Json* asset = asset_of(release_data, name);
         if (!asset) return nullptr;
-        assets[name] = {{"size", field(*asset, "size")},
-                        {"updated_at", field(*asset, "updated_at")},
-                        {"digest", field(*asset, "digest")}};
+        assets[name] = {{"size", json_field(*asset, "size")},
+                        {"updated_at", json_field(*asset, "updated_at")},
+                        {"digest", json_field(*asset, "digest")}};
     }
-    return {{"release_tag", field(release_data, "tag_name")},
-            {"release_name", field(release_data, "release_name")},
+    return {{"release_tag", json_field(release_data, "tag_name")},
+            {"release_name", json_field(release_data, "release_name")},
             {"assets", assets}};
 }
 
 bool same_tarnvik_signature(const Json& a, const Json& b) {
     if (!is_signature(a) || !is_signature(b)) return false;
     for (const char* f : {"release_tag", "release_name"})
-        if (field(a, f) != field(b, f)) return false;
+        if (json_field(a, f) != json_field(b, f)) return false;
     for (const char* name : NIGHTLY_PACKAGE_ASSETS) {
         const Json& x = a["assets"][name];
         const Json& y = b["assets"][name];
         for (const char* f : {"size", "updated_at", "digest"})
-            if (field(x, f) != field(y, f)) return false;
+            if (json_field(x, f) != json_field(y, f)) return false;
     }
     return true;
 }
@@ -334,24 +329,18 @@ Json install_tarnvik(const std::string& game_key, const Json& release_data, cons
         report("saving restore manifest...");
         Json assets = Json::array();
         for (const char* n : NIGHTLY_PACKAGE_ASSETS) assets.push_back(n);
-        Json out = Json::object();
-        for (const char* f : {"component", "game", "game_root"}) out[f] = field(m, f);
-        out["renderer"] = renderer_choice;
-        out["runtime"] = runtime_choice;
-        out["active_runtime"] = active_runtime;
-        out["inactive_runtime"] = inactive_runtime;
-        out["asset_names"] = assets;
-        out["release_name"] = field(release_data, "release_name");
-        out["release_tag"] = field(release_data, "tag_name");
-        out["published_at"] = field(release_data, "published_at");
-        out["installed_from_url"] = urls;
-        out["source_signature"] = get_tarnvik_release_signature(release_data);
-        for (const char* f : {"backup_root", "overwritten_files", "new_files", "removed_files"}) out[f] = field(m, f);
-        out["preserved_morlith"] = preserved;
-        for (const char* f : {"restore_available", "installed_at", "restored_at"}) out[f] = field(m, f);
-        for (auto it = m.begin(); it != m.end(); ++it)
-            if (!out.contains(it.key())) out[it.key()] = it.value();
-        m = std::move(out);
+        m = InstallTransaction::manifest_around(m,
+                                                {{"renderer", renderer_choice},
+                                                 {"runtime", runtime_choice},
+                                                 {"active_runtime", active_runtime},
+                                                 {"inactive_runtime", inactive_runtime},
+                                                 {"asset_names", assets},
+                                                 {"release_name", json_field(release_data, "release_name")},
+                                                 {"release_tag", json_field(release_data, "tag_name")},
+                                                 {"published_at", json_field(release_data, "published_at")},
+                                                 {"installed_from_url", urls},
+                                                 {"source_signature", get_tarnvik_release_signature(release_data)}},
+                                                {{"preserved_morlith", preserved}});
     };
     Json manifest = tx.commit(options);
     report("Tarnvik install/update finished.");

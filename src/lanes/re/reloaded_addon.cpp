@@ -26,7 +26,6 @@ constexpr const char* ONLY_RE2_RE3 = "Reloaded add-on is only supported for RE2 
 constexpr const char* RE2VR_RELOADED_URL = "https://www.nexusmods.com/residentevil22019/search/?gsearch=VR+Reloaded";
 constexpr const char* RE3VR_RELOADED_URL = "https://www.nexusmods.com/residentevil32020/search/?gsearch=VR+Reloaded";
 
-Json field(const Json& m, const char* name) { return m.contains(name) ? m[name] : Json(); }
 
 // Top-down, folders in name order: every "reframework" folder holding a file.
 void collect_reframework_folders(const fs::path& dir, std::vector<std::pair<std::string, std::vector<std::string>>>& out) {
@@ -132,16 +131,7 @@ Json install_reloaded_addon_from_zip(std::string_view game_key, const std::strin
     const std::string zip_sha256 = sha256_file(source_zip);
     InstallTransaction::CommitOptions options;
     options.fill_manifest = [&](Json& m) {
-        Json out = Json::object();
-        for (const char* f : {"component", "game", "game_root"}) out[f] = field(m, f);
-        out["source_zip"] = source_zip;
-        out["source_zip_sha256"] = zip_sha256;
-        for (const char* f : {"backup_root", "overwritten_files", "new_files", "removed_files", "restore_available",
-                              "installed_at", "restored_at"})
-            out[f] = field(m, f);
-        for (auto it = m.begin(); it != m.end(); ++it)
-            if (!out.contains(it.key())) out[it.key()] = it.value();
-        m = std::move(out);
+        m = InstallTransaction::manifest_around(m, {{"source_zip", source_zip}, {"source_zip_sha256", zip_sha256}});
     };
     return tx.commit(options);
 }

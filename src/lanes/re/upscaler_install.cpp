@@ -29,7 +29,6 @@ std::string rel_key(const std::string& rel) {
     return key;
 }
 
-Json field(const Json& m, const char* name) { return m.contains(name) ? m[name] : Json(); }
 
 }  // namespace
 
@@ -124,21 +123,12 @@ Json install_upscaler_renderer(const std::string& game_key, const std::string& g
     const std::string zip_sha256 = sha256_file(zip_path);
     InstallTransaction::CommitOptions options;
     options.fill_manifest = [&](Json& m) {
-        cleanup_ignored_mod_files(game_root);
-        Json out = Json::object();
-        for (const char* f : {"component", "game", "game_root"}) out[f] = field(m, f);
-        out["source_zip"] = zip_path;
-        out["source_zip_sha256"] = zip_sha256;
-        out["local_dlss_files"] = local_dlss;
-        out["runtime"] = runtime_choice;
-        out["active_runtime"] = active_runtime;
-        out["inactive_runtime"] = inactive_runtime;
-        for (const char* f : {"backup_root", "overwritten_files", "new_files", "removed_files", "restore_available",
-                              "installed_at", "restored_at"})
-            out[f] = field(m, f);
-        for (auto it = m.begin(); it != m.end(); ++it)
-            if (!out.contains(it.key())) out[it.key()] = it.value();
-        m = std::move(out);
+        m = InstallTransaction::manifest_around(m, {{"source_zip", zip_path},
+                                                    {"source_zip_sha256", zip_sha256},
+                                                    {"local_dlss_files", local_dlss},
+                                                    {"runtime", runtime_choice},
+                                                    {"active_runtime", active_runtime},
+                                                    {"inactive_runtime", inactive_runtime}});
     };
     return tx.commit(options);
 }

@@ -218,7 +218,6 @@ private:
     void stage_re4_brannic(const std::string& game_root, const std::string& zip);
     void check_fluffy_running(std::function<void(bool)> done);
     QWidget* hub_window();  // the main window, through the panel it holds
-    void show_raised_and_wait(QPointer<QDialog> popup);
     bool brannic_zip_step_allowed(const std::optional<std::string>& key);
     bool fluffy_zip_step_allowed();
     TimerHandle re4_post_fluffy_retry_;

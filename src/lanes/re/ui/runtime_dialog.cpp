@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <vector>
 
@@ -66,19 +65,7 @@ std::optional<std::string> ask_runtime_dialog(PopupToolkit& popups, const std::s
         if (popup) popup->reject();
     });
 
-    popups.center_popup(popup);
-    popup->show();
-    const auto bring_up = [popup] {
-        if (!popup) return;
-        popup->raise();
-        popup->activateWindow();
-        popup->setFocus();
-    };
-    bring_up();
-    QTimer::singleShot(300, popup, bring_up);
-    QTimer::singleShot(900, popup, bring_up);
-    popup->exec();
-    if (popup) delete popup.data();
+    popups.exec_raised_and_delete(popup);
     return answer;
 }
 

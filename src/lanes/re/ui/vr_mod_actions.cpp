@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/app_paths.h"
@@ -95,22 +94,6 @@ std::vector<ReController::RoutedButton> ReController::make_vr_lane_routed_button
 
 // ---------------------------------------------------------------- controller profile dialog
 
-// Centred, raised and focused at once and again after 300 and 900 ms; waits until it closes, then deletes it.
-void ReController::show_raised_and_wait(QPointer<QDialog> popup) {
-    host().popups().center_popup(popup);
-    popup->show();
-    const auto bring_up = [popup] {
-        if (!popup) return;
-        popup->raise();
-        popup->activateWindow();
-        popup->setFocus();
-    };
-    bring_up();
-    QTimer::singleShot(300, popup, bring_up);
-    QTimer::singleShot(900, popup, bring_up);
-    popup->exec();
-    if (popup) delete popup.data();
-}
 
 std::optional<std::string> ReController::prompt_brannic_controller_profile(const std::string& game_key) {
     const bool re4 = game_key == "RE4";
@@ -164,7 +147,7 @@ std::optional<std::string> ReController::prompt_brannic_controller_profile(const
         if (popup) popup->reject();
     });
     popup->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    show_raised_and_wait(popup);
+    host().popups().exec_raised_and_delete(popup);
     if (answer) controller_var.set(*answer);
     return answer;
 }

@@ -57,6 +57,38 @@ std::optional<std::string> valid_file(const HubState& state, const char* key,
     return check_saved_download(v ? *v : Json(), validator).path;
 }
 
+// Where a download the step needs comes from when none is saved: a valid file of the
+// download folders, else (after a warning) the user's pick.
+struct DownloadPick {
+    std::function<std::optional<std::string>()> find;
+    std::function<ValidationResult(const std::string&)> validator;
+    std::string warning, warning_title, prompt_title, description;
+    std::function<std::optional<std::string>()> fallback = {};  // before the warning, when nothing was found
+};
+
+std::optional<std::string> pick_download(LaneHost& host, std::optional<std::string> path, const DownloadPick& pick) {
+    if (!path) {
+        // A file found by name counts only when it is what the step needs.
+        const std::optional<std::string> found = pick.find();
+        if (found && pick.validator(*found).ok) path = found;
+    }
+    if (!path && pick.fallback) path = pick.fallback();
+    if (path) return path;
+    host.popups().show_warning(pick.warning, pick.warning_title);
+    return prompt_for_sh2_manual_file(host, pick.prompt_title, pick.validator, pick.description);
+}
+
+DownloadPick profile_pick(const std::string& advice, const char* warning_title, const char* prompt_title) {
+    return {find_downloaded_sh2_profile_zip, looks_like_sh2_profile_zip, std::string(PROFILE_NOT_FOUND) + "\n\n" + advice,
+            warning_title, prompt_title, "SH2 profile ZIP"};
+}
+
+DownloadPick chihuahua_pick() {
+    return {[] { return find_downloaded_chihuahua_file(); }, looks_like_chihuahua_download,
+            std::string(CHIHUAHUA_NOT_FOUND) + "\n\nSelect the downloaded Chihuahua release file manually.",
+            "Select Chihuahua Download", "Select Chihuahua ZIP or chihuahua.exe", "Chihuahua download"};
+}
+
 }  // namespace
 
 std::optional<std::string> Sh2Controller::valid_selected_root() {
@@ -123,20 +155,10 @@ void Sh2Controller::on_open_sh2_profile_download_page() {
 // ---------------------------------------------------------------- B: profile archive
 
 std::optional<std::string> Sh2Controller::detect_sh2_profile_zip_for_manual_flow() {
-    std::optional<std::string> path = get_saved_sh2_profile_zip_path(true);
-    if (!path) {
-        // A file found by name counts only when it is the profile archive.
-        const std::optional<std::string> found = find_downloaded_sh2_profile_zip();
-        if (found && looks_like_sh2_profile_zip(*found).ok) path = found;
-    }
-    if (!path) {
-        host().popups().show_warning(std::string(PROFILE_NOT_FOUND) +
-                                         "\n\nSelect SHProto-Win64-Shipping.zip manually from the SH2_UEVR release "
-                                         "download.",
-                                     "Select SH2 Profile Archive");
-        path = prompt_for_sh2_manual_file(host(), "Select SHProto-Win64-Shipping.zip", looks_like_sh2_profile_zip,
-                                          "SH2 profile ZIP");
-    }
+    const std::optional<std::string> path = pick_download(
+        host(), get_saved_sh2_profile_zip_path(true),
+        profile_pick("Select SHProto-Win64-Shipping.zip manually from the SH2_UEVR release download.",
+                     "Select SH2 Profile Archive", "Select SHProto-Win64-Shipping.zip"));
     if (!path) return std::nullopt;
     HubState& state = host().hub_state();
     state.set("sh2_manual_profile_zip_path", *path);
@@ -200,18 +222,7 @@ void Sh2Controller::on_open_sh2_chihuahua_download_page() {
 // ---------------------------------------------------------------- D: Chihuahua download
 
 std::optional<std::string> Sh2Controller::detect_sh2_chihuahua_file_for_manual_flow() {
-    std::optional<std::string> path = get_saved_sh2_chihuahua_path(true);
-    if (!path) {
-        const std::optional<std::string> found = find_downloaded_chihuahua_file();
-        if (found && looks_like_chihuahua_download(*found).ok) path = found;
-    }
-    if (!path) {
-        host().popups().show_warning(std::string(CHIHUAHUA_NOT_FOUND) +
-                                         "\n\nSelect the downloaded Chihuahua release file manually.",
-                                     "Select Chihuahua Download");
-        path = prompt_for_sh2_manual_file(host(), "Select Chihuahua ZIP or chihuahua.exe",
-                                          looks_like_chihuahua_download, "Chihuahua download");
-    }
+    const std::optional<std::string> path = pick_download(host(), get_saved_sh2_chihuahua_path(true), chihuahua_pick());
     if (!path) return std::nullopt;
     HubState& state = host().hub_state();
     // The cached copy stands for itself; a download keeps its own path.
@@ -263,41 +274,23 @@ void Sh2Controller::on_install_sh2_detected_local_files() {
     if (!root) return;
     HubState& state = host().hub_state();
     state.set("sh2_manual_fallback_unlocked", true);
-    std::optional<std::string> profile = valid_file(state, "sh2_manual_profile_zip_path", looks_like_sh2_profile_zip);
+    const std::optional<std::string> profile = pick_download(
+        host(), valid_file(state, "sh2_manual_profile_zip_path", looks_like_sh2_profile_zip),
+        profile_pick("Select it manually from the SH2_UEVR release download.", "Select SH2 Profile ZIP",
+                     "Select SH2 base profile ZIP"));
     if (!profile) {
-        const std::optional<std::string> found = find_downloaded_sh2_profile_zip();
-        if (found && looks_like_sh2_profile_zip(*found).ok) profile = found;
+        host().save_state_safely();
+        host().refresh_details();
+        return;
     }
-    std::optional<std::string> chihuahua =
-        valid_file(state, "sh2_manual_chihuahua_path", looks_like_chihuahua_download);
+    DownloadPick injector_pick = chihuahua_pick();
+    injector_pick.fallback = [] { return get_valid_cached_chihuahua_source(); };
+    const std::optional<std::string> chihuahua = pick_download(
+        host(), valid_file(state, "sh2_manual_chihuahua_path", looks_like_chihuahua_download), injector_pick);
     if (!chihuahua) {
-        const std::optional<std::string> found = find_downloaded_chihuahua_file();
-        if (found && looks_like_chihuahua_download(*found).ok) chihuahua = found;
-    }
-    if (!chihuahua) chihuahua = get_valid_cached_chihuahua_source();
-    if (!profile) {
-        host().popups().show_warning(std::string(PROFILE_NOT_FOUND) +
-                                         "\n\nSelect it manually from the SH2_UEVR release download.",
-                                     "Select SH2 Profile ZIP");
-        profile = prompt_for_sh2_manual_file(host(), "Select SH2 base profile ZIP", looks_like_sh2_profile_zip,
-                                             "SH2 profile ZIP");
-        if (!profile) {
-            host().save_state_safely();
-            host().refresh_details();
-            return;
-        }
-    }
-    if (!chihuahua) {
-        host().popups().show_warning(std::string(CHIHUAHUA_NOT_FOUND) +
-                                         "\n\nSelect the downloaded Chihuahua release file manually.",
-                                     "Select Chihuahua Download");
-        chihuahua = prompt_for_sh2_manual_file(host(), "Select Chihuahua ZIP or chihuahua.exe",
-                                               looks_like_chihuahua_download, "Chihuahua download");
-        if (!chihuahua) {
-            host().save_state_safely();
-            host().refresh_details();
-            return;
-        }
+        host().save_state_safely();
+        host().refresh_details();
+        return;
     }
     state.set("sh2_manual_profile_zip_path", *profile);
     if (!is_chihuahua_cache_path(*chihuahua)) state.set("sh2_manual_chihuahua_path", *chihuahua);
