@@ -6,7 +6,6 @@
 
 #include <filesystem>
 
-#include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/json_file.h"
 #include "lanes/lane_backends.h"
@@ -113,12 +112,8 @@ TEST_F(Trepang2Test, FixRefusals) {
         fs::remove_all(profile());
         write_file(root() / "program" / "Payload" / "Trepang" / TREPANG2_COMPLETION_FIX_FILE, payload);
         c.arrange();
-        try {
-            install_trepang2_completion_fix_payload();
-            ADD_FAILURE() << "no refusal";
-        } catch (const HubError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(c.message_start, 0), 0u) << e.what();
-        }
+        const std::string error = test::error_of([] { install_trepang2_completion_fix_payload(); });
+        EXPECT_EQ(error.rfind(c.message_start, 0), 0u) << error;
         EXPECT_FALSE(fs::exists(fix()));
     }
 }
@@ -287,12 +282,8 @@ TEST_F(Trepang2AltControlsTest, ARepeatAfterAFailedCheckKeepsTheFirstBackups) {
     install_profile();
     fs::create_directories(marker());  // the marker cannot be written
     const fs::path zip = addon(standard_addon());
-    try {
-        install_trepang2_alt_controls_from_file(path_utf8(zip));
-        ADD_FAILURE() << "verified without a marker";
-    } catch (const HubError& e) {
-        EXPECT_EQ(std::string(e.what()), "Alternate Controls copied, but the Trepang2 scripts folder could not be verified.");
-    }
+    EXPECT_EQ(test::error_of([&] { install_trepang2_alt_controls_from_file(path_utf8(zip)); }),
+              "Alternate Controls copied, but the Trepang2 scripts folder could not be verified.");
     EXPECT_EQ(read_file(scripts() / "base.lua"), "ADDON BASE");  // the copies stay
     fs::remove(marker());
     const AltControlsInstallResult again = install_trepang2_alt_controls_from_file(path_utf8(zip));
@@ -321,12 +312,7 @@ TEST_F(Trepang2AltControlsTest, InstallRefusals) {
         fs::remove_all(profile());
         if (c.profile) install_profile();
         const auto before = c.profile ? snapshot() : std::map<std::string, std::string>{};
-        try {
-            install_trepang2_alt_controls_from_file(path_utf8(addon(c.zip)));
-            ADD_FAILURE() << "installed";
-        } catch (const HubError& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-        }
+        EXPECT_EQ(test::error_of([&] { install_trepang2_alt_controls_from_file(path_utf8(addon(c.zip))); }), c.message);
         if (c.profile) EXPECT_EQ(snapshot(), before);
         EXPECT_FALSE(fs::exists(marker()));
     }
