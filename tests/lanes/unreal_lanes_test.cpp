@@ -28,13 +28,12 @@ using test::read_file;
 using test::write_file;
 using test::ZipBuilder;
 
-// The rows that are the pattern alone: no parts of their own, the pattern's profile name
-// and injector. The other rows have suites of their own.
+// The rows with the pattern's profile name and injector. The rows that differ there have
+// suites of their own; so do a row's own parts (the cases they change skip such a row).
 std::vector<std::string> all_keys() {
     std::vector<std::string> keys;
     for (const UnrealLaneSpec& lane : unreal_lanes())
-        if (!lane.extras && lane.name_rule == ProfileNameRule::DuplicateTolerant &&
-            lane.second_download == SecondDownload::Chihuahua)
+        if (lane.name_rule == ProfileNameRule::DuplicateTolerant && lane.second_download == SecondDownload::Chihuahua)
             keys.emplace_back(lane.key);
     return keys;
 }
@@ -113,10 +112,11 @@ TEST_P(UnrealLaneTest, ValidatorChecksInOrder) {
          "The selected " + n + " profile file is not a ZIP file."},
         // A row whose name rule serves only the download search takes any name.
         {"wrong name", path_utf8(zip(ZipBuilder().file("config.txt", "x"), "profile.zip")), !l.validator_checks_name,
-         l.validator_checks_name ? "The " + n + " profile ZIP must be named " + l.profile_zip_name +
-                                       ". Browser duplicate names like " + stem(l) +
-                                       " (1).zip are accepted if the contents validate."
-                                 : ""},
+         !l.validator_checks_name ? std::string()
+         : l.texts.name_failure   ? std::string(l.texts.name_failure)
+                                  : "The " + n + " profile ZIP must be named " + l.profile_zip_name +
+                                        ". Browser duplicate names like " + stem(l) +
+                                        " (1).zip are accepted if the contents validate."},
         {"unreadable", path_utf8(garbage), false, "The " + n + " profile ZIP could not be read: "},
         {"no marker", path_utf8(zip(ZipBuilder().file("readme.md", "x"), stem(l) + " (1).zip")), false,
          l.texts.marker_failure ? l.texts.marker_failure
@@ -203,6 +203,7 @@ TEST_P(UnrealLaneTest, InstallReportsTheReleaseItWasGiven) {
 
 TEST_P(UnrealLaneTest, StepMachine) {
     const UnrealLaneSpec& l = lane();
+    if (l.step_machine != StepMachine::Plain) GTEST_SKIP() << "a gated step machine has its lane's own test";
     struct Case {
         UnrealStepInputs in;
         const char* step;
@@ -233,6 +234,7 @@ TEST_P(UnrealLaneTest, StepMachine) {
 
 TEST_P(UnrealLaneTest, ReadinessAndRemoval) {
     const UnrealLaneSpec& l = lane();
+    if (l.extras) GTEST_SKIP() << "a row with its own parts has its lane's own readiness and removal test";
     const fs::path game = make_game(l.key);
     write_file(game / "openvr_api.dll", "GAME'S OWN");
     EXPECT_FALSE(is_unreal_uevr_ready(l, path_utf8(game)));
@@ -300,8 +302,10 @@ TEST_P(UnrealLaneTest, CleanupSparesTheInjectorCacheAndBareExecutables) {
     const std::string cached = cache_chihuahua_source(path_utf8(chihuahua_zip()));
     EXPECT_EQ(cleanup_installed_unreal_zip(l, cached, accept).reason, "shared_chihuahua_cache_preserved");
     write_file(downloads() / "chihuahua.exe", "MZ");
+    // A lane that cleans any extension deletes a bare executable too.
+    const bool any_extension = l.component().cleanup.allowed_extensions.empty();
     EXPECT_EQ(cleanup_installed_unreal_zip(l, path_utf8(downloads() / "chihuahua.exe"), accept).reason,
-              l.component().cleanup.extension_reason);
+              any_extension ? "deleted" : l.component().cleanup.extension_reason);
     const fs::path used = zip(ZipBuilder().file("config.txt", "x"));
     EXPECT_TRUE(cleanup_installed_unreal_zip(l, path_utf8(used), accept).deleted);
 }
@@ -359,7 +363,7 @@ TEST(UnrealLanes, DisabledRowsStayOutOfTheWindow) {
     EXPECT_FALSE(find_unreal_lane("VOIDBREAKER")->enabled);
     EXPECT_FALSE(find_unreal_lane("BLOODLINES2")->enabled);
     const std::vector<std::string> enabled = enabled_unreal_lane_keys();
-    for (const char* key : {"RETURNAL", "SUB2", "GTASA", "ROBOCOP", "ALIENSFE", "DI2", "HL", "SYSSHOCK", "ATOMIC", "BL3"})
+    for (const char* key : {"RETURNAL", "SUB2", "GTASA", "ROBOCOP", "ALIENSFE", "DI2", "HL", "SYSSHOCK", "ATOMIC", "BL3", "TREPANG2"})
         EXPECT_NE(std::find(enabled.begin(), enabled.end(), key), enabled.end()) << key;
     for (const char* key : {"VOIDBREAKER", "BLOODLINES2"})
         EXPECT_EQ(std::find(enabled.begin(), enabled.end(), key), enabled.end()) << key;

@@ -8,6 +8,7 @@
 #include "lanes/unreal/di2_lane.h"
 #include "lanes/unreal/sub2_lane.h"
 #include "lanes/unreal/sub2_native_fix.h"
+#include "lanes/unreal/trepang2_lane.h"
 #include "lanes/unreal/unreal_lanes.h"
 
 namespace hub {
@@ -97,7 +98,8 @@ const std::vector<UevrLaneValues>& uevr_lanes() {
          .validate_root = validate_trepang2_root, .root_search = Search::SteamPlatform,
          .platform_roots = detect_trepang2_roots, .profile_installed = is_trepang2_profile_installed,
          .counts_afw = true, .root_addons = {is_trepang2_pak_installed},
-         .profile_addons = {is_trepang2_alt_controls_installed}, .signature = {FRAMEWORK}},
+         .profile_addons = {is_trepang2_alt_controls_installed}, .signature = {FRAMEWORK},
+         .vr_ready = is_trepang2_uevr_ready},
         {.key = "SH2", .prefix = "sh2", .steam_appid = SH2_STEAM_APPID, .profile_folder = SH2_PROFILE_FOLDER_NAME,
          .validate_root = validate_sh2_root, .root_search = Search::RootTest,
          .profile_installed = is_sh2_profile_installed, .signature = {VALID, CHIHUAHUA, PROFILE, DELAY, MANUAL},

@@ -57,6 +57,7 @@ std::string profile_release_page(const UnrealLaneSpec& lane) {
         switch (lane.source.page_host) {
             case ProfilePageHost::GitHub: return github_web_url(lane.source.location);
             case ProfilePageHost::ProfileSite: return uevr_profiles_site_url(lane.source.location);
+            case ProfilePageHost::HubServer: return hub_download_server_url(lane.source.location);
             case ProfilePageHost::Codeberg: break;
         }
         return codeberg_web_url(lane.source.location);

@@ -69,6 +69,9 @@ std::string unreal_uninstall_event(const UnrealLaneSpec& lane) { return lane.key
 std::string compute_unreal_step(const UnrealLaneSpec& lane, const UnrealStepInputs& in) {
     if (in.has_root && in.ready) return STEP_READY;
     if (lane.step_machine == StepMachine::SessionGated && !in.setup_active) return STEP_DOWNLOAD_PROFILE;
+    if (lane.step_machine == StepMachine::SessionGatedOrSaved && !in.setup_active && !in.profile_zip_saved &&
+        !in.chihuahua_available)
+        return STEP_DOWNLOAD_PROFILE;
     if (!in.profile_zip_saved) return in.profile_page_opened ? STEP_DETECT_PROFILE : STEP_DOWNLOAD_PROFILE;
     if (!in.chihuahua_available) {
         if (uevr_nightly(lane)) return in.chihuahua_page_opened ? STEP_DETECT_UEVR : STEP_DOWNLOAD_UEVR;

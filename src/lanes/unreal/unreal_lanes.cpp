@@ -14,6 +14,7 @@
 #include "lanes/unreal/bl3_lane.h"
 #include "lanes/unreal/systemshock_lane.h"
 #include "lanes/unreal/sub2_lane.h"
+#include "lanes/unreal/trepang2_lane.h"
 #include "lanes/unreal/unreal_profile.h"
 
 namespace hub {
@@ -426,6 +427,36 @@ std::vector<UnrealLaneSpec> build_rows() {
                   .step1_popup_lines = 22},
         .extras = &bl3_extras(),
         .injector_installed_last = true,
+    });
+    rows.push_back({
+        .key = "TREPANG2",
+        .constant_prefix = "TREPANG2",
+        .display_name = "Trepang2",
+        .enabled = true,
+        .profile_zip_name = "CPPFPS-Win64-Shipping.zip",
+        .profile_markers = standard_markers(),
+        .temp_download_folder = "Trepang2",
+        .source = {Src::FixedPage, TREPANG2_PROFILE_DOWNLOAD_PATH, "Trepang2", TREPANG2_PROFILE_TAG, "",
+                   ProfilePageHost::HubServer},
+        .step_machine = StepMachine::SessionGatedOrSaved,
+        .extra_uninstall_resets = {{"trepang2_manual_pak_path", true},
+                                   {"trepang2_pak_page_opened", false},
+                                   {"trepang2_alt_controls_zip_path", true}},
+        .texts = {.name_failure = "The Trepang2 profile ZIP must be named CPPFPS-Win64-Shipping.zip. Browser "
+                                  "duplicate names are accepted if the contents validate.",
+                  .marker_failure = "The Trepang2 profile ZIP does not look like the expected CPPFPS-Win64-Shipping "
+                                    "UEVR profile package.",
+                  .ready_next_step = "Launch from the Hub for Chihuahua auto-injection with the selected delay, or "
+                                     "use the optional UEVR Nightly button for manual injection into "
+                                     "CPPFPS-Win64-Shipping.",
+                  .uninstall_question =
+                      "Full Mod Uninstall for Trepang2 UEVR\n\nThis removes only the Hub-managed UEVR/Chihuahua "
+                      "files from the selected Trepang2 root, the Hub-owned optional UEVR folder if installed, the "
+                      "Trepang2 PAK, and the Trepang2 UEVR profile folder from AppData.\n\nThis will NOT remove the "
+                      "base game, CPPFPS.exe, the CPPFPS folder, or user files outside the Hub-managed profile/root "
+                      "files.\n\nContinue?",
+                  .step_texts = &trepang2_step_texts()},
+        .extras = &trepang2_extras(),
     });
     return rows;
 }

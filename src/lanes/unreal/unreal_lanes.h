@@ -33,8 +33,9 @@ enum class ProfileSourceKind {
     FixedPage,      // one page, opened as it is
 };
 
-// Where a fixed profile page lies.
-enum class ProfilePageHost { Codeberg, GitHub, ProfileSite };
+// Where a fixed profile page lies (HubServer: a file on the hub's download server, `location`
+// its path, opened in the browser).
+enum class ProfilePageHost { Codeberg, GitHub, ProfileSite, HubServer };
 
 struct ProfileReleaseSource {
     ProfileSourceKind kind = ProfileSourceKind::ReleaseLookup;
@@ -58,6 +59,7 @@ enum class SecondDownload { Chihuahua, UevrNightly };
 enum class StepMachine {
     Plain,         // the step follows from the files, saved paths and run flags
     SessionGated,  // before the setup-active flag of this run, always the first step
+    SessionGatedOrSaved,  // as SessionGated, but a saved download opens the gate too (carried over a restart)
 };
 
 // Who shows the AFW section of a ready game: the panel after the lane's refresh, or the

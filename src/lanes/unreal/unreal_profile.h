@@ -19,7 +19,8 @@ namespace hub {
 inline constexpr const char* PROFILE_STAGING_SUFFIX = ".orvandel-staging";
 inline constexpr const char* PROFILE_OLD_SUFFIX = ".orvandel-old";
 
-// The duplicate-tolerant rule against any expected name ("ADDON.zip": "addon (2).zip").
+// The duplicate-tolerant rule on the base name of `filename` against `expected_name`:
+// the name, or a browser copy "<stem> (3).zip" / "<stem>(3).zip", blanks trimmed.
 bool duplicate_tolerant_zip_name(const std::string& filename, const std::string& expected);
 // The lane's rule on the base name of `filename` (any folder part is dropped).
 bool unreal_profile_zip_name_allowed(const UnrealLaneSpec& lane, const std::string& filename);

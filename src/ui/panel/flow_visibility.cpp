@@ -62,7 +62,7 @@ void apply_uevr_rules(const FlowConditions& c, Shown& s) {
             s.show("sh2_full_uninstall");
         }
     } else {
-        // SYSSHOCK, ATOMIC, BL3, TREPANG2 until their lanes are served by the engine
+        // SYSSHOCK, ATOMIC, BL3 until their lanes are served by the engine
         s.set("sh2_profile_update", ready);
         short_delays();
         s.show("di2_delay_45");

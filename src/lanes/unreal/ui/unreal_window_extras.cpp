@@ -6,6 +6,7 @@
 #include "lanes/unreal/ui/hl_window_extras.h"
 #include "lanes/unreal/ui/lane_window_parts.h"
 #include "lanes/unreal/ui/sub2_window.h"
+#include "lanes/unreal/ui/trepang2_window.h"
 
 namespace hub {
 
@@ -20,6 +21,7 @@ std::map<std::string, std::unique_ptr<UnrealWindowExtras>> make_unreal_window_ex
     extras["ATOMIC"] = make_atomic_window_extras();
     extras["BL3"] = make_bl3_window_extras();
     extras["SUB2"] = std::make_unique<Sub2WindowExtras>();
+    extras["TREPANG2"] = std::make_unique<Trepang2WindowExtras>();
     return extras;
 }
 

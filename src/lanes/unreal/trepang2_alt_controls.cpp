@@ -1,0 +1,351 @@
+#include "lanes/unreal/trepang2_alt_controls.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <cstdio>
+#include <system_error>
+
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "core/json_file.h"
+#include "core/mod_files.h"
+#include "core/private_temp_dir.h"
+#include "core/verified_download.h"
+#include "core/write_guard.h"
+#include "core/zip_archive.h"
+#include "lanes/uevr/uevr_components.h"
+#include "lanes/uevr/uevr_probes.h"
+#include "lanes/unreal/trepang2_lane.h"
+
+namespace hub {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* NOT_VERIFIED = "Alternate Controls copied, but the Trepang2 scripts folder could not be verified.";
+
+std::string profile_dir() {
+    const std::string root = get_uevr_profile_root(TREPANG2_KEY);
+    if (root.empty()) throw HubError("The Trepang2 UEVR profile folder could not be found.");
+    return root;
+}
+
+bool is_dir_entry(const fs::directory_entry& e) {
+    std::error_code ec;
+    return e.is_directory(ec) && !e.is_symlink(ec);
+}
+
+std::vector<fs::path> sorted_subdirs(const fs::path& dir) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (is_dir_entry(*it)) out.push_back(it->path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The first folder named "scripts" (any case) met walking down from `dir`: each visited
+// folder's sub-folders are looked at before the walk goes into the first of them.
+std::optional<fs::path> find_scripts_folder(const fs::path& dir) {
+    const std::vector<fs::path> subdirs = sorted_subdirs(dir);
+    for (const fs::path& sub : subdirs)
+        if (iequals(path_utf8(sub.filename()), "scripts")) return sub;
+    for (const fs::path& sub : subdirs)
+        if (std::optional<fs::path> found = find_scripts_folder(sub)) return found;
+    return std::nullopt;
+}
+
+// The files below `dir` as relative paths with forward slashes, a folder's files before
+// its sub-folders', each level in name order.
+void collect_files(const fs::path& dir, const std::string& prefix, std::vector<std::string>& out) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fe;
+        if (it->is_regular_file(fe) && !it->is_symlink(fe)) files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) out.push_back(prefix + path_utf8(f.filename()));
+    for (const fs::path& sub : sorted_subdirs(dir)) collect_files(sub, prefix + path_utf8(sub.filename()) + "/", out);
+}
+
+std::string slashed(std::string rel) {
+    std::replace(rel.begin(), rel.end(), '\\', '/');
+    return rel;
+}
+
+// "<base>\<rel>" for a safe relative path, else "".
+std::string inside(const std::string& base, const std::string& rel) { return safe_join_relative(base, rel); }
+
+void refuse_links(const fs::path& base, const fs::path& target) {
+    const std::string link = first_link_below(base, target);
+    if (!link.empty()) throw HubError("The Trepang2 profile has a link where a script goes: " + link);
+}
+
+Json manifest_json(const std::string& zip_name, const std::vector<std::string>& copied,
+                   const std::vector<std::string>& backed_up) {
+    Json m = Json::object();
+    m["installed_from"] = zip_name;
+    m["copied_files"] = copied;
+    m["backed_up_files"] = backed_up;
+    m["installed_at"] = utc_iso_timestamp_now();
+    return m;
+}
+
+// The copied_files of a readable manifest, else nothing.
+std::vector<std::string> recorded_copies(const fs::path& manifest) {
+    std::vector<std::string> out;
+    if (!path_is_file(manifest)) return out;
+    const std::optional<Json> data = read_json_file(path_utf8(manifest));
+    if (!data || !data->is_object()) return out;
+    const auto list = data->find("copied_files");
+    if (list != data->end() && list->is_array())
+        for (const Json& item : *list)
+            if (item.is_string()) out.push_back(slashed(item.get<std::string>()));
+    return out;
+}
+
+void write_marker(const fs::path& marker, const std::string& zip_name) {
+    OutputFile out(marker);
+    const std::string text = "Installed from " + zip_name + " by ORVANDEL'S VR HUB.\n";
+    out.write(text.data(), text.size());
+    out.close();
+}
+
+}  // namespace
+
+std::string utc_iso_timestamp_now() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const auto micros = duration_cast<microseconds>(now.time_since_epoch()).count() % 1000000;
+    const std::time_t t = system_clock::to_time_t(now);
+    std::tm tm{};
+#ifdef _WIN32
+    gmtime_s(&tm, &t);
+#else
+    gmtime_r(&t, &tm);
+#endif
+    char buf[40];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+    std::string out = buf;
+    if (micros > 0) {
+        char frac[8];
+        std::snprintf(frac, sizeof frac, ".%06lld", static_cast<long long>(micros));
+        out += frac;
+    }
+    return out + "Z";
+}
+
+// ---------------------------------------------------------------- validator
+
+ValidationResult looks_like_trepang2_alt_controls_zip(const std::string& path) {
+    if (!is_file_at(path) || !iends_with(path, ".zip"))
+        return {false, "The selected Trepang2 Alternate Controls file is not a ZIP file."};
+    if (!trepang2_zip_name_allowed(path, TREPANG2_ALT_CONTROLS_ZIP_NAME))
+        return {false, "The Trepang2 Alternate Controls ZIP must be named altControlsV1.3.zip. Browser duplicate "
+                       "names are accepted if the contents validate."};
+    std::vector<std::string> names;
+    try {
+        names = ZipArchive(path).file_names();
+    } catch (const std::exception& e) {
+        return {false, std::string("The Trepang2 Alternate Controls ZIP could not be read: ") + e.what()};
+    }
+    for (std::string name : names) {
+        name = slashed(name);
+        while (!name.empty() && name.front() == '/') name.erase(name.begin());
+        while (!name.empty() && name.back() == '/') name.pop_back();
+        if (("/" + ascii_lower(name) + "/").find("/scripts/") != std::string::npos) return {true, {}};
+    }
+    return {false, "The Trepang2 Alternate Controls ZIP did not contain a scripts folder."};
+}
+
+// ---------------------------------------------------------------- install
+
+AltControlsInstallResult install_trepang2_alt_controls_from_file(const std::string& source_path) {
+    const ValidationResult check = looks_like_trepang2_alt_controls_zip(source_path);
+    if (!check.ok) throw HubError(check.reason);
+    if (!is_trepang2_profile_installed())
+        throw HubError("Install the Trepang2 base UEVR profile before installing Alternate Controls.");
+    const std::string profile = profile_dir();
+    const fs::path base = to_path(profile);
+    const fs::path scripts = base / "scripts";
+    const fs::path backups = base / TREPANG2_ALT_CONTROLS_BACKUP_DIR;
+    refuse_links(base, scripts);
+    refuse_links(base, backups);
+    safe_makedirs(path_utf8(scripts));
+    safe_makedirs(path_utf8(backups));
+
+    const std::string zip_name = path_utf8(to_path(source_path).filename());
+    AltControlsInstallResult result;
+    result.asset_name = zip_name;
+    result.scripts_root = path_utf8(scripts);
+    {
+        PrivateTempDir temp("trepang2_alt_controls_", "the Alternate Controls archive");
+        ZipArchive(source_path).extract(temp.str());
+        const std::optional<fs::path> source = find_scripts_folder(temp.path());
+        if (!source) throw HubError("Alternate Controls ZIP extracted, but the scripts folder was not found.");
+        std::vector<std::string> files;
+        collect_files(*source, "", files);
+
+        // What an earlier install that did not verify copied: those files are the add-on's,
+        // not the profile's, so they get no backup, and the new record keeps naming them.
+        const std::vector<std::string> earlier = recorded_copies(base / TREPANG2_ALT_CONTROLS_MANIFEST_FILE);
+        std::vector<std::string> recorded = files;
+        for (const std::string& rel : earlier)
+            if (std::find(recorded.begin(), recorded.end(), rel) == recorded.end()) recorded.push_back(rel);
+
+        // Every profile file about to be replaced is copied aside, and the manifest names them
+        // all, before the first one is overwritten: an install stopped half-way can be undone.
+        for (const std::string& rel : files) {
+            const std::string target = inside(path_utf8(scripts), rel);
+            const std::string backup = inside(path_utf8(backups), rel);
+            if (target.empty() || backup.empty()) throw HubError("Unsafe path in the Alternate Controls ZIP: " + rel);
+            refuse_links(base, to_path(target));
+            refuse_links(base, to_path(backup));
+            const bool added_before = std::find(earlier.begin(), earlier.end(), rel) != earlier.end();
+            if (is_file_at(target) && !path_exists(to_path(backup)) && !added_before) {
+                copy_file_with_dirs(target, backup);
+                result.backed_up_files.push_back(rel);
+            }
+        }
+        try {
+            save_json_file(path_utf8(base / TREPANG2_ALT_CONTROLS_MANIFEST_FILE),
+                           manifest_json(zip_name, recorded, result.backed_up_files));
+        } catch (const std::exception& e) {
+            throw HubError(std::string("The Alternate Controls record could not be written, so nothing was "
+                                       "copied: ") + e.what());
+        }
+        for (const std::string& rel : files) {
+            copy_file_with_dirs(path_utf8(*source / to_path(rel)), inside(path_utf8(scripts), rel));
+            result.copied_files.push_back(rel);
+        }
+        try {
+            write_marker(base / TREPANG2_ALT_CONTROLS_MARKER_FILE, zip_name);
+        } catch (...) {
+            // Verified below: without the marker the add-on does not count as installed.
+        }
+    }
+    if (!is_trepang2_alt_controls_installed()) throw HubError(NOT_VERIFIED);
+    return result;
+}
+
+// ---------------------------------------------------------------- uninstall
+
+AltControlsUninstallResult uninstall_trepang2_alt_controls() {
+    AltControlsUninstallResult out;
+    const std::string profile = profile_dir();
+    const fs::path base = to_path(profile);
+    const std::string scripts = path_utf8(base / "scripts");
+    const std::string backups = path_utf8(base / TREPANG2_ALT_CONTROLS_BACKUP_DIR);
+    const fs::path manifest = base / TREPANG2_ALT_CONTROLS_MANIFEST_FILE;
+    const fs::path marker = base / TREPANG2_ALT_CONTROLS_MARKER_FILE;
+
+    std::vector<std::string> undo;
+    if (path_is_file(manifest)) {
+        const std::optional<Json> data = read_json_file(path_utf8(manifest));
+        if (!data || !data->is_object()) {
+            // Without its list the backups cannot be put back: they, the marker and the
+            // manifest stay, so the originals are not lost and the add-on still shows.
+            out.failed_items.push_back(path_utf8(manifest) +
+                                       " (the Alternate Controls record could not be read; nothing was removed "
+                                       "and the backups in " + backups + " were kept)");
+            return out;
+        }
+        undo = recorded_copies(manifest);
+    }
+
+    for (const std::string& rel : undo) {
+        const std::string target = inside(scripts, rel);
+        const std::string backup = inside(backups, rel);
+        if (target.empty() || backup.empty()) {
+            out.failed_items.push_back("scripts/" + rel + ": unsafe path");
+            continue;
+        }
+        try {
+            refuse_links(base, to_path(target));
+            if (is_file_at(backup)) {
+                copy_file_with_dirs(backup, target);
+                out.removed_items.push_back("restored scripts/" + rel);
+            } else if (is_file_at(target)) {
+                std::error_code ec;
+                remove_one_path(target, ec);
+                if (ec) throw HubError(ec.message());
+                out.removed_items.push_back("removed scripts/" + rel);
+            }
+        } catch (const std::exception& e) {
+            out.failed_items.push_back("scripts/" + rel + ": " + e.what());
+        }
+    }
+
+    for (const fs::path& p : {marker, manifest})
+        if (path_is_file(p)) remove_file_or_dir(path_utf8(p), out.removed_items, out.failed_items);
+    if (path_is_dir(to_path(backups))) remove_file_or_dir(backups, out.removed_items, out.failed_items);
+
+    // Folders of scripts left empty, deepest first; scripts itself stays.
+    std::vector<fs::path> dirs;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(to_path(scripts), ec), end; !ec && it != end; it.increment(ec))
+        if (is_dir_entry(*it)) dirs.push_back(it->path());
+    std::sort(dirs.begin(), dirs.end(), [](const fs::path& a, const fs::path& b) {
+        return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
+    });
+    for (const fs::path& d : dirs) {
+        std::error_code de;
+        if (!fs::is_empty(d, de) || de) continue;
+        remove_one_path(path_utf8(d), de);
+        if (de) break;
+    }
+
+    if (undo.empty() && path_is_file(marker)) {
+        std::error_code me;
+        remove_one_path(path_utf8(marker), me);
+        if (me)
+            out.failed_items.push_back(path_utf8(marker) + ": " + me.message());
+        else
+            out.removed_items.push_back(path_utf8(marker));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- download
+
+std::string download_trepang2_file_to_internal_folder(const std::string& url, const std::string& filename,
+                                                      const ProgressCallback& progress) {
+    const std::string folder = hub_downloads_subdir({"Trepang2"});
+    const std::string dest = path_utf8(to_path(folder) / to_path(filename));
+    // The hub's server states no checksum for this file; the archive is checked by the validator.
+    download_verified(url, dest, {filename, ""}, progress);
+    return normalize_path(dest);
+}
+
+// ---------------------------------------------------------------- texts
+
+std::string trepang2_alt_controls_status_text(bool installed) {
+    if (installed) return "Alternate Controls installed. Click Uninstall Alternate Controls to remove the add-on.";
+    return std::string("Optional Alternate Controls by ") + TREPANG2_ALT_CONTROLS_AUTHOR +
+           ". This downloads altControlsV1.3.zip and installs the Alternate Controls scripts into the Trepang2 UEVR "
+           "profile. After it verifies, the ZIP is cleaned up.";
+}
+
+std::string trepang2_alt_controls_button_text(bool installed) {
+    return installed ? "Uninstall Alternate Controls" : "Install Alternate Controls";
+}
+
+std::vector<std::string> trepang2_alt_controls_uninstall_log(const AltControlsUninstallResult& result) {
+    std::vector<std::string> lines = {"Trepang2: Alternate Controls uninstall complete. Removed/restored: " +
+                                      std::to_string(result.removed_items.size()) + " item(s)."};
+    if (!result.failed_items.empty()) {
+        lines.push_back("Trepang2: Some Alternate Controls files could not be removed/restored:");
+        for (std::size_t i = 0; i < result.failed_items.size() && i < 10; ++i)
+            lines.push_back("  - " + result.failed_items[i]);
+    }
+    return lines;
+}
+
+}  // namespace hub

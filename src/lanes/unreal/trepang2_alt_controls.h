@@ -1,0 +1,57 @@
+// Trepang2's optional Alternate Controls: community control scripts merged into the
+// scripts folder of the installed Trepang2 UEVR profile. Every profile file they replace
+// is copied to a backup folder first; a manifest records what was copied and backed up,
+// a marker file says the add-on is installed. No widget, no hub state; the download and
+// install run on a worker.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/http.h"
+#include "core/validation_result.h"
+
+namespace hub {
+
+inline constexpr const char* TREPANG2_ALT_CONTROLS_ZIP_NAME = "altControlsV1.3.zip";
+inline constexpr const char* TREPANG2_ALT_CONTROLS_BACKUP_DIR = ".orvandel_trepang2_alt_controls_backup";
+inline constexpr const char* TREPANG2_ALT_CONTROLS_MANIFEST_FILE = ".orvandel_trepang2_alt_controls_manifest.json";
+// The scripts' author as the texts name them.
+inline constexpr const char* TREPANG2_ALT_CONTROLS_AUTHOR = "the scripts' author";
+
+ValidationResult looks_like_trepang2_alt_controls_zip(const std::string& path);
+
+struct AltControlsInstallResult {
+    std::string asset_name;
+    std::string scripts_root;
+    bool manual_source = true;
+    std::vector<std::string> copied_files;     // relative to scripts, forward slashes
+    std::vector<std::string> backed_up_files;  // the ones this install backed up
+};
+// Raises HubError with the message to show. The profile's files an install replaces are
+// backed up and the manifest written before the first one is overwritten.
+AltControlsInstallResult install_trepang2_alt_controls_from_file(const std::string& source_path);
+
+struct AltControlsUninstallResult {
+    std::vector<std::string> removed_items;
+    std::vector<std::string> failed_items;
+};
+// Restores the backups of the manifest's files and deletes the others, then the marker,
+// manifest and backups. A manifest that cannot be read changes nothing and is reported
+// (its marker and backups stay, so nothing of the profile's own is lost). Never raises
+// for a single file.
+AltControlsUninstallResult uninstall_trepang2_alt_controls();
+
+// "<hub data folder>\Downloads\Trepang2\<filename>" fetched from `url` through the verified
+// download (progress lines through `progress`); the normalised path. Raises HubError.
+std::string download_trepang2_file_to_internal_folder(const std::string& url, const std::string& filename,
+                                                      const ProgressCallback& progress = nullptr);
+
+// "2026-12-15T19:55:01.123456Z" (the fraction left out when it is zero).
+std::string utc_iso_timestamp_now();
+
+// The texts of the add-on's button, frame and popups.
+std::string trepang2_alt_controls_status_text(bool installed);
+std::string trepang2_alt_controls_button_text(bool installed);
+std::vector<std::string> trepang2_alt_controls_uninstall_log(const AltControlsUninstallResult& result);
+
+}  // namespace hub

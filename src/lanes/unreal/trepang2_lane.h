@@ -1,0 +1,77 @@
+// Trepang2's own parts beside the engine's pattern: the completion-fix file carried with
+// the program and copied into the installed profile, the legacy PAK an earlier hub put
+// into the game, the lane's wording of its steps and every text of its flow. No widget,
+// no hub state; the install runs on the setup worker.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lanes/uevr/download_cleanup.h"
+#include "lanes/uevr/injector.h"
+#include "lanes/unreal/unreal_extras.h"
+
+namespace hub {
+
+inline constexpr const char* TREPANG2_KEY = "TREPANG2";
+inline constexpr const char* TREPANG2_COMPLETION_FIX_FILE = "4577115415989057948_props.json";
+inline constexpr const char* TREPANG2_COMPLETION_FIX_PAYLOAD = "Payload\\Trepang\\4577115415989057948_props.json";
+inline constexpr const char* TREPANG2_COMPLETION_FIX_REL_PATH = "uobjecthook\\4577115415989057948_props.json";
+// Paths on the hub's download server.
+inline constexpr const char* TREPANG2_PROFILE_DOWNLOAD_PATH = "/downloads/Profiles/Trepang2/CPPFPS-Win64-Shipping.zip";
+inline constexpr const char* TREPANG2_ALT_CONTROLS_DOWNLOAD_PATH = "/downloads/Profiles/Trepang2/altControlsV1.3.zip";
+inline constexpr const char* TREPANG2_PROFILE_TAG = "orvandel-hosted";
+
+// The lane's extras object and its wording of the steps (named in its row).
+const UnrealLaneExtras& trepang2_extras();
+const UnrealStepTexts& trepang2_step_texts();
+const UnrealLaneSpec& trepang2_lane();
+
+// The lane's one name rule for its archives (the profile and the Alternate Controls ZIP).
+bool trepang2_zip_name_allowed(const std::string& filename, const std::string& expected_name);
+
+// ---------------------------------------------------------------- completion fix
+// "<profile>\uobjecthook\4577115415989057948_props.json" ("" without a profile folder).
+std::string get_trepang2_completion_fix_path();
+// The target is a file of more than 0 bytes; every error gives false.
+bool is_trepang2_completion_fix_installed();
+struct CompletionFixResult {
+    std::string source;
+    std::string target;
+    std::string asset_name;
+};
+// Copies the carried file into the profile's uobjecthook folder (which the profile brings;
+// it is never created here) and checks it. Raises HubError.
+CompletionFixResult install_trepang2_completion_fix_payload();
+
+// Root test, injector, profile, completion fix, licence.
+bool is_trepang2_uevr_ready(const std::string& game_root);
+
+// ---------------------------------------------------------------- texts
+struct Trepang2Popup {
+    std::string heading;
+    std::string message;
+};
+Trepang2Popup trepang2_profile_download_popup();
+std::string trepang2_profile_download_log();
+Trepang2Popup trepang2_profile_missing_popup();
+Trepang2Popup trepang2_profile_detected_popup(const std::string& path);
+Trepang2Popup trepang2_profile_needed_popup();
+Trepang2Popup trepang2_chihuahua_page_popup();
+std::string trepang2_chihuahua_page_log();
+Trepang2Popup trepang2_chihuahua_missing_popup();
+Trepang2Popup trepang2_chihuahua_detected_popup(const std::string& path);
+Trepang2Popup trepang2_chihuahua_needed_popup();
+// The install question; `injector_facts` (the injector file's name, size and checksum)
+// goes before the last paragraph when given.
+Trepang2Popup trepang2_install_question(const std::string& injector_facts);
+std::vector<std::string> trepang2_ready_log(const std::string& profile_asset, const CompletionFixResult* fix,
+                                            const std::string& chihuahua_asset,
+                                            const DownloadCleanupResult* profile_cleanup,
+                                            const DownloadCleanupResult* chihuahua_cleanup);
+Trepang2Popup trepang2_ready_popup();
+Trepang2Popup trepang2_help_popup(bool first_launch);
+std::string trepang2_launch_status(int delay);
+Trepang2Popup trepang2_legacy_pak_question(const std::string& pak_path);
+
+}  // namespace hub

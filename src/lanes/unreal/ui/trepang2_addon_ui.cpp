@@ -1,0 +1,114 @@
+// The Alternate Controls frame of Trepang2's panel and its one button: the download and
+// install on a worker (progress in the activity log), the uninstall on the UI thread.
+#include "core/event_log.h"
+#include "core/hosts.h"
+#include "lanes/uevr/uevr_probes.h"
+#include "lanes/unreal/ui/trepang2_window.h"
+#include "lanes/unreal/ui/unreal_controller.h"
+#include "ui/panel/selected_game_panel.h"
+#include "ui/popups.h"
+
+namespace hub {
+
+void Trepang2WindowExtras::set_optional_addon_visible(UnrealLaneController& c, bool visible) {
+    try {
+        SelectedGamePanel& p = c.lane_host().selected_panel();
+        if (p.trepang2_optional_frame) p.set_addon_subframe_visible(p.trepang2_optional_frame, visible);
+    } catch (...) {
+    }
+}
+
+void Trepang2WindowExtras::refresh_alt_controls_button(UnrealLaneController& c) {
+    try {
+        const bool installed = is_trepang2_alt_controls_installed();
+        SelectedGamePanel& p = c.lane_host().selected_panel();
+        p.apply_button_view("trepang2_alt_controls", {trepang2_alt_controls_button_text(installed), std::nullopt,
+                                                      !c.lane_host().is_game_busy(TREPANG2_KEY)});
+        p.trepang2_alt_controls_status_var.set(trepang2_alt_controls_status_text(installed));
+    } catch (...) {
+    }
+}
+
+void Trepang2WindowExtras::on_alt_controls_button(UnrealLaneController& c, const UnrealLaneSpec& lane) {
+    if (!is_selected(c, lane)) return;
+    LaneHost& host = c.lane_host();
+    const std::optional<std::string> root = c.get_root(lane);
+    if (!root || !is_trepang2_uevr_ready(*root)) {
+        host.popups().show_warning("Install the base Trepang2 UEVR setup first, then install Alternate Controls.",
+                                   "Trepang2 UEVR Needed");
+        return;
+    }
+    if (host.refuse_if_game_busy(lane.key)) return;
+    if (is_trepang2_alt_controls_installed()) {
+        if (!host.popups().ask_yes_no("Uninstall Trepang2 Alternate Controls?\n\nThis removes the Hub-managed "
+                                      "Alternate Controls add-on from the Trepang2 UEVR profile.",
+                                      "Uninstall Alternate Controls"))
+            return;
+        try {
+            const AltControlsUninstallResult result = uninstall_trepang2_alt_controls();
+            append_event_log("trepang2_alt_controls_uninstall", lane.key,
+                             Json{{"removed", result.removed_items.size()}, {"failed", result.failed_items.size()}});
+            finish_alt_controls_uninstall(c, result);
+        } catch (const std::exception& e) {
+            host.handle_error(std::string("Trepang2 Alternate Controls uninstall failed: ") + e.what());
+        }
+        return;
+    }
+    if (!host.popups().ask_yes_no("Install Trepang2 Alternate Controls?\n\nThis downloads altControlsV1.3.zip and "
+                                  "installs the Alternate Controls scripts into the Trepang2 UEVR profile. After the "
+                                  "add-on verifies, the ZIP will be cleaned up.",
+                                  "Install Alternate Controls"))
+        return;
+    host.set_status("Installing Trepang2 Alternate Controls...", lane.key, true);
+    host.log(std::string("Trepang2: Downloading/installing Alternate Controls by ") + TREPANG2_ALT_CONTROLS_AUTHOR +
+                 ".",
+             true);
+    const std::string url = hub_download_server_url(TREPANG2_ALT_CONTROLS_DOWNLOAD_PATH);
+    LaneHost* h = &host;
+    const bool started = host.run_game_operation<AltOutcome>(
+        lane.key,
+        [h, url] {
+            AltOutcome out;
+            const std::string zip = download_trepang2_file_to_internal_folder(
+                url, TREPANG2_ALT_CONTROLS_ZIP_NAME, [h](const std::string& line) { h->post_log("Trepang2: " + line); });
+            out.result = install_trepang2_alt_controls_from_file(zip);
+            out.cleanup = cleanup_installed_unreal_zip(trepang2_lane(), zip, looks_like_trepang2_alt_controls_zip);
+            return out;
+        },
+        [this, &c, &lane](AltOutcome outcome) {
+            LaneHost& host = c.lane_host();
+            host.hub_state().set(lane.key_of("alt_controls_zip_path"), nullptr);
+            host.save_state_safely();
+            append_event_log("trepang2_alt_controls_install", lane.key,
+                             Json{{"addon", outcome.result.asset_name}, {"zip_deleted", outcome.cleanup.deleted}});
+            finish_alt_controls_install(c, outcome);
+        },
+        "Trepang2 Alternate Controls install failed");
+    if (started) host.refresh_details();
+}
+
+void Trepang2WindowExtras::finish_alt_controls_install(UnrealLaneController& c, const AltOutcome& outcome) {
+    LaneHost& host = c.lane_host();
+    host.set_status("Trepang2 Alternate Controls installed", TREPANG2_KEY, false);
+    host.log("Trepang2: Alternate Controls installed from " + outcome.result.asset_name);
+    host.log("Trepang2: Alternate Controls ZIP cleanup: " + outcome.cleanup.reason + " (" + outcome.cleanup.path + ")");
+    host.refresh_details();
+    host.popups().show_info("Trepang2 Alternate Controls were installed into the profile scripts folder.",
+                            "Alternate Controls Installed");
+}
+
+void Trepang2WindowExtras::finish_alt_controls_uninstall(UnrealLaneController& c,
+                                                         const AltControlsUninstallResult& result) {
+    LaneHost& host = c.lane_host();
+    host.set_status("Trepang2 Alternate Controls uninstalled", TREPANG2_KEY, false);
+    for (const std::string& line : trepang2_alt_controls_uninstall_log(result)) host.log(line);
+    host.refresh_details();
+    if (result.failed_items.empty())
+        host.popups().show_info("Trepang2 Alternate Controls were uninstalled.", "Alternate Controls Uninstalled");
+    else
+        host.popups().show_warning("Trepang2 Alternate Controls were not fully uninstalled: some items could not be "
+                                   "removed or restored. Check the Activity log for details.",
+                                   "Alternate Controls Uninstall Warning");
+}
+
+}  // namespace hub

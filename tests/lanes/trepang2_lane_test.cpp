@@ -1,0 +1,355 @@
+// Trepang2's own parts: the carried completion fix copied into the installed profile, the
+// legacy PAK in the removal, the lane's name rule and gated step machine, and the
+// Alternate Controls add-on's install and uninstall in a fixture profile.
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/fs_util.h"
+#include "core/json_file.h"
+#include "lanes/lane_backends.h"
+#include "lanes/mod_presence.h"
+#include "lanes/uevr/injector.h"
+#include "lanes/uevr/uevr_probes.h"
+#include "lanes/unreal/trepang2_alt_controls.h"
+#include "lanes/unreal/trepang2_lane.h"
+#include "lanes/unreal/unreal_flow.h"
+#include "lanes/unreal/unreal_profile.h"
+#include "support/zip_builder.h"
+#include "uevr_fixture.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::write_file;
+using test::ZipBuilder;
+
+// The completion fix as the program carries it beside the test binary.
+std::string carried_payload() {
+    const fs::path p = to_path(QCoreApplication::applicationDirPath().toStdString()) / "Payload" / "Trepang" /
+                       TREPANG2_COMPLETION_FIX_FILE;
+    return read_file(p);
+}
+
+class Trepang2Test : public test::UevrTest {
+protected:
+    void SetUp() override {
+        test::UevrTest::SetUp();
+        register_lane_backends();
+        payload = carried_payload();
+        write_file(root() / "program" / "Payload" / "Trepang" / TREPANG2_COMPLETION_FIX_FILE, payload);
+    }
+    const UnrealLaneSpec& lane() const { return trepang2_lane(); }
+    fs::path profile() const { return roaming_app_data() / "UnrealVRMod" / "CPPFPS-Win64-Shipping"; }
+    fs::path fix() const { return profile() / "uobjecthook" / TREPANG2_COMPLETION_FIX_FILE; }
+    // A profile ZIP in Downloads, with its uobjecthook folder unless told otherwise.
+    fs::path profile_zip(bool with_uobjecthook = true) {
+        ZipBuilder z;
+        z.file("CPPFPS-Win64-Shipping/config.txt", "CONFIG").file("CPPFPS-Win64-Shipping/scripts/base.lua", "BASE");
+        if (with_uobjecthook) z.file("CPPFPS-Win64-Shipping/uobjecthook/other_props.json", "{}");
+        const fs::path p = downloads() / "CPPFPS-Win64-Shipping (2).zip";
+        z.write(p);
+        return p;
+    }
+    void install_profile(bool with_uobjecthook = true) {
+        install_unreal_profile_from_file(lane(), path_utf8(profile_zip(with_uobjecthook)));
+    }
+    fs::path ready_game() {
+        const fs::path game = make_game("TREPANG2");
+        const fs::path injector = downloads() / "chihuahua-v0.4.1.zip";
+        ZipBuilder().file("chihuahua.exe", "MZ").write(injector);
+        install_profile();
+        install_trepang2_completion_fix_payload();
+        install_chihuahua_from_file(path_utf8(game), path_utf8(injector));
+        return game;
+    }
+    std::string payload;
+};
+
+// ---------------------------------------------------------------- completion fix and readiness
+
+TEST_F(Trepang2Test, TheInstalledFixIsTheCarriedFileByteForByte) {
+    ASSERT_EQ(payload.size(), 198u);
+    const fs::path game = ready_game();
+    EXPECT_EQ(read_file(fix()), payload);
+    EXPECT_TRUE(is_trepang2_uevr_ready(path_utf8(game)));
+
+    // A different file there is replaced by the next install; an emptied one is not ready.
+    write_file(fix(), "{\"edited\": true}");
+    const CompletionFixResult again = install_trepang2_completion_fix_payload();
+    EXPECT_EQ(read_file(fix()), payload);
+    EXPECT_EQ(again.asset_name, TREPANG2_COMPLETION_FIX_FILE);
+    EXPECT_EQ(again.target, get_trepang2_completion_fix_path());
+    write_file(fix(), "");
+    EXPECT_FALSE(is_trepang2_completion_fix_installed());
+    EXPECT_FALSE(is_trepang2_uevr_ready(path_utf8(game)));
+    fs::remove(fix());
+    EXPECT_FALSE(is_trepang2_uevr_ready(path_utf8(game)));
+}
+
+TEST_F(Trepang2Test, FixRefusals) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string message_start;
+    };
+    const std::vector<Case> cases = {
+        {"no profile", [] {}, "The Trepang2 profile must be installed before the completion-fix payload can be copied."},
+        {"no uobjecthook folder", [&] { install_profile(false); },
+         "The Trepang2 profile extracted, but its required uobjecthook folder was not found:\n\n"},
+        {"payload missing",
+         [&] {
+             install_profile();
+             fs::remove(root() / "program" / "Payload" / "Trepang" / TREPANG2_COMPLETION_FIX_FILE);
+         },
+         "The bundled Trepang2 completion-fix payload is missing:\n\nPayload\\Trepang\\4577115415989057948_props.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(profile());
+        write_file(root() / "program" / "Payload" / "Trepang" / TREPANG2_COMPLETION_FIX_FILE, payload);
+        c.arrange();
+        const std::string error = test::error_of([] { install_trepang2_completion_fix_payload(); });
+        EXPECT_EQ(error.rfind(c.message_start, 0), 0u) << error;
+        EXPECT_FALSE(fs::exists(fix()));
+    }
+}
+
+TEST_F(Trepang2Test, RemovalTakesTheLegacyPakAndNothingElseOfPaks) {
+    const fs::path game = ready_game();
+    const fs::path paks = game / "CPPFPS" / "Content" / "Paks";
+    write_file(paks / TREPANG2_PAK_NAME, "OLD PAK");
+    write_file(paks / "CPPFPS-WindowsNoEditor.pak", "GAME");
+    EXPECT_TRUE(has_any_hub_mod_installed("TREPANG2", path_utf8(game)));
+    const LaneRemovalResult removal = remove_unreal_uevr_files(lane(), path_utf8(game));
+    EXPECT_TRUE(removal.failed_items.empty());
+    EXPECT_NE(std::find(removal.removed_items.begin(), removal.removed_items.end(),
+                        get_trepang2_pak_path(path_utf8(game))),
+              removal.removed_items.end());
+    EXPECT_FALSE(fs::exists(paks / TREPANG2_PAK_NAME));
+    EXPECT_EQ(read_file(paks / "CPPFPS-WindowsNoEditor.pak"), "GAME");
+    EXPECT_FALSE(fs::exists(profile()));
+    EXPECT_FALSE(has_any_hub_mod_installed("TREPANG2", path_utf8(game)));
+
+    // The PAK alone counts as a hub mod of the game.
+    write_file(paks / TREPANG2_PAK_NAME, "OLD PAK");
+    EXPECT_TRUE(has_any_hub_mod_installed("TREPANG2", path_utf8(game)));
+}
+
+// ---------------------------------------------------------------- names and steps
+
+TEST(Trepang2Rules, NameRuleForBothArchives) {
+    struct Case {
+        std::string name;
+        const char* expected;
+        bool allowed;
+    };
+    const char* profile = "CPPFPS-Win64-Shipping.zip";
+    const char* alt = TREPANG2_ALT_CONTROLS_ZIP_NAME;
+    for (const Case& c : {Case{"CPPFPS-Win64-Shipping.zip", profile, true},
+                          Case{"cppfps-win64-shipping (3).ZIP", profile, true},
+                          Case{"CPPFPS-Win64-Shipping(12).zip", profile, true},
+                          Case{"C:\\Users\\me\\Downloads\\altControlsV1.3 (1).zip", alt, true},
+                          Case{"altcontrolsv1.3.zip", alt, true}, Case{"altControlsV1.2.zip", alt, false},
+                          Case{"altControlsV1.3 (x).zip", alt, false}, Case{"altControlsV1.3.rar", alt, false},
+                          Case{"altControlsV1.3.zip", "altControlsV1.3.rar", false}}) {
+        SCOPED_TRACE(c.name + " / " + c.expected);
+        EXPECT_EQ(trepang2_zip_name_allowed(c.name, c.expected), c.allowed);
+    }
+}
+
+TEST(Trepang2Rules, SavedDownloadsOpenTheGateOfTheStepMachine) {
+    const UnrealLaneSpec& l = trepang2_lane();
+    struct Case {
+        UnrealStepInputs in;
+        const char* step;
+    };
+    const std::vector<Case> cases = {
+        {{.has_root = true, .ready = true}, STEP_READY},
+        // A page flag of an earlier run, nothing saved: the first step.
+        {{.has_root = true, .profile_page_opened = true}, STEP_DOWNLOAD_PROFILE},
+        {{.has_root = true, .profile_page_opened = true, .setup_active = true}, STEP_DETECT_PROFILE},
+        // After a restart: a saved profile ZIP resumes at the injector, both files at the install.
+        {{.has_root = true, .profile_zip_saved = true}, STEP_DOWNLOAD_CHIHUAHUA},
+        {{.has_root = true, .profile_zip_saved = true, .chihuahua_available = true}, STEP_INSTALL},
+        {{.has_root = true, .profile_zip_saved = true, .chihuahua_page_opened = true, .setup_active = true},
+         STEP_DETECT_CHIHUAHUA},
+        // An injector alone opens the gate too, but the profile comes first.
+        {{.has_root = true, .chihuahua_available = true}, STEP_DOWNLOAD_PROFILE},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(compute_unreal_step(l, cases[i].in), cases[i].step);
+    }
+    EXPECT_EQ(unreal_step_label(l, STEP_DOWNLOAD_PROFILE),
+              "Step 1/5: download the Trepang2 UEVR profile ZIP (CPPFPS-Win64-Shipping.zip).");
+    EXPECT_EQ(renumber_chihuahua_step_text(unreal_step_label(l, STEP_INSTALL)),
+              "Step 3/3: install the Trepang2 UEVR profile and Chihuahua files.");
+    EXPECT_EQ(renumber_chihuahua_step_text(unreal_setup_buttons(l, STEP_INSTALL).manual_detect),
+              "Step 3: Install Trepang2 UEVR Setup");
+    EXPECT_EQ(unreal_not_detected_guide(l).step_text, "STEP 2");
+}
+
+// ---------------------------------------------------------------- Alternate Controls
+
+class Trepang2AltControlsTest : public Trepang2Test {
+protected:
+    fs::path scripts() const { return profile() / "scripts"; }
+    fs::path backups() const { return profile() / TREPANG2_ALT_CONTROLS_BACKUP_DIR; }
+    fs::path marker() const { return profile() / TREPANG2_ALT_CONTROLS_MARKER_FILE; }
+    fs::path manifest() const { return profile() / TREPANG2_ALT_CONTROLS_MANIFEST_FILE; }
+    fs::path addon(const ZipBuilder& z, const std::string& name = TREPANG2_ALT_CONTROLS_ZIP_NAME) {
+        const fs::path p = downloads() / name;
+        z.write(p);
+        return p;
+    }
+    // The add-on wrapped in a top folder: one file replacing the profile's, new ones nested.
+    ZipBuilder standard_addon() const {
+        return ZipBuilder()
+            .file("altControls/readme.txt", "OUTSIDE")
+            .file("altControls/scripts/base.lua", "ADDON BASE")
+            .file("altControls/scripts/controls/aim.lua", "AIM")
+            .file("altControls/scripts/controls/deep/more.lua", "MORE");
+    }
+    // Every file under scripts with its bytes, and the folders.
+    std::map<std::string, std::string> snapshot() const {
+        std::map<std::string, std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(scripts()))
+            out[path_utf8(fs::relative(e.path(), scripts()))] = e.is_regular_file() ? read_file(e.path()) : "<dir>";
+        return out;
+    }
+};
+
+TEST_F(Trepang2AltControlsTest, Validator) {
+    write_file(downloads() / "garbage" / TREPANG2_ALT_CONTROLS_ZIP_NAME, "not a zip");
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string reason_start;
+    };
+    const std::vector<Case> cases = {
+        {"missing", path_utf8(downloads() / "none.zip"), "The selected Trepang2 Alternate Controls file is not a ZIP"},
+        {"wrong name", path_utf8(addon(standard_addon(), "controls.zip")),
+         "The Trepang2 Alternate Controls ZIP must be named altControlsV1.3.zip."},
+        {"unreadable", path_utf8(downloads() / "garbage" / TREPANG2_ALT_CONTROLS_ZIP_NAME),
+         "The Trepang2 Alternate Controls ZIP could not be read: "},
+        {"no scripts folder", path_utf8(addon(ZipBuilder().file("lua/aim.lua", "x"), "altControlsV1.3 (1).zip")),
+         "The Trepang2 Alternate Controls ZIP did not contain a scripts folder."},
+        {"nested scripts", path_utf8(addon(standard_addon(), "altControlsV1.3 (2).zip")), ""},
+        {"backslashes", path_utf8(addon(ZipBuilder().file("x\\SCRIPTS\\a.lua", "x"), "altControlsV1.3 (3).zip")), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ValidationResult r = looks_like_trepang2_alt_controls_zip(c.path);
+        EXPECT_EQ(r.ok, c.reason_start.empty());
+        EXPECT_EQ(r.reason.rfind(c.reason_start, 0), 0u) << r.reason;
+    }
+}
+
+TEST_F(Trepang2AltControlsTest, InstallThenUninstallLeavesTheScriptsAsTheyWere) {
+    install_profile();
+    write_file(scripts() / "keep.lua", "USER");
+    const auto before = snapshot();
+
+    const AltControlsInstallResult r = install_trepang2_alt_controls_from_file(path_utf8(addon(standard_addon())));
+    EXPECT_TRUE(is_trepang2_alt_controls_installed());
+    EXPECT_EQ(r.copied_files, (std::vector<std::string>{"base.lua", "controls/aim.lua", "controls/deep/more.lua"}));
+    EXPECT_EQ(r.backed_up_files, (std::vector<std::string>{"base.lua"}));
+    EXPECT_EQ(read_file(scripts() / "base.lua"), "ADDON BASE");
+    EXPECT_EQ(read_file(backups() / "base.lua"), "BASE");
+    EXPECT_FALSE(fs::exists(scripts() / "readme.txt"));
+    EXPECT_EQ(read_file(marker()), "Installed from altControlsV1.3.zip by ORVANDEL'S VR HUB.\n");
+    const Json m = load_json_file(path_utf8(manifest()), Json());
+    EXPECT_EQ(m["installed_from"], TREPANG2_ALT_CONTROLS_ZIP_NAME);
+    EXPECT_EQ(m["copied_files"].size(), 3u);
+    std::vector<std::string> keys;
+    for (auto it = m.begin(); it != m.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"installed_from", "copied_files", "backed_up_files", "installed_at"}));
+    EXPECT_EQ(m["installed_at"].get<std::string>().back(), 'Z');
+
+    const AltControlsUninstallResult u = uninstall_trepang2_alt_controls();
+    EXPECT_TRUE(u.failed_items.empty()) << u.failed_items.front();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_FALSE(fs::exists(backups()) || fs::exists(marker()) || fs::exists(manifest()));
+    EXPECT_FALSE(is_trepang2_alt_controls_installed());
+    EXPECT_EQ(u.removed_items.front(), "restored scripts/base.lua");
+}
+
+TEST_F(Trepang2AltControlsTest, ARepeatAfterAFailedCheckKeepsTheFirstBackups) {
+    install_profile();
+    fs::create_directories(marker());  // the marker cannot be written
+    const fs::path zip = addon(standard_addon());
+    EXPECT_EQ(test::error_of([&] { install_trepang2_alt_controls_from_file(path_utf8(zip)); }),
+              "Alternate Controls copied, but the Trepang2 scripts folder could not be verified.");
+    EXPECT_EQ(read_file(scripts() / "base.lua"), "ADDON BASE");  // the copies stay
+    fs::remove(marker());
+    const AltControlsInstallResult again = install_trepang2_alt_controls_from_file(path_utf8(zip));
+    EXPECT_TRUE(again.backed_up_files.empty());
+    EXPECT_EQ(read_file(backups() / "base.lua"), "BASE");
+    uninstall_trepang2_alt_controls();
+    EXPECT_EQ(read_file(scripts() / "base.lua"), "BASE");
+    EXPECT_FALSE(fs::exists(scripts() / "controls"));
+}
+
+TEST_F(Trepang2AltControlsTest, InstallRefusals) {
+    struct Case {
+        const char* what;
+        bool profile;
+        ZipBuilder zip;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"no profile", false, standard_addon(),
+         "Install the Trepang2 base UEVR profile before installing Alternate Controls."},
+        {"scripts only as a file name", true, ZipBuilder().file("pack/scripts", "x"),
+         "Alternate Controls ZIP extracted, but the scripts folder was not found."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(profile());
+        if (c.profile) install_profile();
+        const auto before = c.profile ? snapshot() : std::map<std::string, std::string>{};
+        EXPECT_EQ(test::error_of([&] { install_trepang2_alt_controls_from_file(path_utf8(addon(c.zip))); }), c.message);
+        if (c.profile) EXPECT_EQ(snapshot(), before);
+        EXPECT_FALSE(fs::exists(marker()));
+    }
+}
+
+TEST_F(Trepang2AltControlsTest, OnlyTheFirstScriptsFolderIsUsed) {
+    install_profile();
+    install_trepang2_alt_controls_from_file(path_utf8(addon(ZipBuilder()
+                                                               .file("a/scripts/first.lua", "1")
+                                                               .file("b/scripts/second.lua", "2")
+                                                               .file("a/other.lua", "0"))));
+    EXPECT_TRUE(fs::exists(scripts() / "first.lua"));
+    EXPECT_FALSE(fs::exists(scripts() / "second.lua") || fs::exists(scripts() / "other.lua"));
+}
+
+TEST_F(Trepang2AltControlsTest, AnUnreadableRecordKeepsTheBackupsAndTheMarker) {
+    install_profile();
+    install_trepang2_alt_controls_from_file(path_utf8(addon(standard_addon())));
+    write_file(manifest(), "{ not json");
+    const AltControlsUninstallResult u = uninstall_trepang2_alt_controls();
+    ASSERT_EQ(u.failed_items.size(), 1u);
+    EXPECT_EQ(u.failed_items[0].rfind(path_utf8(manifest()), 0), 0u) << u.failed_items[0];
+    EXPECT_TRUE(u.removed_items.empty());
+    EXPECT_EQ(read_file(backups() / "base.lua"), "BASE");
+    EXPECT_TRUE(fs::exists(marker()));
+    EXPECT_TRUE(is_trepang2_alt_controls_installed());
+    EXPECT_EQ(trepang2_alt_controls_uninstall_log(u).size(), 3u);
+}
+
+TEST_F(Trepang2AltControlsTest, AProfileReinstallDropsTheAddOnSilently) {
+    install_profile();
+    install_trepang2_alt_controls_from_file(path_utf8(addon(standard_addon())));
+    install_profile();
+    EXPECT_FALSE(is_trepang2_alt_controls_installed());
+    EXPECT_FALSE(fs::exists(backups()));
+    EXPECT_EQ(read_file(scripts() / "base.lua"), "BASE");
+}
+
+}  // namespace
+}  // namespace hub
