@@ -157,14 +157,8 @@ void UnrealLaneController::on_detect_profile_zip(const UnrealLaneSpec& lane) {
         return;
     }
     flags(lane.key).profile_page_opened = true;
-    flags(lane.key).setup_active = true;
-    set_key(unreal_state_keys(lane).profile_page_opened, false);
-    save_state();
-    host().log(unreal_profile_detected_log(lane, *path), true);
-    host().set_status(unreal_profile_detected_status(lane), lane.key, false);
-    const PopupText info = unreal_profile_detected_popup(lane, *path);
-    host().popups().show_info(info.message, info.heading);
-    host().refresh_details();
+    report_detected(lane, unreal_state_keys(lane).profile_page_opened, unreal_profile_detected_log(lane, *path),
+                    unreal_profile_detected_status(lane), unreal_profile_detected_popup(lane, *path));
 }
 
 // ---------------------------------------------------------------- Step 3
@@ -229,12 +223,20 @@ void UnrealLaneController::on_detect_chihuahua_file(const UnrealLaneSpec& lane) 
         return;
     }
     flags(lane.key).chihuahua_page_opened = true;
+    report_detected(lane, unreal_state_keys(lane).chihuahua_page_opened, unreal_chihuahua_detected_log(lane, *path),
+                    unreal_chihuahua_detected_status(lane), unreal_chihuahua_detected_popup(lane, *path));
+}
+
+// A download of the setup was detected: the step moves on (the page's saved flag is reset,
+// the run's flag was set by the caller) and the user is told.
+void UnrealLaneController::report_detected(const UnrealLaneSpec& lane, const std::string& page_key,
+                                           const std::string& log_line, const std::string& status,
+                                           const PopupText& info) {
     flags(lane.key).setup_active = true;
-    set_key(unreal_state_keys(lane).chihuahua_page_opened, false);
+    set_key(page_key, false);
     save_state();
-    host().log(unreal_chihuahua_detected_log(lane, *path), true);
-    host().set_status(unreal_chihuahua_detected_status(lane), lane.key, false);
-    const PopupText info = unreal_chihuahua_detected_popup(lane, *path);
+    host().log(log_line, true);
+    host().set_status(status, lane.key, false);
     host().popups().show_info(info.message, info.heading);
     host().refresh_details();
 }

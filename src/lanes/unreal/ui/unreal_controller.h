@@ -122,6 +122,8 @@ public:
                                                       const char* filter = nullptr);
 
 private:
+    void report_detected(const UnrealLaneSpec& lane, const std::string& page_key, const std::string& log_line,
+                         const std::string& status, const PopupText& info);
     void open_profile_page(const UnrealLaneSpec& lane, const std::optional<ProfileReleaseMetadata>& metadata);
     bool any_hub_mod(const UnrealLaneSpec& lane, const std::string& root);
     void relabel_buttons(const UnrealLaneSpec& lane, const std::string& step);
