@@ -337,6 +337,7 @@ public:
     SelectedGamePanel& selected_panel() override;
     void set_selected_header(const std::string& title, const std::string& path_line) override;
     void set_status_line(const std::string& text) override { status_var.set(text); }
+    void clear_status_banner() override { clear_selected_status_banner(); }
     void show_game_not_detected_view(const std::string& game_key) override;
     StringVar& release_status_var() override { return release_var; }
     StringVar& renderer_status_var() override { return morlith_var; }

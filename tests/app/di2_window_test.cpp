@@ -213,6 +213,15 @@ TEST_F(Di2WindowTest, SetupWaitsForThisRunAndEndsReady) {
     EXPECT_EQ(done[1].rfind("Dead Island 2 is UEVR Ready.", 0), 0u) << done[1];
     EXPECT_EQ(app->status_var.str(), "DI2: UEVR Ready");
     EXPECT_TRUE(addons_shown());
+    EXPECT_NE(events().find("| di2_install_manual_setup | DI2 | chihuahua=chihuahua-v0.4.1.zip | "
+                            "chihuahua_zip_deleted=False | platform=Steam | profile=DeadIsland-Win64-Shipping.zip"),
+              std::string::npos)
+        << events();
+
+    press("sh2_launch", {true});  // the first launch explains the overlay first
+    EXPECT_NE(events().find("| di2_launch | DI2 | delay=20 | platform=Steam | uevr_build=Nightly"), std::string::npos)
+        << events();
+    EXPECT_EQ(app->status_var.str(), "DI2: Launching Dead Island 2 with Chihuahua. Delay: 20 seconds");
 }
 
 TEST_F(Di2WindowTest, DlssModFromItsRarAndTheFullUninstall) {
@@ -222,10 +231,15 @@ TEST_F(Di2WindowTest, DlssModFromItsRarAndTheFullUninstall) {
     test::write_file(system_root() / "Program Files" / "7-Zip" / "7z.exe", "MZ");
     set_env("PATH", path_utf8(root() / "no-tools"));
     platform::set_command_fake_for_testing(&fake_seven_zip, nullptr);
-    start([&] {
-        make_ready();
-        test::write_file(win64() / "version.dll", "GAME'S OWN");
-    });
+    const std::string manual_zip = normalize_path(path_utf8(downloads() / "UEVR.zip"));
+    start(
+        [&] {
+            make_ready();
+            test::write_file(win64() / "version.dll", "GAME'S OWN");
+        },
+        {{"di2_optional_manual_uevr_zip_path", manual_zip},
+         {"di2_optional_manual_uevr_page_opened", true},
+         {"di2_first_launch_help_shown", true}});
     select();
 
     press("di2_dlss_addon", {true});  // the page
@@ -246,6 +260,38 @@ TEST_F(Di2WindowTest, DlssModFromItsRarAndTheFullUninstall) {
     EXPECT_EQ(test::read_file(win64() / "version.dll"), "GAME'S OWN");
     EXPECT_FALSE(fs::exists(win64() / "nvngx_dlss.dll"));
     EXPECT_FALSE(fs::exists(profile()));
+    // The lane's own keys are reset; the optional manual UEVR build's stay.
+    EXPECT_EQ(saved_state()["di2_first_launch_help_shown"], false);
+    EXPECT_EQ(saved_state()["di2_optional_manual_uevr_zip_path"], manual_zip);
+    EXPECT_EQ(saved_state()["di2_optional_manual_uevr_page_opened"], true);
+}
+
+TEST_F(Di2WindowTest, BothStoresStartOnSteamAndOneClickUsesEpic) {
+    const fs::path epic = root() / "Epic Games" / "DeadIsland2";
+    start([&] {
+        test::make_tree(epic, {"DeadIsland.exe", "DeadIsland\\Binaries\\Win64\\DeadIsland-Win64-Shipping.exe",
+                               "DeadIsland\\Content\\Paks\\pakchunk0-WindowsNoEditor.pak"});
+        test::write_file(system_root() / "ProgramData/Epic/EpicGamesLauncher/Data/Manifests/x.item",
+                         Json{{"appName", "crow"}, {"installLocation", epic.string()}}.dump());
+    });
+    select();
+    const std::vector<std::string> items = app->panel->status_texts();
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.front(), "Platform: Steam (both Steam and Epic detected)");
+    EXPECT_EQ(app->status_var.str(), "DI2: Detected on Steam");
+    ASSERT_TRUE(visible("di2_platform_switch"));
+    EXPECT_EQ(text("di2_platform_switch"), "Use Epic Version");
+
+    press("di2_platform_switch", {});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the old status grid goes
+    EXPECT_EQ(saved_state()["di2_platform_choice"], "Epic");
+    EXPECT_EQ(app->selected_path_var.str(), "Detected Epic folder: " + normalize_path(path_utf8(epic)));
+    EXPECT_EQ(app->panel->status_texts().front(), "Platform: Epic (both Steam and Epic detected)");
+    EXPECT_EQ(app->status_var.str(), "DI2: Dead Island 2 platform set to Epic");
+    EXPECT_EQ(text("di2_platform_switch"), "Use Steam Version");
+    // The next redraw names the platform in the status line.
+    app->refresh_details();
+    EXPECT_EQ(app->status_var.str(), "DI2: Detected on Epic");
 }
 
 }  // namespace

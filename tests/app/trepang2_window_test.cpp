@@ -178,12 +178,14 @@ TEST_F(Trepang2WindowTest, FromTheHostedProfileToReadyWithTheCompletionFix) {
     EXPECT_EQ(launched[1].rfind("First Launch / UEVR Overlay Guidance", 0), 0u);
     EXPECT_TRUE(fs::exists(pak()));
     EXPECT_EQ(app->status_var.str(), "TREPANG2: Launching Trepang2 with Auto-Injector. Delay: 20 seconds");
+    EXPECT_EQ(app->prominent_status_var.str(), app->status_var.str());  // in the banner until the panel's redraw
     EXPECT_EQ(platform::recorded_launches().back().args.at(0), normalize_path(path_utf8(game)) + "\\CPPFPS.exe");
 
     // Emptying the fix by hand loses readiness and the status item.
     test::write_file(profile() / "uobjecthook" / TREPANG2_COMPLETION_FIX_FILE, "");
     app->refresh_details();
     EXPECT_EQ(app->status_var.str(), "Trepang2: Detected on Steam");
+    EXPECT_EQ(app->prominent_status_var.str(), "");
     EXPECT_FALSE(app->panel->trepang2_optional_frame->isVisibleTo(app->panel->sh2_frame));
 }
 

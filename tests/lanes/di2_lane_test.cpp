@@ -258,9 +258,146 @@ TEST(Di2Texts, StepsSayDi2) {
     }
     EXPECT_EQ(unreal_not_detected_guide(di2()).text,
               "Install Dead Island 2 through Steam or Epic Games, then click Refresh Game List.");
+    // A resolved release is named in the first step's label and guide.
+    EXPECT_EQ(unreal_step_label(di2(), STEP_DOWNLOAD_PROFILE, std::string("v0.8")),
+              "Step 1/5: download DeadIsland-Win64-Shipping.zip from v0.8.");
+    EXPECT_EQ(unreal_guide_row(di2(), STEP_DOWNLOAD_PROFILE, std::string("v0.8")).text,
+              "Open the Dead Island 2 GitHub release page for v0.8 and download exactly DeadIsland-Win64-Shipping.zip. "
+              "Do not download the source code files.");
+    EXPECT_EQ(unreal_guide_row(di2(), STEP_DOWNLOAD_PROFILE).text,
+              "Open the Dead Island 2 GitHub releases page and download exactly DeadIsland-Win64-Shipping.zip from the "
+              "latest compatible release. Do not download the source code files.");
+    EXPECT_EQ(unreal_step_label(di2(), "unknown"), "Step 1/5: download the DI2 UEVR profile.");
     // The other rows keep the pattern's wording.
     EXPECT_EQ(unreal_setup_buttons(*find_unreal_lane("RETURNAL"), STEP_DOWNLOAD_PROFILE).setup_install,
               "Step 1: Download Returnal Profile");
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) out += (out.empty() ? "" : "|") + line;
+    return out;
+}
+std::string both(const PopupText& popup) { return popup.heading + " / " + popup.message; }
+
+// Dead Island 2 words its popups and lines itself: "DI2" in the short ones, the full name in others.
+TEST(Di2Texts, PopupsAndLinesInTheLanesWords) {
+    const UnrealLaneSpec& lane = di2();
+    ProfileReleaseMetadata resolved;
+    resolved.resolved = true;
+    resolved.release_name = "v0.8 Release";
+    const DownloadCleanupResult cleanup{true, "C:\\Downloads\\x.zip", "deleted"};
+    const std::string tail = "\n\nDo not download the Source Code ZIP or unrelated optional files.\n\nAfter the "
+                             "download finishes, return to the Hub and click:\n\nDetect DeadIsland-Win64-Shipping.zip";
+    struct Case {
+        const char* what;
+        std::string got, want;
+    };
+    const std::vector<Case> cases = {
+        {"step 1, resolved", both(unreal_step1_popup(lane, resolved)),
+         "Download Dead Island 2 UEVR Profile / The Hub checked the profile author's DeadIsland2VR GitHub releases and "
+         "found the latest compatible release.\n\nLatest compatible release:\nv0.8 Release\n\nDownload this exact "
+         "file:\nDeadIsland-Win64-Shipping.zip" + tail},
+        {"step 1, unresolved", both(unreal_step1_popup(lane, std::nullopt)),
+         "Download Dead Island 2 UEVR Profile / The Hub could not confirm the latest Dead Island 2 profile release "
+         "automatically.\n\nThe DeadIsland2VR releases page will open.\n\nDownload this exact file from the latest "
+         "compatible release:\nDeadIsland-Win64-Shipping.zip" + tail},
+        {"step 1 log, resolved", unreal_step1_log(lane, resolved),
+         "DI2: Opened DeadIsland2VR release page for v0.8 Release. Download DeadIsland-Win64-Shipping.zip and return "
+         "to the Hub."},
+        {"step 1 log, unresolved", unreal_step1_log(lane, std::nullopt),
+         "DI2: Opened DeadIsland2VR releases page. Download DeadIsland-Win64-Shipping.zip from the latest compatible "
+         "release and return to the Hub."},
+        {"step 1 status", unreal_profile_page_status(lane), "Opened DI2 profile download page"},
+        {"page openers' refusal", unreal_own_line(lane, "invalid_root_page", unreal_invalid_root_text(lane)),
+         "Dead Island 2 was not detected on Steam or Epic, or the selected folder is invalid."},
+        {"other refusals", unreal_own_line(lane, "invalid_root", unreal_invalid_root_text(lane)),
+         "Dead Island 2 was not detected or the folder is invalid."},
+        {"profile needed", both(unreal_profile_needed_popup(lane)),
+         "DI2 Profile Needed / Step 2 is not complete yet. Detect DeadIsland-Win64-Shipping.zip first."},
+        {"profile needed at step 3", both(unreal_profile_needed_popup(lane, true)),
+         "DI2 Profile Needed / Step 2 is not complete yet. Detect DeadIsland-Win64-Shipping.zip first.\n\nThe Hub "
+         "installs Dead Island 2 in order: profile ZIP first, Chihuahua second."},
+        {"injector page", both(unreal_chihuahua_page_popup(lane)),
+         "Download Chihuahua Auto-Injector / The Chihuahua auto-injector page is about to open.\n\nOn that page, "
+         "download the Chihuahua release ZIP that contains:\n\nchihuahua.exe\n\nAfter the download finishes, return "
+         "to the Hub and click:\n\nDetect Chihuahua Zip / Install DI2 Setup"},
+        {"injector page log", unreal_chihuahua_page_log(lane),
+         "DI2: Opened Chihuahua release page. Download the release ZIP that contains chihuahua.exe and return to the "
+         "Hub."},
+        {"profile not found", both(unreal_profile_not_found_popup(lane)),
+         "Select Dead Island 2 Profile ZIP / The Hub could not find DeadIsland-Win64-Shipping.zip in Downloads, "
+         "Desktop, or the Hub DI2 downloads folder.\n\nSelect DeadIsland-Win64-Shipping.zip manually from the "
+         "DeadIsland2VR release download."},
+        {"profile prompt", unreal_profile_prompt_title(lane) + " / " + unreal_profile_description(lane),
+         "Select DeadIsland-Win64-Shipping.zip / Dead Island 2 profile ZIP"},
+        {"profile detected", both(unreal_profile_detected_popup(lane, "C:\\D\\p.zip")),
+         "DI2 Profile Zip Detected / Step 2 complete. Detected the Dead Island 2 profile ZIP:\n\nC:\\D\\p.zip\n\n"
+         "Next step: click Step 3 to open the Chihuahua download page."},
+        {"detections write no log or status",
+         unreal_profile_detected_log(lane, "p") + unreal_profile_detected_status(lane) +
+             unreal_chihuahua_detected_log(lane, "c") + unreal_chihuahua_detected_status(lane),
+         ""},
+        {"injector not found", both(unreal_chihuahua_not_found_popup(lane)),
+         "Select Chihuahua Download / The Hub could not find a Chihuahua ZIP or chihuahua.exe in Downloads, Desktop, "
+         "or the Hub DI2 downloads folder.\n\nSelect the downloaded Chihuahua release file manually."},
+        {"injector detected", both(unreal_chihuahua_detected_popup(lane, "C:\\D\\c.zip")),
+         "Chihuahua Detected / Step 4 complete. Detected Chihuahua:\n\nC:\\D\\c.zip\n\nNext step: click Step 5 to "
+         "install the DI2 UEVR profile and Chihuahua files."},
+        {"injector needed", both(unreal_chihuahua_needed_popup(lane)),
+         "Chihuahua Needed / Step 4 is not complete yet. Detect the downloaded Chihuahua ZIP or chihuahua.exe first."},
+        {"install question", both(unreal_install_question(lane, "C:\\p.zip", "C:\\c.zip", "")),
+         "Step 5: Install DI2 UEVR Setup / Install Dead Island 2 UEVR setup from these detected files?\n\nDead "
+         "Island 2 Profile ZIP:\nC:\\p.zip\n\nChihuahua:\nC:\\c.zip\n\nThe existing Dead Island 2 UEVR AppData "
+         "profile folder will be replaced."},
+        {"installing", unreal_installing_status(lane) + " / " + unreal_installing_log(lane),
+         "Installing DI2 UEVR setup from local files... / DI2: Installing Chihuahua and Dead Island 2 profile from "
+         "browser-downloaded files."},
+        {"ready status and log",
+         unreal_ready_status(lane) + " / " + joined(unreal_ready_log(lane, "c.zip", "p.zip", &cleanup, &cleanup)),
+         "DI2 UEVR Ready / DI2: Chihuahua installed from c.zip|DI2: Profile installed from p.zip"},
+        {"ready popup", both(unreal_ready_popup(lane)),
+         "Dead Island 2 UEVR Ready / Dead Island 2 is UEVR Ready.\n\nBefore first launch, remember:\nKeyboard: "
+         "Insert opens the UEVR overlay.\nController/Gamepad: L3 + R3 toggles the UEVR overlay.\n\nThe detected "
+         "profile and Chihuahua downloads were cleaned up after verification.\n\nLaunch from the Hub so Chihuahua "
+         "can auto-inject UEVR with the selected delay."},
+        {"not ready", both(unreal_not_ready_popup(lane)),
+         "DI2 Not UEVR Ready / Install the Dead Island 2 UEVR setup first."},
+        {"launch", unreal_launch_button_text(lane) + " / " + unreal_launch_status(lane, 30) + " / " +
+                       unreal_launch_log(lane, 30) + " / " + unreal_launch_failed_prefix(lane),
+         "Launch Dead Island 2 / Launching Dead Island 2 with Chihuahua. Delay: 30 seconds / DI2: Launched via "
+         "Chihuahua with --delay 30 --uevr-build Nightly / Dead Island 2 launch failed"},
+        {"help", unreal_help_button_text(lane) + " / " + both(unreal_help_popup(lane, false)),
+         "UEVR Controls / DI2 Config Help / Dead Island 2 UEVR Help / UEVR Controls / DI2 Config Help\n\nAfter the "
+         "game launches and UEVR injects, open the UEVR overlay:\n\nKeyboard: Insert\nController/Gamepad: L3 + R3"
+         "\n\nDead Island 2 uses the installed UEVR profile/plugin package from AppData. If the profile options are "
+         "missing in UEVR, the profile/plugin layer may not have loaded correctly."},
+        {"delay", unreal_delay_status(lane, 45), "DI2 injection delay set to 45 seconds"},
+        {"uninstall question", both(unreal_uninstall_question(lane)),
+         "Full Mod Uninstall / Full Mod Uninstall for Dead Island 2 UEVR\n\nThis removes only the Hub-managed "
+         "UEVR/Chihuahua files from the selected Dead Island 2 root and removes the Dead Island 2 UEVR profile folder "
+         "from AppData.\n\nThis will NOT remove the base game folders, DeadIsland.exe, DeadIsland\\Binaries, or "
+         "DeadIsland\\Content.\n\nContinue?"},
+        {"uninstall log", unreal_uninstall_log(lane, {}).front(), "DI2: Full mod uninstall complete."},
+        {"uninstall done", both(unreal_uninstall_done_popup(lane, false)),
+         "DI2 UEVR Removed / Dead Island 2 UEVR/Chihuahua files were removed. The base game files were left alone."},
+        {"uninstall warning", both(unreal_uninstall_done_popup(lane, true)),
+         "DI2 Uninstall Warning / Dead Island 2 full mod uninstall finished, but some items could not be removed. "
+         "Check the Activity log for details."},
+        {"uninstall failure", unreal_uninstall_failed_prefix(lane), "Dead Island 2 full mod uninstall failed"},
+        {"wrong file", both(unreal_own_popup(lane, "wrong_file",
+                                            {"Wrong File", "That is not the expected Chihuahua download.\n\nWhy."},
+                                            "Chihuahua download")),
+         "Wrong DI2 Manual File / That is not the correct Chihuahua download.\n\nWhy."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+
+    // The other rows keep the pattern's wording.
+    const UnrealLaneSpec& returnal = *find_unreal_lane("RETURNAL");
+    EXPECT_EQ(both(unreal_profile_needed_popup(returnal, true)),
+              "Returnal Profile Needed / Step 2 is not complete yet. Detect Returnal-Win64-Shipping.zip first.");
+    EXPECT_EQ(unreal_ready_log(returnal, "c.zip", "p.zip", &cleanup, &cleanup).size(), 4u);
+    EXPECT_EQ(unreal_profile_detected_log(returnal, "p"), "Returnal: Detected profile ZIP: p");
 }
 
 TEST_F(Di2LaneTest, ReadyWithoutTheLicence) {
@@ -428,6 +565,12 @@ TEST_F(Di2DlssTest, FullUninstallPutsTheGamesFilesBack) {
 
     const LaneRemovalResult removal = remove_unreal_uevr_files(di2(), path_utf8(game));
     EXPECT_TRUE(removal.failed_items.empty()) << removal.failed_items.front();
+    // The DLSS files go with the root files, the profile folder last.
+    ASSERT_GE(removal.removed_items.size(), 2u);
+    EXPECT_EQ(removal.removed_items.back(), get_uevr_profile_root("DI2"));
+    EXPECT_EQ(removal.removed_items[removal.removed_items.size() - 2].rfind(normalize_path(path_utf8(win64(game))), 0),
+              0u)
+        << removal.removed_items[removal.removed_items.size() - 2];
     EXPECT_EQ(read_file(win64(game) / "version.dll"), "GAME'S OWN");
     for (const char* name : {"ffx_fsr2_api_x64.dll", "FSR2DLSS_Loader.asi", "nvngx_dlss.dll"})
         EXPECT_FALSE(fs::exists(win64(game) / name)) << name;

@@ -8,7 +8,7 @@
 namespace hub {
 
 const UnrealLaneExtras& di2_lane_extras();
-// Dead Island 2's own wording of its step labels, buttons and guide ("DI2 ...", "Step 2/5: ...").
+// Dead Island 2's own wording of the flow's popups and lines ("DI2 ...", "DI2: ...").
 const UnrealStepTexts& di2_step_texts();
 
 bool is_di2_uevr_ready(const std::string& game_root);

@@ -21,6 +21,12 @@ std::string step_name_of(const UnrealLaneSpec& lane) {
     return lane.texts.step_name ? std::string(lane.texts.step_name) : short_of(lane);
 }
 
+// "{release}" in a lane's own text takes the release's display.
+std::string with_release(std::string text, const std::string& release) {
+    if (const std::size_t at = text.find("{release}"); at != std::string::npos) text.replace(at, 9, release);
+    return text;
+}
+
 const UnrealGuideText* own_guide_row(const UnrealLaneSpec& lane, const std::string& step) {
     for (const UnrealGuideText& row : lane.texts.guide_rows)
         if (step == row.step) return &row;
@@ -34,6 +40,18 @@ std::string join_root(const std::string& root, const std::string& relative) {
 }
 
 }  // namespace
+
+PopupText unreal_own_popup(const UnrealLaneSpec& lane, const std::string& name, PopupText popup,
+                           const std::string& value) {
+    if (lane.texts.step_texts && lane.texts.step_texts->popup) lane.texts.step_texts->popup(name, value, popup);
+    return popup;
+}
+
+std::string unreal_own_line(const UnrealLaneSpec& lane, const std::string& name, std::string line,
+                            const std::string& value) {
+    if (lane.texts.step_texts && lane.texts.step_texts->line) lane.texts.step_texts->line(name, value, line);
+    return line;
+}
 
 // The pattern's texts, before a lane's own wording.
 static std::string pattern_step_label(const UnrealLaneSpec& lane, const std::string& step,
@@ -262,6 +280,10 @@ PopupText unreal_step1_popup(const UnrealLaneSpec& lane, const std::optional<Pro
                                                       : "The " + n + " UEVR profile release page is about to open."};
     const std::string tail = "\n\nDo not download the Source Code ZIP.\n\nAfter the download finishes, return to "
                              "the Hub and click:\n\nDetect " + z;
+    if (metadata && metadata->resolved && lane.texts.step1_popup_resolved)
+        return {heading, with_release(lane.texts.step1_popup_resolved, get_profile_release_display(lane, *metadata))};
+    if (!(metadata && metadata->resolved) && lane.texts.step1_popup_unresolved)
+        return {heading, lane.texts.step1_popup_unresolved};
     if (metadata && metadata->resolved) {
         const std::string first = lane.texts.step1_resolved_first_line
                                       ? lane.texts.step1_resolved_first_line
@@ -283,6 +305,9 @@ std::string unreal_step1_log(const UnrealLaneSpec& lane, const std::optional<Pro
         return lane.texts.fixed_step1_log ? lane.texts.fixed_step1_log
                                           : n + ": Opened the profile release page. Download " + z +
                                                 ", then return to the Hub.";
+    if (metadata && metadata->resolved && lane.texts.step1_log_resolved)
+        return with_release(lane.texts.step1_log_resolved, get_profile_release_display(lane, *metadata));
+    if (!(metadata && metadata->resolved) && lane.texts.step1_log_unresolved) return lane.texts.step1_log_unresolved;
     if (metadata && metadata->resolved)
         return n + ": Opened profile release page for " + get_profile_release_display(lane, *metadata) +
                ". Download " + z + ", then return to the Hub.";
@@ -295,11 +320,14 @@ std::string unreal_profile_page_status(const UnrealLaneSpec& lane) {
     return "Opened " + name_of(lane) + " profile release page";
 }
 
-PopupText unreal_profile_needed_popup(const UnrealLaneSpec& lane) {
+PopupText unreal_profile_needed_popup(const UnrealLaneSpec& lane, bool before_injector_page) {
     const std::string heading =
         lane.texts.profile_needed_heading ? lane.texts.profile_needed_heading : step_name_of(lane) + " Profile Needed";
-    if (lane.texts.profile_needed) return {heading, lane.texts.profile_needed};
-    return {heading, "Step 2 is not complete yet. Detect " + zip_of(lane) + " first."};
+    const PopupText popup = {heading, lane.texts.profile_needed
+                                          ? std::string(lane.texts.profile_needed)
+                                          : "Step 2 is not complete yet. Detect " + zip_of(lane) + " first."};
+    return unreal_own_popup(lane, before_injector_page ? "profile_needed_before_injector_page" : "profile_needed",
+                            popup);
 }
 
 PopupText unreal_chihuahua_page_popup() {
@@ -309,7 +337,7 @@ PopupText unreal_chihuahua_page_popup() {
 }
 
 PopupText unreal_chihuahua_page_popup(const UnrealLaneSpec& lane) {
-    if (!lane.texts.injector_name) return unreal_chihuahua_page_popup();
+    if (!lane.texts.injector_name) return unreal_own_popup(lane, "chihuahua_page", unreal_chihuahua_page_popup());
     const std::string word = lane.texts.injector_name;
     return {"Download " + word, "The Chihuahua release page is about to open.\n\nDownload the Chihuahua release ZIP "
                                 "that contains chihuahua.exe.\n\nAfter the download finishes, return to the Hub and "
@@ -323,48 +351,56 @@ PopupText unreal_chihuahua_needed_popup(const UnrealLaneSpec& lane) {
 }
 
 std::string unreal_chihuahua_page_log(const UnrealLaneSpec& lane) {
-    return short_of(lane) + ": Opened Chihuahua release page. Download the Chihuahua ZIP and return to the Hub.";
+    return unreal_own_line(lane, "chihuahua_page_log",
+                           short_of(lane) +
+                               ": Opened Chihuahua release page. Download the Chihuahua ZIP and return to the Hub.");
 }
 
 PopupText unreal_profile_not_found_popup(const UnrealLaneSpec& lane) {
-    return {"Select " + step_name_of(lane) + " Profile ZIP",
-            "The Hub could not find " + zip_of(lane) + " in Downloads, Desktop, or the Hub " + step_name_of(lane) +
-                " downloads folder.\n\nSelect it manually."};
+    return unreal_own_popup(lane, "profile_not_found",
+                            {"Select " + step_name_of(lane) + " Profile ZIP",
+                             "The Hub could not find " + zip_of(lane) + " in Downloads, Desktop, or the Hub " +
+                                 step_name_of(lane) + " downloads folder.\n\nSelect it manually."});
 }
 
 std::string unreal_profile_prompt_title(const UnrealLaneSpec& lane) { return "Select " + zip_of(lane); }
 std::string unreal_profile_description(const UnrealLaneSpec& lane) { return short_of(lane) + " profile ZIP"; }
 
 std::string unreal_profile_detected_log(const UnrealLaneSpec& lane, const std::string& path) {
-    return short_of(lane) + ": Detected profile ZIP: " + path;
+    return unreal_own_line(lane, "profile_detected_log", short_of(lane) + ": Detected profile ZIP: " + path, path);
 }
 
 std::string unreal_profile_detected_status(const UnrealLaneSpec& lane) {
-    return short_of(lane) + " profile ZIP detected";
+    return unreal_own_line(lane, "profile_detected_status", short_of(lane) + " profile ZIP detected");
 }
 
 PopupText unreal_profile_detected_popup(const UnrealLaneSpec& lane, const std::string& path) {
-    return {step_name_of(lane) + " Profile Zip Detected",
-            "Step 2 complete. Detected the " + name_of(lane) + " profile ZIP:\n\n" + path +
-                "\n\nNext step: click Step 3 to open the " + (uevr_nightly(lane) ? "UEVR Nightly" : "Chihuahua") +
-                " download page."};
+    return unreal_own_popup(lane, "profile_detected",
+                            {step_name_of(lane) + " Profile Zip Detected",
+                             "Step 2 complete. Detected the " + name_of(lane) + " profile ZIP:\n\n" + path +
+                                 "\n\nNext step: click Step 3 to open the " +
+                                 (uevr_nightly(lane) ? "UEVR Nightly" : "Chihuahua") + " download page."},
+                            path);
 }
 
 PopupText unreal_chihuahua_not_found_popup(const UnrealLaneSpec& lane) {
     const std::string word = lane.texts.injector_name ? lane.texts.injector_name : "Chihuahua";
-    return {"Select " + word + " Download", "The Hub could not find a Chihuahua ZIP or chihuahua.exe in Downloads, "
-                                         "Desktop, or the Hub " +
-                                             step_name_of(lane) + " downloads folder.\n\nSelect it manually."};
+    return unreal_own_popup(lane, "chihuahua_not_found",
+                            {"Select " + word + " Download",
+                             "The Hub could not find a Chihuahua ZIP or chihuahua.exe in Downloads, Desktop, or the "
+                             "Hub " +
+                                 step_name_of(lane) + " downloads folder.\n\nSelect it manually."});
 }
 
 std::string unreal_chihuahua_detected_log(const UnrealLaneSpec& lane, const std::string& path) {
     const std::string word = lane.texts.injector_name ? lane.texts.injector_name : "Chihuahua";
-    return short_of(lane) + ": Detected " + word + " file: " + path;
+    return unreal_own_line(lane, "chihuahua_detected_log", short_of(lane) + ": Detected " + word + " file: " + path,
+                           path);
 }
 
 std::string unreal_chihuahua_detected_status(const UnrealLaneSpec& lane) {
     const std::string word = lane.texts.injector_name ? lane.texts.injector_name : "Chihuahua";
-    return word + " file detected for " + short_of(lane);
+    return unreal_own_line(lane, "chihuahua_detected_status", word + " file detected for " + short_of(lane));
 }
 
 PopupText unreal_chihuahua_detected_popup(const UnrealLaneSpec& lane, const std::string& path) {
@@ -373,9 +409,11 @@ PopupText unreal_chihuahua_detected_popup(const UnrealLaneSpec& lane, const std:
         return {word + " Detected", "Step 4 complete. Detected " + word + ":\n\n" + path +
                                         "\n\nNext step: click Step 5 to install the " + name_of(lane) + " UEVR setup."};
     }
-    return {"Chihuahua Detected", "Step 4 complete. Detected Chihuahua:\n\n" + path +
-                                      "\n\nNext step: click Step 5 to install the " + short_of(lane) +
-                                      " UEVR profile and Chihuahua files."};
+    return unreal_own_popup(lane, "chihuahua_detected",
+                            {"Chihuahua Detected", "Step 4 complete. Detected Chihuahua:\n\n" + path +
+                                                       "\n\nNext step: click Step 5 to install the " + short_of(lane) +
+                                                       " UEVR profile and Chihuahua files."},
+                            path);
 }
 
 PopupText unreal_chihuahua_needed_popup() {
@@ -391,14 +429,15 @@ PopupText unreal_install_question(const UnrealLaneSpec& lane, const std::string&
     if (!injector_facts.empty()) message += "\n\n" + injector_facts;
     message += lane.texts.install_note ? "\n\n" + std::string(lane.texts.install_note)
                                        : "\n\nThe existing " + s + " UEVR AppData profile folder will be replaced.";
-    return {"Step 5: Install " + s + " UEVR Setup", message};
+    return unreal_own_popup(lane, "install_question", {"Step 5: Install " + s + " UEVR Setup", message});
 }
 
 std::string unreal_installing_status(const UnrealLaneSpec& lane) {
-    return "Installing " + short_of(lane) + " UEVR setup from local files...";
+    return unreal_own_line(lane, "installing_status", "Installing " + short_of(lane) + " UEVR setup from local files...");
 }
 
 std::string unreal_installing_log(const UnrealLaneSpec& lane) {
+    if (lane.texts.installing_log) return lane.texts.installing_log;
     return short_of(lane) + ": Installing Chihuahua and profile from browser-downloaded files.";
 }
 
@@ -407,20 +446,30 @@ std::string unreal_not_verified_text(const UnrealLaneSpec& lane) {
 }
 
 std::string unreal_setup_failed_prefix(const UnrealLaneSpec& lane) { return name_of(lane) + " UEVR setup failed"; }
-std::string unreal_ready_status(const UnrealLaneSpec& lane) { return short_of(lane) + " UEVR Ready"; }
+std::string unreal_ready_status(const UnrealLaneSpec& lane) {
+    return unreal_own_line(lane, "ready_status", short_of(lane) + " UEVR Ready");
+}
 
 std::vector<std::string> unreal_ready_log(const UnrealLaneSpec& lane, const std::string& chihuahua_asset,
                                           const std::string& profile_asset, const DownloadCleanupResult* profile_cleanup,
                                           const DownloadCleanupResult* chihuahua_cleanup) {
     const std::string n = short_of(lane);
     const std::string word = lane.texts.injector_name ? lane.texts.injector_name : "Chihuahua";
-    std::vector<std::string> lines = {n + ": " + word + " installed from " + chihuahua_asset,
-                                      n + ": Profile installed from " + profile_asset};
+    std::vector<std::string> lines;
+    // In the lane's wording; a line it empties is left out.
+    const auto add = [&](const char* name, const std::string& line, const std::string& value) {
+        std::string own = unreal_own_line(lane, name, line, value);
+        if (!own.empty()) lines.push_back(std::move(own));
+    };
+    add("ready_log_injector", n + ": " + word + " installed from " + chihuahua_asset, chihuahua_asset);
+    add("ready_log_profile", n + ": Profile installed from " + profile_asset, profile_asset);
     if (profile_cleanup)
-        lines.push_back(n + ": Profile ZIP cleanup: " + profile_cleanup->reason + " (" + profile_cleanup->path + ")");
+        add("ready_log_profile_cleanup",
+            n + ": Profile ZIP cleanup: " + profile_cleanup->reason + " (" + profile_cleanup->path + ")", "");
     if (chihuahua_cleanup)
-        lines.push_back(n + ": " + word + " download cleanup: " + chihuahua_cleanup->reason + " (" +
-                        chihuahua_cleanup->path + ")");
+        add("ready_log_injector_cleanup",
+            n + ": " + word + " download cleanup: " + chihuahua_cleanup->reason + " (" + chihuahua_cleanup->path + ")",
+            "");
     return lines;
 }
 
@@ -433,7 +482,8 @@ PopupText unreal_ready_popup(const UnrealLaneSpec& lane) {
 }
 
 PopupText unreal_not_ready_popup(const UnrealLaneSpec& lane) {
-    return {short_of(lane) + " Not UEVR Ready", "Install the " + name_of(lane) + " UEVR setup first."};
+    return unreal_own_popup(lane, "not_ready",
+                            {short_of(lane) + " Not UEVR Ready", "Install the " + name_of(lane) + " UEVR setup first."});
 }
 
 std::string unreal_launch_status(const UnrealLaneSpec& lane, int delay) {
@@ -443,8 +493,10 @@ std::string unreal_launch_status(const UnrealLaneSpec& lane, int delay) {
 }
 
 std::string unreal_launch_log(const UnrealLaneSpec& lane, int delay) {
-    return short_of(lane) + ": Launched via Chihuahua with --delay " + std::to_string(delay) +
-           " --uevr-build Nightly";
+    return unreal_own_line(lane, "launch_log",
+                           short_of(lane) + ": Launched via Chihuahua with --delay " + std::to_string(delay) +
+                               " --uevr-build Nightly",
+                           std::to_string(delay));
 }
 
 std::string unreal_launch_failed_prefix(const UnrealLaneSpec& lane) { return name_of(lane) + " launch failed"; }
@@ -475,7 +527,9 @@ std::string unreal_launch_button_text(const UnrealLaneSpec& lane) {
 }
 
 std::string unreal_delay_status(const UnrealLaneSpec& lane, int seconds) {
-    return short_of(lane) + " injection delay set to " + std::to_string(seconds) + " seconds";
+    return unreal_own_line(lane, "delay_status",
+                           short_of(lane) + " injection delay set to " + std::to_string(seconds) + " seconds",
+                           std::to_string(seconds));
 }
 
 PopupText unreal_uninstall_question(const UnrealLaneSpec& lane) {
@@ -490,7 +544,8 @@ PopupText unreal_uninstall_question(const UnrealLaneSpec& lane) {
 }
 
 std::vector<std::string> unreal_uninstall_log(const UnrealLaneSpec& lane, const LaneRemovalResult& removal) {
-    return removal_log_lines(short_of(lane) + ": Full mod uninstall complete.", removal, 20);
+    return removal_log_lines(unreal_own_line(lane, "uninstall_log", short_of(lane) + ": Full mod uninstall complete."),
+                             removal, 20);
 }
 
 std::vector<std::string> removal_log_lines(const std::string& first_line, const LaneRemovalResult& removal,
@@ -510,10 +565,14 @@ std::vector<std::string> removal_log_lines(const std::string& first_line, const 
 PopupText unreal_uninstall_done_popup(const UnrealLaneSpec& lane, bool any_failed) {
     const std::string n = name_of(lane), s = short_of(lane);
     if (any_failed)
-        return {s + " Uninstall Warning", s + " full mod uninstall finished, but some items could not be removed. "
-                                              "Check the Activity log for details."};
-    if (lane.texts.uninstall_done) return {s + " UEVR Removed", lane.texts.uninstall_done};
-    return {s + " UEVR Removed", n + " UEVR/Chihuahua files were removed. The base game files were left alone."};
+        return unreal_own_popup(lane, "uninstall_warning",
+                                {s + " Uninstall Warning", s + " full mod uninstall finished, but some items could not "
+                                                               "be removed. Check the Activity log for details."});
+    return unreal_own_popup(lane, "uninstall_done",
+                            {s + " UEVR Removed", lane.texts.uninstall_done
+                                                      ? std::string(lane.texts.uninstall_done)
+                                                      : n + " UEVR/Chihuahua files were removed. The base game "
+                                                            "files were left alone."});
 }
 
 std::string unreal_uninstall_failed_prefix(const UnrealLaneSpec& lane) {

@@ -102,10 +102,17 @@ UnrealLaunchCommand unreal_launch_command(const UnrealLaneSpec& lane, const std:
                                           const std::string& game_program = "");
 
 // ---------------------------------------------------------------- texts
+// A popup or line of the flow in the lane's own wording (`UnrealStepTexts::popup` / `line`).
+PopupText unreal_own_popup(const UnrealLaneSpec& lane, const std::string& name, PopupText popup,
+                           const std::string& value = "");
+std::string unreal_own_line(const UnrealLaneSpec& lane, const std::string& name, std::string line,
+                            const std::string& value = "");
+
 PopupText unreal_step1_popup(const UnrealLaneSpec& lane, const std::optional<ProfileReleaseMetadata>& metadata);
 std::string unreal_step1_log(const UnrealLaneSpec& lane, const std::optional<ProfileReleaseMetadata>& metadata);
 std::string unreal_profile_page_status(const UnrealLaneSpec& lane);
-PopupText unreal_profile_needed_popup(const UnrealLaneSpec& lane);
+// `before_injector_page`: the warning of the injector page (a lane may say more there).
+PopupText unreal_profile_needed_popup(const UnrealLaneSpec& lane, bool before_injector_page = false);
 PopupText unreal_chihuahua_page_popup();
 PopupText unreal_chihuahua_page_popup(const UnrealLaneSpec& lane);
 std::string unreal_chihuahua_page_log(const UnrealLaneSpec& lane);

@@ -224,11 +224,75 @@ std::vector<UnrealLaneSpec> build_rows() {
         .ready_needs_license = false,
         .step_machine = StepMachine::SessionGated,
         .texts = {.step1_popup_width = 900,
-                  .step1_resolved_first_line = "The Hub checked the profile author's DeadIsland2VR GitHub releases "
-                                               "and found the latest compatible release.",
-                  .step1_unresolved_page_line = "The DeadIsland2VR releases page will open.",
-                  .step_texts = &di2_step_texts()},
+                  .profile_page_status = "Opened DI2 profile download page",
+                  .step_name = "DI2",
+                  .help_button = "UEVR Controls / DI2 Config Help",
+                  .help_title = "UEVR Controls / DI2 Config Help",
+                  .ready_popup_body =
+                      "Dead Island 2 is UEVR Ready.\n\nBefore first launch, remember:\nKeyboard: Insert opens the "
+                      "UEVR overlay.\nController/Gamepad: L3 + R3 toggles the UEVR overlay.\n\nThe detected profile "
+                      "and Chihuahua downloads were cleaned up after verification.\n\nLaunch from the Hub so "
+                      "Chihuahua can auto-inject UEVR with the selected delay.",
+                  .uninstall_question =
+                      "Full Mod Uninstall for Dead Island 2 UEVR\n\nThis removes only the Hub-managed UEVR/Chihuahua "
+                      "files from the selected Dead Island 2 root and removes the Dead Island 2 UEVR profile folder "
+                      "from AppData.\n\nThis will NOT remove the base game folders, DeadIsland.exe, "
+                      "DeadIsland\\Binaries, or DeadIsland\\Content.\n\nContinue?",
+                  .step_texts = &di2_step_texts(),
+                  .step_labels = {{"download_profile", "Step 1/5: download DeadIsland-Win64-Shipping.zip from {release}."},
+                                  {"detect_profile", "Step 2/5: detect DeadIsland-Win64-Shipping.zip."},
+                                  {"download_chihuahua",
+                                   "Step 3/5: download the Chihuahua release ZIP that contains chihuahua.exe."},
+                                  {"detect_chihuahua", "Step 4/5: detect the downloaded Chihuahua ZIP or chihuahua.exe."},
+                                  {"install", "Step 5/5: install the detected DI2 profile and Chihuahua files."}},
+                  .guide_rows = {{"download_profile", "STEP 1", "Download DI2 Profile",
+                                  "Open the Dead Island 2 GitHub release page for {release} and download exactly "
+                                  "DeadIsland-Win64-Shipping.zip. Do not download the source code files."},
+                                 {"download_profile_unresolved", "STEP 1", "Download DI2 Profile",
+                                  "Open the Dead Island 2 GitHub releases page and download exactly "
+                                  "DeadIsland-Win64-Shipping.zip from the latest compatible release. Do not download "
+                                  "the source code files."},
+                                 {"detect_profile", "STEP 2", "Detect DI2 Profile Zip",
+                                  "Detect DeadIsland-Win64-Shipping.zip from Downloads, Desktop, or select it "
+                                  "manually."},
+                                 {"download_chihuahua", "STEP 3", "Download Chihuahua",
+                                  "Open the Chihuahua release page and download the release ZIP that contains "
+                                  "chihuahua.exe."},
+                                 {"detect_chihuahua", "STEP 4", "Detect Chihuahua Zip",
+                                  "Detect the downloaded Chihuahua ZIP or chihuahua.exe before installing."},
+                                 {"install", "STEP 5", "Install DI2 UEVR Setup",
+                                  "Install the detected DI2 profile and Chihuahua files into the correct locations."},
+                                 {"", "STEP 2", "Detect Dead Island 2",
+                                  "Install Dead Island 2 through Steam or Epic Games, then click Refresh Game List."}},
+                  .step1_label_unresolved =
+                      "Step 1/5: download DeadIsland-Win64-Shipping.zip from the latest compatible release.",
+                  .file_filter = "Supported files (*.zip *.rar *.exe);;Archives (*.zip *.rar);;Zip files (*.zip);;"
+                                 "RAR files (*.rar);;Executable files (*.exe);;All files (*.*)",
+                  .step1_popup_resolved =
+                      "The Hub checked the profile author's DeadIsland2VR GitHub releases and found the latest "
+                      "compatible release.\n\nLatest compatible release:\n{release}\n\nDownload this exact file:\n"
+                      "DeadIsland-Win64-Shipping.zip\n\nDo not download the Source Code ZIP or unrelated optional "
+                      "files.\n\nAfter the download finishes, return to the Hub and click:\n\nDetect "
+                      "DeadIsland-Win64-Shipping.zip",
+                  .step1_popup_unresolved =
+                      "The Hub could not confirm the latest Dead Island 2 profile release automatically.\n\nThe "
+                      "DeadIsland2VR releases page will open.\n\nDownload this exact file from the latest compatible "
+                      "release:\nDeadIsland-Win64-Shipping.zip\n\nDo not download the Source Code ZIP or unrelated "
+                      "optional files.\n\nAfter the download finishes, return to the Hub and click:\n\nDetect "
+                      "DeadIsland-Win64-Shipping.zip",
+                  .step1_log_resolved = "DI2: Opened DeadIsland2VR release page for {release}. Download "
+                                        "DeadIsland-Win64-Shipping.zip and return to the Hub.",
+                  .step1_log_unresolved = "DI2: Opened DeadIsland2VR releases page. Download "
+                                          "DeadIsland-Win64-Shipping.zip from the latest compatible release and return "
+                                          "to the Hub.",
+                  .installing_log = "DI2: Installing Chihuahua and Dead Island 2 profile from browser-downloaded files.",
+                  .chihuahua_popup_width = 860,
+                  .chihuahua_popup_lines = 18},
         .extras = &di2_lane_extras(),
+        // The optional manual UEVR build outlives the lane's uninstall.
+        .uninstall_resets_manual_uevr = false,
+        .platform_in_events = true,
+        .extras_removed_with_root_files = true,
     });
     rows.push_back(hl_lane_row());
     rows.push_back({
@@ -449,6 +513,9 @@ std::vector<UnrealLaneSpec> build_rows() {
                   .ready_next_step = "Launch from the Hub for Chihuahua auto-injection with the selected delay, or "
                                      "use the optional UEVR Nightly button for manual injection into "
                                      "CPPFPS-Win64-Shipping.",
+                  .help_button = "UEVR Controls / Trepang2 Help",
+                  .not_detected_path = "Trepang2 was not detected. Install it through Steam, run it once if needed, "
+                                       "then refresh the game list.",
                   .uninstall_question =
                       "Full Mod Uninstall for Trepang2 UEVR\n\nThis removes only the Hub-managed UEVR/Chihuahua "
                       "files from the selected Trepang2 root, the Hub-owned optional UEVR folder if installed, the "
@@ -457,6 +524,8 @@ std::vector<UnrealLaneSpec> build_rows() {
                       "files.\n\nContinue?",
                   .step_texts = &trepang2_step_texts()},
         .extras = &trepang2_extras(),
+        // The legacy PAK goes right after the root files.
+        .extras_removed_with_root_files = true,
     });
     return rows;
 }

@@ -75,6 +75,11 @@ struct UnrealStepTexts {
     void (*step_label)(const std::string& step, std::string& label) = nullptr;
     void (*setup_buttons)(const std::string& step, UnrealSetupButtons& buttons) = nullptr;
     void (*guide_row)(const std::string& step, UnrealGuideRow& row) = nullptr;
+    // The flow's other popups and lines by name ("chihuahua_page", "installing_log", ...), each
+    // with the value it names (a path, a file name, a delay; "" for none): the lane may change
+    // them, and a line it sets to "" is not written.
+    void (*popup)(const std::string& name, const std::string& value, PopupText& popup) = nullptr;
+    void (*line)(const std::string& name, const std::string& value, std::string& line) = nullptr;
 };
 
 // A guide row a lane words itself: for the step `step` ("" for the not-detected row).
@@ -130,6 +135,16 @@ struct UnrealLaneTexts {
     int step1_popup_lines = 18;  // "<name> not detected on Steam" in the pattern
     // The file prompt's filter ("ZIP / EXE files (*.zip *.exe);;All files (*.*)" in the pattern).
     const char* file_filter = nullptr;
+    // Step 1 of a lookup lane in its own words: the popup's whole message and the log line
+    // ("{release}" takes the release's display in the resolved ones).
+    const char* step1_popup_resolved = nullptr;
+    const char* step1_popup_unresolved = nullptr;
+    const char* step1_log_resolved = nullptr;
+    const char* step1_log_unresolved = nullptr;
+    const char* installing_log = nullptr;  // the install's first log line
+    // The injector page's question.
+    int chihuahua_popup_width = 820;
+    int chihuahua_popup_lines = 16;
 };
 
 // State keys a lane's full uninstall resets beside the pattern's.
@@ -169,6 +184,13 @@ struct UnrealLaneSpec {
     // The injector is installed after the profile and the extras' own steps (so a failed
     // add-on leaves the game without it), instead of first.
     bool injector_installed_last = false;
+    // The full uninstall forgets the optional manual UEVR download and page (else they stay).
+    bool uninstall_resets_manual_uevr = true;
+    // The install and launch events name the platform the lane works on.
+    bool platform_in_events = false;
+    // The extras' files are removed right after the root files, before the hub's folders and
+    // the profile (else last).
+    bool extras_removed_with_root_files = false;
     // How the pattern's validator reads the archive (a lane's wholly own check is its extras'
     // check_profile_zip): whether a wrapping "<profile folder>/" is looked through (the install
     // strips it too), and what it looks for; empty: `profile_markers`. A marker ending in "/"

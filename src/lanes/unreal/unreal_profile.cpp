@@ -374,6 +374,7 @@ LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std
         const std::string path = path_utf8(to_path(root) / to_path(launcher));
         if (path_is_file(to_path(path))) remove_file_or_dir(path, out.removed_items, out.failed_items);
     }
+    if (lane.extras && lane.extras_removed_with_root_files) lane.extras->remove_extra_files(root, out);
     remove_optional_manual_uevr_if_hub_owned(lane.key, root, out.removed_items, out.failed_items);
     remove_morlith_uevr_afw_if_hub_owned(root, out.removed_items, out.failed_items);
     const std::string profile = unreal_profile_root(lane);
@@ -385,7 +386,7 @@ LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std
             }
         if (path_is_dir(to_path(profile))) remove_file_or_dir(profile, out.removed_items, out.failed_items);
     }
-    if (lane.extras) lane.extras->remove_extra_files(root, out);
+    if (lane.extras && !lane.extras_removed_with_root_files) lane.extras->remove_extra_files(root, out);
     return out;
 }
 

@@ -55,6 +55,8 @@ public:
     virtual void set_selected_header(const std::string& title, const std::string& path_line) = 0;
     // The status line as given, the banner left as it is.
     virtual void set_status_line(const std::string& text) = 0;
+    // Takes the status banner away (the status line stays).
+    virtual void clear_status_banner() = 0;
     virtual void set_selected_status_items(const StatusItems& items) = 0;
     // The shared view of a selected game that was not found (title, platform, items, guide).
     virtual void show_game_not_detected_view(const std::string& game_key) = 0;

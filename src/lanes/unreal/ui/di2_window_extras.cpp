@@ -111,10 +111,6 @@ public:
                                  engine_ini_stamps(root)});
     }
 
-    void after_setup_install(UnrealLaneController& c, const UnrealLaneSpec&, const std::string&) override {
-        c.lane_host().set_status("DI2 UEVR Ready", KEY, true);
-    }
-
     bool on_flow_button(UnrealLaneController& c, const UnrealLaneSpec& lane, std::string_view button_key) override {
         if (button_key == "di2_dlss_addon") on_dlss_button(c, lane);
         else if (button_key == "di2_scripts_addon") on_scripts_button(c, lane);

@@ -8,7 +8,6 @@
 #include "core/mod_files.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/ui/unreal_controller.h"
-#include "ui/panel/selected_game_panel.h"
 #include "ui/popups.h"
 
 namespace hub {
@@ -56,17 +55,9 @@ void Trepang2WindowExtras::extend_status_items(UnrealLaneController& c, const Un
     items = trepang2_status_items(f);
 }
 
-void Trepang2WindowExtras::refresh(UnrealLaneController& c, const UnrealLaneSpec& lane,
+void Trepang2WindowExtras::refresh(UnrealLaneController& c, const UnrealLaneSpec&,
                                    const std::optional<std::string>& root, bool ready) {
-    LaneHost& host = c.lane_host();
-    SelectedGamePanel& p = host.selected_panel();
-    if (!root)
-        host.set_selected_header(lane.display_name, "Trepang2 was not detected. Install it through Steam, run it once "
-                                                    "if needed, then refresh the game list.");
-    try {
-        p.apply_button_view("sh2_help", {"UEVR Controls / Trepang2 Help", std::nullopt, true});
-    } catch (...) {
-    }
+    c.lane_host().clear_status_banner();
     set_optional_addon_visible(c, root && ready);
     refresh_alt_controls_button(c);
 }

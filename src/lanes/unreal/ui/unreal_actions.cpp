@@ -5,6 +5,7 @@
 #include "core/event_log.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "lanes/unreal/unreal_extras.h"
+#include "lanes/unreal/ui/platform_switch.h"
 #include "lanes/unreal/ui/unreal_view.h"
 #include "lanes/uevr/download_search.h"
 #include "platform/platform.h"
@@ -15,8 +16,6 @@ namespace hub {
 
 namespace {
 
-constexpr int CHIHUAHUA_POPUP_WIDTH = 820;
-constexpr int CHIHUAHUA_POPUP_LINES = 16;
 constexpr int LAUNCH_REFRESH_MS = 2500;
 
 // The cleanup's answer joins the install's: event fields merged, log lines appended.
@@ -34,11 +33,12 @@ void merge_install_extra(Json& into, const Json& more) {
 
 }  // namespace
 
-std::optional<std::string> UnrealLaneController::checked_root(const UnrealLaneSpec& lane, bool need_selection) {
+std::optional<std::string> UnrealLaneController::checked_root(const UnrealLaneSpec& lane, bool need_selection,
+                                                             const char* refusal_name) {
     if (need_selection && host().selected_game() != std::optional<std::string>(lane.key)) return std::nullopt;
     const std::optional<std::string> root = stored_root(lane);
     if (!root || !validate_unreal_root(lane, *root)) {
-        host().popups().show_error(unreal_invalid_root_text(lane), "Error");
+        host().popups().show_error(unreal_own_line(lane, refusal_name, unreal_invalid_root_text(lane)), "Error");
         return std::nullopt;
     }
     return root;
@@ -46,13 +46,14 @@ std::optional<std::string> UnrealLaneController::checked_root(const UnrealLaneSp
 
 std::optional<std::string> UnrealLaneController::prompt_for_manual_file(
     const std::string& title, const std::function<ValidationResult(const std::string&)>& validator,
-    const std::string& expected_description, const char* filter) {
+    const std::string& expected_description, const char* filter, const UnrealLaneSpec* lane) {
     const std::optional<std::string> picked = unreal_ask_open_file(host(), title, filter);
     if (!picked || picked->empty()) return std::nullopt;
     const ValidationResult check = validator(*picked);
     if (!check.ok) {
-        host().popups().show_error("That is not the expected " + expected_description + ".\n\n" + check.reason,
-                                   "Wrong File");
+        PopupText refusal = {"Wrong File", "That is not the expected " + expected_description + ".\n\n" + check.reason};
+        if (lane) refusal = unreal_own_popup(*lane, "wrong_file", refusal, expected_description);
+        host().popups().show_error(refusal.message, refusal.heading);
         return std::nullopt;
     }
     try {
@@ -81,7 +82,7 @@ void UnrealLaneController::run_step(const UnrealLaneSpec& lane, const std::strin
 // ---------------------------------------------------------------- Step 1
 
 void UnrealLaneController::on_open_profile_download_page(const UnrealLaneSpec& lane) {
-    if (!checked_root(lane)) return;
+    if (!checked_root(lane, true, "invalid_root_page")) return;
     if (!lane.has_release_lookup()) {
         open_profile_page(lane, std::nullopt);
         return;
@@ -141,7 +142,7 @@ std::optional<std::string> UnrealLaneController::detect_profile_zip_for_manual_f
         path = prompt_for_manual_file(
             unreal_profile_prompt_title(lane),
             [&lane](const std::string& p) { return looks_like_unreal_profile_zip(lane, p); },
-            unreal_profile_description(lane), lane.texts.file_filter);
+            unreal_profile_description(lane), lane.texts.file_filter, &lane);
     }
     if (!path) return std::nullopt;
     set_key(unreal_state_keys(lane).manual_profile_zip_path, *path);
@@ -164,22 +165,22 @@ void UnrealLaneController::on_detect_profile_zip(const UnrealLaneSpec& lane) {
 // ---------------------------------------------------------------- Step 3
 
 // The injector steps follow a detected profile; without one the user is sent back to it.
-bool UnrealLaneController::require_saved_profile_zip(const UnrealLaneSpec& lane) {
+bool UnrealLaneController::require_saved_profile_zip(const UnrealLaneSpec& lane, bool before_injector_page) {
     UnrealWindowExtras* x = window_extras_of(lane);
     const bool others = !x || x->profile_stage_complete(*this, lane, true);
     if (get_saved_profile_zip_path(lane, true) && others) return true;
-    const PopupText warning = unreal_profile_needed_popup(lane);
+    const PopupText warning = unreal_profile_needed_popup(lane, before_injector_page);
     host().popups().show_warning(warning.message, warning.heading);
     host().refresh_details();
     return false;
 }
 
 void UnrealLaneController::on_open_chihuahua_download_page(const UnrealLaneSpec& lane) {
-    if (!checked_root(lane)) return;
-    if (!require_saved_profile_zip(lane)) return;
+    if (!checked_root(lane, true, "invalid_root_page")) return;
+    if (!require_saved_profile_zip(lane, true)) return;
     const PopupText popup = unreal_chihuahua_page_popup(lane);
-    if (!host().popups().ask_open_page_cancel(popup.message, popup.heading, CHIHUAHUA_POPUP_WIDTH,
-                                              CHIHUAHUA_POPUP_LINES))
+    if (!host().popups().ask_open_page_cancel(popup.message, popup.heading, lane.texts.chihuahua_popup_width,
+                                              lane.texts.chihuahua_popup_lines))
         return;
     const platform::LaunchResult opened = platform::open_url(chihuahua_release_page());
     if (!opened.ok) host().log(std::string(lane.display_name) + ": The page could not be opened: " + opened.error);
@@ -206,7 +207,7 @@ std::optional<std::string> UnrealLaneController::detect_chihuahua_file_for_manua
         const PopupText warning = unreal_chihuahua_not_found_popup(lane);
         host().popups().show_warning(warning.message, warning.heading);
         path = prompt_for_manual_file("Select Chihuahua ZIP or chihuahua.exe", looks_like_chihuahua_download,
-                                      "Chihuahua download");
+                                      "Chihuahua download", lane.texts.file_filter, &lane);
     }
     if (!path) return std::nullopt;
     set_key(unreal_state_keys(lane).manual_chihuahua_path, *path);
@@ -235,8 +236,9 @@ void UnrealLaneController::report_detected(const UnrealLaneSpec& lane, const std
     flags(lane.key).setup_active = true;
     set_key(page_key, false);
     save_state();
-    host().log(log_line, true);
-    host().set_status(status, lane.key, false);
+    // A lane that words no line for it writes none.
+    if (!log_line.empty()) host().log(log_line, true);
+    if (!status.empty()) host().set_status(status, lane.key, false);
     host().popups().show_info(info.message, info.heading);
     host().refresh_details();
 }
@@ -323,6 +325,7 @@ void UnrealLaneController::finish_setup_install(const UnrealLaneSpec& lane, cons
                             {"chihuahua_zip_deleted", outcome.chihuahua_cleanup.deleted}};
         if (const auto it = outcome.extra.find("event"); it != outcome.extra.end() && it->is_object())
             details.update(*it);
+        if (lane.platform_in_events) details["platform"] = platform_label(*this, lane);
         append_event_log(unreal_install_event(lane), lane.key, details);
     } catch (const std::exception& e) {
         host().log(std::string("The event log could not be written: ") + e.what());
@@ -387,7 +390,9 @@ void UnrealLaneController::on_launch_uevr(const UnrealLaneSpec& lane) {
         const platform::LaunchResult started =
             platform::start_detached(command.program, command.args, command.working_dir);
         if (!started.ok) throw HubError(started.error);
-        append_event_log(unreal_launch_event(lane), lane.key, Json{{"delay", delay}, {"uevr_build", "Nightly"}});
+        Json details = Json{{"delay", delay}, {"uevr_build", "Nightly"}};
+        if (lane.platform_in_events) details["platform"] = platform_label(*this, lane);
+        append_event_log(unreal_launch_event(lane), lane.key, details);
         host().set_status(unreal_launch_status(lane, delay), lane.key, true);
         host().log(unreal_launch_log(lane, delay), true);
         host().after(LAUNCH_REFRESH_MS, [this] { host().refresh_details(); });
@@ -415,16 +420,17 @@ bool UnrealLaneController::lane_full_mod_uninstall(const UnrealLaneSpec& lane) {
     try {
         const LaneRemovalResult removal = remove_unreal_uevr_files(lane, *root);
         const UnrealStateKeys k = unreal_state_keys(lane);
+        const bool manual = lane.uninstall_resets_manual_uevr;
         for (const std::string& key : {k.profile_release_signature, k.manual_profile_zip_path,
-                                       k.manual_chihuahua_path, k.optional_manual_uevr_zip_path})
+                                       k.manual_chihuahua_path, manual ? k.optional_manual_uevr_zip_path : ""})
             if (!key.empty()) set_key(key, nullptr);
         for (const std::string& key : {k.first_launch_help_shown, k.profile_page_opened, k.chihuahua_page_opened,
-                                       k.optional_manual_uevr_page_opened})
+                                       manual ? k.optional_manual_uevr_page_opened : ""})
             if (!key.empty()) set_key(key, false);
         for (const std::vector<ExtraStateReset>* resets : {&lane.extra_uninstall_resets, &lane.legacy_state_resets})
             for (const ExtraStateReset& extra : *resets) set_key(extra.key, extra.to_null ? Json() : Json(false));
         flags(lane.key) = RunFlags{};
-        manual_uevr.page_opened_this_run.erase(lane.key);
+        if (manual) manual_uevr.page_opened_this_run.erase(lane.key);
         afw.page_opened_this_run.erase(lane.key);
         if (UnrealWindowExtras* extras = window_extras_of(lane)) extras->after_full_uninstall(*this, lane);
         save_state();

@@ -87,7 +87,8 @@ public:
     void on_open_chihuahua_download_page(const UnrealLaneSpec& lane);
     std::optional<std::string> detect_chihuahua_file_for_manual_flow(const UnrealLaneSpec& lane);
     void on_detect_chihuahua_file(const UnrealLaneSpec& lane);
-    bool require_saved_profile_zip(const UnrealLaneSpec& lane);
+    // `before_injector_page`: asked by the injector page's step (its own wording of the warning).
+    bool require_saved_profile_zip(const UnrealLaneSpec& lane, bool before_injector_page = false);
     void on_install_detected_local_files(const UnrealLaneSpec& lane);
     void on_set_delay(const UnrealLaneSpec& lane, int seconds);
     void on_launch_uevr(const UnrealLaneSpec& lane);
@@ -111,15 +112,18 @@ public:
 
     // ---------------------------------------------------------------- for the lanes' own parts
     // The selected game is the lane's and its stored root passes the root test (else the
-    // error popup); the root.
-    std::optional<std::string> checked_root(const UnrealLaneSpec& lane, bool need_selection = true);
+    // error popup, the line `refusal_name` of the lane's wording); the root.
+    std::optional<std::string> checked_root(const UnrealLaneSpec& lane, bool need_selection = true,
+                                            const char* refusal_name = "invalid_root");
     // The lane's stored root, unchecked.
     std::optional<std::string> stored_root(const UnrealLaneSpec& lane);
-    // The manual pick of a file: the chooser, then the validator (a refusal is shown).
+    // The manual pick of a file: the chooser, then the validator (a refusal is shown, in the
+    // wording of `lane` when given).
     std::optional<std::string> prompt_for_manual_file(const std::string& title,
                                                       const std::function<ValidationResult(const std::string&)>& validator,
                                                       const std::string& expected_description,
-                                                      const char* filter = nullptr);
+                                                      const char* filter = nullptr,
+                                                      const UnrealLaneSpec* lane = nullptr);
 
 private:
     void report_detected(const UnrealLaneSpec& lane, const std::string& page_key, const std::string& log_line,
