@@ -245,9 +245,10 @@ void UnrealLaneController::refresh_details(const std::string& game_key, const st
     if (lane.afw_section == AfwSectionOwner::Lane) afw.refresh(lane.key, root, ready);
     if (extras) extras->refresh(*this, lane, root, ready);
     host().apply_flow_button_visibility(lane.key, root);
-    update_button_styles(lane);
     host().refresh_cards();
     update_guided_step(lane.key, root);
+    // After the guide, whose move to another step resets every button frame's highlight.
+    update_button_styles(lane);
     if (lane.afw_section == AfwSectionOwner::Panel) afw.refresh(lane.key, root, ready);
     host().remember_status_signature();
 }
