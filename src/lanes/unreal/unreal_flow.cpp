@@ -149,10 +149,15 @@ UnrealSetupButtons unreal_setup_buttons(const UnrealLaneSpec& lane, const std::s
     return b;
 }
 
+// One of the setup steps (not "ready", not a step of a lane's own).
+static bool is_setup_step(const std::string& step) {
+    return step == STEP_DOWNLOAD_PROFILE || step == STEP_DETECT_PROFILE || step == STEP_DOWNLOAD_CHIHUAHUA ||
+           step == STEP_DETECT_CHIHUAHUA || step == STEP_INSTALL || step == STEP_DOWNLOAD_UEVR ||
+           step == STEP_DETECT_UEVR;
+}
+
 std::string unreal_button_step(const std::string& button_key, const std::string& step) {
-    const bool known = step == STEP_DOWNLOAD_PROFILE || step == STEP_DETECT_PROFILE ||
-                       step == STEP_DOWNLOAD_CHIHUAHUA || step == STEP_DETECT_CHIHUAHUA || step == STEP_INSTALL ||
-                       step == STEP_DOWNLOAD_UEVR || step == STEP_DETECT_UEVR;
+    const bool known = is_setup_step(step);
     if (button_key == "sh2_setup_install" || button_key == "sh2_manual_links")
         return known ? step : STEP_DOWNLOAD_PROFILE;
     if (button_key == "sh2_manual_detect") return STEP_INSTALL;
@@ -181,8 +186,9 @@ static UnrealGuideRow pattern_guide_row(const UnrealLaneSpec& lane, const std::s
     const std::string n = short_of(lane), z = zip_of(lane);
     if (!lane.texts.guide_rows.empty()) {
         const UnrealGuideText* row = own_guide_row(lane, step);
-        if (!row) row = &lane.texts.guide_rows.front();
-        if (*row->step) {
+        // A setup step the lane's rows leave out keeps the pattern's row; any other step takes the first.
+        if (!row && !is_setup_step(step)) row = &lane.texts.guide_rows.front();
+        if (row && *row->step) {
             const std::string s = row->step;
             const char* button = s == STEP_DETECT_PROFILE || s == STEP_DETECT_CHIHUAHUA ? "sh2_manual_links"
                                  : s == STEP_INSTALL                                      ? "sh2_manual_detect"

@@ -255,11 +255,7 @@ std::vector<UnrealLaneSpec> build_rows() {
                                  {"detect_profile", "STEP 2", "Detect DI2 Profile Zip",
                                   "Detect DeadIsland-Win64-Shipping.zip from Downloads, Desktop, or select it "
                                   "manually."},
-                                 {"download_chihuahua", "STEP 3", "Download Chihuahua",
-                                  "Open the Chihuahua release page and download the release ZIP that contains "
-                                  "chihuahua.exe."},
-                                 {"detect_chihuahua", "STEP 4", "Detect Chihuahua Zip",
-                                  "Detect the downloaded Chihuahua ZIP or chihuahua.exe before installing."},
+                                 // The injector's two steps keep the pattern's rows.
                                  {"install", "STEP 5", "Install DI2 UEVR Setup",
                                   "Install the detected DI2 profile and Chihuahua files into the correct locations."},
                                  {"", "STEP 2", "Detect Dead Island 2",
