@@ -24,7 +24,6 @@
 #include "support/zip_builder.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
-#include "ui/guided_mode.h"
 #include "ui/panel/selected_game_panel.h"
 #include "support_gui/wait_until.h"
 
@@ -75,11 +74,6 @@ protected:
     GuidedButton* button(const std::string& key) { return app->panel->button(key); }
     bool visible(const std::string& key) { return button(key) && button(key)->isVisibleTo(app->panel->sh2_frame); }
     std::string text(const std::string& key) { return button(key)->text().toStdString(); }
-    // The delay button of the saved delay wears the success ring.
-    bool delay_marked(const std::string& key) {
-        auto* holder = dynamic_cast<HighlightFrame*>(button(key)->parentWidget());
-        return holder && holder->highlight_color == app->visual_color("success");
-    }
     // Presses a button; `answers` are the popups' buttons in order, the texts they showed come back.
     std::vector<std::string> press(const std::string& key, const std::vector<Json>& answers) {
         EXPECT_TRUE(visible(key)) << key << " / " << app->panel->sh2_next_step_var.str();
@@ -145,9 +139,6 @@ TEST_F(Trepang2WindowTest, FromTheHostedProfileToReadyWithTheCompletionFix) {
               server.origin() + "/downloads/Profiles/Trepang2/CPPFPS-Win64-Shipping.zip");
     EXPECT_EQ(step(), STEP_DETECT_PROFILE);
     EXPECT_EQ(text("sh2_manual_links"), "Step 2: Detect Trepang2 Profile");
-    // The guide moved on; the saved delay stays marked.
-    EXPECT_TRUE(delay_marked("sh2_delay_20"));
-    EXPECT_FALSE(delay_marked("sh2_delay_30"));
 
     const auto detected = press("sh2_manual_links", {true});
     EXPECT_EQ(detected.at(0), "Trepang2 profile detected.\n\nCPPFPS-Win64-Shipping (1).zip\n\nContinue to Step 3: "

@@ -245,10 +245,9 @@ void UnrealLaneController::refresh_details(const std::string& game_key, const st
     if (lane.afw_section == AfwSectionOwner::Lane) afw.refresh(lane.key, root, ready);
     if (extras) extras->refresh(*this, lane, root, ready);
     host().apply_flow_button_visibility(lane.key, root);
+    update_button_styles(lane);
     host().refresh_cards();
     update_guided_step(lane.key, root);
-    // After the guide, whose move to another step resets every button frame's highlight.
-    update_button_styles(lane);
     if (lane.afw_section == AfwSectionOwner::Panel) afw.refresh(lane.key, root, ready);
     host().remember_status_signature();
 }
@@ -281,6 +280,8 @@ void UnrealLaneController::update_guided_step(const std::string& game_key, const
     }
     const UnrealGuideRow g = unreal_guide_row(*lane, get_manual_setup_step(*lane, r), resolved_release(*lane));
     host().update_guide_panel(g.step_text, g.title, g.text, accent, GuideKeys{g.button_key});
+    // A new guide step clears every button's ring, the chosen delay's too.
+    update_button_styles(*lane);
 }
 
 std::string UnrealLaneController::adjust_guide_text(const std::string& game_key, const std::string& text) {
