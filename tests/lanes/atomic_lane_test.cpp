@@ -127,7 +127,7 @@ TEST_F(AtomicHeartTest, LegacyPaksGoToTheBackupAndAreNamedInTheQuestion) {
 
     const Json extra = lane().extras->install_extra(g, Json::object());
     EXPECT_EQ(extra["event"]["removed_legacy_paks"], Json(present).dump());
-    ASSERT_EQ(extra["log"].size(), 2u);
+    ASSERT_EQ(extra["install_log"].size(), 2u);
     EXPECT_FALSE(fs::exists(paks / "AtomicHeart-WindowsNoEditor_vrmelee_p.pak"));
     EXPECT_FALSE(are_atomic_game_paks_installed(g));
     const fs::path backup = to_path(atomic_legacy_paks_backup_dir(g));

@@ -67,7 +67,7 @@ TEST_F(SystemShockTest, ProfilePaksAreCopiedTrackedAndTakenBack) {
                               {"game_key", "SYSSHOCK"},
                               {"files", {"B.pak", "a.pak"}}}));
     EXPECT_EQ(extra["event"]["copied_paks"], R"(["B.pak","a.pak"])");
-    EXPECT_EQ(extra["log"][0], "System Shock: Copied 2 profile PAK file(s) to the game Paks folder.");
+    EXPECT_EQ(extra["install_log"][0], "System Shock: Copied 2 profile PAK file(s) to the game Paks folder.");
     EXPECT_TRUE(is_systemshock_profile_paks_installed(path_utf8(game)));
 
     ZipBuilder().file("chihuahua.exe", "MZ").write(downloads() / "chihuahua.zip");
