@@ -307,6 +307,8 @@ std::vector<UnrealLaneSpec> build_rows() {
                                "Insert\nController/Gamepad: L3 + R3\n\nThe installed profile is stored in "
                                "AppData\\Roaming\\UnrealVRMod\\AtomicHeart-Win64-Shipping.\n\nUse the delay buttons "
                                "if Chihuahua injects too early or too late for your system.",
+                  .profile_marker_failure = "The Atomic Heart profile archive extracted, but the expected profile "
+                                            "files/folders were not found.",
                   .profile_page_status = "Opened Atomic Heart profile download page",
                   .help_button = "UEVR Controls / Atomic Heart Help",
                   .help_title = "UEVR Controls / Atomic Heart Help",
