@@ -27,6 +27,16 @@ std::string with_release(std::string text, const std::string& release) {
     return text;
 }
 
+// The downloads folder the not-found warnings name.
+std::string downloads_folder_of(const UnrealLaneSpec& lane) {
+    return lane.texts.downloads_folder_name ? std::string(lane.texts.downloads_folder_name) : step_name_of(lane);
+}
+
+// "profile ZIP", or the lane's word for a download of several kinds.
+std::string profile_word_of(const UnrealLaneSpec& lane) {
+    return lane.texts.profile_archive_word ? std::string(lane.texts.profile_archive_word) : "profile ZIP";
+}
+
 const UnrealGuideText* own_guide_row(const UnrealLaneSpec& lane, const std::string& step) {
     for (const UnrealGuideText& row : lane.texts.guide_rows)
         if (step == row.step) return &row;
@@ -363,30 +373,37 @@ std::string unreal_chihuahua_page_log(const UnrealLaneSpec& lane) {
 }
 
 PopupText unreal_profile_not_found_popup(const UnrealLaneSpec& lane) {
+    const bool word = lane.texts.profile_archive_word != nullptr;
+    const std::string wanted = word ? "the " + short_of(lane) + " " + profile_word_of(lane) : zip_of(lane);
     return unreal_own_popup(lane, "profile_not_found",
-                            {"Select " + step_name_of(lane) + " Profile ZIP",
-                             "The Hub could not find " + zip_of(lane) + " in Downloads, Desktop, or the Hub " +
-                                 step_name_of(lane) + " downloads folder.\n\nSelect it manually."});
+                            {"Select " + step_name_of(lane) + (word ? " Profile" : " Profile ZIP"),
+                             "The Hub could not find " + wanted + " in Downloads, Desktop, or the Hub " +
+                                 downloads_folder_of(lane) + " downloads folder.\n\nSelect it manually."});
 }
 
-std::string unreal_profile_prompt_title(const UnrealLaneSpec& lane) { return "Select " + zip_of(lane); }
-std::string unreal_profile_description(const UnrealLaneSpec& lane) { return short_of(lane) + " profile ZIP"; }
+std::string unreal_profile_prompt_title(const UnrealLaneSpec& lane) {
+    if (lane.texts.profile_archive_word) return "Select " + short_of(lane) + " " + profile_word_of(lane);
+    return "Select " + zip_of(lane);
+}
+std::string unreal_profile_description(const UnrealLaneSpec& lane) { return short_of(lane) + " " + profile_word_of(lane); }
 
 std::string unreal_profile_detected_log(const UnrealLaneSpec& lane, const std::string& path) {
-    return unreal_own_line(lane, "profile_detected_log", short_of(lane) + ": Detected profile ZIP: " + path, path);
+    return unreal_own_line(lane, "profile_detected_log",
+                           short_of(lane) + ": Detected " + profile_word_of(lane) + ": " + path, path);
 }
 
 std::string unreal_profile_detected_status(const UnrealLaneSpec& lane) {
-    return unreal_own_line(lane, "profile_detected_status", short_of(lane) + " profile ZIP detected");
+    return unreal_own_line(lane, "profile_detected_status", short_of(lane) + " " + profile_word_of(lane) + " detected");
 }
 
 PopupText unreal_profile_detected_popup(const UnrealLaneSpec& lane, const std::string& path) {
-    return unreal_own_popup(lane, "profile_detected",
-                            {step_name_of(lane) + " Profile Zip Detected",
-                             "Step 2 complete. Detected the " + name_of(lane) + " profile ZIP:\n\n" + path +
-                                 "\n\nNext step: click Step 3 to open the " +
-                                 (uevr_nightly(lane) ? "UEVR Nightly" : "Chihuahua") + " download page."},
-                            path);
+    return unreal_own_popup(
+        lane, "profile_detected",
+        {step_name_of(lane) + (lane.texts.profile_archive_word ? " Profile Detected" : " Profile Zip Detected"),
+         "Step 2 complete. Detected the " + name_of(lane) + " " + profile_word_of(lane) + ":\n\n" + path +
+             "\n\nNext step: click Step 3 to open the " + (uevr_nightly(lane) ? "UEVR Nightly" : "Chihuahua") +
+             " download page."},
+        path);
 }
 
 PopupText unreal_chihuahua_not_found_popup(const UnrealLaneSpec& lane) {
@@ -395,7 +412,7 @@ PopupText unreal_chihuahua_not_found_popup(const UnrealLaneSpec& lane) {
                             {"Select " + word + " Download",
                              "The Hub could not find a Chihuahua ZIP or chihuahua.exe in Downloads, Desktop, or the "
                              "Hub " +
-                                 step_name_of(lane) + " downloads folder.\n\nSelect it manually."});
+                                 downloads_folder_of(lane) + " downloads folder.\n\nSelect it manually."});
 }
 
 std::string unreal_chihuahua_detected_log(const UnrealLaneSpec& lane, const std::string& path) {
@@ -458,20 +475,32 @@ std::string unreal_ready_status(const UnrealLaneSpec& lane) {
 
 std::vector<std::string> unreal_ready_log(const UnrealLaneSpec& lane, const std::string& chihuahua_asset,
                                           const std::string& profile_asset, const DownloadCleanupResult* profile_cleanup,
-                                          const DownloadCleanupResult* chihuahua_cleanup) {
+                                          const DownloadCleanupResult* chihuahua_cleanup, const Json& extra) {
     const std::string n = short_of(lane);
     const std::string word = lane.texts.injector_name ? lane.texts.injector_name : "Chihuahua";
+    const auto add_extra = [&extra](const char* key, std::vector<std::string>& lines) {
+        if (const auto it = extra.find(key); it != extra.end() && it->is_array())
+            for (const Json& line : *it)
+                if (line.is_string()) lines.push_back(line.get<std::string>());
+    };
     std::vector<std::string> lines;
     // In the lane's wording; a line it empties is left out.
     const auto add = [&](const char* name, const std::string& line, const std::string& value) {
         std::string own = unreal_own_line(lane, name, line, value);
         if (!own.empty()) lines.push_back(std::move(own));
     };
-    add("ready_log_injector", n + ": " + word + " installed from " + chihuahua_asset, chihuahua_asset);
+    // In the order of the install.
+    const std::string injector_line = n + ": " + word + " installed from " + chihuahua_asset;
+    if (!lane.injector_installed_last) add("ready_log_injector", injector_line, chihuahua_asset);
     add("ready_log_profile", n + ": Profile installed from " + profile_asset, profile_asset);
+    add_extra("install_log", lines);
+    if (lane.injector_installed_last) add("ready_log_injector", injector_line, chihuahua_asset);
+    std::string cleanup_word = profile_word_of(lane);
+    cleanup_word[0] = 'P';
     if (profile_cleanup)
         add("ready_log_profile_cleanup",
-            n + ": Profile ZIP cleanup: " + profile_cleanup->reason + " (" + profile_cleanup->path + ")", "");
+            n + ": " + cleanup_word + " cleanup: " + profile_cleanup->reason + " (" + profile_cleanup->path + ")", "");
+    add_extra("cleanup_log", lines);
     if (chihuahua_cleanup)
         add("ready_log_injector_cleanup",
             n + ": " + word + " download cleanup: " + chihuahua_cleanup->reason + " (" + chihuahua_cleanup->path + ")",

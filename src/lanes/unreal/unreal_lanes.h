@@ -141,6 +141,11 @@ struct UnrealLaneTexts {
     const char* step1_popup_unresolved = nullptr;
     const char* step1_log_resolved = nullptr;
     const char* step1_log_unresolved = nullptr;
+    // What a download of several kinds is called ("profile archive"): the detection's texts
+    // name it instead of the one ZIP name.
+    const char* profile_archive_word = nullptr;
+    // The downloads folder's name in the not-found warnings; nullptr: the step name.
+    const char* downloads_folder_name = nullptr;
     const char* installing_log = nullptr;  // the install's first log line
     // The injector page's question.
     int chihuahua_popup_width = 820;
@@ -184,6 +189,8 @@ struct UnrealLaneSpec {
     // The injector is installed after the profile and the extras' own steps (so a failed
     // add-on leaves the game without it), instead of first.
     bool injector_installed_last = false;
+    // The install event's field of the profile download's cleanup.
+    const char* profile_deleted_event_field = "profile_zip_deleted";
     // The full uninstall forgets the optional manual UEVR download and page (else they stay).
     bool uninstall_resets_manual_uevr = true;
     // The install and launch events name the platform the lane works on.
