@@ -273,11 +273,6 @@ TEST(Di2Texts, StepsSayDi2) {
               "Step 1: Download Returnal Profile");
 }
 
-std::string joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& line : lines) out += (out.empty() ? "" : "|") + line;
-    return out;
-}
 std::string both(const PopupText& popup) { return popup.heading + " / " + popup.message; }
 
 // Dead Island 2 words its popups and lines itself: "DI2" in the short ones, the full name in others.
@@ -354,8 +349,8 @@ TEST(Di2Texts, PopupsAndLinesInTheLanesWords) {
          "Installing DI2 UEVR setup from local files... / DI2: Installing Chihuahua and Dead Island 2 profile from "
          "browser-downloaded files."},
         {"ready status and log",
-         unreal_ready_status(lane) + " / " + joined(unreal_ready_log(lane, "c.zip", "p.zip", &cleanup, &cleanup)),
-         "DI2 UEVR Ready / DI2: Chihuahua installed from c.zip|DI2: Profile installed from p.zip"},
+         unreal_ready_status(lane) + " / " + test::lines_of(unreal_ready_log(lane, "c.zip", "p.zip", &cleanup, &cleanup)),
+         "DI2 UEVR Ready / DI2: Chihuahua installed from c.zip\nDI2: Profile installed from p.zip\n"},
         {"ready popup", both(unreal_ready_popup(lane)),
          "Dead Island 2 UEVR Ready / Dead Island 2 is UEVR Ready.\n\nBefore first launch, remember:\nKeyboard: "
          "Insert opens the UEVR overlay.\nController/Gamepad: L3 + R3 toggles the UEVR overlay.\n\nThe detected "
