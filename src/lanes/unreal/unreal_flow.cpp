@@ -49,6 +49,14 @@ const std::string* own_step_label(const UnrealLaneSpec& lane, const std::string&
     return nullptr;
 }
 
+// The step whose texts a step shows: any step the pattern does not know shows the first one's.
+std::string texts_step_of(const std::string& step) {
+    for (const char* known : {STEP_DETECT_PROFILE, STEP_DOWNLOAD_CHIHUAHUA, STEP_DETECT_CHIHUAHUA, STEP_DOWNLOAD_UEVR,
+                              STEP_DETECT_UEVR, STEP_INSTALL})
+        if (step == known) return step;
+    return STEP_DOWNLOAD_PROFILE;
+}
+
 // "{release}" takes the release's display; without a release, the unresolved twin's text.
 std::string with_release(std::string text, const std::optional<std::string>& release, const char* unresolved) {
     const std::size_t at = text.find("{release}");
@@ -133,8 +141,8 @@ std::string unreal_step_label(const UnrealLaneSpec& lane, const std::string& ste
 static std::string pattern_step_label(const UnrealLaneSpec& lane, const std::string& step,
                                       const std::optional<std::string>& release) {
     const std::string n = name_of(lane), z = zip_of(lane);
-    if (const std::string* own = own_step_label(lane, step)) {
-        const std::string* twin = own_step_label(lane, step + "_unresolved");
+    if (const std::string* own = own_step_label(lane, texts_step_of(step))) {
+        const std::string* twin = own_step_label(lane, texts_step_of(step) + "_unresolved");
         return with_release(*own, release, twin ? twin->c_str() : nullptr);
     }
     if (step == STEP_DETECT_PROFILE) return "Step 2: Detect " + z + " from Downloads, Desktop, or select it manually.";
@@ -178,7 +186,7 @@ std::string unreal_button_step(const std::string& button_key, const std::string&
 UnrealGuideRow unreal_guide_row(const UnrealLaneSpec& lane, const std::string& step,
                                 const std::optional<std::string>& release) {
     UnrealGuideRow row = pattern_guide_row(lane, step);
-    apply_own_guide_row(lane, step, release, row);
+    apply_own_guide_row(lane, texts_step_of(step), release, row);
     if (lane.texts.step_texts && lane.texts.step_texts->guide_row) lane.texts.step_texts->guide_row(step, row);
     return row;
 }
