@@ -346,8 +346,11 @@ std::string unreal_profile_detected_status(const UnrealLaneSpec& lane) {
 PopupText unreal_profile_detected_popup(const UnrealLaneSpec& lane, const std::string& path) {
     return {step_name_of(lane) + " Profile Zip Detected",
             "Step 2 complete. Detected the " + name_of(lane) + " profile ZIP:\n\n" + path +
-                "\n\nNext step: click Step 3 to open the " + (uevr_nightly(lane) ? "UEVR Nightly" : "Chihuahua") +
-                " download page."};
+                "\n\n" +
+                (lane.texts.profile_detected_next
+                     ? std::string(lane.texts.profile_detected_next)
+                     : std::string("Next step: click Step 3 to open the ") +
+                           (uevr_nightly(lane) ? "UEVR Nightly" : "Chihuahua") + " download page.")};
 }
 
 PopupText unreal_chihuahua_not_found_popup(const UnrealLaneSpec& lane) {

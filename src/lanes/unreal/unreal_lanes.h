@@ -54,7 +54,8 @@ struct ProfileReleaseSource {
 
 // What the second pair of setup steps fetches: the Chihuahua injector into the game root,
 // or a UEVR Nightly build into the hub-owned lane UEVR folder for injection by hand.
-enum class SecondDownload { Chihuahua, UevrNightly };
+// None: no second download; what else the ready test needs is the extras' (extra_ready).
+enum class SecondDownload { Chihuahua, UevrNightly, None };
 
 enum class StepMachine {
     Plain,         // the step follows from the files, saved paths and run flags
@@ -130,6 +131,8 @@ struct UnrealLaneTexts {
     int step1_popup_lines = 18;  // "<name> not detected on Steam" in the pattern
     // The file prompt's filter ("ZIP / EXE files (*.zip *.exe);;All files (*.*)" in the pattern).
     const char* file_filter = nullptr;
+    // The last paragraph of the popup after Step 2 detected the profile ("Next step: click Step 3 ...").
+    const char* profile_detected_next = nullptr;
 };
 
 // State keys a lane's full uninstall resets beside the pattern's.
@@ -175,6 +178,9 @@ struct UnrealLaneSpec {
     // needs a file below that folder.
     bool profile_wrapper = true;
     std::vector<std::string> archive_markers = {};
+    // The AFW section and its buttons show once the profile is installed (the base setup),
+    // before the game is ready.
+    bool afw_with_base_setup = false;
 
     // ---------------------------------------------------------------- referenced values
     const UevrLaneValues& uevr() const;
@@ -209,5 +215,6 @@ bool is_hl_uevr_ready(const std::string& game_root);
 bool is_systemshock_uevr_ready(const std::string& game_root);
 bool is_atomic_uevr_ready(const std::string& game_root);
 bool is_bl3_uevr_ready(const std::string& game_root);
+bool is_swjo_uevr_ready(const std::string& game_root);
 
 }  // namespace hub
