@@ -13,7 +13,7 @@ struct SwjoViewFacts {
     bool has_root = false;
     bool ready = false;
     bool base_setup = false;  // the root and the profile
-    std::string step;
+    std::string step = {};
     std::string platform = "Steam";  // "Steam", "Epic" or "Not detected"
     bool root_exe_found = false;
     bool shipping_exe_found = false;
