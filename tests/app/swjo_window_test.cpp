@@ -215,7 +215,7 @@ TEST_F(SwjoWindowTest, FourStepsToReadyThenTheAddonAndTheFullUninstall) {
     test::ZipBuilder().file("UEVR/UEVRInjector.exe", "MZ-UEVR").file("UEVR/UEVRBackend.dll", "B").write(downloads() / "UEVR.zip");
     const auto step4 = press("sh2_launch", {true, true});
     ASSERT_EQ(step4.size(), 2u);
-    EXPECT_EQ(step4[1].rfind("UEVR Nightly is installed for Star Wars Jedi: Fallen Order. Jedi is now UEVR Ready.", 0), 0u);
+    EXPECT_EQ(step4[1].rfind("UEVR Nightly is installed for Star Wars Jedi: Fallen Order.\n\nJedi is now UEVR Ready.\n\n", 0), 0u);
     EXPECT_EQ(step(), "ready");
     EXPECT_EQ(app->status_var.str(), "Jedi Fallen Order: UEVR Ready");
     EXPECT_EQ(app->panel->sh2_next_step_var.str(),
@@ -258,7 +258,22 @@ TEST_F(SwjoWindowTest, FourStepsToReadyThenTheAddonAndTheFullUninstall) {
     EXPECT_EQ(saved_state()["swjo_performance_mod_page_opened"], false);
     EXPECT_TRUE(is_swjo_performance_mod_installed(game_root));
 
-    // The full uninstall puts the paks back first, then removes profile and UEVR folder.
+    // The button's uninstall puts the game's pak back; the button starts over at the download.
+    const auto uninstalled = press("swjo_performance_addon", {true, true});
+    ASSERT_EQ(uninstalled.size(), 2u);
+    EXPECT_EQ(uninstalled[1], "Jedi performance mod was uninstalled.");
+    EXPECT_EQ(test::read_file(paks() / "pakchunk0-WindowsNoEditor.pak"), "THE GAME'S OWN PAK");
+    EXPECT_FALSE(fs::exists(paks() / "LagFix_P.utoc"));
+    EXPECT_NE(events().find("| swjo_performance_mod_uninstall | SWJO | component=Performance Mod for Lag Reduction"),
+              std::string::npos);
+    EXPECT_EQ(text("swjo_performance_addon"), "Download Performance Mod");
+
+    // Installed again, the full uninstall puts the paks back first, then removes profile and UEVR folder.
+    test::ZipBuilder().file("pakchunk0-WindowsNoEditor.pak", "MOD PAK").write(downloads() / "again.zip");
+    press("swjo_performance_addon", {true});
+    ASSERT_EQ(press("swjo_performance_addon", {true}).size(), 1u);
+    ASSERT_EQ(press("swjo_performance_addon", {true, true}).size(), 2u);
+    EXPECT_EQ(test::read_file(paks() / "pakchunk0-WindowsNoEditor.pak"), "MOD PAK");
     const auto removed = press("sh2_full_uninstall", {true, true});
     ASSERT_EQ(removed.size(), 2u);
     EXPECT_EQ(removed[1], "Star Wars Jedi: Fallen Order UEVR/Chihuahua files were removed. The base game files were "
