@@ -62,7 +62,10 @@ void SwjoWindowExtras::judge_in_background(UnrealLaneController& c, const std::s
         [path] { return looks_like_swjo_performance_mod_archive(path).ok; },
         [this, &host, path](bool) {
             being_judged_.erase(path);
-            if (host.selected_game() == std::optional<std::string>(SWJO_KEY)) host.refresh_details();
+            // A file that changed while it was read has no verdict yet: no redraw, so no loop.
+            if (host.selected_game() == std::optional<std::string>(SWJO_KEY) &&
+                known_swjo_performance_archive_check(path))
+                host.refresh_details();
         },
         SWJO_PERFORMANCE_DETECT_FAILED);
 }
