@@ -20,7 +20,7 @@
 #include "support/steam_world.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
-#include "support_gui/event_wait.h"
+#include "support_gui/wait_until.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
 #include "ui/guided_mode.h"

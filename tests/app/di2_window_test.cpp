@@ -22,6 +22,7 @@
 #include "support/zip_builder.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
+#include "support_gui/wait_until.h"
 #include "ui/panel/selected_game_panel.h"
 
 namespace hub {
@@ -29,12 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool wait_until(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using test::wait_until;
 
 // 7-Zip listing the four DLSS files and, on "x", writing them into its -o folder.
 platform::CommandResult fake_seven_zip(const std::string&, const std::vector<std::string>& args,

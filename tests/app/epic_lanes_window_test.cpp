@@ -19,6 +19,7 @@
 #include "support/loopback_server.h"
 #include "support/steam_world.h"
 #include "support/temp_env.h"
+#include "support_gui/lane_window_test.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
 #include "ui/panel/selected_game_panel.h"
@@ -37,28 +38,8 @@ void pump(int ms) {
 
 const std::vector<std::string> HL_FILES = {"HogwartsLegacy.exe", "Phoenix\\Binaries\\Win64\\HogwartsLegacy.exe"};
 
-class EpicLanesWindowTest : public test::HubTest {
+class EpicLanesWindowTest : public test::LaneWindowTest {
 protected:
-    void SetUp() override {
-        test::HubTest::SetUp();
-        test::seen_popups().clear();
-        clear_profile_release_cache();
-        set_env("ORVANDEL_HUB_TEST_ORIGIN", server.origin());
-        platform::reload_seams();
-        platform::start_recording_for_testing();
-        saved_resource_dir = resource_dir();
-        set_resource_dir(path_utf8(root() / "program"));
-        test::write_file(root() / "program" / "Payload" / "Chihuahua-License" / "Chihuahua-License.txt", "licence\n");
-    }
-    void TearDown() override {
-        app.reset();
-        set_resource_dir(saved_resource_dir);
-        platform::stop_recording_for_testing();
-        clear_profile_release_cache();
-        test::HubTest::TearDown();
-        platform::reload_seams();
-    }
-
     // Hogwarts Legacy on Steam and, with `epic`, in an Epic folder the launcher's manifest names.
     void start(bool steam_copy, bool epic_copy, const std::string& state = "") {
         test::SteamWorld steam(root() / "world");
@@ -71,17 +52,9 @@ protected:
             test::write_file(system_root() / "ProgramData/Epic/EpicGamesLauncher/Data/Manifests/hl.item",
                              Json{{"DisplayName", "Hogwarts Legacy"}, {"InstallLocation", epic.string()}}.dump());
         }
-        test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
-        test::mark_start_up_notices_closed(hub_data_dir());
-        // The recommended-settings notice was read before.
-        const std::string file = path_utf8(hub_data_dir() / STATE_FILE);
-        Json saved = load_json_file(file, Json::object());
-        if (!state.empty()) saved.update(Json::parse(state));
-        saved["settings_acknowledged"]["HL"] = make_settings_ack_entry("HL", now_epoch());
-        save_json_file(file, saved);
-        app = std::make_unique<HubApp>();
-        app->resize(1280, 1400);
-        app->show();
+        use_steam(steam);
+        acknowledge_settings({"HL"}, state.empty() ? Json::object() : Json::parse(state));
+        open_window();
         pump(50);
         // Selecting a game that is not installed explains where to get it.
         if (!steam_copy && !epic_copy)
@@ -91,9 +64,6 @@ protected:
         if (!steam_copy && !epic_copy) pump(1500);
     }
 
-    GuidedButton* button(const std::string& key) { return app->panel->button(key); }
-    bool visible(const std::string& key) { return button(key) && button(key)->isVisibleTo(app->panel->sh2_frame); }
-    std::string text(const std::string& key) { return button(key)->text().toStdString(); }
     std::vector<std::string> status_items() {
         std::vector<std::string> out;
         for (QLabel* label : app->panel->selected_status_frame->findChildren<QLabel*>())
@@ -105,7 +75,6 @@ protected:
             if (shown.find(item) != std::string::npos) return true;
         return false;
     }
-    Json saved_state() const { return load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object()); }
     std::vector<std::string> press(const std::string& key, const std::vector<Json>& answers) {
         auto messages = std::make_shared<std::vector<std::string>>();
         for (const Json& answer : answers)
@@ -115,9 +84,6 @@ protected:
         return *messages;
     }
 
-    test::LoopbackServer server;
-    std::string saved_resource_dir;
-    std::unique_ptr<HubApp> app;
     std::string steam_root, epic_root, selection_popup;
 };
 

@@ -23,8 +23,10 @@
 #include "support/steam_world.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
+#include "support_gui/lane_window_test.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
+#include "support_gui/wait_until.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/panel/settings_ack.h"
 
@@ -33,12 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool wait_until(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using test::wait_until;
 
 const std::string OUTER = "GTA_SA_DE_6Dof_UEVR_Plugin/";
 
@@ -62,25 +59,8 @@ std::vector<std::string> popups_during(int ms) {
     return headings;
 }
 
-class GtaSaDeWindowTest : public test::HubTest {
+class GtaSaDeWindowTest : public test::LaneWindowTest {
 protected:
-    void SetUp() override {
-        test::HubTest::SetUp();
-        test::seen_popups().clear();
-        platform::reload_seams();
-        platform::start_recording_for_testing();
-        saved_resource_dir = resource_dir();
-        set_resource_dir(path_utf8(root() / "program"));
-        test::write_file(root() / "program" / "Payload" / "Chihuahua-License" / "Chihuahua-License.txt", "licence\n");
-    }
-    void TearDown() override {
-        app.reset();
-        set_resource_dir(saved_resource_dir);
-        platform::stop_recording_for_testing();
-        test::HubTest::TearDown();
-        platform::reload_seams();
-    }
-
     void start() {
         test::SteamWorld steam(root() / "world");
         const auto lib = steam.add_library("Games");
@@ -88,11 +68,8 @@ protected:
         game = steam.install(lib, "1547000", "Grand Theft Auto San Andreas - The Definitive Edition",
                              {"Gameface\\Binaries\\Win64\\SanAndreas.exe",
                               "Gameface\\Content\\Paks\\Gameface-WindowsNoEditor.pak"});
-        test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
-        test::mark_start_up_notices_closed(hub_data_dir());
-        app = std::make_unique<HubApp>();
-        app->resize(1280, 1400);
-        app->show();
+        use_steam(steam);
+        open_window();
         wait_until([] { return false; }, 50);
         app->detected_paths.set("GTASA", normalize_path(path_utf8(game)));
         app->selected_game_key = "GTASA";
@@ -118,9 +95,6 @@ protected:
         return *dynamic_cast<GtaSaDeWindowExtras*>(lane().window_extras_of(*find_unreal_lane("GTASA")));
     }
     std::string step() { return lane().get_manual_setup_step(*find_unreal_lane("GTASA")); }
-    GuidedButton* button(const std::string& key) { return app->panel->button(key); }
-    bool visible(const std::string& key) { return button(key) && button(key)->isVisibleTo(app->panel->sh2_frame); }
-    std::string text(const std::string& key) { return button(key)->text().toStdString(); }
     // Presses a button; `answers` go to the popups in order, their headings and texts come back.
     std::vector<std::string> press(const std::string& key, const std::vector<Json>& answers) {
         auto seen = std::make_shared<std::vector<std::string>>();
@@ -133,17 +107,12 @@ protected:
         EXPECT_TRUE(wait_until([&] { return seen->size() == want && !app->is_game_busy("GTASA"); })) << key;
         return *seen;
     }
-    Json saved_state() const { return load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object()); }
-    std::string events() const { return test::read_file(hub_data_dir() / EVENT_LOG_FILE); }
-    fs::path downloads() const { return home() / "Downloads"; }
     fs::path settings_file() const {
         return home() / "Documents" / "Rockstar Games" / "GTA San Andreas Definitive Edition" / "Config" /
                "WindowsNoEditor" / "GameUserSettings.ini";
     }
     fs::path mods() const { return game / "Gameface" / "Content" / "Paks" / "~mods"; }
 
-    std::string saved_resource_dir;
-    std::unique_ptr<HubApp> app;
     fs::path game;
 };
 

@@ -20,6 +20,7 @@
 #include "support_gui/popup_driver.h"
 #include "ui/scale.h"
 #include "ui/styles.h"
+#include "support_gui/wait_until.h"
 
 namespace hub {
 namespace {
@@ -44,12 +45,7 @@ public:
 };
 
 // Runs the event loop until `done` holds or `ms` pass.
-bool wait_until(const std::function<bool()>& done, int ms = 3000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+using test::wait_until;
 
 class HubAppTest : public test::HubTest {
 protected:

@@ -29,6 +29,7 @@
 #include "ui/colors.h"
 #include "ui/pack.h"
 #include "ui/widgets/smooth_buttons.h"
+#include "support_gui/wait_until.h"
 
 namespace hub {
 namespace {
@@ -38,18 +39,9 @@ namespace fs = std::filesystem;
 const char* const MANIFEST_PATH = "/downloads/ZOVOZEROV-AZ-IZO-update.json";
 const char* const DOWNLOAD_URL = "https://downloads.orvandel-vr-hub.example/downloads/ZOVOZEROV-AZ-IZO-0.9.70.zip";
 
-bool wait_until(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+using test::wait_until;
 
-void spin(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using test::pump;
 
 struct SeenPopup {
     std::string heading;
@@ -419,7 +411,7 @@ TEST_F(UpdateButtonsTest, MissingSavedZipAndAnUnstartableNewCopy) {
         << failure.message;
     EXPECT_TRUE(fs::exists(dir / "hub_update_install.json"));
     EXPECT_TRUE(load_json_file(state_path(), Json())["pending_hub_update_success_message"].is_object());
-    spin(300);
+    pump(300);
     EXPECT_FALSE(ended);
 }
 
@@ -499,7 +491,7 @@ TEST_F(UpdateButtonsTest, StartupReportOfTheFinalisation) {
             EXPECT_EQ(seen.heading, "Update Complete") << c.name;
             EXPECT_EQ(seen.message, c.popup) << c.name;
         } else {
-            spin(400);
+            pump(400);
             EXPECT_FALSE(test::new_top_popup()) << c.name;
         }
         EXPECT_EQ(app->state.find("pending_hub_update_success_message")->is_object(), c.pending_stays) << c.name;

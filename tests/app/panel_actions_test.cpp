@@ -44,23 +44,15 @@
 #include "ui/lane/pending_lane.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/panel/settings_ack.h"
+#include "support_gui/wait_until.h"
 
 namespace hub {
 namespace {
 namespace fs = std::filesystem;
 
-bool wait_until(const std::function<bool()>& done, int ms = 3000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+using test::wait_until;
 
-void pump(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using test::pump;
 
 // Counts the panel redraws.
 class CountingHubApp : public HubApp {

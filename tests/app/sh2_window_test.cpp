@@ -24,6 +24,7 @@
 #include "support/zip_builder.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
+#include "support_gui/wait_until.h"
 #include "ui/guided_mode.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/panel/settings_ack.h"
@@ -33,12 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool wait_until(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using test::wait_until;
 
 class Sh2WindowTest : public test::HubTest {
 protected:
@@ -155,6 +151,12 @@ TEST_F(Sh2WindowTest, FromStepOneToTheLaunchAndBackAsANewUser) {
     EXPECT_EQ(app->status_var.str(), "SH2: SH2 UEVR Ready");
     EXPECT_TRUE(is_sh2_uevr_ready(path_utf8(game)));
     EXPECT_FALSE(fs::exists(home() / "Downloads" / SH2_PROFILE_ZIP_NAME)) << "the used archive is cleaned up";
+    // The install records its profile and ends the manual run.
+    const Json saved = load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object());
+    EXPECT_EQ(saved["sh2_profile_release_signature"]["asset_name"], SH2_PROFILE_ZIP_NAME);
+    for (const char* key : {"sh2_manual_fallback_unlocked", "sh2_profile_page_opened", "sh2_chihuahua_page_opened"})
+        EXPECT_EQ(saved[key], false) << key;
+    EXPECT_TRUE(saved["sh2_manual_profile_zip_path"].is_null());
     EXPECT_TRUE(shown("sh2_launch"));
     EXPECT_FALSE(shown("sh2_manual_detect"));
 

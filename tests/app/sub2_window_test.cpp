@@ -23,31 +23,23 @@
 #include "support/steam_world.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
+#include "support_gui/lane_window_test.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
 #include "ui/panel/selected_game_panel.h"
+#include "support_gui/wait_until.h"
 
 namespace hub {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool wait_until(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using test::wait_until;
 
-class Sub2WindowTest : public test::HubTest {
+class Sub2WindowTest : public test::LaneWindowTest {
 protected:
     void SetUp() override {
-        test::HubTest::SetUp();
-        test::seen_popups().clear();
-        clear_profile_release_cache();
-        set_env("ORVANDEL_HUB_TEST_ORIGIN", server.origin());
-        platform::reload_seams();
-        platform::start_recording_for_testing();
+        test::LaneWindowTest::SetUp();
         saved_chooser = manual_file_chooser();
         manual_file_chooser() = [this](QWidget*, const std::string& title, const std::string&) {
             chooser_titles.push_back(title);
@@ -57,10 +49,7 @@ protected:
     void TearDown() override {
         app.reset();
         manual_file_chooser() = saved_chooser;
-        platform::stop_recording_for_testing();
-        clear_profile_release_cache();
-        test::HubTest::TearDown();
-        platform::reload_seams();
+        test::LaneWindowTest::TearDown();
     }
 
     void start() {
@@ -70,17 +59,11 @@ protected:
         game = steam.install(lib, "1962700", "Subnautica 2",
                              {"Subnautica2.exe", "Subnautica2\\Binaries\\Win64\\Subnautica2-Win64-Shipping.exe"});
         game_root = normalize_path(path_utf8(game));
-        test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
-        test::mark_start_up_notices_closed(hub_data_dir());
-        app = std::make_unique<HubApp>();
-        app->resize(1280, 1400);
-        app->show();
+        use_steam(steam);
+        open_window();
         wait_until([] { return false; }, 600);
     }
 
-    GuidedButton* button(const std::string& key) { return app->panel->button(key); }
-    bool visible(const std::string& key) { return button(key) && button(key)->isVisibleTo(app->panel->sh2_frame); }
-    std::string text(const std::string& key) { return button(key)->text().toStdString(); }
     std::string step() {
         return app->lane_controller_as<UnrealLaneController>("SUB2")->get_manual_setup_step(*find_unreal_lane("SUB2"));
     }
@@ -95,16 +78,12 @@ protected:
         wait_until([] { return false; }, 50);
         return *messages;
     }
-    Json saved_state() const { return load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object()); }
     std::string activity() const { return app->output->toPlainText().toStdString(); }
-    fs::path downloads() const { return home() / "Downloads"; }
     fs::path profile() const { return roaming_app_data() / "UnrealVRMod" / "Subnautica2-Win64-Shipping"; }
 
-    test::LoopbackServer server;
     ManualFileChooser saved_chooser;
     std::optional<std::string> picked;
     std::vector<std::string> chooser_titles;
-    std::unique_ptr<HubApp> app;
     fs::path game;
     std::string game_root;
 };

@@ -25,18 +25,14 @@
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
 #include "ui/panel/selected_game_panel.h"
+#include "support_gui/wait_until.h"
 
 namespace hub {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool wait_until(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using test::wait_until;
 
 class Trepang2WindowTest : public test::HubTest {
 protected:

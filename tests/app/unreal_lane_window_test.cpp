@@ -27,6 +27,7 @@
 #include "support/zip_builder.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
+#include "support_gui/wait_until.h"
 #include "ui/guided_mode.h"
 #include "core/clock.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
@@ -42,12 +43,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool wait_until(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using test::wait_until;
 
 struct Game {
     const char* key;
@@ -128,6 +124,11 @@ protected:
     GuidedButton* button(const std::string& key) { return app->panel->button(key); }
     bool visible(const std::string& key) { return button(key) && button(key)->isVisibleTo(app->panel->sh2_frame); }
     std::string text(const std::string& key) { return button(key)->text().toStdString(); }
+    // The width of the ring around a button's holder: the chosen delay wears a wide one.
+    int ring(const std::string& key) {
+        auto* holder = button(key) ? dynamic_cast<HighlightFrame*>(button(key)->parentWidget()) : nullptr;
+        return holder ? holder->highlight_thickness : 0;
+    }
     // Presses a shown step button; `answers` are the popups' buttons in order, the texts they showed come back.
     std::vector<std::string> press(const std::string& key, const std::vector<Json>& answers, const std::string& game) {
         EXPECT_TRUE(visible(key)) << key << " step " << step(game) << " next " << app->panel->sh2_next_step_var.str()
@@ -213,6 +214,9 @@ TEST_F(UnrealLaneWindowTest, ReturnalFromFirstStepToLaunchAndBack) {
     EXPECT_EQ(launches.back().kind, "url");
     EXPECT_EQ(launches.back().target, "https://github.com/uevr-profiles/Returnal-UEVR/releases/tag/1.1_IK");
     EXPECT_EQ(text("sh2_manual_links"), "Step 2: Detect Returnal-Win64-Shipping.zip");
+    // The new guide step clears the highlights; the chosen delay keeps its ring.
+    EXPECT_GT(ring("sh2_delay_20"), 1);
+    EXPECT_EQ(ring("sh2_delay_10"), 1);
 
     detect_and_install("RETURNAL");
     EXPECT_EQ(app->status_var.str(), "Returnal: UEVR Ready");

@@ -24,6 +24,7 @@
 #include "support/zip_builder.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
+#include "support_gui/wait_until.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/panel/settings_ack.h"
 
@@ -32,12 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool wait_until(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using test::wait_until;
 
 void set_age(const fs::path& file, std::chrono::seconds age) {
     fs::last_write_time(file, fs::file_time_type::clock::now() - age);

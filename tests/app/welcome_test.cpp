@@ -16,22 +16,14 @@
 #include "support/temp_env.h"
 #include "support_gui/popup_driver.h"
 #include "ui/welcome.h"
+#include "support_gui/wait_until.h"
 
 namespace hub {
 namespace {
 
-bool wait_until(const std::function<bool()>& done, int ms = 3000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
+using test::wait_until;
 
-void pump(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using test::pump;
 
 // The open notice of that name, or null.
 QDialog* open_notice(const char* name) {

@@ -308,6 +308,14 @@ std::string chihuahua_install_confirmation_text(const ChihuahuaFileFacts& facts)
            ". Install it only if you downloaded this file yourself from the Chihuahua release page.";
 }
 
+std::string chihuahua_install_confirmation_text(const std::string& path) {
+    try {
+        return chihuahua_install_confirmation_text(chihuahua_file_facts(path));
+    } catch (const std::exception& e) {
+        return std::string("The Chihuahua file could not be read: ") + e.what();
+    }
+}
+
 // ---------------------------------------------------------------- game root
 
 std::string copy_chihuahua_license_to_game_root(const std::string& game_root) {

@@ -93,6 +93,8 @@ std::optional<std::string> find_downloaded_chihuahua_file(const std::vector<std:
 
 // The text the install confirmation shows for the file: the hub knows no checksum.
 std::string chihuahua_install_confirmation_text(const ChihuahuaFileFacts& facts);
+// The same for the file at `path`, or why it could not be read. Never raises.
+std::string chihuahua_install_confirmation_text(const std::string& path);
 
 // ---------------------------------------------------------------- game root
 // Copies the carried licence to "<root>\Chihuahua-License.txt", overwriting. Raises HubError.

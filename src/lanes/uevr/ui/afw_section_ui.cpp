@@ -17,18 +17,10 @@ namespace hub {
 namespace {
 
 constexpr const char* MAIN_BUTTON = "atomic_morlith_afw";
-constexpr const char* ZIP_FILTERS = "ZIP files (*.zip);;All files (*.*)";
-
-std::string without_colon(std::string prefix) {
-    if (prefix.size() >= 2 && prefix.compare(prefix.size() - 2, 2, ": ") == 0) prefix.resize(prefix.size() - 2);
-    return prefix;
-}
-
 }  // namespace
 
 std::optional<std::string> AfwSection::game_root(const std::string& game_key) {
-    if (host_.selected_game() == game_key) return host_.selected_game_root();
-    return host_.detected_game_paths().get(game_key);
+    return optional_build_root(host_, game_key);
 }
 
 void AfwSection::refresh(const std::string& game_key, const std::optional<std::string>& root, bool ready) {
@@ -155,7 +147,7 @@ void AfwSection::detect_zip(const std::string& game_key) {
         const PopupText missing = morlith_uevr_afw_not_found_popup(metadata, game_key);
         host_.popups().show_warning(missing.message, missing.heading);
         const std::optional<std::string> chosen =
-            manual_file_chooser()(nullptr, morlith_uevr_afw_prompt_title(metadata, game_key), ZIP_FILTERS);
+            manual_file_chooser()(nullptr, morlith_uevr_afw_prompt_title(metadata, game_key), ZIP_FILE_FILTERS);
         if (chosen && !chosen->empty()) {
             const ValidationResult check = looks_like_morlith_uevr_afw_zip(*chosen, game_key);
             if (check.ok) {
@@ -231,7 +223,7 @@ void AfwSection::install(const std::string& game_key) {
             const PopupText done = morlith_uevr_afw_ready_popup(game_key);
             host_.popups().show_info(done.message, done.heading);
         },
-        without_colon(morlith_uevr_afw_install_failed_prefix()));
+        failure_context(morlith_uevr_afw_install_failed_prefix()));
 }
 
 void AfwSection::launch(const std::string& game_key) {

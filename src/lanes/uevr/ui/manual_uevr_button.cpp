@@ -13,21 +13,9 @@
 #include "ui/popups.h"
 
 namespace hub {
-namespace {
-
-constexpr const char* ZIP_FILTERS = "ZIP files (*.zip);;All files (*.*)";
-
-// The host writes "<context>: <error>"; the texts end in ": " already.
-std::string failure_context(std::string prefix) {
-    if (prefix.size() >= 2 && prefix.compare(prefix.size() - 2, 2, ": ") == 0) prefix.resize(prefix.size() - 2);
-    return prefix;
-}
-
-}  // namespace
 
 std::optional<std::string> ManualUevrButton::game_root(const std::string& game_key) {
-    if (host_.selected_game() == game_key) return host_.selected_game_root();
-    return host_.detected_game_paths().get(game_key);
+    return optional_build_root(host_, game_key);
 }
 
 std::optional<std::string> ManualUevrButton::saved_zip(const std::string& game_key, bool clear_invalid) {
@@ -101,7 +89,7 @@ std::optional<std::string> ManualUevrButton::detect_zip(const std::string& game_
     if (!zip) {
         const PopupText missing = optional_manual_uevr_not_found_popup(game_key);
         host_.popups().show_warning(missing.message, missing.heading);
-        const std::optional<std::string> chosen = manual_file_chooser()(nullptr, "Select UEVR.zip", ZIP_FILTERS);
+        const std::optional<std::string> chosen = manual_file_chooser()(nullptr, "Select UEVR.zip", ZIP_FILE_FILTERS);
         if (!chosen || chosen->empty()) return std::nullopt;
         const ValidationResult check = looks_like_optional_manual_uevr_zip(*chosen);
         if (!check.ok) {

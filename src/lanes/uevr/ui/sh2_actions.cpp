@@ -100,6 +100,16 @@ std::optional<std::string> Sh2Controller::valid_selected_root() {
     return root;
 }
 
+void Sh2Controller::record_manual_progress(bool active, bool profile_page, bool chihuahua_page,
+                                           std::initializer_list<std::pair<const char*, Json>> saved) {
+    sh2_manual_setup_active = active;
+    sh2_profile_page_opened_session = profile_page;
+    sh2_chihuahua_page_opened_session = chihuahua_page;
+    HubState& state = host().hub_state();
+    for (const auto& [key, value] : saved) state.set(key, value);
+    host().save_state_safely();
+}
+
 // ---------------------------------------------------------------- A: profile page
 
 void Sh2Controller::on_open_sh2_profile_download_page() {
@@ -130,16 +140,12 @@ void Sh2Controller::on_open_sh2_profile_download_page() {
             }
             const platform::LaunchResult opened = platform::open_url(page);
             if (!opened.ok) host().log("Could not open the profile page: " + opened.error);
-            sh2_manual_setup_active = true;
-            sh2_profile_page_opened_session = true;
-            sh2_chihuahua_page_opened_session = false;
-            HubState& state = host().hub_state();
-            state.set("sh2_manual_profile_zip_path", nullptr);
-            state.set("sh2_manual_chihuahua_path", nullptr);
-            state.set("sh2_manual_fallback_unlocked", true);
-            state.set("sh2_profile_page_opened", false);
-            state.set("sh2_chihuahua_page_opened", false);
-            host().save_state_safely();
+            record_manual_progress(true, true, false,
+                                   {{"sh2_manual_profile_zip_path", nullptr},
+                                    {"sh2_manual_chihuahua_path", nullptr},
+                                    {"sh2_manual_fallback_unlocked", true},
+                                    {"sh2_profile_page_opened", false},
+                                    {"sh2_chihuahua_page_opened", false}});
             host().set_status("Opened SH2 profile download page", KEY, false);
             host().log(release.resolved ? "SH2: Opened GitHub profile release page for " + name +
                                               ". Download SHProto-Win64-Shipping.zip and return to the Hub."
@@ -175,14 +181,10 @@ void Sh2Controller::on_detect_sh2_profile_zip() {
         host().refresh_details();
         return;
     }
-    sh2_manual_setup_active = true;
-    sh2_profile_page_opened_session = true;
-    sh2_chihuahua_page_opened_session = false;
-    HubState& state = host().hub_state();
-    state.set("sh2_profile_page_opened", true);
-    state.set("sh2_chihuahua_page_opened", false);
-    state.set("sh2_manual_fallback_unlocked", true);
-    host().save_state_safely();
+    record_manual_progress(true, true, false,
+                           {{"sh2_profile_page_opened", true},
+                            {"sh2_chihuahua_page_opened", false},
+                            {"sh2_manual_fallback_unlocked", true}});
     host().refresh_details();
     host().popups().show_info("Step 2 complete. Detected the Silent Hill 2 profile ZIP:\n\n" + *path +
                                   "\n\nNext step: click Step 3 to open the Chihuahua download page.",
@@ -206,13 +208,8 @@ void Sh2Controller::on_open_sh2_chihuahua_download_page() {
         return;
     const platform::LaunchResult opened = platform::open_url(chihuahua_release_page());
     if (!opened.ok) host().log("Could not open the Chihuahua page: " + opened.error);
-    sh2_manual_setup_active = true;
-    sh2_profile_page_opened_session = true;
-    sh2_chihuahua_page_opened_session = true;
-    HubState& state = host().hub_state();
-    state.set("sh2_chihuahua_page_opened", false);
-    state.set("sh2_manual_fallback_unlocked", true);
-    host().save_state_safely();
+    record_manual_progress(true, true, true,
+                           {{"sh2_chihuahua_page_opened", false}, {"sh2_manual_fallback_unlocked", true}});
     host().set_status("Opened Chihuahua download page", KEY, false);
     host().log("SH2: Opened Chihuahua release page. Download the ZIP containing chihuahua.exe and return to the Hub.",
                true);
@@ -246,13 +243,8 @@ void Sh2Controller::on_detect_sh2_chihuahua_file() {
         host().refresh_details();
         return;
     }
-    sh2_manual_setup_active = true;
-    sh2_profile_page_opened_session = true;
-    sh2_chihuahua_page_opened_session = true;
-    HubState& state = host().hub_state();
-    state.set("sh2_chihuahua_page_opened", true);
-    state.set("sh2_manual_fallback_unlocked", true);
-    host().save_state_safely();
+    record_manual_progress(true, true, true,
+                           {{"sh2_chihuahua_page_opened", true}, {"sh2_manual_fallback_unlocked", true}});
     host().refresh_details();
     host().popups().show_info("Step 4 complete. Detected Chihuahua:\n\n" + *path +
                                   "\n\nNext step: click Step 5 to install the SH2 UEVR profile and Chihuahua files.",
@@ -324,20 +316,17 @@ void Sh2Controller::on_install_sh2_detected_local_files() {
             return o;
         },
         [this](InstallOutcome o) {
-            HubState& state = host().hub_state();
-            state.set("sh2_profile_release_signature", {{"tag_name", o.profile.tag_name ? Json(*o.profile.tag_name)
-                                                                                        : Json(nullptr)},
-                                                        {"asset_name", o.profile.asset_name}});
-            state.set("sh2_github_504_streak", 0);
-            state.set("sh2_manual_fallback_unlocked", false);
-            state.set("sh2_manual_chihuahua_path", nullptr);
-            state.set("sh2_manual_profile_zip_path", nullptr);
-            state.set("sh2_profile_page_opened", false);
-            state.set("sh2_chihuahua_page_opened", false);
-            sh2_manual_setup_active = false;
-            sh2_profile_page_opened_session = false;
-            sh2_chihuahua_page_opened_session = false;
-            host().save_state_safely();
+            record_manual_progress(
+                false, false, false,
+                {{"sh2_profile_release_signature",
+                  {{"tag_name", o.profile.tag_name ? Json(*o.profile.tag_name) : Json(nullptr)},
+                   {"asset_name", o.profile.asset_name}}},
+                 {"sh2_github_504_streak", 0},
+                 {"sh2_manual_fallback_unlocked", false},
+                 {"sh2_manual_chihuahua_path", nullptr},
+                 {"sh2_manual_profile_zip_path", nullptr},
+                 {"sh2_profile_page_opened", false},
+                 {"sh2_chihuahua_page_opened", false}});
             append_event_log("sh2_install_manual_setup", KEY,
                              {{"chihuahua", o.chihuahua.asset_name},
                               {"profile", o.profile.asset_name},

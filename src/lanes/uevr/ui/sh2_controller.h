@@ -87,6 +87,9 @@ private:
     std::optional<std::string> valid_selected_root();
     // Runs the handler the step-button table names for this lane.
     bool run_step_handler(const std::string& handler);
+    // Where the manual setup stands: this run's flags and the saved keys, then the save.
+    void record_manual_progress(bool active, bool profile_page, bool chihuahua_page,
+                                std::initializer_list<std::pair<const char*, Json>> saved);
 
     std::optional<Sh2Snapshot> current_;  // while a redraw runs
 };

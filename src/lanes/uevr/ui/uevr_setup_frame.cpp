@@ -86,6 +86,16 @@ void set_choice_button_selected(LaneHost& host, const std::string& key, GuidedBu
     }
 }
 
+std::optional<std::string> optional_build_root(LaneHost& host, const std::string& game_key) {
+    if (host.selected_game() == game_key) return host.selected_game_root();
+    return host.detected_game_paths().get(game_key);
+}
+
+std::string failure_context(std::string prefix) {
+    if (prefix.size() >= 2 && prefix.compare(prefix.size() - 2, 2, ": ") == 0) prefix.resize(prefix.size() - 2);
+    return prefix;
+}
+
 ManualFileChooser& manual_file_chooser() {
     static ManualFileChooser chooser = [](QWidget* parent, const std::string& title,
                                           const std::string& filters) -> std::optional<std::string> {

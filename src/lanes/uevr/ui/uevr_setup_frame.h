@@ -29,8 +29,17 @@ void set_sh2_immersion_enhancer_visible(SelectedGamePanel& panel, bool visible);
 void set_choice_button_selected(LaneHost& host, const std::string& key, GuidedButton* button, bool selected,
                                 const std::string& selected_text, const std::string& normal_text);
 
+// The root an optional build of the frame works in: the selected root for the selected
+// game, else the detected one.
+std::optional<std::string> optional_build_root(LaneHost& host, const std::string& game_key);
+// A failure text's prefix as a worker's failure context: the host writes "<context>: <error>",
+// so a trailing ": " goes.
+std::string failure_context(std::string prefix);
+
 // The file-type filters of the manual file prompt, in the dialog's own notation.
 extern const char* const MANUAL_FILE_FILTERS;
+// The same for a prompt that takes only a ZIP archive.
+inline constexpr const char* ZIP_FILE_FILTERS = "ZIP files (*.zip);;All files (*.*)";
 
 // Asks for a file: (parent, title, filters) -> the chosen path, or nothing when cancelled.
 using ManualFileChooser =

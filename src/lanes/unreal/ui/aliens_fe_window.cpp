@@ -27,7 +27,7 @@ struct InstallOutcome {
 
 std::optional<std::string> prompt_for_uevr_zip(LaneHost& host) {
     const std::optional<std::string> picked =
-        manual_file_chooser()(nullptr, "Select UEVR.zip", "ZIP files (*.zip);;All files (*.*)");
+        manual_file_chooser()(nullptr, "Select UEVR.zip", ZIP_FILE_FILTERS);
     if (!picked || picked->empty()) return std::nullopt;
     const ValidationResult check = looks_like_aliens_fe_uevr_zip(*picked);
     if (!check.ok) {

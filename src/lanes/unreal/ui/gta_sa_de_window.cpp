@@ -314,12 +314,7 @@ void GtaSaDeWindowExtras::on_install_detected_local_files(UnrealLaneController& 
         host.refresh_details();
         return;
     }
-    std::string facts;
-    try {
-        facts = chihuahua_install_confirmation_text(chihuahua_file_facts(*chihuahua));
-    } catch (const std::exception& e) {
-        facts = std::string("The Chihuahua file could not be read: ") + e.what();
-    }
+    const std::string facts = chihuahua_install_confirmation_text(*chihuahua);
     const PopupText question = gta_sa_de_install_question(*package, *chihuahua, facts);
     if (!host.popups().ask_yes_no(question.message, renumbered(lane, question.heading))) {
         host.refresh_details();
@@ -398,26 +393,12 @@ void GtaSaDeWindowExtras::on_launch(UnrealLaneController& c, const UnrealLaneSpe
         return;
     }
     const int delay = c.get_delay(lane);
-    const std::string shown_key = unreal_state_keys(lane).first_launch_help_shown;
-    if (!host.hub_state().get_bool(shown_key)) {
-        on_help(c, true);
-        set_key(c, shown_key, true);
-        save(c);
-    }
-    try {
-        copy_chihuahua_license_to_game_root(*root);
-        const UnrealLaunchCommand command = unreal_launch_command(lane, *root, delay);
-        const platform::LaunchResult started =
-            platform::start_detached(command.program, command.args, command.working_dir);
-        if (!started.ok) throw HubError(started.error);
-        append_event_log(unreal_launch_event(lane), lane.key, Json{{"delay", delay}, {"uevr_build", "Nightly"}});
-        host.set_status("Launching GTA SA DE with Chihuahua. Delay: " + std::to_string(delay) + " seconds", lane.key,
-                        true);
-        host.log("GTASA: Launched via Chihuahua with --delay " + std::to_string(delay) + " --uevr-build Nightly", true);
-        host.after(LAUNCH_REFRESH_MS, [&host] { host.refresh_details(); });
-    } catch (const std::exception& e) {
-        host.handle_error(std::string("GTA San Andreas DE launch failed: ") + e.what());
-    }
+    c.launch_ready_game(lane, *root, delay,
+                        {"Launching GTA SA DE with Chihuahua. Delay: " + std::to_string(delay) + " seconds",
+                         "GTASA: Launched via Chihuahua with --delay " + std::to_string(delay) +
+                             " --uevr-build Nightly",
+                         "GTA San Andreas DE launch failed"},
+                        [this, &c] { on_help(c, true); });
 }
 
 void GtaSaDeWindowExtras::on_help(UnrealLaneController& c, bool first_launch) {

@@ -174,12 +174,7 @@ void Trepang2WindowExtras::on_install_detected_local_files(UnrealLaneController&
         host.refresh_details();
         return;
     }
-    std::string facts;
-    try {
-        facts = chihuahua_install_confirmation_text(chihuahua_file_facts(*injector));
-    } catch (const std::exception& e) {
-        facts = std::string("The Chihuahua file could not be read: ") + e.what();
-    }
+    const std::string facts = chihuahua_install_confirmation_text(*injector);
     const Trepang2Popup question = trepang2_install_question(facts);
     if (!host.popups().ask_yes_no(question.message, question.heading)) {
         host.refresh_details();
@@ -253,25 +248,10 @@ void Trepang2WindowExtras::on_launch(UnrealLaneController& c, const UnrealLaneSp
         return;
     }
     const int delay = c.get_delay(lane);
-    const std::string shown_key = unreal_state_keys(lane).first_launch_help_shown;
-    if (!host.hub_state().get_bool(shown_key)) {
-        on_help(c, true);
-        set_key(host, shown_key, true);
-        host.save_state_safely();
-    }
-    try {
-        copy_chihuahua_license_to_game_root(*root);
-        const UnrealLaunchCommand command = unreal_launch_command(lane, *root, delay);
-        const platform::LaunchResult started =
-            platform::start_detached(command.program, command.args, command.working_dir);
-        if (!started.ok) throw HubError(started.error);
-        append_event_log(unreal_launch_event(lane), lane.key, Json{{"delay", delay}, {"uevr_build", "Nightly"}});
-        host.set_status(trepang2_launch_status(delay), lane.key, true);
-        host.log(unreal_launch_log(lane, delay), true);
-        host.after(LAUNCH_REFRESH_MS, [&host] { host.refresh_details(); });
-    } catch (const std::exception& e) {
-        host.handle_error(unreal_launch_failed_prefix(lane) + ": " + e.what());
-    }
+    c.launch_ready_game(lane, *root, delay,
+                        {trepang2_launch_status(delay), unreal_launch_log(lane, delay),
+                         unreal_launch_failed_prefix(lane)},
+                        [this, &c] { on_help(c, true); });
 }
 
 void Trepang2WindowExtras::on_help(UnrealLaneController& c, bool first_launch) {

@@ -262,12 +262,7 @@ void UnrealLaneController::on_install_detected_local_files(const UnrealLaneSpec&
         host().refresh_details();
         return;
     }
-    std::string facts;
-    try {
-        facts = chihuahua_install_confirmation_text(chihuahua_file_facts(*chihuahua));
-    } catch (const std::exception& e) {
-        facts = std::string("The Chihuahua file could not be read: ") + e.what();
-    }
+    const std::string facts = chihuahua_install_confirmation_text(*chihuahua);
     std::optional<PopupText> own_question =
         extras ? extras->install_question(*this, lane, *root, *profile_zip, *chihuahua, facts) : std::nullopt;
     const PopupText question =
@@ -373,26 +368,35 @@ void UnrealLaneController::on_launch_uevr(const UnrealLaneSpec& lane) {
     UnrealWindowExtras* extras = window_extras_of(lane);
     if (extras && !extras->before_launch(*this, lane, *root)) return;
     const int delay = get_delay(lane);
+    launch_ready_game(lane, *root, delay,
+                      {unreal_launch_status(lane, delay), unreal_launch_log(lane, delay),
+                       unreal_launch_failed_prefix(lane)},
+                      [this, &lane] { on_help(lane, true); });
+}
+
+void UnrealLaneController::launch_ready_game(const UnrealLaneSpec& lane, const std::string& root, int delay,
+                                             const LaunchTexts& texts, const std::function<void()>& first_launch_help) {
     const std::string shown_key = unreal_state_keys(lane).first_launch_help_shown;
     if (!host().hub_state().get_bool(shown_key)) {
-        on_help(lane, true);
+        first_launch_help();
         set_key(shown_key, true);
         save_state();
     }
     try {
-        copy_chihuahua_license_to_game_root(*root);
-        if (extras && extras->launch(*this, lane, *root, delay)) return;
+        copy_chihuahua_license_to_game_root(root);
+        UnrealWindowExtras* extras = window_extras_of(lane);
+        if (extras && extras->launch(*this, lane, root, delay)) return;
         const UnrealLaunchCommand command =
-            unreal_launch_command(lane, *root, delay, lane.extras ? lane.extras->launch_program(*root) : "");
+            unreal_launch_command(lane, root, delay, lane.extras ? lane.extras->launch_program(root) : "");
         const platform::LaunchResult started =
             platform::start_detached(command.program, command.args, command.working_dir);
         if (!started.ok) throw HubError(started.error);
         append_event_log(unreal_launch_event(lane), lane.key, Json{{"delay", delay}, {"uevr_build", "Nightly"}});
-        host().set_status(unreal_launch_status(lane, delay), lane.key, true);
-        host().log(unreal_launch_log(lane, delay), true);
+        host().set_status(texts.status, lane.key, true);
+        host().log(texts.log, true);
         host().after(LAUNCH_REFRESH_MS, [this] { host().refresh_details(); });
     } catch (const std::exception& e) {
-        host().handle_error(unreal_launch_failed_prefix(lane) + ": " + e.what());
+        host().handle_error(texts.failure_prefix + ": " + e.what());
     }
 }
 

@@ -281,6 +281,8 @@ void UnrealLaneController::update_guided_step(const std::string& game_key, const
     }
     const UnrealGuideRow g = unreal_guide_row(*lane, get_manual_setup_step(*lane, r), resolved_release(*lane));
     host().update_guide_panel(g.step_text, g.title, g.text, accent, GuideKeys{g.button_key});
+    // A new guide step clears every button's ring, the chosen delay's too.
+    update_button_styles(*lane);
 }
 
 std::string UnrealLaneController::adjust_guide_text(const std::string& game_key, const std::string& text) {

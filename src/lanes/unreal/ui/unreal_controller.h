@@ -92,6 +92,15 @@ public:
     void on_set_delay(const UnrealLaneSpec& lane, int seconds);
     void on_launch_uevr(const UnrealLaneSpec& lane);
     void on_help(const UnrealLaneSpec& lane, bool first_launch = false);
+    // The launch of a game found ready: the first-launch help once, the licence, the
+    // injector started, the event, status and log line; a failure goes to handle_error.
+    struct LaunchTexts {
+        std::string status;
+        std::string log;
+        std::string failure_prefix;  // "<name> launch failed"
+    };
+    void launch_ready_game(const UnrealLaneSpec& lane, const std::string& root, int delay, const LaunchTexts& texts,
+                           const std::function<void()>& first_launch_help);
     bool lane_full_mod_uninstall(const UnrealLaneSpec& lane);
 
     // What the install worker hands back.

@@ -1,0 +1,85 @@
+// The fixture of the game lanes' window tests: a whole main window over a fixture Steam
+// world, releases from a loopback server, outside programs recorded instead of started,
+// and the program's resources in a temporary folder that holds the injector's licence.
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/hub_app.h"
+#include "core/app_paths.h"
+#include "core/clock.h"
+#include "core/fs_util.h"
+#include "core/json_file.h"
+#include "lanes/unreal/profile_release.h"
+#include "platform/platform.h"
+#include "support/fake_registry.h"
+#include "support/loopback_server.h"
+#include "support/steam_world.h"
+#include "support/temp_env.h"
+#include "support_gui/popup_driver.h"
+#include "support_gui/start_up_notices.h"
+#include "support_gui/wait_until.h"
+#include "ui/guided_mode.h"
+#include "ui/panel/selected_game_panel.h"
+#include "ui/panel/settings_ack.h"
+
+namespace hub::test {
+
+class LaneWindowTest : public HubTest {
+protected:
+    void SetUp() override {
+        HubTest::SetUp();
+        seen_popups().clear();
+        clear_profile_release_cache();
+        set_env("ORVANDEL_HUB_TEST_ORIGIN", server.origin());
+        platform::reload_seams();
+        platform::start_recording_for_testing();
+        saved_resource_dir = resource_dir();
+        set_resource_dir(path_utf8(root() / "program"));
+        write_file(root() / "program" / "Payload" / "Chihuahua-License" / "Chihuahua-License.txt", "licence\n");
+    }
+    void TearDown() override {
+        app.reset();
+        set_resource_dir(saved_resource_dir);
+        platform::stop_recording_for_testing();
+        clear_profile_release_cache();
+        HubTest::TearDown();
+        platform::reload_seams();
+    }
+
+    // The registry names the world's Steam; the start-up notices read before.
+    void use_steam(const SteamWorld& steam) {
+        FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
+        mark_start_up_notices_closed(hub_data_dir());
+    }
+    // The recommended-settings notices of these games read before.
+    void acknowledge_settings(const std::vector<std::string>& game_keys, const Json& more_state = Json::object()) {
+        const std::string file = path_utf8(hub_data_dir() / STATE_FILE);
+        Json saved = load_json_file(file, Json::object());
+        saved.update(more_state);
+        for (const std::string& key : game_keys) saved["settings_acknowledged"][key] = make_settings_ack_entry(key, now_epoch());
+        save_json_file(file, saved);
+    }
+    void open_window() {
+        app = std::make_unique<HubApp>();
+        app->resize(1280, 1400);
+        app->show();
+    }
+
+    GuidedButton* button(const std::string& key) { return app->panel->button(key); }
+    bool visible(const std::string& key) { return button(key) && button(key)->isVisibleTo(app->panel->sh2_frame); }
+    std::string text(const std::string& key) { return button(key)->text().toStdString(); }
+    Json saved_state() const { return load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object()); }
+    std::string events() const { return read_file(hub_data_dir() / EVENT_LOG_FILE); }
+    std::filesystem::path downloads() const { return home() / "Downloads"; }
+
+    LoopbackServer server;
+    std::unique_ptr<HubApp> app;
+    std::string saved_resource_dir;
+};
+
+}  // namespace hub::test
