@@ -5,7 +5,6 @@
 // Steam and an Epic copy.
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
@@ -13,11 +12,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/hub_app.h"
-#include "core/app_paths.h"
-#include "core/event_log.h"
-#include "core/fs_util.h"
-#include "core/json_file.h"
 #include "core/restore_point.h"
 #include "lanes/uevr/manual_uevr.h"
 #include "lanes/uevr/uevr_probes.h"
@@ -25,15 +19,8 @@
 #include "lanes/unreal/swjo_lane.h"
 #include "lanes/unreal/swjo_performance.h"
 #include "lanes/unreal/ui/unreal_controller.h"
-#include "platform/platform.h"
-#include "support/fake_registry.h"
-#include "support/loopback_server.h"
-#include "support/steam_world.h"
-#include "support/temp_env.h"
 #include "support/zip_builder.h"
-#include "support_gui/popup_driver.h"
-#include "support_gui/start_up_notices.h"
-#include "ui/panel/selected_game_panel.h"
+#include "support_gui/lane_window_test.h"
 
 namespace hub {
 namespace {
@@ -44,21 +31,12 @@ const std::vector<std::string> SWJO_FILES = {"SwGame\\Binaries\\Win64\\starwarsj
                                              "SwGame\\Binaries\\Win64\\SwGame-Win64-Shipping.exe",
                                              "SwGame\\Content\\Paks\\pakchunk0-WindowsNoEditor.pak"};
 
-bool wait_until(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using test::wait_until;
 
-class SwjoWindowTest : public test::HubTest {
+class SwjoWindowTest : public test::LaneWindowTest {
 protected:
     void SetUp() override {
-        test::HubTest::SetUp();
-        test::seen_popups().clear();
-        set_env("ORVANDEL_HUB_TEST_ORIGIN", server.origin());
-        platform::reload_seams();
-        platform::start_recording_for_testing();
+        test::LaneWindowTest::SetUp();
         saved_chooser = manual_file_chooser();
         manual_file_chooser() = [this](QWidget*, const std::string& title, const std::string&) {
             chooser_titles.push_back(title);
@@ -68,9 +46,7 @@ protected:
     void TearDown() override {
         app.reset();
         manual_file_chooser() = saved_chooser;
-        platform::stop_recording_for_testing();
-        test::HubTest::TearDown();
-        platform::reload_seams();
+        test::LaneWindowTest::TearDown();
     }
 
     // The game in a Steam library and, with `epic`, a second copy an Epic manifest names.
@@ -89,19 +65,13 @@ protected:
                                   {"InstallLocation", epic_game.string()}}
                                  .dump());
         }
-        test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
-        test::mark_start_up_notices_closed(hub_data_dir());
-        app = std::make_unique<HubApp>();
-        app->resize(1280, 1400);
-        app->show();
-        wait_until([] { return false; }, 600);
+        use_steam(steam);
+        open_window();
+        test::pump(600);
         app->select_game("SWJO");
-        wait_until([] { return false; }, 300);
+        test::pump(300);
     }
 
-    GuidedButton* button(const std::string& key) { return app->panel->button(key); }
-    bool visible(const std::string& key) { return button(key) && button(key)->isVisibleTo(app->panel->sh2_frame); }
-    std::string text(const std::string& key) { return button(key)->text().toStdString(); }
     std::string step() {
         return app->lane_controller_as<UnrealLaneController>("SWJO")->get_manual_setup_step(swjo_lane());
     }
@@ -113,13 +83,10 @@ protected:
         app->on_flow_button(key);
         const std::size_t want = answers.size();
         EXPECT_TRUE(wait_until([&] { return messages->size() == want && !app->is_game_busy("SWJO"); })) << key;
-        wait_until([] { return false; }, 50);
+        test::pump(50);
         return *messages;
     }
-    Json saved_state() const { return load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object()); }
     std::string activity() const { return app->output->toPlainText().toStdString(); }
-    std::string events() const { return test::read_file(hub_data_dir() / EVENT_LOG_FILE); }
-    fs::path downloads() const { return home() / "Downloads"; }
     fs::path profile() const { return roaming_app_data() / "UnrealVRMod" / "SwGame-Win64-Shipping"; }
     fs::path paks() const { return game / "SwGame" / "Content" / "Paks"; }
     bool addon_shown() const { return app->panel->swjo_performance_frame->isVisibleTo(app->panel->sh2_frame); }
@@ -132,11 +99,9 @@ protected:
         install_optional_manual_uevr_nightly_from_file("SWJO", game_root, path_utf8(root() / "UEVR.zip"));
     }
 
-    test::LoopbackServer server;
     ManualFileChooser saved_chooser;
     std::optional<std::string> picked;
     std::vector<std::string> chooser_titles;
-    std::unique_ptr<HubApp> app;
     fs::path game, epic_game;
     std::string game_root;
 };
