@@ -447,15 +447,22 @@ TEST_F(UnrealLaneWindowTest, AtomicHeartTakesARarProfileAndKeepsTheLegacyPaks) {
     test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").write(downloads() / "chihuahua-v0.4.1.zip");
     const ManualFileChooser saved_chooser = manual_file_chooser();
     manual_file_chooser() = [](QWidget*, const std::string&, const std::string&) { return std::nullopt; };
+    // Saved by an earlier run: the panel and the poll never read it (only a worker may).
+    app->hub_state().set("atomic_manual_profile_archive_path", path_utf8(downloads() / "Atomic Heart (3).rar"));
     app->select_game("ATOMIC");
-    wait_until([] { return false; }, 250);
+    wait_until([] { return false; }, 1200);
+    EXPECT_TRUE(firsts.empty());
     EXPECT_EQ(app->panel->sh2_next_step_var.str(),
               "Step 1/5: download AtomicHeart-Win64-Shipping.zip from the latest AH_UEVR release.");
     press("sh2_setup_install", {true}, "ATOMIC");
     EXPECT_EQ(text("sh2_manual_links"), "Step 2: Detect Atomic Heart Profile");
+    EXPECT_TRUE(firsts.empty());
     const auto step2 = press("sh2_manual_links", {true}, "ATOMIC");
     ASSERT_EQ(step2.size(), 1u);
-    EXPECT_NE(step2[0].find("Atomic Heart (3).rar"), std::string::npos) << step2[0];
+    EXPECT_EQ(step2[0], "Step 2 complete. Detected the Atomic Heart profile archive:\n\n" +
+                            normalize_path(path_utf8(downloads() / "Atomic Heart (3).rar")) +
+                            "\n\nNext step: click Step 3 to open the Chihuahua download page.");
+    EXPECT_EQ(app->output->toPlainText().toStdString().rfind("Atomic Heart: Detected profile archive: ", 0), 0u);
     press("sh2_setup_install", {true}, "ATOMIC");
     press("sh2_manual_links", {true}, "ATOMIC");
     EXPECT_EQ(firsts, (std::vector<std::string>{"l"}));  // listed once, never extracted before the install
@@ -473,6 +480,10 @@ TEST_F(UnrealLaneWindowTest, AtomicHeartTakesARarProfileAndKeepsTheLegacyPaks) {
     EXPECT_TRUE(fs::exists(downloads() / "AH_UEVR.zip"));
     EXPECT_TRUE(saved_state()["atomic_manual_profile_archive_path"].is_null());
     EXPECT_TRUE(has_item(*app, "Auto-Injector Found"));
+    EXPECT_NE(events().find("profile_archive_deleted=True"), std::string::npos) << events();
+    // The panel does not keep the install's banner.
+    EXPECT_EQ(app->status_var.str(), "Atomic Heart: UEVR Ready");
+    EXPECT_FALSE(app->panel->details_flow()->is_packed(app->panel->prominent_status_frame));
     manual_file_chooser() = saved_chooser;
 }
 
@@ -530,6 +541,10 @@ TEST_F(UnrealLaneWindowTest, Borderlands3NeedsBothProfileFilesBeforeTheAutoInjec
               (Json{{"tag_name", UEVR_PROFILES_SITE_HOST}, {"asset_name", "Borderlands3.zip"}, {"addon_name", "ADDON (1).zip"}}));
     EXPECT_TRUE(saved_state()["bl3_manual_addon_zip_path"].is_null());
     EXPECT_NE(events().find("addon=ADDON (1).zip | addon_zip_deleted=True"), std::string::npos) << events();
+    const std::string log = app->output->toPlainText().toStdString();
+    EXPECT_LT(log.find("Borderlands 3: Profile installed from"), log.find("Borderlands 3: ADDON scripts installed"));
+    EXPECT_LT(log.find("Borderlands 3: ADDON scripts installed"), log.find("Borderlands 3: Auto-Injector installed"));
+    EXPECT_FALSE(app->panel->details_flow()->is_packed(app->panel->prominent_status_frame));
     EXPECT_TRUE(has_item(*app, "ADDON Scripts Found"));
 
     press("sh2_launch", {true}, "BL3");

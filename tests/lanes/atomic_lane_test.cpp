@@ -127,7 +127,7 @@ TEST_F(AtomicHeartTest, LegacyPaksGoToTheBackupAndAreNamedInTheQuestion) {
 
     const Json extra = lane().extras->install_extra(g, Json::object());
     EXPECT_EQ(extra["event"]["removed_legacy_paks"], Json(present).dump());
-    ASSERT_EQ(extra["log"].size(), 2u);
+    ASSERT_EQ(extra["install_log"].size(), 2u);
     EXPECT_FALSE(fs::exists(paks / "AtomicHeart-WindowsNoEditor_vrmelee_p.pak"));
     EXPECT_FALSE(are_atomic_game_paks_installed(g));
     const fs::path backup = to_path(atomic_legacy_paks_backup_dir(g));
@@ -159,6 +159,61 @@ TEST_F(AtomicHeartTest, TheStepStaysAtTheFirstUntilTheUserActsInThisRun) {
     EXPECT_EQ(unreal_step_label(lane(), STEP_DOWNLOAD_PROFILE, std::string("AH_UEVR version 1.0.5")),
               "Step 1/5: download AtomicHeart-Win64-Shipping.zip from AH_UEVR version 1.0.5.");
     EXPECT_EQ(unreal_state_keys(lane()).manual_profile_zip_path, "atomic_manual_profile_archive_path");
+}
+
+// The download may be a ZIP or a RAR: the texts name "the profile archive", and Step 1 the AH_UEVR page.
+TEST_F(AtomicHeartTest, TextsNameTheProfileArchive) {
+    const UnrealLaneSpec& l = lane();
+    ProfileReleaseMetadata found;
+    found.resolved = true;
+    found.release_name = "AH_UEVR version 1.0.5";
+    ProfileReleaseMetadata nameless;
+    nameless.resolved = true;
+    const DownloadCleanupResult profile_cleanup{true, "D:\\AH.rar", "deleted"};
+    const DownloadCleanupResult injector_cleanup{false, "C:\\cache\\chihuahua.zip", "shared_chihuahua_cache_preserved"};
+    const Json extra = {{"install_log", Json::array({"Atomic Heart: Moved legacy VR mod PAK file into the Hub backup "
+                                                    "folder: G\\vrmod.pak"})}};
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {unreal_step1_popup(l, found).message,
+         "The Hub checked the profile author's AH_UEVR GitHub releases and found the latest compatible release.\n\n"
+         "Latest compatible release:\nAH_UEVR version 1.0.5\n\nDownload this exact file:\n"
+         "AtomicHeart-Win64-Shipping.zip\n\nDo not download the Source Code ZIP.\n\nAfter the download finishes, "
+         "return to the Hub and click:\n\nDetect Atomic Heart Profile"},
+        {unreal_step1_popup(l, std::nullopt).message,
+         "The Hub could not confirm the latest Atomic Heart profile release automatically.\n\nThe AH_UEVR releases "
+         "page will open.\n\nDownload this exact file from the latest AH_UEVR release:\n"
+         "AtomicHeart-Win64-Shipping.zip\n\nDo not download the Source Code ZIP.\n\nAfter the download finishes, "
+         "return to the Hub and click:\n\nDetect Atomic Heart Profile"},
+        {unreal_step1_log(l, found), "Atomic Heart: Opened the AH_UEVR release page for AH_UEVR version 1.0.5. "
+                                     "Download AtomicHeart-Win64-Shipping.zip and return to the Hub."},
+        {unreal_step1_log(l, std::nullopt), "Atomic Heart: Opened the AH_UEVR releases page. Download "
+                                            "AtomicHeart-Win64-Shipping.zip from the latest release and return to "
+                                            "the Hub."},
+        {get_profile_release_display(l, nameless), "AH_UEVR version 1.0.4"},
+        {unreal_profile_page_status(l), "Opened Atomic Heart profile download page"},
+        {unreal_profile_not_found_popup(l).heading, "Select Atomic Heart Profile"},
+        {unreal_profile_not_found_popup(l).message,
+         "The Hub could not find the Atomic Heart profile archive in Downloads, Desktop, or the Hub Atomic Heart "
+         "downloads folder.\n\nSelect it manually."},
+        {unreal_profile_prompt_title(l), "Select Atomic Heart profile archive"},
+        {unreal_profile_description(l), "Atomic Heart profile archive"},
+        {unreal_profile_detected_log(l, "D:\\AH.rar"), "Atomic Heart: Detected profile archive: D:\\AH.rar"},
+        {unreal_profile_detected_status(l), "Atomic Heart profile archive detected"},
+        {unreal_profile_detected_popup(l, "D:\\AH.rar").heading, "Atomic Heart Profile Detected"},
+        {unreal_profile_detected_popup(l, "D:\\AH.rar").message,
+         "Step 2 complete. Detected the Atomic Heart profile archive:\n\nD:\\AH.rar\n\nNext step: click Step 3 to "
+         "open the Chihuahua download page."},
+        {unreal_setup_buttons(l, STEP_DETECT_PROFILE).manual_links, "Step 2: Detect Atomic Heart Profile"},
+        {unreal_profile_needed_popup(l).heading, "Atomic Heart Profile Needed"},
+        {test::lines_of(unreal_ready_log(l, "chihuahua.zip", "Atomic Heart (3).rar", &profile_cleanup, &injector_cleanup,
+                                   extra)),
+         "Atomic Heart: Chihuahua installed from chihuahua.zip\n"
+         "Atomic Heart: Profile installed from Atomic Heart (3).rar\n"
+         "Atomic Heart: Moved legacy VR mod PAK file into the Hub backup folder: G\\vrmod.pak\n"
+         "Atomic Heart: Profile archive cleanup: deleted (D:\\AH.rar)\n"
+         "Atomic Heart: Chihuahua download cleanup: shared_chihuahua_cache_preserved (C:\\cache\\chihuahua.zip)\n"},
+    };
+    for (const auto& [got, want] : texts) EXPECT_EQ(got, want);
 }
 
 }  // namespace

@@ -133,5 +133,36 @@ TEST_F(Borderlands3Test, ReadinessNeedsTheScriptsAndTheLicence) {
     EXPECT_FALSE(is_bl3_addon_installed());
 }
 
+// The install runs base profile, add-on, injector, and the log tells it in that order.
+TEST_F(Borderlands3Test, TextsTheLaneWordsItsOwnWay) {
+    const UnrealLaneSpec& l = lane();
+    const DownloadCleanupResult profile_cleanup{true, "D:\\Borderlands3.zip", "deleted"};
+    const DownloadCleanupResult injector_cleanup{true, "D:\\chihuahua.zip", "deleted"};
+    const Json extra = {{"install_log", Json::array({"Borderlands 3: ADDON scripts installed from ADDON.zip"})},
+                        {"cleanup_log", Json::array({"Borderlands 3: ADDON ZIP cleanup: deleted (D:\\ADDON.zip)"})}};
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {unreal_installing_log(l), "Borderlands 3: Installing base profile, ADDON scripts, and Auto-Injector from "
+                                   "browser-downloaded files."},
+        {unreal_chihuahua_not_found_popup(l).heading, "Select Auto-Injector Download"},
+        {unreal_chihuahua_not_found_popup(l).message,
+         "The Hub could not find a Chihuahua ZIP or chihuahua.exe in Downloads, Desktop, or the Hub BL3 downloads "
+         "folder.\n\nSelect it manually."},
+        {unreal_chihuahua_page_popup(l).heading, "Download Auto-Injector"},
+        {unreal_chihuahua_detected_popup(l, "D:\\c.zip").message,
+         "Step 4 complete. Detected Auto-Injector:\n\nD:\\c.zip\n\nNext step: click Step 5 to install the "
+         "Borderlands 3 UEVR setup."},
+        {unreal_launch_status(l, 30), "Launching Borderlands 3 with Auto-Injector. Delay: 30 seconds"},
+        {test::lines_of(unreal_ready_log(l, "chihuahua.zip", "Borderlands3.zip", &profile_cleanup, &injector_cleanup,
+                                   extra)),
+         "Borderlands 3: Profile installed from Borderlands3.zip\n"
+         "Borderlands 3: ADDON scripts installed from ADDON.zip\n"
+         "Borderlands 3: Auto-Injector installed from chihuahua.zip\n"
+         "Borderlands 3: Profile ZIP cleanup: deleted (D:\\Borderlands3.zip)\n"
+         "Borderlands 3: ADDON ZIP cleanup: deleted (D:\\ADDON.zip)\n"
+         "Borderlands 3: Auto-Injector download cleanup: deleted (D:\\chihuahua.zip)\n"},
+    };
+    for (const auto& [got, want] : texts) EXPECT_EQ(got, want);
+}
+
 }  // namespace
 }  // namespace hub

@@ -67,7 +67,7 @@ TEST_F(SystemShockTest, ProfilePaksAreCopiedTrackedAndTakenBack) {
                               {"game_key", "SYSSHOCK"},
                               {"files", {"B.pak", "a.pak"}}}));
     EXPECT_EQ(extra["event"]["copied_paks"], R"(["B.pak","a.pak"])");
-    EXPECT_EQ(extra["log"][0], "System Shock: Copied 2 profile PAK file(s) to the game Paks folder.");
+    EXPECT_EQ(extra["install_log"][0], "System Shock: Copied 2 profile PAK file(s) to the game Paks folder.");
     EXPECT_TRUE(is_systemshock_profile_paks_installed(path_utf8(game)));
 
     ZipBuilder().file("chihuahua.exe", "MZ").write(downloads() / "chihuahua.zip");
@@ -139,6 +139,41 @@ TEST_F(SystemShockTest, NamesAndExecutables) {
         const UnrealLaunchCommand command = unreal_launch_command(lane(), g, 20, lane().extras->launch_program(g));
         EXPECT_EQ(command.args.front(), path_utf8(join_relative(to_path(normalize_path(g)), c.launched)));
     }
+}
+
+TEST_F(SystemShockTest, TextsTheLaneWordsItsOwnWay) {
+    const UnrealLaneSpec& l = lane();
+    ProfileReleaseMetadata found;
+    found.resolved = true;
+    found.release_name = "v2.0-beta.3";
+    const DownloadCleanupResult profile_cleanup{true, "D:\\S.zip", "deleted"};
+    const DownloadCleanupResult injector_cleanup{true, "D:\\chihuahua.zip", "deleted"};
+    const Json extra = {{"install_log", Json::array({"System Shock: Copied 2 profile PAK file(s) to the game Paks "
+                                                    "folder."})}};
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {unreal_step1_log(l, found), "System Shock: Opened profile release page for v2.0-beta.3. Download "
+                                     "SystemReShock-Win64-Shipping.zip and return to the Hub."},
+        {unreal_step1_log(l, std::nullopt), "System Shock: Opened the profile releases page. Download "
+                                            "SystemReShock-Win64-Shipping.zip from the latest compatible release "
+                                            "and return to the Hub."},
+        {unreal_profile_page_status(l), "Opened System Shock profile download page"},
+        {unreal_guide_row(l, STEP_DOWNLOAD_PROFILE).text,
+         "Open the System Shock UEVR profile and plugin author's SystemReShock GitHub release page and download "
+         "SystemReShock-Win64-Shipping.zip."},
+        {unreal_guide_row(l, STEP_DOWNLOAD_PROFILE).title, "Download System Shock Profile"},
+        {unreal_not_detected_guide(l).text, "Install System Shock through Steam, then click Refresh Game List."},
+        {unreal_profile_not_found_popup(l).message,
+         "The Hub could not find SystemReShock-Win64-Shipping.zip in Downloads, Desktop, or the Hub System Shock "
+         "downloads folder.\n\nSelect it manually."},
+        {test::lines_of(unreal_ready_log(l, "chihuahua.zip", "SystemReShock-Win64-Shipping.zip", &profile_cleanup,
+                                   &injector_cleanup, extra)),
+         "System Shock: Chihuahua installed from chihuahua.zip\n"
+         "System Shock: Profile installed from SystemReShock-Win64-Shipping.zip\n"
+         "System Shock: Copied 2 profile PAK file(s) to the game Paks folder.\n"
+         "System Shock: Profile ZIP cleanup: deleted (D:\\S.zip)\n"
+         "System Shock: Chihuahua download cleanup: deleted (D:\\chihuahua.zip)\n"},
+    };
+    for (const auto& [got, want] : texts) EXPECT_EQ(got, want);
 }
 
 }  // namespace

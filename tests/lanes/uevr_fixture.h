@@ -3,6 +3,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/app_paths.h"
 #include "game_roots.h"
@@ -40,5 +41,12 @@ protected:
 private:
     std::string saved_resource_dir_;
 };
+
+// Lines as one text, each ended by a line break (a log's lines compared in one go).
+inline std::string lines_of(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
+}
 
 }  // namespace hub::test

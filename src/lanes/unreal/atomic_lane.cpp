@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <tuple>
 
@@ -45,20 +46,25 @@ std::map<ListingKey, std::vector<std::string>>& listing_cache() {
     return cache;
 }
 
-std::vector<std::string> rar_entries(const std::string& path) {
+// The key of the file as it is now; nothing for a file that cannot be read.
+std::optional<ListingKey> listing_key(const std::string& path) {
     std::error_code ec;
     const fs::path p = to_path(path);
     const std::uintmax_t size = fs::file_size(p, ec);
-    if (ec) return {};
+    if (ec) return std::nullopt;
     const auto time = fs::last_write_time(p, ec);
-    if (ec) return {};
-    std::string normal;
+    if (ec) return std::nullopt;
     try {
-        normal = normalize_path(path);
+        return ListingKey{normalize_path(path), size, time.time_since_epoch().count()};
     } catch (...) {
-        return {};
+        return std::nullopt;
     }
-    const ListingKey key{normal, size, time.time_since_epoch().count()};
+}
+
+std::vector<std::string> rar_entries(const std::string& path) {
+    const std::optional<ListingKey> found = listing_key(path);
+    if (!found) return {};
+    const ListingKey& key = *found;
     {
         std::lock_guard<std::mutex> lock(cache_mutex);
         const auto it = listing_cache().find(key);
@@ -115,7 +121,7 @@ public:
         Json log = Json::array();
         for (const std::string& path : moved)
             log.push_back("Atomic Heart: Moved legacy VR mod PAK file into the Hub backup folder: " + path);
-        return {{"event", {{"removed_legacy_paks", Json(moved).dump()}}}, {"log", log}};
+        return {{"event", {{"removed_legacy_paks", Json(moved).dump()}}}, {"install_log", log}};
     }
     void remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const override {
         try {
@@ -211,6 +217,14 @@ PopupText atomic_install_question(const std::string& archive, const std::string&
         for (const std::string& pak : legacy_paks) message += "\n" + pak;
     }
     return {"Step 5: Install Atomic Heart UEVR Setup", message};
+}
+
+bool atomic_archive_check_is_quick(const std::string& path) {
+    if (!is_rar(path)) return true;
+    const std::optional<ListingKey> key = listing_key(path);
+    if (!key) return true;  // nothing to list: the check fails at once
+    std::lock_guard<std::mutex> lock(cache_mutex);
+    return listing_cache().count(*key) > 0;
 }
 
 void clear_atomic_archive_cache() {

@@ -29,6 +29,9 @@ std::vector<std::string> present_atomic_legacy_paks(const std::string& game_root
 std::vector<std::string> move_atomic_legacy_paks_to_backup(const std::string& game_root);
 // The folder the legacy paks are kept in.
 std::string atomic_legacy_paks_backup_dir(const std::string& game_root);
+// False for a RAR whose listing for the file as it is now is not kept yet: its check runs
+// an outside tool and belongs on a worker.
+bool atomic_archive_check_is_quick(const std::string& path);
 void clear_atomic_archive_cache();
 
 // The install question; it names the legacy paks the install will move into the backup.

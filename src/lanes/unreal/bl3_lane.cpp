@@ -64,13 +64,13 @@ public:
         const Bl3AddonInstallResult result = install_bl3_addon_from_file(addon);
         return {{"event", {{"addon", result.asset_name}}},
                 {"signature", {{"addon_name", result.asset_name}}},
-                {"log", Json::array({"Borderlands 3: ADDON scripts installed from " + result.asset_name})}};
+                {"install_log", Json::array({"Borderlands 3: ADDON scripts installed from " + result.asset_name})}};
     }
     Json cleanup_extra(const Json& sources) const override {
         const std::string addon = sources.value("addon_zip", std::string());
         const DownloadCleanupResult done = cleanup_installed_unreal_zip(bl3_lane(), addon, looks_like_bl3_addon_zip);
         return {{"event", {{"addon_zip_deleted", done.deleted}}},
-                {"log", Json::array({"Borderlands 3: ADDON ZIP cleanup: " + done.reason + " (" + done.path + ")"})}};
+                {"cleanup_log", Json::array({"Borderlands 3: ADDON ZIP cleanup: " + done.reason + " (" + done.path + ")"})}};
     }
     std::string launch_program(const std::string& game_root) const override {
         return get_bl3_launch_exe_path(game_root).value_or("");

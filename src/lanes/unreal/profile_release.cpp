@@ -161,8 +161,12 @@ ProfileReleaseMetadata get_profile_release_metadata(const UnrealLaneSpec& lane) 
 }
 
 std::string get_profile_release_display(const UnrealLaneSpec& lane, const ProfileReleaseMetadata& metadata) {
+    // A row's own fallback release name, where it has one, is the last resort before the tag.
+    const char* fallback = lane.source.fallback_release_name && *lane.source.fallback_release_name
+                               ? lane.source.fallback_release_name
+                               : lane.source.fallback_tag;
     return first_of(std::string(trim_whitespace(metadata.release_name)),
-                    std::string(trim_whitespace(metadata.tag_name)), lane.source.fallback_tag);
+                    std::string(trim_whitespace(metadata.tag_name)), fallback);
 }
 
 void clear_profile_release_cache() {

@@ -15,6 +15,7 @@
 #include "core/restore_point.h"
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/uevr/uevr_probes.h"
+#include "lanes/unreal/unreal_flow.h"
 
 namespace hub {
 
@@ -62,7 +63,7 @@ public:
             copy_systemshock_profile_paks_to_game(get_uevr_profile_root("SYSSHOCK"), game_root);
         Json out = {{"event", {{"copied_paks", Json(copied).dump()}}}, {"copied_paks", copied}};
         if (!copied.empty())
-            out["log"] = Json::array({"System Shock: Copied " + std::to_string(copied.size()) +
+            out["install_log"] = Json::array({"System Shock: Copied " + std::to_string(copied.size()) +
                                       " profile PAK file(s) to the game Paks folder."});
         return out;
     }
@@ -144,6 +145,21 @@ void remove_systemshock_profile_paks(const std::string& game_root, std::vector<s
     }
     const std::string list = get_systemshock_pak_manifest_path(root);
     if (path_is_file(to_path(list))) remove_file_or_dir(list, removed_items, failed_items);
+}
+
+std::string systemshock_step1_guide_text() {
+    std::string author = "the SystemReShock profile author";
+    for (const CreditLink& link : get_game_profile("SYSSHOCK").credit_links)
+        if (link.prefix == "UEVR profile/plugin by " && !link.name.empty()) author = link.name;
+    return "Open " + author + "'s SystemReShock GitHub release page and download SystemReShock-Win64-Shipping.zip.";
+}
+
+const UnrealStepTexts& systemshock_step_texts() {
+    static const UnrealStepTexts texts{nullptr, nullptr, [](const std::string&, UnrealGuideRow& row) {
+                                           if (row.step_text == "STEP 1" && row.button_key == "sh2_setup_install")
+                                               row.text = systemshock_step1_guide_text();
+                                       }};
+    return texts;
 }
 
 const UnrealLaneExtras& systemshock_extras() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lanes/unreal/unreal_extras.h"
+#include "lanes/unreal/unreal_lanes.h"
 
 namespace hub {
 
@@ -36,6 +37,10 @@ std::vector<std::string> copy_systemshock_profile_paks_to_game(const std::string
 void remove_systemshock_profile_paks(const std::string& game_root, std::vector<std::string>& removed_items,
                                      std::vector<std::string>& failed_items);
 
+// "Open <the profile author's credit name>'s SystemReShock GitHub release page ..." at Step 1.
+std::string systemshock_step1_guide_text();
+// The Step 1 guide row names the profile author as the game's credit line does.
+const UnrealStepTexts& systemshock_step_texts();
 const UnrealLaneExtras& systemshock_extras();
 
 }  // namespace hub

@@ -54,7 +54,9 @@ public:
     // The lane's own install steps after the profile install, on the install worker;
     // `sources` are the extra downloads the window captured at the confirmation. The
     // answer's "event" object joins the install event, its "log" lines follow the
-    // pattern's, its "signature" object joins the release signature. Raises HubError.
+    // pattern's ("install_log" lines follow the profile's installed line, "cleanup_log"
+    // lines the profile's cleanup line), its "signature" object joins the release
+    // signature. Raises HubError.
     virtual Json install_extra(const std::string& game_root, const Json& sources) const {
         (void)game_root;
         (void)sources;

@@ -21,6 +21,22 @@ std::string step_name_of(const UnrealLaneSpec& lane) {
     return lane.texts.step_name ? std::string(lane.texts.step_name) : short_of(lane);
 }
 
+// "{release}" in a lane's own text takes the release's display.
+std::string with_release(std::string text, const std::string& release) {
+    if (const std::size_t at = text.find("{release}"); at != std::string::npos) text.replace(at, 9, release);
+    return text;
+}
+
+// The downloads folder the not-found warnings name.
+std::string downloads_folder_of(const UnrealLaneSpec& lane) {
+    return lane.texts.downloads_folder_name ? std::string(lane.texts.downloads_folder_name) : step_name_of(lane);
+}
+
+// "profile ZIP", or the lane's word for a download of several kinds.
+std::string profile_word_of(const UnrealLaneSpec& lane) {
+    return lane.texts.profile_archive_word ? std::string(lane.texts.profile_archive_word) : "profile ZIP";
+}
+
 const UnrealGuideText* own_guide_row(const UnrealLaneSpec& lane, const std::string& step) {
     for (const UnrealGuideText& row : lane.texts.guide_rows)
         if (step == row.step) return &row;
@@ -262,6 +278,10 @@ PopupText unreal_step1_popup(const UnrealLaneSpec& lane, const std::optional<Pro
                                                       : "The " + n + " UEVR profile release page is about to open."};
     const std::string tail = "\n\nDo not download the Source Code ZIP.\n\nAfter the download finishes, return to "
                              "the Hub and click:\n\nDetect " + z;
+    if (metadata && metadata->resolved && lane.texts.step1_popup_resolved)
+        return {heading, with_release(lane.texts.step1_popup_resolved, get_profile_release_display(lane, *metadata))};
+    if (!(metadata && metadata->resolved) && lane.texts.step1_popup_unresolved)
+        return {heading, lane.texts.step1_popup_unresolved};
     if (metadata && metadata->resolved) {
         const std::string first = lane.texts.step1_resolved_first_line
                                       ? lane.texts.step1_resolved_first_line
@@ -283,6 +303,9 @@ std::string unreal_step1_log(const UnrealLaneSpec& lane, const std::optional<Pro
         return lane.texts.fixed_step1_log ? lane.texts.fixed_step1_log
                                           : n + ": Opened the profile release page. Download " + z +
                                                 ", then return to the Hub.";
+    if (metadata && metadata->resolved && lane.texts.step1_log_resolved)
+        return with_release(lane.texts.step1_log_resolved, get_profile_release_display(lane, *metadata));
+    if (!(metadata && metadata->resolved) && lane.texts.step1_log_unresolved) return lane.texts.step1_log_unresolved;
     if (metadata && metadata->resolved)
         return n + ": Opened profile release page for " + get_profile_release_display(lane, *metadata) +
                ". Download " + z + ", then return to the Hub.";
@@ -327,25 +350,30 @@ std::string unreal_chihuahua_page_log(const UnrealLaneSpec& lane) {
 }
 
 PopupText unreal_profile_not_found_popup(const UnrealLaneSpec& lane) {
-    return {"Select " + step_name_of(lane) + " Profile ZIP",
-            "The Hub could not find " + zip_of(lane) + " in Downloads, Desktop, or the Hub " + step_name_of(lane) +
+    const bool word = lane.texts.profile_archive_word != nullptr;
+    const std::string wanted = word ? "the " + short_of(lane) + " " + profile_word_of(lane) : zip_of(lane);
+    return {"Select " + step_name_of(lane) + (word ? " Profile" : " Profile ZIP"),
+            "The Hub could not find " + wanted + " in Downloads, Desktop, or the Hub " + downloads_folder_of(lane) +
                 " downloads folder.\n\nSelect it manually."};
 }
 
-std::string unreal_profile_prompt_title(const UnrealLaneSpec& lane) { return "Select " + zip_of(lane); }
-std::string unreal_profile_description(const UnrealLaneSpec& lane) { return short_of(lane) + " profile ZIP"; }
+std::string unreal_profile_prompt_title(const UnrealLaneSpec& lane) {
+    if (lane.texts.profile_archive_word) return "Select " + short_of(lane) + " " + profile_word_of(lane);
+    return "Select " + zip_of(lane);
+}
+std::string unreal_profile_description(const UnrealLaneSpec& lane) { return short_of(lane) + " " + profile_word_of(lane); }
 
 std::string unreal_profile_detected_log(const UnrealLaneSpec& lane, const std::string& path) {
-    return short_of(lane) + ": Detected profile ZIP: " + path;
+    return short_of(lane) + ": Detected " + profile_word_of(lane) + ": " + path;
 }
 
 std::string unreal_profile_detected_status(const UnrealLaneSpec& lane) {
-    return short_of(lane) + " profile ZIP detected";
+    return short_of(lane) + " " + profile_word_of(lane) + " detected";
 }
 
 PopupText unreal_profile_detected_popup(const UnrealLaneSpec& lane, const std::string& path) {
-    return {step_name_of(lane) + " Profile Zip Detected",
-            "Step 2 complete. Detected the " + name_of(lane) + " profile ZIP:\n\n" + path +
+    return {step_name_of(lane) + (lane.texts.profile_archive_word ? " Profile Detected" : " Profile Zip Detected"),
+            "Step 2 complete. Detected the " + name_of(lane) + " " + profile_word_of(lane) + ":\n\n" + path +
                 "\n\n" +
                 (lane.texts.profile_detected_next
                      ? std::string(lane.texts.profile_detected_next)
@@ -357,7 +385,7 @@ PopupText unreal_chihuahua_not_found_popup(const UnrealLaneSpec& lane) {
     const std::string word = lane.texts.injector_name ? lane.texts.injector_name : "Chihuahua";
     return {"Select " + word + " Download", "The Hub could not find a Chihuahua ZIP or chihuahua.exe in Downloads, "
                                          "Desktop, or the Hub " +
-                                             step_name_of(lane) + " downloads folder.\n\nSelect it manually."};
+                                             downloads_folder_of(lane) + " downloads folder.\n\nSelect it manually."};
 }
 
 std::string unreal_chihuahua_detected_log(const UnrealLaneSpec& lane, const std::string& path) {
@@ -402,6 +430,7 @@ std::string unreal_installing_status(const UnrealLaneSpec& lane) {
 }
 
 std::string unreal_installing_log(const UnrealLaneSpec& lane) {
+    if (lane.texts.installing_log) return lane.texts.installing_log;
     return short_of(lane) + ": Installing Chihuahua and profile from browser-downloaded files.";
 }
 
@@ -414,13 +443,27 @@ std::string unreal_ready_status(const UnrealLaneSpec& lane) { return short_of(la
 
 std::vector<std::string> unreal_ready_log(const UnrealLaneSpec& lane, const std::string& chihuahua_asset,
                                           const std::string& profile_asset, const DownloadCleanupResult* profile_cleanup,
-                                          const DownloadCleanupResult* chihuahua_cleanup) {
+                                          const DownloadCleanupResult* chihuahua_cleanup, const Json& extra) {
     const std::string n = short_of(lane);
     const std::string word = lane.texts.injector_name ? lane.texts.injector_name : "Chihuahua";
-    std::vector<std::string> lines = {n + ": " + word + " installed from " + chihuahua_asset,
-                                      n + ": Profile installed from " + profile_asset};
+    const auto add_extra = [&extra](const char* key, std::vector<std::string>& lines) {
+        if (const auto it = extra.find(key); it != extra.end() && it->is_array())
+            for (const Json& line : *it)
+                if (line.is_string()) lines.push_back(line.get<std::string>());
+    };
+    // In the order of the install.
+    const std::string injector_line = n + ": " + word + " installed from " + chihuahua_asset;
+    std::vector<std::string> lines;
+    if (!lane.injector_installed_last) lines.push_back(injector_line);
+    lines.push_back(n + ": Profile installed from " + profile_asset);
+    add_extra("install_log", lines);
+    if (lane.injector_installed_last) lines.push_back(injector_line);
+    std::string cleanup_word = profile_word_of(lane);
+    cleanup_word[0] = 'P';
     if (profile_cleanup)
-        lines.push_back(n + ": Profile ZIP cleanup: " + profile_cleanup->reason + " (" + profile_cleanup->path + ")");
+        lines.push_back(n + ": " + cleanup_word + " cleanup: " + profile_cleanup->reason + " (" +
+                        profile_cleanup->path + ")");
+    add_extra("cleanup_log", lines);
     if (chihuahua_cleanup)
         lines.push_back(n + ": " + word + " download cleanup: " + chihuahua_cleanup->reason + " (" +
                         chihuahua_cleanup->path + ")");

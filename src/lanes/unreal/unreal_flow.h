@@ -132,9 +132,12 @@ std::string unreal_installing_log(const UnrealLaneSpec& lane);
 std::string unreal_not_verified_text(const UnrealLaneSpec& lane);
 std::string unreal_setup_failed_prefix(const UnrealLaneSpec& lane);
 std::string unreal_ready_status(const UnrealLaneSpec& lane);
+// The finish's log: the installed lines in the order of the install (the extras' "install_log"
+// after the profile's), then the cleanups (the extras' "cleanup_log" after the profile's).
 std::vector<std::string> unreal_ready_log(const UnrealLaneSpec& lane, const std::string& chihuahua_asset,
                                           const std::string& profile_asset, const DownloadCleanupResult* profile_cleanup,
-                                          const DownloadCleanupResult* chihuahua_cleanup);
+                                          const DownloadCleanupResult* chihuahua_cleanup,
+                                          const Json& extra = Json::object());
 PopupText unreal_ready_popup(const UnrealLaneSpec& lane);
 
 PopupText unreal_not_ready_popup(const UnrealLaneSpec& lane);

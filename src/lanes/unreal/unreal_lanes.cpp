@@ -257,8 +257,7 @@ std::vector<UnrealLaneSpec> build_rows() {
                                "missing in UEVR, the profile/plugin layer may not have loaded correctly.\n\nOptional "
                                "manual UEVR path: launch System Shock normally through Steam, click the manual UEVR "
                                "button in the Hub, then inject into SystemReShock-Win64-Shipping.",
-                  .step1_guide = "Open the SystemReShock author's SystemReShock GitHub release page and download "
-                                 "SystemReShock-Win64-Shipping.zip.",
+                  .profile_page_status = "Opened System Shock profile download page",
                   .help_button = "UEVR Controls / System Shock Help",
                   .help_title = "UEVR Controls / System Shock Help",
                   .ready_popup_body = "System Shock is UEVR Ready.\n\nBefore first launch, remember:\nKeyboard: Insert "
@@ -271,10 +270,16 @@ std::vector<UnrealLaneSpec> build_rows() {
                       "copied Hub-tracked profile PAKs (a game PAK they replaced is put back), and the System Shock UEVR "
                       "profile folder from AppData.\n\nThis will NOT remove the base game folders, SystemShock.exe, or "
                       "SystemShock\\Binaries.\n\nContinue?",
+                  .step_texts = &systemshock_step_texts(),
                   .install_note = "The existing System Shock UEVR AppData profile folder will be replaced. If the "
                                   "profile contains PAK files, the Hub will copy those PAKs to the game's Paks folder "
                                   "and track them for uninstall; a game PAK of the same name is kept in the Hub's "
-                                  "backup folder and put back by the uninstall."},
+                                  "backup folder and put back by the uninstall.",
+                  .step1_log_resolved = "System Shock: Opened profile release page for {release}. Download "
+                                        "SystemReShock-Win64-Shipping.zip and return to the Hub.",
+                  .step1_log_unresolved = "System Shock: Opened the profile releases page. Download "
+                                          "SystemReShock-Win64-Shipping.zip from the latest compatible release and "
+                                          "return to the Hub."},
         .extras = &systemshock_extras(),
     });
     rows.push_back({
@@ -304,6 +309,9 @@ std::vector<UnrealLaneSpec> build_rows() {
                                "Insert\nController/Gamepad: L3 + R3\n\nThe installed profile is stored in "
                                "AppData\\Roaming\\UnrealVRMod\\AtomicHeart-Win64-Shipping.\n\nUse the delay buttons "
                                "if Chihuahua injects too early or too late for your system.",
+                  .profile_marker_failure = "The Atomic Heart profile archive extracted, but the expected profile "
+                                            "files/folders were not found.",
+                  .profile_page_status = "Opened Atomic Heart profile download page",
                   .help_button = "UEVR Controls / Atomic Heart Help",
                   .help_title = "UEVR Controls / Atomic Heart Help",
                   .not_detected_path = "Atomic Heart was not detected. Install the Steam version, then refresh the game "
@@ -346,9 +354,26 @@ std::vector<UnrealLaneSpec> build_rows() {
                   .step1_label_unresolved =
                       "Step 1/5: download AtomicHeart-Win64-Shipping.zip from the latest AH_UEVR release.",
                   .profile_needed = "Step 2 is not complete yet. Detect the Atomic Heart profile archive first.",
-                  .file_filter = "Archives / EXE files (*.zip *.rar *.exe);;All files (*.*)"},
+                  .file_filter = "Archives / EXE files (*.zip *.rar *.exe);;All files (*.*)",
+                  .step1_popup_resolved =
+                      "The Hub checked the profile author's AH_UEVR GitHub releases and found the latest compatible "
+                      "release.\n\nLatest compatible release:\n{release}\n\nDownload this exact file:\n"
+                      "AtomicHeart-Win64-Shipping.zip\n\nDo not download the Source Code ZIP.\n\nAfter the download "
+                      "finishes, return to the Hub and click:\n\nDetect Atomic Heart Profile",
+                  .step1_popup_unresolved =
+                      "The Hub could not confirm the latest Atomic Heart profile release automatically.\n\nThe AH_UEVR "
+                      "releases page will open.\n\nDownload this exact file from the latest AH_UEVR release:\n"
+                      "AtomicHeart-Win64-Shipping.zip\n\nDo not download the Source Code ZIP.\n\nAfter the download "
+                      "finishes, return to the Hub and click:\n\nDetect Atomic Heart Profile",
+                  .step1_log_resolved = "Atomic Heart: Opened the AH_UEVR release page for {release}. Download "
+                                        "AtomicHeart-Win64-Shipping.zip and return to the Hub.",
+                  .step1_log_unresolved = "Atomic Heart: Opened the AH_UEVR releases page. Download "
+                                          "AtomicHeart-Win64-Shipping.zip from the latest release and return to the "
+                                          "Hub.",
+                  .profile_archive_word = "profile archive"},
         .extras = &atomic_extras(),
         .profile_path_key = "manual_profile_archive_path",
+        .profile_deleted_event_field = "profile_archive_deleted",
     });
     rows.push_back({
         .key = "BL3",
@@ -426,7 +451,10 @@ std::vector<UnrealLaneSpec> build_rows() {
                   .profile_needed = "Step 2 is not complete yet. Detect both Borderlands3.zip and ADDON.zip first.",
                   .injector_name = "Auto-Injector",
                   .step1_heading = "Download Borderlands 3 Profile Files",
-                  .step1_popup_lines = 22},
+                  .step1_popup_lines = 22,
+                  .downloads_folder_name = "BL3",
+                  .installing_log = "Borderlands 3: Installing base profile, ADDON scripts, and Auto-Injector from "
+                                    "browser-downloaded files."},
         .extras = &bl3_extras(),
         .injector_installed_last = true,
     });

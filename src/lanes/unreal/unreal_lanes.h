@@ -131,6 +131,18 @@ struct UnrealLaneTexts {
     int step1_popup_lines = 18;  // "<name> not detected on Steam" in the pattern
     // The file prompt's filter ("ZIP / EXE files (*.zip *.exe);;All files (*.*)" in the pattern).
     const char* file_filter = nullptr;
+    // Step 1 of a lookup lane in its own words: the popup's whole message and the log line
+    // ("{release}" takes the release's display in the resolved ones).
+    const char* step1_popup_resolved = nullptr;
+    const char* step1_popup_unresolved = nullptr;
+    const char* step1_log_resolved = nullptr;
+    const char* step1_log_unresolved = nullptr;
+    // What a download of several kinds is called ("profile archive"): the detection's texts
+    // name it instead of the one ZIP name.
+    const char* profile_archive_word = nullptr;
+    // The downloads folder's name in the not-found warnings; nullptr: the step name.
+    const char* downloads_folder_name = nullptr;
+    const char* installing_log = nullptr;  // the install's first log line
     // The last paragraph of the popup after Step 2 detected the profile ("Next step: click Step 3 ...").
     const char* profile_detected_next = nullptr;
 };
@@ -172,6 +184,8 @@ struct UnrealLaneSpec {
     // The injector is installed after the profile and the extras' own steps (so a failed
     // add-on leaves the game without it), instead of first.
     bool injector_installed_last = false;
+    // The install event's field of the profile download's cleanup.
+    const char* profile_deleted_event_field = "profile_zip_deleted";
     // How the pattern's validator reads the archive (a lane's wholly own check is its extras'
     // check_profile_zip): whether a wrapping "<profile folder>/" is looked through (the install
     // strips it too), and what it looks for; empty: `profile_markers`. A marker ending in "/"

@@ -17,18 +17,19 @@ class SystemShockWindow : public UnrealWindowExtras {
 public:
     void extend_status_items(UnrealLaneController&, const UnrealLaneSpec& lane, const std::optional<std::string>& root,
                              StatusItems& items) override {
-        if (!root) return;
-        const bool chihuahua = is_chihuahua_installed(*root);
+        // The same eight lines with or without a root; those of the game's folder need one.
+        const std::string r = root.value_or("");
+        const bool chihuahua = root && is_chihuahua_installed(r);
         const bool profile = is_unreal_profile_installed(lane);
         items = {
-            {"Steam Detected", true},
-            {"SystemReShock.exe Found", !find_systemshock_root_exe(*root).empty()},
-            {"SystemReShock Shipping EXE Found", !find_systemshock_shipping_exe(*root).empty()},
+            {"Steam Detected", root.has_value()},
+            {"SystemReShock.exe Found", root && !find_systemshock_root_exe(r).empty()},
+            {"SystemReShock Shipping EXE Found", root && !find_systemshock_shipping_exe(r).empty()},
             {"System Shock UEVR Profile Found", profile},
-            {"Profile PAKs Copied", is_systemshock_profile_paks_installed(*root)},
+            {"Profile PAKs Copied", root && is_systemshock_profile_paks_installed(r)},
             {"Profile/Chihuahua Setup Found", chihuahua && profile},
-            {"Manual UEVR Nightly Found", is_optional_manual_uevr_installed(lane.key, *root)},
-            {"Morlith UEVR AFW Found", is_morlith_uevr_afw_installed(*root)},
+            {"Manual UEVR Nightly Found", root && is_optional_manual_uevr_installed(lane.key, r)},
+            {"Morlith UEVR AFW Found", root && is_morlith_uevr_afw_installed(r)},
         };
     }
 };

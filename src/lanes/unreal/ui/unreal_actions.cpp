@@ -26,10 +26,11 @@ void merge_install_extra(Json& into, const Json& more) {
         if (!into.contains("event") || !into["event"].is_object()) into["event"] = Json::object();
         into["event"].update(*it);
     }
-    if (const auto it = more.find("log"); it != more.end() && it->is_array()) {
-        if (!into.contains("log") || !into["log"].is_array()) into["log"] = Json::array();
-        for (const Json& line : *it) into["log"].push_back(line);
-    }
+    for (const char* key : {"log", "install_log", "cleanup_log"})
+        if (const auto it = more.find(key); it != more.end() && it->is_array()) {
+            if (!into.contains(key) || !into[key].is_array()) into[key] = Json::array();
+            for (const Json& line : *it) into[key].push_back(line);
+        }
 }
 
 }  // namespace
@@ -293,8 +294,8 @@ void UnrealLaneController::on_install_detected_local_files(const UnrealLaneSpec&
             if (!is_unreal_uevr_ready(lane, game_root)) throw HubError(unreal_not_verified_text(lane));
             out.profile_cleanup = cleanup_installed_unreal_zip(
                 lane, zip, [&lane](const std::string& p) { return looks_like_unreal_profile_zip(lane, p); });
-            out.chihuahua_cleanup = cleanup_installed_unreal_zip(lane, injector, looks_like_chihuahua_download);
             if (lane.extras) merge_install_extra(out.extra, lane.extras->cleanup_extra(sources));
+            out.chihuahua_cleanup = cleanup_installed_unreal_zip(lane, injector, looks_like_chihuahua_download);
             return out;
         },
         [this, &lane](InstallOutcome outcome) { finish_setup_install(lane, outcome); },
@@ -314,7 +315,7 @@ void UnrealLaneController::finish_setup_install(const UnrealLaneSpec& lane, cons
     try {
         Json details = Json{{"chihuahua", outcome.chihuahua.asset_name},
                             {"profile", outcome.profile.asset_name},
-                            {"profile_zip_deleted", outcome.profile_cleanup.deleted},
+                            {lane.profile_deleted_event_field, outcome.profile_cleanup.deleted},
                             {"chihuahua_zip_deleted", outcome.chihuahua_cleanup.deleted}};
         if (const auto it = outcome.extra.find("event"); it != outcome.extra.end() && it->is_object())
             details.update(*it);
@@ -324,7 +325,7 @@ void UnrealLaneController::finish_setup_install(const UnrealLaneSpec& lane, cons
     }
     host().set_status(unreal_ready_status(lane), lane.key, true);
     for (const std::string& line : unreal_ready_log(lane, outcome.chihuahua.asset_name, outcome.profile.asset_name,
-                                                    &outcome.profile_cleanup, &outcome.chihuahua_cleanup))
+                                                    &outcome.profile_cleanup, &outcome.chihuahua_cleanup, outcome.extra))
         host().log(line);
     if (const auto it = outcome.extra.find("log"); it != outcome.extra.end() && it->is_array())
         for (const Json& line : *it)

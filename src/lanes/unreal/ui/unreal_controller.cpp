@@ -131,7 +131,9 @@ std::string UnrealLaneController::get_manual_setup_step(const UnrealLaneSpec& la
     UnrealStepInputs in;
     in.has_root = r.has_value();
     in.ready = r && is_unreal_uevr_ready(lane, *r);
-    if (!in.ready) {
+    // A gated row reads its saved downloads only once the gate is open (an archive check may be slow).
+    const bool gate_closed = lane.step_machine == StepMachine::SessionGated && !flags(lane.key).setup_active;
+    if (!in.ready && !gate_closed) {
         const RunFlags& f = flags(lane.key);
         in.profile_zip_saved = get_saved_profile_zip_path(lane, true).has_value();
         if (UnrealWindowExtras* x = window_extras_of(lane))

@@ -130,9 +130,12 @@ public:
                                                       const std::string& expected_description,
                                                       const char* filter = nullptr);
 
-private:
+    // A download of the setup was detected: the gate opens, the page's saved key is reset,
+    // the log, status and info popup tell it, the panel is redrawn.
     void report_detected(const UnrealLaneSpec& lane, const std::string& page_key, const std::string& log_line,
                          const std::string& status, const PopupText& info);
+
+private:
     void open_profile_page(const UnrealLaneSpec& lane, const std::optional<ProfileReleaseMetadata>& metadata);
     bool any_hub_mod(const UnrealLaneSpec& lane, const std::string& root);
     void relabel_buttons(const UnrealLaneSpec& lane, const std::string& step);
