@@ -269,7 +269,7 @@ TEST_F(SwjoWindowTest, AnAddonThatCannotBeRestoredIsReportedNotCalledRemoved) {
     EXPECT_EQ(test::read_file(paks() / "pakchunk0-WindowsNoEditor.pak"), "MOD PAK");
 }
 
-TEST_F(SwjoWindowTest, AHandPickedArchiveIsJudgedAndAStaleSavedOneDropped) {
+TEST_F(SwjoWindowTest, AHandPickedArchiveIsJudgedAFailedInstallKeepsItAndAStaleOneIsDropped) {
     start();
     make_ready();
     app->refresh_details();
@@ -287,6 +287,15 @@ TEST_F(SwjoWindowTest, AHandPickedArchiveIsJudgedAndAStaleSavedOneDropped) {
     test::ZipBuilder().file("x/Perf_P.ucas", "U").write(root() / "elsewhere" / "perf.zip");
     picked = path_utf8(root() / "elsewhere" / "perf.zip");
     ASSERT_EQ(press("swjo_performance_addon", {true, true}).size(), 2u);
+    EXPECT_EQ(text("swjo_performance_addon"), "Install Performance Mod");
+    // An install that fails keeps what was detected, so it can be tried again.
+    fs::create_directories(paks() / "Perf_P.ucas" / "a folder of the user's");
+    const auto failed = press("swjo_performance_addon", {true, true});
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failed[1].rfind("Jedi performance mod install failed: ", 0), 0u) << failed[1];
+    EXPECT_TRUE(fs::is_directory(paks() / "Perf_P.ucas" / "a folder of the user's"));
+    EXPECT_FALSE(is_swjo_performance_mod_installed(game_root));
+    EXPECT_EQ(saved_state()["swjo_performance_mod_page_opened"], true);
     EXPECT_EQ(text("swjo_performance_addon"), "Install Performance Mod");
     // Deleted before the install: the next redraw forgets it.
     fs::remove(root() / "elsewhere" / "perf.zip");
