@@ -50,7 +50,8 @@ protected:
     }
 
     // The game in a Steam library and, with `epic`, a second copy an Epic manifest names.
-    void start(bool epic = false) {
+    // `state` joins the saved state, and `ready` sets the lane up, before the window opens.
+    void start(bool epic = false, const Json& state = Json::object(), bool ready = false) {
         test::SteamWorld steam(root() / "world");
         const auto lib = steam.add_library("Games");
         steam.write_library_list(std::vector<fs::path>{steam.steam(), lib});
@@ -66,6 +67,8 @@ protected:
                                  .dump());
         }
         use_steam(steam);
+        acknowledge_settings({}, state);
+        if (ready) make_ready();
         open_window();
         test::pump(600);
         app->select_game("SWJO");
@@ -302,6 +305,18 @@ TEST_F(SwjoWindowTest, AHandPickedArchiveIsJudgedAFailedInstallKeepsItAndAStaleO
     app->refresh_details();
     EXPECT_EQ(text("swjo_performance_addon"), "Detect Performance Mod");
     EXPECT_TRUE(saved_state()["swjo_performance_mod_zip_path"].is_null());
+}
+
+TEST_F(SwjoWindowTest, ASavedArchiveIsJudgedAwayFromTheRedrawAfterARestart) {
+    test::ZipBuilder().file("readme.txt", "no pak in here").write(root() / "old.zip");
+    start(false,
+          Json{{"swjo_performance_mod_zip_path", path_utf8(root() / "old.zip")},
+               {"swjo_performance_mod_page_opened", true}},
+          true);
+    ASSERT_TRUE(wait_until([&] { return saved_state()["swjo_performance_mod_zip_path"].is_null(); }));
+    test::pump(100);
+    EXPECT_EQ(text("swjo_performance_addon"), "Detect Performance Mod");
+    EXPECT_TRUE(fs::exists(root() / "old.zip"));
 }
 
 TEST_F(SwjoWindowTest, BothStoresOfferTheSwitchAndTheChoiceStays) {
