@@ -299,7 +299,8 @@ TEST_F(SwjoWindowTest, AHandPickedArchiveIsJudgedAFailedInstallKeepsItAndAStaleO
     EXPECT_TRUE(fs::is_directory(paks() / "Perf_P.ucas" / "a folder of the user's"));
     EXPECT_FALSE(is_swjo_performance_mod_installed(game_root));
     EXPECT_EQ(saved_state()["swjo_performance_mod_page_opened"], true);
-    EXPECT_EQ(text("swjo_performance_addon"), "Install Performance Mod");
+    // The status poll redraws once the operation's busy mark is gone.
+    EXPECT_TRUE(wait_until([&] { return text("swjo_performance_addon") == "Install Performance Mod"; }, 3000));
     // Deleted before the install: the next redraw forgets it.
     fs::remove(root() / "elsewhere" / "perf.zip");
     app->refresh_details();
