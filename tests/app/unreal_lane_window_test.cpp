@@ -473,8 +473,8 @@ TEST_F(UnrealLaneWindowTest, AtomicHeartTakesARarProfileAndKeepsTheLegacyPaks) {
     EXPECT_EQ(firsts.back(), "x");  // extracted by the install
     EXPECT_EQ(test::read_file(profile("ATOMIC") / "config.txt"), "cfg\n");
     EXPECT_FALSE(fs::exists(paks / "AtomicHeart-WindowsNoEditor_vrmod_p.pak"));
-    EXPECT_EQ(test::read_file(roots["ATOMIC"] / "Backup" / "Dunmere-Hub" / "AtomicHeart-LegacyPaks" / "latest" /
-                              "AtomicHeart" / "Content" / "Paks" / "AtomicHeart-WindowsNoEditor_vrmod_p.pak"),
+    EXPECT_EQ(test::read_file(hub_data_dir() / "Backups" / "AtomicHeart-LegacyPaks" /
+                              "AtomicHeart-WindowsNoEditor_vrmod_p.pak"),
               "OLD VR MOD");
     EXPECT_FALSE(fs::exists(downloads() / "Atomic Heart (3).rar"));  // the used download goes
     EXPECT_TRUE(fs::exists(downloads() / "AH_UEVR.zip"));
@@ -484,6 +484,12 @@ TEST_F(UnrealLaneWindowTest, AtomicHeartTakesARarProfileAndKeepsTheLegacyPaks) {
     // The panel does not keep the install's banner.
     EXPECT_EQ(app->status_var.str(), "Atomic Heart: UEVR Ready");
     EXPECT_FALSE(app->panel->details_flow()->is_packed(app->panel->prominent_status_frame));
+
+    // The legacy paks are kept outside the game folder: after the removal nothing there
+    // counts as a hub mod, so the removal is not offered again.
+    press("sh2_full_uninstall", {true, true}, "ATOMIC");
+    EXPECT_FALSE(fs::exists(roots["ATOMIC"] / "Backup"));
+    EXPECT_FALSE(visible("sh2_full_uninstall"));
     manual_file_chooser() = saved_chooser;
 }
 

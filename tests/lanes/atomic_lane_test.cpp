@@ -9,6 +9,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "lanes/lane_backends.h"
+#include "lanes/mod_presence.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/atomic_lane.h"
 #include "lanes/unreal/unreal_flow.h"
@@ -131,21 +132,22 @@ TEST_F(AtomicHeartTest, LegacyPaksGoToTheBackupAndAreNamedInTheQuestion) {
     EXPECT_FALSE(fs::exists(paks / "AtomicHeart-WindowsNoEditor_vrmelee_p.pak"));
     EXPECT_FALSE(are_atomic_game_paks_installed(g));
     const fs::path backup = to_path(atomic_legacy_paks_backup_dir(g));
-    EXPECT_EQ(read_file(backup / "AtomicHeart" / "Content" / "Paks" / "AtomicHeart-WindowsNoEditor_vrmelee_p.pak"),
-              "MELEE");
-    EXPECT_EQ(read_file(backup / "AtomicHeart" / "Content" / "Paks" / "AtomicHeart-WindowsNoEditor_vrmod_p.pak"),
-              "VRMOD");
+    EXPECT_EQ(read_file(backup / "AtomicHeart-WindowsNoEditor_vrmelee_p.pak"), "MELEE");
+    EXPECT_EQ(read_file(backup / "AtomicHeart-WindowsNoEditor_vrmod_p.pak"), "VRMOD");
+    // Nothing is left in the game's folder that would count as a hub mod.
+    EXPECT_FALSE(fs::exists(game / "Backup"));
     EXPECT_EQ(read_file(paks / "pakchunk0.pak"), "GAME");
     EXPECT_EQ(lane().extras->install_extra(g, Json::object())["event"]["removed_legacy_paks"], "[]");
 
-    // One that came back later is kept too by the removal; the first backup stays.
+    // One that came back later is kept too by the removal, beside the first copy.
     write_file(paks / "AtomicHeart-WindowsNoEditor_vrmod_p.pak", "VRMOD AGAIN");
     const LaneRemovalResult removal = remove_unreal_uevr_files(lane(), g);
     EXPECT_TRUE(removal.failed_items.empty());
     EXPECT_EQ(removal.removed_items.back(), present[1]);
     EXPECT_FALSE(fs::exists(paks / "AtomicHeart-WindowsNoEditor_vrmod_p.pak"));
-    EXPECT_EQ(read_file(backup / "AtomicHeart" / "Content" / "Paks" / "AtomicHeart-WindowsNoEditor_vrmelee_p.pak"),
-              "MELEE");
+    EXPECT_EQ(read_file(backup / "AtomicHeart-WindowsNoEditor_vrmod_p.pak"), "VRMOD");
+    EXPECT_EQ(read_file(backup / "AtomicHeart-WindowsNoEditor_vrmod_p (2).pak"), "VRMOD AGAIN");
+    EXPECT_FALSE(has_any_hub_mod_installed("ATOMIC", g));
 }
 
 TEST_F(AtomicHeartTest, TheStepStaysAtTheFirstUntilTheUserActsInThisRun) {

@@ -194,6 +194,11 @@ TEST_F(RoboCopAliensTest, AliensStepsFetchAUevrNightlyInPlaceOfTheInjector) {
     EXPECT_EQ(unreal_button_step("sh2_setup_install", STEP_DOWNLOAD_UEVR), STEP_DOWNLOAD_UEVR);
     EXPECT_EQ(unreal_guide_row(aliens(), STEP_INSTALL).text,
               "Install the detected Aliens FE profile and UEVR Nightly into a Hub-owned UEVR folder in the game root.");
+    // The lane words the first guide row's text; its badge and title stay the pattern's.
+    const UnrealGuideRow first = unreal_guide_row(aliens(), STEP_DOWNLOAD_PROFILE);
+    EXPECT_EQ(first.step_text + " | " + first.title + " | " + first.text,
+              "STEP 1 | Download Aliens FE Profile | Open the Aliens: Fireteam Elite profile page and download exactly "
+              "Endeavor-Win64-Shipping.zip. Do not download the source code files.");
     const UnrealStateKeys k = unreal_state_keys(aliens());
     EXPECT_EQ(k.manual_chihuahua_path, "aliens_fe_manual_uevr_zip_path");
     EXPECT_EQ(k.chihuahua_page_opened, "aliens_fe_uevr_page_opened");

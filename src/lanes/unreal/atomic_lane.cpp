@@ -185,21 +185,28 @@ std::vector<std::string> present_atomic_legacy_paks(const std::string& game_root
 
 std::vector<std::string> move_atomic_legacy_paks_to_backup(const std::string& game_root) {
     const std::vector<std::string> present = present_atomic_legacy_paks(game_root);
-    if (present.empty()) return present;
-    InstallTransaction tx(normalize_path(game_root), ATOMIC_HEART_LEGACY_PAKS_COMPONENT_KEY,
-                          {"Atomic Heart legacy VR mod PAKs", "ATOMIC"});
-    for (const char* name : ATOMIC_HEART_PROFILE_PAK_FILES)
-        if (path_is_file(to_path(get_atomic_game_paks_dir(game_root)) / name)) tx.remove_file(paks_relative(name));
-    tx.commit();
+    const fs::path dir = to_path(atomic_legacy_paks_backup_dir(game_root));
+    for (const std::string& pak : present) {
+        const fs::path source = to_path(pak);
+        // An earlier copy of the same name stays: this one takes the next free name.
+        fs::path target = dir / source.filename();
+        for (int n = 2; path_exists(target); ++n)
+            target = dir / to_path(path_utf8(source.stem()) + " (" + std::to_string(n) + ")" +
+                                   path_utf8(source.extension()));
+        copy_file_with_dirs(pak, path_utf8(target));
+        std::error_code ec;
+        if (fs::file_size(target, ec) != fs::file_size(source, ec) || ec)
+            throw HubError("The legacy VR mod PAK file could not be copied into the Hub backup folder: " + pak);
+        fs::remove(source, ec);
+        if (ec) throw HubError("The legacy VR mod PAK file could not be moved: " + pak + " (" + ec.message() + ")");
+    }
     return present;
 }
 
-std::string atomic_legacy_paks_backup_dir(const std::string& game_root) {
-    try {
-        return get_restore_latest_dir(normalize_path(game_root), ATOMIC_HEART_LEGACY_PAKS_COMPONENT_KEY);
-    } catch (...) {
-        return {};
-    }
+// In the hub's own data folder, not the game's "Backup": files kept there would count as a
+// hub mod of the game, and its full uninstall could never finish.
+std::string atomic_legacy_paks_backup_dir(const std::string&) {
+    return path_utf8(to_path(app_data_dir()) / "Backups" / "AtomicHeart-LegacyPaks");
 }
 
 PopupText atomic_install_question(const std::string& archive, const std::string& chihuahua,

@@ -14,7 +14,6 @@
 
 namespace hub {
 
-inline constexpr const char* ATOMIC_HEART_LEGACY_PAKS_COMPONENT_KEY = "AtomicHeart-LegacyPaks";
 
 // The files of a ZIP or RAR profile archive (slashes); empty for an unreadable archive or
 // another kind. A RAR's listing is kept for the file as it is (path, size, time).
@@ -24,8 +23,8 @@ ValidationResult looks_like_atomic_profile_archive(const std::string& path);
 std::string get_atomic_game_paks_dir(const std::string& game_root);
 // The full paths of the legacy paks that are files in the game's Paks folder.
 std::vector<std::string> present_atomic_legacy_paks(const std::string& game_root);
-// Moves the present legacy paks into the hub's backup of the game (one restore point);
-// answers their paths. Raises HubError.
+// Moves the present legacy paks into the hub's backup folder, next to any earlier copy
+// of the same name; answers their paths. Raises HubError.
 std::vector<std::string> move_atomic_legacy_paks_to_backup(const std::string& game_root);
 // The folder the legacy paks are kept in.
 std::string atomic_legacy_paks_backup_dir(const std::string& game_root);

@@ -43,6 +43,41 @@ const UnrealGuideText* own_guide_row(const UnrealLaneSpec& lane, const std::stri
     return nullptr;
 }
 
+const std::string* own_step_label(const UnrealLaneSpec& lane, const std::string& step) {
+    for (const auto& [own_step, label] : lane.texts.step_labels)
+        if (own_step == step) return &label;
+    return nullptr;
+}
+
+// The step whose texts a step shows: any step the pattern does not know shows the first one's.
+std::string texts_step_of(const std::string& step) {
+    for (const char* known : {STEP_DETECT_PROFILE, STEP_DOWNLOAD_CHIHUAHUA, STEP_DETECT_CHIHUAHUA, STEP_DOWNLOAD_UEVR,
+                              STEP_DETECT_UEVR, STEP_INSTALL})
+        if (step == known) return step;
+    return STEP_DOWNLOAD_PROFILE;
+}
+
+// "{release}" takes the release's display; without a release, the unresolved twin's text.
+std::string with_release(std::string text, const std::optional<std::string>& release, const char* unresolved) {
+    const std::size_t at = text.find("{release}");
+    if (at == std::string::npos) return text;
+    if (release) return text.replace(at, 9, *release);
+    return unresolved ? std::string(unresolved) : text;
+}
+
+// A lane's own parts of a guide row over the pattern's.
+void apply_own_guide_row(const UnrealLaneSpec& lane, const std::string& step,
+                         const std::optional<std::string>& release, UnrealGuideRow& row) {
+    const UnrealGuideText* own = own_guide_row(lane, step);
+    if (!own) return;
+    if (own->step_text) row.step_text = own->step_text;
+    if (own->title) row.title = own->title;
+    if (own->text) {
+        const UnrealGuideText* twin = own_guide_row(lane, step + "_unresolved");
+        row.text = with_release(own->text, release, twin ? twin->text : nullptr);
+    }
+}
+
 std::string join_root(const std::string& root, const std::string& relative) {
     std::string base = root;
     while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
@@ -106,17 +141,9 @@ std::string unreal_step_label(const UnrealLaneSpec& lane, const std::string& ste
 static std::string pattern_step_label(const UnrealLaneSpec& lane, const std::string& step,
                                       const std::optional<std::string>& release) {
     const std::string n = name_of(lane), z = zip_of(lane);
-    if (!lane.texts.step_labels.empty()) {
-        std::string label = lane.texts.step_labels.front().second;
-        for (const auto& [own_step, own] : lane.texts.step_labels)
-            if (own_step == step) {
-                label = own;
-                break;
-            }
-        const std::size_t at = label.find("{release}");
-        if (at == std::string::npos) return label;
-        if (!release) return lane.texts.step1_label_unresolved ? lane.texts.step1_label_unresolved : label;
-        return label.replace(at, 9, *release);
+    if (const std::string* own = own_step_label(lane, texts_step_of(step))) {
+        const std::string* twin = own_step_label(lane, texts_step_of(step) + "_unresolved");
+        return with_release(*own, release, twin ? twin->c_str() : nullptr);
     }
     if (step == STEP_DETECT_PROFILE) return "Step 2: Detect " + z + " from Downloads, Desktop, or select it manually.";
     if (step == STEP_DOWNLOAD_CHIHUAHUA)
@@ -125,7 +152,6 @@ static std::string pattern_step_label(const UnrealLaneSpec& lane, const std::str
     if (step == STEP_DOWNLOAD_UEVR) return "Step 3: Download UEVR Nightly from Tarnvik's nightly release page.";
     if (step == STEP_DETECT_UEVR) return "Step 4: Detect the downloaded UEVR.zip file.";
     if (step == STEP_INSTALL) return "Step 5: Install the " + n + " UEVR setup from the detected local files.";
-    if (lane.texts.step1_label) return lane.texts.step1_label;
     return "Step 1: Open the " + n + " profile release page and download " + z + ".";
 }
 
@@ -160,34 +186,13 @@ std::string unreal_button_step(const std::string& button_key, const std::string&
 UnrealGuideRow unreal_guide_row(const UnrealLaneSpec& lane, const std::string& step,
                                 const std::optional<std::string>& release) {
     UnrealGuideRow row = pattern_guide_row(lane, step);
-    // A text naming the release has a "<step>_unresolved" twin for a release not found.
-    if (const std::size_t at = row.text.find("{release}"); at != std::string::npos) {
-        const UnrealGuideText* own = own_guide_row(lane, step);
-        const std::string own_step = own                           ? own->step
-                                     : lane.texts.guide_rows.empty() ? ""
-                                                                     : lane.texts.guide_rows.front().step;
-        if (release)
-            row.text.replace(at, 9, *release);
-        else if (const UnrealGuideText* twin = own_guide_row(lane, own_step + "_unresolved"))
-            row.text = twin->text;
-    }
+    apply_own_guide_row(lane, texts_step_of(step), release, row);
     if (lane.texts.step_texts && lane.texts.step_texts->guide_row) lane.texts.step_texts->guide_row(step, row);
     return row;
 }
 
 static UnrealGuideRow pattern_guide_row(const UnrealLaneSpec& lane, const std::string& step) {
     const std::string n = short_of(lane), z = zip_of(lane);
-    if (!lane.texts.guide_rows.empty()) {
-        const UnrealGuideText* row = own_guide_row(lane, step);
-        if (!row) row = &lane.texts.guide_rows.front();
-        if (*row->step) {
-            const std::string s = row->step;
-            const char* button = s == STEP_DETECT_PROFILE || s == STEP_DETECT_CHIHUAHUA ? "sh2_manual_links"
-                                 : s == STEP_INSTALL                                      ? "sh2_manual_detect"
-                                                                                          : "sh2_setup_install";
-            return {row->step_text, row->title, row->text, button};
-        }
-    }
     if (step == STEP_DOWNLOAD_UEVR)
         return {"STEP 3", "Download UEVR Nightly",
                 "Open Tarnvik's UEVR Nightly release page and download exactly UEVR.zip.", "sh2_setup_install"};
@@ -214,15 +219,14 @@ static UnrealGuideRow pattern_guide_row(const UnrealLaneSpec& lane, const std::s
                     " profile and Chihuahua files. The AppData profile folder will be replaced.",
                 "sh2_manual_detect"};
     return {"STEP 1", "Download " + n + " Profile",
-            lane.texts.step1_guide ? lane.texts.step1_guide
-                                   : "Open the " + name_of(lane) + " profile release page and download exactly " + z + ".",
+            "Open the " + name_of(lane) + " profile release page and download exactly " + z + ".",
             "sh2_setup_install"};
 }
 
 UnrealGuideRow unreal_not_detected_guide(const UnrealLaneSpec& lane) {
-    if (const UnrealGuideText* row = own_guide_row(lane, "")) return {row->step_text, row->title, row->text, ""};
     UnrealGuideRow row{"STEP 1", "Detect " + name_of(lane),
                        "Install " + name_of(lane) + " through Steam, then click Refresh Game List.", ""};
+    apply_own_guide_row(lane, "", std::nullopt, row);
     if (lane.texts.step_texts && lane.texts.step_texts->guide_row) lane.texts.step_texts->guide_row("not_detected", row);
     return row;
 }

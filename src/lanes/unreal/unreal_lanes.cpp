@@ -87,9 +87,7 @@ std::vector<UnrealLaneSpec> build_rows() {
         .profile_markers = standard_markers(),
         .temp_download_folder = "Bloodlines 2",
         .source = {Src::FixedPage, BLOODLINES2_PROFILE_RELEASES_PATH, "Bloodlines2", "v1.1", ""},
-        .texts = {.step1_label = "Step 1: Open the Bloodlines 2 Codeberg release page and download "
-                                 "Bloodlines2-Win64-Shipping.zip.",
-                  .fixed_step1_popup =
+        .texts = {.fixed_step1_popup =
                       "The Bloodlines 2 UEVR profile Codeberg release page is about to open.\n\nUnder Assets, "
                       "download the profile ZIP named:\n\nBloodlines2-Win64-Shipping.zip\n\nAfter the download "
                       "finishes, return to the Hub and click:\n\nDetect Bloodlines2-Win64-Shipping.zip",
@@ -99,7 +97,9 @@ std::vector<UnrealLaneSpec> build_rows() {
                                "Insert\nController/Gamepad: L3 + R3\n\nBloodlines 2 uses the installed UEVR "
                                "profile package from AppData. The profile author recommends UEVR Nightly 01127 or "
                                "newer. If the profile options are missing in UEVR, the profile layer may not have "
-                               "loaded correctly."},
+                               "loaded correctly.",
+                  .step_labels = {{"download_profile", "Step 1: Open the Bloodlines 2 Codeberg release page and "
+                                                          "download Bloodlines2-Win64-Shipping.zip."}}},
     });
     rows.push_back({
         .key = "SUB2",
@@ -160,14 +160,14 @@ std::vector<UnrealLaneSpec> build_rows() {
         .source = {Src::FixedPage, "/", "RoboCop", UEVR_PROFILES_SITE_HOST, "", ProfilePageHost::ProfileSite,
                    "RoboCop"},
         .ready_needs_license = false,
-        .texts = {.step1_label = robocop_step1.c_str(),
-                  .fixed_step1_popup = "The UEVR Profiles website is about to open.\n\nUse the Game Title search box "
+        .texts = {.fixed_step1_popup = "The UEVR Profiles website is about to open.\n\nUse the Game Title search box "
                                        "and search exactly:\n\nRoboCop\n\nDownload the RoboCop: Rogue City profile "
                                        "ZIP named:\n\nRoboCop-Win64-Shipping.zip\n\nAfter the download finishes, "
                                        "return to the Hub and click:\n\nDetect RoboCop-Win64-Shipping.zip",
                   .fixed_step1_log = robocop_log.c_str(),
                   .profile_page_status = "Opened RoboCop profile download page; copied RoboCop to clipboard",
-                  .step1_guide = robocop_guide.c_str()},
+                  .step_labels = {{"download_profile", robocop_step1}},
+                  .guide_rows = {{"download_profile", nullptr, nullptr, robocop_guide.c_str()}}},
         .short_name = "RoboCop",
         .legacy_launchers = {"RoboCop-UEVR.bat", "RoboCop-Rogue-City-UEVR.bat", "Launch_RoboCop_Chihuahua.bat"},
     });
@@ -183,9 +183,7 @@ std::vector<UnrealLaneSpec> build_rows() {
         .source = {Src::FixedPage, ALIENS_FE_PROFILE_RELEASE_PATH, "AliensFE", "v2.0", "", ProfilePageHost::GitHub},
         .ready_needs_license = false,
         .delays = {},
-        .texts = {.step1_label = "Step 1: Download Endeavor-Win64-Shipping.zip from the Aliens: Fireteam Elite UEVR "
-                                 "profile release page.",
-                  .step1_popup_width = 860,
+        .texts = {.step1_popup_width = 860,
                   .fixed_step1_popup = "The Aliens: Fireteam Elite UEVR Profile page is about to open.\n\nUnder "
                                        "Assets, download this exact file:\n\nEndeavor-Win64-Shipping.zip\n\nDo NOT "
                                        "download unrelated optional files.\n\nAfter the download finishes, return "
@@ -195,8 +193,6 @@ std::vector<UnrealLaneSpec> build_rows() {
                   .ready_next_step = "Manual injection required: launch Aliens: Fireteam Elite normally through "
                                      "Steam, then click Launch UEVR and inject into Endeavor-Win64-Shipping.",
                   .profile_page_status = "Opened Aliens FE profile download page",
-                  .step1_guide = "Open the Aliens: Fireteam Elite profile page and download exactly "
-                                 "Endeavor-Win64-Shipping.zip. Do not download the source code files.",
                   .launch_button = "Launch UEVR",
                   .help_button = "Manual Injection Help",
                   .uninstall_question =
@@ -205,7 +201,12 @@ std::vector<UnrealLaneSpec> build_rows() {
                       "files from earlier test builds.\n\nThis will NOT remove the base game folders, Endeavor.exe, "
                       "or Endeavor\\Binaries.\n\nContinue?",
                   .uninstall_done = "Aliens: Fireteam Elite UEVR files were removed. The base game files were left "
-                                    "alone."},
+                                    "alone.",
+                  .step_labels = {{"download_profile", "Step 1: Download Endeavor-Win64-Shipping.zip from the "
+                                                          "Aliens: Fireteam Elite UEVR profile release page."}},
+                  .guide_rows = {{"download_profile", nullptr, nullptr,
+                                  "Open the Aliens: Fireteam Elite profile page and download exactly "
+                                  "Endeavor-Win64-Shipping.zip. Do not download the source code files."}}},
         .extras = &aliens_fe_extras(),
         .short_name = "Aliens FE",
         .second_download = SecondDownload::UevrNightly,
@@ -244,9 +245,7 @@ std::vector<UnrealLaneSpec> build_rows() {
         .temp_download_folder = "SystemShock",
         .source = {Src::ReleaseLookup, SYSTEM_SHOCK_PROFILE_REPOSITORY, "SystemShock", "v2.0-beta.2", nullptr},
         .ready_needs_license = false,
-        .texts = {.step1_label = "Step 1: Download the System Shock UEVR profile from GitHub. The file should be "
-                                 "named SystemReShock-Win64-Shipping.zip.",
-                  .step1_resolved_first_line =
+        .texts = {.step1_resolved_first_line =
                       "The Hub checked the SystemReShock GitHub releases and found the latest compatible release.",
                   .step1_unresolved_page_line = "The SystemReShock releases page will open.",
                   .ready_next_step = "Launch from the Hub for Chihuahua auto-injection with the selected delay, or use "
@@ -271,6 +270,8 @@ std::vector<UnrealLaneSpec> build_rows() {
                       "profile folder from AppData.\n\nThis will NOT remove the base game folders, SystemShock.exe, or "
                       "SystemShock\\Binaries.\n\nContinue?",
                   .step_texts = &systemshock_step_texts(),
+                  .step_labels = {{"download_profile", "Step 1: Download the System Shock UEVR profile from GitHub. "
+                                                          "The file should be named SystemReShock-Win64-Shipping.zip."}},
                   .install_note = "The existing System Shock UEVR AppData profile folder will be replaced. If the "
                                   "profile contains PAK files, the Hub will copy those PAKs to the game's Paks folder "
                                   "and track them for uninstall; a game PAK of the same name is kept in the Hub's "
@@ -332,7 +333,9 @@ std::vector<UnrealLaneSpec> build_rows() {
                                   {"download_chihuahua",
                                    "Step 3/5: download the Chihuahua release ZIP that contains chihuahua.exe."},
                                   {"detect_chihuahua", "Step 4/5: detect the downloaded Chihuahua ZIP or chihuahua.exe."},
-                                  {"install", "Step 5/5: install the detected Atomic Heart profile and Chihuahua files."}},
+                                  {"install", "Step 5/5: install the detected Atomic Heart profile and Chihuahua files."},
+                                  {"download_profile_unresolved",
+                                   "Step 1/5: download AtomicHeart-Win64-Shipping.zip from the latest AH_UEVR release."}},
                   .guide_rows = {{"download_profile", "STEP 1", "Download Atomic Heart Profile",
                                   "Open the AH_UEVR releases page and download AtomicHeart-Win64-Shipping.zip from "
                                   "{release}. Do not download the source code files."},
@@ -351,8 +354,6 @@ std::vector<UnrealLaneSpec> build_rows() {
                                   "Install the detected Atomic Heart profile and Chihuahua files."},
                                  {"", "STEP 2", "Detect Atomic Heart",
                                   "Install Atomic Heart through Steam, then click Refresh Game List."}},
-                  .step1_label_unresolved =
-                      "Step 1/5: download AtomicHeart-Win64-Shipping.zip from the latest AH_UEVR release.",
                   .profile_needed = "Step 2 is not complete yet. Detect the Atomic Heart profile archive first.",
                   .file_filter = "Archives / EXE files (*.zip *.rar *.exe);;All files (*.*)",
                   .step1_popup_resolved =

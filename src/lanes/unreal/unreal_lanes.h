@@ -78,7 +78,8 @@ struct UnrealStepTexts {
     void (*guide_row)(const std::string& step, UnrealGuideRow& row) = nullptr;
 };
 
-// A guide row a lane words itself: for the step `step` ("" for the not-detected row).
+// A guide row a lane words itself: for the step `step` ("" for the not-detected row); a
+// nullptr keeps the pattern's part of the row.
 struct UnrealGuideText {
     const char* step;
     const char* step_text;
@@ -90,7 +91,6 @@ struct UnrealGuideText {
 struct UnrealLaneTexts {
     const char* name_failure = nullptr;    // the validator's name refusal
     const char* marker_failure = nullptr;  // the validator's "does not look like" refusal
-    const char* step1_label = nullptr;
     int step1_popup_width = 880;
     const char* step1_resolved_first_line = nullptr;
     const char* step1_unresolved_page_line = nullptr;
@@ -102,7 +102,6 @@ struct UnrealLaneTexts {
     const char* profile_wrapper_failure = nullptr;  // a wrapped archive that extracted nothing
     const char* profile_marker_failure = nullptr;   // an extracted profile without a marker
     const char* profile_page_status = nullptr;  // after Step 1 opened the page
-    const char* step1_guide = nullptr;          // the guide's message at the first step
     const char* launch_button = nullptr;
     // The name in the step buttons and the profile popups ("Step 1: Download <name> Profile");
     // nullptr: the row's short name.
@@ -114,12 +113,12 @@ struct UnrealLaneTexts {
     const char* uninstall_question = nullptr;   // the full uninstall's question
     const char* uninstall_done = nullptr;       // the info after a removal without failures
     const UnrealStepTexts* step_texts = nullptr;
-    // The next-step labels by step, and guide rows, that replace the pattern's. "{release}"
-    // in a text takes the resolved release's display; without one, a step label falls back
-    // to `step1_label_unresolved` and a guide row to the row of "<step>_unresolved".
+    // The fixed texts of a step in the lane's words: its next-step label, its guide row. A
+    // step not listed keeps the pattern's. "{release}" in a text takes the resolved release's
+    // display; without one, the text of the step's "<step>_unresolved" entry stands instead.
+    // (Texts worked out at run time go through `step_texts`.)
     std::vector<std::pair<std::string, std::string>> step_labels = {};
     std::vector<UnrealGuideText> guide_rows = {};
-    const char* step1_label_unresolved = nullptr;
     // The install question's closing sentence.
     const char* install_note = nullptr;
     // The warning when the injector or install step comes before a detected profile.
