@@ -123,6 +123,7 @@ TEST(SwjoFlow, PanelLinesAndTheStepTextsOfThePattern) {
     }
     const UnrealGuideRow four = unreal_guide_row(l, SWJO_STEP_MANUAL_UEVR);
     EXPECT_EQ(four.step_text, "STEP 4");
+    EXPECT_EQ(four.title, "Install UEVR Nightly");
     EXPECT_EQ(four.button_key, "sh2_launch");
     EXPECT_EQ(unreal_guide_row(l, STEP_INSTALL).button_key, "sh2_manual_detect");
     EXPECT_EQ(unreal_not_detected_guide(l).text,

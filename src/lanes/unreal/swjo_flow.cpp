@@ -21,8 +21,13 @@ void step_buttons(const std::string&, UnrealSetupButtons& b) {
     b.manual_detect = "Step 3: Install Jedi Fallen Order Profile";
 }
 
+// The engine knows no manual UEVR step: its row, pointing at the launch button (the build's).
 void guide_row(const std::string& step, UnrealGuideRow& row) {
-    if (step == SWJO_STEP_MANUAL_UEVR) row.button_key = "sh2_launch";
+    if (step != SWJO_STEP_MANUAL_UEVR) return;
+    row = {"STEP 4", "Install UEVR Nightly",
+           "Jedi's UEVR profile is installed. Now use the large red UEVR button to download/install UEVR Nightly "
+           "before the lane is marked UEVR Ready.",
+           "sh2_launch"};
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ struct SwjoStepInputs {
 // "ready", "manual_uevr", "download_profile", "detect_profile" or "install".
 std::string compute_swjo_step(const SwjoStepInputs& in);
 
-// The step buttons keep one label at every step; the manual UEVR step's guide points at
-// the launch button (the manual UEVR build's).
+// The step buttons keep one label at every step; the manual UEVR step has its own guide row,
+// pointing at the launch button (the manual UEVR build's).
 const UnrealStepTexts& swjo_step_texts();
 
 // ---------------------------------------------------------------- profile install

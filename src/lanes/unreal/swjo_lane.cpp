@@ -79,9 +79,6 @@ UnrealLaneSpec swjo_lane_row() {
                         {STEP_INSTALL, "STEP 3", "Install Jedi Fallen Order Profile",
                          "Install the detected Jedi Fallen Order profile ZIP. The AppData profile folder will be "
                          "replaced."},
-                        {SWJO_STEP_MANUAL_UEVR, "STEP 4", "Install UEVR Nightly",
-                         "Jedi's UEVR profile is installed. Now use the large red UEVR button to download/install "
-                         "UEVR Nightly before the lane is marked UEVR Ready."},
                         {"", "STEP 1", "Detect Star Wars Jedi: Fallen Order",
                          "Install Star Wars Jedi: Fallen Order through Steam or Epic, then click Refresh Game List."},
                     },
