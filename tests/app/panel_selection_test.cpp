@@ -224,6 +224,8 @@ TEST_F(PanelSelectionTest, GameWithoutItsLaneShowsItsOwnPanel) {
                {{"1172380", "Jedi Fallen Order",
                  {"SwGame\\Binaries\\Win64\\starwarsjedifallenorder.exe",
                   "SwGame\\Binaries\\Win64\\SwGame-Win64-Shipping.exe"}}});
+    // Every detected game of this version has its lane: this one is handed the pending lane.
+    app->set_lane_controller({"SWJO"}, std::make_shared<PendingLaneController>(*app));
 
     app->select_game("RE2");
     pump(250);

@@ -279,10 +279,10 @@ TEST_F(AfwBuildsTest, SectionStateAndTexts) {
     EXPECT_EQ(morlith_uevr_afw_page_opened_key("GTASA"), "gtasa_morlith_afw_page_opened");
     EXPECT_EQ(morlith_uevr_afw_section_title("HL"), "Hogwarts Legacy Optional Renderer");
 
-    EXPECT_TRUE(morlith_uevr_afw_section_visible("SH2", "C:/g", true, false));
-    EXPECT_FALSE(morlith_uevr_afw_section_visible("SH2", "C:/g", false, true));
-    EXPECT_TRUE(morlith_uevr_afw_section_visible("SWJO", "C:/g", false, true));
-    EXPECT_FALSE(morlith_uevr_afw_section_visible("SWJO", "", true, true));
+    EXPECT_TRUE(morlith_uevr_afw_section_visible("SH2", "C:/g", true));
+    EXPECT_FALSE(morlith_uevr_afw_section_visible("SH2", "C:/g", false));
+    EXPECT_FALSE(morlith_uevr_afw_section_visible("SWJO", "", true));
+    EXPECT_FALSE(morlith_uevr_afw_section_visible("RE2", "C:/g", true));
 
     // A saved zip is judged against the cached resolution, without a lookup.
     const fs::path zip = downloads() / "UEVR-nightly_AFW_5.zip";

@@ -119,7 +119,7 @@ const std::vector<WorldCase>& world_cases() {
         {"BLOODLINES2", {}, {}, {}, Json::object(), false, false, {NONE, false, false}},
         {"SUB2", {}, {}, {"data/"}, Json::object(), false, true, {NONE, false, false, false, false, false}},
         {"ROBOCOP", {"uevr.version"}, {}, {}, Json::object(), false, true, {true, false, false, 20, false}},
-        {"SWJO", AFW, {}, {}, Json::object(), false, false, {NONE, false, false}},
+        {"SWJO", AFW, {}, {}, Json::object(), false, false, {true, false, false, false, nullptr, Json::array()}},
         {"SYSSHOCK",
          with({"SystemShock\\Content\\Paks\\vr_p.pak"},
               {"UEVR\\.orvandel_systemshock_manual_uevr", "UEVR\\UEVRInjector.exe", "UEVR\\UEVRBackend.dll"}),

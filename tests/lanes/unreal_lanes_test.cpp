@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "core/errors.h"
 #include "core/fs_util.h"
@@ -15,6 +16,7 @@
 #include "lanes/unreal/profile_release.h"
 #include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_profile.h"
+#include "lanes/unreal/ui/unreal_flow_rules.h"
 #include "platform/platform.h"
 #include "support/loopback_server.h"
 #include "support/zip_builder.h"
@@ -363,12 +365,33 @@ TEST(UnrealLanes, DisabledRowsStayOutOfTheWindow) {
     EXPECT_FALSE(find_unreal_lane("VOIDBREAKER")->enabled);
     EXPECT_FALSE(find_unreal_lane("BLOODLINES2")->enabled);
     const std::vector<std::string> enabled = enabled_unreal_lane_keys();
-    for (const char* key : {"RETURNAL", "SUB2", "GTASA", "ROBOCOP", "ALIENSFE", "DI2", "HL", "SYSSHOCK", "ATOMIC", "BL3", "TREPANG2"})
+    for (const char* key :
+         {"RETURNAL", "SUB2", "GTASA", "ROBOCOP", "ALIENSFE", "DI2", "HL", "SYSSHOCK", "ATOMIC", "BL3", "TREPANG2", "SWJO"})
         EXPECT_NE(std::find(enabled.begin(), enabled.end(), key), enabled.end()) << key;
     for (const char* key : {"VOIDBREAKER", "BLOODLINES2"})
         EXPECT_EQ(std::find(enabled.begin(), enabled.end(), key), enabled.end()) << key;
     EXPECT_EQ(find_unreal_lane("RETURNAL")->binaries_folder(), "Returnal\\Binaries");
     EXPECT_EQ(find_unreal_lane("BLOODLINES2")->root_exe(), "Bloodlines2.exe");
+}
+
+// The pattern's flow rules of rows that once had theirs in the shared panel rules.
+TEST(UnrealFlowRules, ReadyAndDetectStepOfThePatternRows) {
+    using Keys = std::set<std::string>;
+    const Keys delays = {"sh2_delay_10", "sh2_delay_20", "sh2_delay_30", "di2_delay_45"};
+    auto join = [](Keys a, const Keys& b) {
+        a.insert(b.begin(), b.end());
+        return a;
+    };
+    const Keys ready = join({"sh2_launch", "sh2_help", "sh2_open_folder", "sh2_full_uninstall", "atomic_morlith_afw",
+                             "sh2_profile_update"},
+                            delays);
+    const Keys detect = join({"sh2_manual_links", "sh2_open_folder"}, delays);
+    for (const char* key : {"SYSSHOCK", "ATOMIC", "BL3", "TREPANG2"}) {
+        const UnrealLaneSpec& l = *find_unreal_lane(key);
+        EXPECT_EQ(unreal_flow_visibility(l, {.has_root = true, .ready = true, .step = STEP_READY}).visible, ready)
+            << key;
+        EXPECT_EQ(unreal_flow_visibility(l, {.has_root = true, .step = STEP_DETECT_PROFILE}).visible, detect) << key;
+    }
 }
 
 // ---------------------------------------------------------------- release lookup

@@ -192,39 +192,6 @@ TEST(FlowVisibility, ResidentEvil4) {
     });
 }
 
-TEST(FlowVisibility, UnrealEngineLanes) {
-    const Keys ready_common = {"sh2_launch", "sh2_help", "sh2_open_folder", "sh2_full_uninstall", "atomic_morlith_afw"};
-    auto with = [&](Keys extra) {
-        Keys k = ready_common;
-        k.insert(extra.begin(), extra.end());
-        return k;
-    };
-    auto ready = [](FlowConditions& c) { c.vr_ready = true; };
-    const Keys delays = {"sh2_delay_10", "sh2_delay_20", "sh2_delay_30"};
-    const Keys delays45 = {"sh2_delay_10", "sh2_delay_20", "sh2_delay_30", "di2_delay_45"};
-    auto join = [](Keys a, const Keys& b) {
-        a.insert(b.begin(), b.end());
-        return a;
-    };
-
-    for (const char* key : {"SYSSHOCK", "ATOMIC", "BL3", "TREPANG2"}) {
-        run_table(key, {
-            {"ready", ready, with(join({"sh2_profile_update"}, delays45))},
-            {"not ready", [](FlowConditions& c) { c.manual_step = "detect_profile"; },
-             join({"sh2_manual_links", "sh2_open_folder"}, delays45)},
-        });
-    }
-    run_table("SWJO", {
-        {"base setup installed, manual UEVR missing",
-         [](FlowConditions& c) { c.manual_step = "manual_uevr"; c.swjo_base_setup_installed = true; },
-         {"sh2_launch", "sh2_help", "sh2_full_uninstall", "sh2_open_folder", "atomic_morlith_afw"}},
-        {"ready, two platforms", [](FlowConditions& c) { c.vr_ready = true; c.detected_root_count = 2; },
-         with({"swjo_performance_addon", "di2_platform_switch"})},
-        {"download_profile", [](FlowConditions& c) { c.manual_step = "download_profile"; },
-         {"sh2_setup_install", "sh2_open_folder"}},
-    });
-}
-
 TEST(FlowVisibility, ActionRowsAndMaintenance) {
     struct RowCase {
         const char* name;

@@ -19,10 +19,8 @@ std::string morlith_uevr_afw_page_opened_key(const std::string& game_key) {
     return morlith_uevr_afw_state_prefix(game_key) + "_morlith_afw_page_opened";
 }
 
-bool morlith_uevr_afw_section_visible(const std::string& game_key, const std::string& game_root, bool vr_ready,
-                                      bool swjo_base_setup_installed) {
-    if (!is_morlith_uevr_afw_game(game_key) || game_root.empty()) return false;
-    return vr_ready || (game_key == "SWJO" && swjo_base_setup_installed);
+bool morlith_uevr_afw_section_visible(const std::string& game_key, const std::string& game_root, bool shown) {
+    return is_morlith_uevr_afw_game(game_key) && !game_root.empty() && shown;
 }
 
 std::string morlith_uevr_afw_section_title(const std::string& game_key) {

@@ -27,9 +27,9 @@ inline constexpr const char* MORLITH_AFW_UNINSTALL_BUTTON_TEXT = "Uninstall Morl
 std::string morlith_uevr_afw_zip_key(const std::string& game_key);
 std::string morlith_uevr_afw_page_opened_key(const std::string& game_key);
 
-// An AFW game with a root whose regular setup is ready (SWJO: its base setup suffices).
-bool morlith_uevr_afw_section_visible(const std::string& game_key, const std::string& game_root, bool vr_ready,
-                                      bool swjo_base_setup_installed);
+// An AFW game with a root whose setup is far enough (`shown`: ready, or the lane's own
+// earlier point such as an installed profile).
+bool morlith_uevr_afw_section_visible(const std::string& game_key, const std::string& game_root, bool shown);
 std::string morlith_uevr_afw_section_title(const std::string& game_key);
 
 // The saved zip judged against the cached resolution (never a lookup). Reads only.

@@ -326,7 +326,7 @@ PopupText optional_manual_uevr_ready_popup(const std::string& game_key) {
     const std::string target = optional_manual_uevr_target_process(game_key);
     if (game_key == "SWJO")
         return {"Jedi Fallen Order UEVR Ready",
-                "UEVR Nightly is installed for Star Wars Jedi: Fallen Order. Jedi is now UEVR Ready.\n\nLaunch Jedi "
+                "UEVR Nightly is installed for Star Wars Jedi: Fallen Order.\n\nJedi is now UEVR Ready.\n\nLaunch Jedi "
                 "normally through Steam, then click Launch UEVR to open UEVR as admin and inject manually into " +
                     target + "."};
     const std::string label = optional_manual_uevr_game_label(game_key);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <system_error>
 
 #include "core/app_paths.h"
@@ -50,6 +51,35 @@ void walk_top_down(const fs::path& dir, std::vector<fs::path>& files) {
     for (const fs::path& sub : below) walk_top_down(sub, files);
 }
 
+// The validator's verdicts by path, kept with the file's size and time.
+struct ArchiveStamp {
+    std::uintmax_t size = 0;
+    fs::file_time_type written;
+    bool operator==(const ArchiveStamp&) const = default;
+};
+constexpr std::size_t VERDICTS_KEPT = 32;
+std::mutex verdicts_mutex;
+std::map<std::string, std::pair<ArchiveStamp, ValidationResult>> verdicts;
+
+std::optional<ArchiveStamp> stamp_of(const std::string& path) {
+    std::error_code ec;
+    const fs::path file = to_path(path);
+    const auto size = fs::file_size(file, ec);
+    if (ec) return std::nullopt;
+    const auto written = fs::last_write_time(file, ec);
+    if (ec) return std::nullopt;
+    return ArchiveStamp{size, written};
+}
+
+ValidationResult judge_archive(const std::string& path) {
+    if (!iends_with(path, ".zip") && !iends_with(path, ".rar"))
+        return {false, "The Jedi performance mod download should be a ZIP or RAR archive from Nexus Mods."};
+    const std::vector<std::string> entries = swjo_performance_archive_entries(path);
+    if (std::none_of(entries.begin(), entries.end(), is_mod_file))
+        return {false, "The archive did not contain any .pak, .utoc, or .ucas files for the Jedi Paks folder."};
+    return {true, {}};
+}
+
 }  // namespace
 
 std::string get_swjo_paks_dir(const std::string& game_root) {
@@ -81,12 +111,25 @@ std::vector<std::string> swjo_performance_archive_entries(const std::string& pat
 ValidationResult looks_like_swjo_performance_mod_archive(const std::string& path) {
     if (path.empty() || !path_is_file(to_path(path)))
         return {false, "The selected Jedi performance mod archive was not found."};
-    if (!iends_with(path, ".zip") && !iends_with(path, ".rar"))
-        return {false, "The Jedi performance mod download should be a ZIP or RAR archive from Nexus Mods."};
-    const std::vector<std::string> entries = swjo_performance_archive_entries(path);
-    if (std::none_of(entries.begin(), entries.end(), is_mod_file))
-        return {false, "The archive did not contain any .pak, .utoc, or .ucas files for the Jedi Paks folder."};
-    return {true, {}};
+    const std::optional<ArchiveStamp> before = stamp_of(path);
+    const ValidationResult verdict = judge_archive(path);
+    if (before && stamp_of(path) == before) {
+        std::lock_guard lock(verdicts_mutex);
+        if (verdicts.size() >= VERDICTS_KEPT) verdicts.clear();
+        verdicts[path] = {*before, verdict};
+    }
+    return verdict;
+}
+
+std::optional<ValidationResult> known_swjo_performance_archive_check(const std::string& path) {
+    if (path.empty() || !path_is_file(to_path(path)))
+        return ValidationResult{false, "The selected Jedi performance mod archive was not found."};
+    const std::optional<ArchiveStamp> now = stamp_of(path);
+    if (!now) return std::nullopt;
+    std::lock_guard lock(verdicts_mutex);
+    const auto it = verdicts.find(path);
+    if (it == verdicts.end() || !(it->second.first == *now)) return std::nullopt;
+    return it->second.second;
 }
 
 std::optional<std::string> find_downloaded_swjo_performance_mod_archive() {
@@ -98,7 +141,8 @@ std::optional<std::string> find_downloaded_swjo_performance_mod_archive() {
         get_swjo_performance_mod_search_dirs());
 }
 
-Json install_swjo_performance_mod_from_archive(const std::string& game_root, const std::string& archive_path) {
+Json install_swjo_performance_mod_from_archive(const std::string& game_root, const std::string& archive_path,
+                                               const std::function<void(std::size_t, std::size_t)>& on_copy) {
     if (!validate_swjo_root(game_root)) throw HubError(INVALID_ROOT);
     const ValidationResult check = looks_like_swjo_performance_mod_archive(archive_path);
     if (!check.ok) throw HubError(check.reason);
@@ -132,6 +176,7 @@ Json install_swjo_performance_mod_from_archive(const std::string& game_root, con
     for (const std::string& target : order) tx.copy_file(source_of[ascii_lower(target)], target);
 
     InstallTransaction::CommitOptions options;
+    options.on_copy = on_copy;
     options.fill_manifest = [&](Json& m) {
         m["component_key"] = SWJO_PERFORMANCE_MOD_COMPONENT_KEY;
         m["source_archive"] = path_utf8(to_path(archive_path).filename());

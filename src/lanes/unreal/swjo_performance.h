@@ -3,6 +3,8 @@
 // (component "SWJO-PerformanceLagReduction"), so the uninstall puts back exactly what it
 // overwrote and deletes what it added. Widget-free; archives are read on a worker.
 #pragma once
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,13 +29,18 @@ std::vector<std::string> get_swjo_performance_mod_search_dirs();
 // extracted to look inside). Empty for another kind or an unreadable archive. Never raises.
 std::vector<std::string> swjo_performance_archive_entries(const std::string& path);
 ValidationResult looks_like_swjo_performance_mod_archive(const std::string& path);
+// The last verdict of the validator on this file while its size and time are unchanged,
+// without opening it; nothing when it was not judged since. For the panel's redraws.
+std::optional<ValidationResult> known_swjo_performance_archive_check(const std::string& path);
 // The newest archive directly in the search folders that validates, or nothing.
 std::optional<std::string> find_downloaded_swjo_performance_mod_archive();
 
 // Installs the archive's .pak, .utoc and .ucas files (from any folder of it) into the
 // Paks folder; answers the restore manifest. Raises HubError; a failure takes back
 // every file it wrote, and an earlier restore point is kept as it was.
-Json install_swjo_performance_mod_from_archive(const std::string& game_root, const std::string& archive_path);
+// `on_copy(i, n)` reports each file as it is copied.
+Json install_swjo_performance_mod_from_archive(const std::string& game_root, const std::string& archive_path,
+                                               const std::function<void(std::size_t, std::size_t)>& on_copy = {});
 // Puts the Paks folder back as it was before the install; answers the restored manifest.
 Json uninstall_swjo_performance_mod(const std::string& game_root);
 DownloadCleanupResult cleanup_installed_swjo_performance_mod_archive(const std::string& path);

@@ -14,6 +14,7 @@
 #include "lanes/unreal/bl3_lane.h"
 #include "lanes/unreal/systemshock_lane.h"
 #include "lanes/unreal/sub2_lane.h"
+#include "lanes/unreal/swjo_lane.h"
 #include "lanes/unreal/trepang2_lane.h"
 #include "lanes/unreal/unreal_profile.h"
 
@@ -293,6 +294,7 @@ std::vector<UnrealLaneSpec> build_rows() {
         .extras_removed_with_root_files = true,
     });
     rows.push_back(hl_lane_row());
+    rows.push_back(swjo_lane_row());
     rows.push_back({
         .key = "SYSSHOCK",
         .constant_prefix = "SYSTEM_SHOCK",
@@ -634,5 +636,6 @@ bool is_hl_uevr_ready(const std::string& game_root) { return ready_in("HL", game
 bool is_systemshock_uevr_ready(const std::string& game_root) { return ready_in("SYSSHOCK", game_root); }
 bool is_atomic_uevr_ready(const std::string& game_root) { return ready_in("ATOMIC", game_root); }
 bool is_bl3_uevr_ready(const std::string& game_root) { return ready_in("BL3", game_root); }
+bool is_swjo_uevr_ready(const std::string& game_root) { return ready_in("SWJO", game_root); }
 
 }  // namespace hub

@@ -54,7 +54,8 @@ struct ProfileReleaseSource {
 
 // What the second pair of setup steps fetches: the Chihuahua injector into the game root,
 // or a UEVR Nightly build into the hub-owned lane UEVR folder for injection by hand.
-enum class SecondDownload { Chihuahua, UevrNightly };
+// None: no second download; what else the ready test needs is the extras' (extra_ready).
+enum class SecondDownload { Chihuahua, UevrNightly, None };
 
 enum class StepMachine {
     Plain,         // the step follows from the files, saved paths and run flags
@@ -203,6 +204,9 @@ struct UnrealLaneSpec {
     // needs a file below that folder.
     bool profile_wrapper = true;
     std::vector<std::string> archive_markers = {};
+    // The AFW section and its buttons show once the profile is installed (the base setup),
+    // before the game is ready.
+    bool afw_with_base_setup = false;
 
     // ---------------------------------------------------------------- referenced values
     const UevrLaneValues& uevr() const;
@@ -237,5 +241,6 @@ bool is_hl_uevr_ready(const std::string& game_root);
 bool is_systemshock_uevr_ready(const std::string& game_root);
 bool is_atomic_uevr_ready(const std::string& game_root);
 bool is_bl3_uevr_ready(const std::string& game_root);
+bool is_swjo_uevr_ready(const std::string& game_root);
 
 }  // namespace hub

@@ -1,18 +1,10 @@
 #include "ui/panel/flow_visibility.h"
 
-#include <algorithm>
 
 #include "core/registry.h"
 
 namespace hub {
 namespace {
-
-constexpr std::array<const char*, 15> UEVR_FLOW_GAMES = {
-    "SH2", "DI2", "GTASA", "ALIENSFE", "ROBOCOP", "SWJO", "SYSSHOCK", "HL",
-    "ATOMIC", "BL3", "TREPANG2", "VOIDBREAKER", "RETURNAL", "BLOODLINES2", "SUB2",
-};
-
-bool starts_with(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
 
 bool choice_is(const std::optional<std::string>& choice, std::string_view value) { return choice && *choice == value; }
 
@@ -30,44 +22,6 @@ public:
 private:
     std::set<std::string>& keys_;
 };
-
-void apply_uevr_rules(const FlowConditions& c, Shown& s) {
-    const std::string& key = c.game_key;
-    const bool ready = c.vr_ready;
-    const std::string& step = c.manual_step;
-    // These lanes use the open-folder, uninstall and launch buttons of their own frame.
-    s.set("open_folder", false);
-    s.set("full_uninstall", false);
-    s.set("cancel_setup", false);
-    s.set("sh2_setup_install", !ready && starts_with(step, "download_"));
-    s.set("sh2_manual_links", !ready && starts_with(step, "detect_"));
-    s.set("sh2_manual_detect", !ready && step == "install");
-    s.set("sh2_launch", ready);
-    s.set("sh2_help", ready);
-    s.show("sh2_open_folder");
-    s.set("sh2_full_uninstall", ready || c.any_hub_mod);
-
-    const bool several_roots = c.detected_root_count > 1;
-    auto short_delays = [&] {
-        s.show("sh2_delay_10");
-        s.show("sh2_delay_20");
-        s.show("sh2_delay_30");
-    };
-    if (key == "SWJO") {
-        s.set("di2_platform_switch", several_roots);
-        s.set("swjo_performance_addon", ready);
-        if (c.swjo_base_setup_installed) {
-            s.show("sh2_launch");
-            s.show("sh2_help");
-            s.show("sh2_full_uninstall");
-        }
-    } else {
-        // SYSSHOCK, ATOMIC, BL3 until their lanes are served by the engine
-        s.set("sh2_profile_update", ready);
-        short_delays();
-        s.show("di2_delay_45");
-    }
-}
 
 void apply_re9_rules(const FlowConditions& c, Shown& s) {
     const bool check = !c.release_checked || c.tarnvik_installed;
@@ -145,10 +99,6 @@ void apply_standard_re_rules(const FlowConditions& c, Shown& s) {
 
 }  // namespace
 
-bool is_uevr_flow_game(std::string_view game_key) {
-    return std::find(UEVR_FLOW_GAMES.begin(), UEVR_FLOW_GAMES.end(), game_key) != UEVR_FLOW_GAMES.end();
-}
-
 bool should_show_tarnvik_update_maintenance(const FlowConditions& c) {
     if (c.game_key.empty() || !c.has_root || !c.root_is_dir || !c.tarnvik_installed) return false;
     if (c.game_key == "RE9") return true;
@@ -182,19 +132,13 @@ FlowVisibility compute_flow_visibility(const FlowConditions& c) {
 
     out.action_rows = layout_action_rows_for(c.vr_ready, c);
 
-    const bool uevr = is_uevr_flow_game(key);
-    const bool afw = (uevr && c.vr_ready) || (key == "SWJO" && c.swjo_base_setup_installed);
-    s.set("atomic_morlith_afw", afw);
-    s.set("atomic_morlith_afw_uninstall", afw && c.afw_installed);
     s.show("open_folder");
     s.set("cancel_setup", c.setup_in_progress);
     s.set("full_uninstall", c.any_hub_mod && !c.setup_in_progress);
     s.set("tarnvik_restore", c.tarnvik_restore_point);
     s.set("reloaded_addon_action", (key == "RE2" || key == "RE3") && c.vr_ready);
 
-    if (uevr)
-        apply_uevr_rules(c, s);
-    else if (key == "RE9")
+    if (key == "RE9")
         apply_re9_rules(c, s);
     else if (key == "RE4")
         apply_re4_rules(c, s);

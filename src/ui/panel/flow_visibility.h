@@ -34,9 +34,6 @@ inline constexpr std::array<const char*, 77> HIDDEN_FLOW_BUTTON_KEYS = {
     "primed_gun_install", "primed_gun_launch", "primed_gun_help", "primed_gun_open_folder", "primed_gun_uninstall",
 };
 
-// The fifteen games that share the Unreal-engine setup frame (and may carry the AFW build).
-bool is_uevr_flow_game(std::string_view game_key);
-
 // Everything the rules read, computed afresh by the caller for one game. Fields a
 // lane does not read are left at their defaults.
 struct FlowConditions {
@@ -44,7 +41,7 @@ struct FlowConditions {
     bool has_root = false;  // a root is known
     bool root_is_dir = false;
 
-    bool vr_ready = false;           // is_game_vr_ready (the lane's ready test for Unreal-engine games)
+    bool vr_ready = false;           // is_game_vr_ready
     bool tarnvik_installed = false;  // the framework
     bool runtime_detected = false;   // detect_runtime_layout answers OpenVR or OpenXR
     bool release_checked = false;    // release_data present
@@ -73,12 +70,6 @@ struct FlowConditions {
     bool fluffy_page_opened = false;
     bool fluffy_zip_chosen = false;
     bool re4_selected_in_manager = false;
-
-    // Unreal-engine lanes
-    std::string manual_step;              // the lane's manual setup step
-    std::size_t detected_root_count = 0;  // DI2, HL, SWJO platform roots
-    bool swjo_base_setup_installed = false;
-    bool afw_installed = false;  // the AFW build in the game root
 };
 
 // The two rows of the standard action section.

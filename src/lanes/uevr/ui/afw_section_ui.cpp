@@ -24,7 +24,7 @@ std::optional<std::string> AfwSection::game_root(const std::string& game_key) {
 }
 
 void AfwSection::refresh(const std::string& game_key, const std::optional<std::string>& root, bool ready) {
-    const bool visible = morlith_uevr_afw_section_visible(game_key, root.value_or(""), ready, false);
+    const bool visible = morlith_uevr_afw_section_visible(game_key, root.value_or(""), ready);
     set_visible(visible, game_key);
     if (visible) refresh_button(game_key, root);
 }

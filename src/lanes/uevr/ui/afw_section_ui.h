@@ -15,8 +15,8 @@ class AfwSection {
 public:
     explicit AfwSection(LaneHost& host) : host_(host) {}
 
-    // Shown (and its button relabelled) when the game's regular setup is ready (SWJO:
-    // its base setup), hidden otherwise.
+    // Shown (and its button relabelled) when `ready` (the lane's ready test, or the earlier
+    // point its row names), hidden otherwise.
     void refresh(const std::string& game_key, const std::optional<std::string>& root, bool ready);
     void set_visible(bool visible, const std::string& game_key);
     void refresh_button(const std::string& game_key, const std::optional<std::string>& root);

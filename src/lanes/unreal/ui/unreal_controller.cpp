@@ -244,13 +244,14 @@ void UnrealLaneController::refresh_details(const std::string& game_key, const st
     p.sh2_next_step_var.set(ready ? unreal_ready_next_step(lane) : get_manual_step_label(lane, root));
     set_sh2_next_step_visible(p, true);
 
-    if (lane.afw_section == AfwSectionOwner::Lane) afw.refresh(lane.key, root, ready);
+    const bool afw_shown = ready || (lane.afw_with_base_setup && root && facts.profile_installed);
+    if (lane.afw_section == AfwSectionOwner::Lane) afw.refresh(lane.key, root, afw_shown);
     if (extras) extras->refresh(*this, lane, root, ready);
     host().apply_flow_button_visibility(lane.key, root);
     update_button_styles(lane);
     host().refresh_cards();
     update_guided_step(lane.key, root);
-    if (lane.afw_section == AfwSectionOwner::Panel) afw.refresh(lane.key, root, ready);
+    if (lane.afw_section == AfwSectionOwner::Panel) afw.refresh(lane.key, root, afw_shown);
     host().remember_status_signature();
 }
 

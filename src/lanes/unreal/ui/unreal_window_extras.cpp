@@ -6,6 +6,7 @@
 #include "lanes/unreal/ui/hl_window_extras.h"
 #include "lanes/unreal/ui/lane_window_parts.h"
 #include "lanes/unreal/ui/sub2_window.h"
+#include "lanes/unreal/ui/swjo_window.h"
 #include "lanes/unreal/ui/trepang2_window.h"
 
 namespace hub {
@@ -22,6 +23,7 @@ std::map<std::string, std::unique_ptr<UnrealWindowExtras>> make_unreal_window_ex
     extras["BL3"] = make_bl3_window_extras();
     extras["SUB2"] = std::make_unique<Sub2WindowExtras>();
     extras["TREPANG2"] = std::make_unique<Trepang2WindowExtras>();
+    extras["SWJO"] = std::make_unique<SwjoWindowExtras>();
     return extras;
 }
 

@@ -1,0 +1,263 @@
+// The performance add-on section of Star Wars Jedi: Fallen Order's panel and its one
+// button: the download page, the detection (search and hand pick judged on a worker),
+// the install and the uninstall on the game's worker with progress in the activity log.
+#include "core/app_paths.h"
+#include "core/event_log.h"
+#include "core/file_probe.h"
+#include "core/fs_util.h"
+#include "lanes/uevr/uevr_probes.h"
+#include "lanes/uevr/ui/uevr_setup_frame.h"
+#include "lanes/unreal/swjo_flow.h"
+#include "lanes/unreal/swjo_lane.h"
+#include "lanes/unreal/swjo_performance.h"
+#include "lanes/unreal/ui/swjo_window.h"
+#include "lanes/unreal/ui/unreal_controller.h"
+#include "platform/platform.h"
+#include "ui/lane/lane_host.h"
+#include "ui/panel/selected_game_panel.h"
+#include "ui/popups.h"
+
+namespace hub {
+
+namespace {
+
+constexpr const char* BUTTON = "swjo_performance_addon";
+
+// The two keys go back to a fresh start (install and uninstall both do this).
+void reset_performance_keys(LaneHost& host) {
+    host.hub_state().set(SWJO_PERFORMANCE_PAGE_KEY, false);
+    host.hub_state().set(SWJO_PERFORMANCE_ZIP_KEY, nullptr);
+    host.save_state_safely();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the saved archive
+
+std::optional<std::string> SwjoWindowExtras::saved_performance_archive(UnrealLaneController& c, bool clear_invalid) {
+    LaneHost& host = c.lane_host();
+    const Json* saved = host.hub_state().find(SWJO_PERFORMANCE_ZIP_KEY);
+    const std::string path = saved && saved->is_string() ? saved->get<std::string>() : std::string();
+    auto forget = [&] {
+        if (clear_invalid && saved && !saved->is_null()) {
+            host.hub_state().set(SWJO_PERFORMANCE_ZIP_KEY, nullptr);
+            host.save_state_safely();
+        }
+        return std::nullopt;
+    };
+    if (path.empty() || !is_file_at(path)) return forget();
+    const std::optional<ValidationResult> known = known_swjo_performance_archive_check(path);
+    if (!known) {
+        judge_in_background(c, path);
+        return path;
+    }
+    if (!known->ok) return forget();
+    return path;
+}
+
+void SwjoWindowExtras::judge_in_background(UnrealLaneController& c, const std::string& path) {
+    if (!being_judged_.insert(path).second) return;
+    LaneHost& host = c.lane_host();
+    host.run_in_background<bool>(
+        [path] { return looks_like_swjo_performance_mod_archive(path).ok; },
+        [this, &host, path](bool) {
+            being_judged_.erase(path);
+            // A file that changed while it was read has no verdict yet: no redraw, so no loop.
+            if (host.selected_game() == std::optional<std::string>(SWJO_KEY) &&
+                known_swjo_performance_archive_check(path))
+                host.refresh_details();
+        },
+        SWJO_PERFORMANCE_DETECT_FAILED);
+}
+
+// ---------------------------------------------------------------- section
+
+void SwjoWindowExtras::refresh_performance_section(UnrealLaneController& c, const std::optional<std::string>& root,
+                                                   bool ready) {
+    LaneHost& host = c.lane_host();
+    SelectedGamePanel& p = host.selected_panel();
+    try {
+        if (!root || !ready) {
+            if (p.swjo_performance_frame) p.set_addon_subframe_visible(p.swjo_performance_frame, false);
+            host.set_guided_button_visible(BUTTON, false);
+            return;
+        }
+        if (p.swjo_performance_frame) p.set_addon_subframe_visible(p.swjo_performance_frame, true);
+        const bool installed = is_swjo_performance_mod_installed(*root);
+        const std::optional<std::string> archive = installed ? std::nullopt : saved_performance_archive(c, true);
+        const SwjoAddonView view =
+            swjo_addon_view(swjo_addon_state(installed, archive.has_value(),
+                                             host.hub_state().get_bool(SWJO_PERFORMANCE_PAGE_KEY)),
+                            archive.value_or(""));
+        p.apply_button_view(BUTTON, {view.button_text, view.style, !host.is_game_busy(SWJO_KEY)});
+        p.swjo_performance_status_var.set(view.status_line);
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------- the button
+
+void SwjoWindowExtras::on_performance_button(UnrealLaneController& c, const UnrealLaneSpec& lane) {
+    LaneHost& host = c.lane_host();
+    if (host.selected_game() != std::optional<std::string>(lane.key)) return;
+    const std::optional<std::string> root = c.get_root(lane);
+    if (!root || !is_unreal_uevr_ready(lane, *root)) {
+        const PopupText locked = swjo_addon_locked_popup();
+        host.popups().show_info(locked.message, locked.heading);
+        return;
+    }
+    if (host.refuse_if_game_busy(lane.key)) return;
+    if (is_swjo_performance_mod_installed(*root)) {
+        uninstall_performance_mod(c, *root);
+    } else if (const std::optional<std::string> archive = saved_performance_archive(c, true)) {
+        install_performance_mod(c, *root, *archive);
+    } else if (host.hub_state().get_bool(SWJO_PERFORMANCE_PAGE_KEY)) {
+        detect_performance_archive(c);
+    } else {
+        open_performance_page(c);
+    }
+}
+
+void SwjoWindowExtras::open_performance_page(UnrealLaneController& c) {
+    LaneHost& host = c.lane_host();
+    const PopupText popup = swjo_addon_download_popup();
+    if (!host.popups().ask_open_page_cancel(popup.message, popup.heading, SWJO_PERFORMANCE_POPUP_WIDTH,
+                                            SWJO_PERFORMANCE_POPUP_LINES))
+        return;
+    const platform::LaunchResult opened = platform::open_url(swjo_performance_mod_page());
+    if (!opened.ok) host.log("Jedi Fallen Order: The page could not be opened: " + opened.error);
+    host.hub_state().set(SWJO_PERFORMANCE_PAGE_KEY, true);
+    host.hub_state().set(SWJO_PERFORMANCE_ZIP_KEY, nullptr);
+    host.save_state_safely();
+    host.set_status(swjo_addon_page_opened_status(), std::string(SWJO_KEY), false);
+    host.refresh_details();
+}
+
+// ---------------------------------------------------------------- detection
+
+void SwjoWindowExtras::detect_performance_archive(UnrealLaneController& c) {
+    LaneHost& host = c.lane_host();
+    // The search judges every ZIP and RAR of the download folders: on the game's worker.
+    host.run_game_operation<std::optional<std::string>>(
+        SWJO_KEY, [] { return find_downloaded_swjo_performance_mod_archive(); },
+        [this, &c](std::optional<std::string> found) {
+            LaneHost& host = c.lane_host();
+            host.after(0, [this, &c, &host, found] {
+                if (found) {
+                    store_performance_archive(c, *found);
+                    return;
+                }
+                const PopupText missing = swjo_addon_not_found_popup();
+                host.popups().show_warning(missing.message, missing.heading);
+                const std::optional<std::string> picked =
+                    manual_file_chooser()(nullptr, SWJO_PERFORMANCE_PROMPT_TITLE, SWJO_PERFORMANCE_FILTERS);
+                if (!picked || picked->empty()) {
+                    host.refresh_details();
+                    return;
+                }
+                check_picked_archive(c, *picked);
+            });
+        },
+        SWJO_PERFORMANCE_DETECT_FAILED);
+}
+
+void SwjoWindowExtras::check_picked_archive(UnrealLaneController& c, const std::string& picked) {
+    LaneHost& host = c.lane_host();
+    host.run_game_operation<ValidationResult>(
+        SWJO_KEY, [picked] { return looks_like_swjo_performance_mod_archive(picked); },
+        [this, &c, picked](ValidationResult check) {
+            LaneHost& host = c.lane_host();
+            host.after(0, [this, &c, &host, picked, check] {
+                if (!check.ok) {
+                    const PopupText wrong = swjo_addon_wrong_file_popup(check.reason);
+                    host.popups().show_error(wrong.message, wrong.heading);
+                    host.refresh_details();
+                    return;
+                }
+                store_performance_archive(c, normalize_path(picked));
+            });
+        },
+        SWJO_PERFORMANCE_DETECT_FAILED);
+}
+
+void SwjoWindowExtras::store_performance_archive(UnrealLaneController& c, const std::string& path) {
+    LaneHost& host = c.lane_host();
+    host.hub_state().set(SWJO_PERFORMANCE_ZIP_KEY, path);
+    host.hub_state().set(SWJO_PERFORMANCE_PAGE_KEY, true);
+    host.save_state_safely();
+    host.set_status(swjo_addon_detected_status(), std::string(SWJO_KEY), false);
+    const PopupText done = swjo_addon_detected_popup(path);
+    host.popups().show_info(done.message, done.heading);
+    host.refresh_details();
+}
+
+// ---------------------------------------------------------------- install and uninstall
+
+void SwjoWindowExtras::install_performance_mod(UnrealLaneController& c, const std::string& root,
+                                               const std::string& archive) {
+    LaneHost& host = c.lane_host();
+    const PopupText question = swjo_addon_install_question(archive);
+    if (!host.popups().ask_yes_no(question.message, question.heading)) {
+        host.refresh_details();
+        return;
+    }
+    struct Outcome {
+        Json manifest;
+        DownloadCleanupResult cleanup;
+    };
+    host.log(swjo_addon_installing_log(archive), true);
+    LaneHost* h = &host;
+    const bool started = host.run_game_operation<Outcome>(
+        SWJO_KEY,
+        [h, root, archive] {
+            Outcome out;
+            out.manifest = install_swjo_performance_mod_from_archive(root, archive, [h](std::size_t i, std::size_t n) {
+                h->post_log("Jedi Fallen Order: Copying file " + std::to_string(i) + " of " + std::to_string(n));
+            });
+            out.cleanup = cleanup_installed_swjo_performance_mod_archive(archive);
+            return out;
+        },
+        [&c](Outcome out) {
+            LaneHost& host = c.lane_host();
+            reset_performance_keys(host);
+            const Json& copied = out.manifest["copied_files"];
+            const std::size_t files = copied.is_array() ? copied.size() : 0;
+            bool first = true;
+            for (const std::string& line : swjo_addon_installed_log(files, out.cleanup)) {
+                host.log(line, first);
+                first = false;
+            }
+            append_event_log(SWJO_PERFORMANCE_INSTALL_EVENT, SWJO_KEY,
+                             Json{{"files", files}, {"archive_deleted", out.cleanup.deleted}});
+            host.after(0, [&host] {
+                host.refresh_details();
+                const PopupText done = swjo_addon_installed_popup();
+                host.popups().show_info(done.message, done.heading);
+            });
+        },
+        SWJO_PERFORMANCE_INSTALL_FAILED);
+    if (started) host.refresh_details();
+}
+
+void SwjoWindowExtras::uninstall_performance_mod(UnrealLaneController& c, const std::string& root) {
+    LaneHost& host = c.lane_host();
+    const PopupText question = swjo_addon_uninstall_question();
+    if (!host.popups().ask_yes_no(question.message, question.heading)) return;
+    const bool started = host.run_game_operation<Json>(
+        SWJO_KEY, [root] { return uninstall_swjo_performance_mod(root); },
+        [&c](Json) {
+            LaneHost& host = c.lane_host();
+            reset_performance_keys(host);
+            append_event_log(SWJO_PERFORMANCE_UNINSTALL_EVENT, SWJO_KEY,
+                             Json{{"component", SWJO_PERFORMANCE_MOD_LABEL}});
+            host.after(0, [&host] {
+                host.refresh_details();
+                const PopupText done = swjo_addon_removed_popup();
+                host.popups().show_info(done.message, done.heading);
+            });
+        },
+        SWJO_PERFORMANCE_UNINSTALL_FAILED);
+    if (started) host.refresh_details();
+}
+
+}  // namespace hub
