@@ -137,8 +137,10 @@ TEST_F(EpicLanesWindowTest, OnePlatformHidesTheSwitchAndAPressOnlyExplains) {
 
 TEST_F(EpicLanesWindowTest, NotDetectedShowsItsOwnView) {
     start(false, false);
+    // The grid of an AFW game ends with the AFW row, unchecked here.
     EXPECT_EQ(status_items(), (std::vector<std::string>{"Hogwarts Legacy Not Detected",
-                                                       "Supported Platform: Steam or Epic Games"}));
+                                                       "Supported Platform: Steam or Epic Games",
+                                                       "Morlith UEVR AFW Found"}));
     EXPECT_EQ(app->status_var.str(), "HL: Not detected");
     EXPECT_EQ(app->selected_path_var.str(),
               "Hogwarts Legacy was not detected. Install it through Steam or Epic Games, then refresh the game list.");

@@ -239,6 +239,8 @@ void UnrealLaneController::refresh_details(const std::string& game_key, const st
     UnrealWindowExtras* extras = window_extras_of(lane);
     StatusItems items = unreal_status_items(lane, facts);
     if (extras) extras->extend_status_items(*this, lane, root, items);
+    // The grid of an AFW game ends with the AFW row, whatever list the lane gave.
+    items = with_afw_status_item(std::move(items), std::string(lane.key), facts.afw_installed);
     host().set_selected_status_items(items);
     host().set_status_line(unreal_status_line(lane, root.has_value(), ready, platform));
     p.sh2_next_step_var.set(ready ? unreal_ready_next_step(lane) : get_manual_step_label(lane, root));
