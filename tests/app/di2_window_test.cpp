@@ -20,6 +20,7 @@
 #include "support/steam_world.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
+#include "support_gui/lane_window_test.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
 #include "support_gui/wait_until.h"
@@ -51,28 +52,16 @@ platform::CommandResult fake_seven_zip(const std::string&, const std::vector<std
     return r;
 }
 
-class Di2WindowTest : public test::HubTest {
+class Di2WindowTest : public test::LaneWindowTest {
 protected:
     void SetUp() override {
-        test::HubTest::SetUp();
-        test::seen_popups().clear();
-        clear_profile_release_cache();
-        set_env("ORVANDEL_HUB_TEST_ORIGIN", server.origin());
+        test::LaneWindowTest::SetUp();
         server.serve_json("/repos/uevr-profiles/DeadIsland2VR/releases", "[]");
-        platform::reload_seams();
-        platform::start_recording_for_testing();
-        saved_resource_dir = resource_dir();
-        set_resource_dir(path_utf8(root() / "program"));
-        test::write_file(root() / "program" / "Payload" / "Chihuahua-License" / "Chihuahua-License.txt", "licence\n");
     }
     void TearDown() override {
         app.reset();
         platform::set_command_fake_for_testing(nullptr, nullptr);
-        set_resource_dir(saved_resource_dir);
-        platform::stop_recording_for_testing();
-        clear_profile_release_cache();
-        test::HubTest::TearDown();
-        platform::reload_seams();
+        test::LaneWindowTest::TearDown();
     }
 
     // `prepare` runs once the game folder exists, before the window starts.
@@ -83,17 +72,14 @@ protected:
         game = steam.install(lib, "934700", "Dead Island 2",
                              {"DeadIsland.exe", "DeadIsland\\Binaries\\Win64\\DeadIsland-Win64-Shipping.exe",
                               "DeadIsland\\Content\\Paks\\pakchunk0-WindowsNoEditor.pak"});
-        test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
-        test::mark_start_up_notices_closed(hub_data_dir());
+        use_steam(steam);
         if (prepare) prepare();
         if (!state.empty()) {
             Json saved = load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object());
             saved.update(state);
             save_json_file(path_utf8(hub_data_dir() / STATE_FILE), saved);
         }
-        app = std::make_unique<HubApp>();
-        app->resize(1280, 1400);
-        app->show();
+        open_window();
         wait_until([] { return false; }, 50);
     }
     // The injector and a profile in place before the window starts.
@@ -106,9 +92,6 @@ protected:
         wait_until([] { return false; }, 400);
     }
 
-    GuidedButton* button(const std::string& key) { return app->panel->button(key); }
-    bool visible(const std::string& key) { return button(key) && button(key)->isVisibleTo(app->panel->sh2_frame); }
-    std::string text(const std::string& key) { return button(key)->text().toStdString(); }
     std::vector<std::string> press(const std::string& key, const std::vector<Json>& answers) {
         EXPECT_TRUE(visible(key)) << key;
         auto messages = std::make_shared<std::vector<std::string>>();
@@ -122,9 +105,6 @@ protected:
     std::string step() {
         return app->lane_controller_as<UnrealLaneController>("DI2")->get_manual_setup_step(*find_unreal_lane("DI2"));
     }
-    Json saved_state() const { return load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object()); }
-    std::string events() const { return test::read_file(hub_data_dir() / EVENT_LOG_FILE); }
-    fs::path downloads() const { return home() / "Downloads"; }
     fs::path profile() const { return roaming_app_data() / "UnrealVRMod" / "DeadIsland-Win64-Shipping"; }
     fs::path win64() const { return game / "DeadIsland" / "Binaries" / "Win64"; }
     fs::path engine_ini() const {
@@ -135,9 +115,6 @@ protected:
         return app->panel->di2_optional_frame && app->panel->di2_optional_frame->isVisibleTo(app->panel->sh2_frame);
     }
 
-    test::LoopbackServer server;
-    std::string saved_resource_dir;
-    std::unique_ptr<HubApp> app;
     fs::path game;
 };
 

@@ -22,6 +22,7 @@
 #include "support/steam_world.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
+#include "support_gui/lane_window_test.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
 #include "ui/panel/selected_game_panel.h"
@@ -34,27 +35,13 @@ namespace fs = std::filesystem;
 
 using test::wait_until;
 
-class Trepang2WindowTest : public test::HubTest {
+class Trepang2WindowTest : public test::LaneWindowTest {
 protected:
     void SetUp() override {
-        test::HubTest::SetUp();
-        test::seen_popups().clear();
-        set_env("ORVANDEL_HUB_TEST_ORIGIN", server.origin());
-        platform::reload_seams();
-        platform::start_recording_for_testing();
-        saved_resource_dir = resource_dir();
+        test::LaneWindowTest::SetUp();
         // The program's own resources, the completion fix as it ships among them.
         payload = test::read_file(to_path(saved_resource_dir) / "Payload" / "Trepang" / TREPANG2_COMPLETION_FIX_FILE);
-        set_resource_dir(path_utf8(root() / "program"));
-        test::write_file(root() / "program" / "Payload" / "Chihuahua-License" / "Chihuahua-License.txt", "licence\n");
         test::write_file(root() / "program" / "Payload" / "Trepang" / TREPANG2_COMPLETION_FIX_FILE, payload);
-    }
-    void TearDown() override {
-        app.reset();
-        set_resource_dir(saved_resource_dir);
-        platform::stop_recording_for_testing();
-        test::HubTest::TearDown();
-        platform::reload_seams();
     }
 
     void start() {
@@ -63,17 +50,11 @@ protected:
         steam.write_library_list(std::vector<fs::path>{steam.steam(), lib});
         game = steam.install(lib, "1164940", "Trepang2",
                              {"CPPFPS.exe", "CPPFPS\\Binaries\\Win64\\CPPFPS-Win64-Shipping.exe"});
-        test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
-        test::mark_start_up_notices_closed(hub_data_dir());
-        app = std::make_unique<HubApp>();
-        app->resize(1280, 1400);
-        app->show();
+        use_steam(steam);
+        open_window();
         wait_until([] { return false; }, 600);  // the first card layout settles
     }
 
-    GuidedButton* button(const std::string& key) { return app->panel->button(key); }
-    bool visible(const std::string& key) { return button(key) && button(key)->isVisibleTo(app->panel->sh2_frame); }
-    std::string text(const std::string& key) { return button(key)->text().toStdString(); }
     // Presses a button; `answers` are the popups' buttons in order, the texts they showed come back.
     std::vector<std::string> press(const std::string& key, const std::vector<Json>& answers) {
         EXPECT_TRUE(visible(key)) << key << " / " << app->panel->sh2_next_step_var.str();
@@ -89,8 +70,6 @@ protected:
         return app->lane_controller_as<UnrealLaneController>("TREPANG2")->get_manual_setup_step(trepang2_lane());
     }
     std::string log_text() const { return app->output->toPlainText().toStdString(); }
-    std::string events() const { return test::read_file(hub_data_dir() / EVENT_LOG_FILE); }
-    fs::path downloads() const { return home() / "Downloads"; }
     fs::path profile() const { return roaming_app_data() / "UnrealVRMod" / "CPPFPS-Win64-Shipping"; }
     fs::path pak() const { return game / "CPPFPS" / "Content" / "Paks" / TREPANG2_PAK_NAME; }
     void put_downloads(bool with_uobjecthook = true) {
@@ -116,10 +95,7 @@ protected:
         ASSERT_EQ(done[1].rfind("Trepang2 is UEVR Ready.", 0), 0u) << done[1] << log_text();
     }
 
-    test::LoopbackServer server;
-    std::string saved_resource_dir;
     std::string payload;
-    std::unique_ptr<HubApp> app;
     fs::path game;
 };
 

@@ -25,6 +25,7 @@
 #include "support/temp_env.h"
 #include "support/scripted_commands.h"
 #include "support/zip_builder.h"
+#include "support_gui/lane_window_test.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
 #include "support_gui/wait_until.h"
@@ -72,28 +73,8 @@ const std::vector<Game>& games() {
     return all;
 }
 
-class UnrealLaneWindowTest : public test::HubTest {
+class UnrealLaneWindowTest : public test::LaneWindowTest {
 protected:
-    void SetUp() override {
-        test::HubTest::SetUp();
-        test::seen_popups().clear();
-        clear_profile_release_cache();
-        set_env("ORVANDEL_HUB_TEST_ORIGIN", server.origin());
-        platform::reload_seams();
-        platform::start_recording_for_testing();
-        saved_resource_dir = resource_dir();
-        set_resource_dir(path_utf8(root() / "program"));
-        test::write_file(root() / "program" / "Payload" / "Chihuahua-License" / "Chihuahua-License.txt", "licence\n");
-    }
-    void TearDown() override {
-        app.reset();
-        set_resource_dir(saved_resource_dir);
-        platform::stop_recording_for_testing();
-        clear_profile_release_cache();
-        test::HubTest::TearDown();
-        platform::reload_seams();
-    }
-
     void start() {
         test::SteamWorld steam(root() / "world");
         const auto lib = steam.add_library("Games");
@@ -101,16 +82,13 @@ protected:
         for (const Game& g : games()) {
             roots[g.key] = steam.install(lib, g.appid, g.folder, g.files);
         }
-        test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
-        test::mark_start_up_notices_closed(hub_data_dir());
+        use_steam(steam);
         // The recommended settings were read (Atomic Heart has some).
         const std::string file = path_utf8(hub_data_dir() / STATE_FILE);
         Json saved = load_json_file(file, Json::object());
         for (const Game& g : games()) saved["settings_acknowledged"][g.key] = make_settings_ack_entry(g.key, now_epoch());
         save_json_file(file, saved);
-        app = std::make_unique<HubApp>();
-        app->resize(1280, 1400);
-        app->show();
+        open_window();
         wait_until([] { return false; }, 50);
     }
 
@@ -121,9 +99,6 @@ protected:
         app->refresh_details();
     }
     UnrealLaneController& lane(const std::string& key) { return *app->lane_controller_as<UnrealLaneController>(key); }
-    GuidedButton* button(const std::string& key) { return app->panel->button(key); }
-    bool visible(const std::string& key) { return button(key) && button(key)->isVisibleTo(app->panel->sh2_frame); }
-    std::string text(const std::string& key) { return button(key)->text().toStdString(); }
     // The width of the ring around a button's holder: the chosen delay wears a wide one.
     int ring(const std::string& key) {
         auto* holder = button(key) ? dynamic_cast<HighlightFrame*>(button(key)->parentWidget()) : nullptr;
@@ -144,9 +119,6 @@ protected:
         return *messages;
     }
     std::string step(const std::string& key) { return lane(key).get_manual_setup_step(*find_unreal_lane(key)); }
-    Json saved_state() const { return load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object()); }
-    std::string events() const { return test::read_file(hub_data_dir() / EVENT_LOG_FILE); }
-    fs::path downloads() const { return home() / "Downloads"; }
     fs::path profile(const std::string& key) const {
         return roaming_app_data() / "UnrealVRMod" / find_unreal_lane(key)->profile_folder();
     }
@@ -176,9 +148,6 @@ protected:
         EXPECT_EQ(step(key), STEP_READY);
     }
 
-    test::LoopbackServer server;
-    std::string saved_resource_dir;
-    std::unique_ptr<HubApp> app;
     std::map<std::string, fs::path> roots;
 };
 
