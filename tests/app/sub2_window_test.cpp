@@ -40,16 +40,7 @@ class Sub2WindowTest : public test::LaneWindowTest {
 protected:
     void SetUp() override {
         test::LaneWindowTest::SetUp();
-        saved_chooser = manual_file_chooser();
-        manual_file_chooser() = [this](QWidget*, const std::string& title, const std::string&) {
-            chooser_titles.push_back(title);
-            return picked;
-        };
-    }
-    void TearDown() override {
-        app.reset();
-        manual_file_chooser() = saved_chooser;
-        test::LaneWindowTest::TearDown();
+        answer_file_prompts();
     }
 
     void start() {
@@ -81,9 +72,6 @@ protected:
     std::string activity() const { return app->output->toPlainText().toStdString(); }
     fs::path profile() const { return roaming_app_data() / "UnrealVRMod" / "Subnautica2-Win64-Shipping"; }
 
-    ManualFileChooser saved_chooser;
-    std::optional<std::string> picked;
-    std::vector<std::string> chooser_titles;
     fs::path game;
     std::string game_root;
 };

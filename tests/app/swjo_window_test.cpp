@@ -37,16 +37,7 @@ class SwjoWindowTest : public test::LaneWindowTest {
 protected:
     void SetUp() override {
         test::LaneWindowTest::SetUp();
-        saved_chooser = manual_file_chooser();
-        manual_file_chooser() = [this](QWidget*, const std::string& title, const std::string&) {
-            chooser_titles.push_back(title);
-            return picked;
-        };
-    }
-    void TearDown() override {
-        app.reset();
-        manual_file_chooser() = saved_chooser;
-        test::LaneWindowTest::TearDown();
+        answer_file_prompts();
     }
 
     // The game in a Steam library and, with `epic`, a second copy an Epic manifest names.
@@ -102,9 +93,6 @@ protected:
         install_optional_manual_uevr_nightly_from_file("SWJO", game_root, path_utf8(root() / "UEVR.zip"));
     }
 
-    ManualFileChooser saved_chooser;
-    std::optional<std::string> picked;
-    std::vector<std::string> chooser_titles;
     fs::path game, epic_game;
     std::string game_root;
 };

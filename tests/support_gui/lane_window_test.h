@@ -4,6 +4,7 @@
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "core/clock.h"
 #include "core/fs_util.h"
 #include "core/json_file.h"
+#include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "lanes/unreal/profile_release.h"
 #include "platform/platform.h"
 #include "support/fake_registry.h"
@@ -44,6 +46,7 @@ protected:
     }
     void TearDown() override {
         app.reset();
+        if (chooser_replaced) manual_file_chooser() = saved_chooser;
         set_resource_dir(saved_resource_dir);
         platform::stop_recording_for_testing();
         clear_profile_release_cache();
@@ -70,6 +73,16 @@ protected:
         app->show();
     }
 
+    // The file prompt answers `picked` and records its titles, until the end of the test.
+    void answer_file_prompts() {
+        saved_chooser = manual_file_chooser();
+        chooser_replaced = true;
+        manual_file_chooser() = [this](QWidget*, const std::string& title, const std::string&) {
+            chooser_titles.push_back(title);
+            return picked;
+        };
+    }
+
     GuidedButton* button(const std::string& key) { return app->panel->button(key); }
     bool visible(const std::string& key) { return button(key) && button(key)->isVisibleTo(app->panel->sh2_frame); }
     std::string text(const std::string& key) { return button(key)->text().toStdString(); }
@@ -80,6 +93,12 @@ protected:
     LoopbackServer server;
     std::unique_ptr<HubApp> app;
     std::string saved_resource_dir;
+    std::optional<std::string> picked;
+    std::vector<std::string> chooser_titles;
+
+private:
+    ManualFileChooser saved_chooser;
+    bool chooser_replaced = false;
 };
 
 }  // namespace hub::test
