@@ -223,8 +223,10 @@ TEST_F(UnrealLaneWindowTest, ReturnalFromFirstStepToLaunchAndBack) {
     EXPECT_EQ(press("sh2_launch", {}, "RETURNAL").size(), 0u);  // no help the second time
     EXPECT_EQ(platform::recorded_launches().back().args[2], "45");
 
+    EXPECT_TRUE(app->panel->details_flow()->is_packed(app->panel->prominent_status_frame));  // the launch's
     const auto removed = press("sh2_full_uninstall", {true, true}, "RETURNAL");
     ASSERT_EQ(removed.size(), 2u);
+    EXPECT_FALSE(app->panel->details_flow()->is_packed(app->panel->prominent_status_frame));
     EXPECT_EQ(removed[1], "Returnal UEVR/Chihuahua files were removed. The base game files were left alone.");
     EXPECT_FALSE(fs::exists(profile("RETURNAL")));
     EXPECT_FALSE(fs::exists(roots["RETURNAL"] / "chihuahua.exe"));

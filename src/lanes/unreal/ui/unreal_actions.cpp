@@ -446,6 +446,8 @@ bool UnrealLaneController::lane_full_mod_uninstall(const UnrealLaneSpec& lane) {
         }
         append_event_log(unreal_uninstall_event(lane), lane.key,
                          Json{{"removed", removal.removed_items.size()}, {"failed", removal.failed_items.size()}});
+        // The banner still tells of the setup just removed ("UEVR Ready", a launch).
+        host().clear_status_banner();
         host().refresh_details();
         const PopupText done = unreal_uninstall_done_popup(lane, !removal.failed_items.empty());
         if (removal.failed_items.empty())
