@@ -436,6 +436,7 @@ std::vector<UnrealLaneSpec> build_rows() {
         .extras = &atomic_extras(),
         .profile_path_key = "manual_profile_archive_path",
         .profile_deleted_event_field = "profile_archive_deleted",
+        .clears_banner_at_refresh = true,
     });
     rows.push_back({
         .key = "BL3",
@@ -519,6 +520,7 @@ std::vector<UnrealLaneSpec> build_rows() {
                                     "browser-downloaded files."},
         .extras = &bl3_extras(),
         .injector_installed_last = true,
+        .clears_banner_at_refresh = true,
     });
     rows.push_back({
         .key = "TREPANG2",
@@ -554,6 +556,7 @@ std::vector<UnrealLaneSpec> build_rows() {
         .extras = &trepang2_extras(),
         // The legacy PAK goes right after the root files.
         .extras_removed_with_root_files = true,
+        .clears_banner_at_refresh = true,
     });
     return rows;
 }

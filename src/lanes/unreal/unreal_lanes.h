@@ -207,6 +207,8 @@ struct UnrealLaneSpec {
     // The AFW section and its buttons show once the profile is installed (the base setup),
     // before the game is ready.
     bool afw_with_base_setup = false;
+    // The panel's refresh takes down the banner of the last action.
+    bool clears_banner_at_refresh = false;
 
     // ---------------------------------------------------------------- referenced values
     const UevrLaneValues& uevr() const;

@@ -19,18 +19,10 @@
 
 namespace hub {
 
-StatusItems unreal_not_detected_items(const UnrealLaneSpec& lane) {
-    return {{std::string(lane.display_name) + " Not Detected", false}, {"Supported Platform: Steam", false}};
-}
-
 namespace {
 
 class AtomicWindow : public UnrealWindowExtras {
 public:
-    // The panel starts without the banner of the last action.
-    void refresh(UnrealLaneController& c, const UnrealLaneSpec&, const std::optional<std::string>&, bool) override {
-        c.lane_host().selected_panel().hide_prominent_status_frame();
-    }
     void extend_status_items(UnrealLaneController& c, const UnrealLaneSpec& lane,
                              const std::optional<std::string>& root, StatusItems& items) override {
         if (!root) {

@@ -12,6 +12,7 @@
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/bl3_lane.h"
 #include "lanes/unreal/ui/lane_window_parts.h"
+#include "lanes/unreal/ui/unreal_view.h"
 #include "lanes/unreal/unreal_profile.h"
 #include "lanes/uevr/download_search.h"
 
@@ -23,10 +24,6 @@ constexpr const char* ADDON_PATH_KEY = "bl3_manual_addon_zip_path";
 
 class Bl3Window : public UnrealWindowExtras {
 public:
-    // The panel starts without the banner of the last action.
-    void refresh(UnrealLaneController& c, const UnrealLaneSpec&, const std::optional<std::string>&, bool) override {
-        c.lane_host().selected_panel().hide_prominent_status_frame();
-    }
     void extend_status_items(UnrealLaneController& c, const UnrealLaneSpec& lane,
                              const std::optional<std::string>& root, StatusItems& items) override {
         if (!root) {

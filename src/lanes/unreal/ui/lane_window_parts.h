@@ -12,7 +12,4 @@ std::unique_ptr<UnrealWindowExtras> make_systemshock_window_extras();
 std::unique_ptr<UnrealWindowExtras> make_atomic_window_extras();
 std::unique_ptr<UnrealWindowExtras> make_bl3_window_extras();
 
-// The status lines of a game the lane did not find.
-StatusItems unreal_not_detected_items(const UnrealLaneSpec& lane);
-
 }  // namespace hub

@@ -57,7 +57,6 @@ void Trepang2WindowExtras::extend_status_items(UnrealLaneController& c, const Un
 
 void Trepang2WindowExtras::refresh(UnrealLaneController& c, const UnrealLaneSpec&,
                                    const std::optional<std::string>& root, bool ready) {
-    c.lane_host().clear_status_banner();
     set_optional_addon_visible(c, root && ready);
     refresh_alt_controls_button(c);
 }

@@ -248,6 +248,7 @@ void UnrealLaneController::refresh_details(const std::string& game_key, const st
 
     const bool afw_shown = ready || (lane.afw_with_base_setup && root && facts.profile_installed);
     if (lane.afw_section == AfwSectionOwner::Lane) afw.refresh(lane.key, root, afw_shown);
+    if (lane.clears_banner_at_refresh) host().clear_status_banner();
     if (extras) extras->refresh(*this, lane, root, ready);
     host().apply_flow_button_visibility(lane.key, root);
     update_button_styles(lane);

@@ -24,6 +24,10 @@ StatusItems unreal_status_items(const UnrealLaneSpec& lane, const UnrealViewFact
     return with_afw_status_item(std::move(items), std::string(lane.key), facts.afw_installed);
 }
 
+StatusItems unreal_not_detected_items(const UnrealLaneSpec& lane) {
+    return {{std::string(lane.display_name) + " Not Detected", false}, {"Supported Platform: Steam", false}};
+}
+
 void unreal_hide_other_frames(SelectedGamePanel& p) {
     for (QWidget* f : {p.sh2_immersion_enhancer_frame.data(), p.swjo_performance_frame.data(),
                        p.di2_optional_frame.data(), p.trepang2_optional_frame.data()})

@@ -29,6 +29,8 @@ struct UnrealViewFacts {
 // "Auto-Injector Found", "Injection Delay: <n> sec" (a UEVR Nightly lane: "UEVR Nightly Found",
 // "Manual Injection Required"), and the AFW line of an AFW game.
 StatusItems unreal_status_items(const UnrealLaneSpec& lane, const UnrealViewFacts& facts);
+// The status lines of a game a lane with its own list did not find.
+StatusItems unreal_not_detected_items(const UnrealLaneSpec& lane);
 
 // ---------------------------------------------------------------- the shared frame
 // Every other lane's sub-frame inside the shared frame taken out.
