@@ -14,6 +14,7 @@
 #include "lanes/uevr/injector.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/gta_sa_de_package.h"
+#include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_lanes.h"
 #include "support/zip_builder.h"
 #include "uevr_fixture.h"
@@ -84,6 +85,44 @@ protected:
 
     fs::path game;
 };
+
+// The lane's own words for each step's next-step label and guide row; the injector steps'
+// guide rows are the pattern's.
+TEST_F(GtaSaDePackageTest, EachStepInTheLanesWords) {
+    const UnrealLaneSpec& lane = *find_unreal_lane("GTASA");
+    const std::string pkg = GTA_SA_DE_PACKAGE_NAME;
+    struct Case {
+        const char* step;
+        std::string label, guide;
+    };
+    const std::vector<Case> cases = {
+        {STEP_DOWNLOAD_PROFILE, "Step 1/5: download " + pkg + ".",
+         "STEP 1 | Download GTA UEVR Plugin | Open the Nexus page and download exactly " + pkg + ". | sh2_setup_install"},
+        {STEP_DETECT_PROFILE, "Step 2/5: detect " + pkg + ".",
+         "STEP 2 | Detect GTA UEVR Plugin Zip | Detect " + pkg +
+             " from Downloads, Desktop, or select it manually. | sh2_manual_links"},
+        {STEP_DOWNLOAD_CHIHUAHUA, "Step 3/5: download the Chihuahua release ZIP that contains chihuahua.exe.",
+         "STEP 3 | Download Chihuahua | Open the Chihuahua release page and download the release ZIP that contains "
+         "chihuahua.exe. | sh2_setup_install"},
+        {STEP_DETECT_CHIHUAHUA, "Step 4/5: detect the downloaded Chihuahua ZIP or chihuahua.exe.",
+         "STEP 4 | Detect Chihuahua Zip | Detect the downloaded Chihuahua ZIP or chihuahua.exe before installing. | "
+         "sh2_manual_links"},
+        {STEP_INSTALL, "Step 5/5: install the GTA SA DE UEVR files, texture mods, settings, and Chihuahua files.",
+         "STEP 5 | Install GTA SA DE UEVR Setup | Install the detected profile, texture mods, Documents settings, "
+         "Chihuahua files, and Chihuahua license. | sh2_manual_detect"},
+    };
+    const auto shown = [](const UnrealGuideRow& g) {
+        return g.step_text + " | " + g.title + " | " + g.text + " | " + g.button_key;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        EXPECT_EQ(unreal_step_label(lane, c.step), c.label);
+        EXPECT_EQ(shown(unreal_guide_row(lane, c.step)), c.guide);
+    }
+    EXPECT_EQ(shown(unreal_not_detected_guide(lane)),
+              "STEP 2 | Detect GTA San Andreas DE | Install GTA San Andreas - The Definitive Edition through Steam, "
+              "then click Refresh Game List. | ");
+}
 
 TEST_F(GtaSaDePackageTest, TheCheckNamesWhatIsWrong) {
     write_file(downloads() / GTA_SA_DE_PACKAGE_NAME, "not a zip");

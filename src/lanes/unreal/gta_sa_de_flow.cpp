@@ -11,16 +11,6 @@ const std::string PACKAGE = GTA_SA_DE_PACKAGE_NAME;
 
 }  // namespace
 
-std::string gta_sa_de_step_label(const std::string& step) {
-    if (step == STEP_READY) return "UEVR Ready";
-    if (step == STEP_DETECT_PROFILE) return "Step 2/5: detect " + PACKAGE + ".";
-    if (step == STEP_DOWNLOAD_CHIHUAHUA) return "Step 3/5: download the Chihuahua release ZIP that contains chihuahua.exe.";
-    if (step == STEP_DETECT_CHIHUAHUA) return "Step 4/5: detect the downloaded Chihuahua ZIP or chihuahua.exe.";
-    if (step == STEP_INSTALL)
-        return "Step 5/5: install the GTA SA DE UEVR files, texture mods, settings, and Chihuahua files.";
-    return "Step 1/5: download " + PACKAGE + ".";
-}
-
 UnrealSetupButtons gta_sa_de_setup_buttons(const std::string& step) {
     UnrealSetupButtons b;
     if (step == STEP_DOWNLOAD_PROFILE || step == STEP_DETECT_PROFILE) {
@@ -32,31 +22,6 @@ UnrealSetupButtons gta_sa_de_setup_buttons(const std::string& step) {
     }
     b.manual_detect = "Step 5: Install GTA SA DE UEVR Setup";
     return b;
-}
-
-UnrealGuideRow gta_sa_de_guide_row(const std::string& step) {
-    if (step == STEP_DETECT_PROFILE)
-        return {"STEP 2", "Detect GTA UEVR Plugin Zip",
-                "Detect " + PACKAGE + " from Downloads, Desktop, or select it manually.", "sh2_manual_links"};
-    if (step == STEP_DOWNLOAD_CHIHUAHUA)
-        return {"STEP 3", "Download Chihuahua",
-                "Open the Chihuahua release page and download the release ZIP that contains chihuahua.exe.",
-                "sh2_setup_install"};
-    if (step == STEP_DETECT_CHIHUAHUA)
-        return {"STEP 4", "Detect Chihuahua Zip",
-                "Detect the downloaded Chihuahua ZIP or chihuahua.exe before installing.", "sh2_manual_links"};
-    if (step == STEP_INSTALL)
-        return {"STEP 5", "Install GTA SA DE UEVR Setup",
-                "Install the detected profile, texture mods, Documents settings, Chihuahua files, and Chihuahua "
-                "license.",
-                "sh2_manual_detect"};
-    return {"STEP 1", "Download GTA UEVR Plugin",
-            "Open the Nexus page and download exactly " + PACKAGE + ".", "sh2_setup_install"};
-}
-
-UnrealGuideRow gta_sa_de_not_detected_guide() {
-    return {"STEP 2", "Detect GTA San Andreas DE",
-            "Install GTA San Andreas - The Definitive Edition through Steam, then click Refresh Game List.", ""};
 }
 
 StatusItems gta_sa_de_status_items(const GtaSaDeViewFacts& f) {

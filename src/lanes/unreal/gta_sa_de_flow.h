@@ -22,12 +22,8 @@ inline constexpr int GTA_SA_DE_CHIHUAHUA_POPUP_WIDTH = 820;
 inline constexpr int GTA_SA_DE_CHIHUAHUA_POPUP_LINES = 14;
 inline constexpr int GTA_SA_DE_UNINSTALL_LOG_PATHS = 25;
 
-// The next-step label of a step, before the injector-cache renumbering.
-std::string gta_sa_de_step_label(const std::string& step);
 // The three setup buttons: Step 1/2 while the package is missing, else Step 3/4; Step 5 always.
 UnrealSetupButtons gta_sa_de_setup_buttons(const std::string& step);
-UnrealGuideRow gta_sa_de_guide_row(const std::string& step);
-UnrealGuideRow gta_sa_de_not_detected_guide();
 
 struct GtaSaDeViewFacts {
     bool root_exe_found = false;

@@ -122,6 +122,8 @@ std::vector<UnrealLaneSpec> build_rows() {
         .profile_wrapper = false,
         .archive_markers = {"config.txt", "data/"},
     });
+    static const std::string gta_package = GTA_SA_DE_PACKAGE_NAME;
+    static const std::string gta_step1_guide = "Open the Nexus page and download exactly " + gta_package + ".";
     rows.push_back({
         .key = "GTASA",
         .constant_prefix = "GTA_SA_DE",
@@ -138,7 +140,22 @@ std::vector<UnrealLaneSpec> build_rows() {
         .texts = {.profile_wrapper_failure = "The nested SanAndreas.zip did not extract to the expected SanAndreas "
                                              "folder.",
                   .profile_marker_failure = "The GTA San Andreas DE profile extracted, but the expected UEVR "
-                                            "profile/plugin files were not found."},
+                                            "profile/plugin files were not found.",
+                  .step_labels = {{"download_profile", "Step 1/5: download " + gta_package + "."},
+                                  {"detect_profile", "Step 2/5: detect " + gta_package + "."},
+                                  {"download_chihuahua",
+                                   "Step 3/5: download the Chihuahua release ZIP that contains chihuahua.exe."},
+                                  {"detect_chihuahua", "Step 4/5: detect the downloaded Chihuahua ZIP or chihuahua.exe."},
+                                  {"install", "Step 5/5: install the GTA SA DE UEVR files, texture mods, settings, and "
+                                              "Chihuahua files."}},
+                  .guide_rows = {{"download_profile", nullptr, "Download GTA UEVR Plugin", gta_step1_guide.c_str()},
+                                 {"detect_profile", nullptr, "Detect GTA UEVR Plugin Zip", nullptr},
+                                 {"install", nullptr, "Install GTA SA DE UEVR Setup",
+                                  "Install the detected profile, texture mods, Documents settings, Chihuahua files, "
+                                  "and Chihuahua license."},
+                                 {"", "STEP 2", nullptr,
+                                  "Install GTA San Andreas - The Definitive Edition through Steam, then click Refresh "
+                                  "Game List."}}},
         .extras = &gta_sa_de_extras(),
     });
     static const std::string robocop_step1 = on_profile_site(

@@ -88,34 +88,9 @@ void GtaSaDeWindowExtras::refresh(UnrealLaneController& c, const UnrealLaneSpec&
         if (!host.hub_state().get_bool(READY_WARNING_SHOWN_KEY))
             host.after(READY_WARNING_DELAY_MS, [this, &c, &lane] { show_ready_warning_once(c, lane); });
     } else {
-        p.sh2_next_step_var.set(renumbered(lane, gta_sa_de_step_label(step)));
+        p.sh2_next_step_var.set(renumbered(lane, unreal_step_label(lane, step)));
         set_sh2_next_step_visible(p, true);
     }
-}
-
-bool GtaSaDeWindowExtras::update_guided_step(UnrealLaneController& c, const UnrealLaneSpec& lane,
-                                             const std::optional<std::string>& root) {
-    LaneHost& host = c.lane_host();
-    const std::optional<std::string> r = root ? root : c.stored_root(lane);
-    const std::string accent = host.visual_color("accent");
-    if (!r) {
-        const UnrealGuideRow g = gta_sa_de_not_detected_guide();
-        host.update_guide_panel(g.step_text, g.title, g.text, accent);
-        return true;
-    }
-    if (is_unreal_uevr_ready(lane, *r)) {
-        host.hide_guide_panel();
-        try {
-            c.update_button_styles(lane);
-        } catch (...) {
-        }
-        return true;
-    }
-    const UnrealGuideRow g = gta_sa_de_guide_row(c.get_manual_setup_step(lane, r));
-    host.update_guide_panel(g.step_text, g.title, g.text, accent, GuideKeys{g.button_key});
-    // A new guide step clears every button's ring, the chosen delay's too.
-    c.update_button_styles(lane);
-    return true;
 }
 
 // ---------------------------------------------------------------- buttons

@@ -24,8 +24,6 @@ public:
                              const std::optional<std::string>& root, StatusItems& items) override;
     void refresh(UnrealLaneController& c, const UnrealLaneSpec& lane, const std::optional<std::string>& root,
                  bool ready) override;
-    bool update_guided_step(UnrealLaneController& c, const UnrealLaneSpec& lane,
-                            const std::optional<std::string>& root) override;
     bool on_flow_button(UnrealLaneController& c, const UnrealLaneSpec& lane, std::string_view button_key) override;
     bool full_uninstall(UnrealLaneController& c, const UnrealLaneSpec& lane) override;
 
