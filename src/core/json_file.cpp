@@ -121,7 +121,9 @@ void save_text_file(const std::string& path, const std::string& text) {
         if (!parent.empty()) safe_makedirs(path_utf8(parent));
         const fs::path tmp = temp_name_for(target);
         try {
+            kit_step("write", path_utf8(tmp));
             write_durably(tmp, text);
+            kit_step("rename", path);
             // Replaces an existing file in one step (MoveFileEx with replace on Windows).
             fs::rename(tmp, target);
         } catch (...) {

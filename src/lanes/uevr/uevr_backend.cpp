@@ -87,6 +87,13 @@ RemovalLists UevrBackend::remove_hub_files(const std::string&, const std::string
     return lane_.remove_files ? lane_.remove_files(root) : RemovalLists{};
 }
 
+std::vector<std::string> UevrBackend::swapped_folders(const std::string& game_key, const std::string&) const {
+    if (!lane_.profile_folder) return {};
+    const std::string profile = get_uevr_profile_root(game_key);
+    if (profile.empty()) return {};
+    return {profile};
+}
+
 void register_uevr_backends() {
     for (const UevrLaneValues& lane : uevr_lanes()) register_lane_backend(lane.key, std::make_shared<UevrBackend>(lane));
 }
