@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "core/app_paths.h"
+#include "core/kit_step.h"
 
 namespace hub {
 

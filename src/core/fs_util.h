@@ -29,11 +29,4 @@ bool istarts_with(std::string_view s, std::string_view prefix);
 // Two paths name the same place, compared as Windows does (without letter case)
 // after normalisation. No file-system access.
 bool same_path(const std::string& a, const std::string& b);
-
-// Named before each copy, rename and removal the install kit makes in a user's folders.
-// Nothing happens unless a test set a hook, which may end the process there to stand for a
-// kill at that step.
-using KitStepHook = void (*)(const char* step, const std::string& path);
-void set_kit_step_hook_for_testing(KitStepHook hook);
-void kit_step(const char* step, const std::string& path);
 }  // namespace hub

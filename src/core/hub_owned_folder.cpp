@@ -5,6 +5,7 @@
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/kit_step.h"
 #include "core/mod_files.h"
 #include "core/write_guard.h"
 

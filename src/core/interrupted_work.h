@@ -14,4 +14,11 @@ namespace hub {
 // leftovers are removed. Answers the paths put back or removed. Never raises.
 std::vector<std::string> finish_interrupted_hub_work(const DetectedPaths& detected);
 
+// The folders a lane replaces whole by building a new copy beside them and swapping it in (a
+// profile folder, say), for a game key; empty for a game of another lane. Lanes register
+// theirs at start-up, before any detection.
+using SwappedFoldersOf = std::vector<std::string> (*)(const std::string& game_key);
+void register_swapped_folders(SwappedFoldersOf finder);
+void forget_swapped_folders(SwappedFoldersOf finder);
+
 }  // namespace hub

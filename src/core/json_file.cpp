@@ -11,6 +11,7 @@
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/kit_step.h"
 #include "platform/platform.h"
 
 namespace hub {

@@ -27,8 +27,6 @@ void LaneBackend::append_status_signature(const std::string&, const std::string&
 
 RemovalLists LaneBackend::remove_hub_files(const std::string&, const std::string&, bool) const { return {}; }
 
-std::vector<std::string> LaneBackend::swapped_folders(const std::string&, const std::string&) const { return {}; }
-
 RemovalLists LaneBackend::remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
                                            const std::vector<std::string>&) const {
     return remove_hub_files(game_key, root, remove_backup);

@@ -59,11 +59,6 @@ public:
     // just put back. Default: the form above.
     virtual RemovalLists remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
                                           const std::vector<std::string>& keep) const;
-
-    // The folders the lane replaces whole by building a new copy beside them and swapping it
-    // in (a profile folder, say), so that a swap cut off in an earlier run is finished or
-    // undone at start-up. `root` may be empty. Default: none.
-    virtual std::vector<std::string> swapped_folders(const std::string& game_key, const std::string& root) const;
 };
 
 // Registers the back end of a game key (nullptr: removes it) and answers the one it replaced. Start-up

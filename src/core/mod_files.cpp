@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/kit_step.h"
 #include "core/write_guard.h"
 #include "core/zip_extract.h"
 #include "platform/file_copy.h"

@@ -10,6 +10,7 @@
 #include "core/app_paths.h"
 #include "core/clock.h"
 #include "core/fs_util.h"
+#include "core/kit_step.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/write_guard.h"
@@ -192,15 +193,17 @@ void remove_empty_hub_folders(const fs::path& base) {
 }
 
 // The end of a restore that was marked done: its copies, staging, temporary saves and
-// record go (a restore point is written only by the one operation on its game, so a
-// temporary save there is always a leftover) (a manifest whose copies could not all be deleted stays, still marked).
+// record go; a record whose copies could not all be deleted stays, still marked. (A restore
+// point is written only by the one operation on its game, so a temporary save there is
+// always a leftover.)
 void finish_restored(const std::string& game_root, const std::string& component_key,
                      std::vector<std::string>* removed_out = nullptr) {
     const fs::path base = to_path(get_hub_backup_base(game_root, component_key));
     std::vector<std::string> removed, failed;
     remove_file_or_dir(get_restore_latest_dir(game_root, component_key), removed, failed);
     remove_file_or_dir(path_utf8(base / RESTORE_STAGING_DIR_NAME), removed, failed);
-    for (std::string& t : remove_stale_save_temps(path_utf8(base), std::chrono::seconds(0))) removed.push_back(std::move(t));
+    for (std::string& t : remove_stale_save_temps(path_utf8(base), std::chrono::seconds(0)))
+        removed.push_back(std::move(t));
     if (failed.empty()) {
         std::error_code ec;
         const std::string manifest = get_restore_manifest_path(game_root, component_key);

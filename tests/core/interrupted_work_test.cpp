@@ -16,7 +16,7 @@
 #include "core/hub_owned_folder.h"
 #include "core/install_transaction.h"
 #include "core/json_file.h"
-#include "core/lane_backend.h"
+#include "core/kit_step.h"
 #include "core/restore_point.h"
 #include "support/temp_env.h"
 
@@ -188,17 +188,13 @@ TEST_F(InterruptedWorkTest, TheNextStartRemovesOnlyTheHubsOwnLeftovers) {
     EXPECT_EQ(read_file(game() / "mods" / "fw" / "plugin.dll"), "FW-PLUGIN");
 }
 
-// A lane whose folder is swapped in whole.
-class SwappingBackend : public hub::LaneBackend {
-public:
-    explicit SwappingBackend(std::string folder) : folder_(std::move(folder)) {}
-    std::vector<std::string> swapped_folders(const std::string&, const std::string&) const override {
-        return {folder_};
-    }
+fs::path g_profile;
 
-private:
-    std::string folder_;
-};
+// A lane whose profile folder is swapped in whole.
+std::vector<std::string> game_profile_folder(const std::string& key) {
+    if (key != "GAME") return {};
+    return {g_profile.string()};
+}
 
 // A profile swap killed between its two renames left the profile missing and its copy
 // aside; the next start puts it back, or, when the new copy got in, removes the old one.
@@ -214,7 +210,8 @@ TEST_F(InterruptedWorkTest, TheNextStartFinishesOrUndoesAFolderSwap) {
         {"killed while building the new copy", true, false, true, "NEW"},
     };
     const fs::path profile = roaming_app_data() / "UnrealVRMod" / "Game-Win64-Shipping";
-    hub::register_lane_backend("GAME", std::make_shared<SwappingBackend>(profile.string()));
+    g_profile = profile;
+    hub::register_swapped_folders(&game_profile_folder);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         fs::remove_all(profile.parent_path());
@@ -228,7 +225,7 @@ TEST_F(InterruptedWorkTest, TheNextStartFinishesOrUndoesAFolderSwap) {
         EXPECT_FALSE(fs::exists(profile.string() + ".orvandel-old"));
         EXPECT_FALSE(fs::exists(profile.string() + ".orvandel-staging"));
     }
-    hub::register_lane_backend("GAME", nullptr);
+    hub::forget_swapped_folders(&game_profile_folder);
 
     // A link in the copy's place is neither followed nor moved.
     fs::remove_all(profile.parent_path());

@@ -57,7 +57,7 @@ TEST_F(ReRemovalTest, OriginalsComeBackAndOnlyTheHubsPartOfBackupGoes) {
     test::write_file(game / "reframework" / "log.txt", "log");
 
     const FullUninstallResult r = full_uninstall_game_mods("RE2", path_utf8(game));
-    EXPECT_EQ(r.restored, (std::vector<std::string>{"RE2-Tarnvik", "RE2-Upscaler"}));
+    EXPECT_EQ(r.restored, (std::vector<std::string>{"RE2-Upscaler", "RE2-Tarnvik"}));  // newest first
     EXPECT_TRUE(r.failed_items.empty()) << r.failed_items.front();
     EXPECT_EQ(test::read_file(game / "nvngx_dlss.dll"), "GAME-DLSS") << "a restored original stays";
     for (const char* gone : {"dinput8.dll", "openxr_loader.dll", "MLPerfPlugin.dll", "re2_fw_config.txt",
@@ -149,7 +149,7 @@ TEST_F(ReRemovalTest, LayeredComponentsComeOffAndTheGameFolderIsAsBeforeTheFirst
                              {"Dunmere-Universal-Runtime-Switcher.exe", "SWITCH"}};
     const Road roads[] = {
         {"RE9 framework, alternative renderer, framework update keeping the renderer",
-         {{"re9.exe", "GAME"}, {"natives/x64/base.pak", "GAME-PAK"}},
+         {{"re9.exe", "GAME"}, {"re_chunk_000.pak", "GAME-PAK"}},
          {{"RE9-Tarnvik", framework},
           {"RE9-Brannic", {{"reframework/autorun/brannic.lua", "BR"}, {"natives/x64/vr.pak", "BR-PAK"}}},
           {"RE9-Morlith", {{"dinput8.dll", "ML-LOADER"}, {"MLAFWPlugin.dll", "ML-PLUGIN"}}},

@@ -17,8 +17,6 @@ public:
                                  Json& signature) const override;
     RemovalLists remove_hub_files(const std::string& game_key, const std::string& root,
                                   bool remove_backup) const override;
-    // The lane's profile folder, swapped in whole by every profile install.
-    std::vector<std::string> swapped_folders(const std::string& game_key, const std::string& root) const override;
 
 private:
     const UevrLaneValues& lane_;

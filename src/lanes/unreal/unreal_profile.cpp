@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/kit_step.h"
 #include "core/hub_owned_folder.h"
 #include "core/mod_files.h"
 #include "core/zip_archive.h"
