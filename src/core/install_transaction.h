@@ -22,7 +22,7 @@
 
 namespace hub {
 
-inline constexpr const char* INSTALL_STAGING_DIR_NAME = "staging";
+inline constexpr const char* INSTALL_STAGING_DIR_NAME = RESTORE_STAGING_DIR_NAME;
 
 struct InstallStep {
     enum class Kind { Copy, Remove };
@@ -93,6 +93,7 @@ private:
         std::size_t overwritten_before = 0, removed_before = 0;
     };
     void check_steps() const;
+    void refuse_links_on_own_paths() const;
     [[noreturn]] void roll_back(RestorePoint* rp, const std::vector<Touched>& touched, const Snapshot& snap,
                                 const std::string& cause);
 

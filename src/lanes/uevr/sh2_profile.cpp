@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/hub_owned_folder.h"
 #include "core/hosts.h"
 #include "core/http.h"
 #include "core/json_file.h"
@@ -271,9 +272,14 @@ Sh2ProfileInstallResult install_sh2_profile_from_file(const std::string& source_
     if (fs::is_symlink(fs::symlink_status(profile, ec)))
         throw HubError("The SH2 UEVR profile folder is a link; the Hub does not replace it.");
 
-    const fs::path staging = to_path(profile_root + ".orvandel-staging");
-    const fs::path old = to_path(profile_root + ".orvandel-old");
+    const fs::path staging = to_path(profile_root + HUB_FOLDER_STAGING_SUFFIX);
+    const fs::path old = to_path(profile_root + HUB_FOLDER_OLD_SUFFIX);
+    // A swap cut off in an earlier run: the working copy comes back before anything else.
+    finish_interrupted_folder_swap(profile_root);
     remove_tree_quietly(staging);
+    if (path_exists(old) && !path_exists(profile))
+        throw HubError("The earlier SH2 UEVR profile folder is still at " + path_utf8(old) +
+                       " and could not be put back. Close any program using it and try again.");
     try {
         ZipArchive zip(source);
         bool wrapped = false;

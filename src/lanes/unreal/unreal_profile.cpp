@@ -9,6 +9,8 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/kit_step.h"
+#include "core/hub_owned_folder.h"
 #include "core/mod_files.h"
 #include "core/zip_archive.h"
 #include "lanes/uevr/afw_builds.h"
@@ -268,8 +270,13 @@ std::string install_unreal_profile_archive(const UnrealLaneSpec& lane, const std
     const fs::path target = to_path(profile);
     const fs::path staging = to_path(profile + PROFILE_STAGING_SUFFIX);
     const fs::path old = to_path(profile + PROFILE_OLD_SUFFIX);
-    remove_quietly(staging);  // left by an interrupted install
     const std::string name = lane.display_name;
+    // A swap cut off in an earlier run: the working copy comes back before anything else.
+    finish_interrupted_folder_swap(profile);
+    remove_quietly(staging);
+    if (path_exists(old) && !path_exists(target))
+        throw HubError("The earlier " + name + " profile folder is still at " + path_utf8(old) +
+                       " and could not be put back. Close any program using it and try again.");
     try {
         fs::create_directories(staging);
         std::optional<std::vector<std::string>> listed =
@@ -300,9 +307,11 @@ std::string install_unreal_profile_archive(const UnrealLaneSpec& lane, const std
         if (path_exists(old)) remove_quietly(old);
         const bool had_profile = fs::exists(fs::symlink_status(target, ec));
         if (had_profile) {
+            kit_step("rename", path_utf8(old));
             fs::rename(target, old, ec);
             if (ec) throw HubError("The earlier " + name + " profile folder could not be replaced: " + ec.message());
         }
+        kit_step("rename", path_utf8(target));
         fs::rename(staging, target, ec);
         if (ec) {
             std::error_code back;
