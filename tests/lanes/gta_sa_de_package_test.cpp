@@ -282,8 +282,11 @@ TEST_F(GtaSaDePackageTest, AFailedStepLeavesNothingOfThePackageInstalled) {
         write_file(documents() / "Config" / "WindowsNoEditor" / "Engine.ini", "[USER]");
         c.arrange();
         const std::string profile_before = fs::is_directory(profile()) ? read_file(profile() / "config.txt") : "";
+        const fs::path injector = downloads() / "chihuahua-v0.4.1.zip";
+        ZipBuilder().file("chihuahua.exe", "MZ").write(injector);
         try {
-            install_gta_sa_de_mod_package_from_file(path_utf8(write_package(package_builder())), game_root());
+            // The setup's install step: the injector and the package, one operation.
+            install_gta_sa_de_setup(game_root(), path_utf8(write_package(package_builder())), path_utf8(injector));
             ADD_FAILURE() << "the install went through";
         } catch (const HubError& e) {
             const std::string why = e.what();
@@ -293,6 +296,7 @@ TEST_F(GtaSaDePackageTest, AFailedStepLeavesNothingOfThePackageInstalled) {
         }
         EXPECT_FALSE(fs::exists(mods()));
         EXPECT_FALSE(fs::exists(game / "Gameface" / "Content" / "Movies"));
+        EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));
         EXPECT_FALSE(fs::exists(game / GAME_BACKUP_DIR_NAME));
         EXPECT_FALSE(fs::exists(documents() / GAME_BACKUP_DIR_NAME));
         EXPECT_EQ(read_file(documents() / "Config" / "WindowsNoEditor" / "Engine.ini"), "[USER]");

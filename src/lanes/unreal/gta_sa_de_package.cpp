@@ -328,6 +328,19 @@ GtaSaDePackageResult install_gta_sa_de_mod_package_from_file(const std::string& 
     return result;
 }
 
+GtaSaDeSetupResult install_gta_sa_de_setup(const std::string& game_root, const std::string& package_path,
+                                           const std::string& injector_path) {
+    GtaSaDeSetupResult out;
+    try {
+        out.chihuahua = install_chihuahua_from_file(game_root, injector_path, std::nullopt, std::nullopt, true, [&] {
+            out.package = install_gta_sa_de_mod_package_from_file(package_path, game_root);
+        });
+    } catch (const std::exception& e) {
+        throw HubError(without_repeated_paragraphs(e.what()));
+    }
+    return out;
+}
+
 DownloadCleanupResult cleanup_installed_gta_sa_de_profile_zip(const std::string& path) {
     return cleanup_lane_download("GTASA", path, looks_like_gta_sa_de_profile_zip);
 }

@@ -11,6 +11,7 @@
 #include "core/json.h"
 #include "core/validation_result.h"
 #include "lanes/uevr/download_cleanup.h"
+#include "lanes/uevr/injector.h"
 #include "lanes/unreal/unreal_extras.h"
 #include "lanes/unreal/unreal_profile.h"
 
@@ -71,6 +72,15 @@ struct GtaSaDePackageResult {
 // Raises HubError; after a failure nothing of the package stays installed.
 GtaSaDePackageResult install_gta_sa_de_mod_package_from_file(const std::string& package_path,
                                                              const std::string& game_root);
+
+struct GtaSaDeSetupResult {
+    ChihuahuaInstallResult chihuahua;
+    GtaSaDePackageResult package;
+};
+// The setup's install step: the injector, then the package inside the injector's transaction,
+// so a failure of either leaves neither installed. Raises HubError.
+GtaSaDeSetupResult install_gta_sa_de_setup(const std::string& game_root, const std::string& package_path,
+                                           const std::string& injector_path);
 
 // The used package, deleted only while it still passes the package check. Never raises.
 DownloadCleanupResult cleanup_installed_gta_sa_de_profile_zip(const std::string& path);

@@ -303,8 +303,9 @@ void GtaSaDeWindowExtras::on_install_detected_local_files(UnrealLaneController& 
         lane.key,
         [&host, game_root, zip, injector] {
             InstallOutcome out;
-            out.chihuahua = install_chihuahua_from_file(game_root, injector);
-            out.package = install_gta_sa_de_mod_package_from_file(zip, game_root);
+            GtaSaDeSetupResult setup = install_gta_sa_de_setup(game_root, zip, injector);
+            out.chihuahua = std::move(setup.chihuahua);
+            out.package = std::move(setup.package);
             out.cleanup = cleanup_installed_gta_sa_de_profile_zip(zip);
             if (const std::string line = gta_sa_de_cleanup_log(out.cleanup); !line.empty()) host.post_log(line);
             return out;
