@@ -143,7 +143,7 @@ void InstallTransaction::check_steps() const {
         }
         const std::string link = first_link_below(root, to_path(target));
         if (!link.empty()) {
-            throw HubError("The game folder holds a link at " + link +
+            throw HubError("The folder " + path_utf8(to_path(link).parent_path()) + " holds a link at " + link +
                            ". The hub does not write through links, so nothing was installed.");
         }
         if (s.kind == InstallStep::Kind::Copy && !is_plain_file(s.source))
@@ -250,6 +250,7 @@ Json InstallTransaction::commit(const CommitOptions& options) {
                 if (ec) throw HubError("The file " + target + " could not be removed (" + ec.message() + ").");
             }
         }
+        if (options.then) options.then();
         if (options.fill_manifest) options.fill_manifest(rp->manifest());
         rp->save();
     } catch (const std::exception& e) {

@@ -65,6 +65,9 @@ public:
         std::function<void(std::size_t index, std::size_t count)> on_copy;
         // Adds the writer's own fields to the manifest before its last save.
         std::function<void(Json& manifest)> fill_manifest;
+        // Runs once every step is done, before the manifest's last save; a raise rolls this
+        // install back too. One operation that spans several installs nests the next here.
+        std::function<void()> then;
     };
 
     // A manifest as the transaction saves it, with a writer's fields placed among its own:

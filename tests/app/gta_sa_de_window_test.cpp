@@ -257,5 +257,47 @@ TEST_F(GtaSaDeWindowTest, ARestartedHubBeginsAtStepOneAndAReadyGameWarnsOnce) {
     EXPECT_FALSE(app->should_show_in_game_settings_warning("GTASA"));  // ready: no settings popup
 }
 
+// The game rewrote the settings file since the install: the removal keeps it, says where the
+// user's own settings are, and puts them back when asked.
+TEST_F(GtaSaDeWindowTest, TheUninstallOffersToPutBackTheUsersOwnSettings) {
+    start();
+    for (const bool put_back : {true, false}) {
+        SCOPED_TRACE(put_back ? "put back" : "kept");
+        put_downloads();
+        test::write_file(settings_file(), "[MY OWN]\r\n");
+        install_chihuahua_from_file(path_utf8(game), path_utf8(downloads() / "chihuahua-v0.4.1.zip"));
+        install_gta_sa_de_mod_package_from_file(path_utf8(downloads() / GTA_SA_DE_PACKAGE_NAME), path_utf8(game));
+        test::write_file(settings_file(), "[REWRITTEN BY THE GAME]");
+        app->selected_game_key = "GTASA";
+        app->refresh_details();
+        popups_during(700);  // the ready warning
+
+        const auto removed = press("sh2_full_uninstall", {true, put_back, true});
+        ASSERT_EQ(removed.size(), 3u);
+        const std::string backup = path_utf8(home() / "Documents" / "Rockstar Games" /
+                                             "GTA San Andreas Definitive Edition" / "Backup" / "Dunmere-Hub" /
+                                             "GTASA-Settings" / "latest" / "Config" / "WindowsNoEditor" /
+                                             "GameUserSettings.ini");
+        EXPECT_EQ(removed[1].rfind("Your GTA SA DE Settings | GameUserSettings.ini changed after the Hub copied", 0),
+                  0u)
+            << removed[1];
+        EXPECT_NE(removed[1].find(backup), std::string::npos) << removed[1];
+        const std::string log = app->output->toPlainText().toStdString();
+        if (put_back) {
+            EXPECT_EQ(test::read_file(settings_file()), "[MY OWN]\r\n");
+            EXPECT_FALSE(fs::exists(backup));
+            EXPECT_EQ(removed[2].rfind("GTA SA DE UEVR Removed |", 0), 0u) << removed[2];
+        } else {
+            EXPECT_EQ(test::read_file(settings_file()), "[REWRITTEN BY THE GAME]");
+            EXPECT_EQ(test::read_file(backup), "[MY OWN]\r\n");
+            EXPECT_NE(removed[2].find("some files could not be removed"), std::string::npos) << removed[2];
+            EXPECT_NE(log.find("Your own settings from before the install are in the Hub's backup: " + backup),
+                      std::string::npos)
+                << log;
+        }
+        EXPECT_FALSE(fs::exists(mods()));
+    }
+}
+
 }  // namespace
 }  // namespace hub

@@ -343,7 +343,8 @@ Json ChihuahuaInstallResult::to_json() const {
 
 ChihuahuaInstallResult install_chihuahua_from_file(const std::string& game_root, const std::string& source_path,
                                                    const std::optional<Json>& release,
-                                                   const std::optional<Json>& asset, bool keep_source) {
+                                                   const std::optional<Json>& asset, bool keep_source,
+                                                   const std::function<void()>& within) {
     if (!validate_chihuahua_game_root(game_root)) throw HubError(CHIHUAHUA_INVALID_ROOT_MESSAGE);
     const ValidationResult check = looks_like_chihuahua_download(source_path);
     if (!check.ok) throw HubError(check.reason);
@@ -385,6 +386,7 @@ ChihuahuaInstallResult install_chihuahua_from_file(const std::string& game_root,
                                  {"sha256", facts.sha256},
                                  {"release_tag", result.tag_name.value_or("")}};
     };
+    options.then = within;
     tx.commit(options);
     if (!path_is_file(to_path(root) / to_path(exe_rel)))
         throw HubError("Chihuahua downloaded/extracted, but chihuahua.exe was not found in the selected game root.");

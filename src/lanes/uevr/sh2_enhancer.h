@@ -1,8 +1,9 @@
 // Silent Hill 2's Immersion Enhancer: a community RAR whose "SHProto-Win64-Shipping"
-// folder is copied over the installed base profile. Every profile file it overwrites is
-// backed up first and every copy is recorded in the manifest before it is made, so the
-// removal can always put the base profile back; a file that cannot be restored keeps its
-// backup and its manifest entry for another try.
+// folder is copied over the installed base profile as an overlay with record (the kit's
+// form): every profile file it overwrites is backed up the first time only, and every copy
+// is recorded before it is made, so the removal puts the base profile back byte for byte
+// even after a newer version, a failed install or a kill; a file that cannot be restored
+// keeps its backup and its manifest entry for another try.
 #pragma once
 #include <optional>
 #include <string>

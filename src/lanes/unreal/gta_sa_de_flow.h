@@ -54,5 +54,8 @@ PopupText gta_sa_de_help_popup(bool first_launch);
 PopupText gta_sa_de_uninstall_question();
 std::vector<std::string> gta_sa_de_uninstall_log(const LaneRemovalResult& removal);
 PopupText gta_sa_de_uninstall_done_popup(bool any_failed);
+// Asked after the removal kept a settings file the game rewrote, while the user's own file
+// from before the install is in the hub's backup.
+PopupText gta_sa_de_put_back_settings_question(const std::string& kept_file, const std::string& original_backup);
 
 }  // namespace hub

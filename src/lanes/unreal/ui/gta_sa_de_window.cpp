@@ -8,6 +8,7 @@
 #include "lanes/uevr/uevr_step_routes.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "lanes/unreal/gta_sa_de_flow.h"
+#include "lanes/unreal/gta_sa_de_package.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "platform/platform.h"
 #include "ui/panel/selected_game_panel.h"
@@ -302,8 +303,9 @@ void GtaSaDeWindowExtras::on_install_detected_local_files(UnrealLaneController& 
         lane.key,
         [&host, game_root, zip, injector] {
             InstallOutcome out;
-            out.chihuahua = install_chihuahua_from_file(game_root, injector);
-            out.package = install_gta_sa_de_mod_package_from_file(zip, game_root);
+            GtaSaDeSetupResult setup = install_gta_sa_de_setup(game_root, zip, injector);
+            out.chihuahua = std::move(setup.chihuahua);
+            out.package = std::move(setup.package);
             out.cleanup = cleanup_installed_gta_sa_de_profile_zip(zip);
             if (const std::string line = gta_sa_de_cleanup_log(out.cleanup); !line.empty()) host.post_log(line);
             return out;
@@ -388,6 +390,20 @@ bool GtaSaDeWindowExtras::full_uninstall(UnrealLaneController& c, const UnrealLa
     return true;
 }
 
+namespace {
+// A settings file the game rewrote is kept; the user's own file from before the install is
+// in the hub's backup, and can be put back here.
+void offer_original_settings(LaneHost& host, LaneRemovalResult& removal) {
+    const std::optional<GtaSaDeKeptSettings> kept = gta_sa_de_kept_settings();
+    if (!kept || kept->original_backup.empty()) return;
+    const PopupText question = gta_sa_de_put_back_settings_question(kept->kept_file, kept->original_backup);
+    if (!host.popups().ask_yes_no(question.message, question.heading)) return;
+    put_back_gta_sa_de_original_settings();
+    std::erase_if(removal.failed_items, [&](const std::string& line) { return line.rfind(kept->kept_file, 0) == 0; });
+    removal.removed_items.push_back(kept->kept_file + " (your own settings put back)");
+}
+}  // namespace
+
 bool GtaSaDeWindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const UnrealLaneSpec& lane) {
     LaneHost& host = c.lane_host();
     const std::optional<std::string> root = c.stored_root(lane);
@@ -399,7 +415,8 @@ bool GtaSaDeWindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const
     const PopupText question = gta_sa_de_uninstall_question();
     if (!host.popups().ask_yes_no(question.message, question.heading)) return false;
     try {
-        const LaneRemovalResult removal = remove_unreal_uevr_files(lane, *root);
+        LaneRemovalResult removal = remove_unreal_uevr_files(lane, *root);
+        offer_original_settings(host, removal);
         const UnrealStateKeys k = unreal_state_keys(lane);
         set_key(c, k.first_launch_help_shown, false);
         set_key(c, READY_WARNING_SHOWN_KEY, false);
