@@ -241,6 +241,7 @@ protected:
         install_chihuahua_from_file(path_utf8(game), path_utf8(injector));
         fs::remove(game / CHIHUAHUA_LICENSE_FILE);  // not part of Dead Island 2's ready test
         write_file(profile() / "config.txt", "PROFILE");
+        write_file(profile() / PROFILE_HUB_MARKER, "installed by the hub");
         return game;
     }
 };
@@ -648,12 +649,36 @@ TEST_F(Di2DlssTest, FailuresChangeNothing) {
     EXPECT_THROW(install_di2_dlss_mod_from_rar(path_utf8(game), path_utf8(rar)), HubError);
     EXPECT_EQ(test::snapshot_tree(game), before);
 
-    // Files the hub did not put there stay, and say so.
-    for (const char* name : DI2_DLSS_FILES) write_file(win64(game) / name, "SOMEONE ELSE'S");
-    const LaneRemovalResult removal = uninstall_di2_dlss_mod(path_utf8(game));
-    EXPECT_TRUE(removal.removed_items.empty());
-    EXPECT_EQ(removal.failed_items.size(), 4u);
-    EXPECT_EQ(read_file(win64(game) / "version.dll"), "SOMEONE ELSE'S");
+}
+
+// DLSS files and scripts without a restore point (an earlier version's install) are listed,
+// stay unless the user agrees, and are then removed, so the uninstall can finish.
+TEST_F(Di2DlssTest, FilesWithoutARestorePointGoOnlyWhenTheUserAgrees) {
+    const fs::path game = ready_game();
+    for (const char* name : DI2_DLSS_FILES) write_file(win64(game) / name, "EARLIER HUB");
+    const std::vector<std::string> listed = di2_dlss_unrecorded_files(path_utf8(game));
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_TRUE(same_path(listed[0], path_utf8(to_path(get_di2_win64_dir(path_utf8(game))) / DI2_DLSS_FILES[0])));
+
+    const LaneRemovalResult kept = uninstall_di2_dlss_mod(path_utf8(game));
+    EXPECT_TRUE(kept.removed_items.empty());
+    EXPECT_TRUE(kept.failed_items.empty());  // not a failure: the user chose
+    EXPECT_EQ(kept.kept_items, listed);
+    EXPECT_TRUE(is_di2_dlss_mod_installed(path_utf8(game)));
+
+    const LaneRemovalResult agreed = uninstall_di2_dlss_mod(path_utf8(game), UnrecordedConsent(listed));
+    EXPECT_EQ(agreed.removed_items, listed);
+    EXPECT_TRUE(agreed.failed_items.empty() && agreed.kept_items.empty());
+    EXPECT_FALSE(is_di2_dlss_mod_installed(path_utf8(game)));
+    EXPECT_TRUE(di2_dlss_unrecorded_files(path_utf8(game)).empty());
+
+    // The full uninstall asks about them too.
+    for (const char* name : DI2_DLSS_FILES) write_file(win64(game) / name, "EARLIER HUB");
+    const std::vector<std::string> all = unreal_unrecorded_files(di2(), path_utf8(game));
+    for (const std::string& file : listed) EXPECT_NE(std::find(all.begin(), all.end(), file), all.end()) << file;
+    const LaneRemovalResult full = remove_unreal_uevr_files(di2(), path_utf8(game), UnrecordedConsent(all));
+    EXPECT_TRUE(full.kept_items.empty());
+    EXPECT_FALSE(is_di2_dlss_mod_installed(path_utf8(game)));
 }
 
 // ---------------------------------------------------------------- enhancement scripts
@@ -704,6 +729,7 @@ TEST_F(Di2ScriptsTest, InstallThenUninstallLeavesTheProfileAsItWas) {
 
     const LaneRemovalResult removal = uninstall_di2_enhancement_scripts();
     EXPECT_TRUE(removal.failed_items.empty());
+    EXPECT_TRUE(removal.kept_items.empty());
     EXPECT_EQ(read_file(scripts() / "gesturePushing.lua"), "THE PROFILE'S OWN");
     EXPECT_EQ(test::snapshot_tree(scripts()), (std::map<std::string, std::string>{{"gesturePushing.lua", "THE PROFILE'S OWN"}}));
     EXPECT_FALSE(fs::exists(profile() / "uobjecthook" / DI2_STALE_UOBJECTHOOK_FILE));  // stays gone

@@ -13,6 +13,7 @@
 #include "core/restore_point.h"
 #include "lanes/uevr/injector.h"
 #include "lanes/uevr/sh2_enhancer.h"
+#include "lanes/uevr/profile_marker.h"
 #include "lanes/uevr/sh2_profile.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "platform/platform.h"
@@ -234,6 +235,10 @@ TEST_F(Sh2LaneTest, RemovalTakesOnlyWhatTheLaneInstalled) {
     install_chihuahua_from_file(game.string(), (downloads() / "chihuahua-v0.4.1.zip").string());
     EXPECT_EQ(test::read_file(game / "openvr_api.dll"), "INJECTOR RUNTIME");
     test::write_file(profile() / "config.txt", "c");
+    // A profile folder without the hub's marker is listed, and kept unless the user agrees.
+    EXPECT_EQ(sh2_unrecorded_files(), std::vector<std::string>{get_sh2_profile_root()});
+    test::write_file(profile() / PROFILE_HUB_MARKER, "installed by the hub");
+    EXPECT_TRUE(sh2_unrecorded_files().empty());
 
     const RemovalLists lists = remove_sh2_uevr_files(game.string());
     EXPECT_TRUE(lists.failed_items.empty());

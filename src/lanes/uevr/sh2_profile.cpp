@@ -8,6 +8,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/hub_owned_folder.h"
+#include "lanes/uevr/profile_marker.h"
 #include "core/hosts.h"
 #include "core/http.h"
 #include "core/json_file.h"
@@ -308,6 +309,7 @@ Sh2ProfileInstallResult install_sh2_profile_from_file(const std::string& source_
         }
         if (!folder_has_profile(staging))
             throw HubError("The SH2 profile ZIP extracted, but the expected profile files/folders were not found.");
+        write_profile_hub_marker(path_utf8(staging));
 
         // The proven profile takes the old one's place; the old one goes only once it is in.
         remove_tree_quietly(old);
@@ -366,7 +368,16 @@ Sh2ProfileInstallResult install_sh2_profile_from_release() {
 
 // ---------------------------------------------------------------- removal
 
-RemovalLists remove_sh2_lane_files(const std::string& game_root) {
+std::vector<std::string> sh2_unrecorded_files() {
+    const std::string profile = get_sh2_profile_root();
+    if (is_unmarked_profile_folder(profile)) return {profile};
+    return {};
+}
+
+RemovalLists remove_sh2_lane_files(const std::string& game_root) { return remove_sh2_lane_files(game_root, {}, nullptr); }
+
+RemovalLists remove_sh2_lane_files(const std::string& game_root, const UnrecordedConsent& consent,
+                                   std::vector<std::string>* kept_items) {
     if (!validate_sh2_root(game_root)) throw HubError(SH2_INVALID_ROOT_MESSAGE);
     const std::string root = normalize_path(game_root);
     const fs::path r = to_path(root);
@@ -384,16 +395,22 @@ RemovalLists remove_sh2_lane_files(const std::string& game_root) {
     remove_optional_manual_uevr_if_hub_owned("SH2", root, lists.removed_items, lists.failed_items);
     remove_morlith_uevr_afw_if_hub_owned(root, lists.removed_items, lists.failed_items);
     const std::string profile = get_sh2_profile_root();
-    if (!profile.empty() && path_exists(to_path(profile)))
+    if (is_profile_folder_hub_owned(profile)) {
         remove_file_or_dir(profile, lists.removed_items, lists.failed_items);
+    } else if (is_unmarked_profile_folder(profile)) {
+        std::vector<std::string> kept;
+        remove_unrecorded(profile, consent, lists.removed_items, lists.failed_items, kept);
+        if (kept_items) kept_items->insert(kept_items->end(), kept.begin(), kept.end());
+    }
     return lists;
 }
 
-RemovalLists remove_sh2_uevr_files(const std::string& game_root) {
+RemovalLists remove_sh2_uevr_files(const std::string& game_root, const UnrecordedConsent& consent,
+                                   std::vector<std::string>* kept_items) {
     if (!validate_sh2_root(game_root)) throw HubError(SH2_INVALID_ROOT_MESSAGE);
     RemovalLists lists;
     remove_chihuahua_files(normalize_path(game_root), lists.removed_items, lists.failed_items);
-    lists.append(remove_sh2_lane_files(game_root));
+    lists.append(remove_sh2_lane_files(game_root, consent, kept_items));
     return lists;
 }
 

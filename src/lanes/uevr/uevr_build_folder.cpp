@@ -127,6 +127,15 @@ bool is_unmarked_uevr_build(const UevrBuildFolder& folder) {
     }
 }
 
+bool is_unmarked_folder(const UevrBuildFolder& folder) {
+    if (folder.path.empty() || is_uevr_build_hub_owned(folder)) return false;
+    try {
+        return is_real_folder(to_path(folder.path));
+    } catch (...) {
+        return false;
+    }
+}
+
 void adopt_uevr_build(const UevrBuildFolder& folder) {
     if (!is_unmarked_uevr_build(folder)) throw HubError("The folder " + folder.path + " does not hold a UEVR build.");
     const std::string sha = sha256_file(path_utf8(to_path(folder.path) / UEVR_INJECTOR_EXE));

@@ -51,6 +51,9 @@ std::string install_uevr_build(const UevrBuildFolder& folder, const std::string&
 void adopt_uevr_build(const UevrBuildFolder& folder);
 // A real folder without the marker that holds every required file: what such a version left.
 bool is_unmarked_uevr_build(const UevrBuildFolder& folder);
+// A real folder (not a link) at the folder's path without the marker, whatever it holds.
+// Never raises.
+bool is_unmarked_folder(const UevrBuildFolder& folder);
 
 // The SHA-256 the marker recorded at install, lower-case; "" when it records none. Never raises.
 std::string recorded_injector_sha256(const UevrBuildFolder& folder);

@@ -592,7 +592,17 @@ std::vector<std::string> removal_log_lines(const std::string& first_line, const 
         lines.push_back("Some items could not be removed:");
         lines.insert(lines.end(), removal.failed_items.begin(), removal.failed_items.end());
     }
+    for (const std::string& line : kept_unrecorded_log_lines(removal.kept_items)) lines.push_back(line);
     return lines;
+}
+
+PopupText with_kept_note(PopupText done, const std::string& short_name, const LaneRemovalResult& removal) {
+    if (removal.kept_items.empty()) return done;
+    // Nothing went: the closing words must not say the files were removed.
+    if (removal.removed_items.empty() && removal.failed_items.empty())
+        done = {short_name + " Uninstall Finished", short_name + " full mod uninstall finished. The Hub removed nothing."};
+    done.message += "\n\n" + kept_unrecorded_note(removal.kept_items);
+    return done;
 }
 
 PopupText unreal_uninstall_done_popup(const UnrealLaneSpec& lane, bool any_failed) {

@@ -12,6 +12,7 @@
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "platform/platform.h"
 #include "ui/panel/selected_game_panel.h"
+#include "ui/lane/unrecorded_prompt.h"
 #include "ui/popups.h"
 
 namespace hub {
@@ -413,9 +414,11 @@ bool GtaSaDeWindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const
     }
     if (host.refuse_if_game_busy(lane.key)) return false;
     const PopupText question = gta_sa_de_uninstall_question();
-    if (!host.popups().ask_yes_no(question.message, question.heading)) return false;
+    const std::optional<UnrecordedConsent> consent =
+        confirm_removal(host.popups(), question.message, question.heading, unreal_unrecorded_files(lane, *root));
+    if (!consent) return false;
     try {
-        LaneRemovalResult removal = remove_unreal_uevr_files(lane, *root);
+        LaneRemovalResult removal = remove_unreal_uevr_files(lane, *root, *consent);
         offer_original_settings(host, removal);
         const UnrealStateKeys k = unreal_state_keys(lane);
         set_key(c, k.first_launch_help_shown, false);
@@ -441,7 +444,8 @@ bool GtaSaDeWindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const
         host.deselect_game();
         host.rebuild_cards();
         host.refresh_details();
-        const PopupText done = gta_sa_de_uninstall_done_popup(!removal.failed_items.empty());
+        const PopupText done =
+            with_kept_note(gta_sa_de_uninstall_done_popup(!removal.failed_items.empty()), "GTA SA DE", removal);
         if (removal.failed_items.empty())
             host.popups().show_info(done.message, done.heading);
         else
