@@ -262,7 +262,7 @@ Json Sh2EnhancerRemovalResult::details() const {
     return d;
 }
 
-Sh2EnhancerRemovalResult uninstall_sh2_enhanced_profile_overlay() {
+Sh2EnhancerRemovalResult uninstall_sh2_enhanced_profile_overlay(const UncheckedFileConsent& confirm_unchecked) {
     Sh2EnhancerRemovalResult result;
     const fs::path profile = profile_dir();
     const std::optional<Json> manifest = read_sh2_enhanced_profile_manifest();
@@ -283,7 +283,7 @@ Sh2EnhancerRemovalResult uninstall_sh2_enhanced_profile_overlay() {
         remove_empty_folders(profile);
         return result;
     }
-    const Sh2ProfileInstallResult base = install_sh2_profile_from_release();
+    const Sh2ProfileInstallResult base = install_sh2_profile_from_release(confirm_unchecked);
     remove_quietly(profile / SH2_ENHANCED_PROFILE_MARKER_FILE);
     result.restored = 1;
     result.used_base_profile_restore = true;
