@@ -191,9 +191,14 @@ TEST_F(Trepang2WindowTest, AlternateControlsInstallThenUninstallLeavesTheScripts
     };
     const auto before = snapshot();
 
-    const auto installed = press("trepang2_alt_controls", {true, true});
-    ASSERT_EQ(installed.size(), 2u);
-    EXPECT_EQ(installed[1], "Trepang2 Alternate Controls were installed into the profile scripts folder.") << log_text();
+    // The download has no pinned digest: the user is shown its SHA-256 and agrees, which the event log keeps.
+    const auto installed = press("trepang2_alt_controls", {true, true, true});
+    ASSERT_EQ(installed.size(), 3u);
+    EXPECT_NE(installed[1].find("File: altControlsV1.3.zip\nSize: "), std::string::npos) << installed[1];
+    EXPECT_EQ(installed[2], "Trepang2 Alternate Controls were installed into the profile scripts folder.") << log_text();
+    EXPECT_NE(events().find("| accept_unchecked_download | TREPANG2 | file=altControlsV1.3.zip | sha256="),
+              std::string::npos)
+        << events();
     EXPECT_EQ(test::read_file(scripts / "controls" / "aim.lua"), "AIM");
     EXPECT_EQ(text("trepang2_alt_controls"), "Uninstall Alternate Controls");
     EXPECT_EQ(app->panel->trepang2_alt_controls_status_var.str(),
@@ -211,7 +216,7 @@ TEST_F(Trepang2WindowTest, AlternateControlsInstallThenUninstallLeavesTheScripts
     EXPECT_EQ(text("trepang2_alt_controls"), "Install Alternate Controls");
 
     // A record that cannot be read: the warning, and the add-on stays installed.
-    press("trepang2_alt_controls", {true, true});
+    press("trepang2_alt_controls", {true, true, true});
     test::write_file(profile() / TREPANG2_ALT_CONTROLS_MANIFEST_FILE, "garbled");
     const auto warned = press("trepang2_alt_controls", {true, true});
     ASSERT_EQ(warned.size(), 2u);

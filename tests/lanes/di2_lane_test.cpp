@@ -715,7 +715,12 @@ TEST_F(Di2ScriptsTest, InstallThenUninstallLeavesTheProfileAsItWas) {
     write_file(profile() / "uobjecthook" / "other_props.json", "keep");
     EXPECT_FALSE(is_di2_enhancement_scripts_installed());
 
-    const Di2ScriptsInstallResult r = install_di2_enhancement_scripts(serve(repository()));
+    // No digest is pinned for the archive: the user is shown it and agrees.
+    std::vector<FileFacts> asked;
+    const Di2ScriptsInstallResult r = install_di2_enhancement_scripts(
+        serve(repository()), get_di2_payload_scripts_dir(), [&](const FileFacts& f) { return asked.push_back(f), true; });
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].name, DI2_SCRIPTS_ZIP_NAME);
     EXPECT_EQ(r.installed_files.size(), 10u);  // "Melee rate scale.lua" twice
     EXPECT_TRUE(is_di2_enhancement_scripts_installed());
     EXPECT_EQ(read_file(scripts() / "Melee rate scale.lua"), "PAYLOAD Melee rate scale.lua");
@@ -742,8 +747,11 @@ TEST_F(Di2ScriptsTest, RefusalsInstallNothing) {
         const char* what;
         std::function<Di2ScriptsSource()> source;
         std::string message_start;
+        bool agree = true;
     };
     const std::vector<Case> cases = {
+        {"not confirmed", [&] { return serve(repository()); }, "The download of " + std::string(DI2_SCRIPTS_ZIP_NAME),
+         false},
         {"a script missing", [&] { return serve(repository({"counterAimFix.lua"})); },
          "The scripts repo downloaded, but expected script files were missing:\n\ncounterAimFix.lua"},
         {"wrong digest", [&] { return serve(repository(), std::string(64, 'a')); }, ""},
@@ -754,7 +762,8 @@ TEST_F(Di2ScriptsTest, RefusalsInstallNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         try {
-            install_di2_enhancement_scripts(c.source());
+            install_di2_enhancement_scripts(c.source(), get_di2_payload_scripts_dir(),
+                                            [&](const FileFacts&) { return c.agree; });
             ADD_FAILURE() << "installed";
         } catch (const HubError& e) {
             EXPECT_EQ(std::string(e.what()).rfind(c.message_start, 0), 0u) << e.what();

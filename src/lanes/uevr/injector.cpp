@@ -7,6 +7,7 @@
 
 #include "core/app_paths.h"
 #include "core/digest.h"
+#include "core/verified_download.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
@@ -209,13 +210,7 @@ std::string cache_chihuahua_source(const std::string& source_path) {
     return target;
 }
 
-ChihuahuaFileFacts chihuahua_file_facts(const std::string& path) {
-    const fs::path p = to_path(path);
-    std::error_code ec;
-    const auto size = fs::file_size(p, ec);
-    if (ec) throw HubError("The file " + path + " could not be read (" + ec.message() + ").");
-    return {file_name_of(path), size, sha256_file(path)};
-}
+ChihuahuaFileFacts chihuahua_file_facts(const std::string& path) { return file_facts(path, file_name_of(path)); }
 
 std::optional<Json> read_chihuahua_cache_record() {
     try {
@@ -302,10 +297,12 @@ std::optional<std::string> find_downloaded_chihuahua_file(const std::vector<std:
 }
 
 std::string chihuahua_install_confirmation_text(const ChihuahuaFileFacts& facts) {
-    return "Chihuahua file: " + facts.name + "\nSize: " + std::to_string(facts.size) + " bytes\nSHA-256: " +
-           facts.sha256 +
-           "\n\nThe Hub has no published checksum for Chihuahua " + CHIHUAHUA_RELEASE_TAG +
-           ". Install it only if you downloaded this file yourself from the Chihuahua release page.";
+    return unchecked_file_question(facts,
+                                   std::string("The Hub has no published checksum for Chihuahua ") +
+                                       CHIHUAHUA_RELEASE_TAG +
+                                       ". Install it only if you downloaded this file yourself from the Chihuahua "
+                                       "release page.",
+                                   "Chihuahua file");
 }
 
 std::string chihuahua_install_confirmation_text(const std::string& path) {

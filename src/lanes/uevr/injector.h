@@ -17,6 +17,7 @@
 
 #include "core/json.h"
 #include "core/validation_result.h"
+#include "core/verified_download.h"
 
 namespace hub {
 
@@ -57,11 +58,7 @@ bool chihuahua_cache_available();
 // in the cache comes back unchanged. Raises HubError.
 std::string cache_chihuahua_source(const std::string& source_path);
 
-struct ChihuahuaFileFacts {
-    std::string name;
-    std::uintmax_t size = 0;
-    std::string sha256;  // lower-case hex
-};
+using ChihuahuaFileFacts = FileFacts;
 // Reads the file's size and hashes it. Raises HubError.
 ChihuahuaFileFacts chihuahua_file_facts(const std::string& path);
 // The record of the cached copy ("source_name", "file", "size", "mtime", "sha256"), or nothing.

@@ -177,7 +177,7 @@ Json Sh2EnhancerRemovalResult::details() const {
     return d;
 }
 
-Sh2EnhancerRemovalResult uninstall_sh2_enhanced_profile_overlay() {
+Sh2EnhancerRemovalResult uninstall_sh2_enhanced_profile_overlay(const UncheckedFileConsent& confirm_unchecked) {
     Sh2EnhancerRemovalResult result;
     if (const std::optional<Json> manifest = read_overlay_record(overlay_record())) {
         const OverlayRemoval removal = remove_overlay(overlay_record(), *manifest);
@@ -186,7 +186,7 @@ Sh2EnhancerRemovalResult uninstall_sh2_enhanced_profile_overlay() {
         result.failed = removal.failed;
         return result;
     }
-    const Sh2ProfileInstallResult base = install_sh2_profile_from_release();
+    const Sh2ProfileInstallResult base = install_sh2_profile_from_release(confirm_unchecked);
     remove_quietly(profile_dir() / SH2_ENHANCED_PROFILE_MARKER_FILE);
     result.restored = 1;
     result.used_base_profile_restore = true;

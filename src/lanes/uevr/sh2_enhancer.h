@@ -10,6 +10,7 @@
 
 #include "core/json.h"
 #include "core/validation_result.h"
+#include "core/verified_download.h"
 
 namespace hub {
 
@@ -54,6 +55,6 @@ struct Sh2EnhancerRemovalResult {
 };
 // Restores from the manifest (reverse order), else reinstalls the pinned base profile.
 // Raises HubError when the base reinstall fails.
-Sh2EnhancerRemovalResult uninstall_sh2_enhanced_profile_overlay();
+Sh2EnhancerRemovalResult uninstall_sh2_enhanced_profile_overlay(const UncheckedFileConsent& confirm_unchecked = nullptr);
 
 }  // namespace hub

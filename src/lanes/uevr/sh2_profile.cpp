@@ -353,12 +353,12 @@ std::optional<Json> fetch_sh2_pinned_profile_asset() {
     return find_release_asset(release, std::string(SH2_PROFILE_ZIP_NAME), std::string(WRAPPER), {".zip"});
 }
 
-Sh2ProfileInstallResult install_sh2_profile_from_release() {
+Sh2ProfileInstallResult install_sh2_profile_from_release(const UncheckedFileConsent& confirm_unchecked) {
     const Json release = fetch_github_release(sh2_profile_api_url());
     const std::optional<Json> asset =
         find_release_asset(release, std::string(SH2_PROFILE_ZIP_NAME), std::string(WRAPPER), {".zip"});
     if (!asset) throw HubError("Could not find SHProto-Win64-Shipping.zip on the Silent Hill 2 UEVR GitHub release.");
-    const std::string zip = download_release_asset(*asset, sh2_downloads_temp_dir());
+    const std::string zip = download_release_asset(*asset, sh2_downloads_temp_dir(), nullptr, confirm_unchecked);
     struct Remove {
         std::string path;
         ~Remove() { remove_tree_quietly(to_path(path)); }

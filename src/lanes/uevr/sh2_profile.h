@@ -15,6 +15,7 @@
 #include "core/lane_backend.h"
 #include "core/unrecorded_removal.h"
 #include "core/validation_result.h"
+#include "core/verified_download.h"
 
 namespace hub {
 
@@ -89,7 +90,7 @@ Sh2ProfileInstallResult install_sh2_profile_from_file(const std::string& source_
                                                       bool keep_source = true);
 // The pinned release's profile archive, downloaded into the lane's folder, installed, and
 // the download deleted. Blocking; raises HubError.
-Sh2ProfileInstallResult install_sh2_profile_from_release();
+Sh2ProfileInstallResult install_sh2_profile_from_release(const UncheckedFileConsent& confirm_unchecked = nullptr);
 
 // The pinned release's profile asset, or nothing. Blocking; raises on a failed request.
 std::optional<Json> fetch_sh2_pinned_profile_asset();

@@ -26,6 +26,7 @@ namespace {
 // archive, so every install gets the files this build was checked with.
 constexpr const char* DI2_SCRIPTS_REPOSITORY = "/uevr-profiles/DeadIsland-scripts";
 constexpr const char* DI2_SCRIPTS_PINNED_TAG = "v1.0";
+// Not known yet: until it is, the user is shown the archive's SHA-256 and asked.
 constexpr const char* DI2_SCRIPTS_ARCHIVE_SHA256 = "";
 
 constexpr const char* DLSS_RAR_LABEL = "Dead Island 2 DLSS .rar";
@@ -258,7 +259,8 @@ Di2ScriptsSource di2_scripts_source() {
             DI2_SCRIPTS_ARCHIVE_SHA256};
 }
 
-Di2ScriptsInstallResult install_di2_enhancement_scripts(const Di2ScriptsSource& source, const std::string& payload_dir) {
+Di2ScriptsInstallResult install_di2_enhancement_scripts(const Di2ScriptsSource& source, const std::string& payload_dir,
+                                                        const UncheckedFileConsent& confirm_unchecked) {
     const UnrealLaneSpec& lane = di2_lane();
     if (!is_unreal_profile_installed(lane))
         throw HubError("Install the Dead Island 2 UEVR profile first, then install the optional scripts.");
@@ -276,7 +278,7 @@ Di2ScriptsInstallResult install_di2_enhancement_scripts(const Di2ScriptsSource& 
     out.scripts_dir = get_di2_scripts_dir();
     InstallTransaction tx(out.profile_root, DI2_SCRIPTS_COMPONENT, {"Dead Island 2 Enhancement Scripts", "DI2"});
     const std::string zip = join(tx.staging_dir(), DI2_SCRIPTS_ZIP_NAME);
-    download_verified(source.url, zip, {DI2_SCRIPTS_ZIP_NAME, source.sha256});
+    download_verified(source.url, zip, {DI2_SCRIPTS_ZIP_NAME, source.sha256, std::nullopt, confirm_unchecked});
     const std::string extracted = tx.stage_archive(zip, "extract");
     const std::vector<std::string> names(DI2_REPOSITORY_SCRIPTS.begin(), DI2_REPOSITORY_SCRIPTS.end());
     const RequiredFiles files = find_required_files_in_tree(extracted, names);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/validation_result.h"
+#include "core/verified_download.h"
 #include "lanes/unreal/unreal_profile.h"
 
 namespace hub {
@@ -94,8 +95,10 @@ struct Di2ScriptsInstallResult {
 // repository scripts from it and the three payload scripts, copies them into the
 // profile's scripts folder through its restore point and removes the stale uobjecthook
 // file. Raises HubError.
+// Without a pinned SHA-256 the archive is used only when `confirm_unchecked` agrees.
 Di2ScriptsInstallResult install_di2_enhancement_scripts(const Di2ScriptsSource& source,
-                                                        const std::string& payload_dir = get_di2_payload_scripts_dir());
+                                                        const std::string& payload_dir = get_di2_payload_scripts_dir(),
+                                                        const UncheckedFileConsent& confirm_unchecked = nullptr);
 // The nine scripts in the scripts folder that no scripts restore point names. Never raises.
 std::vector<std::string> di2_scripts_unrecorded_files();
 // Puts back the scripts' restore point (the stale uobjecthook file stays gone), then

@@ -18,6 +18,7 @@
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "platform/platform.h"
 #include "ui/lane/unrecorded_prompt.h"
+#include "ui/lane/unchecked_download.h"
 #include "ui/popups.h"
 
 namespace hub {
@@ -611,12 +612,12 @@ void Sh2Controller::on_uninstall_sh2_enhanced_profile() {
     LaneHost* h = &host();
     host().run_game_operation<Sh2EnhancerRemovalResult>(
         KEY,
-        [h] {
+        [h, ask = ask_user_about_unchecked_file(host(), std::string(KEY))] {
             h->post_to_ui([h] {
                 h->set_status("Uninstalling SH2 Immersion Enhancer...", KEY);
                 h->log("SH2: Removing Immersion Enhancer overlay.", true);
             });
-            return uninstall_sh2_enhanced_profile_overlay();
+            return uninstall_sh2_enhanced_profile_overlay(ask);
         },
         [this](Sh2EnhancerRemovalResult r) {
             append_event_log("sh2_enhanced_profile_uninstall", KEY, r.details());

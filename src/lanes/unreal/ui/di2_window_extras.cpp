@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/lane/unrecorded_prompt.h"
+#include "ui/lane/unchecked_download.h"
 #include "ui/popups.h"
 
 namespace hub {
@@ -346,7 +347,10 @@ private:
         const Di2ScriptsSource source = di2_scripts_source();
         const std::string payload = get_di2_payload_scripts_dir();
         const bool started = host.run_game_operation<Di2ScriptsInstallResult>(
-            KEY, [source, payload] { return install_di2_enhancement_scripts(source, payload); },
+            KEY,
+            [source, payload, ask = ask_user_about_unchecked_file(host, std::string(KEY))] {
+                return install_di2_enhancement_scripts(source, payload, ask);
+            },
             [&host](Di2ScriptsInstallResult result) {
                 event("di2_scripts_install", Json{{"files", result.installed_files.size()}});
                 host.set_status("DI2 Enhancement Scripts Installed", KEY, true);
