@@ -14,6 +14,7 @@
 #include "lanes/unreal/sub2_flow.h"
 #include "lanes/unreal/sub2_lane.h"
 #include "lanes/unreal/sub2_native_fix.h"
+#include "lanes/unreal/unreal_profile.h"
 #include "lanes/unreal/ui/sub2_view.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "platform/platform.h"
@@ -413,7 +414,8 @@ bool Sub2WindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const Un
     host.save_state_safely();
     host.refresh_details();
     if (!removal.failed_items.empty()) {
-        for (const std::string& item : removal.failed_items) host.log(item);
+        const std::vector<std::string> paths = {unreal_profile_root(lane), get_sub2_uevr_root(*root)};
+        for (const std::string& item : removal.failed_items) host.log(sub2_removal_failure_line(item, paths));
         host.popups().show_warning("Uninstall completed with some failures. Check the Activity log.");
     } else {
         host.popups().show_info("Subnautica 2 Hub-managed UEVR files were removed.", "Subnautica 2 UEVR Removed");
