@@ -275,6 +275,7 @@ TEST_F(GtaSaDeWindowTest, AnInvalidFolderAndAGameNotFoundSayItInTheLanesWords) {
     app->status_var.set("unchanged");
     app->detected_paths.set("GTASA", std::nullopt);
     app->refresh_details();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the items the message replaced
     SelectedGamePanel& p = *app->panel;
     EXPECT_EQ(p.status_texts(), std::vector<std::string>{"GTA San Andreas - The Definitive Edition was not detected."});
     EXPECT_EQ(app->selected_path_var.str(),
