@@ -89,7 +89,10 @@ std::string InstallTransaction::stage_archive(const std::string& zip_path, const
         remove_file_or_dir(dest, removed, failed);
         if (!failed.empty()) throw HubError("The hub's staging folder could not be emptied: " + failed.front());
     }
-    ZipArchive(zip_path).extract(dest, options);
+    ZipExtractOptions staged = options;
+    // The staged files are copied into the game folder next.
+    if (staged.copied_to.empty()) staged.copied_to = game_root_;
+    ZipArchive(zip_path).extract(dest, staged);
     return dest;
 }
 

@@ -45,7 +45,8 @@ public:
     const std::string& staging_dir() const { return staging_; }
 
     // Extracts the archive into "<staging>/<folder_name>" (the safe extractor's checks and
-    // caps) and answers that folder.
+    // caps) and answers that folder. The game folder's drive must hold the files twice: the
+    // staging copy and the installed one.
     std::string stage_archive(const std::string& zip_path, const std::string& folder_name,
                               const ZipExtractOptions& options = {});
 

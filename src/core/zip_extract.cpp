@@ -61,6 +61,9 @@ MemberCheck check_archive_member_name(const std::string& name, const std::string
         if (end == std::string::npos) end = n.size();
         const std::string seg = n.substr(start, end - start);
         if (seg == ".." || seg.find(':') != std::string::npos || is_windows_device_name(seg)) return out;
+        // Windows takes no control character in a name, and a line break splits a tool's listing.
+        for (const char c : seg)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return out;
         // Windows drops trailing dots and spaces: "dinput8.dll." would be dinput8.dll under another name.
         if (seg != "." && !seg.empty() && (seg.back() == '.' || seg.back() == ' ')) return out;
         start = end + 1;
