@@ -299,5 +299,35 @@ TEST_F(GtaSaDeWindowTest, TheUninstallOffersToPutBackTheUsersOwnSettings) {
     }
 }
 
+// A folder that no longer holds the game: the steps name the game as the lane does, and the
+// panel of a game not found says so in its own words, with no setup step and no stale banner.
+TEST_F(GtaSaDeWindowTest, AnInvalidFolderAndAGameNotFoundSayItInTheLanesWords) {
+    start();
+    extras().setup_notes_acknowledged_this_session = true;
+    fs::remove(game / "Gameface" / "Binaries" / "Win64" / "SanAndreas.exe");
+    for (const char* key : {"sh2_setup_install", "sh2_manual_links"}) {
+        const std::vector<std::string> seen = press(key, {true});
+        ASSERT_EQ(seen.size(), 1u) << key;
+        EXPECT_EQ(seen[0],
+                  "Error | GTA San Andreas - The Definitive Edition was not detected or the folder is invalid.")
+            << key;
+    }
+
+    app->set_status("GTA SA DE UEVR Ready", "GTASA", true);
+    app->status_var.set("unchanged");
+    app->detected_paths.set("GTASA", std::nullopt);
+    app->refresh_details();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the items the message replaced
+    SelectedGamePanel& p = *app->panel;
+    EXPECT_EQ(p.status_texts(), std::vector<std::string>{"GTA San Andreas - The Definitive Edition was not detected."});
+    EXPECT_EQ(app->selected_path_var.str(),
+              "GTA San Andreas - The Definitive Edition was not detected. Install the Steam version, then refresh the "
+              "game list.");
+    EXPECT_FALSE(p.prominent_status_frame && p.prominent_status_frame->isVisibleTo(p.details_inner));
+    EXPECT_EQ(app->status_var.str(), "unchanged");
+    EXPECT_FALSE(p.sh2_next_step_label->isVisibleTo(p.details_inner));
+    EXPECT_EQ(app->guide_step_var.str(), "STEP 2");
+}
+
 }  // namespace
 }  // namespace hub

@@ -266,13 +266,19 @@ TEST_F(PanelActionsTest, SettingsPopupOfEveryGameShowsItsWholeTexts) {
     make_world({"re2.exe"});
     for (const auto& [key, sections] : IN_GAME_SETTINGS()) {
         std::vector<std::string> clipped{"<no popup>"};
+        int list_width = 0, holder_width = -1;
         on_settings_popup([&](QDialog* popup) {
             QApplication::processEvents();
             clipped = test::clipped_labels(popup);
+            // A long title widens the popup: the list still fills its ringed holder, scroll bar at the edge.
+            const QWidget* list = popup->findChild<QWidget*>("settings_list");
+            list_width = list->width();
+            holder_width = list->parentWidget()->contentsRect().width() - 2;
             popup->findChild<QPushButton*>("settings_close")->click();
         });
         app->show_in_game_settings_warning(key);
         EXPECT_EQ(clipped, std::vector<std::string>{}) << key;
+        EXPECT_GE(list_width, holder_width) << key;
     }
 }
 

@@ -297,6 +297,10 @@ TEST_F(Trepang2WindowTest, AnUndetectedGameGetsTheNotDetectedPopupAndNoOffer) {
     EXPECT_EQ(app->panel->status_texts(),
               (std::vector<std::string>{"Trepang2 Not Detected", "Supported Platform: Steam", "Morlith UEVR AFW Found"}));
     EXPECT_EQ(app->guide_step_var.str(), "STEP 2");
+    // A game not found offers no setup steps: the guide's STEP 2 asks to detect it first.
+    EXPECT_FALSE(app->panel->sh2_frame->isVisibleTo(app->panel->details_inner));
+    EXPECT_FALSE(app->panel->sh2_next_step_label->isVisibleTo(app->panel->details_inner));
+    EXPECT_FALSE(app->panel->sh2_delay_label->isVisibleTo(app->panel->details_inner));
 }
 
 }  // namespace

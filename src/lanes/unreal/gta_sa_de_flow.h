@@ -16,6 +16,9 @@ namespace hub {
 
 inline constexpr const char* GTA_SA_DE_FULL_NAME = "Grand Theft Auto: San Andreas - The Definitive Edition";
 inline constexpr const char* GTA_SA_DE_DETECTION_NAME = "GTA San Andreas - The Definitive Edition";
+inline constexpr const char* GTA_SA_DE_INVALID_ROOT_ERROR =
+    "GTA San Andreas - The Definitive Edition was not detected or the folder is invalid.";
+inline constexpr const char* GTA_SA_DE_NOT_DETECTED_MESSAGE = "GTA San Andreas - The Definitive Edition was not detected.";
 inline constexpr int GTA_SA_DE_STEP1_POPUP_WIDTH = 900;
 inline constexpr int GTA_SA_DE_STEP1_POPUP_LINES = 16;
 inline constexpr int GTA_SA_DE_CHIHUAHUA_POPUP_WIDTH = 820;

@@ -169,7 +169,8 @@ void ReController::finish_check_tarnvik(Json data) {
     host().log("Published: " + release_data->value("published_at", std::string()));
     host().log("Required assets found: REFramework.zip + VR.zip");
     host().log("Tarnvik installed/update status by detected game:");
-    for (const std::string& key : game_keys()) {
+    // Every detected game of the registry, RE-engine or not.
+    for (const std::string& key : hub::game_keys()) {
         const std::optional<std::string> root = host().detected_game_paths().get(key);
         if (!root || root->empty()) continue;
         host().log("  " + key + ": " + get_tarnvik_update_state(key, root).label);

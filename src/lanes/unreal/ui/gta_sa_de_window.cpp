@@ -83,7 +83,13 @@ void GtaSaDeWindowExtras::refresh(UnrealLaneController& c, const UnrealLaneSpec&
     } catch (...) {
     }
     host.set_selected_header(GTA_SA_DE_FULL_NAME, gta_sa_de_path_line(root));
-    if (!root) return;
+    if (!root) {
+        // Nothing of the setup applies before the game is found.
+        host.set_selected_status_message(GTA_SA_DE_NOT_DETECTED_MESSAGE);
+        p.sh2_next_step_var.set("");
+        set_sh2_next_step_visible(p, false);
+        return;
+    }
     if (ready) {
         p.sh2_next_step_var.set("");
         set_sh2_next_step_visible(p, false);
@@ -131,7 +137,7 @@ std::optional<std::string> GtaSaDeWindowExtras::checked_root(UnrealLaneControlle
     if (!selected(c, lane)) return std::nullopt;
     const std::optional<std::string> root = c.stored_root(lane);
     if (!root || !validate_unreal_root(lane, *root)) {
-        c.lane_host().popups().show_error(GTA_SA_DE_REMOVAL_ROOT_ERROR, "Error");
+        c.lane_host().popups().show_error(GTA_SA_DE_INVALID_ROOT_ERROR, "Error");
         return std::nullopt;
     }
     return root;

@@ -15,6 +15,7 @@
 #include "lanes/unreal/sub2_lane.h"
 #include "lanes/unreal/sub2_native_fix.h"
 #include "lanes/unreal/unreal_flow.h"
+#include "lanes/unreal/unreal_profile.h"
 #include "lanes/unreal/ui/sub2_view.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "platform/platform.h"
@@ -438,7 +439,8 @@ bool Sub2WindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const Un
     host.refresh_details();
     for (const std::string& line : kept_unrecorded_log_lines(removal.kept_items)) host.log(line);
     if (!removal.failed_items.empty()) {
-        for (const std::string& item : removal.failed_items) host.log(item);
+        const std::vector<std::string> paths = {unreal_profile_root(lane), get_sub2_uevr_root(*root)};
+        for (const std::string& item : removal.failed_items) host.log(sub2_removal_failure_line(item, paths));
         const std::string note = kept_unrecorded_note(removal.kept_items);
         host.popups().show_warning("Uninstall completed with some failures. Check the Activity log." +
                                    (note.empty() ? std::string() : "\n\n" + note));
