@@ -134,8 +134,10 @@ TEST_F(DedicatedLanesTest, CrysisFromTheCardThroughGogAndTheInstallerToVrReady) 
     app->on_flow_button("crysis_installer_launch");
     ASSERT_TRUE(wait_until([&] { return seen.popups.size() == 3; }));
     const std::string setup = normalize_path((home() / "Downloads" / "CrysisVR-Setup.exe").string());
-    EXPECT_NE(question.find("Installer: " + setup + "\nSize: 2 bytes\nSHA-256: " + sha256_hex("MZ", 2)),
-              std::string::npos)
+    // The popup shows the digest in groups of 16.
+    std::string digest = sha256_hex("MZ", 2);
+    for (std::size_t at = 48; at > 0; at -= 16) digest.insert(at, " ");
+    EXPECT_NE(question.find("Installer: " + setup + "\nSize: 2 bytes\nSHA-256: " + digest), std::string::npos)
         << question;
     EXPECT_EQ(seen.popups[2], "Crysis VR Ready: Crysis VR is verified. The Hub found CrysisVR.exe in both Bin32 and Bin64.");
     ASSERT_FALSE(installer.starts.empty());
