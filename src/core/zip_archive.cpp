@@ -95,25 +95,6 @@ std::string windows_name_key(const std::string& member_name) {
     return join_keys(parts, parts.size());
 }
 
-std::optional<std::string> find_windows_name_clash(const std::vector<ArchiveName>& names) {
-    std::map<std::string, const ArchiveName*> files;  // Windows name key -> first entry of that key
-    std::set<std::string> folders;                    // keys of folders, stated or implied
-    for (const ArchiveName& n : names) {
-        const auto parts = name_parts(n.name);
-        for (std::size_t i = 1; i < parts.size(); ++i) folders.insert(join_keys(parts, i));
-        if (n.is_dir) {
-            folders.insert(join_keys(parts, parts.size()));
-            continue;
-        }
-        // On Windows the second would silently replace the first.
-        const auto [it, fresh] = files.emplace(join_keys(parts, parts.size()), &n);
-        if (!fresh) return n.name + " (the same file as " + it->second->name + " on Windows)";
-    }
-    for (const auto& [key, n] : files)
-        if (folders.count(key)) return n->name + " (a file where the archive also has a folder)";
-    return std::nullopt;
-}
-
 struct ZipArchive::Impl {
     zip_t* za = nullptr;
     std::string path;

@@ -11,7 +11,14 @@ namespace {
 }  // namespace
 
 HttpResponse http_get(const HttpRequest& request) { absent(request.url); }
-void http_download(const HttpRequest& request, const std::string&, const ProgressCallback&) { absent(request.url); }
+DownloadReceipt http_download(const HttpRequest& request, const std::string&, const ProgressCallback&) {
+    absent(request.url);
+}
+HttpRequest download_request(const std::string& url, bool) {
+    HttpRequest request;
+    request.url = url;
+    return request;
+}
 Json github_request(const std::string& url) { absent(url); }
 void download_file(const std::string& url, const std::string&) { absent(url); }
 void download_file_with_progress(const std::string& url, const std::string&, const ProgressCallback&) { absent(url); }
