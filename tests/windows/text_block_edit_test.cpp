@@ -1,0 +1,67 @@
+// The text-block edit on Windows: files below a non-ASCII folder, the read-only and hidden
+// attributes, and a UTF-16 file with CR LF line ends as the games write them.
+#include <windows.h>
+
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "core/text_block_edit.h"
+#include "win_test_env.h"
+
+namespace hub {
+namespace {
+
+using wintest::read_file;
+using wintest::write_file;
+
+const TextBlock BLOCK{"; HUB START", "; HUB END", {"[SystemSettings]", "r.Grain=0"}};
+
+DWORD attributes(const std::string& path) { return GetFileAttributesW(to_path(path).c_str()); }
+
+class WinTextBlockEditTest : public wintest::WinTest {
+protected:
+    std::string file() const { return local_app_data() + "\\DeadIsland\\Saved\\Config\\WindowsNoEditor\\Engine.ini"; }
+};
+
+TEST_F(WinTextBlockEditTest, AUtf16FileWithCrLfKeepsItsFormAttributesStayAndReadOnlyIsRefused) {
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("[Core.System]\r\nPaths=C:\\Jeux\r\n")) utf16 += std::string{c, '\0'};
+    struct Case {
+        const char* what;
+        DWORD attribute;
+        bool refused;
+    };
+    for (const Case& c : {Case{"hidden", FILE_ATTRIBUTE_HIDDEN, false}, Case{"read-only", FILE_ATTRIBUTE_READONLY, true}}) {
+        SCOPED_TRACE(c.what);
+        write_file(file(), utf16);
+        ASSERT_TRUE(SetFileAttributesW(to_path(file()).c_str(), c.attribute));
+        try {
+            EXPECT_TRUE(add_text_block(file(), BLOCK).changed);
+            EXPECT_FALSE(c.refused) << "a read-only file was changed";
+            EXPECT_TRUE(text_file_has_block(file(), BLOCK));
+            const std::string edited = read_file(file());
+            EXPECT_EQ(edited.substr(0, utf16.size()), utf16);
+            // The block is written as the file is: UTF-16 LE, every line ending in CR LF.
+            const std::string added = edited.substr(utf16.size());
+            ASSERT_EQ(added.size() % 2, 0u);
+            std::string text;
+            for (std::size_t i = 0; i < added.size(); i += 2) {
+                EXPECT_EQ(added[i + 1], '\0') << "at " << i;
+                text += added[i];
+            }
+            EXPECT_NE(text.find("; HUB START\r\n[SystemSettings]\r\nr.Grain=0\r\n; HUB END"), std::string::npos)
+                << text;
+            for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+                EXPECT_TRUE(at > 0 && text[at - 1] == '\r') << "a bare line feed at " << at;
+            EXPECT_TRUE(remove_text_block(file(), BLOCK).changed);
+        } catch (const HubError& e) {
+            EXPECT_TRUE(c.refused) << e.what();
+            EXPECT_NE(std::string(e.what()).find("is read-only"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(read_file(file()), utf16);
+        EXPECT_TRUE(attributes(file()) & c.attribute);
+        SetFileAttributesW(to_path(file()).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+}  // namespace
+}  // namespace hub
