@@ -1,7 +1,7 @@
 // The Alternate Controls frame of Trepang2's panel and its one button: the download and
 // install on a worker (progress in the activity log), the uninstall on the UI thread.
 #include "core/event_log.h"
-#include "core/hosts.h"
+#include "core/addresses.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/ui/trepang2_window.h"
 #include "lanes/unreal/ui/unreal_controller.h"
@@ -54,6 +54,13 @@ void Trepang2WindowExtras::on_alt_controls_button(UnrealLaneController& c, const
         }
         return;
     }
+    const std::string url = address_url(TREPANG2_ALT_CONTROLS_ADDRESS);
+    if (url.empty()) {
+        const Trepang2Popup missing = trepang2_alt_controls_address_missing_popup();
+        host.popups().show_info(missing.message, missing.heading);
+        host.log("Trepang2: " + missing.message);
+        return;
+    }
     if (!host.popups().ask_yes_no("Install Trepang2 Alternate Controls?\n\nThis downloads altControlsV1.3.zip and "
                                   "installs the Alternate Controls scripts into the Trepang2 UEVR profile. After the "
                                   "add-on verifies, the ZIP will be cleaned up.",
@@ -63,7 +70,6 @@ void Trepang2WindowExtras::on_alt_controls_button(UnrealLaneController& c, const
     host.log(std::string("Trepang2: Downloading/installing Alternate Controls by ") + TREPANG2_ALT_CONTROLS_AUTHOR +
                  ".",
              true);
-    const std::string url = hub_download_server_url(TREPANG2_ALT_CONTROLS_DOWNLOAD_PATH);
     LaneHost* h = &host;
     const bool started = host.run_game_operation<AltOutcome>(
         lane.key,
