@@ -19,7 +19,9 @@ WINE=$(command -v wine64 || true)
 [ -n "$WINE" ] || fail "Wine is missing (install wine64)."
 WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
-cmake -S tests/windows -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-posix.cmake" >/dev/null
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake -S tests/windows -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-posix.cmake" "${launcher[@]}" >/dev/null
 cmake --build "$BUILD" -j "${JOBS:-$(nproc)}"
 
 # A private prefix, no display (console programs need none), no Mono or Gecko prompts.
@@ -33,5 +35,17 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$WINESERVER" -w
 fi
 "$WINE" cmd.exe /c exit 0 >/dev/null 2>&1 || fail "Wine could not start a program (prefix $WINEPREFIX)."
+# Drives D: and F: of the prefix, each a fresh folder of its own (a game library on a second
+# disk), and on D: a folder holding a link to another folder, which a Windows test program
+# cannot make under Wine; Wine shows it as a reparse point.
+DRIVES="$BUILD/wine-drives"
+rm -rf "$DRIVES"
+mkdir -p "$DRIVES/d/link-fixture/Game" "$DRIVES/d/link-fixture/elsewhere" "$DRIVES/f"
+ln -s ../elsewhere "$DRIVES/d/link-fixture/Game/reframework"
+ln -sfn "$DRIVES/d" "$WINEPREFIX/dosdevices/d:"
+ln -sfn "$DRIVES/f" "$WINEPREFIX/dosdevices/f:"
 # A hung test fails the run instead of holding CI.
-timeout 600 "$WINE" "$BUILD/bin/windows_tests.exe" "$@"
+status=0
+timeout 600 "$WINE" "$BUILD/bin/windows_tests.exe" "$@" || status=$?
+rm -rf "$DRIVES"
+exit $status

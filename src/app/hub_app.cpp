@@ -16,6 +16,7 @@
 #include "core/event_log.h"
 #include "core/fs_util.h"
 #include "core/hub_update_install.h"
+#include "core/interrupted_work.h"
 #include "core/registry.h"
 #include "core/shell_integration.h"
 #include "platform/platform.h"
@@ -75,6 +76,8 @@ HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
     make_lane_controllers();
     for (const auto& lane : lanes_) lane->on_state_loaded();
     detected_paths = hub::detect_all_games();
+    // Installs, restores and folder swaps a kill cut off in the last run are finished or undone.
+    hub::finish_interrupted_hub_work(detected_paths);
     for (const auto& lane : lanes_) lane->on_detection_done();
 
     hub_update_manifest.reset();

@@ -267,7 +267,7 @@ public:
     void update_unselected_guided_step();
     void update_selected_credit_line(const std::optional<std::string>& game_key = std::nullopt);
     void open_selected_credit_link(const std::string& url) override;
-    void set_selected_status_message(const std::string& message);
+    void set_selected_status_message(const std::string& message) override;
     void set_selected_status_items(const StatusItems& items) override;
     void show_status_help_popup(const std::string& title, const std::string& heading, const std::string& message);
     void on_runtime_help() override;

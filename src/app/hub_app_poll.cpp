@@ -1,4 +1,6 @@
 // The status poll and its signature, and the flow-button rules applied to the panel.
+#include <QLabel>
+
 #include "app/hub_app.h"
 #include "core/app_paths.h"
 #include "ui/panel/flow_buttons.h"
@@ -73,6 +75,13 @@ void HubApp::apply_flow_button_visibility(const std::string& game_key, const std
     // Shown in building order, so each row keeps its order.
     for (const FlowButtonSpec& spec : flow_button_specs())
         if (v.shows(spec.key)) show_flow_button(spec.key, true);
+    // The delay row's label goes with its buttons: a bare "Injection Delay:" offers nothing to pick.
+    if (panel && panel->sh2_delay_label) {
+        bool any_delay = false;
+        for (const char* delay : {"sh2_delay_10", "sh2_delay_20", "sh2_delay_30", "di2_delay_45", "gta_sa_de_delay_60"})
+            any_delay = any_delay || v.shows(delay);
+        panel->sh2_delay_label->setVisible(any_delay);
+    }
 }
 
 }  // namespace hub

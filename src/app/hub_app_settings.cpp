@@ -187,7 +187,10 @@ void HubApp::show_in_game_settings_warning(const std::string& game_key) {
     list->setWidgetResizable(true);  // the list takes the canvas's width
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    list->setFixedSize(sx(680), sy(360));
+    // At least the list's own size; a long title widens the popup and the list goes with it.
+    list->setMinimumWidth(sx(680));
+    list->setFixedHeight(sy(360));
+    list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QPalette list_pal = list->palette();
     list_pal.setColor(QPalette::Window, to_qcolor(colors.at("panel")));
     list->setPalette(list_pal);

@@ -30,21 +30,6 @@ std::string display_name(const std::string& key) {
     return profile.empty() || profile.name.empty() ? key : profile.name;
 }
 
-// The components whose restore point is active in the game root.
-std::vector<std::string> active_restore_components(const std::string& root) {
-    std::vector<std::string> components;
-    std::error_code ec;
-    const auto base = to_path(root) / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
-    for (std::filesystem::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code type_ec;
-        if (!it->is_directory(type_ec) || it->is_symlink(type_ec)) continue;
-        const std::string component = path_utf8(it->path().filename());
-        if (manifest_exists(root, component)) components.push_back(component);
-    }
-    std::sort(components.begin(), components.end());
-    return components;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- busy games
@@ -124,21 +109,13 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
         if (partial) {
             const ValidationResult writable = validate_write_access(*root);
             if (!writable.ok) throw HubError(writable.reason);
-            // The game's original files come back first; their backups go only when every restore succeeded.
-            bool all_restored = true;
-            for (const std::string& component : active_restore_components(*root)) {
-                for (std::string& rel : restore_point_originals(*root, component)) originals.push_back(std::move(rel));
-                try {
-                    restore_component(*root, component);
-                    restored.push_back(component);
-                } catch (const RestoreIncompleteError& e) {
-                    all_restored = false;
-                    for (const std::string& f : e.failures()) lists.failed_items.push_back(f);
-                } catch (const std::exception& e) {
-                    all_restored = false;
-                    lists.failed_items.push_back(component + " (" + e.what() + ")");
-                }
-            }
+            // The game's original files come back first, newest component first; their backups go
+            // only when every restore succeeded.
+            GameRestoreResult undone = restore_game_restore_points(*root);
+            restored = std::move(undone.restored);
+            originals = std::move(undone.originals);
+            lists.failed_items = std::move(undone.failed_items);
+            const bool all_restored = undone.all_restored;
             if (const LaneBackend* backend = find_lane_backend(key))
                 lists.append(backend->remove_hub_files(key, *root, all_restored, originals));
         }

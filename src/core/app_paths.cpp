@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/errors.h"
+#include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/registry.h"
 #include "platform/platform.h"
@@ -133,6 +134,17 @@ void safe_makedirs(const std::string& path) {
         const std::string why = ec ? ec.message() : "a file is in the way";
         throw HubError("Could not create the folder " + path + ": " + why);
     }
+}
+
+std::string get_user_downloads_dir() {
+    const std::string home = user_home_dir();
+    const fs::path in_home = to_path(home) / "Downloads";
+    if (!home.empty() && path_is_dir(in_home)) return normalize_path(path_utf8(in_home));
+    std::string profile = user_profile_dir();
+    if (profile.empty()) profile = home;
+    const fs::path in_profile = to_path(profile) / "Downloads";
+    if (!profile.empty() && path_is_dir(in_profile)) return normalize_path(path_utf8(in_profile));
+    return normalize_path(home);
 }
 
 std::string normalize_path(const std::string& path) {

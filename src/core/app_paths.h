@@ -33,4 +33,6 @@ std::string local_app_data_base();  // LOCALAPPDATA, else home
 std::string app_data_roaming();     // APPDATA, else "" when unset
 std::string user_profile_dir();     // USERPROFILE, else HOME, else ""
 std::string user_home_dir();        // the platform's home folder, "" when unknown
+// "Downloads" in the home folder, else in USERPROFILE, else the home folder itself.
+std::string get_user_downloads_dir();
 }  // namespace hub

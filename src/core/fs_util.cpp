@@ -1,7 +1,10 @@
 #include "core/fs_util.h"
 
 #include <algorithm>
+#include <atomic>
+
 #include "core/app_paths.h"
+#include "core/kit_step.h"
 
 namespace hub {
 
@@ -62,5 +65,17 @@ bool same_path(const std::string& a, const std::string& b) {
     while (na.size() > 1 && (na.back() == '/' || na.back() == '\\')) na.pop_back();
     while (nb.size() > 1 && (nb.back() == '/' || nb.back() == '\\')) nb.pop_back();
     return iequals(na, nb);
+}
+}  // namespace hub
+
+namespace hub {
+namespace {
+std::atomic<KitStepHook> g_kit_step_hook{nullptr};
+}  // namespace
+
+void set_kit_step_hook_for_testing(KitStepHook hook) { g_kit_step_hook.store(hook); }
+
+void kit_step(const char* step, const std::string& path) {
+    if (const KitStepHook hook = g_kit_step_hook.load()) hook(step, path);
 }
 }  // namespace hub

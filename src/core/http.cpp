@@ -74,6 +74,7 @@ struct Transfer {
 
     long status = 0;
     std::string reason;
+    std::string version;  // of the status line: "HTTP/1.0", "HTTP/1.1", "HTTP/2"
     HttpHeaders headers;
     std::string error_body;
     // Receives the body of a 2xx answer; false aborts the transfer.
@@ -90,6 +91,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         t->reason.clear();
         t->status = 0;
         const std::size_t sp = line.find(' ');
+        t->version = std::string(line.substr(0, sp));
         if (sp != std::string_view::npos) {
             std::string_view rest = line.substr(sp + 1);
             const std::size_t sp2 = rest.find(' ');
@@ -339,8 +341,19 @@ HttpResponse http_get(const HttpRequest& request) {
     return response;
 }
 
-void http_download(const HttpRequest& request, const std::string& dest_path,
-                   const ProgressCallback& progress_callback) {
+namespace {
+
+bool body_is_framed(const std::string& version, const HttpHeaders& headers) {
+    if (version != "HTTP/1.0" && version != "HTTP/1.1") return true;  // HTTP/2 and later frame every stream
+    if (find_header(headers, "Content-Length")) return true;
+    const std::string* coding = find_header(headers, "Transfer-Encoding");
+    return coding && ascii_lower(*coding).find("chunked") != std::string::npos;
+}
+
+}  // namespace
+
+DownloadReceipt http_download(const HttpRequest& request, const std::string& dest_path,
+                              const ProgressCallback& progress_callback) {
     const fs::path dest = to_path(dest_path);
     if (dest.filename().empty()) throw HubError("No file name was given for the download (" + dest_path + ").");
     const fs::path temp = dest.parent_path() / to_path(path_utf8(dest.filename()) + "." + random_suffix() + ".part");
@@ -352,6 +365,7 @@ void http_download(const HttpRequest& request, const std::string& dest_path,
 
     std::string chunk;
     std::uint64_t received = 0;
+    std::uint64_t received_total = 0;  // written, with or without progress
     std::uint64_t total = 0;
     int last_percent = -1;
 
@@ -364,6 +378,7 @@ void http_download(const HttpRequest& request, const std::string& dest_path,
     auto write_out = [&](const char* data, std::size_t n) {
         out.write(data, static_cast<std::streamsize>(n));
         if (!out) throw HubError("The download could not be written to " + dest_path + ".");
+        received_total += n;
     };
     auto flush_chunk = [&] {
         write_out(chunk.data(), chunk.size());
@@ -413,6 +428,7 @@ void http_download(const HttpRequest& request, const std::string& dest_path,
         fs::remove(temp, ignored);
         throw HubError("The downloaded file could not be saved as " + dest_path + ": " + ec.message());
     }
+    return {received_total, body_is_framed(t.version, t.headers)};
 }
 
 Json github_request(const std::string& url) {
@@ -427,14 +443,18 @@ Json github_request(const std::string& url) {
     }
 }
 
+HttpRequest download_request(const std::string& url, bool with_progress) {
+    return {url, {{"User-Agent", APP_TITLE}, {"Accept", "*/*"}},
+            with_progress ? DOWNLOAD_WITH_PROGRESS_TIMEOUT : DOWNLOAD_FILE_TIMEOUT};
+}
+
 void download_file(const std::string& url, const std::string& dest_path) {
-    http_download({url, {{"User-Agent", APP_TITLE}, {"Accept", "*/*"}}, DOWNLOAD_FILE_TIMEOUT}, dest_path);
+    http_download(download_request(url, false), dest_path);
 }
 
 void download_file_with_progress(const std::string& url, const std::string& dest_path,
                                  const ProgressCallback& progress_callback) {
-    http_download({url, {{"User-Agent", APP_TITLE}, {"Accept", "*/*"}}, DOWNLOAD_WITH_PROGRESS_TIMEOUT}, dest_path,
-                  progress_callback);
+    http_download(download_request(url, true), dest_path, progress_callback);
 }
 
 void set_loopback_only_for_testing(bool on) { g_loopback_only.store(on); }

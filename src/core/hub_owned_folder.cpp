@@ -5,6 +5,7 @@
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/kit_step.h"
 #include "core/mod_files.h"
 #include "core/write_guard.h"
 
@@ -109,12 +110,14 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
 
     const bool had_old = fs::exists(status_no_follow(dir));
     if (had_old) {
+        kit_step("rename", path_utf8(old));
         fs::rename(dir, old, ec);
         if (ec) {
             remove_leftover(staging);
             throw HubError(replace_failure(dir, ec));
         }
     }
+    kit_step("rename", path_utf8(dir));
     fs::rename(staging, dir, ec);
     if (ec) {
         std::error_code back;
@@ -129,6 +132,37 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
         return path_utf8(old);
     }
     return {};
+}
+
+std::vector<std::string> finish_interrupted_folder_swap(const std::string& path_in) {
+    std::vector<std::string> done;
+    try {
+        if (path_in.empty()) return done;
+        const std::string path = normalize_path(path_in);
+        if (is_protected_folder(path)) return done;
+        const fs::path dir = to_path(path);
+        const fs::path staging = sibling(dir, HUB_FOLDER_STAGING_SUFFIX);
+        const fs::path old = sibling(dir, HUB_FOLDER_OLD_SUFFIX);
+        std::error_code ec;
+        if (is_real_folder(old)) {
+            if (!fs::exists(status_no_follow(dir))) {
+                // Cut off between the two renames: the working copy comes back.
+                fs::rename(old, dir, ec);
+                if (!ec) done.push_back(path);
+            } else {
+                std::vector<std::string> removed, failed;
+                remove_file_or_dir(path_utf8(old), removed, failed);
+                if (failed.empty()) done.push_back(path_utf8(old));
+            }
+        }
+        if (fs::exists(status_no_follow(staging))) {
+            std::vector<std::string> removed, failed;
+            remove_file_or_dir(path_utf8(staging), removed, failed);
+            if (failed.empty()) done.push_back(path_utf8(staging));
+        }
+    } catch (...) {
+    }
+    return done;
 }
 
 void adopt_folder_as_hub_owned(const HubOwnedFolder& folder) {

@@ -39,6 +39,13 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
                                      const std::function<void(const std::string&)>& verify = nullptr,
                                      const std::string& foreign_message = "");
 
+// A swap of the folder at `path` cut off by a kill, finished or undone: with the folder
+// missing and the copy renamed aside ("<name>.orvandel-old") there, that copy is put back;
+// a copy aside beside a folder in place (the swap got that far) and the staging sibling are
+// the hub's leftovers and go. Links are neither followed nor moved. Answers the paths put
+// back or removed. Never raises.
+std::vector<std::string> finish_interrupted_folder_swap(const std::string& path);
+
 // Takes a folder an earlier version of the hub made without a marker as the hub's, once
 // the user said so: writes the marker into it. A link, a protected folder or a missing one
 // is refused; a folder that has its marker already is left as it is. Raises HubError.

@@ -94,17 +94,6 @@ std::string get_hub_update_url(const Json& manifest) {
     return address_url(HUB_UPDATE_PAGE_ADDRESS);
 }
 
-std::string get_user_downloads_dir() {
-    const std::string home = user_home_dir();
-    const fs::path in_home = to_path(home) / "Downloads";
-    if (!home.empty() && path_is_dir(in_home)) return normalize_path(path_utf8(in_home));
-    std::string profile = user_profile_dir();
-    if (profile.empty()) profile = home;
-    const fs::path in_profile = to_path(profile) / "Downloads";
-    if (!profile.empty() && path_is_dir(in_profile)) return normalize_path(path_utf8(in_profile));
-    return normalize_path(home);
-}
-
 std::string get_expected_hub_update_zip_filename(const Json& manifest) {
     const std::string named = manifest_field(manifest, "zip_filename");
     if (!named.empty()) return named;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/app_paths.h"
 #include "core/json.h"
 #include "core/state.h"
 
@@ -43,9 +44,6 @@ Json fetch_hub_update_manifest();
 // an https address with a host, otherwise the fallback page (test origin applied).
 std::string get_hub_update_url(const Json& manifest);
 bool is_safe_hub_update_download_url(const std::string& url);
-
-// "Downloads" in the home folder, else in USERPROFILE, else the home folder itself.
-std::string get_user_downloads_dir();
 
 // zip_filename, else "ZOVOZEROV-AZ-IZO-{latest_version}.zip", else "".
 std::string get_expected_hub_update_zip_filename(const Json& manifest);

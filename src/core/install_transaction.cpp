@@ -9,6 +9,8 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/kit_step.h"
+#include "core/json_file.h"
 #include "core/mod_files.h"
 
 namespace hub {
@@ -17,9 +19,10 @@ namespace {
 // The file gets its name only once it is complete, so an interrupted copy never leaves a
 // half-written file under the name the game loads.
 void copy_into_place(const std::string& source, const std::string& target) {
-    const std::string partial = target + ".orvandel-partial";
+    const std::string partial = target + PARTIAL_FILE_SUFFIX;
     try {
         copy_file_with_dirs(source, partial);
+        kit_step("rename", target);
         fs::rename(to_path(partial), to_path(target));
     } catch (...) {
         std::error_code ec;
@@ -61,8 +64,10 @@ InstallTransaction::InstallTransaction(const std::string& game_root, const std::
     game_root_ = normalize_path(game_root);
     component_key_ = component_key;
     if (!path_is_dir(to_path(game_root_))) throw HubError("The game folder was not found: " + game_root_);
+    refuse_links_on_own_paths();
     staging_ = path_utf8(to_path(get_hub_backup_base(game_root_, component_key_)) / INSTALL_STAGING_DIR_NAME);
-    // A staging folder left behind by an install that was cut off is the hub's own.
+    // A staging folder and temporary record saves left behind by an install that was cut off are the hub's own.
+    remove_stale_save_temps(get_hub_backup_base(game_root_, component_key_), std::chrono::seconds(0));
     if (exists_no_follow(staging_)) {
         std::vector<std::string> removed, failed;
         remove_file_or_dir(staging_, removed, failed);
@@ -89,7 +94,10 @@ std::string InstallTransaction::stage_archive(const std::string& zip_path, const
         remove_file_or_dir(dest, removed, failed);
         if (!failed.empty()) throw HubError("The hub's staging folder could not be emptied: " + failed.front());
     }
-    ZipArchive(zip_path).extract(dest, options);
+    ZipExtractOptions staged = options;
+    // The staged files are copied into the game folder next.
+    if (staged.copied_to.empty()) staged.copied_to = game_root_;
+    ZipArchive(zip_path).extract(dest, staged);
     return dest;
 }
 
@@ -110,8 +118,17 @@ void InstallTransaction::remove_file(const std::string& target_rel) {
     steps_.push_back({InstallStep::Kind::Remove, std::string(), target_rel});
 }
 
+void InstallTransaction::refuse_links_on_own_paths() const {
+    const std::string link = link_on_restore_point_path(game_root_, component_key_);
+    if (!link.empty())
+        throw HubError("The game folder holds a link at " + link +
+                       ", on the path of the hub's backup folder. The hub does not write through links, so nothing "
+                       "was installed.");
+}
+
 void InstallTransaction::check_steps() const {
     if (steps_.empty()) throw HubError("There is nothing to install.");
+    refuse_links_on_own_paths();
     const std::string hub_backup = windows_name_key(std::string(GAME_BACKUP_DIR_NAME) + "/" + HUB_BACKUP_DIR_NAME);
     const fs::path root = to_path(game_root_);
     for (const InstallStep& s : steps_) {
@@ -126,7 +143,7 @@ void InstallTransaction::check_steps() const {
         }
         const std::string link = first_link_below(root, to_path(target));
         if (!link.empty()) {
-            throw HubError("The game folder holds a link at " + link +
+            throw HubError("The folder " + path_utf8(to_path(link).parent_path()) + " holds a link at " + link +
                            ". The hub does not write through links, so nothing was installed.");
         }
         if (s.kind == InstallStep::Kind::Copy && !is_plain_file(s.source))
@@ -233,6 +250,7 @@ Json InstallTransaction::commit(const CommitOptions& options) {
                 if (ec) throw HubError("The file " + target + " could not be removed (" + ec.message() + ").");
             }
         }
+        if (options.then) options.then();
         if (options.fill_manifest) options.fill_manifest(rp->manifest());
         rp->save();
     } catch (const std::exception& e) {
@@ -249,7 +267,7 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
         const std::string target = safe_join_relative(game_root_, it->rel);
         try {
             if (it->existed) {
-                copy_file_with_dirs(it->undo, target);
+                copy_into_place(it->undo, target);
             } else if (exists_no_follow(target)) {
                 std::error_code ec;
                 remove_one_path(target, ec);

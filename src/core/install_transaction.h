@@ -22,7 +22,7 @@
 
 namespace hub {
 
-inline constexpr const char* INSTALL_STAGING_DIR_NAME = "staging";
+inline constexpr const char* INSTALL_STAGING_DIR_NAME = RESTORE_STAGING_DIR_NAME;
 
 struct InstallStep {
     enum class Kind { Copy, Remove };
@@ -45,7 +45,8 @@ public:
     const std::string& staging_dir() const { return staging_; }
 
     // Extracts the archive into "<staging>/<folder_name>" (the safe extractor's checks and
-    // caps) and answers that folder.
+    // caps) and answers that folder. The game folder's drive must hold the files twice: the
+    // staging copy and the installed one.
     std::string stage_archive(const std::string& zip_path, const std::string& folder_name,
                               const ZipExtractOptions& options = {});
 
@@ -64,6 +65,9 @@ public:
         std::function<void(std::size_t index, std::size_t count)> on_copy;
         // Adds the writer's own fields to the manifest before its last save.
         std::function<void(Json& manifest)> fill_manifest;
+        // Runs once every step is done, before the manifest's last save; a raise rolls this
+        // install back too. One operation that spans several installs nests the next here.
+        std::function<void()> then;
     };
 
     // A manifest as the transaction saves it, with a writer's fields placed among its own:
@@ -92,6 +96,7 @@ private:
         std::size_t overwritten_before = 0, removed_before = 0;
     };
     void check_steps() const;
+    void refuse_links_on_own_paths() const;
     [[noreturn]] void roll_back(RestorePoint* rp, const std::vector<Touched>& touched, const Snapshot& snap,
                                 const std::string& cause);
 

@@ -11,6 +11,7 @@
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/kit_step.h"
 #include "platform/platform.h"
 
 namespace hub {
@@ -121,7 +122,9 @@ void save_text_file(const std::string& path, const std::string& text) {
         if (!parent.empty()) safe_makedirs(path_utf8(parent));
         const fs::path tmp = temp_name_for(target);
         try {
+            kit_step("write", path_utf8(tmp));
             write_durably(tmp, text);
+            kit_step("rename", path);
             // Replaces an existing file in one step (MoveFileEx with replace on Windows).
             fs::rename(tmp, target);
         } catch (...) {

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/kit_step.h"
 #include "core/write_guard.h"
 #include "core/zip_extract.h"
 #include "platform/file_copy.h"
@@ -49,6 +50,7 @@ void remove_one_path(const std::string& path, std::error_code& ec) {
         ec = std::make_error_code(std::errc::invalid_argument);
         return;
     }
+    kit_step("remove", path);
     if (const RemovalFault fault = g_removal_fault.load()) {
         ec = fault(path);
         if (ec) return;
@@ -150,6 +152,7 @@ void copy_file_with_dirs(const std::string& src_file, const std::string& dst_fil
     const fs::path src = to_path(src_file);
     const fs::path dst = to_path(dst_file);
     if (dst.has_parent_path()) safe_makedirs(path_utf8(dst.parent_path()));
+    kit_step("copy", dst_file);
     std::error_code ec = platform::copy_file_replacing(src_file, dst_file);
     if (ec) throw HubError("Could not copy " + src_file + " to " + dst_file + " (" + ec.message() + ").");
     const auto when = fs::last_write_time(src, ec);

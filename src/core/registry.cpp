@@ -1,16 +1,15 @@
 // The registry of supported games, its lookups and the Ready or Not reveal gate.
 #include "core/registry.h"
 
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <unordered_map>
-
-#include <QDate>
-#include <QDateTime>
-#include <QTime>
 
 #include "core/clock.h"
 #include "core/fs_util.h"
 #include "core/in_game_settings.h"
+#include "platform/platform.h"
 
 namespace hub {
 namespace {
@@ -98,6 +97,11 @@ private:
     std::size_t i_ = 0;
 };
 
+std::chrono::year_month_day civil_day(int y, int m, int d) {
+    return std::chrono::year_month_day{std::chrono::year{y}, std::chrono::month{static_cast<unsigned>(m)},
+                                       std::chrono::day{static_cast<unsigned>(d)}};
+}
+
 struct Parsed {
     int year = 0, month = 0, day = 0;
     int hour = 0, minute = 0, second = 0;
@@ -150,16 +154,40 @@ bool parse_iso(std::string_view text, Parsed& p) {
         if (!r.done() && !read_offset(r, p)) return false;
     }
     if (!r.done()) return false;
-    if (!QDate::isValid(p.year, p.month, p.day) || p.year < 1) return false;
+    if (p.year < 1 || !civil_day(p.year, p.month, p.day).ok()) return false;
     return p.hour <= 23 && p.minute <= 59 && p.second <= 59;
 }
 
-double local_epoch(const QDate& date, const QTime& time) {
-    const QDateTime local(date, time, Qt::LocalTime);
-    if (local.isValid()) return static_cast<double>(local.toSecsSinceEpoch());
+// Seconds since the epoch of a calendar day and time of day read as UTC.
+std::int64_t utc_seconds(int y, int mo, int d, int h, int mi, int s) {
+    const std::chrono::sys_days day{civil_day(y, mo, d)};
+    return std::int64_t(day.time_since_epoch().count()) * 86400 + h * 3600 + mi * 60 + s;
+}
+
+// The local clock's distance from UTC at an instant, in seconds east; 0 when unknown.
+std::int64_t local_offset_at(std::int64_t t) {
+    std::tm tm{};
+    if (!platform::local_time(static_cast<std::time_t>(t), tm)) return 0;
+    return utc_seconds(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec) - t;
+}
+
+double local_epoch(const Parsed& p) {
+    std::tm tm{};
+    tm.tm_year = p.year - 1900;
+    tm.tm_mon = p.month - 1;
+    tm.tm_mday = p.day;
+    tm.tm_hour = p.hour;
+    tm.tm_min = p.minute;
+    tm.tm_sec = p.second;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    // mktime moves a time it cannot name to one it can; only an unmoved answer is that wall-clock time.
+    if (tm.tm_year == p.year - 1900 && tm.tm_mon == p.month - 1 && tm.tm_mday == p.day && tm.tm_hour == p.hour &&
+        tm.tm_min == p.minute && tm.tm_sec == p.second)
+        return static_cast<double>(t);
     // A wall-clock time skipped by a daylight-saving change: take the offset in force then.
-    const QDateTime utc(date, time, Qt::UTC);
-    return static_cast<double>(utc.toSecsSinceEpoch() - utc.toLocalTime().offsetFromUtc());
+    const std::int64_t wall = utc_seconds(p.year, p.month, p.day, p.hour, p.minute, p.second);
+    return static_cast<double>(wall - local_offset_at(wall));
 }
 
 }  // namespace
@@ -197,11 +225,8 @@ double parse_utc_timestamp(const std::string& value) {
     if (text.back() == 'Z') text.replace(text.size() - 1, 1, "+00:00");
     Parsed p;
     if (!parse_iso(text, p)) return 0.0;
-    const QDate date(p.year, p.month, p.day);
-    const QTime time(p.hour, p.minute, p.second);
-    if (!p.has_offset) return local_epoch(date, time) + p.fraction;
-    const std::int64_t days = QDate(1970, 1, 1).daysTo(date);
-    const std::int64_t secs = days * 86400 + p.hour * 3600 + p.minute * 60 + p.second - p.offset_seconds;
+    if (!p.has_offset) return local_epoch(p) + p.fraction;
+    const std::int64_t secs = utc_seconds(p.year, p.month, p.day, p.hour, p.minute, p.second) - p.offset_seconds;
     return static_cast<double>(secs) + p.fraction;
 }
 

@@ -1,12 +1,19 @@
 #include "core/restore_point.h"
 
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <set>
 #include <system_error>
 
 #include "core/app_paths.h"
 #include "core/clock.h"
 #include "core/fs_util.h"
+#include "core/kit_step.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
+#include "core/write_guard.h"
 
 namespace hub {
 namespace {
@@ -95,6 +102,171 @@ bool manifest_is_active(const Json& m) {
     return it == m.end() || !(it->is_boolean() && !it->get<bool>());
 }
 
+bool manifest_marked_restored(const Json& m) {
+    if (!m.is_object()) return false;
+    const auto it = m.find("restore_available");
+    return it != m.end() && it->is_boolean() && !it->get<bool>();
+}
+
+bool exists_no_follow(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+// The strings of a list field; anything else in it is skipped.
+std::vector<std::string> string_list(const Json& manifest, const char* key) {
+    std::vector<std::string> out;
+    const auto it = manifest.find(key);
+    if (it == manifest.end() || !it->is_array()) return out;
+    for (const Json& v : *it)
+        if (v.is_string()) out.push_back(v.get<std::string>());
+    return out;
+}
+
+// The recorded folders, each a safe path inside the game root; raises before anything is
+// touched when one is not.
+std::vector<std::string> read_checked_folders(const Json& manifest, const std::string& game_root) {
+    const auto it = manifest.find(CREATED_FOLDERS_FIELD);
+    if (it == manifest.end() || it->is_null()) return {};
+    if (!it->is_array()) throw HubError(RESTORE_UNREADABLE_MESSAGE);
+    std::vector<std::string> out;
+    for (const Json& v : *it) {
+        if (!v.is_string()) throw HubError(RESTORE_UNREADABLE_MESSAGE);
+        const std::string rel = v.get<std::string>();
+        if (safe_join_relative(game_root, rel).empty()) throw HubError(unsafe_path_message(rel));
+        out.push_back(rel);
+    }
+    return out;
+}
+
+std::size_t depth_of(const std::string& rel) { return split_path_components(rel).size(); }
+
+// A file put back under its name only once it is complete.
+void put_back_file(const std::string& src, const std::string& dst) {
+    const std::string partial = dst + PARTIAL_FILE_SUFFIX;
+    try {
+        copy_file_with_dirs(src, partial);
+        kit_step("rename", dst);
+        std::error_code ec;
+        fs::rename(to_path(partial), to_path(dst), ec);
+        if (ec) throw HubError("Could not put " + dst + " back (" + ec.message() + ").");
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(to_path(partial), ec);
+        throw;
+    }
+}
+
+// "<file>.orvandel-partial" left beside a listed file by a copy that was cut off.
+void remove_partial_beside(const std::string& target, std::vector<std::string>* removed = nullptr) {
+    if (target.empty()) return;
+    const std::string partial = target + PARTIAL_FILE_SUFFIX;
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(to_path(partial), ec))) return;
+    remove_one_path(partial, ec);
+    if (!ec && removed) removed->push_back(partial);
+}
+
+fs::path hub_backup_dir(const std::string& game_root) {
+    return to_path(get_game_backup_dir(game_root)) / HUB_BACKUP_DIR_NAME;
+}
+
+// The component folders under "Backup/Dunmere-Hub" (links are not the hub's), sorted.
+std::vector<std::string> component_folders(const std::string& game_root) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(hub_backup_dir(game_root), ec), end; !ec && it != end; it.increment(ec)) {
+        if (is_real_folder(it->path())) out.push_back(path_utf8(it->path().filename()));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The restore point folder, then "Dunmere-Hub" and "Backup", each once nothing is left in it.
+void remove_empty_hub_folders(const fs::path& base) {
+    for (const fs::path& dir : {base, base.parent_path(), base.parent_path().parent_path()}) {
+        std::error_code ec;
+        if (!is_real_folder(dir) || !fs::is_empty(dir, ec) || ec) break;
+        remove_one_path(path_utf8(dir), ec);
+        if (ec) break;
+    }
+}
+
+// The end of a restore that was marked done: its copies, staging, temporary saves and
+// record go; a record whose copies could not all be deleted stays, still marked. (A restore
+// point is written only by the one operation on its game, so a temporary save there is
+// always a leftover.)
+void finish_restored(const std::string& game_root, const std::string& component_key,
+                     std::vector<std::string>* removed_out = nullptr) {
+    const fs::path base = to_path(get_hub_backup_base(game_root, component_key));
+    std::vector<std::string> removed, failed;
+    remove_file_or_dir(get_restore_latest_dir(game_root, component_key), removed, failed);
+    remove_file_or_dir(path_utf8(base / RESTORE_STAGING_DIR_NAME), removed, failed);
+    for (std::string& t : remove_stale_save_temps(path_utf8(base), std::chrono::seconds(0)))
+        removed.push_back(std::move(t));
+    if (failed.empty()) {
+        std::error_code ec;
+        const std::string manifest = get_restore_manifest_path(game_root, component_key);
+        if (exists_no_follow(to_path(manifest))) {
+            remove_one_path(manifest, ec);
+            if (!ec) removed.push_back(manifest);
+        }
+    }
+    remove_empty_hub_folders(base);
+    if (removed_out) removed_out->insert(removed_out->end(), removed.begin(), removed.end());
+}
+
+// "Dunmere-Hub" with no restore point left in it, and then "Backup" when that was all it held.
+void remove_empty_hub_backup_dir(const std::string& game_root) {
+    const fs::path hub_dir = hub_backup_dir(game_root);
+    for (const fs::path& dir : {hub_dir, hub_dir.parent_path()}) {
+        std::error_code ec;
+        if (!is_real_folder(dir) || !fs::is_empty(dir, ec) || ec) return;
+        remove_one_path(path_utf8(dir), ec);
+        if (ec) return;
+    }
+}
+
+// A restore point cut off before its record was written holds no copy: its empty folders go.
+void drop_unstarted_restore_point(const std::string& game_root, const std::string& component_key) {
+    const std::string latest = get_restore_latest_dir(game_root, component_key);
+    if (folder_holds_files(latest)) return;
+    std::vector<std::string> removed, failed;
+    if (exists_no_follow(to_path(latest))) remove_file_or_dir(latest, removed, failed);
+    remove_empty_hub_folders(to_path(get_hub_backup_base(game_root, component_key)));
+}
+
+// Gives folders a restore could not remove yet (something is still in them) to the game's
+// other active restore points, so the last of them to be restored removes them.
+void hand_over_folders(const std::string& game_root, const std::string& component_key,
+                       const std::vector<std::string>& folders) {
+    if (folders.empty()) return;
+    for (const std::string& other : component_folders(game_root)) {
+        if (other == component_key) continue;
+        const std::string path = get_restore_manifest_path(game_root, other);
+        try {
+            Json m = load_json_file(path, Json());
+            if (!manifest_is_active(m)) continue;
+            std::vector<std::string> list = string_list(m, CREATED_FOLDERS_FIELD);
+            bool changed = false;
+            for (const std::string& f : folders)
+                if (!list_has(list, f)) list.push_back(f), changed = true;
+            if (!changed) continue;
+            m[CREATED_FOLDERS_FIELD] = to_json_list(list);
+            save_json_file(path, m);
+        } catch (...) {
+        }
+    }
+}
+
+// What the game-wide restore asks of one restore point, by rel_key.
+struct RestoreChoices {
+    std::set<std::string> leave;        // another restore point decides this path: not touched
+    std::set<std::string> delete_copy;  // its copy is a hub file: the path is deleted, not put back
+};
+
+Json restore_one(const std::string& game_root, const std::string& component_key, const RestoreChoices* choices);
+
 }  // namespace
 
 std::string get_game_backup_dir(const std::string& game_root) {
@@ -155,26 +327,66 @@ std::vector<std::string> restore_point_originals(const std::string& game_root, c
     return out;
 }
 
+std::string link_on_restore_point_path(const std::string& game_root, const std::string& component_key) {
+    if (game_root.empty()) return {};
+    const fs::path base = to_path(get_hub_backup_base(game_root, component_key));
+    for (const fs::path& p : {base.parent_path().parent_path(), base.parent_path(), base,
+                              base / RESTORE_LATEST_DIR_NAME, base / RESTORE_STAGING_DIR_NAME,
+                              base / RESTORE_MANIFEST_FILE}) {
+        std::error_code ec;
+        if (is_link_or_junction(fs::symlink_status(p, ec))) return path_utf8(p);
+    }
+    return {};
+}
+
 Json restore_component(const std::string& game_root, const std::string& component_key) {
+    return restore_one(game_root, component_key, nullptr);
+}
+
+namespace {
+
+Json restore_one(const std::string& game_root, const std::string& component_key, const RestoreChoices* choices) {
     if (game_root.empty() || component_key.empty()) throw HubError(RESTORE_NO_MANIFEST_MESSAGE);
     const fs::path base = to_path(get_hub_backup_base(game_root, component_key));
     const std::string latest = get_restore_latest_dir(game_root, component_key);
     const std::string manifest_path = get_restore_manifest_path(game_root, component_key);
 
+    if (const std::string link = link_on_restore_point_path(game_root, component_key); !link.empty())
+        throw HubError("The hub's backup folder is reached through a link at " + link +
+                       ". The hub does not write through links, so nothing was restored.");
     std::error_code ec;
     if (!fs::is_regular_file(to_path(manifest_path), ec)) throw HubError(RESTORE_NO_MANIFEST_MESSAGE);
     Json manifest = load_json_file(manifest_path, Json());
     if (!manifest.is_object() || manifest.empty()) throw HubError(RESTORE_UNREADABLE_MESSAGE);
+    if (manifest_marked_restored(manifest) && exists_no_follow(to_path(latest))) {
+        // Cut off after it was marked done: the files are back, only the copies are left.
+        finish_restored(game_root, component_key);
+        return manifest;
+    }
     if (!manifest_is_active(manifest)) throw HubError(RESTORE_NOT_ACTIVE_MESSAGE);
     if (!fs::is_directory(to_path(latest), ec)) throw HubError(RESTORE_NO_BACKUP_DIR_MESSAGE);
 
     const ManifestLists lists = read_checked_lists(manifest, game_root, latest);
+    const std::vector<std::string> folders = read_checked_folders(manifest, game_root);
+    const auto chosen = [&](const std::set<std::string>* set, const std::string& rel) {
+        return choices && set->count(rel_key(rel)) != 0;
+    };
 
     std::vector<std::string> failures;
     std::vector<std::string> skipped;  // listed, but no copy was kept: nothing to put back
     ManifestLists remaining;
+    struct Deletion {
+        std::string rel;
+        std::vector<std::string>* left;  // the list it stays in when it cannot be deleted
+    };
+    std::vector<Deletion> deletions;
     const auto put_back = [&](const std::vector<std::string>& rels, std::vector<std::string>& left) {
         for (const std::string& rel : rels) {
+            if (choices && chosen(&choices->leave, rel)) continue;
+            if (choices && chosen(&choices->delete_copy, rel)) {
+                deletions.push_back({rel, &left});
+                continue;
+            }
             const std::string src = safe_join_relative(latest, rel);
             std::error_code e;
             if (!fs::is_regular_file(to_path(src), e)) {
@@ -183,7 +395,7 @@ Json restore_component(const std::string& game_root, const std::string& componen
                 continue;
             }
             try {
-                copy_file_with_dirs(src, safe_join_relative(game_root, rel));
+                put_back_file(src, safe_join_relative(game_root, rel));
             } catch (const std::exception& ex) {
                 failures.push_back(rel + " (" + ex.what() + ")");
                 left.push_back(rel);
@@ -192,31 +404,51 @@ Json restore_component(const std::string& game_root, const std::string& componen
     };
     put_back(lists.overwritten, remaining.overwritten);
     put_back(lists.removed, remaining.removed);
+    for (const std::string& rel : lists.added)
+        if (!(choices && chosen(&choices->leave, rel))) deletions.push_back({rel, &remaining.added});
 
     std::vector<std::string> deleted;
-    for (const std::string& rel : lists.added) {
-        const fs::path p = to_path(safe_join_relative(game_root, rel));
+    for (const Deletion& d : deletions) {
+        const fs::path p = to_path(safe_join_relative(game_root, d.rel));
         std::error_code e;
-        if (!fs::is_regular_file(p, e)) {
-            deleted.push_back(rel);  // gone already; its folders may still be left
+        if (!fs::is_regular_file(fs::symlink_status(p, e))) {
+            deleted.push_back(d.rel);  // gone already; its folders may still be left
             continue;
         }
         remove_one_path(path_utf8(p), e);
         if (e) {
-            failures.push_back(rel + " (" + e.message() + ")");
-            remaining.added.push_back(rel);
+            failures.push_back(d.rel + " (" + e.message() + ")");
+            d.left->push_back(d.rel);
         } else {
-            deleted.push_back(rel);
+            deleted.push_back(d.rel);
         }
     }
-    // A folder that could not be removed stays listed through the files below it,
-    // so the next try removes it too.
-    for (const FolderRemovalFailure& f : remove_empty_dirs_for_new_files(game_root, lists.added)) {
-        failures.push_back(f.rel_dir + " (" + f.error + ")");
-        const std::string prefix = rel_key(f.rel_dir) + "/";
-        for (const std::string& rel : deleted) {
-            if (rel_key(rel).rfind(prefix, 0) == 0 && !list_has(remaining.added, rel)) remaining.added.push_back(rel);
+    for (const auto* list : {&lists.overwritten, &lists.added, &lists.removed})
+        for (const std::string& rel : *list) remove_partial_beside(safe_join_relative(game_root, rel));
+
+    // Only the folders the installs created go, deepest first, once empty. One that could
+    // not be removed stays recorded, and the files below it stay listed, so the next try
+    // removes it too.
+    std::vector<std::string> ordered = folders;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const std::string& a, const std::string& b) { return depth_of(a) > depth_of(b); });
+    std::vector<std::string> folders_left, still_in_use;
+    for (const std::string& rel : ordered) {
+        const fs::path p = to_path(safe_join_relative(game_root, rel));
+        if (!is_real_folder(p)) continue;
+        std::error_code e;
+        if (!fs::is_empty(p, e) || e) {
+            folders_left.push_back(rel);
+            still_in_use.push_back(rel);
+            continue;
         }
+        remove_one_path(path_utf8(p), e);
+        if (!e) continue;
+        failures.push_back(rel + " (" + e.message() + ")");
+        folders_left.push_back(rel);
+        const std::string prefix = rel_key(rel) + "/";
+        for (const std::string& f : deleted)
+            if (rel_key(f).rfind(prefix, 0) == 0 && !list_has(remaining.added, f)) remaining.added.push_back(f);
     }
 
     if (!failures.empty()) {
@@ -224,6 +456,7 @@ Json restore_component(const std::string& game_root, const std::string& componen
         manifest["overwritten_files"] = to_json_list(remaining.overwritten);
         manifest["new_files"] = to_json_list(remaining.added);
         manifest["removed_files"] = to_json_list(remaining.removed);
+        if (manifest.contains(CREATED_FOLDERS_FIELD)) manifest[CREATED_FOLDERS_FIELD] = to_json_list(folders_left);
         std::string message = "Some files could not be restored. The restore point was kept, so the restore can be "
                               "tried again:";
         for (const auto& f : failures) message += "\n" + f;
@@ -235,23 +468,146 @@ Json restore_component(const std::string& game_root, const std::string& componen
         throw RestoreIncompleteError(message, std::move(failures));
     }
 
+    // Handed over before the restore is marked done, so a kill between the two repeats it.
+    hand_over_folders(game_root, component_key, still_in_use);
     manifest["restore_available"] = false;
     manifest["restored_at"] = now_epoch();
     manifest["skipped_files"] = to_json_list(skipped);
     save_json_file(manifest_path, manifest);
-
-    std::vector<std::string> removed, failed;
-    remove_file_or_dir(latest, removed, failed);
-    // Copies left behind stay recognised as restored while the manifest says so.
-    if (failed.empty()) remove_one_path(manifest_path, ec);
-    // The hub's own folders go once nothing is left in them.
-    for (const fs::path& dir : {base, base.parent_path(), base.parent_path().parent_path()}) {
-        ec.clear();
-        if (!fs::is_directory(fs::symlink_status(dir, ec)) || !fs::is_empty(dir, ec) || ec) break;
-        remove_one_path(path_utf8(dir), ec);
-        if (ec) break;
-    }
+    finish_restored(game_root, component_key);
     return manifest;
+}
+
+struct GameRestorePoint {
+    std::string key;
+    Json manifest;
+    double installed_at = 0;
+};
+
+double installed_at_of(const Json& m) {
+    const auto it = m.find("installed_at");
+    return it != m.end() && it->is_number() ? it->get<double>() : 0.0;
+}
+
+}  // namespace
+
+GameRestoreResult restore_game_restore_points(const std::string& game_root) {
+    GameRestoreResult result;
+    std::vector<GameRestorePoint> points;
+    for (const std::string& key : component_folders(game_root)) {
+        const Json m = load_json_file(get_restore_manifest_path(game_root, key), Json());
+        if (manifest_is_active(m)) {
+            points.push_back({key, m, installed_at_of(m)});
+        } else if (manifest_marked_restored(m)) {
+            finish_restored(game_root, key);
+        } else if (folder_holds_files(get_restore_latest_dir(game_root, key))) {
+            result.all_restored = false;
+            result.failed_items.push_back(key + " (its restore record is missing or unreadable, so its backup was kept)");
+        } else if (!exists_no_follow(to_path(get_restore_manifest_path(game_root, key)))) {
+            drop_unstarted_restore_point(game_root, key);
+        }
+    }
+
+    // Which restore point holds the game's own copy of each path: the earliest of those
+    // that found a file there no other component had written.
+    struct Holder {
+        std::size_t point;
+        std::string rel;
+    };
+    std::map<std::string, Holder> holders;
+    std::map<std::string, std::set<std::size_t>> created_by;  // paths recorded as new, by point
+    for (std::size_t i = 0; i < points.size(); ++i)
+        for (const std::string& rel : string_list(points[i].manifest, "new_files")) created_by[rel_key(rel)].insert(i);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Json& m = points[i].manifest;
+        const bool has_layer_record = m.contains(LAYERED_FILES_FIELD);
+        std::set<std::string> layered;
+        for (const std::string& rel : string_list(m, LAYERED_FILES_FIELD)) layered.insert(rel_key(rel));
+        for (const char* field : {"overwritten_files", "removed_files"}) {
+            for (const std::string& rel : string_list(m, field)) {
+                const std::string key = rel_key(rel);
+                if (layered.count(key)) continue;
+                // A record from before layers were noted: a file another component created is its.
+                if (!has_layer_record && std::string(field) == "overwritten_files") {
+                    const auto c = created_by.find(key);
+                    if (c != created_by.end() && (c->second.size() > 1 || !c->second.count(i))) continue;
+                }
+                const auto h = holders.find(key);
+                if (h == holders.end() || points[i].installed_at < points[h->second.point].installed_at)
+                    holders[key] = {i, rel};
+            }
+        }
+    }
+    for (const auto& [key, h] : holders) result.originals.push_back(h.rel);
+    if (points.empty()) remove_empty_hub_backup_dir(game_root);
+
+    std::vector<std::size_t> order(points.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (points[a].installed_at != points[b].installed_at) return points[a].installed_at > points[b].installed_at;
+        return points[a].key > points[b].key;
+    });
+    for (const std::size_t i : order) {
+        RestoreChoices choices;
+        const Json& m = points[i].manifest;
+        for (const char* field : {"overwritten_files", "removed_files", "new_files"}) {
+            const bool is_copy = std::string(field) != "new_files";
+            for (const std::string& rel : string_list(m, field)) {
+                const std::string key = rel_key(rel);
+                const auto h = holders.find(key);
+                if (h != holders.end()) {
+                    if (h->second.point != i) choices.leave.insert(key);
+                } else if (is_copy) {
+                    choices.delete_copy.insert(key);
+                }
+            }
+        }
+        const std::string& key = points[i].key;
+        try {
+            restore_one(game_root, key, &choices);
+            result.restored.push_back(key);
+        } catch (const RestoreIncompleteError& e) {
+            result.all_restored = false;
+            for (const std::string& f : e.failures()) result.failed_items.push_back(key + ": " + f);
+        } catch (const std::exception& e) {
+            result.all_restored = false;
+            result.failed_items.push_back(key + " (" + e.what() + ")");
+        }
+    }
+    return result;
+}
+
+std::vector<std::string> finish_interrupted_restore_work(const std::string& game_root) {
+    std::vector<std::string> removed;
+    if (game_root.empty()) return removed;
+    try {
+        if (!is_real_folder(hub_backup_dir(game_root))) return removed;
+        for (const std::string& key : component_folders(game_root)) {
+            if (!link_on_restore_point_path(game_root, key).empty()) continue;
+            const fs::path base = to_path(get_hub_backup_base(game_root, key));
+            const Json m = load_json_file(get_restore_manifest_path(game_root, key), Json());
+            if (manifest_marked_restored(m)) {
+                finish_restored(game_root, key, &removed);
+                continue;
+            }
+            std::vector<std::string> failed;
+            const std::string staging = path_utf8(base / RESTORE_STAGING_DIR_NAME);
+            if (exists_no_follow(to_path(staging))) remove_file_or_dir(staging, removed, failed);
+            for (std::string& t : remove_stale_save_temps(path_utf8(base), std::chrono::seconds(0)))
+                removed.push_back(std::move(t));
+            if (manifest_is_active(m)) {
+                for (const char* field : {"overwritten_files", "new_files", "removed_files"})
+                    for (const std::string& rel : string_list(m, field))
+                        remove_partial_beside(safe_join_relative(game_root, rel), &removed);
+            } else if (!exists_no_follow(to_path(get_restore_manifest_path(game_root, key)))) {
+                drop_unstarted_restore_point(game_root, key);
+            }
+            remove_empty_hub_folders(base);
+        }
+        remove_empty_hub_backup_dir(game_root);
+    } catch (...) {
+    }
+    return removed;
 }
 
 // ---------------------------------------------------------------- RestorePoint
@@ -265,6 +621,19 @@ RestorePoint RestorePoint::open(const std::string& game_root, const std::string&
     rp.latest_ = get_restore_latest_dir(rp.game_root_, component_key);
     rp.manifest_path_ = get_restore_manifest_path(rp.game_root_, component_key);
 
+    if (const std::string link = link_on_restore_point_path(rp.game_root_, component_key); !link.empty())
+        throw HubError("The game folder holds a link at " + link +
+                       ", on the path of the hub's backup folder. The hub does not write through links, so nothing "
+                       "was installed.");
+    // What the game's other components wrote: a backup of such a file is a layer, not an original.
+    for (const std::string& other : component_folders(rp.game_root_)) {
+        if (other == component_key) continue;
+        const Json m = load_json_file(get_restore_manifest_path(rp.game_root_, other), Json());
+        if (!manifest_is_active(m)) continue;
+        for (const char* field : {"overwritten_files", "new_files"})
+            for (const std::string& rel : string_list(m, field)) rp.written_by_others_.insert(rel_key(rel));
+    }
+
     const Json old = load_json_file(rp.manifest_path_, Json());
     if (manifest_is_active(old)) {
         // The first install's copies are the game's originals: keep them. Even
@@ -273,6 +642,9 @@ RestorePoint RestorePoint::open(const std::string& game_root, const std::string&
         for (const auto& r : lists.overwritten) rp.overwritten_.push_back(r), rp.track(r);
         for (const auto& r : lists.added) rp.new_.push_back(r), rp.track(r);
         for (const auto& r : lists.removed) rp.removed_.push_back(r), rp.track(r);
+        for (const auto& r : read_checked_folders(old, rp.game_root_))
+            if (rp.folder_keys_.insert(rel_key(r)).second) rp.created_folders_.push_back(r);
+        rp.layered_ = string_list(old, LAYERED_FILES_FIELD);
         rp.extended_ = true;
         safe_makedirs(rp.latest_);
     } else {
@@ -310,10 +682,30 @@ bool RestorePoint::tracked(const std::string& rel) const { return keys_.count(re
 
 void RestorePoint::track(const std::string& rel) { keys_.insert(rel_key(rel)); }
 
+void RestorePoint::note_missing_folders(const std::string& rel) {
+    std::vector<std::string> parts = split_path_components(rel);
+    std::erase(parts, std::string("."));
+    fs::path acc;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        acc /= to_path(parts[i]);
+        const std::string dir = path_utf8(acc);
+        const std::string key = rel_key(dir);
+        if (folder_keys_.count(key)) continue;
+        if (exists_no_follow(to_path(game_root_) / acc)) continue;
+        folder_keys_.insert(key);
+        created_folders_.push_back(dir);
+    }
+}
+
 void RestorePoint::backup_before_write(const std::string& rel_path) {
     if (should_ignore_mod_file(rel_path) || tracked(rel_path)) return;
-    if (copy_original(game_root_, latest_, rel_path)) overwritten_.push_back(rel_path);
-    else new_.push_back(rel_path);
+    if (copy_original(game_root_, latest_, rel_path)) {
+        overwritten_.push_back(rel_path);
+        if (written_by_others_.count(rel_key(rel_path))) layered_.push_back(rel_path);
+    } else {
+        new_.push_back(rel_path);
+        note_missing_folders(rel_path);
+    }
     track(rel_path);
 }
 
@@ -335,6 +727,7 @@ void RestorePoint::backup_before_delete(const std::string& rel_path) {
     if (should_ignore_mod_file(rel_path) || tracked(rel_path)) return;
     if (!copy_original(game_root_, latest_, rel_path)) return;
     removed_.push_back(rel_path);
+    if (written_by_others_.count(rel_key(rel_path))) layered_.push_back(rel_path);
     track(rel_path);
     save();
 }
@@ -343,6 +736,8 @@ void RestorePoint::save() {
     manifest_["overwritten_files"] = to_json_list(overwritten_);
     manifest_["new_files"] = to_json_list(new_);
     manifest_["removed_files"] = to_json_list(removed_);
+    manifest_[CREATED_FOLDERS_FIELD] = to_json_list(created_folders_);
+    manifest_[LAYERED_FILES_FIELD] = to_json_list(layered_);
     save_json_file(manifest_path_, manifest_);
 }
 

@@ -14,6 +14,7 @@ inline constexpr const char* GAME_BACKUP_DIR_NAME = "Backup";
 inline constexpr const char* HUB_BACKUP_DIR_NAME = "Dunmere-Hub";
 inline constexpr const char* RESTORE_LATEST_DIR_NAME = "latest";
 inline constexpr const char* RESTORE_MANIFEST_FILE = "manifest.json";
+inline constexpr const char* RESTORE_STAGING_DIR_NAME = "staging";
 
 inline constexpr const char* RESTORE_NO_MANIFEST_MESSAGE = "No restore manifest was found for this component.";
 inline constexpr const char* RESTORE_UNREADABLE_MESSAGE = "The restore manifest could not be read.";
@@ -22,6 +23,16 @@ inline constexpr const char* RESTORE_NOT_ACTIVE_MESSAGE =
 inline constexpr const char* RESTORE_NO_BACKUP_DIR_MESSAGE = "The backup folder for restore was not found.";
 inline constexpr const char* RESTORE_UNSAFE_PATH_MESSAGE =
     "The restore manifest lists an unsafe path, so nothing was restored.";
+
+// Manifest fields beside the three file lists, optional when read. "created_folders": the
+// folders (relative to the game root) the component's installs created, which a restore
+// removes once empty; a manifest without it removes no folder. "layered_files": paths of
+// "overwritten_files" and "removed_files" whose copy in "latest" is another hub
+// component's file rather than the game's original.
+inline constexpr const char* CREATED_FOLDERS_FIELD = "created_folders";
+inline constexpr const char* LAYERED_FILES_FIELD = "layered_files";
+// Beside a game file while its new copy is being written (see InstallTransaction).
+inline constexpr const char* PARTIAL_FILE_SUFFIX = ".orvandel-partial";
 
 // "<game root>/Backup"; the ensure form creates it.
 std::string get_game_backup_dir(const std::string& game_root);
@@ -53,15 +64,44 @@ private:
 };
 
 // Puts the component's backed-up files back, deletes the files it created and
-// the folders they leave empty, and removes the restore point (and the empty
-// "Dunmere-Hub" and "Backup" folders above it); answers the manifest as last
-// saved, whose "skipped_files" names the listed files that had no backup copy
+// the folders its installs created once they are empty (a folder that still holds
+// something is handed to the game's other active restore points, so the last of them
+// removes it), and removes the restore point (and the empty "Dunmere-Hub" and
+// "Backup" folders above it); answers the manifest as last saved, whose "skipped_files" names the listed files that had no backup copy
 // to put back. Refusals (before anything changes) raise HubError with the
 // RESTORE_* messages; files that could not be put back or deleted, and empty
 // folders that could not be removed, raise RestoreIncompleteError after
 // everything else was done, and the restore point is kept with its backups and
-// a manifest listing what remains.
+// a manifest listing what remains. A restore point already marked restored whose copies
+// are still there (a restore cut off before it deleted them) is finished: they and the
+// record go. A link on
+// the restore point's path is refused before anything changes.
 Json restore_component(const std::string& game_root, const std::string& component_key);
+
+// Every restore point of a game put back at once, newest install first. A path several
+// components wrote comes back as the game had it: from the backup of the component that
+// replaced the game's own file, or deleted when no component found a file of the game
+// there (a backed-up file counts as the game's original only when no hub component of
+// the game wrote it). Restore points cut off after they were marked restored are
+// finished; backups without a readable record are kept and named as failed.
+struct GameRestoreResult {
+    std::vector<std::string> restored;   // component keys, in the order they were put back
+    std::vector<std::string> originals;  // relative paths of the game's own files, put back or still due
+    std::vector<std::string> failed_items;
+    bool all_restored = true;  // false: some backups are still needed and stay
+};
+GameRestoreResult restore_game_restore_points(const std::string& game_root);
+
+// What an earlier run cut off in the game's restore points, finished or undone: staging
+// folders, temporary manifest saves, "<file>.orvandel-partial" beside the files an active
+// restore point lists, restores cut off after they were marked restored. Only the hub's
+// own leftovers are removed. Answers the paths removed. Never raises.
+std::vector<std::string> finish_interrupted_restore_work(const std::string& game_root);
+
+// The first link or junction on the path from the game root down to the component's
+// restore point folder ("Backup", "Dunmere-Hub", the component's folder, "latest",
+// "staging"), or "" when there is none.
+std::string link_on_restore_point_path(const std::string& game_root, const std::string& component_key);
 
 // True when the component's manifest reads as a non-empty object whose
 // "restore_available" is not false. Never raises.
@@ -90,6 +130,8 @@ public:
                              const RestorePointInfo& info);
 
     // Backs up each file before the install writes any of them, then saves the manifest.
+    // The folders a write will need that are missing now are recorded as the hub's, and a
+    // file another component of the game wrote is recorded as layered.
     void backup_before_write(const std::vector<std::string>& rel_paths);
     void backup_before_write(const std::string& rel_path);  // no save; call save()
     // Copies a file the install is about to delete, lists it as removed and
@@ -107,16 +149,21 @@ public:
     const std::vector<std::string>& overwritten_files() const { return overwritten_; }
     const std::vector<std::string>& new_files() const { return new_; }
     const std::vector<std::string>& removed_files() const { return removed_; }
+    // The folders the writes will need that are missing now (recorded by backup_before_write).
+    const std::vector<std::string>& created_folders() const { return created_folders_; }
+    const std::vector<std::string>& layered_files() const { return layered_; }
 
 private:
     RestorePoint() = default;
     bool tracked(const std::string& rel) const;
     void track(const std::string& rel);
+    void note_missing_folders(const std::string& rel);
 
     std::string game_root_, latest_, manifest_path_;
     Json manifest_;
-    std::vector<std::string> overwritten_, new_, removed_;
-    std::unordered_set<std::string> keys_;
+    std::vector<std::string> overwritten_, new_, removed_, created_folders_, layered_;
+    std::unordered_set<std::string> keys_, folder_keys_;
+    std::unordered_set<std::string> written_by_others_;  // paths other components of the game wrote
     bool extended_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "core/errors.h"
+#include "platform/platform.h"
 
 namespace hub {
 namespace {
@@ -22,7 +23,7 @@ bool is_link_or_junction(const fs::file_status& status) {
 bool is_real_folder(const fs::path& path) {
     std::error_code ec;
     const fs::file_status s = fs::symlink_status(path, ec);
-    return !ec && fs::is_directory(s) && !is_link_or_junction(s);
+    return !ec && fs::is_directory(s) && !is_link_or_junction(s) && !platform::is_link_path(path_utf8(path));
 }
 
 std::string first_link_below(const fs::path& base, const fs::path& target) {
@@ -35,7 +36,8 @@ std::string first_link_below(const fs::path& base, const fs::path& target) {
         std::error_code ec;
         const fs::file_status s = fs::symlink_status(at, ec);
         if (ec || !fs::exists(s)) return {};  // nothing deeper exists either
-        if (is_link_or_junction(s)) return path_utf8(at);
+        // mingw's std::filesystem sees no reparse point: Windows is asked too.
+        if (is_link_or_junction(s) || platform::is_link_path(path_utf8(at))) return path_utf8(at);
     }
     return {};
 }

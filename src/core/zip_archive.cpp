@@ -53,8 +53,6 @@ struct ZipFileCloser {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
-std::string mib_text(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
-
 // Upper case per code point, as Windows compares file names.
 std::string fold_case(const std::string& s) {
     if (std::all_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x80; })) {
@@ -124,33 +122,20 @@ struct ZipArchive::Impl {
 
 std::vector<ZipArchive::Impl::Planned> ZipArchive::Impl::plan(const std::string& dest,
                                                               const ZipExtractOptions& o) const {
-    if (members.size() > o.limits.max_entries) {
-        throw HubError("The archive " + path + " holds " + std::to_string(members.size()) + " entries, more than the " +
-                       std::to_string(o.limits.max_entries) + " the hub accepts, so it was not extracted.");
-    }
+    check_archive_caps(path, members.size(), 0, o.limits);
 
     // Every member of the archive is checked, also those not extracted.
-    std::map<std::string, const ZipMember*> files;  // Windows name key -> first member of that key
-    std::set<std::string> folders;                  // keys of folders, stated or implied
+    std::vector<ArchiveName> names;
+    names.reserve(members.size());
     for (const ZipMember& m : members) {
         const MemberCheck check = check_archive_member_name(m.name, dest);
         if (check.verdict == MemberVerdict::Outside) refuse(o, o.texts.outside, m.name);
         if (!check.safe() || m.is_special) refuse(o, o.texts.unsafe_path, m.name);
-        const auto parts = name_parts(m.name);
         // A file cannot take the place of the target folder itself.
-        if (!m.is_dir && (check.target == dest || parts.empty())) refuse(o, o.texts.unsafe_path, m.name);
-        for (std::size_t n = 1; n < parts.size(); ++n) folders.insert(join_keys(parts, n));
-        if (m.is_dir) {
-            folders.insert(join_keys(parts, parts.size()));
-            continue;
-        }
-        // On Windows the second would silently replace the first.
-        const auto [it, fresh] = files.emplace(join_keys(parts, parts.size()), &m);
-        if (!fresh) refuse(o, o.texts.unsafe_path, m.name + " (the same file as " + it->second->name + " on Windows)");
+        if (!m.is_dir && (check.target == dest || name_parts(m.name).empty())) refuse(o, o.texts.unsafe_path, m.name);
+        names.push_back({m.name, m.is_dir});
     }
-    for (const auto& [key, m] : files)
-        if (folders.count(key))
-            refuse(o, o.texts.unsafe_path, m->name + " (a file where the archive also has a folder)");
+    if (const auto clash = find_windows_name_clash(names)) refuse(o, o.texts.unsafe_path, *clash);
 
     const auto prefix = name_parts(o.prefix);
     const std::string prefix_key = join_keys(prefix, prefix.size());
@@ -174,10 +159,7 @@ std::vector<ZipArchive::Impl::Planned> ZipArchive::Impl::plan(const std::string&
         if (!m.is_dir) total += m.size;
         out.push_back({&m, to_path(check.target)});
     }
-    if (total > o.limits.max_total_size) {
-        throw HubError("The archive " + path + " would unpack to " + mib_text(total) + ", more than the " +
-                       mib_text(o.limits.max_total_size) + " the hub accepts, so it was not extracted.");
-    }
+    check_archive_caps(path, members.size(), total, o.limits);
     // A link already in the target would carry the write somewhere else.
     const fs::path base = to_path(dest);
     for (const Planned& p : out) {
@@ -215,8 +197,8 @@ void ZipArchive::Impl::write_member(const Planned& p, std::vector<char>& buffer,
         total += n;
         if (written > m.size) throw HubError("The entry " + m.name + " is larger than the archive states.");
         if (total > limits.max_total_size) {
-            throw HubError("The archive unpacks to more than " + mib_text(limits.max_total_size) +
-                           ", more than the hub accepts.");
+            throw HubError("The archive unpacks to more than the " + size_text(limits.max_total_size) +
+                           " the hub accepts. Download the mod again from its own page.");
         }
         out.write(data, n);
     });
@@ -313,6 +295,10 @@ std::size_t ZipArchive::extract(const std::string& target_dir, const ZipExtractO
     if (target_dir.empty()) throw HubError("No folder was given to extract the archive into.");
     const std::string dest = normalize_path(target_dir);
     const auto plan = impl_->plan(dest, options);
+    std::uint64_t unpacked = 0;
+    for (const auto& p : plan)
+        if (!p.member->is_dir) unpacked += p.member->size;
+    require_free_space({{dest, unpacked}, {options.copied_to, unpacked}});
 
     CreatedPaths created;
     std::size_t files = 0;

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/archive_limits.h"
 #include "core/errors.h"
 #include "core/zip_extract.h"
 
@@ -23,14 +25,8 @@ struct ZipMember {
     bool is_special = false;  // a link, device, pipe or reparse point: never written
 };
 
-// Far above any mod package, far below what fills a disk by surprise.
-inline constexpr std::size_t ZIP_DEFAULT_MAX_ENTRIES = 200000;
-inline constexpr std::uint64_t ZIP_DEFAULT_MAX_TOTAL_SIZE = 32ull << 30;  // 32 GiB
-
-struct ZipLimits {
-    std::size_t max_entries = ZIP_DEFAULT_MAX_ENTRIES;
-    std::uint64_t max_total_size = ZIP_DEFAULT_MAX_TOTAL_SIZE;  // uncompressed bytes written
-};
+// The caps every archive path shares (archive_limits.h).
+using ZipLimits = ArchiveLimits;
 
 struct ZipExtractOptions {
     // Only the members below this folder ("pkg/sub", either separator, letter case
@@ -41,6 +37,9 @@ struct ZipExtractOptions {
     // A further choice of members; nullptr takes all (of the prefix).
     std::function<bool(const ZipMember&)> select;
     ZipLimits limits;
+    // The folder the extracted files are copied into afterwards (a staged install's game
+    // folder): its drive needs room for them as well as the target's.
+    std::string copied_to;
     // What a refused name raises; with name_entry, "\nEntry: <name>" follows.
     ZipRefusalTexts texts{ZIP_UNSAFE_PATH_MESSAGE, ZIP_OUTSIDE_MESSAGE};
     bool name_entry = true;
@@ -59,6 +58,15 @@ private:
 // Two member names Windows takes for one file: letter case ignored, trailing dots and
 // spaces of each name dropped ("A.txt", "a.txt", "a.txt." and "a.txt " are one).
 std::string windows_name_key(const std::string& member_name);
+
+struct ArchiveName {
+    std::string name;  // either separator
+    bool is_dir = false;
+};
+// The first entry Windows would take for an earlier one ("A.dll" and "a.dll", a name twice),
+// or a file where the archive also has a folder of that name: the entry's name followed by
+// why, in parentheses. Nothing when every name is its own.
+std::optional<std::string> find_windows_name_clash(const std::vector<ArchiveName>& names);
 
 // Not safe to share between threads; one archive object per worker.
 class ZipArchive {

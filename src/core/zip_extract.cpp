@@ -1,5 +1,8 @@
 #include "core/zip_extract.h"
 
+#include <map>
+#include <set>
+
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
@@ -61,6 +64,9 @@ MemberCheck check_archive_member_name(const std::string& name, const std::string
         if (end == std::string::npos) end = n.size();
         const std::string seg = n.substr(start, end - start);
         if (seg == ".." || seg.find(':') != std::string::npos || is_windows_device_name(seg)) return out;
+        // Windows takes no control character in a name, and a line break splits a tool's listing.
+        for (const char c : seg)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return out;
         // Windows drops trailing dots and spaces: "dinput8.dll." would be dinput8.dll under another name.
         if (seg != "." && !seg.empty() && (seg.back() == '.' || seg.back() == ' ')) return out;
         start = end + 1;
@@ -96,6 +102,27 @@ std::size_t extract_zip(const std::string& zip_path, const std::string& extract_
 
 std::size_t extract_zip(const std::string& zip_path, const std::string& extract_dir, const ZipRefusalTexts& texts) {
     return extract_with(zip_path, extract_dir, texts, false);
+}
+
+// Works on the keys alone, so the Windows test program's stand-in reader shares it.
+std::optional<std::string> find_windows_name_clash(const std::vector<ArchiveName>& names) {
+    std::map<std::string, const ArchiveName*> files;  // Windows name key -> first entry of that key
+    std::set<std::string> folders;                    // keys of folders, stated or implied
+    for (const ArchiveName& n : names) {
+        const std::string key = windows_name_key(n.name);
+        for (std::size_t at = key.find('/'); at != std::string::npos; at = key.find('/', at + 1))
+            folders.insert(key.substr(0, at));
+        if (n.is_dir) {
+            folders.insert(key);
+            continue;
+        }
+        // On Windows the second would silently replace the first.
+        const auto [it, fresh] = files.emplace(key, &n);
+        if (!fresh) return n.name + " (the same file as " + it->second->name + " on Windows)";
+    }
+    for (const auto& [key, n] : files)
+        if (folders.count(key)) return n->name + " (a file where the archive also has a folder)";
+    return std::nullopt;
 }
 
 }  // namespace hub

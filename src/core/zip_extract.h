@@ -22,8 +22,9 @@ struct MemberCheck {
 // Checks one archive member name against a target folder, without touching the
 // disk. Backslashes count as slashes. Unsafe: an empty name, a name starting with
 // "/" (absolute or UNC), any ".." segment, a ':', a Windows device name (CON,
-// NUL, COM1, ...) or a trailing dot or space in any segment. Outside: a drive prefix ("D:/x", "D:x") or a
-// joined path that is neither the target nor below it.
+// NUL, COM1, ...), a control character (a line break) or a trailing dot or space in
+// any segment. Outside: a drive prefix ("D:/x", "D:x") or a joined path that is
+// neither the target nor below it.
 // Callers refuse link entries themselves, with the UnsafeName verdict.
 MemberCheck check_archive_member_name(const std::string& name, const std::string& target_dir);
 

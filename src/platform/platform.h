@@ -89,6 +89,10 @@ std::string known_folder(KnownFolder folder);
 // fopen by a UTF-8 path (through the wide name on Windows, so any folder name
 // works); null with errno set on failure.
 std::FILE* open_c_file(const std::string& path, const char* mode);
+// True when the path itself (never followed) is a link or a mount point: on Windows a
+// reparse point whose tag names another place, or that reports no tag (Wine's links);
+// elsewhere a symbolic link. False when it is missing.
+bool is_link_path(const std::string& path);
 // Forces what was written to `f` (already flushed) to the disk; false with errno set.
 bool sync_c_file(std::FILE* f);
 // Gives `to` the access and modification times of `from` (on Windows the

@@ -329,6 +329,11 @@ std::string known_folder(KnownFolder folder) {
     return {};
 }
 
+bool is_link_path(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 std::error_code copy_file_replacing(const std::string& from, const std::string& to) {
     std::error_code ec;
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);

@@ -313,6 +313,18 @@ std::string known_folder(KnownFolder folder) {
     return out;
 }
 
+bool is_link_path(const std::string& path) {
+    const std::wstring w = widen(path);
+    const DWORD attributes = GetFileAttributesW(w.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+    // Other reparse points (cloud placeholders, deduplicated files) hold their data here.
+    WIN32_FIND_DATAW data{};
+    const HANDLE h = FindFirstFileW(w.c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return true;
+    FindClose(h);
+    return data.dwReserved0 == 0 || IsReparseTagNameSurrogate(data.dwReserved0);
+}
+
 std::error_code copy_file_replacing(const std::string& from, const std::string& to) {
     if (CopyFileW(widen(from).c_str(), widen(to).c_str(), FALSE)) return {};
     return std::error_code(int(GetLastError()), std::system_category());

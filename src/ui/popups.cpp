@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "core/addresses.h"
@@ -40,6 +41,17 @@ QVBoxLayout* column_of(QWidget* parent) {
 }
 
 // Code points, as a reader counts characters.
+// "SHA-256: " and the digest in groups of 16, wherever the line had its own breaks.
+QString grouped_digest_line(const std::string& line) {
+    const std::size_t at = line.find("SHA-256: ") + 9;
+    std::string hex;
+    for (std::size_t i = at; i < line.size(); ++i)
+        if (line[i] != ' ') hex += line[i];
+    std::string grouped;
+    for (std::size_t i = 0; i < hex.size(); i += 16) grouped += (grouped.empty() ? "" : " ") + hex.substr(i, 16);
+    return qs(line.substr(0, at) + grouped);
+}
+
 int text_length(const std::string& s) { return static_cast<int>(QString::fromStdString(s).toUcs4().size()); }
 
 void remove_all(std::string& s, const std::string& what) {
@@ -95,6 +107,45 @@ std::vector<std::pair<std::string, bool>> split_bold_stretches(const std::string
 }
 
 // ------------------------------------------------------------------ toolkit
+
+namespace {
+bool is_digest_line(const std::string& line) {
+    const std::size_t at = line.find("SHA-256: ");
+    if (at == std::string::npos) return false;
+    std::size_t hex = 0;
+    for (std::size_t i = at + 9; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == ' ') continue;
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+        ++hex;
+    }
+    return hex >= 32;
+}
+}  // namespace
+
+std::vector<PopupMessagePart> popup_message_parts(const std::string& message) {
+    std::vector<PopupMessagePart> parts;
+    std::size_t start = 0;
+    std::string pending;
+    bool have_pending = false;
+    while (true) {
+        const std::size_t end = message.find('\n', start);
+        const std::string line = message.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (is_digest_line(line)) {
+            if (have_pending) parts.push_back({pending, false});
+            parts.push_back({line, true});
+            pending.clear();
+            have_pending = false;
+        } else {
+            pending += (have_pending ? "\n" : "") + line;
+            have_pending = true;
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    if (have_pending) parts.push_back({pending, false});
+    return parts;
+}
 
 std::string PopupToolkit::popup_border_color(const std::string& kind) const {
     if (kind == "warning") return visual_color("warn", popup_color_blind());
@@ -183,12 +234,18 @@ void PopupToolkit::render_popup_message(QWidget* parent, const std::string& mess
     QVBoxLayout* column = column_of(parent);
     const QFont normal_font = ui_font(13);
     if (message.find("**") == std::string::npos) {
-        WrapLabel* label = make_wrapped_label(qs(message), normal_font, SITE_COLORS().at("muted"), wrap, parent);
-        label->setObjectName("hub_popup_message");
-        // As wide as the text needs, wrapped at `wrap`; the label grows downwards without limit.
-        label->fit_to_text();
         column->addSpacing(12);
-        column->addWidget(label, 0, Qt::AlignLeft);
+        for (const PopupMessagePart& part : popup_message_parts(message)) {
+            // A digest wraps between its groups of 16 and never runs past the popup's edge.
+            const QString text = part.digest ? grouped_digest_line(part.text) : qs(part.text);
+            WrapLabel* label = make_wrapped_label(text, part.digest ? mono_font(12) : normal_font,
+                                                  SITE_COLORS().at("muted"), wrap, parent);
+            label->setObjectName("hub_popup_message");
+            label->setProperty("hubDigest", part.digest);
+            // As wide as the text needs, wrapped at `wrap`; the label grows downwards without limit.
+            label->fit_to_text();
+            column->addWidget(label, 0, Qt::AlignLeft);
+        }
         column->addSpacing(18);
         return;
     }

@@ -54,6 +54,14 @@ struct PopupShell {
 int rich_message_line_count(const std::string& message, int max_lines);
 // The stretches of a message between "**" markers: (text, bold), empty ones left out.
 std::vector<std::pair<std::string, bool>> split_bold_stretches(const std::string& message);
+// A plain message cut at the lines that give a file digest ("SHA-256: " and at least 32 hex
+// digits, grouped or not), so each such line can stand in a font that tells 0 from O and wrap
+// between its groups. The parts joined with line breaks give the message back.
+struct PopupMessagePart {
+    std::string text;
+    bool digest = false;
+};
+std::vector<PopupMessagePart> popup_message_parts(const std::string& message);
 
 // Object names the popups carry, so that tests and callers can find their parts.
 inline constexpr const char* POPUP_OBJECT_NAME = "hub_popup";

@@ -111,6 +111,20 @@ PosterCardLook poster_card_look(const GameProfile& profile, const PosterCardInpu
     return look;
 }
 
+QRect ready_badge_rect(bool uevr) {
+    return QRect(QPoint(sx(12), sy(12)), QPoint(uevr ? sx(100) : sx(86), sy(38)) - QPoint(1, 1));
+}
+
+QRect selected_badge_rect(int card_width) {
+    return QRect(QPoint(card_width - sx(80), sy(12)), QPoint(card_width - sx(12), sy(38)) - QPoint(1, 1));
+}
+
+QRect card_title_rect(const QFontMetrics& metrics, int card_height, const QString& title) {
+    const int wrap = sx(165), y = card_height - sy(72);
+    const QRect box = metrics.boundingRect(QRect(0, 0, wrap, 100000), Qt::TextWordWrap, title);
+    return QRect(sx(14), y - box.height() / 2, wrap, box.height());
+}
+
 // ---------------------------------------------------------------- poster images
 
 PosterImageCache& PosterImageCache::instance() {
@@ -229,14 +243,12 @@ void PosterCard::paint(QPainter& p) {
     p.setFont(ui_font(8, true));
     if (!look.ready_label.empty()) {
         const bool uevr = look.ready_label == "UEVR READY";
-        p.fillRect(QRect(QPoint(sx(12), sy(12)), QPoint(uevr ? sx(100) : sx(86), sy(38)) - QPoint(1, 1)),
-                   to_qcolor(look.ready_badge_color));
+        p.fillRect(ready_badge_rect(uevr), to_qcolor(look.ready_badge_color));
         p.setPen(QColor("#ffffff"));
         draw_text_centred(p, uevr ? sx(56) : sx(49), sy(25), QString::fromStdString(look.ready_label));
     }
     if (!look.selected_badge_color.empty()) {
-        p.fillRect(QRect(QPoint(W - sx(80), sy(12)), QPoint(W - sx(12), sy(38)) - QPoint(1, 1)),
-                   to_qcolor(look.selected_badge_color));
+        p.fillRect(selected_badge_rect(W), to_qcolor(look.selected_badge_color));
         p.setPen(QColor("#ffffff"));
         draw_text_centred(p, W - sx(46), sy(25), "SELECTED");
     }

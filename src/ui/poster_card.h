@@ -9,6 +9,7 @@
 // (PosterImageCache): a hover or a redraw of all cards never reads a file again.
 #pragma once
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QMouseEvent>
 #include <QPainter>
@@ -56,6 +57,13 @@ std::string poster_path(const std::string& file_name);
 
 // The fifteen Unreal-engine games, whose ready badge reads "UEVR READY".
 bool is_uevr_card_game(const std::string& game_key);
+
+// The boxes the card draws in, for a card of `card_width` x `card_height` at the current scale:
+// the ready badge ("UEVR READY" when `uevr`, else "VR READY") at the top left, the selected
+// badge at the top right, and the caption's title, wrapped and centred on its line.
+QRect ready_badge_rect(bool uevr);
+QRect selected_badge_rect(int card_width);
+QRect card_title_rect(const QFontMetrics& metrics, int card_height, const QString& title);
 
 // Everything a render draws, computed from the card's inputs.
 struct PosterCardInputs {

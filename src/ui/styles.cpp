@@ -123,9 +123,11 @@ void StyleBook::configure_theme(bool color_blind) {
                                             .active_background = fixed("panel"),
                                             .disabled_foreground = fixed("soft"), .field_background = fixed("bg"),
                                             .border = fixed("muted"), .font = ui_font(11)};
+    // The box gets a light ring on a dark field: the base style's box is a dark square on black.
     looks_["Guide.TCheckbutton"] = StyleLook{.background = fixed("bg"), .foreground = fixed("text"),
                                              .active_background = fixed("bg"),
-                                             .disabled_foreground = fixed("soft"), .font = ui_font(12, true)};
+                                             .disabled_foreground = fixed("soft"), .field_background = fixed("panel2"),
+                                             .border = fixed("muted"), .font = ui_font(12, true)};
     // Read-only and focused states keep the resting colours, so pointing at it changes nothing.
     looks_["GameFilter.TCombobox"] = StyleLook{
         .background = fixed("panel2"), .foreground = fixed("text"), .active_background = fixed("panel2"),
@@ -305,6 +307,29 @@ void HubProxyStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
         painter->restore();
         return;
     }
+    if (element == PE_IndicatorCheckBox && look && !look->border.empty()) {
+        const bool enabled = option->state & State_Enabled;
+        const QRectF box = QRectF(option->rect).adjusted(1, 1, -1, -1);
+        const QColor ink = to_qcolor(enabled ? look->foreground : look->disabled_foreground);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(QPen(to_qcolor(enabled ? look->border : look->disabled_foreground), 1.5));
+        painter->setBrush(to_qcolor(look->field_background.empty() ? look->background : look->field_background));
+        painter->drawRoundedRect(box, 2, 2);
+        if (option->state & State_On) {
+            QPen tick(ink, std::max<qreal>(1.5, box.width() / 7));
+            tick.setCapStyle(Qt::RoundCap);
+            tick.setJoinStyle(Qt::RoundJoin);
+            painter->setPen(tick);
+            painter->setBrush(Qt::NoBrush);
+            const qreal w = box.width(), h = box.height();
+            const QPointF pts[3] = {box.topLeft() + QPointF(w * 0.22, h * 0.52), box.topLeft() + QPointF(w * 0.42, h * 0.72),
+                                    box.topLeft() + QPointF(w * 0.78, h * 0.3)};
+            painter->drawPolyline(pts, 3);
+        }
+        painter->restore();
+        return;
+    }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
@@ -395,7 +420,8 @@ void WrapLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
     // A layout that lays the label out without asking its height for this width still gets the right height
     // on its next pass.
-    const int need = heightForWidth(width());
+    // An empty label answers no height (-1): it needs none.
+    const int need = std::max(0, heightForWidth(width()));
     if (height() < need || minimumHeight() > need) setMinimumHeight(need);
 }
 

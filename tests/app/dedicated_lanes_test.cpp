@@ -11,6 +11,7 @@
 #include "app/hub_app.h"
 #include "core/addresses.h"
 #include "core/app_paths.h"
+#include "core/digest.h"
 #include "core/fs_util.h"
 #include "core/json_file.h"
 #include "lanes/dedicated/primed_gun_install.h"
@@ -127,10 +128,18 @@ TEST_F(DedicatedLanesTest, CrysisFromTheCardThroughGogAndTheInstallerToVrReady) 
               normalize_path((home() / "Downloads" / "CrysisVR-Setup.exe").string()));
     EXPECT_TRUE(shown("crysis_installer_launch"));
 
-    test::press_next(true);           // "Launch Crysis VR Installer"
+    // The question names the program Windows may elevate: its full path, size and SHA-256.
+    std::string question;
+    test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
     test::press_next(true, seen.take());  // the result
     app->on_flow_button("crysis_installer_launch");
     ASSERT_TRUE(wait_until([&] { return seen.popups.size() == 3; }));
+    const std::string setup = normalize_path((home() / "Downloads" / "CrysisVR-Setup.exe").string());
+    // The popup shows the digest in groups of 16.
+    std::string digest = sha256_hex("MZ", 2);
+    for (std::size_t at = 48; at > 0; at -= 16) digest.insert(at, " ");
+    EXPECT_NE(question.find("Installer: " + setup + "\nSize: 2 bytes\nSHA-256: " + digest), std::string::npos)
+        << question;
     EXPECT_EQ(seen.popups[2], "Crysis VR Ready: Crysis VR is verified. The Hub found CrysisVR.exe in both Bin32 and Bin64.");
     ASSERT_FALSE(installer.starts.empty());
     EXPECT_EQ(installer.starts.back().kind, "shell") << "started through the shell, which may ask for elevation";

@@ -151,14 +151,16 @@ TEST_F(Di2WindowTest, FilmGrainToggle) {
     const auto removed = press("di2_film_grain_toggle", {true, true});
     ASSERT_EQ(removed.size(), 2u);
     EXPECT_EQ(removed[1], "Dead Island 2 film grain has been disabled in Engine.ini.");
-    EXPECT_EQ(test::read_file(engine_ini()), "[Core.Log]\nLogX=1\n\n" + get_di2_film_grain_off_block());
+    std::string crlf_block;
+    for (const char c : get_di2_film_grain_off_block()) crlf_block += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(test::read_file(engine_ini()), "[Core.Log]\r\nLogX=1\r\n" + crlf_block);  // the file's own line ends
     EXPECT_EQ(text("di2_film_grain_toggle"), "Add Film Grain");
     EXPECT_NE(addon_status().find("Film Grain: Removed"), std::string::npos);
 
     const auto added = press("di2_film_grain_toggle", {true, true});
     ASSERT_EQ(added.size(), 2u);
     EXPECT_EQ(added[1], "The Hub's Dead Island 2 film-grain-off block was removed from Engine.ini.");
-    EXPECT_EQ(test::read_file(engine_ini()), "[Core.Log]\nLogX=1\n");
+    EXPECT_EQ(test::read_file(engine_ini()), "[Core.Log]\r\nLogX=1");  // byte for byte
     EXPECT_EQ(text("di2_film_grain_toggle"), "Remove Film Grain");
     EXPECT_NE(events().find("| di2_film_grain_restore | DI2 | changed=True | engine_ini="), std::string::npos)
         << events();

@@ -257,5 +257,77 @@ TEST_F(GtaSaDeWindowTest, ARestartedHubBeginsAtStepOneAndAReadyGameWarnsOnce) {
     EXPECT_FALSE(app->should_show_in_game_settings_warning("GTASA"));  // ready: no settings popup
 }
 
+// The game rewrote the settings file since the install: the removal keeps it, says where the
+// user's own settings are, and puts them back when asked.
+TEST_F(GtaSaDeWindowTest, TheUninstallOffersToPutBackTheUsersOwnSettings) {
+    start();
+    for (const bool put_back : {true, false}) {
+        SCOPED_TRACE(put_back ? "put back" : "kept");
+        put_downloads();
+        test::write_file(settings_file(), "[MY OWN]\r\n");
+        install_chihuahua_from_file(path_utf8(game), path_utf8(downloads() / "chihuahua-v0.4.1.zip"));
+        install_gta_sa_de_mod_package_from_file(path_utf8(downloads() / GTA_SA_DE_PACKAGE_NAME), path_utf8(game));
+        test::write_file(settings_file(), "[REWRITTEN BY THE GAME]");
+        app->selected_game_key = "GTASA";
+        app->refresh_details();
+        popups_during(700);  // the ready warning
+
+        const auto removed = press("sh2_full_uninstall", {true, put_back, true});
+        ASSERT_EQ(removed.size(), 3u);
+        const std::string backup = path_utf8(home() / "Documents" / "Rockstar Games" /
+                                             "GTA San Andreas Definitive Edition" / "Backup" / "Dunmere-Hub" /
+                                             "GTASA-Settings" / "latest" / "Config" / "WindowsNoEditor" /
+                                             "GameUserSettings.ini");
+        EXPECT_EQ(removed[1].rfind("Your GTA SA DE Settings | GameUserSettings.ini changed after the Hub copied", 0),
+                  0u)
+            << removed[1];
+        EXPECT_NE(removed[1].find(backup), std::string::npos) << removed[1];
+        const std::string log = app->output->toPlainText().toStdString();
+        if (put_back) {
+            EXPECT_EQ(test::read_file(settings_file()), "[MY OWN]\r\n");
+            EXPECT_FALSE(fs::exists(backup));
+            EXPECT_EQ(removed[2].rfind("GTA SA DE UEVR Removed |", 0), 0u) << removed[2];
+        } else {
+            EXPECT_EQ(test::read_file(settings_file()), "[REWRITTEN BY THE GAME]");
+            EXPECT_EQ(test::read_file(backup), "[MY OWN]\r\n");
+            EXPECT_NE(removed[2].find("some files could not be removed"), std::string::npos) << removed[2];
+            EXPECT_NE(log.find("Your own settings from before the install are in the Hub's backup: " + backup),
+                      std::string::npos)
+                << log;
+        }
+        EXPECT_FALSE(fs::exists(mods()));
+    }
+}
+
+// A folder that no longer holds the game: the steps name the game as the lane does, and the
+// panel of a game not found says so in its own words, with no setup step and no stale banner.
+TEST_F(GtaSaDeWindowTest, AnInvalidFolderAndAGameNotFoundSayItInTheLanesWords) {
+    start();
+    extras().setup_notes_acknowledged_this_session = true;
+    fs::remove(game / "Gameface" / "Binaries" / "Win64" / "SanAndreas.exe");
+    for (const char* key : {"sh2_setup_install", "sh2_manual_links"}) {
+        const std::vector<std::string> seen = press(key, {true});
+        ASSERT_EQ(seen.size(), 1u) << key;
+        EXPECT_EQ(seen[0],
+                  "Error | GTA San Andreas - The Definitive Edition was not detected or the folder is invalid.")
+            << key;
+    }
+
+    app->set_status("GTA SA DE UEVR Ready", "GTASA", true);
+    app->status_var.set("unchanged");
+    app->detected_paths.set("GTASA", std::nullopt);
+    app->refresh_details();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the items the message replaced
+    SelectedGamePanel& p = *app->panel;
+    EXPECT_EQ(p.status_texts(), std::vector<std::string>{"GTA San Andreas - The Definitive Edition was not detected."});
+    EXPECT_EQ(app->selected_path_var.str(),
+              "GTA San Andreas - The Definitive Edition was not detected. Install the Steam version, then refresh the "
+              "game list.");
+    EXPECT_FALSE(p.prominent_status_frame && p.prominent_status_frame->isVisibleTo(p.details_inner));
+    EXPECT_EQ(app->status_var.str(), "unchanged");
+    EXPECT_FALSE(p.sh2_next_step_label->isVisibleTo(p.details_inner));
+    EXPECT_EQ(app->guide_step_var.str(), "STEP 2");
+}
+
 }  // namespace
 }  // namespace hub

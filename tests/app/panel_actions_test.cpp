@@ -21,6 +21,7 @@
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/in_game_settings.h"
+#include "core/install_transaction.h"
 #include "core/json_file.h"
 #include "core/registry.h"
 #include "core/mod_files.h"
@@ -265,13 +266,19 @@ TEST_F(PanelActionsTest, SettingsPopupOfEveryGameShowsItsWholeTexts) {
     make_world({"re2.exe"});
     for (const auto& [key, sections] : IN_GAME_SETTINGS()) {
         std::vector<std::string> clipped{"<no popup>"};
+        int list_width = 0, holder_width = -1;
         on_settings_popup([&](QDialog* popup) {
             QApplication::processEvents();
             clipped = test::clipped_labels(popup);
+            // A long title widens the popup: the list still fills its ringed holder, scroll bar at the edge.
+            const QWidget* list = popup->findChild<QWidget*>("settings_list");
+            list_width = list->width();
+            holder_width = list->parentWidget()->contentsRect().width() - 2;
             popup->findChild<QPushButton*>("settings_close")->click();
         });
         app->show_in_game_settings_warning(key);
         EXPECT_EQ(clipped, std::vector<std::string>{}) << key;
+        EXPECT_GE(list_width, holder_width) << key;
     }
 }
 
@@ -376,6 +383,43 @@ TEST_F(PanelActionsTest, CancelSparesTheGamesOwnFilesItPutBack) {
     app->on_cancel_setup_for_game();
     EXPECT_EQ(test::snapshot_tree(re2_root),
               (std::map<std::string, std::string>{{"dinput8.dll", "GAME-LOADER"}, {"re2.exe", "x"}}));
+}
+
+// The upscaler replaced the framework's loader and plugin: its backups hold the framework's
+// files, which used to come back and stay.
+TEST_F(PanelActionsTest, CancelTakesOffComponentsLaidOverOneAnother) {
+    make_world({"re2.exe", "dinput8.dll"});
+    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
+    test::write_file(re2_root / "dinput8.dll", "GAME-LOADER");
+    const auto before = test::snapshot_tree(re2_root);
+    const auto install = [&](const std::string& component,
+                             const std::vector<std::pair<std::string, std::string>>& files) {
+        InstallTransaction tx(path_utf8(re2_root), component, {component, "RE2"});
+        int n = 0;
+        for (const auto& [rel, bytes] : files) {
+            const fs::path src = fs::path(tx.staging_dir()) / ("src" + std::to_string(n++));
+            test::write_file(src, bytes);
+            tx.copy_file(path_utf8(src), rel);
+        }
+        tx.commit();
+    };
+    install("RE2-Tarnvik", {{"dinput8.dll", "FW-LOADER"}, {"reframework/plugins/vr.dll", "FW-PLUGIN"}});
+    install("RE2-Upscaler", {{"dinput8.dll", "UP-LOADER"},
+                             {"reframework/plugins/vr.dll", "UP-PLUGIN"},
+                             {"nvngx_dlss.dll", "UP-DLSS"}});
+    app->select_game("RE2");
+    pump(200);
+    std::string question, final_message;
+    test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
+    test::on_next_popup([&](QDialog* d) {
+        final_message = test::popup_message(d);
+        test::press(d, true);
+    }, [&] { return !question.empty(); });
+    app->on_cancel_setup_for_game();
+    EXPECT_EQ(test::snapshot_tree(re2_root), before);
+    EXPECT_FALSE(fs::exists(re2_root / "reframework"));
+    EXPECT_FALSE(fs::exists(re2_root / "Backup"));
+    EXPECT_EQ(final_message, "RE2 setup canceled.");
 }
 
 TEST_F(PanelActionsTest, CancelKeepsTheBackupsWhenARestoreFails) {

@@ -229,6 +229,47 @@ TEST_F(ReModLaneWindowTest, Re4FromTheFrameworkToVrReady) {
     EXPECT_NE(test::read_file(root() / "launch.log").find("ModManager.exe"), std::string::npos);
 }
 
+// The mod was enabled in the manager, but the hub never saw the manager close (it was
+// started again meanwhile). The stage offers the launch again, and the hub goes on by itself
+// once the task list says the manager is closed: the guide never rests on a step without a way on.
+TEST_F(ReModLaneWindowTest, Re4EnabledWhileTheHubWasAwayGoesOnOnceTheManagerCloses) {
+    manager_running = true;
+    start("RE4", "2050650", "re4.exe");
+    test::write_file(game / "Fluffy" / "ModManager.exe", "EXE");
+    fs::create_directories(game / "Fluffy" / "Games" / "RE4R");
+    test::write_file(game / "ModdedByFluffyModManager.txt", "modded");
+    app->refresh_details();
+
+    ASSERT_TRUE(wait_until([&] { return status_is("RE4: Waiting for Fluffy to close after enabling RE4 VR"); }))
+        << app->status_var.str();
+    EXPECT_EQ(app->guide_message_var.str(), "Finish the Fluffy enable step");
+    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("fluffy_install"));
+    GuidedButton* relaunch = app->panel->button("fluffy_install");
+    ASSERT_NE(relaunch, nullptr);
+    EXPECT_TRUE(relaunch->isVisibleTo(app.get()));
+    EXPECT_EQ(relaunch->text().toStdString(), "Launch Fluffy Again");
+    EXPECT_FALSE(saved_state().value("re4_fluffy_enable_closed", false));
+
+    std::string controller_heading, ready;
+    test::on_next_popup(
+        [&](QDialog* d) {
+            controller_heading = test::popup_heading(d);
+            if (auto* index = d->findChild<QRadioButton*>("controller_index")) index->click();
+            test::press(d, true);
+        },
+        {}, SLOW_POPUP_MS);
+    choose_next("needs_install");
+    press_next_slow(true);  // the hand-off to the driver's page
+    press_next_slow(true, [&](QDialog* d) { ready = test::popup_message(d); });
+    manager_running = false;  // the user closes the manager
+    ASSERT_TRUE(wait_until([&] { return status_is("RE4: RE4 VR Ready") && !ready.empty(); }, 40000))
+        << app->status_var.str();
+    EXPECT_EQ(controller_heading, "Choose RE4 Controller Profile");
+    EXPECT_EQ(saved_state()["re4_fluffy_enable_closed"], true);
+    EXPECT_EQ(test::read_file(game / "reframework" / "data" / "re4_vr" / "re4_vr_controller_pref.json"),
+              "{\"controller\": \"index\"}\n");
+}
+
 TEST_F(ReModLaneWindowTest, Re4ManagerThatNeverStartsIsReported) {
     start("RE4", "2050650", "re4.exe");
     test::write_file(game / "Fluffy" / "ModManager.exe", "EXE");

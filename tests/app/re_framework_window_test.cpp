@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include <filesystem>
 #include <map>
@@ -12,6 +13,7 @@
 #include "app/hub_app.h"
 #include "core/addresses.h"
 #include "core/app_paths.h"
+#include "core/registry.h"
 #include "core/clock.h"
 #include "core/digest.h"
 #include "core/fs_util.h"
@@ -188,6 +190,30 @@ TEST_F(ReFrameworkWindowTest, RendererChoiceRestartsTheUpscalerPath) {
     }
     EXPECT_EQ(saved_state()["renderer_choices"]["RE2"], "Upscaler");
     EXPECT_NE(app->output->toPlainText().toStdString().find("RE2: Upscaler renderer selected."), std::string::npos);
+}
+
+// The check's log gives the framework state of every detected game in registry order, the
+// games of other lanes too, and leaves out the games not found.
+TEST_F(ReFrameworkWindowTest, TheCheckLogsEveryDetectedGame) {
+    serve_release();
+    start();
+    app->detected_paths.set("ALIEN", path_utf8(root() / "alien"));
+    app->detected_paths.set("SH2", path_utf8(root() / "sh2"));
+    app->detected_paths.set("RE3", std::nullopt);
+    press_button("renderer_normal");
+    press_button("tarnvik_check");
+    ASSERT_TRUE(wait_until([&] { return re().release_data.has_value() && !app->is_game_busy("RE2"); }));
+    const std::string log = app->output->toPlainText().toStdString();
+    const std::size_t head = log.find("Tarnvik installed/update status by detected game:\n");
+    ASSERT_NE(head, std::string::npos) << log;
+    std::vector<std::string> keys;
+    std::istringstream lines(log.substr(head));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("  ", 0) == 0) keys.push_back(line.substr(2, line.find(':') - 2));
+    std::vector<std::string> expected;
+    for (const std::string& key : game_keys())
+        if (key == "RE2" || key == "ALIEN" || key == "SH2") expected.push_back(key);
+    EXPECT_EQ(keys, expected) << log;
 }
 
 TEST_F(ReFrameworkWindowTest, AReleaseWithoutBothAssetsCountsNothing) {

@@ -117,6 +117,9 @@ TEST_F(Sh2WindowTest, FromStepOneToTheLaunchAndBackAsANewUser) {
     ASSERT_EQ(app->selected_path_var.str(), "Detected Steam folder: " + normalize_path(path_utf8(game)));
     EXPECT_TRUE(shown("sh2_setup_install"));
     EXPECT_FALSE(shown("sh2_manual_links"));
+    // No delay to pick before the setup: the row's label hides with its buttons.
+    EXPECT_FALSE(shown("sh2_delay_20"));
+    EXPECT_FALSE(app->panel->sh2_delay_label->isVisibleTo(app->panel->details_inner));
     EXPECT_EQ(app->panel->button("sh2_setup_install")->text().toStdString(), "Step 1: Download SH2 Profile");
     EXPECT_EQ(app->guide_active_key, std::optional<std::string>("sh2_setup_install"));
     std::string page_message;
@@ -159,6 +162,8 @@ TEST_F(Sh2WindowTest, FromStepOneToTheLaunchAndBackAsANewUser) {
         EXPECT_EQ(saved[key], false) << key;
     EXPECT_TRUE(saved["sh2_manual_profile_zip_path"].is_null());
     EXPECT_TRUE(shown("sh2_launch"));
+    EXPECT_TRUE(shown("sh2_delay_20"));
+    EXPECT_TRUE(app->panel->sh2_delay_label->isVisibleTo(app->panel->details_inner));
     EXPECT_FALSE(shown("sh2_manual_detect"));
 
     // The first launch shows the help first; the second does not.

@@ -206,8 +206,52 @@ TEST_F(Sub2WindowTest, AUevrFolderTheHubDidNotMakeStopsTheInstall) {
     ASSERT_EQ(failed.size(), 2u);
     EXPECT_EQ(failed[1].rfind("Subnautica 2 setup failed: A UEVR folder already exists", 0), 0u) << failed[1];
     EXPECT_EQ(test::read_file(game / "UEVR" / "UEVRBackend.dll"), "THE USER'S OWN");
+    EXPECT_FALSE(fs::exists(profile()));  // refused before anything was changed
     EXPECT_EQ(step(), "install");  // the saved downloads stay for another try
     EXPECT_TRUE(fs::exists(downloads() / "UEVR.zip"));
+}
+
+// A UEVR build an earlier version left without a marker: Step 7 offers to take it over
+// before anything changes; kept as the user's, nothing changes; taken over, the setup
+// replaces it and the full uninstall removes it.
+TEST_F(Sub2WindowTest, AnUnmarkedUevrBuildIsOfferedForAdoptionAtTheInstall) {
+    start();
+    test::ZipBuilder().file("config.txt", "CONFIG").write(downloads() / "Subnautica2-Win64-Shipping.zip");
+    test::ZipBuilder()
+        .file("UEVRInjector.exe", "MZ-INJECTOR")
+        .file("UEVRBackend.dll", "MZ-NIGHTLY")
+        .write(downloads() / "UEVR.zip");
+    test::write_file(downloads() / "UEVRBackend.dll", "MZ" + std::string(2000, 'f'));
+    test::write_file(game / "UEVR" / "UEVRInjector.exe", "EARLIER BUILD");
+    test::write_file(game / "UEVR" / "UEVRBackend.dll", "EARLIER BUILD");
+    test::write_file(profile() / "config.txt", "EARLIER PROFILE");
+    app->state.set("sub2_manual_profile_zip_path", path_utf8(downloads() / "Subnautica2-Win64-Shipping.zip"));
+    app->state.set("sub2_manual_native_fix_path", path_utf8(downloads() / "UEVRBackend.dll"));
+    app->state.set("sub2_manual_uevr_zip_path", path_utf8(downloads() / "UEVR.zip"));
+    app->select_game("SUB2");
+    wait_until([] { return false; }, 300);
+    ASSERT_EQ(step(), "install");
+
+    const auto kept = press("sh2_manual_detect", {false});
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_NE(kept[0].find("Was it installed by the Hub?"), std::string::npos) << kept[0];
+    EXPECT_NE(kept[0].find(path_utf8(to_path(game_root) / "UEVR")), std::string::npos) << kept[0];
+    EXPECT_EQ(test::read_file(game / "UEVR" / "UEVRInjector.exe"), "EARLIER BUILD");
+    EXPECT_EQ(test::read_file(profile() / "config.txt"), "EARLIER PROFILE");
+    EXPECT_FALSE(fs::exists(game / "UEVR" / ".orvandel_sub2_uevr"));
+    EXPECT_EQ(step(), "install");
+
+    // Taken over: the setup goes on to its own question and replaces the build.
+    const auto adopted = press("sh2_manual_detect", {true, true, true});
+    ASSERT_EQ(adopted.size(), 3u);
+    EXPECT_NE(adopted[2].find("Subnautica 2 is UEVR Ready."), std::string::npos) << adopted[2] << activity();
+    EXPECT_EQ(test::read_file(game / "UEVR" / "UEVRInjector.exe"), "MZ-INJECTOR");
+    EXPECT_EQ(step(), "ready");
+
+    // The full uninstall then removes it, as the hub's own.
+    press("sh2_full_uninstall", {true, true});
+    EXPECT_FALSE(fs::exists(game / "UEVR"));
+    EXPECT_FALSE(fs::exists(profile()));
 }
 
 }  // namespace

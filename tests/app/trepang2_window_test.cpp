@@ -235,9 +235,14 @@ TEST_F(Trepang2WindowTest, AlternateControlsInstallThenUninstallLeavesTheScripts
     };
     const auto before = snapshot();
 
-    const auto installed = press("trepang2_alt_controls", {true, true});
-    ASSERT_EQ(installed.size(), 2u);
-    EXPECT_EQ(installed[1], "Trepang2 Alternate Controls were installed into the profile scripts folder.") << log_text();
+    // The download has no pinned digest: the user is shown its SHA-256 and agrees, which the event log keeps.
+    const auto installed = press("trepang2_alt_controls", {true, true, true});
+    ASSERT_EQ(installed.size(), 3u);
+    EXPECT_NE(installed[1].find("File: altControlsV1.3.zip\nSize: "), std::string::npos) << installed[1];
+    EXPECT_EQ(installed[2], "Trepang2 Alternate Controls were installed into the profile scripts folder.") << log_text();
+    EXPECT_NE(events().find("| accept_unchecked_download | TREPANG2 | file=altControlsV1.3.zip | sha256="),
+              std::string::npos)
+        << events();
     EXPECT_EQ(test::read_file(scripts / "controls" / "aim.lua"), "AIM");
     EXPECT_EQ(text("trepang2_alt_controls"), "Uninstall Alternate Controls");
     EXPECT_EQ(app->panel->trepang2_alt_controls_status_var.str(),
@@ -255,7 +260,7 @@ TEST_F(Trepang2WindowTest, AlternateControlsInstallThenUninstallLeavesTheScripts
     EXPECT_EQ(text("trepang2_alt_controls"), "Install Alternate Controls");
 
     // A record that cannot be read: the warning, and the add-on stays installed.
-    press("trepang2_alt_controls", {true, true});
+    press("trepang2_alt_controls", {true, true, true});
     test::write_file(profile() / TREPANG2_ALT_CONTROLS_MANIFEST_FILE, "garbled");
     const auto warned = press("trepang2_alt_controls", {true, true});
     ASSERT_EQ(warned.size(), 2u);
@@ -336,6 +341,10 @@ TEST_F(Trepang2WindowTest, AnUndetectedGameGetsTheNotDetectedPopupAndNoOffer) {
     EXPECT_EQ(app->panel->status_texts(),
               (std::vector<std::string>{"Trepang2 Not Detected", "Supported Platform: Steam", "Morlith UEVR AFW Found"}));
     EXPECT_EQ(app->guide_step_var.str(), "STEP 2");
+    // A game not found offers no setup steps: the guide's STEP 2 asks to detect it first.
+    EXPECT_FALSE(app->panel->sh2_frame->isVisibleTo(app->panel->details_inner));
+    EXPECT_FALSE(app->panel->sh2_next_step_label->isVisibleTo(app->panel->details_inner));
+    EXPECT_FALSE(app->panel->sh2_delay_label->isVisibleTo(app->panel->details_inner));
 }
 
 }  // namespace

@@ -680,6 +680,51 @@ TEST_F(UnrealLaneWindowTest, AliensInstallsItsOwnUevrFolderAndLaunchesItElevated
     EXPECT_EQ(step("ALIENSFE"), STEP_DOWNLOAD_PROFILE);
 }
 
+// An injector and profile an earlier version left without a record: the uninstall lists
+// them in its confirmation; kept, nothing is reported as removed and the button stays; agreed,
+// they go and the panel follows.
+TEST_F(UnrealLaneWindowTest, AnUninstallListsWhatTheHubHasNoRecordOfAndCountsOnlyWhatWent) {
+    start();
+    const fs::path game = roots["RETURNAL"];
+    const std::string dir = normalize_path(path_utf8(game));
+    for (const char* file : {"chihuahua.exe", "Chihuahua-License.txt", "UEVRBackend.dll"})
+        test::write_file(game / file, "EARLIER HUB");
+    test::write_file(profile("RETURNAL") / "config.txt", "EARLIER PROFILE");
+    app->select_game("RETURNAL");
+    wait_until([] { return false; }, 300);
+    ASSERT_TRUE(visible("sh2_full_uninstall"));
+    EXPECT_TRUE(has_item(*app, "Auto-Injector Found"));
+
+    std::string heading;
+    test::on_next_popup([&](QDialog* d) { heading = test::popup_heading(d); test::press(d, "keep"); });
+    const auto kept = press("sh2_full_uninstall", {true}, "RETURNAL");  // the closing popup
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(heading, "Full Mod Uninstall");
+    EXPECT_NE(kept[0].find("The Hub removed nothing."), std::string::npos) << kept[0];
+    EXPECT_EQ(kept[0].find("files were removed"), std::string::npos) << kept[0];
+    const std::string log = app->output->toPlainText().toStdString();
+    EXPECT_NE(log.find("Removed items: 0"), std::string::npos) << log;
+    EXPECT_NE(log.find("Kept as you chose"), std::string::npos) << log;
+    EXPECT_EQ(test::read_file(game / "chihuahua.exe"), "EARLIER HUB");
+    EXPECT_TRUE(fs::exists(profile("RETURNAL") / "config.txt"));
+    EXPECT_TRUE(visible("sh2_full_uninstall"));  // they are still there
+
+    std::string listed;
+    test::on_next_popup([&](QDialog* d) { listed = test::popup_message(d); test::press(d, true); });
+    const auto agreed = press("sh2_full_uninstall", {true}, "RETURNAL");
+    ASSERT_EQ(agreed.size(), 1u);
+    for (const std::string& path : {dir + "/chihuahua.exe", dir + "/Chihuahua-License.txt", dir + "/UEVRBackend.dll",
+                                    path_utf8(profile("RETURNAL"))})
+        EXPECT_NE(listed.find(path), std::string::npos) << path << "\n" << listed;
+    EXPECT_NE(agreed[0].find("Returnal UEVR/Chihuahua files were removed."), std::string::npos) << agreed[0];
+    EXPECT_NE(app->output->toPlainText().toStdString().find("Removed items: 4"), std::string::npos);
+    EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));
+    EXPECT_FALSE(fs::exists(profile("RETURNAL")));
+    EXPECT_TRUE(fs::exists(game / "Returnal.exe"));
+    EXPECT_FALSE(is_chihuahua_installed(path_utf8(game)));
+    EXPECT_FALSE(visible("sh2_full_uninstall"));
+}
+
 TEST_F(UnrealLaneWindowTest, AnUnmarkedAliensUevrFolderIsOfferedForAdoptionOnce) {
     start();
     const fs::path game = roots["ALIENSFE"];

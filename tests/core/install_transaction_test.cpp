@@ -211,3 +211,35 @@ TEST_F(InstallTransactionTest, AStagingFolderLeftByAnInterruptedInstallIsCleared
 }
 
 }  // namespace
+
+namespace {
+
+// A link where the kit keeps its own folders: the staging folder and the restore point were
+// written through it, outside the game folder.
+TEST_F(InstallTransactionTest, ALinkOnTheKitsOwnPathsIsRefusedBeforeAnythingIsWritten) {
+    write_file(root() / "pkg" / "a.dll", "a");
+    const char* const links[] = {"Backup", "Backup/Dunmere-Hub", "Backup/Dunmere-Hub/RE2-Tarnvik",
+                                 "Backup/Dunmere-Hub/RE2-Tarnvik/staging", "Backup/Dunmere-Hub/RE2-Tarnvik/latest"};
+    for (const char* rel : links) {
+        SCOPED_TRACE(rel);
+        fs::remove_all(game() / "Backup");
+        const fs::path outside = root() / "elsewhere";
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        fs::create_directories((game() / rel).parent_path());
+        fs::create_directory_symlink(outside, game() / rel);
+        const Tree before = tree(game());
+        try {
+            hub::InstallTransaction tx(g(), KEY, INFO);
+            tx.copy_file((root() / "pkg" / "a.dll").string(), "a.dll");
+            tx.commit();
+            ADD_FAILURE() << "installed";
+        } catch (const hub::HubError& e) {
+            EXPECT_NE(std::string(e.what()).find("link at"), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(fs::is_empty(outside)) << "written through the link";
+        EXPECT_EQ(tree(game()), before);
+    }
+}
+
+}  // namespace

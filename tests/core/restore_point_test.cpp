@@ -211,7 +211,8 @@ TEST_F(RestorePointTest, RefusalsComeBeforeAnyChange) {
         {"no manifest", nullptr, true, hub::RESTORE_NO_MANIFEST_MESSAGE},
         {"garbage", "{{{", true, hub::RESTORE_UNREADABLE_MESSAGE},
         {"empty", "{}", true, hub::RESTORE_UNREADABLE_MESSAGE},
-        {"restored", R"({"restore_available": false, "new_files": ["re2.exe"]})", true,
+        // Only its record is left (with copies left too, the restore is finished instead).
+        {"restored", R"({"restore_available": false, "new_files": ["re2.exe"]})", false,
          hub::RESTORE_NOT_ACTIVE_MESSAGE},
         {"no latest", R"({"new_files": ["re2.exe"]})", false, hub::RESTORE_NO_BACKUP_DIR_MESSAGE},
     };
@@ -414,6 +415,94 @@ TEST_F(RestorePointTest, StarWarsFormLeavesOutTheLocationFields) {
     for (const char* absent : {"game", "game_root", "backup_root", "restored_at"}) EXPECT_FALSE(m.contains(absent));
     EXPECT_EQ(m["component"], "Performance Mod for Lag Reduction");
     EXPECT_TRUE(m["installed_at"].is_number());
+}
+
+}  // namespace
+
+namespace {
+
+class RestoreFolderTest : public RestorePointTest {};
+
+// Only the folders an install created go, once empty: a game's own empty folder stays (a
+// game that loses its empty "Paks" is no longer found), and so does every folder of a
+// record written before folders were recorded.
+TEST_F(RestoreFolderTest, RestoreRemovesOnlyTheFoldersTheInstallCreated) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> game_dirs;  // there before the install, empty
+        std::string file;                    // what the install writes
+        bool record_from_before;             // the manifest has no folder record
+        std::vector<std::string> kept, gone;
+    };
+    const Case cases[] = {
+        {"game's own empty Paks", {"ReadyOrNot/Content/Paks"}, "ReadyOrNot/Content/Paks/pakchunk99-VR.pak", false,
+         {"ReadyOrNot/Content/Paks"}, {}},
+        {"user's empty Mods", {"Mods"}, "Mods/GRAND/grand.dll", false, {"Mods"}, {"Mods/GRAND"}},
+        {"made by the install", {"Gameface"}, "Gameface/Content/~mods/Paks/x.pak", false, {"Gameface"},
+         {"Gameface/Content"}},
+        {"record from before", {"Gameface"}, "Gameface/Content/~mods/Paks/x.pak", true,
+         {"Gameface/Content/~mods/Paks"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const auto& d : c.game_dirs) fs::create_directories(game() / d);
+        install({{c.file, "mod"}});
+        if (c.record_from_before) {
+            Json m = manifest();
+            m.erase(hub::CREATED_FOLDERS_FIELD);
+            hub::save_json_file((base() / "manifest.json").string(), m);
+        }
+        hub::restore_component(g(), KEY);
+        EXPECT_FALSE(fs::exists(game() / c.file));
+        for (const auto& d : c.kept) EXPECT_TRUE(fs::is_directory(game() / d)) << d;
+        for (const auto& d : c.gone) EXPECT_FALSE(fs::exists(game() / d)) << d;
+        EXPECT_EQ(snapshot(), originals_);
+        for (const char* top : {"ReadyOrNot", "Mods", "Gameface"}) fs::remove_all(game() / top);
+    }
+}
+
+// A folder one component created and another still uses goes with the last of them.
+TEST_F(RestoreFolderTest, AFolderStillInUseGoesWithTheLastRestorePointThatUsesIt) {
+    install({{"Mods/a.dll", "a"}}, {}, "ALIEN-MotherVR");
+    install({{"Mods/b.dll", "b"}}, {}, "ALIEN-GRAND");
+    hub::restore_component(g(), "ALIEN-MotherVR");
+    EXPECT_EQ(read_file(game() / "Mods" / "b.dll"), "b");
+    hub::restore_component(g(), "ALIEN-GRAND");
+    EXPECT_FALSE(fs::exists(game() / "Mods"));
+    EXPECT_FALSE(fs::exists(game() / "Backup"));
+}
+
+// A restore killed after it marked itself done left its copies; the retry used to answer
+// that there was no active restore point and left them for good.
+TEST_F(RestoreFolderTest, ARestoreCutOffAfterItWasMarkedDoneIsFinishedByTheRetry) {
+    install({{"dinput8.dll", "mod"}, {"reframework/a.dll", "a"}});
+    // Where the kill left it: the game is back, the record says so, the copies are still there.
+    fs::copy_file(base() / "latest" / "dinput8.dll", game() / "dinput8.dll", fs::copy_options::overwrite_existing);
+    fs::remove_all(game() / "reframework");
+    Json m = manifest();
+    m["restore_available"] = false;
+    hub::save_json_file((base() / "manifest.json").string(), m);
+
+    const Json restored = hub::restore_component(g(), KEY);
+    EXPECT_EQ(restored["restore_available"], false);
+    EXPECT_FALSE(fs::exists(game() / "Backup"));
+    EXPECT_EQ(snapshot(), originals_);
+}
+
+TEST_F(RestoreFolderTest, ALinkOnTheRestorePointsPathIsRefusedBeforeAnythingChanges) {
+    install({{"dinput8.dll", "mod"}});
+    // The copies now sit elsewhere and "latest" points at them.
+    fs::rename(base() / "latest", root() / "elsewhere");
+    fs::create_directory_symlink(root() / "elsewhere", base() / "latest");
+    try {
+        hub::restore_component(g(), KEY);
+        ADD_FAILURE() << "restored through a link";
+    } catch (const hub::HubError& e) {
+        EXPECT_NE(std::string(e.what()).find("link"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(read_file(game() / "dinput8.dll"), "mod");
+    EXPECT_EQ(read_file(root() / "elsewhere" / "dinput8.dll"), "original dinput8");
+    EXPECT_TRUE(hub::manifest_exists(g(), KEY));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/fs_util.h"
 #include "lanes/lane_backends.h"
 #include "lanes/mod_presence.h"
+#include "lanes/uevr/rar_extract.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/atomic_lane.h"
 #include "lanes/unreal/unreal_flow.h"
@@ -109,6 +110,40 @@ TEST_F(AtomicHeartTest, ValidatorChecksInOrder) {
         const ValidationResult r = looks_like_unreal_profile_zip(lane(), path_utf8(path));
         EXPECT_EQ(r.ok, c.reason.empty());
         EXPECT_EQ(r.reason, c.reason);
+    }
+}
+
+// A RAR the listing check refuses tells the user why, in the validation and the install.
+TEST_F(AtomicHeartTest, ARefusedRarSaysWhy) {
+    const fs::path tool = system_root() / "Program Files" / "7-Zip" / "7z.exe";
+    const std::string clash = std::string(RAR_UNSAFE_PATH_MESSAGE) +
+                              "\nEntry: AtomicHeart-Win64-Shipping/a.dll (the same file as "
+                              "AtomicHeart-Win64-Shipping/A.dll on Windows)";
+    struct Case {
+        const char* what;
+        std::string entries;  // printf text of the listed entries
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"letter case",
+         "Path = AtomicHeart-Win64-Shipping/A.dll\\nSize = 1\\n\\nPath = AtomicHeart-Win64-Shipping/a.dll\\n", clash},
+        {"a bomb", "Path = AtomicHeart-Win64-Shipping/config.txt\\nSize = 21474836480\\n",
+         "would unpack to 20.0 GB, more than the 16.0 GB the hub accepts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_atomic_archive_cache();
+        write_file(tool, "#!/bin/sh\ncase \"$1\" in\nl) printf -- '----------\\n" + c.entries +
+                             "'; exit 0;;\nesac\nexit 2\n");
+        fs::permissions(tool, fs::perms::owner_all);
+        const fs::path rar = downloads() / "Atomic Heart.rar";
+        write_file(rar, "Rar!\x1a\x07\x01\x00 fake");
+        const ValidationResult r = looks_like_atomic_profile_archive(path_utf8(rar));
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.reason.find(c.reason), std::string::npos) << r.reason;
+        const std::string install = test::error_of([&] { install_unreal_profile_from_file(lane(), path_utf8(rar)); });
+        EXPECT_NE(install.find(c.reason), std::string::npos) << install;
+        EXPECT_FALSE(fs::exists(profile()));
     }
 }
 

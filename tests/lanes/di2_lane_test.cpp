@@ -40,34 +40,38 @@ const UnrealLaneSpec& di2() { return *find_unreal_lane("DI2"); }
 TEST(Di2FilmGrainText, RemoveThenAddOverEngineIniContents) {
     struct Case {
         const char* what;
-        std::string file;      // the bytes on disk
-        std::string removed;   // after "Remove Film Grain"
-        std::string restored;  // after "Add Film Grain" on that
+        std::string file;     // the bytes on disk
+        std::string removed;  // after "Remove Film Grain"; "Add Film Grain" then gives back `file`
     };
+    std::string crlf_block;
+    for (const char c : BLOCK) crlf_block += c == '\n' ? std::string("\r\n") : std::string(1, c);
     const std::vector<Case> cases = {
-        {"empty", "", BLOCK, ""},
-        {"no final line break", "[Core.Log]\r\nLogX=1", "[Core.Log]\nLogX=1\n\n" + BLOCK, "[Core.Log]\nLogX=1\n"},
-        {"one final line break", "[A]\nx=1\n", "[A]\nx=1\n\n" + BLOCK, "[A]\nx=1\n"},
-        {"already an empty line", "[A]\nx=1\n\n", "[A]\nx=1\n\n" + BLOCK, "[A]\nx=1\n"},
-        {"trailing blank lines", "[A]\nx=1\n\n\n  \n", "[A]\nx=1\n\n\n  \n\n" + BLOCK, "[A]\nx=1\n"},
-        {"CR LF and lone CR", "[A]\r\nx=1\ry=2\r\n", "[A]\nx=1\ny=2\n\n" + BLOCK, "[A]\nx=1\ny=2\n"},
-        {"only blanks", " \n\n", " \n\n" + BLOCK, ""},
+        {"empty", "", BLOCK},
+        {"no final line break", "[Core.Log]\r\nLogX=1", "[Core.Log]\r\nLogX=1\r\n" + crlf_block},
+        {"one final line break", "[A]\nx=1\n", "[A]\nx=1\n\n" + BLOCK},
+        {"already an empty line", "[A]\nx=1\n\n", "[A]\nx=1\n\n\n" + BLOCK},
+        {"trailing blank lines", "[A]\nx=1\n\n\n  \n", "[A]\nx=1\n\n\n  \n\n" + BLOCK},
+        {"CR LF and lone CR", "[A]\r\nx=1\ry=2\r\n", "[A]\r\nx=1\ry=2\r\n\r\n" + crlf_block},
+        {"only blanks", " \n\n", " \n\n\n" + BLOCK},
+        {"bytes that are not UTF-8", "a=\xff\xfe" "b\n", "a=\xff\xfe" "b\n\n" + BLOCK},
         // Markers the wrong way round are no block: the toggle adds one and takes only that away.
         {"markers reversed", "[A]\n" + END + "\nb\n" + START + "\nc\n",
-         "[A]\n" + END + "\nb\n" + START + "\nc\n\n" + BLOCK, "[A]\n" + END + "\nb\n" + START + "\nc\n"},
+         "[A]\n" + END + "\nb\n" + START + "\nc\n\n" + BLOCK},
+        // A marker inside a value is no marker.
+        {"start marker inside a value", "[A]\nComment=" + START + "\n[B]\ny=2\n",
+         "[A]\nComment=" + START + "\n[B]\ny=2\n\n" + BLOCK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string text = normalize_di2_engine_ini_text(c.file);
-        EXPECT_FALSE(has_di2_film_grain_block(text));
-        EXPECT_FALSE(strip_di2_film_grain_block_from_text(text).changed);  // detection and cut agree
-        const std::string removed = append_di2_film_grain_block(text);
+        EXPECT_FALSE(has_di2_film_grain_block(c.file));
+        EXPECT_FALSE(strip_di2_film_grain_block_from_text(c.file).changed);  // detection and cut agree
+        const std::string removed = append_di2_film_grain_block(c.file);
         EXPECT_EQ(removed, c.removed);
         EXPECT_TRUE(has_di2_film_grain_block(removed));
         EXPECT_EQ(append_di2_film_grain_block(removed), removed);  // applied once
         const Di2StripResult restored = strip_di2_film_grain_block_from_text(removed);
         EXPECT_TRUE(restored.changed);
-        EXPECT_EQ(restored.text, c.restored);
+        EXPECT_EQ(restored.text, c.file);  // byte for byte
     }
 }
 
@@ -78,11 +82,13 @@ TEST(Di2FilmGrainText, CutKeepsWhatFollowsTheBlock) {
         std::string cut;
     };
     const std::vector<Case> cases = {
-        {"text after the block", "[A]\nx=1\n\n" + BLOCK + "\n\n[B]\ny=2\n", "[A]\nx=1\n[B]\ny=2\n"},
+        {"text after the block", "[A]\nx=1\n\n" + BLOCK + "\n\n[B]\ny=2\n", "[A]\nx=1\n\n\n[B]\ny=2\n"},
         {"block first", BLOCK + "[B]\n", "[B]\n"},
         {"end marker without line break", "[A]\n\n" + START + "\nr=0\n" + END, "[A]\n"},
         {"only the first block", "[A]\n" + BLOCK + "[B]\n" + BLOCK, "[A]\n[B]\n" + BLOCK},
-        {"a stray start marker above stays", START + "\n[A]\n" + BLOCK, START + "\n[A]\n"},
+        {"a stray start marker above stays", START + "\n[A]\n\n" + BLOCK, START + "\n[A]\n"},
+        {"a start marker inside a value is not the block's",
+         "[A]\nComment=" + START + "\n[B]\ny=2\n\n" + BLOCK, "[A]\nComment=" + START + "\n[B]\ny=2\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -90,7 +96,6 @@ TEST(Di2FilmGrainText, CutKeepsWhatFollowsTheBlock) {
         EXPECT_TRUE(r.changed);
         EXPECT_EQ(r.text, c.cut);
     }
-    EXPECT_EQ(normalize_di2_engine_ini_text(std::string("a\xff\xfe") + "b"), "ab");  // undecodable bytes dropped
 }
 
 // ---------------------------------------------------------------- film grain files
@@ -106,7 +111,7 @@ protected:
 };
 
 TEST_F(Di2FilmGrainFiles, ToggleWritesTheExactBytes) {
-    write_file(canonical(), "[Core.Log]\r\nLogX=1");
+    write_file(canonical(), "[Core.Log]\nLogX=1\n");
     EXPECT_FALSE(is_di2_film_grain_removed());
     const Di2FilmGrainRemoveResult removed = remove_di2_film_grain_override();
     EXPECT_TRUE(removed.changed && !removed.already_applied);
@@ -122,6 +127,7 @@ TEST_F(Di2FilmGrainFiles, ToggleWritesTheExactBytes) {
     EXPECT_TRUE(restored.changed);
     EXPECT_EQ(read_file(canonical()), "[Core.Log]\nLogX=1\n");
     EXPECT_FALSE(is_di2_film_grain_removed());
+    EXPECT_FALSE(fs::exists(hub::path_utf8(canonical()) + TEXT_EDIT_ORIGINAL_SUFFIX));
     const Di2FilmGrainRestoreResult again = restore_di2_film_grain_override();
     EXPECT_TRUE(!again.changed && again.already_removed && again.changed_paths.empty());
 }
@@ -138,7 +144,7 @@ TEST_F(Di2FilmGrainFiles, GameRootCopyCounts) {
     const fs::path game = test::UevrTest::make_game("DI2");
     const std::string root = path_utf8(game);
     write_file(canonical(), "[A]\n");
-    write_file(game_copy(game), "[G]\n\n" + BLOCK);
+    write_file(game_copy(game), "[G]\n\n" + BLOCK);  // "[G]\n" with the block added
     EXPECT_FALSE(is_di2_film_grain_removed());  // without the root only the canonical file is asked
     EXPECT_TRUE(is_di2_film_grain_removed(root));
     EXPECT_EQ(find_di2_film_grain_marker_path(root), normalize_path(path_utf8(game_copy(game))));
@@ -156,6 +162,58 @@ TEST_F(Di2FilmGrainFiles, GameRootCopyCounts) {
     EXPECT_EQ(both.changed_paths.size(), 2u);
     EXPECT_EQ(both.engine_ini, normalize_path(path_utf8(canonical())));
     EXPECT_FALSE(is_di2_film_grain_removed(root));
+}
+
+// The Engine.ini files players have: each comes back byte for byte, keeps its kind, and a
+// file the toggle cannot edit in place is refused untouched.
+TEST_F(Di2FilmGrainFiles, EveryKindOfEngineIniComesBackByteForByte) {
+    const auto utf16le = [](const std::string& ascii) {
+        std::string out = "\xFF\xFE";
+        for (const char c : ascii) out += std::string{c, '\0'};
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool link = false;
+        bool read_only = false;
+        std::string refusal;  // the start of the message of a refused toggle
+    };
+    const std::vector<Case> cases = {
+        {"UTF-16LE with BOM and CRLF", utf16le("[Core.System]\r\nPaths=../../Content\r\n"), false, false, ""},
+        {"Latin-1 bytes", "[Paths]\nDir=C:\\Jeux\\\xC9t\xE9\n", false, false, ""},
+        {"CRLF", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n", false, false, ""},
+        {"a start marker inside a value", "[A]\r\nComment=" + START + "\r\n[B]\r\ny=2\r\n", false, false, ""},
+        {"a link", "[A]\r\nx=1\r\n", true, false, ""},
+        {"read-only", "[A]\r\nx=1\r\n", false, true, "is read-only, so the Hub did not change it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(canonical().parent_path());
+        const fs::path file = c.link ? root() / "Synced" / "Engine.ini" : canonical();
+        write_file(file, c.bytes);
+        if (c.link) {
+            fs::create_directories(canonical().parent_path());
+            fs::create_symlink(file, canonical());
+        }
+        if (c.read_only) fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                                         fs::perm_options::remove);
+        try {
+            remove_di2_film_grain_override();
+            EXPECT_TRUE(c.refusal.empty()) << "the toggle wrote a file it should refuse";
+            EXPECT_TRUE(is_di2_film_grain_removed());
+            EXPECT_NE(read_file(file), c.bytes);
+            EXPECT_EQ(read_file(file).substr(0, c.bytes.size()), c.bytes);  // the block only added
+            EXPECT_TRUE(restore_di2_film_grain_override().changed);
+            EXPECT_FALSE(is_di2_film_grain_removed());
+        } catch (const HubError& e) {
+            EXPECT_EQ(std::string(e.what()).find(c.refusal) == std::string::npos, c.refusal.empty()) << e.what();
+        }
+        EXPECT_EQ(read_file(file), c.bytes);
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(canonical())), c.link);
+        EXPECT_EQ((fs::status(file).permissions() & fs::perms::owner_write) == fs::perms::none, c.read_only);
+        fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+    }
 }
 
 TEST_F(Di2FilmGrainFiles, UnreadableFileIsNoBlockAndIsNotReplaced) {
@@ -183,6 +241,7 @@ protected:
         install_chihuahua_from_file(path_utf8(game), path_utf8(injector));
         fs::remove(game / CHIHUAHUA_LICENSE_FILE);  // not part of Dead Island 2's ready test
         write_file(profile() / "config.txt", "PROFILE");
+        write_file(profile() / PROFILE_HUB_MARKER, "installed by the hub");
         return game;
     }
 };
@@ -590,12 +649,36 @@ TEST_F(Di2DlssTest, FailuresChangeNothing) {
     EXPECT_THROW(install_di2_dlss_mod_from_rar(path_utf8(game), path_utf8(rar)), HubError);
     EXPECT_EQ(test::snapshot_tree(game), before);
 
-    // Files the hub did not put there stay, and say so.
-    for (const char* name : DI2_DLSS_FILES) write_file(win64(game) / name, "SOMEONE ELSE'S");
-    const LaneRemovalResult removal = uninstall_di2_dlss_mod(path_utf8(game));
-    EXPECT_TRUE(removal.removed_items.empty());
-    EXPECT_EQ(removal.failed_items.size(), 4u);
-    EXPECT_EQ(read_file(win64(game) / "version.dll"), "SOMEONE ELSE'S");
+}
+
+// DLSS files and scripts without a restore point (an earlier version's install) are listed,
+// stay unless the user agrees, and are then removed, so the uninstall can finish.
+TEST_F(Di2DlssTest, FilesWithoutARestorePointGoOnlyWhenTheUserAgrees) {
+    const fs::path game = ready_game();
+    for (const char* name : DI2_DLSS_FILES) write_file(win64(game) / name, "EARLIER HUB");
+    const std::vector<std::string> listed = di2_dlss_unrecorded_files(path_utf8(game));
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_TRUE(same_path(listed[0], path_utf8(to_path(get_di2_win64_dir(path_utf8(game))) / DI2_DLSS_FILES[0])));
+
+    const LaneRemovalResult kept = uninstall_di2_dlss_mod(path_utf8(game));
+    EXPECT_TRUE(kept.removed_items.empty());
+    EXPECT_TRUE(kept.failed_items.empty());  // not a failure: the user chose
+    EXPECT_EQ(kept.kept_items, listed);
+    EXPECT_TRUE(is_di2_dlss_mod_installed(path_utf8(game)));
+
+    const LaneRemovalResult agreed = uninstall_di2_dlss_mod(path_utf8(game), UnrecordedConsent(listed));
+    EXPECT_EQ(agreed.removed_items, listed);
+    EXPECT_TRUE(agreed.failed_items.empty() && agreed.kept_items.empty());
+    EXPECT_FALSE(is_di2_dlss_mod_installed(path_utf8(game)));
+    EXPECT_TRUE(di2_dlss_unrecorded_files(path_utf8(game)).empty());
+
+    // The full uninstall asks about them too.
+    for (const char* name : DI2_DLSS_FILES) write_file(win64(game) / name, "EARLIER HUB");
+    const std::vector<std::string> all = unreal_unrecorded_files(di2(), path_utf8(game));
+    for (const std::string& file : listed) EXPECT_NE(std::find(all.begin(), all.end(), file), all.end()) << file;
+    const LaneRemovalResult full = remove_unreal_uevr_files(di2(), path_utf8(game), UnrecordedConsent(all));
+    EXPECT_TRUE(full.kept_items.empty());
+    EXPECT_FALSE(is_di2_dlss_mod_installed(path_utf8(game)));
 }
 
 // ---------------------------------------------------------------- enhancement scripts
@@ -632,7 +715,12 @@ TEST_F(Di2ScriptsTest, InstallThenUninstallLeavesTheProfileAsItWas) {
     write_file(profile() / "uobjecthook" / "other_props.json", "keep");
     EXPECT_FALSE(is_di2_enhancement_scripts_installed());
 
-    const Di2ScriptsInstallResult r = install_di2_enhancement_scripts(serve(repository()));
+    // No digest is pinned for the archive: the user is shown it and agrees.
+    std::vector<FileFacts> asked;
+    const Di2ScriptsInstallResult r = install_di2_enhancement_scripts(
+        serve(repository()), get_di2_payload_scripts_dir(), [&](const FileFacts& f) { return asked.push_back(f), true; });
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].name, DI2_SCRIPTS_ZIP_NAME);
     EXPECT_EQ(r.installed_files.size(), 10u);  // "Melee rate scale.lua" twice
     EXPECT_TRUE(is_di2_enhancement_scripts_installed());
     EXPECT_EQ(read_file(scripts() / "Melee rate scale.lua"), "PAYLOAD Melee rate scale.lua");
@@ -646,6 +734,7 @@ TEST_F(Di2ScriptsTest, InstallThenUninstallLeavesTheProfileAsItWas) {
 
     const LaneRemovalResult removal = uninstall_di2_enhancement_scripts();
     EXPECT_TRUE(removal.failed_items.empty());
+    EXPECT_TRUE(removal.kept_items.empty());
     EXPECT_EQ(read_file(scripts() / "gesturePushing.lua"), "THE PROFILE'S OWN");
     EXPECT_EQ(test::snapshot_tree(scripts()), (std::map<std::string, std::string>{{"gesturePushing.lua", "THE PROFILE'S OWN"}}));
     EXPECT_FALSE(fs::exists(profile() / "uobjecthook" / DI2_STALE_UOBJECTHOOK_FILE));  // stays gone
@@ -658,8 +747,11 @@ TEST_F(Di2ScriptsTest, RefusalsInstallNothing) {
         const char* what;
         std::function<Di2ScriptsSource()> source;
         std::string message_start;
+        bool agree = true;
     };
     const std::vector<Case> cases = {
+        {"not confirmed", [&] { return serve(repository()); }, "The download of " + std::string(DI2_SCRIPTS_ZIP_NAME),
+         false},
         {"a script missing", [&] { return serve(repository({"counterAimFix.lua"})); },
          "The scripts repo downloaded, but expected script files were missing:\n\ncounterAimFix.lua"},
         {"wrong digest", [&] { return serve(repository(), std::string(64, 'a')); }, ""},
@@ -670,7 +762,8 @@ TEST_F(Di2ScriptsTest, RefusalsInstallNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         try {
-            install_di2_enhancement_scripts(c.source());
+            install_di2_enhancement_scripts(c.source(), get_di2_payload_scripts_dir(),
+                                            [&](const FileFacts&) { return c.agree; });
             ADD_FAILURE() << "installed";
         } catch (const HubError& e) {
             EXPECT_EQ(std::string(e.what()).rfind(c.message_start, 0), 0u) << e.what();

@@ -101,8 +101,23 @@ TEST_F(DownloadSearchTest, TheAssetDownloadChecksTheDigestTheRecordCarries) {
                       {"digest", "sha256:" + std::string(64, '0')}};
     EXPECT_THROW(download_release_asset(bad, dest), HubError);
     EXPECT_FALSE(fs::exists(root() / "SH2 downloads" / "other.zip"));
-    const Json no_digest = {{"name", "sub\\plain.zip"}, {"browser_download_url", server.url("/profile.zip")}};
-    EXPECT_EQ(download_release_asset(no_digest, dest), (root() / "SH2 downloads" / "plain.zip").string());
+    // Without a digest the file is kept only when the user agrees; a name with a folder part is no plain name.
+    const Json no_digest = {{"name", "plain.zip"}, {"browser_download_url", server.url("/profile.zip")}};
+    EXPECT_THROW(download_release_asset(no_digest, dest), DownloadDeclined);
+    EXPECT_FALSE(fs::exists(root() / "SH2 downloads" / "plain.zip"));
+    EXPECT_EQ(download_release_asset(no_digest, dest, nullptr, [](const FileFacts&) { return true; }),
+              (root() / "SH2 downloads" / "plain.zip").string());
+    for (const char* name : {"sub\\plain.zip", "C:evil.zip", "a.zip:stream", "CON.zip", "a.zip."}) {
+        const Json hostile = {{"name", name}, {"browser_download_url", server.url("/profile.zip")},
+                              {"digest", "sha256:" + sha}};
+        try {
+            download_release_asset(hostile, dest);
+            ADD_FAILURE() << name;
+        } catch (const HubError& e) {
+            EXPECT_NE(std::string(e.what()).find("was refused"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(root() / "SH2 downloads"), fs::directory_iterator()), 2);
 
     try {
         download_release_asset(Json("not a record"), dest);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "core/errors.h"
 #include "core/fs_util.h"
@@ -246,6 +247,69 @@ TEST_F(GtaSaDePackageTest, TheRemovalDeletesOnlyWhatTheHubWroteAndLeftUnchanged)
     remove_gta_sa_de_extra_files(game_root(), removal);
     EXPECT_EQ(read_file(settings()), "[NOT THE HUB'S]");
     EXPECT_TRUE(removal.failed_items.empty());
+}
+
+// One operation, one transaction: when a later step fails, the earlier ones are put back and
+// the message names the folder where the trouble is.
+TEST_F(GtaSaDePackageTest, AFailedStepLeavesNothingOfThePackageInstalled) {
+    const fs::path cloud = root() / "cloud" / "GameUserSettings.ini";
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string message;  // a part of the error
+    };
+    const std::vector<Case> cases = {
+        {"the settings file is a link",
+         [&] {
+             write_file(cloud, "[MINE, SYNCED]");
+             fs::create_directories(settings().parent_path());
+             fs::create_symlink(cloud, settings());
+         },
+         "The folder " + path_utf8(settings().parent_path()) + " holds a link at " + path_utf8(settings())},
+        {"the profile cannot be put in place",
+         [&] {
+             fs::remove_all(profile().parent_path());
+             write_file(profile().parent_path(), "a file where UnrealVRMod should be");
+         },
+         "UnrealVRMod"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(documents());
+        fs::remove_all(mods());
+        fs::remove_all(profile().parent_path());
+        write_file(profile() / "config.txt", "EARLIER");
+        write_file(documents() / "Config" / "WindowsNoEditor" / "Engine.ini", "[USER]");
+        c.arrange();
+        const std::string profile_before = fs::is_directory(profile()) ? read_file(profile() / "config.txt") : "";
+        const fs::path injector = downloads() / "chihuahua-v0.4.1.zip";
+        ZipBuilder().file("chihuahua.exe", "MZ").write(injector);
+        try {
+            // The setup's install step: the injector and the package, one operation.
+            install_gta_sa_de_setup(game_root(), path_utf8(write_package(package_builder())), path_utf8(injector));
+            ADD_FAILURE() << "the install went through";
+        } catch (const HubError& e) {
+            const std::string why = e.what();
+            EXPECT_NE(why.find(c.message), std::string::npos) << why;
+            EXPECT_EQ(why.find("the game folder"), std::string::npos) << why;
+            EXPECT_NE(why.find("Nothing was installed"), std::string::npos) << why;
+        }
+        EXPECT_FALSE(fs::exists(mods()));
+        EXPECT_FALSE(fs::exists(game / "Gameface" / "Content" / "Movies"));
+        EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));
+        EXPECT_FALSE(fs::exists(game / GAME_BACKUP_DIR_NAME));
+        EXPECT_FALSE(fs::exists(documents() / GAME_BACKUP_DIR_NAME));
+        EXPECT_EQ(read_file(documents() / "Config" / "WindowsNoEditor" / "Engine.ini"), "[USER]");
+        if (fs::is_symlink(fs::symlink_status(settings()))) {
+            EXPECT_EQ(read_file(cloud), "[MINE, SYNCED]");
+        } else {
+            EXPECT_FALSE(fs::exists(settings()));
+        }
+        if (!profile_before.empty()) {
+            EXPECT_EQ(read_file(profile() / "config.txt"), profile_before);
+        }
+        EXPECT_FALSE(is_gta_sa_de_uevr_ready(game_root()));
+    }
 }
 
 TEST_F(GtaSaDePackageTest, NestedProfileShapesAndFailures) {

@@ -7,6 +7,7 @@
 #include "core/app_paths.h"
 #include "core/fs_util.h"
 #include "lanes/uevr/injector.h"
+#include "lanes/unreal/profile_release.h"
 #include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_profile.h"
 #include "support/zip_builder.h"
@@ -85,6 +86,37 @@ TEST_F(HlLaneTest, TextsTheLaneWordsItsOwnWay) {
         {unreal_status_line(l, true, false, "Epic"), "Hogwarts Legacy: Detected on Epic"},
         {unreal_path_line(l, std::nullopt),
          "Hogwarts Legacy was not detected. Install it through Steam or Epic Games, then refresh the game list."},
+    };
+    for (const auto& [got, want] : texts) EXPECT_EQ(got, want);
+}
+
+// Step 1 names the file the resolved release really has, the second accepted name too; the
+// button it points back to keeps the one name the step labels use.
+TEST_F(HlLaneTest, StepOneNamesTheFileTheReleaseHas) {
+    const UnrealLaneSpec& l = hl();
+    ProfileReleaseMetadata found;
+    found.resolved = true;
+    found.release_name = "HL_UEVR v1.09";
+    found.asset_name = "HogewartsLegacy.zip";
+    const std::string tail = "\n\nDo not download the Source Code ZIP.\n\nAfter the download finishes, return to the "
+                             "Hub and click:\n\nDetect HogwartsLegacy.zip";
+    const std::string display = get_profile_release_display(l, found);
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {unreal_step1_popup(l, found).heading, "Download Hogwarts Legacy UEVR Profile"},
+        {unreal_step1_popup(l, found).message,
+         "The Hub checked Hogwarts profile author's HL_UEVR GitHub releases and found the latest compatible "
+         "release.\n\nLatest compatible release:\n" + display + "\n\nDownload this exact profile ZIP:\n"
+         "HogewartsLegacy.zip" + tail},
+        {unreal_step1_popup(l, std::nullopt).message,
+         "The Hub could not confirm the latest Hogwarts Legacy profile release automatically.\n\nThe HL_UEVR "
+         "releases page will open.\n\nDownload this exact profile ZIP from the latest compatible release:\n"
+         "HogwartsLegacy.zip" + tail},
+        {unreal_step1_log(l, found), "Hogwarts Legacy: Opened HL_UEVR release page for " + display +
+                                         ". Download HogewartsLegacy.zip and return to the Hub."},
+        {unreal_step1_log(l, std::nullopt), "Hogwarts Legacy: Opened HL_UEVR releases page. Download "
+                                            "HogwartsLegacy.zip from the latest compatible release and return to "
+                                            "the Hub."},
+        {unreal_profile_page_status(l), "Opened Hogwarts Legacy profile download page"},
     };
     for (const auto& [got, want] : texts) EXPECT_EQ(got, want);
 }

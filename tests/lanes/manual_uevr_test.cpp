@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
+#include "core/app_paths.h"
 #include "core/digest.h"
 #include "core/errors.h"
 #include "lanes/uevr/afw_builds.h"
@@ -215,6 +217,53 @@ TEST_F(ManualUevrTest, TheInjectorStartsElevatedOnlyWhileItIsTheFileTheHubInstal
     fs::remove(game / "UEVR" / ".orvandel_trepang2_manual_uevr");
     EXPECT_NE(refusal().find("is not marked as installed by the Hub"), std::string::npos);
     EXPECT_EQ(platform::recorded_launches().size(), 1u);
+}
+
+// Whatever sits beside the injector runs with it as administrator: the whole folder must
+// be what the hub installed, by the record it keeps in its own data folder.
+TEST_F(ManualUevrTest, AChangedOrAddedFileRefusesTheElevatedStart) {
+    const fs::path game = make_game("TREPANG2");
+    const fs::path uevr = game / "UEVR";
+    const UevrBuildFolder folder = optional_manual_uevr_build_folder("TREPANG2", game.string());
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* message_part;  // "" when the start goes ahead
+    };
+    const Case cases[] = {
+        {"as installed", [] {}, ""},
+        {"backend replaced", [&] { write_file(uevr / "UEVRBackend.dll", "planted"); }, "Changed: UEVRBackend.dll"},
+        {"letter case only", [&] { fs::rename(uevr / "UEVRBackend.dll", uevr / "uevrbackend.dll"); }, ""},
+        {"DLL added", [&] { write_file(uevr / "dinput8.dll", "planted"); }, "Added: dinput8.dll"},
+        {"DLL added below", [&] { write_file(uevr / "plugins" / "evil.dll", "planted"); },
+         "Added: plugins/evil.dll"},
+        {"file gone", [&] { fs::remove(uevr / "plugins" / "readme.txt"); }, "Missing: plugins/readme.txt"},
+        {"record gone", [&] { fs::remove(uevr_build_record_path(folder)); }, "has no record of the files"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(install("TREPANG2", game, uevr_zip(wrapped_build("1"))), "");
+        const fs::path record = uevr_build_record_path(folder);
+        EXPECT_TRUE(fs::exists(record));
+        EXPECT_EQ(normalize_path(record.string()).rfind(normalize_path(app_data_dir()), 0), 0u);
+        c.change();
+        platform::start_recording_for_testing();
+        std::string error;
+        try {
+            start_optional_manual_uevr_elevated("TREPANG2", game.string());
+        } catch (const HubError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(platform::recorded_launches().size(), *c.message_part ? 0u : 1u) << error;
+        EXPECT_NE(error.find(c.message_part), std::string::npos) << error;
+        if (*c.message_part) {
+            EXPECT_NE(error.find("Reinstall optional UEVR Nightly."), std::string::npos) << error;
+        }
+        platform::stop_recording_for_testing();
+    }
+    std::vector<std::string> removed, failed;
+    remove_optional_manual_uevr_if_hub_owned("TREPANG2", game.string(), removed, failed);
+    EXPECT_FALSE(fs::exists(uevr_build_record_path(folder)));
 }
 
 TEST_F(ManualUevrTest, ButtonStateAndSavedZip) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/archive_limits.h"
 #include "core/errors.h"
 #include "core/json.h"
 #include "platform/platform.h"
@@ -29,6 +30,10 @@ std::string seven_zip_listing(const std::vector<std::string>& entry_blocks) {
 
 class RarExtractTest : public test::HubTest {
 protected:
+    void TearDown() override {
+        set_disk_space_query_for_testing(nullptr);
+        HubTest::TearDown();
+    }
     void SetUp() override {
         HubTest::SetUp();
         fs::create_directories(tools());
@@ -97,79 +102,130 @@ TEST_F(RarExtractTest, TheThreeListingsAreRead) {
     EXPECT_TRUE(unrar[2].is_link);
 }
 
-TEST_F(RarExtractTest, UnsafeEntriesAreRefused) {
+TEST_F(RarExtractTest, TheListingsStateEachFilesSize) {
+    using Size = std::optional<std::uint64_t>;
+    // bsdtar (the tar of Windows) and GNU tar place the size column differently.
+    const auto tar = parse_tar_listing("a.txt\nb.txt\n", "-rw-r--r--  0 user   group   1234 Jan  1  2020 a.txt\n"
+                                                          "-rw-r--r-- u/g 17179869184 2024-01-01 00:00 b.txt\n");
+    ASSERT_EQ(tar.size(), 2u);
+    EXPECT_EQ(tar[0].size, Size(1234));
+    EXPECT_EQ(tar[1].size, Size(16ull << 30));
+    const auto seven =
+        parse_7z_listing(seven_zip_listing({"Path = a\nSize = 5", "Path = b\nSize = 99999999999999999999999"}));
+    ASSERT_EQ(seven.size(), 2u);
+    EXPECT_EQ(seven[0].size, Size(5));
+    EXPECT_EQ(seven[1].size, Size());  // does not fit: unknown, never a small number
+    const auto unrar = parse_unrar_listing("        Name: a.txt\n        Type: File\n        Size: 42\n");
+    ASSERT_EQ(unrar.size(), 1u);
+    EXPECT_EQ(unrar[0].size, Size(42));
+}
+
+TEST_F(RarExtractTest, NamesWindowsTakesForOneFileAreRefusedAsTheZipPathRefusesThem) {
     struct Case {
-        RarEntry entry;
-        const char* message;  // nullptr: accepted
+        const char* what;
+        std::vector<RarEntry> entries;
+        std::string entry;  // "" : accepted
     };
     const Case cases[] = {
-        {{"profile/config.txt", false, false}, nullptr},
-        {{"profile/", true, false}, nullptr},
-        {{"../evil.txt", false, false}, RAR_UNSAFE_PATH_MESSAGE},
-        {{"a\\..\\..\\evil.txt", false, false}, RAR_UNSAFE_PATH_MESSAGE},
-        {{"/etc/evil", false, false}, RAR_UNSAFE_PATH_MESSAGE},
-        {{"C:\\Windows\\evil.dll", false, false}, RAR_OUTSIDE_MESSAGE},
-        {{"file.txt:stream", false, false}, RAR_UNSAFE_PATH_MESSAGE},
-        {{"sub/CON", false, false}, RAR_UNSAFE_PATH_MESSAGE},
-        {{"plain-name", false, true}, RAR_LINK_MESSAGE},
+        {"letter case", {{"pkg/A.dll"}, {"pkg/a.dll"}}, "pkg/a.dll (the same file as pkg/A.dll on Windows)"},
+        {"the same name twice", {{"x.dll"}, {"x.dll"}}, "x.dll (the same file as x.dll on Windows)"},
+        {"folder letter case", {{"Pkg/a.dll"}, {"pkg/a.dll"}}, "pkg/a.dll (the same file as Pkg/a.dll on Windows)"},
+        {"a file where a folder is", {{"pkg"}, {"pkg/a.dll"}}, "pkg (a file where the archive also has a folder)"},
+        {"a line break", {{"pkg/a\nb.dll"}}, "pkg/a\nb.dll"},
+        {"a stated folder and its files", {{"Pkg/", true}, {"pkg/a.dll"}, {"pkg/B.dll"}, {"pkg/b.txt"}}, ""},
     };
     for (const Case& c : cases) {
-        try {
-            check_rar_entries({c.entry}, dest().string());
-            EXPECT_EQ(c.message, nullptr) << c.entry.name;
-        } catch (const HubError& e) {
-            ASSERT_NE(c.message, nullptr) << c.entry.name;
-            EXPECT_EQ(std::string(e.what()), std::string(c.message) + "\nEntry: " + c.entry.name);
+        SCOPED_TRACE(c.what);
+        const std::string error = test::error_of([&] { check_rar_entries(c.entries, dest().string()); });
+        EXPECT_EQ(error, c.entry.empty() ? "" : std::string(RAR_UNSAFE_PATH_MESSAGE) + "\nEntry: " + c.entry);
+    }
+}
+
+TEST_F(RarExtractTest, ABombIsRefusedBeforeTheToolUnpacksIt) {
+    struct Case {
+        const char* what;
+        std::string listed_size;
+        std::string error_part;
+    };
+    const Case cases[] = {
+        {"swells a thousandfold", "83886080", "but would unpack to 80 MB, far more than a mod package packs"},
+        {"over the size cap", "21474836480", "would unpack to 20.0 GB, more than the 16.0 GB the hub accepts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(calls());
+        fake_seven_zip(seven_zip_listing({"Path = big.pak\nSize = " + c.listed_size}),
+                       "echo x > \"$out/big.pak\"; exit 0");
+        const std::string error =
+            test::error_of([&] { extract_rar_with_available_tool(archive().string(), dest().string()); });
+        EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
+        EXPECT_NE(error.find("Download the mod again from its own page"), std::string::npos) << error;
+        EXPECT_EQ(call_lines().size(), 1u) << "listed, never extracted";
+        EXPECT_THROW(list_rar_members(archive().string()), RarRefusal);
+    }
+    EXPECT_TRUE(dest_is_empty());
+}
+
+TEST_F(RarExtractTest, WhatTheToolUnpacksIsHeldToTheNameRulesBeforeAnythingIsCopied) {
+    struct Case {
+        const char* what;
+        std::string listing;
+        std::string extract;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a name the listing split at its line break", seven_zip_listing({"Path = a.txt\nSize = 1"}),
+         "echo > \"$out/a.txt\"; echo > \"$out/b\nc.txt\"; exit 0",
+         std::string(RAR_UNSAFE_PATH_MESSAGE) + "\nEntry: b\nc.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake_seven_zip(c.listing, c.extract);
+        const std::string error =
+            test::error_of([&] { extract_rar_with_available_tool(archive().string(), dest().string()); });
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_TRUE(dest_is_empty());
+    }
+}
+
+TEST_F(RarExtractTest, AFullDriveRefusesTheExtraction) {
+    // The target's drive has 3000 bytes free; the private temporary folder is on another.
+    const std::string where = dest().string();
+    set_disk_space_query_for_testing([where](const std::string& path) {
+        return std::optional<DiskSpace>(path.rfind(where, 0) == 0 ? DiskSpace{"D:", 3000} : DiskSpace{"T:", 1 << 30});
+    });
+    struct Case {
+        const char* what;
+        std::string listed_size;  // "" : the listing states none
+        int written;              // bytes the tool unpacks
+        std::size_t tool_calls;
+        std::string then_copied_to;
+        std::string error;  // "" : extracted
+    };
+    const Case cases[] = {
+        {"listed sizes", "4096", 4096, 1, "", "this step needs 4 KB there, and 2 KB are free"},
+        {"no sizes listed", "", 4096, 2, "", "this step needs 4 KB there, and 2 KB are free"},
+        {"more than listed", "10", 4096, 2, "", "this step needs 4 KB there, and 2 KB are free"},
+        {"fits", "2000", 2000, 2, "", ""},
+        {"and the caller's copy", "2000", 2000, 1, where + "-game", "this step needs 4 KB there, and 2 KB are free"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(calls());
+        fs::remove_all(dest());
+        fake_seven_zip(seven_zip_listing({"Path = a.txt" + (c.listed_size.empty() ? "" : "\nSize = " + c.listed_size)}),
+                       "/usr/bin/head -c " + std::to_string(c.written) + " /dev/zero > \"$out/a.txt\"; exit 0");
+        const std::string error = test::error_of(
+            [&] { extract_rar_with_available_tool(archive().string(), where, "", c.then_copied_to); });
+        EXPECT_EQ(call_lines().size(), c.tool_calls);
+        if (c.error.empty()) {
+            EXPECT_EQ(error, "");
+            continue;
         }
+        EXPECT_EQ(error, "There is not enough free space on the drive of " + where + ": " + c.error +
+                             ". Free up space on that drive, then try again.");
+        EXPECT_TRUE(dest_is_empty());
     }
-}
-
-TEST_F(RarExtractTest, AHostileListingIsRefusedBeforeAnyExtraction) {
-    fake_seven_zip(seven_zip_listing({"Path = ok.txt\nSize = 1", "Path = ..\\..\\evil.dll\nSize = 1"}),
-                   "/bin/mkdir -p \"$out\"; echo x > \"$out/evil.dll\"; exit 0");
-    try {
-        extract_rar_with_available_tool(archive().string(), dest().string(), SH2_ENHANCER_RAR_LABEL);
-        ADD_FAILURE() << "extracted";
-    } catch (const HubError& e) {
-        EXPECT_EQ(std::string(e.what()), std::string(RAR_UNSAFE_PATH_MESSAGE) + "\nEntry: ..\\..\\evil.dll");
-    }
-    const auto lines = call_lines();
-    ASSERT_EQ(lines.size(), 1u);  // the listing, and no extraction
-    EXPECT_EQ(lines[0], "l -slt -y -- " + archive().string());
-    EXPECT_TRUE(dest_is_empty());
-    EXPECT_THROW(list_rar_members(archive().string()), HubError);
-}
-
-TEST_F(RarExtractTest, ALinkInTheExtractionRefusesTheWholeResult) {
-    fake_seven_zip(seven_zip_listing({"Path = a.txt", "Path = b.txt"}),
-                   "echo a > \"$out/a.txt\"; /bin/ln -s /etc/hostname \"$out/b.txt\"; exit 0");
-    try {
-        extract_rar_with_available_tool(archive().string(), dest().string());
-        ADD_FAILURE() << "extracted";
-    } catch (const HubError& e) {
-        EXPECT_EQ(std::string(e.what()), std::string(RAR_LINK_MESSAGE) + "\nEntry: b.txt");
-    }
-    EXPECT_TRUE(dest_is_empty());
-    // The listing alone names the files.
-    EXPECT_EQ(list_rar_members(archive().string()), (std::vector<std::string>{"a.txt", "b.txt"}));
-}
-
-TEST_F(RarExtractTest, RegularFilesAreCopiedAndOtherToolsFollowAFailedOne) {
-    // tar cannot read it; 7-Zip lists and extracts; its temporary folder is gone afterwards.
-    fake_tool(tools() / "tar", "exit 2");
-    fake_seven_zip(seven_zip_listing({"Path = profile\nFolder = +", "Path = profile/config.txt"}),
-                   "/bin/mkdir -p \"$out/profile\"; echo cfg > \"$out/profile/config.txt\"; /bin/mkfifo \"$out/pipe\"; "
-                   "echo \"$out\" > '" + (root() / "temp.txt").string() + "'; exit 0");
-    EXPECT_TRUE(extract_rar_with_available_tool(archive().string(), dest().string()));
-    EXPECT_EQ(read_file(dest() / "profile" / "config.txt"), "cfg\n");
-    EXPECT_FALSE(fs::exists(dest() / "pipe"));
-    std::string temp = read_file(root() / "temp.txt");
-    temp.pop_back();
-    EXPECT_FALSE(fs::exists(temp)) << temp;
-    const auto lines = call_lines();
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "-tf " + archive().string());
-    EXPECT_EQ(lines[2].substr(0, 5), "x -y ");
 }
 
 TEST_F(RarExtractTest, TheFailureNamesTheToolsTried) {

@@ -27,7 +27,7 @@ TEST(Re4Guide, EachStageLeadsToItsStep) {
     const Row rows[] = {
         {13, "STEP 11", "ViGEmBus", "", [](Re4GuideInput& i) { i.driver_choice = false; }},
         {12, "STEP 10", "Choose RE4 Controller Profile", "", [](Re4GuideInput& i) { i.controller_profile_written = false; }},
-        {11, "STEP 10", "Finish the Fluffy enable step", "",
+        {11, "STEP 10", "Finish the Fluffy enable step", "fluffy_install",
          [](Re4GuideInput& i) { i.controller_profile_written = i.enable_closed = false; }},
         {10, "STEP 10", "Waiting for Fluffy to close", "", [](Re4GuideInput& i) { i.manager_running = true; }},
         {10, "STEP 10", "Waiting for Fluffy to close", "", [](Re4GuideInput& i) { i.waiting_for_enable_close = true; }},

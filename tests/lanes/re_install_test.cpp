@@ -109,7 +109,7 @@ TEST_F(ReInstallTest, OpenXrOverAnEarlierOpenVrLayout) {
                                               "release_tag", "published_at", "installed_from_url",
                                               "source_signature", "backup_root", "overwritten_files", "new_files",
                                               "removed_files", "preserved_morlith", "restore_available",
-                                              "installed_at", "restored_at"}));
+                                              "installed_at", "restored_at", "created_folders", "layered_files"}));
     EXPECT_EQ(saved, m);
     EXPECT_EQ(m["component"], "Tarnvik REFramework");
     EXPECT_EQ(m["active_runtime"], "openxr_loader.dll");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "core/errors.h"
 #include "core/fs_util.h"
@@ -56,7 +57,7 @@ TEST_F(ReRemovalTest, OriginalsComeBackAndOnlyTheHubsPartOfBackupGoes) {
     test::write_file(game / "reframework" / "log.txt", "log");
 
     const FullUninstallResult r = full_uninstall_game_mods("RE2", path_utf8(game));
-    EXPECT_EQ(r.restored, (std::vector<std::string>{"RE2-Tarnvik", "RE2-Upscaler"}));
+    EXPECT_EQ(r.restored, (std::vector<std::string>{"RE2-Upscaler", "RE2-Tarnvik"}));  // newest first
     EXPECT_TRUE(r.failed_items.empty()) << r.failed_items.front();
     EXPECT_EQ(test::read_file(game / "nvngx_dlss.dll"), "GAME-DLSS") << "a restored original stays";
     for (const char* gone : {"dinput8.dll", "openxr_loader.dll", "MLPerfPlugin.dll", "re2_fw_config.txt",
@@ -115,6 +116,74 @@ TEST_F(ReRemovalTest, MissingRootIsRefusedBeforeAnything) {
     EXPECT_EQ(re_restore_component_key("Brannic", "RE2"), "RE9-Brannic");
     EXPECT_EQ(re_restore_component_key("Morlith", "RE4"), "RE9-Morlith");
     EXPECT_EQ(re_restore_component_key("Other", "RE2"), "");
+}
+
+}  // namespace
+}  // namespace hub
+
+namespace hub {
+namespace {
+
+// Everything in a folder: files with their bytes, folders as "<dir>".
+std::map<std::string, std::string> folder_tree(const fs::path& dir) {
+    std::map<std::string, std::string> t;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it)
+        t[fs::relative(it->path(), dir).generic_string()] = it->is_directory() ? "<dir>" : test::read_file(it->path());
+    return t;
+}
+
+// Components installed one over another come off exactly: a later component's backup of a
+// file an earlier one wrote used to come back, and was then spared as if it were the game's.
+TEST_F(ReRemovalTest, LayeredComponentsComeOffAndTheGameFolderIsAsBeforeTheFirstInstall) {
+    using Files = std::vector<std::pair<std::string, std::string>>;
+    struct Road {
+        const char* label;
+        Files game_files;
+        std::vector<std::pair<std::string, Files>> installs;  // component, files, in install order
+    };
+    const Files framework = {{"dinput8.dll", "FW-LOADER"},
+                             {"reframework/plugins/openvr.dll", "FW-PLUGIN"},
+                             {"reframework/autorun/vr.lua", "FW-SCRIPT"},
+                             {"openvr_api.dll", "FW-VR"},
+                             {"Backup/openxr_loader.dll", "FW-XR"},
+                             {"Dunmere-Universal-Runtime-Switcher.exe", "SWITCH"}};
+    const Road roads[] = {
+        {"RE9 framework, alternative renderer, framework update keeping the renderer",
+         {{"re9.exe", "GAME"}, {"re_chunk_000.pak", "GAME-PAK"}},
+         {{"RE9-Tarnvik", framework},
+          {"RE9-Brannic", {{"reframework/autorun/brannic.lua", "BR"}, {"natives/x64/vr.pak", "BR-PAK"}}},
+          {"RE9-Morlith", {{"dinput8.dll", "ML-LOADER"}, {"MLAFWPlugin.dll", "ML-PLUGIN"}}},
+          {"RE9-Tarnvik",
+           {{"dinput8.dll", "FW2-LOADER"},
+            {"reframework/plugins/openvr.dll", "FW2-PLUGIN"},
+            {"openvr_api.dll", "FW2-VR"},
+            {"dinput8.dll", "ML-LOADER"},
+            {"MLAFWPlugin.dll", "ML-PLUGIN"}}}}},
+        {"RE2 add-on over the framework",
+         {{"re2.exe", "GAME"}},
+         {{"RE2-Tarnvik", framework},
+          {"RE2-VRReloaded", {{"reframework/autorun/vr.lua", "ADDON-SCRIPT"}, {"reframework/data/addon.json", "A"}}}}},
+        {"RE2 upscaler over the framework",
+         {{"re2.exe", "GAME"}, {"dinput8.dll", "GAME-LOADER"}, {"nvngx_dlss.dll", "GAME-DLSS"}},
+         {{"RE2-Tarnvik", framework},
+          {"RE2-Upscaler",
+           {{"dinput8.dll", "UP-LOADER"},
+            {"reframework/plugins/openvr.dll", "UP-PLUGIN"},
+            {"nvngx_dlss.dll", "UP-DLSS"},
+            {"MLPerfPlugin.dll", "UP-PERF"}}}}},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.label);
+        fs::remove_all(game);
+        fs::create_directories(game);
+        for (const auto& [rel, bytes] : road.game_files) test::write_file(game / rel, bytes);
+        const auto before = folder_tree(game);
+        for (const auto& [component, files] : road.installs) install(component, files);
+
+        const FullUninstallResult r = full_uninstall_game_mods("RE2", path_utf8(game));
+        EXPECT_TRUE(r.failed_items.empty()) << r.failed_items.front();
+        EXPECT_EQ(folder_tree(game), before);
+    }
 }
 
 }  // namespace

@@ -113,7 +113,10 @@ TEST_F(RoboCopAliensTest, RoboCopIsReadyWithoutTheLicenceAndItsRemovalSparesAFor
     for (const char* bat : {"RoboCop-UEVR.bat", "RoboCop-Rogue-City-UEVR.bat", "Launch_RoboCop_Chihuahua.bat"})
         write_file(game / bat, "@echo off");
     write_file(game / "UEVR" / "UEVRInjector.exe", "the user's own build");
-    const LaneRemovalResult removal = remove_unreal_uevr_files(robocop(), root);
+    // The earlier builds' launchers have no record: the confirmation lists them.
+    const std::vector<std::string> listed = unreal_unrecorded_files(robocop(), root);
+    EXPECT_EQ(listed.size(), 3u);
+    const LaneRemovalResult removal = remove_unreal_uevr_files(robocop(), root, UnrecordedConsent(listed));
     EXPECT_TRUE(removal.failed_items.empty());
     for (const char* bat : {"RoboCop-UEVR.bat", "RoboCop-Rogue-City-UEVR.bat", "Launch_RoboCop_Chihuahua.bat"})
         EXPECT_FALSE(fs::exists(game / bat)) << bat;
@@ -250,7 +253,9 @@ TEST_F(RoboCopAliensTest, AliensUevrFolderIsTheHubsOnlyWithItsMarker) {
     EXPECT_EQ(read_file(game / "UEVR" / "UEVRInjector.exe"), "injector 2");
 
     for (const char* bat : {"AliensFE-UEVR.bat", "Launch_AliensFE_Chihuahua.bat"}) write_file(game / bat, "@echo");
-    const LaneRemovalResult removal = remove_unreal_uevr_files(aliens(), root);
+    const std::vector<std::string> listed = unreal_unrecorded_files(aliens(), root);
+    EXPECT_EQ(listed.size(), 2u);  // the launchers; the marked folder and profile are the hub's
+    const LaneRemovalResult removal = remove_unreal_uevr_files(aliens(), root, UnrecordedConsent(listed));
     EXPECT_TRUE(removal.failed_items.empty());
     EXPECT_FALSE(fs::exists(game / "UEVR"));
     EXPECT_FALSE(fs::exists(game / "AliensFE-UEVR.bat"));

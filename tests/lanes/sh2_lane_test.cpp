@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 
 #include "core/addresses.h"
 #include "core/app_paths.h"
@@ -13,6 +14,7 @@
 #include "core/restore_point.h"
 #include "lanes/uevr/injector.h"
 #include "lanes/uevr/sh2_enhancer.h"
+#include "lanes/uevr/profile_marker.h"
 #include "lanes/uevr/sh2_profile.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "platform/platform.h"
@@ -234,6 +236,10 @@ TEST_F(Sh2LaneTest, RemovalTakesOnlyWhatTheLaneInstalled) {
     install_chihuahua_from_file(game.string(), (downloads() / "chihuahua-v0.4.1.zip").string());
     EXPECT_EQ(test::read_file(game / "openvr_api.dll"), "INJECTOR RUNTIME");
     test::write_file(profile() / "config.txt", "c");
+    // A profile folder without the hub's marker is listed, and kept unless the user agrees.
+    EXPECT_EQ(sh2_unrecorded_files(), std::vector<std::string>{get_sh2_profile_root()});
+    test::write_file(profile() / PROFILE_HUB_MARKER, "installed by the hub");
+    EXPECT_TRUE(sh2_unrecorded_files().empty());
 
     const RemovalLists lists = remove_sh2_uevr_files(game.string());
     EXPECT_TRUE(lists.failed_items.empty());
@@ -282,6 +288,55 @@ TEST_F(Sh2LaneTest, EnhancerRoundTripRestoresTheBaseProfile) {
     EXPECT_FALSE(fs::exists(profile() / SH2_ENHANCED_PROFILE_MARKER_FILE));
     EXPECT_FALSE(fs::exists(get_sh2_enhanced_profile_manifest_path()));
     EXPECT_FALSE(fs::exists(get_sh2_enhanced_profile_backup_root()));
+}
+
+// A newer version over an older one, and an install clicked again after one that failed
+// half-way: the removal still gives back the base profile, byte for byte.
+TEST_F(Sh2LaneTest, EnhancerVersionsAndRetriesStillRemoveToTheBaseProfile) {
+    set_env("PATH", "/usr/bin:/bin");
+    platform::reload_seams();
+    test::write_file(profile() / "config.txt", "BASE CONFIG");
+    test::write_file(profile() / "plugins" / "base.dll", "base");
+    const auto files = [&] {
+        std::map<std::string, std::string> t;
+        for (auto it = fs::recursive_directory_iterator(profile()); it != fs::recursive_directory_iterator(); ++it)
+            t[fs::relative(it->path(), profile()).generic_string()] =
+                it->is_directory() ? "<dir>" : test::read_file(it->path());
+        return t;
+    };
+    const auto base = files();
+    // Tar archives under the Nexus names: the machine's tar reads them by their content.
+    const auto pack = [&](const std::string& rar_name, const std::string& version) {
+        const fs::path packed = root() / ("packed-" + version);
+        test::write_file(packed / "SHProto-Win64-Shipping" / "config.txt", version + " CONFIG");
+        test::write_file(packed / "SHProto-Win64-Shipping" / "plugins" / "UEVR_Enhancer.dll", version + " PLUGIN");
+        const fs::path rar = downloads() / rar_name;
+        const auto r = platform::run_command(platform::find_system_tool("tar"),
+                                             {"-cf", rar.string(), "-C", packed.string(), "SHProto-Win64-Shipping"}, 10s);
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        return rar.string();
+    };
+    const std::string v10 = pack(SH2_ENHANCED_PROFILE_LEGACY_RAR_NAME, "1.0");
+    const std::string v11 = pack(SH2_ENHANCED_PROFILE_RAR_NAME, "1.1");
+
+    install_sh2_enhanced_profile_from_file(v10);
+    install_sh2_enhanced_profile_from_file(v11);
+    EXPECT_EQ(test::read_file(profile() / "config.txt"), "1.1 CONFIG");
+    const Sh2EnhancerRemovalResult removed = uninstall_sh2_enhanced_profile_overlay();
+    EXPECT_EQ(removed.restored, 1);
+    EXPECT_EQ(removed.removed, 1);
+    EXPECT_TRUE(removed.failed.empty());
+    EXPECT_EQ(files(), base);
+
+    // What an install that failed half-way and could not put everything back leaves: its
+    // record and backups, no marker. The user clicks Install again.
+    install_sh2_enhanced_profile_from_file(v10);
+    fs::remove(profile() / SH2_ENHANCED_PROFILE_MARKER_FILE);
+    EXPECT_FALSE(is_sh2_enhanced_profile_installed());
+    install_sh2_enhanced_profile_from_file(v10);
+    EXPECT_TRUE(is_sh2_enhanced_profile_installed());
+    uninstall_sh2_enhanced_profile_overlay();
+    EXPECT_EQ(files(), base);
 }
 
 TEST_F(Sh2LaneTest, EnhancerArchiveNames) {

@@ -71,6 +71,21 @@ protected:
     std::string game_root;
 };
 
+// A folder the full uninstall could not delete is logged as "{path}: {error}"; a path with
+// brackets of its own keeps them, and any other line stays as it came.
+TEST(Sub2RemovalLog, FailuresReadPathColonError) {
+    const std::vector<std::string> paths = {"C:\\Users\\u\\AppData\\Roaming\\UnrealVRMod\\Subnautica2",
+                                            "D:\\Games (x86)\\Subnautica2\\UEVR"};
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {paths[0] + " (Access is denied.)", paths[0] + ": Access is denied."},
+        {paths[1] + " (The file is in use (locked).)", paths[1] + ": The file is in use (locked)."},
+        {"D:\\Games (x86)\\other (denied)", "D:\\Games (x86)\\other (denied)"},
+        {"Subnautica 2 was not detected or the folder is invalid.",
+         "Subnautica 2 was not detected or the folder is invalid."},
+    };
+    for (const auto& [item, line] : cases) EXPECT_EQ(sub2_removal_failure_line(item, paths), line) << item;
+}
+
 TEST_F(Sub2Test, ArchiveAndDllChecks) {
     const UnrealLaneSpec& lane = sub2_lane();
     const fs::path d = downloads();

@@ -3,6 +3,7 @@
 // name rule, either executable name and the ready test without a licence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/app_paths.h"
@@ -87,6 +88,36 @@ TEST_F(SystemShockTest, ProfilePaksAreCopiedTrackedAndTakenBack) {
     EXPECT_FALSE(fs::exists(profile()));
     EXPECT_TRUE(fs::exists(game / "SystemShock.exe"));
     EXPECT_FALSE(fs::exists(game / "Backup"));
+}
+
+// Paks an earlier version copied and listed without a restore point: the full uninstall
+// lists them; kept, they stay listed (and so tracked); agreed, they and the list go.
+TEST_F(SystemShockTest, ListedPaksWithoutARestorePointGoOnlyWhenTheUserAgrees) {
+    const fs::path game = make_game("SYSSHOCK");
+    write_file(paks(game) / "vr.pak", "EARLIER HUB");
+    write_file(paks(game) / "game.pak", "GAME");
+    save_json_file(path_utf8(game / ".orvandel_systemshock_paks.json"),
+                   Json{{"installed_by", "ORVANDEL'S VR HUB"}, {"game_key", "SYSSHOCK"},
+                        {"files", {"vr.pak", "gone.pak", "notes.txt"}}});
+    const std::string vr = path_utf8(to_path(normalize_path(path_utf8(paks(game)))) / "vr.pak");
+    EXPECT_EQ(systemshock_unrecorded_paks(path_utf8(game)), std::vector<std::string>{vr});
+    const std::vector<std::string> all = unreal_unrecorded_files(lane(), path_utf8(game));
+    EXPECT_NE(std::find(all.begin(), all.end(), vr), all.end());
+
+    const LaneRemovalResult kept = remove_unreal_uevr_files(lane(), path_utf8(game));
+    EXPECT_EQ(kept.kept_items, std::vector<std::string>{vr});
+    EXPECT_TRUE(kept.failed_items.empty());
+    EXPECT_EQ(read_file(paks(game) / "vr.pak"), "EARLIER HUB");
+    const Json list = load_json_file(path_utf8(game / ".orvandel_systemshock_paks.json"), Json());
+    EXPECT_EQ(list["files"], Json::array({"vr.pak"}));
+    EXPECT_TRUE(is_systemshock_profile_paks_installed(path_utf8(game)));
+
+    const LaneRemovalResult agreed = remove_unreal_uevr_files(lane(), path_utf8(game), UnrecordedConsent({vr}));
+    EXPECT_TRUE(agreed.kept_items.empty());
+    EXPECT_NE(std::find(agreed.removed_items.begin(), agreed.removed_items.end(), vr), agreed.removed_items.end());
+    EXPECT_FALSE(fs::exists(paks(game) / "vr.pak"));
+    EXPECT_FALSE(fs::exists(game / ".orvandel_systemshock_paks.json"));
+    EXPECT_EQ(read_file(paks(game) / "game.pak"), "GAME");
 }
 
 TEST_F(SystemShockTest, AProfileWithoutPaksLeavesTheEarlierListAlone) {

@@ -13,6 +13,7 @@
 #include "core/state.h"
 #include "lanes/lane_backends.h"
 #include "lanes/uevr/injector.h"
+#include "lanes/mod_presence.h"
 #include "lanes/unreal/profile_release.h"
 #include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_profile.h"
@@ -267,6 +268,51 @@ TEST_P(UnrealLaneTest, ReadinessAndRemoval) {
     } catch (const HubError& e) {
         EXPECT_EQ(std::string(e.what()), std::string(l.display_name) + " was not detected or the folder is invalid.");
     }
+}
+
+// What an earlier version left without a record (the injector's files without its restore
+// point, a profile folder without the hub's marker) is listed, and goes only with consent.
+TEST_P(UnrealLaneTest, UnrecordedFilesGoOnlyWhenTheUserAgrees) {
+    const UnrealLaneSpec& l = lane();
+    if (l.extras) GTEST_SKIP() << "a row with its own parts has its lane's own removal test";
+    const fs::path game = make_game(l.key);
+    const std::string dir = normalize_path(path_utf8(game));
+    const auto earlier_setup = [&] {
+        write_file(game / "chihuahua.exe", "EARLIER HUB");
+        write_file(game / CHIHUAHUA_LICENSE_FILE, "licence");
+        write_file(profile() / "config.txt", "EARLIER PROFILE");
+    };
+    earlier_setup();
+    const std::vector<std::string> listed = {dir + "/chihuahua.exe", dir + "/Chihuahua-License.txt",
+                                             path_utf8(profile())};
+    EXPECT_EQ(unreal_unrecorded_files(l, path_utf8(game)), listed);
+    EXPECT_TRUE(has_any_hub_mod_installed(l.key, path_utf8(game)));
+
+    const LaneRemovalResult kept = remove_unreal_uevr_files(l, path_utf8(game));
+    EXPECT_TRUE(kept.removed_items.empty());  // nothing is reported as removed that stayed
+    EXPECT_TRUE(kept.failed_items.empty());
+    EXPECT_EQ(kept.kept_items, listed);
+    EXPECT_EQ(read_file(game / "chihuahua.exe"), "EARLIER HUB");
+    EXPECT_EQ(read_file(profile() / "config.txt"), "EARLIER PROFILE");
+    EXPECT_TRUE(has_any_hub_mod_installed(l.key, path_utf8(game)));  // the button stays: they are there
+
+    const LaneRemovalResult agreed = remove_unreal_uevr_files(l, path_utf8(game), UnrecordedConsent(listed));
+    EXPECT_EQ(agreed.removed_items, listed);
+    EXPECT_TRUE(agreed.kept_items.empty());
+    EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));
+    EXPECT_FALSE(fs::exists(profile()));
+    EXPECT_FALSE(has_any_hub_mod_installed(l.key, path_utf8(game)));
+
+    // The hub's own install is recorded: nothing to ask, its profile carries the marker.
+    write_file(game / "openvr_api.dll", "GAME'S OWN");
+    install_chihuahua_from_file(path_utf8(game), path_utf8(chihuahua_zip()));
+    install_unreal_profile_from_file(l, path_utf8(zip(ZipBuilder().file("config.txt", "C"))));
+    EXPECT_TRUE(fs::exists(profile() / PROFILE_HUB_MARKER));
+    EXPECT_TRUE(unreal_unrecorded_files(l, path_utf8(game)).empty());
+    const LaneRemovalResult own = remove_unreal_uevr_files(l, path_utf8(game));
+    EXPECT_TRUE(own.kept_items.empty());
+    EXPECT_FALSE(fs::exists(profile()));
+    EXPECT_EQ(read_file(game / "openvr_api.dll"), "GAME'S OWN");
 }
 
 TEST_P(UnrealLaneTest, LaunchCommandLine) {

@@ -102,6 +102,19 @@ void LoopbackServer::serve_chunked(const std::string& path, std::string body, st
     });
 }
 
+void LoopbackServer::serve_unframed(const std::string& path, std::string body) {
+    auto shared = std::make_shared<std::string>(std::move(body));
+    on(path, [shared](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider("application/octet-stream", [shared](std::size_t offset, httplib::DataSink& sink) {
+            if (offset >= shared->size()) {
+                sink.done();
+                return true;
+            }
+            return sink.write(shared->data() + offset, shared->size() - offset);
+        });
+    });
+}
+
 void LoopbackServer::serve_cut_short(const std::string& path, std::string body, std::size_t announced_length) {
     auto shared = std::make_shared<std::string>(std::move(body));
     on(path, [shared, announced_length](const httplib::Request&, httplib::Response& res) {

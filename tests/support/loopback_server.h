@@ -57,6 +57,9 @@ public:
     void redirect(const std::string& path, const std::string& location, int status = 302);
     // Sent with chunked transfer coding, so no Content-Length is announced.
     void serve_chunked(const std::string& path, std::string body, std::size_t chunk_size = 65536);
+    // Sent with neither a Content-Length nor chunked coding: the body ends when the
+    // server closes the connection, as an HTTP/1.0 server does.
+    void serve_unframed(const std::string& path, std::string body);
     // Announces `announced_length` but closes the connection after `body`.
     void serve_cut_short(const std::string& path, std::string body, std::size_t announced_length);
     // Sends the headers (and `first_bytes` of a body of `announced_length`), then

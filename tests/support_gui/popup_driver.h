@@ -87,7 +87,13 @@ inline std::string popup_heading(QDialog* dialog) {
 }
 
 inline std::string popup_message(QDialog* dialog) {
-    if (auto* label = dialog->findChild<QLabel*>("hub_popup_message")) return label->text().toStdString();
+    // A plain message may stand in several labels (a digest line has its own), in order.
+    const QList<QLabel*> labels = dialog->findChildren<QLabel*>("hub_popup_message");
+    if (!labels.isEmpty()) {
+        QStringList texts;
+        for (const QLabel* label : labels) texts << label->text();
+        return texts.join('\n').toStdString();
+    }
     if (auto* area = dialog->findChild<QTextEdit*>("hub_popup_message")) return area->toPlainText().toStdString();
     return {};
 }

@@ -48,6 +48,20 @@ TEST(FlowButtons, LeftGaps) {
 }
 
 // The window's own actions run whatever lane is selected; every other button is the lane's.
+// The Alien: Isolation buttons read as the lane names them, with no author's name filled in.
+TEST(FlowButtons, AlienButtonsCarryTheLanesOwnLabels) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"alien_grand_open", "Open GRAND VR Page"},
+        {"alien_grand_install", "Install GRAND VR Mod"},
+        {"alien_win11_fix", "AIWin11Fix"},
+    };
+    for (const auto& [key, text] : cases) {
+        const FlowButtonSpec* spec = find_flow_button(key);
+        ASSERT_NE(spec, nullptr) << key;
+        EXPECT_STREQ(spec->text, text) << key;
+    }
+}
+
 TEST(FlowButtons, WindowActionsAndLaneButtons) {
     const std::vector<std::pair<const char*, FlowAction>> cases = {
         {"open_folder", FlowAction::OpenGameFolder},      {"sh2_open_folder", FlowAction::OpenGameFolder},

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFontInfo>
 #include <QLabel>
 #include <QScreen>
 #include <QTextBlock>
@@ -15,6 +16,7 @@
 #include "core/app_paths.h"
 #include "platform/platform.h"
 #include "support/temp_env.h"
+#include "support_gui/label_fit.h"
 #include "support_gui/popup_driver.h"
 #include "ui/popups.h"
 
@@ -172,6 +174,63 @@ TEST_F(PopupsTest, BoldStretchesRenderBoldAndEverythingElseIsPlainText) {
     host.show_error("Could not open <b>D:\\Mods\\a&b.zip</b>");
     EXPECT_EQ(shown, "Could not open <b>D:\\Mods\\a&b.zip</b>");
     EXPECT_EQ(format, Qt::PlainText);
+}
+
+TEST(PopupMessageParts, DigestLinesStandAloneAndThePartsGiveTheMessageBack) {
+    const std::string hex(64, 'a');
+    struct Case {
+        std::string message;
+        std::vector<std::pair<std::string, bool>> parts;
+    } cases[] = {
+        {"No digest here.", {{"No digest here.", false}}},
+        {"File: a.zip\nSHA-256: " + hex + "\n\nInstall it?",
+         {{"File: a.zip", false}, {"SHA-256: " + hex, true}, {"\nInstall it?", false}}},
+        {"SHA-256: " + hex.substr(0, 16) + " " + hex.substr(16, 16) + " " + hex.substr(32),
+         {{"SHA-256: " + hex.substr(0, 16) + " " + hex.substr(16, 16) + " " + hex.substr(32), true}}},
+        // Too short to be a file digest, or not hex: plain text.
+        {"Expected: SHA-256: bbbb", {{"Expected: SHA-256: bbbb", false}}},
+        {"SHA-256: " + std::string(64, 'z'), {{"SHA-256: " + std::string(64, 'z'), false}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, bool>> got;
+        std::string joined;
+        for (const PopupMessagePart& part : popup_message_parts(c.message)) {
+            got.push_back({part.text, part.digest});
+            joined += (joined.empty() && got.size() == 1 ? "" : "\n") + part.text;
+        }
+        EXPECT_EQ(got, c.parts) << c.message;
+        EXPECT_EQ(joined, c.message);
+    }
+}
+
+// The injector's install question at its popup's width: the digest shows whole, in groups, in a
+// font whose 0 and O are told apart by their shapes at one width.
+TEST_F(PopupsTest, ADigestShowsWholeInAFixedPitchFont) {
+    const std::string hex = "1f2ceec1d0e59b7a4c3f8d9e0b1a2c3d4e5f60718293a4b5c6d7e8f9f75c7549";
+    const std::string message = "Chihuahua file: chihuahua-v0.4.1.zip\nSize: 123456 bytes\nSHA-256: " + hex +
+                                "\n\nThe Hub has no published checksum for Chihuahua v0.4.1. Install it only if you "
+                                "downloaded this file yourself from the Chihuahua release page.";
+    for (int width : {560, 820}) {
+        std::vector<std::string> clipped;
+        std::string shown, digest;
+        bool fixed_pitch = false;
+        press_next(true, [&](QDialog* d) {
+            clipped = test::clipped_labels(d);
+            shown = test::popup_message(d);
+            for (QLabel* label : d->findChildren<QLabel*>("hub_popup_message"))
+                if (label->property("hubDigest").toBool()) {
+                    digest = label->text().toStdString();
+                    fixed_pitch = QFontInfo(label->font()).fixedPitch();
+                }
+        });
+        host.show_hub_popup("Install", message, "info", {{"OK", true, "Accent.TButton"}}, "", nullptr, width);
+        EXPECT_TRUE(clipped.empty()) << width << ": " << (clipped.empty() ? "" : clipped.front());
+        EXPECT_EQ(digest, "SHA-256: " + hex.substr(0, 16) + " " + hex.substr(16, 16) + " " + hex.substr(32, 16) +
+                              " " + hex.substr(48));
+        EXPECT_TRUE(fixed_pitch);
+        EXPECT_NE(shown.find("Size: 123456 bytes"), std::string::npos);
+        EXPECT_NE(shown.find("Install it only if"), std::string::npos);
+    }
 }
 
 TEST_F(PopupsTest, RichMessageHeightCountsParagraphsOf72Characters) {

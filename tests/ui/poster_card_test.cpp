@@ -4,7 +4,10 @@
 
 #include "core/registry.h"
 #include "hub_app_fixture.h"
+#include "ui/fonts.h"
 #include "ui/poster_card.h"
+#include "ui/scale.h"
+#include "../../tools/artwork/card_table.h"
 
 namespace hub {
 namespace {
@@ -25,6 +28,34 @@ TEST(PosterCardMaths, CoverFitScalesToCoverAndCropsTheCentre) {
         EXPECT_EQ(fit.scaled, c.scaled) << c.image.width() << "x" << c.image.height();
         EXPECT_EQ(fit.crop, c.crop) << c.image.width() << "x" << c.image.height();
     }
+}
+
+// The badges at the top corners cover neither the poster's own title nor the caption the card
+// draws, whatever the card's size.
+TEST(PosterCardMaths, BadgesStayClearOfBothTitlesAtEveryCardSize) {
+    const QSize poster(380, 570);  // as the artwork tool draws them
+    for (double scale : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+        set_ui_scale(scale);
+        const int W = sx(190), H = sy(285);
+        const QRect badges[] = {ready_badge_rect(true), ready_badge_rect(false), selected_badge_rect(W)};
+        const CoverFit fit = cover_fit(poster, QSize(W, H));
+        const double k = double(fit.scaled.width()) / poster.width();
+        const artwork::TitleBox& t = artwork::POSTER_TITLE_BOX;
+        const QRect poster_title = QRectF(t.left * poster.width() * k - fit.crop.left(),
+                                          t.top * poster.height() * k - fit.crop.top(), t.width * poster.width() * k,
+                                          t.height * poster.height() * k)
+                                       .toAlignedRect();
+        const QFontMetrics caption_font(ui_font(16, true));
+        for (const QRect& badge : badges) {
+            EXPECT_FALSE(badge.intersects(poster_title)) << "scale " << scale;
+            for (const auto& card : artwork::CARDS) {
+                const QRect caption = card_title_rect(caption_font, H, QString::fromUtf8(card.title));
+                EXPECT_FALSE(badge.intersects(caption)) << card.title << " at scale " << scale;
+                EXPECT_GT(caption.top(), poster_title.bottom()) << card.title << " at scale " << scale;
+            }
+        }
+    }
+    set_ui_scale(1.0);
 }
 
 TEST(PosterCardMaths, ShadeDarkensTowardsTheBottom) {

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QCheckBox>
+#include <QStyleOptionButton>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,6 +40,57 @@ TEST(StylesTest, ColourBlindSwitchMovesOnlyTheSchemeColours) {
         EXPECT_EQ(book.look("Ghost.TButton")->background, "#151515");
         EXPECT_EQ(book.look("Ghost.TButton")->foreground, "#d0d0d0");
     }
+}
+
+// The guide's tick box reads as a box on the black ground in both schemes: a light ring, and
+// a tick inside once checked.
+TEST(StylesTest, TickBoxShowsItsBoxOnTheDarkGroundInBothSchemes) {
+    for (bool blind : {false, true}) {
+        StyleBook book;
+        book.configure_theme(blind);
+        QCheckBox box("I understand");
+        apply_style(&box, "Guide.TCheckbutton");
+        box.resize(box.sizeHint());
+        QStyleOptionButton option;
+        option.initFrom(&box);
+        const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+        ASSERT_FALSE(indicator.isEmpty());
+        const auto light_pixels = [&](const QRect& area) {
+            const QImage image = box.grab().toImage();
+            int n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) n += image.pixelColor(x, y).lightness() > 140;
+            return n;
+        };
+        const QRect inside = indicator.adjusted(indicator.width() / 4, indicator.height() / 4, -indicator.width() / 4,
+                                                -indicator.height() / 4);
+        EXPECT_GE(light_pixels(indicator), indicator.width() * 2) << "colour-blind " << blind;  // the ring
+        EXPECT_EQ(light_pixels(inside), 0) << "colour-blind " << blind;
+        box.setChecked(true);
+        EXPECT_GT(light_pixels(inside), 0) << "colour-blind " << blind;  // the tick
+    }
+}
+
+// An empty wrapped label asks for no height rather than a negative one.
+TEST(StylesTest, EmptyWrappedLabelSetsNoNegativeMinimumHeight) {
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        warnings.push_back(m.toStdString());
+    });
+    {
+        QWidget page;
+        auto* column = new QVBoxLayout(&page);
+        WrapLabel* label = make_wrapped_label("", ui_font(12), "#d0d0d0", 400, &page);
+        column->addWidget(label);
+        page.resize(500, 200);
+        page.show();
+        label->resize(300, 0);
+        QApplication::processEvents();
+        EXPECT_GE(label->minimumHeight(), 0);
+    }
+    qInstallMessageHandler(previous);
+    for (const std::string& w : warnings) EXPECT_EQ(w.find("Negative sizes"), std::string::npos) << w;
 }
 
 TEST(StylesTest, ButtonsPaintTheirLookAndFollowAColourChange) {

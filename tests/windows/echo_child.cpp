@@ -4,6 +4,7 @@
 //   write FILE A...    writes {"args": [...], "cwd": "..."} to FILE (for starts whose output is not read)
 //   exe                prints its own path as the platform layer finds it
 //   console TEXT       prints TEXT in the console's code page, as cmd, sc and tasklist do
+//   oem TEXT           prints TEXT in the OEM code page, whatever the console's is
 //   tree PIDFILE       starts a copy of itself that sleeps, writes that copy's id to PIDFILE, sleeps
 //   sleep MS           sleeps
 //   exit N             prints "bye" and ends with N
@@ -70,8 +71,8 @@ int wmain(int argc, wchar_t** argv) {
         MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
     } else if (mode == "exe") {
         print(hub::platform::executable_path());
-    } else if (mode == "console" && !rest.empty()) {
-        UINT cp = GetConsoleOutputCP();
+    } else if ((mode == "console" || mode == "oem") && !rest.empty()) {
+        UINT cp = mode == "oem" ? 0 : GetConsoleOutputCP();
         if (cp == 0) cp = GetOEMCP();
         const std::wstring w = widen(rest[0]);
         const int n = WideCharToMultiByte(cp, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);

@@ -9,6 +9,7 @@
 
 #include "core/fs_util.h"
 #include "platform/platform.h"
+#include "platform/platform_native.h"
 #include "win_test_env.h"
 
 namespace hub {
@@ -113,6 +114,31 @@ TEST_F(WinProcessTest, ConsoleOutputComesBackAsUtf8) {
     const std::string wide = "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xAE";
     const auto utf8 = platform::run_command(echo_child(), {"args", wide}, 10s);
     EXPECT_EQ(utf8.output, nlohmann::json::array({wide}).dump());
+}
+
+// A tool writing in the OEM code page: the bytes are no UTF-8 and not the ANSI code page's.
+TEST_F(WinProcessTest, OemCodePageOutputIsDecodedFromTheOemCodePage) {
+    const auto encoded = [](UINT cp, const std::string& text) {
+        const std::wstring w = platform::native::widen(text);
+        std::string out(w.size() * 4, '\0');
+        out.resize(std::size_t(WideCharToMultiByte(cp, 0, w.data(), int(w.size()), out.data(), int(out.size()),
+                                                   nullptr, nullptr)));
+        return out;
+    };
+    const char* lines[] = {
+        "Ger\xC3\xA4t \xC2\xAB\xC3\x84rger\xC2\xBB \xC2\xBD \xC2\xB1 5",  // Gerät «Ärger» ½ ± 5
+        "SERVICE_NAME: caf\xC3\xA9\r\n        STATE : 4  RUNNING\r\n",
+        "\xC3\xBC",
+    };
+    for (const std::string line : lines) {
+        SCOPED_TRACE(line);
+        const std::string oem = encoded(GetOEMCP(), line);
+        ASSERT_NE(oem, line);
+        ASSERT_NE(oem, encoded(GetACP(), line));
+        const auto r = platform::run_command(echo_child(), {"oem", line}, 10s);
+        ASSERT_TRUE(r.started) << r.error;
+        EXPECT_EQ(r.output, line);
+    }
 }
 
 TEST_F(WinProcessTest, BareToolNamesResolveInTheSystemFolderAndMissingOnesDoNotStart) {

@@ -11,6 +11,17 @@ namespace hub::wintest {
 
 namespace fs = std::filesystem;
 
+namespace {
+void remove_tree(const std::string& root) {
+    std::error_code ec;
+    // Read-only files left by a test would block the removal.
+    for (auto it = fs::recursive_directory_iterator(to_path(root), ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
+    fs::remove_all(to_path(root), ec);
+}
+}  // namespace
+
 void WinTest::SetUp() {
     std::random_device rd;
     const fs::path base = fs::temp_directory_path();
@@ -36,14 +47,7 @@ void WinTest::TearDown() {
     }
     saved_env_.clear();
     platform::reload_seams();
-    std::error_code ec;
-    if (!root_.empty()) {
-        // Read-only files left by a test would block the removal.
-        for (auto it = fs::recursive_directory_iterator(to_path(root_), ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec))
-            fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
-        fs::remove_all(to_path(root_), ec);
-    }
+    if (!root_.empty()) remove_tree(root_);
 }
 
 std::string WinTest::at(const std::string& rel) const { return path_utf8((to_path(root_) / to_path(rel)).make_preferred()); }
@@ -52,6 +56,55 @@ void WinTest::set_env(const std::string& name, const std::optional<std::string>&
     if (!saved_env_.count(name)) saved_env_[name] = platform::get_env(name);
     if (value) platform::set_env(name, *value);
     else platform::unset_env(name);
+}
+
+
+std::string WinDriveTest::on_drive(char drive) {
+    const std::string letter = std::string(1, drive) + ":\\";
+    std::error_code ec;
+    if (!fs::is_directory(to_path(letter), ec)) {
+        ADD_FAILURE() << "Drive " << letter << " is not mapped; tools/windows_tests.sh maps D: and F:.";
+        return letter;
+    }
+    const std::string dir = letter + to_path(root()).filename().string();
+    fs::create_directories(to_path(dir));
+    drive_roots_.push_back(dir);
+    return dir;
+}
+
+void WinDriveTest::TearDown() {
+    for (const std::string& dir : drive_roots_) remove_tree(dir);
+    drive_roots_.clear();
+    WinTest::TearDown();
+}
+
+void write_stored_zip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members) {
+    std::string out, central;
+    const auto u16 = [](std::string& b, std::uint32_t v) { b += char(v & 0xFF), b += char((v >> 8) & 0xFF); };
+    const auto u32 = [&](std::string& b, std::uint32_t v) { u16(b, v & 0xFFFF), u16(b, v >> 16); };
+    for (const auto& [name, data] : members) {
+        std::uint32_t crc = 0xFFFFFFFF;
+        for (unsigned char c : data) {
+            crc ^= c;
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+        }
+        crc ^= 0xFFFFFFFF;
+        const std::uint32_t offset = std::uint32_t(out.size());
+        const bool dir = !name.empty() && name.back() == '/';
+        // local header, then the central directory entry
+        u32(out, 0x04034b50), u16(out, 20), u16(out, 0x800), u16(out, 0), u32(out, 0), u32(out, crc);
+        u32(out, std::uint32_t(data.size())), u32(out, std::uint32_t(data.size())), u16(out, std::uint32_t(name.size()));
+        u16(out, 0), out += name, out += data;
+        u32(central, 0x02014b50), u16(central, 20), u16(central, 20), u16(central, 0x800), u16(central, 0);
+        u32(central, 0), u32(central, crc), u32(central, std::uint32_t(data.size())), u32(central, std::uint32_t(data.size()));
+        u16(central, std::uint32_t(name.size())), u16(central, 0), u16(central, 0), u16(central, 0), u16(central, 0);
+        u32(central, dir ? 0x10 : 0x20), u32(central, offset), central += name;
+    }
+    const std::uint32_t at = std::uint32_t(out.size());
+    out += central;
+    u32(out, 0x06054b50), u16(out, 0), u16(out, 0), u16(out, std::uint32_t(members.size()));
+    u16(out, std::uint32_t(members.size())), u32(out, std::uint32_t(central.size())), u32(out, at), u16(out, 0);
+    write_file(path, out);
 }
 
 std::string echo_child() {

@@ -6,6 +6,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,21 @@ private:
     std::string root_;
     std::map<std::string, std::optional<std::string>> saved_env_;
 };
+
+// A folder of this test on the drive letter `drive` ('D' or 'F'), which tools/windows_tests.sh
+// maps into a folder of its own in the prefix; created here, removed by TearDown.
+class WinDriveTest : public WinTest {
+protected:
+    void TearDown() override;
+    // "<drive>:\orvandel-wine-<n>", the same <n> as root().
+    std::string on_drive(char drive);
+
+private:
+    std::vector<std::string> drive_roots_;
+};
+
+// A zip archive whose members are stored uncompressed; a name ending in "/" is a folder.
+void write_stored_zip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members);
 
 // The child program beside the test program.
 std::string echo_child();

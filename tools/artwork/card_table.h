@@ -17,6 +17,14 @@ struct CardSpec {
     Motif motif;
 };
 
+// Where a poster's own title stands, as fractions of the poster's width and height. It starts
+// below the band of the card's top badges (to sy(38) of sy(285), 0.133) and ends above the
+// caption the card draws over its lower part.
+struct TitleBox {
+    double left, top, width, height;
+};
+inline constexpr TitleBox POSTER_TITLE_BOX = {0.08, 0.17, 0.84, 0.27};
+
 inline constexpr CardSpec CARDS[] = {
     {"RE2.jpg", "Resident Evil 2 Remake", 0x1a0607, 0x8c1016, 0xff3b30, Motif::Rings},
     {"RE3.jpg", "Resident Evil 3 Remake", 0x170a05, 0xa3370f, 0xffa040, Motif::Slashes},

@@ -263,9 +263,11 @@ QImage draw_card(const CardSpec& spec, int width, int height) {
     vignette.setColorAt(1, QColor(0, 0, 0, 190));
     p.fillRect(all, vignette);
 
-    // Title in the upper third; the card draws its own caption over the lower part.
+    // Title in the upper third, clear of the card's badges; the card draws its own caption over
+    // the lower part.
     const QString title = QString::fromUtf8(spec.title);
-    const QRectF box(width * 0.08, height * 0.07, width * 0.84, height * 0.3);
+    const TitleBox& t = POSTER_TITLE_BOX;
+    const QRectF box(width * t.left, height * t.top, width * t.width, height * t.height);
     const QFont font = fit_title(title, box);
     p.setFont(font);
     const int flags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;

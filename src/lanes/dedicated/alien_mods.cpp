@@ -1,11 +1,11 @@
 #include "lanes/dedicated/alien_mods.h"
 
-#include <QString>
-#include <QStringList>
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/app_paths.h"
 #include "core/errors.h"
@@ -193,16 +193,128 @@ constexpr const char* LAYERS_KEY_TAIL = "\\software\\microsoft\\windows nt\\curr
     throw HubError("AIWin11Fix.reg holds changes the Hub does not expect, so it was not applied.\n\n" + what);
 }
 
-// The .reg file as UTF-8 lines (the editor writes UTF-16 with a byte-order mark).
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+constexpr char32_t REPLACEMENT = 0xFFFD;
+
+// UTF-16 code units as code points; a lone surrogate reads as '?'.
+std::u32string from_utf16(const std::string& bytes, std::size_t start, bool big_endian) {
+    std::u32string out;
+    const auto unit = [&](std::size_t i) {
+        const auto lo = static_cast<unsigned char>(bytes[i]), hi = static_cast<unsigned char>(bytes[i + 1]);
+        return big_endian ? char16_t((lo << 8) | hi) : char16_t((hi << 8) | lo);
+    };
+    const std::size_t end = start + (bytes.size() - start) / 2 * 2;
+    for (std::size_t i = start; i < end; i += 2) {
+        const char16_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 2 < end) {
+            const char16_t v = unit(i + 2);
+            if (v >= 0xDC00 && v <= 0xDFFF) {
+                out += char32_t(0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+                i += 2;
+                continue;
+            }
+        }
+        out += (u >= 0xD800 && u <= 0xDFFF) ? char32_t('?') : char32_t(u);
+    }
+    return out;
+}
+
+// UTF-8 as code points; each byte outside a well-formed sequence reads as U+FFFD.
+std::u32string from_utf8(const std::string& bytes) {
+    std::u32string out;
+    std::size_t i = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;  // a leading byte-order mark
+    while (i < bytes.size()) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        int need = 0;
+        char32_t c = 0, lowest = 0;
+        if (b < 0x80) {
+            out += char32_t(b);
+            ++i;
+            continue;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            need = 1, c = b & 0x1F, lowest = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            need = 2, c = b & 0x0F, lowest = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            need = 3, c = b & 0x07, lowest = 0x10000;
+        } else {
+            out += REPLACEMENT;
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        bool ok = true;
+        for (int k = 0; k < need; ++k, ++j) {
+            if (j >= bytes.size() || (static_cast<unsigned char>(bytes[j]) & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            c = (c << 6) | (static_cast<unsigned char>(bytes[j]) & 0x3F);
+        }
+        if (ok && c >= lowest && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF)) {
+            out += c;
+            i = j;
+        } else {
+            out += REPLACEMENT;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// White space as Unicode counts it (the separators, tab to carriage return, NEL).
+bool is_unicode_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The .reg file as UTF-8 lines, each trimmed (the editor writes UTF-16 with a byte-order mark).
 std::vector<std::string> reg_lines(const std::string& bytes) {
-    QString text;
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
-        text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data() + 2), qsizetype((bytes.size() - 2) / 2));
-    else
-        text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    std::u32string text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        // A second mark after the first decides the byte order of the rest.
+        bool big_endian = false;
+        std::size_t start = 2;
+        if (bytes.size() >= 4) {
+            const auto a = static_cast<unsigned char>(bytes[2]), b = static_cast<unsigned char>(bytes[3]);
+            if (a == 0xFF && b == 0xFE) start = 4;
+            if (a == 0xFE && b == 0xFF) start = 4, big_endian = true;
+        }
+        text = from_utf16(bytes, start, big_endian);
+    } else {
+        text = from_utf8(bytes);
+    }
+    if (!text.empty() && text.front() == 0xFEFF) text.erase(0, 1);
     std::vector<std::string> lines;
-    for (const QString& line : text.split('\n')) lines.push_back(line.trimmed().toStdString());
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t end = std::min(text.find(U'\n', begin), text.size());
+        std::size_t a = begin, b = end;
+        while (a < b && is_unicode_space(text[a])) ++a;
+        while (b > a && is_unicode_space(text[b - 1])) --b;
+        std::string line;
+        for (std::size_t k = a; k < b; ++k) append_utf8(line, text[k]);
+        lines.push_back(std::move(line));
+        if (end == text.size()) break;
+        begin = end + 1;
+    }
     return lines;
 }
 

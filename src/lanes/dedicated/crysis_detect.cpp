@@ -239,6 +239,14 @@ std::optional<std::string> find_downloaded_crysis_vr_installer() {
     return normalized(*best);
 }
 
+std::string crysis_installer_launch_question(const std::string& installer_path, const FileFacts& facts) {
+    return "Launch the Crysis VR installer now?\n\nInstaller: " + installer_path + "\nSize: " +
+           std::to_string(facts.size) + " bytes\nSHA-256: " + facts.sha256 +
+           "\n\nWindows may ask to run it as administrator. Start it only if it is the installer you downloaded "
+           "from the Crysis VR release page.\n\nThe Hub starts the mod's installer and waits for it to close. "
+           "Afterwards it checks that the VR files were installed, and only then marks Crysis as VR Ready.";
+}
+
 std::string validate_crysis_vr_installer(const std::string& path) {
     const std::string trimmed(trim_whitespace(path));
     if (!is_probable_crysis_vr_installer(trimmed)) throw HubError(CRYSIS_INSTALLER_REFUSED_MESSAGE);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/state.h"
+#include "core/verified_download.h"
 
 namespace hub {
 
@@ -71,6 +72,9 @@ bool is_probable_crysis_vr_installer(const std::string& path);
 std::optional<std::string> find_downloaded_crysis_vr_installer();
 // The normalised path of a probable installer; raises HubError otherwise.
 std::string validate_crysis_vr_installer(const std::string& path);
+// The question before the installer is started: its full path, size and SHA-256, so the
+// user sees which program Windows may run as administrator.
+std::string crysis_installer_launch_question(const std::string& installer_path, const FileFacts& facts);
 
 // The saved folder brought back after a detection. With a valid saved folder the CRYSIS
 // path becomes it, a vanished installer is forgotten and, with the mod not installed and

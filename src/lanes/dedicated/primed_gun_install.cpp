@@ -39,11 +39,6 @@ bool is_share_root(const std::string& text) {
     return split_path_components(text.substr(2)).size() <= 2;
 }
 
-// The restore point's manifest, named so that its folders count among those to tidy away.
-std::string restore_point_entry() {
-    return std::string("Backup\\Dunmere-Hub\\") + PRIMED_GUN_COMPONENT_KEY + "\\manifest.json";
-}
-
 }  // namespace
 
 std::string primed_gun_download_url() { return address_url(PRIMED_GUN_PACKAGE_ADDRESS); }
@@ -262,9 +257,7 @@ PrimedGunRemoval remove_primed_gun_install(const std::string& root_path) {
     std::error_code ec;
     remove_one_path(path_utf8(dir / PRIMED_GUN_MARKER_FILE), ec);
     if (ec) throw HubError(PRIMED_GUN_STILL_PRESENT_MESSAGE);
-    std::vector<std::string> tidy = files;
-    tidy.push_back(restore_point_entry());
-    remove_empty_dirs_for_new_files(root, tidy);
+    // The restore took away the folders the install created; the folder itself is the hub's.
     if (is_empty_dir(dir)) {
         remove_one_path(root, ec);
         out.folder_removed = !ec && !path_present(dir);

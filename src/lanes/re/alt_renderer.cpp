@@ -85,7 +85,8 @@ Json get_morlith_release_signature(const Json& release_data) {
             {"digest", json_field(asset, "digest")}};
 }
 
-Json install_morlith_re9(const Json& release_data, const std::string& game_root_in) {
+Json install_morlith_re9(const Json& release_data, const std::string& game_root_in,
+                         const UncheckedFileConsent& confirm_unchecked) {
     if (!is_tarnvik_installed(game_root_in) || !is_brannic_re9_installed(game_root_in))
         throw HubError("Install Tarnvik REFramework first, then Brannic's RE9 VR mod, then Morlith.");
     const ValidationResult writable = validate_write_access(game_root_in);
@@ -102,7 +103,7 @@ Json install_morlith_re9(const Json& release_data, const std::string& game_root_
     InstallTransaction tx(game_root, MORLITH_COMPONENT_KEY, {"Morlith Renderer", "RE9"});
     const std::string file_name = path_utf8(to_path(name).filename());
     const std::string zip = path_utf8(to_path(tx.staging_dir()) / to_path(file_name));
-    download_verified(url, zip, {name, release_asset_sha256(asset)});
+    download_verified(url, zip, release_asset_check(asset, confirm_unchecked));
     const std::string root = resolve_effective_source_root(tx.stage_archive(zip, "morlith_extract"));
 
     // By lower-cased file name; the last in the list's order wins.

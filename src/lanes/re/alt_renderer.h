@@ -6,6 +6,7 @@
 
 #include "core/json.h"
 #include "core/release_limiter.h"
+#include "core/verified_download.h"
 
 namespace hub {
 
@@ -29,6 +30,7 @@ Json fetch_latest_morlith_release();
 Json get_morlith_release_signature(const Json& release_data);
 // Downloads the asset (checked against its digest) and installs its two files into the
 // root through the install transaction of "RE9-Morlith"; answers the manifest. Blocking.
-Json install_morlith_re9(const Json& release_data, const std::string& game_root);
+Json install_morlith_re9(const Json& release_data, const std::string& game_root,
+                         const UncheckedFileConsent& confirm_unchecked = nullptr);
 
 }  // namespace hub

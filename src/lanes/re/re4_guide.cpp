@@ -66,7 +66,7 @@ Re4GuideStep re4_guided_step(const Re4GuideInput& in) {
         return step(11, "STEP 10", "Finish the Fluffy enable step",
                     "After you turn on REFramework in Fluffy, close Fluffy completely. The Hub will come back, then "
                     "ask for the RE4 controller profile.",
-                    "guide_mid");
+                    "guide_mid", "fluffy_install");
     if (!in.controller_profile_written)
         return step(12, "STEP 10", "Choose RE4 Controller Profile",
                     "Choose Quest / PSVR2 or Valve Index so the Hub can write "

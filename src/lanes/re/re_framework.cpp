@@ -202,7 +202,7 @@ std::string get_tarnvik_status_card_text(const std::optional<Json>& release_data
 
 Json install_tarnvik(const std::string& game_key, const Json& release_data, const std::string& game_root_in,
                      const std::string& runtime_choice, const std::string& renderer_choice, bool preserve_morlith,
-                     const InstallProgress& progress) {
+                     const InstallProgress& progress, const UncheckedFileConsent& confirm_unchecked) {
     const auto report = [&](const std::string& line) {
         if (!progress) return;
         try {
@@ -252,7 +252,7 @@ Json install_tarnvik(const std::string& game_key, const Json& release_data, cons
         urls[name] = url;
         report(std::string("downloading ") + name + "...");
         const std::string zip = path_utf8(staging / name);
-        download_verified(url, zip, {name, release_asset_sha256(asset)});
+        download_verified(url, zip, release_asset_check(asset, confirm_unchecked));
         report(std::string("extracting ") + name + "...");
         std::string folder = std::string("extracted_") + name;
         for (char& c : folder)

@@ -10,6 +10,7 @@
 
 #include "core/json.h"
 #include "core/state.h"
+#include "core/verified_download.h"
 
 namespace hub {
 
@@ -84,7 +85,8 @@ using InstallProgress = std::function<void(const std::string& line)>;
 // message for the user. Progress lines start with "<game key>: ".
 Json install_tarnvik(const std::string& game_key, const Json& release_data, const std::string& game_root,
                      const std::string& runtime_choice, const std::string& renderer_choice = "Normal",
-                     bool preserve_morlith = false, const InstallProgress& progress = nullptr);
+                     bool preserve_morlith = false, const InstallProgress& progress = nullptr,
+                     const UncheckedFileConsent& confirm_unchecked = nullptr);
 
 // ---------------------------------------------------------------- guide
 

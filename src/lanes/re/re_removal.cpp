@@ -23,22 +23,6 @@ std::string rel_key(const std::string& rel) {
     return key;
 }
 
-bool holds_files(const fs::path& dir) {
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(dir, fs::directory_options::none, ec), end; !ec && it != end;
-         it.increment(ec))
-        if (!it->is_directory(ec)) return true;
-    return false;
-}
-
-// A restore point that was not restored and whose record cannot say what its copies are.
-bool holds_unrecorded_backups(const std::string& root, const std::string& component) {
-    const Json manifest = load_json_file(get_restore_manifest_path(root, component), Json());
-    const bool restored = manifest.is_object() && manifest.contains("restore_available") &&
-                          manifest["restore_available"].is_boolean() && !manifest["restore_available"].get<bool>();
-    return !restored && holds_files(to_path(get_restore_latest_dir(root, component)));
-}
-
 // Removes what is below `dir` but the kept paths (keys relative to the root) and the
 // folders that lead to them; links are removed, never followed.
 void remove_tree_sparing(const fs::path& root, const fs::path& dir, const std::set<std::string>& keep,
@@ -87,38 +71,12 @@ std::string re_restore_component_key(const std::string& component_type, const st
 }
 
 RestoreAllResult restore_active_restore_points(const std::string& game_root) {
+    GameRestoreResult all = restore_game_restore_points(game_root);
     RestoreAllResult result;
-    const fs::path base = to_path(game_root) / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
-    std::vector<std::string> components;
-    std::error_code ec;
-    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code type_ec;
-        if (it->is_directory(type_ec) && !it->is_symlink(type_ec))
-            components.push_back(path_utf8(it->path().filename()));
-    }
-    std::sort(components.begin(), components.end());
-    for (const std::string& component : components) {
-        if (!manifest_exists(game_root, component)) {
-            if (holds_unrecorded_backups(game_root, component)) {
-                result.all_restored = false;
-                result.failed_items.push_back(component +
-                                              " (its restore record is missing or unreadable, so its backup was kept)");
-            }
-            continue;
-        }
-        // What the restore point lists as replaced or deleted is the game's own, put back or still due.
-        for (const std::string& rel : restore_point_originals(game_root, component)) result.originals.push_back(rel);
-        try {
-            restore_component(game_root, component);
-            result.restored.push_back(component);
-        } catch (const RestoreIncompleteError& e) {
-            result.all_restored = false;
-            for (const std::string& f : e.failures()) result.failed_items.push_back(component + ": " + f);
-        } catch (const std::exception& e) {
-            result.all_restored = false;
-            result.failed_items.push_back(component + " (" + e.what() + ")");
-        }
-    }
+    result.restored = std::move(all.restored);
+    result.originals = std::move(all.originals);
+    result.failed_items = std::move(all.failed_items);
+    result.all_restored = all.all_restored;
     return result;
 }
 

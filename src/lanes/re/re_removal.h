@@ -31,9 +31,9 @@ struct RestoreAllResult {
     std::vector<std::string> failed_items;
     bool all_restored = true;  // false: some backups are still needed and stay
 };
-// Restores every active restore point of the game (component keys in sorted order). A
-// restore point whose record is missing or unreadable while it holds backups counts as
-// failed, so its copies are kept.
+// Restores every active restore point of the game, newest install first, each path as the
+// game had it before the first (restore_game_restore_points). A restore point whose record
+// is missing or unreadable while it holds backups counts as failed, so its copies are kept.
 RestoreAllResult restore_active_restore_points(const std::string& game_root);
 
 // Removes RE_HUB_ROOT_FILES and RE_HUB_ROOT_FOLDERS from the root, sparing the relative

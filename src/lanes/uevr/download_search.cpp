@@ -117,18 +117,17 @@ std::optional<Json> find_release_asset(const Json& release_data, const std::opti
     return std::nullopt;
 }
 
-std::string download_release_asset(const Json& asset, const std::string& dest_dir, const ProgressCallback& progress) {
+std::string download_release_asset(const Json& asset, const std::string& dest_dir, const ProgressCallback& progress,
+                                   const UncheckedFileConsent& confirm_unchecked) {
     if (!asset.is_object()) throw HubError("Release asset metadata was missing.");
     const std::string url = text_field(asset, "browser_download_url");
     const std::string name = text_field(asset, "name");
     if (url.empty() || name.empty()) throw HubError("Release asset is missing a download URL or filename.");
-    const std::vector<std::string> parts = split_path_components(name);
-    const std::string file_name = parts.empty() ? std::string() : parts.back();
-    if (file_name.empty() || file_name == "." || file_name == "..")
-        throw HubError("Release asset is missing a download URL or filename.");
+    require_plain_file_name(name);
+    DownloadCheck check = release_asset_check(asset, confirm_unchecked);
     safe_makedirs(dest_dir);
-    const std::string dest = normalize_path(path_utf8(to_path(dest_dir) / to_path(file_name)));
-    download_verified(url, dest, {name, release_asset_sha256(asset)}, progress);
+    const std::string dest = normalize_path(path_utf8(to_path(dest_dir) / to_path(name)));
+    download_verified(url, dest, check, progress);
     return dest;
 }
 

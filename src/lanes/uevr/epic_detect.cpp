@@ -16,6 +16,7 @@
 #include "core/fs_util.h"
 #include "core/json_file.h"
 #include "core/text_file.h"
+#include "lanes/uevr/epic_manifest.h"
 #include "platform/platform.h"
 
 namespace hub {
@@ -54,42 +55,6 @@ std::vector<std::string> platform_watch_paths() {
 }
 
 namespace {
-
-// The launcher writes its keys capitalised, some versions with a lower-case first letter.
-const Json* field_value(const Json& object, const std::string& name) {
-    const auto filled = [](const Json& v) {
-        if (v.is_null()) return false;
-        if (v.is_string()) return !v.get_ref<const std::string&>().empty();
-        return !(v.is_array() || v.is_object()) || !v.empty();
-    };
-    const auto upper = object.find(name);
-    if (upper != object.end() && filled(*upper)) return &*upper;
-    std::string lower = name;
-    lower[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[0])));
-    const auto low = object.find(lower);
-    if (low != object.end() && filled(*low)) return &*low;
-    return nullptr;
-}
-
-std::string field(const Json& object, const std::string& name) {
-    const Json* v = field_value(object, name);
-    if (!v) return {};
-    return v->is_string() ? v->get<std::string>() : v->dump();
-}
-
-std::string haystack(const Json& object, std::initializer_list<const char*> names) {
-    std::string out;
-    for (const char* name : names) {
-        if (!out.empty()) out += ' ';
-        out += field(object, name);
-    }
-    return ascii_lower(out);
-}
-
-bool holds_any(const std::string& text, const std::vector<std::string>& words) {
-    return std::any_of(words.begin(), words.end(),
-                       [&](const std::string& w) { return text.find(w) != std::string::npos; });
-}
 
 struct EpicMember {
     bool (*validate)(const std::string&);
@@ -136,7 +101,7 @@ std::optional<std::string> from_manifests(const EpicMember& m) {
     const auto items = detection_pass_value<EpicItems>("epic_manifest_items", read_epic_items);
     for (const Json& doc : *items) {
         if (!m.manifest_match(doc)) continue;
-        if (auto root = accepted(field(doc, "InstallLocation"), m.validate)) return root;
+        if (auto root = accepted(epic_field(doc, "InstallLocation"), m.validate)) return root;
     }
     return std::nullopt;
 }
@@ -145,11 +110,11 @@ std::optional<std::string> from_installed_list(const EpicMember& m) {
     const auto doc = detection_pass_value<std::optional<Json>>(
         "epic_installed_list", [] { return read_json_if_exists(epic_installed_list_path()); });
     if (!*doc || !(*doc)->is_object()) return std::nullopt;
-    const Json* list = field_value(**doc, "InstallationList");
+    const Json* list = epic_field_value(**doc, "InstallationList");
     if (!list || !list->is_array()) return std::nullopt;
     for (const Json& entry : *list) {
         if (!entry.is_object() || !m.installed_match(entry)) continue;
-        if (auto root = accepted(field(entry, "InstallLocation"), m.validate)) return root;
+        if (auto root = accepted(epic_field(entry, "InstallLocation"), m.validate)) return root;
     }
     return std::nullopt;
 }
@@ -181,11 +146,12 @@ std::optional<std::string> detect_swjo_epic_root() {
     static const EpicMember swjo{
         validate_swjo_root,
         [](const Json& item) {
-            return holds_any(haystack(item, {"DisplayName", "AppName", "LaunchExecutable", "InstallLocation"}),
-                             SWJO_WORDS);
+            return epic_holds_any(
+                epic_haystack(item, {"DisplayName", "AppName", "LaunchExecutable", "InstallLocation"}), SWJO_WORDS);
         },
         [](const Json& entry) {
-            return holds_any(haystack(entry, {"DisplayName", "AppName", "ArtifactId", "InstallLocation"}), SWJO_WORDS);
+            return epic_holds_any(epic_haystack(entry, {"DisplayName", "AppName", "ArtifactId", "InstallLocation"}),
+                                  SWJO_WORDS);
         },
         // The last two are the EA app's and Origin's folders: a copy there counts as the Epic one.
         {{KF::DriveC, "Games\\Jedi Fallen Order"},
@@ -202,11 +168,12 @@ std::optional<std::string> detect_hl_epic_root() {
     static const EpicMember hl{
         validate_hl_root,
         [](const Json& item) {
-            return holds_any(haystack(item, {"DisplayName", "AppName", "LaunchExecutable", "InstallLocation"}),
-                             HL_WORDS);
+            return epic_holds_any(
+                epic_haystack(item, {"DisplayName", "AppName", "LaunchExecutable", "InstallLocation"}), HL_WORDS);
         },
         [](const Json& entry) {
-            return holds_any(haystack(entry, {"DisplayName", "AppName", "ArtifactId", "InstallLocation"}), HL_WORDS);
+            return epic_holds_any(epic_haystack(entry, {"DisplayName", "AppName", "ArtifactId", "InstallLocation"}),
+                                  HL_WORDS);
         },
         {{KF::ProgramFiles, "Epic Games\\HogwartsLegacy"},
          {KF::ProgramFilesX86, "Epic Games\\HogwartsLegacy"},
@@ -220,11 +187,11 @@ std::optional<std::string> detect_di2_epic_root() {
     static const EpicMember di2{
         validate_di2_root,
         [](const Json& item) {
-            return haystack(item, {"DisplayName", "AppName", "LaunchExecutable"}).find("dead island 2") !=
+            return epic_haystack(item, {"DisplayName", "AppName", "LaunchExecutable"}).find("dead island 2") !=
                        std::string::npos ||
-                   is_crow(field(item, "AppName"));
+                   is_crow(epic_field(item, "AppName"));
         },
-        [](const Json& entry) { return is_crow(field(entry, "AppName")) || is_crow(field(entry, "ArtifactId")); },
+        [](const Json& entry) { return is_crow(epic_field(entry, "AppName")) || is_crow(epic_field(entry, "ArtifactId")); },
         {},
     };
     return detect_epic(di2);

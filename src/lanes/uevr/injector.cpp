@@ -8,6 +8,7 @@
 #include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/digest.h"
+#include "core/verified_download.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
@@ -216,13 +217,7 @@ std::string cache_chihuahua_source(const std::string& source_path) {
     return target;
 }
 
-ChihuahuaFileFacts chihuahua_file_facts(const std::string& path) {
-    const fs::path p = to_path(path);
-    std::error_code ec;
-    const auto size = fs::file_size(p, ec);
-    if (ec) throw HubError("The file " + path + " could not be read (" + ec.message() + ").");
-    return {file_name_of(path), size, sha256_file(path)};
-}
+ChihuahuaFileFacts chihuahua_file_facts(const std::string& path) { return file_facts(path, file_name_of(path)); }
 
 std::optional<Json> read_chihuahua_cache_record() {
     try {
@@ -309,10 +304,12 @@ std::optional<std::string> find_downloaded_chihuahua_file(const std::vector<std:
 }
 
 std::string chihuahua_install_confirmation_text(const ChihuahuaFileFacts& facts) {
-    return "Chihuahua file: " + facts.name + "\nSize: " + std::to_string(facts.size) + " bytes\nSHA-256: " +
-           facts.sha256 +
-           "\n\nThe Hub has no published checksum for Chihuahua " + CHIHUAHUA_RELEASE_TAG +
-           ". Install it only if you downloaded this file yourself from the Chihuahua release page.";
+    return unchecked_file_question(facts,
+                                   std::string("The Hub has no published checksum for Chihuahua ") +
+                                       CHIHUAHUA_RELEASE_TAG +
+                                       ". Install it only if you downloaded this file yourself from the Chihuahua "
+                                       "release page.",
+                                   "Chihuahua file");
 }
 
 std::string chihuahua_install_confirmation_text(const std::string& path) {
@@ -350,7 +347,8 @@ Json ChihuahuaInstallResult::to_json() const {
 
 ChihuahuaInstallResult install_chihuahua_from_file(const std::string& game_root, const std::string& source_path,
                                                    const std::optional<Json>& release,
-                                                   const std::optional<Json>& asset, bool keep_source) {
+                                                   const std::optional<Json>& asset, bool keep_source,
+                                                   const std::function<void()>& within) {
     if (!validate_chihuahua_game_root(game_root)) throw HubError(CHIHUAHUA_INVALID_ROOT_MESSAGE);
     const ValidationResult check = looks_like_chihuahua_download(source_path);
     if (!check.ok) throw HubError(check.reason);
@@ -392,6 +390,7 @@ ChihuahuaInstallResult install_chihuahua_from_file(const std::string& game_root,
                                  {"sha256", facts.sha256},
                                  {"release_tag", result.tag_name.value_or("")}};
     };
+    options.then = within;
     tx.commit(options);
     if (!path_is_file(to_path(root) / to_path(exe_rel)))
         throw HubError("Chihuahua downloaded/extracted, but chihuahua.exe was not found in the selected game root.");

@@ -9,6 +9,7 @@
 // size and SHA-256 are shown before the install and recorded with the cached copy.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 
 #include "core/json.h"
 #include "core/validation_result.h"
+#include "core/verified_download.h"
 
 namespace hub {
 
@@ -58,11 +60,7 @@ bool chihuahua_cache_available();
 // in the cache comes back unchanged. Raises HubError.
 std::string cache_chihuahua_source(const std::string& source_path);
 
-struct ChihuahuaFileFacts {
-    std::string name;
-    std::uintmax_t size = 0;
-    std::string sha256;  // lower-case hex
-};
+using ChihuahuaFileFacts = FileFacts;
 // Reads the file's size and hashes it. Raises HubError.
 ChihuahuaFileFacts chihuahua_file_facts(const std::string& path);
 // The record of the cached copy ("source_name", "file", "size", "mtime", "sha256"), or nothing.
@@ -120,11 +118,13 @@ struct ChihuahuaInstallResult {
 // transaction: from a zip, the files of the shallowest folder holding "chihuahua.exe"
 // (letter case ignored; of equal depth the lower-case path that sorts first), from a
 // bare executable that file, and the licence. Never deletes a folder of the game; the
-// source is never deleted. Raises HubError.
+// source is never deleted. `within` runs inside that transaction once the files are in (the
+// rest of one operation); a raise from it takes them back too. Raises HubError.
 ChihuahuaInstallResult install_chihuahua_from_file(const std::string& game_root, const std::string& source_path,
                                                    const std::optional<Json>& release = std::nullopt,
                                                    const std::optional<Json>& asset = std::nullopt,
-                                                   bool keep_source = true);
+                                                   bool keep_source = true,
+                                                   const std::function<void()>& within = nullptr);
 
 // Takes back what the injector install recorded: new files deleted, overwritten ones
 // put back. Each deleted path goes to removed_items; each failure, "<path> (<error>)",

@@ -6,28 +6,19 @@
 #include <system_error>
 
 #include "core/app_paths.h"
+#include "core/archive_limits.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/private_temp_dir.h"
 #include "core/write_guard.h"
+#include "core/zip_archive.h"
 #include "core/zip_extract.h"
 #include "platform/platform.h"
 
 namespace hub {
 
 namespace {
-
-std::vector<std::string> output_lines(const std::string& output) {
-    std::vector<std::string> lines;
-    std::istringstream in(output);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 void add_tool(std::vector<RarTool>& tools, RarToolKind kind, const char* label, const std::string& program) {
     if (program.empty() || !path_is_file(to_path(program))) return;
@@ -41,12 +32,6 @@ std::string in_program_files(platform::KnownFolder folder, const char* vendor, c
     const std::string base = platform::known_folder(folder);
     if (base.empty()) return {};
     return path_utf8(to_path(base) / vendor / exe);
-}
-
-std::string key_value(const std::string& line, const std::string& key) {
-    const std::string prefix = key + " = ";
-    if (line.rfind(prefix, 0) != 0) return {};
-    return line.substr(prefix.size());
 }
 
 struct ToolRun {
@@ -102,14 +87,33 @@ bool extract_with(const RarTool& tool, const std::string& archive, const std::st
     return run_tool(tool, args, RAR_EXTRACT_TIMEOUT).ok;
 }
 
+// What the listing says the files unpack to.
+struct Listed {
+    std::uint64_t bytes = 0;
+    bool all_sizes = true;  // every file's size was listed
+};
+Listed listed_size(const std::vector<RarEntry>& entries) {
+    Listed out;
+    for (const RarEntry& e : entries) {
+        if (e.is_dir) continue;
+        if (!e.size) out.all_sizes = false;
+        else out.bytes = *e.size > UINT64_MAX - out.bytes ? UINT64_MAX : out.bytes + *e.size;
+    }
+    return out;
+}
+
 // Copies the regular files of the extraction into dest; a link anywhere refuses the
-// whole result (nothing is copied), other special files are left behind.
-void copy_extracted(const fs::path& from, const std::string& dest) {
+// whole result (nothing is copied), other special files are left behind. The files are
+// held to the listing's name rules and the caps, and need room, before any is copied.
+void copy_extracted(const fs::path& from, const std::string& dest, const std::string& archive, const Listed& listed,
+                    const std::string& then_copied_to) {
     struct Item {
         fs::path source;
         std::string target;  // normalised, inside dest
     };
     std::vector<Item> files;
+    std::vector<ArchiveName> names;
+    std::uint64_t total = 0;
     std::error_code ec;
     fs::recursive_directory_iterator it(from, fs::directory_options::none, ec), end;
     if (ec) throw HubError("The extracted RAR files could not be read (" + ec.message() + ").");
@@ -118,12 +122,27 @@ void copy_extracted(const fs::path& from, const std::string& dest) {
         const fs::file_status st = it->symlink_status(ec);
         if (ec) throw HubError("The extracted RAR files could not be read (" + ec.message() + ").");
         const std::string rel = path_utf8(it->path().lexically_relative(from));
-        if (is_link_or_junction(st)) throw HubError(std::string(RAR_LINK_MESSAGE) + "\nEntry: " + rel);
+        if (is_link_or_junction(st)) throw RarRefusal(std::string(RAR_LINK_MESSAGE) + "\nEntry: " + rel);
         if (!fs::is_regular_file(st)) continue;
         const MemberCheck check = check_archive_member_name(rel, dest);
-        if (!check.safe()) throw HubError(std::string(RAR_OUTSIDE_MESSAGE) + "\nEntry: " + rel);
+        if (check.verdict == MemberVerdict::UnsafeName)
+            throw RarRefusal(std::string(RAR_UNSAFE_PATH_MESSAGE) + "\nEntry: " + rel);
+        if (!check.safe()) throw RarRefusal(std::string(RAR_OUTSIDE_MESSAGE) + "\nEntry: " + rel);
+        const std::uintmax_t size = it->file_size(ec);
+        if (ec) throw HubError("The extracted RAR files could not be read (" + ec.message() + ").");
+        total = size > UINT64_MAX - total ? UINT64_MAX : total + size;
+        names.push_back({rel, false});
         files.push_back({it->path(), check.target});
     }
+    if (const auto clash = find_windows_name_clash(names))
+        throw RarRefusal(std::string(RAR_UNSAFE_PATH_MESSAGE) + "\nEntry: " + *clash);
+    try {
+        check_archive_caps(archive, files.size(), total);
+    } catch (const HubError& e) {
+        throw RarRefusal(e.what());
+    }
+    // The room asked for before the tool ran was for the listed size.
+    if (!listed.all_sizes || total > listed.bytes) require_free_space({{dest, total}, {then_copied_to, total}});
     CreatedPaths created;
     try {
         created.make_dirs(to_path(dest));
@@ -188,93 +207,6 @@ std::vector<RarTool> find_rar_tools() {
     return tools;
 }
 
-std::vector<RarEntry> parse_tar_listing(const std::string& names_output, const std::string& verbose_output) {
-    std::vector<std::string> names = output_lines(names_output);
-    std::vector<std::string> verbose = output_lines(verbose_output);
-    const auto drop_blank_tail = [](std::vector<std::string>& v) {
-        while (!v.empty() && v.back().empty()) v.pop_back();
-    };
-    drop_blank_tail(names);
-    drop_blank_tail(verbose);
-    if (names.size() != verbose.size()) return {};
-    std::vector<RarEntry> entries;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string& line = verbose[i];
-        if (line.empty()) return {};
-        RarEntry e;
-        e.name = names[i];
-        const char type = line[0];
-        e.is_dir = type == 'd';
-        // 'l' symbolic and 'h' hard links; a hard link may also show as a file "... link to <target>".
-        e.is_link = type == 'l' || type == 'h' || line.find(" -> ") != std::string::npos ||
-                    line.find(" link to ") != std::string::npos;
-        if (type != '-' && type != 'd') e.is_link = true;  // devices, pipes, sockets: never written
-        entries.push_back(std::move(e));
-    }
-    return entries;
-}
-
-std::vector<RarEntry> parse_7z_listing(const std::string& slt_output) {
-    std::vector<RarEntry> entries;
-    bool in_entries = false;
-    bool in_entry = false;  // the lines since the last "Path = " belong to entries.back()
-    for (const std::string& line : output_lines(slt_output)) {
-        if (!in_entries) {
-            in_entries = line == "----------";  // the archive's own block comes before
-            continue;
-        }
-        if (line.rfind("Path = ", 0) == 0) {
-            entries.push_back({key_value(line, "Path"), false, false});
-            in_entry = true;
-            continue;
-        }
-        if (line.empty()) in_entry = false;
-        if (!in_entry) continue;
-        RarEntry& cur = entries.back();
-        if (key_value(line, "Folder") == "+") cur.is_dir = true;
-        const std::string attributes = key_value(line, "Attributes");
-        if (!attributes.empty()) {
-            if (attributes[0] == 'D') cur.is_dir = true;
-            // Attributes of a Unix entry end with its mode ("A_ -rwxr-xr-x"): 'l' is a link.
-            const auto space = attributes.rfind(' ');
-            if (space != std::string::npos && space + 1 < attributes.size() && attributes[space + 1] == 'l')
-                cur.is_link = true;
-        }
-        for (const char* link_key : {"Symbolic Link", "Hard Link", "Link"})
-            if (!key_value(line, link_key).empty()) cur.is_link = true;
-    }
-    return entries;
-}
-
-std::vector<RarEntry> parse_unrar_listing(const std::string& technical_output) {
-    std::vector<RarEntry> entries;
-    for (const std::string& raw : output_lines(technical_output)) {
-        const std::string line(trim_whitespace(raw));
-        if (line.rfind("Name: ", 0) == 0) {
-            entries.push_back({line.substr(6), false, false});
-        } else if (line.rfind("Type: ", 0) == 0 && !entries.empty()) {
-            const std::string type = line.substr(6);
-            if (type == "Directory") entries.back().is_dir = true;
-            else if (type != "File") entries.back().is_link = true;  // links, junctions, references
-        }
-    }
-    return entries;
-}
-
-void check_rar_entries(const std::vector<RarEntry>& entries, const std::string& target_dir) {
-    for (const RarEntry& e : entries) {
-        if (e.is_link) throw HubError(std::string(RAR_LINK_MESSAGE) + "\nEntry: " + e.name);
-        std::string name = e.name;
-        // A folder entry may be listed with its trailing separator.
-        while (e.is_dir && name.size() > 1 && (name.back() == '/' || name.back() == '\\')) name.pop_back();
-        const MemberCheck check = check_archive_member_name(name, target_dir);
-        if (check.verdict == MemberVerdict::UnsafeName)
-            throw HubError(std::string(RAR_UNSAFE_PATH_MESSAGE) + "\nEntry: " + e.name);
-        if (check.verdict == MemberVerdict::Outside)
-            throw HubError(std::string(RAR_OUTSIDE_MESSAGE) + "\nEntry: " + e.name);
-    }
-}
-
 std::vector<std::string> list_rar_members(const std::string& archive_path, const std::string& archive_label) {
     const std::string archive = normalize_path(archive_path);
     std::vector<std::string> tried;
@@ -284,7 +216,7 @@ std::vector<std::string> list_rar_members(const std::string& archive_path, const
         const auto entries = list_with(tool, archive);
         if (!entries) continue;
         // The names are checked as if extracted into a folder of their own.
-        check_rar_entries(*entries, path_utf8(to_path(archive).parent_path() / "listing"));
+        check_rar_entries(*entries, path_utf8(to_path(archive).parent_path() / "listing"), archive);
         std::vector<std::string> names;
         for (const RarEntry& e : *entries)
             if (!e.is_dir) names.push_back(e.name);
@@ -294,23 +226,28 @@ std::vector<std::string> list_rar_members(const std::string& archive_path, const
 }
 
 bool extract_rar_with_available_tool(const std::string& archive_path, const std::string& dest_dir,
-                                     const std::string& archive_label) {
+                                     const std::string& archive_label, const std::string& then_copied_to) {
     const std::string archive = normalize_path(archive_path);
     const std::string dest = normalize_path(dest_dir);
     safe_makedirs(dest);
     std::vector<std::string> tried;
-    bool listed = false;
+    std::optional<Listed> listed;
+    bool space_checked = false;
     for (const RarTool& tool : find_rar_tools()) {
         tried.push_back(tool.label);
         if (!listed) {
             const auto entries = list_with(tool, archive);
             if (!entries) continue;  // this tool cannot read it; the next may
-            check_rar_entries(*entries, dest);
-            listed = true;
+            check_rar_entries(*entries, dest, archive);
+            listed = listed_size(*entries);
         }
         PrivateTempDir temp("orvandel-rar-", "the RAR extraction");
+        if (!space_checked) {
+            require_free_space({{temp.str(), listed->bytes}, {dest, listed->bytes}, {then_copied_to, listed->bytes}});
+            space_checked = true;
+        }
         if (!extract_with(tool, archive, temp.str())) continue;
-        copy_extracted(temp.path(), dest);
+        copy_extracted(temp.path(), dest, archive, *listed, then_copied_to);
         return true;
     }
     throw HubError(failure_text(archive_label, tried));

@@ -11,8 +11,12 @@
 // Every call blocks while the tools run (up to RAR_EXTRACT_TIMEOUT): run it on a worker.
 #pragma once
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "core/errors.h"
 
 namespace hub {
 
@@ -43,6 +47,14 @@ struct RarEntry {
     std::string name;  // as the tool lists it
     bool is_dir = false;
     bool is_link = false;  // symbolic or hard link, junction, reference
+    std::optional<std::uint64_t> size;  // unpacked bytes, when the listing states them
+};
+
+// The archive was refused for what it holds (an unsafe or clashing name, a link, the caps),
+// not for a tool that could not read it; what() says why.
+class RarRefusal : public HubError {
+public:
+    using HubError::HubError;
 };
 
 // The listings of the three tools. An empty answer means the output held no entry
@@ -51,8 +63,12 @@ std::vector<RarEntry> parse_tar_listing(const std::string& names_output, const s
 std::vector<RarEntry> parse_7z_listing(const std::string& slt_output);
 std::vector<RarEntry> parse_unrar_listing(const std::string& technical_output);
 
-// Raises HubError with the refusal text and "\nEntry: <name>" at the first unsafe entry.
-void check_rar_entries(const std::vector<RarEntry>& entries, const std::string& target_dir);
+// Raises RarRefusal with the refusal text and "\nEntry: <name>" at the first unsafe entry,
+// under the ZIP path's name rules (two names Windows takes for one file, a file where a
+// folder is, a control character), or when the archive (named by archive_path) is over the
+// shared caps on entries, unpacked size and swell.
+void check_rar_entries(const std::vector<RarEntry>& entries, const std::string& target_dir,
+                       const std::string& archive_path = "");
 
 // The names of the archive's files (folders left out), listed by the first tool that can,
 // after the entry check. Raises HubError: a refusal, or no tool could list it.
@@ -64,7 +80,11 @@ std::vector<std::string> list_rar_members(const std::string& archive_path, const
 // and the Hub could not extract it automatically. Install 7-Zip or WinRAR, then try
 // the install step again. Tried: <labels>." ("no supported extractor found" when none
 // was tried). `archive_label` "" names it "RAR archive".
+// Before the tool runs, the drives of the private temporary folder, dest_dir and
+// `then_copied_to` (where the caller copies the files next; "" for none) must have room for
+// the listed size; the extracted files are held to the name rules and the caps again, and
+// need room for what they really hold.
 bool extract_rar_with_available_tool(const std::string& archive_path, const std::string& dest_dir,
-                                     const std::string& archive_label = "");
+                                     const std::string& archive_label = "", const std::string& then_copied_to = "");
 
 }  // namespace hub

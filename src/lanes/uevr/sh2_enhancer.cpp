@@ -10,12 +10,12 @@
 #include "core/hosts.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
+#include "core/overlay_record.h"
 #include "core/private_temp_dir.h"
 #include "lanes/uevr/download_search.h"
 #include "lanes/uevr/rar_extract.h"
 #include "lanes/uevr/sh2_profile.h"
 #include "lanes/uevr/uevr_probes.h"
-#include "platform/platform.h"
 
 namespace hub {
 namespace {
@@ -35,10 +35,6 @@ std::string clean_relative(const std::string& raw) {
         out += part;
     }
     return out;
-}
-
-void copy_keeping_times(const fs::path& from, const fs::path& to) {
-    copy_file_with_dirs(path_utf8(from), path_utf8(to));
 }
 
 // The first folder named like the wrapper: each folder's subfolders first, then below them.
@@ -79,57 +75,10 @@ void remove_quietly(const fs::path& p) {
     remove_tree_no_follow(p, ignored);
 }
 
-// Empty folders below the profile, deepest first; the profile and the backup folder stay.
-void remove_empty_folders(const fs::path& profile) {
-    std::vector<fs::path> dirs;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(profile, fs::directory_options::none, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        std::error_code sec;
-        if (it->is_directory(sec) && !it->is_symlink(sec)) {
-            if (it->path().filename() == SH2_ENHANCED_PROFILE_BACKUP_DIR) {
-                it.disable_recursion_pending();
-                continue;
-            }
-            dirs.push_back(it->path());
-        }
-    }
-    std::sort(dirs.begin(), dirs.end(), [](const fs::path& a, const fs::path& b) {
-        return a.native().size() > b.native().size();
-    });
-    for (const fs::path& d : dirs) {
-        std::error_code sec;
-        if (fs::is_empty(d, sec)) fs::remove(d, sec);
-    }
-}
-
-// Undoes the entries (newest first): overwritten files come back from their backup, added
-// ones go. Answers the entries that could not be undone, oldest first.
-Json undo_entries(const Json& files, const fs::path& profile, const fs::path& backup, int& restored, int& removed) {
-    Json kept = Json::array();
-    for (auto it = files.rbegin(); it != files.rend(); ++it) {
-        const Json& e = *it;
-        if (!e.is_object() || !e.contains("path") || !e["path"].is_string()) continue;
-        const std::string rel = clean_relative(e["path"].get<std::string>());
-        if (rel.empty()) continue;
-        const std::string action = e.contains("action") && e["action"].is_string() ? e["action"].get<std::string>() : "";
-        const fs::path target = join_relative(profile, rel);
-        const fs::path saved = join_relative(backup, rel);
-        try {
-            if (action == "overwritten" && path_is_file(saved)) {
-                copy_keeping_times(saved, target);
-                ++restored;
-            } else if (action == "added" && path_exists(target)) {
-                std::error_code ec;
-                fs::remove(target, ec);
-                if (ec) throw HubError(ec.message());
-                ++removed;
-            }
-        } catch (const std::exception&) {
-            kept.insert(kept.begin(), e);
-        }
-    }
-    return kept;
+OverlayRecord overlay_record() {
+    const fs::path profile = profile_dir();
+    return {path_utf8(profile), get_sh2_enhanced_profile_manifest_path(), get_sh2_enhanced_profile_backup_root(),
+            path_utf8(profile / SH2_ENHANCED_PROFILE_MARKER_FILE), SH2_ENHANCED_PROFILE_MARKER_TEXT};
 }
 
 }  // namespace
@@ -199,57 +148,23 @@ Sh2EnhancerInstallResult install_sh2_enhanced_profile_from_file(const std::strin
         throw HubError("The enhanced SH2 profile RAR did not extract to the expected SHProto-Win64-Shipping folder.");
     const std::vector<std::string> files = overlay_files(*overlay);
 
-    const fs::path profile = profile_dir();
-    const fs::path backup = to_path(get_sh2_enhanced_profile_backup_root());
-    remove_quietly(backup);
-    remove_quietly(to_path(get_sh2_enhanced_profile_manifest_path()));
-    remove_quietly(profile / SH2_ENHANCED_PROFILE_MARKER_FILE);
-
-    Json manifest = Json::object();
-    manifest["addon"] = "Silent Hill 2 Immersion Enhancer";
-    manifest["author"] = "Velisande";
-    manifest["asset_name"] = path_utf8(to_path(source).filename());
-    manifest["files"] = Json::array();
-    try {
-        for (const std::string& raw : files) {
-            const std::string rel = clean_relative(raw);
-            if (rel.empty()) continue;
-            const std::string name = path_utf8(to_path(rel).filename());
-            if (name == SH2_ENHANCED_PROFILE_MARKER_FILE || name == SH2_ENHANCED_PROFILE_MANIFEST_FILE) continue;
-            const fs::path target = join_relative(profile, rel);
-            const bool existed = path_exists(target);
-            if (existed) copy_keeping_times(target, join_relative(backup, rel));
-            // Recorded before the copy, so a crash half-way can still be taken back.
-            manifest["files"].push_back({{"path", rel}, {"action", existed ? "overwritten" : "added"}});
-            write_sh2_enhanced_profile_manifest(manifest);
-            copy_keeping_times(join_relative(*overlay, rel), target);
-        }
-        std::FILE* f = platform::open_c_file(path_utf8(profile / SH2_ENHANCED_PROFILE_MARKER_FILE), "wb");
-        if (!f) throw HubError("The enhanced SH2 profile marker could not be written.");
-        const std::string text = SH2_ENHANCED_PROFILE_MARKER_TEXT;
-        const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        std::fclose(f);
-        if (!ok) throw HubError("The enhanced SH2 profile marker could not be written.");
-    } catch (...) {
-        int restored = 0, removed = 0;
-        const Json kept = undo_entries(manifest["files"], profile, backup, restored, removed);
-        remove_quietly(profile / SH2_ENHANCED_PROFILE_MARKER_FILE);
-        if (kept.empty()) {
-            remove_quietly(to_path(get_sh2_enhanced_profile_manifest_path()));
-            remove_quietly(backup);
-            remove_empty_folders(profile);
-        } else {
-            manifest["files"] = kept;
-            try {
-                write_sh2_enhanced_profile_manifest(manifest);
-            } catch (...) {
-            }
-        }
-        throw;
+    std::vector<OverlayFile> overlay_plan;
+    for (const std::string& raw : files) {
+        const std::string rel = clean_relative(raw);
+        if (rel.empty()) continue;
+        const std::string name = path_utf8(to_path(rel).filename());
+        if (name == SH2_ENHANCED_PROFILE_MARKER_FILE || name == SH2_ENHANCED_PROFILE_MANIFEST_FILE) continue;
+        overlay_plan.push_back({rel, path_utf8(join_relative(*overlay, rel))});
     }
+    // An earlier overlay's record (an older version, or a retry after a failed install) is
+    // extended: its backups hold the base profile's files.
+    const Json fields{{"addon", "Silent Hill 2 Immersion Enhancer"},
+                      {"author", "Velisande"},
+                      {"asset_name", path_utf8(to_path(source).filename())}};
+    const Json manifest = apply_overlay(overlay_record(), overlay_plan, fields);
     if (!is_sh2_profile_installed())
         throw HubError("The enhanced SH2 profile overlay completed, but the SH2 profile folder no longer validates.");
-    return {manifest["asset_name"].get<std::string>(), path_utf8(profile), manifest["files"].size()};
+    return {manifest["asset_name"].get<std::string>(), path_utf8(profile_dir()), manifest[OVERLAY_FILES_KEY].size()};
 }
 
 Json Sh2EnhancerRemovalResult::details() const {
@@ -262,29 +177,17 @@ Json Sh2EnhancerRemovalResult::details() const {
     return d;
 }
 
-Sh2EnhancerRemovalResult uninstall_sh2_enhanced_profile_overlay() {
+Sh2EnhancerRemovalResult uninstall_sh2_enhanced_profile_overlay(const UncheckedFileConsent& confirm_unchecked) {
     Sh2EnhancerRemovalResult result;
-    const fs::path profile = profile_dir();
-    const std::optional<Json> manifest = read_sh2_enhanced_profile_manifest();
-    if (manifest && manifest->contains("files") && (*manifest)["files"].is_array()) {
-        const fs::path backup = to_path(get_sh2_enhanced_profile_backup_root());
-        const Json kept = undo_entries((*manifest)["files"], profile, backup, result.restored, result.removed);
-        if (kept.empty()) {
-            remove_quietly(profile / SH2_ENHANCED_PROFILE_MARKER_FILE);
-            remove_quietly(to_path(get_sh2_enhanced_profile_manifest_path()));
-            remove_quietly(backup);
-        } else {
-            // What could not be put back keeps its backup and its entry, for another try.
-            Json rest = *manifest;
-            rest["files"] = kept;
-            write_sh2_enhanced_profile_manifest(rest);
-            for (const Json& e : kept) result.failed.push_back(e.value("path", std::string()));
-        }
-        remove_empty_folders(profile);
+    if (const std::optional<Json> manifest = read_overlay_record(overlay_record())) {
+        const OverlayRemoval removal = remove_overlay(overlay_record(), *manifest);
+        result.restored = removal.restored;
+        result.removed = removal.removed;
+        result.failed = removal.failed;
         return result;
     }
-    const Sh2ProfileInstallResult base = install_sh2_profile_from_release();
-    remove_quietly(profile / SH2_ENHANCED_PROFILE_MARKER_FILE);
+    const Sh2ProfileInstallResult base = install_sh2_profile_from_release(confirm_unchecked);
+    remove_quietly(profile_dir() / SH2_ENHANCED_PROFILE_MARKER_FILE);
     result.restored = 1;
     result.used_base_profile_restore = true;
     result.profile = base.asset_name;

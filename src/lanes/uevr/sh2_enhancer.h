@@ -1,14 +1,16 @@
 // Silent Hill 2's Immersion Enhancer: a community RAR whose "SHProto-Win64-Shipping"
-// folder is copied over the installed base profile. Every profile file it overwrites is
-// backed up first and every copy is recorded in the manifest before it is made, so the
-// removal can always put the base profile back; a file that cannot be restored keeps its
-// backup and its manifest entry for another try.
+// folder is copied over the installed base profile as an overlay with record (the kit's
+// form): every profile file it overwrites is backed up the first time only, and every copy
+// is recorded before it is made, so the removal puts the base profile back byte for byte
+// even after a newer version, a failed install or a kill; a file that cannot be restored
+// keeps its backup and its manifest entry for another try.
 #pragma once
 #include <optional>
 #include <string>
 
 #include "core/json.h"
 #include "core/validation_result.h"
+#include "core/verified_download.h"
 
 namespace hub {
 
@@ -53,6 +55,6 @@ struct Sh2EnhancerRemovalResult {
 };
 // Restores from the manifest (reverse order), else reinstalls the pinned base profile.
 // Raises HubError when the base reinstall fails.
-Sh2EnhancerRemovalResult uninstall_sh2_enhanced_profile_overlay();
+Sh2EnhancerRemovalResult uninstall_sh2_enhanced_profile_overlay(const UncheckedFileConsent& confirm_unchecked = nullptr);
 
 }  // namespace hub

@@ -8,6 +8,8 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/hub_owned_folder.h"
+#include "lanes/uevr/profile_marker.h"
 #include "core/hosts.h"
 #include "core/http.h"
 #include "core/json_file.h"
@@ -283,9 +285,14 @@ Sh2ProfileInstallResult install_sh2_profile_from_file(const std::string& source_
     if (fs::is_symlink(fs::symlink_status(profile, ec)))
         throw HubError("The SH2 UEVR profile folder is a link; the Hub does not replace it.");
 
-    const fs::path staging = to_path(profile_root + ".orvandel-staging");
-    const fs::path old = to_path(profile_root + ".orvandel-old");
+    const fs::path staging = to_path(profile_root + HUB_FOLDER_STAGING_SUFFIX);
+    const fs::path old = to_path(profile_root + HUB_FOLDER_OLD_SUFFIX);
+    // A swap cut off in an earlier run: the working copy comes back before anything else.
+    finish_interrupted_folder_swap(profile_root);
     remove_tree_quietly(staging);
+    if (path_exists(old) && !path_exists(profile))
+        throw HubError("The earlier SH2 UEVR profile folder is still at " + path_utf8(old) +
+                       " and could not be put back. Close any program using it and try again.");
     try {
         ZipArchive zip(source);
         bool wrapped = false;
@@ -314,6 +321,7 @@ Sh2ProfileInstallResult install_sh2_profile_from_file(const std::string& source_
         }
         if (!folder_has_profile(staging))
             throw HubError("The SH2 profile ZIP extracted, but the expected profile files/folders were not found.");
+        write_profile_hub_marker(path_utf8(staging));
 
         // The proven profile takes the old one's place; the old one goes only once it is in.
         remove_tree_quietly(old);
@@ -365,12 +373,12 @@ std::optional<Json> fetch_sh2_pinned_profile_asset() {
     return find_release_asset(release, std::string(SH2_PROFILE_ZIP_NAME), std::string(WRAPPER), {".zip"});
 }
 
-Sh2ProfileInstallResult install_sh2_profile_from_release() {
+Sh2ProfileInstallResult install_sh2_profile_from_release(const UncheckedFileConsent& confirm_unchecked) {
     const Json release = fetch_sh2_pinned_release();
     const std::optional<Json> asset =
         find_release_asset(release, std::string(SH2_PROFILE_ZIP_NAME), std::string(WRAPPER), {".zip"});
     if (!asset) throw HubError("Could not find SHProto-Win64-Shipping.zip on the Silent Hill 2 UEVR GitHub release.");
-    const std::string zip = download_release_asset(*asset, sh2_downloads_temp_dir());
+    const std::string zip = download_release_asset(*asset, sh2_downloads_temp_dir(), nullptr, confirm_unchecked);
     struct Remove {
         std::string path;
         ~Remove() { remove_tree_quietly(to_path(path)); }
@@ -380,7 +388,16 @@ Sh2ProfileInstallResult install_sh2_profile_from_release() {
 
 // ---------------------------------------------------------------- removal
 
-RemovalLists remove_sh2_lane_files(const std::string& game_root) {
+std::vector<std::string> sh2_unrecorded_files() {
+    const std::string profile = get_sh2_profile_root();
+    if (is_unmarked_profile_folder(profile)) return {profile};
+    return {};
+}
+
+RemovalLists remove_sh2_lane_files(const std::string& game_root) { return remove_sh2_lane_files(game_root, {}, nullptr); }
+
+RemovalLists remove_sh2_lane_files(const std::string& game_root, const UnrecordedConsent& consent,
+                                   std::vector<std::string>* kept_items) {
     if (!validate_sh2_root(game_root)) throw HubError(SH2_INVALID_ROOT_MESSAGE);
     const std::string root = normalize_path(game_root);
     const fs::path r = to_path(root);
@@ -398,16 +415,22 @@ RemovalLists remove_sh2_lane_files(const std::string& game_root) {
     remove_optional_manual_uevr_if_hub_owned("SH2", root, lists.removed_items, lists.failed_items);
     remove_morlith_uevr_afw_if_hub_owned(root, lists.removed_items, lists.failed_items);
     const std::string profile = get_sh2_profile_root();
-    if (!profile.empty() && path_exists(to_path(profile)))
+    if (is_profile_folder_hub_owned(profile)) {
         remove_file_or_dir(profile, lists.removed_items, lists.failed_items);
+    } else if (is_unmarked_profile_folder(profile)) {
+        std::vector<std::string> kept;
+        remove_unrecorded(profile, consent, lists.removed_items, lists.failed_items, kept);
+        if (kept_items) kept_items->insert(kept_items->end(), kept.begin(), kept.end());
+    }
     return lists;
 }
 
-RemovalLists remove_sh2_uevr_files(const std::string& game_root) {
+RemovalLists remove_sh2_uevr_files(const std::string& game_root, const UnrecordedConsent& consent,
+                                   std::vector<std::string>* kept_items) {
     if (!validate_sh2_root(game_root)) throw HubError(SH2_INVALID_ROOT_MESSAGE);
     RemovalLists lists;
     remove_chihuahua_files(normalize_path(game_root), lists.removed_items, lists.failed_items);
-    lists.append(remove_sh2_lane_files(game_root));
+    lists.append(remove_sh2_lane_files(game_root, consent, kept_items));
     return lists;
 }
 

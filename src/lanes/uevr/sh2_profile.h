@@ -13,7 +13,9 @@
 
 #include "core/json.h"
 #include "core/lane_backend.h"
+#include "core/unrecorded_removal.h"
 #include "core/validation_result.h"
+#include "core/verified_download.h"
 
 namespace hub {
 
@@ -87,7 +89,7 @@ Sh2ProfileInstallResult install_sh2_profile_from_file(const std::string& source_
                                                       bool keep_source = true);
 // The pinned release's profile archive, downloaded into the lane's folder, installed, and
 // the download deleted. Blocking; raises HubError.
-Sh2ProfileInstallResult install_sh2_profile_from_release();
+Sh2ProfileInstallResult install_sh2_profile_from_release(const UncheckedFileConsent& confirm_unchecked = nullptr);
 
 // The pinned release's profile asset, or nothing. Blocking; raises on a failed request.
 std::optional<Json> fetch_sh2_pinned_profile_asset();
@@ -97,8 +99,16 @@ std::optional<Json> fetch_sh2_pinned_profile_asset();
 // UEVR root files and legacy launchers, the runtime copies in "Backup" (and "Backup" when
 // it is left empty), the hub-owned UEVR and ML-UEVR folders and the profile folder.
 // Raises HubError only for an invalid root.
-RemovalLists remove_sh2_uevr_files(const std::string& game_root);
+// A profile folder without the hub's marker is unrecorded: removed only when `consent`
+// agrees, else listed in `kept_items` (when given).
+RemovalLists remove_sh2_uevr_files(const std::string& game_root, const UnrecordedConsent& consent = {},
+                                   std::vector<std::string>* kept_items = nullptr);
 // The same without the injector's restore point (which a setup cancel has put back already).
 RemovalLists remove_sh2_lane_files(const std::string& game_root);
+RemovalLists remove_sh2_lane_files(const std::string& game_root, const UnrecordedConsent& consent,
+                                   std::vector<std::string>* kept_items);
+// What the removal would take that no hub record names: the profile folder without the
+// hub's marker. Never raises.
+std::vector<std::string> sh2_unrecorded_files();
 
 }  // namespace hub

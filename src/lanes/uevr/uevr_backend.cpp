@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/interrupted_work.h"
 #include "core/roots_watch.h"
 #include "lanes/lane_signature.h"
 #include "lanes/uevr/uevr_detect.h"
@@ -90,8 +91,23 @@ RemovalLists UevrBackend::remove_hub_files(const std::string&, const std::string
     return lane_.remove_files ? lane_.remove_files(root) : RemovalLists{};
 }
 
+namespace {
+
+// Every profile install swaps the lane's profile folder in whole.
+std::vector<std::string> uevr_profile_folders(const std::string& game_key) {
+    for (const UevrLaneValues& lane : uevr_lanes()) {
+        if (game_key != lane.key || !lane.profile_folder) continue;
+        const std::string profile = get_uevr_profile_root(game_key);
+        if (!profile.empty()) return {profile};
+    }
+    return {};
+}
+
+}  // namespace
+
 void register_uevr_backends() {
     for (const UevrLaneValues& lane : uevr_lanes()) register_lane_backend(lane.key, std::make_shared<UevrBackend>(lane));
+    register_swapped_folders(&uevr_profile_folders);
 }
 
 }  // namespace hub

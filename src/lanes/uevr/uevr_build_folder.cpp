@@ -1,5 +1,6 @@
 #include "lanes/uevr/uevr_build_folder.h"
 
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/hub_owned_folder.h"
+#include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/shell_integration.h"
 #include "core/text_file.h"
@@ -48,6 +50,36 @@ void move_entry(const fs::path& from, const fs::path& to) {
     if (ec) throw HubError("The file " + path_utf8(from) + " could not be moved (" + ec.message() + ").");
 }
 
+std::string names_list(const std::vector<std::string>& names) {
+    constexpr std::size_t shown = 6;
+    std::string out;
+    for (std::size_t i = 0; i < names.size() && i < shown; ++i) out += (i ? ", " : "") + names[i];
+    if (names.size() > shown) out += " and " + std::to_string(names.size() - shown) + " more";
+    return out;
+}
+
+void write_build_record(const UevrBuildFolder& folder, const Json& files) {
+    Json record = Json::object();
+    record["folder"] = folder.path;
+    record["files"] = files;
+    save_json_file(uevr_build_record_path(folder), record);
+}
+
+// The recorded digests, or nothing when there is no readable record of this folder.
+std::optional<Json> read_build_record(const UevrBuildFolder& folder) {
+    try {
+        const std::optional<Json> record = read_json_file(uevr_build_record_path(folder));
+        if (!record || !record->is_object()) return std::nullopt;
+        const Json where = json_field(*record, "folder");
+        if (!where.is_string() || !same_path(where.get<std::string>(), folder.path)) return std::nullopt;
+        const Json files = json_field(*record, "files");
+        if (!files.is_object() || files.empty()) return std::nullopt;
+        return files;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 void remove_or_raise(const fs::path& p) {
     std::vector<std::string> removed, failed;
     remove_file_or_dir(path_utf8(p), removed, failed);
@@ -55,6 +87,36 @@ void remove_or_raise(const fs::path& p) {
 }
 
 }  // namespace
+
+std::string uevr_build_record_path(const UevrBuildFolder& folder) {
+    const std::string key = ascii_lower(folder.path);
+    const std::string name = sha256_hex(key.data(), key.size()) + ".json";
+    return path_utf8(to_path(app_data_dir()) / UEVR_BUILD_RECORDS_DIR / name);
+}
+
+Json uevr_build_file_digests(const UevrBuildFolder& folder, const std::string& dir_text) {
+    const fs::path dir = to_path(dir_text);
+    Json files = Json::object();
+    std::error_code ec;
+    fs::recursive_directory_iterator it(dir, fs::directory_options::none, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        const fs::path rel = p.lexically_relative(dir);
+        const std::string rel_text = path_utf8(rel.generic_string());
+        std::error_code se;
+        const fs::file_status st = fs::symlink_status(p, se);
+        if (fs::is_directory(st)) continue;
+        if (rel == to_path(folder.marker_name)) continue;
+        files[rel_text] = fs::is_regular_file(st) ? sha256_file(path_utf8(p)) : std::string();
+    }
+    if (ec) throw HubError("The folder " + dir_text + " could not be read (" + ec.message() + ").");
+    return files;
+}
+
+void record_uevr_build_files(const UevrBuildFolder& folder) {
+    if (!is_uevr_build_hub_owned(folder)) return;
+    write_build_record(folder, uevr_build_file_digests(folder, folder.path));
+}
 
 bool is_uevr_build_hub_owned(const UevrBuildFolder& folder) {
     if (folder.path.empty()) return false;
@@ -104,11 +166,20 @@ std::string install_uevr_build(const UevrBuildFolder& folder, const std::string&
             owned.marker_text = folder.marker_line + INJECTOR_SHA256_MARKER_PREFIX + sha + "\n";
         }
     };
+    Json files;
     const auto verify = [&](const std::string& staging) {
         const UevrBuildFolder staged{staging, folder.marker_name, folder.marker_line, folder.required_files};
         if (!is_uevr_build_installed(staged) || sha.empty()) throw HubError(texts.missing_files);
+        files = uevr_build_file_digests(folder, staging);
     };
     swap_in_hub_owned_folder(owned, build, verify, texts.foreign_folder);
+    try {
+        write_build_record(folder, files);
+    } catch (const std::exception& e) {
+        throw HubError("The UEVR build was installed in " + folder.path +
+                       ", but the Hub could not keep the record of its files (" + e.what() +
+                       "), so it will not start it as admin. Install it again.");
+    }
     // Only files that passed every check lose the downloaded-file mark.
     unblock_tree(folder.path);
     return sha;
@@ -127,11 +198,22 @@ bool is_unmarked_uevr_build(const UevrBuildFolder& folder) {
     }
 }
 
+bool is_unmarked_folder(const UevrBuildFolder& folder) {
+    if (folder.path.empty() || is_uevr_build_hub_owned(folder)) return false;
+    try {
+        return is_real_folder(to_path(folder.path));
+    } catch (...) {
+        return false;
+    }
+}
+
 void adopt_uevr_build(const UevrBuildFolder& folder) {
     if (!is_unmarked_uevr_build(folder)) throw HubError("The folder " + folder.path + " does not hold a UEVR build.");
     const std::string sha = sha256_file(path_utf8(to_path(folder.path) / UEVR_INJECTOR_EXE));
+    const Json files = uevr_build_file_digests(folder, folder.path);
     adopt_folder_as_hub_owned(
         {folder.path, folder.marker_name, folder.marker_line + INJECTOR_SHA256_MARKER_PREFIX + sha + "\n"});
+    write_build_record(folder, files);
 }
 
 std::string recorded_injector_sha256(const UevrBuildFolder& folder) {
@@ -170,12 +252,55 @@ void ensure_injector_may_start_elevated(const UevrBuildFolder& folder, const std
                        " is not the file the Hub installed (it was changed or replaced), so it was not started as "
                        "admin. " +
                        reinstall_hint);
+
+    const std::optional<Json> files = read_build_record(folder);
+    if (!files)
+        throw HubError("The Hub has no record of the files it installed in " + where +
+                       ", so UEVRInjector.exe was not started as admin. " + reinstall_hint);
+    Json now;
+    try {
+        now = uevr_build_file_digests(folder, folder.path);
+    } catch (const std::exception& e) {
+        throw HubError(std::string(e.what()) + " UEVRInjector.exe was not started as admin. " + reinstall_hint);
+    }
+    // Windows matches names without regard to letter case.
+    std::map<std::string, std::string> recorded_files;
+    for (const auto& [rel, digest] : files->items())
+        recorded_files[ascii_lower(rel)] = digest.is_string() ? digest.get<std::string>() : std::string();
+    std::vector<std::string> changed, added, missing;
+    std::set<std::string> present;
+    for (const auto& [rel, digest] : now.items()) {
+        const std::string key = ascii_lower(rel);
+        present.insert(key);
+        const auto it = recorded_files.find(key);
+        if (it == recorded_files.end())
+            added.push_back(rel);
+        else if (it->second.empty() || it->second != digest.get<std::string>())
+            changed.push_back(rel);
+    }
+    for (const auto& [rel, digest] : files->items())
+        if (!present.count(ascii_lower(rel))) missing.push_back(rel);
+    if (changed.empty() && added.empty() && missing.empty()) return;
+    std::string text = "The files in " + where +
+                       " are not the ones the Hub installed, so UEVRInjector.exe was not started as admin (it would "
+                       "load them with administrator rights).";
+    if (!changed.empty()) text += "\n\nChanged: " + names_list(changed);
+    if (!added.empty()) text += "\n\nAdded: " + names_list(added);
+    if (!missing.empty()) text += "\n\nMissing: " + names_list(missing);
+    throw HubError(text + "\n\n" + reinstall_hint);
 }
 
 void remove_uevr_build_if_hub_owned(const UevrBuildFolder& folder, std::vector<std::string>& removed_items,
                                     std::vector<std::string>& failed_items) {
     if (folder.path.empty()) return;
     remove_hub_owned_folder({folder.path, folder.marker_name, {}}, removed_items, failed_items);
+    if (path_exists(to_path(folder.path))) return;
+    try {
+        std::error_code ec;
+        remove_one_path(uevr_build_record_path(folder), ec);
+    } catch (...) {
+        // A record left behind is harmless: a new install writes it anew.
+    }
 }
 
 }  // namespace hub

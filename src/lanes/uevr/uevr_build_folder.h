@@ -2,11 +2,15 @@
 // optional manual build, "ML-UEVR" for the AFW build): the hub's only while its marker
 // lies inside. A new build is extracted, flattened and checked beside the old one and
 // swapped in, so a bad archive leaves the working build as it was. The marker records
-// the SHA-256 of the injector it installed; the injector is started elevated only
-// while it is still that file.
+// the SHA-256 of the injector it installed; the SHA-256 of every file of the build is
+// recorded in the hub data folder, out of reach of whatever writes into the game's
+// folder, and the injector is started elevated only while the folder holds exactly
+// those files (a DLL beside it runs elevated too).
 #pragma once
 #include <string>
 #include <vector>
+
+#include "core/json.h"
 
 namespace hub {
 
@@ -51,13 +55,30 @@ std::string install_uevr_build(const UevrBuildFolder& folder, const std::string&
 void adopt_uevr_build(const UevrBuildFolder& folder);
 // A real folder without the marker that holds every required file: what such a version left.
 bool is_unmarked_uevr_build(const UevrBuildFolder& folder);
+// A real folder (not a link) at the folder's path without the marker, whatever it holds.
+// Never raises.
+bool is_unmarked_folder(const UevrBuildFolder& folder);
+
+// Where the record of a build folder's files is kept: "<hub data folder>\UEVR Build
+// Records\<SHA-256 of the folder's path>.json". Raises HubError when the data folder
+// cannot be made.
+inline constexpr const char* UEVR_BUILD_RECORDS_DIR = "UEVR Build Records";
+std::string uevr_build_record_path(const UevrBuildFolder& folder);
+// Every file below `dir` (the marker left out) by its relative path with "/", to its
+// SHA-256; a link or other special entry gets "" and never matches. Raises HubError.
+Json uevr_build_file_digests(const UevrBuildFolder& folder, const std::string& dir);
+
+// After the hub itself wrote into a build folder it owns (a fix over one of its files):
+// the record of its files is made anew. Raises HubError when it cannot be kept.
+void record_uevr_build_files(const UevrBuildFolder& folder);
 
 // The SHA-256 the marker recorded at install, lower-case; "" when it records none. Never raises.
 std::string recorded_injector_sha256(const UevrBuildFolder& folder);
 
-// Before UEVRInjector.exe is started elevated: the folder must carry its marker and the
-// injector must be the file the hub installed (the SHA-256 in the marker). Raises
-// HubError naming the folder, followed by `reinstall_hint`.
+// Before UEVRInjector.exe is started elevated: the folder must carry its marker, the
+// injector must be the file the hub installed (the SHA-256 in the marker), and the
+// folder must hold exactly the files recorded at install, unchanged. Raises HubError
+// naming the folder and the files changed, missing or added, followed by `reinstall_hint`.
 void ensure_injector_may_start_elevated(const UevrBuildFolder& folder, const std::string& reinstall_hint);
 
 // Removes the folder whole when it holds the marker (the path to removed_items, or

@@ -65,8 +65,16 @@ bool AliensFeExtras::extra_ready(const std::string& game_root) const {
     return is_aliens_fe_uevr_nightly_installed(game_root);
 }
 
+std::vector<std::string> AliensFeExtras::unrecorded_files(const std::string& game_root) const {
+    const UevrBuildFolder folder = aliens_fe_uevr_folder(game_root);
+    if (is_unmarked_folder(folder)) return {folder.path};
+    return {};
+}
+
 void AliensFeExtras::remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const {
-    remove_uevr_build_if_hub_owned(aliens_fe_uevr_folder(game_root), removal.removed_items, removal.failed_items);
+    const UevrBuildFolder folder = aliens_fe_uevr_folder(game_root);
+    if (is_unmarked_folder(folder)) removal.take_unrecorded(folder.path);
+    else remove_uevr_build_if_hub_owned(folder, removal.removed_items, removal.failed_items);
 }
 
 bool AliensFeExtras::has_extra_files(const std::string& game_root) const {

@@ -37,6 +37,7 @@ void start_aliens_fe_uevr_elevated(const std::string& game_root);
 class AliensFeExtras : public UnrealLaneExtras {
 public:
     bool extra_ready(const std::string& game_root) const override;
+    std::vector<std::string> unrecorded_files(const std::string& game_root) const override;
     void remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const override;
     bool has_extra_files(const std::string& game_root) const override;
 };

@@ -40,9 +40,14 @@ struct ListingKey {
     fs::file_time_type::rep time;
     bool operator<(const ListingKey& o) const { return std::tie(path, size, time) < std::tie(o.path, o.size, o.time); }
 };
+// The names a listing gave, or why the archive was refused.
+struct RarListing {
+    std::vector<std::string> names;
+    std::string refusal;
+};
 std::mutex cache_mutex;
-std::map<ListingKey, std::vector<std::string>>& listing_cache() {
-    static std::map<ListingKey, std::vector<std::string>> cache;
+std::map<ListingKey, RarListing>& listing_cache() {
+    static std::map<ListingKey, RarListing> cache;
     return cache;
 }
 
@@ -61,7 +66,7 @@ std::optional<ListingKey> listing_key(const std::string& path) {
     }
 }
 
-std::vector<std::string> rar_entries(const std::string& path) {
+RarListing rar_listing(const std::string& path) {
     const std::optional<ListingKey> found = listing_key(path);
     if (!found) return {};
     const ListingKey& key = *found;
@@ -70,22 +75,26 @@ std::vector<std::string> rar_entries(const std::string& path) {
         const auto it = listing_cache().find(key);
         if (it != listing_cache().end()) return it->second;
     }
-    std::vector<std::string> names;
+    RarListing listing;
     try {
         for (std::string name : list_rar_members(path, ARCHIVE_LABEL)) {
             for (char& c : name)
                 if (c == '\\') c = '/';
             while (!name.empty() && name.front() == '/') name.erase(name.begin());
             while (!name.empty() && name.back() == '/') name.pop_back();
-            if (!name.empty()) names.push_back(name);
+            if (!name.empty()) listing.names.push_back(name);
         }
+    } catch (const RarRefusal& e) {
+        listing = {{}, e.what()};  // the user is told why
     } catch (...) {
-        names.clear();  // a refused or unreadable archive lists nothing
+        listing = {};  // no tool could read it
     }
     std::lock_guard<std::mutex> lock(cache_mutex);
-    listing_cache()[key] = names;
-    return names;
+    listing_cache()[key] = listing;
+    return listing;
 }
+
+std::vector<std::string> rar_entries(const std::string& path) { return rar_listing(path).names; }
 
 std::string paks_relative(const char* name) { return std::string(ATOMIC_HEART_PAKS_DIR) + "\\" + name; }
 
@@ -102,7 +111,7 @@ public:
                                  const std::string& wrapper) const override {
         if (!is_rar(path)) return false;
         PrivateTempDir temp("atomic_profile_", "the Atomic Heart profile");
-        extract_rar_with_available_tool(path, temp.str(), ARCHIVE_LABEL);
+        extract_rar_with_available_tool(path, temp.str(), ARCHIVE_LABEL, target);
         fs::path source = temp.path();
         if (!wrapper.empty()) {
             std::error_code ec;
@@ -154,7 +163,10 @@ ValidationResult looks_like_atomic_profile_archive(const std::string& path) {
     const UnrealLaneSpec* lane = find_unreal_lane("ATOMIC");
     if (!lane || !unreal_profile_zip_name_allowed(*lane, path))
         return {false, "The selected archive name does not look like an Atomic Heart UEVR profile archive."};
-    const std::vector<std::string> entries = atomic_profile_archive_entries(path);
+    RarListing listed;
+    if (is_rar(path)) listed = rar_listing(path);
+    const std::vector<std::string> entries = is_rar(path) ? listed.names : atomic_profile_archive_entries(path);
+    if (!listed.refusal.empty()) return {false, listed.refusal};
     if (entries.empty())
         return {false, "The Atomic Heart profile archive could not be read, or it did not contain files."};
     if (!unreal_archive_has_profile_marker(*lane, entries))

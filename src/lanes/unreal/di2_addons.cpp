@@ -11,6 +11,7 @@
 #include "core/hosts.h"
 #include "core/install_transaction.h"
 #include "core/mod_files.h"
+#include "core/json_file.h"
 #include "core/restore_point.h"
 #include "core/verified_download.h"
 #include "lanes/uevr/download_search.h"
@@ -67,26 +68,65 @@ void walk_top_down(const fs::path& dir, const std::vector<std::string>& wanted, 
 // The four DLSS targets relative to the game root.
 std::string dlss_rel(const char* name) { return std::string(DI2_WIN64_RELATIVE) + "\\" + name; }
 
-LaneRemovalResult restore_addon(const std::string& root, const std::string& component,
-                                const std::vector<std::string>& present, const std::string& not_ours) {
-    LaneRemovalResult out;
-    if (!manifest_exists(root, component)) {
-        for (const std::string& p : present) out.failed_items.push_back(p + " (" + not_ours + ")");
-        return out;
+// The files of `present` the component's restore point does not name (all of them
+// without a restore point).
+std::vector<std::string> unrecorded_of(const std::string& root, const std::string& component,
+                                       const std::vector<std::string>& present) {
+    std::vector<std::string> recorded;
+    if (manifest_exists(root, component)) {
+        const Json manifest = load_json_file(get_restore_manifest_path(root, component), Json::object());
+        for (const char* list : {"new_files", "overwritten_files"})
+            if (manifest.is_object() && manifest.contains(list) && manifest[list].is_array())
+                for (const Json& rel : manifest[list])
+                    if (rel.is_string()) recorded.push_back(safe_join_relative(root, rel.get<std::string>()));
     }
-    try {
-        const Json manifest = restore_component(root, component);
-        for (const char* list : {"new_files", "overwritten_files"}) {
-            const auto it = manifest.find(list);
-            if (it == manifest.end() || !it->is_array()) continue;
-            for (const Json& rel : *it)
-                if (rel.is_string()) out.removed_items.push_back(safe_join_relative(root, rel.get<std::string>()));
-        }
-    } catch (const RestoreIncompleteError& e) {
-        out.failed_items = e.failures();
-        if (out.failed_items.empty()) out.failed_items.push_back(e.what());
-    }
+    std::vector<std::string> out;
+    for (const std::string& p : present)
+        if (std::none_of(recorded.begin(), recorded.end(), [&](const std::string& r) { return same_path(r, p); }))
+            out.push_back(p);
     return out;
+}
+
+// Puts back the component's restore point, then takes the unrecorded files the user agreed to.
+LaneRemovalResult restore_addon(const std::string& root, const std::string& component,
+                                const std::vector<std::string>& present, const UnrecordedConsent& consent) {
+    LaneRemovalResult out;
+    out.consent = consent;
+    const std::vector<std::string> unrecorded = unrecorded_of(root, component, present);
+    if (manifest_exists(root, component)) {
+        try {
+            const Json manifest = restore_component(root, component);
+            for (const char* list : {"new_files", "overwritten_files"}) {
+                const auto it = manifest.find(list);
+                if (it == manifest.end() || !it->is_array()) continue;
+                for (const Json& rel : *it)
+                    if (rel.is_string()) out.removed_items.push_back(safe_join_relative(root, rel.get<std::string>()));
+            }
+        } catch (const RestoreIncompleteError& e) {
+            out.failed_items = e.failures();
+            if (out.failed_items.empty()) out.failed_items.push_back(e.what());
+        }
+    }
+    for (const std::string& path : unrecorded) out.take_unrecorded(path);
+    return out;
+}
+
+std::vector<std::string> present_dlss_files(const std::string& root) {
+    std::vector<std::string> present;
+    for (const char* name : DI2_DLSS_FILES) {
+        const std::string p = join(get_di2_win64_dir(root), name);
+        if (path_is_file(to_path(p))) present.push_back(p);
+    }
+    return present;
+}
+
+std::vector<std::string> present_scripts() {
+    std::vector<std::string> present;
+    for (const std::string& name : di2_installed_script_names()) {
+        const std::string p = join(get_di2_scripts_dir(), name);
+        if (path_is_file(to_path(p))) present.push_back(p);
+    }
+    return present;
 }
 
 }  // namespace
@@ -194,15 +234,20 @@ Di2DlssInstallResult install_di2_dlss_mod_from_rar(const std::string& game_root,
     return out;
 }
 
-LaneRemovalResult uninstall_di2_dlss_mod(const std::string& game_root) {
+std::vector<std::string> di2_dlss_unrecorded_files(const std::string& game_root) {
+    try {
+        if (!validate_di2_root(game_root)) return {};
+        const std::string root = normalize_path(game_root);
+        return unrecorded_of(root, DI2_DLSS_COMPONENT, present_dlss_files(root));
+    } catch (...) {
+        return {};
+    }
+}
+
+LaneRemovalResult uninstall_di2_dlss_mod(const std::string& game_root, const UnrecordedConsent& consent) {
     if (!validate_di2_root(game_root)) throw HubError(invalid_root_text());
     const std::string root = normalize_path(game_root);
-    std::vector<std::string> present;
-    for (const char* name : DI2_DLSS_FILES) {
-        const std::string p = join(get_di2_win64_dir(root), name);
-        if (path_is_file(to_path(p))) present.push_back(p);
-    }
-    return restore_addon(root, DI2_DLSS_COMPONENT, present, "not installed by the Hub; left in place");
+    return restore_addon(root, DI2_DLSS_COMPONENT, present_dlss_files(root), consent);
 }
 
 // ---------------------------------------------------------------- scripts
@@ -211,7 +256,8 @@ Di2ScriptsSource di2_scripts_source() {
     return {address_url(DI2_SCRIPTS_ARCHIVE_ADDRESS), address_sha256(DI2_SCRIPTS_ARCHIVE_ADDRESS)};
 }
 
-Di2ScriptsInstallResult install_di2_enhancement_scripts(const Di2ScriptsSource& source, const std::string& payload_dir) {
+Di2ScriptsInstallResult install_di2_enhancement_scripts(const Di2ScriptsSource& source, const std::string& payload_dir,
+                                                        const UncheckedFileConsent& confirm_unchecked) {
     const UnrealLaneSpec& lane = di2_lane();
     if (!is_unreal_profile_installed(lane))
         throw HubError("Install the Dead Island 2 UEVR profile first, then install the optional scripts.");
@@ -229,7 +275,7 @@ Di2ScriptsInstallResult install_di2_enhancement_scripts(const Di2ScriptsSource& 
     out.scripts_dir = get_di2_scripts_dir();
     InstallTransaction tx(out.profile_root, DI2_SCRIPTS_COMPONENT, {"Dead Island 2 Enhancement Scripts", "DI2"});
     const std::string zip = join(tx.staging_dir(), DI2_SCRIPTS_ZIP_NAME);
-    download_verified(source.url, zip, {DI2_SCRIPTS_ZIP_NAME, source.sha256});
+    download_verified(source.url, zip, {DI2_SCRIPTS_ZIP_NAME, source.sha256, std::nullopt, confirm_unchecked});
     const std::string extracted = tx.stage_archive(zip, "extract");
     const std::vector<std::string> names(DI2_REPOSITORY_SCRIPTS.begin(), DI2_REPOSITORY_SCRIPTS.end());
     const RequiredFiles files = find_required_files_in_tree(extracted, names);
@@ -260,15 +306,20 @@ Di2ScriptsInstallResult install_di2_enhancement_scripts(const Di2ScriptsSource& 
     return out;
 }
 
-LaneRemovalResult uninstall_di2_enhancement_scripts() {
-    const std::string profile = unreal_profile_root(di2_lane());
-    std::vector<std::string> present;
-    for (const std::string& name : di2_installed_script_names()) {
-        const std::string p = join(get_di2_scripts_dir(), name);
-        if (path_is_file(to_path(p))) present.push_back(p);
+std::vector<std::string> di2_scripts_unrecorded_files() {
+    try {
+        const std::string profile = unreal_profile_root(di2_lane());
+        if (profile.empty() || !path_is_dir(to_path(profile))) return {};
+        return unrecorded_of(profile, DI2_SCRIPTS_COMPONENT, present_scripts());
+    } catch (...) {
+        return {};
     }
+}
+
+LaneRemovalResult uninstall_di2_enhancement_scripts(const UnrecordedConsent& consent) {
+    const std::string profile = unreal_profile_root(di2_lane());
     if (profile.empty() || !path_is_dir(to_path(profile))) return {};
-    return restore_addon(profile, DI2_SCRIPTS_COMPONENT, present, "not installed by the Hub; left in place");
+    return restore_addon(profile, DI2_SCRIPTS_COMPONENT, present_scripts(), consent);
 }
 
 }  // namespace hub

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/validation_result.h"
+#include "core/verified_download.h"
 #include "lanes/unreal/unreal_profile.h"
 
 namespace hub {
@@ -67,10 +68,13 @@ struct Di2DlssInstallResult {
 // and copies the four files into the Win64 folder through the DLSS restore point.
 // Raises HubError.
 Di2DlssInstallResult install_di2_dlss_mod_from_rar(const std::string& game_root, const std::string& rar_path);
-// Puts back the DLSS restore point: the game's own files return, the mod's added files
-// go. Without a restore point the four files were not the hub's and stay (listed as
-// failures). Raises HubError for an invalid root.
-LaneRemovalResult uninstall_di2_dlss_mod(const std::string& game_root);
+// The DLSS files in the Win64 folder that no DLSS restore point names (all four present
+// ones without one): an earlier version's install. Never raises.
+std::vector<std::string> di2_dlss_unrecorded_files(const std::string& game_root);
+// Puts back the DLSS restore point (the game's own files return, the mod's added files
+// go), then removes the unrecorded DLSS files `consent` agrees to; the others are listed
+// in kept_items. Raises HubError for an invalid root.
+LaneRemovalResult uninstall_di2_dlss_mod(const std::string& game_root, const UnrecordedConsent& consent = {});
 
 // ---------------------------------------------------------------- scripts
 struct Di2ScriptsSource {
@@ -91,9 +95,14 @@ struct Di2ScriptsInstallResult {
 // repository scripts from it and the three payload scripts, copies them into the
 // profile's scripts folder through its restore point and removes the stale uobjecthook
 // file. Raises HubError.
+// Without a pinned SHA-256 the archive is used only when `confirm_unchecked` agrees.
 Di2ScriptsInstallResult install_di2_enhancement_scripts(const Di2ScriptsSource& source,
-                                                        const std::string& payload_dir = get_di2_payload_scripts_dir());
-// Puts back the scripts' restore point (the stale uobjecthook file stays gone).
-LaneRemovalResult uninstall_di2_enhancement_scripts();
+                                                        const std::string& payload_dir = get_di2_payload_scripts_dir(),
+                                                        const UncheckedFileConsent& confirm_unchecked = nullptr);
+// The nine scripts in the scripts folder that no scripts restore point names. Never raises.
+std::vector<std::string> di2_scripts_unrecorded_files();
+// Puts back the scripts' restore point (the stale uobjecthook file stays gone), then
+// removes the unrecorded scripts `consent` agrees to.
+LaneRemovalResult uninstall_di2_enhancement_scripts(const UnrecordedConsent& consent = {});
 
 }  // namespace hub

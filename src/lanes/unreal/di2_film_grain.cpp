@@ -9,8 +9,6 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
-#include "core/json_file.h"
-#include "core/text_file.h"
 
 namespace hub {
 
@@ -18,72 +16,35 @@ namespace {
 
 constexpr const char* ENGINE_INI_RELATIVE = "DeadIsland\\Saved\\Config\\WindowsNoEditor\\Engine.ini";
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-bool ends_with(const std::string& s, std::string_view tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-void write_engine_ini(const std::string& path, const std::string& text) {
-    safe_makedirs(path_utf8(to_path(path).parent_path()));
-    save_text_file(path, text);
-}
-
 }  // namespace
 
+const TextBlock& di2_film_grain_text_block() {
+    static const TextBlock block{DI2_FILM_GRAIN_START_MARKER,
+                                 DI2_FILM_GRAIN_END_MARKER,
+                                 {"[SystemSettings]", "r.Tonemapper.GrainQuantization=0", "r.Tonemapper.Quality=0",
+                                  "r.SceneColorFringe.Max=0", "r.SceneColorFringeQuality=0", "r.SSR.MaxRoughness=0"}};
+    return block;
+}
+
 std::string get_di2_film_grain_off_block() {
-    return std::string(DI2_FILM_GRAIN_START_MARKER) +
-           "\n[SystemSettings]\nr.Tonemapper.GrainQuantization=0\nr.Tonemapper.Quality=0\n"
-           "r.SceneColorFringe.Max=0\nr.SceneColorFringeQuality=0\nr.SSR.MaxRoughness=0\n" +
-           DI2_FILM_GRAIN_END_MARKER + "\n";
+    const TextBlock& block = di2_film_grain_text_block();
+    std::string out = block.start_marker + "\n";
+    for (const std::string& line : block.lines) out += line + "\n";
+    return out + block.end_marker + "\n";
 }
 
-std::string normalize_di2_engine_ini_text(const std::string& bytes) {
-    const std::string text = drop_invalid_utf8(bytes);
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r') {
-            out += text[i];
-            continue;
-        }
-        out += '\n';
-        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    }
-    return out;
+bool has_di2_film_grain_block(const std::string& bytes) {
+    return bytes_hold_text_block(bytes, di2_film_grain_text_block());
 }
 
-std::optional<Di2BlockSpan> find_di2_film_grain_block(const std::string& text) {
-    const std::string start = DI2_FILM_GRAIN_START_MARKER, end = DI2_FILM_GRAIN_END_MARKER;
-    const std::size_t first_start = text.find(start);
-    if (first_start == std::string::npos) return std::nullopt;
-    const std::size_t end_at = text.find(end, first_start + start.size());
-    if (end_at == std::string::npos) return std::nullopt;
-    // A stray start marker left above the block is not part of it: the cut begins at
-    // the start marker nearest to the end marker.
-    const std::size_t start_at = text.rfind(start, end_at - start.size());
-    return Di2BlockSpan{start_at, end_at + end.size()};
+std::string append_di2_film_grain_block(const std::string& bytes) {
+    return add_text_block_to_bytes(bytes, di2_film_grain_text_block());
 }
 
-bool has_di2_film_grain_block(const std::string& text) { return find_di2_film_grain_block(text).has_value(); }
-
-std::string append_di2_film_grain_block(const std::string& text) {
-    if (has_di2_film_grain_block(text)) return text;
-    std::string out = text;
-    if (!out.empty() && !ends_with(out, "\n")) out += '\n';
-    if (!out.empty() && !ends_with(out, "\n\n")) out += '\n';
-    return out + get_di2_film_grain_off_block();
-}
-
-Di2StripResult strip_di2_film_grain_block_from_text(const std::string& text) {
-    const std::optional<Di2BlockSpan> span = find_di2_film_grain_block(text);
-    if (!span) return {text, false};
-    std::size_t after = span->end;
-    while (after < text.size() && (text[after] == '\r' || text[after] == '\n')) ++after;
-    std::string before = text.substr(0, span->start);
-    while (!before.empty() && is_blank(before.back())) before.pop_back();
-    if (!before.empty()) before += '\n';
-    return {before + text.substr(after), true};
+Di2StripResult strip_di2_film_grain_block_from_text(const std::string& bytes) {
+    std::optional<std::string> cut = remove_text_block_from_bytes(bytes, di2_film_grain_text_block());
+    if (!cut) return {bytes, false};
+    return {std::move(*cut), true};
 }
 
 // ---------------------------------------------------------------- files
@@ -109,36 +70,20 @@ std::vector<std::string> get_di2_engine_ini_candidate_paths(const std::optional<
     return out;
 }
 
-namespace {
-std::optional<std::string> read_bytes(const std::string& path) {
-    if (!path_is_file(to_path(path))) return std::nullopt;
+std::string read_di2_engine_ini(const std::string& path) {
     try {
         std::ifstream in(to_path(path), std::ios::binary);
-        if (!in) return std::nullopt;
+        if (!in) return {};
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) return std::nullopt;
-        return bytes;
+        return in.bad() ? std::string() : bytes;
     } catch (...) {
-        return std::nullopt;
+        return {};
     }
-}
-
-// Raises when something is there that cannot be read: a write must not replace what it never saw.
-std::string read_for_change(const std::string& path) {
-    if (!path_exists(to_path(path))) return {};
-    const std::optional<std::string> bytes = read_bytes(path);
-    if (!bytes) throw HubError("Engine.ini could not be read: " + path);
-    return normalize_di2_engine_ini_text(*bytes);
-}
-}  // namespace
-
-std::string read_di2_engine_ini(const std::string& path) {
-    return normalize_di2_engine_ini_text(read_bytes(path).value_or(std::string()));
 }
 
 bool has_di2_film_grain_marker_block(const std::string& path) {
     try {
-        return path_is_file(to_path(path)) && has_di2_film_grain_block(read_di2_engine_ini(path));
+        return text_file_has_block(path, di2_film_grain_text_block());
     } catch (...) {
         return false;
     }
@@ -155,11 +100,12 @@ bool is_di2_film_grain_removed(const std::optional<std::string>& game_root) {
 }
 
 Di2FilmGrainRemoveResult remove_di2_film_grain_override(const std::optional<std::string>& game_root) {
-    const std::string target = find_di2_film_grain_marker_path(game_root).value_or(get_di2_engine_ini_path());
-    const std::string text = read_for_change(target);
-    if (has_di2_film_grain_block(text)) return {target, false, true};
-    write_engine_ini(target, append_di2_film_grain_block(text));
-    return {target, true, false};
+    const std::optional<std::string> holding = find_di2_film_grain_marker_path(game_root);
+    const std::string target = holding.value_or(get_di2_engine_ini_path());
+    if (holding) return {target, false, true};
+    safe_makedirs(path_utf8(to_path(target).parent_path()));
+    const TextBlockEditResult edit = add_text_block(target, di2_film_grain_text_block());
+    return {target, edit.changed, !edit.changed};
 }
 
 Di2FilmGrainRestoreResult restore_di2_film_grain_override(const std::optional<std::string>& game_root) {
@@ -167,9 +113,7 @@ Di2FilmGrainRestoreResult restore_di2_film_grain_override(const std::optional<st
     const std::vector<std::string> candidates = get_di2_engine_ini_candidate_paths(game_root);
     for (const std::string& p : candidates) {
         if (!path_is_file(to_path(p))) continue;
-        const Di2StripResult cut = strip_di2_film_grain_block_from_text(read_for_change(p));
-        if (!cut.changed) continue;
-        write_engine_ini(p, cut.text);
+        if (!remove_text_block(p, di2_film_grain_text_block()).changed) continue;
         out.changed_paths.push_back(p);
     }
     out.changed = !out.changed_paths.empty();

@@ -2,13 +2,17 @@
 // the game's per-user Engine.ini, and cut out again. Whether film grain counts as
 // removed is read from the files alone, never from the hub state.
 //
-// The text functions are pure; one predicate (a start marker with an end marker after
-// it) decides both whether a block is there and what is cut, so a file the toggle
-// reports as changed is always one it can change back.
+// Both edits go through the text-block edit of the kit, so the file keeps its encoding,
+// line ends, attributes and links, and adding then removing gives it back byte for byte.
+// One predicate (a start-marker line with an end-marker line after it) decides both
+// whether a block is there and what is cut, so a file the toggle reports as changed is
+// always one it can change back.
 #pragma once
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/text_block_edit.h"
 
 namespace hub {
 
@@ -17,33 +21,28 @@ inline constexpr const char* DI2_FILM_GRAIN_END_MARKER = "; ORVANDEL VR HUB - DI
 
 // The eight block lines, each ending in LF.
 std::string get_di2_film_grain_off_block();
+// The block as the text-block edit writes it: in the file's own encoding and line ends.
+const TextBlock& di2_film_grain_text_block();
 
-// ---------------------------------------------------------------- text
-// Undecodable bytes dropped, every CR LF and lone CR read as LF.
-std::string normalize_di2_engine_ini_text(const std::string& bytes);
-// The hub's block: the first start marker that an end marker follows, and that end marker.
-struct Di2BlockSpan {
-    std::size_t start = 0;  // of the start marker
-    std::size_t end = 0;    // just past the end marker
-};
-std::optional<Di2BlockSpan> find_di2_film_grain_block(const std::string& text);
-bool has_di2_film_grain_block(const std::string& text);
-// The text with the block appended after one empty line (unchanged when a block is there).
-std::string append_di2_film_grain_block(const std::string& text);
+// ---------------------------------------------------------------- bytes
+// Over an Engine.ini's bytes, as the text-block edit reads them (markers only where a
+// line begins with them).
+bool has_di2_film_grain_block(const std::string& bytes);
+// The bytes with the block added after the last line (unchanged when a block is there).
+std::string append_di2_film_grain_block(const std::string& bytes);
 struct Di2StripResult {
     std::string text;
     bool changed = false;
 };
-// The first block cut out with the line breaks after it; the text before it loses its
-// trailing blanks and gets one LF (nothing when it was only blanks).
-Di2StripResult strip_di2_film_grain_block_from_text(const std::string& text);
+// The first block cut out with the one line end the add put before it.
+Di2StripResult strip_di2_film_grain_block_from_text(const std::string& bytes);
 
 // ---------------------------------------------------------------- files
 // "<LOCALAPPDATA>\DeadIsland\Saved\Config\WindowsNoEditor\Engine.ini", normalised.
 std::string get_di2_engine_ini_path();
 // The canonical file, then (with a root) the game root's own copy; each path once.
 std::vector<std::string> get_di2_engine_ini_candidate_paths(const std::optional<std::string>& game_root = std::nullopt);
-// The normalised text; "" for a missing or unreadable file.
+// The file's bytes; "" for a missing or unreadable file.
 std::string read_di2_engine_ini(const std::string& path);
 bool has_di2_film_grain_marker_block(const std::string& path);
 std::optional<std::string> find_di2_film_grain_marker_path(const std::optional<std::string>& game_root = std::nullopt);
@@ -54,8 +53,9 @@ struct Di2FilmGrainRemoveResult {
     bool changed = false;
     bool already_applied = false;
 };
-// Appends the block to the first candidate holding one, else to the canonical file
-// (folders created). Raises HubError; a file not yet written stays as it was.
+// Adds the block to the first candidate holding one, else to the canonical file
+// (folders created). Raises HubError (a read-only file, a dangling link, a folder in
+// its place); a file not yet written stays as it was.
 Di2FilmGrainRemoveResult remove_di2_film_grain_override(const std::optional<std::string>& game_root = std::nullopt);
 
 struct Di2FilmGrainRestoreResult {

@@ -10,9 +10,13 @@ namespace {
 class Di2LaneExtras : public UnrealLaneExtras {
 public:
     void remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const override {
-        const LaneRemovalResult dlss = uninstall_di2_dlss_mod(game_root);
+        const LaneRemovalResult dlss = uninstall_di2_dlss_mod(game_root, removal.consent);
         removal.removed_items.insert(removal.removed_items.end(), dlss.removed_items.begin(), dlss.removed_items.end());
         removal.failed_items.insert(removal.failed_items.end(), dlss.failed_items.begin(), dlss.failed_items.end());
+        removal.kept_items.insert(removal.kept_items.end(), dlss.kept_items.begin(), dlss.kept_items.end());
+    }
+    std::vector<std::string> unrecorded_files(const std::string& game_root) const override {
+        return di2_dlss_unrecorded_files(game_root);
     }
     bool has_extra_files(const std::string& game_root) const override { return is_di2_dlss_mod_installed(game_root); }
 };

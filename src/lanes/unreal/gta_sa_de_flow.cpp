@@ -136,4 +136,12 @@ PopupText gta_sa_de_uninstall_done_popup(bool any_failed) {
             "GTA San Andreas DE UEVR files were removed. The game should no longer show as UEVR Ready."};
 }
 
+PopupText gta_sa_de_put_back_settings_question(const std::string& kept_file, const std::string& original_backup) {
+    return {"Your GTA SA DE Settings",
+            "GameUserSettings.ini changed after the Hub copied the recommended settings, so the Hub kept it:\n" +
+                kept_file + "\n\nYour own settings from before the install are in the Hub's backup:\n" +
+                original_backup +
+                "\n\nPut your own settings back now? This replaces the file that changed since the install."};
+}
+
 }  // namespace hub

@@ -16,6 +16,9 @@ namespace hub {
 
 inline constexpr const char* GTA_SA_DE_FULL_NAME = "Grand Theft Auto: San Andreas - The Definitive Edition";
 inline constexpr const char* GTA_SA_DE_DETECTION_NAME = "GTA San Andreas - The Definitive Edition";
+inline constexpr const char* GTA_SA_DE_INVALID_ROOT_ERROR =
+    "GTA San Andreas - The Definitive Edition was not detected or the folder is invalid.";
+inline constexpr const char* GTA_SA_DE_NOT_DETECTED_MESSAGE = "GTA San Andreas - The Definitive Edition was not detected.";
 inline constexpr int GTA_SA_DE_STEP1_POPUP_WIDTH = 900;
 inline constexpr int GTA_SA_DE_STEP1_POPUP_LINES = 16;
 inline constexpr int GTA_SA_DE_CHIHUAHUA_POPUP_WIDTH = 820;
@@ -54,5 +57,8 @@ PopupText gta_sa_de_help_popup(bool first_launch);
 PopupText gta_sa_de_uninstall_question();
 std::vector<std::string> gta_sa_de_uninstall_log(const LaneRemovalResult& removal);
 PopupText gta_sa_de_uninstall_done_popup(bool any_failed);
+// Asked after the removal kept a settings file the game rewrote, while the user's own file
+// from before the install is in the hub's backup.
+PopupText gta_sa_de_put_back_settings_question(const std::string& kept_file, const std::string& original_backup);
 
 }  // namespace hub

@@ -14,6 +14,7 @@
 #include "core/mod_files.h"
 #include "core/private_temp_dir.h"
 #include "core/restore_point.h"
+#include "core/write_guard.h"
 #include "core/zip_archive.h"
 #include "lanes/uevr/download_search.h"
 #include "lanes/uevr/injector.h"
@@ -96,6 +97,51 @@ std::vector<WrittenFile> written_settings_files(const std::string& documents_roo
         out.push_back(file);
     }
     return out;
+}
+
+// A failure inside nested installs carries each one's note of what it put back; once is enough.
+std::string without_repeated_paragraphs(const std::string& text) {
+    std::vector<std::string> seen;
+    std::string out;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t cut = text.find("\n\n", from);
+        const std::string part = text.substr(from, cut == std::string::npos ? std::string::npos : cut - from);
+        if (std::find(seen.begin(), seen.end(), part) == seen.end()) {
+            out += (out.empty() ? "" : "\n\n") + part;
+            seen.push_back(part);
+        }
+        if (cut == std::string::npos) break;
+        from = cut + 2;
+    }
+    return out;
+}
+
+// The nested profile ZIP is read before anything is installed: one the profile install would
+// refuse stops the operation while nothing has changed.
+void check_nested_profile(const std::string& nested) {
+    std::vector<std::string> names;
+    try {
+        names = ZipArchive(nested).file_names();
+    } catch (const std::exception& e) {
+        throw HubError("The nested SanAndreas.zip could not be read: " + zip_open_reason(e));
+    }
+    if (!unreal_archive_has_profile_marker(gta_lane(), names)) {
+        const char* own = gta_lane().texts.profile_marker_failure;
+        throw HubError(own ? own
+                           : "The GTA San Andreas DE profile extracted, but the expected UEVR profile/plugin files "
+                             "were not found.");
+    }
+}
+
+// The restore point's copy of the user's own file at that path, or "" when it holds none.
+std::string original_copy(const std::string& documents_root, const std::string& file) {
+    for (const std::string& own : restore_point_originals(documents_root, GTA_SA_DE_SETTINGS_COMPONENT)) {
+        if (!same_path(path_utf8(join_relative(to_path(documents_root), own)), file)) continue;
+        const std::string copy = safe_join_relative(get_restore_latest_dir(documents_root, GTA_SA_DE_SETTINGS_COMPONENT), own);
+        if (!copy.empty() && path_is_file(to_path(copy))) return copy;
+    }
+    return {};
 }
 
 void restore_into(const std::string& root, const std::string& component, LaneRemovalResult& removal) {
@@ -225,44 +271,54 @@ GtaSaDePackageResult install_gta_sa_de_mod_package_from_file(const std::string& 
     const fs::path nested = join_relative(to_path(outer), NESTED_PROFILE_ZIP);
     if (!path_is_file(nested))
         throw HubError("The GTA San Andreas DE UEVR Plugin ZIP did not contain UEVR_plugin_to_import\\SanAndreas.zip.");
-    const std::string profile_root = install_gta_sa_de_profile_from_nested_zip(path_utf8(nested));
-
+    check_nested_profile(path_utf8(nested));
     const fs::path textures = join_relative(to_path(outer), TEXTURE_SOURCE);
     if (!path_is_dir(textures))
         throw HubError("The GTA San Andreas DE UEVR Plugin ZIP did not contain the expected Gameface texture mod "
                        "folder.");
-    {
-        // The game's own files of the same paths go into the restore point first.
-        InstallTransaction tx(root, GTA_SA_DE_TEXTURES_COMPONENT, {"GTA SA DE texture mods", "GTASA"});
-        tx.copy_tree(path_utf8(textures), "Gameface");
-        tx.commit();
-    }
-
     const fs::path settings = join_relative(to_path(outer), SETTINGS_SOURCE);
     if (!path_is_dir(settings))
         throw HubError("The GTA San Andreas DE UEVR Plugin ZIP did not contain the expected Documents settings "
                        "folder.");
+
+    // One operation, one transaction: the texture install holds the settings install, which
+    // holds the profile swap, so a failure of any of them puts back all three.
     const std::string documents_root = path_utf8(to_path(documents_parent) / GTA_SA_DE_DOCUMENTS_FOLDER);
-    {
-        safe_makedirs(documents_root);
+    std::string profile_root;
+    CreatedPaths documents_dirs;
+    try {
+        documents_dirs.make_dirs(to_path(documents_root));
+        // The game's own files of the same paths go into the restore point first.
+        InstallTransaction textures_tx(root, GTA_SA_DE_TEXTURES_COMPONENT, {"GTA SA DE texture mods", "GTASA"});
+        textures_tx.copy_tree(path_utf8(textures), "Gameface");
         // The user's own GameUserSettings.ini is backed up; the digests say later whether the
         // file is still the one the hub wrote.
         const Json digests = tree_digests(path_utf8(settings));
-        InstallTransaction tx(documents_root, GTA_SA_DE_SETTINGS_COMPONENT, {"GTA SA DE settings", "GTASA"});
-        tx.copy_tree(path_utf8(settings));
-        InstallTransaction::CommitOptions options;
-        options.fill_manifest = [&digests](Json& manifest) {
+        InstallTransaction settings_tx(documents_root, GTA_SA_DE_SETTINGS_COMPONENT, {"GTA SA DE settings", "GTASA"});
+        settings_tx.copy_tree(path_utf8(settings));
+
+        InstallTransaction::CommitOptions settings_options;
+        settings_options.fill_manifest = [&digests](Json& manifest) {
             Json& written = manifest[GTA_SA_DE_WRITTEN_DIGESTS_KEY];
             if (!written.is_object()) written = Json::object();
             for (const auto& [rel, digest] : digests.items()) written[rel] = digest;
         };
-        tx.commit(options);
+        settings_options.then = [&] {
+            if (!is_gta_sa_de_texture_mods_installed(root))
+                throw HubError(
+                    "The GTA San Andreas DE texture mod files were copied, but the install could not be verified.");
+            if (!is_gta_sa_de_settings_installed())
+                throw HubError("The GTA San Andreas DE settings file was copied, but the install could not be verified.");
+            // Last, as it cannot be taken back: the earlier profile goes once the new one is in.
+            profile_root = install_gta_sa_de_profile_from_nested_zip(path_utf8(nested));
+        };
+        InstallTransaction::CommitOptions texture_options;
+        texture_options.then = [&] { settings_tx.commit(settings_options); };
+        textures_tx.commit(texture_options);
+    } catch (const std::exception& e) {
+        documents_dirs.remove_empty_dirs();
+        throw HubError(without_repeated_paragraphs(e.what()));
     }
-
-    if (!is_gta_sa_de_texture_mods_installed(root))
-        throw HubError("The GTA San Andreas DE texture mod files were copied, but the install could not be verified.");
-    if (!is_gta_sa_de_settings_installed())
-        throw HubError("The GTA San Andreas DE settings file was copied, but the install could not be verified.");
 
     GtaSaDePackageResult result;
     result.asset_name = base_name(package);
@@ -270,6 +326,19 @@ GtaSaDePackageResult install_gta_sa_de_mod_package_from_file(const std::string& 
     result.mods_dir = path_utf8(join_relative(to_path(root), GTA_SA_DE_MODS_DIR));
     result.documents_root = documents_root;
     return result;
+}
+
+GtaSaDeSetupResult install_gta_sa_de_setup(const std::string& game_root, const std::string& package_path,
+                                           const std::string& injector_path) {
+    GtaSaDeSetupResult out;
+    try {
+        out.chihuahua = install_chihuahua_from_file(game_root, injector_path, std::nullopt, std::nullopt, true, [&] {
+            out.package = install_gta_sa_de_mod_package_from_file(package_path, game_root);
+        });
+    } catch (const std::exception& e) {
+        throw HubError(without_repeated_paragraphs(e.what()));
+    }
+    return out;
 }
 
 DownloadCleanupResult cleanup_installed_gta_sa_de_profile_zip(const std::string& path) {
@@ -293,11 +362,33 @@ void remove_gta_sa_de_extra_files(const std::string& game_root, LaneRemovalResul
     for (const WrittenFile& file : written_settings_files(documents_root)) {
         if (file.unchanged) continue;
         changed = true;
-        removal.failed_items.push_back(file.path +
-                                       " (changed since the Hub copied it; kept, with the Hub's backup of the "
-                                       "earlier file)");
+        const std::string original = original_copy(documents_root, file.path);
+        removal.failed_items.push_back(
+            file.path + (original.empty() ? " (changed since the Hub copied it; kept)"
+                                          : " (changed since the Hub copied it; kept. Your own settings from before "
+                                            "the install are in the Hub's backup: " +
+                                                original + ")"));
     }
     if (!changed) restore_into(documents_root, GTA_SA_DE_SETTINGS_COMPONENT, removal);
+}
+
+std::optional<GtaSaDeKeptSettings> gta_sa_de_kept_settings() {
+    try {
+        const std::string documents_root = get_gta_sa_de_documents_root();
+        if (documents_root.empty()) return std::nullopt;
+        for (const WrittenFile& file : written_settings_files(documents_root))
+            if (!file.unchanged && path_is_file(to_path(file.path)))
+                return GtaSaDeKeptSettings{file.path, original_copy(documents_root, file.path)};
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+void put_back_gta_sa_de_original_settings() {
+    const std::string documents_root = get_gta_sa_de_documents_root();
+    if (documents_root.empty() || !manifest_exists(documents_root, GTA_SA_DE_SETTINGS_COMPONENT))
+        throw HubError("The Hub's backup of your GTA San Andreas DE settings was not found.");
+    restore_component(documents_root, GTA_SA_DE_SETTINGS_COMPONENT);
 }
 
 bool GtaSaDeExtras::extra_ready(const std::string& game_root) const {

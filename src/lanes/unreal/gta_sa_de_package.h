@@ -11,6 +11,7 @@
 #include "core/json.h"
 #include "core/validation_result.h"
 #include "lanes/uevr/download_cleanup.h"
+#include "lanes/uevr/injector.h"
 #include "lanes/unreal/unreal_extras.h"
 #include "lanes/unreal/unreal_profile.h"
 
@@ -64,12 +65,22 @@ struct GtaSaDePackageResult {
     bool manual_source = true;
     Json to_json() const;
 };
-// Checks the package and the root, extracts the package into a private temporary folder,
-// installs the profile, copies the "Gameface" tree into the game root and the Documents tree
-// into the Documents root (each through its restore point, the user's files backed up
-// first), then checks the paks and the settings file. Raises HubError.
+// Checks the package, its nested profile and the root, extracts the package into a private
+// temporary folder, then, as one transaction, copies the "Gameface" tree into the game root
+// and the Documents tree into the Documents root (each through its restore point, the user's
+// files backed up first), checks the paks and the settings file and swaps the profile in.
+// Raises HubError; after a failure nothing of the package stays installed.
 GtaSaDePackageResult install_gta_sa_de_mod_package_from_file(const std::string& package_path,
                                                              const std::string& game_root);
+
+struct GtaSaDeSetupResult {
+    ChihuahuaInstallResult chihuahua;
+    GtaSaDePackageResult package;
+};
+// The setup's install step: the injector, then the package inside the injector's transaction,
+// so a failure of either leaves neither installed. Raises HubError.
+GtaSaDeSetupResult install_gta_sa_de_setup(const std::string& game_root, const std::string& package_path,
+                                           const std::string& injector_path);
 
 // The used package, deleted only while it still passes the package check. Never raises.
 DownloadCleanupResult cleanup_installed_gta_sa_de_profile_zip(const std::string& path);
@@ -79,6 +90,18 @@ DownloadCleanupResult cleanup_installed_gta_sa_de_profile_zip(const std::string&
 // A settings file changed since the hub wrote it is kept, with its restore point, and listed
 // as a failure.
 void remove_gta_sa_de_extra_files(const std::string& game_root, LaneRemovalResult& removal);
+
+// A settings file the removal kept because it changed since the hub wrote it, and where the
+// user's own file from before the install is (the settings restore point's copy; "" when the
+// user had none). Nothing when no such file is kept. Never raises.
+struct GtaSaDeKeptSettings {
+    std::string kept_file;
+    std::string original_backup;
+};
+std::optional<GtaSaDeKeptSettings> gta_sa_de_kept_settings();
+// Puts the user's own settings file back over the kept one and ends the settings restore
+// point. Raises HubError.
+void put_back_gta_sa_de_original_settings();
 
 // The lane's parts for the engine: readiness, removal and the package check.
 class GtaSaDeExtras : public UnrealLaneExtras {

@@ -34,9 +34,6 @@ UnrealLaneSpec hl_lane_row() {
                 .marker_failure = "The Hogwarts Legacy profile ZIP does not look like the expected HogwartsLegacy "
                                   "UEVR profile package.",
                 .step1_popup_width = 900,
-                .step1_resolved_first_line = "The Hub checked " HL_PROFILE_AUTHOR
-                                             "'s HL_UEVR GitHub releases and found the latest compatible release.",
-                .step1_unresolved_page_line = "The HL_UEVR releases page will open.",
                 .ready_next_step = "Launch from the Hub for Chihuahua auto-injection with the selected delay, or use "
                                    "UEVR Nightly 1096 for manual injection after shader loading.",
                 .help_body = "After the game launches and UEVR injects, open the UEVR overlay:\n\nKeyboard: "
@@ -44,6 +41,7 @@ UnrealLaneSpec hl_lane_row() {
                              "AppData\\Roaming\\UnrealVRMod\\HogwartsLegacy.\n\nManual UEVR path: click "
                              "Download/Install/Launch UEVR Nightly 1096, launch Hogwarts Legacy normally through "
                              "Steam or Epic, wait until shader loading is done, then inject into HogwartsLegacy.",
+                .profile_page_status = "Opened Hogwarts Legacy profile download page",
                 .step_name = "Hogwarts",
                 .help_button = "UEVR Controls / Hogwarts Help",
                 .help_title = "UEVR Controls / Hogwarts Legacy Help",
@@ -85,6 +83,20 @@ UnrealLaneSpec hl_lane_row() {
                         {"", "STEP 2", "Detect Hogwarts Legacy",
                          "Install Hogwarts Legacy through Steam or Epic Games, then click Refresh Game List."},
                     },
+                .step1_popup_resolved =
+                    "The Hub checked " HL_PROFILE_AUTHOR "'s HL_UEVR GitHub releases and found the latest compatible "
+                    "release.\n\nLatest compatible release:\n{release}\n\nDownload this exact profile ZIP:\n{asset}"
+                    "\n\nDo not download the Source Code ZIP.\n\nAfter the download finishes, return to the Hub and "
+                    "click:\n\nDetect HogwartsLegacy.zip",
+                .step1_popup_unresolved =
+                    "The Hub could not confirm the latest Hogwarts Legacy profile release automatically.\n\nThe "
+                    "HL_UEVR releases page will open.\n\nDownload this exact profile ZIP from the latest compatible "
+                    "release:\nHogwartsLegacy.zip\n\nDo not download the Source Code ZIP.\n\nAfter the download "
+                    "finishes, return to the Hub and click:\n\nDetect HogwartsLegacy.zip",
+                .step1_log_resolved = "Hogwarts Legacy: Opened HL_UEVR release page for {release}. Download {asset} and "
+                                      "return to the Hub.",
+                .step1_log_unresolved = "Hogwarts Legacy: Opened HL_UEVR releases page. Download HogwartsLegacy.zip "
+                                        "from the latest compatible release and return to the Hub.",
             },
     };
 }

@@ -129,4 +129,13 @@ std::string sub2_next_step_line(const std::string& step, const std::optional<std
     return sub2_guide_row(step, release).text;
 }
 
+std::string sub2_removal_failure_line(const std::string& item, const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        if (path.empty() || item.size() < path.size() + 3 || item.compare(0, path.size(), path) != 0) continue;
+        if (item.compare(path.size(), 2, " (") != 0 || item.back() != ')') continue;
+        return path + ": " + item.substr(path.size() + 2, item.size() - path.size() - 3);
+    }
+    return item;
+}
+
 }  // namespace hub

@@ -49,6 +49,9 @@ UnrealGuideRow sub2_guide_row(const std::string& step, const std::optional<std::
 PopupText sub2_profile_page_popup(const std::optional<std::string>& release);
 std::string sub2_profile_page_log(const std::optional<std::string>& release);
 PopupText sub2_install_question();
+// A failed removal as the lane's log words it, "{path}: {error}", for the removal's
+// "{path} ({error})" of one of `paths`; any other line as it is.
+std::string sub2_removal_failure_line(const std::string& item, const std::vector<std::string>& paths);
 PopupText sub2_ready_popup();
 std::vector<std::string> sub2_ready_log(const std::vector<Sub2DownloadCleanup>& cleanups);
 PopupText sub2_help_popup();

@@ -23,9 +23,15 @@ public:
     bool extra_ready(const std::string& game_root) const override {
         return is_sub2_uevr_folder_installed(game_root) && is_sub2_native_fix_installed(game_root);
     }
+    std::vector<std::string> unrecorded_files(const std::string& game_root) const override {
+        const UevrBuildFolder folder = sub2_uevr_build_folder(game_root);
+        if (is_unmarked_folder(folder)) return {folder.path};
+        return {};
+    }
     void remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const override {
-        remove_uevr_build_if_hub_owned(sub2_uevr_build_folder(game_root), removal.removed_items,
-                                       removal.failed_items);
+        const UevrBuildFolder folder = sub2_uevr_build_folder(game_root);
+        if (is_unmarked_folder(folder)) removal.take_unrecorded(folder.path);
+        else remove_uevr_build_if_hub_owned(folder, removal.removed_items, removal.failed_items);
     }
     bool has_extra_files(const std::string& game_root) const override {
         return is_uevr_build_hub_owned(sub2_uevr_build_folder(game_root));
@@ -88,17 +94,29 @@ std::optional<std::string> find_downloaded_sub2_uevr_zip() {
         get_sub2_search_dirs());
 }
 
+std::string sub2_foreign_uevr_folder_text(const std::string& folder_path) {
+    return "A UEVR folder already exists in the Subnautica 2 game folder (" + folder_path +
+           "), but the Hub did not install it. Move or rename that folder first so the Hub does not overwrite "
+           "files it does not own.";
+}
+
+PopupText sub2_uevr_adoption_question(const std::string& folder_path) {
+    return {"UEVR Folder Found",
+            "The Subnautica 2 game root holds a UEVR folder without the Hub's marker:\n" + folder_path +
+                "\n\nEarlier versions of the Hub installed UEVR Nightly there without a marker. Was it installed by "
+                "the Hub?\n\nYes: the Hub takes it over, and this setup replaces it with the detected UEVR "
+                "Nightly.\nNo: the Hub leaves the folder alone and changes nothing. Move or rename that folder, "
+                "then run this step again."};
+}
+
 Sub2UevrInstallResult install_sub2_uevr_from_file(const std::string& game_root, const std::string& source_path) {
     const UevrBuildFolder folder = sub2_uevr_build_folder(game_root);
     if (folder.path.empty()) throw HubError(SUB2_INVALID_ROOT_TEXT);
     const ValidationResult check = looks_like_sub2_uevr_zip(source_path);
     if (!check.ok) throw HubError(check.reason);
     const std::string source = normalize_path(source_path);
-    const UevrBuildTexts texts{
-        "A UEVR folder already exists in the Subnautica 2 game folder (" + folder.path +
-            "), but the Hub did not install it. Move or rename that folder first so the Hub does not overwrite "
-            "files it does not own.",
-        "UEVR Nightly installed, but required files were not found."};
+    const UevrBuildTexts texts{sub2_foreign_uevr_folder_text(folder.path),
+                               "UEVR Nightly installed, but required files were not found."};
     install_uevr_build(folder, source, texts);
     return {path_utf8(to_path(source).filename()), folder.path};
 }

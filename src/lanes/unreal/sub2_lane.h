@@ -51,6 +51,11 @@ struct Sub2UevrInstallResult {
 // folder, marker, check) and swaps it in; the old folder goes with any native-fix backup
 // and marker in it. A folder without the marker is refused untouched. Raises HubError.
 Sub2UevrInstallResult install_sub2_uevr_from_file(const std::string& game_root, const std::string& source_path);
+// The refusal of a "UEVR" folder the hub did not make.
+std::string sub2_foreign_uevr_folder_text(const std::string& folder_path);
+// The install pass's question for an unmarked UEVR build in the game root: take it over
+// (the pass then replaces it) or stop.
+PopupText sub2_uevr_adoption_question(const std::string& folder_path);
 
 // The engine's extras of the lane: the lane folder and the native fix in the ready test,
 // the folder in the removal and the presence test.

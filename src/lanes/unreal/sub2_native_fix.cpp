@@ -139,6 +139,7 @@ Sub2NativeFixResult install_sub2_native_fix_from_file(const std::string& game_ro
     unblock_tree(uevr);
     save_json_file(marker, sub2_native_fix_marker(path_utf8(to_path(source).filename()), backup, local_iso_timestamp()));
     if (!is_sub2_native_fix_installed(game_root)) throw HubError("The native fix was copied, but verification failed.");
+    record_uevr_build_files(sub2_uevr_build_folder(game_root));
     return {path_utf8(to_path(source).filename()), live, backup};
 }
 
@@ -154,6 +155,7 @@ std::string restore_sub2_native_fix(const std::string& game_root) {
     std::error_code ec;
     if (path_exists(to_path(marker)) && !fs::remove(to_path(marker), ec) && ec)
         throw HubError("The file " + marker + " could not be removed (" + ec.message() + ").");
+    record_uevr_build_files(sub2_uevr_build_folder(game_root));
     return live;
 }
 

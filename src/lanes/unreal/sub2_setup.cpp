@@ -43,6 +43,9 @@ Sub2DownloadCleanup cleanup_sub2_download(const std::string& path, const Downloa
 Sub2SetupResult run_sub2_setup(const Sub2SetupFiles& files) {
     const UnrealLaneSpec& lane = sub2_lane();
     if (!validate_unreal_root(lane, files.game_root)) throw HubError(SUB2_INVALID_ROOT_TEXT);
+    // A UEVR folder the hub does not own stops the pass before the profile is touched.
+    const UevrBuildFolder folder = sub2_uevr_build_folder(files.game_root);
+    if (is_unmarked_folder(folder)) throw HubError(sub2_foreign_uevr_folder_text(folder.path));
     Sub2SetupResult out;
     out.profile = install_unreal_profile_from_file(lane, files.profile_zip, files.release, files.asset, true);
     out.uevr = install_sub2_uevr_from_file(files.game_root, files.uevr_zip);

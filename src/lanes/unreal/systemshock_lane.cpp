@@ -50,7 +50,10 @@ std::string pak_target(const std::string& name) { return std::string(SYSTEM_SHOC
 class SystemShockExtras : public UnrealLaneExtras {
 public:
     void remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const override {
-        remove_systemshock_profile_paks(game_root, removal.removed_items, removal.failed_items);
+        remove_systemshock_profile_paks(game_root, removal);
+    }
+    std::vector<std::string> unrecorded_files(const std::string& game_root) const override {
+        return systemshock_unrecorded_paks(game_root);
     }
     bool has_extra_files(const std::string& game_root) const override {
         return is_systemshock_profile_paks_installed(game_root) ||
@@ -116,8 +119,66 @@ std::vector<std::string> copy_systemshock_profile_paks_to_game(const std::string
     return names;
 }
 
-void remove_systemshock_profile_paks(const std::string& game_root, std::vector<std::string>& removed_items,
-                                     std::vector<std::string>& failed_items) {
+namespace {
+
+std::vector<std::string> recorded_pak_paths(const std::string& root) {
+    std::vector<std::string> out;
+    if (!manifest_exists(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY)) return out;
+    const Json manifest =
+        load_json_file(get_restore_manifest_path(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY), Json::object());
+    for (const char* list : {"new_files", "overwritten_files"})
+        if (manifest.is_object() && manifest.contains(list) && manifest[list].is_array())
+            for (const Json& rel : manifest[list])
+                if (rel.is_string()) out.push_back(safe_join_relative(root, rel.get<std::string>()));
+    return out;
+}
+
+// The ".pak" names the hub's pak list names (last path segment of each entry).
+std::vector<std::string> listed_pak_names(const std::string& root) {
+    std::vector<std::string> names;
+    const std::string list = get_systemshock_pak_manifest_path(root);
+    if (!path_is_file(to_path(list))) return names;
+    Json data;
+    try {
+        data = load_json_file(list, Json::object());
+    } catch (...) {
+        return names;
+    }
+    if (!data.is_object() || !data.contains("files") || !data["files"].is_array()) return names;
+    for (const Json& entry : data["files"]) {
+        if (!entry.is_string()) continue;
+        const std::vector<std::string> parts = split_path_components(entry.get<std::string>());
+        if (!parts.empty() && iends_with(parts.back(), ".pak")) names.push_back(parts.back());
+    }
+    return names;
+}
+
+std::vector<std::string> unrecorded_paks(const std::string& root) {
+    const std::vector<std::string> recorded = recorded_pak_paths(root);
+    std::vector<std::string> candidates;
+    for (const std::string& name : listed_pak_names(root)) {
+        const std::string path = path_utf8(to_path(get_systemshock_paks_root(root)) / to_path(name));
+        if (std::none_of(recorded.begin(), recorded.end(), [&](const std::string& r) { return same_path(r, path); }))
+            candidates.push_back(path);
+    }
+    std::vector<std::string> out;
+    for (const std::string& path : present_paths(candidates))
+        if (path_is_file(to_path(path))) out.push_back(path);
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> systemshock_unrecorded_paks(const std::string& game_root) {
+    try {
+        if (game_root.empty()) return {};
+        return unrecorded_paks(normalize_path(game_root));
+    } catch (...) {
+        return {};
+    }
+}
+
+void remove_systemshock_profile_paks(const std::string& game_root, LaneRemovalResult& removal) {
     if (game_root.empty()) return;
     std::string root;
     try {
@@ -125,26 +186,38 @@ void remove_systemshock_profile_paks(const std::string& game_root, std::vector<s
     } catch (...) {
         return;
     }
+    // Before the restore point goes: what it does not name is the unrecorded part.
+    const std::vector<std::string> unrecorded = unrecorded_paks(root);
     if (manifest_exists(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY)) {
-        const Json manifest =
-            load_json_file(get_restore_manifest_path(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY), Json::object());
-        std::vector<std::string> touched;
-        for (const char* list : {"new_files", "overwritten_files"})
-            if (manifest.is_object() && manifest.contains(list) && manifest[list].is_array())
-                for (const Json& rel : manifest[list])
-                    if (rel.is_string()) touched.push_back(safe_join_relative(root, rel.get<std::string>()));
+        const std::vector<std::string> touched = recorded_pak_paths(root);
         try {
             restore_component(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY);
             for (const std::string& path : touched)
-                if (!path.empty()) removed_items.push_back(path);
+                if (!path.empty()) removal.removed_items.push_back(path);
         } catch (const RestoreIncompleteError& e) {
-            for (const std::string& f : e.failures()) failed_items.push_back(path_utf8(to_path(root) / to_path(f)));
+            for (const std::string& f : e.failures())
+                removal.failed_items.push_back(path_utf8(to_path(root) / to_path(f)));
         } catch (const std::exception& e) {
-            failed_items.push_back(get_systemshock_paks_root(root) + " (" + e.what() + ")");
+            removal.failed_items.push_back(get_systemshock_paks_root(root) + " (" + e.what() + ")");
         }
     }
+    const std::size_t kept_before = removal.kept_items.size();
+    for (const std::string& path : unrecorded) removal.take_unrecorded(path);
+    std::vector<std::string> kept_names;
+    for (std::size_t i = kept_before; i < removal.kept_items.size(); ++i)
+        kept_names.push_back(path_utf8(to_path(removal.kept_items[i]).filename()));
     const std::string list = get_systemshock_pak_manifest_path(root);
-    if (path_is_file(to_path(list))) remove_file_or_dir(list, removed_items, failed_items);
+    if (!path_is_file(to_path(list))) return;
+    if (kept_names.empty()) {
+        remove_file_or_dir(list, removal.removed_items, removal.failed_items);
+        return;
+    }
+    // The kept paks stay listed, so the status and a later uninstall still know them.
+    try {
+        save_json_file(list, Json{{"installed_by", APP_TITLE}, {"game_key", "SYSSHOCK"}, {"files", kept_names}});
+    } catch (const std::exception& e) {
+        removal.failed_items.push_back(list + " (" + e.what() + ")");
+    }
 }
 
 std::string systemshock_step1_guide_text() {

@@ -32,10 +32,13 @@ std::string get_systemshock_pak_manifest_path(const std::string& game_root);
 // names copied. Raises HubError.
 std::vector<std::string> copy_systemshock_profile_paks_to_game(const std::string& profile_root,
                                                                const std::string& game_root);
+// The paks the manifest lists that lie in the game's Paks folder although the paks'
+// restore point does not name them (an earlier version copied them without one). Never raises.
+std::vector<std::string> systemshock_unrecorded_paks(const std::string& game_root);
 // Takes back what the copies did (the game's own paks of those names return), then the
-// manifest. A pak the restore point does not know is left alone.
-void remove_systemshock_profile_paks(const std::string& game_root, std::vector<std::string>& removed_items,
-                                     std::vector<std::string>& failed_items);
+// unrecorded listed paks `removal.consent` agrees to; the manifest goes, or, while some of
+// its paks were kept, is rewritten to list only those.
+void remove_systemshock_profile_paks(const std::string& game_root, LaneRemovalResult& removal);
 
 // "Open <the profile author's credit name>'s SystemReShock GitHub release page ..." at Step 1.
 std::string systemshock_step1_guide_text();

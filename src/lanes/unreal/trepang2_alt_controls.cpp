@@ -316,11 +316,13 @@ AltControlsUninstallResult uninstall_trepang2_alt_controls() {
 // ---------------------------------------------------------------- download
 
 std::string download_trepang2_file_to_internal_folder(const std::string& url, const std::string& filename,
-                                                      const ProgressCallback& progress) {
+                                                      const ProgressCallback& progress,
+                                                      const std::string& pinned_sha256,
+                                                      const UncheckedFileConsent& confirm_unchecked) {
+    require_plain_file_name(filename);
     const std::string folder = hub_downloads_subdir({"Trepang2"});
     const std::string dest = path_utf8(to_path(folder) / to_path(filename));
-    // The hub's server states no checksum for this file; the archive is checked by the validator.
-    download_verified(url, dest, {filename, ""}, progress);
+    download_verified(url, dest, {filename, pinned_sha256, std::nullopt, confirm_unchecked}, progress);
     return normalize_path(dest);
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/http.h"
 #include "core/validation_result.h"
+#include "core/verified_download.h"
 
 namespace hub {
 
@@ -43,8 +44,11 @@ AltControlsUninstallResult uninstall_trepang2_alt_controls();
 
 // "<hub data folder>\Downloads\Trepang2\<filename>" fetched from `url` through the verified
 // download (progress lines through `progress`); the normalised path. Raises HubError.
+// A file with no pinned SHA-256 is kept only when `confirm_unchecked` agrees.
 std::string download_trepang2_file_to_internal_folder(const std::string& url, const std::string& filename,
-                                                      const ProgressCallback& progress = nullptr);
+                                                      const ProgressCallback& progress = nullptr,
+                                                      const std::string& pinned_sha256 = {},
+                                                      const UncheckedFileConsent& confirm_unchecked = nullptr);
 
 // "2026-12-15T19:55:01.123456Z" (the fraction left out when it is zero).
 std::string utc_iso_timestamp_now();

@@ -22,6 +22,13 @@ public:
         (void)game_root;
         return true;
     }
+    // Files of the lane's add-ons the full uninstall would take that no hub record names,
+    // listed at its confirmation; remove_extra_files takes them through
+    // `removal.take_unrecorded`, so only what the user agreed to goes.
+    virtual std::vector<std::string> unrecorded_files(const std::string& game_root) const {
+        (void)game_root;
+        return {};
+    }
     // The hub's files of the lane's add-ons, removed after the pattern's by the full uninstall.
     virtual void remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const {
         (void)game_root;

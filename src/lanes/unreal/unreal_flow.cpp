@@ -28,6 +28,13 @@ std::string with_release(std::string text, const std::string& release) {
     return text;
 }
 
+// "{asset}": the file the resolved release really has (one of several accepted names).
+std::string with_asset(std::string text, const UnrealLaneSpec& lane, const ProfileReleaseMetadata& metadata) {
+    const std::string asset = metadata.asset_name.empty() ? std::string(lane.profile_zip_name) : metadata.asset_name;
+    if (const std::size_t at = text.find("{asset}"); at != std::string::npos) text.replace(at, 7, asset);
+    return text;
+}
+
 // The downloads folder the not-found warnings name.
 std::string downloads_folder_of(const UnrealLaneSpec& lane) {
     return lane.texts.downloads_folder_name ? std::string(lane.texts.downloads_folder_name) : step_name_of(lane);
@@ -305,7 +312,9 @@ PopupText unreal_step1_popup(const UnrealLaneSpec& lane, const std::optional<Pro
     const std::string tail = "\n\nDo not download the Source Code ZIP.\n\nAfter the download finishes, return to "
                              "the Hub and click:\n\nDetect " + z;
     if (metadata && metadata->resolved && lane.texts.step1_popup_resolved)
-        return {heading, with_release(lane.texts.step1_popup_resolved, get_profile_release_display(lane, *metadata))};
+        return {heading, with_asset(with_release(lane.texts.step1_popup_resolved,
+                                                 get_profile_release_display(lane, *metadata)),
+                                    lane, *metadata)};
     if (!(metadata && metadata->resolved) && lane.texts.step1_popup_unresolved)
         return {heading, lane.texts.step1_popup_unresolved};
     if (metadata && metadata->resolved) {
@@ -330,7 +339,8 @@ std::string unreal_step1_log(const UnrealLaneSpec& lane, const std::optional<Pro
                                           : n + ": Opened the profile release page. Download " + z +
                                                 ", then return to the Hub.";
     if (metadata && metadata->resolved && lane.texts.step1_log_resolved)
-        return with_release(lane.texts.step1_log_resolved, get_profile_release_display(lane, *metadata));
+        return with_asset(with_release(lane.texts.step1_log_resolved, get_profile_release_display(lane, *metadata)),
+                          lane, *metadata);
     if (!(metadata && metadata->resolved) && lane.texts.step1_log_unresolved) return lane.texts.step1_log_unresolved;
     if (metadata && metadata->resolved)
         return n + ": Opened profile release page for " + get_profile_release_display(lane, *metadata) +
@@ -602,7 +612,17 @@ std::vector<std::string> removal_log_lines(const std::string& first_line, const 
         lines.push_back("Some items could not be removed:");
         lines.insert(lines.end(), removal.failed_items.begin(), removal.failed_items.end());
     }
+    for (const std::string& line : kept_unrecorded_log_lines(removal.kept_items)) lines.push_back(line);
     return lines;
+}
+
+PopupText with_kept_note(PopupText done, const std::string& short_name, const LaneRemovalResult& removal) {
+    if (removal.kept_items.empty()) return done;
+    // Nothing went: the closing words must not say the files were removed.
+    if (removal.removed_items.empty() && removal.failed_items.empty())
+        done = {short_name + " Uninstall Finished", short_name + " full mod uninstall finished. The Hub removed nothing."};
+    done.message += "\n\n" + kept_unrecorded_note(removal.kept_items);
+    return done;
 }
 
 PopupText unreal_uninstall_done_popup(const UnrealLaneSpec& lane, bool any_failed) {

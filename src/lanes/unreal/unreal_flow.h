@@ -164,6 +164,9 @@ std::vector<std::string> unreal_uninstall_log(const UnrealLaneSpec& lane, const 
 // The first line, the count, at most `shown` paths, the failures.
 std::vector<std::string> removal_log_lines(const std::string& first_line, const LaneRemovalResult& removal,
                                            std::size_t shown);
+// A removal's closing popup with the note of what was kept at the user's choice; when
+// nothing else went, "<short name> full mod uninstall finished. The Hub removed nothing."
+PopupText with_kept_note(PopupText done, const std::string& short_name, const LaneRemovalResult& removal);
 PopupText unreal_uninstall_done_popup(const UnrealLaneSpec& lane, bool any_failed);
 std::string unreal_uninstall_failed_prefix(const UnrealLaneSpec& lane);
 

@@ -132,7 +132,8 @@ struct UnrealLaneTexts {
     // The file prompt's filter ("ZIP / EXE files (*.zip *.exe);;All files (*.*)" in the pattern).
     const char* file_filter = nullptr;
     // Step 1 of a lookup lane in its own words: the popup's whole message and the log line
-    // ("{release}" takes the release's display in the resolved ones).
+    // ("{release}" takes the release's display and "{asset}" the resolved file's name in the
+    // resolved ones).
     const char* step1_popup_resolved = nullptr;
     const char* step1_popup_unresolved = nullptr;
     const char* step1_log_resolved = nullptr;

@@ -9,7 +9,13 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/kit_step.h"
+#include "core/hub_owned_folder.h"
+#include "core/json_file.h"
 #include "core/mod_files.h"
+#include "core/restore_point.h"
+#include "core/registry.h"
+#include "core/write_guard.h"
 #include "core/zip_archive.h"
 #include "lanes/uevr/afw_builds.h"
 #include "lanes/uevr/download_search.h"
@@ -268,8 +274,13 @@ std::string install_unreal_profile_archive(const UnrealLaneSpec& lane, const std
     const fs::path target = to_path(profile);
     const fs::path staging = to_path(profile + PROFILE_STAGING_SUFFIX);
     const fs::path old = to_path(profile + PROFILE_OLD_SUFFIX);
-    remove_quietly(staging);  // left by an interrupted install
     const std::string name = lane.display_name;
+    // A swap cut off in an earlier run: the working copy comes back before anything else.
+    finish_interrupted_folder_swap(profile);
+    remove_quietly(staging);
+    if (path_exists(old) && !path_exists(target))
+        throw HubError("The earlier " + name + " profile folder is still at " + path_utf8(old) +
+                       " and could not be put back. Close any program using it and try again.");
     try {
         fs::create_directories(staging);
         std::optional<std::vector<std::string>> listed =
@@ -295,14 +306,17 @@ std::string install_unreal_profile_archive(const UnrealLaneSpec& lane, const std
                                ? lane.texts.profile_marker_failure
                                : "The " + name + " profile ZIP extracted, but the expected profile files/folders "
                                                  "were not found.");
+        write_profile_hub_marker(path_utf8(staging));
         // The new copy is complete: only now does the earlier profile step aside.
         std::error_code ec;
         if (path_exists(old)) remove_quietly(old);
         const bool had_profile = fs::exists(fs::symlink_status(target, ec));
         if (had_profile) {
+            kit_step("rename", path_utf8(old));
             fs::rename(target, old, ec);
             if (ec) throw HubError("The earlier " + name + " profile folder could not be replaced: " + ec.message());
         }
+        kit_step("rename", path_utf8(target));
         fs::rename(staging, target, ec);
         if (ec) {
             std::error_code back;
@@ -354,10 +368,55 @@ DownloadCleanupResult cleanup_installed_unreal_zip(const UnrealLaneSpec& lane, c
 
 // ---------------------------------------------------------------- removal and tests
 
-LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std::string& game_root) {
+namespace {
+
+// Without the injector's restore point (an earlier version's install), the root files that
+// are there; with one, it is the record of the injector and names all the hub wrote.
+std::vector<std::string> unrecorded_root_files(const UnrealLaneSpec& lane, const std::string& root) {
+    if (manifest_exists(root, CHIHUAHUA_COMPONENT_KEY)) return {};
+    std::vector<std::string> candidates;
+    for (const char* file : lane.root_files()) candidates.push_back(path_utf8(to_path(root) / file));
+    std::vector<std::string> out;
+    for (const std::string& path : present_paths(candidates))
+        if (path_is_file(to_path(path))) out.push_back(path);
+    return out;
+}
+
+std::vector<std::string> present_launchers(const UnrealLaneSpec& lane, const std::string& root) {
+    std::vector<std::string> out;
+    for (const std::string& launcher : lane.legacy_launchers) {
+        const std::string path = path_utf8(to_path(root) / to_path(launcher));
+        if (path_is_file(to_path(path))) out.push_back(path);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> unreal_unrecorded_files(const UnrealLaneSpec& lane, const std::string& game_root) {
+    std::vector<std::string> out;
+    try {
+        if (!validate_unreal_root(lane, game_root)) return out;
+        const std::string root = normalize_path(game_root);
+        out = unrecorded_root_files(lane, root);
+        for (const std::string& launcher : present_launchers(lane, root)) out.push_back(launcher);
+        if (lane.extras)
+            for (const std::string& extra : lane.extras->unrecorded_files(root)) out.push_back(extra);
+        const std::string profile = unreal_profile_root(lane);
+        if (is_unmarked_profile_folder(profile)) out.push_back(profile);
+    } catch (...) {
+    }
+    return out;
+}
+
+LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std::string& game_root,
+                                           const UnrecordedConsent& consent) {
     if (!validate_unreal_root(lane, game_root)) throw HubError(unreal_invalid_root_text(lane));
     const std::string root = normalize_path(game_root);
     LaneRemovalResult out;
+    out.consent = consent;
+    // Before the restore point goes: what it does not name is the unrecorded part.
+    const std::vector<std::string> unrecorded_root = unrecorded_root_files(lane, root);
     std::vector<std::string> injector;
     remove_chihuahua_files(root, injector, out.failed_items);
     // The lane's root files first, in the lane's order, then anything else the install recorded.
@@ -370,10 +429,8 @@ LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std
         injector.erase(it);
     }
     out.removed_items.insert(out.removed_items.end(), injector.begin(), injector.end());
-    for (const std::string& launcher : lane.legacy_launchers) {
-        const std::string path = path_utf8(to_path(root) / to_path(launcher));
-        if (path_is_file(to_path(path))) remove_file_or_dir(path, out.removed_items, out.failed_items);
-    }
+    for (const std::string& path : unrecorded_root) out.take_unrecorded(path);
+    for (const std::string& launcher : present_launchers(lane, root)) out.take_unrecorded(launcher);
     if (lane.extras && lane.extras_removed_with_root_files) lane.extras->remove_extra_files(root, out);
     remove_optional_manual_uevr_if_hub_owned(lane.key, root, out.removed_items, out.failed_items);
     remove_morlith_uevr_afw_if_hub_owned(root, out.removed_items, out.failed_items);
@@ -384,7 +441,10 @@ LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std
                 std::vector<std::string> ignored;
                 remove_file_or_dir(profile + suffix, ignored, out.failed_items);
             }
-        if (path_is_dir(to_path(profile))) remove_file_or_dir(profile, out.removed_items, out.failed_items);
+        if (is_profile_folder_hub_owned(profile))
+            remove_file_or_dir(profile, out.removed_items, out.failed_items);
+        else if (is_unmarked_profile_folder(profile))
+            out.take_unrecorded(profile);
     }
     if (lane.extras && !lane.extras_removed_with_root_files) lane.extras->remove_extra_files(root, out);
     return out;

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/unrecorded_removal.h"
 #include "core/validation_result.h"
 #include "lanes/uevr/download_cleanup.h"
+#include "lanes/uevr/profile_marker.h"
 #include "lanes/unreal/unreal_lanes.h"
 
 namespace hub {
@@ -74,12 +76,27 @@ DownloadCleanupResult cleanup_installed_unreal_zip(const UnrealLaneSpec& lane, c
 struct LaneRemovalResult {
     std::vector<std::string> removed_items;
     std::vector<std::string> failed_items;
+    // Listed at the confirmation as unrecorded and left there at the user's choice.
+    std::vector<std::string> kept_items;
+    // What the user agreed to at the confirmation (set before the removal runs).
+    UnrecordedConsent consent;
+    // An unrecorded path: removed when the user agreed, else kept.
+    void take_unrecorded(const std::string& path) {
+        remove_unrecorded(path, consent, removed_items, failed_items, kept_items);
+    }
 };
+// What the pattern's removal would take that no hub record names, in the removal's order:
+// root files the injector's restore point does not name, the earlier builds' launchers,
+// the extras' own (UnrealLaneExtras::unrecorded_files) and a profile folder without the
+// hub's marker. Never raises.
+std::vector<std::string> unreal_unrecorded_files(const UnrealLaneSpec& lane, const std::string& game_root);
 // What the hub put there: the injector's recorded files (listed in the order of the lane's
-// root files), the hub-owned manual UEVR and AFW folders and the profile folder. Raises
+// root files), the hub-owned manual UEVR and AFW folders and the profile folder; of what
+// no record names, what `consent` agrees to (the rest is listed in kept_items). Raises
 // HubError "<name> was not detected or the folder is invalid." for a root that fails the
 // root test.
-LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std::string& game_root);
+LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std::string& game_root,
+                                           const UnrecordedConsent& consent = {});
 
 // The root test, the injector, (when the row asks) its licence and the profile.
 bool is_unreal_uevr_ready(const UnrealLaneSpec& lane, const std::string& game_root);

@@ -58,6 +58,8 @@ public:
     // Takes the status banner away (the status line stays).
     virtual void clear_status_banner() = 0;
     virtual void set_selected_status_items(const StatusItems& items) = 0;
+    // One wrapped message in place of the status items.
+    virtual void set_selected_status_message(const std::string& message) = 0;
     // The shared view of a selected game that was not found (title, platform, items, guide).
     virtual void show_game_not_detected_view(const std::string& game_key) = 0;
     // The header's framework status card.

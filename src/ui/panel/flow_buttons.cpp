@@ -5,11 +5,9 @@
 namespace hub {
 namespace {
 
-#define GRAND_AUTHOR "the GRAND author"
-constexpr const char* ALIEN_GRAND_OPEN_TEXT = "Open " GRAND_AUTHOR "'s GRAND VR Page";
-constexpr const char* ALIEN_GRAND_INSTALL_TEXT = "Install " GRAND_AUTHOR "'s GRAND VR Mod";
-constexpr const char* ALIEN_WIN11_FIX_TEXT = GRAND_AUTHOR "'s AIWin11Fix";
-#undef GRAND_AUTHOR
+constexpr const char* ALIEN_GRAND_OPEN_TEXT = "Open GRAND VR Page";
+constexpr const char* ALIEN_GRAND_INSTALL_TEXT = "Install GRAND VR Mod";
+constexpr const char* ALIEN_WIN11_FIX_TEXT = "AIWin11Fix";
 
 const std::array<FlowButtonSpec, 79> FLOW_BUTTONS = {{
     {"renderer_normal", "choose_normal_button", FlowRow::Renderer, "Normal Renderer", STYLE_GHOST,

@@ -70,6 +70,7 @@ struct FlowConditions {
     bool fluffy_page_opened = false;
     bool fluffy_zip_chosen = false;
     bool re4_selected_in_manager = false;
+    bool re4_enable_close_unconfirmed = false;  // the mod is enabled, the manager's close was never seen
 };
 
 // The two rows of the standard action section.

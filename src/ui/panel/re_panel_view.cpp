@@ -45,7 +45,7 @@ void set_re4_setup(const ReViewInput& in, bool vr_ready, bool runtime_detected, 
     const bool selected = is_re4_fluffy_game_selected(root);
     const bool mod_zip = chosen(in.brannic_zip);
     const bool manager_zip = chosen(in.fluffy_zip);
-    const bool relaunch = manager && !selected;
+    const bool relaunch = (manager && !selected) || (manager && in.re4_enable_close_unconfirmed);
     const auto driver = ask(in.choices.re4_vigembus_choice);
     const std::string controller = get_installed_re4_controller_profile(root);
 

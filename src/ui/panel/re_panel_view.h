@@ -29,6 +29,8 @@ struct ReViewInput {
     std::string brannic_zip;  // already cleared when it fails the game's mod-zip test
     bool fluffy_page_opened = false;
     std::string fluffy_zip;
+    // RE4: the manager enabled the mod, but the hub never saw it close after the enable step.
+    bool re4_enable_close_unconfirmed = false;
     bool reloaded_addon_zip_saved = false;
     bool reloaded_addon_page_opened = false;
 };

@@ -398,8 +398,9 @@ void SelectedGamePanel::build_sh2_frame(QWidget* parent) {
                                   "sh2_full_uninstall"});
     sh2_delay_row = row(sh2_frame);
     f->pack(sh2_delay_row, {.pad_before = 12});
-    flow_of(sh2_delay_row)->pack(label(sh2_delay_row, nullptr, "Injection Delay:", 11, true, "#ffffff", 0),
-                                 {.pad_after = 8});
+    sh2_delay_label = label(sh2_delay_row, nullptr, "Injection Delay:", 11, true, "#ffffff", 0);
+    sh2_delay_label->setObjectName("sh2_delay_label");
+    flow_of(sh2_delay_row)->pack(sh2_delay_label, {.pad_after = 8});
     add_buttons(sh2_delay_row, {"sh2_delay_10", "sh2_delay_20", "sh2_delay_30", "di2_delay_45", "gta_sa_de_delay_60"});
 
     const std::string soft = site("soft");

@@ -108,6 +108,7 @@ public:
     QPointer<QLabel> sh2_next_step_label;
     QPointer<QFrame> sh2_primary_row;
     QPointer<QFrame> sh2_delay_row;
+    QPointer<QLabel> sh2_delay_label;  // "Injection Delay:", shown only beside a delay button
     QPointer<QFrame> sh2_immersion_enhancer_frame;
     QPointer<QFrame> sh2_immersion_enhancer_row;
     QPointer<QFrame> swjo_performance_frame;

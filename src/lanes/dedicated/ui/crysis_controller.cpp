@@ -9,6 +9,7 @@
 #include "core/fs_util.h"
 #include "core/hosts.h"
 #include "core/hub_update.h"
+#include "core/verified_download.h"
 #include "lanes/dedicated/dedicated_detect.h"
 #include "lanes/dedicated/ui/crysis_view.h"
 #include "platform/platform.h"
@@ -349,17 +350,24 @@ void CrysisController::on_launch_crysis_vr_installer() {
         host().handle_error(e.what());
         return;
     }
-    if (!ui.ask_yes_no("Launch the Crysis VR installer now?\n\nThe Hub starts the mod's installer and waits for it "
-                       "to close. Afterwards it checks that the VR files were installed, and only then marks "
-                       "Crysis as VR Ready.",
-                       "Launch Crysis VR Installer"))
-        return;
+    // The installer is hashed on a worker (it can be large); the question names what will run.
     const std::string game_root = *root;
-    // Started through the shell so that Windows can ask for the installer's elevation.
-    run_mod_program(installer, path_utf8(to_path(installer).parent_path()), true,
-                    {"Crysis VR installer running...", "CRYSIS: Crysis VR installer launched.",
-                     "Crysis VR installer launch failed"},
-                    [this, game_root, installer] { finish_crysis_installer(game_root, installer); });
+    host().run_game_operation<FileFacts>(
+        KEY, [installer] { return file_facts(installer); },
+        [this, game_root, installer](FileFacts facts) {
+            if (!host().popups().ask_yes_no(crysis_installer_launch_question(installer, facts),
+                                            "Launch Crysis VR Installer"))
+                return;
+            // Its own operation, once this one has finished. Started through the shell so that
+            // Windows can ask for the installer's elevation.
+            host().after(0, [this, game_root, installer] {
+                run_mod_program(installer, path_utf8(to_path(installer).parent_path()), true,
+                                {"Crysis VR installer running...", "CRYSIS: Crysis VR installer launched.",
+                                 "Crysis VR installer launch failed"},
+                                [this, game_root, installer] { finish_crysis_installer(game_root, installer); });
+            });
+        },
+        "Crysis VR installer launch failed");
 }
 
 void CrysisController::run_mod_program(const std::string& program, const std::string& working_dir, bool wait,

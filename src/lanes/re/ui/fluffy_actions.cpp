@@ -117,6 +117,13 @@ void ReController::execute_install_fluffy() {
     const std::optional<std::string> root = host().selected_game_root();
     if (!root || root->empty()) return;
     if (is_re4_fluffy_installed(*root)) {
+        if (re4_enable_close_unconfirmed(*root)) {
+            relaunch_re4_fluffy_for_enable(
+                "Fluffy will open again.\n\nInside Fluffy, check that the RE4 VR mod is turned ON under "
+                "REFramework, wait for Fluffy to finish copying files, then close Fluffy completely. The Hub will "
+                "then ask for the RE4 controller profile.");
+            return;
+        }
         run_re4_fluffy_game_selection_step();
         return;
     }
@@ -462,6 +469,7 @@ void ReController::update_re4_guided_step(const std::string& game_root) {
     in.enable_closed = host().hub_state().get_bool("re4_fluffy_enable_closed");
     in.driver_choice = get_re4_vigembus_choice().has_value();
     const Re4GuideStep s = re4_guided_step(in);
+    re4_guide_row_ = s.row;
     if (s.view.hidden) {
         host().hide_guide_panel();
         return;
@@ -472,6 +480,23 @@ void ReController::update_re4_guided_step(const std::string& game_root) {
                                 (s.row == 13 && in.enable_closed && !re4_post_fluffy_sequence_running);
     if (start_sequence && !re4_post_fluffy_retry_)
         re4_post_fluffy_retry_ = host().after(GUIDE_SEQUENCE_DELAY_MS, [this] { continue_re4_post_fluffy_sequence(); });
+    if (s.row == 11) check_re4_enable_close();
+}
+
+bool ReController::re4_enable_close_unconfirmed(const std::string& game_root) {
+    return !game_root.empty() && is_brannic_re4_installed(game_root) && is_re4_fluffy_installed(game_root) &&
+           !profile_written(game_root) && !host().hub_state().get_bool("re4_fluffy_enable_closed") &&
+           !re4_waiting_for_fluffy_enable_close;
+}
+
+void ReController::check_re4_enable_close() {
+    if (host().selected_game() != std::optional<std::string>("RE4") || re4_guide_row_ != 11) return;
+    const std::optional<std::string> root = host().selected_game_root();
+    if (!root || !re4_enable_close_unconfirmed(*root)) return;
+    if (re4_post_fluffy_sequence_running || re4_post_fluffy_check_in_flight_ || re4_post_fluffy_retry_) return;
+    // The sequence asks the task list on a worker: it waits while the manager runs, and once
+    // it is closed the manager's marker says the mod is enabled, so the setup goes on.
+    re4_post_fluffy_retry_ = host().after(GUIDE_SEQUENCE_DELAY_MS, [this] { continue_re4_post_fluffy_sequence(); });
 }
 
 }  // namespace hub

@@ -14,6 +14,7 @@
 #include "lanes/re/ui/re_controller.h"
 #include "platform/platform.h"
 #include "ui/panel/selected_game_panel.h"
+#include "ui/lane/unchecked_download.h"
 #include "ui/popups.h"
 
 namespace hub {
@@ -90,9 +91,9 @@ void ReController::execute_install_morlith() {
     const std::string game_root = *root;
     host().run_game_operation<Json>(
         "RE9",
-        [this, data, game_root] {
+        [this, data, game_root, ask = ask_user_about_unchecked_file(host(), std::string("RE9"))] {
             host().post_to_ui([this] { host().set_status("Installing Morlith renderer...", std::string("RE9")); });
-            return install_morlith_re9(data, game_root);
+            return install_morlith_re9(data, game_root, ask);
         },
         [this](Json manifest) {
             host().log("RE9: Morlith renderer install/update complete.", true);

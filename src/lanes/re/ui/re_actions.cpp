@@ -14,6 +14,7 @@
 #include "lanes/re/ui/re_controller.h"
 #include "lanes/re/ui/runtime_dialog.h"
 #include "ui/panel/selected_game_panel.h"
+#include "ui/lane/unchecked_download.h"
 #include "ui/popups.h"
 
 namespace hub {
@@ -168,7 +169,8 @@ void ReController::finish_check_tarnvik(Json data) {
     host().log("Published: " + release_data->value("published_at", std::string()));
     host().log("Required assets found: REFramework.zip + VR.zip");
     host().log("Tarnvik installed/update status by detected game:");
-    for (const std::string& key : game_keys()) {
+    // Every detected game of the registry, RE-engine or not.
+    for (const std::string& key : hub::game_keys()) {
         const std::optional<std::string> root = host().detected_game_paths().get(key);
         if (!root || root->empty()) continue;
         host().log("  " + key + ": " + get_tarnvik_update_state(key, root).label);
@@ -231,7 +233,7 @@ void ReController::execute_install_tarnvik() {
     const TarnvikInstallOptions opts = *options;
     host().run_game_operation<Json>(
         game_key,
-        [this, game_key, game_root, data, opts, preserve] {
+        [this, game_key, game_root, data, opts, preserve, ask = ask_user_about_unchecked_file(host(), game_key)] {
             host().post_to_ui(
                 [this, game_key] { host().set_status("Installing Tarnvik for " + game_key + "...", game_key); });
             return install_tarnvik(game_key, data, game_root, opts.runtime, opts.renderer, preserve,
@@ -240,7 +242,8 @@ void ReController::execute_install_tarnvik() {
                                            host().set_status(line, game_key);
                                            host().log(line);
                                        });
-                                   });
+                                   },
+                                   ask);
         },
         [this, game_key, opts, preserve](Json manifest) { finish_install_tarnvik(game_key, manifest, opts, preserve); },
         "Install failed");

@@ -77,6 +77,7 @@ void ReController::on_focus_in() {
     const auto key = host().selected_game();
     if (key && (*key == "RE4" || *key == "RE9")) refresh_driver_answer();
     on_vigembus_focus_in();
+    if (key && *key == "RE4") check_re4_enable_close();
 }
 
 void ReController::refresh_driver_answer() {
@@ -224,6 +225,7 @@ void ReController::refresh_re_details(const std::string& game_key, const std::st
     in.brannic_page_opened = brannic_page_opened;
     in.brannic_zip = p.brannic_zip_var.trimmed();
     in.fluffy_page_opened = fluffy_page_opened;
+    if (game_key == "RE4") in.re4_enable_close_unconfirmed = re4_enable_close_unconfirmed(game_root);
     in.fluffy_zip = p.fluffy_zip_var.trimmed();
 
     const ReView v = build_re_panel_view(in);
@@ -367,6 +369,7 @@ FlowConditions ReController::get_flow_conditions(const std::string& key, const s
         c.fluffy_page_opened = fluffy_page_opened;
         c.fluffy_zip_chosen = is_file_at(p.fluffy_zip_var.trimmed());
         c.re4_selected_in_manager = is_re4_fluffy_game_selected(root);
+        c.re4_enable_close_unconfirmed = re4_enable_close_unconfirmed(root);
     } else {
         c.renderer_choice = get_renderer_choice(key);
         c.upscaler_installed = is_upscaler_installed(root);

@@ -187,6 +187,14 @@ public:
     bool show_prelaunch_fluffy_prompt(const std::string& heading, const std::string& message);
     bool run_re4_fluffy_game_selection_step();
     void continue_re4_post_fluffy_sequence();
+    // The manager enabled the mod ("ModdedByFluffyModManager.txt"), but the hub never saw it
+    // close after the enable step (a restart, a launch not confirmed in time).
+    bool re4_enable_close_unconfirmed(const std::string& game_root);
+    // At such a stage: asks the task list on a worker and goes on with the post-close
+    // sequence (waiting while the manager still runs).
+    void check_re4_enable_close();
+    // Launches the manager for the enable step (after `prompt`) and waits for it to close.
+    void relaunch_re4_fluffy_for_enable(const std::string& prompt);
 
     void execute_open_brannic_page();
     void execute_detect_brannic_zip();
@@ -222,6 +230,7 @@ private:
     bool fluffy_zip_step_allowed();
     TimerHandle re4_post_fluffy_retry_;
     bool re4_post_fluffy_check_in_flight_ = false;
+    int re4_guide_row_ = 0;  // the stage the guide showed last
 
     std::vector<RoutedButton> routed_buttons_;
     FlowConditions get_maintenance_conditions(const std::string& key, const std::optional<std::string>& root);

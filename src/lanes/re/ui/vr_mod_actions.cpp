@@ -314,42 +314,45 @@ void ReController::stage_re4_brannic(const std::string& root, const std::string&
         fs::remove(to_path(get_re4_ready_marker(root)), ec);
         host().save_state_safely();
 
-        const bool go = show_prelaunch_fluffy_prompt(
-            "Enable RE4 VR in Fluffy",
+        relaunch_re4_fluffy_for_enable(
             "The Brannic mod zip has been copied into Fluffy's RE4 Mods folder.\n\nInside Fluffy, click REFramework, "
             "turn ON the RE4 VR mod, wait for Fluffy to finish copying files, then close Fluffy completely.");
-        if (!go) {
+    } catch (const std::exception& e) {
+        host().handle_error(std::string("RE4 Brannic / Fluffy step failed: ") + e.what());
+    }
+}
+
+void ReController::relaunch_re4_fluffy_for_enable(const std::string& prompt) {
+    const bool go = show_prelaunch_fluffy_prompt("Enable RE4 VR in Fluffy", prompt);
+    if (!go) {
+        re4_waiting_for_fluffy_enable_close = false;
+        host().refresh_details();
+        return;
+    }
+    launch_re4_fluffy([this](bool launched) {
+        if (!launched) {
             re4_waiting_for_fluffy_enable_close = false;
             host().refresh_details();
             return;
         }
-        launch_re4_fluffy([this](bool launched) {
-            if (!launched) {
+        host().log("RE4: Fluffy relaunched. Waiting for you to enable RE4 VR and close Fluffy...", true);
+        re4_waiting_for_fluffy_enable_close = true;
+        host().set_status("Waiting for Fluffy to close after enabling RE4 VR", std::string("RE4"));
+        wait_for_fluffy_to_close_async(
+            [this] {
                 re4_waiting_for_fluffy_enable_close = false;
+                bring_hub_back_after_fluffy();
+                host().hub_state().set("re4_fluffy_enable_closed", true);
+                host().save_state_safely();
+                host().log("RE4: Fluffy closed after enable step. Continuing RE4 setup.", true);
+                host().set_status("Fluffy closed. Finishing RE4 setup...", std::string("RE4"));
+                // One start of the sequence: the guide's own start waits while this timer is set.
+                re4_post_fluffy_retry_ =
+                    host().after(RE4_CLOSE_STEP_DELAY_MS, [this] { continue_re4_post_fluffy_sequence(); });
                 host().refresh_details();
-                return;
-            }
-            host().log("RE4: Fluffy relaunched. Waiting for you to enable RE4 VR and close Fluffy...", true);
-            re4_waiting_for_fluffy_enable_close = true;
-            host().set_status("Waiting for Fluffy to close after enabling RE4 VR", std::string("RE4"));
-            wait_for_fluffy_to_close_async(
-                [this] {
-                    re4_waiting_for_fluffy_enable_close = false;
-                    bring_hub_back_after_fluffy();
-                    host().hub_state().set("re4_fluffy_enable_closed", true);
-                    host().save_state_safely();
-                    host().log("RE4: Fluffy closed after enable step. Continuing RE4 setup.", true);
-                    host().set_status("Fluffy closed. Finishing RE4 setup...", std::string("RE4"));
-                    // One start of the sequence: the guide's own start waits while this timer is set.
-                    re4_post_fluffy_retry_ =
-                        host().after(RE4_CLOSE_STEP_DELAY_MS, [this] { continue_re4_post_fluffy_sequence(); });
-                    host().refresh_details();
-                },
-                true);
-        });
-    } catch (const std::exception& e) {
-        host().handle_error(std::string("RE4 Brannic / Fluffy step failed: ") + e.what());
-    }
+            },
+            true);
+    });
 }
 
 }  // namespace hub

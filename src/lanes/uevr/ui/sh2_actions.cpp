@@ -18,6 +18,8 @@
 #include "lanes/uevr/ui/sh2_steps.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "platform/platform.h"
+#include "ui/lane/unrecorded_prompt.h"
+#include "ui/lane/unchecked_download.h"
 #include "ui/popups.h"
 
 namespace hub {
@@ -445,15 +447,17 @@ void Sh2Controller::lane_sh2_full_mod_uninstall() {
         host().popups().show_error("Silent Hill 2 was not detected.");
         return;
     }
-    if (!host().popups().ask_yes_no(
-            "Full Mod Uninstall for Silent Hill 2 UEVR\n\nThe Hub will remove the SH2 UEVR profile folder from "
-            "AppData and the Chihuahua/UEVR files that this lane manages from the game root.\n\nThis will NOT "
-            "uninstall Silent Hill 2 itself.\n\nContinue?",
-            "Full Mod Uninstall"))
-        return;
+    const std::optional<UnrecordedConsent> consent = confirm_removal(
+        host().popups(),
+        "Full Mod Uninstall for Silent Hill 2 UEVR\n\nThe Hub will remove the SH2 UEVR profile folder from "
+        "AppData and the Chihuahua/UEVR files that this lane manages from the game root.\n\nThis will NOT "
+        "uninstall Silent Hill 2 itself.\n\nContinue?",
+        "Full Mod Uninstall", sh2_unrecorded_files());
+    if (!consent) return;
     if (host().refuse_if_game_busy(KEY)) return;
     try {
-        const RemovalLists lists = remove_sh2_uevr_files(*root);
+        std::vector<std::string> kept;
+        const RemovalLists lists = remove_sh2_uevr_files(*root, *consent, &kept);
         HubState& state = host().hub_state();
         state.set("sh2_profile_release_signature", nullptr);
         state.set("sh2_first_launch_help_shown", false);
@@ -470,16 +474,21 @@ void Sh2Controller::lane_sh2_full_mod_uninstall() {
             host().log("Some items could not be removed:");
             for (const std::string& f : lists.failed_items) host().log(f);
         }
+        for (const std::string& line : kept_unrecorded_log_lines(kept)) host().log(line);
         append_event_log("sh2_full_mod_uninstall", KEY,
                          {{"removed", lists.removed_items.size()}, {"failed", lists.failed_items.size()}});
         host().deselect_game();
+        const std::string note = kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(kept);
         if (!lists.failed_items.empty())
             host().popups().show_warning(
                 "SH2 Full Mod Uninstall finished, but some files could not be removed. Check the Activity log for "
-                "details.");
+                "details." + note);
+        else if (lists.removed_items.empty() && !kept.empty())
+            host().popups().show_info("SH2 Full Mod Uninstall finished. The Hub removed nothing." + note,
+                                      "SH2 Uninstall Finished");
         else
             host().popups().show_info(
-                "Silent Hill 2 UEVR files were removed. The game should no longer show as UEVR Ready.",
+                "Silent Hill 2 UEVR files were removed. The game should no longer show as UEVR Ready." + note,
                 "SH2 UEVR Removed");
     } catch (const std::exception& e) {
         host().handle_error(std::string("SH2 Full Mod Uninstall failed: ") + e.what());
@@ -620,12 +629,12 @@ void Sh2Controller::on_uninstall_sh2_enhanced_profile() {
     LaneHost* h = &host();
     host().run_game_operation<Sh2EnhancerRemovalResult>(
         KEY,
-        [h] {
+        [h, ask = ask_user_about_unchecked_file(host(), std::string(KEY))] {
             h->post_to_ui([h] {
                 h->set_status("Uninstalling SH2 Immersion Enhancer...", KEY);
                 h->log("SH2: Removing Immersion Enhancer overlay.", true);
             });
-            return uninstall_sh2_enhanced_profile_overlay();
+            return uninstall_sh2_enhanced_profile_overlay(ask);
         },
         [this](Sh2EnhancerRemovalResult r) {
             append_event_log("sh2_enhanced_profile_uninstall", KEY, r.details());

@@ -16,6 +16,8 @@
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "platform/platform.h"
 #include "ui/panel/selected_game_panel.h"
+#include "ui/lane/unrecorded_prompt.h"
+#include "ui/lane/unchecked_download.h"
 #include "ui/popups.h"
 
 namespace hub {
@@ -299,23 +301,30 @@ private:
         for (std::size_t i = 0; i < removal.removed_items.size() && i < 20; ++i)
             host.log("Removed: " + removal.removed_items[i]);
         for (const std::string& failed : removal.failed_items) host.log("Not removed: " + failed);
+        for (const std::string& line : kept_unrecorded_log_lines(removal.kept_items)) host.log(line);
         host.refresh_details();
+        // What the user kept is not reported as removed.
+        const std::string note = kept_unrecorded_note(removal.kept_items);
+        const std::string done = removal.removed_items.empty() && removal.failed_items.empty() && !note.empty()
+                                     ? "Nothing was removed."
+                                     : info;
         if (removal.failed_items.empty())
-            host.popups().show_info(info, info_heading);
+            host.popups().show_info(note.empty() ? done : done + "\n\n" + note, info_heading);
         else
-            host.popups().show_warning(warning, warning_heading);
+            host.popups().show_warning(note.empty() ? warning : warning + "\n\n" + note, warning_heading);
     }
 
     static void on_uninstall_dlss(UnrealLaneController& c, const std::string& root) {
         LaneHost& host = c.lane_host();
-        if (!host.popups().ask_yes_no(
-                paragraphs({"Uninstall the Dead Island 2 DLSS mod?",
-                            "This removes only the known DLSS mod files from the Dead Island 2 Win64 folder.",
-                            "The base game files and UEVR setup will be left alone."}),
-                "Uninstall DI2 DLSS Mod"))
-            return;
+        const std::optional<UnrecordedConsent> consent =
+            confirm_removal(host.popups(),
+                            paragraphs({"Uninstall the Dead Island 2 DLSS mod?",
+                                        "This removes only the known DLSS mod files from the Dead Island 2 Win64 folder.",
+                                        "The base game files and UEVR setup will be left alone."}),
+                            "Uninstall DI2 DLSS Mod", di2_dlss_unrecorded_files(root));
+        if (!consent) return;
         try {
-            const LaneRemovalResult removal = uninstall_di2_dlss_mod(root);
+            const LaneRemovalResult removal = uninstall_di2_dlss_mod(root, *consent);
             event("di2_dlss_uninstall",
                   Json{{"removed", removal.removed_items.size()}, {"failed", removal.failed_items.size()}});
             report_removal(host, removal, "DI2: DLSS mod uninstall complete.",
@@ -358,7 +367,10 @@ private:
         const Di2ScriptsSource source = di2_scripts_source();
         const std::string payload = get_di2_payload_scripts_dir();
         const bool started = host.run_game_operation<Di2ScriptsInstallResult>(
-            KEY, [source, payload] { return install_di2_enhancement_scripts(source, payload); },
+            KEY,
+            [source, payload, ask = ask_user_about_unchecked_file(host, std::string(KEY))] {
+                return install_di2_enhancement_scripts(source, payload, ask);
+            },
             [&host](Di2ScriptsInstallResult result) {
                 event("di2_scripts_install", Json{{"files", result.installed_files.size()}});
                 host.set_status("DI2 Enhancement Scripts Installed", KEY, true);
@@ -374,15 +386,16 @@ private:
     }
 
     static void on_uninstall_scripts(LaneHost& host) {
-        if (!host.popups().ask_yes_no(
-                paragraphs({"Uninstall the Dead Island 2 enhancement scripts?",
-                            "This removes only the known optional DI2 Lua script files from the UEVR profile scripts "
-                            "folder.",
-                            "The DI2 UEVR profile folder, Chihuahua, and base game files will be left alone."}),
-                "Uninstall DI2 Enhancement Scripts"))
-            return;
+        const std::optional<UnrecordedConsent> consent = confirm_removal(
+            host.popups(),
+            paragraphs({"Uninstall the Dead Island 2 enhancement scripts?",
+                        "This removes only the known optional DI2 Lua script files from the UEVR profile scripts "
+                        "folder.",
+                        "The DI2 UEVR profile folder, Chihuahua, and base game files will be left alone."}),
+            "Uninstall DI2 Enhancement Scripts", di2_scripts_unrecorded_files());
+        if (!consent) return;
         try {
-            const LaneRemovalResult removal = uninstall_di2_enhancement_scripts();
+            const LaneRemovalResult removal = uninstall_di2_enhancement_scripts(*consent);
             event("di2_scripts_uninstall",
                   Json{{"removed", removal.removed_items.size()}, {"failed", removal.failed_items.size()}});
             report_removal(host, removal, "DI2: Enhancement scripts uninstall complete.",

@@ -8,9 +8,11 @@
 #include "lanes/uevr/uevr_step_routes.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "lanes/unreal/gta_sa_de_flow.h"
+#include "lanes/unreal/gta_sa_de_package.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "platform/platform.h"
 #include "ui/panel/selected_game_panel.h"
+#include "ui/lane/unrecorded_prompt.h"
 #include "ui/popups.h"
 
 namespace hub {
@@ -81,7 +83,13 @@ void GtaSaDeWindowExtras::refresh(UnrealLaneController& c, const UnrealLaneSpec&
     } catch (...) {
     }
     host.set_selected_header(GTA_SA_DE_FULL_NAME, gta_sa_de_path_line(root));
-    if (!root) return;
+    if (!root) {
+        // Nothing of the setup applies before the game is found.
+        host.set_selected_status_message(GTA_SA_DE_NOT_DETECTED_MESSAGE);
+        p.sh2_next_step_var.set("");
+        set_sh2_next_step_visible(p, false);
+        return;
+    }
     if (ready) {
         p.sh2_next_step_var.set("");
         set_sh2_next_step_visible(p, false);
@@ -129,7 +137,7 @@ std::optional<std::string> GtaSaDeWindowExtras::checked_root(UnrealLaneControlle
     if (!selected(c, lane)) return std::nullopt;
     const std::optional<std::string> root = c.stored_root(lane);
     if (!root || !validate_unreal_root(lane, *root)) {
-        c.lane_host().popups().show_error(GTA_SA_DE_REMOVAL_ROOT_ERROR, "Error");
+        c.lane_host().popups().show_error(GTA_SA_DE_INVALID_ROOT_ERROR, "Error");
         return std::nullopt;
     }
     return root;
@@ -314,8 +322,9 @@ void GtaSaDeWindowExtras::on_install_detected_local_files(UnrealLaneController& 
         lane.key,
         [&host, game_root, zip, injector] {
             InstallOutcome out;
-            out.chihuahua = install_chihuahua_from_file(game_root, injector);
-            out.package = install_gta_sa_de_mod_package_from_file(zip, game_root);
+            GtaSaDeSetupResult setup = install_gta_sa_de_setup(game_root, zip, injector);
+            out.chihuahua = std::move(setup.chihuahua);
+            out.package = std::move(setup.package);
             out.cleanup = cleanup_installed_gta_sa_de_profile_zip(zip);
             if (const std::string line = gta_sa_de_cleanup_log(out.cleanup); !line.empty()) host.post_log(line);
             return out;
@@ -400,6 +409,20 @@ bool GtaSaDeWindowExtras::full_uninstall(UnrealLaneController& c, const UnrealLa
     return true;
 }
 
+namespace {
+// A settings file the game rewrote is kept; the user's own file from before the install is
+// in the hub's backup, and can be put back here.
+void offer_original_settings(LaneHost& host, LaneRemovalResult& removal) {
+    const std::optional<GtaSaDeKeptSettings> kept = gta_sa_de_kept_settings();
+    if (!kept || kept->original_backup.empty()) return;
+    const PopupText question = gta_sa_de_put_back_settings_question(kept->kept_file, kept->original_backup);
+    if (!host.popups().ask_yes_no(question.message, question.heading)) return;
+    put_back_gta_sa_de_original_settings();
+    std::erase_if(removal.failed_items, [&](const std::string& line) { return line.rfind(kept->kept_file, 0) == 0; });
+    removal.removed_items.push_back(kept->kept_file + " (your own settings put back)");
+}
+}  // namespace
+
 bool GtaSaDeWindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const UnrealLaneSpec& lane) {
     LaneHost& host = c.lane_host();
     const std::optional<std::string> root = c.stored_root(lane);
@@ -409,9 +432,12 @@ bool GtaSaDeWindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const
     }
     if (host.refuse_if_game_busy(lane.key)) return false;
     const PopupText question = gta_sa_de_uninstall_question();
-    if (!host.popups().ask_yes_no(question.message, question.heading)) return false;
+    const std::optional<UnrecordedConsent> consent =
+        confirm_removal(host.popups(), question.message, question.heading, unreal_unrecorded_files(lane, *root));
+    if (!consent) return false;
     try {
-        const LaneRemovalResult removal = remove_unreal_uevr_files(lane, *root);
+        LaneRemovalResult removal = remove_unreal_uevr_files(lane, *root, *consent);
+        offer_original_settings(host, removal);
         const UnrealStateKeys k = unreal_state_keys(lane);
         set_key(c, k.first_launch_help_shown, false);
         set_key(c, READY_WARNING_SHOWN_KEY, false);
@@ -436,7 +462,8 @@ bool GtaSaDeWindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const
         host.deselect_game();
         host.rebuild_cards();
         host.refresh_details();
-        const PopupText done = gta_sa_de_uninstall_done_popup(!removal.failed_items.empty());
+        const PopupText done =
+            with_kept_note(gta_sa_de_uninstall_done_popup(!removal.failed_items.empty()), "GTA SA DE", removal);
         if (removal.failed_items.empty())
             host.popups().show_info(done.message, done.heading);
         else

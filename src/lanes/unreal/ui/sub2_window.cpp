@@ -15,11 +15,14 @@
 #include "lanes/unreal/sub2_flow.h"
 #include "lanes/unreal/sub2_lane.h"
 #include "lanes/unreal/sub2_native_fix.h"
+#include "lanes/unreal/unreal_flow.h"
+#include "lanes/unreal/unreal_profile.h"
 #include "lanes/unreal/ui/sub2_view.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "platform/platform.h"
 #include "ui/lane/lane_host.h"
 #include "ui/panel/selected_game_panel.h"
+#include "ui/lane/unrecorded_prompt.h"
 #include "ui/popups.h"
 
 namespace hub {
@@ -316,6 +319,25 @@ void Sub2WindowExtras::on_detect_uevr(LaneHost& host) {
 
 // ---------------------------------------------------------------- the install pass
 
+bool Sub2WindowExtras::settle_uevr_folder(LaneHost& host, const UnrealLaneSpec& lane, const std::string& root) {
+    // Any other folder without the marker is refused by the pass before it changes anything.
+    const UevrBuildFolder folder = sub2_uevr_build_folder(root);
+    if (!is_unmarked_uevr_build(folder)) return true;
+    const PopupText question = sub2_uevr_adoption_question(folder.path);
+    if (!host.popups().ask_yes_no(question.message, question.heading)) {
+        host.log(lane.short_display() + ": The UEVR folder " + folder.path + " was left alone as yours.", true);
+        return false;
+    }
+    try {
+        adopt_uevr_build(folder);
+        host.log(lane.short_display() + ": The UEVR folder " + folder.path + " is now Hub-owned.", true);
+        return true;
+    } catch (const std::exception& e) {
+        host.popups().show_error(std::string("The UEVR folder could not be taken over: ") + e.what());
+        return false;
+    }
+}
+
 void Sub2WindowExtras::on_install_setup(LaneHost& host, const UnrealLaneSpec& lane) {
     const std::optional<std::string> root = stored_root(host);
     const auto profile = get_saved_path(host, SUB2_PROFILE_ZIP_KEY, profile_check, true);
@@ -325,6 +347,7 @@ void Sub2WindowExtras::on_install_setup(LaneHost& host, const UnrealLaneSpec& la
         host.popups().show_warning("Detect the profile ZIP, native-fix UEVRBackend.dll, and UEVR.zip before installing.");
         return;
     }
+    if (!settle_uevr_folder(host, lane, *root)) return;
     const PopupText question = sub2_install_question();
     if (!host.popups().ask_yes_no(question.message, question.heading)) return;
 
@@ -416,10 +439,12 @@ bool Sub2WindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const Un
     }
     if (host.refuse_if_game_busy(lane.key)) return false;
     const PopupText question = sub2_uninstall_question();
-    if (!host.popups().ask_yes_no(question.message, question.heading)) return false;
+    const std::optional<UnrecordedConsent> consent =
+        confirm_removal(host.popups(), question.message, question.heading, unreal_unrecorded_files(lane, *root));
+    if (!consent) return false;
     LaneRemovalResult removal;
     try {
-        removal = remove_unreal_uevr_files(lane, *root);
+        removal = remove_unreal_uevr_files(lane, *root, *consent);
     } catch (const std::exception& e) {
         removal.failed_items.push_back(e.what());
     }
@@ -429,11 +454,17 @@ bool Sub2WindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const Un
     c.afw.page_opened_this_run.erase(lane.key);
     host.save_state_safely();
     host.refresh_details();
+    for (const std::string& line : kept_unrecorded_log_lines(removal.kept_items)) host.log(line);
     if (!removal.failed_items.empty()) {
-        for (const std::string& item : removal.failed_items) host.log(item);
-        host.popups().show_warning("Uninstall completed with some failures. Check the Activity log.");
+        const std::vector<std::string> paths = {unreal_profile_root(lane), get_sub2_uevr_root(*root)};
+        for (const std::string& item : removal.failed_items) host.log(sub2_removal_failure_line(item, paths));
+        const std::string note = kept_unrecorded_note(removal.kept_items);
+        host.popups().show_warning("Uninstall completed with some failures. Check the Activity log." +
+                                   (note.empty() ? std::string() : "\n\n" + note));
     } else {
-        host.popups().show_info("Subnautica 2 Hub-managed UEVR files were removed.", "Subnautica 2 UEVR Removed");
+        const PopupText done = with_kept_note({"Subnautica 2 UEVR Removed", "Subnautica 2 Hub-managed UEVR files were removed."},
+                                              "Subnautica 2", removal);
+        host.popups().show_info(done.message, done.heading);
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "lanes/unreal/ui/trepang2_window.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "ui/panel/selected_game_panel.h"
+#include "ui/lane/unchecked_download.h"
 #include "ui/popups.h"
 
 namespace hub {
@@ -73,10 +74,12 @@ void Trepang2WindowExtras::on_alt_controls_button(UnrealLaneController& c, const
     LaneHost* h = &host;
     const bool started = host.run_game_operation<AltOutcome>(
         lane.key,
-        [h, url] {
+        [h, url, sha256 = address_sha256(TREPANG2_ALT_CONTROLS_ADDRESS),
+         ask = ask_user_about_unchecked_file(host, std::string(lane.key))] {
             AltOutcome out;
             const std::string zip = download_trepang2_file_to_internal_folder(
-                url, TREPANG2_ALT_CONTROLS_ZIP_NAME, [h](const std::string& line) { h->post_log("Trepang2: " + line); });
+                url, TREPANG2_ALT_CONTROLS_ZIP_NAME, [h](const std::string& line) { h->post_log("Trepang2: " + line); },
+                sha256, ask);
             out.result = install_trepang2_alt_controls_from_file(zip);
             out.cleanup = cleanup_installed_unreal_zip(trepang2_lane(), zip, looks_like_trepang2_alt_controls_zip);
             return out;

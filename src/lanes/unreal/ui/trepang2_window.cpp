@@ -8,6 +8,8 @@
 #include "core/mod_files.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/ui/unreal_controller.h"
+#include "lanes/uevr/ui/uevr_setup_frame.h"
+#include "ui/panel/selected_game_panel.h"
 #include "ui/popups.h"
 
 namespace hub {
@@ -59,6 +61,13 @@ void Trepang2WindowExtras::refresh(UnrealLaneController& c, const UnrealLaneSpec
                                    const std::optional<std::string>& root, bool ready) {
     set_optional_addon_visible(c, root && ready);
     refresh_alt_controls_button(c);
+    // A game that was not found has no setup step to offer yet: the guide asks to detect it.
+    if (!root) {
+        SelectedGamePanel& p = c.lane_host().selected_panel();
+        p.sh2_next_step_var.set("");
+        set_sh2_next_step_visible(p, false);
+        p.set_section_visible(p.sh2_frame, false);
+    }
 }
 
 void Trepang2WindowExtras::hide_sections(UnrealLaneController& c) { set_optional_addon_visible(c, false); }

@@ -11,6 +11,7 @@
 #include "lanes/uevr/download_search.h"
 #include "platform/platform.h"
 #include "ui/clipboard.h"
+#include "ui/lane/unrecorded_prompt.h"
 #include "ui/popups.h"
 
 namespace hub {
@@ -438,9 +439,11 @@ bool UnrealLaneController::lane_full_mod_uninstall(const UnrealLaneSpec& lane) {
     }
     if (host().refuse_if_game_busy(lane.key)) return false;
     const PopupText question = unreal_uninstall_question(lane);
-    if (!host().popups().ask_yes_no(question.message, question.heading)) return false;
+    const std::optional<UnrecordedConsent> consent =
+        confirm_removal(host().popups(), question.message, question.heading, unreal_unrecorded_files(lane, *root));
+    if (!consent) return false;
     try {
-        const LaneRemovalResult removal = remove_unreal_uevr_files(lane, *root);
+        const LaneRemovalResult removal = remove_unreal_uevr_files(lane, *root, *consent);
         const UnrealStateKeys k = unreal_state_keys(lane);
         const bool manual = lane.uninstall_resets_manual_uevr;
         for (const std::string& key : {k.profile_release_signature, k.manual_profile_zip_path,
@@ -466,7 +469,8 @@ bool UnrealLaneController::lane_full_mod_uninstall(const UnrealLaneSpec& lane) {
         // The banner still tells of the setup just removed ("UEVR Ready", a launch).
         host().clear_status_banner();
         host().refresh_details();
-        const PopupText done = unreal_uninstall_done_popup(lane, !removal.failed_items.empty());
+        const PopupText done =
+            with_kept_note(unreal_uninstall_done_popup(lane, !removal.failed_items.empty()), lane.short_display(), removal);
         if (removal.failed_items.empty())
             host().popups().show_info(done.message, done.heading);
         else

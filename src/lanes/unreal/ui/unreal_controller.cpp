@@ -242,7 +242,8 @@ void UnrealLaneController::refresh_details(const std::string& game_key, const st
     // The grid of an AFW game ends with the AFW row, whatever list the lane gave.
     items = with_afw_status_item(std::move(items), std::string(lane.key), facts.afw_installed);
     host().set_selected_status_items(items);
-    host().set_status_line(unreal_status_line(lane, root.has_value(), ready, platform));
+    if (!extras || extras->refresh_sets_status_line())
+        host().set_status_line(unreal_status_line(lane, root.has_value(), ready, platform));
     p.sh2_next_step_var.set(ready ? unreal_ready_next_step(lane) : get_manual_step_label(lane, root));
     set_sh2_next_step_visible(p, true);
 

@@ -53,6 +53,8 @@ public:
         (void)root;
         (void)items;
     }
+    // Whether the panel's refresh writes the lane's status line (else it keeps the last one).
+    virtual bool refresh_sets_status_line() const { return true; }
     // After the pattern drew the frame (and before the flow rules): the lane's own sections.
     virtual void refresh(UnrealLaneController& c, const UnrealLaneSpec& lane, const std::optional<std::string>& root,
                          bool ready) {

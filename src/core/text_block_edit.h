@@ -1,0 +1,64 @@
+// Editing one marked block of a user's text file (Engine.ini and the like): the hub adds
+// its block and later takes exactly that block away, and nothing else of the file changes.
+//
+// The file keeps its encoding (UTF-8 with or without BOM, UTF-16 LE/BE with BOM; any other
+// bytes are kept as they are, so a Latin-1 path stays Latin-1), its line ends (the block's
+// lines take the file's own), its attributes (it is rewritten in place; a read-only file is
+// refused) and its links (the link's target is edited, a dangling link refused). Markers
+// count only where a line begins with them. Adding puts one line end before the block
+// (ending the last line, or leaving an empty line), and removing takes that one line end
+// with the block, so remove after add gives the file back byte for byte.
+//
+// A rewrite first leaves the file's bytes beside it ("<file>.orvandel-edit"); a kill
+// half-way leaves that copy, and the next edit of the file puts it back first.
+//
+// Standard library only: the Windows test program builds it.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hub {
+
+inline constexpr const char* TEXT_EDIT_ORIGINAL_SUFFIX = ".orvandel-edit";
+
+struct TextBlock {
+    std::string start_marker;        // a line that begins with it opens the block
+    std::string end_marker;          // and one that begins with it closes it
+    std::vector<std::string> lines;  // between the markers, UTF-8, without line ends
+};
+
+enum class TextEncoding { Bytes, Utf8Bom, Utf16Le, Utf16Be };
+TextEncoding detect_text_encoding(std::string_view bytes);
+
+// ---------------------------------------------------------------- bytes
+// Whether the bytes hold the block: a start-marker line with an end-marker line after it.
+bool bytes_hold_text_block(std::string_view bytes, const TextBlock& block);
+// The bytes with the block added after the last line; the same bytes when one is there.
+// Raises HubError for bytes that cannot take it (NUL bytes without a BOM: binary, or UTF-16
+// without one).
+std::string add_text_block_to_bytes(std::string_view bytes, const TextBlock& block);
+// The bytes without their first block and the one line end before it; nothing when there is
+// no block. Only the first block goes.
+std::optional<std::string> remove_text_block_from_bytes(std::string_view bytes, const TextBlock& block);
+
+// ---------------------------------------------------------------- files
+// Whether the file (through a link) holds the block. Never raises: false when unreadable.
+bool text_file_has_block(const std::string& path, const TextBlock& block);
+
+struct TextBlockEditResult {
+    std::string file;  // the file written (a link's target)
+    bool changed = false;
+};
+// Adds the block to the file, creating a missing file (not its folder). Raises HubError:
+// nothing changed for a read-only file, a dangling link, a folder, an unreadable file.
+TextBlockEditResult add_text_block(const std::string& path, const TextBlock& block);
+// Takes the first block out; a missing file or one without the block is left alone.
+TextBlockEditResult remove_text_block(const std::string& path, const TextBlock& block);
+
+// Puts back the bytes an interrupted rewrite left beside the file, and removes that copy.
+// Answers whether there was one. Raises HubError when it cannot be put back.
+bool finish_interrupted_text_block_edit(const std::string& path);
+
+}  // namespace hub

@@ -1,0 +1,49 @@
+// Files a removal would take although no record of the hub names them: what an earlier
+// version installed without a restore point, a folder without the hub's marker. The
+// removal's confirmation lists them; they go only when the user agrees there, and the
+// removal's result counts only what really went.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace hub {
+
+// What the user agreed to at the confirmation: the listed paths, or none of them.
+class UnrecordedConsent {
+public:
+    UnrecordedConsent() = default;  // agrees to nothing
+    explicit UnrecordedConsent(std::vector<std::string> agreed);
+    // The path was listed and the user agreed (letter case and separators ignored).
+    bool agrees_to(const std::string& path) const;
+    const std::vector<std::string>& agreed() const { return agreed_; }
+
+private:
+    std::vector<std::string> agreed_;
+};
+
+// The paths of `candidates` that exist (a file, a folder or a link), normalised, each
+// once, in the given order. Never raises.
+std::vector<std::string> present_paths(const std::vector<std::string>& candidates);
+
+// One unrecorded path: removed (a folder with everything in it, links not followed) when
+// the user agreed, the path then in removed_items or "<path> (<error>)" in failed_items;
+// else the path goes to kept_items. A path that is gone by now changes nothing.
+void remove_unrecorded(const std::string& path, const UnrecordedConsent& consent,
+                       std::vector<std::string>& removed_items, std::vector<std::string>& failed_items,
+                       std::vector<std::string>& kept_items);
+
+// The confirmation: the removal's own question, then the paragraph that names the
+// unrecorded paths (at most `max_listed`, then "...and N more.") and the two ways on.
+std::string unrecorded_confirmation_text(const std::string& question, const std::vector<std::string>& unrecorded,
+                                         std::size_t max_listed = 12);
+// The buttons' words, so the texts and the popup agree.
+inline constexpr const char* UNRECORDED_REMOVE_ALL = "Remove All";
+inline constexpr const char* UNRECORDED_KEEP = "Keep Listed Files";
+
+// Log lines for what was kept at the user's choice (none for an empty list).
+std::vector<std::string> kept_unrecorded_log_lines(const std::vector<std::string>& kept);
+// The paragraph a removal's closing popup ends with when something was kept ("" when not).
+std::string kept_unrecorded_note(const std::vector<std::string>& kept);
+
+}  // namespace hub

@@ -1,0 +1,20 @@
+// The confirmation of a removal that would also take files no hub record names.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/unrecorded_removal.h"
+
+namespace hub {
+
+class PopupToolkit;
+
+// The removal's question. Without unrecorded paths: Yes / No, and Yes agrees to nothing
+// more. With them the question lists them and asks "Remove All" (agrees to every listed
+// path), "Keep Listed Files" (agrees to none) or "Cancel". Nothing: the user stopped.
+std::optional<UnrecordedConsent> confirm_removal(PopupToolkit& popups, const std::string& question,
+                                                 const std::string& heading,
+                                                 const std::vector<std::string>& unrecorded);
+
+}  // namespace hub

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/fs_util.h"
+#include "core/unrecorded_removal.h"
+#include "support/temp_env.h"
+
+namespace fs = std::filesystem;
+using hub::test::read_file;
+using hub::test::write_file;
+
+namespace {
+
+class UnrecordedRemovalTest : public hub::test::HubTest {
+protected:
+    std::string at(const std::string& rel) const { return hub::path_utf8(root() / rel); }
+};
+
+TEST_F(UnrecordedRemovalTest, OnlyWhatTheUserAgreedToGoesAndTheRestIsCountedAsKept) {
+    write_file(root() / "game" / "chihuahua.exe", "earlier hub");
+    write_file(root() / "game" / "profile" / "config.txt", "the user's");
+    write_file(root() / "outside" / "keep.txt", "outside");
+    fs::create_directory_symlink(root() / "outside", root() / "game" / "link");
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> agreed;
+        std::vector<std::string> removed, kept;
+    };
+    const std::string exe = at("game/chihuahua.exe"), folder = at("game/profile"), link = at("game/link");
+    const Case cases[] = {
+        {"nothing agreed", {}, {}, {exe, folder, link}},
+        // The consent names the paths as the confirmation listed them; letter case does not matter there.
+        {"one agreed", {hub::ascii_lower(exe)}, {exe}, {folder, link}},
+        {"all agreed", {exe, folder, link}, {exe, folder, link}, {}},
+    };
+    for (const Case& c : cases) {
+        write_file(root() / "game" / "chihuahua.exe", "earlier hub");
+        write_file(root() / "game" / "profile" / "config.txt", "the user's");
+        if (!fs::is_symlink(root() / "game" / "link")) fs::create_directory_symlink(root() / "outside", root() / "game" / "link");
+        const hub::UnrecordedConsent consent(c.agreed);
+        std::vector<std::string> removed, failed, kept;
+        for (const std::string& path : {exe, folder, link, at("game/gone.dll")})
+            hub::remove_unrecorded(path, consent, removed, failed, kept);
+        EXPECT_EQ(removed, c.removed) << c.what;
+        EXPECT_EQ(kept, c.kept) << c.what;  // a path that is not there is neither
+        EXPECT_TRUE(failed.empty()) << c.what;
+        for (const std::string& path : c.kept) EXPECT_TRUE(fs::exists(fs::symlink_status(hub::to_path(path)))) << c.what;
+        EXPECT_EQ(read_file(root() / "outside" / "keep.txt"), "outside") << c.what;  // a link goes, never its target
+    }
+}
+
+TEST_F(UnrecordedRemovalTest, PresentPathsAreTheExistingOnesOnceEach) {
+    write_file(root() / "a.dll", "a");
+    fs::create_directories(root() / "dir");
+    const std::vector<std::string> found =
+        hub::present_paths({at("a.dll"), at("missing.dll"), at("dir"), hub::ascii_lower(at("a.dll")), ""});
+    EXPECT_EQ(found, (std::vector<std::string>{at("a.dll"), at("dir")}));
+}
+
+TEST_F(UnrecordedRemovalTest, TheConfirmationNamesEveryPathOrSaysHowManyMore) {
+    EXPECT_EQ(hub::unrecorded_confirmation_text("Continue?", {}), "Continue?");
+    std::vector<std::string> paths;
+    for (int i = 0; i < 14; ++i) paths.push_back("C:\\Games\\file" + std::to_string(i) + ".dll");
+    const std::string text = hub::unrecorded_confirmation_text("Continue?", paths, 12);
+    EXPECT_EQ(text.rfind("Continue?\n\n", 0), 0u);
+    EXPECT_NE(text.find("C:\\Games\\file11.dll"), std::string::npos);
+    EXPECT_EQ(text.find("C:\\Games\\file12.dll"), std::string::npos);
+    EXPECT_NE(text.find("...and 2 more."), std::string::npos);
+    EXPECT_NE(text.find(hub::UNRECORDED_REMOVE_ALL), std::string::npos);
+    EXPECT_NE(text.find(hub::UNRECORDED_KEEP), std::string::npos);
+    // A closing "Continue?" stays last.
+    const std::string asked = hub::unrecorded_confirmation_text("Remove it?\n\nContinue?", {"C:\\x.dll"});
+    EXPECT_EQ(asked.rfind("Remove it?\n\nThe Hub has no record", 0), 0u) << asked;
+    EXPECT_EQ(asked.substr(asked.size() - 11), "\n\nContinue?");
+
+    EXPECT_TRUE(hub::kept_unrecorded_log_lines({}).empty());
+    EXPECT_EQ(hub::kept_unrecorded_log_lines({"C:\\x.dll"}).back(), "C:\\x.dll");
+    EXPECT_EQ(hub::kept_unrecorded_note({}), "");
+    EXPECT_NE(hub::kept_unrecorded_note({"C:\\x.dll"}).find("1 item(s)"), std::string::npos);
+}
+
+}  // namespace

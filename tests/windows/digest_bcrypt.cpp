@@ -1,0 +1,67 @@
+// The Windows test program is built without OpenSSL: SHA-256 comes from Windows itself.
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <algorithm>
+#include <fstream>
+#include <vector>
+
+#include "core/digest.h"
+#include "core/errors.h"
+#include "core/fs_util.h"
+
+namespace hub {
+namespace {
+
+class Sha256 {
+public:
+    Sha256() {
+        if (BCryptOpenAlgorithmProvider(&alg_, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0 ||
+            BCryptCreateHash(alg_, &hash_, nullptr, 0, nullptr, 0, 0) != 0)
+            throw HubError("SHA-256 is not available.");
+    }
+    ~Sha256() {
+        if (hash_) BCryptDestroyHash(hash_);
+        if (alg_) BCryptCloseAlgorithmProvider(alg_, 0);
+    }
+    void add(const void* data, std::size_t size) {
+        BCryptHashData(hash_, static_cast<PUCHAR>(const_cast<void*>(data)), ULONG(size), 0);
+    }
+    std::string hex() {
+        unsigned char out[32];
+        BCryptFinishHash(hash_, out, sizeof(out), 0);
+        static const char* digits = "0123456789abcdef";
+        std::string s;
+        for (unsigned char c : out) s += digits[c >> 4], s += digits[c & 15];
+        return s;
+    }
+
+private:
+    BCRYPT_ALG_HANDLE alg_ = nullptr;
+    BCRYPT_HASH_HANDLE hash_ = nullptr;
+};
+
+}  // namespace
+
+std::string sha256_file(const std::string& path) {
+    std::ifstream in(to_path(path), std::ios::binary);
+    if (!in) throw HubError("The file " + path + " could not be read.");
+    Sha256 h;
+    std::vector<char> buf(1 << 20);
+    while (in.read(buf.data(), std::streamsize(buf.size())) || in.gcount() > 0) h.add(buf.data(), std::size_t(in.gcount()));
+    return h.hex();
+}
+
+std::string sha256_hex(const void* data, std::size_t size) {
+    Sha256 h;
+    h.add(data, size);
+    return h.hex();
+}
+
+bool is_sha256_hex(std::string_view text) {
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+           });
+}
+
+}  // namespace hub

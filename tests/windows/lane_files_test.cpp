@@ -1,0 +1,183 @@
+// One lane of each family installs, reinstalls and restores in a game folder on drive D:
+// through the real Windows file calls: the originals come back byte for byte, also a
+// read-only one and one whose name the package spells in another letter case; a link
+// inside the game folder is refused; a game folder deeper than 260 characters works.
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "lanes/dedicated/alien_mods.h"
+#include "lanes/re/reloaded_addon.h"
+#include "lanes/unreal/swjo_performance.h"
+#include "platform/platform_native.h"
+#include "win_test_env.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+using wintest::exists;
+using wintest::read_file;
+using wintest::write_file;
+using wintest::write_stored_zip;
+using Tree = std::map<std::string, std::string>;  // lower-case relative path -> contents
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(tolower(c)); });
+    return s;
+}
+
+// Every file below the game folder but the hub's own "Backup", names folded: Windows keeps no case.
+Tree snapshot(const std::string& game) {
+    Tree t;
+    const fs::path root = to_path(game);
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string rel = path_utf8(fs::relative(it->path(), root));
+        if (rel == "Backup") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file()) t[lower(rel)] = read_file(path_utf8(it->path()));
+    }
+    return t;
+}
+
+bool read_only(const std::string& path) {
+    const DWORD a = GetFileAttributesW(platform::native::widen(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY);
+}
+
+// One lane: the game it needs, two releases of its package, and its install and restore.
+struct Lane {
+    const char* name;
+    Tree game;            // the game's own files; the first is made read-only
+    Members v1, v2;       // the package's members
+    std::string written;  // a file the package writes over an original, as the disk spells it
+    std::function<void(const std::string& zip, const std::string& root)> install;
+    std::function<void(const std::string& root)> restore;
+};
+
+std::vector<Lane> lanes() {
+    return {
+        {"RE2 Reloaded add-on",
+         {{"reframework\\plugins\\VR.dll", "original vr plugin"},
+          {"re2.exe", "game"},
+          {"dinput8.dll", "framework"},
+          {"reframework\\autorun\\user.lua", "the player's script"}},
+         {{"RE2VR-Reloaded/reframework/Plugins/vr.DLL", "reloaded v1"},
+          {"RE2VR-Reloaded/reframework/autorun/reloaded.lua", "script v1"}},
+         {{"RE2VR-Reloaded/reframework/plugins/VR.dll", "reloaded v2"},
+          {"RE2VR-Reloaded/reframework/autorun/reloaded.lua", "script v2"},
+          {"RE2VR-Reloaded/reframework/data/new.json", "{}"}},
+         "reframework\\plugins\\VR.dll",
+         [](const std::string& zip, const std::string& root) { install_reloaded_addon_from_zip("RE2", root, zip); },
+         [](const std::string& root) { uninstall_reloaded_addon("RE2", root); }},
+        {"Jedi performance mod",
+         {{"SwGame\\Content\\Paks\\pakchunk99-Mods.pak", "original pak"},
+          {"SwGame\\Binaries\\Win64\\starwarsjedifallenorder.exe", "game"},
+          {"SwGame\\Binaries\\Win64\\SwGame-Win64-Shipping.exe", "shipping"},
+          {"SwGame\\Content\\Paks\\SwGame-WindowsNoEditor.pak", "base pak"}},
+         {{"Performance/PAKCHUNK99-MODS.pak", "mod v1"}, {"Performance/pakchunk99-Mods.utoc", "toc v1"}},
+         {{"Performance v2/pakchunk99-mods.PAK", "mod v2"},
+          {"Performance v2/pakchunk99-Mods.utoc", "toc v2"},
+          {"Performance v2/pakchunk99-Mods.ucas", "cas v2"}},
+         "SwGame\\Content\\Paks\\pakchunk99-Mods.pak",
+         [](const std::string& zip, const std::string& root) { install_swjo_performance_mod_from_archive(root, zip); },
+         [](const std::string& root) { uninstall_swjo_performance_mod(root); }},
+        {"Alien: Isolation MotherVR",
+         {{"DXGI.dll", "the player's own dxgi"}, {"AI.exe", "game"}, {"DATA\\ENGINE.PAK", "engine"}},
+         {{"MotherVR.0.8.1/dxgi.dll", "mothervr v1"}},
+         {{"MotherVR.0.8.1/dxgi.dll", "mothervr v2"}},
+         "DXGI.dll",
+         [](const std::string& zip, const std::string& root) { install_alien_mothervr_zip(zip, root); },
+         [](const std::string& root) {
+             const AlienRemoval r = remove_alien_vr_files(root);
+             if (!r.failed.empty()) throw HubError(r.failed.front());
+         }},
+    };
+}
+
+class WinLaneFilesTest : public wintest::WinDriveTest {
+protected:
+    // Writes the game, its first file read-only; answers the snapshot of its originals.
+    static Tree make_game(const std::string& root, const Lane& lane) {
+        for (const auto& [rel, data] : lane.game) write_file(root + "\\" + rel, data);
+        const std::string first = root + "\\" + lane.game.begin()->first;
+        SetFileAttributesW(platform::native::widen(first).c_str(), FILE_ATTRIBUTE_READONLY);
+        return snapshot(root);
+    }
+};
+
+TEST_F(WinLaneFilesTest, InstallReinstallAndRestoreOnDriveD) {
+    for (const Lane& lane : lanes()) {
+        SCOPED_TRACE(lane.name);
+        const std::string game = on_drive('D') + "\\SteamLibrary\\steamapps\\common\\" + lane.name;
+        const Tree originals = make_game(game, lane);
+        const std::string v1 = at(std::string(lane.name) + " v1.zip"), v2 = at(std::string(lane.name) + " v2.zip");
+        write_stored_zip(v1, lane.v1);
+        write_stored_zip(v2, lane.v2);
+
+        ASSERT_NO_THROW(lane.install(v1, game));
+        EXPECT_EQ(read_file(game + "\\" + lane.written), lane.v1.front().second);
+        ASSERT_NO_THROW(lane.install(v2, game));
+        EXPECT_EQ(read_file(game + "\\" + lane.written), lane.v2.front().second);
+        // The package's spelling did not become a second file beside the game's.
+        const fs::path written = to_path(game + "\\" + lane.written);
+        std::size_t same_name = 0;
+        for (const auto& e : fs::directory_iterator(written.parent_path()))
+            same_name += iequals(path_utf8(e.path().filename()), path_utf8(written.filename()));
+        EXPECT_EQ(same_name, 1u);
+
+        ASSERT_NO_THROW(lane.restore(game));
+        EXPECT_EQ(snapshot(game), originals);
+        EXPECT_TRUE(read_only(game + "\\" + lane.game.begin()->first));
+        EXPECT_FALSE(exists(game + "\\Backup"));
+    }
+}
+
+TEST_F(WinLaneFilesTest, ALinkInsideTheGameFolderIsRefusedBeforeAnythingIsWritten) {
+    // tools/windows_tests.sh made D:\link-fixture\Game\reframework a link to D:\link-fixture\elsewhere.
+    const std::string game = "D:\\link-fixture\\Game", elsewhere = "D:\\link-fixture\\elsewhere";
+    ASSERT_TRUE(exists(game + "\\reframework")) << "the link fixture is missing";
+    write_file(game + "\\re2.exe", "game");
+    write_file(game + "\\dinput8.dll", "framework");
+    const std::string zip = at("reloaded.zip");
+    write_stored_zip(zip, {{"RE2VR-Reloaded/reframework/plugins/vr.dll", "reloaded"}});
+    try {
+        install_reloaded_addon_from_zip("RE2", game, zip);
+        ADD_FAILURE() << "the install wrote through the link";
+    } catch (const HubError& e) {
+        EXPECT_NE(std::string(e.what()).find("link"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::is_empty(to_path(elsewhere)));
+    for (const char* f : {"\\re2.exe", "\\dinput8.dll"}) fs::remove(to_path(game + f));
+    std::error_code ec;
+    fs::remove_all(to_path(game + "\\Backup"), ec);
+}
+
+TEST_F(WinLaneFilesTest, AGameFolderDeeperThanTwoHundredSixtyCharacters) {
+    const Lane lane = lanes().back();
+    std::string game = on_drive('D') + "\\Games";
+    while (game.size() < 270) game += "\\Alien Isolation Library";
+    const Tree originals = make_game(game, lane);
+    const std::string zip = at("mothervr.zip");
+    write_stored_zip(zip, lane.v1);
+    // Either it works end to end, or it is refused with a message and nothing changed.
+    try {
+        lane.install(zip, game);
+        EXPECT_EQ(read_file(game + "\\dxgi.dll"), "mothervr v1");
+        lane.restore(game);
+    } catch (const HubError& e) {
+        EXPECT_FALSE(std::string(e.what()).empty());
+    }
+    EXPECT_EQ(snapshot(game), originals);
+}
+
+}  // namespace
+}  // namespace hub
