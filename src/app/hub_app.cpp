@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <filesystem>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/detection.h"
 #include "core/errors.h"
@@ -67,6 +68,8 @@ HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
     setAutoFillBackground(true);
     setWindowState(windowState() | Qt::WindowMaximized);
 
+    // The outside addresses are read once, before anything asks for one.
+    const std::string address_problem = address_file_problem();
     state = load_state_at_startup();  // also clears the temporary files of interrupted saves
     // The panel object exists before the lanes that bind to its variables; it is built later.
     panel = new SelectedGamePanel(this, *this);
@@ -92,6 +95,10 @@ HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
     build_ui();
     populate_cards();
     schedule_selected_status_poll();
+    if (!address_problem.empty()) {
+        log(address_problem);
+        append_event_log("address_file_problem", "", Json{{"problem", address_problem}});
+    }
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now) guarded([&] { on_root_focus_in(now); });

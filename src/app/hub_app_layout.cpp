@@ -10,6 +10,7 @@
 
 #include "app/hub_app.h"
 #include "app/hub_app_update.h"
+#include "core/addresses.h"
 #include "core/registry.h"
 #include "platform/platform.h"
 #include "ui/activity_log.h"
@@ -211,7 +212,14 @@ SmoothSupportButton* HubApp::add_top_row_button(const QString& text, std::functi
     return button;
 }
 
-void HubApp::on_support_orvandel() { platform::open_url(SUPPORT_URL); }
+void HubApp::on_support_orvandel() {
+    const std::string page = address_url(SUPPORT_ADDRESS);
+    if (page.empty()) {
+        popups().show_info(unset_address_message("the support page"), "Support Orvandel");
+        return;
+    }
+    platform::open_url(page);
+}
 
 // ---------------------------------------------------------------- activity log
 

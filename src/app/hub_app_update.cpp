@@ -9,6 +9,7 @@
 
 #include "app/hub_app.h"
 #include "app/worker.h"
+#include "core/addresses.h"
 #include "core/event_log.h"
 #include "core/fs_util.h"
 #include "core/hub_update.h"
@@ -297,6 +298,10 @@ Json HubUpdateController::get_current_hub_update_manifest() const {
 
 void HubUpdateController::open_download_page(const Json& manifest) {
     const std::string url = get_hub_update_url(manifest);
+    if (url.empty()) {
+        app_.popups().show_info(unset_address_message("the hub's download page"), "Hub Update");
+        return;
+    }
     platform::open_url(url);
     app_.hub_update_download_link_opened = true;
     append_event_log("open_hub_update_download", "", Json{{"latest_version", latest_version_of(manifest)}, {"url", url}});

@@ -1,9 +1,12 @@
 #include "core/detection.h"
 
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 #include "core/app_paths.h"
+#include "core/detection_pass.h"
+#include "core/roots_watch.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/lane_backend.h"
@@ -66,9 +69,29 @@ std::optional<std::string> steam_else_epic(const PlatformRoots& roots) {
     return roots.get(PLATFORM_EPIC);
 }
 
+// What a watched file or folder looked like: its modification time, or missing.
+using WatchStamp = std::vector<std::optional<std::filesystem::file_time_type>>;
+
+WatchStamp stamp_of(const std::vector<std::string>& watched) {
+    WatchStamp out;
+    out.reserve(watched.size());
+    for (const std::string& path : watched) {
+        std::error_code ec;
+        const auto t = std::filesystem::last_write_time(to_path(path), ec);
+        out.push_back(ec ? std::nullopt : std::optional(t));
+    }
+    return out;
+}
+
+struct RememberedRoots {
+    PlatformRoots roots;
+    std::vector<std::string> watched;
+    WatchStamp stamp;
+};
+
 struct PlatformRootsCache {
     std::mutex mutex;
-    std::map<std::string, PlatformRoots, std::less<>> roots;
+    std::map<std::string, RememberedRoots, std::less<>> roots;
 };
 
 PlatformRootsCache& platform_roots_cache() {
@@ -101,9 +124,16 @@ SavedPlatformChoice read_saved_platform_choice(const std::string& choice_key, co
 }
 
 void remember_platform_roots(const std::string& game_key, const PlatformRoots& roots) {
+    remember_platform_roots(game_key, roots, {});
+}
+
+void remember_platform_roots(const std::string& game_key, const PlatformRoots& roots,
+                             std::vector<std::string> watched) {
+    RememberedRoots entry{roots, std::move(watched), {}};
+    entry.stamp = stamp_of(entry.watched);
     PlatformRootsCache& cache = platform_roots_cache();
     std::lock_guard lock(cache.mutex);
-    cache.roots[game_key] = roots;
+    cache.roots[game_key] = std::move(entry);
 }
 
 std::optional<PlatformRoots> cached_platform_roots(std::string_view game_key) {
@@ -111,7 +141,32 @@ std::optional<PlatformRoots> cached_platform_roots(std::string_view game_key) {
     std::lock_guard lock(cache.mutex);
     const auto it = cache.roots.find(game_key);
     if (it == cache.roots.end()) return std::nullopt;
-    return it->second;
+    return it->second.roots;
+}
+
+std::optional<PlatformRoots> current_platform_roots(std::string_view game_key,
+                                                    const std::function<PlatformRoots()>& detect) {
+    std::vector<std::string> watched;
+    WatchStamp stamp;
+    {
+        PlatformRootsCache& cache = platform_roots_cache();
+        std::lock_guard lock(cache.mutex);
+        const auto it = cache.roots.find(game_key);
+        if (it == cache.roots.end()) return std::nullopt;
+        watched = it->second.watched;
+        stamp = it->second.stamp;
+    }
+    if (!detect || stamp_of(watched) == stamp) return cached_platform_roots(game_key);
+    // A store's manifests changed: a copy may have come or gone.
+    PlatformRoots roots;
+    try {
+        DetectionPass pass;
+        roots = detect();
+    } catch (...) {
+        roots = PlatformRoots{};
+    }
+    remember_platform_roots(std::string(game_key), roots, std::move(watched));
+    return roots;
 }
 
 void forget_platform_roots() {
@@ -136,6 +191,7 @@ std::optional<std::string> detect_steam_game_root(const std::string& game_key, c
 std::optional<std::string> detect_game_path(const std::string& game_key) {
     if (get_game_profile(game_key).empty())
         throw std::invalid_argument("detect_game_path: unknown game key " + game_key);
+    const DetectionPass pass;
 
     if (!is_game_profile_enabled(game_key)) return std::nullopt;
     if (const LaneBackend* backend = find_lane_backend(game_key)) {
@@ -149,6 +205,7 @@ std::optional<std::string> detect_game_path(const std::string& game_key) {
 }
 
 DetectedPaths detect_all_games() {
+    const DetectionPass pass;  // the stores' shared files are read once for every game
     DetectedPaths out;
     for (const GameProfile& profile : GAMES()) out.set(profile.key, detect_game_path(profile.key));
     return out;

@@ -1,3 +1,4 @@
+#include "core/addresses.h"
 #include "core/hub_update.h"
 
 #include <QUrl>
@@ -64,7 +65,8 @@ Json reduce_hub_update_manifest(const Json& document, const std::string& manifes
 
 Json fetch_hub_update_manifest() {
     HttpRequest request;
-    request.url = apply_test_origin(HUB_UPDATE_MANIFEST_URL);
+    request.url = address_url(HUB_UPDATE_MANIFEST_ADDRESS);
+    if (request.url.empty()) throw HubError(unset_address_message("the hub's update information"));
     request.headers = {{"User-Agent", APP_TITLE}, {"Accept", "application/json,*/*"}};
     request.timeout = std::chrono::seconds(30);
     const HttpResponse response = http_get(request);
@@ -89,7 +91,7 @@ bool is_safe_hub_update_download_url(const std::string& url) {
 std::string get_hub_update_url(const Json& manifest) {
     const std::string url = manifest_field(manifest, "download_url");
     if (is_safe_hub_update_download_url(url)) return url;
-    return apply_test_origin(HUB_UPDATE_PAGE_FALLBACK);
+    return address_url(HUB_UPDATE_PAGE_ADDRESS);
 }
 
 std::string get_expected_hub_update_zip_filename(const Json& manifest) {

@@ -16,10 +16,10 @@
 
 namespace hub {
 
-// On the hub's download server; the test-origin seam is applied when they are used.
-inline constexpr const char* HUB_UPDATE_MANIFEST_URL =
-    "https://downloads.orvandel-vr-hub.example/downloads/ZOVOZEROV-AZ-IZO-update.json";
-inline constexpr const char* HUB_UPDATE_PAGE_FALLBACK = "https://downloads.orvandel-vr-hub.example/downloads/";
+// Entries of the address file (on the hub's download server); the test-origin seam is
+// applied when they are used.
+inline constexpr const char* HUB_UPDATE_MANIFEST_ADDRESS = "hub_update_manifest";
+inline constexpr const char* HUB_UPDATE_PAGE_ADDRESS = "hub_update_page";
 inline constexpr const char* HUB_UPDATE_ZIP_PREFIX = "ZOVOZEROV-AZ-IZO-";
 inline constexpr const char* SELECTED_HUB_UPDATE_ZIP_KEY = "selected_hub_update_zip";
 

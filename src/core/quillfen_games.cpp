@@ -1,3 +1,4 @@
+#include "core/addresses.h"
 #include "core/quillfen_games.h"
 
 #include <algorithm>
@@ -9,12 +10,12 @@
 namespace hub {
 namespace {
 
-const char* const STEAM = "https://store.steampowered.com/";
-const char* const META = "https://www.meta.com/experiences/";
-const char* const PLAYSTATION = "https://store.playstation.com/";
-// The studio's trailers are published on its video channel; until a release's own video
-// exists its trailer opens the video site's front page.
-const char* const TRAILERS = "https://www.youtube.com/";
+// Entries of the address file. The studio's trailers are published on its video channel;
+// until a release's own video exists its trailer opens the video site's front page.
+constexpr const char* STEAM = "steam_store";
+constexpr const char* META = "meta_store";
+constexpr const char* PLAYSTATION = "playstation_store";
+constexpr const char* TRAILERS = "trailer_site";
 
 std::string qfen(const char* file) { return std::string(QUILLFEN_CARD_ROOT) + "\\" + file; }
 
@@ -26,7 +27,7 @@ std::map<std::string, QuillfenGame> make_rows() {
         .card_subtitle = "NEW RELEASE",
         .card_candidates = {qfen("lanternfall-card.jpg"), qfen("lanternfall-card.png")},
         .preview = qfen("lanternfall-preview.jpg"),
-        .trailer_url = TRAILERS,
+        .trailer_url = address_url(TRAILERS),
         .badge = "",
         .overview =
             "Climb the last lighthouse on a coast swallowed by the tide. Every floor of the tower hides a "
@@ -40,7 +41,7 @@ std::map<std::string, QuillfenGame> make_rows() {
                       "Turn valves, pull chains and fit lenses with both hands. Nothing snaps into place for you."},
                      {"Seated or standing",
                       "Smooth or snap turning, a seated height option and a comfort vignette for every climb."}},
-        .stores = {{"Steam", STEAM}, {"Meta", META}, {"PlayStation", PLAYSTATION}},
+        .stores = {{"Steam", address_url(STEAM)}, {"Meta", address_url(META)}, {"PlayStation", address_url(PLAYSTATION)}},
     };
     rows["CLOCKWORK_ORCHARD"] = {
         .title = "The Clockwork Orchard",
@@ -48,7 +49,7 @@ std::map<std::string, QuillfenGame> make_rows() {
         .card_subtitle = "VR PUZZLE",
         .card_candidates = {qfen("clockwork-orchard-card.jpg")},
         .preview = qfen("clockwork-orchard-preview.jpg"),
-        .trailer_url = TRAILERS,
+        .trailer_url = address_url(TRAILERS),
         .badge = "QUILLFEN STUDIOS ORIGINAL",
         .overview =
             "A garden of brass trees has stopped ticking. Wind its springs, graft new gears onto old branches "
@@ -59,7 +60,7 @@ std::map<std::string, QuillfenGame> make_rows() {
                       "their click."},
                      {"A calm pace",
                       "No timers and no fail states: leave a puzzle half-solved and come back to it later."}},
-        .stores = {{"Steam", STEAM}, {"Meta", META}},
+        .stores = {{"Steam", address_url(STEAM)}, {"Meta", address_url(META)}},
     };
     rows["IRONBELL_DEPTHS"] = {
         .title = "Ironbell Depths",
@@ -74,7 +75,7 @@ std::map<std::string, QuillfenGame> make_rows() {
             "the hand pumps and keep talking: the bell's lamp is the only light for a kilometre.\n\n"
             "Play with a friend online or alone with the bell's stubborn old radio operator.",
         .sections = {},
-        .stores = {{"Meta", META}, {"PlayStation", PLAYSTATION}},
+        .stores = {{"Meta", address_url(META)}, {"PlayStation", address_url(PLAYSTATION)}},
     };
     rows["SKYWRIGHT"] = {
         .title = "Skywright Regatta",
@@ -82,7 +83,7 @@ std::map<std::string, QuillfenGame> make_rows() {
         .card_subtitle = "RACING",
         .card_candidates = {qfen("skywright-card.jpg")},
         .preview = qfen("skywright-preview.jpg"),
-        .trailer_url = TRAILERS,
+        .trailer_url = address_url(TRAILERS),
         .badge = "",
         .overview =
             "Build a kite-ship from canvas and timber, then race it through the cloud canyons of the Skywright "
@@ -91,7 +92,7 @@ std::map<std::string, QuillfenGame> make_rows() {
                       "Haul ropes, lock the boom and lean into turns; the ship answers to how you hold it."},
                      {"Workshop",
                       "Shape the hull, paint the sails and test every change on a practice course."}},
-        .stores = {{"Steam", STEAM}},
+        .stores = {{"Steam", address_url(STEAM)}},
     };
     return rows;
 }

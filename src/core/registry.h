@@ -23,8 +23,9 @@ inline constexpr const char* UPDATE_DETECT_ICON_IMAGE = "detect.png";
 inline constexpr const char* UPDATE_INSTALL_ICON_IMAGE = "install.png";
 inline constexpr const char* SHORTCUT_ICON_IMAGE = "shortcut.png";
 inline constexpr const char* SUPPORT_ICON_IMAGE = "donate.png";
-// The maker's support page; also the link of a credit whose person has no page of their own.
-inline constexpr const char* SUPPORT_URL = "https://orvandel-vr-hub.example/support";
+// The maker's support page's entry in the address file; also the link of a credit whose
+// person has no page of their own.
+inline constexpr const char* SUPPORT_ADDRESS = "hub_support_page";
 
 inline constexpr const char* LANE_TARNVIK_UPSCALER = "tarnvik_upscaler";
 inline constexpr const char* LANE_STANDARD_TARNVIK_UPSCALER = LANE_TARNVIK_UPSCALER;

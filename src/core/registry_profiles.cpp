@@ -4,16 +4,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/addresses.h"
 #include "core/registry.h"
 
 namespace hub {
 namespace {
-
-constexpr const char* GITHUB_WEB = "https://github.com";
-constexpr const char* NEXUS_MODS_WEB = "https://www.nexusmods.com";
-
-std::string github_page(const std::string& owner) { return std::string(GITHUB_WEB) + "/" + owner; }
-std::string nexus_page(const std::string& path_and_query) { return std::string(NEXUS_MODS_WEB) + path_and_query; }
 
 // People credited under the game panels. Where no public page of a person is
 // known, the link leads to the hub's support page.
@@ -22,12 +17,12 @@ struct Person {
     std::string url;
 };
 
-Person tarnvik() { return {"Tarnvik", github_page("tarnvik")}; }
-Person morlith() { return {"Morlith", github_page("Morlith")}; }
-Person brannic_re4() { return {"Brannic", nexus_page("/residentevil42023/mods/5682?tab=files")}; }
-Person brannic_re9() { return {"Brannic", nexus_page("/residentevilrequiem/mods/1017?tab=files")}; }
-Person wellsby() { return {"Wellsby", SUPPORT_URL}; }
-Person described(const std::string& role) { return {role, SUPPORT_URL}; }
+Person tarnvik() { return {"Tarnvik", address_url("tarnvik_page")}; }
+Person morlith() { return {"Morlith", address_url("morlith_page")}; }
+Person brannic_re4() { return {"Brannic", address_url("re4vr_mod_page")}; }
+Person brannic_re9() { return {"Brannic", address_url("re9vr_mod_page")}; }
+Person wellsby() { return {"Wellsby", address_url(SUPPORT_ADDRESS)}; }
+Person described(const std::string& role) { return {role, address_url(SUPPORT_ADDRESS)}; }
 
 CreditLink credit(const std::string& prefix, const Person& who) { return {prefix, who.name, who.url}; }
 
@@ -202,7 +197,7 @@ const std::vector<GameProfile>& FUTURE_GAME_PROFILE_REGISTRY() {
                                     "1144200", "ReadyOrNot.exe", "RoN-a.jpg");
             p.ready_card = "RoN-b.jpg";
             p.enabled = READY_OR_NOT_LANE_ENABLED;
-            const std::string vro_page = nexus_page("/readyornot/mods/6914?tab=files");
+            const std::string vro_page = address_url("ron_vro_mod_page");
             p.extra["vro_url"] = vro_page;
             p.credit_links = {credit("Ready or Not VRO by ", Person{"the Ready or Not VRO mod author", vro_page})};
             t.push_back(std::move(p));

@@ -1,6 +1,8 @@
 #include "core/steam.h"
 
 #include <unordered_set>
+#include "core/detection_pass.h"
+#include "core/roots_watch.h"
 #include "core/app_paths.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
@@ -58,7 +60,8 @@ std::vector<std::string> parse_libraryfolders_vdf(const std::string& vdf_path) {
     return out;
 }
 
-std::vector<std::string> get_library_paths() {
+namespace {
+std::vector<std::string> read_library_paths() {
     const auto steam = get_steam_path();
     if (!steam) return {};
     std::vector<std::string> listed{*steam};
@@ -76,6 +79,22 @@ std::vector<std::string> get_library_paths() {
         out.push_back(std::move(lib));
     }
     return out;
+}
+}  // namespace
+
+// Within a detection pass the library list is read once for every game.
+std::vector<std::string> get_library_paths() {
+    return *detection_pass_value<std::vector<std::string>>("steam_library_paths", read_library_paths);
+}
+
+std::vector<std::string> steam_manifest_folders() {
+    return *detection_pass_value<std::vector<std::string>>("steam_manifest_folders", [] {
+        std::vector<std::string> out;
+        if (const auto steam = get_steam_path())
+            out.push_back(path_utf8(to_path(*steam) / "steamapps" / STEAM_LIBRARY_LIST_FILE));
+        for (const std::string& lib : get_library_paths()) out.push_back(path_utf8(to_path(lib) / "steamapps"));
+        return out;
+    });
 }
 
 std::optional<std::string> parse_installdir_from_manifest(const std::string& manifest_path) {

@@ -17,6 +17,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/fs_util.h"
 #include "core/registry.h"
@@ -414,6 +415,10 @@ bool PopupToolkit::confirm_open_external_page(const std::string& page_name, cons
 
 bool PopupToolkit::open_external_page_with_handoff(const std::string& url, const std::string& page_name,
                                                    const std::string& return_instruction, const std::string& heading) {
+    if (url.empty()) {
+        show_info(unset_address_message("the " + std::string(trim_whitespace(page_name))), heading);
+        return false;
+    }
     if (!confirm_open_external_page(page_name, return_instruction, heading)) return false;
     platform::open_url(url);  // whether the browser started is not examined
     return true;

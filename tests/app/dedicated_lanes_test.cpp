@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/hub_app.h"
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/digest.h"
 #include "core/fs_util.h"
@@ -236,7 +237,7 @@ TEST_F(DedicatedLanesTest, PrimedGunWarningDownloadInstallAndUninstallBesideTheU
     }
     zip.write(root() / "release.zip");
     test::LoopbackServer server;
-    server.serve(PRIMED_GUN_DOWNLOAD_PATH, 200, test::read_file(root() / "release.zip"));
+    server.serve(address_path(PRIMED_GUN_PACKAGE_ADDRESS), 200, test::read_file(root() / "release.zip"));
     set_env("ORVANDEL_HUB_TEST_ORIGIN", server.origin());
     platform::reload_seams();
     start();

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/hub_app.h"
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/registry.h"
 #include "platform/platform.h"
@@ -286,7 +287,7 @@ TEST_F(LayoutTest, SupportOpensTheSupportPageAndNothingElse) {
     platform::stop_recording_for_testing();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].kind, "url");
-    EXPECT_EQ(records[0].target, SUPPORT_URL);
+    EXPECT_EQ(records[0].target, address_url(SUPPORT_ADDRESS));
     EXPECT_EQ(app.activity_summary_var.str(), "Ready.");
     EXPECT_TRUE(app.output->toPlainText().isEmpty());
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "app/hub_app.h"
+#include "core/addresses.h"
 #include "core/fs_util.h"
 #include "platform/platform.h"
 #include "support/fake_registry.h"
@@ -275,7 +276,7 @@ TEST_F(PanelSelectionTest, HandlersNotYetBuiltSaySo) {
     app->panel->button("tarnvik_release_open")->run_command();
     const auto launches = platform::recorded_launches();
     ASSERT_FALSE(launches.empty());
-    EXPECT_EQ(launches.back().target, TARNVIK_RELEASE_PAGE);
+    EXPECT_EQ(launches.back().target, address_url(TARNVIK_RELEASE_PAGE_ADDRESS));
 }
 
 }  // namespace

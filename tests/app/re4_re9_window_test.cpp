@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "app/hub_app.h"
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/clock.h"
 #include "core/digest.h"
@@ -299,7 +300,7 @@ TEST_F(ReModLaneWindowTest, Re9FromTheModToTheCompletionMessage) {
              {"size", served.size()},
              {"digest", "sha256:" + sha256_file(path_utf8(root() / "served" / "RE9_AFW_v2.zip"))},
              {"browser_download_url", server.url("/dl/RE9_AFW_v2.zip")}}}}}});
-    server.serve_json(MORLITH_RELEASES_API_PATH, list.dump());
+    server.serve_json(address_path(MORLITH_RELEASES_API_ADDRESS), list.dump());
     start("RE9", "3764200", "re9.exe");
     EXPECT_EQ(app->guide_active_key, std::optional<std::string>("brannic_open"));
 

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "app/hub_app.h"
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/registry.h"
 #include "core/clock.h"
@@ -97,7 +98,7 @@ protected:
                               {"digest", "sha256:" + sha256_file(path_utf8(file))},
                               {"browser_download_url", server.url(std::string("/download/") + name)}});
         }
-        server.serve_json(TARNVIK_API_PATH, Json{{"name", "Nightly 01"},
+        server.serve_json(address_path(TARNVIK_API_ADDRESS), Json{{"name", "Nightly 01"},
                                                  {"tag_name", "nightly-01"},
                                                  {"published_at", "2025-03-01T10:05:00Z"},
                                                  {"assets", assets}}

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/hub_app.h"
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/clock.h"
 #include "core/fs_util.h"
@@ -98,7 +99,7 @@ protected:
 };
 
 TEST_F(Sh2WindowTest, FromStepOneToTheLaunchAndBackAsANewUser) {
-    server.serve_json(std::string("/repos/") + SH2_PROFILE_OWNER + "/SH2_UEVR/releases",
+    server.serve_json("/repos" + address_path(SH2_PROFILE_REPOSITORY) + "/releases",
                       Json::array({{{"name", "SH2 Profile 1.1"},
                                     {"tag_name", "v1.1"},
                                     {"published_at", "2025-02-01T00:00:00Z"},

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/hub_app.h"
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/fs_util.h"
 #include "core/json_file.h"
@@ -21,6 +22,7 @@
 #include "support/loopback_server.h"
 #include "support/steam_world.h"
 #include "support/temp_env.h"
+#include "support/test_addresses.h"
 #include "support/zip_builder.h"
 #include "support_gui/lane_window_test.h"
 #include "support_gui/popup_driver.h"
@@ -163,6 +165,48 @@ TEST_F(Trepang2WindowTest, FromTheHostedProfileToReadyWithTheCompletionFix) {
     EXPECT_EQ(app->status_var.str(), "Trepang2: Detected on Steam");
     EXPECT_EQ(app->prominent_status_var.str(), "");
     EXPECT_FALSE(app->panel->trepang2_optional_frame->isVisibleTo(app->panel->sh2_frame));
+}
+
+// A build whose address file leaves both downloads unset: Step 1 says so and points at Step 2,
+// where the profile from elsewhere goes on to a ready game; the add-on says so and fetches nothing.
+TEST_F(Trepang2WindowTest, WithoutTheDownloadAddressesTheStepsSaySoAndTheProfileStillComesThroughStepTwo) {
+    AddressTable table = test::test_address_table();
+    table.entries.erase(TREPANG2_PROFILE_ADDRESS);
+    table.entries[TREPANG2_ALT_CONTROLS_ADDRESS] = {};
+    use_address_table(table);
+    start();
+    put_downloads();
+    select();
+    const auto pages = [] {
+        std::size_t n = 0;
+        for (const auto& r : platform::recorded_launches()) n += r.kind == "url" ? 1 : 0;
+        return n;
+    };
+    const std::size_t pages_before = pages();
+
+    const auto said = press("sh2_setup_install", {true});
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("This build has no address for the Trepang2 UEVR profile download yet.", 0), 0u) << said[0];
+    EXPECT_NE(said[0].find("click Step 2: Detect Trepang2 Profile"), std::string::npos) << said[0];
+    EXPECT_EQ(pages(), pages_before) << "no page is opened";
+    EXPECT_EQ(step(), STEP_DETECT_PROFILE);
+    EXPECT_EQ(text("sh2_manual_links"), "Step 2: Detect Trepang2 Profile");
+    EXPECT_NE(log_text().find("Trepang2: This build has no address for the Trepang2 UEVR profile download yet"),
+              std::string::npos)
+        << log_text();
+
+    press("sh2_manual_links", {true});
+    press("sh2_setup_install", {true});
+    press("sh2_manual_links", {true});
+    const auto done = press("sh2_manual_detect", {true, true});
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_EQ(done[1].rfind("Trepang2 is UEVR Ready.", 0), 0u) << done[1] << log_text();
+
+    const auto addon = press("trepang2_alt_controls", {true});
+    ASSERT_EQ(addon.size(), 1u);
+    EXPECT_EQ(addon[0], "This build has no address for the Trepang2 Alternate Controls download yet.");
+    for (const auto& r : server.requests()) EXPECT_EQ(r.path.find("altControls"), std::string::npos) << r.path;
+    EXPECT_EQ(text("trepang2_alt_controls"), "Install Alternate Controls");
 }
 
 TEST_F(Trepang2WindowTest, AlternateControlsInstallThenUninstallLeavesTheScriptsAsTheyWere) {

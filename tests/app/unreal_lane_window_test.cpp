@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "app/hub_app.h"
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/fs_util.h"
 #include "core/hosts.h"
@@ -479,7 +480,7 @@ TEST_F(UnrealLaneWindowTest, Borderlands3NeedsBothProfileFilesBeforeTheAutoInjec
     EXPECT_EQ(text("sh2_setup_install"), "Step 1: Download Borderlands 3 Profile Files");
     press("sh2_setup_install", {true}, "BL3");
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Borderlands 3");
-    EXPECT_EQ(platform::recorded_launches().back().target, uevr_profiles_site_url("/"));
+    EXPECT_EQ(platform::recorded_launches().back().target, address_url(ADDR_UEVR_PROFILE_SITE));
     EXPECT_EQ(text("sh2_manual_links"), "Step 2: Detect Borderlands 3 Files");
 
     // The add-on is missing: nothing is kept, not even the profile found.

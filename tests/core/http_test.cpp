@@ -8,6 +8,7 @@
 #include <set>
 #include <tuple>
 
+#include "core/addresses.h"
 #include "core/hosts.h"
 #include "platform/platform.h"
 #include "support/loopback_server.h"
@@ -303,7 +304,7 @@ TEST_F(HttpTest, TestOriginReplacesOnlyFixedHosts) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"https://api.github.com/repos/a/b/releases?per_page=30", o + "/repos/a/b/releases?per_page=30"},
         {"https://GitHub.com/Morlith/UEVR/releases", o + "/Morlith/UEVR/releases"},
-        {std::string(HUB_DOWNLOAD_SERVER_ORIGIN) + "/downloads/x.json", o + "/downloads/x.json"},
+        {address_origin(ADDR_HUB_DOWNLOAD_SERVER) + "/downloads/x.json", o + "/downloads/x.json"},
         {"https://api.github.com", o},
         {"https://github.com.example.net/a", "https://github.com.example.net/a"},
         {"https://objects.githubusercontent.com/asset", "https://objects.githubusercontent.com/asset"},

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/addresses.h"
 #include "core/digest.h"
 #include "core/errors.h"
 #include "core/http.h"
@@ -210,7 +211,7 @@ TEST_F(HubUpdateTest, SavedZipIsKeptOnlyWhileItStillMatches) {
 }
 
 TEST_F(HubUpdateTest, OpensOnlyHttpsDownloadAddressesWithAHost) {
-    const std::string fallback = hub::HUB_UPDATE_PAGE_FALLBACK;
+    const std::string fallback = hub::address_url(hub::HUB_UPDATE_PAGE_ADDRESS);
     const std::pair<const char*, std::string> cases[] = {
         {"https://downloads.orvandel-vr-hub.example/downloads/x.zip",
          "https://downloads.orvandel-vr-hub.example/downloads/x.zip"},

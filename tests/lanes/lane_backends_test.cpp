@@ -2,8 +2,10 @@
 // the VR-ready test, the hub's files and the lane's part of the status signature.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "core/app_paths.h"
 #include "core/detection.h"
@@ -212,6 +214,32 @@ TEST_F(LaneBackendsTest, PlatformRootsReachTheSignatureThroughDetection) {
     EXPECT_EQ(cached_platform_roots("HL").value_or(PlatformRoots{}).get(PLATFORM_STEAM), hl);
     EXPECT_EQ(lane_part("HL", other, HubState())[5], Json::array({Json::array({"Steam", hl})}));
     EXPECT_EQ(cached_platform_roots("RE2"), std::nullopt);
+}
+
+// The poll sees a second copy come and a copy go without a new detection: a store's
+// manifest folder that changed is looked at again, one that did not is not.
+TEST_F(LaneBackendsTest, ACopyInstalledOrRemovedReachesTheSignatureWithoutANewDetection) {
+    test::SteamWorld world(root() / "world");
+    world.write_library_list(std::vector<fs::path>{world.steam()});
+    test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", world.steam().string()).commit();
+    const auto& layout = test::game_root_layout("HL");
+    const std::string appid = get_game_profile("HL").appid;
+    const std::string steam = normalize_path(world.install(world.steam(), appid, "Hogwarts Legacy", layout.files).string());
+    ASSERT_EQ(detect_game_path("HL"), steam);
+    const auto roots_seen = [&] { return lane_part("HL", steam, HubState())[5]; };
+    // Folder times move in coarse ticks: each change lands on a later one.
+    const auto next_tick = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+
+    next_tick();
+    const std::string epic = normalize_path(LaneWorldTest::make_game("HL", "Epic HL").string());
+    test::write_file(system_root() / "ProgramData/Epic/EpicGamesLauncher/Data/Manifests/hl.item",
+                     Json{{"DisplayName", "Hogwarts Legacy"}, {"InstallLocation", epic}}.dump());
+    EXPECT_EQ(roots_seen(), Json::array({Json::array({"Epic", epic}), Json::array({"Steam", steam})}));
+
+    next_tick();
+    fs::remove(steam_app_manifest_path(world.steam().string(), appid));
+    fs::remove_all(steam);
+    EXPECT_EQ(roots_seen(), Json::array({Json::array({"Epic", epic})}));
 }
 
 // The Steam-or-Epic games: what their detection picks from the roots it found.

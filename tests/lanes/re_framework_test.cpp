@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/addresses.h"
 #include "core/fs_util.h"
 #include "core/json_file.h"
 #include "lanes/re/re_framework.h"
@@ -103,7 +104,7 @@ TEST(TarnvikRelease, DataKeepsOnlyTheTwoAssetsByExactName) {
 
     // A release without a page of its own names the releases page; untitled fields read as empty.
     const Json bare = tarnvik_release_data_from_record({{"name", nullptr}, {"tag_name", 7}, {"assets", nullptr}});
-    EXPECT_EQ(bare["html_url"], TARNVIK_RELEASE_PAGE);
+    EXPECT_EQ(bare["html_url"], address_url(TARNVIK_RELEASE_PAGE_ADDRESS));
     EXPECT_EQ(bare["release_name"], "");
     EXPECT_EQ(bare["tag_name"], "");
     EXPECT_TRUE(bare["assets"].empty());

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
@@ -120,7 +121,7 @@ TEST_F(Sh2LaneTest, TheNewestNonDraftReleaseWithTheAssetWins) {
 
 TEST_F(Sh2LaneTest, AFailedLookupIsCachedAsTheFallbackRecord) {
     test::LoopbackServer server;
-    const std::string path = std::string("/repos/") + SH2_PROFILE_OWNER + "/SH2_UEVR/releases";
+    const std::string path = "/repos" + address_path(SH2_PROFILE_REPOSITORY) + "/releases";
     set_env("ORVANDEL_HUB_TEST_ORIGIN", server.origin());
     platform::reload_seams();
 

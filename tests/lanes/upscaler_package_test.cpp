@@ -8,6 +8,7 @@
 #include "core/fs_util.h"
 #include "lanes/re/upscaler_package.h"
 #include "support/temp_env.h"
+#include "support/test_addresses.h"
 #include "support/zip_builder.h"
 
 namespace hub {
@@ -72,6 +73,7 @@ TEST(UpscalerTexts, PerGame) {
     EXPECT_EQ(upscaler_not_found_message("RE7"),
               "Could not find a valid RE7 Upscaler / DLSS renderer zip in Downloads or Desktop. Use the Hub's "
               "Upscaler Download button to download the correct ZIP for this game.");
+    use_address_table(test::test_address_table());
     EXPECT_TRUE(get_upscaler_download_url("RE3").ends_with("/downloads/Upscalers/RE3.zip"));
     EXPECT_EQ(get_upscaler_download_url("RE9"), "");
     EXPECT_TRUE(is_forbidden_upscaler_tdb_name("C:\\dl\\re2-tdb66 (1).zip", "RE2"));

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "core/addresses.h"
 #include "core/digest.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
@@ -175,7 +176,7 @@ TEST(AltRenderer, FirstMatchingAssetOfTheList) {
     EXPECT_EQ(data["tag_name"], "afw-2");
     EXPECT_EQ(data["asset"]["name"], "RE9_AFW_v2.zip");
     EXPECT_EQ(data["asset"]["download_url"], "u");
-    EXPECT_EQ(data["html_url"], MORLITH_RELEASE_PAGE_FALLBACK);
+    EXPECT_EQ(data["html_url"], address_url(MORLITH_RELEASE_PAGE_ADDRESS));
     EXPECT_EQ(data["is_prerelease"], true);
     EXPECT_EQ(get_morlith_release_signature(data),
               (Json{{"tag_name", "afw-2"}, {"asset_name", "RE9_AFW_v2.zip"}, {"size", 5}, {"updated_at", nullptr},

@@ -1,5 +1,7 @@
 #include "support/temp_env.h"
 
+#include "support/test_addresses.h"
+
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -62,6 +64,18 @@ void HubTest::SetUp() {
     platform::force_windows_mode_for_testing(std::nullopt);
     // No test reaches beyond loopback, whatever the code under test asks for.
     set_loopback_only_for_testing(true);
+    use_address_table(test_address_table());
+}
+
+AddressTable test_address_table() {
+    static const AddressTable table = [] {
+        AddressTable t = read_address_file(HUB_SHIPPED_ADDRESS_FILE);
+        const AddressTable filled = read_address_file(HUB_TEST_ADDRESS_FILE);
+        for (const auto& [name, address] : filled.entries) t.entries[name] = address;
+        t.problem = t.problem + filled.problem;
+        return t;
+    }();
+    return table;
 }
 
 void HubTest::TearDown() {

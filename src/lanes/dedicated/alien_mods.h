@@ -15,8 +15,9 @@ inline constexpr const char* ALIEN_PRIMARY_EXE = "AI.exe";
 inline constexpr const char* ALIEN_WIN11_FIX_FILE = "AIWin11Fix.reg";
 inline constexpr const char* ALIEN_FULL_UNINSTALL_FILES[] = {"dxgi.dll", "grand.ini", "XINPUT1_3.dll",
                                                              "AIWin11Fix.reg"};
-inline constexpr const char* ALIEN_MOTHERVR_RELEASE_PAGE = "https://github.com/Nibre/MotherVR/releases/tag/0.8.1";
-inline constexpr const char* ALIEN_GRAND_VR_DOWNLOAD_PAGE = "https://www.grandmothervr.com/#download";
+// The two mods' pages: entries of the address file.
+inline constexpr const char* ALIEN_MOTHERVR_RELEASE_PAGE = "alien_mothervr_release_page";
+inline constexpr const char* ALIEN_GRAND_VR_DOWNLOAD_PAGE = "alien_grand_vr_page";
 // The restore points of the two installs.
 inline constexpr const char* ALIEN_MOTHERVR_COMPONENT = "ALIEN-MotherVR";
 inline constexpr const char* ALIEN_GRAND_COMPONENT = "ALIEN-GRAND";

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/digest.h"
 #include "core/errors.h"
@@ -40,7 +41,8 @@ bool is_share_root(const std::string& text) {
 
 }  // namespace
 
-std::string primed_gun_download_url() { return github_web_url(PRIMED_GUN_DOWNLOAD_PATH); }
+std::string primed_gun_download_url() { return address_url(PRIMED_GUN_PACKAGE_ADDRESS); }
+std::string primed_gun_zip_sha256() { return address_sha256(PRIMED_GUN_PACKAGE_ADDRESS); }
 
 // ---------------------------------------------------------------- install test
 

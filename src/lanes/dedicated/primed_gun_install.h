@@ -14,9 +14,9 @@ namespace hub {
 
 inline constexpr const char* PRIMED_GUN_VERSION = "1.1.1";
 inline constexpr const char* PRIMED_GUN_ZIP_NAME = "PrimedGun.v1.1.1.zip";
-inline constexpr const char* PRIMED_GUN_DOWNLOAD_PATH = "/PrimedGun-VR/PrimedGun/releases/download/v1.1.1/PrimedGun.v1.1.1.zip";
-// The release's SHA-256 once it is known; "" lets the user confirm name, size and SHA-256 instead.
-inline constexpr const char* PRIMED_GUN_ZIP_SHA256 = "";
+// The package's entry in the address file, with the release's SHA-256 once it is known (an
+// entry without one lets the user confirm name, size and SHA-256 instead).
+inline constexpr const char* PRIMED_GUN_PACKAGE_ADDRESS = "primed_gun_package";
 inline constexpr const char* PRIMED_GUN_USER_AGENT = "ZOVOZEROV-AZ-IZO";
 inline constexpr int PRIMED_GUN_DOWNLOAD_TIMEOUT_SECONDS = 120;
 inline constexpr const char* PRIMED_GUN_EXE = "PrimedGun.exe";
@@ -40,6 +40,8 @@ inline constexpr const char* PRIMED_GUN_STILL_PRESENT_MESSAGE =
 
 // The fixed download address (test origin applied).
 std::string primed_gun_download_url();
+// The entry's pinned SHA-256, or empty.
+std::string primed_gun_zip_sha256();
 
 // A folder holding the eight required files (and, with `require_marker`, the marker). Never raises.
 bool validate_primed_gun_install(const std::string& path, bool require_marker = true);

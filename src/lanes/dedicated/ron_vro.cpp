@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
@@ -30,7 +31,7 @@ std::string find_pak(const ZipArchive& zip) {
 
 std::string ron_vro_nexus_url() {
     const Json& extra = get_game_profile("RON").extra;
-    return extra.value("vro_url", std::string("https://www.nexusmods.com/readyornot/mods/6914?tab=files"));
+    return extra.value("vro_url", address_url("ron_vro_mod_page"));
 }
 
 std::string find_ron_pak_member(const std::string& zip_path) { return find_pak(ZipArchive(zip_path)); }

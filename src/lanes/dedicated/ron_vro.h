@@ -12,7 +12,7 @@ inline constexpr const char* RON_ZIP_PREFIX = "pakchunk98-VR_OR_NOT";
 inline constexpr const char* RON_VRO_COMPONENT = "RON-VRO";
 inline constexpr const char* RON_LAUNCH_OPTION_MANUAL = "-usehmd -VRTweaks -VRMappings";
 inline constexpr const char* RON_LAUNCH_OPTION_AUTO = "-usehmd -VRTweaks -VRMappings -autoVR";
-inline constexpr const char* RON_DLSS_SWAPPER_URL = "https://github.com/beeradmoore/dlss-swapper/releases";
+inline constexpr const char* RON_DLSS_SWAPPER_ADDRESS = "ron_dlss_swapper_release_page";  // address file entry
 // The mod's page on Nexus Mods, on its files tab (the RON profile's "vro_url").
 std::string ron_vro_nexus_url();
 

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
@@ -23,7 +24,7 @@ std::string text_of(const Json& record, const char* key) {
 
 }  // namespace
 
-std::string morlith_releases_api_url() { return github_api_url(MORLITH_RELEASES_API_PATH); }
+std::string morlith_releases_api_url() { return address_url(MORLITH_RELEASES_API_ADDRESS); }
 
 std::string normalize_morlith_asset_name(const std::string& name) {
     std::string out;
@@ -56,7 +57,7 @@ Json morlith_release_data_from_list(const Json& releases) {
                 return {{"release_name", json_field(release, "name")},
                         {"tag_name", json_field(release, "tag_name")},
                         {"published_at", text_of(release, "published_at")},
-                        {"html_url", page.empty() ? std::string(MORLITH_RELEASE_PAGE_FALLBACK) : page},
+                        {"html_url", page.empty() ? address_url(MORLITH_RELEASE_PAGE_ADDRESS) : page},
                         {"is_prerelease", json_field(release, "prerelease") == Json(true)},
                         {"body", text_of(release, "body")},
                         {"asset",

@@ -12,8 +12,8 @@ namespace hub {
 
 inline constexpr const char* MORLITH_OWNER = "Morlith";
 inline constexpr const char* MORLITH_REPO = "REFramework";
-inline constexpr const char* MORLITH_RELEASES_API_PATH = "/repos/Morlith/REFramework/releases";
-inline constexpr const char* MORLITH_RELEASE_PAGE_FALLBACK = "https://github.com/Morlith/REFramework/releases";
+inline constexpr const char* MORLITH_RELEASES_API_ADDRESS = "morlith_renderer_releases_api";  // address file entries
+inline constexpr const char* MORLITH_RELEASE_PAGE_ADDRESS = "morlith_renderer_release_page";
 inline constexpr const char* MORLITH_MATCH_TERMS[] = {"re9", "afw"};
 inline constexpr const char* MORLITH_COMPONENT_KEY = "RE9-Morlith";
 

@@ -13,7 +13,7 @@
 namespace hub {
 
 inline constexpr const char* FLUFFY_EXE = "ModManager.exe";
-inline constexpr const char* FLUFFY_URL = "https://www.nexusmods.com/site/mods/818?tab=files";
+inline constexpr const char* FLUFFY_ADDRESS = "fluffy_mod_manager_page";  // address file entry
 inline constexpr const char* RE4_READY_MARKER_NAME = ".dunmere_hub_re4_ready";
 inline constexpr const char* RE4_READY_MARKER_TEXT = "RE4 VR Ready marked by ORVANDEL'S VR HUB\n";
 // Inside "Fluffy": the hub made the folder, so a reinstall may replace it.

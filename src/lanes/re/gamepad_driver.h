@@ -22,7 +22,7 @@ inline constexpr std::array<const char*, 5> VIGEMBUS_DISPLAY_NAME_NEEDLES = {
     "vigembus", "vigem bus", "virtual gamepad emulation bus", "nefarius virtual gamepad",
     "nefarius software solutions"};
 inline constexpr int VIGEMBUS_SERVICE_QUERY_SECONDS = 4;
-inline constexpr const char* VIGEMBUS_URL = "https://github.com/nefarius/ViGEmBus/releases";
+inline constexpr const char* VIGEMBUS_ADDRESS = "vigembus_release_page";  // address file entry
 
 // True when the key opens.
 bool registry_key_exists(platform::Hive root, const std::string& subkey);

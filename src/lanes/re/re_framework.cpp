@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
@@ -86,7 +87,7 @@ std::string tarnvik_component_key(const std::string& game_key) { return game_key
 
 // ---------------------------------------------------------------- release records
 
-std::string tarnvik_api_url() { return github_api_url(TARNVIK_API_PATH); }
+std::string tarnvik_api_url() { return address_url(TARNVIK_API_ADDRESS); }
 
 Json tarnvik_release_data_from_record(const Json& record) {
     Json data = Json::object();
@@ -94,7 +95,7 @@ Json tarnvik_release_data_from_record(const Json& record) {
     data["tag_name"] = text_of(record, "tag_name");
     data["published_at"] = text_of(record, "published_at");
     const std::string page = text_of(record, "html_url");
-    data["html_url"] = page.empty() ? std::string(TARNVIK_RELEASE_PAGE) : page;
+    data["html_url"] = page.empty() ? address_url(TARNVIK_RELEASE_PAGE_ADDRESS) : page;
     Json assets = Json::object();
     if (record.is_object() && record.contains("assets") && record["assets"].is_array()) {
         for (const Json& asset : record["assets"]) {

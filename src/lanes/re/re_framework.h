@@ -16,9 +16,9 @@ namespace hub {
 
 inline constexpr const char* TARNVIK_OWNER = "tarnvik";
 inline constexpr const char* TARNVIK_REPO = "REFramework-nightly";
-inline constexpr const char* TARNVIK_API_PATH = "/repos/tarnvik/REFramework-nightly/releases/latest";
+inline constexpr const char* TARNVIK_API_ADDRESS = "tarnvik_framework_latest_release_api";  // address file entries
 // The framework's nightly releases page.
-inline constexpr const char* TARNVIK_RELEASE_PAGE = "https://github.com/tarnvik/REFramework-nightly/releases";
+inline constexpr const char* TARNVIK_RELEASE_PAGE_ADDRESS = "tarnvik_framework_release_page";
 // Every framework install needs both, in this order.
 inline constexpr std::array<const char*, 2> NIGHTLY_PACKAGE_ASSETS = {"REFramework.zip", "VR.zip"};
 inline constexpr std::array<const char*, 2> RUNTIME_DLLS = {"openvr_api.dll", "openxr_loader.dll"};

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/digest.h"
 #include "core/errors.h"
@@ -23,8 +24,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* ONLY_RE2_RE3 = "Reloaded add-on is only supported for RE2 and RE3.";
 // The add-on's pages on Nexus Mods (the search of each game's mods for the add-on).
-constexpr const char* RE2VR_RELOADED_URL = "https://www.nexusmods.com/residentevil22019/search/?gsearch=VR+Reloaded";
-constexpr const char* RE3VR_RELOADED_URL = "https://www.nexusmods.com/residentevil32020/search/?gsearch=VR+Reloaded";
+constexpr const char* RE2VR_RELOADED_ADDRESS = "re2_reloaded_addon_page";
+constexpr const char* RE3VR_RELOADED_ADDRESS = "re3_reloaded_addon_page";
 
 
 // Top-down, folders in name order: every "reframework" folder holding a file.
@@ -50,8 +51,8 @@ void collect_reframework_folders(const fs::path& dir, std::vector<std::pair<std:
 }  // namespace
 
 std::string get_reloaded_addon_url(std::string_view game_key) {
-    if (game_key == "RE2") return RE2VR_RELOADED_URL;
-    if (game_key == "RE3") return RE3VR_RELOADED_URL;
+    if (game_key == "RE2") return address_url(RE2VR_RELOADED_ADDRESS);
+    if (game_key == "RE3") return address_url(RE3VR_RELOADED_ADDRESS);
     return {};
 }
 

@@ -11,8 +11,8 @@
 
 namespace hub {
 
-inline constexpr const char* BRANNIC_RE9VR_URL = "https://www.nexusmods.com/residentevilrequiem/mods/1017?tab=files";
-inline constexpr const char* BRANNIC_RE4VR_URL = "https://www.nexusmods.com/residentevil42023/mods/5682?tab=files";
+inline constexpr const char* BRANNIC_RE9VR_ADDRESS = "re9vr_mod_page";  // address file entries
+inline constexpr const char* BRANNIC_RE4VR_ADDRESS = "re4vr_mod_page";
 inline constexpr const char* BRANNIC_RE9_COMPONENT_KEY = "RE9-Brannic";
 inline constexpr std::size_t DOWNLOAD_CANDIDATES_EXAMINED = 25;
 

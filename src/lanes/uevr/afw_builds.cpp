@@ -5,6 +5,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
@@ -81,8 +82,8 @@ bool is_browser_copy_name(const std::string& name, const std::string& asset_name
 
 }  // namespace
 
-std::string morlith_uevr_afw_releases_api_url() { return github_api_url(MORLITH_UEVR_AFW_RELEASES_API_PATH); }
-std::string morlith_uevr_afw_release_page() { return github_web_url(MORLITH_UEVR_AFW_RELEASE_PAGE_PATH); }
+std::string morlith_uevr_afw_releases_api_url() { return address_url(MORLITH_UEVR_AFW_RELEASES_API_ADDRESS); }
+std::string morlith_uevr_afw_release_page() { return address_url(MORLITH_UEVR_AFW_RELEASE_PAGE_ADDRESS); }
 
 Json MorlithAfwRelease::to_json() const {
     Json out = Json::object();

@@ -24,8 +24,9 @@ inline constexpr const char* MORLITH_UEVR_AFW_STANDARD_ASSET_PREFIX = "UEVR-nigh
 inline constexpr const char* MORLITH_UEVR_AFW_WELLSBY_ASSET_PREFIX = "UEVR-wellsby_AFW_";
 inline constexpr const char* MORLITH_UEVR_AFW_PACKAGE_STANDARD = "standard";
 inline constexpr const char* MORLITH_UEVR_AFW_PACKAGE_WELLSBY = "wellsby";
-inline constexpr const char* MORLITH_UEVR_AFW_RELEASES_API_PATH = "/repos/Morlith/UEVR/releases?per_page=30";
-inline constexpr const char* MORLITH_UEVR_AFW_RELEASE_PAGE_PATH = "/Morlith/UEVR/releases";
+// Entries of the address file.
+inline constexpr const char* MORLITH_UEVR_AFW_RELEASES_API_ADDRESS = "morlith_afw_releases_api";
+inline constexpr const char* MORLITH_UEVR_AFW_RELEASE_PAGE_ADDRESS = "morlith_afw_release_page";
 inline constexpr const char* MORLITH_UEVR_AFW_USER_AGENT = "ZOVOZEROV-AZ-IZO-Morlith-AFW";
 inline constexpr std::chrono::seconds MORLITH_UEVR_AFW_LOOKUP_TIMEOUT{10};
 inline constexpr const char* MORLITH_UEVR_AFW_FOLDER_NAME = "ML-UEVR";

@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <system_error>
 #include "core/app_paths.h"
+#include "core/detection_pass.h"
+#include "core/roots_watch.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/json_file.h"
@@ -45,6 +47,13 @@ std::string epic_installed_list_path() {
     return path_utf8(join_relative(to_path(data), "Epic\\UnrealEngineLauncher\\LauncherInstalled.dat"));
 }
 
+std::vector<std::string> platform_watch_paths() {
+    std::vector<std::string> out = steam_manifest_folders();
+    for (std::string p : {epic_manifests_dir(), epic_installed_list_path()})
+        if (!p.empty()) out.push_back(std::move(p));
+    return out;
+}
+
 namespace {
 
 struct EpicMember {
@@ -64,30 +73,44 @@ std::optional<std::string> accepted(const std::string& location, bool (*validate
     }
 }
 
-std::optional<std::string> from_manifests(const EpicMember& m) {
+// The launcher's item manifests, parsed, in name order (only JSON objects); within a
+// detection pass the folder is listed and read once for all three games.
+using EpicItems = std::vector<Json>;
+
+EpicItems read_epic_items() {
+    EpicItems out;
     const std::string dir = epic_manifests_dir();
-    if (dir.empty()) return std::nullopt;
+    if (dir.empty()) return out;
     std::vector<fs::path> items;
     try {
         std::error_code ec;
-        if (!fs::is_directory(to_path(dir), ec)) return std::nullopt;
+        if (!fs::is_directory(to_path(dir), ec)) return out;
         for (fs::directory_iterator it(to_path(dir), ec), end; !ec && it != end; it.increment(ec))
             if (iends_with(path_utf8(it->path().filename()), ".item")) items.push_back(it->path());
     } catch (...) {
     }
     std::sort(items.begin(), items.end());
     for (const fs::path& item : items) {
-        const std::optional<Json> doc = read_json_if_exists(path_utf8(item));
-        if (!doc || !doc->is_object() || !m.manifest_match(*doc)) continue;
-        if (auto root = accepted(epic_field(*doc, "InstallLocation"), m.validate)) return root;
+        std::optional<Json> doc = read_json_if_exists(path_utf8(item));
+        if (doc && doc->is_object()) out.push_back(std::move(*doc));
+    }
+    return out;
+}
+
+std::optional<std::string> from_manifests(const EpicMember& m) {
+    const auto items = detection_pass_value<EpicItems>("epic_manifest_items", read_epic_items);
+    for (const Json& doc : *items) {
+        if (!m.manifest_match(doc)) continue;
+        if (auto root = accepted(epic_field(doc, "InstallLocation"), m.validate)) return root;
     }
     return std::nullopt;
 }
 
 std::optional<std::string> from_installed_list(const EpicMember& m) {
-    const std::optional<Json> doc = read_json_if_exists(epic_installed_list_path());
-    if (!doc || !doc->is_object()) return std::nullopt;
-    const Json* list = epic_field_value(*doc, "InstallationList");
+    const auto doc = detection_pass_value<std::optional<Json>>(
+        "epic_installed_list", [] { return read_json_if_exists(epic_installed_list_path()); });
+    if (!*doc || !(*doc)->is_object()) return std::nullopt;
+    const Json* list = epic_field_value(**doc, "InstallationList");
     if (!list || !list->is_array()) return std::nullopt;
     for (const Json& entry : *list) {
         if (!entry.is_object() || !m.installed_match(entry)) continue;

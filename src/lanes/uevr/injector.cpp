@@ -5,6 +5,7 @@
 #include <regex>
 #include <system_error>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/digest.h"
 #include "core/verified_download.h"
@@ -117,7 +118,13 @@ std::optional<std::string> optional_text(const std::optional<Json>& record, cons
 
 }  // namespace
 
-std::string chihuahua_release_page() { return github_web_url(CHIHUAHUA_RELEASE_PATH); }
+std::string chihuahua_release_page() { return address_url(CHIHUAHUA_RELEASE_ADDRESS); }
+
+std::string chihuahua_page_missing_message() {
+    return unset_address_message("the Chihuahua injector release page",
+                                 "If you have the Chihuahua ZIP (with chihuahua.exe) from elsewhere, put it in your "
+                                 "Downloads folder and use the next step to detect it, or pick the file there.");
+}
 
 // ---------------------------------------------------------------- cache
 

@@ -34,13 +34,15 @@ inline constexpr const char* CHIHUAHUA_CACHE_STAGING_PREFIX = "chihuahua_cache_"
 // The restore point of the injector's files in a game root.
 inline constexpr const char* CHIHUAHUA_COMPONENT_KEY = "Chihuahua";
 inline constexpr const char* CHIHUAHUA_COMPONENT_LABEL = "Chihuahua injector";
-// Web path of the release page (the host is the code-hosting site's).
-inline constexpr const char* CHIHUAHUA_RELEASE_PATH = "/Chihuahua-Injector/Chihuahua/releases/tag/v0.4.1";
+// The release page's entry in the address file.
+inline constexpr const char* CHIHUAHUA_RELEASE_ADDRESS = "chihuahua_release_page";
 
 inline constexpr const char* CHIHUAHUA_INVALID_ROOT_MESSAGE = "The selected UEVR/Chihuahua game folder is invalid.";
 
 // CHIHUAHUA_RELEASE_PAGE: the release page, with the test origin applied.
 std::string chihuahua_release_page();
+// The popup text of an injector step while the release page's address is unset.
+std::string chihuahua_page_missing_message();
 
 // ---------------------------------------------------------------- cache
 // "<hub data folder>\Cache\Chihuahua\v0.4.1", normalised, created. Raises HubError.

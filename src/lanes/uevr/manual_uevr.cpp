@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
@@ -65,8 +66,8 @@ bool is_lane_own_manual_uevr(const std::string& game_key) {
 
 std::string optional_manual_uevr_release_page(const std::string& game_key) {
     const auto* row = manual_row(game_key);
-    return github_web_url(row && row->manual_uevr_release_path ? row->manual_uevr_release_path
-                                                               : OPTIONAL_MANUAL_UEVR_RELEASE_PATH);
+    return address_url(row && row->manual_uevr_release_path ? row->manual_uevr_release_path
+                                                            : OPTIONAL_MANUAL_UEVR_RELEASE_ADDRESS);
 }
 
 // ---------------------------------------------------------------- files

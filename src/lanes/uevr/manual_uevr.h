@@ -23,7 +23,7 @@ inline constexpr const char* OPTIONAL_MANUAL_UEVR_FOLDER_NAME = "UEVR";
 inline constexpr const char* OPTIONAL_MANUAL_UEVR_INJECTOR_EXE = "UEVRInjector.exe";
 inline const std::vector<std::string> OPTIONAL_MANUAL_UEVR_REQUIRED_FILES = {"UEVRInjector.exe", "UEVRBackend.dll"};
 // Web path of the nightly releases (the host is the code-hosting site's).
-inline constexpr const char* OPTIONAL_MANUAL_UEVR_RELEASE_PATH = "/praydog/UEVR-nightly/releases";
+inline constexpr const char* OPTIONAL_MANUAL_UEVR_RELEASE_ADDRESS = "uevr_nightly_release_page";  // address file entry
 
 // ---------------------------------------------------------------- per-game values
 // The lane prefix for a manual UEVR game, else the key in lower case ("" for no key).

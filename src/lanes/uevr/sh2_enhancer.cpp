@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
@@ -20,7 +21,6 @@ namespace hub {
 namespace {
 
 constexpr const char* WRAPPER = "SHProto-Win64-Shipping";
-constexpr const char* NEXUS_ORIGIN = "https://www.nexusmods.com";
 
 fs::path profile_dir() { return to_path(get_sh2_profile_root()); }
 
@@ -84,7 +84,7 @@ OverlayRecord overlay_record() {
 }  // namespace
 
 std::string sh2_enhanced_profile_release_page() {
-    return apply_test_origin(std::string(NEXUS_ORIGIN) + SH2_ENHANCED_PROFILE_RELEASE_PATH);
+    return address_url(SH2_ENHANCED_PROFILE_RELEASE_ADDRESS);
 }
 
 ValidationResult looks_like_sh2_enhanced_profile_rar(const std::string& path) {

@@ -14,7 +14,7 @@
 
 namespace hub {
 
-inline constexpr const char* SH2_ENHANCED_PROFILE_RELEASE_PATH = "/silenthill2/mods/421?tab=files";
+inline constexpr const char* SH2_ENHANCED_PROFILE_RELEASE_ADDRESS = "sh2_enhancer_page";  // address file entry
 inline constexpr const char* SH2_ENHANCED_PROFILE_RAR_NAME = "SHProto Win64 Shipping 421 1.1 ti9QfZeBI.rar";
 inline constexpr const char* SH2_ENHANCED_PROFILE_LEGACY_RAR_NAME = "SHProto Win64 Shipping 421 1.0 qaNjPQGl0.rar";
 inline constexpr const char* SH2_ENHANCED_PROFILE_RAR_PREFIX = "SHProto Win64 Shipping 421";

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
@@ -92,15 +93,25 @@ void copy_tree_files(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
+namespace {
+// The repository's "/<owner>/<repository>", or empty while its address is unset.
+std::string sh2_repository_path() {
+    return address_url(SH2_PROFILE_REPOSITORY).empty() ? std::string() : address_path(SH2_PROFILE_REPOSITORY);
+}
+}  // namespace
+
 std::string sh2_profile_releases_api_url() {
-    return github_api_url(std::string("/repos/") + SH2_PROFILE_OWNER + "/" + SH2_PROFILE_REPO + "/releases?per_page=30");
+    const std::string repo = sh2_repository_path();
+    return repo.empty() ? std::string() : github_api_url("/repos" + repo + "/releases?per_page=30");
 }
 std::string sh2_profile_api_url() {
-    return github_api_url(std::string("/repos/") + SH2_PROFILE_OWNER + "/" + SH2_PROFILE_REPO + "/releases/tags/" +
-                          SH2_PROFILE_RELEASE_TAG);
+    const std::string repo = sh2_repository_path();
+    return repo.empty() ? std::string()
+                        : github_api_url("/repos" + repo + "/releases/tags/" + SH2_PROFILE_RELEASE_TAG);
 }
 std::string sh2_profile_release_page() {
-    return github_web_url(std::string("/") + SH2_PROFILE_OWNER + "/" + SH2_PROFILE_REPO + "/releases");
+    const std::string page = address_url(SH2_PROFILE_REPOSITORY);
+    return page.empty() ? std::string() : page + "/releases";
 }
 
 bool is_sh2_uevr_ready(const std::string& game_root) {
@@ -211,6 +222,7 @@ Sh2ProfileRelease resolve_latest_sh2_profile_release(bool force_refresh) {
     try {
         HttpRequest request;
         request.url = sh2_profile_releases_api_url();
+        if (request.url.empty()) throw HubError(unset_address_message("the Silent Hill 2 profile releases"));
         request.headers = {{"Accept", GITHUB_ACCEPT},
                            {"User-Agent", SH2_PROFILE_USER_AGENT},
                            {"X-GitHub-Api-Version", GITHUB_API_VERSION}};
@@ -348,13 +360,21 @@ Sh2ProfileInstallResult install_sh2_profile_from_file(const std::string& source_
     return result;
 }
 
+namespace {
+Json fetch_sh2_pinned_release() {
+    const std::string url = sh2_profile_api_url();
+    if (url.empty()) throw HubError(unset_address_message("the Silent Hill 2 profile releases"));
+    return fetch_github_release(url);
+}
+}  // namespace
+
 std::optional<Json> fetch_sh2_pinned_profile_asset() {
-    const Json release = fetch_github_release(sh2_profile_api_url());
+    const Json release = fetch_sh2_pinned_release();
     return find_release_asset(release, std::string(SH2_PROFILE_ZIP_NAME), std::string(WRAPPER), {".zip"});
 }
 
 Sh2ProfileInstallResult install_sh2_profile_from_release(const UncheckedFileConsent& confirm_unchecked) {
-    const Json release = fetch_github_release(sh2_profile_api_url());
+    const Json release = fetch_sh2_pinned_release();
     const std::optional<Json> asset =
         find_release_asset(release, std::string(SH2_PROFILE_ZIP_NAME), std::string(WRAPPER), {".zip"});
     if (!asset) throw HubError("Could not find SHProto-Win64-Shipping.zip on the Silent Hill 2 UEVR GitHub release.");

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/interrupted_work.h"
+#include "core/roots_watch.h"
 #include "lanes/lane_signature.h"
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/uevr/uevr_probes.h"
@@ -18,7 +19,7 @@ std::optional<std::string> UevrBackend::detect_root(const std::string& game_key)
         case UevrRootSearch::SteamPlatform: break;
     }
     const PlatformRoots roots = lane_.platform_roots ? lane_.platform_roots() : PlatformRoots{};
-    remember_platform_roots(game_key, roots);
+    remember_platform_roots(game_key, roots, platform_watch_paths());
     if (lane_.root_search == UevrRootSearch::SteamPlatform) return roots.get(PLATFORM_STEAM);
     std::string choice;
     if (lane_.platform_choice_key) {
@@ -72,7 +73,9 @@ void UevrBackend::append_status_signature(const std::string& game_key, const std
                                                               : Json());
                 break;
             case UevrSignatureElement::DetectedRoots:
-                signature.push_back(sorted_platform_roots(cached_platform_roots(game_key).value_or(PlatformRoots{})));
+                // Re-detected only when a store's manifests changed since the last look.
+                signature.push_back(sorted_platform_roots(
+                    current_platform_roots(game_key, lane_.platform_roots).value_or(PlatformRoots{})));
                 break;
             case UevrSignatureElement::ManualUevr:
                 signature.push_back(is_optional_manual_uevr_installed(game_key, root));

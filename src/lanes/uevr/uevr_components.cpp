@@ -12,8 +12,7 @@ namespace hub {
 
 namespace {
 
-constexpr const char* HL_NIGHTLY_1096_PATH =
-    "/praydog/UEVR-nightly/releases/tag/nightly-01096-d2927803471d65327a70fc306c36325cb8cae75b";
+constexpr const char* HL_NIGHTLY_1096_PATH = "hl_uevr_nightly_release_page";  // address file entry
 
 // Silent Hill 2's form; also the lanes whose cleanup names no codes of its own.
 const DownloadCleanupPolicy SH2_FORM{};

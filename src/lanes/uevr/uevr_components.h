@@ -30,7 +30,7 @@ struct UevrComponentValues {
     bool manual_uevr;            // may carry the optional manual UEVR build in "<root>\UEVR"
     bool afw;                    // may carry the AFW build in "<root>\ML-UEVR"
     AfwFamily afw_family;
-    const char* manual_uevr_release_path;  // web path of a pinned build page; nullptr: the nightly releases
+    const char* manual_uevr_release_path;  // address entry of a pinned build page; nullptr: the nightly releases
     DownloadCleanupPolicy cleanup;         // how the lane's used downloads are cleaned up
     ManualUevrForm manual_uevr_form = ManualUevrForm::Shared;
     const char* lane_downloads_folder = nullptr;  // LaneOwn: the lane's download folder

@@ -79,6 +79,9 @@ std::optional<Json> read_json_if_exists(const std::string& path);
 // "<ProgramData>\Epic\UnrealEngineLauncher\LauncherInstalled.dat"; "" without ProgramData.
 std::string epic_manifests_dir();
 std::string epic_installed_list_path();
+// What a roots map watches for a copy installed or removed: Steam's manifest folders
+// (core/steam.h) and the Epic launcher's manifest folder and installed list.
+std::vector<std::string> platform_watch_paths();
 // The Epic Games Store copies of the three Steam-or-Epic games: the launcher's ".item"
 // manifests, then its installed list, then the game's usual folders (epic_detect.cpp).
 std::optional<std::string> detect_swjo_epic_root();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
@@ -24,10 +25,8 @@ namespace {
 
 // Where the enhancement scripts are published (settings of this build): one tagged
 // archive, so every install gets the files this build was checked with.
-constexpr const char* DI2_SCRIPTS_REPOSITORY = "/uevr-profiles/DeadIsland-scripts";
-constexpr const char* DI2_SCRIPTS_PINNED_TAG = "v1.0";
-// Not known yet: until it is, the user is shown the archive's SHA-256 and asked.
-constexpr const char* DI2_SCRIPTS_ARCHIVE_SHA256 = "";
+// The pinned archive (tag or commit) and its SHA-256: an entry of the address file.
+constexpr const char* DI2_SCRIPTS_ARCHIVE_ADDRESS = "di2_scripts_archive";
 
 constexpr const char* DLSS_RAR_LABEL = "Dead Island 2 DLSS .rar";
 
@@ -254,9 +253,7 @@ LaneRemovalResult uninstall_di2_dlss_mod(const std::string& game_root, const Unr
 // ---------------------------------------------------------------- scripts
 
 Di2ScriptsSource di2_scripts_source() {
-    return {github_web_url(std::string(DI2_SCRIPTS_REPOSITORY) + "/archive/refs/tags/" + DI2_SCRIPTS_PINNED_TAG +
-                           ".zip"),
-            DI2_SCRIPTS_ARCHIVE_SHA256};
+    return {address_url(DI2_SCRIPTS_ARCHIVE_ADDRESS), address_sha256(DI2_SCRIPTS_ARCHIVE_ADDRESS)};
 }
 
 Di2ScriptsInstallResult install_di2_enhancement_scripts(const Di2ScriptsSource& source, const std::string& payload_dir,

@@ -81,7 +81,7 @@ struct Di2ScriptsSource {
     std::string url;     // a pinned archive (tag or commit)
     std::string sha256;  // "" when not known
 };
-// The setting, with the test origin applied.
+// The address file's entry, with the test origin applied; an empty url while unset.
 Di2ScriptsSource di2_scripts_source();
 
 struct Di2ScriptsInstallResult {

@@ -6,8 +6,9 @@
 namespace hub {
 
 namespace {
-// Where the profile author publishes, and the name the texts credit (settings of this build).
-constexpr const char* HL_PROFILE_REPOSITORY = "/uevr-profiles/HL_UEVR";
+// Where the profile author publishes (an entry of the address file), and the name the texts
+// credit (a setting of this build).
+constexpr const char* HL_PROFILE_REPOSITORY = "hl_profile_repository";
 #define HL_PROFILE_AUTHOR "Hogwarts profile author"
 }  // namespace
 

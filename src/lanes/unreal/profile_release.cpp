@@ -6,6 +6,7 @@
 #include <optional>
 #include <tuple>
 
+#include "core/addresses.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/hosts.h"
@@ -49,20 +50,21 @@ Json ProfileReleaseMetadata::to_json() const {
 }
 
 std::string profile_releases_api_url(const UnrealLaneSpec& lane) {
-    return github_api_url(std::string("/repos") + lane.source.location + "/releases?per_page=30");
+    const std::string repository = address_path(lane.source.address);
+    if (repository.empty() || address_url(lane.source.address).empty()) return {};
+    return github_api_url("/repos" + repository + "/releases?per_page=30");
 }
 
 std::string profile_release_page(const UnrealLaneSpec& lane) {
-    if (lane.source.kind == ProfileSourceKind::FixedPage) {
-        switch (lane.source.page_host) {
-            case ProfilePageHost::GitHub: return github_web_url(lane.source.location);
-            case ProfilePageHost::ProfileSite: return uevr_profiles_site_url(lane.source.location);
-            case ProfilePageHost::HubServer: return hub_download_server_url(lane.source.location);
-            case ProfilePageHost::Codeberg: break;
-        }
-        return codeberg_web_url(lane.source.location);
-    }
-    return github_web_url(std::string(lane.source.location) + "/releases");
+    const std::string address = address_url(lane.source.address);
+    if (address.empty() || lane.source.kind == ProfileSourceKind::FixedPage) return address;
+    std::string repository = address;
+    while (!repository.empty() && repository.back() == '/') repository.pop_back();
+    return repository + "/releases";
+}
+
+std::string profile_address_what(const UnrealLaneSpec& lane) {
+    return std::string("the ") + lane.display_name + " profile page";
 }
 
 std::string profile_release_user_agent(const UnrealLaneSpec& lane) {
@@ -132,6 +134,7 @@ ProfileReleaseMetadata resolve_latest_profile_release(const UnrealLaneSpec& lane
     try {
         HttpRequest request;
         request.url = profile_releases_api_url(lane);
+        if (request.url.empty()) throw HubError(unset_address_message(profile_address_what(lane)));
         request.headers = {{"Accept", GITHUB_ACCEPT},
                            {"User-Agent", profile_release_user_agent(lane)},
                            {"X-GitHub-Api-Version", GITHUB_API_VERSION}};
@@ -177,10 +180,13 @@ void clear_profile_release_cache() {
 std::string safe_profile_release_page(const UnrealLaneSpec& lane, const ProfileReleaseMetadata& metadata) {
     const std::string fixed = profile_release_page(lane);
     if (lane.source.kind != ProfileSourceKind::ReleaseLookup) return fixed;
+    if (fixed.empty()) return fixed;
     // The repository's own pages only: "https://github.com/<owner>/<repository>/...".
-    const std::string path = std::string(lane.source.location) + "/";
+    const std::string path = address_path(lane.source.address) + "/";
     const std::string& page = metadata.release_page;
-    const bool own = istarts_with(page, std::string(GITHUB_WEB_ORIGIN) + path) || istarts_with(page, github_web_url(path));
+    const std::string web = address_origin(ADDR_GITHUB_WEB);
+    const bool own = (!web.empty() && istarts_with(page, web + path)) ||
+                     (!github_web_url(path).empty() && istarts_with(page, github_web_url(path)));
     if (own && page.find("..") == std::string::npos &&
         page.find_first_of(" \t\r\n\"<>\\") == std::string::npos)
         return page;

@@ -30,11 +30,14 @@ struct ProfileReleaseMetadata {
     Json to_json() const;
 };
 
-// "https://api.github.com/repos/<owner>/<repository>/releases?per_page=30" (test origin applied).
+// "https://api.github.com/repos/<owner>/<repository>/releases?per_page=30" (test origin applied)
+// for the lane's repository address; empty while that address is unset.
 std::string profile_releases_api_url(const UnrealLaneSpec& lane);
-// The fixed releases page: "<web>/<owner>/<repository>/releases", or the fixed page of a lane
-// without a lookup.
+// The fixed releases page: "<repository>/releases", or the fixed page of a lane without a
+// lookup; empty while the lane's address is unset.
 std::string profile_release_page(const UnrealLaneSpec& lane);
+// What the lane's address is for, as the no-address message names it.
+std::string profile_address_what(const UnrealLaneSpec& lane);
 // "ZOVOZEROV-AZ-IZO-<word>-Profile".
 std::string profile_release_user_agent(const UnrealLaneSpec& lane);
 

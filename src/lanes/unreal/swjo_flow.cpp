@@ -1,14 +1,15 @@
 #include "lanes/unreal/swjo_flow.h"
 
+#include "core/addresses.h"
 #include "lanes/unreal/unreal_flow.h"
 
 namespace hub {
 
 namespace {
 
-// Settings of this build: where the add-on is published and whom its texts credit.
-constexpr const char* SWJO_PERFORMANCE_MOD_PAGE =
-    "https://www.nexusmods.com/starwarsjedifallenorder/search/?gsearch=Performance+Mod+for+Lag+Reduction";
+// Where the add-on is published (an entry of the address file) and whom its texts credit
+// (a setting of this build).
+constexpr const char* SWJO_PERFORMANCE_MOD_PAGE = "swjo_performance_addon_page";
 constexpr const char* SWJO_PERFORMANCE_MOD_AUTHOR = "the add-on author";
 
 const std::string SHORT = "Jedi Fallen Order";
@@ -120,7 +121,7 @@ std::string swjo_next_step_text(bool ready, bool base_setup, const std::string& 
 
 // ---------------------------------------------------------------- performance add-on
 
-std::string swjo_performance_mod_page() { return SWJO_PERFORMANCE_MOD_PAGE; }
+std::string swjo_performance_mod_page() { return address_url(SWJO_PERFORMANCE_MOD_PAGE); }
 
 SwjoAddonState swjo_addon_state(bool installed, bool saved_archive, bool page_opened) {
     if (installed) return SwjoAddonState::Uninstall;

@@ -1,5 +1,6 @@
 #include "lanes/unreal/swjo_lane.h"
 
+#include "core/addresses.h"
 #include "core/hosts.h"
 #include "core/restore_point.h"
 #include "lanes/uevr/uevr_probes.h"
@@ -39,7 +40,7 @@ UnrealLaneSpec swjo_lane_row() {
         .name_rule = ProfileNameRule::Exact,
         .profile_markers = {STANDARD_UEVR_PROFILE_MARKERS.begin(), STANDARD_UEVR_PROFILE_MARKERS.end()},
         .temp_download_folder = "SWJO",
-        .source = {ProfileSourceKind::FixedPage, "/", "SWJO", UEVR_PROFILES_SITE_HOST, "", ProfilePageHost::ProfileSite,
+        .source = {ProfileSourceKind::FixedPage, ADDR_UEVR_PROFILE_SITE, "SWJO", UEVR_PROFILES_SITE_HOST, "",
                    SWJO_PROFILE_SEARCH_NAME},
         .ready_needs_license = false,
         .delays = {},

@@ -14,8 +14,6 @@
 namespace hub {
 
 inline constexpr const char* TREPANG2_ALT_CONTROLS_ZIP_NAME = "altControlsV1.3.zip";
-// Not known yet: until it is, the user is shown the file's SHA-256 and asked.
-inline constexpr const char* TREPANG2_ALT_CONTROLS_ZIP_SHA256 = "";
 inline constexpr const char* TREPANG2_ALT_CONTROLS_BACKUP_DIR = ".orvandel_trepang2_alt_controls_backup";
 inline constexpr const char* TREPANG2_ALT_CONTROLS_MANIFEST_FILE = ".orvandel_trepang2_alt_controls_manifest.json";
 // The scripts' author as the texts name them.

@@ -1,5 +1,7 @@
 #include "lanes/unreal/trepang2_lane.h"
 
+#include "core/addresses.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -153,6 +155,18 @@ Trepang2Popup trepang2_profile_download_popup() {
     return {"Download Trepang2 Profile",
             std::string("The Trepang2 UEVR profile download is about to open in your browser.\n\nDownload file:\n") +
                 ZIP + "\n\nAfter the download finishes, return to the Hub and click Step 2: Detect Trepang2 Profile."};
+}
+
+Trepang2Popup trepang2_profile_address_missing_popup() {
+    return {"Download Trepang2 Profile",
+            unset_address_message("the Trepang2 UEVR profile download",
+                                  std::string("If you have ") + ZIP +
+                                      " from elsewhere, put it in your Downloads folder and click Step 2: Detect "
+                                      "Trepang2 Profile, or pick the file there.")};
+}
+
+Trepang2Popup trepang2_alt_controls_address_missing_popup() {
+    return {"Install Alternate Controls", unset_address_message("the Trepang2 Alternate Controls download")};
 }
 
 std::string trepang2_profile_download_log() {

@@ -17,9 +17,10 @@ inline constexpr const char* TREPANG2_KEY = "TREPANG2";
 inline constexpr const char* TREPANG2_COMPLETION_FIX_FILE = "4577115415989057948_props.json";
 inline constexpr const char* TREPANG2_COMPLETION_FIX_PAYLOAD = "Payload\\Trepang\\4577115415989057948_props.json";
 inline constexpr const char* TREPANG2_COMPLETION_FIX_REL_PATH = "uobjecthook\\4577115415989057948_props.json";
-// Paths on the hub's download server.
-inline constexpr const char* TREPANG2_PROFILE_DOWNLOAD_PATH = "/downloads/Profiles/Trepang2/CPPFPS-Win64-Shipping.zip";
-inline constexpr const char* TREPANG2_ALT_CONTROLS_DOWNLOAD_PATH = "/downloads/Profiles/Trepang2/altControlsV1.3.zip";
+// Entries of the address file: the profile ZIP opened in the browser, and the add-on ZIP
+// the hub fetches itself (checked against the entry's pinned SHA-256 when it has one).
+inline constexpr const char* TREPANG2_PROFILE_ADDRESS = "trepang2_profile_zip";
+inline constexpr const char* TREPANG2_ALT_CONTROLS_ADDRESS = "trepang2_alt_controls_zip";
 inline constexpr const char* TREPANG2_PROFILE_TAG = "orvandel-hosted";
 
 // The lane's extras object and its wording of the steps (named in its row).
@@ -53,6 +54,9 @@ struct Trepang2Popup {
     std::string message;
 };
 Trepang2Popup trepang2_profile_download_popup();
+// Step 1 and the add-on while the address file leaves their download unset.
+Trepang2Popup trepang2_profile_address_missing_popup();
+Trepang2Popup trepang2_alt_controls_address_missing_popup();
 std::string trepang2_profile_download_log();
 Trepang2Popup trepang2_profile_missing_popup();
 Trepang2Popup trepang2_profile_detected_popup(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/fs_util.h"
 #include "lanes/uevr/injector.h"
@@ -291,6 +292,15 @@ UnrealLaunchCommand unreal_launch_command(const UnrealLaneSpec& lane, const std:
 }
 
 // ---------------------------------------------------------------- texts
+
+PopupText unreal_profile_address_missing_popup(const UnrealLaneSpec& lane) {
+    const std::string heading =
+        lane.texts.step1_heading ? lane.texts.step1_heading : "Download " + short_of(lane) + " UEVR Profile";
+    return {heading, unset_address_message(profile_address_what(lane),
+                                           "If you have " + zip_of(lane) +
+                                               " from elsewhere, put it in your Downloads folder and use the next "
+                                               "step to detect it, or pick the file there.")};
+}
 
 PopupText unreal_step1_popup(const UnrealLaneSpec& lane, const std::optional<ProfileReleaseMetadata>& metadata) {
     const std::string n = name_of(lane), z = zip_of(lane);

@@ -108,6 +108,8 @@ PopupText unreal_own_popup(const UnrealLaneSpec& lane, const std::string& name, 
 std::string unreal_own_line(const UnrealLaneSpec& lane, const std::string& name, std::string line,
                             const std::string& value = "");
 
+// Step 1 while the address file leaves the lane's profile address unset.
+PopupText unreal_profile_address_missing_popup(const UnrealLaneSpec& lane);
 PopupText unreal_step1_popup(const UnrealLaneSpec& lane, const std::optional<ProfileReleaseMetadata>& metadata);
 std::string unreal_step1_log(const UnrealLaneSpec& lane, const std::optional<ProfileReleaseMetadata>& metadata);
 std::string unreal_profile_page_status(const UnrealLaneSpec& lane);

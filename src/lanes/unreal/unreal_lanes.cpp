@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/addresses.h"
 #include "core/hosts.h"
 #include "core/registry.h"
 #include "lanes/uevr/uevr_detect.h"
@@ -24,23 +25,22 @@ namespace {
 
 using Src = ProfileSourceKind;
 
-// Where the profile authors publish (settings of this build).
-constexpr const char* VOIDBREAKER_PROFILE_REPOSITORY = "/uevr-profiles/VOIDBREAKER-UEVR";
-constexpr const char* RETURNAL_PROFILE_REPOSITORY = "/uevr-profiles/Returnal-UEVR";
-constexpr const char* BLOODLINES2_PROFILE_RELEASES_PATH = "/uevr-profiles/Bloodlines2-UEVR/releases";
-constexpr const char* SYSTEM_SHOCK_PROFILE_REPOSITORY = "/uevr-profiles/SystemReShock";
-constexpr const char* ATOMIC_HEART_PROFILE_REPOSITORY = "/uevr-profiles/AH_UEVR";
-constexpr const char* SUB2_PROFILE_REPOSITORY = "/uevr-profiles/SN2_UEVR";
+// Where the profile authors publish: entries of the address file.
+constexpr const char* VOIDBREAKER_PROFILE_REPOSITORY = "voidbreaker_profile_repository";
+constexpr const char* RETURNAL_PROFILE_REPOSITORY = "returnal_profile_repository";
+constexpr const char* BLOODLINES2_PROFILE_RELEASES_PAGE = "bloodlines2_profile_releases_page";
+constexpr const char* SYSTEM_SHOCK_PROFILE_REPOSITORY = "system_shock_profile_repository";
+constexpr const char* ATOMIC_HEART_PROFILE_REPOSITORY = "atomic_heart_profile_repository";
+constexpr const char* SUB2_PROFILE_REPOSITORY = "sub2_profile_repository";
 // The mod's files page; the lane opens it itself (no lookup).
-constexpr const char* GTA_SA_DE_NEXUS_FILES_PAGE =
-    "https://www.nexusmods.com/grandtheftautothetrilogydefinitiveedition/mods/922?tab=files";
-constexpr const char* ALIENS_FE_PROFILE_RELEASE_PATH = "/uevr-profiles/AliensFireteamElite-UEVR/releases/tag/v2.0";
+constexpr const char* GTA_SA_DE_MOD_PAGE = "gta_sa_de_mod_page";
+constexpr const char* ALIENS_FE_PROFILE_RELEASE_PAGE = "aliens_fe_profile_release_page";
 
 // Texts that name the community profile site's host.
 std::string on_profile_site(const std::string& before, const std::string& after) {
     return before + UEVR_PROFILES_SITE_HOST + after;
 }
-constexpr const char* DI2_PROFILE_REPOSITORY = "/uevr-profiles/DeadIsland2VR";
+constexpr const char* DI2_PROFILE_REPOSITORY = "di2_profile_repository";
 
 std::vector<std::string> standard_markers() {
     return {STANDARD_UEVR_PROFILE_MARKERS.begin(), STANDARD_UEVR_PROFILE_MARKERS.end()};
@@ -86,7 +86,7 @@ std::vector<UnrealLaneSpec> build_rows() {
         .profile_zip_name = "Bloodlines2-Win64-Shipping.zip",
         .profile_markers = standard_markers(),
         .temp_download_folder = "Bloodlines 2",
-        .source = {Src::FixedPage, BLOODLINES2_PROFILE_RELEASES_PATH, "Bloodlines2", "v1.1", ""},
+        .source = {Src::FixedPage, BLOODLINES2_PROFILE_RELEASES_PAGE, "Bloodlines2", "v1.1", ""},
         .texts = {.fixed_step1_popup =
                       "The Bloodlines 2 UEVR profile Codeberg release page is about to open.\n\nUnder Assets, "
                       "download the profile ZIP named:\n\nBloodlines2-Win64-Shipping.zip\n\nAfter the download "
@@ -133,7 +133,7 @@ std::vector<UnrealLaneSpec> build_rows() {
         .name_rule = ProfileNameRule::Exact,
         .profile_markers = {"config.txt", "plugins\\UEVR_GTASADE.dll", "scripts", "uobjecthook"},
         .temp_download_folder = "GTASA",
-        .source = {Src::FixedPage, GTA_SA_DE_NEXUS_FILES_PAGE, "GTASA", "", ""},
+        .source = {Src::FixedPage, GTA_SA_DE_MOD_PAGE, "GTASA", "", ""},
         .ready_needs_license = false,
         .delays = {10, 20, 30, 45, 60},
         .step_machine = StepMachine::SessionGated,
@@ -175,8 +175,7 @@ std::vector<UnrealLaneSpec> build_rows() {
         .name_rule = ProfileNameRule::Exact,
         .profile_markers = standard_markers(),
         .temp_download_folder = ROBOCOP_DOWNLOADS_FOLDER,
-        .source = {Src::FixedPage, "/", "RoboCop", UEVR_PROFILES_SITE_HOST, "", ProfilePageHost::ProfileSite,
-                   "RoboCop"},
+        .source = {Src::FixedPage, ADDR_UEVR_PROFILE_SITE, "RoboCop", UEVR_PROFILES_SITE_HOST, "", "RoboCop"},
         .ready_needs_license = false,
         .texts = {.fixed_step1_popup = "The UEVR Profiles website is about to open.\n\nUse the Game Title search box "
                                        "and search exactly:\n\nRoboCop\n\nDownload the RoboCop: Rogue City profile "
@@ -198,7 +197,7 @@ std::vector<UnrealLaneSpec> build_rows() {
         .name_rule = ProfileNameRule::Exact,
         .profile_markers = standard_markers(),
         .temp_download_folder = "AliensFE",
-        .source = {Src::FixedPage, ALIENS_FE_PROFILE_RELEASE_PATH, "AliensFE", "v2.0", "", ProfilePageHost::GitHub},
+        .source = {Src::FixedPage, ALIENS_FE_PROFILE_RELEASE_PAGE, "AliensFE", "v2.0", ""},
         .ready_needs_license = false,
         .delays = {},
         .texts = {.step1_popup_width = 860,
@@ -464,7 +463,7 @@ std::vector<UnrealLaneSpec> build_rows() {
         .profile_zip_name = BL3_PROFILE_ZIP_NAME,
         .profile_markers = standard_markers(),
         .temp_download_folder = "BL3",
-        .source = {Src::FixedPage, "/", "Borderlands3", UEVR_PROFILES_SITE_HOST, "", ProfilePageHost::ProfileSite},
+        .source = {Src::FixedPage, ADDR_UEVR_PROFILE_SITE, "Borderlands3", UEVR_PROFILES_SITE_HOST, ""},
         .step_machine = StepMachine::SessionGated,
         .extra_uninstall_resets = {{"bl3_manual_addon_zip_path", true}},
         .texts = {.name_failure = "The Borderlands 3 base profile ZIP must be named Borderlands3.zip. Browser duplicate "
@@ -548,8 +547,7 @@ std::vector<UnrealLaneSpec> build_rows() {
         .profile_zip_name = "CPPFPS-Win64-Shipping.zip",
         .profile_markers = standard_markers(),
         .temp_download_folder = "Trepang2",
-        .source = {Src::FixedPage, TREPANG2_PROFILE_DOWNLOAD_PATH, "Trepang2", TREPANG2_PROFILE_TAG, "",
-                   ProfilePageHost::HubServer},
+        .source = {Src::FixedPage, TREPANG2_PROFILE_ADDRESS, "Trepang2", TREPANG2_PROFILE_TAG, ""},
         .step_machine = StepMachine::SessionGatedOrSaved,
         .extra_uninstall_resets = {{"trepang2_manual_pak_path", true},
                                    {"trepang2_pak_page_opened", false},

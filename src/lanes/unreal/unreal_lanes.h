@@ -33,21 +33,17 @@ enum class ProfileSourceKind {
     FixedPage,      // one page, opened as it is
 };
 
-// Where a fixed profile page lies (HubServer: a file on the hub's download server, `location`
-// its path, opened in the browser).
-enum class ProfilePageHost { Codeberg, GitHub, ProfileSite, HubServer };
-
 struct ProfileReleaseSource {
     ProfileSourceKind kind = ProfileSourceKind::ReleaseLookup;
-    // ReleaseLookup: "/<owner>/<repository>" on the code-hosting site (the releases list
-    // and page are built from it). FixedPage: the page's full address.
-    const char* location = "";
+    // The name of the lane's entry in the address file. ReleaseLookup: the repository's
+    // address on the code-hosting site (the releases list and page are built from it).
+    // FixedPage: the page, opened as it is.
+    const char* address = "";
     const char* user_agent_word = "";  // "ZOVOZEROV-AZ-IZO-<word>-Profile"
     const char* fallback_tag = "";     // the tag an install reports without a release
     // The release name an install reports without a release record: nullptr for the
     // lookup's release name (fallback: the tag), "" for none.
     const char* fallback_release_name = nullptr;
-    ProfilePageHost page_host = ProfilePageHost::Codeberg;  // FixedPage
     // Put on the clipboard before the page opens (the profile site's search text).
     const char* clipboard_text = nullptr;
 };

@@ -560,7 +560,7 @@ void SelectedGamePanel::update_selected_credit_line(const std::optional<std::str
         if (game_key && !game_key->empty()) {
             const GameProfile& profile = get_game_profile(*game_key);
             for (const CreditLink& link : profile.credit_links)
-                if (!link.prefix.empty() && !link.name.empty() && !link.url.empty()) links.push_back(link);
+                if (!link.prefix.empty() && !link.name.empty()) links.push_back(link);
         }
         if (links.empty()) {
             details_flow_->forget(selected_credit_frame);
@@ -571,6 +571,12 @@ void SelectedGamePanel::update_selected_credit_line(const std::optional<std::str
             QFrame* line = row(selected_credit_frame);
             Packer* lf = flow_of(line);
             lf->pack(make_plain_label(QString::fromStdString(link.prefix), ui_font(10), site("muted"), line));
+            // A person whose page this build has no address for is named without a link.
+            if (link.url.empty()) {
+                lf->pack(make_plain_label(QString::fromStdString(link.name), ui_font(10), site("muted"), line));
+                f->pack(line);
+                continue;
+            }
             const std::string url = link.url;
             auto* name = new ClickLabel(line, [this, url] { app_.open_selected_credit_link(url); });
             name->setTextFormat(Qt::PlainText);

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/event_log.h"
 #include "core/file_probe.h"
@@ -218,6 +219,15 @@ void AlienController::on_open_page(bool grand) {
     if (!selected()) return;
     std::string root;
     if (!require_root(root)) return;
+    const std::string page = address_url(grand ? ALIEN_GRAND_VR_DOWNLOAD_PAGE : ALIEN_MOTHERVR_RELEASE_PAGE);
+    if (page.empty()) {
+        host().popups().show_info(
+            unset_address_message(grand ? "the GRAND VR page" : "the MotherVR release page",
+                                  "If you have the ZIP from elsewhere, put it in your Downloads folder and use the "
+                                  "detect button."),
+            grand ? "Open GRAND VR Page" : "Open MotherVR Release");
+        return;
+    }
     const bool open =
         grand ? host().popups().ask_open_page_cancel(
                     "The Hub is about to launch your browser for the GrandMotherVR mod.\n\nClick the big green "
@@ -229,7 +239,7 @@ void AlienController::on_open_page(bool grand) {
                     "to the Hub and click Detect MotherVR Zip.",
                     "Open MotherVR Release", 900, 18);
     if (!open) return;
-    platform::open_url(grand ? ALIEN_GRAND_VR_DOWNLOAD_PAGE : ALIEN_MOTHERVR_RELEASE_PAGE);
+    platform::open_url(page);
     host().hub_state().set(grand ? "alien_grand_page_opened" : "alien_mothervr_page_opened", true);
     (grand ? alien_grand_page_opened_this_session : alien_mothervr_page_opened_this_session) = true;
     host().save_state_safely();

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/event_log.h"
@@ -36,7 +37,7 @@ Json details(std::initializer_list<std::pair<const char*, Json>> items) {
 
 }  // namespace
 
-std::string crysis_vr_release_page() { return github_web_url("/CrysisVR-Mod/CrysisVR/releases/tag/1.1.1"); }
+std::string crysis_vr_release_page() { return address_url("crysis_vr_release_page"); }
 
 CrysisController::CrysisController(LaneHost& host) : LaneController(host) {}
 
@@ -254,6 +255,17 @@ void CrysisController::on_open_crysis_vr_release() {
     PopupToolkit& ui = host().popups();
     if (!get_crysis_root()) {
         ui.show_info(DETECT_FIRST, NOT_DETECTED_HEADING);
+        return;
+    }
+    if (crysis_vr_release_page().empty()) {
+        // The installer can still come from elsewhere: the detect step finds it or asks for it.
+        ui.show_info(unset_address_message("the Crysis VR mod release page",
+                                           "If you have the Crysis VR installer (.exe) from elsewhere, put it in your "
+                                           "Downloads folder and click Detect Crysis VR Installer."),
+                     "Open Crysis VR Release");
+        host().hub_state().set("crysis_vr_installer_page_opened", true);
+        host().save_state_safely();
+        host().refresh_details();
         return;
     }
     if (!ui.ask_open_page_cancel(

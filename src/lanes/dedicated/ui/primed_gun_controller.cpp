@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/event_log.h"
@@ -240,6 +241,10 @@ bool PrimedGunController::on_flow_button(const std::string&, std::string_view bu
 void PrimedGunController::on_install_primed_gun() {
     if (!primed_gun_selected()) return;
     if (!host().hub_state().get_bool("primed_gun_warning_acknowledged") && !show_primed_gun_warning(true)) return;
+    if (primed_gun_download_url().empty()) {
+        host().popups().show_info(unset_address_message("the Primed Gun download"), "Install Primed Gun");
+        return;
+    }
 
     std::optional<std::string> picked;
     if (choose_folder) {
@@ -275,7 +280,7 @@ void PrimedGunController::on_install_primed_gun() {
             DownloadStage stage;
             stage.temp = std::make_shared<PrivateTempDir>("orvandel_primed_gun_", "the Primed Gun download");
             stage.download = download_primed_gun_zip(primed_gun_download_url(), stage.temp->str(),
-                                                     PRIMED_GUN_ZIP_SHA256,
+                                                     primed_gun_zip_sha256(),
                                                      [h](const std::string& line) { h->post_log(line); });
             return stage;
         },

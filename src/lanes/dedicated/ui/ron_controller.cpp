@@ -1,6 +1,7 @@
 #include "lanes/dedicated/ui/ron_controller.h"
 
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/detection.h"
 #include "core/errors.h"
@@ -320,15 +321,17 @@ void RonController::on_install_ron_vro_pak() {
 void RonController::show_ron_dlss_recommendation_popup() {
     host().hub_state().set("ron_dlss_popup_shown", true);
     host().save_state_safely();
+    const std::string dlss_swapper = address_url(RON_DLSS_SWAPPER_ADDRESS);
+    if (dlss_swapper.empty()) return;  // nothing to point at
     if (host().popups().ask_yes_no(
             std::string("NVIDIA graphics card owners: the latest DLSS is highly recommended for performance and "
                         "image quality.\nDownload DLSS Swapper here:\n") +
-                RON_DLSS_SWAPPER_URL +
+                dlss_swapper +
                 "\n\nSelect v3.10.4 or newer for DLSS and DLSS Frame Generation. For preset, select J.\n\n"
                 "**Important:**\nEnable DLSS in the Ready or Not game settings by switching DLSS to Balanced.\n\n"
                 "Open the DLSS Swapper releases page now?",
             "DLSS Highly Recommended"))
-        platform::open_url(RON_DLSS_SWAPPER_URL);
+        platform::open_url(dlss_swapper);
 }
 
 void RonController::lane_ron_full_mod_uninstall() {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/event_log.h"
@@ -61,7 +62,7 @@ void ReController::execute_open_fluffy_page() {
     if (!host().require_in_game_settings_acknowledged_for_setup(std::string("RE4"))) return;
     try {
         if (!host().popups().open_external_page_with_handoff(
-                FLUFFY_URL, "Fluffy Mod Manager Page",
+                address_url(FLUFFY_ADDRESS), "Fluffy Mod Manager Page",
                 "please download Fluffy Mod Manager, then return to the Hub and click Detect Downloaded Fluffy Zip or "
                 "Select Downloaded Fluffy Zip to continue."))
             return;
@@ -358,7 +359,7 @@ std::optional<std::string> ReController::prompt_re4_vigembus_choice() {
     set_re4_vigembus_choice(*choice);
     if (*choice == "needs_install" &&
         host().popups().open_external_page_with_handoff(
-            VIGEMBUS_URL, "ViGEmBus Page",
+            address_url(VIGEMBUS_ADDRESS), "ViGEmBus Page",
             "please install or confirm ViGEmBus, then return to the Hub to continue the installation.")) {
         mark_vigembus_focus_check_pending(std::string("RE4"));
         host().set_status("Opened ViGEmBus page", std::string("RE4"));

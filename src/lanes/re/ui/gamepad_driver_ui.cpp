@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/addresses.h"
 #include "core/clock.h"
 #include "lanes/re/fluffy.h"
 #include "lanes/re/ui/re_controller.h"
@@ -169,7 +170,7 @@ void ReController::on_open_vigembus_page() {
     const std::optional<std::string> key = host().selected_game();
     if (!host().require_in_game_settings_acknowledged_for_setup(key)) return;
     if (!host().popups().open_external_page_with_handoff(
-            VIGEMBUS_URL, "ViGEmBus Page",
+            address_url(VIGEMBUS_ADDRESS), "ViGEmBus Page",
             "please install or confirm ViGEmBus, then return to the Hub to continue the installation."))
         return;
     const std::string game = key == std::optional<std::string>("RE4") ? "RE4" : "RE9";

@@ -1,6 +1,7 @@
 // RE9 after its framework: the alternative renderer's check and install, the driver and
 // renderer questions, the one-time detected-driver popup, the releases page, the guide
 // step, and the completion message that waits for every answer.
+#include "core/addresses.h"
 #include "core/errors.h"
 #include "core/event_log.h"
 #include "core/file_probe.h"
@@ -112,7 +113,7 @@ void ReController::execute_install_morlith() {
 void ReController::on_open_morlith_releases_page() {
     try {
         if (!host().popups().open_external_page_with_handoff(
-                MORLITH_RELEASE_PAGE_FALLBACK, "Morlith Releases Page",
+                address_url(MORLITH_RELEASE_PAGE_ADDRESS), "Morlith Releases Page",
                 "please return to the Hub to continue the Morlith Renderer install or update."))
             return;
         host().set_status("Opened Morlith releases page", std::string("RE9"));
@@ -164,7 +165,7 @@ std::optional<std::string> ReController::prompt_re9_vigembus_choice() {
     add_re9_completion_item("ViGEmBus");
     if (*choice == "needs_install" &&
         host().popups().open_external_page_with_handoff(
-            VIGEMBUS_URL, "ViGEmBus Page",
+            address_url(VIGEMBUS_ADDRESS), "ViGEmBus Page",
             "please install or confirm ViGEmBus, then return to the Hub to continue the installation.")) {
         mark_vigembus_focus_check_pending(std::string("RE9"));
         host().set_status("Opened ViGEmBus page", std::string("RE9"));

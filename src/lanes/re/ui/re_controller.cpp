@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/addresses.h"
 #include "core/file_probe.h"
 #include "core/lane_backend.h"
 #include "core/fs_util.h"
@@ -438,7 +439,7 @@ bool ReController::on_flow_button(const std::string&, std::string_view button_ke
 }
 
 void ReController::on_open_tarnvik_release_page() {
-    const platform::LaunchResult r = platform::open_url(TARNVIK_RELEASE_PAGE);
+    const platform::LaunchResult r = platform::open_url(address_url(TARNVIK_RELEASE_PAGE_ADDRESS));
     if (!r.ok) {
         host().log("Could not open the Tarnvik release page: " + r.error);
         return;

@@ -2,6 +2,7 @@
 // read and installed on workers; the saved path and every state change stay on the UI thread.
 #include <utility>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/event_log.h"
 #include "core/file_probe.h"
@@ -60,7 +61,14 @@ void ReController::on_reloaded_addon_button() {
         }
         const std::string url = get_reloaded_addon_url(key);
         if (url.empty()) {
-            host().popups().show_error("No download URL is configured for " + label + ".");
+            // The add-on can still come from elsewhere: the next click detects it.
+            host().popups().show_info(unset_address_message("the " + label + " page",
+                                                            "If you have the add-on ZIP from elsewhere, put it in your "
+                                                            "Downloads folder and click the button again to detect it."));
+            reloaded_addon_page_opened[key] = true;
+            host().hub_state().set(get_reloaded_addon_page_state_key(key), true);
+            host().save_state_safely();
+            host().refresh_details();
             return;
         }
         host().popups().show_info("Your browser will open the Nexus page for " + label +

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/event_log.h"
 #include "core/file_probe.h"
@@ -169,7 +170,7 @@ void ReController::execute_open_brannic_page() {
     const bool re4 = *key == "RE4";
     try {
         if (!host().popups().open_external_page_with_handoff(
-                re4 ? BRANNIC_RE4VR_URL : BRANNIC_RE9VR_URL, re4 ? "Brannic RE4 VR Mod Page" : "Brannic RE9 VR Mod Page",
+                address_url(re4 ? BRANNIC_RE4VR_ADDRESS : BRANNIC_RE9VR_ADDRESS), re4 ? "Brannic RE4 VR Mod Page" : "Brannic RE9 VR Mod Page",
                 "please download the mod zip, then return to the Hub and click Detect Downloaded Brannic Zip or "
                 "Select Downloaded Zip to continue the installation."))
             return;
@@ -202,7 +203,7 @@ void ReController::execute_detect_brannic_zip() {
     host().refresh_details();
     try {
         host().popups().open_external_page_with_handoff(
-            re4 ? BRANNIC_RE4VR_URL : BRANNIC_RE9VR_URL, re4 ? "Brannic RE4 VR Mod Page" : "Brannic RE9 VR Mod Page",
+            address_url(re4 ? BRANNIC_RE4VR_ADDRESS : BRANNIC_RE9VR_ADDRESS), re4 ? "Brannic RE4 VR Mod Page" : "Brannic RE9 VR Mod Page",
             "please download the zip whose filename starts with " + game +
                 "VR, then return to the Hub and click Detect again or Select Downloaded Zip.");
     } catch (...) {

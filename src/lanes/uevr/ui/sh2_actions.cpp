@@ -2,6 +2,7 @@
 // delay, launch, help, profile check, full uninstall and the Immersion Enhancer.
 #include <algorithm>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/event_log.h"
@@ -136,12 +137,23 @@ void Sh2Controller::on_open_sh2_profile_download_page() {
                                   "\n\nThe SH2_UEVR releases page will open.\n\nDownload this exact ZIP file from the "
                                   "latest compatible release:\n\n") +
                           SH2_PROFILE_ZIP_NAME + tail;
-            if (!host().popups().ask_open_page_cancel(message, "Download Silent Hill 2 Base UEVR Profile", 860, 18)) {
-                host().set_status("", KEY, false);
-                return;
+            if (page.empty()) {
+                // The profile can still come from elsewhere: the detect step finds it or asks for it.
+                host().popups().show_info(
+                    unset_address_message("the Silent Hill 2 profile releases",
+                                          std::string("If you have ") + SH2_PROFILE_ZIP_NAME +
+                                              " from elsewhere, put it in your Downloads folder and use the next "
+                                              "step to detect it, or pick the file there."),
+                    "Download Silent Hill 2 Base UEVR Profile");
+            } else {
+                if (!host().popups().ask_open_page_cancel(message, "Download Silent Hill 2 Base UEVR Profile", 860,
+                                                          18)) {
+                    host().set_status("", KEY, false);
+                    return;
+                }
+                const platform::LaunchResult opened = platform::open_url(page);
+                if (!opened.ok) host().log("Could not open the profile page: " + opened.error);
             }
-            const platform::LaunchResult opened = platform::open_url(page);
-            if (!opened.ok) host().log("Could not open the profile page: " + opened.error);
             record_manual_progress(true, true, false,
                                    {{"sh2_manual_profile_zip_path", nullptr},
                                     {"sh2_manual_chihuahua_path", nullptr},
@@ -203,13 +215,18 @@ void Sh2Controller::on_open_sh2_chihuahua_download_page() {
         host().refresh_details();
         return;
     }
-    if (!host().popups().ask_open_page_cancel(
-            "The Chihuahua v0.4.1 release page is about to open.\n\nDownload the release ZIP that contains "
-            "chihuahua.exe.\n\nAfter the download finishes, return to the Hub and click:\n\nDetect Chihuahua Zip",
-            "Download Chihuahua", 820, 14))
-        return;
-    const platform::LaunchResult opened = platform::open_url(chihuahua_release_page());
-    if (!opened.ok) host().log("Could not open the Chihuahua page: " + opened.error);
+    const std::string chihuahua_page = chihuahua_release_page();
+    if (chihuahua_page.empty()) {
+        host().popups().show_info(chihuahua_page_missing_message(), "Download Chihuahua");
+    } else {
+        if (!host().popups().ask_open_page_cancel(
+                "The Chihuahua v0.4.1 release page is about to open.\n\nDownload the release ZIP that contains "
+                "chihuahua.exe.\n\nAfter the download finishes, return to the Hub and click:\n\nDetect Chihuahua Zip",
+                "Download Chihuahua", 820, 14))
+            return;
+        const platform::LaunchResult opened = platform::open_url(chihuahua_page);
+        if (!opened.ok) host().log("Could not open the Chihuahua page: " + opened.error);
+    }
     record_manual_progress(true, true, true,
                            {{"sh2_chihuahua_page_opened", false}, {"sh2_manual_fallback_unlocked", true}});
     host().set_status("Opened Chihuahua download page", KEY, false);

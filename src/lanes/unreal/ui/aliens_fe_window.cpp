@@ -1,5 +1,6 @@
 #include "lanes/unreal/ui/aliens_fe_window.h"
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/event_log.h"
@@ -91,13 +92,23 @@ bool AliensFeWindow::on_flow_button(UnrealLaneController& c, const UnrealLaneSpe
 void AliensFeWindow::open_uevr_download_page(UnrealLaneController& c, const UnrealLaneSpec& lane) {
     if (!c.checked_root(lane) || !c.require_saved_profile_zip(lane)) return;
     LaneHost& host = c.lane_host();
-    if (!host.popups().ask_open_page_cancel(
-            "Tarnvik's UEVR Nightly release page is about to open.\n\nDownload this exact file from the latest nightly "
-            "release:\n\nUEVR.zip\n\nAfter the download finishes, return to the Hub and click:\n\nDetect UEVR.zip",
-            "Download UEVR Nightly", 820, 16))
-        return;
-    const platform::LaunchResult opened = platform::open_url(github_web_url(OPTIONAL_MANUAL_UEVR_RELEASE_PATH));
-    if (!opened.ok) host.log(lane.short_display() + ": The page could not be opened: " + opened.error);
+    const std::string page = address_url(OPTIONAL_MANUAL_UEVR_RELEASE_ADDRESS);
+    if (page.empty()) {
+        host.popups().show_info(unset_address_message("the UEVR Nightly release page",
+                                                      "If you have UEVR.zip from elsewhere, put it in your Downloads "
+                                                      "folder and use the next step to detect it, or pick the file "
+                                                      "there."),
+                                "Download UEVR Nightly");
+    } else {
+        if (!host.popups().ask_open_page_cancel(
+                "Tarnvik's UEVR Nightly release page is about to open.\n\nDownload this exact file from the latest "
+                "nightly release:\n\nUEVR.zip\n\nAfter the download finishes, return to the Hub and click:\n\nDetect "
+                "UEVR.zip",
+                "Download UEVR Nightly", 820, 16))
+            return;
+        const platform::LaunchResult opened = platform::open_url(page);
+        if (!opened.ok) host.log(lane.short_display() + ": The page could not be opened: " + opened.error);
+    }
     c.flags(lane.key).chihuahua_page_opened = true;  // the UEVR-page flag of this lane
     const UnrealStateKeys k = unreal_state_keys(lane);
     c.set_key(k.manual_chihuahua_path, nullptr);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/event_log.h"
 #include "core/file_probe.h"
@@ -24,14 +25,14 @@ namespace hub {
 namespace {
 
 // Settings of this build: the DLSS mod's file page and the hub maker's website.
-constexpr const char* DI2_DLSS_PAGE = "https://www.nexusmods.com/deadisland2/mods/19?tab=files";
-constexpr const char* HUB_MAKER_WEBSITE = "https://orvandel-vr-hub.example";
+constexpr const char* DI2_DLSS_PAGE = "di2_dlss_mod_page";  // address file entries
+constexpr const char* HUB_MAKER_WEBSITE = "hub_maker_website";
 
 constexpr const char* KEY = "DI2";
 constexpr const char* DLSS_PAGE_OPENED = "di2_dlss_page_opened";
 constexpr const char* DLSS_RAR_PATH = "di2_dlss_rar_path";
 
-std::string paragraphs(std::initializer_list<std::string> parts) {
+std::string paragraphs(const std::vector<std::string>& parts) {
     std::string out;
     for (const std::string& p : parts) out += (out.empty() ? "" : "\n\n") + p;
     return out;
@@ -244,14 +245,18 @@ private:
                 host.set_status("DI2 DLSS Mod Installed", KEY, true);
                 host.log("DI2: DLSS mod installed to " + result.win64_dir, true);
                 host.refresh_details();
-                host.popups().show_info(
-                    paragraphs({"The Dead Island 2 DLSS mod was installed successfully.",
-                                "Recommended next step:\nUse DLSS Swapper to change the DLSS version to 4.5 for "
-                                "better performance and cleaner visuals.",
-                                "The Hub cannot do this part for you, but DLSS Swapper and a tutorial video are "
-                                "available on my website:",
-                                HUB_MAKER_WEBSITE}),
-                    "DLSS Mod Installed");
+                std::vector<std::string> lines = {
+                    "The Dead Island 2 DLSS mod was installed successfully.",
+                    "Recommended next step:\nUse DLSS Swapper to change the DLSS version to 4.5 for better "
+                    "performance and cleaner visuals."};
+                // Without the website's address the pointer to it is left out.
+                const std::string website = address_url(HUB_MAKER_WEBSITE);
+                if (!website.empty()) {
+                    lines.push_back("The Hub cannot do this part for you, but DLSS Swapper and a tutorial video are "
+                                    "available on my website:");
+                    lines.push_back(website);
+                }
+                host.popups().show_info(paragraphs(lines), "DLSS Mod Installed");
             },
             "Dead Island 2 DLSS install failed");
         if (started) host.refresh_details();
@@ -266,9 +271,19 @@ private:
              "WinRAR, or another supported RAR extractor installed for that to work.",
              "After Nexus finishes downloading it, return to the Hub and click this same button again.",
              "Expected file name will look like:", DI2_DLSS_EXAMPLE_NAME});
-        if (!host.popups().ask_open_page_cancel(message, "Download DI2 DLSS Mod", 900, 24)) return;
-        const platform::LaunchResult opened = platform::open_url(DI2_DLSS_PAGE);
-        if (!opened.ok) host.log("DI2: The page could not be opened: " + opened.error);
+        const std::string page = address_url(DI2_DLSS_PAGE);
+        if (page.empty()) {
+            // The archive can still come from elsewhere: the same button detects it next.
+            host.popups().show_info(unset_address_message("the Dead Island 2 DLSS mod page",
+                                                          "If you have the DLSS for Dead Island 2 .rar from "
+                                                          "elsewhere, put it in your Downloads folder and click this "
+                                                          "same button again to detect it."),
+                                    "Download DI2 DLSS Mod");
+        } else {
+            if (!host.popups().ask_open_page_cancel(message, "Download DI2 DLSS Mod", 900, 24)) return;
+            const platform::LaunchResult opened = platform::open_url(page);
+            if (!opened.ok) host.log("DI2: The page could not be opened: " + opened.error);
+        }
         host.hub_state().set(DLSS_PAGE_OPENED, true);
         host.hub_state().set(DLSS_RAR_PATH, nullptr);
         save(host);
@@ -330,6 +345,11 @@ private:
         if (host.refuse_if_game_busy(KEY)) return;
         if (is_di2_enhancement_scripts_installed()) {
             on_uninstall_scripts(host);
+            return;
+        }
+        if (di2_scripts_source().url.empty()) {
+            host.popups().show_info(unset_address_message("the Dead Island 2 enhancement scripts download"),
+                                    "Install DI2 Enhancement Scripts");
             return;
         }
         if (!host.popups().ask_yes_no(

@@ -150,12 +150,19 @@ void GtaSaDeWindowExtras::on_open_profile_download_page(UnrealLaneController& c,
     if (!selected(c, lane)) return;
     if (!host.require_in_game_settings_acknowledged_for_setup(std::string(lane.key))) return;
     if (!checked_root(c, lane)) return;
-    const PopupText popup = gta_sa_de_step1_popup();
-    if (!host.popups().ask_open_page_cancel(popup.message, popup.heading, GTA_SA_DE_STEP1_POPUP_WIDTH,
-                                            GTA_SA_DE_STEP1_POPUP_LINES))
-        return;
-    const platform::LaunchResult opened = platform::open_url(lane.source.location);
-    if (!opened.ok) host.log("GTASA: The page could not be opened: " + opened.error);
+    const std::string page = profile_release_page(lane);
+    if (page.empty()) {
+        // The package can still come from elsewhere: Step 2 finds it or asks for it.
+        const PopupText missing = unreal_profile_address_missing_popup(lane);
+        host.popups().show_info(missing.message, missing.heading);
+    } else {
+        const PopupText popup = gta_sa_de_step1_popup();
+        if (!host.popups().ask_open_page_cancel(popup.message, popup.heading, GTA_SA_DE_STEP1_POPUP_WIDTH,
+                                                GTA_SA_DE_STEP1_POPUP_LINES))
+            return;
+        const platform::LaunchResult opened = platform::open_url(page);
+        if (!opened.ok) host.log("GTASA: The page could not be opened: " + opened.error);
+    }
     UnrealLaneController::RunFlags& f = c.flags(lane.key);
     f.setup_active = true;
     f.profile_page_opened = true;
@@ -223,12 +230,17 @@ bool GtaSaDeWindowExtras::require_saved_package(UnrealLaneController& c, const U
 void GtaSaDeWindowExtras::on_open_chihuahua_download_page(UnrealLaneController& c, const UnrealLaneSpec& lane) {
     LaneHost& host = c.lane_host();
     if (!checked_root(c, lane) || !require_saved_package(c, lane)) return;
-    const PopupText popup = gta_sa_de_chihuahua_page_popup();
-    if (!host.popups().ask_open_page_cancel(popup.message, popup.heading, GTA_SA_DE_CHIHUAHUA_POPUP_WIDTH,
-                                            GTA_SA_DE_CHIHUAHUA_POPUP_LINES))
-        return;
-    const platform::LaunchResult opened = platform::open_url(chihuahua_release_page());
-    if (!opened.ok) host.log("GTASA: The page could not be opened: " + opened.error);
+    const std::string chihuahua_page = chihuahua_release_page();
+    if (chihuahua_page.empty()) {
+        host.popups().show_info(chihuahua_page_missing_message(), "Download Chihuahua");
+    } else {
+        const PopupText popup = gta_sa_de_chihuahua_page_popup();
+        if (!host.popups().ask_open_page_cancel(popup.message, popup.heading, GTA_SA_DE_CHIHUAHUA_POPUP_WIDTH,
+                                                GTA_SA_DE_CHIHUAHUA_POPUP_LINES))
+            return;
+        const platform::LaunchResult opened = platform::open_url(chihuahua_page);
+        if (!opened.ok) host.log("GTASA: The page could not be opened: " + opened.error);
+    }
     UnrealLaneController::RunFlags& f = c.flags(lane.key);
     f.setup_active = f.profile_page_opened = f.chihuahua_page_opened = true;
     // A Chihuahua download saved earlier stays.

@@ -1,5 +1,7 @@
 #include "lanes/unreal/ui/platform_switch.h"
 
+#include "core/roots_watch.h"
+#include "lanes/uevr/uevr_detect.h"
 #include "lanes/unreal/platform_choice.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "ui/panel/selected_game_panel.h"
@@ -9,7 +11,8 @@ namespace hub {
 
 PlatformRoots lane_platform_roots(const UnrealLaneSpec& lane, bool fresh) {
     if (!fresh) {
-        if (std::optional<PlatformRoots> cached = cached_platform_roots(lane.key)) return *cached;
+        if (std::optional<PlatformRoots> known = current_platform_roots(lane.key, lane.uevr().platform_roots))
+            return *known;
     }
     PlatformRoots roots;
     try {
@@ -17,7 +20,7 @@ PlatformRoots lane_platform_roots(const UnrealLaneSpec& lane, bool fresh) {
     } catch (...) {
         roots = PlatformRoots{};
     }
-    remember_platform_roots(lane.key, roots);
+    remember_platform_roots(lane.key, roots, platform_watch_paths());
     return roots;
 }
 

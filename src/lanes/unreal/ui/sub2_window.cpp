@@ -1,5 +1,6 @@
 #include "lanes/unreal/ui/sub2_window.h"
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
@@ -30,8 +31,8 @@ namespace {
 
 constexpr int PROFILE_POPUP_WIDTH = 900;
 constexpr int PROFILE_POPUP_LINES = 20;
-// The fork author's tagged release of the replacement DLL (a setting of this build).
-constexpr const char* SUB2_NATIVE_FIX_RELEASE_PATH = "/wellsby/UEVR/releases/tag/sn2-native-fix";
+// The fork author's tagged release of the replacement DLL (an entry of the address file).
+constexpr const char* SUB2_NATIVE_FIX_RELEASE_ADDRESS = "sub2_native_fix_release_page";
 constexpr const char* RESTORE_BOX_TITLE = "Subnautica 2 Native Fix";
 constexpr const char* RESTORE_BOX_TEXT =
     "Wellsby's replacement UEVRBackend.dll is applied. Restoring puts the original from UEVR\\Backup back; the "
@@ -47,7 +48,16 @@ std::optional<std::string> resolved_release(const UnrealLaneSpec& lane) {
 
 ValidationResult profile_check(const std::string& path) { return looks_like_unreal_profile_zip(sub2_lane(), path); }
 
-void open_page(LaneHost& host, const std::string& url) {
+// An unset address is said in a popup; the file can still come from elsewhere, and the
+// detect step that follows finds it or asks for it.
+void open_page(LaneHost& host, const std::string& url, const std::string& what, const std::string& file) {
+    if (url.empty()) {
+        host.popups().show_info(unset_address_message(what, "If you have " + file +
+                                                                " from elsewhere, put it in your Downloads folder and "
+                                                                "use the next step to detect it, or pick the file there."),
+                                "Subnautica 2");
+        return;
+    }
     const platform::LaunchResult opened = platform::open_url(url);
     if (!opened.ok) host.log("Subnautica 2: The page could not be opened: " + opened.error);
 }
@@ -225,6 +235,12 @@ bool Sub2WindowExtras::run_step(UnrealLaneController& c, const UnrealLaneSpec& l
 // ---------------------------------------------------------------- pages
 
 void Sub2WindowExtras::on_open_profile_page(LaneHost& host, const UnrealLaneSpec& lane) {
+    if (profile_release_page(lane).empty()) {
+        profile_page_opened = true;
+        open_page(host, "", profile_address_what(lane), lane.profile_zip_name);
+        host.refresh_details();
+        return;
+    }
     // The lookup waits up to 10 s on the network: on the game's worker, the popup after it.
     host.set_status("Checking the Subnautica 2 profile releases...", lane.key, false);
     host.run_game_operation<ProfileReleaseMetadata>(
@@ -239,7 +255,7 @@ void Sub2WindowExtras::on_open_profile_page(LaneHost& host, const UnrealLaneSpec
                                                         PROFILE_POPUP_LINES))
                     return;
                 profile_page_opened = true;
-                open_page(host, safe_profile_release_page(lane, metadata));
+                open_page(host, safe_profile_release_page(lane, metadata), profile_address_what(lane), lane.profile_zip_name);
                 host.log(sub2_profile_page_log(release), true);
                 host.refresh_details();
             });
@@ -249,13 +265,14 @@ void Sub2WindowExtras::on_open_profile_page(LaneHost& host, const UnrealLaneSpec
 
 void Sub2WindowExtras::on_open_native_page(LaneHost& host) {
     native_page_opened = true;
-    open_page(host, github_web_url(SUB2_NATIVE_FIX_RELEASE_PATH));
+    open_page(host, address_url(SUB2_NATIVE_FIX_RELEASE_ADDRESS), "the Subnautica 2 native fix release page",
+              "the native fix ZIP");
     host.refresh_details();
 }
 
 void Sub2WindowExtras::on_open_uevr_page(LaneHost& host) {
     uevr_page_opened = true;
-    open_page(host, optional_manual_uevr_release_page(SUB2_KEY));
+    open_page(host, optional_manual_uevr_release_page(SUB2_KEY), "the UEVR Nightly release page", "UEVR.zip");
     host.refresh_details();
 }
 

@@ -1,6 +1,7 @@
 // The performance add-on section of Star Wars Jedi: Fallen Order's panel and its one
 // button: the download page, the detection (search and hand pick judged on a worker),
 // the install and the uninstall on the game's worker with progress in the activity log.
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/event_log.h"
 #include "core/file_probe.h"
@@ -121,11 +122,20 @@ void SwjoWindowExtras::on_performance_button(UnrealLaneController& c, const Unre
 void SwjoWindowExtras::open_performance_page(UnrealLaneController& c) {
     LaneHost& host = c.lane_host();
     const PopupText popup = swjo_addon_download_popup();
-    if (!host.popups().ask_open_page_cancel(popup.message, popup.heading, SWJO_PERFORMANCE_POPUP_WIDTH,
-                                            SWJO_PERFORMANCE_POPUP_LINES))
-        return;
-    const platform::LaunchResult opened = platform::open_url(swjo_performance_mod_page());
-    if (!opened.ok) host.log("Jedi Fallen Order: The page could not be opened: " + opened.error);
+    const std::string page = swjo_performance_mod_page();
+    if (page.empty()) {
+        // The archive can still come from elsewhere: the detect step finds it or asks for it.
+        host.popups().show_info(unset_address_message("the performance add-on page",
+                                                      "If you have the add-on archive from elsewhere, put it in your "
+                                                      "Downloads folder and use the detect step."),
+                                popup.heading);
+    } else {
+        if (!host.popups().ask_open_page_cancel(popup.message, popup.heading, SWJO_PERFORMANCE_POPUP_WIDTH,
+                                                SWJO_PERFORMANCE_POPUP_LINES))
+            return;
+        const platform::LaunchResult opened = platform::open_url(page);
+        if (!opened.ok) host.log("Jedi Fallen Order: The page could not be opened: " + opened.error);
+    }
     host.hub_state().set(SWJO_PERFORMANCE_PAGE_KEY, true);
     host.hub_state().set(SWJO_PERFORMANCE_ZIP_KEY, nullptr);
     host.save_state_safely();

@@ -60,18 +60,33 @@ std::optional<std::string> Trepang2WindowExtras::prompt_for_manual_file(
 void Trepang2WindowExtras::on_download_profile_file(UnrealLaneController& c, const UnrealLaneSpec& lane) {
     if (!is_selected(c, lane) || !checked_root(c, lane)) return;
     LaneHost& host = c.lane_host();
-    const Trepang2Popup popup = trepang2_profile_download_popup();
-    if (!host.popups().ask_open_page_cancel(popup.message, popup.heading, PAGE_POPUP_WIDTH, PAGE_POPUP_LINES)) return;
-    const platform::LaunchResult opened = platform::open_url(profile_release_page(lane));
-    if (!opened.ok) host.log("Trepang2: The download link could not be opened: " + opened.error);
+    const std::string page = profile_release_page(lane);
+    if (page.empty()) {
+        // The file can still come from elsewhere: Step 2 finds it in Downloads or asks for it.
+        const Trepang2Popup missing = trepang2_profile_address_missing_popup();
+        host.popups().show_info(missing.message, missing.heading);
+    } else {
+        const Trepang2Popup popup = trepang2_profile_download_popup();
+        if (!host.popups().ask_open_page_cancel(popup.message, popup.heading, PAGE_POPUP_WIDTH, PAGE_POPUP_LINES))
+            return;
+        const platform::LaunchResult opened = platform::open_url(page);
+        if (!opened.ok) host.log("Trepang2: The download link could not be opened: " + opened.error);
+    }
     const UnrealStateKeys k = unreal_state_keys(lane);
     set_key(host, k.manual_profile_zip_path, nullptr);
     set_key(host, k.profile_page_opened, true);
     c.flags(lane.key).setup_active = true;
     c.flags(lane.key).profile_page_opened = true;
     host.save_state_safely();
-    host.set_status("Opened Trepang2 profile download link", lane.key, false);
-    host.log(trepang2_profile_download_log(), true);
+    if (page.empty()) {
+        host.set_status("No Trepang2 profile download address in this build", lane.key, false);
+        host.log("Trepang2: This build has no address for the Trepang2 UEVR profile download yet; detect a "
+                 "profile ZIP you got elsewhere with Step 2.",
+                 true);
+    } else {
+        host.set_status("Opened Trepang2 profile download link", lane.key, false);
+        host.log(trepang2_profile_download_log(), true);
+    }
     host.refresh_details();
 }
 
@@ -111,10 +126,16 @@ void Trepang2WindowExtras::on_open_chihuahua_download_page(UnrealLaneController&
         host.popups().show_warning(warning.message, warning.heading);
         return;
     }
-    const Trepang2Popup popup = trepang2_chihuahua_page_popup();
-    if (!host.popups().ask_open_page_cancel(popup.message, popup.heading, PAGE_POPUP_WIDTH, PAGE_POPUP_LINES)) return;
-    const platform::LaunchResult opened = platform::open_url(chihuahua_release_page());
-    if (!opened.ok) host.log("Trepang2: The page could not be opened: " + opened.error);
+    const std::string chihuahua_page = chihuahua_release_page();
+    if (chihuahua_page.empty()) {
+        host.popups().show_info(chihuahua_page_missing_message(), "Download Chihuahua");
+    } else {
+        const Trepang2Popup popup = trepang2_chihuahua_page_popup();
+        if (!host.popups().ask_open_page_cancel(popup.message, popup.heading, PAGE_POPUP_WIDTH, PAGE_POPUP_LINES))
+            return;
+        const platform::LaunchResult opened = platform::open_url(chihuahua_page);
+        if (!opened.ok) host.log("Trepang2: The page could not be opened: " + opened.error);
+    }
     UnrealLaneController::RunFlags& f = c.flags(lane.key);
     f.setup_active = f.profile_page_opened = f.chihuahua_page_opened = true;
     set_key(host, unreal_state_keys(lane).chihuahua_page_opened, true);

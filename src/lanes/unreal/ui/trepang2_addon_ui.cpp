@@ -1,7 +1,7 @@
 // The Alternate Controls frame of Trepang2's panel and its one button: the download and
 // install on a worker (progress in the activity log), the uninstall on the UI thread.
 #include "core/event_log.h"
-#include "core/hosts.h"
+#include "core/addresses.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/ui/trepang2_window.h"
 #include "lanes/unreal/ui/unreal_controller.h"
@@ -55,6 +55,13 @@ void Trepang2WindowExtras::on_alt_controls_button(UnrealLaneController& c, const
         }
         return;
     }
+    const std::string url = address_url(TREPANG2_ALT_CONTROLS_ADDRESS);
+    if (url.empty()) {
+        const Trepang2Popup missing = trepang2_alt_controls_address_missing_popup();
+        host.popups().show_info(missing.message, missing.heading);
+        host.log("Trepang2: " + missing.message);
+        return;
+    }
     if (!host.popups().ask_yes_no("Install Trepang2 Alternate Controls?\n\nThis downloads altControlsV1.3.zip and "
                                   "installs the Alternate Controls scripts into the Trepang2 UEVR profile. After the "
                                   "add-on verifies, the ZIP will be cleaned up.",
@@ -64,15 +71,15 @@ void Trepang2WindowExtras::on_alt_controls_button(UnrealLaneController& c, const
     host.log(std::string("Trepang2: Downloading/installing Alternate Controls by ") + TREPANG2_ALT_CONTROLS_AUTHOR +
                  ".",
              true);
-    const std::string url = hub_download_server_url(TREPANG2_ALT_CONTROLS_DOWNLOAD_PATH);
     LaneHost* h = &host;
     const bool started = host.run_game_operation<AltOutcome>(
         lane.key,
-        [h, url, ask = ask_user_about_unchecked_file(host, std::string(lane.key))] {
+        [h, url, sha256 = address_sha256(TREPANG2_ALT_CONTROLS_ADDRESS),
+         ask = ask_user_about_unchecked_file(host, std::string(lane.key))] {
             AltOutcome out;
             const std::string zip = download_trepang2_file_to_internal_folder(
                 url, TREPANG2_ALT_CONTROLS_ZIP_NAME, [h](const std::string& line) { h->post_log("Trepang2: " + line); },
-                TREPANG2_ALT_CONTROLS_ZIP_SHA256, ask);
+                sha256, ask);
             out.result = install_trepang2_alt_controls_from_file(zip);
             out.cleanup = cleanup_installed_unreal_zip(trepang2_lane(), zip, looks_like_trepang2_alt_controls_zip);
             return out;

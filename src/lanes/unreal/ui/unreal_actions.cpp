@@ -1,5 +1,6 @@
 // The setup steps, the install worker, the launch, help and full uninstall of an
 // Unreal-engine lane, for the row of the selected game.
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/event_log.h"
@@ -85,7 +86,7 @@ void UnrealLaneController::run_step(const UnrealLaneSpec& lane, const std::strin
 
 void UnrealLaneController::on_open_profile_download_page(const UnrealLaneSpec& lane) {
     if (!checked_root(lane, true, "invalid_root_page")) return;
-    if (!lane.has_release_lookup()) {
+    if (!lane.has_release_lookup() || profile_release_page(lane).empty()) {
         open_profile_page(lane, std::nullopt);
         return;
     }
@@ -105,16 +106,22 @@ void UnrealLaneController::on_open_profile_download_page(const UnrealLaneSpec& l
 
 void UnrealLaneController::open_profile_page(const UnrealLaneSpec& lane,
                                              const std::optional<ProfileReleaseMetadata>& metadata) {
-    const PopupText popup = unreal_step1_popup(lane, metadata);
-    if (!host().popups().ask_open_page_cancel(popup.message, popup.heading, lane.texts.step1_popup_width,
-                                              lane.texts.step1_popup_lines))
-        return;
     const std::string page = metadata ? safe_profile_release_page(lane, *metadata) : profile_release_page(lane);
-    // The site has no release list: the user searches it for this text. A clipboard that
-    // refuses does not stop the step.
-    if (lane.source.clipboard_text) copy_text_to_clipboard(lane.source.clipboard_text);
-    const platform::LaunchResult opened = platform::open_url(page);
-    if (!opened.ok) host().log(std::string(lane.display_name) + ": The page could not be opened: " + opened.error);
+    if (page.empty()) {
+        // The profile can still come from elsewhere: Step 2 finds it or asks for it.
+        const PopupText missing = unreal_profile_address_missing_popup(lane);
+        host().popups().show_info(missing.message, missing.heading);
+    } else {
+        const PopupText popup = unreal_step1_popup(lane, metadata);
+        if (!host().popups().ask_open_page_cancel(popup.message, popup.heading, lane.texts.step1_popup_width,
+                                                  lane.texts.step1_popup_lines))
+            return;
+        // The site has no release list: the user searches it for this text. A clipboard that
+        // refuses does not stop the step.
+        if (lane.source.clipboard_text) copy_text_to_clipboard(lane.source.clipboard_text);
+        const platform::LaunchResult opened = platform::open_url(page);
+        if (!opened.ok) host().log(std::string(lane.display_name) + ": The page could not be opened: " + opened.error);
+    }
     RunFlags& f = flags(lane.key);
     f.profile_page_opened = true;
     f.chihuahua_page_opened = false;
@@ -128,8 +135,13 @@ void UnrealLaneController::open_profile_page(const UnrealLaneSpec& lane,
         set_key(legacy.key, legacy.to_null ? Json() : Json(false));
     if (UnrealWindowExtras* x = window_extras_of(lane)) x->on_profile_page_opened(*this, lane);
     save_state();
-    host().set_status(unreal_profile_page_status(lane), lane.key, false);
-    host().log(unreal_step1_log(lane, metadata), true);
+    if (page.empty()) {
+        host().set_status(std::string("No ") + lane.display_name + " profile address in this build", lane.key, false);
+        host().log(std::string(lane.display_name) + ": " + unset_address_message(profile_address_what(lane)), true);
+    } else {
+        host().set_status(unreal_profile_page_status(lane), lane.key, false);
+        host().log(unreal_step1_log(lane, metadata), true);
+    }
     host().refresh_details();
 }
 
@@ -180,12 +192,17 @@ bool UnrealLaneController::require_saved_profile_zip(const UnrealLaneSpec& lane,
 void UnrealLaneController::on_open_chihuahua_download_page(const UnrealLaneSpec& lane) {
     if (!checked_root(lane, true, "invalid_root_page")) return;
     if (!require_saved_profile_zip(lane, true)) return;
-    const PopupText popup = unreal_chihuahua_page_popup(lane);
-    if (!host().popups().ask_open_page_cancel(popup.message, popup.heading, lane.texts.chihuahua_popup_width,
-                                              lane.texts.chihuahua_popup_lines))
-        return;
-    const platform::LaunchResult opened = platform::open_url(chihuahua_release_page());
-    if (!opened.ok) host().log(std::string(lane.display_name) + ": The page could not be opened: " + opened.error);
+    const std::string chihuahua_page = chihuahua_release_page();
+    if (chihuahua_page.empty()) {
+        host().popups().show_info(chihuahua_page_missing_message(), "Download Chihuahua");
+    } else {
+        const PopupText popup = unreal_chihuahua_page_popup(lane);
+        if (!host().popups().ask_open_page_cancel(popup.message, popup.heading, lane.texts.chihuahua_popup_width,
+                                                  lane.texts.chihuahua_popup_lines))
+            return;
+        const platform::LaunchResult opened = platform::open_url(chihuahua_page);
+        if (!opened.ok) host().log(std::string(lane.display_name) + ": The page could not be opened: " + opened.error);
+    }
     flags(lane.key).chihuahua_page_opened = true;
     flags(lane.key).setup_active = true;
     const UnrealStateKeys k = unreal_state_keys(lane);
