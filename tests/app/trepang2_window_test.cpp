@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/hub_app.h"
+#include "lanes/uevr/injector.h"
 #include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/fs_util.h"
@@ -173,6 +174,7 @@ TEST_F(Trepang2WindowTest, WithoutTheDownloadAddressesTheStepsSaySoAndTheProfile
     AddressTable table = test::test_address_table();
     table.entries.erase(TREPANG2_PROFILE_ADDRESS);
     table.entries[TREPANG2_ALT_CONTROLS_ADDRESS] = {};
+    table.entries.erase(CHIHUAHUA_RELEASE_ADDRESS);
     use_address_table(table);
     start();
     put_downloads();
@@ -196,7 +198,12 @@ TEST_F(Trepang2WindowTest, WithoutTheDownloadAddressesTheStepsSaySoAndTheProfile
         << log_text();
 
     press("sh2_manual_links", {true});
-    press("sh2_setup_install", {true});
+    const auto injector = press("sh2_setup_install", {true});
+    ASSERT_EQ(injector.size(), 1u);
+    EXPECT_EQ(injector[0].rfind("This build has no address for the Chihuahua injector release page yet.", 0), 0u);
+    EXPECT_EQ(log_text().find("Opened Chihuahua"), std::string::npos) << log_text();
+    EXPECT_NE(log_text().find("Trepang2: This build has no address for the Chihuahua injector release page yet"),
+              std::string::npos);
     press("sh2_manual_links", {true});
     const auto done = press("sh2_manual_detect", {true, true});
     ASSERT_EQ(done.size(), 2u);

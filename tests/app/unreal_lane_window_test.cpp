@@ -16,6 +16,7 @@
 #include "core/fs_util.h"
 #include "core/hosts.h"
 #include "core/json_file.h"
+#include "lanes/uevr/injector.h"
 #include "lanes/unreal/profile_release.h"
 #include "lanes/unreal/unreal_profile.h"
 #include "lanes/unreal/ui/unreal_controller.h"
@@ -24,6 +25,7 @@
 #include "support/loopback_server.h"
 #include "support/steam_world.h"
 #include "support/temp_env.h"
+#include "support/test_addresses.h"
 #include "support/scripted_commands.h"
 #include "support/zip_builder.h"
 #include "support_gui/lane_window_test.h"
@@ -251,6 +253,38 @@ TEST_F(UnrealLaneWindowTest, ALookupThatFindsNothingStillOpensTheFixedPage) {
               server.origin() + "/uevr-profiles/Returnal-UEVR/releases");
     detect_and_install("RETURNAL");
     EXPECT_EQ(saved_state()["returnal_profile_release_signature"]["tag_name"], "1.0_IK");
+}
+
+// With no injector page address the step opens nothing and the log and status say so, not "Opened";
+// a file from elsewhere still goes on through Step 4.
+TEST_F(UnrealLaneWindowTest, WithoutTheInjectorAddressTheStepSaysNoPageWasOpened) {
+    server.serve_json("/repos/uevr-profiles/Returnal-UEVR/releases", "[]");
+    AddressTable table = test::test_address_table();
+    table.entries.erase(CHIHUAHUA_RELEASE_ADDRESS);
+    use_address_table(table);
+    start();
+    put_downloads("RETURNAL", "Returnal-Win64-Shipping.zip");
+    app->select_game("RETURNAL");
+    wait_until([] { return false; }, 250);
+    press("sh2_setup_install", {true}, "RETURNAL");
+    press("sh2_manual_links", {true}, "RETURNAL");
+    ASSERT_EQ(step("RETURNAL"), STEP_DOWNLOAD_CHIHUAHUA);
+    const std::size_t pages_before = platform::recorded_launches().size();
+
+    const auto said = press("sh2_setup_install", {true}, "RETURNAL");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("This build has no address for the Chihuahua injector release page yet.", 0), 0u)
+        << said[0];
+    EXPECT_EQ(platform::recorded_launches().size(), pages_before);
+    const std::string log = app->output->toPlainText().toStdString();
+    EXPECT_EQ(log.find("Opened Chihuahua"), std::string::npos) << log;
+    EXPECT_NE(log.find("Returnal: This build has no address for the Chihuahua injector release page yet"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(app->status_var.str().find("Opened"), std::string::npos) << app->status_var.str();
+    EXPECT_EQ(step("RETURNAL"), STEP_DETECT_CHIHUAHUA);
+    press("sh2_manual_links", {true}, "RETURNAL");
+    EXPECT_EQ(step("RETURNAL"), STEP_INSTALL);
 }
 
 TEST_F(UnrealLaneWindowTest, SwitchedOffLanesWorkWhenTurnedOn) {

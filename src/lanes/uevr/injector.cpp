@@ -126,6 +126,12 @@ std::string chihuahua_page_missing_message() {
                                  "Downloads folder and use the next step to detect it, or pick the file there.");
 }
 
+std::string chihuahua_page_unset_log(std::string_view who) {
+    return std::string(who) +
+           ": This build has no address for the Chihuahua injector release page yet; detect a Chihuahua ZIP you "
+           "got elsewhere with the next step.";
+}
+
 // ---------------------------------------------------------------- cache
 
 std::string get_chihuahua_cache_dir() {

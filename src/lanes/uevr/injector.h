@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,11 @@ inline constexpr const char* CHIHUAHUA_INVALID_ROOT_MESSAGE = "The selected UEVR
 std::string chihuahua_release_page();
 // The popup text of an injector step while the release page's address is unset.
 std::string chihuahua_page_missing_message();
+// What the injector page step reports when it opened nothing: the status line and the log line
+// ("<who>: This build has no address ..."), so the log never claims a page was opened.
+inline constexpr const char* CHIHUAHUA_PAGE_UNSET_STATUS = "No Chihuahua page address in this build";
+inline constexpr const char* CHIHUAHUA_PAGE_FAILED_STATUS = "The Chihuahua page could not be opened";
+std::string chihuahua_page_unset_log(std::string_view who);
 
 // ---------------------------------------------------------------- cache
 // "<hub data folder>\Cache\Chihuahua\v0.4.1", normalised, created. Raises HubError.

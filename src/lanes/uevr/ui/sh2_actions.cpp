@@ -216,6 +216,7 @@ void Sh2Controller::on_open_sh2_chihuahua_download_page() {
         return;
     }
     const std::string chihuahua_page = chihuahua_release_page();
+    std::string failure;
     if (chihuahua_page.empty()) {
         host().popups().show_info(chihuahua_page_missing_message(), "Download Chihuahua");
     } else {
@@ -225,13 +226,22 @@ void Sh2Controller::on_open_sh2_chihuahua_download_page() {
                 "Download Chihuahua", 820, 14))
             return;
         const platform::LaunchResult opened = platform::open_url(chihuahua_page);
-        if (!opened.ok) host().log("Could not open the Chihuahua page: " + opened.error);
+        if (!opened.ok) failure = "Could not open the Chihuahua page: " + opened.error;
     }
     record_manual_progress(true, true, true,
                            {{"sh2_chihuahua_page_opened", false}, {"sh2_manual_fallback_unlocked", true}});
-    host().set_status("Opened Chihuahua download page", KEY, false);
-    host().log("SH2: Opened Chihuahua release page. Download the ZIP containing chihuahua.exe and return to the Hub.",
-               true);
+    if (chihuahua_page.empty()) {
+        host().set_status(CHIHUAHUA_PAGE_UNSET_STATUS, KEY, false);
+        host().log(chihuahua_page_unset_log("SH2"), true);
+    } else if (!failure.empty()) {
+        host().set_status(CHIHUAHUA_PAGE_FAILED_STATUS, KEY, false);
+        host().log(failure, true);
+    } else {
+        host().set_status("Opened Chihuahua download page", KEY, false);
+        host().log("SH2: Opened Chihuahua release page. Download the ZIP containing chihuahua.exe and return to the "
+                   "Hub.",
+                   true);
+    }
     host().refresh_details();
 }
 

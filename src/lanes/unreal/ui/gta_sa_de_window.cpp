@@ -231,6 +231,7 @@ void GtaSaDeWindowExtras::on_open_chihuahua_download_page(UnrealLaneController& 
     LaneHost& host = c.lane_host();
     if (!checked_root(c, lane) || !require_saved_package(c, lane)) return;
     const std::string chihuahua_page = chihuahua_release_page();
+    std::string failure;
     if (chihuahua_page.empty()) {
         host.popups().show_info(chihuahua_page_missing_message(), "Download Chihuahua");
     } else {
@@ -239,16 +240,25 @@ void GtaSaDeWindowExtras::on_open_chihuahua_download_page(UnrealLaneController& 
                                                 GTA_SA_DE_CHIHUAHUA_POPUP_LINES))
             return;
         const platform::LaunchResult opened = platform::open_url(chihuahua_page);
-        if (!opened.ok) host.log("GTASA: The page could not be opened: " + opened.error);
+        if (!opened.ok) failure = "GTASA: The page could not be opened: " + opened.error;
     }
     UnrealLaneController::RunFlags& f = c.flags(lane.key);
     f.setup_active = f.profile_page_opened = f.chihuahua_page_opened = true;
     // A Chihuahua download saved earlier stays.
     set_key(c, unreal_state_keys(lane).chihuahua_page_opened, false);
     save(c);
-    host.set_status("Opened Chihuahua download page", lane.key, false);
-    host.log("GTASA: Opened Chihuahua release page. Download the ZIP containing chihuahua.exe and return to the Hub.",
-             true);
+    if (chihuahua_page.empty()) {
+        host.set_status(CHIHUAHUA_PAGE_UNSET_STATUS, lane.key, false);
+        host.log(chihuahua_page_unset_log("GTASA"), true);
+    } else if (!failure.empty()) {
+        host.set_status(CHIHUAHUA_PAGE_FAILED_STATUS, lane.key, false);
+        host.log(failure, true);
+    } else {
+        host.set_status("Opened Chihuahua download page", lane.key, false);
+        host.log("GTASA: Opened Chihuahua release page. Download the ZIP containing chihuahua.exe and return to the "
+                 "Hub.",
+                 true);
+    }
     host.refresh_details();
 }
 

@@ -127,6 +127,7 @@ void Trepang2WindowExtras::on_open_chihuahua_download_page(UnrealLaneController&
         return;
     }
     const std::string chihuahua_page = chihuahua_release_page();
+    std::string failure;
     if (chihuahua_page.empty()) {
         host.popups().show_info(chihuahua_page_missing_message(), "Download Chihuahua");
     } else {
@@ -134,14 +135,22 @@ void Trepang2WindowExtras::on_open_chihuahua_download_page(UnrealLaneController&
         if (!host.popups().ask_open_page_cancel(popup.message, popup.heading, PAGE_POPUP_WIDTH, PAGE_POPUP_LINES))
             return;
         const platform::LaunchResult opened = platform::open_url(chihuahua_page);
-        if (!opened.ok) host.log("Trepang2: The page could not be opened: " + opened.error);
+        if (!opened.ok) failure = "Trepang2: The page could not be opened: " + opened.error;
     }
     UnrealLaneController::RunFlags& f = c.flags(lane.key);
     f.setup_active = f.profile_page_opened = f.chihuahua_page_opened = true;
     set_key(host, unreal_state_keys(lane).chihuahua_page_opened, true);
     host.save_state_safely();
-    host.set_status("Opened Chihuahua download page", lane.key, false);
-    host.log(trepang2_chihuahua_page_log(), true);
+    if (chihuahua_page.empty()) {
+        host.set_status(CHIHUAHUA_PAGE_UNSET_STATUS, lane.key, false);
+        host.log(chihuahua_page_unset_log("Trepang2"), true);
+    } else if (!failure.empty()) {
+        host.set_status(CHIHUAHUA_PAGE_FAILED_STATUS, lane.key, false);
+        host.log(failure, true);
+    } else {
+        host.set_status("Opened Chihuahua download page", lane.key, false);
+        host.log(trepang2_chihuahua_page_log(), true);
+    }
     host.refresh_details();
 }
 

@@ -193,6 +193,7 @@ void UnrealLaneController::on_open_chihuahua_download_page(const UnrealLaneSpec&
     if (!checked_root(lane, true, "invalid_root_page")) return;
     if (!require_saved_profile_zip(lane, true)) return;
     const std::string chihuahua_page = chihuahua_release_page();
+    std::string failure;
     if (chihuahua_page.empty()) {
         host().popups().show_info(chihuahua_page_missing_message(), "Download Chihuahua");
     } else {
@@ -201,7 +202,7 @@ void UnrealLaneController::on_open_chihuahua_download_page(const UnrealLaneSpec&
                                                   lane.texts.chihuahua_popup_lines))
             return;
         const platform::LaunchResult opened = platform::open_url(chihuahua_page);
-        if (!opened.ok) host().log(std::string(lane.display_name) + ": The page could not be opened: " + opened.error);
+        if (!opened.ok) failure = std::string(lane.display_name) + ": The page could not be opened: " + opened.error;
     }
     flags(lane.key).chihuahua_page_opened = true;
     flags(lane.key).setup_active = true;
@@ -209,8 +210,16 @@ void UnrealLaneController::on_open_chihuahua_download_page(const UnrealLaneSpec&
     set_key(k.manual_chihuahua_path, nullptr);
     set_key(k.chihuahua_page_opened, false);
     save_state();
-    host().set_status("Opened Chihuahua download page", lane.key, false);
-    host().log(unreal_chihuahua_page_log(lane), true);
+    if (chihuahua_page.empty()) {
+        host().set_status(CHIHUAHUA_PAGE_UNSET_STATUS, lane.key, false);
+        host().log(chihuahua_page_unset_log(lane.display_name), true);
+    } else if (!failure.empty()) {
+        host().set_status(CHIHUAHUA_PAGE_FAILED_STATUS, lane.key, false);
+        host().log(failure, true);
+    } else {
+        host().set_status("Opened Chihuahua download page", lane.key, false);
+        host().log(unreal_chihuahua_page_log(lane), true);
+    }
     host().refresh_details();
 }
 
