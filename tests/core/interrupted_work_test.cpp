@@ -3,10 +3,7 @@
 #include "core/interrupted_work.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -16,8 +13,8 @@
 #include "core/hub_owned_folder.h"
 #include "core/install_transaction.h"
 #include "core/json_file.h"
-#include "core/kit_step.h"
 #include "core/restore_point.h"
+#include "support/kill_at_step.h"
 #include "support/temp_env.h"
 
 namespace fs = std::filesystem;
@@ -29,36 +26,6 @@ namespace {
 
 using Tree = std::map<std::string, std::string>;  // files with their bytes, folders as "<dir>"
 using Files = std::vector<std::pair<std::string, std::string>>;
-
-constexpr int FINISHED = 0;
-constexpr int KILLED = 77;
-std::size_t g_kill_at = 0;
-std::size_t g_steps = 0;
-
-void kill_at_step(const char*, const std::string&) {
-    if (++g_steps == g_kill_at) _exit(KILLED);
-}
-
-// Runs `work` in a child process that ends at the kit's n-th step, as a kill would there.
-// True when the work got to its end first.
-bool run_killed_at(std::size_t n, const std::function<void()>& work) {
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        g_kill_at = n;
-        g_steps = 0;
-        hub::set_kit_step_hook_for_testing(&kill_at_step);
-        try {
-            work();
-        } catch (...) {
-        }
-        _exit(FINISHED);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status));
-    return WIFEXITED(status) && WEXITSTATUS(status) == FINISHED;
-}
 
 class InterruptedWorkTest : public hub::test::HubTest {
 protected:
@@ -135,13 +102,11 @@ TEST_F(InterruptedWorkTest, AKillAtAnyStepOfALayeredInstallOrUndoLeavesNothingAf
          undo_all, undo_all},
     };
     for (const Scenario& s : scenarios) {
-        bool finished = false;
+        SCOPED_TRACE(s.label);
+        Tree original = fresh_game();
+        s.before();
         int empty_backup_left = 0;
-        for (std::size_t n = 1; !finished && n < 400; ++n) {
-            SCOPED_TRACE(std::string(s.label) + ", killed at step " + std::to_string(n));
-            const Tree original = fresh_game();
-            s.before();
-            finished = run_killed_at(n, s.killed);
+        const int steps = hub::test::kill_at_every_step(s.killed, [&](int) {
             next_start();
             s.after();
             Tree now = tree();
@@ -151,10 +116,17 @@ TEST_F(InterruptedWorkTest, AKillAtAnyStepOfALayeredInstallOrUndoLeavesNothingAf
                 now.erase("Backup");
                 ++empty_backup_left;
             }
-            ASSERT_EQ(now, original);
-        }
-        EXPECT_TRUE(finished) << s.label;
-        EXPECT_LE(empty_backup_left, 1) << s.label;
+            EXPECT_EQ(now, original);
+            original = fresh_game();
+            s.before();
+        });
+        EXPECT_GT(steps, 0);
+        EXPECT_LE(empty_backup_left, 1);
+        // Not killed.
+        s.killed();
+        next_start();
+        s.after();
+        EXPECT_EQ(tree(), original);
     }
 }
 
