@@ -13,6 +13,7 @@
 #include "core/hub_owned_folder.h"
 #include "core/install_transaction.h"
 #include "core/json_file.h"
+#include "core/mod_files.h"
 #include "core/restore_point.h"
 #include "support/kill_at_step.h"
 #include "support/temp_env.h"
@@ -105,23 +106,14 @@ TEST_F(InterruptedWorkTest, AKillAtAnyStepOfALayeredInstallOrUndoLeavesNothingAf
         SCOPED_TRACE(s.label);
         Tree original = fresh_game();
         s.before();
-        int empty_backup_left = 0;
         const int steps = hub::test::kill_at_every_step(s.killed, [&](int) {
             next_start();
             s.after();
-            Tree now = tree();
-            // A kill between the removals of "Dunmere-Hub" and "Backup" leaves "Backup" empty;
-            // the hub cannot tell it from a game's own empty folder of that name, so it stays.
-            if (now.size() == original.size() + 1 && now.count("Backup") && now["Backup"] == "<dir>") {
-                now.erase("Backup");
-                ++empty_backup_left;
-            }
-            EXPECT_EQ(now, original);
+            EXPECT_EQ(tree(), original);
             original = fresh_game();
             s.before();
         });
         EXPECT_GT(steps, 0);
-        EXPECT_LE(empty_backup_left, 1);
         // Not killed.
         s.killed();
         next_start();
@@ -158,6 +150,56 @@ TEST_F(InterruptedWorkTest, TheNextStartRemovesOnlyTheHubsOwnLeftovers) {
     EXPECT_EQ(read_file(game() / "user.dll.orvandel-partial"), "not the hub's");
     EXPECT_TRUE(hub::manifest_exists(g(), "GAME-Framework"));
     EXPECT_EQ(read_file(game() / "mods" / "fw" / "plugin.dll"), "FW-PLUGIN");
+}
+
+// "Backup" goes only when what is in it is provably the hub's: its own empty folder, or the
+// folder a cut-off removal left under the hub's name for it.
+TEST_F(InterruptedWorkTest, TheNextStartTidiesOnlyABackupFolderThatIsProvablyTheHubs) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> dirs;  // made empty, before the files
+        Files files;
+        bool removal_fails;
+        Tree expected;  // the game folder after the next start, beside game.exe
+    };
+    const std::string aside = std::string("Backup") + hub::BACKUP_REMOVAL_SUFFIX;
+    const Case cases[] = {
+        {"the game's own empty Backup", {"Backup"}, {}, false, {{"Backup", "<dir>"}}},
+        {"the hub's empty folder beside the user's file", {"Backup/Dunmere-Hub"}, {{"Backup/notes.txt", "USER"}},
+         false, {{"Backup", "<dir>"}, {"Backup/notes.txt", "USER"}}},
+        {"the hub's empty folder alone", {"Backup/Dunmere-Hub"}, {}, false, {}},
+        {"cut off after the rename", {aside + "/Dunmere-Hub"}, {}, false, {}},
+        {"cut off after the hub's folder went", {aside}, {}, false, {}},
+        {"cut off, and a file there cannot go", {}, {{aside + "/openvr_api.dll", "V"}}, true,
+         {{"Backup", "<dir>"}, {"Backup/openvr_api.dll", "V"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(game());
+        write_file(game() / "game.exe", "GAME");
+        for (const std::string& d : c.dirs) fs::create_directories(game() / d);
+        for (const auto& [rel, bytes] : c.files) write_file(game() / rel, bytes);
+        if (c.removal_fails)
+            hub::set_removal_fault_for_testing([](const std::string& path) {
+                return path.find("openvr_api.dll") != std::string::npos
+                           ? std::make_error_code(std::errc::device_or_resource_busy)
+                           : std::error_code();
+            });
+        next_start();
+        hub::set_removal_fault_for_testing(nullptr);
+        Tree expected = c.expected;
+        expected["game.exe"] = "GAME";
+        EXPECT_EQ(tree(), expected);
+    }
+
+    // A link under the hub's name for it is neither followed nor removed.
+    fs::remove_all(game());
+    write_file(game() / "game.exe", "GAME");
+    write_file(root() / "elsewhere" / "keep.txt", "ELSEWHERE");
+    fs::create_directory_symlink(root() / "elsewhere", game() / aside);
+    next_start();
+    EXPECT_TRUE(fs::is_symlink(game() / aside));
+    EXPECT_EQ(read_file(root() / "elsewhere" / "keep.txt"), "ELSEWHERE");
 }
 
 fs::path g_profile;
