@@ -316,6 +316,21 @@ std::vector<std::string> restore_point_originals(const std::string& game_root, c
     return out;
 }
 
+std::vector<std::string> game_recorded_paths(const std::string& game_root) {
+    std::vector<std::string> out;
+    if (game_root.empty()) return out;
+    try {
+        for (const std::string& key : component_folders(game_root)) {
+            const Json m = load_json_file(get_restore_manifest_path(game_root, key), Json());
+            if (!manifest_is_active(m)) continue;
+            for (const char* field : {"overwritten_files", "new_files", "removed_files", CREATED_FOLDERS_FIELD})
+                for (std::string& rel : string_list(m, field)) out.push_back(std::move(rel));
+        }
+    } catch (...) {
+    }
+    return out;
+}
+
 std::string link_on_restore_point_path(const std::string& game_root, const std::string& component_key) {
     if (game_root.empty()) return {};
     const fs::path base = to_path(get_hub_backup_base(game_root, component_key));

@@ -130,6 +130,10 @@ bool manifest_exists(const std::string& game_root, const std::string& component_
 // removal after it must spare. Empty for no active restore point. Never raises.
 std::vector<std::string> restore_point_originals(const std::string& game_root, const std::string& component_key);
 
+// Every relative path the game's active restore points name (their three file lists and the
+// folders their installs created): what a removal may count as the hub's. Never raises.
+std::vector<std::string> game_recorded_paths(const std::string& game_root);
+
 // What an install writes into a fresh or extended restore point.
 struct RestorePointInfo {
     std::string component_label;  // "component"

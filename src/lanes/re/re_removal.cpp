@@ -11,6 +11,7 @@
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
+#include "core/unrecorded_removal.h"
 #include "core/write_guard.h"
 #include "lanes/re/re_framework.h"
 
@@ -101,7 +102,7 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
             remove_file_or_dir(path_utf8(root / name), lists.removed_items, lists.failed_items);
     for (const char* folder : RE_HUB_ROOT_FOLDERS) {
         const fs::path dir = root / folder;
-        if (!path_exists(dir)) continue;
+        if (!path_exists(dir) || kept.count(rel_key(folder))) continue;
         if (spares_below(folder) && path_is_dir(dir))
             remove_tree_sparing(root, dir, kept, lists);
         else
@@ -123,6 +124,34 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
         if (!kept.count(rel_key(path_utf8(to_path(GAME_BACKUP_DIR_NAME) / name)))) runtime_copies.push_back(name);
     remove_hub_part_of_backup(path_utf8(root), runtime_copies, lists.removed_items, lists.failed_items);
     return lists;
+}
+
+std::vector<std::string> re_unrecorded_files(const std::string& game_root_in) {
+    std::vector<std::string> out;
+    try {
+        if (game_root_in.empty() || !path_is_dir(to_path(game_root_in))) return out;
+        const std::string game_root = normalize_path(game_root_in);
+        std::set<std::string> recorded;
+        for (const std::string& rel : game_recorded_paths(game_root)) recorded.insert(rel_key(rel));
+        const auto named = [&](const std::string& rel, bool folder) {
+            const std::string key = rel_key(rel);
+            if (recorded.count(key)) return true;
+            if (folder)
+                for (const std::string& r : recorded)
+                    if (r.rfind(key + "/", 0) == 0) return true;
+            return false;
+        };
+        std::vector<std::pair<std::string, bool>> candidates;
+        for (const char* name : RE_HUB_ROOT_FILES) candidates.emplace_back(name, false);
+        for (const char* name : RE_HUB_ROOT_FOLDERS) candidates.emplace_back(name, true);
+        for (const char* name : RUNTIME_DLLS) candidates.emplace_back(path_utf8(to_path(GAME_BACKUP_DIR_NAME) / name), false);
+        std::vector<std::string> present;
+        for (const auto& [rel, folder] : candidates)
+            if (!named(rel, folder)) present.push_back(path_utf8(to_path(game_root) / to_path(rel)));
+        out = present_paths(present);
+    } catch (...) {
+    }
+    return out;
 }
 
 FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const std::string& game_root) {
