@@ -13,8 +13,10 @@
 #include "core/registry.h"
 #include "core/restore_point.h"
 #include "core/lane_backend.h"
+#include "core/unrecorded_removal.h"
 #include "lanes/mod_presence.h"
 #include "platform/platform.h"
+#include "ui/lane/unrecorded_prompt.h"
 #include "ui/panel/setup_reset.h"
 #include "core/file_probe.h"
 
@@ -99,11 +101,17 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
                 : "Cancel setup for " + name +
                       "?\n\nNo mod files have been copied yet. The Hub will clear the current setup choices for this "
                       "game and return it to a ready-to-set-up state.\n\nContinue?";
-    if (!ask_yes_no(question)) return;
+    // Files the lane would take that no record of the hub names go only when the user agrees here.
+    const LaneBackend* backend = find_lane_backend(key);
+    const std::vector<std::string> unrecorded =
+        partial && backend ? present_paths(backend->unrecorded_files(key, *root)) : std::vector<std::string>{};
+    const std::optional<UnrecordedConsent> consent = confirm_removal(popups(), question, {}, unrecorded);
+    if (!consent) return;
 
     mark_game_busy(key);
     try {
         RemovalLists lists;
+        std::vector<std::string> kept;  // listed, and kept at the user's choice
         std::vector<std::string> restored;
         std::vector<std::string> originals;  // the game's own files the restores put back (or still owe)
         if (partial) {
@@ -116,8 +124,10 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
             originals = std::move(undone.originals);
             lists.failed_items = std::move(undone.failed_items);
             const bool all_restored = undone.all_restored;
-            if (const LaneBackend* backend = find_lane_backend(key))
-                lists.append(backend->remove_hub_files(key, *root, all_restored, originals));
+            std::vector<std::string> declined;
+            for (const std::string& p : unrecorded)
+                if (!consent->agrees_to(p)) declined.push_back(p);
+            if (backend) lists.append(backend->remove_hub_files(key, *root, all_restored, originals, declined, kept));
         }
         clear_game_setup_flow_state(key, partial);
 
@@ -133,6 +143,7 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
                 log("Some items could not be removed:");
                 for (const std::string& f : lists.failed_items) log(f);
             }
+            for (const std::string& line : kept_unrecorded_log_lines(kept)) log(line);
         }
         Json details = Json::object();
         details["rolled_back"] = partial ? lists.removed_items.size() : 0;
@@ -146,10 +157,12 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
         refresh_details();
         mark_game_busy(key, false);
 
+        const std::string note = kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(kept);
         if (!lists.failed_items.empty())
-            show_warning("Setup was canceled, but some files could not be removed. Check the Activity log for details.");
+            show_warning("Setup was canceled, but some files could not be removed. Check the Activity log for details." +
+                         note);
         else
-            show_info(key + " setup canceled.");
+            show_info(key + " setup canceled." + note);
     } catch (const std::exception& e) {
         mark_game_busy(key, false);
         handle_error(std::string("Cancel setup failed: ") + e.what());

@@ -45,6 +45,7 @@ void remove_leftover(const fs::path& p) {
 }
 
 void write_marker(const fs::path& dir, const HubOwnedFolder& folder) {
+    kit_step("write", path_utf8(dir / to_path(folder.marker_name)));
     OutputFile out(dir / to_path(folder.marker_name));
     out.write(folder.marker_text.data(), folder.marker_text.size());
     out.close();

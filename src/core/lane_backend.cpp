@@ -32,6 +32,14 @@ RemovalLists LaneBackend::remove_hub_files(const std::string& game_key, const st
     return remove_hub_files(game_key, root, remove_backup);
 }
 
+std::vector<std::string> LaneBackend::unrecorded_files(const std::string&, const std::string&) const { return {}; }
+
+RemovalLists LaneBackend::remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
+                                           const std::vector<std::string>& keep, const std::vector<std::string>&,
+                                           std::vector<std::string>&) const {
+    return remove_hub_files(game_key, root, remove_backup, keep);
+}
+
 // ---------------------------------------------------------------- registry
 
 namespace {

@@ -59,6 +59,17 @@ public:
     // just put back. Default: the form above.
     virtual RemovalLists remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
                                           const std::vector<std::string>& keep) const;
+    // What the removal would take although no record of the hub names them (an earlier
+    // version's files, a folder without the hub's marker): the cancelled setup's confirmation
+    // lists them. A few probes. Default: none.
+    virtual std::vector<std::string> unrecorded_files(const std::string& game_key, const std::string& root) const;
+    // The form a cancelled setup uses: it also spares `declined`, those of the unrecorded paths
+    // the user chose to keep at the confirmation, and adds the ones still there to `kept_items`.
+    // Default: the form above (a lane with nothing unrecorded).
+    virtual RemovalLists remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
+                                          const std::vector<std::string>& keep,
+                                          const std::vector<std::string>& declined,
+                                          std::vector<std::string>& kept_items) const;
 };
 
 // Registers the back end of a game key (nullptr: removes it) and answers the one it replaced. Start-up

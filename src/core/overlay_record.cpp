@@ -9,7 +9,7 @@
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/private_temp_dir.h"
-#include "core/step_hook.h"
+#include "core/kit_step.h"
 #include "core/write_guard.h"
 
 namespace hub {
@@ -43,6 +43,7 @@ void remove_path(const fs::path& p) {
 }
 
 void write_marker(const OverlayRecord& r) {
+    kit_step("write", r.marker);
     OutputFile out(to_path(r.marker));
     out.write(r.marker_text.data(), r.marker_text.size());
     out.close();
@@ -83,6 +84,21 @@ Json remove_empty_listed(const fs::path& folder, const Json& list) {
         stay.push_back(rel);
     }
     return stay;
+}
+
+// Saves of the record that a kill cut off before their rename ("<record>.tmp-<pid>-<n>").
+// Only this overlay writes its record, and never two at once (one operation per game), so
+// any such file is a leftover; a link or a folder of that name is not the hub's.
+void remove_interrupted_record_saves(const OverlayRecord& r) {
+    const fs::path manifest = to_path(r.manifest);
+    const std::string prefix = path_utf8(manifest.filename()) + ".tmp-";
+    std::error_code ec;
+    for (fs::directory_iterator it(manifest.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = path_utf8(it->path().filename());
+        if (name.rfind(prefix, 0) != 0 || !is_save_temp_name(name) || !is_plain_file(it->path())) continue;
+        std::error_code removal;
+        remove_one_path(path_utf8(it->path()), removal);
+    }
 }
 
 struct Touched {
@@ -133,6 +149,7 @@ Json apply_overlay(const OverlayRecord& r, const std::vector<OverlayFile>& files
     if (had_manifest && !prior && exists_no_follow(backup))
         throw HubError("The add-on's record " + r.manifest +
                        " could not be read, so its backups were kept and nothing was changed.");
+    remove_interrupted_record_saves(r);
     if (!prior && exists_no_follow(backup)) {
         // Backups without a record are left by a removal cut off at its end: the hub's own.
         std::error_code ec;
@@ -160,9 +177,7 @@ Json apply_overlay(const OverlayRecord& r, const std::vector<OverlayFile>& files
     std::vector<Touched> touched;
     CreatedPaths made;
     try {
-        at_step("overlay: marker removed");
         if (was_in_place) remove_path(to_path(r.marker));
-        at_step("overlay: record saved");
         save_json_file(r.manifest, manifest);
         for (const Planned& p : plan) {
             const std::string key = key_of(p.file.rel);
@@ -172,27 +187,22 @@ Json apply_overlay(const OverlayRecord& r, const std::vector<OverlayFile>& files
                 Touched t{p.file.rel, true, is_plain_file(p.target), {}};
                 if (t.existed) copy_file_with_dirs(path_utf8(p.target), path_utf8(undo.path() / key));
                 touched.push_back(t);
-                at_step("overlay: copy over recorded");
                 copy_file_with_dirs(p.file.source, path_utf8(p.target));
                 continue;
             }
             Touched t{p.file.rel, false, false, is_plain_file(p.target) ? "overwritten" : "added"};
             if (t.action == "overwritten") {
-                at_step("overlay: backup");
                 copy_file_with_dirs(path_utf8(p.target), path_utf8(p.saved));
             }
             for (const std::string& dir : missing_folders(folder, p.target))
                 manifest[OVERLAY_CREATED_FOLDERS_KEY].push_back(dir);
             manifest[OVERLAY_FILES_KEY].push_back({{"path", p.file.rel}, {"action", t.action}});
             recorded[key] = manifest[OVERLAY_FILES_KEY].size() - 1;
-            at_step("overlay: entry saved");
             save_json_file(r.manifest, manifest);
             touched.push_back(t);
             made.make_dirs(p.target.parent_path());
-            at_step("overlay: copy");
             copy_file_with_dirs(p.file.source, path_utf8(p.target));
         }
-        at_step("overlay: marker");
         write_marker(r);
     } catch (const std::exception& e) {
         // Newest first: each file as it was before this apply.
@@ -201,7 +211,7 @@ Json apply_overlay(const OverlayRecord& r, const std::vector<OverlayFile>& files
         for (auto it = touched.rbegin(); it != touched.rend(); ++it) {
             const fs::path target = to_path(safe_join_relative(r.folder, it->rel));
             try {
-                at_step("overlay: undo");
+                kit_step("overlay: undo", path_utf8(target));
                 if (it->recorded_before) {
                     if (it->existed)
                         copy_file_with_dirs(path_utf8(undo.path() / key_of(it->rel)), path_utf8(target));
@@ -267,6 +277,7 @@ Json apply_overlay(const OverlayRecord& r, const std::vector<OverlayFile>& files
 
 OverlayRemoval remove_overlay(const OverlayRecord& r, const Json& manifest) {
     OverlayRemoval result;
+    remove_interrupted_record_saves(r);
     const Json files = manifest.contains(OVERLAY_FILES_KEY) ? manifest[OVERLAY_FILES_KEY] : Json::array();
     Json kept = Json::array();
     if (files.is_array()) {
@@ -280,11 +291,9 @@ OverlayRemoval remove_overlay(const OverlayRecord& r, const Json& manifest) {
                 if (!first_link_below(to_path(r.folder), to_path(target)).empty())
                     throw HubError("a link is on its way");
                 if (action == "overwritten" && is_plain_file(to_path(saved))) {
-                    at_step("overlay removal: put back");
                     copy_file_with_dirs(saved, target);
                     ++result.restored;
                 } else if (action == "added" && exists_no_follow(to_path(target))) {
-                    at_step("overlay removal: delete");
                     remove_path(to_path(target));
                     ++result.removed;
                 }
@@ -305,16 +314,12 @@ OverlayRemoval remove_overlay(const OverlayRecord& r, const Json& manifest) {
         return result;
     }
     std::error_code ec;
-    at_step("overlay removal: marker");
     remove_one_path(r.marker, ec);
-    at_step("overlay removal: folders");
     const auto folders = manifest.find(OVERLAY_CREATED_FOLDERS_KEY);
     if (folders != manifest.end()) remove_empty_listed(to_path(r.folder), *folders);
     // The record goes before the backups: backups without a record are the hub's leftovers,
     // while a record without its backups would claim originals it no longer holds.
-    at_step("overlay removal: record");
     remove_one_path(r.manifest, ec);
-    at_step("overlay removal: backups");
     remove_tree_no_follow(to_path(r.backup_dir), ec);
     return result;
 }

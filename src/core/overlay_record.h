@@ -9,7 +9,8 @@
 // later version, a retry after a failed apply). Each entry is saved before its file is
 // copied, and the folders the overlay created are listed ("created_folders") before they are
 // made, so after a kill at any point the removal still knows everything. The marker is
-// taken away while an apply runs and written last.
+// taken away while an apply runs and written last. A save of the record cut off before its
+// rename leaves "<record>.tmp-<pid>-<n>" beside it: the next apply or removal deletes it.
 #pragma once
 #include <optional>
 #include <string>

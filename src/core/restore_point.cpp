@@ -182,14 +182,14 @@ std::vector<std::string> component_folders(const std::string& game_root) {
     return out;
 }
 
-// The restore point folder, then "Dunmere-Hub" and "Backup", each once nothing is left in it.
+// The restore point folder once nothing is left in it, then the hub's part of "Backup".
 void remove_empty_hub_folders(const fs::path& base) {
-    for (const fs::path& dir : {base, base.parent_path(), base.parent_path().parent_path()}) {
-        std::error_code ec;
-        if (!is_real_folder(dir) || !fs::is_empty(dir, ec) || ec) break;
-        remove_one_path(path_utf8(dir), ec);
-        if (ec) break;
-    }
+    std::error_code ec;
+    if (is_real_folder(base) && fs::is_empty(base, ec) && !ec) remove_one_path(path_utf8(base), ec);
+    if (ec) return;
+    const fs::path root = base.parent_path().parent_path().parent_path();
+    std::vector<std::string> removed, failed;
+    remove_hub_part_of_backup(path_utf8(root), {}, removed, failed);
 }
 
 // The end of a restore that was marked done: its copies, staging, temporary saves and
@@ -214,17 +214,6 @@ void finish_restored(const std::string& game_root, const std::string& component_
     }
     remove_empty_hub_folders(base);
     if (removed_out) removed_out->insert(removed_out->end(), removed.begin(), removed.end());
-}
-
-// "Dunmere-Hub" with no restore point left in it, and then "Backup" when that was all it held.
-void remove_empty_hub_backup_dir(const std::string& game_root) {
-    const fs::path hub_dir = hub_backup_dir(game_root);
-    for (const fs::path& dir : {hub_dir, hub_dir.parent_path()}) {
-        std::error_code ec;
-        if (!is_real_folder(dir) || !fs::is_empty(dir, ec) || ec) return;
-        remove_one_path(path_utf8(dir), ec);
-        if (ec) return;
-    }
 }
 
 // A restore point cut off before its record was written holds no copy: its empty folders go.
@@ -321,6 +310,21 @@ std::vector<std::string> restore_point_originals(const std::string& game_root, c
             if (it == manifest.end() || !it->is_array()) continue;
             for (const Json& v : *it)
                 if (v.is_string()) out.push_back(v.get<std::string>());
+        }
+    } catch (...) {
+    }
+    return out;
+}
+
+std::vector<std::string> game_recorded_paths(const std::string& game_root) {
+    std::vector<std::string> out;
+    if (game_root.empty()) return out;
+    try {
+        for (const std::string& key : component_folders(game_root)) {
+            const Json m = load_json_file(get_restore_manifest_path(game_root, key), Json());
+            if (!manifest_is_active(m)) continue;
+            for (const char* field : {"overwritten_files", "new_files", "removed_files", CREATED_FOLDERS_FIELD})
+                for (std::string& rel : string_list(m, field)) out.push_back(std::move(rel));
         }
     } catch (...) {
     }
@@ -539,7 +543,10 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
         }
     }
     for (const auto& [key, h] : holders) result.originals.push_back(h.rel);
-    if (points.empty()) remove_empty_hub_backup_dir(game_root);
+    if (points.empty()) {
+        std::vector<std::string> removed, failed;
+        remove_hub_part_of_backup(game_root, {}, removed, failed);
+    }
 
     std::vector<std::size_t> order(points.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -577,10 +584,102 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
     return result;
 }
 
+std::string get_backup_removal_dir(const std::string& game_root) {
+    return path_utf8(to_path(game_root) / (std::string(GAME_BACKUP_DIR_NAME) + BACKUP_REMOVAL_SUFFIX));
+}
+
+bool finish_backup_removal(const std::string& game_root, std::vector<std::string>& removed) {
+    if (game_root.empty()) return false;
+    const fs::path aside = to_path(get_backup_removal_dir(game_root));
+    if (!is_real_folder(aside)) return false;
+    // It was named so only while everything in it was the hub's and on its way out.
+    std::error_code ec;
+    remove_tree_no_follow(aside, ec);
+    if (!ec) {
+        removed.push_back(path_utf8(aside));
+        return true;
+    }
+    // What could not go (a file in use) stays where the user knows it.
+    const fs::path backup = to_path(get_game_backup_dir(game_root));
+    std::error_code back;
+    if (!exists_no_follow(backup)) fs::rename(aside, backup, back);
+    return false;
+}
+
+void remove_hub_part_of_backup(const std::string& game_root, const std::vector<std::string>& hub_files,
+                               std::vector<std::string>& removed_items, std::vector<std::string>& failed_items) {
+    if (game_root.empty()) return;
+    std::vector<std::string> tidied;
+    finish_backup_removal(game_root, tidied);
+    const fs::path backup = to_path(get_game_backup_dir(game_root));
+    if (!is_real_folder(backup)) return;
+
+    // The hub's entries of "Backup": its own folder once empty, and the listed plain files.
+    std::vector<std::string> hub_entries;
+    bool others = false;
+    std::error_code ec;
+    for (fs::directory_iterator it(backup, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = path_utf8(it->path().filename());
+        std::error_code e;
+        const bool ours =
+            iequals(name, HUB_BACKUP_DIR_NAME)
+                ? is_real_folder(it->path()) && fs::is_empty(it->path(), e) && !e
+                : std::any_of(hub_files.begin(), hub_files.end(), [&](const std::string& f) { return iequals(f, name); }) &&
+                      fs::is_regular_file(fs::symlink_status(it->path(), e));
+        if (ours)
+            hub_entries.push_back(name);
+        else
+            others = true;
+    }
+    if (ec || hub_entries.empty()) return;  // nothing here is provably the hub's
+
+    const auto remove_entries = [&](const fs::path& dir) {
+        bool all = true;
+        for (const std::string& name : hub_entries) {
+            std::error_code e;
+            remove_one_path(path_utf8(dir / to_path(name)), e);
+            if (e) {
+                failed_items.push_back(path_utf8(backup / to_path(name)) + " (" + e.message() + ")");
+                all = false;
+            } else {
+                removed_items.push_back(path_utf8(backup / to_path(name)));
+            }
+        }
+        return all;
+    };
+    if (others) {
+        remove_entries(backup);
+        return;
+    }
+    // "Backup" goes too. It is first given the hub's own name, with the hub's entries still in
+    // it, so a kill at any later point leaves a folder the next start knows is the hub's.
+    const fs::path aside = to_path(get_backup_removal_dir(game_root));
+    std::error_code renamed = std::make_error_code(std::errc::file_exists);
+    if (!exists_no_follow(aside)) {
+        kit_step("rename", path_utf8(aside));
+        fs::rename(backup, aside, renamed);
+    }
+    const fs::path dir = renamed ? backup : aside;
+    if (!remove_entries(dir)) {
+        if (!renamed) {
+            std::error_code back;
+            fs::rename(aside, backup, back);
+        }
+        return;
+    }
+    std::error_code e;
+    remove_one_path(path_utf8(dir), e);
+    if (e)
+        failed_items.push_back(path_utf8(backup) + " (" + e.message() + ")");
+    else
+        removed_items.push_back(path_utf8(backup));
+}
+
 std::vector<std::string> finish_interrupted_restore_work(const std::string& game_root) {
     std::vector<std::string> removed;
     if (game_root.empty()) return removed;
     try {
+        finish_backup_removal(game_root, removed);
         if (!is_real_folder(hub_backup_dir(game_root))) return removed;
         for (const std::string& key : component_folders(game_root)) {
             if (!link_on_restore_point_path(game_root, key).empty()) continue;
@@ -604,7 +703,8 @@ std::vector<std::string> finish_interrupted_restore_work(const std::string& game
             }
             remove_empty_hub_folders(base);
         }
-        remove_empty_hub_backup_dir(game_root);
+        std::vector<std::string> failed;
+        remove_hub_part_of_backup(game_root, {}, removed, failed);
     } catch (...) {
     }
     return removed;

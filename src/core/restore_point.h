@@ -94,9 +94,27 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root);
 
 // What an earlier run cut off in the game's restore points, finished or undone: staging
 // folders, temporary manifest saves, "<file>.orvandel-partial" beside the files an active
-// restore point lists, restores cut off after they were marked restored. Only the hub's
-// own leftovers are removed. Answers the paths removed. Never raises.
+// restore point lists, restores cut off after they were marked restored, a removal of
+// "Backup" cut off (finish_backup_removal). Only the hub's own leftovers are removed.
+// Answers the paths removed. Never raises.
 std::vector<std::string> finish_interrupted_restore_work(const std::string& game_root);
+
+// "Backup" while the hub removes it: renamed "Backup.orvandel-removing" first, with only the
+// hub's entries in it, so what a kill leaves there is known as the hub's.
+inline constexpr const char* BACKUP_REMOVAL_SUFFIX = ".orvandel-removing";
+std::string get_backup_removal_dir(const std::string& game_root);
+
+// The hub's part of "Backup": "Dunmere-Hub" once no restore point is left in it, and the
+// files of "Backup" named in `hub_files` (names, the hub's own) that are plain files there;
+// then "Backup" itself when that was all it held. A "Backup" without any of the hub's entries
+// is not the hub's and stays, even empty. Paths removed go to removed_items (as named before
+// the removal), "<path> (<error>)" to failed_items; a failure keeps "Backup". Never raises.
+void remove_hub_part_of_backup(const std::string& game_root, const std::vector<std::string>& hub_files,
+                               std::vector<std::string>& removed_items, std::vector<std::string>& failed_items);
+// Removes what a removal of "Backup" cut off left under its removal name (see above); when
+// something there cannot go, it is named "Backup" again if that name is free. Answers true
+// when it was removed. Never raises.
+bool finish_backup_removal(const std::string& game_root, std::vector<std::string>& removed);
 
 // The first link or junction on the path from the game root down to the component's
 // restore point folder ("Backup", "Dunmere-Hub", the component's folder, "latest",
@@ -111,6 +129,10 @@ bool manifest_exists(const std::string& game_root, const std::string& component_
 // holds (its "overwritten_files" and "removed_files"): what a restore puts back and a
 // removal after it must spare. Empty for no active restore point. Never raises.
 std::vector<std::string> restore_point_originals(const std::string& game_root, const std::string& component_key);
+
+// Every relative path the game's active restore points name (their three file lists and the
+// folders their installs created): what a removal may count as the hub's. Never raises.
+std::vector<std::string> game_recorded_paths(const std::string& game_root);
 
 // What an install writes into a fresh or extended restore point.
 struct RestorePointInfo {

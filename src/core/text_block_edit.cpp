@@ -6,7 +6,7 @@
 
 #include "core/errors.h"
 #include "core/fs_util.h"
-#include "core/step_hook.h"
+#include "core/kit_step.h"
 
 namespace hub {
 namespace {
@@ -247,7 +247,7 @@ void write_in_place(const fs::path& file, const std::string& bytes) {
         const std::size_t half = bytes.size() / 2;
         f.write(bytes.data(), std::streamsize(half));
         f.flush();
-        at_step("text edit: half written");
+        kit_step("write: second half", path_utf8(file));
         f.write(bytes.data() + half, std::streamsize(bytes.size() - half));
         f.flush();
         if (!f) throw HubError(path_utf8(file) + " could not be written.");
@@ -255,7 +255,7 @@ void write_in_place(const fs::path& file, const std::string& bytes) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(file, ec);
     if (!ec && size > bytes.size()) {
-        at_step("text edit: shortened");
+        kit_step("write: shorten", path_utf8(file));
         fs::resize_file(file, bytes.size(), ec);
     }
     if (ec) throw HubError(path_utf8(file) + " could not be written (" + ec.message() + ").");
@@ -276,9 +276,9 @@ void rewrite(const Target& t, const std::string& before, const std::string& afte
     if (!t.exists) {
         // A new file has nothing to keep: written beside, then named.
         const fs::path partial = kept_copy_partial(t.file);
-        at_step("text edit: new file");
+        kit_step("write", path_utf8(partial));
         write_new_file(partial, after);
-        at_step("text edit: new file named");
+        kit_step("rename", path_utf8(t.file));
         std::error_code ec;
         fs::rename(partial, t.file, ec);
         if (ec) {
@@ -288,9 +288,9 @@ void rewrite(const Target& t, const std::string& before, const std::string& afte
         return;
     }
     const fs::path keep = kept_copy(t.file), partial = kept_copy_partial(t.file);
-    at_step("text edit: copy kept");
+    kit_step("write", path_utf8(partial));
     write_new_file(partial, before);
-    at_step("text edit: copy named");
+    kit_step("rename", path_utf8(keep));
     std::error_code ec;
     fs::rename(partial, keep, ec);
     if (ec) {
@@ -298,7 +298,7 @@ void rewrite(const Target& t, const std::string& before, const std::string& afte
         throw HubError(path_utf8(t.file) + " could not be changed: its copy could not be kept (" + ec.message() + ").");
     }
     try {
-        at_step("text edit: rewrite");
+        kit_step("write", path_utf8(t.file));
         write_in_place(t.file, after);
     } catch (const std::exception& e) {
         try {
@@ -309,7 +309,7 @@ void rewrite(const Target& t, const std::string& before, const std::string& afte
         fs::remove(keep, ec);
         throw;
     }
-    at_step("text edit: copy dropped");
+    kit_step("remove", path_utf8(keep));
     fs::remove(keep, ec);
 }
 

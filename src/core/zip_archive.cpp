@@ -11,6 +11,7 @@
 
 #include "core/app_paths.h"
 #include "core/fs_util.h"
+#include "core/kit_step.h"
 #include "core/write_guard.h"
 
 namespace hub {
@@ -190,6 +191,7 @@ void ZipArchive::Impl::read_chunks(const ZipMember& m, std::vector<char>& buffer
 void ZipArchive::Impl::write_member(const Planned& p, std::vector<char>& buffer, std::uint64_t& total,
                                     const ZipLimits& limits) const {
     const ZipMember& m = *p.member;
+    kit_step("write", path_utf8(p.target));
     OutputFile out(p.target);
     std::uint64_t written = 0;
     read_chunks(m, buffer, [&](const char* data, std::size_t n) {

@@ -26,6 +26,7 @@
 #include "core/registry.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
+#include "core/unrecorded_removal.h"
 #include "platform/platform.h"
 #include "support/fake_registry.h"
 #include "support/steam_world.h"
@@ -420,6 +421,66 @@ TEST_F(PanelActionsTest, CancelTakesOffComponentsLaidOverOneAnother) {
     EXPECT_FALSE(fs::exists(re2_root / "reframework"));
     EXPECT_FALSE(fs::exists(re2_root / "Backup"));
     EXPECT_EQ(final_message, "RE2 setup canceled.");
+}
+
+// A loader an earlier version left without a record is named in the cancel's question and
+// goes only with Remove All; what the hub recorded goes either way; Cancel changes nothing.
+TEST_F(PanelActionsTest, CancelListsWhatTheHubHasNoRecordOfAndTakesItOnlyWhenAgreed) {
+    make_world({"re2.exe"});
+    struct Case {
+        const char* label;
+        Json answer;
+        bool canceled, loader_stays;
+    };
+    const Case cases[] = {
+        {"Cancel", false, false, true},
+        {UNRECORDED_KEEP, "keep", true, true},
+        {UNRECORDED_REMOVE_ALL, true, true, false},
+    };
+    const std::string loader = normalize_path(path_utf8(re2_root / "dinput8.dll"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::write_file(re2_root / "dinput8.dll", "EARLIER HUB");
+        {
+            InstallTransaction tx(path_utf8(re2_root), "RE2-Tarnvik", {"Tarnvik", "RE2"});
+            const fs::path src = fs::path(tx.staging_dir()) / "vr.dll";
+            test::write_file(src, "PLUGIN");
+            tx.copy_file(path_utf8(src), "reframework/plugins/vr.dll");
+            tx.commit();
+        }
+        app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
+        app->select_game("RE2");
+        pump(200);
+        ASSERT_TRUE(shown("cancel_setup"));
+
+        std::string question, closing;
+        test::on_next_popup([&](QDialog* d) {
+            question = test::popup_message(d);
+            test::press(d, c.answer);
+        });
+        if (c.canceled)
+            test::on_next_popup([&](QDialog* d) {
+                closing = test::popup_message(d);
+                test::press(d, true);
+            }, [&] { return !question.empty(); });
+        app->on_cancel_setup_for_game();
+        EXPECT_NE(question.find("\n" + loader + "\n"), std::string::npos) << question;
+        EXPECT_EQ(question.find("reframework"), std::string::npos) << "recorded: " << question;
+        EXPECT_EQ(fs::exists(re2_root / "dinput8.dll"), c.loader_stays);
+        EXPECT_EQ(fs::exists(re2_root / "reframework"), !c.canceled);
+        if (!c.canceled) {
+            EXPECT_TRUE(closing.empty());
+            EXPECT_TRUE(app->selected_game_key.has_value());
+            app->deselect_game();
+            continue;
+        }
+        EXPECT_EQ(closing.rfind("RE2 setup canceled.", 0), 0u) << closing;
+        const bool kept = c.loader_stays;
+        EXPECT_EQ(closing.find("left in place") != std::string::npos, kept) << closing;
+        EXPECT_EQ(log_text().find("Kept as you chose") != std::string::npos, kept) << log_text();
+        EXPECT_EQ(log_text().find("Removed: " + loader) != std::string::npos, !kept) << log_text();
+        EXPECT_EQ(test::snapshot_tree(re2_root).size(), kept ? 2u : 1u);  // re2.exe, and the loader when kept
+    }
 }
 
 TEST_F(PanelActionsTest, CancelKeepsTheBackupsWhenARestoreFails) {

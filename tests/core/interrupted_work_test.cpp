@@ -3,10 +3,7 @@
 #include "core/interrupted_work.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -16,8 +13,9 @@
 #include "core/hub_owned_folder.h"
 #include "core/install_transaction.h"
 #include "core/json_file.h"
-#include "core/kit_step.h"
+#include "core/mod_files.h"
 #include "core/restore_point.h"
+#include "support/kill_at_step.h"
 #include "support/temp_env.h"
 
 namespace fs = std::filesystem;
@@ -29,36 +27,6 @@ namespace {
 
 using Tree = std::map<std::string, std::string>;  // files with their bytes, folders as "<dir>"
 using Files = std::vector<std::pair<std::string, std::string>>;
-
-constexpr int FINISHED = 0;
-constexpr int KILLED = 77;
-std::size_t g_kill_at = 0;
-std::size_t g_steps = 0;
-
-void kill_at_step(const char*, const std::string&) {
-    if (++g_steps == g_kill_at) _exit(KILLED);
-}
-
-// Runs `work` in a child process that ends at the kit's n-th step, as a kill would there.
-// True when the work got to its end first.
-bool run_killed_at(std::size_t n, const std::function<void()>& work) {
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        g_kill_at = n;
-        g_steps = 0;
-        hub::set_kit_step_hook_for_testing(&kill_at_step);
-        try {
-            work();
-        } catch (...) {
-        }
-        _exit(FINISHED);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status));
-    return WIFEXITED(status) && WEXITSTATUS(status) == FINISHED;
-}
 
 class InterruptedWorkTest : public hub::test::HubTest {
 protected:
@@ -135,26 +103,22 @@ TEST_F(InterruptedWorkTest, AKillAtAnyStepOfALayeredInstallOrUndoLeavesNothingAf
          undo_all, undo_all},
     };
     for (const Scenario& s : scenarios) {
-        bool finished = false;
-        int empty_backup_left = 0;
-        for (std::size_t n = 1; !finished && n < 400; ++n) {
-            SCOPED_TRACE(std::string(s.label) + ", killed at step " + std::to_string(n));
-            const Tree original = fresh_game();
-            s.before();
-            finished = run_killed_at(n, s.killed);
+        SCOPED_TRACE(s.label);
+        Tree original = fresh_game();
+        s.before();
+        const int steps = hub::test::kill_at_every_step(s.killed, [&](int) {
             next_start();
             s.after();
-            Tree now = tree();
-            // A kill between the removals of "Dunmere-Hub" and "Backup" leaves "Backup" empty;
-            // the hub cannot tell it from a game's own empty folder of that name, so it stays.
-            if (now.size() == original.size() + 1 && now.count("Backup") && now["Backup"] == "<dir>") {
-                now.erase("Backup");
-                ++empty_backup_left;
-            }
-            ASSERT_EQ(now, original);
-        }
-        EXPECT_TRUE(finished) << s.label;
-        EXPECT_LE(empty_backup_left, 1) << s.label;
+            EXPECT_EQ(tree(), original);
+            original = fresh_game();
+            s.before();
+        });
+        EXPECT_GT(steps, 0);
+        // Not killed.
+        s.killed();
+        next_start();
+        s.after();
+        EXPECT_EQ(tree(), original);
     }
 }
 
@@ -186,6 +150,56 @@ TEST_F(InterruptedWorkTest, TheNextStartRemovesOnlyTheHubsOwnLeftovers) {
     EXPECT_EQ(read_file(game() / "user.dll.orvandel-partial"), "not the hub's");
     EXPECT_TRUE(hub::manifest_exists(g(), "GAME-Framework"));
     EXPECT_EQ(read_file(game() / "mods" / "fw" / "plugin.dll"), "FW-PLUGIN");
+}
+
+// "Backup" goes only when what is in it is provably the hub's: its own empty folder, or the
+// folder a cut-off removal left under the hub's name for it.
+TEST_F(InterruptedWorkTest, TheNextStartTidiesOnlyABackupFolderThatIsProvablyTheHubs) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> dirs;  // made empty, before the files
+        Files files;
+        bool removal_fails;
+        Tree expected;  // the game folder after the next start, beside game.exe
+    };
+    const std::string aside = std::string("Backup") + hub::BACKUP_REMOVAL_SUFFIX;
+    const Case cases[] = {
+        {"the game's own empty Backup", {"Backup"}, {}, false, {{"Backup", "<dir>"}}},
+        {"the hub's empty folder beside the user's file", {"Backup/Dunmere-Hub"}, {{"Backup/notes.txt", "USER"}},
+         false, {{"Backup", "<dir>"}, {"Backup/notes.txt", "USER"}}},
+        {"the hub's empty folder alone", {"Backup/Dunmere-Hub"}, {}, false, {}},
+        {"cut off after the rename", {aside + "/Dunmere-Hub"}, {}, false, {}},
+        {"cut off after the hub's folder went", {aside}, {}, false, {}},
+        {"cut off, and a file there cannot go", {}, {{aside + "/openvr_api.dll", "V"}}, true,
+         {{"Backup", "<dir>"}, {"Backup/openvr_api.dll", "V"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(game());
+        write_file(game() / "game.exe", "GAME");
+        for (const std::string& d : c.dirs) fs::create_directories(game() / d);
+        for (const auto& [rel, bytes] : c.files) write_file(game() / rel, bytes);
+        if (c.removal_fails)
+            hub::set_removal_fault_for_testing([](const std::string& path) {
+                return path.find("openvr_api.dll") != std::string::npos
+                           ? std::make_error_code(std::errc::device_or_resource_busy)
+                           : std::error_code();
+            });
+        next_start();
+        hub::set_removal_fault_for_testing(nullptr);
+        Tree expected = c.expected;
+        expected["game.exe"] = "GAME";
+        EXPECT_EQ(tree(), expected);
+    }
+
+    // A link under the hub's name for it is neither followed nor removed.
+    fs::remove_all(game());
+    write_file(game() / "game.exe", "GAME");
+    write_file(root() / "elsewhere" / "keep.txt", "ELSEWHERE");
+    fs::create_directory_symlink(root() / "elsewhere", game() / aside);
+    next_start();
+    EXPECT_TRUE(fs::is_symlink(game() / aside));
+    EXPECT_EQ(read_file(root() / "elsewhere" / "keep.txt"), "ELSEWHERE");
 }
 
 fs::path g_profile;

@@ -9,7 +9,7 @@
 #include "core/errors.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
-#include "core/step_hook.h"
+#include "core/kit_step.h"
 #include "support/kill_at_step.h"
 #include "support/temp_env.h"
 
@@ -35,7 +35,7 @@ Tree tree(const fs::path& dir) {
 // Step hooks that fail (not kill) an operation: at the nth step, and at every undo step.
 int g_fail_at = 0, g_seen = 0;
 bool g_fail_undo = false;
-void fail_at_nth(const char* step) {
+void fail_at_nth(const char* step, const std::string&) {
     if (++g_seen == g_fail_at) throw std::runtime_error(std::string("fault at ") + step);
     if (g_fail_undo && std::string(step) == "overlay: undo") throw std::runtime_error("cannot put back");
 }
@@ -50,7 +50,7 @@ protected:
         base_ = tree(profile());
     }
     void TearDown() override {
-        hub::set_step_hook_for_testing(nullptr);
+        hub::set_kit_step_hook_for_testing(nullptr);
         g_fail_at = g_seen = 0;
         g_fail_undo = false;
         HubTest::TearDown();
@@ -117,7 +117,7 @@ TEST_F(OverlayRecordTest, AFailureAtEveryStepPutsTheFolderAndTheRecordBack) {
         for (;; ++n) {
             g_fail_at = n;
             g_seen = 0;
-            hub::set_step_hook_for_testing(&fail_at_nth);
+            hub::set_kit_step_hook_for_testing(&fail_at_nth);
             try {
                 apply(v11(), "1.1.rar");
             } catch (const hub::HubError& e) {
@@ -127,7 +127,7 @@ TEST_F(OverlayRecordTest, AFailureAtEveryStepPutsTheFolderAndTheRecordBack) {
             }
             break;  // n is past the last step
         }
-        hub::set_step_hook_for_testing(nullptr);
+        hub::set_kit_step_hook_for_testing(nullptr);
         EXPECT_GE(n, 8);
         remove();
         EXPECT_EQ(tree(profile()), base_);
@@ -138,9 +138,9 @@ TEST_F(OverlayRecordTest, ARetryAfterAPartialRollbackKeepsTheFirstBackup) {
     // The apply fails at its end and its undo cannot put config.txt back.
     g_fail_undo = true;
     g_fail_at = 1000;
-    hub::set_step_hook_for_testing([](const char* step) {
-        if (std::string(step) == "overlay: marker") throw std::runtime_error("disk gone");
-        fail_at_nth(step);
+    hub::set_kit_step_hook_for_testing([](const char* step, const std::string& path) {
+        if (std::string(step) == "write" && fs::path(path).filename() == ".overlay_marker") throw std::runtime_error("disk gone");
+        fail_at_nth(step, path);
     });
     try {
         apply(v10(), "1.0.rar");
@@ -149,7 +149,7 @@ TEST_F(OverlayRecordTest, ARetryAfterAPartialRollbackKeepsTheFirstBackup) {
         EXPECT_NE(std::string(e.what()).find("could not be put back:\nplugins/enhancer.dll"), std::string::npos)
             << e.what();
     }
-    hub::set_step_hook_for_testing(nullptr);
+    hub::set_kit_step_hook_for_testing(nullptr);
     EXPECT_FALSE(fs::exists(record().marker));
     EXPECT_EQ(read_file(profile() / "config.txt"), "1.0 CONFIG");
     EXPECT_EQ(read_file(profile() / ".overlay_backup" / "config.txt"), "BASE CONFIG");
@@ -205,6 +205,26 @@ TEST_F(OverlayRecordTest, RefusalsComeBeforeAnyChange) {
     }
 }
 
+// A save of the record cut off before its rename is the overlay's own leftover; names of
+// other files' saves, and what only looks like one, are not.
+TEST_F(OverlayRecordTest, TheNextApplyOrRemovalDeletesOnlyTheRecordsInterruptedSaves) {
+    const Files others = {{"config.txt.tmp-12-3", "another file's save"},
+                          {".overlay_manifest.json.tmp-old", "not a save's name"},
+                          {".overlay_manifest.json.tmp-7-1/inside.txt", "a folder of that name"}};
+    for (const bool removal : {false, true}) {
+        SCOPED_TRACE(removal ? "removal" : "apply");
+        if (removal) apply(v10(), "1.0.rar");
+        write_file(profile() / ".overlay_manifest.json.tmp-4242-9", "{");
+        for (const auto& [rel, data] : others) write_file(profile() / rel, data);
+        removal ? (void)remove() : (void)apply(v10(), "1.0.rar");
+        EXPECT_FALSE(fs::exists(profile() / ".overlay_manifest.json.tmp-4242-9"));
+        for (const auto& [rel, data] : others) EXPECT_EQ(read_file(profile() / rel), data) << rel;
+        if (!removal) remove();
+        for (const auto& [rel, data] : others) fs::remove_all(profile() / fs::path(rel).begin()->string());
+        EXPECT_EQ(tree(profile()), base_);
+    }
+}
+
 // A kill at any step of an apply (first or over an earlier version) or of a removal leaves
 // what the next removal, or a retry and then the removal, turns back into the base profile.
 TEST_F(OverlayRecordTest, AKillAtEveryStepStillEndsInTheBaseProfile) {
@@ -230,14 +250,18 @@ TEST_F(OverlayRecordTest, AKillAtEveryStepStillEndsInTheBaseProfile) {
         const Tree start = tree(profile());
         const int steps = hub::test::kill_at_every_step(c.operation, [&](int) {
             const Tree left = tree(profile());
-            // The next removal alone (without a record there is nothing to remove, and the
-            // backups a cut-off removal left go with the next apply)...
+            // The next removal alone (without a record there is nothing to remove: the
+            // backups a cut-off removal left, and a save of the record cut off before its
+            // rename, go with the next apply)...
             if (hub::read_overlay_record(record())) {
                 remove();
                 EXPECT_EQ(tree(profile()), base_);
             } else {
                 Tree rest = left;
-                std::erase_if(rest, [](const auto& e) { return e.first.rfind(".overlay_backup", 0) == 0; });
+                std::erase_if(rest, [](const auto& e) {
+                    return e.first.rfind(".overlay_backup", 0) == 0 ||
+                           (e.first.rfind(".overlay_manifest.json.tmp-", 0) == 0 && hub::is_save_temp_name(e.first));
+                });
                 EXPECT_EQ(rest, base_);
             }
             // ...or a retry of the add-on, then its removal.

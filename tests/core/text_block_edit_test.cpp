@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "core/errors.h"
-#include "core/step_hook.h"
+#include "core/kit_step.h"
 #include "support/kill_at_step.h"
 #include "support/temp_env.h"
 
@@ -31,7 +31,7 @@ std::string block_text(const std::string& le) {
 class TextBlockEditTest : public hub::test::HubTest {
 protected:
     void TearDown() override {
-        hub::set_step_hook_for_testing(nullptr);
+        hub::set_kit_step_hook_for_testing(nullptr);
         std::error_code ec;
         fs::permissions(file(), fs::perms::owner_write, fs::perm_options::add, ec);
         HubTest::TearDown();
@@ -210,7 +210,7 @@ TEST_F(TextBlockEditTest, AKillAtEveryStepIsFinishedByTheNextEdit) {
             });
         EXPECT_GE(steps, 2);
         // Not killed: the edit is whole.
-        hub::set_step_hook_for_testing(nullptr);
+        hub::set_kit_step_hook_for_testing(nullptr);
         c.adding ? hub::add_text_block(f(), BLOCK) : hub::remove_text_block(f(), BLOCK);
         EXPECT_EQ(read_file(file()), edited);
     }

@@ -3,11 +3,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include "core/step_hook.h"
+#include "core/kit_step.h"
 
 namespace hub::test {
 namespace {
@@ -16,18 +18,19 @@ constexpr int KILLED = 77, FINISHED = 0, FAILED = 1;
 int g_stop_at = 0;
 int g_seen = 0;
 
-void stop_at_nth(const char*) {
+void stop_at_nth(const char*, const std::string&) {
     if (++g_seen == g_stop_at) std::_Exit(KILLED);
 }
 
 }  // namespace
 
 KillOutcome run_killed_at_step(int n, const std::function<void()>& operation) {
+    std::fflush(nullptr);  // what is buffered is written once, not again by the child
     const pid_t child = fork();
     if (child == 0) {
         g_stop_at = n;
         g_seen = 0;
-        set_step_hook_for_testing(&stop_at_nth);
+        set_kit_step_hook_for_testing(&stop_at_nth);
         int code = FINISHED;
         try {
             operation();

@@ -1,5 +1,5 @@
 // Ends an operation the way a kill does: in a child process that stops dead at the nth
-// step the kit announces (core/step_hook.h), with no unwinding and no clean-up.
+// step the kit announces (core/kit_step.h), with no unwinding and no clean-up.
 #pragma once
 #include <functional>
 

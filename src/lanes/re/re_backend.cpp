@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "core/app_paths.h"
+#include "core/fs_util.h"
+#include "core/unrecorded_removal.h"
 #include "core/registry.h"
 #include "lanes/lane_signature.h"
 #include "lanes/re/re_probes.h"
@@ -62,6 +64,24 @@ RemovalLists ReBackend::remove_hub_files(const std::string& game_key, const std:
 RemovalLists ReBackend::remove_hub_files(const std::string& game_key, const std::string& root,
                                          bool remove_backup) const {
     return remove_re_hub_files(game_key, root, remove_backup);
+}
+
+std::vector<std::string> ReBackend::unrecorded_files(const std::string&, const std::string& root) const {
+    return re_unrecorded_files(root);
+}
+
+RemovalLists ReBackend::remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
+                                         const std::vector<std::string>& keep, const std::vector<std::string>& declined,
+                                         std::vector<std::string>& kept_items) const {
+    std::vector<std::string> spared = keep;
+    const fs::path base = to_path(normalize_path(root));
+    for (const std::string& p : declined) {
+        const std::string rel = path_utf8(to_path(normalize_path(p)).lexically_relative(base));
+        if (rel.empty() || rel.rfind("..", 0) == 0) continue;
+        spared.push_back(rel);
+    }
+    for (std::string& p : present_paths(declined)) kept_items.push_back(std::move(p));
+    return remove_re_hub_files(game_key, root, remove_backup, spared);
 }
 
 void register_re_backends() {

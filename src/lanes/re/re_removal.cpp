@@ -11,6 +11,8 @@
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
+#include "core/unrecorded_removal.h"
+#include "core/write_guard.h"
 #include "lanes/re/re_framework.h"
 
 namespace hub {
@@ -100,7 +102,7 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
             remove_file_or_dir(path_utf8(root / name), lists.removed_items, lists.failed_items);
     for (const char* folder : RE_HUB_ROOT_FOLDERS) {
         const fs::path dir = root / folder;
-        if (!path_exists(dir)) continue;
+        if (!path_exists(dir) || kept.count(rel_key(folder))) continue;
         if (spares_below(folder) && path_is_dir(dir))
             remove_tree_sparing(root, dir, kept, lists);
         else
@@ -108,23 +110,48 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
     }
     if (!remove_backup) return lists;
 
-    // Of "Backup", only the hub's part goes: its restore points and the inactive runtime library.
-    const fs::path backup = root / GAME_BACKUP_DIR_NAME;
-    remove_file_or_dir(path_utf8(backup / HUB_BACKUP_DIR_NAME), lists.removed_items, lists.failed_items);
-    for (const char* name : RUNTIME_DLLS) {
-        const std::string rel = path_utf8(to_path(GAME_BACKUP_DIR_NAME) / name);
-        if (!kept.count(rel_key(rel)) && path_is_file(backup / name))
-            remove_file_or_dir(path_utf8(backup / name), lists.removed_items, lists.failed_items);
+    // Of "Backup", only the hub's part goes: what is left of its restore points and the inactive
+    // runtime library, then "Backup" when that was all it held.
+    const fs::path hub_dir = root / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
+    if (is_real_folder(hub_dir)) {
+        std::error_code ec;
+        std::vector<fs::path> leftovers;
+        for (fs::directory_iterator it(hub_dir, ec), end; !ec && it != end; it.increment(ec)) leftovers.push_back(it->path());
+        for (const fs::path& p : leftovers) remove_file_or_dir(path_utf8(p), lists.removed_items, lists.failed_items);
     }
-    std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(backup, ec)) && fs::is_empty(backup, ec) && !ec) {
-        remove_one_path(path_utf8(backup), ec);
-        if (ec)
-            lists.failed_items.push_back(path_utf8(backup) + " (" + ec.message() + ")");
-        else
-            lists.removed_items.push_back(path_utf8(backup));
-    }
+    std::vector<std::string> runtime_copies;
+    for (const char* name : RUNTIME_DLLS)
+        if (!kept.count(rel_key(path_utf8(to_path(GAME_BACKUP_DIR_NAME) / name)))) runtime_copies.push_back(name);
+    remove_hub_part_of_backup(path_utf8(root), runtime_copies, lists.removed_items, lists.failed_items);
     return lists;
+}
+
+std::vector<std::string> re_unrecorded_files(const std::string& game_root_in) {
+    std::vector<std::string> out;
+    try {
+        if (game_root_in.empty() || !path_is_dir(to_path(game_root_in))) return out;
+        const std::string game_root = normalize_path(game_root_in);
+        std::set<std::string> recorded;
+        for (const std::string& rel : game_recorded_paths(game_root)) recorded.insert(rel_key(rel));
+        const auto named = [&](const std::string& rel, bool folder) {
+            const std::string key = rel_key(rel);
+            if (recorded.count(key)) return true;
+            if (folder)
+                for (const std::string& r : recorded)
+                    if (r.rfind(key + "/", 0) == 0) return true;
+            return false;
+        };
+        std::vector<std::pair<std::string, bool>> candidates;
+        for (const char* name : RE_HUB_ROOT_FILES) candidates.emplace_back(name, false);
+        for (const char* name : RE_HUB_ROOT_FOLDERS) candidates.emplace_back(name, true);
+        for (const char* name : RUNTIME_DLLS) candidates.emplace_back(path_utf8(to_path(GAME_BACKUP_DIR_NAME) / name), false);
+        std::vector<std::string> present;
+        for (const auto& [rel, folder] : candidates)
+            if (!named(rel, folder)) present.push_back(path_utf8(to_path(game_root) / to_path(rel)));
+        out = present_paths(present);
+    } catch (...) {
+    }
+    return out;
 }
 
 FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const std::string& game_root) {

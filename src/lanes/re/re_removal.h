@@ -44,6 +44,11 @@ RestoreAllResult restore_active_restore_points(const std::string& game_root);
 RemovalLists remove_re_hub_files(const std::string& game_key, const std::string& game_root, bool remove_backup,
                                  const std::vector<std::string>& keep = {});
 
+// What remove_re_hub_files would take that no active restore point of the game names (an
+// earlier version's install, the framework's own files): each present file, and each folder
+// nothing recorded is in. Never raises.
+std::vector<std::string> re_unrecorded_files(const std::string& game_root);
+
 struct FullUninstallResult {
     std::string game;
     std::string game_root;

@@ -15,6 +15,7 @@
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/private_temp_dir.h"
+#include "core/restore_point.h"
 #include "core/text_file.h"
 #include "core/zip_archive.h"
 #include "lanes/uevr/afw_builds.h"
@@ -409,9 +410,10 @@ RemovalLists remove_sh2_lane_files(const std::string& game_root, const Unrecorde
     }
     for (const char* name : LEGACY_LAUNCHERS)
         remove_file_or_dir(path_utf8(r / name), lists.removed_items, lists.failed_items);
-    std::error_code ec;
-    for (const fs::path& dir : {r / "Backup" / "Dunmere-Hub", r / "Backup"})
-        if (path_is_dir(dir) && fs::is_empty(dir, ec)) fs::remove(dir, ec);
+    {
+        std::vector<std::string> removed, failed;  // not reported: empty folders of the hub's
+        remove_hub_part_of_backup(root, {}, removed, failed);
+    }
     remove_optional_manual_uevr_if_hub_owned("SH2", root, lists.removed_items, lists.failed_items);
     remove_morlith_uevr_afw_if_hub_owned(root, lists.removed_items, lists.failed_items);
     const std::string profile = get_sh2_profile_root();

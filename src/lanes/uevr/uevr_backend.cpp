@@ -1,5 +1,9 @@
 #include "lanes/uevr/uevr_backend.h"
 
+#include <algorithm>
+
+#include "core/fs_util.h"
+
 #include <memory>
 
 #include "core/interrupted_work.h"
@@ -88,7 +92,24 @@ void UevrBackend::append_status_signature(const std::string& game_key, const std
 }
 
 RemovalLists UevrBackend::remove_hub_files(const std::string&, const std::string& root, bool) const {
-    return lane_.remove_files ? lane_.remove_files(root) : RemovalLists{};
+    return lane_.remove_files ? lane_.remove_files(root, {}, nullptr) : RemovalLists{};
+}
+
+std::vector<std::string> UevrBackend::unrecorded_files(const std::string&, const std::string& root) const {
+    return lane_.unrecorded_files ? lane_.unrecorded_files(root) : std::vector<std::string>{};
+}
+
+RemovalLists UevrBackend::remove_hub_files(const std::string&, const std::string& root, bool,
+                                           const std::vector<std::string>&, const std::vector<std::string>& declined,
+                                           std::vector<std::string>& kept_items) const {
+    if (!lane_.remove_files) return {};
+    // The lane's unrecorded paths do not depend on the restore points just put back.
+    std::vector<std::string> agreed;
+    for (const std::string& p : present_paths(lane_.unrecorded_files ? lane_.unrecorded_files(root)
+                                                                     : std::vector<std::string>{}))
+        if (std::none_of(declined.begin(), declined.end(), [&](const std::string& d) { return same_path(d, p); }))
+            agreed.push_back(p);
+    return lane_.remove_files(root, UnrecordedConsent(agreed), &kept_items);
 }
 
 namespace {

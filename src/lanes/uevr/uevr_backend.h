@@ -15,8 +15,13 @@ public:
     bool has_hub_files(const std::string& game_key, const std::string& root) const override;
     void append_status_signature(const std::string& game_key, const std::string& root, const HubState& state,
                                  Json& signature) const override;
+    using LaneBackend::remove_hub_files;
     RemovalLists remove_hub_files(const std::string& game_key, const std::string& root,
                                   bool remove_backup) const override;
+    std::vector<std::string> unrecorded_files(const std::string& game_key, const std::string& root) const override;
+    RemovalLists remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
+                                  const std::vector<std::string>& keep, const std::vector<std::string>& declined,
+                                  std::vector<std::string>& kept_items) const override;
 
 private:
     const UevrLaneValues& lane_;

@@ -9,6 +9,7 @@
 
 #include "core/detection.h"
 #include "core/lane_backend.h"
+#include "core/unrecorded_removal.h"
 
 namespace hub {
 
@@ -65,8 +66,12 @@ struct UevrLaneValues {
     int default_delay_seconds = 20;
     // The lane's own ready test; a lane without one is never ready.
     bool (*vr_ready)(const std::string& root) = nullptr;
-    // What a cancelled setup removes after the restore points (the injector's included) were put back.
-    RemovalLists (*remove_files)(const std::string& root) = nullptr;
+    // What a cancelled setup removes after the restore points (the injector's included) were put
+    // back; of the unrecorded paths only those `consent` agrees to, the others listed in `kept`.
+    RemovalLists (*remove_files)(const std::string& root, const UnrecordedConsent& consent,
+                                 std::vector<std::string>* kept) = nullptr;
+    // What remove_files would take that no record of the hub names.
+    std::vector<std::string> (*unrecorded_files)(const std::string& root) = nullptr;
 };
 
 // The fifteen Unreal-engine lanes.
