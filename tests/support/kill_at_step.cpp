@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/kit_step.h"
 #include "core/step_hook.h"
 
 namespace hub::test {
@@ -16,7 +17,13 @@ constexpr int KILLED = 77, FINISHED = 0, FAILED = 1;
 int g_stop_at = 0;
 int g_seen = 0;
 
+bool g_kit_steps = false;  // count the kit's copies, renames and removals instead
+
 void stop_at_nth(const char*) {
+    if (++g_seen == g_stop_at) std::_Exit(KILLED);
+}
+
+void stop_at_nth_kit_step(const char*, const std::string&) {
     if (++g_seen == g_stop_at) std::_Exit(KILLED);
 }
 
@@ -27,7 +34,10 @@ KillOutcome run_killed_at_step(int n, const std::function<void()>& operation) {
     if (child == 0) {
         g_stop_at = n;
         g_seen = 0;
-        set_step_hook_for_testing(&stop_at_nth);
+        if (g_kit_steps)
+            set_kit_step_hook_for_testing(&stop_at_nth_kit_step);
+        else
+            set_step_hook_for_testing(&stop_at_nth);
         int code = FINISHED;
         try {
             operation();
@@ -61,6 +71,13 @@ int kill_at_every_step(const std::function<void()>& operation, const std::functi
     }
     ADD_FAILURE() << "the operation never finished";
     return 0;
+}
+
+int kill_at_every_kit_step(const std::function<void()>& operation, const std::function<void(int)>& after_kill) {
+    g_kit_steps = true;
+    const int seen = kill_at_every_step(operation, after_kill);
+    g_kit_steps = false;
+    return seen;
 }
 
 }  // namespace hub::test
