@@ -732,6 +732,16 @@ void RestorePoint::backup_before_delete(const std::string& rel_path) {
     save();
 }
 
+void RestorePoint::adopt_backup(const std::string& rel_path, const std::string& backup_file) {
+    if (should_ignore_mod_file(rel_path) || tracked(rel_path)) return;
+    const std::string copy = safe_join_relative(latest_, rel_path);
+    if (copy.empty() || safe_join_relative(game_root_, rel_path).empty()) throw HubError(unsafe_path_message(rel_path));
+    copy_file_with_dirs(backup_file, copy);
+    overwritten_.push_back(rel_path);
+    track(rel_path);
+    save();
+}
+
 void RestorePoint::save() {
     manifest_["overwritten_files"] = to_json_list(overwritten_);
     manifest_["new_files"] = to_json_list(new_);

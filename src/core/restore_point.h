@@ -138,6 +138,11 @@ public:
     // saves the manifest; a missing or already tracked file is left alone.
     void backup_before_delete(const std::string& rel_path);
 
+    // A copy of the game's file that an earlier version of the hub kept in a backup of its
+    // own becomes this restore point's backup of `rel_path` (listed as overwritten) and the
+    // manifest is saved; a path already tracked keeps its copy.
+    void adopt_backup(const std::string& rel_path, const std::string& backup_file);
+
     // The writer's own fields go here; the lists and flags are kept by the object.
     Json& manifest() { return manifest_; }
     void save();
