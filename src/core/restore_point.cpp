@@ -491,6 +491,21 @@ double installed_at_of(const Json& m) {
 
 }  // namespace
 
+void release_restore_point(const std::string& game_root, const std::string& component_key) {
+    const std::string manifest = get_restore_manifest_path(game_root, component_key);
+    if (!link_on_restore_point_path(game_root, component_key).empty())
+        throw HubError("The hub's backup folder holds a link, so its restore point was left as it is.");
+    Json m = load_json_file(manifest, Json());
+    if (m.is_object() && !m.empty()) {
+        // Marked first: a kill from here on is finished by the next start, never restored.
+        m["restore_available"] = false;
+        m["restored_at"] = now_epoch();
+        save_json_file(manifest, m);
+    }
+    finish_restored(game_root, component_key);
+    remove_empty_hub_backup_dir(game_root);
+}
+
 GameRestoreResult restore_game_restore_points(const std::string& game_root) {
     GameRestoreResult result;
     std::vector<GameRestorePoint> points;

@@ -78,6 +78,11 @@ private:
 // the restore point's path is refused before anything changes.
 Json restore_component(const std::string& game_root, const std::string& component_key);
 
+// Ends a restore point without putting anything back, once its copies were kept elsewhere
+// (files an install took out of the game for good): it is marked restored, then its copies
+// and record go. Raises HubError for a link on its path.
+void release_restore_point(const std::string& game_root, const std::string& component_key);
+
 // Every restore point of a game put back at once, newest install first. A path several
 // components wrote comes back as the game had it: from the backup of the component that
 // replaced the game's own file, or deleted when no component found a file of the game
