@@ -153,13 +153,16 @@ Sub2NativeFixResult install_sub2_native_fix_from_file(const std::string& game_ro
     // backs up the fix itself. The DLL and the marker go in together or not at all.
     finish_interrupted_restore_work(uevr);
     adopt_earlier_backup(uevr, get_sub2_native_fix_earlier_backup_path(game_root));
-    InstallTransaction tx(uevr, SUB2_NATIVE_FIX_COMPONENT, FIX_INFO);
-    const std::string marker_copy = path_utf8(to_path(tx.staging_dir()) / SUB2_NATIVE_FIX_MARKER_FILE);
-    save_json_file(marker_copy,
-                   sub2_native_fix_marker(path_utf8(to_path(source).filename()), backup, local_iso_timestamp()));
-    tx.copy_file(source, SUB2_NATIVE_FIX_FILE_NAME);
-    tx.copy_file(marker_copy, SUB2_NATIVE_FIX_MARKER_FILE);
-    tx.commit();
+    {
+        // Its staging folder goes with it, before the build's files are recorded.
+        InstallTransaction tx(uevr, SUB2_NATIVE_FIX_COMPONENT, FIX_INFO);
+        const std::string marker_copy = path_utf8(to_path(tx.staging_dir()) / SUB2_NATIVE_FIX_MARKER_FILE);
+        save_json_file(marker_copy,
+                       sub2_native_fix_marker(path_utf8(to_path(source).filename()), backup, local_iso_timestamp()));
+        tx.copy_file(source, SUB2_NATIVE_FIX_FILE_NAME);
+        tx.copy_file(marker_copy, SUB2_NATIVE_FIX_MARKER_FILE);
+        tx.commit();
+    }
     unblock_tree(uevr);
     if (!is_sub2_native_fix_installed(game_root)) throw HubError("The native fix was copied, but verification failed.");
     record_uevr_build_files(sub2_uevr_build_folder(game_root));
@@ -179,12 +182,14 @@ std::string restore_sub2_native_fix(const std::string& game_root) {
     if (!is_file_at(backup)) throw HubError("The original UEVRBackend.dll backup was not found.");
     // The original goes back as one more pass of the same restore point, which keeps its copy:
     // the backup stays for the next fix and the next restore.
-    InstallTransaction tx(uevr, SUB2_NATIVE_FIX_COMPONENT, FIX_INFO);
-    const std::string original = path_utf8(to_path(tx.staging_dir()) / SUB2_NATIVE_FIX_FILE_NAME);
-    copy_file_with_dirs(backup, original);
-    tx.copy_file(original, SUB2_NATIVE_FIX_FILE_NAME);
-    tx.remove_file(SUB2_NATIVE_FIX_MARKER_FILE);
-    tx.commit();
+    {
+        InstallTransaction tx(uevr, SUB2_NATIVE_FIX_COMPONENT, FIX_INFO);
+        const std::string original = path_utf8(to_path(tx.staging_dir()) / SUB2_NATIVE_FIX_FILE_NAME);
+        copy_file_with_dirs(backup, original);
+        tx.copy_file(original, SUB2_NATIVE_FIX_FILE_NAME);
+        tx.remove_file(SUB2_NATIVE_FIX_MARKER_FILE);
+        tx.commit();
+    }
     record_uevr_build_files(sub2_uevr_build_folder(game_root));
     return live;
 }
