@@ -495,6 +495,21 @@ double installed_at_of(const Json& m) {
 
 }  // namespace
 
+void release_restore_point(const std::string& game_root, const std::string& component_key) {
+    const std::string manifest = get_restore_manifest_path(game_root, component_key);
+    if (!link_on_restore_point_path(game_root, component_key).empty())
+        throw HubError("The hub's backup folder holds a link, so its restore point was left as it is.");
+    Json m = load_json_file(manifest, Json());
+    if (m.is_object() && !m.empty()) {
+        // Marked first: a kill from here on is finished by the next start, never restored.
+        m["restore_available"] = false;
+        m["restored_at"] = now_epoch();
+        save_json_file(manifest, m);
+    }
+    finish_restored(game_root, component_key);
+    remove_empty_hub_backup_dir(game_root);
+}
+
 GameRestoreResult restore_game_restore_points(const std::string& game_root) {
     GameRestoreResult result;
     std::vector<GameRestorePoint> points;
@@ -828,6 +843,16 @@ void RestorePoint::backup_before_delete(const std::string& rel_path) {
     if (!copy_original(game_root_, latest_, rel_path)) return;
     removed_.push_back(rel_path);
     if (written_by_others_.count(rel_key(rel_path))) layered_.push_back(rel_path);
+    track(rel_path);
+    save();
+}
+
+void RestorePoint::adopt_backup(const std::string& rel_path, const std::string& backup_file) {
+    if (should_ignore_mod_file(rel_path) || tracked(rel_path)) return;
+    const std::string copy = safe_join_relative(latest_, rel_path);
+    if (copy.empty() || safe_join_relative(game_root_, rel_path).empty()) throw HubError(unsafe_path_message(rel_path));
+    copy_file_with_dirs(backup_file, copy);
+    overwritten_.push_back(rel_path);
     track(rel_path);
     save();
 }

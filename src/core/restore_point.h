@@ -78,6 +78,11 @@ private:
 // the restore point's path is refused before anything changes.
 Json restore_component(const std::string& game_root, const std::string& component_key);
 
+// Ends a restore point without putting anything back, once its copies were kept elsewhere
+// (files an install took out of the game for good): it is marked restored, then its copies
+// and record go. Raises HubError for a link on its path.
+void release_restore_point(const std::string& game_root, const std::string& component_key);
+
 // Every restore point of a game put back at once, newest install first. A path several
 // components wrote comes back as the game had it: from the backup of the component that
 // replaced the game's own file, or deleted when no component found a file of the game
@@ -159,6 +164,11 @@ public:
     // Copies a file the install is about to delete, lists it as removed and
     // saves the manifest; a missing or already tracked file is left alone.
     void backup_before_delete(const std::string& rel_path);
+
+    // A copy of the game's file that an earlier version of the hub kept in a backup of its
+    // own becomes this restore point's backup of `rel_path` (listed as overwritten) and the
+    // manifest is saved; a path already tracked keeps its copy.
+    void adopt_backup(const std::string& rel_path, const std::string& backup_file);
 
     // The writer's own fields go here; the lists and flags are kept by the object.
     Json& manifest() { return manifest_; }

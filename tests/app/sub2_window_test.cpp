@@ -141,7 +141,7 @@ TEST_F(Sub2WindowTest, SevenStepsToReadyThenRestoreAndUninstall) {
     EXPECT_EQ(done[1].rfind("Subnautica 2 is UEVR Ready.", 0), 0u) << done[1] << activity();
     EXPECT_EQ(step(), "ready");
     EXPECT_EQ(app->status_var.str(), "Subnautica 2: UEVR Ready");
-    EXPECT_EQ(test::read_file(game / "UEVR" / "Backup" / "UEVRBackend.dll"), "MZ-NIGHTLY-BACKEND");
+    EXPECT_EQ(test::read_file(to_path(get_sub2_native_fix_backup_path(path_utf8(game)))), "MZ-NIGHTLY-BACKEND");
     EXPECT_TRUE(fs::exists(game / "UEVR" / SUB2_NATIVE_FIX_MARKER_FILE));
     EXPECT_EQ(saved_state()["sub2_profile_release_signature"],
               (Json{{"tag_name", "v1.0.4"}, {"asset_name", "Subnautica2-Win64-Shipping.zip"}}));

@@ -268,11 +268,12 @@ TEST_F(Trepang2WindowTest, AlternateControlsInstallThenUninstallLeavesTheScripts
 
     // A record that cannot be read: the warning, and the add-on stays installed.
     press("trepang2_alt_controls", {true, true, true});
-    test::write_file(profile() / TREPANG2_ALT_CONTROLS_MANIFEST_FILE, "garbled");
+    const fs::path kept = profile() / "Backup" / "Dunmere-Hub" / TREPANG2_ALT_CONTROLS_COMPONENT;
+    test::write_file(kept / "manifest.json", "garbled");
     const auto warned = press("trepang2_alt_controls", {true, true});
     ASSERT_EQ(warned.size(), 2u);
     EXPECT_NE(warned[1].find("were not fully uninstalled"), std::string::npos) << warned[1];
-    EXPECT_EQ(test::read_file(profile() / TREPANG2_ALT_CONTROLS_BACKUP_DIR / "base.lua"), "BASE");
+    EXPECT_EQ(test::read_file(kept / "latest" / "scripts" / "base.lua"), "BASE");
     EXPECT_EQ(text("trepang2_alt_controls"), "Uninstall Alternate Controls");
 }
 

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <fstream>
 
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/mod_files.h"
 #include "lanes/lane_backends.h"
 #include "lanes/mod_presence.h"
 #include "lanes/uevr/rar_extract.h"
@@ -15,6 +18,7 @@
 #include "lanes/unreal/atomic_lane.h"
 #include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_profile.h"
+#include "support/kill_at_step.h"
 #include "support/zip_builder.h"
 #include "uevr_fixture.h"
 
@@ -183,6 +187,66 @@ TEST_F(AtomicHeartTest, LegacyPaksGoToTheBackupAndAreNamedInTheQuestion) {
     EXPECT_EQ(read_file(backup / "AtomicHeart-WindowsNoEditor_vrmod_p.pak"), "VRMOD");
     EXPECT_EQ(read_file(backup / "AtomicHeart-WindowsNoEditor_vrmod_p (2).pak"), "VRMOD AGAIN");
     EXPECT_FALSE(has_any_hub_mod_installed("ATOMIC", g));
+}
+
+// Both legacy paks leave the game or neither does, and a kill at any step loses neither: the
+// next install finishes the move.
+TEST_F(AtomicHeartTest, TheLegacyPaksLeaveTheGameBothOrNeither) {
+    const fs::path game = make_game("ATOMIC");
+    const fs::path paks = game / "AtomicHeart" / "Content" / "Paks";
+    const std::string g = path_utf8(game);
+    const fs::path kept = to_path(atomic_legacy_paks_backup_dir(g));
+    const std::map<std::string, std::string> legacy = {{"AtomicHeart-WindowsNoEditor_vrmelee_p.pak", "MELEE"},
+                                                       {"AtomicHeart-WindowsNoEditor_vrmod_p.pak", "VRMOD"}};
+    const auto put_back = [&] {
+        fs::remove_all(kept);
+        fs::remove_all(game / "Backup");
+        for (const auto& [name, bytes] : legacy) write_file(paks / name, bytes);
+    };
+    // Every byte string found in the folder, at any depth.
+    const auto contents = [](const fs::path& dir) {
+        std::multiset<std::string> out;
+        if (fs::exists(dir))
+            for (const auto& e : fs::recursive_directory_iterator(dir))
+                if (e.is_regular_file()) out.insert(read_file(e.path()));
+        return out;
+    };
+    write_file(paks / "pakchunk0.pak", "GAME");
+
+    // The second pak cannot be deleted: the first comes back, nothing is kept twice.
+    put_back();
+    set_removal_fault_for_testing([](const std::string& path) {
+        return path.find("vrmod_p.pak") != std::string::npos && path.find("Paks") != std::string::npos &&
+                       path.find("Backup") == std::string::npos
+                   ? std::make_error_code(std::errc::permission_denied)
+                   : std::error_code();
+    });
+    EXPECT_THROW(lane().extras->install_extra(g, Json::object()), HubError);
+    set_removal_fault_for_testing(nullptr);
+    for (const auto& [name, bytes] : legacy) EXPECT_EQ(read_file(paks / name), bytes) << name;
+    EXPECT_TRUE(contents(kept).empty());
+    EXPECT_FALSE(fs::exists(game / "Backup"));
+
+    put_back();
+    const int steps = test::kill_at_every_step([&] { lane().extras->install_extra(g, Json::object()); },
+                                                   [&](int) {
+                                                       // Each pak is whole somewhere: in the game, the
+                                                       // restore point or the kept folder.
+                                                       const auto left = contents(game);
+                                                       const auto held = contents(kept);
+                                                       for (const auto& [name, bytes] : legacy)
+                                                           EXPECT_TRUE(left.count(bytes) || held.count(bytes)) << name;
+                                                       // The next install finishes the move.
+                                                       lane().extras->install_extra(g, Json::object());
+                                                       EXPECT_TRUE(present_atomic_legacy_paks(g).empty());
+                                                       const auto now = contents(kept);
+                                                       for (const auto& [name, bytes] : legacy)
+                                                           EXPECT_TRUE(now.count(bytes)) << name;
+                                                       EXPECT_FALSE(fs::exists(game / "Backup" / "Dunmere-Hub"));
+                                                       EXPECT_EQ(read_file(paks / "pakchunk0.pak"), "GAME");
+                                                       put_back();
+                                                   });
+    EXPECT_GE(steps, 4);
 }
 
 TEST_F(AtomicHeartTest, TheStepStaysAtTheFirstUntilTheUserActsInThisRun) {

@@ -9,8 +9,10 @@
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/json_file.h"
+#include "core/verified_download.h"
 #include "lanes/dedicated/primed_gun_install.h"
 #include "lanes/dedicated/ui/primed_gun_controller.h"
+#include "support/kill_at_step.h"
 #include "support/loopback_server.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
@@ -157,6 +159,34 @@ TEST_F(PrimedGunTest, RemovalKeepsWhatTheHubDidNotInstall) {
     EXPECT_FALSE(fs::exists(old));
 }
 
+// The marker goes in with the files it lists: a marker that cannot be written leaves no
+// file behind, and after a kill at any step a retry and the removal leave the folder as it was.
+TEST_F(PrimedGunTest, TheMarkerGoesInWithTheFilesOrNothingDoes) {
+    const fs::path zip = make_zip([](test::ZipBuilder& z) { add_release(z, "x64/", "x64"); });
+    const fs::path dest = root() / "Games" / "PG";
+    test::write_file(dest / "Metroid Prime.iso", "the user's game file");
+    const auto before = test::snapshot_tree(dest);
+
+    fs::create_directories(dest / PRIMED_GUN_MARKER_FILE);  // in the marker's way
+    EXPECT_THROW(install_primed_gun_from_zip(zip.string(), dest.string()), HubError);
+    fs::remove(dest / PRIMED_GUN_MARKER_FILE);
+    EXPECT_EQ(test::snapshot_tree(dest), before);
+
+    const int steps = test::kill_at_every_step([&] { install_primed_gun_from_zip(zip.string(), dest.string()); },
+                                                   [&](int) {
+                                                       install_primed_gun_from_zip(zip.string(), dest.string());
+                                                       EXPECT_TRUE(validate_primed_gun_install(dest.string(), true));
+                                                       remove_primed_gun_install(dest.string());
+                                                       auto left = test::snapshot_tree(dest);
+                                                       // An empty "Backup" a kill can leave (see the kit).
+                                                       if (left.count("Backup") && fs::is_empty(dest / "Backup"))
+                                                           left.erase("Backup");
+                                                       EXPECT_EQ(left, before);
+                                                       fs::remove_all(dest / "Backup");
+                                                   });
+    EXPECT_GE(steps, 10);
+}
+
 TEST_F(PrimedGunTest, TooBroadFoldersAreNeverRemoved) {
     fs::create_directories(system_root());
     const std::vector<fs::path> broad = {system_root(), home(), home() / "Documents", home() / "Downloads",
@@ -192,9 +222,48 @@ TEST_F(PrimedGunTest, DownloadSendsOnlyItsUserAgentAndChecksAKnownDigest) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].header("User-Agent"), "ZOVOZEROV-AZ-IZO");
     EXPECT_FALSE(requests[0].has_header("Accept"));
-    const std::string text = primed_gun_download_confirmation_text(d);
+    const std::string text =
+        unchecked_file_question(FileFacts{PRIMED_GUN_ZIP_NAME, d.size, d.sha256}, primed_gun_unchecked_advice());
     EXPECT_NE(text.find("Size: 9 bytes"), std::string::npos);
-    EXPECT_NE(text.find(d.sha256.substr(0, 16) + " " + d.sha256.substr(16, 16)), std::string::npos);
+    EXPECT_NE(text.find(d.sha256), std::string::npos);
+    EXPECT_NE(text.find("no published checksum for Primed Gun v1.1.1"), std::string::npos);
+
+    // Without a known digest the user is asked on the downloading thread, with the file's facts.
+    struct Case {
+        const char* what;
+        std::string sha256;
+        bool answer;
+        bool asked, kept;
+    };
+    const std::vector<Case> cases = {
+        {"unchecked, agreed", "", true, true, true},
+        {"unchecked, declined", "", false, true, false},
+        {"known digest", ascii_lower(sha256_hex("zip bytes", 9)), false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / PRIMED_GUN_ZIP_NAME);
+        std::vector<FileFacts> asked;
+        const UncheckedFileConsent consent = [&](const FileFacts& f) {
+            asked.push_back(f);
+            return c.answer;
+        };
+        try {
+            const PrimedGunDownload got = download_primed_gun_zip(server.url("/PrimedGun.v1.1.1.zip"), dir.string(),
+                                                                  c.sha256, nullptr, consent);
+            EXPECT_TRUE(c.kept);
+            EXPECT_EQ(got.user_confirmed, c.asked);
+        } catch (const DownloadDeclined&) {
+            EXPECT_FALSE(c.kept);
+        }
+        EXPECT_EQ(fs::exists(dir / PRIMED_GUN_ZIP_NAME), c.kept);
+        ASSERT_EQ(asked.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(asked[0].name, PRIMED_GUN_ZIP_NAME);
+            EXPECT_EQ(asked[0].size, 9u);
+            EXPECT_EQ(asked[0].sha256, d.sha256);
+        }
+    }
 
     EXPECT_TRUE(download_primed_gun_zip(server.url("/PrimedGun.v1.1.1.zip"), dir.string(),
                                         ascii_lower(sha256_hex("zip bytes", 9)))

@@ -8,6 +8,8 @@
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/json_file.h"
+#include "core/mod_files.h"
+#include "core/restore_point.h"
 #include "core/registry.h"
 #include "lanes/lane_backends.h"
 #include "lanes/unreal/profile_release.h"
@@ -17,6 +19,7 @@
 #include "lanes/unreal/sub2_setup.h"
 #include "lanes/unreal/ui/sub2_view.h"
 #include "lanes/unreal/unreal_profile.h"
+#include "support/kill_at_step.h"
 #include "support/zip_builder.h"
 #include "uevr_fixture.h"
 
@@ -157,7 +160,7 @@ TEST_F(Sub2Test, SetupPassBacksUpTheOriginalAndAppliesTheFix) {
     EXPECT_EQ(read_file(profile() / "config.txt"), "CONFIG");
     EXPECT_EQ(read_file(uevr() / "UEVRInjector.exe"), "MZ-INJECTOR");
     EXPECT_FALSE(fs::exists(uevr() / "readme.txt"));  // what lay outside the injector's folder
-    EXPECT_EQ(read_file(uevr() / "Backup" / "UEVRBackend.dll"), NIGHTLY_BACKEND);
+    EXPECT_EQ(read_file(to_path(get_sub2_native_fix_backup_path(game_root))), NIGHTLY_BACKEND);
     EXPECT_EQ(read_file(uevr() / "UEVRBackend.dll"), FIX_BACKEND);
     EXPECT_EQ(result.native_fix.backup_path, get_sub2_native_fix_backup_path(game_root));
     EXPECT_EQ(result.profile.tag_name, SUB2_PROFILE_FALLBACK_TAG);
@@ -219,8 +222,116 @@ TEST_F(Sub2Test, RestoreMakesTheLaneNotReady) {
 
     // Applying the fix again keeps the first backup: the nightly's DLL, not the fix.
     install_sub2_native_fix_from_file(game_root, path_utf8(native_fix(downloads(), "MZ" + std::string(1500, 'g'))));
-    EXPECT_EQ(read_file(uevr() / "Backup" / "UEVRBackend.dll"), NIGHTLY_BACKEND);
+    EXPECT_EQ(read_file(to_path(get_sub2_native_fix_backup_path(game_root))), NIGHTLY_BACKEND);
     EXPECT_TRUE(is_sub2_uevr_ready(game_root));
+}
+
+TEST_F(Sub2Test, TheFixAndItsRestoreAreAllOrNothing) {
+    run_sub2_setup(files_in(downloads()));
+    restore_sub2_native_fix(game_root);
+    const std::string fix = path_utf8(native_fix(downloads() / "again"));
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::function<void()> act;
+    };
+    const std::vector<Case> cases = {
+        // The marker cannot be written: the fix's DLL does not stay either.
+        {"fix", [&] { fs::create_directories(uevr() / SUB2_NATIVE_FIX_MARKER_FILE); },
+         [&] { install_sub2_native_fix_from_file(game_root, fix); }},
+        // The marker cannot be deleted: the fix stays in place with it.
+        {"restore",
+         [&] {
+             install_sub2_native_fix_from_file(game_root, fix);
+             set_removal_fault_for_testing([](const std::string& path) {
+                 return path.find(SUB2_NATIVE_FIX_MARKER_FILE) != std::string::npos
+                            ? std::make_error_code(std::errc::permission_denied)
+                            : std::error_code();
+             });
+         },
+         [&] { restore_sub2_native_fix(game_root); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        const std::string live = read_file(uevr() / "UEVRBackend.dll");
+        const bool marked = fs::is_regular_file(uevr() / SUB2_NATIVE_FIX_MARKER_FILE);
+        EXPECT_THROW(c.act(), HubError);
+        set_removal_fault_for_testing(nullptr);
+        EXPECT_EQ(read_file(uevr() / "UEVRBackend.dll"), live);
+        EXPECT_EQ(fs::is_regular_file(uevr() / SUB2_NATIVE_FIX_MARKER_FILE), marked);
+        EXPECT_EQ(read_file(to_path(get_sub2_native_fix_backup_path(game_root))), NIGHTLY_BACKEND);
+        fs::remove_all(uevr() / SUB2_NATIVE_FIX_MARKER_FILE);
+    }
+}
+
+TEST_F(Sub2Test, AKillAtAnyStepOfTheFixOrItsRestoreIsMendedByTheNextOne) {
+    run_sub2_setup(files_in(downloads()));
+    const std::string fix = path_utf8(native_fix(downloads() / "again"));
+    struct Case {
+        const char* what;
+        bool applied_before;
+        std::function<void()> killed;
+    };
+    const std::vector<Case> cases = {
+        {"fix", false, [&] { install_sub2_native_fix_from_file(game_root, fix); }},
+        {"restore", true, [&] { restore_sub2_native_fix(game_root); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.applied_before)
+            install_sub2_native_fix_from_file(game_root, fix);
+        else
+            restore_sub2_native_fix(game_root);
+        const int steps = test::kill_at_every_step(c.killed, [&](int) {
+            // Either DLL whole, never a half-written one under its name.
+            const std::string live = read_file(uevr() / "UEVRBackend.dll");
+            EXPECT_TRUE(live == NIGHTLY_BACKEND || live == FIX_BACKEND);
+            restore_sub2_native_fix(game_root);
+            EXPECT_EQ(read_file(uevr() / "UEVRBackend.dll"), NIGHTLY_BACKEND);
+            EXPECT_FALSE(fs::exists(uevr() / SUB2_NATIVE_FIX_MARKER_FILE));
+            install_sub2_native_fix_from_file(game_root, fix);
+            EXPECT_EQ(read_file(uevr() / "UEVRBackend.dll"), FIX_BACKEND);
+            EXPECT_EQ(read_file(to_path(get_sub2_native_fix_backup_path(game_root))), NIGHTLY_BACKEND);
+            EXPECT_FALSE(fs::exists(uevr() / "UEVRBackend.dll.orvandel-partial"));
+            EXPECT_FALSE(fs::exists(to_path(get_hub_backup_base(path_utf8(uevr()), SUB2_NATIVE_FIX_COMPONENT)) /
+                                    "staging"));
+            if (!c.applied_before) restore_sub2_native_fix(game_root);
+        });
+        EXPECT_GE(steps, 3);
+    }
+}
+
+TEST_F(Sub2Test, AFixAppliedByAnEarlierVersionIsRestoredFromItsBackup) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<Case> cases = {
+        {"restored", [&] { restore_sub2_native_fix(game_root); }},
+        // Applied again first: its backup is the nightly's DLL, not the earlier fix.
+        {"applied again, then restored",
+         [&] {
+             install_sub2_native_fix_from_file(game_root, path_utf8(native_fix(downloads() / "again")));
+             EXPECT_FALSE(fs::exists(uevr() / "Backup" / "UEVRBackend.dll"));
+             EXPECT_EQ(read_file(to_path(get_sub2_native_fix_backup_path(game_root))), NIGHTLY_BACKEND);
+             restore_sub2_native_fix(game_root);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        install_sub2_uevr_from_file(game_root, path_utf8(nightly_zip(downloads())));
+        // The earlier form: the replaced DLL in "UEVR\Backup", the fix live, the marker.
+        write_file(uevr() / "Backup" / "UEVRBackend.dll", NIGHTLY_BACKEND);
+        write_file(uevr() / "UEVRBackend.dll", FIX_BACKEND);
+        write_file(uevr() / SUB2_NATIVE_FIX_MARKER_FILE, "{}");
+        ASSERT_TRUE(is_sub2_native_fix_installed(game_root));
+        c.act();
+        EXPECT_EQ(read_file(uevr() / "UEVRBackend.dll"), NIGHTLY_BACKEND);
+        EXPECT_FALSE(fs::exists(uevr() / SUB2_NATIVE_FIX_MARKER_FILE));
+        EXPECT_TRUE(has_sub2_native_fix_backup(game_root));
+        EXPECT_FALSE(is_sub2_native_fix_installed(game_root));
+    }
 }
 
 TEST_F(Sub2Test, NativeFixRefusals) {

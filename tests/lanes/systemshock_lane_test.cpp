@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "core/app_paths.h"
 #include "core/file_probe.h"
@@ -17,6 +18,7 @@
 #include "lanes/unreal/unreal_extras.h"
 #include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_profile.h"
+#include "support/kill_at_step.h"
 #include "support/zip_builder.h"
 #include "uevr_fixture.h"
 
@@ -118,6 +120,42 @@ TEST_F(SystemShockTest, ListedPaksWithoutARestorePointGoOnlyWhenTheUserAgrees) {
     EXPECT_FALSE(fs::exists(paks(game) / "vr.pak"));
     EXPECT_FALSE(fs::exists(game / ".orvandel_systemshock_paks.json"));
     EXPECT_EQ(read_file(paks(game) / "game.pak"), "GAME");
+}
+
+// The hub's list of its paks and the paks go in together: a list that cannot be written
+// leaves no pak behind, and a kill at any step is taken back by the next removal.
+TEST_F(SystemShockTest, ThePakListGoesInWithThePaksOrNothingDoes) {
+    const fs::path game = make_game("SYSSHOCK");
+    write_file(paks(game) / "a.pak", "GAME'S OWN a.pak");
+    const fs::path zip = profile_zip(ZipBuilder().file("paks/B.pak", "PROFILE B").file("paks/a.pak", "PROFILE a"));
+    install_unreal_profile_from_file(lane(), path_utf8(zip));
+    const fs::path list = game / ".orvandel_systemshock_paks.json";
+    const auto game_files = [&] {
+        std::map<std::string, std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(game))
+            out[path_utf8(fs::relative(e.path(), game))] = e.is_regular_file() ? read_file(e.path()) : "<dir>";
+        return out;
+    };
+    const auto copy_paks = [&] { lane().extras->install_extra(path_utf8(game), Json::object()); };
+
+    fs::create_directories(list);  // in the way of the list
+    const auto blocked = game_files();
+    EXPECT_THROW(copy_paks(), HubError);
+    EXPECT_EQ(game_files(), blocked);
+    fs::remove(list);
+
+    const auto before = game_files();
+    const int steps = test::kill_at_every_step(copy_paks, [&](int) {
+        const LaneRemovalResult removal = remove_unreal_uevr_files(lane(), path_utf8(game));
+        EXPECT_TRUE(removal.failed_items.empty()) << removal.failed_items.front();
+        auto left = game_files();
+        // A kill between the removal of the hub's backup folder and of "Backup" leaves it empty.
+        if (left.count("Backup") && fs::is_empty(game / "Backup")) left.erase("Backup");
+        EXPECT_EQ(left, before);
+        fs::remove_all(game / "Backup");
+        install_unreal_profile_from_file(lane(), path_utf8(zip));
+    });
+    EXPECT_GE(steps, 4);
 }
 
 TEST_F(SystemShockTest, AProfileWithoutPaksLeavesTheEarlierListAlone) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include "core/fs_util.h"
 #include "core/json_file.h"
@@ -16,6 +18,7 @@
 #include "lanes/unreal/trepang2_lane.h"
 #include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_profile.h"
+#include "support/kill_at_step.h"
 #include "support/zip_builder.h"
 #include "uevr_fixture.h"
 
@@ -66,6 +69,24 @@ protected:
         install_chihuahua_from_file(path_utf8(game), path_utf8(injector));
         return game;
     }
+    // Every file below `dir` with its bytes, folders as "<dir>".
+    static std::map<std::string, std::string> tree(const fs::path& dir) {
+        std::map<std::string, std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            out[path_utf8(fs::relative(e.path(), dir))] = e.is_regular_file() ? read_file(e.path()) : "<dir>";
+        return out;
+    }
+    // The profile folder made to hold exactly `files`.
+    void restore(const std::map<std::string, std::string>& files) {
+        fs::remove_all(profile());
+        fs::create_directories(profile());
+        for (const auto& [rel, bytes] : files) {
+            if (bytes == "<dir>")
+                fs::create_directories(profile() / rel);
+            else
+                write_file(profile() / rel, bytes);
+        }
+    }
     std::string payload;
 };
 
@@ -88,6 +109,32 @@ TEST_F(Trepang2Test, TheInstalledFixIsTheCarriedFileByteForByte) {
     EXPECT_FALSE(is_trepang2_uevr_ready(path_utf8(game)));
     fs::remove(fix());
     EXPECT_FALSE(is_trepang2_uevr_ready(path_utf8(game)));
+}
+
+TEST_F(Trepang2Test, TheFixKeepsTheProfilesOwnFileAndAKillLeavesOneWholeFile) {
+    make_game("TREPANG2");
+    install_profile();
+    write_file(fix(), "OWN");
+    const fs::path kept = profile() / "Backup" / "Dunmere-Hub" / TREPANG2_COMPLETION_FIX_COMPONENT / "latest" /
+                          "uobjecthook" / TREPANG2_COMPLETION_FIX_FILE;
+    const int steps = test::kill_at_every_step([] { install_trepang2_completion_fix_payload(); }, [&](int) {
+        const std::string left = read_file(fix());
+        EXPECT_TRUE(left == "OWN" || left == payload) << left;
+        // The next install finishes the job and leaves nothing half-written beside the file.
+        install_trepang2_completion_fix_payload();
+        EXPECT_EQ(read_file(fix()), payload);
+        EXPECT_FALSE(fs::exists(fix().string() + ".orvandel-partial"));
+        EXPECT_FALSE(fs::exists(kept.parent_path().parent_path() / "staging"));
+        fs::remove_all(profile() / "Backup");
+        write_file(fix(), "OWN");
+    });
+    EXPECT_GE(steps, 3);
+    install_trepang2_completion_fix_payload();
+    EXPECT_EQ(read_file(fix()), payload);
+    EXPECT_EQ(read_file(kept), "OWN");
+    // A second install keeps the first backup: the profile's file, not the fix.
+    install_trepang2_completion_fix_payload();
+    EXPECT_EQ(read_file(kept), "OWN");
 }
 
 TEST_F(Trepang2Test, FixRefusals) {
@@ -202,6 +249,11 @@ protected:
     fs::path backups() const { return profile() / TREPANG2_ALT_CONTROLS_BACKUP_DIR; }
     fs::path marker() const { return profile() / TREPANG2_ALT_CONTROLS_MARKER_FILE; }
     fs::path manifest() const { return profile() / TREPANG2_ALT_CONTROLS_MANIFEST_FILE; }
+    // The add-on's restore point in the profile folder.
+    fs::path kept() const {
+        return profile() / "Backup" / "Dunmere-Hub" / TREPANG2_ALT_CONTROLS_COMPONENT / "latest";
+    }
+    fs::path record() const { return kept().parent_path() / "manifest.json"; }
     fs::path addon(const ZipBuilder& z, const std::string& name = TREPANG2_ALT_CONTROLS_ZIP_NAME) {
         const fs::path p = downloads() / name;
         z.write(p);
@@ -254,45 +306,137 @@ TEST_F(Trepang2AltControlsTest, InstallThenUninstallLeavesTheScriptsAsTheyWere) 
     install_profile();
     write_file(scripts() / "keep.lua", "USER");
     const auto before = snapshot();
+    const auto whole = tree(profile());
 
     const AltControlsInstallResult r = install_trepang2_alt_controls_from_file(path_utf8(addon(standard_addon())));
     EXPECT_TRUE(is_trepang2_alt_controls_installed());
     EXPECT_EQ(r.copied_files, (std::vector<std::string>{"base.lua", "controls/aim.lua", "controls/deep/more.lua"}));
     EXPECT_EQ(r.backed_up_files, (std::vector<std::string>{"base.lua"}));
     EXPECT_EQ(read_file(scripts() / "base.lua"), "ADDON BASE");
-    EXPECT_EQ(read_file(backups() / "base.lua"), "BASE");
+    EXPECT_EQ(read_file(kept() / "scripts" / "base.lua"), "BASE");
     EXPECT_FALSE(fs::exists(scripts() / "readme.txt"));
     EXPECT_EQ(read_file(marker()), "Installed from altControlsV1.3.zip by ORVANDEL'S VR HUB.\n");
-    const Json m = load_json_file(path_utf8(manifest()), Json());
+    const Json m = load_json_file(path_utf8(record()), Json());
     EXPECT_EQ(m["installed_from"], TREPANG2_ALT_CONTROLS_ZIP_NAME);
     EXPECT_EQ(m["copied_files"].size(), 3u);
-    std::vector<std::string> keys;
-    for (auto it = m.begin(); it != m.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"installed_from", "copied_files", "backed_up_files", "installed_at"}));
-    EXPECT_EQ(m["installed_at"].get<std::string>().back(), 'Z');
+    EXPECT_EQ(m["backed_up_files"], Json::array({"base.lua"}));
+    EXPECT_FALSE(fs::exists(backups()) || fs::exists(manifest()));
 
     const AltControlsUninstallResult u = uninstall_trepang2_alt_controls();
     EXPECT_TRUE(u.failed_items.empty()) << u.failed_items.front();
     EXPECT_EQ(snapshot(), before);
-    EXPECT_FALSE(fs::exists(backups()) || fs::exists(marker()) || fs::exists(manifest()));
+    EXPECT_EQ(tree(profile()), whole);  // the restore point and its folders went too
     EXPECT_FALSE(is_trepang2_alt_controls_installed());
     EXPECT_EQ(u.removed_items.front(), "restored scripts/base.lua");
+    EXPECT_EQ(u.removed_items.size(), 4u);  // base.lua back, two scripts and the marker gone
 }
 
-TEST_F(Trepang2AltControlsTest, ARepeatAfterAFailedCheckKeepsTheFirstBackups) {
+TEST_F(Trepang2AltControlsTest, AFailedInstallChangesNothingAndARepeatKeepsTheFirstBackups) {
     install_profile();
+    const auto whole = tree(profile());
     fs::create_directories(marker());  // the marker cannot be written
     const fs::path zip = addon(standard_addon());
-    EXPECT_EQ(test::error_of([&] { install_trepang2_alt_controls_from_file(path_utf8(zip)); }),
-              "Alternate Controls copied, but the Trepang2 scripts folder could not be verified.");
-    EXPECT_EQ(read_file(scripts() / "base.lua"), "ADDON BASE");  // the copies stay
+    const std::string error = test::error_of([&] { install_trepang2_alt_controls_from_file(path_utf8(zip)); });
+    EXPECT_NE(error.find("Nothing was installed"), std::string::npos) << error;
     fs::remove(marker());
-    const AltControlsInstallResult again = install_trepang2_alt_controls_from_file(path_utf8(zip));
+    EXPECT_EQ(tree(profile()), whole);
+
+    install_trepang2_alt_controls_from_file(path_utf8(zip));
+    const AltControlsInstallResult again = install_trepang2_alt_controls_from_file(
+        path_utf8(addon(ZipBuilder().file("scripts/base.lua", "NEWER BASE").file("scripts/x.lua", "X"),
+                        "altControlsV1.3 (1).zip")));
     EXPECT_TRUE(again.backed_up_files.empty());
-    EXPECT_EQ(read_file(backups() / "base.lua"), "BASE");
-    uninstall_trepang2_alt_controls();
-    EXPECT_EQ(read_file(scripts() / "base.lua"), "BASE");
-    EXPECT_FALSE(fs::exists(scripts() / "controls"));
+    EXPECT_EQ(read_file(scripts() / "base.lua"), "NEWER BASE");
+    EXPECT_EQ(read_file(kept() / "scripts" / "base.lua"), "BASE");
+    const AltControlsUninstallResult u = uninstall_trepang2_alt_controls();
+    EXPECT_TRUE(u.failed_items.empty()) << u.failed_items.front();
+    EXPECT_EQ(tree(profile()), whole);
+}
+
+TEST_F(Trepang2AltControlsTest, AKillAtAnyStepIsUndoneByTheNextInstallOrUninstall) {
+    struct Case {
+        const char* what;
+        std::function<void()> before;  // done in full
+        std::function<void()> killed;  // cut off at each step in turn
+    };
+    const fs::path zip = addon(standard_addon());
+    const auto install = [&] { install_trepang2_alt_controls_from_file(path_utf8(zip)); };
+    const auto uninstall = [] { uninstall_trepang2_alt_controls(); };
+    const std::vector<Case> cases = {
+        {"install", [] {}, install},
+        {"install over an earlier one", install, install},
+        {"uninstall", install, uninstall},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(profile());
+        install_profile();
+        write_file(scripts() / "keep.lua", "USER");
+        const auto whole = tree(profile());
+        c.before();
+        const auto start = tree(profile());
+        // A kill between the removal of the hub's backup folder and of "Backup" leaves that
+        // one empty; inside the hub's profile folder it does no harm.
+        const auto settled = [&] {
+            auto t = tree(profile());
+            if (t.count("Backup") && t["Backup"] == "<dir>" && fs::is_empty(profile() / "Backup")) t.erase("Backup");
+            return t;
+        };
+        const int steps = test::kill_at_every_step(c.killed, [&](int) {
+            const auto left = tree(profile());
+            // The uninstall alone gives the profile back...
+            const AltControlsUninstallResult u = uninstall_trepang2_alt_controls();
+            EXPECT_TRUE(u.failed_items.empty()) << u.failed_items.front();
+            EXPECT_EQ(settled(), whole);
+            // ...and so does an install after it, then the uninstall.
+            restore(left);
+            install();
+            EXPECT_TRUE(is_trepang2_alt_controls_installed());
+            uninstall();
+            EXPECT_EQ(settled(), whole);
+            restore(start);
+        });
+        EXPECT_GE(steps, 4);
+    }
+}
+
+TEST_F(Trepang2AltControlsTest, AnInstallOfAnEarlierVersionIsStillUndone) {
+    // The earlier form: its own backup folder and record beside the scripts.
+    const auto earlier_install = [&] {
+        write_file(scripts() / "base.lua", "ADDON BASE");
+        write_file(scripts() / "controls" / "aim.lua", "AIM");
+        write_file(backups() / "base.lua", "BASE");
+        save_json_file(path_utf8(manifest()), Json{{"installed_from", TREPANG2_ALT_CONTROLS_ZIP_NAME},
+                                                   {"copied_files", {"base.lua", "controls/aim.lua"}},
+                                                   {"backed_up_files", {"base.lua"}},
+                                                   {"installed_at", "2026-01-01T00:00:00Z"}});
+        write_file(marker(), "Installed from altControlsV1.3.zip by ORVANDEL'S VR HUB.\n");
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<Case> cases = {
+        {"uninstalled", [] { EXPECT_TRUE(uninstall_trepang2_alt_controls().failed_items.empty()); }},
+        {"installed over, then uninstalled",
+         [&] {
+             install_trepang2_alt_controls_from_file(path_utf8(addon(standard_addon())));
+             EXPECT_FALSE(fs::exists(backups()) || fs::exists(manifest()));
+             EXPECT_EQ(read_file(kept() / "scripts" / "base.lua"), "BASE");  // the profile's, not the add-on's
+             EXPECT_TRUE(uninstall_trepang2_alt_controls().failed_items.empty());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(profile());
+        install_profile();
+        const auto whole = tree(profile());
+        earlier_install();
+        ASSERT_TRUE(is_trepang2_alt_controls_installed());
+        c.act();
+        EXPECT_EQ(tree(profile()), whole);
+        EXPECT_FALSE(is_trepang2_alt_controls_installed());
+    }
 }
 
 TEST_F(Trepang2AltControlsTest, InstallRefusals) {
@@ -330,17 +474,36 @@ TEST_F(Trepang2AltControlsTest, OnlyTheFirstScriptsFolderIsUsed) {
 }
 
 TEST_F(Trepang2AltControlsTest, AnUnreadableRecordKeepsTheBackupsAndTheMarker) {
-    install_profile();
-    install_trepang2_alt_controls_from_file(path_utf8(addon(standard_addon())));
-    write_file(manifest(), "{ not json");
-    const AltControlsUninstallResult u = uninstall_trepang2_alt_controls();
-    ASSERT_EQ(u.failed_items.size(), 1u);
-    EXPECT_EQ(u.failed_items[0].rfind(path_utf8(manifest()), 0), 0u) << u.failed_items[0];
-    EXPECT_TRUE(u.removed_items.empty());
-    EXPECT_EQ(read_file(backups() / "base.lua"), "BASE");
-    EXPECT_TRUE(fs::exists(marker()));
-    EXPECT_TRUE(is_trepang2_alt_controls_installed());
-    EXPECT_EQ(trepang2_alt_controls_uninstall_log(u).size(), 3u);
+    struct Case {
+        const char* what;
+        fs::path record;
+    };
+    const std::vector<Case> cases = {
+        {"restore point record", record()},
+        {"earlier version's record", manifest()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(profile());
+        install_profile();
+        if (c.record == manifest()) {
+            write_file(scripts() / "base.lua", "ADDON BASE");
+            write_file(backups() / "base.lua", "BASE");
+            write_file(marker(), "x");
+        } else {
+            install_trepang2_alt_controls_from_file(path_utf8(addon(standard_addon())));
+        }
+        write_file(c.record, "{ not json");
+        const AltControlsUninstallResult u = uninstall_trepang2_alt_controls();
+        ASSERT_EQ(u.failed_items.size(), 1u);
+        EXPECT_EQ(u.failed_items[0].rfind(path_utf8(c.record), 0), 0u) << u.failed_items[0];
+        EXPECT_TRUE(u.removed_items.empty());
+        EXPECT_EQ(read_file((c.record == manifest() ? backups() : kept() / "scripts") / "base.lua"), "BASE");
+        EXPECT_EQ(read_file(scripts() / "base.lua"), "ADDON BASE");
+        EXPECT_TRUE(fs::exists(marker()));
+        EXPECT_TRUE(is_trepang2_alt_controls_installed());
+        EXPECT_EQ(trepang2_alt_controls_uninstall_log(u).size(), 3u);
+    }
 }
 
 TEST_F(Trepang2AltControlsTest, AProfileReinstallDropsTheAddOnSilently) {
@@ -348,7 +511,7 @@ TEST_F(Trepang2AltControlsTest, AProfileReinstallDropsTheAddOnSilently) {
     install_trepang2_alt_controls_from_file(path_utf8(addon(standard_addon())));
     install_profile();
     EXPECT_FALSE(is_trepang2_alt_controls_installed());
-    EXPECT_FALSE(fs::exists(backups()));
+    EXPECT_FALSE(fs::exists(backups()) || fs::exists(kept()));
     EXPECT_EQ(read_file(scripts() / "base.lua"), "BASE");
 }
 

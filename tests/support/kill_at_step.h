@@ -18,5 +18,8 @@ KillOutcome run_killed_at_step(int n, const std::function<void()>& operation);
 // `after_kill(n)`, which checks what was left and puts the world back for the next round.
 // Answers the number of steps seen.
 int kill_at_every_step(const std::function<void()>& operation, const std::function<void(int)>& after_kill);
+// The same at every copy, rename and removal of the install kit (core/kit_step.h): the
+// steps of a transaction, a restore and a folder swap.
+int kill_at_every_step(const std::function<void()>& operation, const std::function<void(int)>& after_kill);
 
 }  // namespace hub::test

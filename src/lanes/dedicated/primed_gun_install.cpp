@@ -107,7 +107,8 @@ PrimedGunDestination choose_primed_gun_destination(const std::string& chosen) {
 
 PrimedGunDownload download_primed_gun_zip(const std::string& url, const std::string& dir,
                                           const std::string& expected_sha256,
-                                          const std::function<void(const std::string&)>& progress) {
+                                          const std::function<void(const std::string&)>& progress,
+                                          const UncheckedFileConsent& confirm_unchecked) {
     PrimedGunDownload out;
     out.path = path_utf8(to_path(dir) / PRIMED_GUN_ZIP_NAME);
     HttpRequest request;
@@ -125,18 +126,18 @@ PrimedGunDownload download_primed_gun_zip(const std::string& url, const std::str
                            " does not match the SHA-256 the Hub knows for it and was deleted.");
         }
         out.digest_checked = true;
+    } else if (confirm_unchecked) {
+        if (!confirm_unchecked(FileFacts{PRIMED_GUN_ZIP_NAME, out.size, out.sha256})) {
+            fs::remove(to_path(out.path), ec);
+            throw DownloadDeclined(PRIMED_GUN_ZIP_NAME);
+        }
+        out.user_confirmed = true;
     }
     return out;
 }
 
-std::string primed_gun_download_confirmation_text(const PrimedGunDownload& download) {
-    // In groups of 16, so the line wraps inside the popup and reads like a fingerprint.
-    std::string grouped;
-    for (std::size_t i = 0; i < download.sha256.size(); i += 16)
-        grouped += (grouped.empty() ? "" : " ") + download.sha256.substr(i, 16);
-    return std::string("Primed Gun file: ") + PRIMED_GUN_ZIP_NAME + "\nSize: " + std::to_string(download.size) +
-           " bytes\nSHA-256: " + grouped + "\n\nThe Hub has no published checksum for Primed Gun v" +
-           PRIMED_GUN_VERSION +
+std::string primed_gun_unchecked_advice() {
+    return std::string("The Hub has no published checksum for Primed Gun v") + PRIMED_GUN_VERSION +
            ". Install it only if these details match what the Primed Gun release page shows.";
 }
 
@@ -147,7 +148,9 @@ Json install_primed_gun_from_zip(const std::string& zip_path, const std::string&
     const std::string root = normalize_path(dest);
     CreatedPaths made;  // the install folder when the hub makes it
     made.make_dirs(to_path(root));
+    finish_interrupted_restore_work(root);  // what a kill cut off in an earlier install there
     std::vector<std::string> files;
+    Json marker = Json::object();
     try {
         InstallTransaction tx(root, PRIMED_GUN_COMPONENT_KEY, {"Primed Gun", "PRIMEDGUN"});
         const std::string extracted = tx.stage_archive(zip_path, "extract");
@@ -156,6 +159,14 @@ Json install_primed_gun_from_zip(const std::string& zip_path, const std::string&
         tx.copy_tree(*source);
         for (const InstallStep& step : tx.steps())
             if (step.kind == InstallStep::Kind::Copy) files.push_back(step.target);
+        // The marker goes in with the files it lists: a failed or cut-off install leaves neither.
+        marker["installed_by"] = APP_TITLE;
+        marker["version"] = PRIMED_GUN_VERSION;
+        marker["install_root"] = root;
+        marker["files"] = files;
+        const std::string marker_copy = path_utf8(to_path(tx.staging_dir()) / PRIMED_GUN_MARKER_FILE);
+        save_json_file(marker_copy, marker);
+        tx.copy_file(marker_copy, PRIMED_GUN_MARKER_FILE);
         InstallTransaction::CommitOptions options;
         options.on_copy = [&progress](std::size_t i, std::size_t n) {
             if (progress && (i == 1 || i == n || i % 50 == 0))
@@ -167,12 +178,6 @@ Json install_primed_gun_from_zip(const std::string& zip_path, const std::string&
         throw;
     }
 
-    Json marker = Json::object();
-    marker["installed_by"] = APP_TITLE;
-    marker["version"] = PRIMED_GUN_VERSION;
-    marker["install_root"] = root;
-    marker["files"] = files;
-    save_json_file(path_utf8(to_path(root) / PRIMED_GUN_MARKER_FILE), marker);
     if (!validate_primed_gun_install(root, true)) throw HubError(PRIMED_GUN_VERIFY_FAILED_MESSAGE);
     return marker;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/verified_download.h"
 
 namespace hub {
 
@@ -68,16 +69,22 @@ struct PrimedGunDownload {
     std::uint64_t size = 0;
     std::string sha256;
     bool digest_checked = false;  // matched PRIMED_GUN_ZIP_SHA256
+    bool user_confirmed = false;  // no known digest; `confirm_unchecked` agreed to its facts
 };
 // Streams the zip into `dir` with its own request (User-Agent only, 120 s per wait) and
 // checks it against `expected_sha256` when one is given (a mismatch deletes it and raises).
+// Without one, `confirm_unchecked` is asked on this thread with the file's name, size and
+// SHA-256; a "no" deletes the file and raises DownloadDeclined. Without either, the file is
+// kept unchecked for the caller to judge.
 PrimedGunDownload download_primed_gun_zip(const std::string& url, const std::string& dir,
                                           const std::string& expected_sha256,
-                                          const std::function<void(const std::string&)>& progress = nullptr);
-std::string primed_gun_download_confirmation_text(const PrimedGunDownload& download);
+                                          const std::function<void(const std::string&)>& progress = nullptr,
+                                          const UncheckedFileConsent& confirm_unchecked = nullptr);
+// What the unchecked-download question tells the user to compare.
+std::string primed_gun_unchecked_advice();
 
-// Installs the archive's files into `dest` (created when missing) through the install kit,
-// then writes the marker with the list of installed files and runs the install test.
+// Installs the archive's files and the marker with their list into `dest` (created when
+// missing) through the install kit, all or nothing, and runs the install test.
 // Answers the marker written. Raises HubError; a failed copy takes back what it wrote.
 Json install_primed_gun_from_zip(const std::string& zip_path, const std::string& dest,
                                  const std::function<void(const std::string&)>& progress = nullptr);

@@ -12,6 +12,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/install_transaction.h"
+#include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/private_temp_dir.h"
 #include "core/restore_point.h"
@@ -195,23 +196,89 @@ std::vector<std::string> present_atomic_legacy_paks(const std::string& game_root
     return out;
 }
 
-std::vector<std::string> move_atomic_legacy_paks_to_backup(const std::string& game_root) {
-    const std::vector<std::string> present = present_atomic_legacy_paks(game_root);
-    const fs::path dir = to_path(atomic_legacy_paks_backup_dir(game_root));
-    for (const std::string& pak : present) {
-        const fs::path source = to_path(pak);
-        // An earlier copy of the same name stays: this one takes the next free name.
-        fs::path target = dir / source.filename();
-        for (int n = 2; path_exists(target); ++n)
-            target = dir / to_path(path_utf8(source.stem()) + " (" + std::to_string(n) + ")" +
-                                   path_utf8(source.extension()));
-        copy_file_with_dirs(pak, path_utf8(target));
-        std::error_code ec;
-        if (fs::file_size(target, ec) != fs::file_size(source, ec) || ec)
-            throw HubError("The legacy VR mod PAK file could not be copied into the Hub backup folder: " + pak);
-        fs::remove(source, ec);
-        if (ec) throw HubError("The legacy VR mod PAK file could not be moved: " + pak + " (" + ec.message() + ")");
+namespace {
+
+const RestorePointInfo LEGACY_PAKS_INFO{"Atomic Heart legacy VR mod PAKs", "ATOMIC"};
+
+// A free name for `name` in the kept folder: an earlier copy of the same name stays.
+fs::path free_kept_name(const fs::path& dir, const fs::path& name) {
+    fs::path target = dir / name;
+    for (int n = 2; path_exists(target); ++n)
+        target = dir / to_path(path_utf8(name.stem()) + " (" + std::to_string(n) + ")" + path_utf8(name.extension()));
+    return target;
+}
+
+// The restore point's copies of the paks it took out go into the kept folder, each checked
+// by size; answers the copies made. Raises HubError after deleting them again.
+std::vector<fs::path> keep_restore_point_copies(const std::string& root, const std::vector<std::string>& rels) {
+    const fs::path dir = to_path(atomic_legacy_paks_backup_dir(root));
+    const std::string latest = get_restore_latest_dir(root, ATOMIC_HEART_LEGACY_PAKS_COMPONENT);
+    std::vector<fs::path> made;
+    try {
+        for (const std::string& rel : rels) {
+            const fs::path copy = to_path(safe_join_relative(latest, rel));
+            if (copy.empty() || !path_is_file(copy)) continue;
+            const fs::path target = free_kept_name(dir, copy.filename());
+            copy_file_with_dirs(path_utf8(copy), path_utf8(target));
+            made.push_back(target);
+            std::error_code a, b;
+            if (fs::file_size(target, a) != fs::file_size(copy, b) || a || b)
+                throw HubError("The legacy VR mod PAK file could not be copied into the Hub backup folder: " +
+                               safe_join_relative(root, rel));
+        }
+    } catch (...) {
+        for (const fs::path& p : made) {
+            std::error_code ec;
+            remove_one_path(path_utf8(p), ec);
+        }
+        throw;
     }
+    return made;
+}
+
+// A move cut off after the paks left the game: its restore point still holds them.
+void finish_cut_off_move(const std::string& root) {
+    if (!manifest_exists(root, ATOMIC_HEART_LEGACY_PAKS_COMPONENT)) return;
+    const Json m = load_json_file(get_restore_manifest_path(root, ATOMIC_HEART_LEGACY_PAKS_COMPONENT), Json::object());
+    std::vector<std::string> rels;
+    if (m.is_object() && m.contains("removed_files") && m["removed_files"].is_array())
+        for (const Json& rel : m["removed_files"])
+            if (rel.is_string()) rels.push_back(rel.get<std::string>());
+    keep_restore_point_copies(root, rels);
+    release_restore_point(root, ATOMIC_HEART_LEGACY_PAKS_COMPONENT);
+}
+
+}  // namespace
+
+std::vector<std::string> move_atomic_legacy_paks_to_backup(const std::string& game_root) {
+    if (!validate_atomic_root(game_root)) return {};
+    const std::vector<std::string> present = present_atomic_legacy_paks(game_root);
+    const std::string root = normalize_path(game_root);
+    finish_interrupted_restore_work(root);
+    finish_cut_off_move(root);
+    if (present.empty()) return present;
+    // Both paks leave the game through one transaction, whose restore point holds them until
+    // the kept folder does; then it goes, as they are not to come back with a restore.
+    InstallTransaction tx(root, ATOMIC_HEART_LEGACY_PAKS_COMPONENT, LEGACY_PAKS_INFO);
+    std::vector<std::string> rels;
+    for (const char* name : ATOMIC_HEART_PROFILE_PAK_FILES)
+        if (path_is_file(to_path(get_atomic_game_paks_dir(root)) / name)) {
+            rels.push_back(paks_relative(name));
+            tx.remove_file(rels.back());
+        }
+    std::vector<fs::path> kept;
+    InstallTransaction::CommitOptions options;
+    options.then = [&] { kept = keep_restore_point_copies(root, rels); };
+    try {
+        tx.commit(options);
+    } catch (...) {
+        for (const fs::path& p : kept) {
+            std::error_code ec;
+            remove_one_path(path_utf8(p), ec);
+        }
+        throw;
+    }
+    release_restore_point(root, ATOMIC_HEART_LEGACY_PAKS_COMPONENT);
     return present;
 }
 

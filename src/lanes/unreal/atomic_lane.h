@@ -23,8 +23,11 @@ ValidationResult looks_like_atomic_profile_archive(const std::string& path);
 std::string get_atomic_game_paks_dir(const std::string& game_root);
 // The full paths of the legacy paks that are files in the game's Paks folder.
 std::vector<std::string> present_atomic_legacy_paks(const std::string& game_root);
-// Moves the present legacy paks into the hub's backup folder, next to any earlier copy
-// of the same name; answers their paths. Raises HubError.
+// The restore point that holds the legacy paks while they are moved.
+inline constexpr const char* ATOMIC_HEART_LEGACY_PAKS_COMPONENT = "AtomicHeart-LegacyPaks";
+// Moves the present legacy paks into the hub's backup folder, next to any earlier copy of
+// the same name, both or neither, and finishes a move a kill cut off; answers their paths.
+// Raises HubError.
 std::vector<std::string> move_atomic_legacy_paks_to_backup(const std::string& game_root);
 // The folder the legacy paks are kept in.
 std::string atomic_legacy_paks_backup_dir(const std::string& game_root);

@@ -10,6 +10,8 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/install_transaction.h"
+#include "core/restore_point.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/registry.h"
@@ -38,12 +40,30 @@ void refuse_links(const std::string& uevr_root, const std::string& target) {
         throw HubError(link + " is a link or junction, and the Hub does not write through links.");
 }
 
+const RestorePointInfo FIX_INFO{"Subnautica 2 native fix", "SUB2"};
+
+// An earlier version kept the replaced DLL in "UEVR\Backup" itself: that copy becomes the
+// restore point's, then goes (the hub made it; the restore point holds it now).
+void adopt_earlier_backup(const std::string& uevr_root, const std::string& earlier) {
+    if (!is_file_at(earlier)) return;
+    if (!is_file_at(path_utf8(to_path(get_restore_latest_dir(uevr_root, SUB2_NATIVE_FIX_COMPONENT)) / SUB2_NATIVE_FIX_FILE_NAME))) {
+        RestorePoint rp = RestorePoint::open(uevr_root, SUB2_NATIVE_FIX_COMPONENT, FIX_INFO);
+        rp.adopt_backup(SUB2_NATIVE_FIX_FILE_NAME, earlier);
+    }
+    std::error_code ec;
+    remove_one_path(earlier, ec);
+}
+
 }  // namespace
 
 std::string get_sub2_native_fix_live_path(const std::string& game_root) {
     return inside_uevr(game_root, {SUB2_NATIVE_FIX_FILE_NAME});
 }
 std::string get_sub2_native_fix_backup_path(const std::string& game_root) {
+    return inside_uevr(game_root, {GAME_BACKUP_DIR_NAME, HUB_BACKUP_DIR_NAME, SUB2_NATIVE_FIX_COMPONENT,
+                                   RESTORE_LATEST_DIR_NAME, SUB2_NATIVE_FIX_FILE_NAME});
+}
+std::string get_sub2_native_fix_earlier_backup_path(const std::string& game_root) {
     return inside_uevr(game_root, {SUB2_NATIVE_FIX_BACKUP_FOLDER, SUB2_NATIVE_FIX_FILE_NAME});
 }
 std::string get_sub2_native_fix_marker_path(const std::string& game_root) {
@@ -51,8 +71,8 @@ std::string get_sub2_native_fix_marker_path(const std::string& game_root) {
 }
 
 bool has_sub2_native_fix_backup(const std::string& game_root) {
-    const std::string backup = get_sub2_native_fix_backup_path(game_root);
-    return is_file_at(backup);
+    return is_file_at(get_sub2_native_fix_backup_path(game_root)) ||
+           is_file_at(get_sub2_native_fix_earlier_backup_path(game_root));
 }
 
 bool is_sub2_native_fix_installed(const std::string& game_root) {
@@ -127,34 +147,49 @@ Sub2NativeFixResult install_sub2_native_fix_from_file(const std::string& game_ro
     const std::string live = get_sub2_native_fix_live_path(game_root);
     const std::string backup = get_sub2_native_fix_backup_path(game_root);
     const std::string marker = get_sub2_native_fix_marker_path(game_root);
-    for (const std::string& target : {live, backup, marker}) refuse_links(uevr, target);
+    for (const std::string& target : {live, marker}) refuse_links(uevr, target);
 
-    std::error_code ec;
-    fs::create_directories(to_path(backup).parent_path(), ec);
-    if (ec) throw HubError("The folder " + path_utf8(to_path(backup).parent_path()) + " could not be created (" +
-                           ec.message() + ").");
-    // The first DLL replaced stays the backup: a second pass must not back up the fix itself.
-    if (!is_file_at(backup)) copy_file_with_dirs(live, backup);
-    copy_file_with_dirs(source, live);
+    // The restore point keeps the first DLL replaced: a second pass extends it and never
+    // backs up the fix itself. The DLL and the marker go in together or not at all.
+    finish_interrupted_restore_work(uevr);
+    adopt_earlier_backup(uevr, get_sub2_native_fix_earlier_backup_path(game_root));
+    {
+        // Its staging folder goes with it, before the build's files are recorded.
+        InstallTransaction tx(uevr, SUB2_NATIVE_FIX_COMPONENT, FIX_INFO);
+        const std::string marker_copy = path_utf8(to_path(tx.staging_dir()) / SUB2_NATIVE_FIX_MARKER_FILE);
+        save_json_file(marker_copy,
+                       sub2_native_fix_marker(path_utf8(to_path(source).filename()), backup, local_iso_timestamp()));
+        tx.copy_file(source, SUB2_NATIVE_FIX_FILE_NAME);
+        tx.copy_file(marker_copy, SUB2_NATIVE_FIX_MARKER_FILE);
+        tx.commit();
+    }
     unblock_tree(uevr);
-    save_json_file(marker, sub2_native_fix_marker(path_utf8(to_path(source).filename()), backup, local_iso_timestamp()));
     if (!is_sub2_native_fix_installed(game_root)) throw HubError("The native fix was copied, but verification failed.");
     record_uevr_build_files(sub2_uevr_build_folder(game_root));
     return {path_utf8(to_path(source).filename()), live, backup};
 }
 
 std::string restore_sub2_native_fix(const std::string& game_root) {
-    const std::string backup = get_sub2_native_fix_backup_path(game_root);
-    if (!is_file_at(backup))
-        throw HubError("The original UEVRBackend.dll backup was not found.");
     const std::string uevr = get_sub2_uevr_root(game_root);
+    if (uevr.empty() || !has_sub2_native_fix_backup(game_root))
+        throw HubError("The original UEVRBackend.dll backup was not found.");
     const std::string live = get_sub2_native_fix_live_path(game_root);
     const std::string marker = get_sub2_native_fix_marker_path(game_root);
     refuse_links(uevr, live);
-    copy_file_with_dirs(backup, live);
-    std::error_code ec;
-    if (path_exists(to_path(marker)) && !fs::remove(to_path(marker), ec) && ec)
-        throw HubError("The file " + marker + " could not be removed (" + ec.message() + ").");
+    finish_interrupted_restore_work(uevr);
+    adopt_earlier_backup(uevr, get_sub2_native_fix_earlier_backup_path(game_root));
+    const std::string backup = get_sub2_native_fix_backup_path(game_root);
+    if (!is_file_at(backup)) throw HubError("The original UEVRBackend.dll backup was not found.");
+    // The original goes back as one more pass of the same restore point, which keeps its copy:
+    // the backup stays for the next fix and the next restore.
+    {
+        InstallTransaction tx(uevr, SUB2_NATIVE_FIX_COMPONENT, FIX_INFO);
+        const std::string original = path_utf8(to_path(tx.staging_dir()) / SUB2_NATIVE_FIX_FILE_NAME);
+        copy_file_with_dirs(backup, original);
+        tx.copy_file(original, SUB2_NATIVE_FIX_FILE_NAME);
+        tx.remove_file(SUB2_NATIVE_FIX_MARKER_FILE);
+        tx.commit();
+    }
     record_uevr_build_files(sub2_uevr_build_folder(game_root));
     return live;
 }

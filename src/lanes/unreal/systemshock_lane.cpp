@@ -107,15 +107,14 @@ std::vector<std::string> copy_systemshock_profile_paks_to_game(const std::string
     if (names.empty()) return {};
 
     const std::string root = normalize_path(game_root);
+    finish_interrupted_restore_work(root);
     InstallTransaction tx(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY, {"System Shock profile PAKs", "SYSSHOCK"});
     for (const std::string& name : names) tx.copy_file(path_utf8(paks / to_path(name)), pak_target(name));
+    // The hub's list of its paks goes in with them: both or neither.
+    const std::string list = path_utf8(to_path(tx.staging_dir()) / SYSTEM_SHOCK_PAK_MANIFEST_FILE);
+    save_json_file(list, Json{{"installed_by", APP_TITLE}, {"game_key", "SYSSHOCK"}, {"files", names}});
+    tx.copy_file(list, SYSTEM_SHOCK_PAK_MANIFEST_FILE);
     tx.commit();
-    try {
-        save_json_file(get_systemshock_pak_manifest_path(root),
-                       Json{{"installed_by", APP_TITLE}, {"game_key", "SYSSHOCK"}, {"files", names}});
-    } catch (...) {
-        // The paks stay in their restore point; only the status line misses them.
-    }
     return names;
 }
 
@@ -186,6 +185,7 @@ void remove_systemshock_profile_paks(const std::string& game_root, LaneRemovalRe
     } catch (...) {
         return;
     }
+    finish_interrupted_restore_work(root);  // what a kill cut off in an earlier copy or removal
     // Before the restore point goes: what it does not name is the unrecorded part.
     const std::vector<std::string> unrecorded = unrecorded_paks(root);
     if (manifest_exists(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY)) {
@@ -207,9 +207,9 @@ void remove_systemshock_profile_paks(const std::string& game_root, LaneRemovalRe
     for (std::size_t i = kept_before; i < removal.kept_items.size(); ++i)
         kept_names.push_back(path_utf8(to_path(removal.kept_items[i]).filename()));
     const std::string list = get_systemshock_pak_manifest_path(root);
-    if (!path_is_file(to_path(list))) return;
     if (kept_names.empty()) {
-        remove_file_or_dir(list, removal.removed_items, removal.failed_items);
+        // A list an earlier version wrote beside its restore point.
+        if (path_is_file(to_path(list))) remove_file_or_dir(list, removal.removed_items, removal.failed_items);
         return;
     }
     // The kept paks stay listed, so the status and a later uninstall still know them.

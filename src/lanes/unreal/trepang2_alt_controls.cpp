@@ -12,9 +12,10 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/install_transaction.h"
+#include "core/restore_point.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
-#include "core/private_temp_dir.h"
 #include "core/verified_download.h"
 #include "core/write_guard.h"
 #include "core/zip_archive.h"
@@ -88,16 +89,6 @@ void refuse_links(const fs::path& base, const fs::path& target) {
     if (!link.empty()) throw HubError("The Trepang2 profile has a link where a script goes: " + link);
 }
 
-Json manifest_json(const std::string& zip_name, const std::vector<std::string>& copied,
-                   const std::vector<std::string>& backed_up) {
-    Json m = Json::object();
-    m["installed_from"] = zip_name;
-    m["copied_files"] = copied;
-    m["backed_up_files"] = backed_up;
-    m["installed_at"] = utc_iso_timestamp_now();
-    return m;
-}
-
 // The copied_files of a readable manifest, else nothing.
 std::vector<std::string> recorded_copies(const fs::path& manifest) {
     std::vector<std::string> out;
@@ -167,80 +158,18 @@ ValidationResult looks_like_trepang2_alt_controls_zip(const std::string& path) {
 
 // ---------------------------------------------------------------- install
 
-AltControlsInstallResult install_trepang2_alt_controls_from_file(const std::string& source_path) {
-    const ValidationResult check = looks_like_trepang2_alt_controls_zip(source_path);
-    if (!check.ok) throw HubError(check.reason);
-    if (!is_trepang2_profile_installed())
-        throw HubError("Install the Trepang2 base UEVR profile before installing Alternate Controls.");
-    const std::string profile = profile_dir();
-    const fs::path base = to_path(profile);
-    const fs::path scripts = base / "scripts";
-    const fs::path backups = base / TREPANG2_ALT_CONTROLS_BACKUP_DIR;
-    refuse_links(base, scripts);
-    refuse_links(base, backups);
-    safe_makedirs(path_utf8(scripts));
-    safe_makedirs(path_utf8(backups));
+namespace {
 
-    const std::string zip_name = path_utf8(to_path(source_path).filename());
-    AltControlsInstallResult result;
-    result.asset_name = zip_name;
-    result.scripts_root = path_utf8(scripts);
-    {
-        PrivateTempDir temp("trepang2_alt_controls_", "the Alternate Controls archive");
-        ZipArchive(source_path).extract(temp.str());
-        const std::optional<fs::path> source = find_scripts_folder(temp.path());
-        if (!source) throw HubError("Alternate Controls ZIP extracted, but the scripts folder was not found.");
-        std::vector<std::string> files;
-        collect_files(*source, "", files);
-
-        // What an earlier install that did not verify copied: those files are the add-on's,
-        // not the profile's, so they get no backup, and the new record keeps naming them.
-        const std::vector<std::string> earlier = recorded_copies(base / TREPANG2_ALT_CONTROLS_MANIFEST_FILE);
-        std::vector<std::string> recorded = files;
-        for (const std::string& rel : earlier)
-            if (std::find(recorded.begin(), recorded.end(), rel) == recorded.end()) recorded.push_back(rel);
-
-        // Every profile file about to be replaced is copied aside, and the manifest names them
-        // all, before the first one is overwritten: an install stopped half-way can be undone.
-        for (const std::string& rel : files) {
-            const std::string target = inside(path_utf8(scripts), rel);
-            const std::string backup = inside(path_utf8(backups), rel);
-            if (target.empty() || backup.empty()) throw HubError("Unsafe path in the Alternate Controls ZIP: " + rel);
-            refuse_links(base, to_path(target));
-            refuse_links(base, to_path(backup));
-            const bool added_before = std::find(earlier.begin(), earlier.end(), rel) != earlier.end();
-            if (is_file_at(target) && !path_exists(to_path(backup)) && !added_before) {
-                copy_file_with_dirs(target, backup);
-                result.backed_up_files.push_back(rel);
-            }
-        }
-        try {
-            save_json_file(path_utf8(base / TREPANG2_ALT_CONTROLS_MANIFEST_FILE),
-                           manifest_json(zip_name, recorded, result.backed_up_files));
-        } catch (const std::exception& e) {
-            throw HubError(std::string("The Alternate Controls record could not be written, so nothing was "
-                                       "copied: ") + e.what());
-        }
-        for (const std::string& rel : files) {
-            copy_file_with_dirs(path_utf8(*source / to_path(rel)), inside(path_utf8(scripts), rel));
-            result.copied_files.push_back(rel);
-        }
-        try {
-            write_marker(base / TREPANG2_ALT_CONTROLS_MARKER_FILE, zip_name);
-        } catch (...) {
-            // Verified below: without the marker the add-on does not count as installed.
-        }
-    }
-    if (!is_trepang2_alt_controls_installed()) throw HubError(NOT_VERIFIED);
-    return result;
+// An install made by an earlier version of the hub: its own backup folder and record beside
+// the scripts instead of a restore point.
+bool has_earlier_form(const fs::path& base) {
+    return path_is_file(base / TREPANG2_ALT_CONTROLS_MANIFEST_FILE) ||
+           path_is_dir(base / TREPANG2_ALT_CONTROLS_BACKUP_DIR);
 }
 
-// ---------------------------------------------------------------- uninstall
-
-AltControlsUninstallResult uninstall_trepang2_alt_controls() {
-    AltControlsUninstallResult out;
-    const std::string profile = profile_dir();
-    const fs::path base = to_path(profile);
+// Undoes an earlier version's install through its record: the backups go back, the files it
+// copied that had none are deleted, then its marker, record and backup folder.
+void undo_earlier_form(const fs::path& base, AltControlsUninstallResult& out) {
     const std::string scripts = path_utf8(base / "scripts");
     const std::string backups = path_utf8(base / TREPANG2_ALT_CONTROLS_BACKUP_DIR);
     const fs::path manifest = base / TREPANG2_ALT_CONTROLS_MANIFEST_FILE;
@@ -255,7 +184,7 @@ AltControlsUninstallResult uninstall_trepang2_alt_controls() {
             out.failed_items.push_back(path_utf8(manifest) +
                                        " (the Alternate Controls record could not be read; nothing was removed "
                                        "and the backups in " + backups + " were kept)");
-            return out;
+            return;
         }
         undo = recorded_copies(manifest);
     }
@@ -282,6 +211,8 @@ AltControlsUninstallResult uninstall_trepang2_alt_controls() {
             out.failed_items.push_back("scripts/" + rel + ": " + e.what());
         }
     }
+    // A backup that could not be put back is kept, with the record that names it.
+    if (!out.failed_items.empty()) return;
 
     for (const fs::path& p : {marker, manifest})
         if (path_is_file(p)) remove_file_or_dir(path_utf8(p), out.removed_items, out.failed_items);
@@ -310,6 +241,129 @@ AltControlsUninstallResult uninstall_trepang2_alt_controls() {
         else
             out.removed_items.push_back(path_utf8(marker));
     }
+}
+
+// The paths (slashes, relative to the profile) the add-on's active restore point lists.
+std::vector<std::string> recorded_paths(const Json& manifest, const char* field) {
+    std::vector<std::string> out;
+    const auto list = manifest.find(field);
+    if (list != manifest.end() && list->is_array())
+        for (const Json& item : *list)
+            if (item.is_string()) out.push_back(slashed(item.get<std::string>()));
+    return out;
+}
+
+std::string scripts_item(const std::string& verb, const std::string& rel, const std::string& profile) {
+    if (iequals(rel.substr(0, 8), "scripts/")) return verb + " " + rel;
+    return path_utf8(join_relative(to_path(profile), rel));
+}
+
+}  // namespace
+
+AltControlsInstallResult install_trepang2_alt_controls_from_file(const std::string& source_path) {
+    const ValidationResult check = looks_like_trepang2_alt_controls_zip(source_path);
+    if (!check.ok) throw HubError(check.reason);
+    if (!is_trepang2_profile_installed())
+        throw HubError("Install the Trepang2 base UEVR profile before installing Alternate Controls.");
+    const std::string profile = profile_dir();
+    const fs::path base = to_path(profile);
+    const fs::path scripts = base / "scripts";
+    refuse_links(base, scripts);
+    // What a kill cut off in an earlier install or uninstall of the add-on.
+    finish_interrupted_restore_work(profile);
+    // An earlier version's install comes off first, so the restore point keeps the profile's
+    // own scripts rather than that install's copies.
+    if (has_earlier_form(base)) {
+        AltControlsUninstallResult earlier;
+        undo_earlier_form(base, earlier);
+        if (!earlier.failed_items.empty())
+            throw HubError("The Alternate Controls an earlier version of the Hub installed could not be removed "
+                           "first, so nothing was installed:\n" + earlier.failed_items.front());
+    }
+
+    const std::string zip_name = path_utf8(to_path(source_path).filename());
+    AltControlsInstallResult result;
+    result.asset_name = zip_name;
+    result.scripts_root = path_utf8(scripts);
+
+    InstallTransaction tx(profile, TREPANG2_ALT_CONTROLS_COMPONENT, {"Trepang2 Alternate Controls", TREPANG2_KEY});
+    const std::string extracted = tx.stage_archive(source_path, "extract");
+    const std::optional<fs::path> source = find_scripts_folder(to_path(extracted));
+    if (!source) throw HubError("Alternate Controls ZIP extracted, but the scripts folder was not found.");
+    std::vector<std::string> files;
+    collect_files(*source, "", files);
+
+    // A profile file the active restore point holds already keeps its first backup.
+    std::vector<std::string> tracked;
+    if (manifest_exists(profile, TREPANG2_ALT_CONTROLS_COMPONENT)) {
+        const Json earlier = load_json_file(get_restore_manifest_path(profile, TREPANG2_ALT_CONTROLS_COMPONENT),
+                                            Json::object());
+        for (const char* field : {"overwritten_files", "new_files"})
+            for (std::string& rel : recorded_paths(earlier, field)) tracked.push_back(ascii_lower(rel));
+    }
+    for (const std::string& rel : files) {
+        const std::string target_rel = "scripts/" + rel;
+        const std::string target = inside(path_utf8(scripts), rel);
+        if (target.empty()) throw HubError("Unsafe path in the Alternate Controls ZIP: " + rel);
+        const bool known = std::find(tracked.begin(), tracked.end(), ascii_lower(target_rel)) != tracked.end();
+        if (is_file_at(target) && !known) result.backed_up_files.push_back(rel);
+        tx.copy_file(path_utf8(*source / to_path(rel)), target_rel);
+        result.copied_files.push_back(rel);
+    }
+    // The marker goes in with the scripts, so the add-on counts as installed exactly when
+    // they are all in place.
+    const fs::path marker_copy = to_path(tx.staging_dir()) / "marker";
+    write_marker(marker_copy, zip_name);
+    tx.copy_file(path_utf8(marker_copy), TREPANG2_ALT_CONTROLS_MARKER_FILE);
+
+    InstallTransaction::CommitOptions options;
+    options.fill_manifest = [&](Json& m) {
+        m = InstallTransaction::manifest_around(m, {{"installed_from", zip_name},
+                                                    {"copied_files", result.copied_files},
+                                                    {"backed_up_files", result.backed_up_files}});
+    };
+    tx.commit(options);
+    if (!is_trepang2_alt_controls_installed()) throw HubError(NOT_VERIFIED);
+    return result;
+}
+
+// ---------------------------------------------------------------- uninstall
+
+AltControlsUninstallResult uninstall_trepang2_alt_controls() {
+    AltControlsUninstallResult out;
+    const std::string profile = profile_dir();
+    const fs::path base = to_path(profile);
+    finish_interrupted_restore_work(profile);
+
+    const std::string manifest = get_restore_manifest_path(profile, TREPANG2_ALT_CONTROLS_COMPONENT);
+    if (path_is_file(to_path(manifest))) {
+        const Json m = load_json_file(manifest, Json::object());
+        std::vector<std::pair<std::string, std::string>> items;  // (recorded path, item text)
+        for (const std::string& rel : recorded_paths(m, "overwritten_files"))
+            items.emplace_back(rel, scripts_item("restored", rel, profile));
+        for (const std::string& rel : recorded_paths(m, "removed_files"))
+            items.emplace_back(rel, scripts_item("restored", rel, profile));
+        for (const std::string& rel : recorded_paths(m, "new_files"))
+            items.emplace_back(rel, scripts_item("removed", rel, profile));
+        try {
+            restore_component(profile, TREPANG2_ALT_CONTROLS_COMPONENT);
+            for (const auto& item : items) out.removed_items.push_back(item.second);
+        } catch (const RestoreIncompleteError& e) {
+            for (const auto& item : items) {
+                const auto failed = std::find_if(e.failures().begin(), e.failures().end(), [&](const std::string& f) {
+                    return slashed(f).rfind(item.first + " (", 0) == 0;
+                });
+                if (failed == e.failures().end()) out.removed_items.push_back(item.second);
+            }
+            for (const std::string& f : e.failures()) out.failed_items.push_back(f);
+        } catch (const std::exception& e) {
+            // Nothing was changed: the record, its backups and the marker stay.
+            out.failed_items.push_back(manifest + " (" + e.what() + ")");
+            return out;
+        }
+    }
+    if (has_earlier_form(base) || path_is_file(base / TREPANG2_ALT_CONTROLS_MARKER_FILE))
+        undo_earlier_form(base, out);
     return out;
 }
 

@@ -1,8 +1,9 @@
 // Trepang2's optional Alternate Controls: community control scripts merged into the
-// scripts folder of the installed Trepang2 UEVR profile. Every profile file they replace
-// is copied to a backup folder first; a manifest records what was copied and backed up,
-// a marker file says the add-on is installed. No widget, no hub state; the download and
-// install run on a worker.
+// scripts folder of the installed Trepang2 UEVR profile, with a marker file that says the
+// add-on is installed, as one install with a restore point inside the profile folder (the
+// profile's own scripts it replaces are kept there). An earlier version kept its own backup
+// folder and record beside the scripts; such an install is still undone through them. No
+// widget, no hub state; the download and install run on a worker.
 #pragma once
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@
 namespace hub {
 
 inline constexpr const char* TREPANG2_ALT_CONTROLS_ZIP_NAME = "altControlsV1.3.zip";
+// The restore point's component key (in "<profile>\Backup\Dunmere-Hub").
+inline constexpr const char* TREPANG2_ALT_CONTROLS_COMPONENT = "TREPANG2_ALT_CONTROLS";
+// The backup folder and record of an earlier version's install.
 inline constexpr const char* TREPANG2_ALT_CONTROLS_BACKUP_DIR = ".orvandel_trepang2_alt_controls_backup";
 inline constexpr const char* TREPANG2_ALT_CONTROLS_MANIFEST_FILE = ".orvandel_trepang2_alt_controls_manifest.json";
 // The scripts' author as the texts name them.
@@ -28,18 +32,20 @@ struct AltControlsInstallResult {
     std::vector<std::string> copied_files;     // relative to scripts, forward slashes
     std::vector<std::string> backed_up_files;  // the ones this install backed up
 };
-// Raises HubError with the message to show. The profile's files an install replaces are
-// backed up and the manifest written before the first one is overwritten.
+// Raises HubError with the message to show; a failed install leaves the profile as it was.
+// An earlier version's install is undone first. A repeat extends the restore point, so the
+// first backup of a profile file is kept.
 AltControlsInstallResult install_trepang2_alt_controls_from_file(const std::string& source_path);
 
 struct AltControlsUninstallResult {
     std::vector<std::string> removed_items;
     std::vector<std::string> failed_items;
 };
-// Restores the backups of the manifest's files and deletes the others, then the marker,
-// manifest and backups. A manifest that cannot be read changes nothing and is reported
-// (its marker and backups stay, so nothing of the profile's own is lost). Never raises
-// for a single file.
+// Puts the restore point back (the profile's own scripts return, the add-on's files and
+// marker go, with the folders the install created once empty), then undoes an earlier
+// version's install through its record. A record that cannot be read changes nothing and is
+// reported (its marker and backups stay, so nothing of the profile's own is lost). Never
+// raises for a single file.
 AltControlsUninstallResult uninstall_trepang2_alt_controls();
 
 // "<hub data folder>\Downloads\Trepang2\<filename>" fetched from `url` through the verified

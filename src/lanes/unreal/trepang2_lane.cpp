@@ -9,6 +9,8 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/install_transaction.h"
+#include "core/restore_point.h"
 #include "core/mod_files.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/unreal_flow.h"
@@ -138,7 +140,13 @@ CompletionFixResult install_trepang2_completion_fix_payload() {
         throw HubError("The Trepang2 profile extracted, but its required uobjecthook folder was not found:\n\n" +
                        path_utf8(folder) +
                        "\n\nThe completion-fix JSON was not copied. Reinstall the Trepang2 profile and try again.");
-    copy_file_with_dirs(source, target);
+    // Through a restore point in the profile folder: the profile's own file of that name is
+    // kept, and the copy gets its name only once it is whole.
+    const std::string profile = get_uevr_profile_root(TREPANG2_KEY);
+    finish_interrupted_restore_work(profile);
+    InstallTransaction tx(profile, TREPANG2_COMPLETION_FIX_COMPONENT, {"Trepang2 completion fix", TREPANG2_KEY});
+    tx.copy_file(source, TREPANG2_COMPLETION_FIX_REL_PATH);
+    tx.commit();
     if (!is_trepang2_completion_fix_installed())
         throw HubError("The Trepang2 completion-fix JSON was copied, but verification failed.");
     return {source, target, TREPANG2_COMPLETION_FIX_FILE};

@@ -17,6 +17,8 @@ inline constexpr const char* TREPANG2_KEY = "TREPANG2";
 inline constexpr const char* TREPANG2_COMPLETION_FIX_FILE = "4577115415989057948_props.json";
 inline constexpr const char* TREPANG2_COMPLETION_FIX_PAYLOAD = "Payload\\Trepang\\4577115415989057948_props.json";
 inline constexpr const char* TREPANG2_COMPLETION_FIX_REL_PATH = "uobjecthook\\4577115415989057948_props.json";
+// The fix's restore point inside the profile folder (it goes with the profile).
+inline constexpr const char* TREPANG2_COMPLETION_FIX_COMPONENT = "TREPANG2_COMPLETION_FIX";
 // Entries of the address file: the profile ZIP opened in the browser, and the add-on ZIP
 // the hub fetches itself (checked against the entry's pinned SHA-256 when it has one).
 inline constexpr const char* TREPANG2_PROFILE_ADDRESS = "trepang2_profile_zip";
@@ -42,7 +44,8 @@ struct CompletionFixResult {
     std::string asset_name;
 };
 // Copies the carried file into the profile's uobjecthook folder (which the profile brings;
-// it is never created here) and checks it. Raises HubError.
+// it is never created here) through a restore point that keeps the file it replaces, and
+// checks it. Raises HubError.
 CompletionFixResult install_trepang2_completion_fix_payload();
 
 // Root test, injector, profile, completion fix, licence.

@@ -20,6 +20,7 @@
 #include "lanes/dedicated/primed_gun_install.h"
 #include "platform/platform.h"
 #include "ui/fonts.h"
+#include "ui/lane/unchecked_download.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/popups.h"
 #include "ui/styles.h"
@@ -35,6 +36,7 @@ constexpr const char* GAME_FILE =
 struct DownloadStage {
     std::shared_ptr<PrivateTempDir> temp;
     PrimedGunDownload download;
+    bool declined = false;  // the user did not take the unchecked download
 };
 
 QWidget* dialog_parent(LaneHost& host) {
@@ -275,19 +277,21 @@ void PrimedGunController::on_install_primed_gun() {
     LaneHost* h = &host();
     host().run_game_operation<DownloadStage>(
         KEY,
-        [h] {
+        [h, ask = ask_user_about_unchecked_file(host(), std::string(KEY), primed_gun_unchecked_advice())] {
             h->post_to_ui([h] { h->set_status("Downloading Primed Gun v1.1.1...", KEY); });
             DownloadStage stage;
             stage.temp = std::make_shared<PrivateTempDir>("orvandel_primed_gun_", "the Primed Gun download");
-            stage.download = download_primed_gun_zip(primed_gun_download_url(), stage.temp->str(),
-                                                     primed_gun_zip_sha256(),
-                                                     [h](const std::string& line) { h->post_log(line); });
+            try {
+                stage.download = download_primed_gun_zip(primed_gun_download_url(), stage.temp->str(),
+                                                         primed_gun_zip_sha256(),
+                                                         [h](const std::string& line) { h->post_log(line); }, ask);
+            } catch (const DownloadDeclined&) {
+                stage.declined = true;
+            }
             return stage;
         },
         [this, destination](DownloadStage stage) {
-            if (!stage.download.digest_checked &&
-                !host().popups().ask_ok_cancel(primed_gun_download_confirmation_text(stage.download),
-                                               "Confirm Primed Gun Download")) {
+            if (stage.declined) {
                 host().set_status("Primed Gun install canceled", KEY);
                 return;  // the temporary folder goes with the stage
             }
