@@ -334,6 +334,7 @@ TEST_F(GtaSaDePackageTest, NestedProfileShapesAndFailures) {
         fs::remove_all(mods());
         fs::remove_all(documents());
         write_file(profile() / "config.txt", "EARLIER");
+        write_file(profile() / PROFILE_HUB_MARKER, "");
         const fs::path package = write_package(package_builder(c.nested));
         try {
             install_gta_sa_de_mod_package_from_file(path_utf8(package), game_root());

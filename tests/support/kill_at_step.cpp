@@ -3,10 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 
+#include "core/kit_step.h"
 #include "core/step_hook.h"
 
 namespace hub::test {
@@ -20,14 +22,20 @@ void stop_at_nth(const char*) {
     if (++g_seen == g_stop_at) std::_Exit(KILLED);
 }
 
-}  // namespace
+void stop_at_nth_kit_step(const char*, const std::string&) {
+    if (++g_seen == g_stop_at) std::_Exit(KILLED);
+}
 
-KillOutcome run_killed_at_step(int n, const std::function<void()>& operation) {
+KillOutcome run_killed(int n, const std::function<void()>& operation, bool kit_steps) {
+    std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
         g_stop_at = n;
         g_seen = 0;
-        set_step_hook_for_testing(&stop_at_nth);
+        if (kit_steps)
+            set_kit_step_hook_for_testing(&stop_at_nth_kit_step);
+        else
+            set_step_hook_for_testing(&stop_at_nth);
         int code = FINISHED;
         try {
             operation();
@@ -48,9 +56,10 @@ KillOutcome run_killed_at_step(int n, const std::function<void()>& operation) {
     }
 }
 
-int kill_at_every_step(const std::function<void()>& operation, const std::function<void(int)>& after_kill) {
+int kill_at_every(const std::function<void()>& operation, const std::function<void(int)>& after_kill,
+                  bool kit_steps) {
     for (int n = 1; n < 1000; ++n) {
-        const KillOutcome outcome = run_killed_at_step(n, operation);
+        const KillOutcome outcome = run_killed(n, operation, kit_steps);
         if (outcome == KillOutcome::Failed) {
             ADD_FAILURE() << "the operation failed in the child at round " << n;
             return n;
@@ -61,6 +70,18 @@ int kill_at_every_step(const std::function<void()>& operation, const std::functi
     }
     ADD_FAILURE() << "the operation never finished";
     return 0;
+}
+
+}  // namespace
+
+KillOutcome run_killed_at_step(int n, const std::function<void()>& operation) { return run_killed(n, operation, false); }
+
+int kill_at_every_step(const std::function<void()>& operation, const std::function<void(int)>& after_kill) {
+    return kill_at_every(operation, after_kill, false);
+}
+
+int kill_at_every_kit_step(const std::function<void()>& operation, const std::function<void(int)>& after_kill) {
+    return kill_at_every(operation, after_kill, true);
 }
 
 }  // namespace hub::test

@@ -19,4 +19,8 @@ KillOutcome run_killed_at_step(int n, const std::function<void()>& operation);
 // Answers the number of steps seen.
 int kill_at_every_step(const std::function<void()>& operation, const std::function<void(int)>& after_kill);
 
+// The same for the forms that announce their copies, renames and removals through
+// core/kit_step.h (the transaction, the hub-owned folder swap).
+int kill_at_every_kit_step(const std::function<void()>& operation, const std::function<void(int)>& after_kill);
+
 }  // namespace hub::test
