@@ -93,7 +93,8 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
         fs::rename(old, dir, ec);
         if (ec) throw HubError(replace_failure(dir, ec));
     }
-    if (fs::exists(status_no_follow(dir)) && !is_hub_owned_folder({path, folder.marker_name, {}}))
+    if (fs::exists(status_no_follow(dir)) && !is_hub_owned_folder({path, folder.marker_name, {}}) &&
+        !(folder.replace_unmarked && is_real_folder(dir)))
         throw HubError(foreign_message.empty() ? foreign_folder_message(path) : foreign_message);
     remove_leftover(staging);
     remove_leftover(old);
@@ -128,6 +129,7 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
     }
     if (!had_old) return {};
     try {
+        kit_step("remove", path_utf8(old));
         remove_marker_last(old, folder.marker_name);
     } catch (...) {
         return path_utf8(old);

@@ -16,6 +16,9 @@ struct HubOwnedFolder {
     std::string path;         // the folder
     std::string marker_name;  // the file inside that makes it the hub's
     std::string marker_text;  // written into each new copy (UTF-8)
+    // The user agreed that a folder at the path without the marker (an earlier version's
+    // copy) may be replaced; without that, such a folder is refused.
+    bool replace_unmarked = false;
 };
 
 // A real folder (not a link) with the marker file directly inside. Never raises.
@@ -26,7 +29,8 @@ std::string foreign_folder_message(const std::string& path);
 
 // Builds a new copy of the folder and swaps it in:
 //   1. a folder at the path without the marker is refused untouched (foreign_message, or
-//      foreign_folder_message when empty); drive roots, the home folder and its Desktop,
+//      foreign_folder_message when empty) unless `replace_unmarked`; a link there always is;
+//      drive roots, the home folder and its Desktop,
 //      Documents and Downloads are refused;
 //   2. `build(staging)` fills the empty sibling staging folder (extract, flatten), the
 //      marker is written into it, and `verify(staging)` may refuse it by raising;

@@ -118,6 +118,16 @@ void InstallTransaction::remove_file(const std::string& target_rel) {
     steps_.push_back({InstallStep::Kind::Remove, std::string(), target_rel});
 }
 
+std::vector<std::string> InstallTransaction::remove_ignored_mod_files() {
+    std::vector<std::string> names;
+    for (const char* name : IGNORED_MOD_FILE_NAMES) {
+        if (!is_plain_file(safe_join_relative(game_root_, name))) continue;
+        steps_.push_back({InstallStep::Kind::Remove, std::string(), name});
+        names.emplace_back(name);
+    }
+    return names;
+}
+
 void InstallTransaction::refuse_links_on_own_paths() const {
     const std::string link = link_on_restore_point_path(game_root_, component_key_);
     if (!link.empty())

@@ -56,6 +56,10 @@ public:
     void copy_tree(const std::string& source_root, const std::string& target_prefix = "");
     // Backed up into the restore point, then deleted; nothing when there is no such file.
     void remove_file(const std::string& target_rel);
+    // The ignored mod files lying directly in the game root (a package's marker and revision
+    // notes an earlier install left there) go too, backed up like any removed file, so a
+    // restore or a failed install puts them back. Answers their names in the listed order.
+    std::vector<std::string> remove_ignored_mod_files();
     const std::vector<InstallStep>& steps() const { return steps_; }
 
     struct CommitOptions {

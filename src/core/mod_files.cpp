@@ -209,21 +209,6 @@ std::string detect_runtime_layout(const std::string& game_root) {
     return RUNTIME_LAYOUT_NOT_INSTALLED;
 }
 
-std::vector<std::string> cleanup_ignored_mod_files(const std::string& game_root) {
-    std::vector<std::string> deleted;
-    if (game_root.empty()) return deleted;
-    const fs::path root = to_path(game_root);
-    std::error_code ec;
-    if (!fs::is_directory(root, ec)) return deleted;
-    for (const char* name : IGNORED_MOD_FILE_NAMES) {
-        const fs::path p = root / name;
-        std::error_code e;
-        if (!fs::is_regular_file(p, e)) continue;
-        if (fs::remove(p, e) && !e) deleted.emplace_back(name);
-    }
-    return deleted;
-}
-
 std::string safe_join_relative(const std::string& base_dir, const std::string& rel_path) {
     if (base_dir.empty() || rel_path.empty()) return {};
     try {

@@ -59,8 +59,6 @@ std::pair<std::string, std::string> runtime_choice_to_files(const std::string& r
 // One of the runtime layout texts. Never raises.
 std::string detect_runtime_layout(const std::string& game_root);
 
-// Deletes the ignored files lying directly in the game root; answers the names deleted.
-std::vector<std::string> cleanup_ignored_mod_files(const std::string& game_root);
 
 // Removes the folders the relative paths sit in, deepest first, when empty.
 // Never the game root itself; unsafe relative paths are left alone. Never raises.

@@ -839,7 +839,8 @@ void RestorePoint::backup_before_write(const std::vector<std::string>& rel_paths
 }
 
 void RestorePoint::backup_before_delete(const std::string& rel_path) {
-    if (should_ignore_mod_file(rel_path) || tracked(rel_path)) return;
+    // Ignored names too: nothing is deleted without its copy.
+    if (tracked(rel_path)) return;
     if (!copy_original(game_root_, latest_, rel_path)) return;
     removed_.push_back(rel_path);
     if (written_by_others_.count(rel_key(rel_path))) layered_.push_back(rel_path);

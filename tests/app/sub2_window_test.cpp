@@ -244,6 +244,11 @@ TEST_F(Sub2WindowTest, AnUnmarkedUevrBuildIsOfferedForAdoptionAtTheInstall) {
     // Taken over: the setup goes on to its own question and replaces the build.
     const auto adopted = press("sh2_manual_detect", {true, true, true});
     ASSERT_EQ(adopted.size(), 3u);
+    // The question names the profile folder the hub did not mark; its "Yes" lets the install replace it.
+    EXPECT_NE(adopted[1].find("The UEVR profile folder " + normalize_path(path_utf8(profile())) +
+                              " is already there, but this Hub did not make it"),
+              std::string::npos)
+        << adopted[1];
     EXPECT_NE(adopted[2].find("Subnautica 2 is UEVR Ready."), std::string::npos) << adopted[2] << activity();
     EXPECT_EQ(test::read_file(game / "UEVR" / "UEVRInjector.exe"), "MZ-INJECTOR");
     EXPECT_EQ(step(), "ready");

@@ -4,7 +4,10 @@
 #include <set>
 
 #include "core/errors.h"
+#include "core/install_transaction.h"
 #include "core/mod_files.h"
+#include "core/restore_point.h"
+#include "support/kill_at_step.h"
 #include "support/temp_env.h"
 
 namespace fs = std::filesystem;
@@ -180,18 +183,48 @@ TEST_F(ModFilesTest, RuntimeLayoutReadsRootThenBackup) {
     EXPECT_EQ(hub::detect_runtime_layout(""), "Not installed");
 }
 
-TEST_F(ModFilesTest, CleanupIgnoredFilesTouchesOnlyTheRoot) {
-    write_file(game() / "reframework_revision.txt", "r");
-    write_file(game() / "DELETE_OPENVR_API_DLL_IF_YOU_WANT_TO_USE_OPENXR", "d");
-    write_file(game() / "sub" / "reframework_revision.txt", "keep");
+// The package notes an earlier install left in the game root go with the install, but
+// through its restore point: nothing of the root is lost, a restore brings them back, and a
+// kill at any step leaves each either in place or in the backup.
+TEST_F(ModFilesTest, CleanupIgnoredFilesTouchesOnlyTheRootAndKeepsThemInTheRestorePoint) {
+    const auto arrange = [&] {
+        fs::remove_all(game());
+        write_file(game() / "game.exe", "GAME");
+        write_file(game() / "reframework_revision.txt", "r");
+        write_file(game() / "DELETE_OPENVR_API_DLL_IF_YOU_WANT_TO_USE_OPENXR", "d");
+        write_file(game() / "sub" / "reframework_revision.txt", "keep");
+        write_file(root() / "pkg" / "dinput8.dll", "MOD");
+    };
+    const auto install = [&] {
+        hub::InstallTransaction tx(s(game()), "fw", {"Framework", "GAME"});
+        tx.copy_file(s(root() / "pkg" / "dinput8.dll"), "dinput8.dll");
+        const std::vector<std::string> planned = tx.remove_ignored_mod_files();
+        tx.commit();
+        return planned;
+    };
+    arrange();
+    const auto before = hub::test::snapshot_tree(game());
     const std::vector<std::string> expected = {"DELETE_OPENVR_API_DLL_IF_YOU_WANT_TO_USE_OPENXR",
                                                "reframework_revision.txt"};
-    EXPECT_EQ(hub::cleanup_ignored_mod_files(s(game())), expected);
+    EXPECT_EQ(install(), expected);
     EXPECT_FALSE(fs::exists(game() / "reframework_revision.txt"));
-    EXPECT_TRUE(fs::exists(game() / "sub" / "reframework_revision.txt"));
-    EXPECT_TRUE(hub::cleanup_ignored_mod_files(s(game())).empty());
-    EXPECT_TRUE(hub::cleanup_ignored_mod_files("").empty());
-    EXPECT_TRUE(hub::cleanup_ignored_mod_files(s(root() / "missing")).empty());
+    EXPECT_FALSE(fs::exists(game() / "DELETE_OPENVR_API_DLL_IF_YOU_WANT_TO_USE_OPENXR"));
+    EXPECT_EQ(read_file(game() / "sub" / "reframework_revision.txt"), "keep");
+    {
+        hub::InstallTransaction again(s(game()), "fw", {"Framework", "GAME"});
+        EXPECT_TRUE(again.remove_ignored_mod_files().empty());
+    }
+    hub::restore_component(s(game()), "fw");
+    EXPECT_EQ(hub::test::snapshot_tree(game()), before);
+
+    arrange();
+    const int steps = hub::test::kill_at_every_step([&] { install(); }, [&](int) {
+        hub::finish_interrupted_restore_work(s(game()));
+        if (hub::manifest_exists(s(game()), "fw")) hub::restore_component(s(game()), "fw");
+        EXPECT_EQ(hub::test::snapshot_tree(game()), before);
+        arrange();
+    });
+    EXPECT_GT(steps, 2);
 }
 
 TEST_F(ModFilesTest, EmptyFoldersOfNewFilesGoDeepestFirstAndOnlyWhenEmpty) {

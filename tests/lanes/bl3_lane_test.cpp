@@ -14,8 +14,12 @@
 #include "lanes/uevr/injector.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/bl3_lane.h"
+#include "lanes/unreal/unreal_extras.h"
 #include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_profile.h"
+#include "core/archive_limits.h"
+#include "core/restore_point.h"
+#include "support/kill_at_step.h"
 #include "support/zip_builder.h"
 #include "uevr_fixture.h"
 
@@ -75,6 +79,50 @@ TEST_F(Borderlands3Test, AddonScriptsMergeIntoTheInstalledProfile) {
     } catch (const HubError& e) {
         EXPECT_STREQ(e.what(), "ADDON.zip extracted, but the scripts folder was not found.");
     }
+}
+
+// The merge goes through a restore point in the profile: a kill at any step is finished by
+// the next try, undoing it gives the base profile's own scripts back and deletes only what
+// the add-on added, and a drive without room for the extraction and the copy is refused first.
+TEST_F(Borderlands3Test, AddonMergeCanBeUndoneAndSurvivesAKill) {
+    const std::string base = zip(ZipBuilder()
+                                     .file("Borderlands3/config.txt", "C")
+                                     .file("Borderlands3/scripts/vr.lua", "BASE VR")
+                                     .file("Borderlands3/scripts/keep.lua", "KEEP"),
+                                 "Borderlands3.zip");
+    const std::string addon =
+        zip(ZipBuilder().file("ADDON/scripts/vr.lua", "ADDON VR").file("ADDON/scripts/sub/new.lua", "NEW"), "ADDON.zip");
+    install_unreal_profile_from_file(lane(), base);
+    const auto base_tree = test::snapshot_tree(profile());
+
+    const int steps = test::kill_at_every_step([&] { install_bl3_addon_from_file(addon); }, [&](int) {
+        install_bl3_addon_from_file(addon);
+        EXPECT_EQ(read_file(profile() / "scripts" / "vr.lua"), "ADDON VR");
+        EXPECT_EQ(read_file(profile() / "scripts" / "sub" / "new.lua"), "NEW");
+        EXPECT_TRUE(is_bl3_addon_installed());
+        restore_component(path_utf8(profile()), BL3_ADDON_COMPONENT);
+        EXPECT_EQ(test::snapshot_tree(profile()), base_tree);  // no partial copy, no backup left
+    });
+    EXPECT_GT(steps, 0);
+
+    // A profile the user kept at the uninstall gets its own scripts back.
+    install_bl3_addon_from_file(addon);
+    LaneRemovalResult removal;
+    lane().extras->remove_extra_files("", removal);
+    EXPECT_EQ(test::snapshot_tree(profile()), base_tree);
+    EXPECT_TRUE(removal.failed_items.empty());
+    EXPECT_FALSE(removal.removed_items.empty());
+
+    // The profile's drive holds the extraction and the copy: too little room, nothing written.
+    const std::string where = path_utf8(profile());
+    set_disk_space_query_for_testing([where](const std::string& path) -> std::optional<DiskSpace> {
+        if (path.rfind(where, 0) == 0) return DiskSpace{"profile drive", 10};
+        return DiskSpace{"other drive", 1ull << 40};
+    });
+    const std::string refusal = test::error_of([&] { install_bl3_addon_from_file(addon); });
+    set_disk_space_query_for_testing(nullptr);
+    EXPECT_NE(refusal.find("There is not enough free space on the drive of " + where), std::string::npos) << refusal;
+    EXPECT_EQ(test::snapshot_tree(profile()), base_tree);
 }
 
 TEST_F(Borderlands3Test, AddonCheckInOrder) {

@@ -3,6 +3,7 @@
 // used download and the removal, which gives back the user's own files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -209,6 +210,24 @@ TEST_F(GtaSaDePackageTest, InstallPutsEachPieceInItsPlaceAndTheRemovalGivesBackT
     EXPECT_TRUE(fs::exists(game / "Gameface" / "Binaries" / "Win64" / "SanAndreas.exe"));
 }
 
+// The removal's log lists what went in the lane's order: the injector's root files, the
+// texture paks, the profile folder, then the Documents settings file.
+TEST_F(GtaSaDePackageTest, TheRemovalListsItsItemsInTheLanesOrder) {
+    install_injector();
+    install_gta_sa_de_mod_package_from_file(path_utf8(write_package(package_builder())), game_root());
+    const LaneRemovalResult removal = remove_unreal_uevr_files(lane(), game_root());
+    const auto position = [&](const std::string& tail) {
+        const auto it = std::find_if(removal.removed_items.begin(), removal.removed_items.end(),
+                                     [&](const std::string& item) { return iends_with(item, tail); });
+        EXPECT_NE(it, removal.removed_items.end()) << tail;
+        return it - removal.removed_items.begin();
+    };
+    const std::string order[] = {"/chihuahua.exe", "500-Keswin_ReducedMuzzleFlash.pak", "/SanAndreas",
+                                 "GameUserSettings.ini"};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        EXPECT_LT(position(order[i - 1]), position(order[i])) << order[i - 1] << " before " << order[i];
+}
+
 TEST_F(GtaSaDePackageTest, TheRemovalDeletesOnlyWhatTheHubWroteAndLeftUnchanged) {
     struct Case {
         const char* what;
@@ -334,6 +353,7 @@ TEST_F(GtaSaDePackageTest, NestedProfileShapesAndFailures) {
         fs::remove_all(mods());
         fs::remove_all(documents());
         write_file(profile() / "config.txt", "EARLIER");
+        write_file(profile() / PROFILE_HUB_MARKER, "");
         const fs::path package = write_package(package_builder(c.nested));
         try {
             install_gta_sa_de_mod_package_from_file(path_utf8(package), game_root());

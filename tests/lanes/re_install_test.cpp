@@ -118,7 +118,8 @@ TEST_F(ReInstallTest, OpenXrOverAnEarlierOpenVrLayout) {
     EXPECT_EQ(m["release_tag"], "nightly-01");
     EXPECT_EQ(m["installed_from_url"]["VR.zip"], server.url("/nightly-01/VR.zip"));
     EXPECT_TRUE(same_tarnvik_signature(m["source_signature"], get_tarnvik_release_signature(release)));
-    EXPECT_EQ(m["removed_files"], (Json{"openvr_api.dll"}));
+    // The revision note an earlier install left goes too, kept like any file the install removes.
+    EXPECT_EQ(m["removed_files"], (Json{"openvr_api.dll", "reframework_revision.txt"}));
     EXPECT_EQ(m["overwritten_files"], Json::array());
     EXPECT_EQ(m["preserved_morlith"], Json::array());
     EXPECT_TRUE(m["restored_at"].is_null());
@@ -133,11 +134,9 @@ TEST_F(ReInstallTest, OpenXrOverAnEarlierOpenVrLayout) {
     EXPECT_TRUE(has_line(lines, "RE2: removed ignored marker/revision file(s): reframework_revision.txt"));
     EXPECT_EQ(lines.back(), "RE2: Tarnvik install/update finished.");
 
-    // The restore puts the game back as it was (the old revision marker is not the game's).
+    // The restore puts the game back as it was, the note the hub did not write included.
     restore_component(path_utf8(game), "RE2-Tarnvik");
-    auto expected = before;
-    expected.erase("reframework_revision.txt");
-    EXPECT_EQ(test::snapshot_tree(game), expected);
+    EXPECT_EQ(test::snapshot_tree(game), before);
 }
 
 TEST_F(ReInstallTest, PackageRootsSwitcherAndCopyProgress) {

@@ -263,6 +263,23 @@ TEST_F(RoboCopAliensTest, AliensUevrFolderIsTheHubsOnlyWithItsMarker) {
     EXPECT_TRUE(fs::exists(game / "Endeavor.exe"));
 }
 
+// The removal's log lists what went in the lane's order: the lane UEVR folder first, then
+// the root files an earlier build left, then the profile folder.
+TEST_F(RoboCopAliensTest, AliensRemovalListsItsItemsInTheLanesOrder) {
+    const fs::path game = make_game("ALIENSFE");
+    const std::string root = path_utf8(game);
+    ZipBuilder().file("config.txt", "C").write(downloads() / "Endeavor-Win64-Shipping.zip");
+    install_unreal_profile_from_file(aliens(), path_utf8(downloads() / "Endeavor-Win64-Shipping.zip"));
+    install_aliens_fe_uevr_nightly_from_file(root, path_utf8(uevr_zip(wrapped_build("1"))));
+    write_file(game / "chihuahua.exe", "EARLIER BUILD");
+    const std::string injector = normalize_path(path_utf8(game / "chihuahua.exe"));
+    const LaneRemovalResult removal = remove_unreal_uevr_files(aliens(), root, UnrecordedConsent({injector}));
+    const std::vector<std::string> expected = {normalize_path(path_utf8(game / "UEVR")), injector,
+                                               path_utf8(profile(aliens()))};
+    EXPECT_EQ(removal.removed_items, expected);
+    EXPECT_TRUE(removal.failed_items.empty());
+}
+
 TEST_F(RoboCopAliensTest, AliensInjectorStartsElevatedAndNamesTheShellsRefusal) {
     const fs::path game = make_game("ALIENSFE");
     const std::string root = path_utf8(game);

@@ -19,6 +19,7 @@
 #include "lanes/uevr/uevr_probes.h"
 #include "platform/platform.h"
 #include "support/loopback_server.h"
+#include "support/kill_at_step.h"
 #include "support/zip_builder.h"
 #include "uevr_fixture.h"
 
@@ -221,6 +222,64 @@ TEST_F(Sh2LaneTest, InstallPutsTheProfileInPlaceOnlyOnceItIsProven) {
     }
     EXPECT_EQ(test::read_file(profile() / "scripts" / "x.lua"), "direct");
     EXPECT_FALSE(fs::exists(to_path(get_sh2_profile_root() + ".orvandel-staging")));
+}
+
+// The swap of the profile folder: a folder without the hub's marker is replaced only with the
+// user's agreement, and a kill at any step is finished or undone by the next install.
+TEST_F(Sh2LaneTest, TheProfileSwapKeepsAFolderTheHubDidNotMarkAndSurvivesAKill) {
+    test::ZipBuilder().file("config.txt", "NEW").write(zip_at());
+    const std::string dir = get_sh2_profile_root();
+    struct Case {
+        const char* what;
+        bool marked, agreed, replaced;
+    };
+    const Case cases[] = {
+        {"the hub's earlier profile", true, false, true},
+        {"unmarked, no agreement", false, false, false},
+        {"unmarked, the user agreed", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(profile());
+        test::write_file(profile() / "config.txt", "EARLIER");
+        if (c.marked) test::write_file(profile() / PROFILE_HUB_MARKER, "");
+        const UnrecordedConsent consent = c.agreed ? UnrecordedConsent({dir}) : UnrecordedConsent();
+        try {
+            install_sh2_profile_from_file(zip_at().string(), std::nullopt, std::nullopt, true, consent);
+            EXPECT_TRUE(c.replaced);
+        } catch (const HubError& e) {
+            EXPECT_FALSE(c.replaced) << e.what();
+            EXPECT_NE(std::string(e.what()).find(dir), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(test::read_file(profile() / "config.txt"), c.replaced ? "NEW" : "EARLIER");
+    }
+
+    const auto earlier = [&] {
+        fs::remove_all(profile());
+        test::write_file(profile() / "config.txt", "EARLIER");
+        test::write_file(profile() / PROFILE_HUB_MARKER, "");
+    };
+    earlier();
+    const int steps = test::kill_at_every_step([&] { install_sh2_profile_from_file(zip_at().string()); },
+                                                   [&](int) {
+                                                       install_sh2_profile_from_file(zip_at().string());
+                                                       EXPECT_EQ(test::read_file(profile() / "config.txt"), "NEW");
+                                                       EXPECT_FALSE(fs::exists(dir + HUB_FOLDER_OLD_SUFFIX));
+                                                       EXPECT_FALSE(fs::exists(dir + HUB_FOLDER_STAGING_SUFFIX));
+                                                       earlier();
+                                                   });
+    EXPECT_GE(steps, 3);
+
+    // Cut off between the renames by an earlier version: the removal puts the copy back and
+    // asks before it takes a folder without the marker.
+    const fs::path game = make_game("SH2");
+    fs::remove_all(profile());
+    test::write_file(fs::path(dir + HUB_FOLDER_OLD_SUFFIX) / "config.txt", "USER TUNED");
+    std::vector<std::string> kept;
+    remove_sh2_lane_files(game.string(), {}, &kept);
+    EXPECT_EQ(kept, std::vector<std::string>{dir});
+    EXPECT_EQ(test::read_file(profile() / "config.txt"), "USER TUNED");
+    EXPECT_FALSE(fs::exists(dir + HUB_FOLDER_OLD_SUFFIX));
 }
 
 TEST_F(Sh2LaneTest, RemovalTakesOnlyWhatTheLaneInstalled) {

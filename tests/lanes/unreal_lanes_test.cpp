@@ -19,6 +19,8 @@
 #include "lanes/unreal/unreal_profile.h"
 #include "lanes/unreal/ui/unreal_flow_rules.h"
 #include "platform/platform.h"
+#include "core/interrupted_work.h"
+#include "support/kill_at_step.h"
 #include "support/loopback_server.h"
 #include "support/zip_builder.h"
 #include "uevr_fixture.h"
@@ -144,6 +146,7 @@ TEST_P(UnrealLaneTest, ValidatorChecksInOrder) {
 TEST_P(UnrealLaneTest, WrappedProfileInstallsOnlyItsFolder) {
     const UnrealLaneSpec& l = lane();
     write_file(profile() / "old.txt", "earlier profile");
+    write_file(profile() / PROFILE_HUB_MARKER, "");
     const std::string wrapper = ascii_lower(l.profile_folder());  // spelled in another case
     const fs::path z = zip(ZipBuilder()
                                .file(wrapper + "/config.txt", "CONFIG")
@@ -173,6 +176,7 @@ TEST_P(UnrealLaneTest, FailedInstallKeepsTheEarlierProfile) {
     const UnrealLaneSpec& l = lane();
     write_file(profile() / "config.txt", "EARLIER");
     write_file(profile() / "scripts" / "s.lua", "SCRIPT");
+    write_file(profile() / PROFILE_HUB_MARKER, "");
     const auto before = test::snapshot_tree(profile());
     // Validates (a marker at the top), but one member climbs out of the folder.
     const fs::path bad = zip(ZipBuilder().file("config.txt", "NEW").file("../escape.txt", "X"));
@@ -184,6 +188,133 @@ TEST_P(UnrealLaneTest, FailedInstallKeepsTheEarlierProfile) {
     write_file(downloads() / l.profile_zip_name, "not a zip");
     EXPECT_THROW(install_unreal_profile_from_file(l, path_utf8(downloads() / l.profile_zip_name)), HubError);
     EXPECT_EQ(test::snapshot_tree(profile()), before);
+}
+
+// A profile folder without the hub's marker (an earlier version's, or one UEVR made) is
+// replaced only when the user agreed; a link there never is.
+TEST_P(UnrealLaneTest, AProfileFolderTheHubDidNotMarkIsReplacedOnlyWithConsent) {
+    const UnrealLaneSpec& l = lane();
+    struct Case {
+        const char* what;
+        bool marked, agreed, link;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"the hub's earlier profile", true, false, false, true},
+        {"unmarked, no agreement", false, false, false, false},
+        {"unmarked, the user agreed", false, true, false, true},
+        {"a link, even with agreement", false, true, true, false},
+    };
+    const fs::path z = zip(ZipBuilder().file("config.txt", "NEW"));
+    const std::string dir = path_utf8(profile());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(profile().parent_path());
+        const fs::path holder = c.link ? root() / "elsewhere" : profile();
+        fs::remove_all(root() / "elsewhere");
+        write_file(holder / "config.txt", "EARLIER");
+        if (c.marked) write_file(holder / PROFILE_HUB_MARKER, "");
+        if (c.link) {
+            fs::create_directories(profile().parent_path());
+            fs::create_directory_symlink(holder, profile());
+        }
+        const UnrecordedConsent consent = c.agreed ? UnrecordedConsent({dir}) : UnrecordedConsent();
+        std::string error;
+        try {
+            install_unreal_profile_from_file(l, path_utf8(z), std::nullopt, std::nullopt, true, consent);
+        } catch (const HubError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(read_file(holder / "config.txt"), c.replaced ? "NEW" : "EARLIER");
+        EXPECT_EQ(error.empty(), c.replaced) << error;
+        if (c.replaced) {
+            EXPECT_TRUE(fs::exists(profile() / PROFILE_HUB_MARKER));
+        } else {
+            EXPECT_NE(error.find(dir), std::string::npos) << error;
+        }
+        EXPECT_FALSE(fs::exists(dir + PROFILE_STAGING_SUFFIX));
+        EXPECT_FALSE(fs::exists(dir + PROFILE_OLD_SUFFIX));
+    }
+}
+
+// A kill at any step of the swap: the next install, or the next start, finds the earlier
+// profile or the new one whole, and none of the swap's own folders stays.
+TEST_P(UnrealLaneTest, AKillAtAnyStepOfTheProfileSwapIsFinishedOrUndone) {
+    const UnrealLaneSpec& l = lane();
+    const fs::path z = zip(ZipBuilder().file("config.txt", "NEW").file("scripts/s.lua", "NEW SCRIPT"));
+    const std::string dir = path_utf8(profile());
+    const auto earlier = [&] {
+        fs::remove_all(profile().parent_path());
+        write_file(profile() / "config.txt", "EARLIER");
+        write_file(profile() / PROFILE_HUB_MARKER, "");
+    };
+    for (const bool by_next_start : {false, true}) {
+        SCOPED_TRACE(by_next_start ? "then the next start" : "then the next install");
+        earlier();
+        const int steps = test::kill_at_every_step(
+            [&] { install_unreal_profile_from_file(l, path_utf8(z)); },
+            [&](int) {
+                if (by_next_start) {
+                    DetectedPaths detected;
+                    detected.set(l.key, std::nullopt);
+                    finish_interrupted_hub_work(detected);
+                    const std::string now = read_file(profile() / "config.txt");
+                    EXPECT_TRUE(now == "EARLIER" || now == "NEW") << now;
+                    EXPECT_TRUE(fs::exists(profile() / PROFILE_HUB_MARKER));
+                } else {
+                    install_unreal_profile_from_file(l, path_utf8(z));
+                    EXPECT_EQ(read_file(profile() / "config.txt"), "NEW");
+                    EXPECT_EQ(read_file(profile() / "scripts" / "s.lua"), "NEW SCRIPT");
+                }
+                EXPECT_FALSE(fs::exists(dir + PROFILE_STAGING_SUFFIX));
+                EXPECT_FALSE(fs::exists(dir + PROFILE_OLD_SUFFIX));
+                earlier();
+            });
+        EXPECT_GE(steps, 3);  // the new copy's writes, the two renames, the earlier copy's removal
+    }
+}
+
+// What an earlier version's own swap left when it was cut off between its renames (the
+// profile missing, the earlier copy aside, unmarked as that version made it, and a part of
+// the new copy): the next install, start or removal puts the earlier copy back, and then
+// treats it as a folder the hub did not mark.
+TEST_P(UnrealLaneTest, AProfileSwapAnEarlierVersionLeftIsPutBack) {
+    const UnrealLaneSpec& l = lane();
+    if (l.extras) GTEST_SKIP() << "a row with its own parts has its lane's own removal test";
+    const fs::path game = make_game(l.key);
+    const std::string dir = path_utf8(profile());
+    const fs::path z = zip(ZipBuilder().file("config.txt", "NEW"));
+    const auto cut_off = [&] {
+        fs::remove_all(profile().parent_path());
+        write_file(fs::path(dir + PROFILE_OLD_SUFFIX) / "config.txt", "USER TUNED");
+        write_file(fs::path(dir + PROFILE_STAGING_SUFFIX) / "config.txt", "PART");
+    };
+    const auto put_back = [&] {
+        EXPECT_EQ(read_file(profile() / "config.txt"), "USER TUNED");
+        EXPECT_FALSE(fs::exists(profile() / PROFILE_HUB_MARKER));
+        EXPECT_FALSE(fs::exists(dir + PROFILE_OLD_SUFFIX));
+        EXPECT_FALSE(fs::exists(dir + PROFILE_STAGING_SUFFIX));
+    };
+
+    cut_off();
+    EXPECT_THROW(install_unreal_profile_from_file(l, path_utf8(z)), HubError);
+    put_back();
+    install_unreal_profile_from_file(l, path_utf8(z), std::nullopt, std::nullopt, true, UnrecordedConsent({dir}));
+    EXPECT_EQ(read_file(profile() / "config.txt"), "NEW");
+
+    cut_off();
+    DetectedPaths detected;
+    detected.set(l.key, path_utf8(game));
+    finish_interrupted_hub_work(detected);
+    put_back();
+
+    cut_off();
+    const LaneRemovalResult kept = remove_unreal_uevr_files(l, path_utf8(game));
+    EXPECT_EQ(kept.kept_items, std::vector<std::string>{dir});
+    put_back();
+    const LaneRemovalResult agreed = remove_unreal_uevr_files(l, path_utf8(game), UnrecordedConsent({dir}));
+    EXPECT_EQ(agreed.removed_items, std::vector<std::string>{dir});
+    EXPECT_FALSE(fs::exists(profile()));
 }
 
 TEST_P(UnrealLaneTest, InstallReportsTheReleaseItWasGiven) {

@@ -22,4 +22,8 @@ int kill_at_every_step(const std::function<void()>& operation, const std::functi
 // steps of a transaction, a restore and a folder swap.
 int kill_at_every_step(const std::function<void()>& operation, const std::function<void(int)>& after_kill);
 
+// The same for the forms that announce their copies, renames and removals through
+// core/kit_step.h (the transaction, the hub-owned folder swap).
+int kill_at_every_step(const std::function<void()>& operation, const std::function<void(int)>& after_kill);
+
 }  // namespace hub::test

@@ -125,9 +125,8 @@ Json install_morlith_re9(const Json& release_data, const std::string& game_root_
         m["installed_from_url"] = url;
         m["source_signature"] = get_morlith_release_signature(release_data);
     };
-    Json manifest = tx.commit(options);
-    cleanup_ignored_mod_files(game_root);
-    return manifest;
+    tx.remove_ignored_mod_files();
+    return tx.commit(options);
 }
 
 }  // namespace hub

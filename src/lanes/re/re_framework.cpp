@@ -315,6 +315,7 @@ Json install_tarnvik(const std::string& game_key, const Json& release_data, cons
     // The inactive library leaves the root (kept in the restore point).
     tx.remove_file(inactive_runtime);
     for (const std::string& name : preserved) tx.copy_file(path_utf8(staging / "preserved_morlith" / name), name);
+    const std::vector<std::string> cleaned = tx.remove_ignored_mod_files();
 
     report("backing up files that will be overwritten...");
     report("copying " + std::to_string(actions) + " files into the game folder...");
@@ -325,7 +326,6 @@ Json install_tarnvik(const std::string& game_key, const Json& release_data, cons
             report("copying file " + std::to_string(index) + " of " + std::to_string(actions) + "...");
     };
     options.fill_manifest = [&](Json& m) {
-        const std::vector<std::string> cleaned = cleanup_ignored_mod_files(game_root);
         if (!cleaned.empty()) report("removed ignored marker/revision file(s): " + joined(cleaned, ", "));
         report("saving restore manifest...");
         Json assets = Json::array();

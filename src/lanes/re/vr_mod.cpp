@@ -195,9 +195,8 @@ Json install_brannic_re9(const std::string& game_root_in, const std::string& zip
         m["source_zip_sha256"] = source_sha;
         m["controller_choice"] = controller_choice;
     };
-    Json manifest = tx.commit(options);
-    cleanup_ignored_mod_files(game_root);
-    return manifest;
+    tx.remove_ignored_mod_files();
+    return tx.commit(options);
 }
 
 }  // namespace hub

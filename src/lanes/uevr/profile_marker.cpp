@@ -30,11 +30,32 @@ bool is_unmarked_profile_folder(const std::string& profile_root) {
     }
 }
 
+namespace {
+std::string marker_text() { return std::string("UEVR profile installed by ") + APP_TITLE + "\n"; }
+}  // namespace
+
 void write_profile_hub_marker(const std::string& profile_root) {
-    const std::string text = std::string("UEVR profile installed by ") + APP_TITLE + "\n";
+    const std::string text = marker_text();
     OutputFile out(to_path(profile_root) / PROFILE_HUB_MARKER);
     out.write(text.data(), text.size());
     out.close();
+}
+
+HubOwnedFolder profile_hub_folder(const std::string& profile_root, bool replace_unmarked) {
+    return HubOwnedFolder{profile_root, PROFILE_HUB_MARKER, marker_text(), replace_unmarked};
+}
+
+std::string unmarked_profile_refusal(const std::string& profile_root) {
+    return "The UEVR profile folder " + profile_root +
+           " was not made by this Hub (an earlier version of the Hub or UEVR itself may have made it), so the "
+           "Hub did not replace it. Move or rename that folder first, or remove it with Full Mod Uninstall, "
+           "which asks before it removes a folder the Hub did not make.";
+}
+
+std::string unmarked_profile_question(const std::string& profile_root) {
+    return "The UEVR profile folder " + profile_root +
+           " is already there, but this Hub did not make it (an earlier version of the Hub or UEVR itself may "
+           "have made it). Installing replaces that folder and the files in it.";
 }
 
 }  // namespace hub

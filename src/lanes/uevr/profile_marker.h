@@ -5,6 +5,8 @@
 #pragma once
 #include <string>
 
+#include "core/hub_owned_folder.h"
+
 namespace hub {
 
 inline constexpr const char* PROFILE_HUB_MARKER = ".orvandel_uevr_profile";
@@ -15,5 +17,15 @@ bool is_profile_folder_hub_owned(const std::string& profile_root);
 bool is_unmarked_profile_folder(const std::string& profile_root);
 // Writes the marker into a profile folder the hub just built. Raises HubError.
 void write_profile_hub_marker(const std::string& profile_root);
+
+// The profile folder as a folder the hub swaps in whole with its marker; `replace_unmarked`:
+// the user agreed to replace the folder there although it has no marker.
+HubOwnedFolder profile_hub_folder(const std::string& profile_root, bool replace_unmarked = false);
+// The refusal of a profile install that found a folder without the marker and had no
+// agreement to replace it.
+std::string unmarked_profile_refusal(const std::string& profile_root);
+// The paragraph an install's question adds when the profile folder there has no marker;
+// a "Yes" is the agreement to replace it.
+std::string unmarked_profile_question(const std::string& profile_root);
 
 }  // namespace hub

@@ -273,7 +273,8 @@ Json Sh2ProfileInstallResult::to_json() const {
 }
 
 Sh2ProfileInstallResult install_sh2_profile_from_file(const std::string& source_path, const std::optional<Json>& release,
-                                                      const std::optional<Json>& asset, bool keep_source) {
+                                                      const std::optional<Json>& asset, bool keep_source,
+                                                      const UnrecordedConsent& replace) {
     const ValidationResult check = looks_like_sh2_profile_zip(source_path);
     if (!check.ok) throw HubError(check.reason);
     const std::string source = normalize_path(source_path);
@@ -286,15 +287,10 @@ Sh2ProfileInstallResult install_sh2_profile_from_file(const std::string& source_
     if (fs::is_symlink(fs::symlink_status(profile, ec)))
         throw HubError("The SH2 UEVR profile folder is a link; the Hub does not replace it.");
 
-    const fs::path staging = to_path(profile_root + HUB_FOLDER_STAGING_SUFFIX);
-    const fs::path old = to_path(profile_root + HUB_FOLDER_OLD_SUFFIX);
     // A swap cut off in an earlier run: the working copy comes back before anything else.
     finish_interrupted_folder_swap(profile_root);
-    remove_tree_quietly(staging);
-    if (path_exists(old) && !path_exists(profile))
-        throw HubError("The earlier SH2 UEVR profile folder is still at " + path_utf8(old) +
-                       " and could not be put back. Close any program using it and try again.");
-    try {
+    const auto build = [&](const std::string& staging_dir) {
+        const fs::path staging = to_path(staging_dir);
         ZipArchive zip(source);
         bool wrapped = false;
         for (const std::string& name : zip.file_names()) wrapped = wrapped || is_wrapped_name(name);
@@ -302,45 +298,32 @@ Sh2ProfileInstallResult install_sh2_profile_from_file(const std::string& source_
         options.texts = {"The Hub update ZIP contains an unsafe file path and was not extracted.",
                          "The Hub update ZIP tried to extract outside the safe version folder."};
         options.name_entry = false;
-        if (wrapped) {
-            PrivateTempDir temp("sh2_profile_", "the SH2 profile");
-            zip.extract(temp.str(), options);
-            fs::path wrapper = temp.path() / WRAPPER;
-            if (!path_is_dir(wrapper)) {
-                wrapper.clear();
-                for (fs::directory_iterator it(temp.path(), ec), end; !ec && it != end; it.increment(ec))
-                    if (iequals(path_utf8(it->path().filename()), WRAPPER)) {
-                        wrapper = it->path();
-                        break;
-                    }
-            }
-            if (wrapper.empty() || fs::is_symlink(fs::symlink_status(wrapper, ec)) || !path_is_dir(wrapper))
-                throw HubError("The SH2 profile ZIP did not extract to the expected wrapped folder.");
-            copy_tree_files(wrapper, staging);
-        } else {
-            zip.extract(path_utf8(staging), options);
+        if (!wrapped) {
+            zip.extract(staging_dir, options);
+            return;
         }
-        if (!folder_has_profile(staging))
+        PrivateTempDir temp("sh2_profile_", "the SH2 profile");
+        zip.extract(temp.str(), options);
+        fs::path wrapper = temp.path() / WRAPPER;
+        std::error_code dir_ec;
+        if (!path_is_dir(wrapper)) {
+            wrapper.clear();
+            for (fs::directory_iterator it(temp.path(), dir_ec), end; !dir_ec && it != end; it.increment(dir_ec))
+                if (iequals(path_utf8(it->path().filename()), WRAPPER)) {
+                    wrapper = it->path();
+                    break;
+                }
+        }
+        if (wrapper.empty() || fs::is_symlink(fs::symlink_status(wrapper, dir_ec)) || !path_is_dir(wrapper))
+            throw HubError("The SH2 profile ZIP did not extract to the expected wrapped folder.");
+        copy_tree_files(wrapper, staging);
+    };
+    const auto verify = [](const std::string& staging) {
+        if (!folder_has_profile(to_path(staging)))
             throw HubError("The SH2 profile ZIP extracted, but the expected profile files/folders were not found.");
-        write_profile_hub_marker(path_utf8(staging));
-
-        // The proven profile takes the old one's place; the old one goes only once it is in.
-        remove_tree_quietly(old);
-        if (path_exists(profile)) {
-            fs::rename(profile, old, ec);
-            if (ec) throw HubError("The old SH2 UEVR profile folder could not be replaced: " + ec.message());
-        }
-        fs::rename(staging, profile, ec);
-        if (ec) {
-            std::error_code back;
-            if (path_exists(old)) fs::rename(old, profile, back);
-            throw HubError("The new SH2 UEVR profile could not be put in place: " + ec.message());
-        }
-        remove_tree_quietly(old);
-    } catch (...) {
-        remove_tree_quietly(staging);
-        throw;
-    }
+    };
+    swap_in_hub_owned_folder(profile_hub_folder(profile_root, replace.agrees_to(profile_root)), build, verify,
+                             unmarked_profile_refusal(profile_root));
 
     Sh2ProfileInstallResult result;
     if (release && release->is_object()) {
@@ -417,9 +400,10 @@ RemovalLists remove_sh2_lane_files(const std::string& game_root, const Unrecorde
     remove_optional_manual_uevr_if_hub_owned("SH2", root, lists.removed_items, lists.failed_items);
     remove_morlith_uevr_afw_if_hub_owned(root, lists.removed_items, lists.failed_items);
     const std::string profile = get_sh2_profile_root();
-    if (is_profile_folder_hub_owned(profile)) {
-        remove_file_or_dir(profile, lists.removed_items, lists.failed_items);
-    } else if (is_unmarked_profile_folder(profile)) {
+    // A swap cut off earlier is finished first, so a copy set aside comes back to be judged.
+    if (!profile.empty()) finish_interrupted_folder_swap(profile);
+    const bool removed = remove_hub_owned_folder(profile_hub_folder(profile), lists.removed_items, lists.failed_items);
+    if (!removed && is_unmarked_profile_folder(profile)) {
         std::vector<std::string> kept;
         remove_unrecorded(profile, consent, lists.removed_items, lists.failed_items, kept);
         if (kept_items) kept_items->insert(kept_items->end(), kept.begin(), kept.end());

@@ -82,11 +82,13 @@ struct Sh2ProfileInstallResult {
 
 // Validates, builds the profile in "<profile>.orvandel-staging" (a wrapped archive's
 // "SHProto-Win64-Shipping" folder, else the archive whole), checks the installed rule
-// there, then swaps it in. The archive is never deleted. Raises HubError.
+// there, then swaps it in (core/hub_owned_folder). A profile folder without the hub's
+// marker is replaced only when `replace` names it. The archive is never deleted. Raises
+// HubError.
 Sh2ProfileInstallResult install_sh2_profile_from_file(const std::string& source_path,
                                                       const std::optional<Json>& release = std::nullopt,
                                                       const std::optional<Json>& asset = std::nullopt,
-                                                      bool keep_source = true);
+                                                      bool keep_source = true, const UnrecordedConsent& replace = {});
 // The pinned release's profile archive, downloaded into the lane's folder, installed, and
 // the download deleted. Blocking; raises HubError.
 Sh2ProfileInstallResult install_sh2_profile_from_release(const UncheckedFileConsent& confirm_unchecked = nullptr);

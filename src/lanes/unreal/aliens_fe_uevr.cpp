@@ -71,7 +71,7 @@ std::vector<std::string> AliensFeExtras::unrecorded_files(const std::string& gam
     return {};
 }
 
-void AliensFeExtras::remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const {
+void AliensFeExtras::remove_files_before_root_files(const std::string& game_root, LaneRemovalResult& removal) const {
     const UevrBuildFolder folder = aliens_fe_uevr_folder(game_root);
     if (is_unmarked_folder(folder)) removal.take_unrecorded(folder.path);
     else remove_uevr_build_if_hub_owned(folder, removal.removed_items, removal.failed_items);

@@ -38,7 +38,8 @@ class AliensFeExtras : public UnrealLaneExtras {
 public:
     bool extra_ready(const std::string& game_root) const override;
     std::vector<std::string> unrecorded_files(const std::string& game_root) const override;
-    void remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const override;
+    // The lane UEVR folder goes first.
+    void remove_files_before_root_files(const std::string& game_root, LaneRemovalResult& removal) const override;
     bool has_extra_files(const std::string& game_root) const override;
 };
 const AliensFeExtras& aliens_fe_extras();

@@ -7,8 +7,9 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/install_transaction.h"
 #include "core/mod_files.h"
-#include "core/private_temp_dir.h"
+#include "core/restore_point.h"
 #include "core/registry.h"
 #include "core/write_guard.h"
 #include "core/zip_archive.h"
@@ -75,6 +76,24 @@ public:
     std::string launch_program(const std::string& game_root) const override {
         return get_bl3_launch_exe_path(game_root).value_or("");
     }
+    // A profile folder the hub removes whole takes the add-on with it; one the user kept gets
+    // its own scripts back and loses only what the add-on added.
+    void remove_extra_files(const std::string&, LaneRemovalResult& removal) const override {
+        const std::string profile = get_uevr_profile_root("BL3");
+        if (profile.empty()) return;
+        finish_interrupted_restore_work(profile);
+        if (!manifest_exists(profile, BL3_ADDON_COMPONENT)) return;
+        try {
+            const Json manifest = restore_component(profile, BL3_ADDON_COMPONENT);
+            const auto it = manifest.find("new_files");
+            if (it != manifest.end() && it->is_array())
+                for (const Json& rel : *it)
+                    if (rel.is_string())
+                        removal.removed_items.push_back(path_utf8(join_relative(to_path(profile), rel.get<std::string>())));
+        } catch (const std::exception& e) {
+            removal.failed_items.push_back(profile + " (" + e.what() + ")");
+        }
+    }
 };
 
 }  // namespace
@@ -116,30 +135,34 @@ Bl3AddonInstallResult install_bl3_addon_from_file(const std::string& source_path
     if (!is_bl3_profile_installed())
         throw HubError("Install the Borderlands 3 base UEVR profile before installing ADDON.zip.");
     const std::string source = normalize_path(source_path);
-    const fs::path profile = to_path(get_uevr_profile_root("BL3"));
+    const std::string profile_root = get_uevr_profile_root("BL3");
+    const fs::path profile = to_path(profile_root);
     const fs::path scripts = profile / "scripts";
-    std::error_code ec;
-    fs::create_directories(scripts, ec);
-    if (ec) throw HubError("The Borderlands 3 scripts folder could not be created: " + ec.message());
+    // Through a restore point in the profile folder: the base profile's scripts the add-on
+    // replaces are kept, and a failure puts them back and deletes what it had added.
+    finish_interrupted_restore_work(profile_root);  // what a kill left of an earlier try
+    InstallTransaction tx(profile_root, BL3_ADDON_COMPONENT, {"Borderlands 3 add-on scripts", "BL3"});
+    ZipExtractOptions options;
+    options.copied_to = path_utf8(scripts);
+    const std::string extracted = tx.stage_archive(source, "addon", options);
+    const std::optional<fs::path> found = first_scripts_folder(to_path(extracted));
+    if (!found) throw HubError("ADDON.zip extracted, but the scripts folder was not found.");
+    // Merged: the profile's other scripts stay, same names are replaced.
+    tx.copy_tree(path_utf8(*found), "scripts");
+    const fs::path marker = to_path(tx.staging_dir()) / BL3_ADDON_MARKER_FILE;
     {
-        PrivateTempDir temp("bl3_addon_", "the Borderlands 3 add-on");
-        ZipArchive(source).extract(temp.str());
-        const std::optional<fs::path> found = first_scripts_folder(temp.path());
-        if (!found) throw HubError("ADDON.zip extracted, but the scripts folder was not found.");
-        // Merged: the profile's other scripts stay, same names are replaced.
-        for (const std::string& rel : list_all_files(path_utf8(*found)))
-            copy_file_with_dirs(path_utf8(*found / to_path(rel)), path_utf8(scripts / to_path(rel)));
-    }
-    try {
-        OutputFile marker(profile / BL3_ADDON_MARKER_FILE);
+        OutputFile out(marker);
         const std::string text = "Installed from " + base_name(source) + " by " + APP_TITLE + ".\n";
-        marker.write(text.data(), text.size());
-        marker.close();
-    } catch (...) {
-        // The check below tells the user.
+        out.write(text.data(), text.size());
+        out.close();
     }
-    if (!is_bl3_addon_installed())
-        throw HubError("ADDON.zip copied, but the Borderlands 3 scripts folder could not be verified.");
+    tx.copy_file(path_utf8(marker), BL3_ADDON_MARKER_FILE);
+    InstallTransaction::CommitOptions commit;
+    commit.then = [] {
+        if (!is_bl3_addon_installed())
+            throw HubError("ADDON.zip copied, but the Borderlands 3 scripts folder could not be verified.");
+    };
+    tx.commit(commit);
     return {base_name(source), path_utf8(scripts), true};
 }
 

@@ -13,6 +13,8 @@
 namespace hub {
 
 inline constexpr const char* BL3_ADDON_ZIP_NAME = "ADDON.zip";
+// The add-on's restore point, inside the profile folder.
+inline constexpr const char* BL3_ADDON_COMPONENT = "bl3_addon_scripts";
 inline constexpr const char* BL3_PROFILE_ZIP_NAME = "Borderlands3.zip";
 inline constexpr const char* BL3_PROFILE_SEARCH_NAME = "Borderlands 3";
 

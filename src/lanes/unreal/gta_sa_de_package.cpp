@@ -240,8 +240,9 @@ std::optional<std::string> find_downloaded_gta_sa_de_profile_zip() {
         unreal_manual_search_dirs(gta_lane()));
 }
 
-std::string install_gta_sa_de_profile_from_nested_zip(const std::string& nested_zip) {
-    return install_unreal_profile_archive(gta_lane(), nested_zip);
+std::string install_gta_sa_de_profile_from_nested_zip(const std::string& nested_zip,
+                                                      const UnrecordedConsent& replace) {
+    return install_unreal_profile_archive(gta_lane(), nested_zip, replace);
 }
 
 Json GtaSaDePackageResult::to_json() const {
@@ -253,7 +254,8 @@ Json GtaSaDePackageResult::to_json() const {
 }
 
 GtaSaDePackageResult install_gta_sa_de_mod_package_from_file(const std::string& package_path,
-                                                             const std::string& game_root) {
+                                                             const std::string& game_root,
+                                                             const UnrecordedConsent& replace_profile) {
     const ValidationResult check = looks_like_gta_sa_de_profile_zip(package_path);
     if (!check.ok) throw HubError(check.reason);
     if (!validate_gta_sa_de_root(game_root)) throw HubError(GTA_SA_DE_ROOT_ERROR);
@@ -310,7 +312,7 @@ GtaSaDePackageResult install_gta_sa_de_mod_package_from_file(const std::string& 
             if (!is_gta_sa_de_settings_installed())
                 throw HubError("The GTA San Andreas DE settings file was copied, but the install could not be verified.");
             // Last, as it cannot be taken back: the earlier profile goes once the new one is in.
-            profile_root = install_gta_sa_de_profile_from_nested_zip(path_utf8(nested));
+            profile_root = install_gta_sa_de_profile_from_nested_zip(path_utf8(nested), replace_profile);
         };
         InstallTransaction::CommitOptions texture_options;
         texture_options.then = [&] { settings_tx.commit(settings_options); };
@@ -329,11 +331,12 @@ GtaSaDePackageResult install_gta_sa_de_mod_package_from_file(const std::string& 
 }
 
 GtaSaDeSetupResult install_gta_sa_de_setup(const std::string& game_root, const std::string& package_path,
-                                           const std::string& injector_path) {
+                                           const std::string& injector_path,
+                                           const UnrecordedConsent& replace_profile) {
     GtaSaDeSetupResult out;
     try {
         out.chihuahua = install_chihuahua_from_file(game_root, injector_path, std::nullopt, std::nullopt, true, [&] {
-            out.package = install_gta_sa_de_mod_package_from_file(package_path, game_root);
+            out.package = install_gta_sa_de_mod_package_from_file(package_path, game_root, replace_profile);
         });
     } catch (const std::exception& e) {
         throw HubError(without_repeated_paragraphs(e.what()));
@@ -348,6 +351,11 @@ DownloadCleanupResult cleanup_installed_gta_sa_de_profile_zip(const std::string&
 // ---------------------------------------------------------------- removal
 
 void remove_gta_sa_de_extra_files(const std::string& game_root, LaneRemovalResult& removal) {
+    remove_gta_sa_de_game_files(game_root, removal);
+    remove_gta_sa_de_settings_files(removal);
+}
+
+void remove_gta_sa_de_game_files(const std::string& game_root, LaneRemovalResult& removal) {
     if (!validate_gta_sa_de_root(game_root)) throw HubError(GTA_SA_DE_REMOVAL_ROOT_ERROR);
     const std::string root = normalize_path(game_root);
     for (const char* launcher : GTA_SA_DE_LEGACY_LAUNCHERS) {
@@ -355,7 +363,9 @@ void remove_gta_sa_de_extra_files(const std::string& game_root, LaneRemovalResul
         if (path_is_file(file)) remove_file_or_dir(path_utf8(file), removal.removed_items, removal.failed_items);
     }
     restore_into(root, GTA_SA_DE_TEXTURES_COMPONENT, removal);
+}
 
+void remove_gta_sa_de_settings_files(LaneRemovalResult& removal) {
     const std::string documents_root = get_gta_sa_de_documents_root();
     if (documents_root.empty()) return;
     bool changed = false;
@@ -396,7 +406,11 @@ bool GtaSaDeExtras::extra_ready(const std::string& game_root) const {
 }
 
 void GtaSaDeExtras::remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const {
-    remove_gta_sa_de_extra_files(game_root, removal);
+    remove_gta_sa_de_game_files(game_root, removal);
+}
+
+void GtaSaDeExtras::remove_files_after_profile(const std::string&, LaneRemovalResult& removal) const {
+    remove_gta_sa_de_settings_files(removal);
 }
 
 bool GtaSaDeExtras::has_extra_files(const std::string& game_root) const {

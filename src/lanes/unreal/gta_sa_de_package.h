@@ -54,8 +54,10 @@ std::string find_gta_sa_de_outer_folder(const std::string& extraction_dir);
 std::optional<std::string> find_downloaded_gta_sa_de_profile_zip();
 
 // The nested profile ZIP into the profile folder (its "SanAndreas/" folder when it has one),
-// swapped in only once the profile markers are there. Raises HubError.
-std::string install_gta_sa_de_profile_from_nested_zip(const std::string& nested_zip);
+// swapped in only once the profile markers are there; a profile folder without the hub's
+// marker only when `replace` names it. Raises HubError.
+std::string install_gta_sa_de_profile_from_nested_zip(const std::string& nested_zip,
+                                                      const UnrecordedConsent& replace = {});
 
 struct GtaSaDePackageResult {
     std::string asset_name;
@@ -71,7 +73,8 @@ struct GtaSaDePackageResult {
 // files backed up first), checks the paks and the settings file and swaps the profile in.
 // Raises HubError; after a failure nothing of the package stays installed.
 GtaSaDePackageResult install_gta_sa_de_mod_package_from_file(const std::string& package_path,
-                                                             const std::string& game_root);
+                                                             const std::string& game_root,
+                                                             const UnrecordedConsent& replace_profile = {});
 
 struct GtaSaDeSetupResult {
     ChihuahuaInstallResult chihuahua;
@@ -80,7 +83,8 @@ struct GtaSaDeSetupResult {
 // The setup's install step: the injector, then the package inside the injector's transaction,
 // so a failure of either leaves neither installed. Raises HubError.
 GtaSaDeSetupResult install_gta_sa_de_setup(const std::string& game_root, const std::string& package_path,
-                                           const std::string& injector_path);
+                                           const std::string& injector_path,
+                                           const UnrecordedConsent& replace_profile = {});
 
 // The used package, deleted only while it still passes the package check. Never raises.
 DownloadCleanupResult cleanup_installed_gta_sa_de_profile_zip(const std::string& path);
@@ -90,6 +94,9 @@ DownloadCleanupResult cleanup_installed_gta_sa_de_profile_zip(const std::string&
 // A settings file changed since the hub wrote it is kept, with its restore point, and listed
 // as a failure.
 void remove_gta_sa_de_extra_files(const std::string& game_root, LaneRemovalResult& removal);
+// Its two halves: the launchers and the texture tree in the game folder; the settings tree.
+void remove_gta_sa_de_game_files(const std::string& game_root, LaneRemovalResult& removal);
+void remove_gta_sa_de_settings_files(LaneRemovalResult& removal);
 
 // A settings file the removal kept because it changed since the hub wrote it, and where the
 // user's own file from before the install is (the settings restore point's copy; "" when the
@@ -107,7 +114,9 @@ void put_back_gta_sa_de_original_settings();
 class GtaSaDeExtras : public UnrealLaneExtras {
 public:
     bool extra_ready(const std::string& game_root) const override;
+    // The launchers and texture paks with the root files; the Documents settings file last.
     void remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const override;
+    void remove_files_after_profile(const std::string& game_root, LaneRemovalResult& removal) const override;
     bool has_extra_files(const std::string& game_root) const override;
     std::optional<ValidationResult> check_profile_zip(const std::string& path) const override;
 };

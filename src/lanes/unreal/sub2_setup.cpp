@@ -47,7 +47,8 @@ Sub2SetupResult run_sub2_setup(const Sub2SetupFiles& files) {
     const UevrBuildFolder folder = sub2_uevr_build_folder(files.game_root);
     if (is_unmarked_folder(folder)) throw HubError(sub2_foreign_uevr_folder_text(folder.path));
     Sub2SetupResult out;
-    out.profile = install_unreal_profile_from_file(lane, files.profile_zip, files.release, files.asset, true);
+    out.profile = install_unreal_profile_from_file(lane, files.profile_zip, files.release, files.asset, true,
+                                                   files.replace_profile);
     out.uevr = install_sub2_uevr_from_file(files.game_root, files.uevr_zip);
     out.native_fix = install_sub2_native_fix_from_file(files.game_root, files.native_fix);
     if (!is_sub2_uevr_ready(files.game_root)) throw HubError("Final Subnautica 2 setup verification failed.");

@@ -29,8 +29,19 @@ public:
         (void)game_root;
         return {};
     }
-    // The hub's files of the lane's add-ons, removed after the pattern's by the full uninstall.
+    // The hub's files of the lane's add-ons, removed after the pattern's by the full uninstall
+    // (or right after the root files: the row's `extras_removed_with_root_files`).
     virtual void remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const {
+        (void)game_root;
+        (void)removal;
+    }
+    // What the full uninstall removes before the root files, and after the profile folder, in
+    // the lanes whose removal order asks for it.
+    virtual void remove_files_before_root_files(const std::string& game_root, LaneRemovalResult& removal) const {
+        (void)game_root;
+        (void)removal;
+    }
+    virtual void remove_files_after_profile(const std::string& game_root, LaneRemovalResult& removal) const {
         (void)game_root;
         (void)removal;
     }

@@ -157,6 +157,7 @@ std::vector<UnrealLaneSpec> build_rows() {
                                   "Install GTA San Andreas - The Definitive Edition through Steam, then click Refresh "
                                   "Game List."}}},
         .extras = &gta_sa_de_extras(),
+        .extras_removed_with_root_files = true,
         .clears_banner_at_refresh = true,
     });
     static const std::string robocop_step1 = on_profile_site(

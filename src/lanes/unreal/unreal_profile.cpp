@@ -9,7 +9,6 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
-#include "core/kit_step.h"
 #include "core/hub_owned_folder.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
@@ -166,15 +165,6 @@ bool profile_has_marker(const UnrealLaneSpec& lane, const fs::path& dir) {
                        [&](const std::string& m) { return path_exists(join_relative(dir, m)); });
 }
 
-void remove_quietly(const fs::path& path) {
-    std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(path, ec))) {
-        fs::remove(path, ec);
-        return;
-    }
-    fs::remove_all(path, ec);
-}
-
 std::optional<std::string> json_text(const std::optional<Json>& record, const char* key) {
     if (!record || !record->is_object()) return std::nullopt;
     const auto it = record->find(key);
@@ -266,78 +256,54 @@ Json ProfileInstallResult::to_json() const {
                 {"manual_source", manual_source}};
 }
 
-std::string install_unreal_profile_archive(const UnrealLaneSpec& lane, const std::string& source) {
+std::string install_unreal_profile_archive(const UnrealLaneSpec& lane, const std::string& source,
+                                          const UnrecordedConsent& replace) {
     const std::string profile = unreal_profile_root(lane);
     if (profile.empty()) throw HubError("The UnrealVRMod folder could not be found.");
     safe_makedirs(get_unreal_vr_mod_dir());
-
-    const fs::path target = to_path(profile);
-    const fs::path staging = to_path(profile + PROFILE_STAGING_SUFFIX);
-    const fs::path old = to_path(profile + PROFILE_OLD_SUFFIX);
     const std::string name = lane.display_name;
     // A swap cut off in an earlier run: the working copy comes back before anything else.
     finish_interrupted_folder_swap(profile);
-    remove_quietly(staging);
-    if (path_exists(old) && !path_exists(target))
-        throw HubError("The earlier " + name + " profile folder is still at " + path_utf8(old) +
-                       " and could not be put back. Close any program using it and try again.");
-    try {
-        fs::create_directories(staging);
+    const auto build = [&](const std::string& staging) {
         std::optional<std::vector<std::string>> listed =
             lane.extras ? lane.extras->list_profile_archive(source) : std::nullopt;
         if (listed) {
             const ArchiveShape shape = archive_shape(lane, *listed);
-            lane.extras->extract_profile_archive(source, path_utf8(staging), shape.wrapped ? shape.wrapper : "");
-        } else {
-            ZipArchive archive(source);
-            const ArchiveShape shape = archive_shape(lane, archive.file_names());
-            ZipExtractOptions options;
-            if (shape.wrapped) {
-                options.prefix = shape.wrapper;
-                options.strip_prefix = true;
-            }
-            if (archive.extract(path_utf8(staging), options) == 0 && shape.wrapped)
-                throw HubError(lane.texts.profile_wrapper_failure
-                                   ? lane.texts.profile_wrapper_failure
-                                   : "The " + name + " profile ZIP did not extract to the expected wrapped folder.");
+            lane.extras->extract_profile_archive(source, staging, shape.wrapped ? shape.wrapper : "");
+            return;
         }
-        if (!profile_has_marker(lane, staging))
+        ZipArchive archive(source);
+        const ArchiveShape shape = archive_shape(lane, archive.file_names());
+        ZipExtractOptions options;
+        if (shape.wrapped) {
+            options.prefix = shape.wrapper;
+            options.strip_prefix = true;
+        }
+        if (archive.extract(staging, options) == 0 && shape.wrapped)
+            throw HubError(lane.texts.profile_wrapper_failure
+                               ? lane.texts.profile_wrapper_failure
+                               : "The " + name + " profile ZIP did not extract to the expected wrapped folder.");
+    };
+    const auto verify = [&](const std::string& staging) {
+        if (!profile_has_marker(lane, to_path(staging)))
             throw HubError(lane.texts.profile_marker_failure
                                ? lane.texts.profile_marker_failure
                                : "The " + name + " profile ZIP extracted, but the expected profile files/folders "
                                                  "were not found.");
-        write_profile_hub_marker(path_utf8(staging));
-        // The new copy is complete: only now does the earlier profile step aside.
-        std::error_code ec;
-        if (path_exists(old)) remove_quietly(old);
-        const bool had_profile = fs::exists(fs::symlink_status(target, ec));
-        if (had_profile) {
-            kit_step("rename", path_utf8(old));
-            fs::rename(target, old, ec);
-            if (ec) throw HubError("The earlier " + name + " profile folder could not be replaced: " + ec.message());
-        }
-        kit_step("rename", path_utf8(target));
-        fs::rename(staging, target, ec);
-        if (ec) {
-            std::error_code back;
-            if (had_profile) fs::rename(old, target, back);
-            throw HubError("The new " + name + " profile folder could not be put in place: " + ec.message());
-        }
-        if (had_profile) remove_quietly(old);
-    } catch (...) {
-        remove_quietly(staging);
-        throw;
-    }
+    };
+    swap_in_hub_owned_folder(profile_hub_folder(profile, replace.agrees_to(profile)), build, verify,
+                             unmarked_profile_refusal(profile));
     return profile;
 }
 
 ProfileInstallResult install_unreal_profile_from_file(const UnrealLaneSpec& lane, const std::string& source_path,
                                                       const std::optional<Json>& release,
-                                                      const std::optional<Json>& asset, bool keep_source) {
+                                                      const std::optional<Json>& asset, bool keep_source,
+                                                      const UnrecordedConsent& replace) {
     const ValidationResult check = looks_like_unreal_profile_zip(lane, source_path);
     if (!check.ok) throw HubError(check.reason);
     const std::string source = normalize_path(source_path);
-    const std::string profile = install_unreal_profile_archive(lane, source);
+    const std::string profile = install_unreal_profile_archive(lane, source, replace);
     ProfileInstallResult result;
     const ProfileReleaseMetadata metadata = get_profile_release_metadata(lane);
     if (release) {
@@ -382,6 +348,16 @@ std::vector<std::string> unrecorded_root_files(const UnrealLaneSpec& lane, const
     return out;
 }
 
+// The profile folder: the hub's (its marker inside) goes whole, another only with consent. A
+// swap cut off earlier is finished first, so a copy set aside comes back to be judged.
+void remove_profile_folder(const std::string& profile, LaneRemovalResult& out) {
+    if (profile.empty()) return;
+    finish_interrupted_folder_swap(profile);
+    if (!remove_hub_owned_folder(profile_hub_folder(profile), out.removed_items, out.failed_items) &&
+        is_unmarked_profile_folder(profile))
+        out.take_unrecorded(profile);
+}
+
 std::vector<std::string> present_launchers(const UnrealLaneSpec& lane, const std::string& root) {
     std::vector<std::string> out;
     for (const std::string& launcher : lane.legacy_launchers) {
@@ -415,6 +391,7 @@ LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std
     const std::string root = normalize_path(game_root);
     LaneRemovalResult out;
     out.consent = consent;
+    if (lane.extras) lane.extras->remove_files_before_root_files(root, out);
     // Before the restore point goes: what it does not name is the unrecorded part.
     const std::vector<std::string> unrecorded_root = unrecorded_root_files(lane, root);
     std::vector<std::string> injector;
@@ -434,18 +411,8 @@ LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std
     if (lane.extras && lane.extras_removed_with_root_files) lane.extras->remove_extra_files(root, out);
     remove_optional_manual_uevr_if_hub_owned(lane.key, root, out.removed_items, out.failed_items);
     remove_morlith_uevr_afw_if_hub_owned(root, out.removed_items, out.failed_items);
-    const std::string profile = unreal_profile_root(lane);
-    if (!profile.empty()) {
-        for (const char* suffix : {PROFILE_STAGING_SUFFIX, PROFILE_OLD_SUFFIX})
-            if (path_is_dir(to_path(profile + suffix))) {
-                std::vector<std::string> ignored;
-                remove_file_or_dir(profile + suffix, ignored, out.failed_items);
-            }
-        if (is_profile_folder_hub_owned(profile))
-            remove_file_or_dir(profile, out.removed_items, out.failed_items);
-        else if (is_unmarked_profile_folder(profile))
-            out.take_unrecorded(profile);
-    }
+    remove_profile_folder(unreal_profile_root(lane), out);
+    if (lane.extras) lane.extras->remove_files_after_profile(root, out);
     if (lane.extras && !lane.extras_removed_with_root_files) lane.extras->remove_extra_files(root, out);
     return out;
 }

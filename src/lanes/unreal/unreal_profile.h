@@ -17,9 +17,10 @@
 
 namespace hub {
 
-// Siblings of the profile folder while an install builds the new copy and swaps it in.
-inline constexpr const char* PROFILE_STAGING_SUFFIX = ".orvandel-staging";
-inline constexpr const char* PROFILE_OLD_SUFFIX = ".orvandel-old";
+// Siblings of the profile folder while an install builds the new copy and swaps it in (the
+// names an earlier version's own swap used too, so what it left is found the same way).
+inline constexpr const char* PROFILE_STAGING_SUFFIX = HUB_FOLDER_STAGING_SUFFIX;
+inline constexpr const char* PROFILE_OLD_SUFFIX = HUB_FOLDER_OLD_SUFFIX;
 
 // The duplicate-tolerant rule on the base name of `filename` against `expected_name`:
 // the name, or a browser copy "<stem> (3).zip" / "<stem>(3).zip", blanks trimmed.
@@ -47,8 +48,11 @@ std::optional<std::string> find_downloaded_unreal_profile_zip(const UnrealLaneSp
 
 // The archive (already checked) extracted into "<profile>.orvandel-staging" (a wrapped one:
 // its profile folder only), its markers checked there, then swapped in for the earlier
-// profile. Answers the profile folder. Raises HubError; a failure keeps the earlier profile.
-std::string install_unreal_profile_archive(const UnrealLaneSpec& lane, const std::string& source);
+// profile (core/hub_owned_folder). A profile folder without the hub's marker is refused
+// unless `replace` names it. Answers the profile folder. Raises HubError; a failure keeps
+// the earlier profile.
+std::string install_unreal_profile_archive(const UnrealLaneSpec& lane, const std::string& source,
+                                          const UnrecordedConsent& replace = {});
 
 struct ProfileInstallResult {
     std::optional<std::string> release_name;
@@ -63,11 +67,12 @@ struct ProfileInstallResult {
 // staging folder beside the profile, checks the markers there, and only then swaps the
 // new copy in for the old one. A failure leaves the earlier profile as it was. `release`
 // ("name", "tag_name") and `asset` ("name") say what the install reports; without a
-// release, the lane's release metadata (no lookup) or its fixed tag. Raises HubError.
+// release, the lane's release metadata (no lookup) or its fixed tag. A profile folder
+// without the hub's marker is replaced only when `replace` names it. Raises HubError.
 ProfileInstallResult install_unreal_profile_from_file(const UnrealLaneSpec& lane, const std::string& source_path,
                                                       const std::optional<Json>& release = std::nullopt,
                                                       const std::optional<Json>& asset = std::nullopt,
-                                                      bool keep_source = true);
+                                                      bool keep_source = true, const UnrecordedConsent& replace = {});
 
 // The lane's download cleanup (its policy in uevr_components()). Never raises.
 DownloadCleanupResult cleanup_installed_unreal_zip(const UnrealLaneSpec& lane, const std::string& path,

@@ -9,10 +9,12 @@
 #include "core/fs_util.h"
 #include "lanes/uevr/download_cleanup.h"
 #include "lanes/uevr/injector.h"
+#include "lanes/uevr/profile_marker.h"
 #include "lanes/uevr/sh2_enhancer.h"
 #include "lanes/uevr/sh2_profile.h"
 #include "lanes/uevr/uevr_components.h"
 #include "lanes/uevr/uevr_detect.h"
+#include "lanes/uevr/uevr_probes.h"
 #include "lanes/uevr/uevr_step_routes.h"
 #include "lanes/uevr/ui/sh2_controller.h"
 #include "lanes/uevr/ui/sh2_steps.h"
@@ -316,20 +318,25 @@ void Sh2Controller::on_install_sh2_detected_local_files() {
     state.set("sh2_manual_profile_zip_path", *profile);
     if (!is_chihuahua_cache_path(*chihuahua)) state.set("sh2_manual_chihuahua_path", *chihuahua);
     host().save_state_safely();
+    // A profile folder the hub did not mark is replaced only with the user's "Yes" here.
+    const std::string profile_root = get_sh2_profile_root();
+    const bool unmarked = is_unmarked_profile_folder(profile_root);
     if (!host().popups().ask_yes_no("Install SH2 UEVR setup from these manually downloaded files?\n\nSH2 Base Profile "
                                     "ZIP:\n" +
                                         *profile + "\n\nChihuahua:\n" + *chihuahua +
                                         "\n\nThe existing SH2 UEVR AppData profile folder will be replaced with the "
-                                        "base GitHub profile.",
+                                        "base GitHub profile." +
+                                        (unmarked ? "\n\n" + unmarked_profile_question(profile_root) : ""),
                                     "Install Manual SH2 Files")) {
         host().refresh_details();
         return;
     }
     LaneHost* h = &host();
     const std::string game_root = *root, profile_zip = *profile, injector = *chihuahua;
+    const UnrecordedConsent replace = unmarked ? UnrecordedConsent({profile_root}) : UnrecordedConsent();
     host().run_game_operation<InstallOutcome>(
         KEY,
-        [h, game_root, profile_zip, injector] {
+        [h, game_root, profile_zip, injector, replace] {
             h->post_to_ui([h] {
                 h->set_status("Installing SH2 UEVR setup from manual files...", KEY);
                 h->log("SH2: Installing manual Chihuahua and SH2 profile files.", true);
@@ -339,7 +346,7 @@ void Sh2Controller::on_install_sh2_detected_local_files() {
             o.chihuahua = install_chihuahua_from_file(game_root, injector, std::nullopt, std::nullopt, true);
             const Json release = {{"name", meta.release_name}, {"tag_name", meta.tag_name}};
             const Json asset = {{"name", meta.asset_name.empty() ? SH2_PROFILE_ZIP_NAME : meta.asset_name}};
-            o.profile = install_sh2_profile_from_file(profile_zip, release, asset, true);
+            o.profile = install_sh2_profile_from_file(profile_zip, release, asset, true, replace);
             o.profile_cleanup = cleanup_installed_sh2_download(profile_zip, looks_like_sh2_profile_zip, {".zip"});
             o.chihuahua_cleanup = cleanup_installed_sh2_download(injector, looks_like_chihuahua_download, {".zip"});
             return o;

@@ -170,27 +170,32 @@ void AliensFeWindow::install_detected_local_files(UnrealLaneController& c, const
         host.refresh_details();
         return;
     }
+    // A profile folder the hub did not mark is replaced only with the user's "Yes" here.
+    const std::string profile_root = unreal_profile_root(lane);
+    const bool unmarked = is_unmarked_profile_folder(profile_root);
     if (!host.popups().ask_yes_no("Install Aliens: Fireteam Elite UEVR setup from these detected files?\n\nAliens FE "
                                   "Profile ZIP:\n" +
                                       *profile_zip + "\n\nUEVR Nightly ZIP:\n" + *uevr_zip +
                                       "\n\nUEVR Nightly will be extracted to:\n" + get_aliens_fe_uevr_root(*root) +
                                       "\n\nThe existing Aliens FE UEVR AppData profile folder and Hub-owned UEVR "
-                                      "folder will be replaced.",
+                                      "folder will be replaced." +
+                                      (unmarked ? "\n\n" + unmarked_profile_question(profile_root) : ""),
                                   "Step 5: Install Aliens FE UEVR Setup")) {
         host.refresh_details();
         return;
     }
     LaneHost* h = &host;
     const std::string game_root = *root, profile = *profile_zip, uevr = *uevr_zip, key = lane.key;
+    const UnrecordedConsent replace = unmarked ? UnrecordedConsent({profile_root}) : UnrecordedConsent();
     const bool started = host.run_game_operation<InstallOutcome>(
         lane.key,
-        [h, &lane, key, game_root, profile, uevr] {
+        [h, &lane, key, game_root, profile, uevr, replace] {
             h->post_to_ui([h, key] {
                 h->set_status("Installing Aliens FE UEVR setup from local files...", key);
                 h->log("Aliens FE: Installing profile and UEVR Nightly from browser-downloaded files.", true);
             });
             InstallOutcome out;
-            out.profile = install_unreal_profile_from_file(lane, profile, std::nullopt, std::nullopt, true);
+            out.profile = install_unreal_profile_from_file(lane, profile, std::nullopt, std::nullopt, true, replace);
             out.uevr = install_aliens_fe_uevr_nightly_from_file(game_root, uevr, true);
             if (!is_unreal_uevr_ready(lane, game_root))
                 throw HubError("Files were copied, but Aliens: Fireteam Elite could not be verified as UEVR Ready.");

@@ -320,7 +320,11 @@ void GtaSaDeWindowExtras::on_install_detected_local_files(UnrealLaneController& 
         return;
     }
     const std::string facts = chihuahua_install_confirmation_text(*chihuahua);
-    const PopupText question = gta_sa_de_install_question(*package, *chihuahua, facts);
+    PopupText question = gta_sa_de_install_question(*package, *chihuahua, facts);
+    // A profile folder the hub did not mark is replaced only with the user's "Yes" here.
+    const std::string profile_root = unreal_profile_root(lane);
+    const bool unmarked = is_unmarked_profile_folder(profile_root);
+    if (unmarked) question.message += "\n\n" + unmarked_profile_question(profile_root);
     if (!host.popups().ask_yes_no(question.message, renumbered(lane, question.heading))) {
         host.refresh_details();
         return;
@@ -328,11 +332,12 @@ void GtaSaDeWindowExtras::on_install_detected_local_files(UnrealLaneController& 
     host.set_status("Installing GTA SA DE UEVR setup from local files...", lane.key, true);
     host.log("GTASA: Installing Chihuahua and GTA SA DE UEVR package from browser-downloaded files.", true);
     const std::string game_root = *root, zip = *package, injector = *chihuahua;
+    const UnrecordedConsent replace = unmarked ? UnrecordedConsent({profile_root}) : UnrecordedConsent();
     const bool started = host.run_game_operation<InstallOutcome>(
         lane.key,
-        [&host, game_root, zip, injector] {
+        [&host, game_root, zip, injector, replace] {
             InstallOutcome out;
-            GtaSaDeSetupResult setup = install_gta_sa_de_setup(game_root, zip, injector);
+            GtaSaDeSetupResult setup = install_gta_sa_de_setup(game_root, zip, injector, replace);
             out.chihuahua = std::move(setup.chihuahua);
             out.package = std::move(setup.package);
             out.cleanup = cleanup_installed_gta_sa_de_profile_zip(zip);

@@ -348,13 +348,18 @@ void Sub2WindowExtras::on_install_setup(LaneHost& host, const UnrealLaneSpec& la
         return;
     }
     if (!settle_uevr_folder(host, lane, *root)) return;
-    const PopupText question = sub2_install_question();
+    PopupText question = sub2_install_question();
+    // A profile folder the hub did not mark is replaced only with the user's "Yes" here.
+    const std::string profile_root = unreal_profile_root(lane);
+    const bool unmarked = is_unmarked_profile_folder(profile_root);
+    if (unmarked) question.message += "\n\n" + unmarked_profile_question(profile_root);
     if (!host.popups().ask_yes_no(question.message, question.heading)) return;
 
     const ProfileReleaseMetadata metadata = get_profile_release_metadata(lane);
     Sub2SetupFiles files{*root, *profile, *native, *uevr,
                          Json{{"name", metadata.release_name}, {"tag_name", metadata.tag_name}},
-                         Json{{"name", metadata.asset_name.empty() ? SUB2_PROFILE_ZIP_NAME : metadata.asset_name}}};
+                         Json{{"name", metadata.asset_name.empty() ? SUB2_PROFILE_ZIP_NAME : metadata.asset_name}},
+                         unmarked ? UnrecordedConsent({profile_root}) : UnrecordedConsent()};
     host.set_status("Installing Subnautica 2 UEVR setup...", lane.key, false);
     const bool started = host.run_game_operation<Sub2SetupResult>(
         lane.key, [files] { return run_sub2_setup(files); },

@@ -94,7 +94,11 @@ void SwjoWindowExtras::on_install_profile(UnrealLaneController& c, const UnrealL
         host.refresh_details();
         return;
     }
-    const PopupText question = swjo_install_question(*zip);
+    PopupText question = swjo_install_question(*zip);
+    // A profile folder the hub did not mark is replaced only with the user's "Yes" here.
+    const std::string profile_root = unreal_profile_root(lane);
+    const bool unmarked = is_unmarked_profile_folder(profile_root);
+    if (unmarked) question.message += "\n\n" + unmarked_profile_question(profile_root);
     if (!host.popups().ask_yes_no(question.message, question.heading)) {
         host.refresh_details();
         return;
@@ -106,12 +110,13 @@ void SwjoWindowExtras::on_install_profile(UnrealLaneController& c, const UnrealL
         DownloadCleanupResult cleanup;
     };
     const std::string game_root = *root, source = *zip;
+    const UnrecordedConsent replace = unmarked ? UnrecordedConsent({profile_root}) : UnrecordedConsent();
     const bool started = host.run_game_operation<Outcome>(
         lane.key,
-        [&lane, game_root, source] {
+        [&lane, game_root, source, replace] {
             Outcome out;
             // No release record: the install reports the site's host as its tag.
-            out.profile = install_unreal_profile_from_file(lane, source, std::nullopt, std::nullopt, true);
+            out.profile = install_unreal_profile_from_file(lane, source, std::nullopt, std::nullopt, true, replace);
             if (!is_swjo_base_setup_installed(game_root)) throw HubError(swjo_not_verified_text());
             out.cleanup = cleanup_installed_unreal_zip(
                 lane, source, [&lane](const std::string& p) { return looks_like_unreal_profile_zip(lane, p); });

@@ -205,7 +205,11 @@ void Trepang2WindowExtras::on_install_detected_local_files(UnrealLaneController&
         return;
     }
     const std::string facts = chihuahua_install_confirmation_text(*injector);
-    const Trepang2Popup question = trepang2_install_question(facts);
+    Trepang2Popup question = trepang2_install_question(facts);
+    // A profile folder the hub did not mark is replaced only with the user's "Yes" here.
+    const std::string profile_root = unreal_profile_root(lane);
+    const bool unmarked = is_unmarked_profile_folder(profile_root);
+    if (unmarked) question.message += "\n\n" + unmarked_profile_question(profile_root);
     if (!host.popups().ask_yes_no(question.message, question.heading)) {
         host.refresh_details();
         return;
@@ -213,13 +217,14 @@ void Trepang2WindowExtras::on_install_detected_local_files(UnrealLaneController&
     host.set_status("Installing Trepang2 UEVR setup from local files...", lane.key, true);
     host.log("Trepang2: Installing profile and Auto-Injector from downloaded files.", true);
     const std::string game_root = *root, profile_zip = *zip, injector_file = *injector;
+    const UnrecordedConsent replace = unmarked ? UnrecordedConsent({profile_root}) : UnrecordedConsent();
     const bool started = host.run_game_operation<InstallOutcome>(
         lane.key,
-        [&lane, game_root, profile_zip, injector_file] {
+        [&lane, game_root, profile_zip, injector_file, replace] {
             if (!validate_unreal_root(lane, game_root)) throw HubError(unreal_invalid_root_text(lane));
             InstallOutcome out;
             // The profile first: the completion fix goes into it, then the injector.
-            out.profile = install_unreal_profile_from_file(lane, profile_zip, std::nullopt, std::nullopt, true);
+            out.profile = install_unreal_profile_from_file(lane, profile_zip, std::nullopt, std::nullopt, true, replace);
             out.completion_fix = install_trepang2_completion_fix_payload();
             out.chihuahua = install_chihuahua_from_file(game_root, injector_file);
             if (!is_trepang2_uevr_ready(game_root)) throw HubError(unreal_not_verified_text(lane));

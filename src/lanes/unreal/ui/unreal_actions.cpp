@@ -9,6 +9,7 @@
 #include "lanes/unreal/ui/platform_switch.h"
 #include "lanes/unreal/ui/unreal_view.h"
 #include "lanes/uevr/download_search.h"
+#include "lanes/uevr/profile_marker.h"
 #include "platform/platform.h"
 #include "ui/clipboard.h"
 #include "ui/lane/unrecorded_prompt.h"
@@ -295,8 +296,12 @@ void UnrealLaneController::on_install_detected_local_files(const UnrealLaneSpec&
     const std::string facts = chihuahua_install_confirmation_text(*chihuahua);
     std::optional<PopupText> own_question =
         extras ? extras->install_question(*this, lane, *root, *profile_zip, *chihuahua, facts) : std::nullopt;
-    const PopupText question =
+    PopupText question =
         own_question ? *own_question : unreal_install_question(lane, *profile_zip, *chihuahua, facts);
+    // A profile folder the hub did not mark is replaced only with the user's "Yes" here.
+    const std::string profile_root = unreal_profile_root(lane);
+    const bool unmarked = is_unmarked_profile_folder(profile_root);
+    if (unmarked) question.message += "\n\n" + unmarked_profile_question(profile_root);
     if (!host().popups().ask_yes_no(question.message, adjust_chihuahua_step_text(question.heading, std::string(lane.key)))) {
         host().refresh_details();
         return;
@@ -306,9 +311,10 @@ void UnrealLaneController::on_install_detected_local_files(const UnrealLaneSpec&
     host().log(unreal_installing_log(lane), true);
     const std::string game_root = *root, zip = *profile_zip, injector = *chihuahua;
     const Json sources = extras ? extras->install_sources(*this, lane) : Json::object();
+    const UnrecordedConsent replace = unmarked ? UnrecordedConsent({profile_root}) : UnrecordedConsent();
     const bool started = host().run_game_operation<InstallOutcome>(
         lane.key,
-        [&lane, game_root, zip, injector, sources] {
+        [&lane, game_root, zip, injector, sources, replace] {
             const ProfileReleaseMetadata metadata = get_profile_release_metadata(lane);
             InstallOutcome out;
             if (!lane.injector_installed_last) out.chihuahua = install_chihuahua_from_file(game_root, injector);
@@ -317,7 +323,7 @@ void UnrealLaneController::on_install_detected_local_files(const UnrealLaneSpec&
                 release = Json{{"name", metadata.release_name}, {"tag_name", metadata.tag_name}};
                 asset = Json{{"name", metadata.asset_name.empty() ? lane.profile_zip_name : metadata.asset_name}};
             }
-            out.profile = install_unreal_profile_from_file(lane, zip, release, asset, true);
+            out.profile = install_unreal_profile_from_file(lane, zip, release, asset, true, replace);
             if (lane.extras) out.extra = lane.extras->install_extra(game_root, sources);
             if (lane.injector_installed_last) out.chihuahua = install_chihuahua_from_file(game_root, injector);
             if (!is_unreal_uevr_ready(lane, game_root)) throw HubError(unreal_not_verified_text(lane));
