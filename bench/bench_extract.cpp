@@ -1,9 +1,12 @@
-// extract_zip against `unzip -q` on one generated archive (200 MB, 3,000 entries),
+// extract_zip against `bsdtar -xf` on one generated archive (200 MB, 3,000 entries),
 // extracting into the same file system. Not run by CI.
 //   bench_extract [rounds=5]
 // The two take turns within each round (the order alternates), each into an output
 // folder removed beforehand, outside the timing. Reports the best and the median
-// time of each and their ratios; the aim is 1.3 or less.
+// time of each and their ratios; the aim is 1.0 or less.
+//   bench_extract --once
+// One extract_zip of the archive into the output folder, its wall time printed as
+// "extract_zip_seconds <s>": bench/extract_paired.sh runs two builds of it in turns.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -82,6 +85,17 @@ struct Extractor {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--once") {
+        ensure_archive();
+        fs::remove_all(output_dir());
+        const auto t0 = std::chrono::steady_clock::now();
+        hub::extract_zip(archive_path().string(), output_dir().string());
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        expect_every_file("extract_zip");
+        fs::remove_all(output_dir());
+        std::printf("extract_zip_seconds %.4f\n", s);
+        return 0;
+    }
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
     if (rounds < 1) {
         std::cerr << "usage: bench_extract [rounds]\n";
@@ -92,11 +106,12 @@ int main(int argc, char** argv) {
     const std::string out = output_dir().string();
 
     std::array<Extractor, 2> extractors{{
-        {"unzip -q",
+        {"bsdtar -xf",
          [&] {
-             const std::string cmd = "unzip -q '" + archive + "' -d '" + out + "'";
+             fs::create_directories(out);
+             const std::string cmd = "bsdtar -xf '" + archive + "' -C '" + out + "'";
              if (std::system(cmd.c_str()) != 0) {
-                 std::cerr << "unzip -q failed\n";
+                 std::cerr << "bsdtar -xf failed\n";
                  std::exit(1);
              }
          },
@@ -122,11 +137,11 @@ int main(int argc, char** argv) {
     for (const Extractor& x : extractors)
         std::printf("%-12s best %.3f s, median %.3f s\n", x.name,
                     *std::min_element(x.seconds.begin(), x.seconds.end()), median(x.seconds));
-    const Extractor& unzip = extractors[0];
+    const Extractor& tool = extractors[0];
     const Extractor& ours = extractors[1];
-    std::printf("ratio extract_zip / unzip -q: best %.2f, median %.2f (aim: 1.3 or less)\n",
+    std::printf("ratio extract_zip / bsdtar -xf: best %.2f, median %.2f (aim: 1.0 or less)\n",
                 *std::min_element(ours.seconds.begin(), ours.seconds.end()) /
-                    *std::min_element(unzip.seconds.begin(), unzip.seconds.end()),
-                median(ours.seconds) / median(unzip.seconds));
+                    *std::min_element(tool.seconds.begin(), tool.seconds.end()),
+                median(ours.seconds) / median(tool.seconds));
     return 0;
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release) and compares extract_zip with `unzip -q` on a
+# Builds the benchmarks (Release) and compares extract_zip with `bsdtar -xf` on a
 # generated 200 MB / 3,000-entry archive, the two taking turns in each round. Not part of CI.
 # The archive is kept in $HUB_BENCH_DIR (default: <tmp>/orvandel-bench-extract) for later
 # runs, and made again when the code that generates it changed.
@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build-bench}
-command -v unzip >/dev/null || { echo "unzip is needed for the comparison" >&2; exit 1; }
+command -v bsdtar >/dev/null || { echo "bsdtar is needed for the comparison" >&2; exit 1; }
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHUB_BUILD_BENCH=ON -DHUB_BUILD_TESTS=ON >/dev/null
 cmake --build "$BUILD" -j "${JOBS:-4}" --target bench_extract
 "$BUILD/bin/bench_extract" "$@"

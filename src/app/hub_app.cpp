@@ -108,6 +108,7 @@ HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
     after(900, [this] { report_hub_update_phase4_result(); });
     after(1200, [this] { run_lane_startup_timers(); });
     after(1600, [this] { run_quiet_startup_hub_update_check(); });
+    after(2500, [] { platform::release_free_heap(); });  // start-up's decoding and layout buffers are freed by now
 }
 
 HubApp::~HubApp() = default;

@@ -72,13 +72,24 @@ std::optional<std::string> steam_else_epic(const PlatformRoots& roots) {
 // What a watched file or folder looked like: its modification time, or missing.
 using WatchStamp = std::vector<std::optional<std::filesystem::file_time_type>>;
 
+std::optional<std::filesystem::file_time_type> write_time(const std::string& path) {
+    std::error_code ec;
+    const auto t = std::filesystem::last_write_time(to_path(path), ec);
+    return ec ? std::nullopt : std::optional(t);
+}
+
+// Within a detection pass every game watches the same store folders: each is asked once.
+// A stamp taken before a later game's read only makes a change look newer, never hides one.
 WatchStamp stamp_of(const std::vector<std::string>& watched) {
     WatchStamp out;
     out.reserve(watched.size());
+    const bool in_pass = DetectionPass::values() != nullptr;
     for (const std::string& path : watched) {
-        std::error_code ec;
-        const auto t = std::filesystem::last_write_time(to_path(path), ec);
-        out.push_back(ec ? std::nullopt : std::optional(t));
+        if (in_pass)
+            out.push_back(*detection_pass_value<std::optional<std::filesystem::file_time_type>>(
+                "write_time:" + path, [&path] { return write_time(path); }));
+        else
+            out.push_back(write_time(path));
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "core/steam.h"
 
+#include <memory>
+#include <optional>
 #include <unordered_set>
 #include "core/detection_pass.h"
 #include "core/roots_watch.h"
@@ -16,6 +18,30 @@ namespace {
 
 std::filesystem::path steam_common_dir(const std::string& library) {
     return to_path(library) / "steamapps" / "common";
+}
+
+using NameSet = std::optional<std::unordered_set<std::string>>;
+
+// Within a detection pass, the lower-cased names in a folder, listed once for every game:
+// a name missing from the listing cannot be there, so its probes are skipped. Outside a
+// pass, or when the folder cannot be listed, nothing is known and every name is probed.
+std::shared_ptr<const NameSet> listed_names(const std::filesystem::path& dir) {
+    if (!DetectionPass::values()) return nullptr;
+    return detection_pass_value<NameSet>("folder_names:" + path_utf8(dir), [&dir]() -> NameSet {
+        std::unordered_set<std::string> names;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+            names.insert(ascii_lower(path_utf8(it->path().filename())));
+        if (ec == std::errc::no_such_file_or_directory) return std::unordered_set<std::string>{};  // holds nothing
+        if (ec) return std::nullopt;
+        return names;
+    });
+}
+
+// False only when the folder's listing shows that `name` is not in it (letter case ignored,
+// so the probe itself still decides on a file system that tells case apart).
+bool may_hold(const std::shared_ptr<const NameSet>& names, const std::string& name) {
+    return !names || !*names || (*names)->count(ascii_lower(name)) > 0;
 }
 }  // namespace
 
@@ -73,11 +99,9 @@ std::vector<std::string> read_library_paths() {
     }
     std::vector<std::string> out;
     std::unordered_set<std::string> seen;
-    for (std::string& lib : listed) {
-        if (!seen.insert(ascii_lower(lib)).second) continue;
-        if (!path_is_dir(to_path(lib))) continue;
-        out.push_back(std::move(lib));
-    }
+    // Each of them was just found to be a folder.
+    for (std::string& lib : listed)
+        if (seen.insert(ascii_lower(lib)).second) out.push_back(std::move(lib));
     return out;
 }
 }  // namespace
@@ -118,9 +142,13 @@ std::optional<std::string> find_steam_app_root(const std::vector<std::string>& l
                                                const std::vector<std::string>& extra_common_folders) {
     for (const std::string& library : libraries) {
         std::vector<std::string> candidates;
+        // One listing of "steamapps" answers every game's manifest probe and whether the
+        // library has a "common" folder at all.
+        const auto steamapps = listed_names(to_path(library) / "steamapps");
+        if (!may_hold(steamapps, "common")) continue;
         if (!appid.empty()) {
             const std::string manifest = steam_app_manifest_path(library, appid);
-            if (path_is_file(to_path(manifest))) {
+            if (may_hold(steamapps, "appmanifest_" + std::string(appid) + ".acf") && path_is_file(to_path(manifest))) {
                 const auto installdir = parse_installdir_from_manifest(manifest);
                 if (installdir && is_plain_install_folder(*installdir))
                     candidates.push_back(path_utf8(steam_common_dir(library) / to_path(*installdir)));

@@ -91,7 +91,7 @@ void CreatedPaths::remove_empty_dirs() noexcept {
 
 // ---------------------------------------------------------------- OutputFile
 
-OutputFile::OutputFile(const fs::path& path) : path_(path) {
+OutputFile::OutputFile(const fs::path& path, Buffering buffering) : path_(path) {
     errno = 0;
 #if defined(_WIN32)
     file_ = _wfopen(path.c_str(), L"wb");
@@ -99,6 +99,7 @@ OutputFile::OutputFile(const fs::path& path) : path_(path) {
     file_ = std::fopen(path.c_str(), "wb");
 #endif
     if (!file_) fail(errno);
+    if (buffering == Buffering::None) std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
 OutputFile::~OutputFile() {

@@ -51,7 +51,10 @@ private:
 // A file opened for writing (wide name on Windows) whose errors name their cause.
 class OutputFile {
 public:
-    explicit OutputFile(const fs::path& path);  // raises HubError when it cannot be created
+    // None: each write goes to the file as it is (for callers that write large chunks).
+    enum class Buffering { Stdio, None };
+    // Raises HubError when the file cannot be created.
+    explicit OutputFile(const fs::path& path, Buffering buffering = Buffering::Stdio);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;

@@ -5,6 +5,9 @@
 #include <QList>
 #include <QString>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
 #include <map>
 #include <set>
 #include <system_error>
@@ -26,6 +29,7 @@ constexpr std::uint32_t DOS_REPARSE_POINT = 0x400;
 constexpr std::uint32_t DOS_UNIX_EXTENSION = 0x8000;  // 7-Zip: Unix mode stored in the high half
 
 constexpr std::size_t READ_CHUNK = 1 << 20;
+constexpr std::size_t ARCHIVE_READ_BUFFER = 1 << 20;
 
 // True when the entry is anything but a plain file or folder (a link, a device, a pipe).
 bool is_special_entry(zip_t* za, zip_uint64_t index) {
@@ -97,6 +101,9 @@ std::string windows_name_key(const std::string& member_name) {
 }
 
 struct ZipArchive::Impl {
+    // The archive's read buffer: one large buffer turns libzip's many small reads and
+    // seeks near each other into few reads. It outlives `za`, which closes the file.
+    std::unique_ptr<char[]> read_buffer;
     zip_t* za = nullptr;
     std::string path;
     std::vector<ZipMember> members;
@@ -192,7 +199,7 @@ void ZipArchive::Impl::write_member(const Planned& p, std::vector<char>& buffer,
                                     const ZipLimits& limits) const {
     const ZipMember& m = *p.member;
     kit_step("write", path_utf8(p.target));
-    OutputFile out(p.target);
+    OutputFile out(p.target, OutputFile::Buffering::None);  // the chunks are large already
     std::uint64_t written = 0;
     read_chunks(m, buffer, [&](const char* data, std::size_t n) {
         written += n;
@@ -212,12 +219,21 @@ ZipArchive::ZipArchive(const std::string& path) : impl_(std::make_unique<Impl>()
     const std::string& archive = impl_->path;
     zip_error_t error;
     zip_error_init(&error);
+    errno = 0;
 #if defined(_WIN32)
-    const std::wstring wide = to_path(archive).wstring();
-    zip_source_t* src = zip_source_win32w_create(wide.c_str(), 0, -1, &error);
+    std::FILE* file = _wfopen(to_path(archive).c_str(), L"rb");
 #else
-    zip_source_t* src = zip_source_file_create(archive.c_str(), 0, -1, &error);
+    std::FILE* file = std::fopen(archive.c_str(), "rb");
 #endif
+    zip_source_t* src = nullptr;
+    if (!file) {
+        zip_error_set(&error, ZIP_ER_OPEN, errno);
+    } else {
+        impl_->read_buffer = std::make_unique<char[]>(ARCHIVE_READ_BUFFER);
+        std::setvbuf(file, impl_->read_buffer.get(), _IOFBF, ARCHIVE_READ_BUFFER);
+        src = zip_source_filep_create(file, 0, -1, &error);
+        if (!src) std::fclose(file);  // else the source owns it
+    }
     zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr;
     if (!za) {
         if (src) zip_source_free(src);

@@ -128,6 +128,9 @@ std::vector<std::string> registry_subkeys(Hive hive, const std::string& key_path
 std::string enable_dpi_awareness();
 // The taskbar identity; false when it could not be set (or off Windows).
 bool set_app_user_model_id(const std::string& id);
+// Hands the heap's free pages back to the system (after start-up, whose peak is over);
+// does nothing where the C library keeps no such pages.
+void release_free_heap();
 
 // ---------------------------------------------------------------- starting things
 struct LaunchResult {

@@ -9,6 +9,9 @@
 // Processes: posix_spawn with an argument list, never a shell. Opening a page,
 // folder or file uses xdg-open; an elevated start is a plain start.
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -296,6 +299,12 @@ std::vector<std::string> registry_subkeys(Hive hive, const std::string& key_path
 
 std::string enable_dpi_awareness() { return {}; }
 bool set_app_user_model_id(const std::string&) { return false; }
+
+void release_free_heap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 // ---------------------------------------------------------------- folders and files
 

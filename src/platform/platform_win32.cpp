@@ -254,6 +254,9 @@ std::vector<std::string> registry_subkeys(Hive hive, const std::string& key_path
 
 // ---------------------------------------------------------------- process identity
 
+// The Windows heap gives back what it can by itself.
+void release_free_heap() {}
+
 std::string enable_dpi_awareness() {
     // Newest first; once a call could be made the chain ends, whatever it answered.
     using SetContext = BOOL(WINAPI*)(HANDLE);

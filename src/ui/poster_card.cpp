@@ -1,5 +1,7 @@
 #include "ui/poster_card.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QMouseEvent>
@@ -67,6 +69,24 @@ QImage crop_to_card(const QImage& poster, QSize card) {
 }
 }  // namespace
 
+QImage decode_card_image(const QByteArray& bytes, QSize card) {
+    if (bytes.isEmpty()) return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QSize full = reader.size();
+    if (!full.isValid()) {
+        const QImage poster = reader.read();  // a format that cannot tell its size first
+        return poster.isNull() ? QImage() : crop_to_card(poster, card);
+    }
+    // Decoded straight at the scaled size (a JPEG decoder skips the detail it would drop).
+    const CoverFit fit = cover_fit(full, card);
+    reader.setScaledSize(fit.scaled);
+    const QImage scaled = reader.read();
+    if (scaled.isNull()) return {};
+    return scaled.convertToFormat(QImage::Format_RGB32).copy(fit.crop);
+}
+
 QImage make_card_image(const QImage& poster, QSize card, double brightness) {
     if (poster.isNull()) return {};
     return shade_card_image(crop_to_card(poster, card), brightness);
@@ -133,7 +153,7 @@ PosterImageCache& PosterImageCache::instance() {
 }
 
 void PosterImageCache::clear() {
-    cropped_.clear();
+    files_.clear();
     shaded_.clear();
     decode_count_ = 0;
 }
@@ -142,16 +162,15 @@ QPixmap PosterImageCache::get(const std::string& path, QSize pixel_size, double 
     const ShadeKey shade_key{path, pixel_size.width(), pixel_size.height(), int(std::lround(brightness * 1000))};
     if (auto it = shaded_.find(shade_key); it != shaded_.end()) return it->second;
 
-    const CropKey crop_key{path, pixel_size.width(), pixel_size.height()};
-    auto crop = cropped_.find(crop_key);
-    if (crop == cropped_.end()) {
+    auto file = files_.find(path);
+    if (file == files_.end()) {
         ++decode_count_;
-        QImageReader reader(QString::fromStdString(path));
-        const QImage poster = reader.read();  // null for a missing or unreadable file
-        crop = cropped_.emplace(crop_key, poster.isNull() ? QImage() : crop_to_card(poster, pixel_size)).first;
+        QFile f(QString::fromStdString(path));
+        file = files_.emplace(path, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray()).first;
     }
+    const QImage cropped = decode_card_image(file->second, pixel_size);
     QPixmap pixmap;
-    if (!crop->second.isNull()) pixmap = QPixmap::fromImage(shade_card_image(crop->second, brightness));
+    if (!cropped.isNull()) pixmap = QPixmap::fromImage(shade_card_image(cropped, brightness));
     shaded_.emplace(shade_key, pixmap);
     return pixmap;
 }

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
+#include <QByteArray>
 #include <QImage>
 #include <QPixmap>
 #include <QRect>
@@ -49,6 +50,9 @@ int card_shade_alpha(int y, int height);
 QImage shade_card_image(const QImage& cropped, double brightness);
 // Brightness, then black at `row_alpha(y, height)` composited over each row.
 QImage shade_image_rows(const QImage& image, double brightness, int (*row_alpha)(int y, int height));
+// A poster file's bytes decoded at the size that covers the card, cropped to the card (as
+// make_card_image crops, before shading); null when the bytes are no image.
+QImage decode_card_image(const QByteArray& bytes, QSize card);
 // Decode-free part of the pipeline: scale, crop, brighten and shade a decoded poster.
 QImage make_card_image(const QImage& poster, QSize card, double brightness);
 
@@ -100,14 +104,15 @@ public:
     static PosterImageCache& instance();
     // Null pixmap when the file is missing or unreadable.
     QPixmap get(const std::string& path, QSize pixel_size, double brightness);
-    // How often a file was opened and decoded (each file and size once).
+    // How often a poster file was read (each file once).
     int decode_count() const { return decode_count_; }
     void clear();
 
 private:
-    using CropKey = std::tuple<std::string, int, int>;
     using ShadeKey = std::tuple<std::string, int, int, int>;  // brightness in thousandths
-    std::map<CropKey, QImage> cropped_;
+    // Each file's bytes as read (a compressed poster is a seventh of its pixels): a shade not
+    // made yet decodes them again, at the card's size, instead of keeping every card's pixels twice.
+    std::map<std::string, QByteArray> files_;
     std::map<ShadeKey, QPixmap> shaded_;
     int decode_count_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/archive_limits.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/restore_point.h"
@@ -28,6 +29,8 @@ namespace fs = std::filesystem;
 using test::read_file;
 using test::write_file;
 using test::ZipBuilder;
+
+constexpr std::uint64_t MiB = 1ull << 20;
 
 const std::string OUTER = "GTA_SA_DE_6Dof_UEVR_Plugin/";
 const std::string MODS = OUTER + "Texture_mods_to_copy_to_GTASADE_root_folder/Gameface/Content/Paks/~mods/";
@@ -328,6 +331,44 @@ TEST_F(GtaSaDePackageTest, AFailedStepLeavesNothingOfThePackageInstalled) {
             EXPECT_EQ(read_file(profile() / "config.txt"), profile_before);
         }
         EXPECT_FALSE(is_gta_sa_de_uevr_ready(game_root()));
+    }
+}
+
+// The package is unpacked in the temporary folder and its texture paks copied into the game:
+// both drives must have room before anything is unpacked.
+TEST_F(GtaSaDePackageTest, BothDrivesNeedRoomBeforeThePackageIsUnpacked) {
+    const std::string big(MiB, 'p');
+    const fs::path package = write_package(package_builder().file(MODS + "502-Keswin_Large.pak", big));
+    const std::string game_drive = path_utf8(game);
+    struct Case {
+        const char* what;
+        std::uint64_t free_temp, free_game;
+        std::string error_start;  // "" : installed
+    };
+    const Case cases[] = {
+        {"the game's drive is full", 8 * MiB, MiB / 2,
+         "There is not enough free space on the drive of " + normalize_path(game_drive)},
+        {"the temporary folder's drive is full", MiB / 2, 8 * MiB, "There is not enough free space on the drive of "},
+        {"room on both", 8 * MiB, 8 * MiB, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_disk_space_query_for_testing([&](const std::string& path) -> std::optional<DiskSpace> {
+            if (path.rfind(game_drive, 0) == 0) return DiskSpace{"G:", c.free_game};
+            return DiskSpace{"C:", c.free_temp};
+        });
+        const std::string error = test::error_of(
+            [&] { install_gta_sa_de_mod_package_from_file(path_utf8(package), game_root()); });
+        set_disk_space_query_for_testing(nullptr);
+        if (c.error_start.empty()) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(read_file(mods() / "502-Keswin_Large.pak"), big);
+            continue;
+        }
+        EXPECT_EQ(error.rfind(c.error_start, 0), 0u) << error;
+        EXPECT_NE(error.find("Free up space on that drive, then try again."), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(mods()));
+        EXPECT_FALSE(fs::exists(settings()));
     }
 }
 

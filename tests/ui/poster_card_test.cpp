@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QEvent>
 #include <QSize>
 #include <gtest/gtest.h>
@@ -56,6 +57,39 @@ TEST(PosterCardMaths, BadgesStayClearOfBothTitlesAtEveryCardSize) {
         }
     }
     set_ui_scale(1.0);
+}
+
+// Decoding at the card's size keeps the part of the poster the full decode keeps: a poster
+// of four coloured quarters shows the same colours at the same places of the card.
+TEST(PosterCardMaths, ReducedDecodeShowsThePartTheFullDecodeShows) {
+    const QSize card(190, 285);
+    for (const QSize size : {QSize(380, 570), QSize(1000, 1000), QSize(190, 400), QSize(1920, 1080), QSize(95, 142)}) {
+        for (const char* format : {"JPG", "PNG"}) {
+            SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + " " + format);
+            QImage poster(size, QImage::Format_RGB32);
+            const int w = size.width(), h = size.height();
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    poster.setPixel(x, y, y < h / 2 ? (x < w / 2 ? 0xffd02020 : 0xff20d020)
+                                                    : (x < w / 2 ? 0xff2020d0 : 0xffe0e0e0));
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(poster.save(&buffer, format, 95));
+            const QImage full = make_card_image(QImage::fromData(bytes), card, 1.0);
+            const QImage reduced = shade_card_image(decode_card_image(bytes, card), 1.0);
+            ASSERT_EQ(reduced.size(), card);
+            // Away from the quarters' edges, where the two scalings blend differently.
+            for (const QPoint at : {QPoint(20, 20), QPoint(170, 20), QPoint(20, 265), QPoint(170, 265), QPoint(60, 100)}) {
+                const QRgb a = full.pixel(at), b = reduced.pixel(at);
+                EXPECT_LE(std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)),
+                          24)
+                    << at.x() << "," << at.y();
+            }
+        }
+    }
+    EXPECT_TRUE(decode_card_image(QByteArray("not an image"), card).isNull());
+    EXPECT_TRUE(decode_card_image(QByteArray(), card).isNull());
 }
 
 TEST(PosterCardMaths, ShadeDarkensTowardsTheBottom) {

@@ -265,7 +265,10 @@ GtaSaDePackageResult install_gta_sa_de_mod_package_from_file(const std::string& 
     if (documents_parent.empty()) throw HubError("The Documents folder could not be found.");
 
     PrivateTempDir temp("gta_sa_de_uevr_", "the GTA San Andreas DE UEVR Plugin");
-    ZipArchive(package).extract(temp.str());
+    // The texture paks are copied from there into the game: its drive needs room for them too.
+    ZipExtractOptions unpack;
+    unpack.copied_to = root;
+    ZipArchive(package).extract(temp.str(), unpack);
     const std::string outer = find_gta_sa_de_outer_folder(temp.str());
     if (outer.empty())
         throw HubError("The GTA San Andreas DE UEVR Plugin ZIP did not extract to the expected top-level folder.");
