@@ -174,13 +174,6 @@ protected:
         test::wait_until_settled(*app);
     }
 
-    // Returns once the status poll has run `n` more times.
-    void wait_for_polls(int n) {
-        for (int i = 0; i < n; ++i) {
-            const QTimer* armed = app->status_poll_after_id.timer();
-            ASSERT_TRUE(wait_until([&] { return app->status_poll_after_id.timer() != armed; }, 5000));
-        }
-    }
 
     std::string log_text() const { return app->output ? app->output->toPlainText().toStdString() : std::string(); }
     std::vector<std::string> runtime_items() const {
@@ -208,7 +201,7 @@ TEST_F(PanelActionsTest, PollRedrawsOnlyWhenTheGameFolderChangesAndRetriesAFaile
     ASSERT_EQ(before, std::vector<std::string>{"Runtime: OpenVR"});
     const int after_select = app->refreshes;
 
-    wait_for_polls(3);  // an unchanged folder: the poll ran and redrew nothing
+    ASSERT_TRUE(test::wait_for_status_polls(*app, 3));  // an unchanged folder: the poll ran and redrew nothing
     EXPECT_EQ(app->refreshes, after_select);
 
     // The first redraw after the change fails; the next tick tries again.
