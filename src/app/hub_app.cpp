@@ -184,9 +184,20 @@ TimerHandle HubApp::after(int ms, std::function<void()> fn) {
 void HubApp::after_cancel(TimerHandle& handle) { handle.cancel(); }
 
 void HubApp::run_in_worker(std::function<void()> work, std::string failure_context) {
-    start_worker(self_guard_, std::move(work), [this, failure_context](const std::string& error) {
-        report_worker_failure(failure_context, error);
-    });
+    ++tasks_in_flight_;
+    QPointer<QObject> guard = self_guard_;
+    HubApp* app = this;
+    start_worker(
+        guard,
+        [guard, app, work = std::move(work)] {
+            work();
+            // Queued after whatever `work` handed back, so it counts down once that ran.
+            hub::post_to_ui(guard, [app] { --app->tasks_in_flight_; });
+        },
+        [this, failure_context](const std::string& error) {
+            --tasks_in_flight_;
+            report_worker_failure(failure_context, error);
+        });
 }
 
 void HubApp::post_to_ui(std::function<void()> fn) {

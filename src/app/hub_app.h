@@ -83,6 +83,7 @@ public:
     bool log_expanded = false;
     std::optional<Json> selected_status_signature;  // a tuple of plain values, as a JSON array
     TimerHandle status_poll_after_id;
+    int status_poll_ms = 1000;  // between two status polls; a setting so tests can poll faster
 
     // The catalog frame, filter and grid (`cards`), the guide box with the guided-button
     // registry (`guided`) and the second catalog view (`quillfen`) are WindowHost's; the
@@ -148,6 +149,9 @@ public:
     // whatever it throws reaches handle_error as "<failure_context>: <error>" (or the bare
     // error text when no context is given). The program keeps running.
     void run_in_worker(std::function<void()> work, std::string failure_context = {});
+    // Workers started here (operations and background tasks included) whose hand-back has not
+    // run yet; tests wait for none.
+    int tasks_in_flight() const { return tasks_in_flight_; }
     // The result form is `run_in_background` (LaneHost): `done(result)` runs on the UI thread.
     // From any thread: runs `fn` on the UI thread; a failure inside reaches handle_error.
     void post_to_ui(std::function<void()> fn) override;
@@ -363,6 +367,7 @@ private:
     void report_worker_failure(const std::string& failure_context, const std::string& error);
 
     QPointer<QObject> self_guard_;
+    int tasks_in_flight_ = 0;  // UI thread only
     std::map<std::string, std::shared_ptr<LaneController>> lane_controllers_;  // by game key
     std::vector<std::shared_ptr<LaneController>> lanes_;                          // each controller once
     std::shared_ptr<LaneController> pending_lane_;  // the games whose lane is not in this version

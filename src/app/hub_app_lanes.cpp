@@ -80,6 +80,7 @@ bool HubApp::start_game_operation(const std::string& game_key, std::function<std
                                   std::string failure_context) {
     if (refuse_if_game_busy(game_key)) return false;
     mark_game_busy(game_key);
+    ++tasks_in_flight_;
     QPointer<QObject> guard = self_guard_;
     HubApp* app = this;
     start_worker(
@@ -89,10 +90,12 @@ bool HubApp::start_game_operation(const std::string& game_key, std::function<std
             hub::post_to_ui(guard, [app, game_key, done = std::move(done), failure_context] {
                 app->guarded(done, failure_context);
                 app->mark_game_busy(game_key, false);
+                --app->tasks_in_flight_;
             });
         },
         [this, game_key, failure_context](const std::string& error) {
             mark_game_busy(game_key, false);
+            --tasks_in_flight_;
             report_worker_failure(failure_context, error);
         });
     return true;

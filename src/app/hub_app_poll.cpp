@@ -9,11 +9,6 @@
 #include "ui/panel/status_signature.h"
 
 namespace hub {
-namespace {
-
-constexpr int STATUS_POLL_MS = 1000;
-
-}  // namespace
 
 // ---------------------------------------------------------------- status signature and poll
 
@@ -40,7 +35,7 @@ void HubApp::schedule_selected_status_poll() {
         after_cancel(status_poll_after_id);
     } catch (...) {
     }
-    status_poll_after_id = after(STATUS_POLL_MS, [this] { poll_selected_status(); });
+    status_poll_after_id = after(status_poll_ms, [this] { poll_selected_status(); });
 }
 
 void HubApp::poll_selected_status() {
@@ -54,7 +49,7 @@ void HubApp::poll_selected_status() {
     } catch (...) {
         // The poll never stops: the next tick comes a second later.
     }
-    status_poll_after_id = after(STATUS_POLL_MS, [this] { poll_selected_status(); });
+    status_poll_after_id = after(status_poll_ms, [this] { poll_selected_status(); });
 }
 
 // ---------------------------------------------------------------- flow-button rules

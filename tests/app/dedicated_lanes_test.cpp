@@ -22,6 +22,7 @@
 #include "support/steam_world.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
+#include "support_gui/settle.h"
 #include "support_gui/wait_until.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
@@ -79,7 +80,7 @@ protected:
         app = std::make_unique<HubApp>();
         app->resize(1280, 1400);
         app->show();
-        pump(30);
+        test::wait_until_settled(*app);
     }
     bool shown(const std::string& key) const {
         auto* b = app->panel->button(key);
@@ -215,7 +216,7 @@ TEST_F(DedicatedLanesTest, PrimedGunOnADriveRootIsNeverDeleted) {
     save_start_state({{"primed_gun_install_root", system_root().string()}, {"primed_gun_warning_acknowledged", true}});
     start();
     app->select_game("PRIMEDGUN");
-    pump(250);
+    test::wait_until_settled(*app);
     ASSERT_TRUE(shown("primed_gun_uninstall"));
     Seen seen;
     test::press_next(true);  // "Delete Entire Primed Gun Folder"

@@ -23,6 +23,7 @@
 #include "support_gui/lane_window_test.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
+#include "support_gui/settle.h"
 #include "support_gui/wait_until.h"
 #include "ui/panel/selected_game_panel.h"
 
@@ -80,7 +81,7 @@ protected:
             save_json_file(path_utf8(hub_data_dir() / STATE_FILE), saved);
         }
         open_window();
-        wait_until([] { return false; }, 50);
+        test::wait_until_settled(*app);
     }
     // The injector and a profile in place before the window starts.
     void make_ready() {
@@ -89,7 +90,7 @@ protected:
     }
     void select() {
         app->select_game("DI2");
-        wait_until([] { return false; }, 400);
+        test::wait_until_settled(*app);
     }
 
     std::vector<std::string> press(const std::string& key, const std::vector<Json>& answers) {

@@ -20,6 +20,7 @@
 #include "support/steam_world.h"
 #include "support/temp_env.h"
 #include "support_gui/lane_window_test.h"
+#include "support_gui/settle.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
 #include "ui/panel/selected_game_panel.h"
@@ -30,11 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void pump(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 const std::vector<std::string> HL_FILES = {"HogwartsLegacy.exe", "Phoenix\\Binaries\\Win64\\HogwartsLegacy.exe"};
 
@@ -55,13 +51,13 @@ protected:
         use_steam(steam);
         acknowledge_settings({"HL"}, state.empty() ? Json::object() : Json::parse(state));
         open_window();
-        pump(50);
+        test::wait_until_settled(*app);
         // Selecting a game that is not installed explains where to get it.
         if (!steam_copy && !epic_copy)
             test::close_next([this](QDialog* d) { selection_popup = test::popup_message(d); });
         app->select_game("HL");
-        pump(250);
-        if (!steam_copy && !epic_copy) pump(1500);
+        test::wait_until_settled(*app);
+        if (!steam_copy && !epic_copy) test::wait_until([this] { return !selection_popup.empty(); }, 5000);
     }
 
     std::vector<std::string> status_items() {
@@ -80,7 +76,7 @@ protected:
         for (const Json& answer : answers)
             test::press_next(answer, [messages](QDialog* d) { messages->push_back(test::popup_message(d)); });
         app->on_flow_button(key);
-        pump(100);
+        test::wait_until_settled(*app);
         return *messages;
     }
 

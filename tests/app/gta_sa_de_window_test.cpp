@@ -26,6 +26,7 @@
 #include "support_gui/lane_window_test.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
+#include "support_gui/settle.h"
 #include "support_gui/wait_until.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/panel/settings_ack.h"
@@ -42,8 +43,6 @@ const std::string OUTER = "GTA_SA_DE_6Dof_UEVR_Plugin/";
 // Answers every popup that opens during `ms` with OK; their headings come back.
 std::vector<std::string> popups_during(int ms) {
     std::vector<std::string> headings;
-    QElapsedTimer clock;
-    clock.start();
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, timer, [&headings] {
         if (QDialog* d = test::new_top_popup()) {
@@ -53,7 +52,7 @@ std::vector<std::string> popups_during(int ms) {
         }
     });
     timer->start(5);
-    while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    test::pump(ms);
     timer->stop();
     timer->deleteLater();
     return headings;
@@ -70,7 +69,7 @@ protected:
                               "Gameface\\Content\\Paks\\Gameface-WindowsNoEditor.pak"});
         use_steam(steam);
         open_window();
-        wait_until([] { return false; }, 50);
+        test::wait_until_settled(*app);
         app->detected_paths.set("GTASA", normalize_path(path_utf8(game)));
         app->selected_game_key = "GTASA";
         app->refresh_details();

@@ -29,6 +29,7 @@
 #include "ui/colors.h"
 #include "ui/pack.h"
 #include "ui/widgets/smooth_buttons.h"
+#include "support_gui/settle.h"
 #include "support_gui/wait_until.h"
 
 namespace hub {
@@ -411,7 +412,7 @@ TEST_F(UpdateButtonsTest, MissingSavedZipAndAnUnstartableNewCopy) {
         << failure.message;
     EXPECT_TRUE(fs::exists(dir / "hub_update_install.json"));
     EXPECT_TRUE(load_json_file(state_path(), Json())["pending_hub_update_success_message"].is_object());
-    pump(300);
+    test::wait_until_settled(*app);
     EXPECT_FALSE(ended);
 }
 
@@ -491,7 +492,7 @@ TEST_F(UpdateButtonsTest, StartupReportOfTheFinalisation) {
             EXPECT_EQ(seen.heading, "Update Complete") << c.name;
             EXPECT_EQ(seen.message, c.popup) << c.name;
         } else {
-            pump(400);
+            test::wait_until_settled(*app, {.short_ms = 400});  // the popup would come 350 ms later
             EXPECT_FALSE(test::new_top_popup()) << c.name;
         }
         EXPECT_EQ(app->state.find("pending_hub_update_success_message")->is_object(), c.pending_stays) << c.name;

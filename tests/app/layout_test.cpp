@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "support/temp_env.h"
 #include "support_gui/label_fit.h"
+#include "support_gui/settle.h"
 #include "support_gui/start_up_notices.h"
 #include "ui/activity_log.h"
 #include "ui/card_grid.h"
@@ -64,11 +65,6 @@ protected:
         if (!card) return "<no card>";
         auto* value = card->findChild<QLabel*>("value");
         return value ? value->text().toStdString() : "<no value>";
-    }
-    static void pump(int ms) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     static void wheel(QWidget* target, int delta) {
         QWheelEvent event(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta),
@@ -235,7 +231,7 @@ TEST_F(LayoutTest, WheelScrollsThePageUnlessAPopupIsOpen) {
     app.toggle_activity_log();
     // The start-up steps may bring the guide into view (late on a busy machine): let them
     // run, then measure the wheel from the top.
-    pump(1500);
+    test::wait_until_settled(app, {.short_ms = 2000});
     bar->setValue(0);
     EXPECT_GT(bar->maximum(), closed_max);
     ASSERT_GT(bar->maximum(), 3 * app.main_canvas->scroll_unit());
@@ -308,17 +304,17 @@ TEST_F(LayoutTest, AtEachWindowSizeTheGridSettlesAndThePageStaysWhereScrolled) {
     } sizes[] = {{{1920, 1080}, 8}, {{1600, 900}, 7}, {{1280, 720}, 5}};
     for (const auto& s : sizes) {
         show_at(app, s.size);
-        pump(400);  // a reflow waits 120 ms after the last size change
+        test::wait_until_settled(app);  // a reflow waits 120 ms after the last size change
         EXPECT_EQ(app.current_card_columns, s.columns) << s.size.width();
         app.update_guide_panel("STEP 2", "Choose your renderer", LONG_GUIDE_DETAIL, "#d61f26");
-        pump(300);
+        test::wait_until_settled(app);
         EXPECT_EQ(test::clipped_labels(app.panel->selected_game_panel_container), std::vector<std::string>{})
             << s.size.width();
 
         QPointer<CatalogCard> card = app.card_widgets.begin()->second;
         ASSERT_GT(bar->maximum(), 0);
         bar->setValue(0);
-        pump(700);
+        test::wait_until_settled(app);
         EXPECT_TRUE(card && card->parentWidget() == app.cards->cards_inner) << s.size.width() << ": rebuilt";
         EXPECT_EQ(bar->value(), 0) << s.size.width();
     }
@@ -330,7 +326,7 @@ TEST_F(LayoutTest, OnlyANewStepOrAnAppearingBannerScrollsThePage) {
     test::mark_start_up_notices_closed(hub_data_dir());
     HubApp app;
     show_at(app, {1280, 720});
-    pump(300);
+    test::wait_until_settled(app);
     QScrollBar* bar = app.main_canvas->verticalScrollBar();
     ASSERT_TRUE(app.guide_pulse_after_id) << "the first step pulses the guide box";
 
@@ -338,22 +334,22 @@ TEST_F(LayoutTest, OnlyANewStepOrAnAppearingBannerScrollsThePage) {
     QTimer* next_frame = app.guide_pulse_after_id.timer();
     app.refresh_details();
     EXPECT_EQ(app.guide_pulse_after_id.timer(), next_frame) << "the pulse goes on";
-    pump(300);
+    test::wait_until_settled(app);
     EXPECT_EQ(bar->value(), 0);
 
     app.update_guide_panel("STEP 2", "Choose your renderer", LONG_GUIDE_DETAIL, "#d61f26");
-    pump(300);
+    test::wait_until_settled(app);
     EXPECT_GT(bar->value(), 0) << "a new step is scrolled into view";
 
     app.selected_game_key = "RE2";
     bar->setValue(0);
     app.set_status("Checking the game folder");
-    pump(300);
+    test::wait_until_settled(app);
     EXPECT_GT(bar->value(), 0) << "the banner appears";
     bar->setValue(0);
     app.set_status("Checking the game folder again");
     app.pack_prominent_status_frame();
-    pump(300);
+    test::wait_until_settled(app);
     EXPECT_EQ(bar->value(), 0) << "a banner already shown";
 }
 
@@ -374,12 +370,12 @@ TEST_F(LayoutTest, APulseFrameRepaintsOnlyItsTargets) {
     test::mark_start_up_notices_closed(hub_data_dir());
     HubApp app;
     show_at(app, {1600, 900});
-    pump(300);  // the grid's reflow for this width redraws the panel
+    test::wait_until_settled(app);  // the grid's reflow for this width redraws the panel
     app.panel->set_section_visible(app.panel->renderer_choice_frame, true);
     const GuideKeys keys{"renderer_normal", "renderer_upscaler"};
     for (const std::string& key : keys) app.set_guided_button_visible(key, true);
     app.update_guide_panel("STEP 2", "Choose your renderer", LONG_GUIDE_DETAIL, "#d61f26", keys);
-    pump(300);  // placed and scrolled into view
+    test::wait_until_settled(app);  // placed and scrolled into view
     app.guided->stop_guide_pulse();  // frames are driven by hand below
 
     HighlightFrame* box = app.guided->guide_frame;

@@ -46,6 +46,7 @@
 #include "ui/lane/pending_lane.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/panel/settings_ack.h"
+#include "support_gui/settle.h"
 #include "support_gui/wait_until.h"
 
 namespace hub {
@@ -171,8 +172,9 @@ protected:
         app = std::make_unique<CountingHubApp>();
         app->resize(1280, 1400);
         app->show();
-        pump(30);
+        test::wait_until_settled(*app);
     }
+
 
     std::string log_text() const { return app->output ? app->output->toPlainText().toStdString() : std::string(); }
     std::vector<std::string> runtime_items() const {
@@ -193,13 +195,14 @@ protected:
 
 TEST_F(PanelActionsTest, PollRedrawsOnlyWhenTheGameFolderChangesAndRetriesAFailedRedraw) {
     make_world({"re2.exe", "dinput8.dll", "openvr_api.dll"}, {"reframework"});
+    app->status_poll_ms = 20;
     app->select_game("RE2");
-    pump(300);  // the selection's own follow-ups
+    test::wait_until_settled(*app);  // the selection's own follow-ups
     const auto before = runtime_items();
     ASSERT_EQ(before, std::vector<std::string>{"Runtime: OpenVR"});
     const int after_select = app->refreshes;
 
-    pump(1300);  // an unchanged folder: the poll ran at least once and redrew nothing
+    ASSERT_TRUE(test::wait_for_status_polls(*app, 3));  // an unchanged folder: the poll ran and redrew nothing
     EXPECT_EQ(app->refreshes, after_select);
 
     // The first redraw after the change fails; the next tick tries again.
@@ -309,7 +312,7 @@ TEST_F(PanelActionsTest, CancelWithOnlyAChoiceClearsItAndKeepsTheFiles) {
     app->state.object_at("renderer_choices")["RE2"] = "Normal";
     app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
     app->select_game("RE2");
-    pump(200);
+    test::wait_until_settled(*app);
     EXPECT_TRUE(app->is_setup_in_progress());
     EXPECT_TRUE(shown("cancel_setup"));
     EXPECT_FALSE(shown("full_uninstall"));
@@ -352,7 +355,7 @@ TEST_F(PanelActionsTest, CancelPutsTheOriginalsBackBeforeTheLaneRemoves) {
         return lists;
     });
     app->select_game("RE2");
-    pump(200);
+    test::wait_until_settled(*app);
     std::string question;
     test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
     test::on_next_popup([](QDialog* d) { test::press(d, true); }, [&] { return !question.empty(); });
@@ -377,7 +380,7 @@ TEST_F(PanelActionsTest, CancelSparesTheGamesOwnFilesItPutBack) {
     test::write_file(re2_root / "dinput8.dll", "FRAMEWORK-LOADER");
     test::write_file(re2_root / "reframework" / "plugins" / "vr.dll", "PLUGIN");
     app->select_game("RE2");
-    pump(200);
+    test::wait_until_settled(*app);
     std::string question;
     test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
     test::on_next_popup([](QDialog* d) { test::press(d, true); }, [&] { return !question.empty(); });
@@ -409,7 +412,7 @@ TEST_F(PanelActionsTest, CancelTakesOffComponentsLaidOverOneAnother) {
                              {"reframework/plugins/vr.dll", "UP-PLUGIN"},
                              {"nvngx_dlss.dll", "UP-DLSS"}});
     app->select_game("RE2");
-    pump(200);
+    test::wait_until_settled(*app);
     std::string question, final_message;
     test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
     test::on_next_popup([&](QDialog* d) {
@@ -501,7 +504,7 @@ TEST_F(PanelActionsTest, CancelKeepsTheBackupsWhenARestoreFails) {
                                                               : std::error_code();
     });
     app->select_game("RE2");
-    pump(200);
+    test::wait_until_settled(*app);
     std::string question, final_message;
     test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
     test::on_next_popup([&](QDialog* d) {
@@ -525,7 +528,7 @@ TEST_F(PanelActionsTest, BusyGameRefusesCancelAndUninstall) {
     app->state.object_at("renderer_choices")["RE2"] = "Normal";
     app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
     app->select_game("RE2");
-    pump(200);
+    test::wait_until_settled(*app);
     auto lane = std::make_shared<UninstallLane>(*app);
     app->set_lane_controller({"RE2"}, lane);
     app->mark_game_busy("RE2");
@@ -579,7 +582,7 @@ TEST_F(PanelActionsTest, UninstallRouterAndOpenFolder) {
     app->selected_game_key.reset();
     app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
     app->select_game("RE2");
-    pump(200);
+    test::wait_until_settled(*app);
     app->on_open_game_folder();
     const auto launches = platform::recorded_launches();
     ASSERT_FALSE(launches.empty());
@@ -600,7 +603,7 @@ TEST_F(PanelActionsTest, FlowButtonsFollowTheRules) {
     make_world({"re2.exe"});
     app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
     app->select_game("RE2");
-    pump(200);
+    test::wait_until_settled(*app);
     EXPECT_TRUE(shown("renderer_normal"));
     EXPECT_TRUE(shown("renderer_upscaler"));
     EXPECT_TRUE(shown("open_folder"));

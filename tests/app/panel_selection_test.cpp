@@ -17,6 +17,7 @@
 #include "support/fake_registry.h"
 #include "support/steam_world.h"
 #include "support/temp_env.h"
+#include "support_gui/settle.h"
 #include "support_gui/start_up_notices.h"
 #include "core/registry.h"
 #include "lanes/re/ui/re_controller.h"
@@ -29,11 +30,9 @@ namespace {
 
 int popup_pictures = 0;
 
-// Runs the event loop for `ms`, closing every modal popup that opens and keeping its texts.
-std::vector<std::string> pump(int ms) {
+// Runs `wait`, closing every modal popup that opens meanwhile and keeping its texts.
+std::vector<std::string> closing_popups(const std::function<void()>& wait) {
     std::vector<std::string> seen;
-    QElapsedTimer clock;
-    clock.start();
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -47,8 +46,13 @@ std::vector<std::string> pump(int ms) {
         }
     });
     closer.start(10);
-    while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    wait();
     return seen;
+}
+
+// For `ms`: a moment in which something must not happen yet.
+std::vector<std::string> pump(int ms) {
+    return closing_popups([ms] { test::pump(ms); });
 }
 
 bool contains(const std::vector<std::string>& v, const std::string& s) {
@@ -84,7 +88,12 @@ protected:
         app = std::make_unique<HubApp>();
         app->resize(1280, 1400);
         app->show();
-        pump(50);
+        settle();
+    }
+
+    // Until the window's follow-ups (a selection's popup among them) have run.
+    std::vector<std::string> settle() {
+        return closing_popups([this] { test::wait_until_settled(*app); });
     }
 
     void screenshot(const std::string& name) {
@@ -133,7 +142,7 @@ TEST_F(PanelSelectionTest, DetectedRe2ShowsItsViewAndTheNextStep) {
     screenshot("re2_detected");
 
     // No popup for a found game without a settings step yet.
-    EXPECT_TRUE(pump(250).empty());
+    EXPECT_TRUE(settle().empty());
 
     // Choosing Normal moves the guide to the release check.
     app->state.object_at("renderer_choices")["RE2"] = "Normal";
@@ -163,7 +172,7 @@ TEST_F(PanelSelectionTest, UndetectedRe2ShowsNotDetectedAndThePopupLater) {
 
     // Nothing before 160 ms.
     EXPECT_TRUE(pump(100).empty());
-    const auto popups = pump(200);
+    const auto popups = settle();
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_NE(popups[0].find("RE2 Not Detected"), std::string::npos) << popups[0];
 }
@@ -172,11 +181,11 @@ TEST_F(PanelSelectionTest, FollowUpIsCancelledByDeselectionOrAnotherSelection) {
     make_world(false);
     app->select_game("RE2");
     app->select_game("RE2");  // deselected within 160 ms
-    EXPECT_TRUE(pump(250).empty());
+    EXPECT_TRUE(settle().empty());
 
     app->select_game("RE3");
     app->select_game("RE8");  // only the last selection's popup appears
-    const auto popups = pump(250);
+    const auto popups = settle();
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_NE(popups[0].find("Village"), std::string::npos) << popups[0];
 }
@@ -216,7 +225,7 @@ TEST_F(PanelSelectionTest, OtherLanesAreHandedToTheirController) {
         EXPECT_FALSE(app->panel->is_section_shown(f));
     app->panel->button("sh2_launch")->run_command();
     EXPECT_TRUE(contains(lane->calls, "button:DI2:sh2_launch"));
-    pump(250);  // the not-detected popup of DI2 is closed
+    settle();  // the not-detected popup of DI2 is closed
 }
 
 // A game whose lane is not in this version shows its own title and folder, never the last game's.
@@ -229,7 +238,7 @@ TEST_F(PanelSelectionTest, GameWithoutItsLaneShowsItsOwnPanel) {
     app->set_lane_controller({"SWJO"}, std::make_shared<PendingLaneController>(*app));
 
     app->select_game("RE2");
-    pump(250);
+    settle();
     app->select_game("SWJO");
     const std::optional<std::string> root = app->detected_paths.get("SWJO");
     ASSERT_TRUE(root.has_value());
@@ -242,7 +251,7 @@ TEST_F(PanelSelectionTest, GameWithoutItsLaneShowsItsOwnPanel) {
                        app->panel->action_section.data()})
         EXPECT_FALSE(app->panel->is_section_shown(f));
     EXPECT_FALSE(app->panel->guide_frame->isVisible());
-    pump(250);
+    settle();
 }
 
 TEST_F(PanelSelectionTest, StatusBannerAndLog) {
@@ -264,13 +273,13 @@ TEST_F(PanelSelectionTest, StatusBannerAndLog) {
     EXPECT_EQ(app->activity_summary_var.str(), std::string(150, 'x'));
     EXPECT_EQ(app->output->toPlainText().toStdString(),
               "first line\nsecond\n" + std::string(200, 'x') + "\n");
-    pump(250);
+    settle();
 }
 
 TEST_F(PanelSelectionTest, HandlersNotYetBuiltSaySo) {
     make_world(false);
     app->select_game("RE2");
-    pump(250);
+    settle();
     app->panel->button("crysis_detect")->run_command();  // no RE action behind it
     EXPECT_NE(app->activity_summary_var.str().find("not available yet"), std::string::npos);
     app->panel->button("tarnvik_release_open")->run_command();

@@ -31,6 +31,7 @@
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
 #include "support_gui/popup_driver.h"
+#include "support_gui/settle.h"
 #include "support_gui/wait_until.h"
 #include "support_gui/start_up_notices.h"
 #include "ui/panel/selected_game_panel.h"
@@ -115,9 +116,17 @@ protected:
         app = std::make_unique<HubApp>();
         app->resize(1280, 1400);
         app->show();
-        wait_until([] { return false; }, 50);
+        // The manager's process is scripted: its checks need no real pauses.
+        re().fluffy_waits = {.launch_check_pause = std::chrono::milliseconds(5),
+                             .appear_check_pause = std::chrono::milliseconds(5),
+                             .close_check_pause = std::chrono::milliseconds(5),
+                             .close_step_delay_ms = 20,
+                             .post_close_retry_ms = 20,
+                             .guide_sequence_delay_ms = 20};
+        // The manager's waiter may be in flight from here on: only the timers are waited for.
+        test::wait_until_settled(*app, {.workers = false});
         app->select_game(key);
-        wait_until([] { return false; }, 250);
+        test::wait_until_settled(*app, {.workers = false});  // the selection's follow-up
         re().release_data = Json{{"release_name", "Nightly 01"}, {"tag_name", "nightly-01"}};
         QObject::connect(&app->status_var, &StringVar::changed, app.get(),
                          [this](const QString& s) { statuses.push_back(s.toStdString()); });
@@ -327,7 +336,7 @@ TEST_F(ReModLaneWindowTest, Re9FromTheModToTheCompletionMessage) {
 
     press_button("morlith_check");
     ASSERT_TRUE(wait_until([&] { return re().morlith_release_data.has_value(); }));
-    wait_until([] { return false; }, 100);
+    test::wait_until_settled(*app);
     EXPECT_NE(log_text().find("Asset: RE9_AFW_v2.zip"), std::string::npos) << log_text();
     EXPECT_EQ(app->morlith_var.str(), "Morlith: AFW 2 (RE9_AFW_v2.zip)");
     EXPECT_EQ(saved_state()[MORLITH_RELEASE_CHECK_HISTORY_KEY].size(), 1u);

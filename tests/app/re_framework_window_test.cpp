@@ -28,6 +28,7 @@
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
 #include "support_gui/popup_driver.h"
+#include "support_gui/settle.h"
 #include "support_gui/wait_until.h"
 #include "support_gui/start_up_notices.h"
 #include "ui/panel/selected_game_panel.h"
@@ -73,9 +74,9 @@ protected:
         app = std::make_unique<HubApp>();
         app->resize(1280, 1400);
         app->show();
-        wait_until([] { return false; }, 50);
+        test::wait_until_settled(*app);
         app->select_game("RE2");
-        wait_until([] { return false; }, 250);
+        test::wait_until_settled(*app);
     }
 
     ReController& re() { return *app->lane_controller_as<ReController>("RE2"); }
@@ -243,7 +244,7 @@ TEST_F(ReFrameworkWindowTest, TheEighthCheckInAnHourIsRefusedWithoutARequest) {
     const std::string head = "GitHub was checked recently.\n\nPlease wait 52 minutes ";
     EXPECT_EQ(notice.rfind(head, 0), 0u) << notice;
     EXPECT_NE(notice.find(" before checking again."), std::string::npos);
-    wait_until([] { return false; }, 200);
+    test::wait_until_settled(*app);
     EXPECT_TRUE(server.requests().empty());
     EXPECT_FALSE(re().release_data.has_value());
 }

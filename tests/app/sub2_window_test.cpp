@@ -27,6 +27,7 @@
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
 #include "ui/panel/selected_game_panel.h"
+#include "support_gui/settle.h"
 #include "support_gui/wait_until.h"
 
 namespace hub {
@@ -52,7 +53,7 @@ protected:
         game_root = normalize_path(path_utf8(game));
         use_steam(steam);
         open_window();
-        wait_until([] { return false; }, 600);
+        test::wait_until_settled(*app);
     }
 
     std::string step() {
@@ -66,7 +67,7 @@ protected:
         app->on_flow_button(key);
         const std::size_t want = answers.size();
         EXPECT_TRUE(wait_until([&] { return messages->size() == want && !app->is_game_busy("SUB2"); })) << key;
-        wait_until([] { return false; }, 50);
+        test::wait_until_settled(*app);
         return *messages;
     }
     std::string activity() const { return app->output->toPlainText().toStdString(); }
@@ -96,7 +97,7 @@ TEST_F(Sub2WindowTest, SevenStepsToReadyThenRestoreAndUninstall) {
     test::write_file(picked_dir / "UEVRBackend.dll", "MZ" + std::string(4000, 'f'));
 
     app->select_game("SUB2");
-    wait_until([] { return false; }, 300);
+    test::wait_until_settled(*app);
     EXPECT_EQ(app->panel->sh2_setup_title_var.str(), "Subnautica 2 UEVR Setup");
     EXPECT_EQ(app->status_var.str(), "Subnautica 2: Detected on Steam");
     EXPECT_EQ(text("sh2_setup_install"), "Step 1: Download Subnautica 2 Profile");
@@ -199,7 +200,7 @@ TEST_F(Sub2WindowTest, AUevrFolderTheHubDidNotMakeStopsTheInstall) {
     app->state.set("sub2_manual_native_fix_path", path_utf8(downloads() / "UEVRBackend.dll"));
     app->state.set("sub2_manual_uevr_zip_path", path_utf8(downloads() / "UEVR.zip"));
     app->select_game("SUB2");
-    wait_until([] { return false; }, 300);
+    test::wait_until_settled(*app);
     ASSERT_EQ(step(), "install");
 
     const auto failed = press("sh2_manual_detect", {true, true});
@@ -229,7 +230,7 @@ TEST_F(Sub2WindowTest, AnUnmarkedUevrBuildIsOfferedForAdoptionAtTheInstall) {
     app->state.set("sub2_manual_native_fix_path", path_utf8(downloads() / "UEVRBackend.dll"));
     app->state.set("sub2_manual_uevr_zip_path", path_utf8(downloads() / "UEVR.zip"));
     app->select_game("SUB2");
-    wait_until([] { return false; }, 300);
+    test::wait_until_settled(*app);
     ASSERT_EQ(step(), "install");
 
     const auto kept = press("sh2_manual_detect", {false});

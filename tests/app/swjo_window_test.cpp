@@ -21,6 +21,7 @@
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "support/zip_builder.h"
 #include "support_gui/lane_window_test.h"
+#include "support_gui/settle.h"
 
 namespace hub {
 namespace {
@@ -61,9 +62,9 @@ protected:
         acknowledge_settings({}, state);
         if (ready) make_ready();
         open_window();
-        test::pump(600);
+        test::wait_until_settled(*app);
         app->select_game("SWJO");
-        test::pump(300);
+        test::wait_until_settled(*app);
     }
 
     std::string step() {
@@ -77,7 +78,7 @@ protected:
         app->on_flow_button(key);
         const std::size_t want = answers.size();
         EXPECT_TRUE(wait_until([&] { return messages->size() == want && !app->is_game_busy("SWJO"); })) << key;
-        test::pump(50);
+        test::wait_until_settled(*app);
         return *messages;
     }
     std::string activity() const { return app->output->toPlainText().toStdString(); }
@@ -303,7 +304,7 @@ TEST_F(SwjoWindowTest, ASavedArchiveIsJudgedAwayFromTheRedrawAfterARestart) {
                {"swjo_performance_mod_page_opened", true}},
           true);
     ASSERT_TRUE(wait_until([&] { return saved_state()["swjo_performance_mod_zip_path"].is_null(); }));
-    test::pump(100);
+    test::wait_until_settled(*app);
     EXPECT_EQ(text("swjo_performance_addon"), "Detect Performance Mod");
     EXPECT_TRUE(fs::exists(root() / "old.zip"));
 }

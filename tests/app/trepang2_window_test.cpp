@@ -29,6 +29,7 @@
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
 #include "ui/panel/selected_game_panel.h"
+#include "support_gui/settle.h"
 #include "support_gui/wait_until.h"
 
 namespace hub {
@@ -55,7 +56,7 @@ protected:
                              {"CPPFPS.exe", "CPPFPS\\Binaries\\Win64\\CPPFPS-Win64-Shipping.exe"});
         use_steam(steam);
         open_window();
-        wait_until([] { return false; }, 600);  // the first card layout settles
+        test::wait_until_settled(*app);  // the first card layout settles
     }
 
     // Presses a button; `answers` are the popups' buttons in order, the texts they showed come back.
@@ -84,7 +85,7 @@ protected:
     }
     void select() {
         app->select_game("TREPANG2");
-        wait_until([] { return false; }, 250);
+        test::wait_until_settled(*app);
     }
     void walk_to_ready() {
         press("sh2_setup_install", {true});
@@ -301,7 +302,7 @@ TEST_F(Trepang2WindowTest, TheLegacyPakIsOfferedAtSelectionAndOnlyItGoes) {
         clock.start();
         app->select_game("TREPANG2");
         ASSERT_TRUE(wait_until([&] { return shown_after >= 0; }, 3000));
-        wait_until([] { return false; }, 300);
+        test::wait_until_settled(*app);
         EXPECT_GE(shown_after, 140);
         EXPECT_LT(shown_after, 1500);
         EXPECT_EQ(heading, "Remove Legacy Trepang2 PAK?");
@@ -340,7 +341,7 @@ TEST_F(Trepang2WindowTest, AnUndetectedGameGetsTheNotDetectedPopupAndNoOffer) {
     test::press_next(true, [&](QDialog* d) { told = test::popup_message(d); });  // the window's not-detected popup
     app->select_game("TREPANG2");
     ASSERT_TRUE(wait_until([&] { return !told.empty(); }));
-    wait_until([] { return false; }, 300);
+    test::wait_until_settled(*app);
     EXPECT_EQ(told.find("Legacy"), std::string::npos) << told;
     EXPECT_TRUE(fs::exists(pak()));
     EXPECT_EQ(app->selected_path_var.str(),

@@ -31,6 +31,7 @@
 #include "support_gui/lane_window_test.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
+#include "support_gui/settle.h"
 #include "support_gui/wait_until.h"
 #include "ui/guided_mode.h"
 #include "core/clock.h"
@@ -92,7 +93,7 @@ protected:
         for (const Game& g : games()) saved["settings_acknowledged"][g.key] = make_settings_ack_entry(g.key, now_epoch());
         save_json_file(file, saved);
         open_window();
-        wait_until([] { return false; }, 50);
+        test::wait_until_settled(*app);
     }
 
     // Shows a lane's panel the way a selection does (the switched-off lanes have no card).
@@ -165,7 +166,7 @@ TEST_F(UnrealLaneWindowTest, ReturnalFromFirstStepToLaunchAndBack) {
     start();
     put_downloads("RETURNAL", "Returnal-Win64-Shipping (1).zip");
     app->select_game("RETURNAL");
-    wait_until([] { return false; }, 250);
+    test::wait_until_settled(*app);
     const std::string root = normalize_path(path_utf8(roots["RETURNAL"]));
 
     EXPECT_EQ(app->panel->sh2_setup_title_var.str(), "Returnal UEVR Setup");
@@ -245,7 +246,7 @@ TEST_F(UnrealLaneWindowTest, ALookupThatFindsNothingStillOpensTheFixedPage) {
     start();
     put_downloads("RETURNAL", "Returnal-Win64-Shipping.zip");
     app->select_game("RETURNAL");
-    wait_until([] { return false; }, 250);
+    test::wait_until_settled(*app);
     const auto step1 = press("sh2_setup_install", {true}, "RETURNAL");
     ASSERT_EQ(step1.size(), 1u);
     EXPECT_EQ(step1[0].rfind("The Hub could not confirm the latest Returnal profile release automatically.", 0), 0u);
@@ -290,7 +291,7 @@ TEST_F(UnrealLaneWindowTest, WithoutTheInjectorAddressTheStepSaysNoPageWasOpened
 TEST_F(UnrealLaneWindowTest, SwitchedOffLanesWorkWhenTurnedOn) {
     start();
     // A card grid reflow drops a selection without a card: let the first layout settle.
-    wait_until([] { return false; }, 600);
+    test::wait_until_settled(*app);
     // With their constants off, neither game has a card or a controller.
     for (const char* key : {"VOIDBREAKER", "BLOODLINES2"}) {
         EXPECT_EQ(app->card_widgets.count(key), 0u) << key;
@@ -341,7 +342,7 @@ TEST_F(UnrealLaneWindowTest, TheInstallRunsOncePerGame) {
     start();
     put_downloads("RETURNAL", "Returnal-Win64-Shipping.zip");
     app->select_game("RETURNAL");
-    wait_until([] { return false; }, 250);
+    test::wait_until_settled(*app);
     server.serve_json("/repos/uevr-profiles/Returnal-UEVR/releases", "[]");
     press("sh2_setup_install", {true}, "RETURNAL");
     press("sh2_manual_links", {true}, "RETURNAL");
@@ -397,7 +398,7 @@ TEST_F(UnrealLaneWindowTest, SystemShockCopiesItsPaksAndGivesTheGamesOwnBack) {
         .write(downloads() / "SystemReShock-Win64-Shipping.zip");
     test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").write(downloads() / "chihuahua-v0.4.1.zip");
     app->select_game("SYSSHOCK");
-    wait_until([] { return false; }, 250);
+    test::wait_until_settled(*app);
     EXPECT_EQ(app->panel->sh2_next_step_var.str(), "Step 1: Download the System Shock UEVR profile from GitHub. The "
                                                    "file should be named SystemReShock-Win64-Shipping.zip.");
     EXPECT_TRUE(has_item(*app, "SystemReShock.exe Found"));  // SystemShock.exe counts
@@ -455,8 +456,10 @@ TEST_F(UnrealLaneWindowTest, AtomicHeartTakesARarProfileAndKeepsTheLegacyPaks) {
     manual_file_chooser() = [](QWidget*, const std::string&, const std::string&) { return std::nullopt; };
     // Saved by an earlier run: the panel and the poll never read it (only a worker may).
     app->hub_state().set("atomic_manual_profile_archive_path", path_utf8(downloads() / "Atomic Heart (3).rar"));
+    app->status_poll_ms = 20;
     app->select_game("ATOMIC");
-    wait_until([] { return false; }, 1200);
+    test::wait_until_settled(*app);
+    test::wait_for_status_polls(*app, 3);
     EXPECT_TRUE(firsts.empty());
     EXPECT_EQ(app->panel->sh2_next_step_var.str(),
               "Step 1/5: download AtomicHeart-Win64-Shipping.zip from the latest AH_UEVR release.");
@@ -510,7 +513,7 @@ TEST_F(UnrealLaneWindowTest, Borderlands3NeedsBothProfileFilesBeforeTheAutoInjec
         return std::nullopt;
     };
     app->select_game("BL3");
-    wait_until([] { return false; }, 250);
+    test::wait_until_settled(*app);
     EXPECT_EQ(text("sh2_setup_install"), "Step 1: Download Borderlands 3 Profile Files");
     press("sh2_setup_install", {true}, "BL3");
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "Borderlands 3");
@@ -586,7 +589,7 @@ fs::path write_uevr_build(const fs::path& zip) {
 TEST_F(UnrealLaneWindowTest, RoboCopSearchesTheProfileSiteAndCarriesItsOwnManualBuild) {
     start();
     app->select_game("ROBOCOP");
-    wait_until([] { return false; }, 250);
+    test::wait_until_settled(*app);
     const fs::path game = roots["ROBOCOP"];
     EXPECT_EQ(app->panel->sh2_setup_title_var.str(), "RoboCop: Rogue City UEVR Setup");
     EXPECT_EQ(app->status_var.str(), "RoboCop: Detected on Steam");
@@ -654,7 +657,7 @@ TEST_F(UnrealLaneWindowTest, RoboCopSearchesTheProfileSiteAndCarriesItsOwnManual
 TEST_F(UnrealLaneWindowTest, AliensInstallsItsOwnUevrFolderAndLaunchesItElevated) {
     start();
     app->select_game("ALIENSFE");
-    wait_until([] { return false; }, 250);
+    test::wait_until_settled(*app);
     const fs::path game = roots["ALIENSFE"];
     EXPECT_EQ(app->panel->sh2_setup_title_var.str(), "Aliens: Fireteam Elite UEVR Setup");
     EXPECT_EQ(app->status_var.str(), "Aliens FE: Detected on Steam");
@@ -725,7 +728,7 @@ TEST_F(UnrealLaneWindowTest, AnUninstallListsWhatTheHubHasNoRecordOfAndCountsOnl
         test::write_file(game / file, "EARLIER HUB");
     test::write_file(profile("RETURNAL") / "config.txt", "EARLIER PROFILE");
     app->select_game("RETURNAL");
-    wait_until([] { return false; }, 300);
+    test::wait_until_settled(*app);
     ASSERT_TRUE(visible("sh2_full_uninstall"));
     EXPECT_TRUE(has_item(*app, "Auto-Injector Found"));
 
@@ -778,7 +781,7 @@ TEST_F(UnrealLaneWindowTest, AnUnmarkedAliensUevrFolderIsOfferedForAdoptionOnce)
     fs::remove(game / "UEVR" / ".orvandel_aliens_fe_uevr");
     app->select_game("ALIENSFE");  // deselects
     app->select_game("ALIENSFE");
-    wait_until([] { return false; }, 400);
+    test::wait_until_settled(*app);
     EXPECT_EQ(asked.size(), 1u);
 }
 

@@ -24,6 +24,7 @@
 #include "support/zip_builder.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
+#include "support_gui/settle.h"
 #include "support_gui/wait_until.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/panel/settings_ack.h"
@@ -76,9 +77,9 @@ protected:
         app = std::make_unique<HubApp>();
         app->resize(1280, 1400);
         app->show();
-        wait_until([] { return false; }, 50);
+        test::wait_until_settled(*app);
         app->select_game("RE2");
-        wait_until([] { return false; }, 250);
+        test::wait_until_settled(*app);
     }
 
     ReController& re() { return *app->lane_controller_as<ReController>("RE2"); }

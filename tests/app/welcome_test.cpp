@@ -16,6 +16,7 @@
 #include "support/temp_env.h"
 #include "support_gui/popup_driver.h"
 #include "ui/welcome.h"
+#include "support_gui/settle.h"
 #include "support_gui/wait_until.h"
 
 namespace hub {
@@ -138,7 +139,7 @@ TEST_F(WelcomeTest, DefaultStateShowsTheWelcomeThenTheNoticeOnce) {
         QDialog* welcome = open_notice(WELCOME_POPUP_NAME);
         EXPECT_FALSE(do_not_show_box(welcome)->isChecked());
         welcome->close();
-        pump(400);
+        test::wait_until_settled(next_start);
         EXPECT_EQ(open_notice(SH2_UPGRADE_POPUP_NAME), nullptr);
         EXPECT_EQ(saved()["welcome_seen"], true);
     }

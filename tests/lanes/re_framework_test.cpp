@@ -37,6 +37,9 @@ const RouteCase ROUTE_CASES[] = {
     {"no_handlers", ReLane::re9, {false, false, false, false}, ReRoute::none},
 };
 
+// A failure names the case, not its bytes.
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
+
 class ReRouteTest : public ::testing::TestWithParam<RouteCase> {};
 
 TEST_P(ReRouteTest, PicksOneHandler) {
@@ -171,6 +174,9 @@ const UpdateCase UPDATE_CASES[] = {
      {"update_available", "Tarnvik update available.", "Update Tarnvik REFramework", "Accent.TButton", true}},
 };
 
+// A failure names the case, not its bytes.
+void PrintTo(const UpdateCase& c, std::ostream* os) { *os << c.name; }
+
 class TarnvikUpdateStateTest : public test::HubTest, public ::testing::WithParamInterface<UpdateCase> {};
 
 TEST_P(TarnvikUpdateStateTest, StateLabelAndButton) {
@@ -262,6 +268,9 @@ const GuideCase GUIDE_CASES[] = {
      "Install Upscaler / DLSS Renderer", "guide_mid", {"upscaler_install"}},
 };
 
+// A failure names the case, not its bytes.
+void PrintTo(const GuideCase& c, std::ostream* os) { *os << c.name; }
+
 class StandardGuideTest : public ::testing::TestWithParam<GuideCase> {};
 
 TEST_P(StandardGuideTest, Row) {
@@ -307,6 +316,9 @@ const PresenceCase PRESENCE_CASES[] = {
     {"alternative_renderer", {"dinput8.dll", "MLAFWPlugin.dll"}, {}, false, false, false, true},
     {"renderer_plugin_as_folder", {}, {"MLAFWPlugin.dll", "nvngx_dlss.dll"}, false, false, false, false},
 };
+
+// A failure names the case, not its bytes.
+void PrintTo(const PresenceCase& c, std::ostream* os) { *os << c.name; }
 
 class PresenceTest : public test::HubTest, public ::testing::WithParamInterface<PresenceCase> {};
 

@@ -301,6 +301,9 @@ const std::vector<Case> CASES = {
      .re9_frame = true},
 };
 
+// A failure names the case, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class RePanelViewTest : public test::HubTest, public ::testing::WithParamInterface<Case> {
 protected:
     std::filesystem::path game() const { return root() / "games" / "Game"; }

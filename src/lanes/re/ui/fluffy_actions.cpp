@@ -28,16 +28,6 @@
 namespace hub {
 namespace {
 
-constexpr int LAUNCH_CHECKS = 16;
-constexpr auto LAUNCH_CHECK_PAUSE = std::chrono::milliseconds(250);
-constexpr int APPEAR_CHECKS = 60;
-constexpr auto APPEAR_CHECK_PAUSE = std::chrono::milliseconds(500);
-constexpr auto CLOSE_CHECK_PAUSE = std::chrono::milliseconds(1000);
-constexpr int POST_CLOSE_RETRY_MS = 1000;
-constexpr int GUIDE_SEQUENCE_DELAY_MS = 250;
-
-
-
 bool profile_written(const std::string& root) {
     const std::string p = get_installed_re4_controller_profile(root);
     return !p.empty() && p != CONTROLLER_PROFILE_UNKNOWN;
@@ -184,9 +174,9 @@ void ReController::launch_re4_fluffy(std::function<void(bool)> done) {
         return;
     }
     host().run_in_background<bool>(
-        [] {
-            for (int i = 0; i < LAUNCH_CHECKS; ++i) {
-                std::this_thread::sleep_for(LAUNCH_CHECK_PAUSE);
+        [waits = fluffy_waits] {
+            for (int i = 0; i < waits.launch_checks; ++i) {
+                std::this_thread::sleep_for(waits.launch_check_pause);
                 if (is_process_running(FLUFFY_EXE)) return true;
             }
             return false;
@@ -207,18 +197,18 @@ void ReController::launch_re4_fluffy(std::function<void(bool)> done) {
 
 void ReController::wait_for_fluffy_to_close_async(std::function<void()> on_closed, bool require_seen_running) {
     host().run_in_background<bool>(
-        [require_seen_running] {
+        [require_seen_running, waits = fluffy_waits] {
             bool seen = false;
             if (require_seen_running) {
-                for (int i = 0; i < APPEAR_CHECKS && !seen; ++i) {
+                for (int i = 0; i < waits.appear_checks && !seen; ++i) {
                     seen = is_process_running(FLUFFY_EXE);
-                    if (!seen) std::this_thread::sleep_for(APPEAR_CHECK_PAUSE);
+                    if (!seen) std::this_thread::sleep_for(waits.appear_check_pause);
                 }
             } else {
                 seen = is_process_running(FLUFFY_EXE);
             }
             // No time limit while the manager runs: the user works in it.
-            while (seen && is_process_running(FLUFFY_EXE)) std::this_thread::sleep_for(CLOSE_CHECK_PAUSE);
+            while (seen && is_process_running(FLUFFY_EXE)) std::this_thread::sleep_for(waits.close_check_pause);
             return seen;
         },
         [this, on_closed, require_seen_running](bool seen) {
@@ -389,7 +379,7 @@ void ReController::continue_re4_post_fluffy_sequence() {
         re4_post_fluffy_check_in_flight_ = false;
         const auto wait_again = [this] {
             host().set_status("Waiting for Fluffy to close after enabling RE4 VR", std::string("RE4"));
-            re4_post_fluffy_retry_ = host().after(POST_CLOSE_RETRY_MS, [this] { continue_re4_post_fluffy_sequence(); });
+            re4_post_fluffy_retry_ = host().after(fluffy_waits.post_close_retry_ms, [this] { continue_re4_post_fluffy_sequence(); });
         };
         if (re4_waiting_for_fluffy_enable_close) {
             if (running) return wait_again();
@@ -479,7 +469,7 @@ void ReController::update_re4_guided_step(const std::string& game_root) {
     const bool start_sequence = (s.row == 12 && !re4_post_fluffy_sequence_running) ||
                                 (s.row == 13 && in.enable_closed && !re4_post_fluffy_sequence_running);
     if (start_sequence && !re4_post_fluffy_retry_)
-        re4_post_fluffy_retry_ = host().after(GUIDE_SEQUENCE_DELAY_MS, [this] { continue_re4_post_fluffy_sequence(); });
+        re4_post_fluffy_retry_ = host().after(fluffy_waits.guide_sequence_delay_ms, [this] { continue_re4_post_fluffy_sequence(); });
     if (s.row == 11) check_re4_enable_close();
 }
 
@@ -496,7 +486,7 @@ void ReController::check_re4_enable_close() {
     if (re4_post_fluffy_sequence_running || re4_post_fluffy_check_in_flight_ || re4_post_fluffy_retry_) return;
     // The sequence asks the task list on a worker: it waits while the manager runs, and once
     // it is closed the manager's marker says the mod is enabled, so the setup goes on.
-    re4_post_fluffy_retry_ = host().after(GUIDE_SEQUENCE_DELAY_MS, [this] { continue_re4_post_fluffy_sequence(); });
+    re4_post_fluffy_retry_ = host().after(fluffy_waits.guide_sequence_delay_ms, [this] { continue_re4_post_fluffy_sequence(); });
 }
 
 }  // namespace hub

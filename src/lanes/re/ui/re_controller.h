@@ -5,6 +5,7 @@
 #pragma once
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -39,9 +40,24 @@ struct TarnvikInstallOptions {
     std::string runtime = "OpenVR";
 };
 
+// How long the RE4 lane waits while it watches the mod manager's process; settings of the
+// controller, so tests can make them short.
+struct FluffyWaits {
+    int launch_checks = 16;  // after a launch, looks this many times whether it runs
+    std::chrono::milliseconds launch_check_pause{250};
+    int appear_checks = 60;  // before waiting for it to close, looks this many times whether it runs
+    std::chrono::milliseconds appear_check_pause{500};
+    std::chrono::milliseconds close_check_pause{1000};  // while it runs
+    int close_step_delay_ms = 900;        // from its close to the next setup step
+    int post_close_retry_ms = 1000;       // a check of the next step that found it still running
+    int guide_sequence_delay_ms = 250;    // from a guide press to the next setup step
+};
+
 class ReController : public LaneController {
 public:
     explicit ReController(LaneHost& host);
+
+    FluffyWaits fluffy_waits;
 
     static const std::vector<std::string>& game_keys();
 

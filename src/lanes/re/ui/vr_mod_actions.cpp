@@ -30,8 +30,6 @@
 namespace hub {
 namespace {
 
-constexpr int RE4_CLOSE_STEP_DELAY_MS = 900;
-
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 std::optional<std::string> re4_or_re9(LaneHost& host) {
@@ -348,7 +346,7 @@ void ReController::relaunch_re4_fluffy_for_enable(const std::string& prompt) {
                 host().set_status("Fluffy closed. Finishing RE4 setup...", std::string("RE4"));
                 // One start of the sequence: the guide's own start waits while this timer is set.
                 re4_post_fluffy_retry_ =
-                    host().after(RE4_CLOSE_STEP_DELAY_MS, [this] { continue_re4_post_fluffy_sequence(); });
+                    host().after(fluffy_waits.close_step_delay_ms, [this] { continue_re4_post_fluffy_sequence(); });
                 host().refresh_details();
             },
             true);
