@@ -507,7 +507,8 @@ void release_restore_point(const std::string& game_root, const std::string& comp
         save_json_file(manifest, m);
     }
     finish_restored(game_root, component_key);
-    remove_empty_hub_backup_dir(game_root);
+    std::vector<std::string> removed, failed;
+    remove_hub_part_of_backup(game_root, {}, removed, failed);
 }
 
 GameRestoreResult restore_game_restore_points(const std::string& game_root) {
