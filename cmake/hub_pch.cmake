@@ -26,15 +26,12 @@ set(HUB_PCH_QT <QtCore/QObject> <QtCore/QPointer> <QtCore/QString> <QtCore/QTime
     <QtWidgets/QLabel> <QtWidgets/QPushButton> <QtWidgets/QScrollArea> <QtWidgets/QVBoxLayout>
     <QtWidgets/QWidget>)
 
-# hub_precompile(<target> [QT] [GTEST])
+# hub_precompile(<target> [QT])
 function(hub_precompile target)
-  cmake_parse_arguments(_pch "QT;GTEST" "" "" ${ARGN})
+  cmake_parse_arguments(_pch "QT" "" "" ${ARGN})
   set(_headers ${HUB_PCH_STD})
   if(_pch_QT)
     list(APPEND _headers ${HUB_PCH_QT})
-  endif()
-  if(_pch_GTEST)
-    list(APPEND _headers <gtest/gtest.h>)
   endif()
   target_precompile_headers(${target} PRIVATE ${_headers})
   target_compile_options(${target} PRIVATE ${HUB_PCH_FLAGS})
