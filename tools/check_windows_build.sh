@@ -2,10 +2,14 @@
 # Checks that the program still builds for Windows, with mingw-w64:
 #  - the platform layer (platform_common.cpp, platform_win32.cpp) is compiled in
 #    full, warnings as errors, with nothing but the standard library and Win32;
-#  - every other source under src/ (found anew on each run) is syntax-checked
-#    for the Windows target against the host's Qt, curl, libzip, OpenSSL and
-#    nlohmann headers. The posix-threads compiler is used there: the
-#    win32-threads one has no std::mutex, which the program uses.
+#  - every other source under src/ (found anew on each run) that the Windows test
+#    program (tools/windows_tests.sh) does not build is syntax-checked for the
+#    Windows target against the host's Qt, curl, libzip, OpenSSL and nlohmann
+#    headers: the window code and the few back-end sources that need one of those
+#    libraries. tests/windows/backend_sources.cmake says which back-end sources the
+#    program builds, and fails when one would drop out of both. The posix-threads
+#    compiler is used there: the win32-threads one has no std::mutex, which the
+#    program uses.
 # platform_posix.cpp is the substitute for other systems and is left out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,9 +64,12 @@ for m in QtCore QtGui QtWidgets; do flags+=("-isystem" "$qt/$m"); done
 : >"$out/flags"
 for a in -std=c++20 -fsyntax-only -Isrc "${flags[@]}"; do printf '"%s"\n' "$a" >>"$out/flags"; done
 
-# ---- every other source, in parallel
+# ---- every other source the Windows test program does not build, in parallel
+cmake -DHUB_SOURCE_DIR="$PWD" -DLIST_TO="$out/in_test_program" -P tests/windows/backend_sources.cmake
 find src -name '*.cpp' ! -path src/platform/platform_posix.cpp \
-  ! -path src/platform/platform_common.cpp ! -path src/platform/platform_win32.cpp | sort >"$out/sources"
+  ! -path src/platform/platform_common.cpp ! -path src/platform/platform_win32.cpp | sort \
+  | grep -vxF -f "$out/in_test_program" >"$out/sources" || true
+[ -s "$out/sources" ] || { echo "No source left to check: the source list is wrong." >&2; exit 1; }
 mkdir "$out/log"
 export CXX_SYNTAX out
 xargs -P "$(nproc)" -I{} sh -c \
@@ -81,4 +88,5 @@ if [ "$failed" -gt 0 ]; then
   echo "$failed of $count sources fail the Windows check." >&2
   exit 1
 fi
-echo "Windows check: platform layer compiles; all $count other sources pass."
+echo "Windows check: platform layer compiles; all $count sources outside the Windows test program pass" \
+  "($(wc -l <"$out/in_test_program") more are built by it)."

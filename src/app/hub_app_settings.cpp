@@ -18,7 +18,6 @@
 #include "core/mod_files.h"
 #include "core/registry.h"
 #include "lanes/mod_presence.h"
-#include "lanes/re/re_probes.h"
 #include "ui/fonts.h"
 #include "ui/popups.h"
 #include "ui/scale.h"
@@ -102,11 +101,7 @@ bool HubApp::should_show_in_game_settings_warning(const std::string& game_key) {
     p.session_flag = lane_controller(game_key)->settings_acknowledged_this_session(game_key);
     p.vr_ready = [&] { return is_game_vr_ready(game_key, r); };
     p.acknowledged = [&] { return has_acknowledged_settings(game_key); };
-    p.re9_complete = [&] {
-        const std::string layout = detect_runtime_layout(r);
-        return is_tarnvik_installed(r) && is_brannic_re9_installed(r) &&
-               (layout == RUNTIME_LAYOUT_OPENVR || layout == RUNTIME_LAYOUT_OPENXR);
-    };
+    p.re9_complete = [&] { return is_re9_vr_setup_complete(r); };
     p.active_hub_mod = [&] { return has_active_hub_mod_installed(game_key, r); };
     return is_settings_warning_due(game_key, p);
 }

@@ -42,4 +42,11 @@ bool has_any_hub_mod_installed(const std::string& game_key, const std::string& g
         return false;
     }
 }
+
+bool is_re9_vr_setup_complete(const std::string& game_root) {
+    const std::string layout = detect_runtime_layout(game_root);
+    return is_tarnvik_installed(game_root) && is_brannic_re9_installed(game_root) &&
+           (layout == RUNTIME_LAYOUT_OPENVR || layout == RUNTIME_LAYOUT_OPENXR);
+}
+
 }  // namespace hub

@@ -12,4 +12,7 @@ namespace hub {
 bool has_active_hub_mod_installed(const std::string& game_key, const std::string& game_root);
 // Also the leftovers of a backup (a "Backup" folder in the root). Never raises.
 bool has_any_hub_mod_installed(const std::string& game_key, const std::string& game_root);
+// RE9's whole VR setup in the folder: the framework, the RE9 mod and an OpenVR or
+// OpenXR runtime.
+bool is_re9_vr_setup_complete(const std::string& game_root);
 }  // namespace hub

@@ -1,11 +1,11 @@
 #include "lanes/dedicated/alien_zip.h"
 
 #include "core/app_paths.h"
+#include "core/download_folders.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/restore_point.h"
-#include "lanes/uevr/download_search.h"
 
 namespace hub {
 
@@ -29,7 +29,7 @@ std::optional<std::string> find_downloaded_zip_by_validator(const ZipValidator& 
         const std::string hub_downloads = path_utf8(to_path(app_data_dir()) / "Downloads");
         const std::vector<std::string> dirs = build_download_search_dirs(hub_downloads);
         if (dirs.empty()) return std::nullopt;
-        return find_recent_file_in_dirs(
+        return find_newest_download(
             [&](const std::string& name, const std::string& full) {
                 if (!iends_with(name, ".zip")) return false;
                 validator(full);  // raising skips the file

@@ -7,6 +7,7 @@
 #include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/digest.h"
+#include "core/download_folders.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
@@ -15,7 +16,6 @@
 #include "core/restore_point.h"
 #include "lanes/re/re_probes.h"
 #include "lanes/re/re_services.h"
-#include "lanes/uevr/download_search.h"
 
 namespace hub {
 namespace {
@@ -75,7 +75,15 @@ std::string get_reloaded_addon_status_text(std::string_view game_key, bool insta
 
 const char* get_reloaded_addon_button_style(bool installed) { return installed ? "Ghost.TButton" : "Accent.TButton"; }
 
-std::vector<std::string> get_reloaded_addon_search_dirs() { return get_sh2_manual_search_dirs(); }
+// The add-on is looked for where Silent Hill 2's downloads are ("Downloads\SH2" of the hub).
+std::vector<std::string> get_reloaded_addon_search_dirs() {
+    std::string lane;
+    try {
+        lane = hub_downloads_subdir({"SH2"});
+    } catch (...) {
+    }
+    return build_download_search_dirs(lane);
+}
 
 bool zip_contains_reloaded_reframework(const std::string& zip_path) { return is_reloaded_addon_zip(zip_path); }
 
@@ -83,7 +91,7 @@ std::optional<std::string> find_downloaded_reloaded_addon_zip(std::string_view g
                                                               const std::vector<std::string>& search_dirs) {
     const std::string prefix = get_reloaded_addon_download_prefix(game_key);
     if (prefix.empty()) return std::nullopt;
-    const auto found = find_recent_file_in_dirs(
+    const auto found = find_newest_download(
         [&](const std::string& name, const std::string& full_path) {
             return istarts_with(name, prefix) && iends_with(name, ".zip") && zip_contains_reloaded_reframework(full_path);
         },
@@ -142,8 +150,13 @@ Json uninstall_reloaded_addon(std::string_view game_key, const std::string& game
     return restore_component(game_root, get_reloaded_addon_component_key(game_key));
 }
 
+const DownloadCleanupPolicy& reloaded_addon_cleanup_policy() {
+    static const DownloadCleanupPolicy policy{{".zip"}, CLEANUP_NOT_ZIP, CLEANUP_NOT_EXPECTED_RELOADED_ZIP, true};
+    return policy;
+}
+
 DownloadCleanupResult cleanup_installed_reloaded_addon_zip(std::string_view, const std::string& path) {
-    return cleanup_used_download(
+    return cleanup_download_file(
         path,
         [](const std::string& p) {
             return zip_contains_reloaded_reframework(p) ? ValidationResult{true, ""}

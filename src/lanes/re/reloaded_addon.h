@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/json.h"
-#include "lanes/uevr/download_cleanup.h"
+#include "core/used_download.h"
 
 namespace hub {
 
@@ -47,6 +47,7 @@ Json install_reloaded_addon_from_zip(std::string_view game_key, const std::strin
 // Puts back what the add-on overwrote and removes what it brought; answers the manifest.
 Json uninstall_reloaded_addon(std::string_view game_key, const std::string& game_root);
 // Deletes the used download while it still is an add-on zip.
+const DownloadCleanupPolicy& reloaded_addon_cleanup_policy();
 DownloadCleanupResult cleanup_installed_reloaded_addon_zip(std::string_view game_key, const std::string& path);
 
 }  // namespace hub

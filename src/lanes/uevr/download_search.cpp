@@ -13,61 +13,10 @@
 
 namespace hub {
 
-std::vector<std::string> build_download_search_dirs(const std::string& lane_folder) {
-    std::vector<std::string> candidates;
-    try {
-        candidates.push_back(get_user_downloads_dir());
-    } catch (...) {
-    }
-    const std::string home = user_home_dir();
-    if (!home.empty()) candidates.push_back(path_utf8(to_path(home) / "Desktop"));
-    candidates.push_back(lane_folder);
-
-    std::vector<std::string> dirs;
-    for (const std::string& candidate : candidates) {
-        if (candidate.empty()) continue;
-        std::string dir;
-        try {
-            dir = normalize_path(candidate);
-        } catch (...) {
-            continue;
-        }
-        if (dir.empty() || !path_is_dir(to_path(dir))) continue;
-        const bool seen = std::any_of(dirs.begin(), dirs.end(), [&](const std::string& d) { return iequals(d, dir); });
-        if (!seen) dirs.push_back(dir);
-    }
-    return dirs;
-}
-
 std::optional<std::string> find_recent_file_in_dirs(const DownloadPredicate& predicate,
                                                     const std::vector<std::string>& search_dirs) {
     try {
-        const std::vector<std::string> dirs = search_dirs.empty() ? get_sh2_manual_search_dirs() : search_dirs;
-        struct Found {
-            fs::path path;
-            fs::file_time_type time;
-        };
-        std::vector<Found> found;
-        for (const std::string& dir : dirs) {
-            const fs::path folder = to_path(dir);
-            if (!path_is_dir(folder)) continue;
-            std::error_code ec;
-            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-                std::error_code fec;
-                if (!it->is_regular_file(fec)) continue;
-                const fs::file_time_type time = it->last_write_time(fec);
-                if (fec) continue;
-                try {
-                    if (!predicate || !predicate(path_utf8(it->path().filename()), path_utf8(it->path()))) continue;
-                } catch (...) {
-                    continue;
-                }
-                found.push_back({it->path(), time});
-            }
-        }
-        if (found.empty()) return std::nullopt;
-        std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.time > b.time; });
-        return normalize_path(path_utf8(found.front().path));
+        return find_newest_download(predicate, search_dirs.empty() ? get_sh2_manual_search_dirs() : search_dirs);
     } catch (...) {
         return std::nullopt;
     }

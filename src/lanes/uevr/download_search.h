@@ -1,5 +1,5 @@
-// Finding the files a user downloaded in the browser, Silent Hill 2's folders, and the
-// operations on one release of the code-hosting service.
+// The UEVR lanes' form of the download search (Silent Hill 2's folders when none are
+// given), and the operations on one release of the code-hosting service.
 //
 // The search only reads the file system. fetch_github_release and
 // download_release_asset are plain blocking network calls: run them on a worker,
@@ -10,22 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "core/download_folders.h"
 #include "core/http.h"
 #include "core/json.h"
 #include "core/verified_download.h"
 
 namespace hub {
 
-// Whether a file is a candidate: (file name, full path). A predicate that raises skips the file.
-using DownloadPredicate = std::function<bool(const std::string& name, const std::string& full_path)>;
-
-// The user's Downloads folder, "<home>\Desktop" and `lane_folder`, each normalised,
-// kept when it is an existing folder and not equal (letter case ignored) to an earlier one.
-std::vector<std::string> build_download_search_dirs(const std::string& lane_folder);
-
-// The newest regular file directly in one of the folders (not below) that the
-// predicate takes; among equal modification times the one found first (earlier
-// folder, then listing order). No folders: Silent Hill 2's. Never raises.
+// find_newest_download over the folders; no folders: Silent Hill 2's. Never raises.
 std::optional<std::string> find_recent_file_in_dirs(const DownloadPredicate& predicate,
                                                     const std::vector<std::string>& search_dirs = {});
 

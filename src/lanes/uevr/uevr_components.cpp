@@ -122,12 +122,4 @@ ValidationResult zip_holds_files(const std::string& zip_path, const std::vector<
     return {true, {}};
 }
 
-std::string hub_downloads_subdir(const std::vector<std::string>& parts) {
-    fs::path dir = to_path(app_data_dir()) / "Downloads";
-    for (const std::string& part : parts) dir /= to_path(part);
-    const std::string path = normalize_path(path_utf8(dir));
-    safe_makedirs(path);
-    return path;
-}
-
 }  // namespace hub

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/download_folders.h"
 #include "lanes/uevr/download_cleanup.h"
 
 namespace hub {
@@ -69,8 +70,5 @@ SavedDownloadCheck check_saved_download(const Json& saved_value, const DownloadV
 // (false, unreadable_prefix + the reader's reason). Never raises.
 ValidationResult zip_holds_files(const std::string& zip_path, const std::vector<std::string>& names,
                                  const std::string& unreadable_prefix, const std::string& missing_reason);
-
-// "<hub data folder>\Downloads\<parts...>", created with its parents. Raises HubError.
-std::string hub_downloads_subdir(const std::vector<std::string>& parts);
 
 }  // namespace hub

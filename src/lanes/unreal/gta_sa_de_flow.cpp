@@ -24,18 +24,6 @@ UnrealSetupButtons gta_sa_de_setup_buttons(const std::string& step) {
     return b;
 }
 
-StatusItems gta_sa_de_status_items(const GtaSaDeViewFacts& f) {
-    return {
-        {"Steam Detected", true},
-        {"SanAndreas.exe Found", f.root_exe_found},
-        {"GTA SA DE UEVR Profile Found", f.profile_installed},
-        {"GTA SA DE Texture Mods Found", f.texture_mods_installed},
-        {"GTA SA DE Documents Settings Found", f.settings_installed},
-        {"Auto-Injector Found", f.chihuahua_installed},
-        {"Injection Delay: " + std::to_string(f.delay) + " seconds", true},
-    };
-}
-
 std::string gta_sa_de_path_line(const std::optional<std::string>& root) {
     if (root) return "Detected Steam folder: " + *root;
     return std::string(GTA_SA_DE_DETECTION_NAME) + " was not detected. Install the Steam version, then refresh the "

@@ -1,7 +1,7 @@
 // GTA San Andreas DE's setup flow words and panel lines as pure functions: the step
-// labels, the three step buttons, the guide rows, the popups, the status items and the
-// uninstall log. The texts name the game three ways ("GTA San Andreas DE", "GTA SA DE",
-// "GTA") and the panel title its full name. Nothing here reads files or the hub state.
+// labels, the three step buttons, the guide rows, the popups and the uninstall log (the
+// status items are in ui/gta_sa_de_view.h). The texts name the game three ways ("GTA San
+// Andreas DE", "GTA SA DE", "GTA") and the panel title its full name. Nothing here reads files or the hub state.
 #pragma once
 #include <optional>
 #include <string>
@@ -10,7 +10,6 @@
 #include "lanes/uevr/uevr_components.h"
 #include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_profile.h"
-#include "ui/panel/status_items.h"
 
 namespace hub {
 
@@ -28,15 +27,6 @@ inline constexpr int GTA_SA_DE_UNINSTALL_LOG_PATHS = 25;
 // The three setup buttons: Step 1/2 while the package is missing, else Step 3/4; Step 5 always.
 UnrealSetupButtons gta_sa_de_setup_buttons(const std::string& step);
 
-struct GtaSaDeViewFacts {
-    bool root_exe_found = false;
-    bool profile_installed = false;
-    bool texture_mods_installed = false;
-    bool settings_installed = false;
-    bool chihuahua_installed = false;
-    int delay = 60;
-};
-StatusItems gta_sa_de_status_items(const GtaSaDeViewFacts& facts);
 std::string gta_sa_de_path_line(const std::optional<std::string>& root);
 
 PopupText gta_sa_de_step1_popup();

@@ -9,6 +9,7 @@
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "lanes/unreal/gta_sa_de_flow.h"
 #include "lanes/unreal/gta_sa_de_package.h"
+#include "lanes/unreal/ui/gta_sa_de_view.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "platform/platform.h"
 #include "ui/panel/selected_game_panel.h"

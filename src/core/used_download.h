@@ -1,0 +1,53 @@
+// The one cleanup of a used download: the file is deleted only when it still is the
+// download it stood for (it exists, has an extension the lane cleans and passes the
+// lane's validator). What differs between lanes is only the policy: the extensions and
+// the reason codes.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "core/validation_result.h"
+
+namespace hub {
+
+struct DownloadCleanupResult {
+    bool deleted = false;
+    std::string path;    // normalised; as passed when it cannot be normalised; "" for none
+    std::string reason;  // a code below, the validator's reason or the deletion's error text
+    Json to_json() const;  // {"deleted", "path", "reason"}
+};
+
+inline constexpr const char* CLEANUP_DELETED = "deleted";
+inline constexpr const char* CLEANUP_NO_PATH = "no_path";
+inline constexpr const char* CLEANUP_INVALID_PATH = "invalid_path";
+inline constexpr const char* CLEANUP_MISSING = "missing";
+inline constexpr const char* CLEANUP_CACHE_PRESERVED = "shared_chihuahua_cache_preserved";
+inline constexpr const char* CLEANUP_EXTENSION_NOT_CLEANED = "extension_not_cleaned";
+inline constexpr const char* CLEANUP_NOT_A_ZIP = "not_a_zip";
+inline constexpr const char* CLEANUP_NOT_ZIP = "not_zip";
+inline constexpr const char* CLEANUP_NOT_EXPECTED_DOWNLOAD = "not_expected_download";
+inline constexpr const char* CLEANUP_VALIDATOR_REJECTED = "validator_rejected";
+inline constexpr const char* CLEANUP_NOT_EXPECTED_ZIP = "not_expected_zip";
+inline constexpr const char* CLEANUP_NOT_EXPECTED_GTA_ZIP = "not_expected_gta_zip";
+inline constexpr const char* CLEANUP_NOT_EXPECTED_RELOADED_ZIP = "not_expected_reloaded_zip";
+
+struct DownloadCleanupPolicy {
+    // Extensions the lane deletes (".zip"), letter case ignored; empty: any.
+    std::vector<std::string> allowed_extensions;
+    const char* extension_reason = CLEANUP_EXTENSION_NOT_CLEANED;  // for another extension
+    const char* rejected_reason = CLEANUP_VALIDATOR_REJECTED;      // the validator refused
+    // True: the code above even when the validator gave a reason; false: its reason first.
+    bool rejected_code_always = false;
+};
+
+using DownloadValidator = std::function<ValidationResult(const std::string& path)>;
+
+// Tested in this order: no path; a path that cannot be normalised; not an existing
+// file; an extension the policy does not clean; the validator refuses it (a validator
+// that raises refuses with its text); then the deletion. Never raises.
+DownloadCleanupResult cleanup_download_file(const std::string& path, const DownloadValidator& validator,
+                                            const DownloadCleanupPolicy& policy);
+
+}  // namespace hub
