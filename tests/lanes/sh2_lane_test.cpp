@@ -2,6 +2,7 @@
 // install, the removal of the lane's files and the Immersion Enhancer round trip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -296,21 +297,81 @@ TEST_F(Sh2LaneTest, RemovalTakesOnlyWhatTheLaneInstalled) {
     EXPECT_EQ(test::read_file(game / "openvr_api.dll"), "INJECTOR RUNTIME");
     test::write_file(profile() / "config.txt", "c");
     // A profile folder without the hub's marker is listed, and kept unless the user agrees.
-    EXPECT_EQ(sh2_unrecorded_files(), std::vector<std::string>{get_sh2_profile_root()});
+    const std::string launcher = normalize_path((game / "SH2-UEVR.bat").string());
+    EXPECT_EQ(sh2_unrecorded_files(game.string()), (std::vector<std::string>{launcher, get_sh2_profile_root()}));
     test::write_file(profile() / PROFILE_HUB_MARKER, "installed by the hub");
-    EXPECT_TRUE(sh2_unrecorded_files().empty());
+    EXPECT_EQ(sh2_unrecorded_files(game.string()), std::vector<std::string>{launcher});
 
-    const RemovalLists lists = remove_sh2_uevr_files(game.string());
+    std::vector<std::string> kept;
+    const RemovalLists lists = remove_sh2_uevr_files(game.string(), {}, &kept);
     EXPECT_TRUE(lists.failed_items.empty());
     EXPECT_EQ(test::read_file(game / "openvr_api.dll"), "GAME OWN");
     EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));
     EXPECT_FALSE(fs::exists(game / "Chihuahua-License.txt"));
-    EXPECT_FALSE(fs::exists(game / "SH2-UEVR.bat"));
+    // An earlier build's launcher is no record's: it stays unless the user agrees.
+    EXPECT_EQ(kept, std::vector<std::string>{launcher});
+    EXPECT_TRUE(fs::exists(game / "SH2-UEVR.bat"));
     EXPECT_TRUE(fs::exists(game / "Backup" / "keep.txt"));
     EXPECT_TRUE(fs::exists(game / "UEVR" / "UEVRInjector.exe"));
     EXPECT_FALSE(fs::exists(profile()));
     EXPECT_FALSE(is_sh2_uevr_ready(game.string()));
     EXPECT_THROW(remove_sh2_uevr_files((root() / "nothing").string()), HubError);
+}
+
+// Root files and launchers that no restore point names: an earlier version's install (no
+// restore point) or the user's own file beside the hub's recorded injector.
+TEST_F(Sh2LaneTest, RemovalAsksBeforeRootFilesNoRecordNames) {
+    struct Case {
+        const char* name;
+        bool injector_recorded;
+        bool agreed;
+    };
+    const Case cases[] = {
+        {"earlier install, kept", false, false},
+        {"earlier install, agreed", false, true},
+        {"recorded injector, kept", true, false},
+        {"recorded injector, agreed", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path game = make_game("SH2");
+        fs::remove_all(profile());
+        if (c.injector_recorded) {
+            test::ZipBuilder()
+                .file("chihuahua/chihuahua.exe", "injector")
+                .write(downloads() / "chihuahua-v0.4.1.zip");
+            install_chihuahua_from_file(game.string(), (downloads() / "chihuahua-v0.4.1.zip").string());
+        } else {
+            test::write_file(game / "chihuahua.exe", "earlier injector");
+        }
+        test::write_file(game / "uevr.version", "user note");
+        test::write_file(game / "openxr_loader.dll", "GAME OWN");
+        test::write_file(game / "Launch_SH2_Chihuahua.bat", "old launcher");
+
+        std::vector<std::string> expected;
+        if (!c.injector_recorded) expected.push_back(normalize_path((game / "chihuahua.exe").string()));
+        // The recorded injector names all the hub wrote at the root: a user's file beside it is not listed.
+        if (!c.injector_recorded) expected.push_back(normalize_path((game / "uevr.version").string()));
+        expected.push_back(normalize_path((game / "Launch_SH2_Chihuahua.bat").string()));
+        const std::vector<std::string> listed = sh2_unrecorded_files(game.string());
+        EXPECT_EQ(listed, expected);
+        // A setup cancel takes the launcher only: the root files' restore point is put back by then.
+        EXPECT_EQ(sh2_lane_unrecorded_files(game.string()), std::vector<std::string>{expected.back()});
+
+        std::vector<std::string> kept;
+        const UnrecordedConsent consent = c.agreed ? UnrecordedConsent(listed) : UnrecordedConsent();
+        const RemovalLists lists = remove_sh2_uevr_files(game.string(), consent, &kept);
+        EXPECT_TRUE(lists.failed_items.empty());
+        EXPECT_EQ(kept, c.agreed ? std::vector<std::string>{} : expected);
+        for (const std::string& path : expected) EXPECT_EQ(fs::exists(to_path(path)), !c.agreed) << path;
+        for (const std::string& path : expected)
+            EXPECT_EQ(std::count(lists.removed_items.begin(), lists.removed_items.end(), path), c.agreed ? 1 : 0)
+                << path;
+        EXPECT_FALSE(fs::exists(game / "chihuahua.exe") && c.injector_recorded);
+        EXPECT_EQ(fs::exists(game / "uevr.version"), c.injector_recorded || !c.agreed);
+        EXPECT_EQ(test::read_file(game / "openxr_loader.dll"), "GAME OWN");
+        fs::remove_all(game);
+    }
 }
 
 TEST_F(Sh2LaneTest, EnhancerRoundTripRestoresTheBaseProfile) {

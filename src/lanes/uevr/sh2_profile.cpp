@@ -372,27 +372,76 @@ Sh2ProfileInstallResult install_sh2_profile_from_release(const UncheckedFileCons
 
 // ---------------------------------------------------------------- removal
 
-std::vector<std::string> sh2_unrecorded_files() {
+namespace {
+
+std::vector<std::string> present_files(const std::vector<std::string>& candidates) {
+    std::vector<std::string> out;
+    for (const std::string& path : present_paths(candidates))
+        if (path_is_file(to_path(path))) out.push_back(path);
+    return out;
+}
+
+// Without the injector's restore point (an earlier version's install), the UEVR root files
+// that are there; with one, it names every root file the hub wrote. The runtime libraries are
+// never listed: a game may ship its own.
+std::vector<std::string> unrecorded_injector_files(const std::string& root) {
+    if (manifest_exists(root, CHIHUAHUA_COMPONENT_KEY)) return {};
+    std::vector<std::string> candidates;
+    for (const char* name : SH2_UEVR_ROOT_FILES)
+        if (!iequals(name, "openvr_api.dll") && !iequals(name, "openxr_loader.dll"))
+            candidates.push_back(path_utf8(to_path(root) / name));
+    return present_files(candidates);
+}
+
+// Earlier builds' launchers and the profile folder without the hub's marker: unrecorded
+// whatever restore points the game has.
+std::vector<std::string> unrecorded_lane_files(const std::string& root) {
+    std::vector<std::string> candidates;
+    for (const char* name : LEGACY_LAUNCHERS) candidates.push_back(path_utf8(to_path(root) / name));
+    std::vector<std::string> out = present_files(candidates);
     const std::string profile = get_sh2_profile_root();
-    if (is_unmarked_profile_folder(profile)) return {profile};
+    if (is_unmarked_profile_folder(profile)) out.push_back(profile);
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> sh2_unrecorded_files(const std::string& game_root) {
+    std::vector<std::string> out;
+    try {
+        if (!validate_sh2_root(game_root)) return out;
+        const std::string root = normalize_path(game_root);
+        out = unrecorded_injector_files(root);
+        for (std::string& path : unrecorded_lane_files(root)) out.push_back(std::move(path));
+    } catch (...) {
+    }
+    return out;
+}
+
+std::vector<std::string> sh2_lane_unrecorded_files(const std::string& game_root) {
+    try {
+        if (validate_sh2_root(game_root)) return unrecorded_lane_files(normalize_path(game_root));
+    } catch (...) {
+    }
     return {};
 }
 
 RemovalLists remove_sh2_lane_files(const std::string& game_root) { return remove_sh2_lane_files(game_root, {}, nullptr); }
 
-RemovalLists remove_sh2_lane_files(const std::string& game_root, const UnrecordedConsent& consent,
-                                   std::vector<std::string>* kept_items) {
-    if (!validate_sh2_root(game_root)) throw HubError(SH2_INVALID_ROOT_MESSAGE);
-    const std::string root = normalize_path(game_root);
-    const fs::path r = to_path(root);
+namespace {
+
+// `unrecorded_root` is read before the injector's restore point goes: the originals it puts
+// back are the game's own.
+RemovalLists remove_lane_files(const std::string& root, const std::vector<std::string>& unrecorded_root,
+                               const UnrecordedConsent& consent, std::vector<std::string>* kept_items) {
     RemovalLists lists;
-    // The runtime libraries go only through the injector's restore point: a game may ship its own.
-    for (const char* name : SH2_UEVR_ROOT_FILES) {
-        if (iequals(name, "openvr_api.dll") || iequals(name, "openxr_loader.dll")) continue;
-        remove_file_or_dir(path_utf8(r / name), lists.removed_items, lists.failed_items);
+    std::vector<std::string> kept;
+    for (const std::string& path : unrecorded_root)
+        remove_unrecorded(path, consent, lists.removed_items, lists.failed_items, kept);
+    for (const char* name : LEGACY_LAUNCHERS) {
+        const std::string path = path_utf8(to_path(root) / name);
+        if (path_is_file(to_path(path))) remove_unrecorded(path, consent, lists.removed_items, lists.failed_items, kept);
     }
-    for (const char* name : LEGACY_LAUNCHERS)
-        remove_file_or_dir(path_utf8(r / name), lists.removed_items, lists.failed_items);
     {
         std::vector<std::string> removed, failed;  // not reported: empty folders of the hub's
         remove_hub_part_of_backup(root, {}, removed, failed);
@@ -403,20 +452,29 @@ RemovalLists remove_sh2_lane_files(const std::string& game_root, const Unrecorde
     // A swap cut off earlier is finished first, so a copy set aside comes back to be judged.
     if (!profile.empty()) finish_interrupted_folder_swap(profile);
     const bool removed = remove_hub_owned_folder(profile_hub_folder(profile), lists.removed_items, lists.failed_items);
-    if (!removed && is_unmarked_profile_folder(profile)) {
-        std::vector<std::string> kept;
+    if (!removed && is_unmarked_profile_folder(profile))
         remove_unrecorded(profile, consent, lists.removed_items, lists.failed_items, kept);
-        if (kept_items) kept_items->insert(kept_items->end(), kept.begin(), kept.end());
-    }
+    if (kept_items) kept_items->insert(kept_items->end(), kept.begin(), kept.end());
     return lists;
+}
+
+}  // namespace
+
+RemovalLists remove_sh2_lane_files(const std::string& game_root, const UnrecordedConsent& consent,
+                                   std::vector<std::string>* kept_items) {
+    if (!validate_sh2_root(game_root)) throw HubError(SH2_INVALID_ROOT_MESSAGE);
+    const std::string root = normalize_path(game_root);
+    return remove_lane_files(root, {}, consent, kept_items);
 }
 
 RemovalLists remove_sh2_uevr_files(const std::string& game_root, const UnrecordedConsent& consent,
                                    std::vector<std::string>* kept_items) {
     if (!validate_sh2_root(game_root)) throw HubError(SH2_INVALID_ROOT_MESSAGE);
+    const std::string root = normalize_path(game_root);
+    const std::vector<std::string> unrecorded_root = unrecorded_injector_files(root);
     RemovalLists lists;
-    remove_chihuahua_files(normalize_path(game_root), lists.removed_items, lists.failed_items);
-    lists.append(remove_sh2_lane_files(game_root, consent, kept_items));
+    remove_chihuahua_files(root, lists.removed_items, lists.failed_items);
+    lists.append(remove_lane_files(root, unrecorded_root, consent, kept_items));
     return lists;
 }
 

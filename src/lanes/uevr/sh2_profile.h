@@ -97,20 +97,25 @@ Sh2ProfileInstallResult install_sh2_profile_from_release(const UncheckedFileCons
 std::optional<Json> fetch_sh2_pinned_profile_asset();
 
 // ---------------------------------------------------------------- removal
-// Everything the lane installed: the injector's recorded files (restore point), the other
-// UEVR root files and legacy launchers, the runtime copies in "Backup" (and "Backup" when
+// Everything the lane installed: the injector's recorded files (restore point), the runtime copies in "Backup" (and "Backup" when
 // it is left empty), the hub-owned UEVR and ML-UEVR folders and the profile folder.
 // Raises HubError only for an invalid root.
-// A profile folder without the hub's marker is unrecorded: removed only when `consent`
-// agrees, else listed in `kept_items` (when given).
+// What no record names (`sh2_unrecorded_files`) is removed only when `consent` agrees,
+// else listed in `kept_items` (when given).
 RemovalLists remove_sh2_uevr_files(const std::string& game_root, const UnrecordedConsent& consent = {},
                                    std::vector<std::string>* kept_items = nullptr);
-// The same without the injector's restore point (which a setup cancel has put back already).
+// The same without the injector's restore point (which a setup cancel has put back already)
+// and without the other UEVR root files: what is left of those after the restore is the
+// game's own or an earlier version's, no part of this setup.
 RemovalLists remove_sh2_lane_files(const std::string& game_root);
 RemovalLists remove_sh2_lane_files(const std::string& game_root, const UnrecordedConsent& consent,
                                    std::vector<std::string>* kept_items);
-// What the removal would take that no hub record names: the profile folder without the
-// hub's marker. Never raises.
-std::vector<std::string> sh2_unrecorded_files();
+// What the removal would take that no hub record names: the UEVR root files when the
+// injector has no restore point (an earlier version's install), earlier builds' launchers
+// and the profile folder without the hub's marker. Never raises.
+std::vector<std::string> sh2_unrecorded_files(const std::string& game_root);
+// The part of those remove_sh2_lane_files takes: the launchers and the unmarked profile
+// folder, which no restore point changes. Never raises.
+std::vector<std::string> sh2_lane_unrecorded_files(const std::string& game_root);
 
 }  // namespace hub

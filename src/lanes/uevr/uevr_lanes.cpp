@@ -105,7 +105,7 @@ const std::vector<UevrLaneValues>& uevr_lanes() {
          .validate_root = validate_sh2_root, .root_search = Search::RootTest,
          .profile_installed = is_sh2_profile_installed, .signature = {VALID, CHIHUAHUA, PROFILE, DELAY, MANUAL},
          .vr_ready = is_sh2_uevr_ready, .remove_files = remove_sh2_lane_files,
-         .unrecorded_files = [](const std::string&) { return sh2_unrecorded_files(); }},
+         .unrecorded_files = sh2_lane_unrecorded_files},
         {.key = "GTASA", .prefix = "gta_sa_de", .steam_appid = "1547000", .profile_folder = "SanAndreas",
          .validate_root = validate_gta_sa_de_root, .root_search = Search::SteamDetector,
          .steam_root = detect_gta_sa_de_steam_root, .profile_installed = is_gta_sa_de_profile_installed,

@@ -469,7 +469,7 @@ void Sh2Controller::lane_sh2_full_mod_uninstall() {
         "Full Mod Uninstall for Silent Hill 2 UEVR\n\nThe Hub will remove the SH2 UEVR profile folder from "
         "AppData and the Chihuahua/UEVR files that this lane manages from the game root.\n\nThis will NOT "
         "uninstall Silent Hill 2 itself.\n\nContinue?",
-        "Full Mod Uninstall", sh2_unrecorded_files());
+        "Full Mod Uninstall", sh2_unrecorded_files(*root));
     if (!consent) return;
     if (host().refuse_if_game_busy(KEY)) return;
     try {
