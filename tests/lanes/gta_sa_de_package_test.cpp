@@ -231,6 +231,41 @@ TEST_F(GtaSaDePackageTest, TheRemovalListsItsItemsInTheLanesOrder) {
         EXPECT_LT(position(order[i - 1]), position(order[i])) << order[i - 1] << " before " << order[i];
 }
 
+// Earlier builds' launchers are no record's: the full uninstall lists them at its
+// confirmation and takes them only when the user agrees.
+TEST_F(GtaSaDePackageTest, EarlierLaunchersGoOnlyWithConsent) {
+    struct Case {
+        const char* what;
+        bool agreed;
+    };
+    const Case cases[] = {{"Keep Listed Files", false}, {"Remove All", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        install_injector();
+        install_gta_sa_de_mod_package_from_file(path_utf8(write_package(package_builder())), game_root());
+        write_file(game / "GTASA-UEVR.bat", "old launcher");
+        write_file(game / "Launch_GTASA_Chihuahua.bat", "old launcher");
+        write_file(game / "my-own.bat", "the user's");
+        const std::vector<std::string> launchers = {path_utf8(game / "GTASA-UEVR.bat"),
+                                                    path_utf8(game / "Launch_GTASA_Chihuahua.bat")};
+        const std::vector<std::string> listed = unreal_unrecorded_files(lane(), game_root());
+        for (const std::string& l : launchers)
+            EXPECT_EQ(std::count(listed.begin(), listed.end(), l), 1) << l;
+
+        const LaneRemovalResult removal = remove_unreal_uevr_files(
+            lane(), game_root(), c.agreed ? UnrecordedConsent(listed) : UnrecordedConsent());
+        EXPECT_TRUE(removal.failed_items.empty()) << removal.failed_items.front();
+        EXPECT_EQ(removal.kept_items, c.agreed ? std::vector<std::string>{} : launchers);
+        for (const std::string& l : launchers) {
+            EXPECT_EQ(fs::exists(to_path(l)), !c.agreed) << l;
+            EXPECT_EQ(std::count(removal.removed_items.begin(), removal.removed_items.end(), l), c.agreed ? 1 : 0);
+        }
+        EXPECT_EQ(read_file(game / "my-own.bat"), "the user's");
+        EXPECT_FALSE(fs::exists(mods() / "500-Keswin_ReducedMuzzleFlash.pak"));
+        for (const std::string& l : launchers) fs::remove(to_path(l));
+    }
+}
+
 TEST_F(GtaSaDePackageTest, TheRemovalDeletesOnlyWhatTheHubWroteAndLeftUnchanged) {
     struct Case {
         const char* what;

@@ -358,13 +358,25 @@ void remove_gta_sa_de_extra_files(const std::string& game_root, LaneRemovalResul
     remove_gta_sa_de_settings_files(removal);
 }
 
+std::vector<std::string> gta_sa_de_legacy_launchers(const std::string& game_root) {
+    std::vector<std::string> out;
+    try {
+        if (!validate_gta_sa_de_root(game_root)) return out;
+        const std::string root = normalize_path(game_root);
+        for (const char* launcher : GTA_SA_DE_LEGACY_LAUNCHERS) {
+            const fs::path file = to_path(root) / launcher;
+            if (path_is_file(file)) out.push_back(path_utf8(file));
+        }
+    } catch (...) {
+    }
+    return out;
+}
+
 void remove_gta_sa_de_game_files(const std::string& game_root, LaneRemovalResult& removal) {
     if (!validate_gta_sa_de_root(game_root)) throw HubError(GTA_SA_DE_REMOVAL_ROOT_ERROR);
     const std::string root = normalize_path(game_root);
-    for (const char* launcher : GTA_SA_DE_LEGACY_LAUNCHERS) {
-        const fs::path file = to_path(root) / launcher;
-        if (path_is_file(file)) remove_file_or_dir(path_utf8(file), removal.removed_items, removal.failed_items);
-    }
+    // Earlier builds' launchers are no record's: they go only when the user agreed.
+    for (const std::string& launcher : gta_sa_de_legacy_launchers(root)) removal.take_unrecorded(launcher);
     restore_into(root, GTA_SA_DE_TEXTURES_COMPONENT, removal);
 }
 
@@ -406,6 +418,10 @@ void put_back_gta_sa_de_original_settings() {
 
 bool GtaSaDeExtras::extra_ready(const std::string& game_root) const {
     return is_gta_sa_de_texture_mods_installed(game_root) && is_gta_sa_de_settings_installed();
+}
+
+std::vector<std::string> GtaSaDeExtras::unrecorded_files(const std::string& game_root) const {
+    return gta_sa_de_legacy_launchers(game_root);
 }
 
 void GtaSaDeExtras::remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const {

@@ -90,11 +90,15 @@ GtaSaDeSetupResult install_gta_sa_de_setup(const std::string& game_root, const s
 DownloadCleanupResult cleanup_installed_gta_sa_de_profile_zip(const std::string& path);
 
 // ---------------------------------------------------------------- removal
-// The legacy launchers, the texture tree and the settings tree through their restore points.
+// The legacy launchers the user agreed to, the texture tree and the settings tree through
+// their restore points.
 // A settings file changed since the hub wrote it is kept, with its restore point, and listed
 // as a failure.
 void remove_gta_sa_de_extra_files(const std::string& game_root, LaneRemovalResult& removal);
-// Its two halves: the launchers and the texture tree in the game folder; the settings tree.
+// Earlier builds' launchers present in the game root (no record names them). Never raises.
+std::vector<std::string> gta_sa_de_legacy_launchers(const std::string& game_root);
+// Its two halves: the launchers (those `removal.consent` agrees to) and the texture tree in
+// the game folder; the settings tree.
 void remove_gta_sa_de_game_files(const std::string& game_root, LaneRemovalResult& removal);
 void remove_gta_sa_de_settings_files(LaneRemovalResult& removal);
 
@@ -114,6 +118,8 @@ void put_back_gta_sa_de_original_settings();
 class GtaSaDeExtras : public UnrealLaneExtras {
 public:
     bool extra_ready(const std::string& game_root) const override;
+    // Earlier builds' launchers (`gta_sa_de_legacy_launchers`).
+    std::vector<std::string> unrecorded_files(const std::string& game_root) const override;
     // The launchers and texture paks with the root files; the Documents settings file last.
     void remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const override;
     void remove_files_after_profile(const std::string& game_root, LaneRemovalResult& removal) const override;
