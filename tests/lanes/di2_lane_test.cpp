@@ -737,7 +737,8 @@ TEST_F(Di2ScriptsTest, InstallThenUninstallLeavesTheProfileAsItWas) {
     EXPECT_TRUE(removal.kept_items.empty());
     EXPECT_EQ(read_file(scripts() / "gesturePushing.lua"), "THE PROFILE'S OWN");
     EXPECT_EQ(test::snapshot_tree(scripts()), (std::map<std::string, std::string>{{"gesturePushing.lua", "THE PROFILE'S OWN"}}));
-    EXPECT_FALSE(fs::exists(profile() / "uobjecthook" / DI2_STALE_UOBJECTHOOK_FILE));  // stays gone
+    // The stale file the install took was the profile's: its restore point brings it back.
+    EXPECT_EQ(read_file(profile() / "uobjecthook" / DI2_STALE_UOBJECTHOOK_FILE), "stale");
     EXPECT_EQ(read_file(profile() / "uobjecthook" / "other_props.json"), "keep");
     EXPECT_FALSE(fs::exists(profile() / "Backup"));
 }

@@ -291,18 +291,18 @@ Di2ScriptsInstallResult install_di2_enhancement_scripts(const Di2ScriptsSource& 
         out.installed_files.push_back(join(out.scripts_dir, name));
         out.payload_files.push_back(join(out.scripts_dir, name));
     }
-    tx.commit();
-
+    // The stale uobjecthook file goes through the restore point too: backed up, so a failed
+    // install or the scripts' uninstall puts it back as it was.
     const std::string stale = join(get_di2_uobjecthook_dir(), DI2_STALE_UOBJECTHOOK_FILE);
-    if (path_is_file(to_path(stale))) {
-        std::vector<std::string> failed;
-        remove_file_or_dir(stale, out.removed_uobjecthook_items, failed);
-        if (!failed.empty())
-            throw HubError(missing_list(
-                "The scripts were copied, but the stale DI2 uobjecthook file could not be removed:", failed));
-    }
-    if (!is_di2_enhancement_scripts_installed())
-        throw HubError("The scripts were copied, but the install could not be verified.");
+    const bool stale_present = path_is_file(to_path(stale));
+    if (stale_present) tx.remove_file(std::string("uobjecthook\\") + DI2_STALE_UOBJECTHOOK_FILE);
+    InstallTransaction::CommitOptions options;
+    options.then = [] {
+        if (!is_di2_enhancement_scripts_installed())
+            throw HubError("The scripts were copied, but the install could not be verified.");
+    };
+    tx.commit(options);
+    if (stale_present && !path_exists(to_path(stale))) out.removed_uobjecthook_items.push_back(stale);
     return out;
 }
 

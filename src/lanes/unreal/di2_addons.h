@@ -93,15 +93,15 @@ struct Di2ScriptsInstallResult {
 };
 // Downloads the archive (checked against its digest when one is known), takes the seven
 // repository scripts from it and the three payload scripts, copies them into the
-// profile's scripts folder through its restore point and removes the stale uobjecthook
-// file. Raises HubError.
+// profile's scripts folder and removes the stale uobjecthook file, both through the scripts'
+// restore point. Raises HubError.
 // Without a pinned SHA-256 the archive is used only when `confirm_unchecked` agrees.
 Di2ScriptsInstallResult install_di2_enhancement_scripts(const Di2ScriptsSource& source,
                                                         const std::string& payload_dir = get_di2_payload_scripts_dir(),
                                                         const UncheckedFileConsent& confirm_unchecked = nullptr);
 // The nine scripts in the scripts folder that no scripts restore point names. Never raises.
 std::vector<std::string> di2_scripts_unrecorded_files();
-// Puts back the scripts' restore point (the stale uobjecthook file stays gone), then
+// Puts back the scripts' restore point (the stale uobjecthook file with it), then
 // removes the unrecorded scripts `consent` agrees to.
 LaneRemovalResult uninstall_di2_enhancement_scripts(const UnrecordedConsent& consent = {});
 
