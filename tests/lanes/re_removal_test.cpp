@@ -2,6 +2,7 @@
 // "Backup" only the hub's part.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -56,7 +57,10 @@ TEST_F(ReRemovalTest, OriginalsComeBackAndOnlyTheHubsPartOfBackupGoes) {
     test::write_file(game / "re2_fw_config.txt", "cfg");
     test::write_file(game / "reframework" / "log.txt", "log");
 
-    const FullUninstallResult r = full_uninstall_game_mods("RE2", path_utf8(game));
+    // The framework's own files are listed at the confirmation; the user agrees.
+    const UnrecordedConsent agreed(re_unrecorded_files(path_utf8(game)));
+    const FullUninstallResult r = full_uninstall_game_mods("RE2", path_utf8(game), agreed);
+    EXPECT_TRUE(r.kept_items.empty());
     EXPECT_EQ(r.restored, (std::vector<std::string>{"RE2-Upscaler", "RE2-Tarnvik"}));  // newest first
     EXPECT_TRUE(r.failed_items.empty()) << r.failed_items.front();
     EXPECT_EQ(test::read_file(game / "nvngx_dlss.dll"), "GAME-DLSS") << "a restored original stays";
@@ -74,6 +78,41 @@ TEST_F(ReRemovalTest, OriginalsComeBackAndOnlyTheHubsPartOfBackupGoes) {
     const RemovalLists again = remove_re_hub_files("RE2", path_utf8(game), true);
     EXPECT_FALSE(fs::exists(game / "Backup"));
     EXPECT_EQ(again.removed_items.back(), path_utf8(game / "Backup"));
+}
+
+// Root files and folders no restore point names go only when the user agreed at the
+// confirmation; a declined one stays with what is below it, and the restored originals stay
+// whatever the answer.
+TEST_F(ReRemovalTest, UnrecordedFilesGoOnlyWithConsent) {
+    struct Case {
+        const char* what;
+        bool agreed;
+    };
+    const Case cases[] = {{"Keep Listed Files", false}, {"Remove All", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(game);
+        test::write_file(game / "re2.exe", "GAME");
+        test::write_file(game / "dinput8.dll", "GAME-LOADER");
+        install("RE2-Tarnvik", {{"dinput8.dll", "MOD"}});
+        // An earlier version's install, without a restore point.
+        test::write_file(game / "openxr_loader.dll", "EARLIER");
+        test::write_file(game / "reframework" / "plugins" / "old.dll", "EARLIER");
+        const std::vector<std::string> listed = re_unrecorded_files(path_utf8(game));
+        const std::vector<std::string> expected = {path_utf8(game / "openxr_loader.dll"),
+                                                   path_utf8(game / "reframework")};
+        ASSERT_EQ(listed, expected);
+
+        const FullUninstallResult r = full_uninstall_game_mods(
+            "RE2", path_utf8(game), c.agreed ? UnrecordedConsent(listed) : UnrecordedConsent());
+        EXPECT_TRUE(r.failed_items.empty());
+        EXPECT_EQ(r.kept_items, c.agreed ? std::vector<std::string>{} : expected);
+        EXPECT_EQ(test::read_file(game / "dinput8.dll"), "GAME-LOADER");
+        EXPECT_EQ(fs::exists(game / "openxr_loader.dll"), !c.agreed);
+        EXPECT_EQ(fs::exists(game / "reframework" / "plugins" / "old.dll"), !c.agreed);
+        for (const std::string& p : expected)
+            EXPECT_EQ(std::count(r.removed_items.begin(), r.removed_items.end(), p), c.agreed ? 1 : 0) << p;
+    }
 }
 
 TEST_F(ReRemovalTest, AFailedRestoreKeepsEveryBackup) {

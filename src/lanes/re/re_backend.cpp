@@ -73,15 +73,7 @@ std::vector<std::string> ReBackend::unrecorded_files(const std::string&, const s
 RemovalLists ReBackend::remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
                                          const std::vector<std::string>& keep, const std::vector<std::string>& declined,
                                          std::vector<std::string>& kept_items) const {
-    std::vector<std::string> spared = keep;
-    const fs::path base = to_path(normalize_path(root));
-    for (const std::string& p : declined) {
-        const std::string rel = path_utf8(to_path(normalize_path(p)).lexically_relative(base));
-        if (rel.empty() || rel.rfind("..", 0) == 0) continue;
-        spared.push_back(rel);
-    }
-    for (std::string& p : present_paths(declined)) kept_items.push_back(std::move(p));
-    return remove_re_hub_files(game_key, root, remove_backup, spared);
+    return remove_re_hub_files(game_key, root, remove_backup, keep, declined, kept_items);
 }
 
 void register_re_backends() {

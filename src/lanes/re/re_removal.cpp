@@ -126,6 +126,20 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
     return lists;
 }
 
+RemovalLists remove_re_hub_files(const std::string& game_key, const std::string& game_root, bool remove_backup,
+                                 const std::vector<std::string>& keep, const std::vector<std::string>& declined,
+                                 std::vector<std::string>& kept_items) {
+    std::vector<std::string> spared = keep;
+    const fs::path base = to_path(normalize_path(game_root));
+    for (const std::string& p : declined) {
+        const std::string rel = path_utf8(to_path(normalize_path(p)).lexically_relative(base));
+        if (rel.empty() || rel.rfind("..", 0) == 0) continue;
+        spared.push_back(rel);
+    }
+    for (std::string& p : present_paths(declined)) kept_items.push_back(std::move(p));
+    return remove_re_hub_files(game_key, game_root, remove_backup, spared);
+}
+
 std::vector<std::string> re_unrecorded_files(const std::string& game_root_in) {
     std::vector<std::string> out;
     try {
@@ -154,13 +168,19 @@ std::vector<std::string> re_unrecorded_files(const std::string& game_root_in) {
     return out;
 }
 
-FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const std::string& game_root) {
+FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const std::string& game_root,
+                                             const UnrecordedConsent& consent) {
     check_root(game_key, game_root);
     FullUninstallResult result;
     result.game = game_key;
     result.game_root = normalize_path(game_root);
+    // Read before the restores: what they put back is the game's own, not unrecorded.
+    std::vector<std::string> declined;
+    for (const std::string& p : re_unrecorded_files(result.game_root))
+        if (!consent.agrees_to(p)) declined.push_back(p);
     RestoreAllResult restored = restore_active_restore_points(result.game_root);
-    RemovalLists lists = remove_re_hub_files(game_key, result.game_root, restored.all_restored, restored.originals);
+    RemovalLists lists = remove_re_hub_files(game_key, result.game_root, restored.all_restored, restored.originals,
+                                             declined, result.kept_items);
     result.restored = std::move(restored.restored);
     result.removed_items = std::move(lists.removed_items);
     result.failed_items = std::move(restored.failed_items);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/unrecorded_removal.h"
+
 #include "core/lane_backend.h"
 
 namespace hub {
@@ -44,6 +46,12 @@ RestoreAllResult restore_active_restore_points(const std::string& game_root);
 RemovalLists remove_re_hub_files(const std::string& game_key, const std::string& game_root, bool remove_backup,
                                  const std::vector<std::string>& keep = {});
 
+// The same, sparing too the unrecorded paths (absolute) the user declined at the
+// confirmation; those still present are added to `kept_items`.
+RemovalLists remove_re_hub_files(const std::string& game_key, const std::string& game_root, bool remove_backup,
+                                 const std::vector<std::string>& keep, const std::vector<std::string>& declined,
+                                 std::vector<std::string>& kept_items);
+
 // What remove_re_hub_files would take that no active restore point of the game names (an
 // earlier version's install, the framework's own files): each present file, and each folder
 // nothing recorded is in. Never raises.
@@ -55,9 +63,13 @@ struct FullUninstallResult {
     std::vector<std::string> restored;  // restore points put back first
     std::vector<std::string> removed_items;
     std::vector<std::string> failed_items;
+    std::vector<std::string> kept_items;  // unrecorded, left at the user's choice
 };
 // The full uninstall's file work: root and write checks, every restore point put back,
-// then remove_re_hub_files; "Backup" stays whole when a restore failed.
-FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const std::string& game_root);
+// then remove_re_hub_files; "Backup" stays whole when a restore failed. Of what no restore
+// point names (re_unrecorded_files, read before the restores), only what `consent` agrees
+// to goes.
+FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const std::string& game_root,
+                                             const UnrecordedConsent& consent = {});
 
 }  // namespace hub

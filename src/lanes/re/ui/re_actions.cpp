@@ -15,6 +15,7 @@
 #include "lanes/re/ui/runtime_dialog.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/lane/unchecked_download.h"
+#include "ui/lane/unrecorded_prompt.h"
 #include "ui/popups.h"
 
 namespace hub {
@@ -304,21 +305,25 @@ void ReController::execute_full_mod_uninstall() {
     if (!key_opt || !root || root->empty()) return;
     const std::string key = *key_opt;
     PopupToolkit& popups = host().popups();
-    if (!popups.ask_yes_no("Full Mod Uninstall for " + display_name(key) +
-                               "\n\nThis puts back the game files the Hub replaced, then removes the hub/VR mod files "
-                               "from the selected game folder: REFramework, runtime DLLs, Upscaler/DLSS files, "
-                               "Morlith files, Brannic RE9/RE4 VR files and Fluffy when present, and the Hub's "
-                               "backups in the Backup folder.\n\nThis will NOT uninstall the Steam game itself."
-                               "\n\nContinue?",
-                           APP_TITLE))
-        return;
+    // Files no restore point names (an earlier version's install, the framework's own) go only
+    // when the user agrees here.
+    const std::optional<UnrecordedConsent> consent = confirm_removal(
+        popups,
+        "Full Mod Uninstall for " + display_name(key) +
+            "\n\nThis puts back the game files the Hub replaced, then removes the hub/VR mod files "
+            "from the selected game folder: REFramework, runtime DLLs, Upscaler/DLSS files, "
+            "Morlith files, Brannic RE9/RE4 VR files and Fluffy when present, and the Hub's "
+            "backups in the Backup folder.\n\nThis will NOT uninstall the Steam game itself."
+            "\n\nContinue?",
+        APP_TITLE, re_unrecorded_files(*root));
+    if (!consent) return;
     if (!popups.ask_yes_no("Are you sure?\n\nThe selected game's VR mod setup will be removed and the game will return "
                            "to a ready-to-set-up state in the Hub."))
         return;
 
     FullUninstallResult result;
     try {
-        result = full_uninstall_game_mods(key, *root);
+        result = full_uninstall_game_mods(key, *root, *consent);
         HubState& state = host().hub_state();
         const SetupRunReset run = reset_game_setup_state(state, key, true, true);
         reset_flow_state(key, run);
@@ -338,6 +343,7 @@ void ReController::execute_full_mod_uninstall() {
             host().log("Some items could not be removed:");
             for (const std::string& f : result.failed_items) host().log(f);
         }
+        for (const std::string& line : kept_unrecorded_log_lines(result.kept_items)) host().log(line);
         append_event_log("full_mod_uninstall", key,
                          Json{{"removed", result.removed_items.size()}, {"failed", result.failed_items.size()}});
     } catch (const std::exception& e) {
@@ -353,10 +359,12 @@ void ReController::execute_full_mod_uninstall() {
 
     if (!result.failed_items.empty()) {
         popups.show_warning(
-            "Full mod uninstall finished, but some items could not be removed. Check the Activity log for details.");
+            "Full mod uninstall finished, but some items could not be removed. Check the Activity log for details." +
+            (result.kept_items.empty() ? std::string() : "\n\n" + kept_unrecorded_note(result.kept_items)));
         return;
     }
-    popups.show_info(key + " full mod uninstall complete.");
+    const std::string note = result.kept_items.empty() ? std::string() : "\n\n" + kept_unrecorded_note(result.kept_items);
+    popups.show_info(key + " full mod uninstall complete." + note);
     if (key == "RE4")
         popups.show_warning("Please verify the integrity of game files for RE4 before reinstalling the VR mod.\n\n"
                             "Steps:\n" + verify_steps("RE4", "Then return to the Hub to reinstall the VR mod."),
