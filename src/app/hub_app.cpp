@@ -152,13 +152,15 @@ void HubApp::apply_icon() {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(to_path(icon_file), ec)) return;  // the default icon stays
         const QString path = QString::fromStdString(icon_file);
-        const QIcon bitmap(path);
-        QApplication::setWindowIcon(bitmap);
-        setWindowIcon(bitmap);
-
         QImageReader reader(path);  // frame 0 of the icon file
-        QImage image = reader.read();
-        if (image.isNull()) return;
+        const QImage image = reader.read();
+        if (image.isNull()) {
+            // Every frame is read only when frame 0 alone cannot be: it costs start-up time.
+            const QIcon bitmap(path);
+            QApplication::setWindowIcon(bitmap);
+            setWindowIcon(bitmap);
+            return;
+        }
         app_icon_photo = QIcon(QPixmap::fromImage(image.convertToFormat(QImage::Format_RGBA8888)));
         setWindowIcon(app_icon_photo);
         QApplication::setWindowIcon(app_icon_photo);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include "ui/window_host.h"
 #include "core/app_paths.h"
@@ -41,12 +42,14 @@ int card_shade_alpha(int y, int height) {
     return int(35 + 185.0 * y / std::max(1, height));
 }
 
-QImage shade_card_image(const QImage& cropped, double brightness) {
-    return shade_image_rows(cropped, brightness, &card_shade_alpha);
+QImage shade_card_image(QImage cropped, double brightness) {
+    return shade_image_rows(std::move(cropped), brightness, &card_shade_alpha);
 }
 
-QImage shade_image_rows(const QImage& image, double brightness, int (*row_alpha)(int y, int height)) {
-    QImage out = image.convertToFormat(QImage::Format_RGB32);
+QImage shade_image_rows(QImage image, double brightness, int (*row_alpha)(int y, int height)) {
+    // Shaded in place when the caller handed its image over: no second copy of the pixels.
+    QImage out = std::move(image);
+    if (out.format() != QImage::Format_RGB32) out.convertTo(QImage::Format_RGB32);
     const int h = out.height();
     for (int y = 0; y < h; ++y) {
         const double keep = brightness * (1.0 - row_alpha(y, h) / 255.0);
@@ -82,9 +85,10 @@ QImage decode_card_image(const QByteArray& bytes, QSize card) {
     // Decoded straight at the scaled size (a JPEG decoder skips the detail it would drop).
     const CoverFit fit = cover_fit(full, card);
     reader.setScaledSize(fit.scaled);
-    const QImage scaled = reader.read();
+    QImage scaled = reader.read();
     if (scaled.isNull()) return {};
-    return scaled.convertToFormat(QImage::Format_RGB32).copy(fit.crop);
+    if (scaled.format() != QImage::Format_RGB32) scaled.convertTo(QImage::Format_RGB32);
+    return fit.crop == scaled.rect() ? scaled : scaled.copy(fit.crop);  // a poster of the card's shape needs no crop
 }
 
 QImage make_card_image(const QImage& poster, QSize card, double brightness) {
@@ -168,9 +172,9 @@ QPixmap PosterImageCache::get(const std::string& path, QSize pixel_size, double 
         QFile f(QString::fromStdString(path));
         file = files_.emplace(path, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray()).first;
     }
-    const QImage cropped = decode_card_image(file->second, pixel_size);
+    QImage cropped = decode_card_image(file->second, pixel_size);
     QPixmap pixmap;
-    if (!cropped.isNull()) pixmap = QPixmap::fromImage(shade_card_image(cropped, brightness));
+    if (!cropped.isNull()) pixmap = QPixmap::fromImage(shade_card_image(std::move(cropped), brightness));
     shaded_.emplace(shade_key, pixmap);
     return pixmap;
 }

@@ -47,9 +47,9 @@ double card_brightness(bool selected, bool hovered);
 // Alpha of the black shade over row y: 35 at the top, rising linearly towards 220.
 int card_shade_alpha(int y, int height);
 // Brightness change and bottom shade applied to an already cropped poster (RGB32 result).
-QImage shade_card_image(const QImage& cropped, double brightness);
+QImage shade_card_image(QImage cropped, double brightness);
 // Brightness, then black at `row_alpha(y, height)` composited over each row.
-QImage shade_image_rows(const QImage& image, double brightness, int (*row_alpha)(int y, int height));
+QImage shade_image_rows(QImage image, double brightness, int (*row_alpha)(int y, int height));
 // A poster file's bytes decoded at the size that covers the card, cropped to the card (as
 // make_card_image crops, before shading); null when the bytes are no image.
 QImage decode_card_image(const QByteArray& bytes, QSize card);

@@ -101,6 +101,9 @@ TEST(PosterCardMaths, ShadeDarkensTowardsTheBottom) {
     // 255 * 0.62 * (1 - 35/255) at the top; the bottom row keeps about 14 %.
     EXPECT_EQ(qRed(shaded.pixel(0, 0)), int(255 * 0.62 * (1 - 35 / 255.0)));
     EXPECT_LT(qRed(shaded.pixel(0, 99)), qRed(shaded.pixel(0, 50)));
+    // The caller's own image is not shaded with it (a cached poster is shaded again later).
+    EXPECT_EQ(white.pixel(0, 0), QColor(Qt::white).rgb());
+    EXPECT_EQ(white.pixel(3, 99), QColor(Qt::white).rgb());
 }
 
 TEST(PosterCardLook, StatesGiveBrightnessBorderAndBadges) {
