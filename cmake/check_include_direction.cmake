@@ -21,8 +21,6 @@ set(KNOWN_BACK_EDGES
   "ui/panel/re_panel_view.h -> lanes/re/re_readiness.h"
   "ui/panel/re_panel_view.h -> lanes/re/re_services.h"
   "ui/panel/re_panel_view.cpp -> lanes/re/re_probes.h"
-  # The status signature reads the UEVR lanes' default launch delay.
-  "ui/panel/status_signature.h -> lanes/uevr/uevr_lanes.h"
 )
 
 if(NOT SRC)
