@@ -16,11 +16,6 @@ cmake_minimum_required(VERSION 3.25)
 # list only shrinks: an entry that no longer occurs fails the check too, so that it is
 # taken out.
 set(KNOWN_BACK_EDGES
-  # The selected-game panel still draws the Resident Evil frames itself.
-  "ui/panel/re_panel_view.h -> lanes/re/re_framework.h"
-  "ui/panel/re_panel_view.h -> lanes/re/re_readiness.h"
-  "ui/panel/re_panel_view.h -> lanes/re/re_services.h"
-  "ui/panel/re_panel_view.cpp -> lanes/re/re_probes.h"
 )
 
 if(NOT SRC)
