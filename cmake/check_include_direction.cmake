@@ -16,22 +16,6 @@ cmake_minimum_required(VERSION 3.25)
 # list only shrinks: an entry that no longer occurs fails the check too, so that it is
 # taken out.
 set(KNOWN_BACK_EDGES
-  # The selected-game panel still draws the Resident Evil frames itself.
-  "ui/panel/re_panel_view.h -> lanes/re/re_framework.h"
-  "ui/panel/re_panel_view.h -> lanes/re/re_readiness.h"
-  "ui/panel/re_panel_view.h -> lanes/re/re_services.h"
-  "ui/panel/re_panel_view.cpp -> lanes/re/re_probes.h"
-  # The status signature reads the UEVR lanes' default launch delay.
-  "ui/panel/status_signature.h -> lanes/uevr/uevr_lanes.h"
-  # The UEVR lane table still holds the Unreal rows' own parts (a cycle with lanes/unreal).
-  "lanes/uevr/uevr_lanes.cpp -> lanes/unreal/gta_sa_de_package.h"
-  "lanes/uevr/uevr_lanes.cpp -> lanes/unreal/di2_addons.h"
-  "lanes/uevr/uevr_lanes.cpp -> lanes/unreal/di2_lane.h"
-  "lanes/uevr/uevr_lanes.cpp -> lanes/unreal/sub2_lane.h"
-  "lanes/uevr/uevr_lanes.cpp -> lanes/unreal/sub2_native_fix.h"
-  "lanes/uevr/uevr_lanes.cpp -> lanes/unreal/trepang2_lane.h"
-  "lanes/uevr/uevr_lanes.cpp -> lanes/unreal/unreal_lanes.h"
-  "lanes/uevr/uevr_probes.cpp -> lanes/unreal/sub2_lane.h"
 )
 
 if(NOT SRC)

@@ -1,6 +1,7 @@
 // The fifteen Unreal-engine (UEVR) lanes as one table: what detection, the presence
 // test, the ready test and the status signature read of each game. One back-end
-// class (uevr_backend.h) serves every row.
+// class (uevr_backend.h) serves every row. The rows name each game's own probes, so
+// they are defined with the Unreal lane (lanes/unreal/uevr_lane_rows.cpp).
 #pragma once
 #include <optional>
 #include <string>

@@ -12,7 +12,6 @@
 #include "core/mod_files.h"
 #include "core/restore_point.h"
 #include "lanes/uevr/uevr_detect.h"
-#include "lanes/unreal/sub2_lane.h"
 
 namespace hub {
 
@@ -209,9 +208,6 @@ bool is_gta_sa_de_texture_mods_installed(const std::string& game_root) {
 bool is_aliens_fe_uevr_nightly_installed(const std::string& game_root) {
     return validate_aliens_fe_root(game_root) && is_uevr_build_installed(lane_uevr_folder_of("ALIENSFE", game_root));
 }
-
-// Only a folder carrying the hub's marker is the lane's.
-bool is_sub2_uevr_installed(const std::string& game_root) { return is_sub2_uevr_folder_installed(game_root); }
 
 bool is_swjo_performance_mod_installed(const std::string& game_root) {
     if (game_root.empty()) return false;

@@ -92,10 +92,9 @@ inline constexpr const char* GTA_SA_DE_TEXTURE_PAKS[] = {"500-Keswin_ReducedMuzz
                                                          "501-Keswin_VR_Textures.pak"};
 bool is_gta_sa_de_texture_mods_installed(const std::string& game_root);
 
-// The lane UEVR folder "<root>\UEVR" of a valid root holds UEVRInjector.exe and UEVRBackend.dll
-// (Aliens FE: and the hub's marker, lane_uevr_folder.h).
+// The lane UEVR folder "<root>\UEVR" of a valid root holds UEVRInjector.exe, UEVRBackend.dll
+// and the hub's marker (lane_uevr_folder.h).
 bool is_aliens_fe_uevr_nightly_installed(const std::string& game_root);
-bool is_sub2_uevr_installed(const std::string& game_root);
 
 inline constexpr const char* SWJO_PERFORMANCE_MOD_COMPONENT_KEY = "SWJO-PerformanceLagReduction";
 bool is_swjo_performance_mod_installed(const std::string& game_root);

@@ -16,7 +16,7 @@
 #include "ui/observable.h"
 #include "ui/pack.h"
 #include "ui/panel/flow_visibility.h"
-#include "ui/panel/re_panel_view.h"
+#include "ui/panel/button_view.h"
 #include "ui/panel/status_items.h"
 
 class QLabel;

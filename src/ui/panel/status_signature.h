@@ -9,7 +9,6 @@
 
 #include "core/json.h"
 #include "core/state.h"
-#include "lanes/uevr/uevr_lanes.h"  // default_launch_delay
 
 namespace hub {
 

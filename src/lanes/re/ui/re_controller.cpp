@@ -16,7 +16,7 @@
 #include "platform/platform.h"
 #include "ui/card_grid.h"
 #include "ui/guided_mode.h"
-#include "ui/panel/re_panel_view.h"
+#include "lanes/re/ui/re_panel_view.h"
 #include "ui/panel/selected_game_panel.h"
 
 namespace hub {

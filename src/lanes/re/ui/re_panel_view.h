@@ -11,6 +11,7 @@
 #include "lanes/re/re_framework.h"
 #include "lanes/re/re_readiness.h"
 #include "lanes/re/re_services.h"
+#include "ui/panel/button_view.h"
 #include "ui/panel/flow_buttons.h"
 #include "ui/panel/status_items.h"
 
@@ -33,14 +34,6 @@ struct ReViewInput {
     bool re4_enable_close_unconfirmed = false;
     bool reloaded_addon_zip_saved = false;
     bool reloaded_addon_page_opened = false;
-};
-
-// What a button shows; an absent text or style leaves it as it is.
-struct ButtonView {
-    std::optional<std::string> text;
-    std::optional<std::string> style;
-    bool enabled = false;
-    bool operator==(const ButtonView&) const = default;
 };
 
 struct ReView {

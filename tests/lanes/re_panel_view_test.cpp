@@ -9,7 +9,7 @@
 #include "core/fs_util.h"
 #include "core/restore_point.h"
 #include "support/temp_env.h"
-#include "ui/panel/re_panel_view.h"
+#include "lanes/re/ui/re_panel_view.h"
 
 // Cases name only the fields they are about.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

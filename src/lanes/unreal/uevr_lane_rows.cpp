@@ -1,3 +1,5 @@
+// The rows of the UEVR lane table. They live with the Unreal lane, which owns the
+// games' own parts; the shared UEVR code sees only the table's shape (uevr_lanes.h).
 #include "lanes/uevr/uevr_lanes.h"
 
 #include "lanes/uevr/uevr_detect.h"
@@ -59,8 +61,8 @@ const std::vector<UevrLaneValues>& uevr_lanes() {
          .validate_root = validate_sub2_root, .root_search = Search::RegistryExe,
          // Detection takes the plain scan; the panel's root getter falls back to the detector.
          .steam_root = detect_sub2_steam_root, .profile_installed = is_sub2_profile_installed, .counts_injector = false, .counts_afw = true,
-         .root_addons = {is_sub2_uevr_installed},
-         .signature = {FRAMEWORK, in_root(is_sub2_uevr_installed), in_root(has_sub2_native_fix_backup),
+         .root_addons = {is_sub2_uevr_folder_installed},
+         .signature = {FRAMEWORK, in_root(is_sub2_uevr_folder_installed), in_root(has_sub2_native_fix_backup),
                        in_root(is_sub2_native_fix_installed)},
          .vr_ready = is_sub2_uevr_ready},
         {.key = "ROBOCOP", .prefix = "robocop", .steam_appid = "1681430", .profile_folder = "RoboCop-Win64-Shipping",

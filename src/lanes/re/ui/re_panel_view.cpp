@@ -1,4 +1,4 @@
-#include "ui/panel/re_panel_view.h"
+#include "lanes/re/ui/re_panel_view.h"
 
 #include <filesystem>
 
