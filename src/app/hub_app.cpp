@@ -16,6 +16,7 @@
 #include "core/event_log.h"
 #include "core/fs_util.h"
 #include "core/hub_update_install.h"
+#include "core/ignored_failure.h"
 #include "core/interrupted_work.h"
 #include "core/registry.h"
 #include "core/shell_integration.h"
@@ -56,6 +57,7 @@ HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
     try {
         set_windows_app_user_model_id();
     } catch (...) {
+        note_ignored_failure();
     }
     setWindowTitle(QString::fromUtf8(APP_TITLE) + " " + QString::fromUtf8(APP_VERSION));
 

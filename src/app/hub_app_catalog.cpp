@@ -1,6 +1,7 @@
 // HubApp's catalog and guided-mode methods: forwards to their controllers, and the two
 // mode toggles, which redraw the whole window.
 #include "app/hub_app.h"
+#include "core/ignored_failure.h"
 #include "core/registry.h"
 #include "ui/card_grid.h"
 #include "ui/guided_mode.h"
@@ -72,6 +73,7 @@ void HubApp::refresh_mode_switches() {
         try {
             if (widget) widget->render();
         } catch (...) {
+            note_ignored_failure();
         }
     };
     render(guided_toggle.data());

@@ -3,6 +3,7 @@
 
 #include "app/hub_app.h"
 #include "core/app_paths.h"
+#include "core/ignored_failure.h"
 #include "ui/panel/flow_buttons.h"
 #include "ui/panel/flow_visibility.h"
 #include "ui/panel/selected_game_panel.h"
@@ -34,6 +35,7 @@ void HubApp::schedule_selected_status_poll() {
     try {
         after_cancel(status_poll_after_id);
     } catch (...) {
+        note_ignored_failure();
     }
     status_poll_after_id = after(status_poll_ms, [this] { poll_selected_status(); });
 }

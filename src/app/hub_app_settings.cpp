@@ -14,6 +14,7 @@
 #include <chrono>
 
 #include "app/hub_app.h"
+#include "core/ignored_failure.h"
 #include "core/in_game_settings.h"
 #include "core/mod_files.h"
 #include "core/registry.h"
@@ -116,6 +117,7 @@ void HubApp::show_settings_popup_guarded(const std::string& game_key) {
     try {
         show_in_game_settings_warning(game_key);
     } catch (...) {
+        note_ignored_failure();
     }
     settings_popup_open = false;
 }
@@ -270,6 +272,7 @@ void HubApp::show_in_game_settings_warning(const std::string& game_key) {
         popup->activateWindow();
         ok->setFocus();
     } catch (...) {
+        note_ignored_failure();
     }
     popup->exec();
     qApp->removeEventFilter(wheel);

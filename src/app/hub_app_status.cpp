@@ -5,6 +5,7 @@
 
 #include "app/hub_app.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 
 namespace hub {
 namespace {
@@ -35,6 +36,7 @@ void HubApp::clear_selected_status_banner() {
         hide_prominent_status_frame();
         if (!selected_game_key) status_var.set(NO_SELECTION_STATUS);
     } catch (...) {
+        note_ignored_failure();
     }
 }
 
@@ -42,6 +44,7 @@ void HubApp::log(const std::string& text, bool clear) {
     try {
         append_activity_log(text, clear);
     } catch (...) {
+        note_ignored_failure();
     }
     const QString stripped = QString::fromStdString(text).trimmed();
     const QString first_line = stripped.split(QRegularExpression("[\\r\\n]")).value(0).left(150);

@@ -14,6 +14,7 @@
 #include "core/fs_util.h"
 #include "core/hub_update.h"
 #include "core/hub_update_install.h"
+#include "core/ignored_failure.h"
 #include "core/registry.h"
 #include "core/release_limiter.h"
 #include "core/shell_integration.h"
@@ -175,6 +176,7 @@ void HubUpdateController::stop_hub_update_alert_pulse() {
     try {
         app_.hub_update_alert_pulse_after_id.cancel();
     } catch (...) {
+        note_ignored_failure();
     }
     app_.hub_update_alert_pulse_after_id = TimerHandle();
     if (!app_.hub_update_button) return;
@@ -183,6 +185,7 @@ void HubUpdateController::stop_hub_update_alert_pulse() {
         app_.hub_update_button->alert_pulse_fill.reset();
         app_.hub_update_button->render();
     } catch (...) {
+        note_ignored_failure();
     }
 }
 
@@ -506,6 +509,7 @@ void HubUpdateController::refresh_hub_shortcut_button() {
         if (!is_packed(app_.shortcut_button)) pack_button(app_.shortcut_button);
         app_.shortcut_button->render();
     } catch (...) {
+        note_ignored_failure();
     }
 }
 
@@ -563,6 +567,7 @@ void HubUpdateController::report_hub_update_phase4_result() {
     try {
         save_state(app_.state);
     } catch (...) {
+        note_ignored_failure();
     }
     std::string text = "You've updated to the latest version " + installed_version + ".\n\n" + cleanup;
     const std::string changelog = get_pending_update_changelog_text(record);

@@ -1,4 +1,5 @@
 #include "app/worker.h"
+#include "core/ignored_failure.h"
 
 #include <QCoreApplication>
 #include <thread>
@@ -29,6 +30,7 @@ void start_worker(const QPointer<QObject>& guard, std::function<void()> body,
                 std::string text = exception_text(std::current_exception());
                 if (on_failure) post_to_ui(guard, [on_failure, text] { on_failure(text); });
             } catch (...) {
+                note_ignored_failure();
             }
         }
     }).detach();
@@ -40,6 +42,7 @@ std::string exception_text(const std::exception_ptr& error) {
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
+        return "Unknown error";
     }
     return "Unknown error";
 }

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/registry.h"
 #include "platform/platform.h"
 
@@ -98,6 +99,7 @@ std::string app_data_dir() {
         copy_in(legacy, dir, STATE_FILE);
         copy_in(legacy, dir, EVENT_LOG_FILE);
     } catch (...) {
+        note_ignored_failure();
     }
     return path_utf8(dir);
 }

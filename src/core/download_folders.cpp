@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 
 namespace hub {
 
@@ -15,6 +16,7 @@ std::vector<std::string> build_download_search_dirs(const std::string& lane_fold
     try {
         candidates.push_back(get_user_downloads_dir());
     } catch (...) {
+        note_ignored_failure();
     }
     const std::string home = user_home_dir();
     if (!home.empty()) candidates.push_back(path_utf8(to_path(home) / "Desktop"));

@@ -5,6 +5,7 @@
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/kit_step.h"
 #include "core/mod_files.h"
 #include "core/write_guard.h"
@@ -164,6 +165,7 @@ std::vector<std::string> finish_interrupted_folder_swap(const std::string& path_
             if (failed.empty()) done.push_back(path_utf8(staging));
         }
     } catch (...) {
+        note_ignored_failure();
     }
     return done;
 }

@@ -9,6 +9,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/hub_update.h"
+#include "core/ignored_failure.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/private_temp_dir.h"
@@ -223,6 +224,7 @@ HubUpdateInstallResult install_hub_update_side_by_side(const std::string& zip_pa
         try {
             safe_remove_hub_update_version_dir(version_dir);
         } catch (...) {
+            note_ignored_failure();
         }
         throw;
     }
@@ -312,6 +314,7 @@ Json finalize_hub_update_phase4_startup() {
     try {
         exe = get_current_app_target_path();
     } catch (...) {
+        note_ignored_failure();
     }
     return finalize_hub_update_phase4_startup(exe);
 }
@@ -322,6 +325,7 @@ Json finalize_hub_update_phase4_startup(const std::string& exe_path) {
         try {
             get_hub_versions_dir();
         } catch (...) {
+            note_ignored_failure();
         }
         return Json{{"ran", false},
                     {"reason", "not_running_from_versions_dir"},

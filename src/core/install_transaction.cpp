@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/kit_step.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
@@ -82,6 +83,7 @@ InstallTransaction::~InstallTransaction() {
         remove_file_or_dir(staging_, removed, failed);
         staging_dirs_.remove_empty_dirs();
     } catch (...) {
+        note_ignored_failure();
     }
 }
 
@@ -250,6 +252,7 @@ Json InstallTransaction::commit(const CommitOptions& options) {
                     try {
                         options.on_copy(++copy_index, copies);
                     } catch (...) {
+                        note_ignored_failure();
                     }
                 }
                 game_dirs_.make_dirs(to_path(target).parent_path());

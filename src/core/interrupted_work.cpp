@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/hub_owned_folder.h"
+#include "core/ignored_failure.h"
 #include "core/restore_point.h"
 
 namespace hub {
@@ -46,6 +47,7 @@ std::vector<std::string> finish_interrupted_hub_work(const DetectedPaths& detect
                     if (!folder.empty() && seen.insert("swap:" + folder).second)
                         add(finish_interrupted_folder_swap(folder));
         } catch (...) {
+            note_ignored_failure();
         }
     }
     return done;

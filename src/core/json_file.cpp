@@ -11,6 +11,7 @@
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/kit_step.h"
 #include "platform/platform.h"
 
@@ -162,6 +163,7 @@ std::vector<std::string> remove_stale_save_temps(const std::string& dir, std::ch
             if (fs::remove(it->path(), e) && !e) removed.push_back(path_utf8(it->path()));
         }
     } catch (...) {
+        note_ignored_failure();
     }
     return removed;
 }

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/kit_step.h"
 #include "core/write_guard.h"
 #include "core/zip_extract.h"
@@ -205,6 +206,7 @@ std::string detect_runtime_layout(const std::string& game_root) {
         const fs::path backup = root / "Backup";
         if (path_is_file(backup / OPENVR_DLL) || path_is_file(backup / OPENXR_DLL)) return RUNTIME_LAYOUT_NONE_ACTIVE;
     } catch (...) {
+        note_ignored_failure();
     }
     return RUNTIME_LAYOUT_NOT_INSTALLED;
 }
@@ -251,6 +253,7 @@ std::vector<FolderRemovalFailure> remove_empty_dirs_for_new_files(const std::str
             if (ec) failures.push_back({path_utf8(rel_dir), ec.message()});
         }
     } catch (...) {
+        note_ignored_failure();
     }
     return failures;
 }

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/private_temp_dir.h"
@@ -310,6 +311,7 @@ OverlayRemoval remove_overlay(const OverlayRecord& r, const Json& manifest) {
         try {
             save_json_file(r.manifest, rest);
         } catch (...) {
+            note_ignored_failure();
         }
         return result;
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/ignored_failure.h"
 #include "core/mod_files.h"
 
 namespace hub {
@@ -31,6 +32,7 @@ PrivateTempDir::~PrivateTempDir() {
         std::vector<std::string> removed, failed;
         remove_file_or_dir(path_utf8(path_), removed, failed);
     } catch (...) {
+        note_ignored_failure();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "core/app_paths.h"
 #include "core/clock.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/kit_step.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
@@ -244,6 +245,7 @@ void hand_over_folders(const std::string& game_root, const std::string& componen
             m[CREATED_FOLDERS_FIELD] = to_json_list(list);
             save_json_file(path, m);
         } catch (...) {
+            note_ignored_failure();
         }
     }
 }
@@ -312,6 +314,7 @@ std::vector<std::string> restore_point_originals(const std::string& game_root, c
                 if (v.is_string()) out.push_back(v.get<std::string>());
         }
     } catch (...) {
+        note_ignored_failure();
     }
     return out;
 }
@@ -327,6 +330,7 @@ std::vector<std::string> game_recorded_paths(const std::string& game_root) {
                 for (std::string& rel : string_list(m, field)) out.push_back(std::move(rel));
         }
     } catch (...) {
+        note_ignored_failure();
     }
     return out;
 }
@@ -722,6 +726,7 @@ std::vector<std::string> finish_interrupted_restore_work(const std::string& game
         std::vector<std::string> failed;
         remove_hub_part_of_backup(game_root, {}, removed, failed);
     } catch (...) {
+        note_ignored_failure();
     }
     return removed;
 }
@@ -833,6 +838,7 @@ void RestorePoint::backup_before_write(const std::vector<std::string>& rel_paths
         try {
             save();
         } catch (...) {
+            note_ignored_failure();
         }
         throw;
     }

@@ -6,6 +6,7 @@
 
 #include "core/app_paths.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/mod_files.h"
 
 namespace hub {
@@ -35,6 +36,7 @@ std::vector<std::string> present_paths(const std::vector<std::string>& candidate
             if (std::none_of(out.begin(), out.end(), [&](const std::string& p) { return same_path(p, path); }))
                 out.push_back(path);
         } catch (...) {
+            note_ignored_failure();
         }
     }
     return out;

@@ -17,6 +17,7 @@
 
 #include "ui/popups.h"
 #include "ui/window_host.h"
+#include "core/ignored_failure.h"
 #include "core/registry.h"
 #include "ui/colors.h"
 #include "ui/fonts.h"
@@ -277,6 +278,7 @@ bool CardGrid::eventFilter(QObject* watched, QEvent* event) {
         try {
             on_cards_inner_configure(width);
         } catch (...) {
+            note_ignored_failure();
         }
     }
     return QObject::eventFilter(watched, event);
@@ -342,6 +344,7 @@ void CardGrid::on_card_filter_changed() {
     try {
         app_.set_status("Game card view: " + card_filter_label(mode), app_.selected_game_key, false);
     } catch (...) {
+        note_ignored_failure();
     }
 }
 
@@ -355,6 +358,7 @@ void CardGrid::clear_card_filter_combo_selection(bool from_event) {
         }
         if (from_event) QTimer::singleShot(25, this, [this] { clear_card_filter_combo_selection(); });
     } catch (...) {
+        note_ignored_failure();
     }
 }
 
@@ -375,6 +379,7 @@ void CardGrid::on_cards_inner_configure(std::optional<int> width) {
             populate_cards();
         });
     } catch (...) {
+        note_ignored_failure();
     }
 }
 

@@ -23,6 +23,7 @@
 #include "ui/widgets/smooth_buttons.h"
 #include "ui/widgets/step_badge.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 
 namespace hub {
 namespace {
@@ -229,6 +230,7 @@ void GuidedMode::set_guided_button_visible(const std::string& key, bool visible)
             t.row->forget(t.holder);
         }
     } catch (...) {
+        note_ignored_failure();
     }
 }
 
@@ -356,6 +358,7 @@ void GuidedMode::apply_guided_button_pulse() {
             if (t.button && style_name_of(t.button) != GUIDED_PULSE_STYLE) apply_style(t.button, GUIDED_PULSE_STYLE);
             if (t.holder) t.holder->set_highlight(frame_color, 3);
         } catch (...) {
+            note_ignored_failure();
         }
     }
 
@@ -368,6 +371,7 @@ void GuidedMode::stop_guide_pulse() {
     try {
         app_.guide_pulse_after_id.cancel();
     } catch (...) {
+        note_ignored_failure();
     }
     app_.guide_pulse_after_id = TimerHandle();
     app_.guide_pulse_index = 0;
@@ -394,6 +398,7 @@ void GuidedMode::clear_guided_button_highlights() {
                 t.label->configure({.text = std::string(), .bg = t.holder ? t.holder->background : std::string()});
             }
         } catch (...) {
+            note_ignored_failure();
         }
     }
 }
@@ -403,6 +408,7 @@ void GuidedMode::hide_guide_panel() {
     try {
         if (guide_frame && guide_flow) guide_flow->forget(guide_frame);
     } catch (...) {
+        note_ignored_failure();
     }
     clear_guided_button_highlights();
 }
@@ -434,6 +440,7 @@ void GuidedMode::pack_guide_frame_in_flow() {
         // No anchor: a box in the panel keeps its place, a removed one goes to the end.
         if (!guide_flow->is_packed(guide_frame)) guide_flow->pack(guide_frame, options);
     } catch (...) {
+        note_ignored_failure();
     }
 }
 
@@ -452,6 +459,7 @@ void GuidedMode::scroll_widget_into_view(QWidget* widget) {
             guide_scroll_target(y, widget->height(), viewport->height(), page->widget()->height(), bar->value());
         if (target) bar->setValue(std::min(*target, bar->maximum()));
     } catch (...) {
+        note_ignored_failure();
     }
 }
 

@@ -20,6 +20,7 @@
 #include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/registry.h"
 #include "platform/platform.h"
 #include "ui/colors.h"
@@ -186,6 +187,7 @@ void PopupToolkit::center_popup(QWidget* window) {
             window->move(screen.x() + std::max(0, (screen.width() - hint.width()) / 2),
                          screen.y() + std::max(0, (screen.height() - hint.height()) / 2));
         } catch (...) {
+            note_ignored_failure();
         }
     }
 }
@@ -200,6 +202,7 @@ void PopupToolkit::apply_popup_icon(QWidget* popup) {
             if (!icon.isNull()) popup->setWindowIcon(icon);
         }
     } catch (...) {
+        note_ignored_failure();
     }
     const QIcon image = popup_icon_image();
     if (!image.isNull()) popup->setWindowIcon(image);

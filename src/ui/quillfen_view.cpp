@@ -18,6 +18,7 @@
 #include "ui/window_host.h"
 #include "core/app_paths.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/registry.h"
 #include "platform/platform.h"
 #include "ui/card_grid.h"
@@ -310,12 +311,14 @@ void QuillfenView::set_catalog_view(const std::string& requested) {
             grid.cards_inner_pad_x = sx(8);
             grid.cards_inner_pad_y = sy(6);
         } catch (...) {
+            note_ignored_failure();
         }
         app_.selected_game_key.reset();
         grid.catalog_header_title_var.set("Official QUILLFEN Studios Releases");
         try {
             if (grid.game_filter_row) grid.game_filter_row->hide();
         } catch (...) {
+            note_ignored_failure();
         }
         apply_style(grid.vr_hub_view_button, "Ghost.TButton");
         apply_style(grid.quillfen_view_button, "Accent.TButton");
@@ -325,6 +328,7 @@ void QuillfenView::set_catalog_view(const std::string& requested) {
             grid.cards_inner_pad_x = sx(12);
             grid.cards_inner_pad_y = sy(12);
         } catch (...) {
+            note_ignored_failure();
         }
         app_.selected_quillfen_key.reset();
         // The earlier game comes back only while its card is shown; nothing is detected again.
@@ -339,6 +343,7 @@ void QuillfenView::set_catalog_view(const std::string& requested) {
         try {
             if (grid.game_filter_row && grid.game_filter_row->isHidden()) grid.game_filter_row->show();
         } catch (...) {
+            note_ignored_failure();
         }
         apply_style(grid.vr_hub_view_button, "Accent.TButton");
         apply_style(grid.quillfen_view_button, "Ghost.TButton");
@@ -354,6 +359,7 @@ void QuillfenView::select_quillfen_game(const std::string& game_key) {
         try {
             if (card) card->render();
         } catch (...) {
+            note_ignored_failure();
         }
     }
     refresh_quillfen_details();
@@ -534,6 +540,7 @@ void QuillfenView::open_trailer(const QuillfenGame& row) {
     try {
         app_.activity_summary_var.set("Opened the official " + quillfen_card_title(row) + " trailer.");
     } catch (...) {
+        note_ignored_failure();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/hub_update.h"
+#include "core/ignored_failure.h"
 #include "core/json_file.h"
 #include "core/steam.h"
 #include "core/text_file.h"
@@ -208,12 +209,14 @@ std::optional<std::string> find_downloaded_crysis_vr_installer() {
     try {
         add_folder(get_user_downloads_dir());
     } catch (...) {
+        note_ignored_failure();
     }
     const std::string home = user_home_dir();
     if (!home.empty()) add_folder(path_utf8(to_path(home) / "Desktop"));
     try {
         add_folder(path_utf8(to_path(app_data_dir()) / "Downloads"));
     } catch (...) {
+        note_ignored_failure();
     }
 
     std::optional<std::string> best;

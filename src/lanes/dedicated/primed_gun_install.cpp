@@ -11,6 +11,7 @@
 #include "core/hosts.h"
 #include "core/http.h"
 #include "core/hub_update.h"
+#include "core/ignored_failure.h"
 #include "core/install_transaction.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
@@ -215,6 +216,7 @@ bool is_primed_gun_path_too_broad(const std::string& path) {
         refused.push_back(get_user_downloads_dir());
         refused.push_back(app_data_dir());
     } catch (...) {
+        note_ignored_failure();
     }
     for (const std::string& r : refused)
         if (!r.empty() && same_path(folder, r)) return true;

@@ -10,6 +10,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/hub_owned_folder.h"
+#include "core/ignored_failure.h"
 #include "core/mod_files.h"
 #include "core/private_temp_dir.h"
 #include "core/shell_integration.h"
@@ -110,6 +111,7 @@ void mark_re4_vr_ready(const std::string& game_root) {
     try {
         write_text(to_path(get_re4_ready_marker(game_root)), RE4_READY_MARKER_TEXT);
     } catch (...) {
+        note_ignored_failure();
     }
 }
 

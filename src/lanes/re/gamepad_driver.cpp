@@ -5,6 +5,7 @@
 
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 
 namespace hub {
 namespace {
@@ -33,6 +34,7 @@ bool vendor_folder_exists() {
                             "ViGEm Bus Driver"))
                 return true;
         } catch (...) {
+            note_ignored_failure();
         }
     }
     return false;
@@ -64,6 +66,7 @@ bool registry_value_contains(platform::Hive root, const std::string& subkey, con
         for (const std::string& needle : needles)
             if (text.find(needle) != std::string::npos) return true;
     } catch (...) {
+        note_ignored_failure();
     }
     return false;
 }

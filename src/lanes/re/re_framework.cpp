@@ -9,6 +9,7 @@
 #include "core/fs_util.h"
 #include "core/hosts.h"
 #include "core/http.h"
+#include "core/ignored_failure.h"
 #include "core/install_transaction.h"
 #include "core/mod_files.h"
 #include "core/registry.h"
@@ -208,6 +209,7 @@ Json install_tarnvik(const std::string& game_key, const Json& release_data, cons
         try {
             progress(game_key + ": " + line);
         } catch (...) {
+            note_ignored_failure();
         }
     };
 

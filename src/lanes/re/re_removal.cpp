@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
@@ -164,6 +165,7 @@ std::vector<std::string> re_unrecorded_files(const std::string& game_root_in) {
             if (!named(rel, folder)) present.push_back(path_utf8(to_path(game_root) / to_path(rel)));
         out = present_paths(present);
     } catch (...) {
+        note_ignored_failure();
     }
     return out;
 }

@@ -9,6 +9,7 @@
 #include "core/app_paths.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/json_file.h"
 #include "core/restore_point.h"
 #include "core/zip_archive.h"
@@ -32,6 +33,7 @@ std::string read_controller(const std::string& game_root, const char* mod_dir, c
         if (value == quest_value) return CONTROLLER_PROFILE_QUEST;
         if (value == index_value) return CONTROLLER_PROFILE_INDEX;
     } catch (...) {
+        note_ignored_failure();
     }
     return CONTROLLER_PROFILE_UNKNOWN;
 }

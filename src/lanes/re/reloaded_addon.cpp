@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/install_transaction.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
@@ -81,6 +82,7 @@ std::vector<std::string> get_reloaded_addon_search_dirs() {
     try {
         lane = hub_downloads_subdir({"SH2"});
     } catch (...) {
+        note_ignored_failure();
     }
     return build_download_search_dirs(lane);
 }

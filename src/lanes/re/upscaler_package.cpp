@@ -11,6 +11,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/hosts.h"
+#include "core/ignored_failure.h"
 #include "core/mod_files.h"
 #include "core/private_temp_dir.h"
 #include "core/zip_archive.h"
@@ -205,6 +206,7 @@ std::optional<std::string> find_upscaler_source_root_in_tree(const std::string& 
         try {
             if (looks_like_upscaler_file_list(list_all_files(folder))) return folder;
         } catch (...) {
+            note_ignored_failure();
         }
         if (depth >= max_depth) continue;
         std::vector<std::pair<std::string, std::string>> subs;  // (lower name, path)
@@ -264,9 +266,11 @@ std::optional<std::string> resolve_upscaler_source_root(const std::string& extra
                 if (!extract_within_budget(zip_path, nested, budget)) continue;
                 if (auto found = resolve_upscaler_source_root(nested, depth + 1, visited_zips, budget)) return found;
             } catch (...) {
+                note_ignored_failure();
             }
         }
     } catch (...) {
+        note_ignored_failure();
     }
     return std::nullopt;
 }
@@ -337,6 +341,7 @@ std::optional<std::string> find_recent_upscaler_zip_in(std::string_view game_key
                 c.score = score_with_entries(c.path, game_key, c.entries);
                 candidates.push_back(std::move(c));
             } catch (...) {
+                note_ignored_failure();
             }
         }
     }
@@ -362,6 +367,7 @@ std::optional<std::string> find_recent_upscaler_zip_in(std::string_view game_key
             std::set<std::string> visited;
             if (resolve_upscaler_source_root(extract_dir, 0, visited, budget)) return c.path;
         } catch (...) {
+            note_ignored_failure();
         }
     }
     return std::nullopt;

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/install_transaction.h"
 #include "core/mod_files.h"
 #include "core/private_temp_dir.h"
@@ -65,6 +66,7 @@ std::optional<std::string> find_recent_home_zip(const std::function<bool(const s
         try {
             if (accept(candidates[i].path)) return candidates[i].path;
         } catch (...) {
+            note_ignored_failure();
         }
     }
     return std::nullopt;

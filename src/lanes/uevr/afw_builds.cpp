@@ -12,6 +12,7 @@
 #include "core/fs_util.h"
 #include "core/hosts.h"
 #include "core/http.h"
+#include "core/ignored_failure.h"
 #include "core/json_file.h"
 #include "core/zip_archive.h"
 #include "lanes/uevr/download_search.h"
@@ -313,6 +314,7 @@ std::vector<std::string> get_morlith_uevr_afw_search_dirs(const std::string& gam
     try {
         lane = morlith_uevr_afw_downloads_temp_dir(game_key);
     } catch (...) {
+        note_ignored_failure();
     }
     return build_download_search_dirs(lane);
 }

@@ -8,6 +8,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/hub_update.h"
+#include "core/ignored_failure.h"
 #include "core/verified_download.h"
 #include "lanes/uevr/uevr_components.h"
 
@@ -29,6 +30,7 @@ std::vector<std::string> get_sh2_manual_search_dirs() {
     try {
         lane = sh2_downloads_temp_dir();
     } catch (...) {
+        note_ignored_failure();
     }
     return build_download_search_dirs(lane);
 }

@@ -11,6 +11,7 @@
 #include <system_error>
 #include "core/app_paths.h"
 #include "core/detection_pass.h"
+#include "core/ignored_failure.h"
 #include "core/roots_watch.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
@@ -88,6 +89,7 @@ EpicItems read_epic_items() {
         for (fs::directory_iterator it(to_path(dir), ec), end; !ec && it != end; it.increment(ec))
             if (iends_with(path_utf8(it->path().filename()), ".item")) items.push_back(it->path());
     } catch (...) {
+        note_ignored_failure();
     }
     std::sort(items.begin(), items.end());
     for (const fs::path& item : items) {

@@ -8,6 +8,7 @@
 #include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/digest.h"
+#include "core/ignored_failure.h"
 #include "core/verified_download.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
@@ -171,6 +172,7 @@ std::optional<std::string> get_valid_cached_chihuahua_source(bool clear_invalid)
             }
         }
     } catch (...) {
+        note_ignored_failure();
     }
     return std::nullopt;
 }
@@ -240,6 +242,7 @@ SavedChihuahuaSource get_saved_chihuahua_source(const std::optional<std::string>
         try {
             saved = normalize_path(*saved_path);
         } catch (...) {
+            note_ignored_failure();
         }
         if (!saved.empty() && path_is_file(to_path(saved)) && looks_like_chihuahua_download(saved).ok) {
             try {

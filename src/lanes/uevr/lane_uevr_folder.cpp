@@ -3,6 +3,7 @@
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "lanes/uevr/manual_uevr.h"
 #include "platform/platform.h"
 
@@ -14,6 +15,7 @@ UevrBuildFolder lane_uevr_folder(const std::string& prefix, const std::string& l
         try {
             path = normalize_path(path_utf8(to_path(normalize_path(game_root)) / LANE_UEVR_FOLDER_NAME));
         } catch (...) {
+            note_ignored_failure();
         }
     }
     return {path, ".orvandel_" + prefix + "_uevr",

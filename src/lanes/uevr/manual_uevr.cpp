@@ -8,6 +8,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/hosts.h"
+#include "core/ignored_failure.h"
 #include "core/zip_archive.h"
 #include "lanes/uevr/download_search.h"
 #include "lanes/uevr/uevr_components.h"
@@ -132,6 +133,7 @@ std::vector<std::string> get_optional_manual_uevr_search_dirs(const std::string&
                    ? hub_downloads_subdir({row->lane_downloads_folder})
                    : optional_manual_uevr_downloads_temp_dir(game_key);
     } catch (...) {
+        note_ignored_failure();
     }
     return build_download_search_dirs(lane);
 }

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/private_temp_dir.h"
 #include "core/write_guard.h"
 #include "core/zip_archive.h"
@@ -203,6 +204,7 @@ std::vector<RarTool> find_rar_tools() {
         add_tool(tools, RarToolKind::UnRar, "WinRAR/UnRAR",
                  platform::find_system_tool(platform::WINDOWS_BUILD ? "UnRAR.exe" : "unrar"));
     } catch (...) {
+        note_ignored_failure();
     }
     return tools;
 }

@@ -8,6 +8,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/hosts.h"
+#include "core/ignored_failure.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/overlay_record.h"
@@ -127,6 +128,7 @@ std::optional<Json> read_sh2_enhanced_profile_manifest() {
         const std::optional<Json> m = read_json_file(get_sh2_enhanced_profile_manifest_path());
         if (m && m->is_object()) return m;
     } catch (...) {
+        note_ignored_failure();
     }
     return std::nullopt;
 }

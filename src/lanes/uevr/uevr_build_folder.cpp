@@ -12,6 +12,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/hub_owned_folder.h"
+#include "core/ignored_failure.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/shell_integration.h"
@@ -246,6 +247,7 @@ void ensure_injector_may_start_elevated(const UevrBuildFolder& folder, const std
     try {
         actual = path_is_file(to_path(injector)) ? sha256_file(injector) : std::string();
     } catch (...) {
+        note_ignored_failure();
     }
     if (actual != recorded)
         throw HubError("UEVRInjector.exe in " + where +

@@ -5,6 +5,7 @@
 #include "core/app_paths.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/zip_archive.h"
 #include "lanes/uevr/uevr_detect.h"
 
@@ -98,6 +99,7 @@ SavedDownloadCheck check_saved_download(const Json& saved_value, const DownloadV
     try {
         path = normalize_path(saved_value.get<std::string>());
     } catch (...) {
+        note_ignored_failure();
     }
     if (!path.empty() && path_is_file(to_path(path)) && validator && validator(path).ok) out.path = path;
     else out.clear_saved = true;

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/install_transaction.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
@@ -175,6 +176,7 @@ std::optional<std::string> get_bl3_launch_exe_path(const std::string& game_root)
             if (path_is_file(candidate)) return path_utf8(candidate);
         }
     } catch (...) {
+        note_ignored_failure();
     }
     return std::nullopt;
 }

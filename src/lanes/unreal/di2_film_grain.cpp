@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 
 namespace hub {
 
@@ -62,6 +63,7 @@ std::vector<std::string> get_di2_engine_ini_candidate_paths(const std::optional<
             if (std::none_of(out.begin(), out.end(), [&](const std::string& q) { return same_path(p, q); }))
                 out.push_back(p);
         } catch (...) {
+            note_ignored_failure();
         }
     };
     add(get_di2_engine_ini_path);

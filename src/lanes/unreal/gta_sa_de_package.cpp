@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/install_transaction.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
@@ -93,6 +94,7 @@ std::vector<WrittenFile> written_settings_files(const std::string& documents_roo
             file.unchanged = !path_is_file(to_path(file.path)) ||
                              (digest.is_string() && sha256_file(file.path) == digest.get<std::string>());
         } catch (...) {
+            note_ignored_failure();
         }
         out.push_back(file);
     }
@@ -405,6 +407,7 @@ std::optional<GtaSaDeKeptSettings> gta_sa_de_kept_settings() {
             if (!file.unchanged && path_is_file(to_path(file.path)))
                 return GtaSaDeKeptSettings{file.path, original_copy(documents_root, file.path)};
     } catch (...) {
+        note_ignored_failure();
     }
     return std::nullopt;
 }

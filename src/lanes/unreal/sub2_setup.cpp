@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 
 namespace hub {
 
@@ -15,6 +16,7 @@ bool lies_directly_in(const std::string& path, const std::vector<std::string>& d
         for (const std::string& dir : dirs)
             if (same_path(parent, dir)) return true;
     } catch (...) {
+        note_ignored_failure();
     }
     return false;
 }

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/install_transaction.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
@@ -32,6 +33,7 @@ std::string first_file(const std::string& game_root, std::initializer_list<const
             if (path_is_file(candidate)) return path_utf8(candidate);
         }
     } catch (...) {
+        note_ignored_failure();
     }
     return {};
 }

@@ -10,6 +10,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/hub_owned_folder.h"
+#include "core/ignored_failure.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
@@ -234,6 +235,7 @@ std::vector<std::string> unreal_manual_search_dirs(const UnrealLaneSpec& lane) {
     try {
         temp = unreal_downloads_temp_dir(lane);
     } catch (...) {
+        note_ignored_failure();
     }
     return build_download_search_dirs(temp);
 }
@@ -381,6 +383,7 @@ std::vector<std::string> unreal_unrecorded_files(const UnrealLaneSpec& lane, con
         const std::string profile = unreal_profile_root(lane);
         if (is_unmarked_profile_folder(profile)) out.push_back(profile);
     } catch (...) {
+        note_ignored_failure();
     }
     return out;
 }

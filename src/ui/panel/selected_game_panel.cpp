@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "ui/window_host.h"
+#include "core/ignored_failure.h"
 #include "core/registry.h"
 #include "ui/colors.h"
 #include "ui/fonts.h"
@@ -132,6 +133,7 @@ void SelectedGamePanel::apply_button_view(const std::string& key, const ButtonVi
         }
         b->setEnabled(view.enabled);
     } catch (...) {
+        note_ignored_failure();
     }
 }
 
@@ -471,6 +473,7 @@ void SelectedGamePanel::set_section_visible(QWidget* section, bool visible) {
         else
             details_flow_->pack_before(section, later.front(), opts);
     } catch (...) {
+        note_ignored_failure();
     }
 }
 
@@ -488,6 +491,7 @@ void SelectedGamePanel::pack_renderer_choice_frame() {
         try {
             details_flow_->pack(renderer_choice_frame, {.pad_after = 14});
         } catch (...) {
+            note_ignored_failure();
         }
     }
 }
@@ -501,6 +505,7 @@ void SelectedGamePanel::set_addon_subframe_visible(QWidget* subframe, bool visib
         else if (!f->is_packed(subframe))
             f->pack(subframe, {.pad_before = 16});
     } catch (...) {
+        note_ignored_failure();
     }
 }
 
@@ -537,6 +542,7 @@ bool SelectedGamePanel::pack_prominent_status_frame() {
         else
             details_flow_->pack(prominent_status_frame, prominent_status_pack_options);
     } catch (...) {
+        note_ignored_failure();
     }
     return appears;
 }
@@ -546,6 +552,7 @@ void SelectedGamePanel::hide_prominent_status_frame() {
     try {
         details_flow_->forget(prominent_status_frame);
     } catch (...) {
+        note_ignored_failure();
     }
 }
 
@@ -591,6 +598,7 @@ void SelectedGamePanel::update_selected_credit_line(const std::optional<std::str
         if (!details_flow_->is_packed(selected_credit_frame))
             details_flow_->pack_before(selected_credit_frame, selected_path_label, {.pad_before = 4});
     } catch (...) {
+        note_ignored_failure();
     }
 }
 
@@ -691,6 +699,7 @@ void SelectedGamePanel::apply_action_rows_layout(const ActionRowsLayout& rows) {
         flow->forget(action_row);
         flow->pack(action_row, {.pad_before = rows.action_row_pad_top});
     } catch (...) {
+        note_ignored_failure();
     }
 }
 

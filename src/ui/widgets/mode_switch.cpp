@@ -9,6 +9,7 @@
 #include "ui/fonts.h"
 #include "ui/observable.h"
 #include "ui/scale.h"
+#include "core/ignored_failure.h"
 
 namespace hub {
 namespace {
@@ -128,6 +129,7 @@ void ModeSwitch::toggle() {
         if (variable) variable->set(!variable->get());
         if (command) command();
     } catch (...) {
+        note_ignored_failure();
     }
     render();
 }

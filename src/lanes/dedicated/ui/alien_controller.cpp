@@ -7,6 +7,7 @@
 #include "core/event_log.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "lanes/dedicated/alien_mods.h"
 #include "lanes/dedicated/dedicated_detect.h"
 #include "lanes/dedicated/dedicated_probes.h"
@@ -99,6 +100,7 @@ std::optional<std::string> AlienController::resolve_root(const std::optional<std
         try {
             return normalize_path(*given);
         } catch (...) {
+            note_ignored_failure();
         }
     }
     return get_alien_root();
@@ -130,6 +132,7 @@ void AlienController::layout_alien_setup_area(bool vr_ready, bool show_win11_fix
         f->pack(p.alien_mothervr_zip_label, {.pad_before = 8});
         f->pack(p.alien_grand_zip_label, {.pad_before = 2});
     } catch (...) {
+        note_ignored_failure();
     }
 }
 

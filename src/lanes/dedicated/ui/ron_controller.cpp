@@ -8,6 +8,7 @@
 #include "core/event_log.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "lanes/dedicated/dedicated_detect.h"
 #include "lanes/dedicated/dedicated_probes.h"
 #include "lanes/dedicated/ron_reveal.h"
@@ -85,6 +86,7 @@ std::optional<std::string> RonController::resolve_root(const std::optional<std::
         try {
             return normalize_path(*given);
         } catch (...) {
+            note_ignored_failure();
         }
     }
     return get_ron_root();
@@ -403,6 +405,7 @@ void RonController::schedule_ron_mystery_reveal_refresh() {
     try {
         ron_mystery_reveal_after_id.cancel();
     } catch (...) {
+        note_ignored_failure();
     }
     const std::optional<int> delay = ron_reveal_timer_delay_ms();
     if (!delay) return;
@@ -439,6 +442,7 @@ void RonController::on_ron_mystery_reveal_timer() {
                 try {
                     host().log(std::string("Ready or Not mystery reveal refresh failed: ") + e.what());
                 } catch (...) {
+                    note_ignored_failure();
                 }
             }
         },

@@ -12,6 +12,7 @@
 
 #include "core/addresses.h"
 #include "core/clock.h"
+#include "core/ignored_failure.h"
 #include "lanes/re/fluffy.h"
 #include "lanes/re/ui/re_controller.h"
 #include "ui/fonts.h"
@@ -118,6 +119,7 @@ void ReController::on_vigembus_focus_in() {
         const QWidget* active = QApplication::activeWindow();
         from_main_window = !active || active == hub_window();
     } catch (...) {
+        note_ignored_failure();
     }
     if (!vigembus_focus_check.should_schedule(from_main_window, bool(vigembus_focus_check_after_id))) return;
     vigembus_focus_check_after_id =
@@ -153,6 +155,7 @@ void ReController::run_pending_vigembus_focus_check() {
                         mark_re4_vr_ready(*root);
                     host().save_state_safely();
                 } catch (...) {
+                    note_ignored_failure();
                 }
             } else {
                 set_re9_vigembus_choice("installed");

@@ -6,6 +6,7 @@
 #include "core/event_log.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/mod_files.h"
 #include "core/release_limiter.h"
 #include "lanes/re/alt_renderer.h"
@@ -137,6 +138,7 @@ bool ReController::maybe_show_re9_vigembus_detected_popup() {
             host().popups().show_info("ViGEmBus was detected. You can continue setup in the Hub.", "ViGEmBus Detected");
             host().refresh_details();
         } catch (...) {
+            note_ignored_failure();
         }
     });
     return true;

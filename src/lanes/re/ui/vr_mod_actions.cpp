@@ -16,6 +16,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/hub_update.h"
+#include "core/ignored_failure.h"
 #include "core/registry.h"
 #include "lanes/re/fluffy.h"
 #include "lanes/re/re_probes.h"
@@ -205,6 +206,7 @@ void ReController::execute_detect_brannic_zip() {
             "please download the zip whose filename starts with " + game +
                 "VR, then return to the Hub and click Detect again or Select Downloaded Zip.");
     } catch (...) {
+        note_ignored_failure();
     }
     if (re4)
         host().popups().show_info(

@@ -4,6 +4,7 @@
 #include "core/event_log.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "lanes/uevr/afw_builds.h"
 #include "lanes/uevr/afw_section.h"
 #include "lanes/uevr/uevr_probes.h"
@@ -38,6 +39,7 @@ void AfwSection::set_visible(bool visible, const std::string& game_key) {
         p.set_addon_subframe_visible(p.atomic_morlith_afw_frame, false);
         if (visible) p.set_addon_subframe_visible(p.atomic_morlith_afw_frame, true);
     } catch (...) {
+        note_ignored_failure();
     }
 }
 
@@ -73,6 +75,7 @@ void AfwSection::refresh_button(const std::string& game_key, const std::optional
                                           std::nullopt, !lookup_running_});
         p.atomic_morlith_afw_status_var.set(morlith_uevr_afw_status_text(game_key, state, installed));
     } catch (...) {
+        note_ignored_failure();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/app_paths.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "lanes/mod_presence.h"
 #include "lanes/uevr/injector.h"
 #include "lanes/uevr/sh2_enhancer.h"
@@ -135,6 +136,7 @@ void Sh2Controller::update_sh2_immersion_enhancer_ui(const std::optional<std::st
             "simulation, bHaptics support, 3-holster system, grabbable map, motion-based health bottle drinking, "
             "motion inject with the injector, and two-handed weapons.");
     } catch (...) {
+        note_ignored_failure();
     }
 }
 
@@ -155,6 +157,7 @@ void Sh2Controller::refresh_details(const std::string&, const std::optional<std:
         p.apply_button_view("sh2_profile_update", {manual_uevr.button_label(KEY, root), std::nullopt, true});
         p.apply_button_view("sh2_help", {std::string("UEVR Controls / SH2 Config Help"), std::nullopt, true});
     } catch (...) {
+        note_ignored_failure();
     }
     p.hide_prominent_status_frame();
     p.set_details_border(root && s.ready ? host().visual_color("success") : std::string("#262626"));
@@ -220,6 +223,7 @@ void Sh2Controller::update_guided_step(const std::string&, const std::optional<s
         try {
             update_sh2_button_styles();
         } catch (...) {
+            note_ignored_failure();
         }
         return;
     }

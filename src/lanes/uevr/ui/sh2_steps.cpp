@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lanes/uevr/injector.h"
+#include "core/ignored_failure.h"
 
 namespace hub {
 
@@ -44,6 +45,7 @@ int sh2_delay_from_state(const Json& value) {
             const int v = std::stoi(s, &used);
             if (used == s.size()) seconds = v;
         } catch (...) {
+            note_ignored_failure();
         }
     }
     return std::find(SH2_ALLOWED_DELAYS.begin(), SH2_ALLOWED_DELAYS.end(), seconds) != SH2_ALLOWED_DELAYS.end()

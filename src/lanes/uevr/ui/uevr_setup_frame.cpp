@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/app_paths.h"
+#include "core/ignored_failure.h"
 #include "ui/guided_mode.h"
 #include "ui/lane/lane_host.h"
 #include "ui/panel/selected_game_panel.h"
@@ -50,6 +51,7 @@ void set_sh2_next_step_visible(SelectedGamePanel& panel, bool visible) {
             if (row) set_gap_above(*flow, row, ROW_GAP_UNDER_TITLE);
         }
     } catch (...) {
+        note_ignored_failure();
     }
 }
 
@@ -63,6 +65,7 @@ void set_sh2_immersion_enhancer_visible(SelectedGamePanel& panel, bool visible) 
         else if (!flow->is_packed(box))
             flow->pack(box, {.pad_before = 16});
     } catch (...) {
+        note_ignored_failure();
     }
 }
 
@@ -73,6 +76,7 @@ void set_choice_button_selected(LaneHost& host, const std::string& key, GuidedBu
         button->setText(QString::fromStdString(selected ? selected_text : normal_text));
         apply_style(button, "Ghost.TButton");
     } catch (...) {
+        note_ignored_failure();
     }
     try {
         GuidedButton* registered = host.selected_panel().button(key);
@@ -83,6 +87,7 @@ void set_choice_button_selected(LaneHost& host, const std::string& key, GuidedBu
         else
             holder->set_highlight(holder->background, 1);
     } catch (...) {
+        note_ignored_failure();
     }
 }
 
@@ -115,6 +120,7 @@ std::optional<std::string> prompt_for_sh2_manual_file(LaneHost& host, const std:
         SelectedGamePanel& panel = host.selected_panel();
         if (panel.details_inner) parent = panel.details_inner->window();
     } catch (...) {
+        note_ignored_failure();
     }
     const std::optional<std::string> chosen = manual_file_chooser()(parent, title, MANUAL_FILE_FILTERS);
     if (!chosen || chosen->empty()) return std::nullopt;

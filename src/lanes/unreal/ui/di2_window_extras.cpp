@@ -7,6 +7,7 @@
 #include "core/event_log.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "lanes/uevr/injector.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
@@ -42,6 +43,7 @@ void event(const std::string& action, const Json& details) {
     try {
         append_event_log(action, KEY, details);
     } catch (...) {
+        note_ignored_failure();
     }
 }
 
@@ -147,6 +149,7 @@ private:
             p.apply_button_view("di2_scripts_addon", {v.scripts_button, std::nullopt, idle});
             p.apply_button_view("di2_film_grain_toggle", {v.film_grain_button, std::nullopt, idle});
         } catch (...) {
+            note_ignored_failure();
         }
         p.di2_addon_status_var.set(v.status_line);
     }

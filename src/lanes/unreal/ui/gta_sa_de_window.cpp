@@ -4,6 +4,7 @@
 #include "core/event_log.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/uevr/uevr_step_routes.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
@@ -82,6 +83,7 @@ void GtaSaDeWindowExtras::refresh(UnrealLaneController& c, const UnrealLaneSpec&
         p.apply_button_view("sh2_launch", {"Launch GTA San Andreas DE", std::nullopt, true});
         p.apply_button_view("sh2_help", {"UEVR Controls / GTA Help", std::nullopt, true});
     } catch (...) {
+        note_ignored_failure();
     }
     host.set_selected_header(GTA_SA_DE_FULL_NAME, gta_sa_de_path_line(root));
     if (!root) {

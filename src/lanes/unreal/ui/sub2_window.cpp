@@ -6,6 +6,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/hosts.h"
+#include "core/ignored_failure.h"
 #include "lanes/mod_presence.h"
 #include "lanes/uevr/manual_uevr.h"
 #include "lanes/uevr/uevr_components.h"
@@ -129,6 +130,7 @@ Sub2ViewFacts view_facts(UnrealLaneController& c, const UnrealLaneSpec& lane, co
         try {
             f.any_hub_mod = has_any_hub_mod_installed(lane.key, *root);
         } catch (...) {
+            note_ignored_failure();
         }
     }
     return f;

@@ -6,6 +6,7 @@
 #include "core/event_log.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "lanes/unreal/swjo_flow.h"
@@ -93,6 +94,7 @@ void SwjoWindowExtras::refresh_performance_section(UnrealLaneController& c, cons
         p.apply_button_view(BUTTON, {view.button_text, view.style, !host.is_game_busy(SWJO_KEY)});
         p.swjo_performance_status_var.set(view.status_line);
     } catch (...) {
+        note_ignored_failure();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/event_log.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "lanes/mod_presence.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/uevr/uevr_step_routes.h"
@@ -165,6 +166,7 @@ SwjoViewFacts SwjoWindowExtras::view_facts(UnrealLaneController& c, const Unreal
         try {
             f.any_hub_mod = has_any_hub_mod_installed(lane.key, *root);
         } catch (...) {
+            note_ignored_failure();
         }
     }
     return f;

@@ -2,6 +2,7 @@
 // install on a worker (progress in the activity log), the uninstall on the UI thread.
 #include "core/event_log.h"
 #include "core/addresses.h"
+#include "core/ignored_failure.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/ui/trepang2_window.h"
 #include "lanes/unreal/ui/unreal_controller.h"
@@ -16,6 +17,7 @@ void Trepang2WindowExtras::set_optional_addon_visible(UnrealLaneController& c, b
         SelectedGamePanel& p = c.lane_host().selected_panel();
         if (p.trepang2_optional_frame) p.set_addon_subframe_visible(p.trepang2_optional_frame, visible);
     } catch (...) {
+        note_ignored_failure();
     }
 }
 
@@ -27,6 +29,7 @@ void Trepang2WindowExtras::refresh_alt_controls_button(UnrealLaneController& c) 
                                                       !c.lane_host().is_game_busy(TREPANG2_KEY)});
         p.trepang2_alt_controls_status_var.set(trepang2_alt_controls_status_text(installed));
     } catch (...) {
+        note_ignored_failure();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/detection.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "lanes/lane_signature.h"
 #include "lanes/mod_presence.h"
 #include "lanes/uevr/manual_uevr.h"
@@ -212,6 +213,7 @@ void UnrealLaneController::refresh_details(const std::string& game_key, const st
     try {
         relabel_buttons(lane, step);
     } catch (...) {
+        note_ignored_failure();
     }
     const std::string platform = find_platform_member(lane.key) ? platform_label(*this, lane) : PLATFORM_STEAM;
     host().set_selected_header(lane.display_name, unreal_path_line(lane, root, platform));
@@ -219,6 +221,7 @@ void UnrealLaneController::refresh_details(const std::string& game_key, const st
     try {
         p.set_details_border(ready ? host().visual_color("success") : "#262626");
     } catch (...) {
+        note_ignored_failure();
     }
     unreal_lay_out_frame(p, !lane.delays.empty());
 
@@ -282,6 +285,7 @@ void UnrealLaneController::update_guided_step(const std::string& game_key, const
         try {
             update_button_styles(*lane);
         } catch (...) {
+            note_ignored_failure();
         }
         return;
     }

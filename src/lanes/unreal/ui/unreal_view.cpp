@@ -4,6 +4,7 @@
 #include "ui/pack.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/popups.h"
+#include "core/ignored_failure.h"
 
 namespace hub {
 
@@ -49,6 +50,7 @@ void unreal_lay_out_frame(SelectedGamePanel& p, bool delay_row) {
         if (p.sh2_delay_row && !delay_row && f->is_packed(p.sh2_delay_row)) f->forget(p.sh2_delay_row);
         if (p.sh2_delay_row && delay_row && !f->is_packed(p.sh2_delay_row)) f->pack(p.sh2_delay_row, {.pad_before = 12});
     } catch (...) {
+        note_ignored_failure();
     }
 }
 
@@ -58,6 +60,7 @@ void unreal_restore_delay_row(SelectedGamePanel& p) {
     try {
         f->pack(p.sh2_delay_row, {.pad_before = 12});
     } catch (...) {
+        note_ignored_failure();
     }
 }
 

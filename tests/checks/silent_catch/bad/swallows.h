@@ -1,0 +1,8 @@
+inline void in_header() {
+    try {
+        work();
+    } catch ( ... )
+    {
+
+    }
+}
