@@ -12,6 +12,7 @@
 #include "lanes/uevr/profile_marker.h"
 #include "core/hosts.h"
 #include "core/http.h"
+#include "core/ignored_failure.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/private_temp_dir.h"
@@ -414,6 +415,7 @@ std::vector<std::string> sh2_unrecorded_files(const std::string& game_root) {
         out = unrecorded_injector_files(root);
         for (std::string& path : unrecorded_lane_files(root)) out.push_back(std::move(path));
     } catch (...) {
+        note_ignored_failure();
     }
     return out;
 }
@@ -422,6 +424,7 @@ std::vector<std::string> sh2_lane_unrecorded_files(const std::string& game_root)
     try {
         if (validate_sh2_root(game_root)) return unrecorded_lane_files(normalize_path(game_root));
     } catch (...) {
+        note_ignored_failure();
     }
     return {};
 }

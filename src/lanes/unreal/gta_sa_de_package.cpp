@@ -370,6 +370,7 @@ std::vector<std::string> gta_sa_de_legacy_launchers(const std::string& game_root
             if (path_is_file(file)) out.push_back(path_utf8(file));
         }
     } catch (...) {
+        note_ignored_failure();
     }
     return out;
 }
