@@ -15,11 +15,11 @@ class RecordingLane : public LaneController {
 public:
     using LaneController::LaneController;
     std::string step;
-    std::vector<std::string> ran;
+    std::vector<UevrStepAction> ran;
     void refresh_details(const std::string&, const std::optional<std::string>&) override {}
     void update_guided_step(const std::string&, const std::optional<std::string>&) override {}
     bool on_flow_button(const std::string& game_key, std::string_view button_key) override {
-        const std::optional<std::string> handler = uevr_step_button_handler(game_key, button_key, step);
+        const std::optional<UevrStepAction> handler = uevr_step_button_handler(game_key, button_key, step);
         if (!handler) return false;
         ran.push_back(*handler);
         return true;
@@ -30,87 +30,88 @@ struct Route {
     const char* game;
     const char* button;
     const char* step;
-    const char* handler;  // nullptr: the lane has none
+    std::optional<UevrStepAction> handler;  // nothing: the lane has none
 };
 
 class UevrStepRoutesTest : public test::HubAppTest {};
 
 TEST_F(UevrStepRoutesTest, EveryGameAndStepReachesItsHandlerThroughTheWindow) {
+    using A = UevrStepAction;
     constexpr const char* B1 = UEVR_STEP_BUTTON_FIRST;
     constexpr const char* B2 = UEVR_STEP_BUTTON_SECOND;
     constexpr const char* B3 = UEVR_STEP_BUTTON_THIRD;
     const std::vector<Route> routes = {
         // First button.
-        {"TREPANG2", B1, "download_profile", "on_download_trepang2_profile_file"},
-        {"TREPANG2", B1, "download_chihuahua", "on_open_trepang2_chihuahua_download_page"},
-        {"TREPANG2", B1, "install", "on_install_trepang2_detected_local_files"},
-        {"TREPANG2", B1, "detect_profile", nullptr},
-        {"HL", B1, "detect_chihuahua", "on_install_hl_uevr_setup"},
-        {"VOIDBREAKER", B1, "ready", "on_install_voidbreaker_uevr_setup"},
-        {"RETURNAL", B1, "install", "on_install_returnal_uevr_setup"},
-        {"BLOODLINES2", B1, "download_profile", "on_install_bloodlines2_uevr_setup"},
-        {"SUB2", B1, "download_profile", "on_open_sub2_profile_page"},
-        {"SUB2", B1, "detect_profile", "on_detect_sub2_profile"},
-        {"SUB2", B1, "download_native", "on_open_sub2_native_page"},
-        {"SUB2", B1, "detect_native", "on_detect_sub2_native"},
-        {"SUB2", B1, "download_uevr", "on_open_sub2_uevr_page"},
-        {"SUB2", B1, "detect_uevr", "on_detect_sub2_uevr"},
-        {"SUB2", B1, "install", "on_install_sub2_setup"},
-        {"SUB2", B1, "ready", "on_open_sub2_profile_page"},
-        {"ROBOCOP", B1, "install", "on_install_robocop_uevr_setup"},
-        {"SWJO", B1, "manual_uevr", "on_install_swjo_uevr_setup"},
-        {"SYSSHOCK", B1, "detect_profile", "on_install_systemshock_uevr_setup"},
-        {"ALIENSFE", B1, "detect_uevr", "on_install_aliens_fe_uevr_setup"},
-        {"DI2", B1, "install", "on_install_di2_uevr_setup"},
-        {"GTASA", B1, "download_chihuahua", "on_open_gta_sa_de_chihuahua_download_page"},
-        {"GTASA", B1, "detect_profile", "on_detect_gta_sa_de_profile_zip"},
-        {"GTASA", B1, "detect_chihuahua", "on_detect_gta_sa_de_chihuahua_file"},
-        {"GTASA", B1, "install", "on_install_gta_sa_de_detected_local_files"},
-        {"GTASA", B1, "ready", "on_open_gta_sa_de_profile_download_page"},
-        {"SH2", B1, "download_chihuahua", "on_open_sh2_chihuahua_download_page"},
-        {"SH2", B1, "detect_profile", "on_detect_sh2_profile_zip"},
-        {"SH2", B1, "detect_chihuahua", "on_detect_sh2_chihuahua_file"},
-        {"SH2", B1, "install", "on_install_sh2_detected_local_files"},
-        {"SH2", B1, "ready", "on_open_sh2_profile_download_page"},
-        {"ATOMIC", B1, "install", nullptr},
-        {"BL3", B1, "install", nullptr},
+        {"TREPANG2", B1, "download_profile", A::DownloadProfileFile},
+        {"TREPANG2", B1, "download_chihuahua", A::OpenInjectorPage},
+        {"TREPANG2", B1, "install", A::InstallDetected},
+        {"TREPANG2", B1, "detect_profile", std::nullopt},
+        {"HL", B1, "detect_chihuahua", A::InstallSetup},
+        {"VOIDBREAKER", B1, "ready", A::InstallSetup},
+        {"RETURNAL", B1, "install", A::InstallSetup},
+        {"BLOODLINES2", B1, "download_profile", A::InstallSetup},
+        {"SUB2", B1, "download_profile", A::OpenProfilePage},
+        {"SUB2", B1, "detect_profile", A::DetectProfile},
+        {"SUB2", B1, "download_native", A::OpenNativePage},
+        {"SUB2", B1, "detect_native", A::DetectNative},
+        {"SUB2", B1, "download_uevr", A::OpenUevrPage},
+        {"SUB2", B1, "detect_uevr", A::DetectUevr},
+        {"SUB2", B1, "install", A::InstallDetected},
+        {"SUB2", B1, "ready", A::OpenProfilePage},
+        {"ROBOCOP", B1, "install", A::InstallSetup},
+        {"SWJO", B1, "manual_uevr", A::InstallSetup},
+        {"SYSSHOCK", B1, "detect_profile", A::InstallSetup},
+        {"ALIENSFE", B1, "detect_uevr", A::InstallSetup},
+        {"DI2", B1, "install", A::InstallSetup},
+        {"GTASA", B1, "download_chihuahua", A::OpenInjectorPage},
+        {"GTASA", B1, "detect_profile", A::DetectProfile},
+        {"GTASA", B1, "detect_chihuahua", A::DetectInjector},
+        {"GTASA", B1, "install", A::InstallDetected},
+        {"GTASA", B1, "ready", A::OpenProfilePage},
+        {"SH2", B1, "download_chihuahua", A::OpenInjectorPage},
+        {"SH2", B1, "detect_profile", A::DetectProfile},
+        {"SH2", B1, "detect_chihuahua", A::DetectInjector},
+        {"SH2", B1, "install", A::InstallDetected},
+        {"SH2", B1, "ready", A::OpenProfilePage},
+        {"ATOMIC", B1, "install", std::nullopt},
+        {"BL3", B1, "install", std::nullopt},
         // Second button: the five-handler family.
-        {"VOIDBREAKER", B2, "download_profile", "on_open_voidbreaker_profile_download_page"},
-        {"RETURNAL", B2, "detect_profile", "on_detect_returnal_profile_zip"},
-        {"BLOODLINES2", B2, "download_chihuahua", "on_open_bloodlines2_chihuahua_download_page"},
-        {"ROBOCOP", B2, "detect_chihuahua", "on_detect_robocop_chihuahua_file"},
-        {"SYSSHOCK", B2, "install", "on_install_systemshock_detected_local_files"},
-        {"GTASA", B2, "ready", "on_open_gta_sa_de_profile_download_page"},
-        {"SH2", B2, "detect_chihuahua", "on_detect_sh2_chihuahua_file"},
-        {"SH2", B2, "ready", "on_open_sh2_profile_download_page"},
-        {"SWJO", B2, "download_profile", "on_open_swjo_profile_download_page"},
-        {"SWJO", B2, "detect_profile", "on_detect_swjo_profile_zip"},
-        {"SWJO", B2, "install", "on_install_swjo_detected_local_files"},
-        {"SWJO", B2, "manual_uevr", "on_optional_manual_uevr_button"},
-        {"SWJO", B2, "ready", "on_optional_manual_uevr_button"},
-        {"SWJO", B2, "detect_chihuahua", "on_open_swjo_profile_download_page"},
-        {"ALIENSFE", B2, "download_profile", "on_open_aliens_fe_profile_download_page"},
-        {"ALIENSFE", B2, "detect_profile", "on_detect_aliens_fe_profile_zip"},
-        {"ALIENSFE", B2, "download_uevr", "on_open_aliens_fe_uevr_download_page"},
-        {"ALIENSFE", B2, "detect_uevr", "on_detect_aliens_fe_uevr_zip"},
-        {"ALIENSFE", B2, "install", "on_install_aliens_fe_detected_local_files"},
-        {"ALIENSFE", B2, "ready", "on_open_aliens_fe_profile_download_page"},
-        {"DI2", B2, "detect_profile", "on_open_di2_manual_download_links"},
-        {"HL", B2, "install", nullptr},
-        {"SUB2", B2, "install", nullptr},
-        {"TREPANG2", B2, "install", nullptr},
+        {"VOIDBREAKER", B2, "download_profile", A::OpenProfilePage},
+        {"RETURNAL", B2, "detect_profile", A::DetectProfile},
+        {"BLOODLINES2", B2, "download_chihuahua", A::OpenInjectorPage},
+        {"ROBOCOP", B2, "detect_chihuahua", A::DetectInjector},
+        {"SYSSHOCK", B2, "install", A::InstallDetected},
+        {"GTASA", B2, "ready", A::OpenProfilePage},
+        {"SH2", B2, "detect_chihuahua", A::DetectInjector},
+        {"SH2", B2, "ready", A::OpenProfilePage},
+        {"SWJO", B2, "download_profile", A::OpenProfilePage},
+        {"SWJO", B2, "detect_profile", A::DetectProfile},
+        {"SWJO", B2, "install", A::InstallDetected},
+        {"SWJO", B2, "manual_uevr", A::ManualUevr},
+        {"SWJO", B2, "ready", A::ManualUevr},
+        {"SWJO", B2, "detect_chihuahua", A::OpenProfilePage},
+        {"ALIENSFE", B2, "download_profile", A::OpenProfilePage},
+        {"ALIENSFE", B2, "detect_profile", A::DetectProfile},
+        {"ALIENSFE", B2, "download_uevr", A::OpenUevrPage},
+        {"ALIENSFE", B2, "detect_uevr", A::DetectUevr},
+        {"ALIENSFE", B2, "install", A::InstallDetected},
+        {"ALIENSFE", B2, "ready", A::OpenProfilePage},
+        {"DI2", B2, "detect_profile", A::OpenManualLinks},
+        {"HL", B2, "install", std::nullopt},
+        {"SUB2", B2, "install", std::nullopt},
+        {"TREPANG2", B2, "install", std::nullopt},
         // Third button: Silent Hill 2's install action, Dead Island 2 and GTA San Andreas first.
-        {"DI2", B3, "download_profile", "on_detect_install_di2_manual_zips"},
-        {"GTASA", B3, "download_profile", "on_open_gta_sa_de_profile_download_page"},
-        {"GTASA", B3, "detect_chihuahua", "on_detect_gta_sa_de_chihuahua_file"},
-        {"GTASA", B3, "ready", "on_install_gta_sa_de_detected_local_files"},
-        {"SH2", B3, "download_profile", "on_open_sh2_profile_download_page"},
-        {"SH2", B3, "detect_profile", "on_detect_sh2_profile_zip"},
-        {"SH2", B3, "download_chihuahua", "on_open_sh2_chihuahua_download_page"},
-        {"SH2", B3, "detect_chihuahua", "on_detect_sh2_chihuahua_file"},
-        {"SH2", B3, "install", "on_install_sh2_detected_local_files"},
-        {"SH2", B3, "ready", "on_install_sh2_detected_local_files"},
-        {"HL", B3, "install", nullptr},
+        {"DI2", B3, "download_profile", A::DetectInstallManual},
+        {"GTASA", B3, "download_profile", A::OpenProfilePage},
+        {"GTASA", B3, "detect_chihuahua", A::DetectInjector},
+        {"GTASA", B3, "ready", A::InstallDetected},
+        {"SH2", B3, "download_profile", A::OpenProfilePage},
+        {"SH2", B3, "detect_profile", A::DetectProfile},
+        {"SH2", B3, "download_chihuahua", A::OpenInjectorPage},
+        {"SH2", B3, "detect_chihuahua", A::DetectInjector},
+        {"SH2", B3, "install", A::InstallDetected},
+        {"SH2", B3, "ready", A::InstallDetected},
+        {"HL", B3, "install", std::nullopt},
     };
 
     test::mark_start_up_notices_closed(hub_data_dir());
@@ -129,7 +130,7 @@ TEST_F(UevrStepRoutesTest, EveryGameAndStepReachesItsHandlerThroughTheWindow) {
         app->selected_game_key = r.game;
         app->on_flow_button(r.button);
         if (r.handler)
-            EXPECT_EQ(lane.ran, std::vector<std::string>{r.handler});
+            EXPECT_EQ(lane.ran, std::vector<UevrStepAction>{*r.handler});
         else
             EXPECT_TRUE(lane.ran.empty());
     }

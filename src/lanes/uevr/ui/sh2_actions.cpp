@@ -286,8 +286,8 @@ void Sh2Controller::on_detect_sh2_chihuahua_file() {
 
 void Sh2Controller::on_detect_install_sh2_manual_zips() {
     if (!is_selected()) return;
-    const std::optional<std::string> handler =
-        uevr_step_button_handler(KEY, "sh2_manual_detect", get_sh2_manual_setup_step());
+    const std::optional<UevrStepAction> handler =
+        uevr_step_button_handler(KEY, UEVR_STEP_BUTTON_THIRD, get_sh2_manual_setup_step());
     if (handler) run_step_handler(*handler);
 }
 

@@ -278,20 +278,21 @@ bool Sh2Controller::full_uninstall(const std::string&) {
 
 // ---------------------------------------------------------------- flow buttons
 
-bool Sh2Controller::run_step_handler(const std::string& handler) {
-    if (handler == "on_open_sh2_profile_download_page") on_open_sh2_profile_download_page();
-    else if (handler == "on_detect_sh2_profile_zip") on_detect_sh2_profile_zip();
-    else if (handler == "on_open_sh2_chihuahua_download_page") on_open_sh2_chihuahua_download_page();
-    else if (handler == "on_detect_sh2_chihuahua_file") on_detect_sh2_chihuahua_file();
-    else if (handler == "on_install_sh2_detected_local_files") on_install_sh2_detected_local_files();
-    else return false;
-    return true;
+bool Sh2Controller::run_step_handler(UevrStepAction handler) {
+    switch (handler) {
+        case UevrStepAction::OpenProfilePage: on_open_sh2_profile_download_page(); return true;
+        case UevrStepAction::DetectProfile: on_detect_sh2_profile_zip(); return true;
+        case UevrStepAction::OpenInjectorPage: on_open_sh2_chihuahua_download_page(); return true;
+        case UevrStepAction::DetectInjector: on_detect_sh2_chihuahua_file(); return true;
+        case UevrStepAction::InstallDetected: on_install_sh2_detected_local_files(); return true;
+        default: return false;
+    }
 }
 
 bool Sh2Controller::on_flow_button(const std::string& game_key, std::string_view button_key) {
     if (button_key == UEVR_STEP_BUTTON_FIRST || button_key == UEVR_STEP_BUTTON_SECOND ||
         button_key == UEVR_STEP_BUTTON_THIRD) {
-        const std::optional<std::string> handler =
+        const std::optional<UevrStepAction> handler =
             uevr_step_button_handler(game_key, button_key, get_sh2_manual_setup_step());
         return handler && run_step_handler(*handler);
     }

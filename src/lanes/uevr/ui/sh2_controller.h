@@ -14,6 +14,7 @@
 
 #include "lanes/uevr/ui/afw_section_ui.h"
 #include "lanes/uevr/ui/manual_uevr_button.h"
+#include "lanes/uevr/uevr_step_routes.h"
 #include "ui/lane/lane_controller.h"
 
 namespace hub {
@@ -86,7 +87,7 @@ private:
     bool is_selected() const;
     std::optional<std::string> valid_selected_root();
     // Runs the handler the step-button table names for this lane.
-    bool run_step_handler(const std::string& handler);
+    bool run_step_handler(UevrStepAction handler);
     // Where the manual setup stands: this run's flags and the saved keys, then the save.
     void record_manual_progress(bool active, bool profile_page, bool chihuahua_page,
                                 std::initializer_list<std::pair<const char*, Json>> saved);

@@ -111,14 +111,16 @@ bool GtaSaDeWindowExtras::on_flow_button(UnrealLaneController& c, const UnrealLa
     const std::string key(button_key);
     if (key == UEVR_STEP_BUTTON_FIRST || key == UEVR_STEP_BUTTON_SECOND || key == UEVR_STEP_BUTTON_THIRD) {
         if (!selected(c, lane)) return true;
-        const std::optional<std::string> handler =
+        const std::optional<UevrStepAction> handler =
             uevr_step_button_handler(lane.key, key, c.get_manual_setup_step(lane));
         if (!handler) return true;
-        if (*handler == "on_detect_gta_sa_de_profile_zip") on_detect_profile_zip(c, lane);
-        else if (*handler == "on_open_gta_sa_de_chihuahua_download_page") on_open_chihuahua_download_page(c, lane);
-        else if (*handler == "on_detect_gta_sa_de_chihuahua_file") on_detect_chihuahua_file(c, lane);
-        else if (*handler == "on_install_gta_sa_de_detected_local_files") on_install_detected_local_files(c, lane);
-        else on_open_profile_download_page(c, lane);
+        switch (*handler) {
+            case UevrStepAction::DetectProfile: on_detect_profile_zip(c, lane); break;
+            case UevrStepAction::OpenInjectorPage: on_open_chihuahua_download_page(c, lane); break;
+            case UevrStepAction::DetectInjector: on_detect_chihuahua_file(c, lane); break;
+            case UevrStepAction::InstallDetected: on_install_detected_local_files(c, lane); break;
+            default: on_open_profile_download_page(c, lane); break;
+        }
         return true;
     }
     if (key == "sh2_launch") {

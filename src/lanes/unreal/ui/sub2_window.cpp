@@ -223,14 +223,15 @@ bool Sub2WindowExtras::on_flow_button(UnrealLaneController& c, const UnrealLaneS
 
 bool Sub2WindowExtras::run_step(UnrealLaneController& c, const UnrealLaneSpec& lane, const std::string& step) {
     LaneHost& host = c.lane_host();
-    const std::string handler = uevr_step_button_handler(SUB2_KEY, UEVR_STEP_BUTTON_FIRST, step).value_or("");
-    if (handler == "on_detect_sub2_profile") on_detect_profile(host, lane);
-    else if (handler == "on_open_sub2_native_page") on_open_native_page(host);
-    else if (handler == "on_detect_sub2_native") on_detect_native(host);
-    else if (handler == "on_open_sub2_uevr_page") on_open_uevr_page(host);
-    else if (handler == "on_detect_sub2_uevr") on_detect_uevr(host);
-    else if (handler == "on_install_sub2_setup") on_install_setup(host, lane);
-    else on_open_profile_page(host, lane);
+    switch (uevr_step_button_handler(SUB2_KEY, UEVR_STEP_BUTTON_FIRST, step).value_or(UevrStepAction::OpenProfilePage)) {
+        case UevrStepAction::DetectProfile: on_detect_profile(host, lane); break;
+        case UevrStepAction::OpenNativePage: on_open_native_page(host); break;
+        case UevrStepAction::DetectNative: on_detect_native(host); break;
+        case UevrStepAction::OpenUevrPage: on_open_uevr_page(host); break;
+        case UevrStepAction::DetectUevr: on_detect_uevr(host); break;
+        case UevrStepAction::InstallDetected: on_install_setup(host, lane); break;
+        default: on_open_profile_page(host, lane); break;
+    }
     return true;
 }
 

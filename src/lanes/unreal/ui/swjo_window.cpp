@@ -48,12 +48,13 @@ bool SwjoWindowExtras::run_step(UnrealLaneController& c, const UnrealLaneSpec& l
 
 void SwjoWindowExtras::run_routed_step(UnrealLaneController& c, const UnrealLaneSpec& lane,
                                        const std::string& button_key) {
-    const std::string handler =
-        uevr_step_button_handler(lane.key, button_key, c.get_manual_setup_step(lane)).value_or("");
-    if (handler == "on_detect_swjo_profile_zip") c.on_detect_profile_zip(lane);
-    else if (handler == "on_install_swjo_detected_local_files") on_install_profile(c, lane);
-    else if (handler == "on_optional_manual_uevr_button") c.manual_uevr.on_button(lane.key);
-    else c.on_open_profile_download_page(lane);
+    switch (uevr_step_button_handler(lane.key, button_key, c.get_manual_setup_step(lane))
+                .value_or(UevrStepAction::OpenProfilePage)) {
+        case UevrStepAction::DetectProfile: c.on_detect_profile_zip(lane); break;
+        case UevrStepAction::InstallDetected: on_install_profile(c, lane); break;
+        case UevrStepAction::ManualUevr: c.manual_uevr.on_button(lane.key); break;
+        default: c.on_open_profile_download_page(lane); break;
+    }
 }
 
 bool SwjoWindowExtras::on_flow_button(UnrealLaneController& c, const UnrealLaneSpec& lane,
