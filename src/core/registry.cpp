@@ -1,5 +1,6 @@
 // The registry of supported games, its lookups and the Ready or Not reveal gate.
 #include "core/registry.h"
+#include "core/registry_testing.h"
 
 #include <chrono>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/clock.h"
+#include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/in_game_settings.h"
 #include "platform/platform.h"
@@ -20,9 +22,10 @@ struct Registry {
     std::unordered_map<std::string, std::size_t> index;
 };
 
-const Registry& registry() {
-    // Built once, on first use, and never written afterwards: readers on any thread need no lock.
-    static const Registry reg = [] {
+Registry& registry_table() {
+    // Built once, on first use, and never written afterwards (but by a test at its start):
+    // readers on any thread need no lock.
+    static Registry reg = [] {
         Registry r;
         r.games = RESIDENT_EVIL_GAME_PROFILES();
         for (const GameProfile& p : FUTURE_GAME_PROFILE_REGISTRY()) r.games.push_back(p);
@@ -31,10 +34,13 @@ const Registry& registry() {
             r.keys.push_back(r.games[i].key);
             r.index.emplace(r.games[i].key, i);
         }
+        r.games.reserve(r.games.size() + 8);  // a test's own games do not move the others
         return r;
     }();
     return reg;
 }
+
+const Registry& registry() { return registry_table(); }
 
 const GameProfile* find_profile(std::string_view key) {
     const Registry& r = registry();
@@ -194,6 +200,15 @@ double local_epoch(const Parsed& p) {
 
 const std::vector<GameProfile>& GAMES() { return registry().games; }
 const std::vector<std::string>& game_keys() { return registry().keys; }
+
+void add_game_profile_for_testing(GameProfile profile) {
+    Registry& r = registry_table();
+    if (r.index.count(profile.key) || r.games.size() == r.games.capacity())
+        throw HubError("A test game cannot be added: " + profile.key);
+    r.keys.push_back(profile.key);
+    r.index.emplace(profile.key, r.games.size());
+    r.games.push_back(std::move(profile));
+}
 
 const GameProfile& get_game_profile(std::string_view key) {
     static const GameProfile empty_profile;

@@ -326,7 +326,7 @@ TEST_F(SwjoWindowTest, BothStoresOfferTheSwitchAndTheChoiceStays) {
     EXPECT_EQ(text("di2_platform_switch"), "Use Steam Version");
     // Step 3 and every other handler work on the chosen copy.
     make_ready();
-    EXPECT_FALSE(is_swjo_uevr_ready(epic));
+    EXPECT_FALSE(unreal_row_ready("SWJO", epic));
     press("di2_platform_switch", {});
     EXPECT_EQ(app->selected_path_var.str(), "Detected Steam folder: " + game_root);
     EXPECT_EQ(app->panel->sh2_next_step_var.str().rfind("Recommended: launch Jedi normally through Steam,", 0), 0u);

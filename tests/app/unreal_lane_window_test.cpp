@@ -16,6 +16,11 @@
 #include "core/fs_util.h"
 #include "core/hosts.h"
 #include "core/json_file.h"
+#include "core/detection.h"
+#include "core/lane_backend.h"
+#include "core/registry_testing.h"
+#include "lanes/uevr/uevr_backend.h"
+#include "lanes/mod_presence.h"
 #include "lanes/uevr/injector.h"
 #include "lanes/unreal/profile_release.h"
 #include "lanes/unreal/unreal_profile.h"
@@ -86,11 +91,14 @@ protected:
         for (const Game& g : games()) {
             roots[g.key] = steam.install(lib, g.appid, g.folder, g.files);
         }
+        for (const Game& g : extra_games) roots[g.key] = steam.install(lib, g.appid, g.folder, g.files);
         use_steam(steam);
         // The recommended settings were read (Atomic Heart has some).
         const std::string file = path_utf8(hub_data_dir() / STATE_FILE);
         Json saved = load_json_file(file, Json::object());
         for (const Game& g : games()) saved["settings_acknowledged"][g.key] = make_settings_ack_entry(g.key, now_epoch());
+        for (const Game& g : extra_games)
+            saved["settings_acknowledged"][g.key] = make_settings_ack_entry(g.key, now_epoch());
         save_json_file(file, saved);
         open_window();
         test::wait_until_settled(*app);
@@ -153,6 +161,7 @@ protected:
     }
 
     std::map<std::string, fs::path> roots;
+    std::vector<Game> extra_games;  // a test's own games, installed beside the others
 };
 
 TEST_F(UnrealLaneWindowTest, ReturnalFromFirstStepToLaunchAndBack) {
@@ -239,6 +248,69 @@ TEST_F(UnrealLaneWindowTest, ReturnalFromFirstStepToLaunchAndBack) {
     EXPECT_NE(events().find("| returnal_full_mod_uninstall | RETURNAL | failed=0 | removed=3"), std::string::npos)
         << app->output->toPlainText().toStdString()
         << events();
+}
+
+// A 26th game that follows the pattern is its registry profile, its row of each Unreal table
+// and its card: added at run time, before the window opens, it gets a card, a back end, the
+// engine's controller, detection, status and the whole setup.
+TEST_F(UnrealLaneWindowTest, AGameAddedAsRowsIsDetectedAndSetUpByTheEngine) {
+    GameProfile game = get_game_profile("RETURNAL");
+    game.key = "TESTUE";
+    game.name = "Testing Grounds";
+    game.short_name = "Testing Grounds";
+    game.appid = "999001";
+    game.exe = "Testing.exe";
+    game.extra["shipping_exe"] = "Testing\\Binaries\\Win64\\Testing-Win64-Shipping.exe";
+    add_game_profile_for_testing(game);
+    add_uevr_lane_for_testing({
+        .key = "TESTUE", .prefix = "testue", .steam_appid = "999001", .profile_folder = "Testing-Win64-Shipping",
+        .root_test = {{{"Testing.exe"}, {"Testing\\Binaries\\Win64\\Testing-Win64-Shipping.exe"}}},
+        .root_search = UevrRootSearch::SteamDetector, .steam_detector = true,
+        .profile_installed = unreal_row_profile_installed,
+        .signature = {{UevrSignatureElement::RootValid}, {UevrSignatureElement::Chihuahua},
+                      {UevrSignatureElement::Profile}, {UevrSignatureElement::Delay}},
+        .vr_ready = unreal_row_ready,
+        .components = {.label = "Testing Grounds", .target_process = "Testing-Win64-Shipping"},
+    });
+    add_unreal_lane_for_testing({
+        .key = "TESTUE", .constant_prefix = "TESTUE", .display_name = "Testing Grounds", .enabled = true,
+        .profile_zip_name = "Testing-Win64-Shipping.zip", .temp_download_folder = "Testing Grounds",
+        // The lookup of the Returnal row's address: the test server answers none.
+        .source = {ProfileSourceKind::ReleaseLookup, "returnal_profile_repository", "Testing", "1.0", nullptr},
+    });
+    // What register_lane_backends() does for every row of the table, for the row added after it ran.
+    register_lane_backend("TESTUE", std::make_shared<UevrBackend>(*find_uevr_lane("TESTUE")));
+    server.serve_json("/repos/uevr-profiles/Returnal-UEVR/releases", "[]");
+    extra_games = {{"TESTUE", "999001", "Testing Grounds",
+                    {"Testing.exe", "Testing\\Binaries\\Win64\\Testing-Win64-Shipping.exe"}}};
+    start();
+    const std::string root = normalize_path(path_utf8(roots["TESTUE"]));
+
+    EXPECT_EQ(detect_game_path("TESTUE"), std::optional<std::string>(root));
+    EXPECT_EQ(app->card_widgets.count("TESTUE"), 1u);
+    ASSERT_NE(app->lane_controller_as<UnrealLaneController>("TESTUE"), nullptr);
+    Json signature = Json::array();
+    append_lane_status_signature("TESTUE", root, app->state, signature);
+    EXPECT_EQ(signature, (Json{true, false, false, 20}));
+
+    put_downloads("TESTUE", "Testing-Win64-Shipping.zip");
+    app->select_game("TESTUE");
+    test::wait_until_settled(*app);
+    EXPECT_EQ(app->status_var.str(), "Testing Grounds: Detected on Steam");
+    EXPECT_EQ(text("sh2_setup_install"), "Step 1: Download Testing Grounds Profile");
+    const auto step1 = press("sh2_setup_install", {true}, "TESTUE");
+    ASSERT_EQ(step1.size(), 1u);
+    EXPECT_EQ(step1[0].rfind("The Hub could not confirm the latest Testing Grounds profile release", 0), 0u)
+        << step1[0];
+    detect_and_install("TESTUE");
+    EXPECT_EQ(app->status_var.str(), "Testing Grounds: UEVR Ready");
+    EXPECT_EQ(test::read_file(profile("TESTUE") / "config.txt"), "CONFIG");
+    EXPECT_TRUE(fs::exists(roots["TESTUE"] / "chihuahua.exe"));
+    EXPECT_TRUE(lane_is_vr_ready("TESTUE", root, app->state));
+    EXPECT_TRUE(has_any_hub_mod_installed("TESTUE", root));
+    signature = Json::array();
+    append_lane_status_signature("TESTUE", root, app->state, signature);
+    EXPECT_EQ(signature, (Json{true, true, true, 20}));
 }
 
 TEST_F(UnrealLaneWindowTest, ALookupThatFindsNothingStillOpensTheFixedPage) {

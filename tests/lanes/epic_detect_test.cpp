@@ -53,7 +53,7 @@ protected:
 TEST_F(EpicDetectTest, DeadIsland2ManifestNamedCrowGivesTheEpicRoot) {
     write_launcher_files({{std::string(MANIFESTS) + "x.item", R"({"appName": "crow", "installLocation": "<good>"})"}},
                          "DI2");
-    const PlatformRoots roots = detect_di2_roots();
+    const PlatformRoots roots = detect_uevr_lane_roots(*find_uevr_lane("DI2"));
     ASSERT_EQ(roots.size(), 1u);
     EXPECT_EQ(roots.get(PLATFORM_EPIC), good_);
 }
@@ -136,9 +136,9 @@ TEST_F(EpicDetectTest, UsualFoldersAreTriedLastAndCountAsEpic) {
     test::make_tree(origin, test::game_root_layout("SWJO").files);
     const fs::path hl = system_root() / "Epic Games" / "HogwartsLegacy";
     test::make_tree(hl, test::game_root_layout("HL").files);
-    EXPECT_EQ(detect_swjo_roots().get(PLATFORM_EPIC), n(origin));
-    EXPECT_EQ(detect_hl_roots().get(PLATFORM_EPIC), n(hl));
-    EXPECT_EQ(detect_di2_roots().size(), 0u);
+    EXPECT_EQ(detect_uevr_lane_roots(*find_uevr_lane("SWJO")).get(PLATFORM_EPIC), n(origin));
+    EXPECT_EQ(detect_uevr_lane_roots(*find_uevr_lane("HL")).get(PLATFORM_EPIC), n(hl));
+    EXPECT_EQ(detect_uevr_lane_roots(*find_uevr_lane("DI2")).size(), 0u);
 }
 
 TEST_F(EpicDetectTest, BothStoresGiveSteamThenEpic) {
@@ -149,7 +149,7 @@ TEST_F(EpicDetectTest, BothStoresGiveSteamThenEpic) {
     const fs::path steam = world.install(world.steam(), "934700", "Dead Island 2", layout.files, layout.dirs);
     write_launcher_files({{std::string(MANIFESTS) + "x.item", R"({"AppName": "Crow", "InstallLocation": "<good>"})"}},
                          "DI2");
-    const PlatformRoots roots = detect_di2_roots();
+    const PlatformRoots roots = detect_uevr_lane_roots(*find_uevr_lane("DI2"));
     ASSERT_EQ(roots.size(), 2u);
     EXPECT_EQ(roots.entries()[0], std::make_pair(std::string(PLATFORM_STEAM), n(steam)));
     EXPECT_EQ(roots.entries()[1], std::make_pair(std::string(PLATFORM_EPIC), good_));

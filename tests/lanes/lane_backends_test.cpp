@@ -52,7 +52,7 @@ TEST_F(LaneBackendsTest, EveryRegistryGameHasABackEnd) {
     for (const GameProfile& game : GAMES()) EXPECT_NE(find_lane_backend(game.key), nullptr) << game.key;
     for (const UevrLaneValues& lane : uevr_lanes()) {
         EXPECT_FALSE(get_game_profile(lane.key).empty()) << lane.key;
-        EXPECT_NE(lane.validate_root, nullptr) << lane.key;
+        EXPECT_FALSE(lane.root_test.files.empty()) << lane.key;
         EXPECT_NE(lane.profile_installed, nullptr) << lane.key;
         EXPECT_FALSE(lane.signature.empty()) << lane.key;
     }

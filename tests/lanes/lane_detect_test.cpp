@@ -44,16 +44,20 @@ protected:
     }
 };
 
+std::function<bool(const std::string&)> lane_root_test(const char* key) {
+    return [key](const std::string& path) { return validate_uevr_lane_root(key, path); };
+}
+
 TEST_F(LaneDetectTest, RootTestsNeedEveryPieceOfTheirGame) {
     const std::vector<std::pair<std::string, std::function<bool(const std::string&)>>> validators = {
         {"SH2", validate_sh2_root},          {"DI2", validate_di2_root},
         {"GTASA", validate_gta_sa_de_root},  {"ALIENSFE", validate_aliens_fe_root},
-        {"VOIDBREAKER", validate_voidbreaker_root}, {"RETURNAL", validate_returnal_root},
-        {"BLOODLINES2", validate_bloodlines2_root}, {"ROBOCOP", validate_robocop_root},
-        {"SUB2", validate_sub2_root},        {"SWJO", validate_swjo_root},
+        {"VOIDBREAKER", lane_root_test("VOIDBREAKER")}, {"RETURNAL", lane_root_test("RETURNAL")},
+        {"BLOODLINES2", lane_root_test("BLOODLINES2")}, {"ROBOCOP", lane_root_test("ROBOCOP")},
+        {"SUB2", lane_root_test("SUB2")},        {"SWJO", validate_swjo_root},
         {"SYSSHOCK", validate_systemshock_root}, {"HL", validate_hl_root},
-        {"ATOMIC", validate_atomic_root},    {"BL3", validate_bl3_root},
-        {"TREPANG2", validate_trepang2_root}, {"RON", validate_ron_root},
+        {"ATOMIC", validate_atomic_root},    {"BL3", lane_root_test("BL3")},
+        {"TREPANG2", lane_root_test("TREPANG2")}, {"RON", validate_ron_root},
         {"CRYSIS", validate_crysis_root},    {"ALIEN", validate_alien_root},
     };
     int n_dir = 0;
@@ -73,7 +77,7 @@ TEST_F(LaneDetectTest, RootTestsNeedEveryPieceOfTheirGame) {
         EXPECT_FALSE(validate((good / "no-such-folder").string())) << key;
     }
     // Another game's folder is not this game's root.
-    EXPECT_FALSE(validate_returnal_root(make_root("void", "VOIDBREAKER").string()));
+    EXPECT_FALSE(validate_uevr_lane_root("RETURNAL", make_root("void", "VOIDBREAKER").string()));
     EXPECT_FALSE(validate_uevr_lane_root("RE2", make_root("re2", "RE2").string()));
 }
 

@@ -204,11 +204,11 @@ TEST_F(SwjoLaneTest, ProfileAloneIsTheBaseSetupAndTheManualBuildMakesItReady) {
     EXPECT_TRUE(is_swjo_base_setup_installed(game()));
     // No injector, licence or anything else in the game root.
     EXPECT_EQ(test::snapshot_tree(game_), before);
-    EXPECT_FALSE(is_swjo_uevr_ready(game()));
+    EXPECT_FALSE(unreal_row_ready("SWJO", game()));
     install_manual_uevr();
-    EXPECT_TRUE(is_swjo_uevr_ready(game()));
+    EXPECT_TRUE(unreal_row_ready("SWJO", game()));
     fs::remove(game_ / "UEVR" / ".orvandel_swjo_manual_uevr");
-    EXPECT_FALSE(is_swjo_uevr_ready(game())) << "a UEVR folder without the hub's marker";
+    EXPECT_FALSE(unreal_row_ready("SWJO", game())) << "a UEVR folder without the hub's marker";
     EXPECT_FALSE(is_swjo_base_setup_installed(path_utf8(root())));
 }
 

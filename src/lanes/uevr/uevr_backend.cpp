@@ -17,12 +17,15 @@ namespace hub {
 std::optional<std::string> UevrBackend::detect_root(const std::string& game_key) const {
     switch (lane_.root_search) {
         case UevrRootSearch::RegistryExe: return detect_steam_game_root(game_key);
-        case UevrRootSearch::RootTest: return detect_steam_game_root(game_key, lane_.validate_root);
-        case UevrRootSearch::SteamDetector: return lane_.steam_root ? lane_.steam_root() : std::nullopt;
+        case UevrRootSearch::RootTest:
+            return detect_steam_game_root(game_key,
+                                          [this](const std::string& p) { return validate_uevr_lane_root(lane_, p); });
+        case UevrRootSearch::SteamDetector:
+            return lane_.steam_detector ? detect_uevr_lane_steam_root(lane_) : std::nullopt;
         case UevrRootSearch::ChosenPlatform:
         case UevrRootSearch::SteamPlatform: break;
     }
-    const PlatformRoots roots = lane_.platform_roots ? lane_.platform_roots() : PlatformRoots{};
+    const PlatformRoots roots = detect_uevr_lane_roots(lane_);
     remember_platform_roots(game_key, roots, platform_watch_paths());
     if (lane_.root_search == UevrRootSearch::SteamPlatform) return roots.get(PLATFORM_STEAM);
     std::string choice;
@@ -35,11 +38,11 @@ std::optional<std::string> UevrBackend::detect_root(const std::string& game_key)
 }
 
 bool UevrBackend::is_vr_ready(const std::string&, const std::string& root, const HubState&) const {
-    return lane_.vr_ready && lane_.vr_ready(root);
+    return lane_.vr_ready && lane_.vr_ready(lane_.key, root);
 }
 
 bool UevrBackend::has_hub_files(const std::string& game_key, const std::string& root) const {
-    if (lane_.profile_installed && lane_.profile_installed()) return true;
+    if (is_uevr_profile_installed(game_key)) return true;
     if (lane_.counts_injector) {
         if (is_chihuahua_installed(root)) return true;
         const UevrRootFiles* files = get_uevr_root_files(game_key);
@@ -59,11 +62,11 @@ void UevrBackend::append_status_signature(const std::string& game_key, const std
     for (const UevrSignatureElement& e : lane_.signature) {
         switch (e.kind) {
             case UevrSignatureElement::RootValid:
-                signature.push_back(lane_.validate_root && lane_.validate_root(root));
+                signature.push_back(validate_uevr_lane_root(lane_, root));
                 break;
             case UevrSignatureElement::Chihuahua: signature.push_back(is_chihuahua_installed(root)); break;
             case UevrSignatureElement::Profile:
-                signature.push_back(lane_.profile_installed && lane_.profile_installed());
+                signature.push_back(is_uevr_profile_installed(game_key));
                 break;
             case UevrSignatureElement::RootProbe: signature.push_back(e.root_probe && e.root_probe(root)); break;
             case UevrSignatureElement::ProfileProbe: signature.push_back(e.probe && e.probe()); break;
@@ -79,7 +82,8 @@ void UevrBackend::append_status_signature(const std::string& game_key, const std
             case UevrSignatureElement::DetectedRoots:
                 // Re-detected only when a store's manifests changed since the last look.
                 signature.push_back(sorted_platform_roots(
-                    current_platform_roots(game_key, lane_.platform_roots).value_or(PlatformRoots{})));
+                    current_platform_roots(game_key, [this] { return detect_uevr_lane_roots(lane_); })
+                        .value_or(PlatformRoots{})));
                 break;
             case UevrSignatureElement::ManualUevr:
                 signature.push_back(is_optional_manual_uevr_installed(game_key, root));

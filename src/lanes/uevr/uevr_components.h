@@ -2,6 +2,7 @@
 // Chihuahua injector, the optional manual UEVR build, the AFW build, the download
 // cleanup): one row per game, read by every shared component instead of per-game copies.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,22 +24,22 @@ enum class ManualUevrForm { Shared, LaneOwn };
 inline constexpr const char* ROBOCOP_DOWNLOADS_FOLDER = "RoboCop";
 
 struct UevrComponentValues {
-    const char* key;             // registry key
-    const char* prefix;          // lane state prefix ("gta_sa_de", "systemshock")
-    const char* label;           // "Silent Hill 2"
-    const char* target_process;  // the game process the user injects into by hand
-    bool chihuahua_steps;        // step texts renumbered while the injector cache is valid
-    bool manual_uevr;            // may carry the optional manual UEVR build in "<root>\UEVR"
-    bool afw;                    // may carry the AFW build in "<root>\ML-UEVR"
-    AfwFamily afw_family;
-    const char* manual_uevr_release_path;  // address entry of a pinned build page; nullptr: the nightly releases
-    DownloadCleanupPolicy cleanup;         // how the lane's used downloads are cleaned up
+    const char* key = nullptr;     // registry key
+    const char* prefix = nullptr;  // lane state prefix ("gta_sa_de", "systemshock")
+    const char* label = nullptr;   // "Silent Hill 2"
+    const char* target_process = nullptr;  // the game process the user injects into by hand
+    bool chihuahua_steps = true;   // a Chihuahua game: step texts renumbered while the injector cache is valid
+    bool manual_uevr = true;       // may carry the optional manual UEVR build in "<root>\UEVR"
+    bool afw = true;               // may carry the AFW build in "<root>\ML-UEVR"
+    AfwFamily afw_family = AfwFamily::Standard;
+    const char* manual_uevr_release_path = nullptr;  // address entry of a pinned build page; nullptr: the nightly releases
+    DownloadCleanupPolicy cleanup = {};              // how the lane's used downloads are cleaned up
     ManualUevrForm manual_uevr_form = ManualUevrForm::Shared;
     const char* lane_downloads_folder = nullptr;  // LaneOwn: the lane's download folder
 };
 
-// The fifteen Unreal-engine lanes, in the order of the AFW games.
-const std::vector<UevrComponentValues>& uevr_components();
+// The components' values of the fifteen Unreal-engine lanes (uevr_lanes.h), in table order.
+std::vector<std::reference_wrapper<const UevrComponentValues>> uevr_components();
 // The row of a key, or nullptr.
 const UevrComponentValues* find_uevr_component(std::string_view game_key);
 

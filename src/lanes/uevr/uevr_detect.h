@@ -19,57 +19,34 @@ inline constexpr const char* SH2_SHIPPING_EXE = "SHProto\\Binaries\\Win64\\SHPro
 inline constexpr const char* SH2_PROFILE_FOLDER_NAME = "SHProto-Win64-Shipping";
 
 // ---------------------------------------------------------------- root tests
-bool validate_sh2_root(const std::string& path);
-bool validate_di2_root(const std::string& path);
-bool validate_gta_sa_de_root(const std::string& path);
-bool validate_aliens_fe_root(const std::string& path);
-bool validate_voidbreaker_root(const std::string& path);
-bool validate_returnal_root(const std::string& path);
-bool validate_bloodlines2_root(const std::string& path);
-bool validate_robocop_root(const std::string& path);
-bool validate_sub2_root(const std::string& path);
-bool validate_swjo_root(const std::string& path);
-bool validate_systemshock_root(const std::string& path);
-bool validate_hl_root(const std::string& path);
-bool validate_atomic_root(const std::string& path);
-bool validate_bl3_root(const std::string& path);
-bool validate_trepang2_root(const std::string& path);
-
-// The root test of a lane by game key; false for a key without one.
+// The lane's root test (its row's `root_test`); false for a key without a row.
+bool validate_uevr_lane_root(const UevrLaneValues& lane, const std::string& path);
 bool validate_uevr_lane_root(std::string_view game_key, const std::string& path);
 
-// A root of one of the 13 Chihuahua-launched games, asked in the order SH2, DI2,
-// GTASA, ROBOCOP, SWJO, SYSSHOCK, HL, BL3, TREPANG2, ATOMIC, VOIDBREAKER,
-// RETURNAL, BLOODLINES2 (Aliens: Fireteam Elite and Subnautica 2 are not among them).
+// The root tests many callers name, over the rows.
+inline bool validate_sh2_root(const std::string& path) { return validate_uevr_lane_root("SH2", path); }
+inline bool validate_di2_root(const std::string& path) { return validate_uevr_lane_root("DI2", path); }
+inline bool validate_gta_sa_de_root(const std::string& path) { return validate_uevr_lane_root("GTASA", path); }
+inline bool validate_aliens_fe_root(const std::string& path) { return validate_uevr_lane_root("ALIENSFE", path); }
+inline bool validate_swjo_root(const std::string& path) { return validate_uevr_lane_root("SWJO", path); }
+inline bool validate_systemshock_root(const std::string& path) { return validate_uevr_lane_root("SYSSHOCK", path); }
+inline bool validate_hl_root(const std::string& path) { return validate_uevr_lane_root("HL", path); }
+inline bool validate_atomic_root(const std::string& path) { return validate_uevr_lane_root("ATOMIC", path); }
+
+// A root of one of the 13 Chihuahua-launched games (the rows whose components say so),
+// asked in table order.
 bool validate_chihuahua_game_root(const std::string& path);
 
 // ---------------------------------------------------------------- Steam detectors
-std::optional<std::string> detect_gta_sa_de_steam_root();
-std::optional<std::string> detect_aliens_fe_steam_root();
-std::optional<std::string> detect_voidbreaker_steam_root();
-std::optional<std::string> detect_returnal_steam_root();
-std::optional<std::string> detect_bloodlines2_steam_root();
-std::optional<std::string> detect_robocop_steam_root();
-std::optional<std::string> detect_sub2_steam_root();
-std::optional<std::string> detect_systemshock_steam_root();
-std::optional<std::string> detect_di2_steam_root();
-// The library scan, then (Windows only) the usual Steam folders on drive C.
-std::optional<std::string> detect_swjo_steam_root();
-std::optional<std::string> detect_hl_steam_root();
-std::optional<std::string> detect_atomic_steam_root();
-// The manifest's folder, then the usual folder names, in each library.
-std::optional<std::string> detect_bl3_steam_root();
-std::optional<std::string> detect_trepang2_steam_root();
+// The lane's Steam copy: its app manifest in each library, then the row's folder names in
+// each library, then (Windows only) its fixed folders; each taken when the root test passes.
+std::optional<std::string> detect_uevr_lane_steam_root(const UevrLaneValues& lane);
+std::optional<std::string> detect_uevr_lane_steam_root(std::string_view game_key);
 
 // ---------------------------------------------------------------- roots maps
-// Steam and Epic copies that the lane's root test accepts, Steam first.
-PlatformRoots detect_swjo_roots();
-PlatformRoots detect_hl_roots();
-PlatformRoots detect_di2_roots();
-// At most a Steam entry: these lanes look for no Epic copy.
-PlatformRoots detect_atomic_roots();
-PlatformRoots detect_bl3_roots();
-PlatformRoots detect_trepang2_roots();
+// The Steam copy and (with the row's Epic detector) the Epic copy, each when the lane's root
+// test accepts it, Steam first.
+PlatformRoots detect_uevr_lane_roots(const UevrLaneValues& lane);
 
 // ---------------------------------------------------------------- Epic Games Store
 // The parsed JSON of a file (read as UTF-8, undecodable bytes dropped); nothing for an

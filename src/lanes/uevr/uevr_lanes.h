@@ -1,8 +1,9 @@
 // The fifteen Unreal-engine (UEVR) lanes as one table: what detection, the presence
-// test, the ready test and the status signature read of each game. One back-end
-// class (uevr_backend.h) serves every row. The rows name each game's own probes, so
-// they are defined with the Unreal lane (lanes/unreal/uevr_lane_rows.cpp).
+// test, the ready test, the status signature and the shared components read of each
+// game. One back-end class (uevr_backend.h) serves every row. The rows name each game's
+// own probes, so they are defined with the Unreal lane (lanes/unreal/uevr_lane_rows.cpp).
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "core/detection.h"
 #include "core/lane_backend.h"
 #include "core/unrecorded_removal.h"
+#include "lanes/uevr/uevr_components.h"
 
 namespace hub {
 
@@ -42,21 +44,37 @@ struct UevrSignatureElement {
     bool (*probe)() = nullptr;
 };
 
+// What makes a folder the game's root: of each group of files one is present (a group of
+// one: that file), and every folder exists; paths relative to the root.
+struct UevrRootTest {
+    std::vector<std::vector<const char*>> files;
+    std::vector<const char*> folders = {};
+};
+
 struct UevrLaneValues {
     const char* key;             // registry key
     const char* prefix;          // lane state prefix: function, state and marker names
     const char* steam_appid;     // "appmanifest_<id>.acf"
     const char* profile_folder;  // folder under %APPDATA%\UnrealVRMod
-    bool (*validate_root)(const std::string& path) = nullptr;
+    UevrRootTest root_test;
 
     UevrRootSearch root_search = UevrRootSearch::RegistryExe;
-    std::optional<std::string> (*steam_root)() = nullptr;  // SteamDetector
-    PlatformRoots (*platform_roots)() = nullptr;            // ChosenPlatform, SteamPlatform
+    // The lane's own Steam detector (SteamDetector; a lane's root getter may fall back to it):
+    // the app manifest's folder, then these folder names in each library, then (Windows only)
+    // these fixed folders, each taken when the root test passes. The roots map's Steam entry
+    // is found the same way.
+    bool steam_detector = false;
+    std::vector<std::string> steam_common_folders = {};
+    std::vector<const char*> fixed_steam_folders = {};
+    // ChosenPlatform: the Epic copy beside the Steam one in the roots map.
+    std::optional<std::string> (*epic_root)() = nullptr;
+    // A roots map found otherwise than by the two above (none of the rows; tests fake one).
+    PlatformRoots (*platform_roots)() = nullptr;
     const char* platform_choice_key = nullptr;              // none: Steam, else Epic
     const char* platform_override_key = nullptr;            // the choice counts only while this flag is true
 
     // What counts as the hub's files of the lane.
-    bool (*profile_installed)() = nullptr;
+    bool (*profile_installed)(std::string_view game_key) = nullptr;
     bool counts_injector = true;      // chihuahua.exe, or one of the lane's UEVR root files
     bool counts_afw = false;          // the ML-UEVR renderer build
     bool counts_manual_uevr = false;  // the hub's manual UEVR folder
@@ -66,19 +84,25 @@ struct UevrLaneValues {
     std::vector<UevrSignatureElement> signature = {};
     int default_delay_seconds = 20;
     // The lane's own ready test; a lane without one is never ready.
-    bool (*vr_ready)(const std::string& root) = nullptr;
+    bool (*vr_ready)(std::string_view game_key, const std::string& root) = nullptr;
     // What a cancelled setup removes after the restore points (the injector's included) were put
     // back; of the unrecorded paths only those `consent` agrees to, the others listed in `kept`.
     RemovalLists (*remove_files)(const std::string& root, const UnrecordedConsent& consent,
                                  std::vector<std::string>* kept) = nullptr;
     // What remove_files would take that no record of the hub names.
     std::vector<std::string> (*unrecorded_files)(const std::string& root) = nullptr;
+
+    // The shared components' values of the game (its key and prefix are the row's).
+    UevrComponentValues components = {};
 };
 
-// The fifteen Unreal-engine lanes.
-const std::vector<UevrLaneValues>& uevr_lanes();
+// The fifteen Unreal-engine lanes, in table order.
+std::vector<std::reference_wrapper<const UevrLaneValues>> uevr_lanes();
 // The lane of a key, or nullptr.
 const UevrLaneValues* find_uevr_lane(std::string_view game_key);
+// A test's row of its own, added at its start (before any worker runs) after the others; the
+// components' key and prefix are the row's. No earlier row moves.
+void add_uevr_lane_for_testing(UevrLaneValues lane);
 
 // The default of a launch delay, by its state key ("hl_delay_seconds": 45).
 int default_launch_delay(std::string_view delay_state_key);

@@ -39,10 +39,6 @@ bool profile_has_marker(std::string_view game_key, const Markers& markers) {
     return false;
 }
 
-bool profile_has_marker(std::string_view game_key, std::initializer_list<const char*> markers) {
-    return profile_has_marker<std::initializer_list<const char*>>(game_key, markers);
-}
-
 bool standard_profile(std::string_view game_key) { return profile_has_marker(game_key, STANDARD_UEVR_PROFILE_MARKERS); }
 
 // At least one file anywhere below `dir`; false when the walk fails.
@@ -70,28 +66,8 @@ bool profile_scripts_addon(std::string_view game_key, const char* marker) {
 }  // namespace
 
 const UevrRootFiles* get_uevr_root_files(std::string_view key) {
-    struct Row {
-        const char* key;
-        const UevrRootFiles* files;
-    };
-    static const Row rows[] = {
-        {"SH2", &SH2_UEVR_ROOT_FILES},
-        {"GTASA", &GTA_SA_DE_UEVR_ROOT_FILES},
-        {"VOIDBREAKER", &VOIDBREAKER_UEVR_ROOT_FILES},
-        {"RETURNAL", &RETURNAL_UEVR_ROOT_FILES},
-        {"BLOODLINES2", &BLOODLINES2_UEVR_ROOT_FILES},
-        {"ROBOCOP", &ROBOCOP_UEVR_ROOT_FILES},
-        {"DI2", &DI2_UEVR_ROOT_FILES},
-        {"SWJO", &SWJO_UEVR_ROOT_FILES},
-        {"SYSSHOCK", &SYSTEM_SHOCK_UEVR_ROOT_FILES},
-        {"HL", &HL_UEVR_ROOT_FILES},
-        {"ATOMIC", &ATOMIC_HEART_UEVR_ROOT_FILES},
-        {"BL3", &BL3_UEVR_ROOT_FILES},
-        {"TREPANG2", &TREPANG2_UEVR_ROOT_FILES},
-    };
-    for (const Row& row : rows)
-        if (key == row.key) return row.files;
-    return nullptr;
+    const UevrLaneValues* lane = find_uevr_lane(key);
+    return lane && lane->counts_injector ? &STANDARD_UEVR_ROOT_FILES : nullptr;
 }
 
 bool any_uevr_root_file_present(const std::string& game_root, const UevrRootFiles& files) {
@@ -103,19 +79,14 @@ bool any_uevr_root_file_present(const std::string& game_root, const UevrRootFile
 }
 
 bool is_morlith_uevr_afw_game(std::string_view key) {
-    for (const char* k : MORLITH_UEVR_AFW_GAME_KEYS)
-        if (key == k) return true;
-    return false;
+    const UevrComponentValues* row = find_uevr_component(key);
+    return row && row->afw;
 }
 
 std::string get_optional_manual_uevr_marker_name(std::string_view key) {
-    for (const char* k : OPTIONAL_MANUAL_UEVR_GAME_KEYS) {
-        if (key == k) {
-            const UevrLaneValues* lane = find_uevr_lane(key);
-            return lane ? std::string(".orvandel_") + lane->prefix + "_manual_uevr" : std::string();
-        }
-    }
-    return {};
+    const UevrLaneValues* lane = find_uevr_lane(key);
+    if (!lane || !lane->components.manual_uevr) return {};
+    return std::string(".orvandel_") + lane->prefix + "_manual_uevr";
 }
 
 // ---------------------------------------------------------------- profiles
@@ -147,25 +118,12 @@ std::string get_uevr_profile_root(std::string_view key) {
 
 std::string get_sh2_profile_root() { return get_uevr_profile_root("SH2"); }
 
+bool is_uevr_profile_installed(std::string_view key) {
+    const UevrLaneValues* lane = find_uevr_lane(key);
+    return lane && lane->profile_installed && lane->profile_installed(key);
+}
+
 bool is_sh2_profile_installed() { return standard_profile("SH2"); }
-bool is_di2_profile_installed() { return standard_profile("DI2"); }
-bool is_gta_sa_de_profile_installed() {
-    return profile_has_marker("GTASA", {"config.txt", "plugins\\UEVR_GTASADE.dll", "scripts", "uobjecthook"});
-}
-bool is_aliens_fe_profile_installed() { return standard_profile("ALIENSFE"); }
-bool is_voidbreaker_profile_installed() { return standard_profile("VOIDBREAKER"); }
-bool is_returnal_profile_installed() { return standard_profile("RETURNAL"); }
-bool is_bloodlines2_profile_installed() { return standard_profile("BLOODLINES2"); }
-bool is_sub2_profile_installed() { return profile_has_marker("SUB2", {"config.txt", "data", "plugins", "scripts"}); }
-bool is_robocop_profile_installed() { return standard_profile("ROBOCOP"); }
-bool is_swjo_profile_installed() { return standard_profile("SWJO"); }
-bool is_systemshock_profile_installed() {
-    return profile_has_marker("SYSSHOCK", {"data", "plugins", "scripts", "config.txt", "user_script.txt", "paks"});
-}
-bool is_hl_profile_installed() { return standard_profile("HL"); }
-bool is_atomic_profile_installed() { return standard_profile("ATOMIC"); }
-bool is_bl3_profile_installed() { return standard_profile("BL3"); }
-bool is_trepang2_profile_installed() { return standard_profile("TREPANG2"); }
 
 // ---------------------------------------------------------------- game roots
 

@@ -16,40 +16,19 @@ inline constexpr UevrRootFiles STANDARD_UEVR_ROOT_FILES = {
     "PSOVersion.txt", "rai-pal-manifest.json", "uevr.version",          "UEVRBackend.dll", "UEVRPluginNullifier.dll",
 };
 inline constexpr UevrRootFiles SH2_UEVR_ROOT_FILES = STANDARD_UEVR_ROOT_FILES;
-inline constexpr UevrRootFiles GTA_SA_DE_UEVR_ROOT_FILES = STANDARD_UEVR_ROOT_FILES;
-inline constexpr UevrRootFiles VOIDBREAKER_UEVR_ROOT_FILES = STANDARD_UEVR_ROOT_FILES;
-inline constexpr UevrRootFiles RETURNAL_UEVR_ROOT_FILES = STANDARD_UEVR_ROOT_FILES;
-inline constexpr UevrRootFiles BLOODLINES2_UEVR_ROOT_FILES = STANDARD_UEVR_ROOT_FILES;
-inline constexpr UevrRootFiles ROBOCOP_UEVR_ROOT_FILES = STANDARD_UEVR_ROOT_FILES;
-inline constexpr UevrRootFiles DI2_UEVR_ROOT_FILES = STANDARD_UEVR_ROOT_FILES;
-inline constexpr UevrRootFiles SWJO_UEVR_ROOT_FILES = STANDARD_UEVR_ROOT_FILES;
-inline constexpr UevrRootFiles SYSTEM_SHOCK_UEVR_ROOT_FILES = STANDARD_UEVR_ROOT_FILES;
-inline constexpr UevrRootFiles HL_UEVR_ROOT_FILES = STANDARD_UEVR_ROOT_FILES;
-inline constexpr UevrRootFiles ATOMIC_HEART_UEVR_ROOT_FILES = STANDARD_UEVR_ROOT_FILES;
-inline constexpr UevrRootFiles BL3_UEVR_ROOT_FILES = STANDARD_UEVR_ROOT_FILES;
-inline constexpr UevrRootFiles TREPANG2_UEVR_ROOT_FILES = STANDARD_UEVR_ROOT_FILES;
 
-// The lane's root-file list by game key, or nullptr for a lane without one.
+// The lane's root-file list by game key (the rows that count the injector), or nullptr.
 const UevrRootFiles* get_uevr_root_files(std::string_view game_key);
 // Any name of `files` is a file in the root.
 bool any_uevr_root_file_present(const std::string& game_root, const UevrRootFiles& files);
 
-// The games that may carry the optional AFW renderer build.
-inline constexpr std::array<const char*, 15> MORLITH_UEVR_AFW_GAME_KEYS = {
-    "SH2", "DI2", "GTASA", "ALIENSFE", "ROBOCOP", "SWJO", "SYSSHOCK", "HL",
-    "ATOMIC", "BL3", "TREPANG2", "VOIDBREAKER", "RETURNAL", "BLOODLINES2", "SUB2",
-};
+// The games that may carry the optional AFW renderer build (their rows' components say so).
 bool is_morlith_uevr_afw_game(std::string_view game_key);
 inline constexpr const char* MORLITH_UEVR_AFW_DIR = "ML-UEVR";
 inline constexpr const char* MORLITH_UEVR_AFW_MARKER = ".orvandel_morlith_uevr_afw";
 
-// The games whose root may hold the optional manual UEVR build.
-inline constexpr std::array<const char*, 14> OPTIONAL_MANUAL_UEVR_GAME_KEYS = {
-    "SH2", "DI2", "GTASA", "ROBOCOP", "SWJO", "SYSSHOCK", "HL", "ATOMIC",
-    "BL3", "TREPANG2", "VOIDBREAKER", "RETURNAL", "BLOODLINES2", "SUB2",
-};
 inline constexpr const char* OPTIONAL_MANUAL_UEVR_DIR = "UEVR";
-// ".orvandel_<prefix>_manual_uevr", or "" for a key outside the set.
+// ".orvandel_<prefix>_manual_uevr", or "" for a game whose row carries no manual UEVR build.
 std::string get_optional_manual_uevr_marker_name(std::string_view game_key);
 
 // ---------------------------------------------------------------- profiles
@@ -62,22 +41,10 @@ std::string get_unreal_vr_mod_dir();
 std::string get_uevr_profile_root(std::string_view game_key);
 std::string get_sh2_profile_root();
 
-// True when the lane's profile folder exists and holds one of its markers.
+// True when the lane's profile folder exists and holds one of its markers (the row's
+// presence test); false for a key without a row.
+bool is_uevr_profile_installed(std::string_view game_key);
 bool is_sh2_profile_installed();
-bool is_di2_profile_installed();
-bool is_gta_sa_de_profile_installed();  // config.txt, plugins\UEVR_GTASADE.dll, scripts, uobjecthook
-bool is_aliens_fe_profile_installed();
-bool is_voidbreaker_profile_installed();
-bool is_returnal_profile_installed();
-bool is_bloodlines2_profile_installed();
-bool is_sub2_profile_installed();  // config.txt, data, plugins, scripts
-bool is_robocop_profile_installed();
-bool is_swjo_profile_installed();
-bool is_systemshock_profile_installed();  // the five markers and "paks"
-bool is_hl_profile_installed();
-bool is_atomic_profile_installed();
-bool is_bl3_profile_installed();
-bool is_trepang2_profile_installed();
 
 // ---------------------------------------------------------------- game roots
 // chihuahua.exe is a file in a root that a Chihuahua lane's root test accepts.

@@ -133,7 +133,7 @@ std::optional<std::string> find_downloaded_bl3_addon_zip() {
 Bl3AddonInstallResult install_bl3_addon_from_file(const std::string& source_path) {
     const ValidationResult check = looks_like_bl3_addon_zip(source_path);
     if (!check.ok) throw HubError(check.reason);
-    if (!is_bl3_profile_installed())
+    if (!is_uevr_profile_installed("BL3"))
         throw HubError("Install the Borderlands 3 base UEVR profile before installing ADDON.zip.");
     const std::string source = normalize_path(source_path);
     const std::string profile_root = get_uevr_profile_root("BL3");

@@ -1,5 +1,7 @@
 #include "lanes/unreal/platform_choice.h"
 
+#include "lanes/uevr/uevr_detect.h"
+
 #include "core/fs_util.h"
 
 namespace hub {
@@ -18,7 +20,7 @@ std::optional<std::string> counted_choice(const UevrLaneValues& lane, const Plat
 
 bool root_of_validates(const UevrLaneValues& lane, const PlatformRoots& roots, const std::string& platform) {
     const std::optional<std::string> root = roots.get(platform);
-    return root && (!lane.validate_root || lane.validate_root(*root));
+    return root && validate_uevr_lane_root(lane, *root);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ const UnrealLaneSpec& sub2_lane() {
 }
 
 std::string get_sub2_uevr_root(const std::string& game_root) {
-    if (game_root.empty() || !validate_sub2_root(game_root)) return {};
+    if (game_root.empty() || !validate_uevr_lane_root("SUB2", game_root)) return {};
     try {
         return normalize_path(path_utf8(to_path(normalize_path(game_root)) / SUB2_UEVR_FOLDER_NAME));
     } catch (...) {

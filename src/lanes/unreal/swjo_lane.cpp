@@ -95,7 +95,7 @@ UnrealLaneSpec swjo_lane_row() {
 const UnrealLaneSpec& swjo_lane() { return *find_unreal_lane(SWJO_KEY); }
 
 bool is_swjo_base_setup_installed(const std::string& game_root) {
-    return validate_unreal_root(swjo_lane(), game_root) && is_swjo_profile_installed();
+    return validate_unreal_root(swjo_lane(), game_root) && is_uevr_profile_installed("SWJO");
 }
 
 bool SwjoLaneExtras::extra_ready(const std::string& game_root) const {

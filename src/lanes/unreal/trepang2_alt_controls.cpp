@@ -263,7 +263,7 @@ std::string scripts_item(const std::string& verb, const std::string& rel, const 
 AltControlsInstallResult install_trepang2_alt_controls_from_file(const std::string& source_path) {
     const ValidationResult check = looks_like_trepang2_alt_controls_zip(source_path);
     if (!check.ok) throw HubError(check.reason);
-    if (!is_trepang2_profile_installed())
+    if (!is_uevr_profile_installed("TREPANG2"))
         throw HubError("Install the Trepang2 base UEVR profile before installing Alternate Controls.");
     const std::string profile = profile_dir();
     const fs::path base = to_path(profile);

@@ -128,7 +128,7 @@ bool is_trepang2_completion_fix_installed() {
 }
 
 CompletionFixResult install_trepang2_completion_fix_payload() {
-    if (!is_trepang2_profile_installed())
+    if (!is_uevr_profile_installed("TREPANG2"))
         throw HubError("The Trepang2 profile must be installed before the completion-fix payload can be copied.");
     const std::string source = resource_path(TREPANG2_COMPLETION_FIX_PAYLOAD);
     if (!is_file_at(source))

@@ -578,12 +578,20 @@ std::vector<UnrealLaneSpec> build_rows() {
     return rows;
 }
 
-}  // namespace
-
-const std::vector<UnrealLaneSpec>& unreal_lanes() {
-    static const std::vector<UnrealLaneSpec> rows = build_rows();
+// A deque: a row added later moves none of the others (controllers keep theirs).
+std::deque<UnrealLaneSpec>& lane_rows() {
+    static std::deque<UnrealLaneSpec> rows = [] {
+        std::vector<UnrealLaneSpec> built = build_rows();
+        return std::deque<UnrealLaneSpec>(built.begin(), built.end());
+    }();
     return rows;
 }
+
+}  // namespace
+
+const std::deque<UnrealLaneSpec>& unreal_lanes() { return lane_rows(); }
+
+void add_unreal_lane_for_testing(UnrealLaneSpec lane) { lane_rows().push_back(std::move(lane)); }
 
 const UnrealLaneSpec* find_unreal_lane(std::string_view game_key) {
     for (const UnrealLaneSpec& lane : unreal_lanes())
@@ -640,22 +648,14 @@ const UevrRootFiles& UnrealLaneSpec::root_files() const {
 
 std::string UnrealLaneSpec::key_of(std::string_view name) const { return prefix() + "_" + std::string(name); }
 
-namespace {
-bool ready_in(std::string_view key, const std::string& root) {
-    const UnrealLaneSpec* lane = find_unreal_lane(key);
-    return lane && is_unreal_uevr_ready(*lane, root);
+bool unreal_row_profile_installed(std::string_view game_key) {
+    const UnrealLaneSpec* lane = find_unreal_lane(game_key);
+    return lane && is_unreal_profile_installed(*lane);
 }
-}  // namespace
 
-bool is_voidbreaker_uevr_ready(const std::string& game_root) { return ready_in("VOIDBREAKER", game_root); }
-bool is_returnal_uevr_ready(const std::string& game_root) { return ready_in("RETURNAL", game_root); }
-bool is_bloodlines2_uevr_ready(const std::string& game_root) { return ready_in("BLOODLINES2", game_root); }
-bool is_robocop_uevr_ready(const std::string& game_root) { return ready_in("ROBOCOP", game_root); }
-bool is_aliens_fe_uevr_ready(const std::string& game_root) { return ready_in("ALIENSFE", game_root); }
-bool is_hl_uevr_ready(const std::string& game_root) { return ready_in("HL", game_root); }
-bool is_systemshock_uevr_ready(const std::string& game_root) { return ready_in("SYSSHOCK", game_root); }
-bool is_atomic_uevr_ready(const std::string& game_root) { return ready_in("ATOMIC", game_root); }
-bool is_bl3_uevr_ready(const std::string& game_root) { return ready_in("BL3", game_root); }
-bool is_swjo_uevr_ready(const std::string& game_root) { return ready_in("SWJO", game_root); }
+bool unreal_row_ready(std::string_view game_key, const std::string& game_root) {
+    const UnrealLaneSpec* lane = find_unreal_lane(game_key);
+    return lane && is_unreal_uevr_ready(*lane, game_root);
+}
 
 }  // namespace hub

@@ -6,6 +6,7 @@
 // root test, Steam detector, default delay) and uevr_components() (label, manual UEVR,
 // AFW) and to the registry (root and shipping executables) instead of copying them.
 #pragma once
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -224,22 +225,18 @@ struct UnrealLaneSpec {
 };
 
 // Every Unreal-engine lane of the engine, enabled or not.
-const std::vector<UnrealLaneSpec>& unreal_lanes();
+const std::deque<UnrealLaneSpec>& unreal_lanes();
+// A test's row of its own, added at its start (before any worker runs) after the others.
+// No earlier row moves.
+void add_unreal_lane_for_testing(UnrealLaneSpec lane);
 // The row of a key, or nullptr.
 const UnrealLaneSpec* find_unreal_lane(std::string_view game_key);
 // The keys of the enabled rows (the controller serves these).
 std::vector<std::string> enabled_unreal_lane_keys();
 
-// The ready test of each row (used by uevr_lanes()).
-bool is_voidbreaker_uevr_ready(const std::string& game_root);
-bool is_returnal_uevr_ready(const std::string& game_root);
-bool is_bloodlines2_uevr_ready(const std::string& game_root);
-bool is_robocop_uevr_ready(const std::string& game_root);
-bool is_aliens_fe_uevr_ready(const std::string& game_root);
-bool is_hl_uevr_ready(const std::string& game_root);
-bool is_systemshock_uevr_ready(const std::string& game_root);
-bool is_atomic_uevr_ready(const std::string& game_root);
-bool is_bl3_uevr_ready(const std::string& game_root);
-bool is_swjo_uevr_ready(const std::string& game_root);
+// The presence and ready tests of the rows the engine serves, by key (the rows of
+// uevr_lanes() name these): the row's profile markers, and is_unreal_uevr_ready.
+bool unreal_row_profile_installed(std::string_view game_key);
+bool unreal_row_ready(std::string_view game_key, const std::string& game_root);
 
 }  // namespace hub

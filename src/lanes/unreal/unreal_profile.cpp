@@ -1,5 +1,7 @@
 #include "lanes/unreal/unreal_profile.h"
 
+#include "lanes/uevr/uevr_detect.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -422,8 +424,7 @@ LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std
 
 bool validate_unreal_root(const UnrealLaneSpec& lane, const std::string& path) {
     try {
-        auto* test = lane.uevr().validate_root;
-        return test && test(path);
+        return validate_uevr_lane_root(lane.uevr(), path);
     } catch (...) {
         return false;
     }
@@ -445,8 +446,7 @@ bool is_unreal_uevr_ready(const UnrealLaneSpec& lane, const std::string& game_ro
 
 std::optional<std::string> detect_unreal_steam_root(const UnrealLaneSpec& lane) {
     try {
-        auto* detector = lane.uevr().steam_root;
-        return detector ? detector() : std::nullopt;
+        return lane.uevr().steam_detector ? detect_uevr_lane_steam_root(lane.uevr()) : std::nullopt;
     } catch (...) {
         return std::nullopt;
     }

@@ -10,13 +10,17 @@
 namespace hub {
 
 PlatformRoots lane_platform_roots(const UnrealLaneSpec& lane, bool fresh) {
+    const UevrLaneValues& values = lane.uevr();
+    // Only the Steam-or-Epic rows keep a roots map.
+    std::function<PlatformRoots()> detect;
+    if (values.root_search == UevrRootSearch::ChosenPlatform || values.root_search == UevrRootSearch::SteamPlatform)
+        detect = [&values] { return detect_uevr_lane_roots(values); };
     if (!fresh) {
-        if (std::optional<PlatformRoots> known = current_platform_roots(lane.key, lane.uevr().platform_roots))
-            return *known;
+        if (std::optional<PlatformRoots> known = current_platform_roots(lane.key, detect)) return *known;
     }
     PlatformRoots roots;
     try {
-        if (auto* detect = lane.uevr().platform_roots) roots = detect();
+        if (detect) roots = detect();
     } catch (...) {
         roots = PlatformRoots{};
     }

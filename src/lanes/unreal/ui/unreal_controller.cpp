@@ -74,7 +74,7 @@ std::optional<std::string> UnrealLaneController::get_root(const UnrealLaneSpec& 
     if (stored && validate_unreal_root(lane, *stored)) return stored;
     // A Steam-or-Epic row has no Steam detector: its back end picks by the platform choice.
     const std::optional<std::string> found =
-        lane.uevr().steam_root ? detect_unreal_steam_root(lane) : detect_root_quietly(lane.key);
+        lane.uevr().steam_detector ? detect_unreal_steam_root(lane) : detect_root_quietly(lane.key);
     if (found && validate_unreal_root(lane, *found)) {
         host().detected_game_paths().set(lane.key, found);
         return found;
