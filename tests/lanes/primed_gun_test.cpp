@@ -274,9 +274,10 @@ TEST_F(PrimedGunTest, DownloadSendsOnlyItsUserAgentAndChecksAKnownDigest) {
     EXPECT_TRUE(download_primed_gun_zip(server.url("/PrimedGun.v1.1.1.zip"), dir.string(),
                                         ascii_lower(sha256_hex("zip bytes", 9)))
                     .digest_checked);
+    fs::remove(dir / PRIMED_GUN_ZIP_NAME);
     EXPECT_THROW(download_primed_gun_zip(server.url("/PrimedGun.v1.1.1.zip"), dir.string(), std::string(64, 'a')),
                  HubError);
-    EXPECT_FALSE(fs::exists(dir / PRIMED_GUN_ZIP_NAME)) << "a mismatch deletes the download";
+    EXPECT_TRUE(fs::is_empty(dir)) << "a mismatch deletes the download";
 }
 
 TEST(PrimedGunFlow, InstallWhileNotReadyLaunchFolderAndUninstallWhenReadyHelpAlways) {
