@@ -6,7 +6,7 @@
 #include "lanes/ui/lane_controllers.h"
 #include "ui/guided_mode.h"
 #include "ui/lane/pending_lane.h"
-#include "ui/panel/flow_buttons.h"
+#include "ui/panel/selected_game_panel.h"
 
 namespace hub {
 
@@ -37,7 +37,7 @@ LaneController* HubApp::lane_controller(const std::string& game_key) const {
 }
 
 void HubApp::on_flow_button(const std::string& button_key) {
-    const FlowButtonSpec* spec = find_flow_button(button_key);
+    const FlowButtonSpec* spec = panel ? panel->find_flow_button(button_key) : nullptr;
     const FlowAction action = spec ? spec->action : FlowAction::Lane;
     switch (action) {
         case FlowAction::OpenGameFolder: on_open_game_folder(); return;

@@ -41,7 +41,12 @@ constexpr const char* UNSELECTED_DETAIL_LONG =
 
 // ---------------------------------------------------------------- building
 
-QFrame* HubApp::build_selected_game_panel(QWidget* parent) { return panel->build(parent); }
+QFrame* HubApp::build_selected_game_panel(QWidget* parent) {
+    QFrame* container = panel->build(parent);
+    for (const auto& lane : lanes_) lane->build_panel_sections(*panel);
+    panel->finish_build();
+    return container;
+}
 
 SelectedGamePanel& HubApp::selected_panel() { return *panel; }
 

@@ -57,7 +57,9 @@ void HubApp::poll_selected_status() {
 // ---------------------------------------------------------------- flow-button rules
 
 void HubApp::hide_all_flow_buttons() {
-    for (const char* key : HIDDEN_FLOW_BUTTON_KEYS) set_guided_button_visible(key, false);
+    if (!panel) return;
+    for (const FlowButtonSpec& spec : panel->flow_buttons())
+        if (spec.hidden_by_redraw) set_guided_button_visible(spec.key, false);
 }
 
 void HubApp::show_flow_button(const std::string& key, bool visible) { set_guided_button_visible(key, visible); }
@@ -70,8 +72,9 @@ void HubApp::apply_flow_button_visibility(const std::string& game_key, const std
     hide_all_flow_buttons();
     if (v.action_rows && panel) panel->apply_action_rows_layout(*v.action_rows);
     // Shown in building order, so each row keeps its order.
-    for (const FlowButtonSpec& spec : flow_button_specs())
-        if (v.shows(spec.key)) show_flow_button(spec.key, true);
+    if (panel)
+        for (const FlowButtonSpec& spec : panel->flow_buttons())
+            if (v.shows(spec.key)) show_flow_button(spec.key, true);
     // The delay row's label goes with its buttons: a bare "Injection Delay:" offers nothing to pick.
     if (panel && panel->sh2_delay_label) {
         bool any_delay = false;

@@ -125,7 +125,7 @@ TEST_F(DedicatedLanesTest, CrysisFromTheCardThroughGogAndTheInstallerToVrReady) 
     test::write_file(home() / "Downloads" / "CrysisVR-Setup.exe", "MZ");
     test::press_next(true, seen.take());
     app->on_flow_button("crysis_installer_detect");
-    EXPECT_EQ(app->panel->crysis_installer_var.get().toStdString(),
+    EXPECT_EQ(app->lane_controller_as<CrysisController>("CRYSIS")->crysis_installer_var.get().toStdString(),
               normalize_path((home() / "Downloads" / "CrysisVR-Setup.exe").string()));
     EXPECT_TRUE(shown("crysis_installer_launch"));
 

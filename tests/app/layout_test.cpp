@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/hub_app.h"
+#include "lanes/re/ui/re_controller.h"
 #include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/registry.h"
@@ -371,7 +372,7 @@ TEST_F(LayoutTest, APulseFrameRepaintsOnlyItsTargets) {
     HubApp app;
     show_at(app, {1600, 900});
     test::wait_until_settled(app);  // the grid's reflow for this width redraws the panel
-    app.panel->set_section_visible(app.panel->renderer_choice_frame, true);
+    app.panel->set_section_visible(app.lane_controller_as<ReController>("RE2")->renderer_choice_frame, true);
     const GuideKeys keys{"renderer_normal", "renderer_upscaler"};
     for (const std::string& key : keys) app.set_guided_button_visible(key, true);
     app.update_guide_panel("STEP 2", "Choose your renderer", LONG_GUIDE_DETAIL, "#d61f26", keys);

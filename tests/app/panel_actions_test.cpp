@@ -617,7 +617,7 @@ TEST_F(PanelActionsTest, FlowButtonsFollowTheRules) {
     ReController* re = app->lane_controller_as<ReController>("RE2");
     ASSERT_NE(re, nullptr);
     app->selected_game_key = "RE8";
-    app->panel->upscaler_zip_var.set(zip.string());
+    app->lane_controller_as<ReController>("RE2")->upscaler_zip_var.set(zip.string());
     app->selected_game_key = "RE2";
     EXPECT_FALSE(app->is_setup_in_progress("RE2"));
     EXPECT_EQ(re->get_upscaler_zip_for_game("RE8"), zip.string());

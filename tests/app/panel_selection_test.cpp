@@ -132,9 +132,9 @@ TEST_F(PanelSelectionTest, DetectedRe2ShowsItsViewAndTheNextStep) {
                                                "Renderer Choice: Not selected"}));
     EXPECT_EQ(app->guide_step_var.str(), "STEP 2");
     EXPECT_EQ(app->guide_active_key, std::optional<std::string>("renderer_normal"));
-    EXPECT_TRUE(app->panel->is_section_shown(app->panel->renderer_choice_frame));
+    EXPECT_TRUE(app->panel->is_section_shown(app->lane_controller_as<ReController>("RE2")->renderer_choice_frame));
     EXPECT_TRUE(app->panel->is_section_shown(app->panel->selected_credit_frame));
-    EXPECT_FALSE(app->panel->is_section_shown(app->panel->re9_frame));
+    EXPECT_FALSE(app->panel->is_section_shown(app->lane_controller_as<ReController>("RE2")->re9_frame));
     std::vector<std::string> credits;
     for (QLabel* l : app->panel->selected_credit_frame->findChildren<QLabel*>())
         if (!l->isHidden()) credits.push_back(l->text().toStdString());
@@ -213,15 +213,15 @@ TEST_F(PanelSelectionTest, OtherLanesAreHandedToTheirController) {
     auto lane = std::make_shared<RecordingLane>(*app);
     app->set_lane_controller({"DI2"}, lane);
     app->select_game("RE2");
-    ASSERT_TRUE(app->panel->is_section_shown(app->panel->renderer_choice_frame));
+    ASSERT_TRUE(app->panel->is_section_shown(app->lane_controller_as<ReController>("RE2")->renderer_choice_frame));
     EXPECT_TRUE(contains(lane->calls, "hide"));  // another game's panel is drawn
     lane->calls.clear();
     app->select_game("DI2");
     EXPECT_TRUE(contains(lane->calls, "refresh:DI2:none"));
     EXPECT_TRUE(contains(lane->calls, "guide:DI2"));
     EXPECT_FALSE(contains(lane->calls, "hide"));
-    for (QWidget* f : {app->panel->renderer_choice_frame.data(), app->panel->upscaler_frame.data(),
-                       app->panel->re9_frame.data()})
+    for (QWidget* f : {app->lane_controller_as<ReController>("RE2")->renderer_choice_frame.data(), app->lane_controller_as<ReController>("RE2")->upscaler_frame.data(),
+                       app->lane_controller_as<ReController>("RE2")->re9_frame.data()})
         EXPECT_FALSE(app->panel->is_section_shown(f));
     app->panel->button("sh2_launch")->run_command();
     EXPECT_TRUE(contains(lane->calls, "button:DI2:sh2_launch"));
@@ -247,7 +247,7 @@ TEST_F(PanelSelectionTest, GameWithoutItsLaneShowsItsOwnPanel) {
     const auto texts = app->panel->status_texts();
     EXPECT_TRUE(contains(texts, PENDING_LANE_STATUS_TEXT));
     for (const std::string& t : texts) EXPECT_EQ(t.find("Resident Evil"), std::string::npos) << t;
-    for (QWidget* f : {app->panel->renderer_choice_frame.data(), app->panel->upscaler_frame.data(),
+    for (QWidget* f : {app->lane_controller_as<ReController>("RE2")->renderer_choice_frame.data(), app->lane_controller_as<ReController>("RE2")->upscaler_frame.data(),
                        app->panel->action_section.data()})
         EXPECT_FALSE(app->panel->is_section_shown(f));
     EXPECT_FALSE(app->panel->guide_frame->isVisible());

@@ -162,7 +162,7 @@ TEST_F(ReModLaneWindowTest, Re4FromTheFrameworkToVrReady) {
     press_button("brannic_open");
     EXPECT_TRUE(saved_state()["re4_brannic_page_opened"].get<bool>());
     press_button("brannic_detect");
-    EXPECT_NE(app->panel->brannic_zip_var.str().find("RE4VR_1.0.zip"), std::string::npos);
+    EXPECT_NE(app->lane_controller_as<ReController>("RE2")->brannic_zip_var.str().find("RE4VR_1.0.zip"), std::string::npos);
     // The table's STEP 6 shows one lower on RE4's Normal renderer path.
     EXPECT_EQ(app->guide_active_key, std::optional<std::string>("fluffy_open"));
     EXPECT_EQ(app->guide_step_var.str(), "STEP 5");
@@ -170,7 +170,7 @@ TEST_F(ReModLaneWindowTest, Re4FromTheFrameworkToVrReady) {
     test::press_next(true);
     press_button("fluffy_open");
     press_button("fluffy_detect");
-    EXPECT_NE(app->panel->fluffy_zip_var.str().find("Fluffy Mod Manager 3.zip"), std::string::npos);
+    EXPECT_NE(app->lane_controller_as<ReController>("RE2")->fluffy_zip_var.str().find("Fluffy Mod Manager 3.zip"), std::string::npos);
 
     // Install, then the game-selection step: the user picks RE4 in the manager and closes it.
     test::press_next(true, [&](QDialog*) { manager_running = true; });  // "RE4 Fluffy Step"

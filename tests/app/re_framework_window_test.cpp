@@ -172,7 +172,7 @@ TEST_F(ReFrameworkWindowTest, RendererChoiceRestartsTheUpscalerPath) {
     EXPECT_FALSE(saved_state()["renderer_choices"].contains("RE2"));
     EXPECT_EQ(saved_state()["renderer_choices"]["RE3"], "Upscaler");
 
-    StringVar& zip = app->panel->upscaler_zip_var;
+    StringVar& zip = app->lane_controller_as<ReController>("RE2")->upscaler_zip_var;
     const auto arm = [&] {
         re().upscaler_page_opened["RE2"] = true;
         zip.set("/downloads/renderer.zip");

@@ -135,8 +135,8 @@ TEST_F(UpscalerWindowTest, DetectPicksTheNewerHolderAndInstallsWithOpenXr) {
     EXPECT_NE(test::read_file(root() / "launch.log").find("/downloads/Upscalers/RE2.zip"), std::string::npos);
 
     press_button("upscaler_detect");
-    ASSERT_TRUE(wait_until([&] { return idle() && !app->panel->upscaler_zip_var.str().empty(); }));
-    EXPECT_EQ(app->panel->upscaler_zip_var.str(), normalize_path(path_utf8(holder)));
+    ASSERT_TRUE(wait_until([&] { return idle() && !app->lane_controller_as<ReController>("RE2")->upscaler_zip_var.str().empty(); }));
+    EXPECT_EQ(app->lane_controller_as<ReController>("RE2")->upscaler_zip_var.str(), normalize_path(path_utf8(holder)));
     EXPECT_NE(log_text().find("Detected RE2 Upscaler / DLSS renderer zip: "), std::string::npos);
 
     // The runtime dialog: OpenXR, then Continue.
@@ -151,7 +151,7 @@ TEST_F(UpscalerWindowTest, DetectPicksTheNewerHolderAndInstallsWithOpenXr) {
     ASSERT_TRUE(wait_until([&] { return !done.empty() && idle(); }));
     EXPECT_EQ(runtime_heading, "Install Upscaler / DLSS Renderer");
     EXPECT_EQ(done, "RE2 Upscaler / DLSS renderer install complete.");
-    EXPECT_EQ(app->panel->runtime_var.str(), "OpenXR");
+    EXPECT_EQ(app->lane_controller_as<ReController>("RE2")->runtime_var.str(), "OpenXR");
 
     EXPECT_EQ(test::read_file(game / "openxr_loader.dll"), "PKG-OPENXR");
     EXPECT_EQ(test::read_file(game / "Backup" / "openvr_api.dll"), "PKG-OPENVR");
@@ -162,12 +162,12 @@ TEST_F(UpscalerWindowTest, DetectPicksTheNewerHolderAndInstallsWithOpenXr) {
         load_json_file(path_utf8(game / "Backup" / "Dunmere-Hub" / "RE2-Upscaler" / "manifest.json"), Json());
     EXPECT_EQ(manifest["local_dlss_files"], Json::array({"nvngx_dlss.dll", "MLPerfPlugin.dll"}));
     EXPECT_EQ(manifest["source_zip"], normalize_path(path_utf8(holder)));
-    EXPECT_TRUE(app->panel->upscaler_zip_var.str().empty());
+    EXPECT_TRUE(app->lane_controller_as<ReController>("RE2")->upscaler_zip_var.str().empty());
     EXPECT_NE(events().find("| install_upscaler | RE2 | runtime=OpenXR | source_zip=Upscalers.zip"), std::string::npos)
         << events();
     EXPECT_NE(log_text().find("Local DLSS payload files copied: nvngx_dlss.dll, MLPerfPlugin.dll"), std::string::npos);
     // VR ready: the upscaler frame has done its work.
-    EXPECT_FALSE(app->panel->is_section_shown(app->panel->upscaler_frame));
+    EXPECT_FALSE(app->panel->is_section_shown(app->lane_controller_as<ReController>("RE2")->upscaler_frame));
 }
 
 TEST_F(UpscalerWindowTest, DetectWithNothingFoundSaysWhetherTheDownloadWasReopened) {
@@ -175,7 +175,7 @@ TEST_F(UpscalerWindowTest, DetectWithNothingFoundSaysWhetherTheDownloadWasReopen
     press_button("renderer_upscaler");
     test::press_next(true);
     press_button("upscaler_open");
-    app->panel->upscaler_zip_var.set(path_utf8(root() / "old.zip"));
+    app->lane_controller_as<ReController>("RE2")->upscaler_zip_var.set(path_utf8(root() / "old.zip"));
     std::string hand_off, not_found, heading;
     test::press_next(false, [&](QDialog* d) { hand_off = test::popup_heading(d); });  // Cancel the hand-off
     test::press_next(true, [&](QDialog* d) {
@@ -188,7 +188,7 @@ TEST_F(UpscalerWindowTest, DetectWithNothingFoundSaysWhetherTheDownloadWasReopen
     EXPECT_EQ(heading, "Upscaler ZIP Not Found");
     EXPECT_EQ(not_found.rfind("Could not find a valid RE2 Upscaler / DLSS renderer zip in Downloads or Desktop.", 0), 0u);
     EXPECT_EQ(not_found.find("I reopened"), std::string::npos) << not_found;
-    EXPECT_TRUE(app->panel->upscaler_zip_var.str().empty());
+    EXPECT_TRUE(app->lane_controller_as<ReController>("RE2")->upscaler_zip_var.str().empty());
 
     // A zip named for the other package is refused at Select and the field stays as it was.
     const fs::path wrong = write_zip(home() / "Downloads" / "RE2-TDB66.zip", upscaler_package());
@@ -198,7 +198,7 @@ TEST_F(UpscalerWindowTest, DetectWithNothingFoundSaysWhetherTheDownloadWasReopen
     press_button("upscaler_select");
     ASSERT_TRUE(wait_until([&] { return !refusal.empty() && idle(); }));
     EXPECT_EQ(refusal.rfind("That zip does not look like the RE2 Upscaler package.", 0), 0u);
-    EXPECT_TRUE(app->panel->upscaler_zip_var.str().empty());
+    EXPECT_TRUE(app->lane_controller_as<ReController>("RE2")->upscaler_zip_var.str().empty());
 }
 
 TEST_F(UpscalerWindowTest, ReloadedAddonFromDownloadToUninstall) {
@@ -223,7 +223,7 @@ TEST_F(UpscalerWindowTest, ReloadedAddonFromDownloadToUninstall) {
     ASSERT_TRUE(wait_until([&] { return !detected.empty() && idle(); }));
     EXPECT_EQ(saved_state()["re2_vr_reloaded_zip_path"], normalize_path(path_utf8(zip)));
     EXPECT_EQ(button_text("reloaded_addon_action"), "Install RE2VR Reloaded");
-    EXPECT_EQ(app->panel->reloaded_addon_status_var.str(), "Detected ZIP: " + normalize_path(path_utf8(zip)));
+    EXPECT_EQ(app->lane_controller_as<ReController>("RE2")->reloaded_addon_status_var.str(), "Detected ZIP: " + normalize_path(path_utf8(zip)));
 
     std::string installed;
     test::press_next(true);  // "Install RE2VR Reloaded?"

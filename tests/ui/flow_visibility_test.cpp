@@ -37,13 +37,6 @@ void run_table(const std::string& key, const std::vector<Case>& cases) {
     }
 }
 
-TEST(FlowVisibility, HiddenKeysAreTheSeventySevenDistinctFlowButtons) {
-    const Keys keys(HIDDEN_FLOW_BUTTON_KEYS.begin(), HIDDEN_FLOW_BUTTON_KEYS.end());
-    EXPECT_EQ(keys.size(), 77u);
-    EXPECT_FALSE(keys.count("swjo_performance_addon"));
-    EXPECT_FALSE(keys.count("trepang2_alt_controls"));
-}
-
 TEST(FlowVisibility, NoGameOrNoRootShowsNothing) {
     FlowConditions none;
     EXPECT_TRUE(compute_flow_visibility(none).visible.empty());

@@ -5,8 +5,8 @@
 // The controller sees the main window only through `LaneHost`.
 //
 // A controller keeps its lane's run state (pages opened, archives chosen, release
-// answers, popup-open flags) under the names the lane uses. The panel's shared frames
-// and their text variables belong to the panel (`host.selected_panel()`).
+// answers, popup-open flags) under the names the lane uses. It builds its own sections and
+// flow buttons into the panel (`host.selected_panel()`) and owns their text variables.
 #pragma once
 #include <memory>
 #include <optional>
@@ -21,6 +21,8 @@
 #include "ui/panel/setup_reset.h"
 
 namespace hub {
+
+class SelectedGamePanel;
 
 class LaneController {
 public:
@@ -67,6 +69,8 @@ public:
     }
 
     // ---------------------------------------------------------------- panel and guide
+    // Once, while the panel is built: the lane's sections, rows and flow buttons.
+    virtual void build_panel_sections(SelectedGamePanel& panel) { (void)panel; }
     // Draws the lane's part of the panel for the selected game (the root may be none).
     virtual void refresh_details(const std::string& game_key, const std::optional<std::string>& root) = 0;
     // Takes the lane's sections and texts out of the panel (another game or none selected).

@@ -8,9 +8,7 @@ namespace hub {
 
 void PendingLaneController::hide_sections() {
     SelectedGamePanel& p = host().selected_panel();
-    for (QWidget* f : {p.primed_gun_frame.data(), p.crysis_frame.data(), p.alien_frame.data(), p.ron_frame.data(),
-                       p.sh2_frame.data()})
-        p.set_section_visible(f, false);
+    p.hide_lane_sections_except({});
     for (QWidget* f : {p.swjo_performance_frame.data(), p.trepang2_optional_frame.data(),
                        p.atomic_morlith_afw_frame.data()})
         p.set_addon_subframe_visible(f, false);

@@ -1,37 +1,12 @@
-// The panel's flow buttons: one table of every button with its guided button key,
-// the row it stands in, its first text, style and build-time command.
+// The panel's flow buttons. Each lane declares its own in spec lists and has the panel
+// build them into its rows; the panel keeps the ones every game shares (open folder,
+// full uninstall, cancel setup). A button is found by its guided button key.
 #pragma once
 #include <span>
 #include <string>
 #include <string_view>
 
-
 namespace hub {
-
-// The rows the flow buttons are made in, in building order.
-enum class FlowRow {
-    Renderer,
-    WebAction,
-    Action,
-    Upscaler,
-    ReloadedAddon,
-    ReMod,
-    Re4ModManager,
-    ReLast,
-    Crysis,
-    AlienMotherVr,
-    AlienGrand,
-    AlienFix,
-    ReadyOrNot,
-    UevrPrimary,
-    Delay,
-    Sh2Addon,
-    SwjoAddon,
-    Di2Addons,
-    Trepang2Addon,
-    Afw,
-    PrimedGun,
-};
 
 inline constexpr const char* STYLE_ACCENT = "Accent.TButton";
 inline constexpr const char* STYLE_ALT = "Alt.TButton";
@@ -45,22 +20,23 @@ enum class FlowAction {
     CancelSetup,
 };
 
+// The gap left of a button: the first of its row has none, every later one 8 pixels.
+inline constexpr int FLOW_GAP_AUTO = -1;
+
 struct FlowButtonSpec {
     const char* key;        // guided button key
-    const char* attribute;  // the button's attribute name
-    FlowRow row;
+    const char* attribute;  // the button's attribute name (its objectName)
     const char* text;       // first text
     const char* style;
-    FlowAction action;
+    FlowAction action = FlowAction::Lane;
     bool hidden_at_build = false;
+    // Every redraw hides it before the lane's rule shows the ones that fit. A lane whose
+    // frame hides the button for other games may keep it out of that sweep.
+    bool hidden_by_redraw = true;
+    int left_gap = FLOW_GAP_AUTO;
 };
 
-// All 79, in building order.
-std::span<const FlowButtonSpec> flow_button_specs();
-const FlowButtonSpec* find_flow_button(std::string_view key);
-const FlowButtonSpec* find_flow_button_by_attribute(std::string_view attribute);
+// The buttons every game shares, in the order they stand at the end of the action row.
+std::span<const FlowButtonSpec> shared_flow_button_specs();
 
-// The gap left of a button in its row: 8 pixels for all but the first of a row,
-// none for the launch button, 8 for the driver button although it stands alone.
-int flow_button_left_gap(std::string_view key);
 }  // namespace hub

@@ -1,38 +1,12 @@
 // Which flow buttons the selected game's panel shows, decided from the game's
 // conditions alone. No widgets: the window applies the answer to the panel.
 #pragma once
-#include <array>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
 namespace hub {
-
-// The keys that every redraw hides before it shows the ones that fit. The two add-on
-// buttons `swjo_performance_addon` and `trepang2_alt_controls` are not among them:
-// their frames are hidden for other games and their lanes set them.
-inline constexpr std::array<const char*, 77> HIDDEN_FLOW_BUTTON_KEYS = {
-    "renderer_normal", "renderer_upscaler",
-    "tarnvik_check", "tarnvik_release_open", "morlith_check", "ron_update_open", "ron_update_detect",
-    "ron_update_select", "ron_update_install",
-    "tarnvik_install", "tarnvik_restore", "open_folder", "full_uninstall", "cancel_setup",
-    "upscaler_open", "upscaler_detect", "upscaler_select", "upscaler_install", "upscaler_restore",
-    "reloaded_addon_action",
-    "brannic_open", "brannic_detect", "brannic_select", "brannic_install", "brannic_restore", "morlith_install",
-    "morlith_restore", "morlith_open", "vigembus_open", "fluffy_open", "fluffy_detect", "fluffy_select",
-    "fluffy_install",
-    "crysis_detect", "crysis_release_open", "crysis_installer_detect", "crysis_installer_select",
-    "crysis_installer_launch",
-    "alien_mothervr_open", "alien_mothervr_detect", "alien_mothervr_select", "alien_mothervr_install",
-    "alien_grand_open", "alien_grand_detect", "alien_grand_select", "alien_grand_install", "alien_win11_fix",
-    "ron_mod_open", "ron_zip_detect", "ron_zip_select", "ron_pak_install", "ron_launch_options",
-    "sh2_setup_install", "sh2_manual_links", "sh2_manual_detect", "sh2_launch", "di2_platform_switch",
-    "sh2_profile_update", "sh2_enhanced_profile", "sh2_delay_10", "sh2_delay_20", "sh2_delay_30", "di2_delay_45",
-    "gta_sa_de_delay_60", "sh2_help", "sh2_open_folder", "sh2_full_uninstall", "di2_dlss_addon",
-    "di2_scripts_addon", "di2_film_grain_toggle", "atomic_morlith_afw", "atomic_morlith_afw_uninstall",
-    "primed_gun_install", "primed_gun_launch", "primed_gun_help", "primed_gun_open_folder", "primed_gun_uninstall",
-};
 
 // Everything the rules read, computed afresh by the caller for one game. Fields a
 // lane does not read are left at their defaults.

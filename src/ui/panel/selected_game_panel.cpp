@@ -24,6 +24,8 @@ namespace {
 
 const std::string& site(const char* key) { return SITE_COLORS().at(key); }
 
+
+
 // A label that runs a command on a left click (the credit names).
 class ClickLabel : public QLabel {
 public:
@@ -40,6 +42,32 @@ protected:
 private:
     std::function<void()> on_click_;
 };
+
+// The shared Unreal-engine frame's buttons (built by the panel until the frame moves).
+const std::array<FlowButtonSpec, 22> UEVR_FRAME_BUTTONS = {{
+    {"sh2_setup_install", "sh2_setup_install_button", "Install SH2 UEVR Setup", STYLE_ACCENT, FlowAction::Lane},
+    {"sh2_manual_links", "sh2_manual_links_button", "Open Manual Download Links", STYLE_ACCENT, FlowAction::Lane},
+    {"sh2_manual_detect", "sh2_manual_detect_button", "Detect / Install Manual Files", STYLE_ACCENT, FlowAction::Lane},
+    {"sh2_launch", "sh2_launch_button", "Launch Silent Hill 2", STYLE_ACCENT, FlowAction::Lane, false, true, 0},
+    {"di2_platform_switch", "di2_platform_button", "Switch Platform", STYLE_GHOST, FlowAction::Lane},
+    {"sh2_profile_update", "sh2_profile_update_button", "Check SH2 Profile Update", STYLE_ALT, FlowAction::Lane},
+    {"sh2_help", "sh2_help_button", "UEVR Controls / SH2 Config Help", STYLE_GHOST, FlowAction::Lane},
+    {"sh2_open_folder", "sh2_open_folder_button", "Open Game Folder", STYLE_GHOST, FlowAction::OpenGameFolder},
+    {"sh2_full_uninstall", "sh2_full_uninstall_button", "Full Mod Uninstall", STYLE_GHOST, FlowAction::FullUninstall},
+    {"sh2_delay_10", "sh2_delay_10_button", "10 sec", STYLE_GHOST, FlowAction::Lane},
+    {"sh2_delay_20", "sh2_delay_20_button", "20 sec", STYLE_GHOST, FlowAction::Lane},
+    {"sh2_delay_30", "sh2_delay_30_button", "30 sec", STYLE_GHOST, FlowAction::Lane},
+    {"di2_delay_45", "di2_delay_45_button", "45 sec", STYLE_GHOST, FlowAction::Lane},
+    {"gta_sa_de_delay_60", "gta_sa_de_delay_60_button", "60 sec", STYLE_GHOST, FlowAction::Lane},
+    {"sh2_enhanced_profile", "sh2_enhanced_profile_button", "Download Immersion Enhancer", STYLE_ACCENT, FlowAction::Lane},
+    {"swjo_performance_addon", "swjo_performance_button", "Download Performance Mod", STYLE_ACCENT, FlowAction::Lane, false, false},
+    {"di2_dlss_addon", "di2_dlss_button", "Install DLSS Mod", STYLE_GHOST, FlowAction::Lane},
+    {"di2_scripts_addon", "di2_scripts_button", "Install DI2 Enhancement Scripts", STYLE_GHOST, FlowAction::Lane},
+    {"di2_film_grain_toggle", "di2_film_grain_button", "Remove Film Grain", STYLE_GHOST, FlowAction::Lane},
+    {"trepang2_alt_controls", "trepang2_alt_controls_button", "Install Alternate Controls", STYLE_GHOST, FlowAction::Lane, false, false},
+    {"atomic_morlith_afw", "atomic_morlith_afw_button", "Download Morlith UEVR AFW", STYLE_GHOST, FlowAction::Lane},
+    {"atomic_morlith_afw_uninstall", "atomic_morlith_afw_uninstall_button", "Uninstall Morlith UEVR AFW", STYLE_GHOST, FlowAction::Lane},
+}};
 
 void set_background(QWidget* w, const std::string& color) {
     w->setAutoFillBackground(true);
@@ -63,6 +91,12 @@ SelectedGamePanel::SelectedGamePanel(QObject* parent, WindowHost& app) : QObject
 SelectedGamePanel::~SelectedGamePanel() = default;
 
 // ---------------------------------------------------------------- building blocks
+
+void SelectedGamePanel::add_buttons(QFrame* row_frame, std::initializer_list<const char*> keys) {
+    for (const char* key : keys)
+        for (const FlowButtonSpec& spec : UEVR_FRAME_BUTTONS)
+            if (std::string_view(spec.key) == key) add_flow_buttons(row_frame, std::span(&spec, 1));
+}
 
 QFrame* SelectedGamePanel::frame(QWidget* parent, const std::string& color, bool vertical) {
     auto* f = new QFrame(parent);
@@ -102,17 +136,120 @@ QFrame* SelectedGamePanel::row(QWidget* parent) {
     return r;
 }
 
-void SelectedGamePanel::add_buttons(QFrame* row_frame, std::initializer_list<const char*> keys) {
+// ---------------------------------------------------------------- the lanes' building API
+
+namespace {
+
+std::string style_color(const std::string& color) {
+    if (!color.empty() && color.front() == '#') return color;
+    const auto& colors = SITE_COLORS();
+    const auto it = colors.find(color);
+    return it == colors.end() ? color : it->second;
+}
+
+}  // namespace
+
+QFrame* SelectedGamePanel::add_section(PanelPlace place, const SectionOptions& options) {
+    QFrame* f = frame(details_inner, site("panel"));
+    section_options_[f] = options.pack;
+    banner_ranks_[f] = options.banner;
+    lane_sections_.push_back(f);
+    if (place == PanelPlace::BelowGuide) {
+        below_guide_.push_back(f);
+        const auto at = std::find(details_order_.begin(), details_order_.end(), action_section.data());
+        details_order_.insert(at, f);
+        if (options.shown_at_build) {
+            if (action_section && details_flow_->is_packed(action_section))
+                details_flow_->pack_before(f, action_section, options.pack);
+            else
+                details_flow_->pack(f, options.pack);
+        }
+    } else {
+        details_order_.push_back(f);
+        if (options.shown_at_build) details_flow_->pack(f, options.pack);
+    }
+    if (!options.shown_at_build) f->hide();
+    return f;
+}
+
+QFrame* SelectedGamePanel::add_subframe(QWidget* container) { return frame(container, site("panel")); }
+
+QFrame* SelectedGamePanel::add_row(QWidget* container, const PackOptions& options) {
+    QFrame* r = row(container);
+    if (Packer* f = flow_of(container)) f->pack(r, options);
+    return r;
+}
+
+QLabel* SelectedGamePanel::add_label(QWidget* container, StringVar& var, const LabelStyle& style,
+                                     const PackOptions& options) {
+    QLabel* l = label(container, &var, {}, style.points, style.bold, style_color(style.color), style.wrap);
+    if (Packer* f = flow_of(container)) f->pack(l, options);
+    return l;
+}
+
+QLabel* SelectedGamePanel::add_label(QWidget* container, const QString& text, const LabelStyle& style,
+                                     const PackOptions& options) {
+    QLabel* l = label(container, nullptr, text, style.points, style.bold, style_color(style.color), style.wrap);
+    if (Packer* f = flow_of(container)) f->pack(l, options);
+    return l;
+}
+
+QFrame* SelectedGamePanel::add_divider(QWidget* container, const PackOptions& options) {
+    QFrame* d = divider(container);
+    if (Packer* f = flow_of(container)) f->pack(d, options);
+    return d;
+}
+
+void SelectedGamePanel::add_flow_buttons(QFrame* row_frame, std::span<const FlowButtonSpec> specs) {
     Packer* packer = flow_of(row_frame);
-    for (const char* key : keys) {
-        const FlowButtonSpec* spec = find_flow_button(key);
-        if (!spec) continue;
-        auto command = [this, key = std::string(spec->key)] { app_.on_flow_button(key); };
-        app_.create_guided_button(packer, spec->key, spec->text, spec->style, command,
-                                  PackOptions{.pad_before = flow_button_left_gap(spec->key)});
-        if (spec->hidden_at_build) app_.set_guided_button_visible(spec->key, false);
+    if (!packer) return;
+    for (const FlowButtonSpec& spec : specs) {
+        int& in_row = buttons_in_row_[row_frame];
+        const int gap = spec.left_gap != FLOW_GAP_AUTO ? spec.left_gap : (in_row == 0 ? 0 : 8);
+        ++in_row;
+        flow_buttons_.push_back(spec);
+        button_gaps_[spec.key] = gap;
+        auto command = [this, key = std::string(spec.key)] { app_.on_flow_button(key); };
+        app_.create_guided_button(packer, spec.key, spec.text, spec.style, command, PackOptions{.pad_before = gap});
+        if (spec.hidden_at_build) app_.set_guided_button_visible(spec.key, false);
     }
 }
+
+QFrame* SelectedGamePanel::shared_row(PanelRow which) const {
+    return which == PanelRow::WebActions ? web_action_row.data() : action_row.data();
+}
+
+void SelectedGamePanel::hide_lane_sections_except(std::initializer_list<const QWidget*> keep) {
+    for (QWidget* section : lane_sections_)
+        if (std::find(keep.begin(), keep.end(), section) == keep.end()) set_section_visible(section, false);
+}
+
+void SelectedGamePanel::set_subframe_visible(QWidget* section, QWidget* subframe, bool visible,
+                                             const PackOptions& options) {
+    Packer* f = section ? flow_of(section) : nullptr;
+    if (!subframe || !f) return;
+    try {
+        if (!visible)
+            f->forget(subframe);
+        else if (!f->is_packed(subframe))
+            f->pack(subframe, options);
+    } catch (...) {
+        note_ignored_failure();
+    }
+}
+
+const FlowButtonSpec* SelectedGamePanel::find_flow_button(std::string_view key) const {
+    for (const FlowButtonSpec& spec : flow_buttons_)
+        if (key == spec.key) return &spec;
+    return nullptr;
+}
+
+int SelectedGamePanel::flow_button_left_gap(std::string_view key) const {
+    const auto it = button_gaps_.find(std::string(key));
+    return it == button_gaps_.end() ? -1 : it->second;
+}
+
+GuidedMode& SelectedGamePanel::guide() const { return *app_.guided; }
 
 GuidedButton* SelectedGamePanel::button(const std::string& key) const {
     const auto it = app_.guide_button_targets.find(key);
@@ -142,8 +279,6 @@ void SelectedGamePanel::apply_button_view(const std::string& key, const ButtonVi
 QFrame* SelectedGamePanel::build(QWidget* parent) {
     const std::string panel = site("panel");
     const std::string muted = site("muted");
-    const std::string soft = site("soft");
-    const std::string warn = site("warn");
 
     selected_game_panel_container = frame(parent, site("bg"));
     container_flow_ = nullptr;
@@ -207,23 +342,6 @@ QFrame* SelectedGamePanel::build(QWidget* parent) {
     banner_layout->addWidget(label(prominent_status_frame, &app_.prominent_status_var, {}, 16, true, "#ffffff", 1120));
     prominent_status_frame->hide();  // hidden at build; never part of the building order
 
-    // Renderer choice.
-    renderer_choice_frame = frame(di, panel);
-    {
-        Packer* f = flow_of(renderer_choice_frame);
-        f->pack(label(renderer_choice_frame, nullptr, "Renderer Choice", 12, true, "#ffffff", 0));
-        f->pack(label(renderer_choice_frame, nullptr,
-                      "Choose Normal Renderer or Upscaler / DLSS Renderer before installing. The Hub will guide you "
-                      "through only that path.",
-                      12, false, muted, 1120),
-                {.pad_before = 4, .pad_after = 8});
-        QFrame* r = row(renderer_choice_frame);
-        f->pack(r);
-        add_buttons(r, {"renderer_normal", "renderer_upscaler"});
-        f->pack(label(renderer_choice_frame, &renderer_choice_status_var, {}, 11, false, soft, 1120), {.pad_before = 8});
-    }
-    section(renderer_choice_frame, {.pad_after = 14});
-
     // Standard actions.
     action_section = frame(di, panel);
     {
@@ -231,136 +349,29 @@ QFrame* SelectedGamePanel::build(QWidget* parent) {
         f->pack(label(action_section, nullptr, "Install / Update | Restore buttons", 12, true, "#ffffff", 0));
         web_action_row = row(action_section);
         f->pack(web_action_row, {.pad_before = 10});
-        add_buttons(web_action_row, {"tarnvik_check", "tarnvik_release_open", "morlith_check", "ron_update_open",
-                                     "ron_update_detect", "ron_update_select", "ron_update_install"});
         action_row = row(action_section);
         f->pack(action_row, {.pad_before = 10});
-        add_buttons(action_row, {"tarnvik_install", "tarnvik_restore", "open_folder", "full_uninstall", "cancel_setup"});
     }
     section(action_section, {});
 
-    // Upscaler.
-    upscaler_frame = frame(di, panel);
-    {
-        Packer* f = flow_of(upscaler_frame);
-        f->pack(divider(upscaler_frame), {.pad_after = 14});
-        f->pack(label(upscaler_frame, nullptr, "Upscaler / DLSS Setup", 16, true, "#ffffff", 0));
-        f->pack(label(upscaler_frame, &non_re9_next_step_var, {}, 12, false, warn, 1120), {.pad_before = 4});
-        QFrame* r = row(upscaler_frame);
-        f->pack(r, {.pad_before = 12});
-        add_buttons(r, {"upscaler_open", "upscaler_detect", "upscaler_select", "upscaler_install", "upscaler_restore"});
-        f->pack(label(upscaler_frame, &upscaler_zip_var, {}, 9, false, soft, 1120), {.pad_before = 8});
-    }
-    section(upscaler_frame, {.pad_before = 18});
+    // The lanes add their sections and buttons next (finish_build closes the build).
+    return selected_game_panel_container;
+}
 
-    // The RE2/RE3 add-on.
-    reloaded_addon_frame = frame(di, panel);
-    {
-        Packer* f = flow_of(reloaded_addon_frame);
-        f->pack(divider(reloaded_addon_frame), {.pad_after = 14});
-        f->pack(label(reloaded_addon_frame, &reloaded_addon_title_var, {}, 16, true, "#ffffff", 0));
-        f->pack(label(reloaded_addon_frame, &reloaded_addon_status_var, {}, 10, false, soft, 1120),
-                {.pad_before = 5});
-        reloaded_addon_row = row(reloaded_addon_frame);
-        f->pack(reloaded_addon_row, {.pad_before = 10});
-        add_buttons(reloaded_addon_row, {"reloaded_addon_action"});
-    }
-    section(reloaded_addon_frame, {.pad_before = 18});
+void SelectedGamePanel::finish_build() {
+    if (!details_inner) return;
+    // The shared buttons stand after the ones the lanes put in the action row.
+    add_flow_buttons(action_row, shared_flow_button_specs());
 
-    // RE4 and RE9 setup.
-    re9_frame = frame(di, panel);
-    {
-        Packer* f = flow_of(re9_frame);
-        f->pack(divider(re9_frame));
-        f->pack(label(re9_frame, &re9_setup_title_var, {}, 16, true, "#ffffff", 0));
-        f->pack(label(re9_frame, &re9_next_step_var, {}, 12, false, warn, 1120), {.pad_before = 4});
-        QFrame* mod_row = row(re9_frame);
-        f->pack(mod_row, {.pad_before = 12});
-        add_buttons(mod_row, {"brannic_open", "brannic_detect", "brannic_select", "brannic_install", "brannic_restore"});
-        f->pack(label(re9_frame, &brannic_zip_var, {}, 9, false, soft, 0), {.pad_before = 8});
-        re4_fluffy_row = row(re9_frame);
-        f->pack(re4_fluffy_row, {.pad_before = 12});
-        add_buttons(re4_fluffy_row, {"fluffy_open", "fluffy_detect", "fluffy_select", "fluffy_install"});
-        add_buttons(mod_row, {"morlith_install", "morlith_restore", "morlith_open"});
-        f->pack(label(re9_frame, &fluffy_zip_var, {}, 9, false, soft, 0), {.pad_before = 8});
-        QFrame* last = row(re9_frame);
-        f->pack(last, {.pad_before = 12});
-        add_buttons(last, {"vigembus_open"});
-    }
-    section(re9_frame, {.pad_before = 18});
+    build_sh2_frame(details_inner);
+    details_order_.push_back(sh2_frame);
+    section_options_[sh2_frame] = {.pad_before = 18};
+    banner_ranks_[sh2_frame] = BannerRank::BeforeActions;
+    lane_sections_.push_back(sh2_frame);
+    details_flow_->pack(sh2_frame, {.pad_before = 18});
 
-    // Crysis.
-    crysis_frame = frame(di, panel);
-    {
-        Packer* f = flow_of(crysis_frame);
-        f->pack(divider(crysis_frame));
-        f->pack(label(crysis_frame, nullptr, "Crysis VR Installer Setup", 16, true, "#ffffff", 0));
-        f->pack(label(crysis_frame, &crysis_next_step_var, {}, 12, false, warn, 0), {.pad_before = 4});
-        QFrame* r = row(crysis_frame);
-        f->pack(r, {.pad_before = 12});
-        add_buttons(r, {"crysis_detect", "crysis_release_open", "crysis_installer_detect", "crysis_installer_select",
-                        "crysis_installer_launch"});
-        f->pack(label(crysis_frame, &crysis_installer_var, {}, 9, false, soft, 0), {.pad_before = 8});
-    }
-    section(crysis_frame, {.pad_before = 18});
-
-    // Alien: Isolation.
-    alien_frame = frame(di, panel);
-    {
-        Packer* f = flow_of(alien_frame);
-        f->pack(divider(alien_frame));
-        f->pack(label(alien_frame, nullptr, "Alien Isolation VR Setup", 16, true, "#ffffff", 0));
-        alien_next_step_label = label(alien_frame, &alien_next_step_var, {}, 12, false, warn, 0);
-        f->pack(alien_next_step_label, {.pad_before = 4});
-        alien_mothervr_row = row(alien_frame);
-        f->pack(alien_mothervr_row, {.pad_before = 12});
-        add_buttons(alien_mothervr_row,
-                    {"alien_mothervr_open", "alien_mothervr_detect", "alien_mothervr_select", "alien_mothervr_install"});
-        alien_grand_row = row(alien_frame);
-        f->pack(alien_grand_row, {.pad_before = 12});
-        add_buttons(alien_grand_row, {"alien_grand_open", "alien_grand_detect", "alien_grand_select", "alien_grand_install"});
-        alien_win11_row = row(alien_frame);
-        f->pack(alien_win11_row, {.pad_before = 12});
-        add_buttons(alien_win11_row, {"alien_win11_fix"});
-        alien_mothervr_zip_label = label(alien_frame, &alien_mothervr_zip_var, {}, 9, false, soft, 0);
-        f->pack(alien_mothervr_zip_label, {.pad_before = 8});
-        alien_grand_zip_label = label(alien_frame, &alien_grand_zip_var, {}, 9, false, soft, 0);
-        f->pack(alien_grand_zip_label, {.pad_before = 2});
-    }
-    section(alien_frame, {.pad_before = 18});
-
-    // Ready or Not.
-    ron_frame = frame(di, panel);
-    {
-        Packer* f = flow_of(ron_frame);
-        f->pack(divider(ron_frame));
-        f->pack(label(ron_frame, nullptr, "Ready or Not VRO Setup", 16, true, "#ffffff", 0));
-        f->pack(label(ron_frame, &ron_next_step_var, {}, 12, false, warn, 0), {.pad_before = 4});
-        QFrame* r = row(ron_frame);
-        f->pack(r, {.pad_before = 12});
-        add_buttons(r, {"ron_mod_open", "ron_zip_detect", "ron_zip_select", "ron_pak_install", "ron_launch_options"});
-        f->pack(label(ron_frame, &ron_vro_zip_var, {}, 9, false, soft, 0), {.pad_before = 8});
-    }
-    section(ron_frame, {.pad_before = 18});
-
-    build_sh2_frame(di);
-    section(sh2_frame, {.pad_before = 18});
-
-    // Primed Gun.
-    primed_gun_frame = frame(di, panel);
-    {
-        Packer* f = flow_of(primed_gun_frame);
-        f->pack(divider(primed_gun_frame), {.pad_after = 14});
-        f->pack(label(primed_gun_frame, nullptr, "Primed Gun Portable Setup", 16, true, "#ffffff", 0));
-        primed_gun_row = row(primed_gun_frame);
-        f->pack(primed_gun_row, {.pad_before = 10});
-        add_buttons(primed_gun_row, {"primed_gun_install", "primed_gun_launch", "primed_gun_help",
-                                     "primed_gun_open_folder", "primed_gun_uninstall"});
-    }
-    section(primed_gun_frame, {.pad_before = 18});
-    d->forget(primed_gun_frame);
-    d->forget(reloaded_addon_frame);
-
+    const std::string panel = site("panel");
+    QWidget* container = selected_game_panel_container;
     // The second catalog view's details, swapped in by the view switch.
     quillfen_details_inner = frame(container, panel);
     {
@@ -377,12 +388,9 @@ QFrame* SelectedGamePanel::build(QWidget* parent) {
     GuidedMode* g = app_.guided;
     g->guide_frame = guide_frame;
     g->guide_step_label = guide_step_label;
-    g->guide_flow = d;
+    g->guide_flow = details_flow_.get();
     g->sh2_frame = sh2_frame;
-    g->primed_gun_frame = primed_gun_frame;
-    g->renderer_choice_frame = renderer_choice_frame;
     g->action_section = action_section;
-    return selected_game_panel_container;
 }
 
 void SelectedGamePanel::build_sh2_frame(QWidget* parent) {
@@ -477,19 +485,20 @@ void SelectedGamePanel::set_section_visible(QWidget* section, bool visible) {
     }
 }
 
-void SelectedGamePanel::pack_renderer_choice_frame() {
-    if (!renderer_choice_frame || !details_flow_) return;
+void SelectedGamePanel::pack_below_guide(QWidget* section) {
+    if (!section || !details_flow_) return;
+    const auto opts_it = section_options_.find(section);
+    const PackOptions opts = opts_it == section_options_.end() ? PackOptions{} : opts_it->second;
     try {
-        details_flow_->forget(renderer_choice_frame);
+        details_flow_->forget(section);
         app_.pack_guide_frame_in_flow();
-        const PackOptions opts{.pad_after = 14};
         if (guide_frame && details_flow_->is_packed(guide_frame))
-            details_flow_->pack_after(renderer_choice_frame, guide_frame, opts);
+            details_flow_->pack_after(section, guide_frame, opts);
         else
-            details_flow_->pack(renderer_choice_frame, opts);
+            details_flow_->pack(section, opts);
     } catch (...) {
         try {
-            details_flow_->pack(renderer_choice_frame, {.pad_after = 14});
+            details_flow_->pack(section, opts);
         } catch (...) {
             note_ignored_failure();
         }
@@ -521,9 +530,15 @@ bool SelectedGamePanel::pack_prominent_status_frame() {
     try {
         prominent_status_frame->set_highlight(app_.visual_color("accent"), 1);
         details_flow_->forget(prominent_status_frame);
-        const std::vector<QWidget*> order = {guide_frame,  primed_gun_frame, sh2_frame, renderer_choice_frame,
-                                             action_section, upscaler_frame, re9_frame, crysis_frame,
-                                             alien_frame,  ron_frame};
+        std::vector<QWidget*> order = {guide_frame};
+        for (QWidget* w : details_order_)
+            if (banner_ranks_.count(w) && banner_ranks_.at(w) == BannerRank::BeforeActions) order.push_back(w);
+        order.insert(order.end(), below_guide_.begin(), below_guide_.end());
+        order.push_back(action_section);
+        for (QWidget* w : details_order_)
+            if (banner_ranks_.count(w) && banner_ranks_.at(w) == BannerRank::AfterActions &&
+                std::find(below_guide_.begin(), below_guide_.end(), w) == below_guide_.end())
+                order.push_back(w);
         QWidget* anchor = nullptr;
         for (QWidget* w : order)  // first one on screen
             if (w && details_flow_->is_packed(w) && w->isVisibleTo(details_inner) &&

@@ -1,15 +1,20 @@
-// The selected-game panel: every frame, row, label and flow button, built once below the
-// card grid and afterwards only reconfigured, shown and hidden. The window owns it
+// The selected-game panel: what every game shares (title, credit line, path, status area,
+// guide box, banner and the action section with open folder, full uninstall and cancel),
+// built once below the card grid and afterwards only reconfigured, shown and hidden. Each
+// lane builds its own sections into it through the small API below (a section at a named
+// place, rows, labels bound to its own text variables, flow buttons from its spec lists)
+// and shows them while its game is selected. The window owns the panel
 // (`WindowHost::panel`); the selection and refresh logic that drives it is in
-// app/hub_app_panel.cpp, the lanes reach its widgets by the names below and its flow
-// buttons by guided button key.
+// app/hub_app_panel.cpp. Flow buttons are found by guided button key.
 #pragma once
 #include <QFrame>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +22,7 @@
 #include "ui/pack.h"
 #include "ui/panel/flow_visibility.h"
 #include "ui/panel/button_view.h"
+#include "ui/panel/flow_buttons.h"
 #include "ui/panel/status_items.h"
 
 class QLabel;
@@ -25,6 +31,7 @@ class QPlainTextEdit;
 namespace hub {
 
 class WindowHost;
+class GuidedMode;
 class HighlightFrame;
 class ShadowStepBadge;
 class GuidedButton;
@@ -32,14 +39,79 @@ class GuidedButton;
 // The title of Silent Hill 2's add-on box in the shared Unreal-engine frame.
 inline constexpr const char* SH2_IMMERSION_ENHANCER_TITLE = "Silent Hill 2 Immersion Enhancer Add-on";
 
+// Where a lane's section stands in the panel.
+enum class PanelPlace {
+    BelowGuide,    // between the guide box and the action section
+    AfterActions,  // below the action section, in building order
+};
+
+// The two rows of the shared action section a lane may add buttons to (before the shared ones).
+enum class PanelRow {
+    WebActions,
+    Actions,
+};
+
+// Where the status banner may stand before a section: it goes before the first one shown,
+// looked for in this order: the guide box, the `BeforeActions` sections, the sections below
+// the guide, the action section, then the `AfterActions` sections in building order.
+enum class BannerRank {
+    None,
+    BeforeActions,
+    AfterActions,
+};
+
+struct SectionOptions {
+    PackOptions pack;
+    BannerRank banner = BannerRank::AfterActions;
+    bool shown_at_build = true;
+};
+
+struct LabelStyle {
+    double points = 12;
+    bool bold = false;
+    std::string color = "#ffffff";  // a colour, or a site colour's name ("muted", "soft", "warn")
+    int wrap = 0;                   // wrap width; 0: one line
+};
+
 class SelectedGamePanel : public QObject {
 public:
     SelectedGamePanel(QObject* parent, WindowHost& app);
     ~SelectedGamePanel() override;
 
-    // Builds the whole panel into `parent` (the page column) and answers its container.
+    // Builds the shared part of the panel into `parent` (the page column) and answers its
+    // container; the lanes then add their sections, and `finish_build` closes the build.
     QFrame* build(QWidget* parent);
+    void finish_build();
     bool built() const { return details_inner != nullptr; }
+
+    // ---------------------------------------------------------------- the lanes' building API
+    // A new section (a column frame) at `place`, packed unless hidden at build.
+    QFrame* add_section(PanelPlace place, const SectionOptions& options = {});
+    // A column frame inside `container`, not packed (the lane packs and forgets it).
+    QFrame* add_subframe(QWidget* container);
+    // A row of buttons packed into `container`; buttons stand from the left.
+    QFrame* add_row(QWidget* container, const PackOptions& options = {});
+    // A label bound to `var` (it shows the variable's text), or a fixed text.
+    QLabel* add_label(QWidget* container, StringVar& var, const LabelStyle& style, const PackOptions& options = {});
+    QLabel* add_label(QWidget* container, const QString& text, const LabelStyle& style,
+                      const PackOptions& options = {});
+    // The thin line that opens a section.
+    QFrame* add_divider(QWidget* container, const PackOptions& options = {});
+    // Flow buttons made from `specs` into `row` (a row of add_row or a shared row), in order.
+    void add_flow_buttons(QFrame* row, std::span<const FlowButtonSpec> specs);
+    QFrame* shared_row(PanelRow row) const;
+    // Every lane section but the given ones taken out of the panel.
+    void hide_lane_sections_except(std::initializer_list<const QWidget*> keep);
+    // Shows a sub-frame of a section at the section's end, or takes it out.
+    void set_subframe_visible(QWidget* section, QWidget* subframe, bool visible, const PackOptions& options);
+
+    // Every flow button built, in building order.
+    const std::vector<FlowButtonSpec>& flow_buttons() const { return flow_buttons_; }
+    const FlowButtonSpec* find_flow_button(std::string_view key) const;
+    // The gap a flow button got left of it in its row (-1 for an unknown key).
+    int flow_button_left_gap(std::string_view key) const;
+    // The guide box's placement, which lane sections it stands before.
+    GuidedMode& guide() const;
 
     // The flow button of a guided button key (nullptr for an unknown key or before the build).
     GuidedButton* button(const std::string& key) const;
@@ -49,8 +121,8 @@ public:
     // Shows a section of details_inner in its building place, or takes it out.
     void set_section_visible(QWidget* section, bool visible);
     bool is_section_shown(const QWidget* section) const;
-    // The renderer choice frame directly below the guide box (else at the end).
-    void pack_renderer_choice_frame();
+    // A section placed below the guide box directly below it (else at the end).
+    void pack_below_guide(QWidget* section);
     // Shows an add-on sub-frame of the shared Unreal-engine frame at its end, or takes it out.
     void set_addon_subframe_visible(QWidget* subframe, bool visible);
     void set_details_border(const std::string& color);
@@ -86,24 +158,9 @@ public:
     QPointer<ShadowStepBadge> guide_step_label;
     QPointer<HighlightFrame> prominent_status_frame;
     PackOptions prominent_status_pack_options{.pad_after = 14};
-    QPointer<QFrame> renderer_choice_frame;
     QPointer<QFrame> action_section;
     QPointer<QFrame> web_action_row;
     QPointer<QFrame> action_row;
-    QPointer<QFrame> upscaler_frame;
-    QPointer<QFrame> reloaded_addon_frame;
-    QPointer<QFrame> reloaded_addon_row;
-    QPointer<QFrame> re9_frame;
-    QPointer<QFrame> re4_fluffy_row;
-    QPointer<QFrame> crysis_frame;
-    QPointer<QFrame> alien_frame;
-    QPointer<QLabel> alien_next_step_label;
-    QPointer<QFrame> alien_mothervr_row;
-    QPointer<QFrame> alien_grand_row;
-    QPointer<QFrame> alien_win11_row;
-    QPointer<QLabel> alien_mothervr_zip_label;
-    QPointer<QLabel> alien_grand_zip_label;
-    QPointer<QFrame> ron_frame;
     QPointer<QFrame> sh2_frame;
     QPointer<QLabel> sh2_next_step_label;
     QPointer<QFrame> sh2_primary_row;
@@ -119,36 +176,13 @@ public:
     QPointer<QFrame> trepang2_optional_row;
     QPointer<QFrame> atomic_morlith_afw_frame;
     QPointer<QFrame> atomic_morlith_afw_row;
-    QPointer<QFrame> primed_gun_frame;
-    QPointer<QFrame> primed_gun_row;
     QPointer<QFrame> quillfen_details_inner;
     QPointer<QFrame> quillfen_details_body;
 
     // ---------------------------------------------------------------- text variables made here
-    // The RE-engine frames.
-    StringVar runtime_var{"OpenVR"};
-    StringVar controller_var{"Quest / PSVR2"};
-    StringVar non_re9_next_step_var;
-    StringVar upscaler_zip_var;
-    StringVar reloaded_addon_zip_var;
-    StringVar reloaded_addon_status_var;
-    StringVar re9_next_step_var;
-    StringVar re9_setup_title_var{"RE9 Setup"};
-    StringVar brannic_zip_var;
-    StringVar fluffy_zip_var;
-    // The dedicated lanes' frames.
-    StringVar crysis_installer_var;
-    StringVar crysis_next_step_var;
-    StringVar alien_mothervr_zip_var;
-    StringVar alien_grand_zip_var;
-    StringVar alien_next_step_var;
-    StringVar ron_vro_zip_var;
-    StringVar ron_next_step_var;
     // The shared Unreal-engine frame.
     StringVar sh2_next_step_var;
     StringVar sh2_setup_title_var{"Silent Hill 2 UEVR Setup"};
-    StringVar renderer_choice_status_var;
-    StringVar reloaded_addon_title_var{"VR Reloaded"};
     StringVar sh2_immersion_enhancer_title_var{SH2_IMMERSION_ENHANCER_TITLE};
     StringVar sh2_immersion_enhancer_status_var{
         "Optional post-ready add-on by Velisande. Install the base SH2 UEVR setup first, then overlay this "
@@ -176,7 +210,7 @@ private:
                   const std::string& color, int wrap);
     QFrame* divider(QWidget* parent);
     QFrame* row(QWidget* parent);
-    void add_buttons(QFrame* row_frame, std::initializer_list<const char*> keys);
+    void add_buttons(QFrame* row_frame, std::initializer_list<const char*> keys);  // the shared Unreal-engine frame
     void build_sh2_frame(QWidget* parent);
     QFrame* build_addon_subframe(QWidget* parent, const QString& title, StringVar* title_var,
                                  std::vector<StringVar*> statuses, const std::vector<std::string>& status_colors,
@@ -188,6 +222,12 @@ private:
     std::map<const QWidget*, std::unique_ptr<Packer>> flows_;  // the packer of each container
     std::vector<QWidget*> details_order_;                      // sections of details_inner, building order
     std::map<const QWidget*, PackOptions> section_options_;
+    std::map<const QWidget*, BannerRank> banner_ranks_;
+    std::vector<QWidget*> lane_sections_;  // every section a lane added, building order
+    std::vector<QWidget*> below_guide_;    // the ones placed below the guide box
+    std::vector<FlowButtonSpec> flow_buttons_;
+    std::map<std::string, int> button_gaps_;
+    std::map<const QWidget*, int> buttons_in_row_;
     QPointer<QFrame> status_grid_;
 };
 

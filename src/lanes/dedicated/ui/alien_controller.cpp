@@ -1,6 +1,7 @@
 #include "lanes/dedicated/ui/alien_controller.h"
 
 #include <QLabel>
+#include <array>
 
 #include "core/addresses.h"
 #include "core/app_paths.h"
@@ -14,6 +15,7 @@
 #include "lanes/dedicated/ui/dedicated_ui.h"
 #include "platform/platform.h"
 #include "ui/pack.h"
+#include "ui/panel/component_section.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/popups.h"
 
@@ -40,6 +42,29 @@ const ZipTexts& texts(bool grand) {
     return grand ? grand_texts : mothervr;
 }
 
+// The button texts are the lane's own: no author's name is filled in.
+constexpr const char* ALIEN_GRAND_OPEN_TEXT = "Open GRAND VR Page";
+constexpr const char* ALIEN_GRAND_INSTALL_TEXT = "Install GRAND VR Mod";
+constexpr const char* ALIEN_WIN11_FIX_TEXT = "AIWin11Fix";
+
+const std::array<FlowButtonSpec, 4> MOTHERVR_BUTTONS = {{
+    {"alien_mothervr_open", "open_alien_mothervr_button", "Open MotherVR Release", STYLE_GHOST, FlowAction::Lane},
+    {"alien_mothervr_detect", "detect_alien_mothervr_button", "Detect MotherVR Zip", STYLE_GHOST, FlowAction::Lane},
+    {"alien_mothervr_select", "select_alien_mothervr_button", "Select MotherVR Zip", STYLE_GHOST, FlowAction::Lane},
+    {"alien_mothervr_install", "install_alien_mothervr_button", "Install MotherVR", STYLE_ACCENT, FlowAction::Lane},
+}};
+
+const std::array<FlowButtonSpec, 4> GRAND_BUTTONS = {{
+    {"alien_grand_open", "open_alien_grand_button", ALIEN_GRAND_OPEN_TEXT, STYLE_GHOST, FlowAction::Lane},
+    {"alien_grand_detect", "detect_alien_grand_button", "Detect Grand Mother", STYLE_GHOST, FlowAction::Lane},
+    {"alien_grand_select", "select_alien_grand_button", "Select GRAND Zip", STYLE_GHOST, FlowAction::Lane},
+    {"alien_grand_install", "install_alien_grand_button", ALIEN_GRAND_INSTALL_TEXT, STYLE_ACCENT, FlowAction::Lane},
+}};
+
+const std::array<FlowButtonSpec, 1> WIN11_FIX_BUTTONS = {{
+    {"alien_win11_fix", "alien_win11_fix_button", ALIEN_WIN11_FIX_TEXT, STYLE_GHOST, FlowAction::Lane},
+}};
+
 }  // namespace
 
 AlienController::AlienController(LaneHost& host) : LaneController(host), choose_zip_file(choose_zip_with_dialog) {}
@@ -51,12 +76,27 @@ const std::vector<std::string>& AlienController::game_keys() {
 
 bool AlienController::selected() const { return host().selected_game() == std::optional<std::string>(KEY); }
 
+void AlienController::build_panel_sections(SelectedGamePanel& panel) {
+    const ComponentSection section = add_component_section(
+        panel, PanelPlace::AfterActions, {.pack = {.pad_before = 18}},
+        {.title = "Alien Isolation VR Setup",
+         .next_step = &alien_next_step_var,
+         .rows = {MOTHERVR_BUTTONS, GRAND_BUTTONS, WIN11_FIX_BUTTONS},
+         .statuses = {&alien_mothervr_zip_var, &alien_grand_zip_var}});
+    alien_frame = section.frame;
+    alien_next_step_label = section.next_step;
+    alien_mothervr_row = section.rows[0];
+    alien_grand_row = section.rows[1];
+    alien_win11_row = section.rows[2];
+    alien_mothervr_zip_label = section.statuses[0];
+    alien_grand_zip_label = section.statuses[1];
+}
+
 void AlienController::on_state_loaded() {
-    SelectedGamePanel& p = host().selected_panel();
     const HubState& state = host().hub_state();
-    p.alien_mothervr_zip_var.set(state.get_optional_string("alien_mothervr_zip_path").value_or(""));
-    p.alien_grand_zip_var.set(state.get_optional_string("alien_grand_zip_path").value_or(""));
-    p.alien_next_step_var.set("");
+    alien_mothervr_zip_var.set(state.get_optional_string("alien_mothervr_zip_path").value_or(""));
+    alien_grand_zip_var.set(state.get_optional_string("alien_grand_zip_path").value_or(""));
+    alien_next_step_var.set("");
     alien_mothervr_page_opened_this_session = false;
     alien_grand_page_opened_this_session = false;
 }
@@ -74,10 +114,9 @@ std::optional<std::string> AlienController::get_alien_root() {
 AlienConditions AlienController::conditions(const std::optional<std::string>& given) {
     AlienConditions c;
     const std::optional<std::string> root = resolve_root(given);
-    SelectedGamePanel& p = host().selected_panel();
     const HubState& state = host().hub_state();
-    c.mothervr_zip = is_file_at(p.alien_mothervr_zip_var.trimmed());
-    c.grand_zip = is_file_at(p.alien_grand_zip_var.trimmed());
+    c.mothervr_zip = is_file_at(alien_mothervr_zip_var.trimmed());
+    c.grand_zip = is_file_at(alien_grand_zip_var.trimmed());
     c.mothervr_page_ready = state.get_bool("alien_mothervr_page_opened") && alien_mothervr_page_opened_this_session;
     c.grand_page_ready = state.get_bool("alien_grand_page_opened") && alien_grand_page_opened_this_session;
     c.fix_applied = state.get_bool("alien_win11_fix_applied");
@@ -110,27 +149,27 @@ std::optional<std::string> AlienController::resolve_root(const std::optional<std
 
 void AlienController::hide_sections() {
     SelectedGamePanel& p = host().selected_panel();
-    p.set_section_visible(p.alien_frame, false);
+    p.set_section_visible(alien_frame, false);
 }
 
 void AlienController::layout_alien_setup_area(bool vr_ready, bool show_win11_fix) {
     SelectedGamePanel& p = host().selected_panel();
-    Packer* f = p.flow_of_section(p.alien_frame);
+    Packer* f = p.flow_of_section(alien_frame);
     if (!f) return;
     try {
-        QWidget* rows[] = {p.alien_next_step_label, p.alien_mothervr_row, p.alien_grand_row, p.alien_win11_row,
-                           p.alien_mothervr_zip_label, p.alien_grand_zip_label};
+        QWidget* rows[] = {alien_next_step_label, alien_mothervr_row, alien_grand_row, alien_win11_row,
+                           alien_mothervr_zip_label, alien_grand_zip_label};
         for (QWidget* w : rows) f->forget(w);
         if (vr_ready) {
-            if (show_win11_fix) f->pack(p.alien_win11_row, {.pad_before = 8});
+            if (show_win11_fix) f->pack(alien_win11_row, {.pad_before = 8});
             return;
         }
-        f->pack(p.alien_next_step_label, {.pad_before = 4});
-        f->pack(p.alien_mothervr_row, {.pad_before = 12});
-        f->pack(p.alien_grand_row, {.pad_before = 12});
-        f->pack(p.alien_win11_row, {.pad_before = 12});
-        f->pack(p.alien_mothervr_zip_label, {.pad_before = 8});
-        f->pack(p.alien_grand_zip_label, {.pad_before = 2});
+        f->pack(alien_next_step_label, {.pad_before = 4});
+        f->pack(alien_mothervr_row, {.pad_before = 12});
+        f->pack(alien_grand_row, {.pad_before = 12});
+        f->pack(alien_win11_row, {.pad_before = 12});
+        f->pack(alien_mothervr_zip_label, {.pad_before = 8});
+        f->pack(alien_grand_zip_label, {.pad_before = 2});
     } catch (...) {
         note_ignored_failure();
     }
@@ -156,8 +195,8 @@ void AlienController::refresh_details(const std::string& game_key, const std::op
         host().update_guided_step();
         return;
     }
-    p.alien_next_step_var.set(alien_next_step_text(c));
-    p.set_section_visible(p.alien_frame, alien_frame_visible(c));
+    alien_next_step_var.set(alien_next_step_text(c));
+    p.set_section_visible(alien_frame, alien_frame_visible(c));
     if (alien_frame_visible(c)) layout_alien_setup_area(c.vr_ready, alien_fix_offered(c));
     host().refresh_cards();
     host().update_guided_step();
@@ -172,9 +211,8 @@ void AlienController::update_guided_step(const std::string&, const std::optional
 std::string AlienController::ready_card_text(const std::string&, const std::string&) { return "Alien VR Ready"; }
 
 void AlienController::append_status_signature(const std::string&, const std::string&, Json& signature) {
-    SelectedGamePanel& p = host().selected_panel();
-    signature.push_back(p.alien_mothervr_zip_var.trimmed());
-    signature.push_back(p.alien_grand_zip_var.trimmed());
+    signature.push_back(alien_mothervr_zip_var.trimmed());
+    signature.push_back(alien_grand_zip_var.trimmed());
 }
 
 FlowVisibility AlienController::flow_visibility(const std::string&, const std::optional<std::string>& root) {
@@ -213,9 +251,8 @@ bool AlienController::require_root(std::string& root) {
 }
 
 void AlienController::store_zip(bool grand, const std::optional<std::string>& path) {
-    SelectedGamePanel& p = host().selected_panel();
     host().hub_state().set(texts(grand).state_key, path ? Json(*path) : Json());
-    (grand ? p.alien_grand_zip_var : p.alien_mothervr_zip_var).set(QString::fromStdString(path.value_or("")));
+    (grand ? alien_grand_zip_var : alien_mothervr_zip_var).set(QString::fromStdString(path.value_or("")));
 }
 
 void AlienController::on_open_page(bool grand) {
@@ -301,7 +338,7 @@ void AlienController::on_install_alien_mothervr() {
     if (!selected()) return;
     std::string root;
     if (!require_root(root)) return;
-    const std::string zip = host().selected_panel().alien_mothervr_zip_var.trimmed();
+    const std::string zip = alien_mothervr_zip_var.trimmed();
     host().run_game_operation<std::string>(
         KEY,
         [this, zip, root] {
@@ -331,7 +368,7 @@ void AlienController::on_install_alien_grand() {
         host().popups().show_info("Install MotherVR first.", "MotherVR Required");
         return;
     }
-    const std::string zip = host().selected_panel().alien_grand_zip_var.trimmed();
+    const std::string zip = alien_grand_zip_var.trimmed();
     host().run_game_operation<std::vector<std::string>>(
         KEY,
         [this, zip, root] {

@@ -2,6 +2,7 @@
 // actions (mod pages, archive detect and select, the two installs on the game's worker,
 // the registry fix and the full uninstall).
 #pragma once
+#include <QPointer>
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,6 +10,10 @@
 
 #include "lanes/dedicated/ui/dedicated_views.h"
 #include "ui/lane/lane_controller.h"
+#include "ui/observable.h"
+
+class QFrame;
+class QLabel;
 
 namespace hub {
 
@@ -22,6 +27,20 @@ public:
     bool alien_grand_page_opened_this_session = false;
     // The file dialog (title, answers "" when cancelled); tests answer it.
     std::function<std::string(const std::string& title)> choose_zip_file;
+
+    // The lane's section: the next step, the two mods' rows and the fix, the archives chosen.
+    QPointer<QFrame> alien_frame;
+    QPointer<QLabel> alien_next_step_label;
+    QPointer<QFrame> alien_mothervr_row;
+    QPointer<QFrame> alien_grand_row;
+    QPointer<QFrame> alien_win11_row;
+    QPointer<QLabel> alien_mothervr_zip_label;
+    QPointer<QLabel> alien_grand_zip_label;
+    StringVar alien_mothervr_zip_var;
+    StringVar alien_grand_zip_var;
+    StringVar alien_next_step_var;
+
+    void build_panel_sections(SelectedGamePanel& panel) override;
 
     void on_state_loaded() override;
     void refresh_details(const std::string& game_key, const std::optional<std::string>& root) override;

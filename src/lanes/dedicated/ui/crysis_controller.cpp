@@ -1,6 +1,7 @@
 #include "lanes/dedicated/ui/crysis_controller.h"
 
 #include <QFileDialog>
+#include <array>
 
 #include "core/addresses.h"
 #include "core/app_paths.h"
@@ -13,6 +14,7 @@
 #include "lanes/dedicated/dedicated_detect.h"
 #include "lanes/dedicated/ui/crysis_view.h"
 #include "platform/platform.h"
+#include "ui/panel/component_section.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/popups.h"
 
@@ -22,6 +24,14 @@ namespace {
 constexpr const char* KEY = "CRYSIS";
 constexpr const char* NOT_DETECTED_HEADING = "Crysis Not Detected";
 constexpr const char* DETECT_FIRST = "Detect Original Crysis first.";
+
+const std::array<FlowButtonSpec, 5> CRYSIS_BUTTONS = {{
+    {"crysis_detect", "detect_crysis_button", "Detect Original Crysis", STYLE_ACCENT, FlowAction::Lane},
+    {"crysis_release_open", "open_crysis_release_button", "Open Crysis VR Release", STYLE_GHOST, FlowAction::Lane},
+    {"crysis_installer_detect", "detect_crysis_installer_button", "Detect Crysis VR Installer", STYLE_GHOST, FlowAction::Lane},
+    {"crysis_installer_select", "select_crysis_installer_button", "Select Installer", STYLE_GHOST, FlowAction::Lane},
+    {"crysis_installer_launch", "launch_crysis_installer_button", "Launch Installer", STYLE_ACCENT, FlowAction::Lane},
+}};
 
 QWidget* dialog_parent(LaneHost& host) {
     QWidget* panel = host.selected_panel().details_inner.data();
@@ -57,7 +67,7 @@ void CrysisController::restore_saved_crysis_path() {
     host().detected_game_paths().set(KEY, r.detected);
     if (r.state_changed) host().save_state_safely();
     // The frame shows the installer that survived the clean-up.
-    host().selected_panel().crysis_installer_var.set(
+    crysis_installer_var.set(
         QString::fromStdString(host().hub_state().get_optional_string("crysis_installer_path").value_or("")));
     if (!r.redetect) return;
     // Steam, then the GOG walk: slow on a large drive, so it runs on a worker.
@@ -108,14 +118,23 @@ bool CrysisController::selection_followup(const std::string&, bool) {
 
 // ---------------------------------------------------------------- panel and guide
 
+void CrysisController::build_panel_sections(SelectedGamePanel& panel) {
+    crysis_frame = add_component_section(panel, PanelPlace::AfterActions, {.pack = {.pad_before = 18}},
+                                         {.title = "Crysis VR Installer Setup",
+                                          .next_step = &crysis_next_step_var,
+                                          .rows = {CRYSIS_BUTTONS},
+                                          .statuses = {&crysis_installer_var}})
+                       .frame;
+}
+
 CrysisViewInput CrysisController::view_input(const std::optional<std::string>& root) {
     return read_crysis_view_input(root, host().hub_state().get_bool("crysis_vr_installer_page_opened"),
-                                  host().selected_panel().crysis_installer_var.trimmed());
+                                  crysis_installer_var.trimmed());
 }
 
 void CrysisController::hide_sections() {
     SelectedGamePanel& p = host().selected_panel();
-    p.set_section_visible(p.crysis_frame, false);
+    p.set_section_visible(crysis_frame, false);
 }
 
 void CrysisController::refresh_details(const std::string& game_key, const std::optional<std::string>& given) {
@@ -124,21 +143,19 @@ void CrysisController::refresh_details(const std::string& game_key, const std::o
     const CrysisViewInput in = view_input(root);
     const CrysisView v = build_crysis_view(in);
 
-    for (QWidget* f : {p.sh2_frame.data(), p.primed_gun_frame.data(), p.renderer_choice_frame.data(),
-                       p.upscaler_frame.data(), p.reloaded_addon_frame.data(), p.re9_frame.data()})
-        p.set_section_visible(f, false);
+    p.hide_lane_sections_except({crysis_frame});
     p.set_section_visible(p.action_section, true);
     host().set_selected_header(v.title, v.path_line);
     p.set_details_border(in.vr_ready() ? host().visual_color("success") : std::string("#262626"));
     p.hide_prominent_status_frame();
-    p.crysis_next_step_var.set(QString::fromStdString(v.next_step));
+    crysis_next_step_var.set(QString::fromStdString(v.next_step));
     host().set_selected_status_items(v.items);
     host().remember_status_signature();
 
     if (!v.frame_visible)
-        p.set_section_visible(p.crysis_frame, false);
-    else if (!p.is_section_shown(p.crysis_frame))
-        p.set_section_visible(p.crysis_frame, true);
+        p.set_section_visible(crysis_frame, false);
+    else if (!p.is_section_shown(crysis_frame))
+        p.set_section_visible(crysis_frame, true);
 
     host().apply_flow_button_visibility(game_key, root);
     for (const char* b : {"tarnvik_check", "tarnvik_install", "tarnvik_restore", "cancel_setup"})
@@ -162,7 +179,7 @@ void CrysisController::update_guided_step(const std::string&, const std::optiona
 std::string CrysisController::ready_card_text(const std::string&, const std::string&) { return "Crysis VR Ready"; }
 
 void CrysisController::append_status_signature(const std::string&, const std::string&, Json& signature) {
-    signature.push_back(host().selected_panel().crysis_installer_var.trimmed());
+    signature.push_back(crysis_installer_var.trimmed());
     signature.push_back(host().hub_state().get_bool("crysis_vr_installer_page_opened"));
 }
 
@@ -247,7 +264,7 @@ void CrysisController::finish_detect_crysis_root(const CrysisDetection& found) {
 void CrysisController::set_installer_path(const std::optional<std::string>& path) {
     host().hub_state().set("crysis_installer_path", path ? Json(*path) : Json(nullptr));
     host().save_state_safely();
-    host().selected_panel().crysis_installer_var.set(QString::fromStdString(path.value_or("")));
+    crysis_installer_var.set(QString::fromStdString(path.value_or("")));
 }
 
 void CrysisController::on_open_crysis_vr_release() {
@@ -345,7 +362,7 @@ void CrysisController::on_launch_crysis_vr_installer() {
     }
     std::string installer;
     try {
-        installer = validate_crysis_vr_installer(host().selected_panel().crysis_installer_var.trimmed());
+        installer = validate_crysis_vr_installer(crysis_installer_var.trimmed());
     } catch (const std::exception& e) {
         host().handle_error(e.what());
         return;

@@ -3,6 +3,7 @@
 // (or pick it), open the VR mod's release page, detect or select its installer, run the
 // installer and verify its files, and remove the mod through its own uninstaller.
 #pragma once
+#include <QPointer>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +12,9 @@
 #include "lanes/dedicated/crysis_detect.h"
 #include "lanes/dedicated/ui/crysis_view.h"
 #include "ui/lane/lane_controller.h"
+#include "ui/observable.h"
+
+class QFrame;
 
 namespace hub {
 
@@ -26,7 +30,13 @@ public:
     std::function<std::optional<std::string>()> choose_folder;
     std::function<std::optional<std::string>()> choose_installer;
 
+    // The lane's section and its texts: the installer chosen, the next step.
+    QPointer<QFrame> crysis_frame;
+    StringVar crysis_installer_var;
+    StringVar crysis_next_step_var;
+
     // ---------------------------------------------------------------- LaneController
+    void build_panel_sections(SelectedGamePanel& panel) override;
     void on_detection_done() override;
     std::optional<std::string> find_root_on_selection(const std::string& game_key) override;
     std::optional<std::string> selected_root(const std::string& game_key) override;

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <array>
 
 #include "core/addresses.h"
 #include "core/app_paths.h"
@@ -21,12 +22,21 @@
 #include "platform/platform.h"
 #include "ui/fonts.h"
 #include "ui/lane/unchecked_download.h"
+#include "ui/guided_mode.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/popups.h"
 #include "ui/styles.h"
 
 namespace hub {
 namespace {
+
+const std::array<FlowButtonSpec, 5> PRIMED_GUN_BUTTONS = {{
+    {"primed_gun_install", "primed_gun_install_button", "Download and Install Primed Gun", STYLE_ACCENT, FlowAction::Lane},
+    {"primed_gun_launch", "primed_gun_launch_button", "Launch Primed Gun", STYLE_ACCENT, FlowAction::Lane},
+    {"primed_gun_help", "primed_gun_help_button", "Primed Gun Setup & Important Information", STYLE_GHOST, FlowAction::Lane},
+    {"primed_gun_open_folder", "primed_gun_open_folder_button", "Open Primed Gun Folder", STYLE_GHOST, FlowAction::OpenGameFolder},
+    {"primed_gun_uninstall", "primed_gun_uninstall_button", "Full Mod Uninstall", STYLE_GHOST, FlowAction::FullUninstall},
+}};
 
 constexpr const char* KEY = "PRIMEDGUN";
 constexpr const char* WARNING_HEADING = "Primed Gun - Important Setup Warning";
@@ -186,9 +196,20 @@ bool PrimedGunController::ask_primed_gun_acknowledgement() {
 
 // ---------------------------------------------------------------- panel
 
+void PrimedGunController::build_panel_sections(SelectedGamePanel& panel) {
+    // Stands in the panel only while Primed Gun is selected; the banner and the guide go above it.
+    primed_gun_frame = panel.add_section(PanelPlace::AfterActions, {.pack = {.pad_before = 18},
+                                                                    .banner = BannerRank::BeforeActions,
+                                                                    .shown_at_build = false});
+    panel.add_divider(primed_gun_frame, {.pad_after = 14});
+    panel.add_label(primed_gun_frame, "Primed Gun Portable Setup", {.points = 16, .bold = true});
+    panel.add_flow_buttons(panel.add_row(primed_gun_frame, {.pad_before = 10}), PRIMED_GUN_BUTTONS);
+    panel.guide().primed_gun_frame = primed_gun_frame;
+}
+
 void PrimedGunController::hide_sections() {
     SelectedGamePanel& p = host().selected_panel();
-    p.set_section_visible(p.primed_gun_frame, false);
+    p.set_section_visible(primed_gun_frame, false);
 }
 
 void PrimedGunController::refresh_details(const std::string&, const std::optional<std::string>& root) {
@@ -206,11 +227,9 @@ void PrimedGunController::refresh_primed_gun_details(const std::optional<std::st
                                       {"PrimedGun.exe Verified", ready},
                                       {"Required Runtime and VR Configuration Verified", ready}});
     p.set_details_border(ready ? host().visual_color("success") : std::string("#262626"));
-    for (QWidget* f : {p.renderer_choice_frame.data(), p.upscaler_frame.data(), p.reloaded_addon_frame.data(),
-                       p.re9_frame.data(), p.crysis_frame.data(), p.alien_frame.data(), p.ron_frame.data(),
-                       p.sh2_frame.data(), p.action_section.data()})
-        p.set_section_visible(f, false);
-    if (!p.is_section_shown(p.primed_gun_frame)) p.set_section_visible(p.primed_gun_frame, true);
+    p.hide_lane_sections_except({primed_gun_frame});
+    p.set_section_visible(p.action_section, false);
+    if (!p.is_section_shown(primed_gun_frame)) p.set_section_visible(primed_gun_frame, true);
     update_guided_step(KEY, game_root);
     host().apply_flow_button_visibility(KEY, game_root);
     host().remember_status_signature();

@@ -2,12 +2,15 @@
 // the setup warning with its acknowledgement, the panel view, the install (download on a
 // worker, a confirmation of the file, the copy on a worker), the launch and the removal.
 #pragma once
+#include <QPointer>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ui/lane/lane_controller.h"
+
+class QFrame;
 
 namespace hub {
 
@@ -25,7 +28,11 @@ public:
     std::function<std::optional<std::string>()> choose_folder;
     std::function<bool()> acknowledge_warning;
 
+    // The lane's section: a title over one row of buttons.
+    QPointer<QFrame> primed_gun_frame;
+
     // ---------------------------------------------------------------- LaneController
+    void build_panel_sections(SelectedGamePanel& panel) override;
     void on_detection_done() override;
     std::optional<std::string> find_root_on_selection(const std::string& game_key) override;
     std::optional<std::string> selected_root(const std::string& game_key) override;

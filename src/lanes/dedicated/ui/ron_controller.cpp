@@ -1,5 +1,6 @@
 #include "lanes/dedicated/ui/ron_controller.h"
 
+#include <array>
 
 #include "core/addresses.h"
 #include "core/app_paths.h"
@@ -15,11 +16,28 @@
 #include "lanes/dedicated/ron_vro.h"
 #include "lanes/dedicated/ui/dedicated_ui.h"
 #include "platform/platform.h"
+#include "ui/panel/component_section.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/popups.h"
 
 namespace hub {
 namespace {
+
+// In the action section's web row, shown while an update is offered.
+const std::array<FlowButtonSpec, 4> RON_UPDATE_BUTTONS = {{
+    {"ron_update_open", "ron_update_open_button", "Check Ready or Not VRO for Update", STYLE_ALT, FlowAction::Lane, true},
+    {"ron_update_detect", "ron_update_detect_button", "Detect VRO Zip", STYLE_GHOST, FlowAction::Lane, true},
+    {"ron_update_select", "ron_update_select_button", "Select VRO Zip", STYLE_GHOST, FlowAction::Lane, true},
+    {"ron_update_install", "ron_update_install_button", "Install / Update VRO Pak", STYLE_ACCENT, FlowAction::Lane, true},
+}};
+
+const std::array<FlowButtonSpec, 5> RON_BUTTONS = {{
+    {"ron_mod_open", "open_ron_mod_button", "Open Ready or Not VRO Nexus Page", STYLE_GHOST, FlowAction::Lane},
+    {"ron_zip_detect", "detect_ron_zip_button", "Detect VRO Zip", STYLE_GHOST, FlowAction::Lane},
+    {"ron_zip_select", "select_ron_zip_button", "Select VRO Zip", STYLE_GHOST, FlowAction::Lane},
+    {"ron_pak_install", "install_ron_pak_button", "Install / Update VRO Pak", STYLE_ACCENT, FlowAction::Lane},
+    {"ron_launch_options", "ron_launch_options_button", "Set Steam Launch Options", STYLE_ACCENT, FlowAction::Lane},
+}};
 
 constexpr const char* KEY = "RON";
 constexpr const char* NOT_DETECTED_HEADING = "Ready or Not Not Detected";
@@ -40,9 +58,8 @@ const std::vector<std::string>& RonController::game_keys() {
 bool RonController::selected() const { return host().selected_game() == std::optional<std::string>(KEY); }
 
 void RonController::on_state_loaded() {
-    SelectedGamePanel& p = host().selected_panel();
-    p.ron_vro_zip_var.set(host().hub_state().get_optional_string("ron_vro_zip_path").value_or(""));
-    p.ron_next_step_var.set("");
+    ron_vro_zip_var.set(host().hub_state().get_optional_string("ron_vro_zip_path").value_or(""));
+    ron_next_step_var.set("");
 }
 
 void RonController::on_settings_acknowledged(const std::string& game_key) {
@@ -67,7 +84,7 @@ RonConditions RonController::conditions(const std::optional<std::string>& given)
     RonConditions c;
     const std::optional<std::string> root = resolve_root(given);
     const HubState& state = host().hub_state();
-    c.zip = is_file_at(host().selected_panel().ron_vro_zip_var.trimmed());
+    c.zip = is_file_at(ron_vro_zip_var.trimmed());
     c.page_opened = state.get_bool("ron_mod_page_opened");
     c.update_mode = state.get_bool("ron_update_mode");
     c.launch_choice = get_ron_launch_option_choice(state);
@@ -94,9 +111,19 @@ std::optional<std::string> RonController::resolve_root(const std::optional<std::
 
 // ---------------------------------------------------------------- panel
 
+void RonController::build_panel_sections(SelectedGamePanel& panel) {
+    panel.add_flow_buttons(panel.shared_row(PanelRow::WebActions), RON_UPDATE_BUTTONS);
+    ron_frame = add_component_section(panel, PanelPlace::AfterActions, {.pack = {.pad_before = 18}},
+                                      {.title = "Ready or Not VRO Setup",
+                                       .next_step = &ron_next_step_var,
+                                       .rows = {RON_BUTTONS},
+                                       .statuses = {&ron_vro_zip_var}})
+                    .frame;
+}
+
 void RonController::hide_sections() {
     SelectedGamePanel& p = host().selected_panel();
-    p.set_section_visible(p.ron_frame, false);
+    p.set_section_visible(ron_frame, false);
 }
 
 void RonController::refresh_details(const std::string& game_key, const std::optional<std::string>& given) {
@@ -119,8 +146,8 @@ void RonController::refresh_details(const std::string& game_key, const std::opti
         host().update_guided_step();
         return;
     }
-    p.ron_next_step_var.set(ron_next_step_text(c));
-    p.set_section_visible(p.ron_frame, !c.vr_ready);
+    ron_next_step_var.set(ron_next_step_text(c));
+    p.set_section_visible(ron_frame, !c.vr_ready);
     host().refresh_cards();
     host().update_guided_step();
 }
@@ -134,7 +161,7 @@ void RonController::update_guided_step(const std::string&, const std::optional<s
 std::string RonController::ready_card_text(const std::string&, const std::string&) { return "Ready or Not VR Ready"; }
 
 void RonController::append_status_signature(const std::string&, const std::string&, Json& signature) {
-    signature.push_back(host().selected_panel().ron_vro_zip_var.trimmed());
+    signature.push_back(ron_vro_zip_var.trimmed());
 }
 
 FlowVisibility RonController::flow_visibility(const std::string&, const std::optional<std::string>& root) {
@@ -171,7 +198,7 @@ bool RonController::require_root(std::string& root) {
 
 void RonController::store_zip(const std::optional<std::string>& path) {
     host().hub_state().set("ron_vro_zip_path", path ? Json(*path) : Json());
-    host().selected_panel().ron_vro_zip_var.set(QString::fromStdString(path.value_or("")));
+    ron_vro_zip_var.set(QString::fromStdString(path.value_or("")));
 }
 
 void RonController::on_check_ron_vro_update() {
@@ -274,7 +301,7 @@ void RonController::on_install_ron_vro_pak() {
     std::string root;
     if (!require_root(root)) return;
     const RonConditions before = conditions(root);
-    const std::string zip = host().selected_panel().ron_vro_zip_var.trimmed();
+    const std::string zip = ron_vro_zip_var.trimmed();
     host().run_game_operation<RonPakInstall>(
         KEY,
         [this, zip, root] {

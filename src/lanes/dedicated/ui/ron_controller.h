@@ -3,6 +3,7 @@
 // Steam launch options with the clipboard, the DLSS advice, the full uninstall) and the
 // reveal card with its timer.
 #pragma once
+#include <QPointer>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,14 +11,22 @@
 
 #include "lanes/dedicated/ui/dedicated_views.h"
 #include "ui/lane/lane_controller.h"
+#include "ui/observable.h"
 #include "ui/timer_handle.h"
 
 class QDialog;
+class QFrame;
 
 namespace hub {
 
 class RonController : public LaneController {
 public:
+    // The lane's section and its texts: the archive chosen, the next step.
+    QPointer<QFrame> ron_frame;
+    StringVar ron_vro_zip_var;
+    StringVar ron_next_step_var;
+    void build_panel_sections(SelectedGamePanel& panel) override;
+
     explicit RonController(LaneHost& host);
     static const std::vector<std::string>& game_keys();
 

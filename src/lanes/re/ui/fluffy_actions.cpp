@@ -69,7 +69,7 @@ void ReController::execute_open_fluffy_page() {
 
 void ReController::execute_detect_fluffy_zip() {
     if (!fluffy_zip_step_allowed()) return;
-    StringVar& zip = host().selected_panel().fluffy_zip_var;
+    StringVar& zip = fluffy_zip_var;
     if (const std::optional<std::string> found = find_recent_fluffy_zip()) {
         zip.set(*found);
         host().log("Detected Fluffy Mod Manager zip: " + *found);
@@ -96,7 +96,7 @@ void ReController::execute_select_fluffy_zip() {
         host().popups().show_error("That zip does not look like Fluffy Mod Manager. ModManager.exe was not found.");
         return;
     }
-    host().selected_panel().fluffy_zip_var.set(normalize_path(*path));
+    fluffy_zip_var.set(normalize_path(*path));
     host().log("Selected Fluffy Mod Manager zip: " + *path);
     host().refresh_details();
 }
@@ -117,7 +117,7 @@ void ReController::execute_install_fluffy() {
         run_re4_fluffy_game_selection_step();
         return;
     }
-    const std::string zip = host().selected_panel().fluffy_zip_var.trimmed();
+    const std::string zip = fluffy_zip_var.trimmed();
     if (zip.empty()) {
         host().popups().show_info("Detect or select the downloaded Fluffy Mod Manager zip first.");
         return;
@@ -133,7 +133,7 @@ void ReController::execute_install_fluffy() {
             host().log("RE4: Fluffy Mod Manager installed into the game root.", true);
             host().log("Fluffy folder: " + result.fluffy_dir);
             host().log("Source zip: " + zip);
-            host().selected_panel().fluffy_zip_var.set("");
+            fluffy_zip_var.set("");
             host().refresh_details();
             // The busy mark goes once this returns; the selection step waits on its own worker.
             host().after(0, [this] { run_re4_fluffy_game_selection_step(); });
@@ -448,10 +448,10 @@ void ReController::update_re4_guided_step(const std::string& game_root) {
     in.runtime_active = layout == RUNTIME_LAYOUT_OPENVR || layout == RUNTIME_LAYOUT_OPENXR;
     in.mod_installed = is_brannic_re4_installed(game_root);
     in.mod_page_opened = brannic_page_opened;
-    in.mod_zip_chosen = is_file_at(p.brannic_zip_var.trimmed());
+    in.mod_zip_chosen = is_file_at(brannic_zip_var.trimmed());
     in.manager_installed = is_re4_fluffy_installed(game_root);
     in.manager_page_opened = fluffy_page_opened;
-    in.manager_zip_chosen = is_file_at(p.fluffy_zip_var.trimmed());
+    in.manager_zip_chosen = is_file_at(fluffy_zip_var.trimmed());
     in.re4_picked_in_manager = is_re4_fluffy_game_selected(game_root);
     in.waiting_for_enable_close = re4_waiting_for_fluffy_enable_close;
     in.manager_running = fluffy_seen_running;

@@ -225,7 +225,7 @@ void ReController::update_re9_guided_step(const std::string& game_root) {
     in.runtime_active = layout == RUNTIME_LAYOUT_OPENVR || layout == RUNTIME_LAYOUT_OPENXR;
     in.mod_installed = is_brannic_re9_installed(game_root);
     in.mod_page_opened = brannic_page_opened;
-    const std::string zip = p.brannic_zip_var.trimmed();
+    const std::string zip = brannic_zip_var.trimmed();
     in.mod_zip_chosen = !zip.empty() && path_is_file(to_path(zip));
     in.renderer_installed = is_morlith_installed(game_root);
     in.renderer_release_known = morlith_release_data.has_value();

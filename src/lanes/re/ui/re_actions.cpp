@@ -98,7 +98,7 @@ void ReController::set_renderer_choice(const std::string& game_key, const std::s
     // The upscaler path starts again from its download step.
     if (stored != choice || choice == "Upscaler") {
         upscaler_page_opened[game_key] = false;
-        host().selected_panel().upscaler_zip_var.set("");
+        upscaler_zip_var.set("");
     }
     host().save_state_safely();
 }
@@ -190,10 +190,10 @@ std::optional<TarnvikInstallOptions> ReController::prompt_tarnvik_install_option
     SelectedGamePanel& panel = host().selected_panel();
     const std::optional<std::string> runtime =
         ask_runtime_dialog(host().popups(), "Install / Update Tarnvik REFramework",
-                           "Choose the runtime layout for this Normal Renderer install/update.", panel.runtime_var.str(),
+                           "Choose the runtime layout for this Normal Renderer install/update.", runtime_var.str(),
                            "tarnvik_runtime_");
     if (!runtime) return std::nullopt;
-    panel.runtime_var.set(*runtime);
+    runtime_var.set(*runtime);
     renderer_var = "Normal";
     return TarnvikInstallOptions{"Normal", *runtime};
 }

@@ -1,5 +1,7 @@
 #include "lanes/re/ui/re_controller.h"
 
+#include <QFrame>
+#include <array>
 #include <chrono>
 
 #include "core/addresses.h"
@@ -17,11 +19,66 @@
 #include "ui/card_grid.h"
 #include "ui/guided_mode.h"
 #include "lanes/re/ui/re_panel_view.h"
+#include "ui/panel/component_section.h"
 #include "ui/panel/selected_game_panel.h"
 
 namespace hub {
 namespace {
 
+const std::array<FlowButtonSpec, 2> RENDERER_BUTTONS = {{
+    {"renderer_normal", "choose_normal_button", "Normal Renderer", STYLE_GHOST, FlowAction::Lane},
+    {"renderer_upscaler", "choose_upscaler_button", "Upscaler / DLSS Renderer", STYLE_GHOST, FlowAction::Lane},
+}};
+
+// In the action section: the framework's update check and release page (web row), its install and restore.
+const std::array<FlowButtonSpec, 3> TARNVIK_WEB_BUTTONS = {{
+    {"tarnvik_check", "check_tarnvik_button", "Check Tarnvik for Update", STYLE_ALT, FlowAction::Lane},
+    {"tarnvik_release_open", "open_tarnvik_release_button", "Open Tarnvik Release Page", STYLE_GHOST, FlowAction::Lane},
+    {"morlith_check", "check_morlith_button", "Check Morlith for Update", STYLE_ALT, FlowAction::Lane, true},
+}};
+
+const std::array<FlowButtonSpec, 2> TARNVIK_ACTION_BUTTONS = {{
+    {"tarnvik_install", "install_tarnvik_button", "Install / Update Tarnvik REFramework", STYLE_ACCENT, FlowAction::Lane},
+    {"tarnvik_restore", "restore_tarnvik_button", "Restore Tarnvik", STYLE_GHOST, FlowAction::Lane},
+}};
+
+const std::array<FlowButtonSpec, 5> UPSCALER_BUTTONS = {{
+    {"upscaler_open", "open_upscaler_button", "Open Upscaler Download Page", STYLE_GHOST, FlowAction::Lane},
+    {"upscaler_detect", "detect_upscaler_button", "Detect Downloaded Upscaler Zip", STYLE_GHOST, FlowAction::Lane},
+    {"upscaler_select", "select_upscaler_button", "Select Downloaded Zip", STYLE_GHOST, FlowAction::Lane},
+    {"upscaler_install", "install_upscaler_button", "Install Upscaler / DLSS Renderer", STYLE_ACCENT, FlowAction::Lane},
+    {"upscaler_restore", "restore_upscaler_button", "Restore Upscaler", STYLE_GHOST, FlowAction::Lane},
+}};
+
+const std::array<FlowButtonSpec, 1> RELOADED_ADDON_BUTTONS = {{
+    {"reloaded_addon_action", "reloaded_addon_button", "Download VR Reloaded", STYLE_ACCENT, FlowAction::Lane},
+}};
+
+// RE4 and RE9: the VR mod's row, which RE9's renderer buttons join; RE4's mod manager; the driver page.
+const std::array<FlowButtonSpec, 5> BRANNIC_BUTTONS = {{
+    {"brannic_open", "open_brannic_button", "Open Brannic Nexus Page", STYLE_GHOST, FlowAction::Lane},
+    {"brannic_detect", "detect_brannic_button", "Detect Downloaded Brannic Zip", STYLE_GHOST, FlowAction::Lane},
+    {"brannic_select", "select_brannic_button", "Select Downloaded Zip", STYLE_GHOST, FlowAction::Lane},
+    {"brannic_install", "install_brannic_button", "Install Brannic RE9 VR Mod", STYLE_ACCENT, FlowAction::Lane},
+    {"brannic_restore", "restore_brannic_button", "Restore Brannic", STYLE_GHOST, FlowAction::Lane},
+}};
+
+const std::array<FlowButtonSpec, 4> FLUFFY_BUTTONS = {{
+    {"fluffy_open", "open_fluffy_button", "Open Fluffy Mod Manager Page", STYLE_GHOST, FlowAction::Lane},
+    {"fluffy_detect", "detect_fluffy_button", "Detect Downloaded Fluffy Zip", STYLE_GHOST, FlowAction::Lane},
+    {"fluffy_select", "select_fluffy_button", "Select Downloaded Fluffy Zip", STYLE_GHOST, FlowAction::Lane},
+    {"fluffy_install", "install_fluffy_button", "Install Fluffy and Launch", STYLE_ACCENT, FlowAction::Lane},
+}};
+
+const std::array<FlowButtonSpec, 3> MORLITH_BUTTONS = {{
+    {"morlith_install", "install_morlith_button", "Install / Update Morlith Renderer", STYLE_ACCENT, FlowAction::Lane},
+    {"morlith_restore", "restore_morlith_button", "Restore Morlith", STYLE_GHOST, FlowAction::Lane},
+    {"morlith_open", "open_morlith_button", "Open Morlith Releases", STYLE_GHOST, FlowAction::Lane},
+}};
+
+const std::array<FlowButtonSpec, 1> VIGEMBUS_BUTTONS = {{
+    {"vigembus_open", "open_vigembus_button", "Open ViGEmBus Page", STYLE_GHOST, FlowAction::Lane, false, true, 8},
+}};
 
 
 // The driver answer a worker found last; the panel never waits for the service query.
@@ -59,7 +116,7 @@ void ReController::on_state_loaded() {
     morlith_release_data.reset();
 
     // The upscaler field is shared by every game; an archive counts only for the game it was chosen for.
-    QObject::connect(&host().selected_panel().upscaler_zip_var, &StringVar::changed, &host().selected_panel(),
+    QObject::connect(&upscaler_zip_var, &StringVar::changed, &host().selected_panel(),
                      [this](const QString& value) {
                          if (value.trimmed().isEmpty())
                              upscaler_zip_game_key.reset();
@@ -118,10 +175,60 @@ void ReController::on_deselected(const std::string&) {
     host().set_guided_button_visible("morlith_check", false);
 }
 
+void ReController::build_panel_sections(SelectedGamePanel& panel) {
+    // Renderer choice, below the guide box.
+    renderer_choice_frame = panel.add_section(PanelPlace::BelowGuide, {.pack = {.pad_after = 14}});
+    panel.add_label(renderer_choice_frame, "Renderer Choice", {.points = 12, .bold = true});
+    panel.add_label(renderer_choice_frame,
+                    "Choose Normal Renderer or Upscaler / DLSS Renderer before installing. The Hub will guide you "
+                    "through only that path.",
+                    {.points = 12, .color = "muted", .wrap = 1120}, {.pad_before = 4, .pad_after = 8});
+    panel.add_flow_buttons(panel.add_row(renderer_choice_frame), RENDERER_BUTTONS);
+    panel.add_label(renderer_choice_frame, renderer_choice_status_var, {.points = 11, .color = "soft", .wrap = 1120},
+                    {.pad_before = 8});
+    panel.guide().renderer_choice_frame = renderer_choice_frame;
+
+    panel.add_flow_buttons(panel.shared_row(PanelRow::WebActions), TARNVIK_WEB_BUTTONS);
+    panel.add_flow_buttons(panel.shared_row(PanelRow::Actions), TARNVIK_ACTION_BUTTONS);
+
+    upscaler_frame = add_component_section(panel, PanelPlace::AfterActions, {.pack = {.pad_before = 18}},
+                                           {.title = "Upscaler / DLSS Setup",
+                                            .next_step = &non_re9_next_step_var,
+                                            .divider_pad_after = 14,
+                                            .text_wrap = 1120,
+                                            .rows = {UPSCALER_BUTTONS},
+                                            .statuses = {&upscaler_zip_var}})
+                         .frame;
+
+    // The RE2/RE3 add-on: stands in the panel only while it is offered.
+    reloaded_addon_frame = panel.add_section(
+        PanelPlace::AfterActions, {.pack = {.pad_before = 18}, .banner = BannerRank::None, .shown_at_build = false});
+    panel.add_divider(reloaded_addon_frame, {.pad_after = 14});
+    panel.add_label(reloaded_addon_frame, reloaded_addon_title_var, {.points = 16, .bold = true});
+    panel.add_label(reloaded_addon_frame, reloaded_addon_status_var, {.points = 10, .color = "soft", .wrap = 1120},
+                    {.pad_before = 5});
+    reloaded_addon_row = panel.add_row(reloaded_addon_frame, {.pad_before = 10});
+    panel.add_flow_buttons(reloaded_addon_row, RELOADED_ADDON_BUTTONS);
+
+    // RE4 and RE9 setup.
+    re9_frame = panel.add_section(PanelPlace::AfterActions, {.pack = {.pad_before = 18}});
+    panel.add_divider(re9_frame);
+    panel.add_label(re9_frame, re9_setup_title_var, {.points = 16, .bold = true});
+    panel.add_label(re9_frame, re9_next_step_var, {.points = 12, .color = "warn", .wrap = 1120}, {.pad_before = 4});
+    QFrame* mod_row = panel.add_row(re9_frame, {.pad_before = 12});
+    panel.add_flow_buttons(mod_row, BRANNIC_BUTTONS);
+    panel.add_label(re9_frame, brannic_zip_var, {.points = 9, .color = "soft"}, {.pad_before = 8});
+    re4_fluffy_row = panel.add_row(re9_frame, {.pad_before = 12});
+    panel.add_flow_buttons(re4_fluffy_row, FLUFFY_BUTTONS);
+    panel.add_flow_buttons(mod_row, MORLITH_BUTTONS);
+    panel.add_label(re9_frame, fluffy_zip_var, {.points = 9, .color = "soft"}, {.pad_before = 8});
+    panel.add_flow_buttons(panel.add_row(re9_frame, {.pad_before = 12}), VIGEMBUS_BUTTONS);
+}
+
 void ReController::hide_sections() {
     SelectedGamePanel& p = host().selected_panel();
-    for (QWidget* f : {p.renderer_choice_frame.data(), p.upscaler_frame.data(), p.reloaded_addon_frame.data(),
-                       p.re9_frame.data()})
+    for (QWidget* f : {renderer_choice_frame.data(), upscaler_frame.data(), reloaded_addon_frame.data(),
+                       re9_frame.data()})
         p.set_section_visible(f, false);
     // Once a release is known, the header's framework card speaks of the selection, whichever lane it is in.
     if (release_data) refresh_tarnvik_status_card();
@@ -179,7 +286,7 @@ void ReController::refresh_tarnvik_status_card() {
 
 std::string ReController::get_upscaler_zip_for_game(const std::string& game_key) {
     if (!upscaler_zip_game_key || *upscaler_zip_game_key != game_key) return {};
-    return host().selected_panel().upscaler_zip_var.trimmed();
+    return upscaler_zip_var.trimmed();
 }
 
 std::string ReController::ready_card_text(const std::string& game_key, const std::string& root) {
@@ -223,15 +330,15 @@ void ReController::refresh_re_details(const std::string& game_key, const std::st
     in.upscaler_page_opened = flag(upscaler_page_opened, game_key);
     in.upscaler_zip = get_upscaler_zip_for_game(game_key);
     in.brannic_page_opened = brannic_page_opened;
-    in.brannic_zip = p.brannic_zip_var.trimmed();
+    in.brannic_zip = brannic_zip_var.trimmed();
     in.fluffy_page_opened = fluffy_page_opened;
     if (game_key == "RE4") in.re4_enable_close_unconfirmed = re4_enable_close_unconfirmed(game_root);
-    in.fluffy_zip = p.fluffy_zip_var.trimmed();
+    in.fluffy_zip = fluffy_zip_var.trimmed();
 
     const ReView v = build_re_panel_view(in);
     host().set_selected_header(v.title, v.path_line);
     p.set_details_border(v.vr_ready ? host().visual_color("success") : std::string("#262626"));
-    if (v.runtime) p.runtime_var.set(*v.runtime);
+    if (v.runtime) runtime_var.set(*v.runtime);
     host().set_selected_status_items(v.items);
     host().remember_status_signature();
 
@@ -240,20 +347,20 @@ void ReController::refresh_re_details(const std::string& game_key, const std::st
     refresh_tarnvik_status_card();
 
     if (v.renderer_frame_visible) {
-        p.renderer_choice_status_var.set(v.renderer_choice_status);
-        p.pack_renderer_choice_frame();
+        renderer_choice_status_var.set(v.renderer_choice_status);
+        p.pack_below_guide(renderer_choice_frame);
     } else {
-        p.set_section_visible(p.renderer_choice_frame, false);
+        p.set_section_visible(renderer_choice_frame, false);
     }
-    if (v.upscaler_frame_visible) p.non_re9_next_step_var.set(v.non_re9_next_step);
-    p.set_section_visible(p.upscaler_frame, v.upscaler_frame_visible);
+    if (v.upscaler_frame_visible) non_re9_next_step_var.set(v.non_re9_next_step);
+    p.set_section_visible(upscaler_frame, v.upscaler_frame_visible);
     refresh_reloaded_addon_details(game_key, game_root, v.vr_ready);
     if (v.re9_frame_visible) {
-        p.re9_setup_title_var.set(v.re9_setup_title);
-        p.re9_next_step_var.set(v.re9_next_step);
+        re9_setup_title_var.set(v.re9_setup_title);
+        re9_next_step_var.set(v.re9_next_step);
     }
-    p.set_section_visible(p.re9_frame, v.re9_frame_visible);
-    if (!is_reloaded_addon_supported(game_key)) p.set_section_visible(p.reloaded_addon_frame, false);
+    p.set_section_visible(re9_frame, v.re9_frame_visible);
+    if (!is_reloaded_addon_supported(game_key)) p.set_section_visible(reloaded_addon_frame, false);
 }
 
 void ReController::refresh_reloaded_addon_details(const std::string& game_key,
@@ -264,20 +371,20 @@ void ReController::refresh_reloaded_addon_details(const std::string& game_key,
                                 : is_folder_at(game_root) &&
                                       lane_is_vr_ready(game_key, *game_root, host().hub_state());
     if (!is_reloaded_addon_supported(game_key) || !is_folder_at(game_root) || !ready) {
-        p.set_section_visible(p.reloaded_addon_frame, false);
+        p.set_section_visible(reloaded_addon_frame, false);
         host().set_guided_button_visible("reloaded_addon_action", false);
         return;
     }
     const bool installed = is_reloaded_addon_installed(game_key, *game_root);
     const std::string zip = usable_saved_reloaded_addon_zip(game_key);
     const bool page = flag(reloaded_addon_page_opened, game_key);
-    p.reloaded_addon_title_var.set(get_reloaded_addon_label(game_key));
-    p.reloaded_addon_zip_var.set(zip);
-    p.reloaded_addon_status_var.set(get_reloaded_addon_status_text(game_key, installed, zip, page));
+    reloaded_addon_title_var.set(get_reloaded_addon_label(game_key));
+    reloaded_addon_zip_var.set(zip);
+    reloaded_addon_status_var.set(get_reloaded_addon_status_text(game_key, installed, zip, page));
     p.apply_button_view("reloaded_addon_action",
                         {get_reloaded_addon_button_text(game_key, installed, !zip.empty(), page),
                          std::string(get_reloaded_addon_button_style(installed)), true});
-    p.set_section_visible(p.reloaded_addon_frame, true);
+    p.set_section_visible(reloaded_addon_frame, true);
     host().set_guided_button_visible("reloaded_addon_action", true);
 }
 
@@ -314,20 +421,20 @@ void ReController::apply_vr_ready_detail_cleanup(const std::string& key, const s
         layout_action_rows_for_state(false, key, root);
         return;
     }
-    p.set_section_visible(p.renderer_choice_frame, false);
-    p.set_section_visible(p.upscaler_frame, false);
+    p.set_section_visible(renderer_choice_frame, false);
+    p.set_section_visible(upscaler_frame, false);
     const bool maintenance = hub::should_show_morlith_update_maintenance(c);
     if (maintenance) {
-        p.re9_setup_title_var.set("Morlith Renderer Maintenance");
-        p.re9_next_step_var.set(
+        re9_setup_title_var.set("Morlith Renderer Maintenance");
+        re9_next_step_var.set(
             "Morlith is installed. Use Check Morlith for Update to look for an updated renderer, then install/update "
             "it if a release is found.");
-        if (!p.is_section_shown(p.re9_frame)) p.set_section_visible(p.re9_frame, true);
+        if (!p.is_section_shown(re9_frame)) p.set_section_visible(re9_frame, true);
     } else {
-        p.set_section_visible(p.re9_frame, false);
+        p.set_section_visible(re9_frame, false);
     }
-    p.non_re9_next_step_var.set("");
-    if (!maintenance) p.re9_next_step_var.set("");
+    non_re9_next_step_var.set("");
+    if (!maintenance) re9_next_step_var.set("");
     layout_action_rows_for_state(true, key, root);
     host().hide_guide_panel();
 }
@@ -354,7 +461,7 @@ FlowConditions ReController::get_flow_conditions(const std::string& key, const s
     if (key == "RE9") {
         c.brannic_installed = is_brannic_re9_installed(root);
         c.brannic_page_opened = brannic_page_opened;
-        c.brannic_zip_chosen = is_file_at(p.brannic_zip_var.trimmed());
+        c.brannic_zip_chosen = is_file_at(brannic_zip_var.trimmed());
         c.vigembus_choice = get_re9_vigembus_choice();
         c.brannic_restore_point = manifest_exists(root, "RE9-Brannic");
         c.morlith_installed = is_morlith_installed(root);
@@ -363,11 +470,11 @@ FlowConditions ReController::get_flow_conditions(const std::string& key, const s
     } else if (key == "RE4") {
         c.brannic_installed = is_brannic_re4_installed(root);
         c.brannic_page_opened = brannic_page_opened;
-        c.brannic_zip_chosen = is_file_at(p.brannic_zip_var.trimmed());
+        c.brannic_zip_chosen = is_file_at(brannic_zip_var.trimmed());
         c.vigembus_choice = get_re4_vigembus_choice();
         c.fluffy_installed = is_re4_fluffy_installed(root);
         c.fluffy_page_opened = fluffy_page_opened;
-        c.fluffy_zip_chosen = is_file_at(p.fluffy_zip_var.trimmed());
+        c.fluffy_zip_chosen = is_file_at(fluffy_zip_var.trimmed());
         c.re4_selected_in_manager = is_re4_fluffy_game_selected(root);
         c.re4_enable_close_unconfirmed = re4_enable_close_unconfirmed(root);
     } else {
@@ -384,8 +491,8 @@ FlowVisibility ReController::flow_visibility(const std::string& game_key, const 
     FlowVisibility v = compute_flow_visibility(get_flow_conditions(game_key, root));
     // The RE-engine setup frame belongs to RE4 and RE9 only.
     if (v.hide_re_setup_frame && host().selected_panel().built()) {
-        host().selected_panel().set_section_visible(host().selected_panel().re9_frame, false);
-        host().selected_panel().re9_next_step_var.set("");
+        host().selected_panel().set_section_visible(re9_frame, false);
+        re9_next_step_var.set("");
     }
     return v;
 }
@@ -470,14 +577,14 @@ bool ReController::is_setup_in_progress(const std::string& key, const std::optio
     } else if (key == "RE4") {
         c.vigembus_choice = get_re4_vigembus_choice();
         c.fluffy_page_opened = fluffy_page_opened;
-        c.fluffy_zip = !p.fluffy_zip_var.trimmed().empty();
+        c.fluffy_zip = !fluffy_zip_var.trimmed().empty();
     } else {
         c.renderer_choice = get_renderer_choice(key);
         c.upscaler_page_opened = flag(upscaler_page_opened, key);
         c.upscaler_zip = !get_upscaler_zip_for_game(key).empty();
     }
     c.brannic_page_opened = brannic_page_opened;
-    c.brannic_zip = !p.brannic_zip_var.trimmed().empty();
+    c.brannic_zip = !brannic_zip_var.trimmed().empty();
     return hub::is_setup_in_progress(c);
 }
 
@@ -486,18 +593,18 @@ void ReController::reset_flow_state(const std::string& game_key, const SetupRunR
     if (run.upscaler_page_entry) upscaler_page_opened.erase(game_key);
     if (run.reloaded_addon) {
         reloaded_addon_page_opened[game_key] = false;
-        p.reloaded_addon_zip_var.set("");
+        reloaded_addon_zip_var.set("");
     }
     if (run.brannic) {
         brannic_page_opened = false;
-        p.brannic_zip_var.set("");
+        brannic_zip_var.set("");
     }
     if (run.fluffy) {
         fluffy_page_opened = false;
-        p.fluffy_zip_var.set("");
+        fluffy_zip_var.set("");
     }
     if (run.morlith_release_data) morlith_release_data.reset();
-    if (run.selected_upscaler_zip || upscaler_zip_game_key == game_key) p.upscaler_zip_var.set("");
+    if (run.selected_upscaler_zip || upscaler_zip_game_key == game_key) upscaler_zip_var.set("");
 }
 
 // ---------------------------------------------------------------- guide

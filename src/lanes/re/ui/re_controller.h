@@ -19,10 +19,12 @@
 #include "lanes/re/re_routing.h"
 #include "lanes/re/re_services.h"
 #include "ui/lane/lane_controller.h"
+#include "ui/observable.h"
 #include "ui/panel/setup_reset.h"
 #include "ui/timer_handle.h"
 
 class QDialog;
+class QFrame;
 class QWidget;
 
 namespace hub {
@@ -60,6 +62,27 @@ public:
     FluffyWaits fluffy_waits;
 
     static const std::vector<std::string>& game_keys();
+
+    // ---------------------------------------------------------------- the lane's sections
+    void build_panel_sections(SelectedGamePanel& panel) override;
+    QPointer<QFrame> renderer_choice_frame;  // below the guide box
+    QPointer<QFrame> upscaler_frame;
+    QPointer<QFrame> reloaded_addon_frame;   // RE2 and RE3
+    QPointer<QFrame> reloaded_addon_row;
+    QPointer<QFrame> re9_frame;              // RE4 and RE9 setup
+    QPointer<QFrame> re4_fluffy_row;
+    StringVar runtime_var{"OpenVR"};
+    StringVar controller_var{"Quest / PSVR2"};
+    StringVar renderer_choice_status_var;
+    StringVar non_re9_next_step_var;
+    StringVar upscaler_zip_var;
+    StringVar reloaded_addon_title_var{"VR Reloaded"};
+    StringVar reloaded_addon_zip_var;
+    StringVar reloaded_addon_status_var;
+    StringVar re9_next_step_var;
+    StringVar re9_setup_title_var{"RE9 Setup"};
+    StringVar brannic_zip_var;
+    StringVar fluffy_zip_var;
 
     // ---------------------------------------------------------------- run state
     std::optional<Json> release_data;          // the framework release of the last check in this run

@@ -34,7 +34,7 @@ std::string saved_text(const HubState& state, const std::string& game_key) {
 void ReController::set_saved_reloaded_addon_zip_path(const std::string& game_key, const std::string& path) {
     const std::string normalised = path.empty() ? std::string() : normalize_path(path);
     host().hub_state().set(get_reloaded_addon_state_key(game_key), normalised.empty() ? Json() : Json(normalised));
-    host().selected_panel().reloaded_addon_zip_var.set(normalised);
+    reloaded_addon_zip_var.set(normalised);
     host().save_state_safely();
 }
 

@@ -91,13 +91,13 @@ void ReController::execute_detect_upscaler_zip() {
         [this, game_key](std::optional<std::string> found) {
             SelectedGamePanel& panel = host().selected_panel();
             if (found) {
-                panel.upscaler_zip_var.set(QString::fromStdString(*found));
+                upscaler_zip_var.set(QString::fromStdString(*found));
                 upscaler_zip_game_key = game_key;
                 host().log("Detected " + game_key + " Upscaler / DLSS renderer zip: " + *found);
                 host().refresh_details();
                 return;
             }
-            panel.upscaler_zip_var.set("");
+            upscaler_zip_var.set("");
             host().refresh_details();
             PopupToolkit& popups = host().popups();
             bool reopened = false;
@@ -142,7 +142,7 @@ void ReController::execute_select_upscaler_zip() {
                 host().popups().show_info(upscaler_wrong_zip_message(game_key));
                 return;
             }
-            host().selected_panel().upscaler_zip_var.set(QString::fromStdString(path));
+            upscaler_zip_var.set(QString::fromStdString(path));
             upscaler_zip_game_key = game_key;
             host().log("Selected " + game_key + " Upscaler / DLSS renderer zip: " + chosen);
             host().refresh_details();
@@ -156,8 +156,8 @@ std::optional<std::string> ReController::prompt_runtime_choice(const std::string
         host().popups(), title,
         "Choose which runtime you want active in the game root. The other runtime DLL will be placed in the Backup "
         "folder.",
-        panel.runtime_var.str(), "upscaler_runtime_");
-    if (runtime) panel.runtime_var.set(*runtime);
+        runtime_var.str(), "upscaler_runtime_");
+    if (runtime) runtime_var.set(*runtime);
     return runtime;
 }
 
@@ -198,7 +198,7 @@ void ReController::execute_install_upscaler() {
             host().log(game_key + ": Upscaler / DLSS renderer install complete.", true);
             host().log("Source zip: " + source);
             host().log("Local DLSS payload files copied: " + join_texts(manifest.value("local_dlss_files", Json()), ", "));
-            host().selected_panel().upscaler_zip_var.set("");
+            upscaler_zip_var.set("");
             append_event_log("install_upscaler", game_key, Json{{"runtime", rt}, {"source_zip", base_name(source)}});
             host().refresh_details();
             host().set_status("Upscaler install complete", game_key);

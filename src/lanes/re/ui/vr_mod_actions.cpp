@@ -109,7 +109,6 @@ std::optional<std::string> ReController::prompt_brannic_controller_profile(const
                                 re4 ? "This writes reframework\\data\\re4_vr\\re4_vr_controller_pref.json for RE4."
                                     : "This writes the RE9 VR controller preference file during Brannic's mod install.",
                                 sx(580));
-    StringVar& controller_var = host().selected_panel().controller_var;
     const std::string preset = controller_var.str().empty() ? CONTROLLER_PROFILE_QUEST : controller_var.str();
     std::vector<QRadioButton*> radios;
     for (const char* label : {CONTROLLER_PROFILE_QUEST, CONTROLLER_PROFILE_INDEX}) {
@@ -191,7 +190,7 @@ void ReController::execute_detect_brannic_zip() {
     if (!brannic_zip_step_allowed(key)) return;
     const bool re4 = key == std::optional<std::string>("RE4");
     const std::string game = re4 ? "RE4" : "RE9";
-    StringVar& zip = host().selected_panel().brannic_zip_var;
+    StringVar& zip = brannic_zip_var;
     if (const auto found = re4 ? find_recent_brannic_re4_zip() : find_recent_brannic_zip()) {
         zip.set(*found);
         host().log("Detected Brannic " + game + " VR mod zip: " + *found);
@@ -241,7 +240,7 @@ void ReController::execute_select_brannic_zip() {
         host().popups().show_error(check.reason);
         return;
     }
-    host().selected_panel().brannic_zip_var.set(normalize_path(*path));
+    brannic_zip_var.set(normalize_path(*path));
     host().log("Selected Brannic " + game + " VR mod zip: " + *path);
     host().refresh_details();
 }
@@ -253,7 +252,7 @@ void ReController::execute_install_brannic() {
     if (!key || !host().require_in_game_settings_acknowledged_for_setup(key)) return;
     const std::optional<std::string> root = host().selected_game_root();
     if (!root || root->empty()) return;
-    const std::string zip = host().selected_panel().brannic_zip_var.trimmed();
+    const std::string zip = brannic_zip_var.trimmed();
     if (zip.empty()) {
         host().popups().show_info("Detect or select the downloaded Brannic " + *key + " VR mod zip first.");
         return;
@@ -277,7 +276,7 @@ void ReController::execute_install_brannic() {
             host().log("RE9: Brannic RE9 VR mod install complete.", true);
             host().log("Controller profile: " + controller);
             host().log("Source zip: " + zip);
-            host().selected_panel().brannic_zip_var.set("");
+            brannic_zip_var.set("");
             brannic_page_opened = false;
             append_event_log("install_brannic", "RE9", Json{{"controller", controller}});
             add_re9_completion_item("Brannic RE9 VR mod");

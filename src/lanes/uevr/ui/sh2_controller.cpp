@@ -161,10 +161,8 @@ void Sh2Controller::refresh_details(const std::string&, const std::optional<std:
     }
     p.hide_prominent_status_frame();
     p.set_details_border(root && s.ready ? host().visual_color("success") : std::string("#262626"));
-    for (QWidget* f : {p.action_section.data(), p.renderer_choice_frame.data(), p.upscaler_frame.data(),
-                       p.reloaded_addon_frame.data(), p.re9_frame.data(), p.crysis_frame.data(), p.alien_frame.data(),
-                       p.ron_frame.data(), p.primed_gun_frame.data()})
-        p.set_section_visible(f, false);
+    p.set_section_visible(p.action_section, false);
+    p.hide_lane_sections_except({p.sh2_frame});
     for (QWidget* f : {p.di2_optional_frame.data(), p.swjo_performance_frame.data(), p.trepang2_optional_frame.data()})
         p.set_addon_subframe_visible(f, false);
 
