@@ -378,8 +378,6 @@ QFrame* SelectedGamePanel::build(QWidget* parent) {
     g->guide_frame = guide_frame;
     g->guide_step_label = guide_step_label;
     g->guide_flow = d;
-    g->sh2_frame = sh2_frame;
-    g->primed_gun_frame = primed_gun_frame;
     g->renderer_choice_frame = renderer_choice_frame;
     g->action_section = action_section;
     return selected_game_panel_container;

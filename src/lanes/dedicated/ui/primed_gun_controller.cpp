@@ -117,6 +117,8 @@ std::string PrimedGunController::ready_card_text(const std::string&, const std::
 
 std::string PrimedGunController::not_ready_card_text(const std::string&) { return "Click to install"; }
 
+QWidget* PrimedGunController::guide_anchor(const std::string&) { return host().selected_panel().primed_gun_frame; }
+
 // ---------------------------------------------------------------- warning
 
 bool PrimedGunController::show_primed_gun_warning(bool require_acknowledgement) {

@@ -325,7 +325,7 @@ void ReController::execute_full_mod_uninstall() {
     try {
         result = full_uninstall_game_mods(key, *root, *consent);
         HubState& state = host().hub_state();
-        const SetupRunReset run = reset_game_setup_state(state, key, true, true);
+        const SetupRunReset run = reset_game_setup_state(state, key, setup_reset_state_values(key), true, true);
         reset_flow_state(key, run);
         forget_installed_signature(state, key);
         renderer_var.clear();
