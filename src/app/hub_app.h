@@ -280,7 +280,7 @@ public:
     // ---------------------------------------------------------------- lanes (ui/lane/)
     // The controller of a game's lane; every game key has one (a game whose lane is not in
     // this version has the pending lane's).
-    LaneController* lane_controller(const std::string& game_key) const;
+    LaneController* lane_controller(const std::string& game_key) const override;
     template <class C>
     C* lane_controller_as(const std::string& game_key) const {
         return dynamic_cast<C*>(lane_controller(game_key));

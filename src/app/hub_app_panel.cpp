@@ -174,7 +174,7 @@ void HubApp::show_game_not_detected_view(const std::string& k) {
     } else {
         const GameProfile& profile = get_game_profile(k);
         const std::string name = profile.empty() ? k : profile.name;
-        const std::string platform = get_supported_game_platform_label(k);
+        const std::string platform = lane_controller(k)->supported_platform_label(k);
         set_selected_header(name, "Not detected. Supported platform: " + platform);
         status_var.set(k + ": Not detected");
         set_selected_status_items({{name + " Not Detected", false}, {"Supported Platform: " + platform, false}});
@@ -187,7 +187,8 @@ void HubApp::show_game_not_detected_view(const std::string& k) {
     if (k.empty())
         update_guide_panel("STEP 1", "Click a supported game card", UNSELECTED_DETAIL_SHORT, visual_color("accent"));
     else
-        update_guide_panel("STEP 2", "Game not detected", get_game_not_detected_message(k), visual_color("accent"));
+        update_guide_panel("STEP 2", "Game not detected", lane_controller(k)->not_detected_message(k),
+                           visual_color("accent"));
     remember_status_signature();
 }
 

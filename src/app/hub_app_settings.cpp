@@ -71,7 +71,7 @@ private:
 }  // namespace
 
 std::string HubApp::settings_ack_version_for_game(const std::string& game_key) const {
-    return hub::settings_ack_version_for_game(game_key);
+    return lane_controller(game_key)->settings_ack_rule(game_key).version;
 }
 
 bool HubApp::has_acknowledged_settings(const std::string& game_key) {
@@ -87,7 +87,7 @@ bool HubApp::has_acknowledged_settings(const std::string& game_key) {
 void HubApp::set_acknowledged_settings(const std::string& game_key) {
     if (game_key.empty()) return;
     lane_controller(game_key)->on_settings_acknowledged(game_key);
-    state.object_at("settings_acknowledged")[game_key] = make_settings_ack_entry(game_key, now_epoch());
+    state.object_at("settings_acknowledged")[game_key] = make_settings_ack_entry(settings_ack_version_for_game(game_key), now_epoch());
     save_state(state);
 }
 
@@ -99,11 +99,15 @@ bool HubApp::should_show_in_game_settings_warning(const std::string& game_key) {
     p.has_settings = IN_GAME_SETTINGS().count(game_key) != 0;
     if (!p.detected || !p.has_settings) return false;
     const std::string r = *root;
-    p.session_flag = lane_controller(game_key)->settings_acknowledged_this_session(game_key);
+    LaneController* lane = lane_controller(game_key);
+    p.per_session = lane->settings_ack_rule(game_key).per_session;
+    p.session_flag = lane->settings_acknowledged_this_session(game_key);
     p.vr_ready = [&] { return is_game_vr_ready(game_key, r); };
     p.acknowledged = [&] { return has_acknowledged_settings(game_key); };
-    p.re9_complete = [&] { return is_re9_vr_setup_complete(r); };
-    p.active_hub_mod = [&] { return has_active_hub_mod_installed(game_key, r); };
+    p.setup_complete = [&] {
+        const std::optional<bool> lane_answer = lane->settings_setup_complete(game_key, r);
+        return lane_answer ? *lane_answer : has_active_hub_mod_installed(game_key, r);
+    };
     return is_settings_warning_due(game_key, p);
 }
 
@@ -218,7 +222,7 @@ void HubApp::show_in_game_settings_warning(const std::string& game_key) {
 
     // The tick box.
     BoolVar understood(false);
-    auto* tick = new QCheckBox(qs(settings_tick_text(game_key)), frame);
+    auto* tick = new QCheckBox(qs(lane_controller(game_key)->settings_ack_rule(game_key).tick_text), frame);
     tick->setObjectName("settings_tick");
     tick->setFont(ui_font(12));
     tick->setFocusPolicy(Qt::NoFocus);

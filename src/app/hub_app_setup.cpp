@@ -65,8 +65,10 @@ bool HubApp::is_setup_in_progress(const std::optional<std::string>& game_key,
 void HubApp::clear_game_setup_flow_state(const std::string& game_key, bool clear_settings_ack) {
     if (game_key.empty()) return;
     const bool selected = selected_game_key && *selected_game_key == game_key;
-    const SetupRunReset run = reset_game_setup_state(state, game_key, clear_settings_ack, selected);
-    lane_controller(game_key)->reset_flow_state(game_key, run);
+    LaneController* lane = lane_controller(game_key);
+    const SetupRunReset run =
+        reset_game_setup_state(state, game_key, lane->setup_reset_state_values(game_key), clear_settings_ack, selected);
+    lane->reset_flow_state(game_key, run);
     save_state(state);
 }
 

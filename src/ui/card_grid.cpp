@@ -21,6 +21,7 @@
 #include "core/registry.h"
 #include "ui/colors.h"
 #include "ui/fonts.h"
+#include "ui/lane/lane_controller.h"
 #include "ui/poster_card.h"
 #include "ui/scale.h"
 #include "ui/styles.h"
@@ -122,7 +123,6 @@ std::vector<std::string> sort_game_card_keys(std::vector<std::string> keys,
 }
 
 std::string get_supported_game_platform_label(const std::string& game_key) {
-    if (game_key == "CRYSIS") return "Steam legacy, GOG, Manual Folder";
     const std::string p = profile_platform(game_key);
     if (p == GAME_PLATFORM_STEAM) return "Steam";
     if (p == GAME_PLATFORM_STEAM_OR_EPIC) return "Steam or Epic Games";
@@ -132,7 +132,6 @@ std::string get_supported_game_platform_label(const std::string& game_key) {
 }
 
 std::string get_game_card_platform_label(const std::string& game_key) {
-    if (game_key == "CRYSIS") return "Steam / GOG / Manual";
     const std::string p = profile_platform(game_key);
     if (p == GAME_PLATFORM_STEAM) return "Steam";
     if (p == GAME_PLATFORM_STEAM_OR_EPIC) return "Steam / Epic";
@@ -146,9 +145,6 @@ std::string get_undetected_game_card_status_text(const std::string& game_key) {
 }
 
 std::string get_game_not_detected_message(const std::string& game_key) {
-    if (game_key == "CRYSIS")
-        return "Original Crysis was not detected automatically.\n\nThe Hub currently supports the legacy Steam "
-               "version, the GOG version, or a manual folder selection. Use Detect Original Crysis to continue.";
     const std::string first = game_name(game_key) + " was not detected.\n\n";
     const std::string p = profile_platform(game_key);
     if (p == GAME_PLATFORM_STEAM)
@@ -459,7 +455,8 @@ void CardGrid::populate_cards() {
 }
 
 void CardGrid::show_game_not_detected_popup(const std::string& game_key) {
-    app_.popups().show_info(get_game_not_detected_message(game_key), get_game_not_detected_heading(game_key));
+    app_.popups().show_info(app_.lane_controller(game_key)->not_detected_message(game_key),
+                            get_game_not_detected_heading(game_key));
 }
 
 }  // namespace hub

@@ -56,7 +56,7 @@ std::string sanitize_card_filter_mode(const std::string& mode);
 int calculate_card_columns(std::optional<int> count, std::optional<int> width);
 
 // Visibility under a filter mode: disabled profiles never; "all_supported" always;
-// "installed_only" for always-shown cards (Crysis, Primed Gun) and detected games.
+// "installed_only" for always-shown cards (the registry's always_show_card) and detected games.
 bool is_game_visible_in_card_filter(const std::string& game_key, const std::string& mode, bool detected);
 // Sorted by (sort name, key) in lower case; `locked` tells which keys sort under the
 // mystery title.

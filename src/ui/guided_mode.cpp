@@ -13,6 +13,7 @@
 #include <set>
 #include <QVBoxLayout>
 
+#include "ui/lane/lane_controller.h"
 #include "ui/window_host.h"
 #include "ui/colors.h"
 #include "ui/fonts.h"
@@ -52,7 +53,7 @@ std::string guided_pulse_gradient_color(const std::string& base, int index, int 
     }
 }
 
-std::string visible_guide_step_text(const std::string& step_text, bool re4_normal_renderer) {
+std::string visible_guide_step_text(const std::string& step_text, bool fifth_step_left_out) {
     static const std::regex step(R"(^STEP\s+(\d+)$)", std::regex::icase);
     std::smatch m;
     const std::string text(trim_whitespace(step_text));
@@ -60,7 +61,7 @@ std::string visible_guide_step_text(const std::string& step_text, bool re4_norma
     // Long digit runs stay as written rather than overflow.
     if (m[1].length() > 9) return step_text;
     long number = std::stol(m[1].str());
-    if (re4_normal_renderer && number >= 6) --number;
+    if (fifth_step_left_out && number >= 6) --number;
     return "STEP " + std::to_string(number);
 }
 
@@ -421,13 +422,10 @@ bool GuidedMode::safe_widget_is_packed(const QWidget* widget, const Packer* flow
 void GuidedMode::pack_guide_frame_in_flow() {
     if (!guide_frame || !guide_flow) return;
     try {
-        static const std::set<std::string> shared_frame_games = {
-            "DI2", "GTASA", "ALIENSFE", "VOIDBREAKER", "RETURNAL", "BLOODLINES2", "SUB2",
-            "ROBOCOP", "SWJO", "SYSSHOCK", "HL", "ATOMIC", "TREPANG2"};
         const std::string selected = app_.selected_game_key.value_or("");
         std::vector<QWidget*> anchors;
-        if (shared_frame_games.count(selected)) anchors.push_back(sh2_frame);
-        if (selected == "PRIMEDGUN") anchors.push_back(primed_gun_frame);
+        if (LaneController* lane = selected.empty() ? nullptr : app_.lane_controller(selected))
+            anchors.push_back(lane->guide_anchor(selected));
         anchors.push_back(renderer_choice_frame);
         anchors.push_back(action_section);
         const PackOptions options{.pad_after = 14};

@@ -15,8 +15,9 @@
 //     connecting to clicked().
 //   - The guide box is a HighlightFrame the panel builds and hands over, with its step
 //     badge and the Packer of its parent: guided->guide_frame, guide_step_label,
-//     guide_flow. The anchors the box is placed before (sh2_frame, primed_gun_frame,
-//     renderer_choice_frame, action_section) are set the same way.
+//     guide_flow. The shared anchors the box is placed before (renderer_choice_frame,
+//     action_section) are set the same way; before them comes the selected lane's own
+//     section, when it names one (`LaneController::guide_anchor`).
 #pragma once
 #include <QFrame>
 #include <QObject>
@@ -46,9 +47,9 @@ using GuideKeys = std::vector<std::string>;
 // (get_guided_pulse_color) by (1 - cos(2 pi phase)) / 2, phase = (index mod n) / n,
 // n = max(12, steps). The base colour on any failure.
 std::string guided_pulse_gradient_color(const std::string& base, int index, int steps);
-// "STEP n" (blanks and letter case free) as "STEP n" written plainly; RE4 on the normal
-// renderer shows steps 6 and later one lower. Anything else unchanged.
-std::string visible_guide_step_text(const std::string& step_text, bool re4_normal_renderer);
+// "STEP n" (blanks and letter case free) as "STEP n" written plainly; a lane that leaves
+// its fifth step out shows steps 6 and later one lower. Anything else unchanged.
+std::string visible_guide_step_text(const std::string& step_text, bool fifth_step_left_out);
 // The badge text over a highlighted button: the two renderer buttons of "STEP 2" read
 // "STEP 2: OPTION 1" and "STEP 2: OPTION 2"; every other badge the step text.
 std::string guided_step_label_for_key(const std::string& key, const std::string& active_step_text);
@@ -146,8 +147,6 @@ public:
     QPointer<HighlightFrame> guide_frame;
     QPointer<ShadowStepBadge> guide_step_label;
     Packer* guide_flow = nullptr;  // the packer of the guide box's parent
-    QPointer<QWidget> sh2_frame;
-    QPointer<QWidget> primed_gun_frame;
     QPointer<QWidget> renderer_choice_frame;
     QPointer<QWidget> action_section;
 

@@ -101,10 +101,7 @@ std::string poster_path(const std::string& file_name) {
 }
 
 bool is_uevr_card_game(const std::string& game_key) {
-    static const std::set<std::string> keys = {"SH2",       "DI2",     "GTASA", "ALIENSFE", "VOIDBREAKER",
-                                               "RETURNAL",  "BLOODLINES2", "SUB2", "ROBOCOP", "SWJO",
-                                               "SYSSHOCK", "HL",      "ATOMIC", "BL3",      "TREPANG2"};
-    return keys.count(game_key) > 0;
+    return get_game_profile(game_key).lane_type == LANE_UEVR_CHIHUAHUA;
 }
 
 PosterCardLook poster_card_look(const GameProfile& profile, const PosterCardInputs& in) {

@@ -59,7 +59,7 @@ QImage make_card_image(const QImage& poster, QSize card, double brightness);
 // The full path of a poster file of Assets/Cards in the resource folder.
 std::string poster_path(const std::string& file_name);
 
-// The fifteen Unreal-engine games, whose ready badge reads "UEVR READY".
+// The games of the UEVR lane (in the registry), whose ready badge reads "UEVR READY".
 bool is_uevr_card_game(const std::string& game_key);
 
 // The boxes the card draws in, for a card of `card_width` x `card_height` at the current scale:

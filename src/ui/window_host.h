@@ -26,6 +26,7 @@ namespace hub {
 
 class CardGrid;
 class CatalogCard;
+class LaneController;
 class QuillfenView;
 class ScrollPage;
 class SelectedGamePanel;
@@ -93,7 +94,9 @@ public:
     // The toggles and top-row buttons draw themselves again (mode or colours changed).
     virtual void refresh_mode_switches() = 0;
 
-    // Lanes' words on the window's shared pieces.
+    // Lanes' words on the window's shared pieces. The lane of a game (a game without one of
+    // its own gets the pending lane).
+    virtual LaneController* lane_controller(const std::string& game_key) const = 0;
     virtual bool is_game_locked_for_ui(const std::optional<std::string>& game_key) = 0;
     virtual std::string adjust_lane_guide_text(const std::string& text,
                                                const std::optional<std::string>& game_key) = 0;

@@ -310,7 +310,7 @@ TEST_F(PanelActionsTest, RefreshGameListLogsEveryGameInRegistryOrder) {
 TEST_F(PanelActionsTest, CancelWithOnlyAChoiceClearsItAndKeepsTheFiles) {
     make_world({"re2.exe"});
     app->state.object_at("renderer_choices")["RE2"] = "Normal";
-    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
+    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, 1.0);
     app->select_game("RE2");
     test::wait_until_settled(*app);
     EXPECT_TRUE(app->is_setup_in_progress());
@@ -337,7 +337,7 @@ TEST_F(PanelActionsTest, CancelWithOnlyAChoiceClearsItAndKeepsTheFiles) {
 
 TEST_F(PanelActionsTest, CancelPutsTheOriginalsBackBeforeTheLaneRemoves) {
     make_world({"re2.exe", "dinput8.dll"});
-    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
+    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, 1.0);
     test::write_file(re2_root / "re2.exe", "original");
     {
         RestorePoint rp = RestorePoint::open(path_utf8(re2_root), "RE2-Tarnvik", {"Tarnvik", "RE2"});
@@ -371,7 +371,7 @@ TEST_F(PanelActionsTest, CancelPutsTheOriginalsBackBeforeTheLaneRemoves) {
 TEST_F(PanelActionsTest, CancelSparesTheGamesOwnFilesItPutBack) {
     // The game ships its own loader; the install replaced it and added a framework folder.
     make_world({"re2.exe", "dinput8.dll"});
-    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
+    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, 1.0);
     test::write_file(re2_root / "dinput8.dll", "GAME-LOADER");
     {
         RestorePoint rp = RestorePoint::open(path_utf8(re2_root), "RE2-Tarnvik", {"Tarnvik", "RE2"});
@@ -393,7 +393,7 @@ TEST_F(PanelActionsTest, CancelSparesTheGamesOwnFilesItPutBack) {
 // files, which used to come back and stay.
 TEST_F(PanelActionsTest, CancelTakesOffComponentsLaidOverOneAnother) {
     make_world({"re2.exe", "dinput8.dll"});
-    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
+    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, 1.0);
     test::write_file(re2_root / "dinput8.dll", "GAME-LOADER");
     const auto before = test::snapshot_tree(re2_root);
     const auto install = [&](const std::string& component,
@@ -451,7 +451,7 @@ TEST_F(PanelActionsTest, CancelListsWhatTheHubHasNoRecordOfAndTakesItOnlyWhenAgr
             tx.copy_file(path_utf8(src), "reframework/plugins/vr.dll");
             tx.commit();
         }
-        app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
+        app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, 1.0);
         app->select_game("RE2");
         pump(200);
         ASSERT_TRUE(shown("cancel_setup"));
@@ -488,7 +488,7 @@ TEST_F(PanelActionsTest, CancelListsWhatTheHubHasNoRecordOfAndTakesItOnlyWhenAgr
 
 TEST_F(PanelActionsTest, CancelKeepsTheBackupsWhenARestoreFails) {
     make_world({"re2.exe"});
-    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
+    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, 1.0);
     {
         RestorePoint rp = RestorePoint::open(path_utf8(re2_root), "RE2-Tarnvik", {"Tarnvik", "RE2"});
         rp.backup_before_write(std::vector<std::string>{"dinput8.dll"});  // recorded as new
@@ -526,7 +526,7 @@ TEST_F(PanelActionsTest, CancelKeepsTheBackupsWhenARestoreFails) {
 TEST_F(PanelActionsTest, BusyGameRefusesCancelAndUninstall) {
     make_world({"re2.exe"});
     app->state.object_at("renderer_choices")["RE2"] = "Normal";
-    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
+    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, 1.0);
     app->select_game("RE2");
     test::wait_until_settled(*app);
     auto lane = std::make_shared<UninstallLane>(*app);
@@ -580,7 +580,7 @@ TEST_F(PanelActionsTest, UninstallRouterAndOpenFolder) {
     EXPECT_EQ(re->uninstalled, (std::vector<std::string>{"RE8", "RE9"}));
 
     app->selected_game_key.reset();
-    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
+    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, 1.0);
     app->select_game("RE2");
     test::wait_until_settled(*app);
     app->on_open_game_folder();
@@ -601,7 +601,7 @@ TEST_F(PanelActionsTest, UninstallRouterAndOpenFolder) {
 
 TEST_F(PanelActionsTest, FlowButtonsFollowTheRules) {
     make_world({"re2.exe"});
-    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry("RE2", 1.0);
+    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, 1.0);
     app->select_game("RE2");
     test::wait_until_settled(*app);
     EXPECT_TRUE(shown("renderer_normal"));

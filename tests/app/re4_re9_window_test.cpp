@@ -22,6 +22,7 @@
 #include "core/json_file.h"
 #include "lanes/re/alt_renderer.h"
 #include "lanes/re/gamepad_driver.h"
+#include "lanes/re/re_setup_rules.h"
 #include "lanes/re/ui/re_controller.h"
 #include "platform/platform.h"
 #include "support/fake_registry.h"
@@ -111,7 +112,7 @@ protected:
         test::mark_start_up_notices_closed(hub_data_dir());
         const std::string file = path_utf8(hub_data_dir() / STATE_FILE);
         Json saved = load_json_file(file, Json::object());
-        saved["settings_acknowledged"][key] = make_settings_ack_entry(key, now_epoch());
+        saved["settings_acknowledged"][key] = make_settings_ack_entry(*re_settings_ack_version(key), now_epoch());
         save_json_file(file, saved);
         app = std::make_unique<HubApp>();
         app->resize(1280, 1400);

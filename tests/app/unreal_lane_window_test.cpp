@@ -96,9 +96,10 @@ protected:
         // The recommended settings were read (Atomic Heart has some).
         const std::string file = path_utf8(hub_data_dir() / STATE_FILE);
         Json saved = load_json_file(file, Json::object());
-        for (const Game& g : games()) saved["settings_acknowledged"][g.key] = make_settings_ack_entry(g.key, now_epoch());
+        for (const Game& g : games())
+            saved["settings_acknowledged"][g.key] = make_settings_ack_entry(SETTINGS_ACK_VERSION, now_epoch());
         for (const Game& g : extra_games)
-            saved["settings_acknowledged"][g.key] = make_settings_ack_entry(g.key, now_epoch());
+            saved["settings_acknowledged"][g.key] = make_settings_ack_entry(SETTINGS_ACK_VERSION, now_epoch());
         save_json_file(file, saved);
         open_window();
         test::wait_until_settled(*app);

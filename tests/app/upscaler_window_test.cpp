@@ -71,7 +71,7 @@ protected:
         test::mark_start_up_notices_closed(hub_data_dir());
         const std::string file = path_utf8(hub_data_dir() / STATE_FILE);
         Json saved = load_json_file(file, Json::object());
-        saved["settings_acknowledged"]["RE2"] = make_settings_ack_entry("RE2", now_epoch());
+        saved["settings_acknowledged"]["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, now_epoch());
         for (auto it = state.begin(); it != state.end(); ++it) saved[it.key()] = it.value();
         save_json_file(file, saved);
         app = std::make_unique<HubApp>();

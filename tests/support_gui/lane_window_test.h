@@ -64,7 +64,7 @@ protected:
         const std::string file = path_utf8(hub_data_dir() / STATE_FILE);
         Json saved = load_json_file(file, Json::object());
         saved.update(more_state);
-        for (const std::string& key : game_keys) saved["settings_acknowledged"][key] = make_settings_ack_entry(key, now_epoch());
+        for (const std::string& key : game_keys) saved["settings_acknowledged"][key] = make_settings_ack_entry(SETTINGS_ACK_VERSION, now_epoch());
         save_json_file(file, saved);
     }
     void open_window() {

@@ -64,7 +64,6 @@ TEST(CardTexts, PlatformLabelsAndNotDetectedMessages) {
         const char* card;
         const char* second_paragraph_start;
     } cases[] = {
-        {"CRYSIS", "Steam legacy, GOG, Manual Folder", "Steam / GOG / Manual", "The Hub currently supports the legacy"},
         {"RE2", "Steam", "Steam", "The Hub currently supports the Steam version only."},
         {"HL", "Steam or Epic Games", "Steam / Epic", "The Hub currently supports the Steam and Epic"},
         {"PRIMEDGUN", "Standalone / Manual Folder", "Manual", "The Hub currently supports the expected standalone"},

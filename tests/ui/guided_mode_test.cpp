@@ -5,6 +5,7 @@
 
 #include "hub_app_fixture.h"
 #include "ui/guided_mode.h"
+#include "ui/lane/lane_controller.h"
 #include "ui/pack.h"
 #include "ui/styles.h"
 #include "ui/widgets/step_badge.h"
@@ -175,6 +176,35 @@ TEST_F(GuidedWindow, SwitchingGuidedModeOffSavesItAndRemovesTheGuide) {
 
     app.reset();
     EXPECT_FALSE(start().guided_mode_var.get()) << "read back at the next start";
+}
+
+// A lane that names its own section for the guide box.
+class AnchorLane : public LaneController {
+public:
+    using LaneController::LaneController;
+    QWidget* anchor = nullptr;
+    QWidget* guide_anchor(const std::string&) override { return anchor; }
+    void refresh_details(const std::string&, const std::optional<std::string>&) override {}
+    void update_guided_step(const std::string&, const std::optional<std::string>&) override {}
+};
+
+TEST_F(GuidedWindow, TheBoxGoesAboveTheSectionTheSelectedLaneNames) {
+    HubApp& hub = start();
+    build_panel(hub);
+    auto* section = new QWidget(panel);
+    panel_flow->pack(section);
+    auto lane = std::make_shared<AnchorLane>(hub);
+    lane->anchor = section;
+    hub.set_lane_controller({"RE2"}, lane);
+    hub.selected_game_key = "RE2";
+
+    hub.update_guide_panel("STEP 1", "Install", "", "#d61f26");
+    EXPECT_EQ(panel_flow->packed(), (std::vector<QWidget*>{row_widget, hub.guided->guide_frame, section}));
+
+    // No section of its own: above the action rows.
+    lane->anchor = nullptr;
+    hub.pack_guide_frame_in_flow();
+    EXPECT_EQ(panel_flow->packed(), (std::vector<QWidget*>{hub.guided->guide_frame, row_widget, section}));
 }
 
 TEST_F(GuidedWindow, StepWithoutButtonPulsesTheBoxOnly) {

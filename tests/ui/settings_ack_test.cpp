@@ -9,12 +9,10 @@ namespace hub {
 namespace {
 
 TEST(SettingsAck, VersionsAndEntries) {
-    EXPECT_EQ(settings_ack_version_for_game("RE2"), "recommended-settings-v2");
-    EXPECT_EQ(settings_ack_version_for_game("HL"), "recommended-settings-v2");
-    EXPECT_EQ(settings_ack_version_for_game("RE9"), "recommended-settings-v3-re9");
-    EXPECT_EQ(settings_ack_version_for_game("RE4"), "recommended-settings-v1-re4");
+    EXPECT_EQ(SettingsAckRule{}.version, "recommended-settings-v2");
+    EXPECT_EQ(SettingsAckRule{}.tick_text, "I understand, I've set them.");
 
-    const Json entry = make_settings_ack_entry("RE4", 1700000000.25);
+    const Json entry = make_settings_ack_entry("recommended-settings-v1-re4", 1700000000.25);
     EXPECT_EQ(entry.dump(),
               R"({"acknowledged":true,"version":"recommended-settings-v1-re4","acknowledged_at":1700000000.25})");
 
@@ -51,8 +49,7 @@ TEST(SettingsAck, WhenThePopupIsDue) {
         d.has_settings = settings;
         d.vr_ready = no;
         d.acknowledged = no;
-        d.re9_complete = no;
-        d.active_hub_mod = no;
+        d.setup_complete = no;
         return d;
     };
     std::vector<Case> cases = {
@@ -67,33 +64,31 @@ TEST(SettingsAck, WhenThePopupIsDue) {
         cases.push_back(c);
     }
     {
-        Case c{"HL", "hub mod present", p(true, true), false};
-        c.probes.active_hub_mod = yes;
+        Case c{"HL", "the lane's setup stands", p(true, true), false};
+        c.probes.setup_complete = yes;
         cases.push_back(c);
     }
     {
-        Case c{"RE9", "a hub mod alone is not enough", p(true, true), true};
-        c.probes.active_hub_mod = yes;
-        cases.push_back(c);
-    }
-    {
-        Case c{"RE9", "framework, mod and runtime", p(true, true), false};
-        c.probes.re9_complete = yes;
-        cases.push_back(c);
-    }
-    {
-        Case c{"RON", "stored entry ignored", p(true, true), true};
+        Case c{"RON", "per run: stored entry ignored", p(true, true), true};
+        c.probes.per_session = true;
         c.probes.acknowledged = yes;
         cases.push_back(c);
     }
     {
-        Case c{"RON", "confirmed in this run", p(true, true), false};
+        Case c{"RON", "per run: confirmed in this run", p(true, true), false};
+        c.probes.per_session = true;
         c.probes.session_flag = true;
         cases.push_back(c);
     }
     {
-        Case c{"GTASA", "VR ready", p(true, true), false};
+        Case c{"GTASA", "per run: VR ready", p(true, true), false};
+        c.probes.per_session = true;
         c.probes.vr_ready = yes;
+        cases.push_back(c);
+    }
+    {
+        Case c{"RE2", "confirmed in this run counts only per run", p(true, true), true};
+        c.probes.session_flag = true;
         cases.push_back(c);
     }
     for (const Case& c : cases) EXPECT_EQ(is_settings_warning_due(c.key, c.probes), c.due) << c.key << ": " << c.name;

@@ -18,6 +18,14 @@ std::string LaneController::not_ready_card_text(const std::string& game_key) {
     return get_undetected_game_card_status_text(game_key);
 }
 
+std::string LaneController::supported_platform_label(const std::string& game_key) {
+    return get_supported_game_platform_label(game_key);
+}
+
+std::string LaneController::not_detected_message(const std::string& game_key) {
+    return get_game_not_detected_message(game_key);
+}
+
 std::optional<std::string> LaneController::selected_root(const std::string& game_key) {
     return host().detected_game_paths().get(game_key);
 }

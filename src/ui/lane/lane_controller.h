@@ -18,7 +18,10 @@
 #include "core/json.h"
 #include "ui/lane/lane_host.h"
 #include "ui/panel/flow_visibility.h"
+#include "ui/panel/settings_ack.h"
 #include "ui/panel/setup_reset.h"
+
+class QWidget;
 
 namespace hub {
 
@@ -67,6 +70,18 @@ public:
         (void)game_key;
         return false;
     }
+    // How the game's acknowledgement is kept: its version, the tick box's words, per run only.
+    virtual SettingsAckRule settings_ack_rule(const std::string& game_key) const {
+        (void)game_key;
+        return {};
+    }
+    // Whether the game's setup stands so far that its settings popup is no longer due; none:
+    // the window's test (a hub mod of the game is active).
+    virtual std::optional<bool> settings_setup_complete(const std::string& game_key, const std::string& root) {
+        (void)game_key;
+        (void)root;
+        return std::nullopt;
+    }
 
     // ---------------------------------------------------------------- panel and guide
     // Once, while the panel is built: the lane's sections, rows and flow buttons.
@@ -93,6 +108,16 @@ public:
     // The card's status line of a game not found or not VR ready. Default: its platform and
     // " \u2022 Click to detect".
     virtual std::string not_ready_card_text(const std::string& game_key);
+    // The platforms the panel names for a game not found, and the guide's and popup's words
+    // for it. Default: from the registry's platform.
+    virtual std::string supported_platform_label(const std::string& game_key);
+    virtual std::string not_detected_message(const std::string& game_key);
+    // The lane's section the guide box is placed above while it shows; none: the shared
+    // places (renderer choice, action row).
+    virtual QWidget* guide_anchor(const std::string& game_key) {
+        (void)game_key;
+        return nullptr;
+    }
     // The window's part of the status signature (text fields, run flags), after the back end's.
     virtual void append_status_signature(const std::string& game_key, const std::string& root, Json& signature) {
         (void)game_key;
@@ -121,8 +146,14 @@ public:
         (void)root;
         return false;
     }
+    // The lane's saved setup choices of the game that a reset writes, with the values written
+    // (null or false).
+    virtual std::vector<std::pair<std::string, Json>> setup_reset_state_values(const std::string& game_key) const {
+        (void)game_key;
+        return {};
+    }
     // Forget the lane's run state of the game's setup; the window has reset the saved choices
-    // and says which run values go.
+    // (the shared ones and the lane's).
     virtual void reset_flow_state(const std::string& game_key, const SetupRunReset& run) {
         (void)game_key;
         (void)run;

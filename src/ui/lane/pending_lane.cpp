@@ -34,7 +34,7 @@ void PendingLaneController::refresh_details(const std::string& game_key, const s
 
 void PendingLaneController::update_guided_step(const std::string& game_key, const std::optional<std::string>& root) {
     if (!root) {
-        host().update_guide_panel("STEP 2", "Game not detected", get_game_not_detected_message(game_key),
+        host().update_guide_panel("STEP 2", "Game not detected", not_detected_message(game_key),
                                   host().visual_color("accent"));
         return;
     }

@@ -389,7 +389,6 @@ void SelectedGamePanel::finish_build() {
     g->guide_frame = guide_frame;
     g->guide_step_label = guide_step_label;
     g->guide_flow = details_flow_.get();
-    g->sh2_frame = sh2_frame;
     g->action_section = action_section;
 }
 

@@ -2,18 +2,7 @@
 
 namespace hub {
 
-std::string settings_ack_version_for_game(const std::string& game_key) {
-    if (game_key == "RE9") return RE9_SETTINGS_ACK_VERSION;
-    if (game_key == "RE4") return RE4_SETTINGS_ACK_VERSION;
-    return SETTINGS_ACK_VERSION;
-}
-
 std::string settings_popup_title(const std::string& game_name) { return game_name + " Recommended In-Game Settings"; }
-
-std::string settings_tick_text(const std::string& game_key) {
-    if (game_key == "RON") return "I understand. My game is updated, and Aim Assist Intensity is OFF.";
-    return "I understand, I've set them.";
-}
 
 std::string settings_gate_log_text(const std::string& game_key) {
     return game_key +
@@ -28,23 +17,22 @@ bool settings_ack_entry_counts(const Json* entry, const std::string& version) {
            ver->get<std::string>() == version;
 }
 
-Json make_settings_ack_entry(const std::string& game_key, double now) {
+Json make_settings_ack_entry(const std::string& version, double now) {
     Json entry = Json::object();
     entry["acknowledged"] = true;
-    entry["version"] = settings_ack_version_for_game(game_key);
+    entry["version"] = version;
     entry["acknowledged_at"] = now;
     return entry;
 }
 
 bool is_settings_warning_due(const std::string& game_key, const SettingsDueProbes& p) {
     if (game_key.empty() || !p.detected || !p.has_settings) return false;
-    if (game_key == "RON" || game_key == "GTASA") {
+    if (p.per_session) {
         if (p.vr_ready && p.vr_ready()) return false;
         return !p.session_flag;
     }
     if (p.acknowledged && p.acknowledged()) return false;
-    if (game_key == "RE9") return !(p.re9_complete && p.re9_complete());
-    return !(p.active_hub_mod && p.active_hub_mod());
+    return !(p.setup_complete && p.setup_complete());
 }
 
 SettingsGateStep settings_gate_first_step(bool due, bool popup_open) {

@@ -12,8 +12,7 @@ namespace hub {
 inline constexpr const char* SETTINGS_POPUP_OBJECT_NAME = "hub_settings_popup";
 
 inline constexpr const char* SETTINGS_ACK_VERSION = "recommended-settings-v2";
-inline constexpr const char* RE9_SETTINGS_ACK_VERSION = "recommended-settings-v3-re9";
-inline constexpr const char* RE4_SETTINGS_ACK_VERSION = "recommended-settings-v1-re4";
+inline constexpr const char* SETTINGS_TICK_TEXT = "I understand, I've set them.";
 
 inline constexpr const char* SETTINGS_EXPLANATION_TEXT =
     "Before installing or running the VR mod, run the game once in flat mode and set the recommended in-game "
@@ -26,27 +25,34 @@ inline constexpr const char* SETTINGS_TICK_REMINDER_TEXT =
 inline constexpr const char* SETTINGS_GATE_STATUS_TEXT =
     "Recommended settings acknowledgement required before setup can continue";
 
-std::string settings_ack_version_for_game(const std::string& game_key);
+// How a game's acknowledgement is kept; a lane whose list changed or that asks again in
+// every run says so (`LaneController::settings_ack_rule`).
+struct SettingsAckRule {
+    std::string version = SETTINGS_ACK_VERSION;  // a stored entry of another version does not count
+    std::string tick_text = SETTINGS_TICK_TEXT;
+    // Confirmed for this run only: no stored entry counts, a VR-ready game needs none.
+    bool per_session = false;
+};
+
 // "{game_name} Recommended In-Game Settings"
 std::string settings_popup_title(const std::string& game_name);
-std::string settings_tick_text(const std::string& game_key);
 // "{key}: Recommended settings popup was closed without acknowledgement. ..."
 std::string settings_gate_log_text(const std::string& game_key);
 
 // A stored entry counts only as a map with acknowledged true and the current version.
 bool settings_ack_entry_counts(const Json* entry, const std::string& version);
 // {acknowledged: true, version, acknowledged_at}
-Json make_settings_ack_entry(const std::string& game_key, double now);
+Json make_settings_ack_entry(const std::string& version, double now);
 
 // What deciding whether the popup is due reads; each probe is asked only when needed.
 struct SettingsDueProbes {
     bool detected = false;      // the game has a root in the detected paths
     bool has_settings = false;  // the game has recommended settings
-    bool session_flag = false;  // RON / GTASA: confirmed since the program started
-    std::function<bool()> vr_ready;       // RON / GTASA
-    std::function<bool()> acknowledged;   // a counting entry is stored
-    std::function<bool()> re9_complete;   // framework, RE9 mod and an active runtime
-    std::function<bool()> active_hub_mod; // has_active_hub_mod_installed
+    bool per_session = false;   // the rule's per_session
+    bool session_flag = false;  // per session: confirmed since the program started
+    std::function<bool()> vr_ready;        // per session
+    std::function<bool()> acknowledged;    // a counting entry is stored
+    std::function<bool()> setup_complete;  // the lane's setup stands (default: an active hub mod)
 };
 bool is_settings_warning_due(const std::string& game_key, const SettingsDueProbes& probes);
 

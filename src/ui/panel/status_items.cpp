@@ -1,18 +1,14 @@
 #include "ui/panel/status_items.h"
 
 #include <algorithm>
-#include <array>
+
+#include "core/registry.h"
 
 namespace hub {
-namespace {
-constexpr std::array<const char*, 15> MORLITH_UEVR_AFW_GAME_KEYS = {
-    "SH2", "DI2", "GTASA", "ALIENSFE", "ROBOCOP", "SWJO", "SYSSHOCK", "HL",
-    "ATOMIC", "BL3", "TREPANG2", "VOIDBREAKER", "RETURNAL", "BLOODLINES2", "SUB2"};
-}  // namespace
 
 bool is_morlith_uevr_afw_status_game(std::string_view game_key) {
-    return std::find(MORLITH_UEVR_AFW_GAME_KEYS.begin(), MORLITH_UEVR_AFW_GAME_KEYS.end(), game_key) !=
-           MORLITH_UEVR_AFW_GAME_KEYS.end();
+    // The AFW renderer build is a UEVR one: every game of the UEVR lane may carry it.
+    return get_game_profile(game_key).lane_type == LANE_UEVR_CHIHUAHUA;
 }
 
 StatusItems with_afw_status_item(StatusItems items, const std::optional<std::string>& selected_game_key,

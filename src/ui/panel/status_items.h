@@ -26,7 +26,7 @@ struct StatusItem {
 };
 using StatusItems = std::vector<StatusItem>;
 
-// The fifteen games that may carry the AFW renderer build.
+// The games that may carry the AFW renderer build (those of the UEVR lane in the registry).
 bool is_morlith_uevr_afw_status_game(std::string_view game_key);
 
 // The items as shown: for an AFW game without an AFW line, one is appended

@@ -178,6 +178,14 @@ void CrysisController::update_guided_step(const std::string&, const std::optiona
 
 std::string CrysisController::ready_card_text(const std::string&, const std::string&) { return "Crysis VR Ready"; }
 
+std::string CrysisController::not_ready_card_text(const std::string&) {
+    return std::string(CRYSIS_CARD_PLATFORM_LABEL) + " \u2022 Click to detect";
+}
+
+std::string CrysisController::supported_platform_label(const std::string&) { return CRYSIS_PLATFORM_LABEL; }
+
+std::string CrysisController::not_detected_message(const std::string&) { return CRYSIS_NOT_DETECTED_MESSAGE; }
+
 void CrysisController::append_status_signature(const std::string&, const std::string&, Json& signature) {
     signature.push_back(crysis_installer_var.trimmed());
     signature.push_back(host().hub_state().get_bool("crysis_vr_installer_page_opened"));

@@ -45,6 +45,9 @@ public:
     void hide_sections() override;
     void update_guided_step(const std::string& game_key, const std::optional<std::string>& root) override;
     std::string ready_card_text(const std::string& game_key, const std::string& root) override;
+    std::string not_ready_card_text(const std::string& game_key) override;
+    std::string supported_platform_label(const std::string& game_key) override;
+    std::string not_detected_message(const std::string& game_key) override;
     void append_status_signature(const std::string& game_key, const std::string& root, Json& signature) override;
     FlowVisibility flow_visibility(const std::string& game_key, const std::optional<std::string>& root) override;
     bool on_flow_button(const std::string& game_key, std::string_view button_key) override;

@@ -9,6 +9,14 @@
 
 namespace hub {
 
+// The game's platforms as the panel and the card name them, and the words for a game not
+// found: the lane knows three kinds of folder, not the registry's one platform.
+inline constexpr const char* CRYSIS_PLATFORM_LABEL = "Steam legacy, GOG, Manual Folder";
+inline constexpr const char* CRYSIS_CARD_PLATFORM_LABEL = "Steam / GOG / Manual";
+inline constexpr const char* CRYSIS_NOT_DETECTED_MESSAGE =
+    "Original Crysis was not detected automatically.\n\nThe Hub currently supports the legacy Steam "
+    "version, the GOG version, or a manual folder selection. Use Detect Original Crysis to continue.";
+
 struct CrysisViewInput {
     std::optional<std::string> root;  // a confirmed folder
     bool exe_found = false;           // Bin32\Crysis.exe

@@ -127,6 +127,8 @@ std::string PrimedGunController::ready_card_text(const std::string&, const std::
 
 std::string PrimedGunController::not_ready_card_text(const std::string&) { return "Click to install"; }
 
+QWidget* PrimedGunController::guide_anchor(const std::string&) { return primed_gun_frame; }
+
 // ---------------------------------------------------------------- warning
 
 bool PrimedGunController::show_primed_gun_warning(bool require_acknowledgement) {
@@ -204,7 +206,6 @@ void PrimedGunController::build_panel_sections(SelectedGamePanel& panel) {
     panel.add_divider(primed_gun_frame, {.pad_after = 14});
     panel.add_label(primed_gun_frame, "Primed Gun Portable Setup", {.points = 16, .bold = true});
     panel.add_flow_buttons(panel.add_row(primed_gun_frame, {.pad_before = 10}), PRIMED_GUN_BUTTONS);
-    panel.guide().primed_gun_frame = primed_gun_frame;
 }
 
 void PrimedGunController::hide_sections() {

@@ -42,6 +42,7 @@ public:
     void update_guided_step(const std::string& game_key, const std::optional<std::string>& root) override;
     std::string ready_card_text(const std::string& game_key, const std::string& root) override;
     std::string not_ready_card_text(const std::string& game_key) override;
+    QWidget* guide_anchor(const std::string& game_key) override;
     FlowVisibility flow_visibility(const std::string& game_key, const std::optional<std::string>& root) override;
     bool on_flow_button(const std::string& game_key, std::string_view button_key) override;
     bool full_uninstall(const std::string& game_key) override;

@@ -70,6 +70,13 @@ bool RonController::settings_acknowledged_this_session(const std::string& game_k
     return game_key == KEY && ron_setup_notes_acknowledged_this_session;
 }
 
+SettingsAckRule RonController::settings_ack_rule(const std::string&) const {
+    SettingsAckRule rule;
+    rule.tick_text = "I understand. My game is updated, and Aim Assist Intensity is OFF.";
+    rule.per_session = true;
+    return rule;
+}
+
 std::optional<std::string> RonController::get_ron_root() {
     const std::optional<std::string> root = host().detected_game_paths().get(KEY);
     if (!root || !validate_ron_root(*root)) return std::nullopt;

@@ -54,6 +54,7 @@ public:
     bool full_uninstall(const std::string& game_key) override;
     void on_settings_acknowledged(const std::string& game_key) override;
     bool settings_acknowledged_this_session(const std::string& game_key) const override;
+    SettingsAckRule settings_ack_rule(const std::string& game_key) const override;
 
     std::optional<std::string> get_ron_root();
     RonConditions conditions(const std::optional<std::string>& root);

@@ -440,7 +440,6 @@ void ReController::continue_re4_post_fluffy_sequence() {
 // ---------------------------------------------------------------- guide
 
 void ReController::update_re4_guided_step(const std::string& game_root) {
-    SelectedGamePanel& p = host().selected_panel();
     Re4GuideInput in;
     in.release_known = release_data.has_value();
     in.framework_present = is_tarnvik_installed(game_root);

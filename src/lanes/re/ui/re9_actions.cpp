@@ -217,7 +217,6 @@ bool ReController::show_re9_deferred_completion_if_ready() {
 // ---------------------------------------------------------------- guide
 
 void ReController::update_re9_guided_step(const std::string& game_root) {
-    SelectedGamePanel& p = host().selected_panel();
     Re9GuideInput in;
     in.release_known = release_data.has_value();
     in.framework_present = is_tarnvik_installed(game_root);

@@ -187,7 +187,6 @@ void ReController::finish_check_tarnvik(Json data) {
 // ---------------------------------------------------------------- install
 
 std::optional<TarnvikInstallOptions> ReController::prompt_tarnvik_install_options(const std::string&) {
-    SelectedGamePanel& panel = host().selected_panel();
     const std::optional<std::string> runtime =
         ask_runtime_dialog(host().popups(), "Install / Update Tarnvik REFramework",
                            "Choose the runtime layout for this Normal Renderer install/update.", runtime_var.str(),
@@ -325,7 +324,7 @@ void ReController::execute_full_mod_uninstall() {
     try {
         result = full_uninstall_game_mods(key, *root, *consent);
         HubState& state = host().hub_state();
-        const SetupRunReset run = reset_game_setup_state(state, key, true, true);
+        const SetupRunReset run = reset_game_setup_state(state, key, setup_reset_state_values(key), true, true);
         reset_flow_state(key, run);
         forget_installed_signature(state, key);
         renderer_var.clear();

@@ -13,6 +13,7 @@
 #include "core/restore_point.h"
 #include "lanes/mod_presence.h"
 #include "lanes/re/re_probes.h"
+#include "lanes/re/re_setup_rules.h"
 #include "lanes/re/reloaded_addon.h"
 #include "core/app_paths.h"
 #include "platform/platform.h"
@@ -448,7 +449,6 @@ FlowConditions ReController::get_flow_conditions(const std::string& key, const s
     const std::string root = root_opt.value_or("");
     c.root_is_dir = !root.empty() && path_is_dir(to_path(root));
     if (!c.has_root) return c;
-    SelectedGamePanel& p = host().selected_panel();
 
     c.vr_ready = c.root_is_dir && lane_is_vr_ready(key, root, host().hub_state());
     c.any_hub_mod = has_any_hub_mod_installed(key, root);
@@ -563,8 +563,7 @@ void ReController::append_status_signature(const std::string& game_key, const st
 // ---------------------------------------------------------------- setup
 
 bool ReController::is_setup_in_progress(const std::string& key, const std::optional<std::string>& root) {
-    SelectedGamePanel& p = host().selected_panel();
-    SetupConditions c;
+    ReSetupConditions c;
     c.game_key = key;
     if (root && !root->empty()) {
         c.vr_ready = path_is_dir(to_path(*root)) && lane_is_vr_ready(key, *root, host().hub_state());
@@ -585,26 +584,44 @@ bool ReController::is_setup_in_progress(const std::string& key, const std::optio
     }
     c.brannic_page_opened = brannic_page_opened;
     c.brannic_zip = !brannic_zip_var.trimmed().empty();
-    return hub::is_setup_in_progress(c);
+    return is_re_setup_in_progress(c);
+}
+
+std::vector<std::pair<std::string, Json>> ReController::setup_reset_state_values(const std::string& game_key) const {
+    return re_setup_reset_state_values(game_key);
 }
 
 void ReController::reset_flow_state(const std::string& game_key, const SetupRunReset& run) {
-    SelectedGamePanel& p = host().selected_panel();
-    if (run.upscaler_page_entry) upscaler_page_opened.erase(game_key);
-    if (run.reloaded_addon) {
+    const ReRunReset re = re_run_reset(game_key);
+    upscaler_page_opened.erase(game_key);
+    if (re.reloaded_addon) {
         reloaded_addon_page_opened[game_key] = false;
         reloaded_addon_zip_var.set("");
     }
-    if (run.brannic) {
+    if (re.brannic) {
         brannic_page_opened = false;
         brannic_zip_var.set("");
     }
-    if (run.fluffy) {
+    if (re.fluffy) {
         fluffy_page_opened = false;
         fluffy_zip_var.set("");
     }
-    if (run.morlith_release_data) morlith_release_data.reset();
-    if (run.selected_upscaler_zip || upscaler_zip_game_key == game_key) upscaler_zip_var.set("");
+    if (re.morlith_release_data) morlith_release_data.reset();
+    if (run.selected_game || upscaler_zip_game_key == game_key) upscaler_zip_var.set("");
+}
+
+// ---------------------------------------------------------------- recommended settings
+
+SettingsAckRule ReController::settings_ack_rule(const std::string& game_key) const {
+    SettingsAckRule rule;
+    if (const std::optional<std::string> version = re_settings_ack_version(game_key)) rule.version = *version;
+    return rule;
+}
+
+std::optional<bool> ReController::settings_setup_complete(const std::string& game_key, const std::string& root) {
+    // RE9 asks until the framework, its VR mod and an active runtime stand, not at the first hub file.
+    if (game_key == "RE9") return is_re9_vr_setup_complete(root);
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------- guide

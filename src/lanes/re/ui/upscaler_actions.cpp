@@ -89,7 +89,6 @@ void ReController::execute_detect_upscaler_zip() {
     host().run_game_operation<std::optional<std::string>>(
         game_key, [game_key] { return find_recent_upscaler_zip(game_key); },
         [this, game_key](std::optional<std::string> found) {
-            SelectedGamePanel& panel = host().selected_panel();
             if (found) {
                 upscaler_zip_var.set(QString::fromStdString(*found));
                 upscaler_zip_game_key = game_key;
@@ -151,7 +150,6 @@ void ReController::execute_select_upscaler_zip() {
 }
 
 std::optional<std::string> ReController::prompt_runtime_choice(const std::string& title) {
-    SelectedGamePanel& panel = host().selected_panel();
     const std::optional<std::string> runtime = ask_runtime_dialog(
         host().popups(), title,
         "Choose which runtime you want active in the game root. The other runtime DLL will be placed in the Backup "

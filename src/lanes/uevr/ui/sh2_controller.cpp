@@ -263,6 +263,10 @@ bool Sh2Controller::is_setup_in_progress(const std::string&, const std::optional
     return sh2_manual_setup_active && !(root && is_sh2_uevr_ready(*root));
 }
 
+std::vector<std::pair<std::string, Json>> Sh2Controller::setup_reset_state_values(const std::string&) const {
+    return {{"sh2_profile_release_signature", nullptr}, {"sh2_first_launch_help_shown", false}};
+}
+
 void Sh2Controller::reset_flow_state(const std::string&, const SetupRunReset&) {
     sh2_manual_setup_active = false;
     sh2_profile_page_opened_session = false;

@@ -50,6 +50,7 @@ public:
     FlowVisibility flow_visibility(const std::string& game_key, const std::optional<std::string>& root) override;
     bool on_flow_button(const std::string& game_key, std::string_view button_key) override;
     bool is_setup_in_progress(const std::string& game_key, const std::optional<std::string>& root) override;
+    std::vector<std::pair<std::string, Json>> setup_reset_state_values(const std::string& game_key) const override;
     void reset_flow_state(const std::string& game_key, const SetupRunReset& run) override;
     bool full_uninstall(const std::string& game_key) override;
 

@@ -20,6 +20,7 @@ public:
 
     void on_settings_acknowledged(UnrealLaneController& c, const UnrealLaneSpec& lane) override;
     bool settings_acknowledged_this_session(const UnrealLaneSpec& lane) const override;
+    bool settings_ack_per_session(const UnrealLaneSpec&) const override { return true; }
     bool refresh_sets_status_line() const override { return false; }
     void extend_status_items(UnrealLaneController& c, const UnrealLaneSpec& lane,
                              const std::optional<std::string>& root, StatusItems& items) override;

@@ -10,6 +10,7 @@
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/unreal_extras.h"
 #include "lanes/unreal/platform_choice.h"
+#include "lanes/unreal/unreal_setup_reset.h"
 #include "lanes/unreal/ui/platform_switch.h"
 #include "lanes/unreal/ui/unreal_flow_rules.h"
 #include "lanes/unreal/ui/unreal_view.h"
@@ -48,6 +49,25 @@ bool UnrealLaneController::settings_acknowledged_this_session(const std::string&
     if (!lane) return false;
     const auto it = window_extras.find(lane->key);
     return it != window_extras.end() && it->second->settings_acknowledged_this_session(*lane);
+}
+
+SettingsAckRule UnrealLaneController::settings_ack_rule(const std::string& game_key) const {
+    SettingsAckRule rule;
+    const UnrealLaneSpec* lane = find_unreal_lane(game_key);
+    const auto it = lane ? window_extras.find(lane->key) : window_extras.end();
+    rule.per_session = it != window_extras.end() && it->second->settings_ack_per_session(*lane);
+    return rule;
+}
+
+QWidget* UnrealLaneController::guide_anchor(const std::string& game_key) {
+    // Borderlands 3's guide box is not put above the setup frame: it takes the shared places.
+    if (game_key == "BL3") return nullptr;
+    return host().selected_panel().sh2_frame;
+}
+
+std::vector<std::pair<std::string, Json>> UnrealLaneController::setup_reset_state_values(
+    const std::string& game_key) const {
+    return unreal_setup_reset_state_values(game_key);
 }
 
 std::vector<std::string> UnrealLaneController::game_keys() { return enabled_unreal_lane_keys(); }

@@ -54,6 +54,9 @@ public:
     bool selection_followup(const std::string& game_key, bool found) override;
     void on_settings_acknowledged(const std::string& game_key) override;
     bool settings_acknowledged_this_session(const std::string& game_key) const override;
+    SettingsAckRule settings_ack_rule(const std::string& game_key) const override;
+    QWidget* guide_anchor(const std::string& game_key) override;
+    std::vector<std::pair<std::string, Json>> setup_reset_state_values(const std::string& game_key) const override;
     void refresh_details(const std::string& game_key, const std::optional<std::string>& root) override;
     void hide_sections() override;
     void update_guided_step(const std::string& game_key, const std::optional<std::string>& root) override;

@@ -43,6 +43,11 @@ public:
         (void)lane;
         return false;
     }
+    // The recommended settings are confirmed for the run only (no stored entry counts).
+    virtual bool settings_ack_per_session(const UnrealLaneSpec& lane) const {
+        (void)lane;
+        return false;
+    }
 
     // ---------------------------------------------------------------- panel
     // After the pattern's status items: the lane's own lines.

@@ -1,0 +1,1 @@
+inline bool special(std::string_view key) { return key == "RE9"; }
