@@ -118,6 +118,11 @@ DownloadCheck release_asset_check(const Json& asset, UncheckedFileConsent confir
 
 VerifiedDownload download_verified(const std::string& url, const std::string& dest_path, const DownloadCheck& check,
                                    const ProgressCallback& progress) {
+    return download_verified(download_request(url, bool(progress)), dest_path, check, progress);
+}
+
+VerifiedDownload download_verified(const HttpRequest& request, const std::string& dest_path,
+                                   const DownloadCheck& check, const ProgressCallback& progress) {
     const std::string want = expected_hex(check);
     const fs::path dest = to_path(dest_path);
     if (dest.filename().empty()) throw HubError("No file name was given for the download of " + check.asset_name + ".");
@@ -128,7 +133,7 @@ VerifiedDownload download_verified(const std::string& url, const std::string& de
         remove_one_path(temp, ec);
     };
     try {
-        const DownloadReceipt receipt = http_download(download_request(url, bool(progress)), temp, progress);
+        const DownloadReceipt receipt = http_download(request, temp, progress);
         const std::uint64_t got_size = size_of_file(temp);
         if (check.size && got_size != *check.size) {
             throw HubError(check.asset_name + " was " + std::to_string(got_size) +

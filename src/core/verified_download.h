@@ -80,6 +80,9 @@ struct VerifiedDownload {
 // (DownloadDeclined). Only then is it renamed to `dest_path`.
 VerifiedDownload download_verified(const std::string& url, const std::string& dest_path, const DownloadCheck& check,
                                    const ProgressCallback& progress = nullptr);
+// The same for a request whose headers or time-out differ from the download headers.
+VerifiedDownload download_verified(const HttpRequest& request, const std::string& dest_path,
+                                   const DownloadCheck& check, const ProgressCallback& progress = nullptr);
 
 // A file the user fetched (a browser download) against a pinned SHA-256: raises naming
 // the file on a mismatch and leaves it where it is, as the hub did not make it.

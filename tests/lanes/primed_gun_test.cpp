@@ -214,14 +214,20 @@ TEST_F(PrimedGunTest, DownloadSendsOnlyItsUserAgentAndChecksAKnownDigest) {
     server.serve("/PrimedGun.v1.1.1.zip", 200, "zip bytes");
     const fs::path dir = root() / "tmp";
     fs::create_directories(dir);
-    const PrimedGunDownload d = download_primed_gun_zip(server.url("/PrimedGun.v1.1.1.zip"), dir.string(), "");
+    // Without a known digest and no one to ask, the file is not kept unchecked.
+    EXPECT_THROW(download_primed_gun_zip(server.url("/PrimedGun.v1.1.1.zip"), dir.string(), ""), DownloadDeclined);
+    EXPECT_FALSE(fs::exists(dir / PRIMED_GUN_ZIP_NAME));
+    const PrimedGunDownload d = download_primed_gun_zip(server.url("/PrimedGun.v1.1.1.zip"), dir.string(), "", nullptr,
+                                                        [](const FileFacts&) { return true; });
     EXPECT_EQ(d.size, 9u);
     EXPECT_EQ(d.sha256, sha256_hex("zip bytes", 9));
     EXPECT_FALSE(d.digest_checked);
     const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].header("User-Agent"), "ZOVOZEROV-AZ-IZO");
-    EXPECT_FALSE(requests[0].has_header("Accept"));
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& request : requests) {
+        EXPECT_EQ(request.header("User-Agent"), "ZOVOZEROV-AZ-IZO");
+        EXPECT_FALSE(request.has_header("Accept"));
+    }
     const std::string text =
         unchecked_file_question(FileFacts{PRIMED_GUN_ZIP_NAME, d.size, d.sha256}, primed_gun_unchecked_advice());
     EXPECT_NE(text.find("Size: 9 bytes"), std::string::npos);
@@ -268,9 +274,10 @@ TEST_F(PrimedGunTest, DownloadSendsOnlyItsUserAgentAndChecksAKnownDigest) {
     EXPECT_TRUE(download_primed_gun_zip(server.url("/PrimedGun.v1.1.1.zip"), dir.string(),
                                         ascii_lower(sha256_hex("zip bytes", 9)))
                     .digest_checked);
+    fs::remove(dir / PRIMED_GUN_ZIP_NAME);
     EXPECT_THROW(download_primed_gun_zip(server.url("/PrimedGun.v1.1.1.zip"), dir.string(), std::string(64, 'a')),
                  HubError);
-    EXPECT_FALSE(fs::exists(dir / PRIMED_GUN_ZIP_NAME)) << "a mismatch deletes the download";
+    EXPECT_TRUE(fs::is_empty(dir)) << "a mismatch deletes the download";
 }
 
 TEST(PrimedGunFlow, InstallWhileNotReadyLaunchFolderAndUninstallWhenReadyHelpAlways) {

@@ -110,30 +110,22 @@ PrimedGunDownload download_primed_gun_zip(const std::string& url, const std::str
                                           const std::string& expected_sha256,
                                           const std::function<void(const std::string&)>& progress,
                                           const UncheckedFileConsent& confirm_unchecked) {
-    PrimedGunDownload out;
-    out.path = path_utf8(to_path(dir) / PRIMED_GUN_ZIP_NAME);
     HttpRequest request;
     request.url = url;
     request.headers = {{"User-Agent", PRIMED_GUN_USER_AGENT}};
     request.timeout = std::chrono::seconds(PRIMED_GUN_DOWNLOAD_TIMEOUT_SECONDS);
-    http_download(request, out.path, progress ? ProgressCallback(progress) : ProgressCallback());
-    std::error_code ec;
-    out.size = fs::file_size(to_path(out.path), ec);
-    out.sha256 = sha256_file(out.path);
-    if (!expected_sha256.empty()) {
-        if (ascii_lower(expected_sha256) != out.sha256) {
-            fs::remove(to_path(out.path), ec);
-            throw HubError(std::string("The downloaded ") + PRIMED_GUN_ZIP_NAME +
-                           " does not match the SHA-256 the Hub knows for it and was deleted.");
-        }
-        out.digest_checked = true;
-    } else if (confirm_unchecked) {
-        if (!confirm_unchecked(FileFacts{PRIMED_GUN_ZIP_NAME, out.size, out.sha256})) {
-            fs::remove(to_path(out.path), ec);
-            throw DownloadDeclined(PRIMED_GUN_ZIP_NAME);
-        }
-        out.user_confirmed = true;
-    }
+    DownloadCheck check;
+    check.asset_name = PRIMED_GUN_ZIP_NAME;
+    check.sha256 = expected_sha256;
+    check.confirm_unchecked = confirm_unchecked;
+    PrimedGunDownload out;
+    out.path = path_utf8(to_path(dir) / PRIMED_GUN_ZIP_NAME);
+    const VerifiedDownload got =
+        download_verified(request, out.path, check, progress ? ProgressCallback(progress) : ProgressCallback());
+    out.size = got.facts.size;
+    out.sha256 = got.facts.sha256;
+    out.digest_checked = !expected_sha256.empty();
+    out.user_confirmed = got.user_confirmed;
     return out;
 }
 

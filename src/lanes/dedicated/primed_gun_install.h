@@ -71,11 +71,11 @@ struct PrimedGunDownload {
     bool digest_checked = false;  // matched PRIMED_GUN_ZIP_SHA256
     bool user_confirmed = false;  // no known digest; `confirm_unchecked` agreed to its facts
 };
-// Streams the zip into `dir` with its own request (User-Agent only, 120 s per wait) and
-// checks it against `expected_sha256` when one is given (a mismatch deletes it and raises).
-// Without one, `confirm_unchecked` is asked on this thread with the file's name, size and
-// SHA-256; a "no" deletes the file and raises DownloadDeclined. Without either, the file is
-// kept unchecked for the caller to judge.
+// Streams the zip into `dir` with its own request (User-Agent only, 120 s per wait) through
+// the verified download: checked against `expected_sha256` when one is given (a mismatch
+// deletes it and raises). Without one, `confirm_unchecked` is asked on this thread with the
+// file's name, size and SHA-256; a "no", or no one to ask, deletes the file and raises
+// DownloadDeclined.
 PrimedGunDownload download_primed_gun_zip(const std::string& url, const std::string& dir,
                                           const std::string& expected_sha256,
                                           const std::function<void(const std::string&)>& progress = nullptr,
