@@ -70,11 +70,25 @@ find src -name '*.cpp' ! -path src/platform/platform_posix.cpp \
   ! -path src/platform/platform_common.cpp ! -path src/platform/platform_win32.cpp | sort \
   | grep -vxF -f "$out/in_test_program" >"$out/sources" || true
 [ -s "$out/sources" ] || { echo "No source left to check: the source list is wrong." >&2; exit 1; }
-mkdir "$out/log"
+# The sources are checked in bundles of a few (one compiler run parses the headers they share
+# once); a bundle that fails is checked again source by source, so a name two sources of a
+# bundle both define is not taken for a Windows fault, and a failure names its source.
+BUNDLE=${WINDOWS_CHECK_BUNDLE:-8}
+mkdir "$out/log" "$out/bundle"
+split -l "$BUNDLE" -d -a 3 "$out/sources" "$out/bundle/b"
+for b in "$out"/bundle/b[0-9][0-9][0-9]; do
+  sed "s|.*|#include \"$PWD/&\"|" "$b" >"$b.cpp"
+done
 export CXX_SYNTAX out
-xargs -P "$(nproc)" -I{} sh -c \
-  'log="$out/log/$(echo "$1" | tr / _)"; "$CXX_SYNTAX" @"$out/flags" "$1" >"$log" 2>&1 || echo "$1" >"$log.failed"' \
-  _ {} <"$out/sources"
+check_bundle() {
+  "$CXX_SYNTAX" @"$out/flags" "$1.cpp" >/dev/null 2>&1 && return 0
+  while read -r src; do
+    log="$out/log/$(echo "$src" | tr / _)"
+    "$CXX_SYNTAX" @"$out/flags" "$src" >"$log" 2>&1 || echo "$src" >"$log.failed"
+  done <"$1"
+}
+export -f check_bundle
+ls "$out"/bundle/b[0-9][0-9][0-9] | xargs -P "$(nproc)" -I{} bash -c 'check_bundle "$1"' _ {}
 
 failed=0
 for f in "$out"/log/*.failed; do

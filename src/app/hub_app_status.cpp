@@ -9,7 +9,7 @@
 
 namespace hub {
 namespace {
-constexpr const char* NO_SELECTION_STATUS = "Selected Game Status: Select a game";
+constexpr const char* STATUS_WITHOUT_SELECTION = "Selected Game Status: Select a game";
 
 }  // namespace
 
@@ -17,7 +17,7 @@ void HubApp::set_status(const std::string& text, const std::optional<std::string
     std::optional<std::string> key = game_key ? game_key : selected_game_key;
     if (key && key->empty()) key.reset();
     const std::string clean(trim_whitespace(text));
-    status_var.set(key ? *key + ": " + clean : std::string(NO_SELECTION_STATUS));
+    status_var.set(key ? *key + ": " + clean : std::string(STATUS_WITHOUT_SELECTION));
     try {
         if (key && show_prominent && !clean.empty()) {
             prominent_status_var.set(status_var.get());
@@ -34,7 +34,7 @@ void HubApp::clear_selected_status_banner() {
     try {
         prominent_status_var.set("");
         hide_prominent_status_frame();
-        if (!selected_game_key) status_var.set(NO_SELECTION_STATUS);
+        if (!selected_game_key) status_var.set(STATUS_WITHOUT_SELECTION);
     } catch (...) {
         note_ignored_failure();
     }

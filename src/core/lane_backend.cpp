@@ -43,20 +43,20 @@ RemovalLists LaneBackend::remove_hub_files(const std::string& game_key, const st
 // ---------------------------------------------------------------- registry
 
 namespace {
-struct Registry {
+struct BackendTable {
     std::shared_mutex mutex;
     std::map<std::string, std::shared_ptr<const LaneBackend>, std::less<>> backends;
 };
 
-Registry& registry() {
-    static Registry r;
+BackendTable& backend_table() {
+    static BackendTable r;
     return r;
 }
 }  // namespace
 
 std::shared_ptr<const LaneBackend> register_lane_backend(const std::string& game_key,
                                                          std::shared_ptr<const LaneBackend> backend) {
-    Registry& r = registry();
+    BackendTable& r = backend_table();
     std::unique_lock lock(r.mutex);
     std::shared_ptr<const LaneBackend> previous;
     if (const auto it = r.backends.find(game_key); it != r.backends.end()) previous = it->second;
@@ -68,14 +68,14 @@ std::shared_ptr<const LaneBackend> register_lane_backend(const std::string& game
 }
 
 const LaneBackend* find_lane_backend(std::string_view game_key) {
-    Registry& r = registry();
+    BackendTable& r = backend_table();
     std::shared_lock lock(r.mutex);
     const auto it = r.backends.find(game_key);
     return it == r.backends.end() ? nullptr : it->second.get();
 }
 
 void clear_lane_backends() {
-    Registry& r = registry();
+    BackendTable& r = backend_table();
     std::unique_lock lock(r.mutex);
     r.backends.clear();
 }

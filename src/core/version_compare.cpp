@@ -9,14 +9,14 @@ namespace hub {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The digit runs of the cleaned text, leading zeros dropped ("007" -> "7", "000" -> "0"),
 // so that pieces of any length compare exactly: longer is larger, then by text.
 std::vector<std::string> digit_parts(std::string_view version) {
-    while (!version.empty() && is_space(version.front())) version.remove_prefix(1);
-    while (!version.empty() && is_space(version.back())) version.remove_suffix(1);
+    while (!version.empty() && is_ascii_space(version.front())) version.remove_prefix(1);
+    while (!version.empty() && is_ascii_space(version.back())) version.remove_suffix(1);
     std::string text = ascii_lower(version);
     if (!text.empty() && text.front() == 'v') text.erase(0, 1);
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <map>
 #include <set>
@@ -29,7 +30,147 @@ constexpr std::uint32_t DOS_REPARSE_POINT = 0x400;
 constexpr std::uint32_t DOS_UNIX_EXTENSION = 0x8000;  // 7-Zip: Unix mode stored in the high half
 
 constexpr std::size_t READ_CHUNK = 1 << 20;
-constexpr std::size_t ARCHIVE_READ_BUFFER = 1 << 20;
+constexpr std::size_t ARCHIVE_WINDOW = 1 << 20;
+
+bool seek_file(std::FILE* f, std::uint64_t offset) {
+#if defined(_WIN32)
+    return _fseeki64(f, static_cast<__int64>(offset), SEEK_SET) == 0;
+#else
+    return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
+std::int64_t file_size(std::FILE* f) {
+#if defined(_WIN32)
+    if (_fseeki64(f, 0, SEEK_END) != 0) return -1;
+    const std::int64_t size = _ftelli64(f);
+#else
+    if (fseeko(f, 0, SEEK_END) != 0) return -1;
+    const std::int64_t size = ftello(f);
+#endif
+    return size >= 0 && seek_file(f, 0) ? size : -1;
+}
+
+// The archive file as libzip reads it. libzip reads in small pieces and seeks before each
+// of them (every entry's header and data, every chunk of it); here those are served from one
+// large window of the file, so the file sees few large reads and a seek only where a read
+// leaves the window. Owns the file; libzip frees it with the archive.
+class WindowSource {
+public:
+    static zip_source_t* create(std::FILE* file, std::uint64_t size, zip_error_t* error) {
+        auto* self = new WindowSource(file, size);
+        zip_source_t* src = zip_source_function_create(&WindowSource::callback, self, error);
+        if (!src) delete self;
+        return src;
+    }
+
+private:
+    WindowSource(std::FILE* file, std::uint64_t size) : file_(file), size_(size), window_(ARCHIVE_WINDOW) {
+        std::setvbuf(file_, nullptr, _IONBF, 0);  // the window is the buffer
+        zip_error_init(&error_);
+    }
+    ~WindowSource() {
+        std::fclose(file_);
+        zip_error_fini(&error_);
+    }
+
+    static zip_int64_t callback(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        auto* self = static_cast<WindowSource*>(user);
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            self->pos_ = 0;
+            return 0;
+        case ZIP_SOURCE_READ:
+            return self->read(static_cast<char*>(data), len);
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            if (len < sizeof(zip_stat_t)) return self->fail(ZIP_ER_INVAL, 0);
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = self->size_;
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&self->error_, data, len);
+        case ZIP_SOURCE_FREE:
+            delete self;
+            return 0;
+        case ZIP_SOURCE_SEEK: {
+            const zip_int64_t to = zip_source_seek_compute_offset(self->pos_, self->size_, data, len, &self->error_);
+            if (to < 0) return -1;
+            self->pos_ = static_cast<std::uint64_t>(to);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL:
+            return static_cast<zip_int64_t>(self->pos_);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                                  ZIP_SOURCE_SUPPORTS, -1);
+        default:
+            return self->fail(ZIP_ER_OPNOTSUPP, 0);
+        }
+    }
+
+    zip_int64_t fail(int code, int system_error) {
+        zip_error_set(&error_, code, system_error);
+        return -1;
+    }
+
+    // Reads `n` bytes at `offset` of the file, seeking only when the file stands elsewhere.
+    bool read_file_at(std::uint64_t offset, char* out, std::size_t n) {
+        errno = 0;
+        if (file_pos_ != offset && !seek_file(file_, offset)) {
+            file_pos_ = UINT64_MAX;
+            fail(ZIP_ER_SEEK, errno);
+            return false;
+        }
+        const std::size_t got = std::fread(out, 1, n, file_);
+        file_pos_ = offset + got;
+        if (got == n) return true;
+        std::clearerr(file_);
+        file_pos_ = UINT64_MAX;  // seek again before the next read
+        fail(ZIP_ER_READ, errno ? errno : EIO);
+        return false;
+    }
+
+    zip_int64_t read(char* out, zip_uint64_t len) {
+        if (pos_ >= size_) return 0;
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(len, size_ - pos_));
+        std::size_t done = 0;
+        while (done < want) {
+            if (pos_ >= window_start_ && pos_ < window_start_ + window_len_) {
+                const std::size_t from = static_cast<std::size_t>(pos_ - window_start_);
+                const std::size_t n = std::min(want - done, window_len_ - from);
+                std::memcpy(out + done, window_.data() + from, n);
+                done += n;
+                pos_ += n;
+            } else if (want - done >= window_.size()) {  // a large read goes straight to the caller
+                if (!read_file_at(pos_, out + done, want - done)) return -1;
+                pos_ += want - done;
+                done = want;
+            } else {
+                window_len_ = 0;
+                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(window_.size(), size_ - pos_));
+                if (!read_file_at(pos_, window_.data(), n)) return -1;
+                window_start_ = pos_;
+                window_len_ = n;
+            }
+        }
+        return static_cast<zip_int64_t>(done);
+    }
+
+    std::FILE* file_;
+    std::uint64_t size_;
+    std::uint64_t pos_ = 0;       // where libzip reads next
+    std::uint64_t file_pos_ = 0;  // where the file stands
+    std::vector<char> window_;
+    std::uint64_t window_start_ = 0;
+    std::size_t window_len_ = 0;
+    zip_error_t error_;
+};
 
 // True when the entry is anything but a plain file or folder (a link, a device, a pipe).
 bool is_special_entry(zip_t* za, zip_uint64_t index) {
@@ -101,9 +242,6 @@ std::string windows_name_key(const std::string& member_name) {
 }
 
 struct ZipArchive::Impl {
-    // The archive's read buffer: one large buffer turns libzip's many small reads and
-    // seeks near each other into few reads. It outlives `za`, which closes the file.
-    std::unique_ptr<char[]> read_buffer;
     zip_t* za = nullptr;
     std::string path;
     std::vector<ZipMember> members;
@@ -228,11 +366,11 @@ ZipArchive::ZipArchive(const std::string& path) : impl_(std::make_unique<Impl>()
     zip_source_t* src = nullptr;
     if (!file) {
         zip_error_set(&error, ZIP_ER_OPEN, errno);
+    } else if (const std::int64_t size = file_size(file); size < 0) {
+        zip_error_set(&error, ZIP_ER_READ, errno ? errno : EIO);
+        std::fclose(file);
     } else {
-        impl_->read_buffer = std::make_unique<char[]>(ARCHIVE_READ_BUFFER);
-        std::setvbuf(file, impl_->read_buffer.get(), _IOFBF, ARCHIVE_READ_BUFFER);
-        src = zip_source_filep_create(file, 0, -1, &error);
-        if (!src) std::fclose(file);  // else the source owns it
+        src = WindowSource::create(file, static_cast<std::uint64_t>(size), &error);  // owns the file
     }
     zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr;
     if (!za) {

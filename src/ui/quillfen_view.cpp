@@ -33,7 +33,7 @@
 namespace hub {
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString to_qs(const std::string& s) { return QString::fromStdString(s); }
 std::string site(const char* role) { return SITE_COLORS().at(role); }
 
 QImage cover_crop(const QImage& source, QSize size) {
@@ -54,8 +54,8 @@ QVBoxLayout* column_layout(QWidget* widget, int left = 0, int top = 0, int right
 // A plain-text label on a given background, wrapped at `wrap` pixels when wrap > 0.
 QLabel* text_label(const std::string& text, const QFont& font, const std::string& color, QWidget* parent,
                    int wrap = 0) {
-    QLabel* label = wrap > 0 ? make_wrapped_label(qs(text), font, color, wrap, parent)
-                             : make_plain_label(qs(text), font, color, parent);
+    QLabel* label = wrap > 0 ? make_wrapped_label(to_qs(text), font, color, wrap, parent)
+                             : make_plain_label(to_qs(text), font, color, parent);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
@@ -73,7 +73,7 @@ void draw_text_west(QPainter& p, int x, int y, int wrap, const QString& text) {
     p.drawText(QRect(x, y - box.height() / 2, wrap, box.height()), Qt::TextWordWrap | Qt::AlignLeft, text);
 }
 
-void draw_text_centred(QPainter& p, int cx, int cy, const QString& text) {
+void draw_centred_text(QPainter& p, int cx, int cy, const QString& text) {
     const QFontMetrics fm = p.fontMetrics();
     const int w = fm.horizontalAdvance(text);
     p.drawText(QRect(cx - w / 2 - 2, cy - fm.height() / 2, w + 4, fm.height()), Qt::AlignCenter, text);
@@ -228,7 +228,7 @@ void QuillfenPosterCard::render() {
             source_read_ = true;
             const std::string asset = get_quillfen_card_asset(*row);
             const std::string path = asset.empty() ? std::string() : resource_path(asset);
-            if (!path.empty() && is_file_at(path)) source_ = QImageReader(qs(path)).read();
+            if (!path.empty() && is_file_at(path)) source_ = QImageReader(to_qs(path)).read();
         }
         if (!source_.isNull()) {
             const qreal ratio = std::max<qreal>(1.0, devicePixelRatioF());
@@ -265,15 +265,15 @@ void QuillfenPosterCard::paint(QPainter& p) {
     const std::string title = row ? quillfen_card_title(*row) : game_key;
     p.setPen(QColor("#ffffff"));
     p.setFont(ui_font(13, true));
-    draw_text_west(p, sx(14), h - sy(92), sx(164), qs(title));
+    draw_text_west(p, sx(14), h - sy(92), sx(164), to_qs(title));
 
-    const QString subtitle = row ? qs(row->card_subtitle).trimmed() : QString();
+    const QString subtitle = row ? to_qs(row->card_subtitle).trimmed() : QString();
     if (!subtitle.isEmpty()) {
         const int top = h - sy(54);
         p.fillRect(QRect(QPoint(sx(14), top), QPoint(sx(116), top + sy(22)) - QPoint(1, 1)), to_qcolor(accent));
         p.setPen(QColor("#ffffff"));
         p.setFont(ui_font(8, true));
-        draw_text_centred(p, sx(65), top + sy(11), subtitle);
+        draw_centred_text(p, sx(65), top + sy(11), subtitle);
     }
 
     p.setPen(to_qcolor(site("muted")));
@@ -284,7 +284,7 @@ void QuillfenPosterCard::paint(QPainter& p) {
         p.fillRect(QRect(QPoint(w - sx(80), sy(12)), QPoint(w - sx(12), sy(38)) - QPoint(1, 1)), to_qcolor(accent));
         p.setPen(QColor("#ffffff"));
         p.setFont(ui_font(8, true));
-        draw_text_centred(p, w - sx(46), sy(25), "SELECTED");
+        draw_centred_text(p, w - sx(46), sy(25), "SELECTED");
     }
 }
 
@@ -488,7 +488,7 @@ QWidget* QuillfenView::build_preview(QWidget* parent, const QuillfenGame& row) {
     if (image_library_available() && !path.empty() && is_file_at(path)) {
         QImage image;
         try {
-            const QImage source = QImageReader(qs(path)).read();
+            const QImage source = QImageReader(to_qs(path)).read();
             const qreal ratio = std::max<qreal>(1.0, label->devicePixelRatioF());
             if (ratio == 1.0) {
                 image = make_quillfen_preview_image(source, size);
@@ -511,7 +511,7 @@ QWidget* QuillfenView::build_preview(QWidget* parent, const QuillfenGame& row) {
     } else {
         label->setFont(ui_font(11));
         set_text_color(label, site("muted"));
-        label->setText(qs("Preview image not found:\n" + row.preview));
+        label->setText(to_qs("Preview image not found:\n" + row.preview));
     }
     column->addWidget(label);
 
@@ -564,13 +564,13 @@ QWidget* QuillfenView::build_stores(QWidget* parent, const QuillfenGame& row) {
     const QString sheet = QString("QPushButton { background-color: %1; color: #ffffff; border: 1px solid %2; "
                                   "padding: %3px %4px; }"
                                   "QPushButton:hover, QPushButton:pressed { background-color: %5; }")
-                              .arg(qs(btn), qs(accent))
+                              .arg(to_qs(btn), to_qs(accent))
                               .arg(sy(12))
                               .arg(sx(28))
-                              .arg(qs(btn_hover));
+                              .arg(to_qs(btn_hover));
     bool first = true;
     for (const auto& [store, url] : quillfen_store_links(row)) {
-        auto* button = new QPushButton(qs("Open " + store + " Store"), panel);
+        auto* button = new QPushButton(to_qs("Open " + store + " Store"), panel);
         button->setObjectName("quillfen_store_button");
         button->setFont(font);
         button->setFlat(true);

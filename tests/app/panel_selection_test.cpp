@@ -51,7 +51,7 @@ std::vector<std::string> closing_popups(const std::function<void()>& wait) {
 }
 
 // For `ms`: a moment in which something must not happen yet.
-std::vector<std::string> pump(int ms) {
+std::vector<std::string> pump_seen(int ms) {
     return closing_popups([ms] { test::pump(ms); });
 }
 
@@ -171,7 +171,7 @@ TEST_F(PanelSelectionTest, UndetectedRe2ShowsNotDetectedAndThePopupLater) {
     screenshot("re2_not_detected");
 
     // Nothing before 160 ms.
-    EXPECT_TRUE(pump(100).empty());
+    EXPECT_TRUE(pump_seen(100).empty());
     const auto popups = settle();
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_NE(popups[0].find("RE2 Not Detected"), std::string::npos) << popups[0];

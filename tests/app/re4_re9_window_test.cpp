@@ -43,7 +43,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool wait_until(const std::function<bool()>& done, int ms = 15000) { return test::wait_until(done, ms); }
+bool wait_long(const std::function<bool()>& done, int ms = 15000) { return test::wait_until(done, ms); }
 
 // Popups that follow a wait on the (scripted) mod manager may take a while on a busy machine.
 constexpr int SLOW_POPUP_MS = 30000;
@@ -176,26 +176,26 @@ TEST_F(ReModLaneWindowTest, Re4FromTheFrameworkToVrReady) {
     // Install, then the game-selection step: the user picks RE4 in the manager and closes it.
     test::press_next(true, [&](QDialog*) { manager_running = true; });  // "RE4 Fluffy Step"
     press_button("fluffy_install");
-    ASSERT_TRUE(wait_until([&] { return status_is("RE4: Waiting for Fluffy to close after RE4 selection"); }))
+    ASSERT_TRUE(wait_long([&] { return status_is("RE4: Waiting for Fluffy to close after RE4 selection"); }))
         << app->status_var.str();
     EXPECT_EQ(test::read_file(game / "Fluffy" / "ModManager.exe"), "EXE");
     fs::create_directories(game / "Fluffy" / "Games" / "RE4R");
     manager_running = false;
-    ASSERT_TRUE(wait_until([&] { return status_is("RE4: RE4 selected in Fluffy"); })) << app->status_var.str();
+    ASSERT_TRUE(wait_long([&] { return status_is("RE4: RE4 selected in Fluffy"); })) << app->status_var.str();
     EXPECT_EQ(app->guide_active_key, std::optional<std::string>("brannic_install"));
 
     // Staging and the enable step; then the controller and driver questions.
     test::press_next(true, [&](QDialog*) { manager_running = true; });  // "Enable RE4 VR in Fluffy"
     press_button("brannic_install");
     EXPECT_TRUE(fs::exists(game / "Fluffy" / "Games" / "RE4R" / "Mods" / "RE4VR_1.0.zip"));
-    ASSERT_TRUE(wait_until([&] { return re().re4_waiting_for_fluffy_enable_close; }));
+    ASSERT_TRUE(wait_long([&] { return re().re4_waiting_for_fluffy_enable_close; }));
     // The waiter must see the manager running before the user closes it.
     const auto task_lists = [&] {
         const std::vector<std::string> programs = commands.programs();
         return std::count(programs.begin(), programs.end(), std::string("tasklist.exe"));
     };
     const auto before_wait = task_lists();
-    ASSERT_TRUE(wait_until([&] { return task_lists() > before_wait; }));
+    ASSERT_TRUE(wait_long([&] { return task_lists() > before_wait; }));
     std::string controller_heading, driver_heading, ready;
     test::on_next_popup(
         [&](QDialog* d) {
@@ -209,7 +209,7 @@ TEST_F(ReModLaneWindowTest, Re4FromTheFrameworkToVrReady) {
     press_next_slow(true, [&](QDialog* d) { ready = test::popup_message(d); });
     test::write_file(game / "ModdedByFluffyModManager.txt", "modded");
     manager_running = false;
-    ASSERT_TRUE(wait_until([&] { return status_is("RE4: RE4 VR Ready") && !ready.empty(); }, 40000))
+    ASSERT_TRUE(wait_long([&] { return status_is("RE4: RE4 VR Ready") && !ready.empty(); }, 40000))
         << app->status_var.str();
 
     EXPECT_EQ(controller_heading, "Choose RE4 Controller Profile");
@@ -250,7 +250,7 @@ TEST_F(ReModLaneWindowTest, Re4EnabledWhileTheHubWasAwayGoesOnOnceTheManagerClos
     test::write_file(game / "ModdedByFluffyModManager.txt", "modded");
     app->refresh_details();
 
-    ASSERT_TRUE(wait_until([&] { return status_is("RE4: Waiting for Fluffy to close after enabling RE4 VR"); }))
+    ASSERT_TRUE(wait_long([&] { return status_is("RE4: Waiting for Fluffy to close after enabling RE4 VR"); }))
         << app->status_var.str();
     EXPECT_EQ(app->guide_message_var.str(), "Finish the Fluffy enable step");
     EXPECT_EQ(app->guide_active_key, std::optional<std::string>("fluffy_install"));
@@ -272,7 +272,7 @@ TEST_F(ReModLaneWindowTest, Re4EnabledWhileTheHubWasAwayGoesOnOnceTheManagerClos
     press_next_slow(true);  // the hand-off to the driver's page
     press_next_slow(true, [&](QDialog* d) { ready = test::popup_message(d); });
     manager_running = false;  // the user closes the manager
-    ASSERT_TRUE(wait_until([&] { return status_is("RE4: RE4 VR Ready") && !ready.empty(); }, 40000))
+    ASSERT_TRUE(wait_long([&] { return status_is("RE4: RE4 VR Ready") && !ready.empty(); }, 40000))
         << app->status_var.str();
     EXPECT_EQ(controller_heading, "Choose RE4 Controller Profile");
     EXPECT_EQ(saved_state()["re4_fluffy_enable_closed"], true);
@@ -287,7 +287,7 @@ TEST_F(ReModLaneWindowTest, Re4ManagerThatNeverStartsIsReported) {
     test::press_next(true);  // "RE4 Fluffy Step"
     test::press_next(true, [&](QDialog* d) { heading = test::popup_heading(d); });
     EXPECT_TRUE(re().run_re4_fluffy_game_selection_step());
-    ASSERT_TRUE(wait_until([&] { return !heading.empty(); }));
+    ASSERT_TRUE(wait_long([&] { return !heading.empty(); }));
     EXPECT_EQ(heading, "Fluffy did not launch");
     EXPECT_NE(log_text().find("RE4: Fluffy launch was attempted, but ModManager.exe was not detected as running."),
               std::string::npos);
@@ -324,7 +324,7 @@ TEST_F(ReModLaneWindowTest, Re9FromTheModToTheCompletionMessage) {
     choose_next("installed", &driver_heading);
     choose_next("install", &renderer_heading);
     press_button("brannic_install");
-    ASSERT_TRUE(wait_until([&] { return app->guide_active_key == std::optional<std::string>("morlith_check") &&
+    ASSERT_TRUE(wait_long([&] { return app->guide_active_key == std::optional<std::string>("morlith_check") &&
                                         !renderer_heading.empty(); }))
         << app->status_var.str();
     EXPECT_EQ(test::read_file(game / "reframework" / "data" / "re9_vr" / "re9_vr_controller_pref.json"),
@@ -336,7 +336,7 @@ TEST_F(ReModLaneWindowTest, Re9FromTheModToTheCompletionMessage) {
     EXPECT_EQ(app->guide_step_var.str(), "STEP 9");
 
     press_button("morlith_check");
-    ASSERT_TRUE(wait_until([&] { return re().morlith_release_data.has_value(); }));
+    ASSERT_TRUE(wait_long([&] { return re().morlith_release_data.has_value(); }));
     test::wait_until_settled(*app);
     EXPECT_NE(log_text().find("Asset: RE9_AFW_v2.zip"), std::string::npos) << log_text();
     EXPECT_EQ(app->morlith_var.str(), "Morlith: AFW 2 (RE9_AFW_v2.zip)");
@@ -351,7 +351,7 @@ TEST_F(ReModLaneWindowTest, Re9FromTheModToTheCompletionMessage) {
         done_message = test::popup_message(d);
     });
     press_button("morlith_install");
-    ASSERT_TRUE(wait_until([&] { return !done_message.empty(); }));
+    ASSERT_TRUE(wait_long([&] { return !done_message.empty(); }));
     EXPECT_EQ(done_heading, "RE9 setup complete");
     EXPECT_EQ(done_message, "Brannic RE9 VR mod, ViGEmBus, and Morlith renderer were completed successfully.");
     auto after = test::snapshot_tree(game);

@@ -22,7 +22,7 @@ namespace {
 
 // Everything below a folder: files with their bytes, folders as "<dir>".
 using Tree = std::map<std::string, std::string>;
-using Files = std::map<std::string, std::string>;
+using FileMap = std::map<std::string, std::string>;
 
 Tree tree(const fs::path& dir) {
     Tree t;
@@ -61,7 +61,7 @@ protected:
                 (profile() / ".overlay_backup").string(), (profile() / ".overlay_marker").string(), "installed\n"};
     }
     // A version of the add-on, its files written below root()/<version>.
-    std::vector<hub::OverlayFile> version(const std::string& name, const Files& files) const {
+    std::vector<hub::OverlayFile> version(const std::string& name, const FileMap& files) const {
         std::vector<hub::OverlayFile> out;
         for (const auto& [rel, data] : files) {
             write_file(root() / name / rel, data);
@@ -208,7 +208,7 @@ TEST_F(OverlayRecordTest, RefusalsComeBeforeAnyChange) {
 // A save of the record cut off before its rename is the overlay's own leftover; names of
 // other files' saves, and what only looks like one, are not.
 TEST_F(OverlayRecordTest, TheNextApplyOrRemovalDeletesOnlyTheRecordsInterruptedSaves) {
-    const Files others = {{"config.txt.tmp-12-3", "another file's save"},
+    const FileMap others = {{"config.txt.tmp-12-3", "another file's save"},
                           {".overlay_manifest.json.tmp-old", "not a save's name"},
                           {".overlay_manifest.json.tmp-7-1/inside.txt", "a folder of that name"}};
     for (const bool removal : {false, true}) {

@@ -298,14 +298,14 @@ TEST(StandardGuide, DetailTexts) {
 
 // ---------------------------------------------------------------- presence tests
 
-struct PresenceCase {
+struct FrameworkPresenceCase {
     const char* name;
     std::vector<std::string> files;
     std::vector<std::string> dirs;
     bool framework, upscaler, re4_dlss, morlith;
 };
 
-const PresenceCase PRESENCE_CASES[] = {
+const FrameworkPresenceCase PRESENCE_CASES[] = {
     {"empty", {}, {}, false, false, false, false},
     {"framework", {"dinput8.dll"}, {"reframework"}, true, false, false, false},
     {"loader_without_folder", {"dinput8.dll"}, {}, false, false, false, false},
@@ -318,12 +318,12 @@ const PresenceCase PRESENCE_CASES[] = {
 };
 
 // A failure names the case, not its bytes.
-void PrintTo(const PresenceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FrameworkPresenceCase& c, std::ostream* os) { *os << c.name; }
 
-class PresenceTest : public test::HubTest, public ::testing::WithParamInterface<PresenceCase> {};
+class PresenceTest : public test::HubTest, public ::testing::WithParamInterface<FrameworkPresenceCase> {};
 
 TEST_P(PresenceTest, FilesInTheRoot) {
-    const PresenceCase& c = GetParam();
+    const FrameworkPresenceCase& c = GetParam();
     const auto game = root() / "game";
     std::filesystem::create_directories(game);
     for (const auto& f : c.files) test::write_file(game / f, "x");

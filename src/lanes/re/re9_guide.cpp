@@ -5,7 +5,7 @@
 namespace hub {
 namespace {
 
-Re9GuideStep step(int row, const char* step_text, const char* message, const char* detail, const char* color,
+Re9GuideStep guide_step(int row, const char* step_text, const char* message, const char* detail, const char* color,
                   const char* button = nullptr) {
     Re9GuideStep s;
     s.row = row;
@@ -17,25 +17,25 @@ Re9GuideStep step(int row, const char* step_text, const char* message, const cha
 
 Re9GuideStep re9_guided_step(const Re9GuideInput& in, bool detected_popup_acts) {
     if (!in.release_known)
-        return step(1, "STEP 2", "Check Tarnvik for Update",
+        return guide_step(1, "STEP 2", "Check Tarnvik for Update",
                     "RE9 starts with Tarnvik REFramework. Check GitHub first so the Hub knows the current release.",
                     "accent", "tarnvik_check");
     if (!in.framework_present || !in.runtime_active)
-        return step(2, "STEP 3", "Install Tarnvik REFramework",
+        return guide_step(2, "STEP 3", "Install Tarnvik REFramework",
                     "This installs REFramework, lets you choose OpenVR or OpenXR, and places the runtime switcher in "
                     "the game folder.",
                     "accent", "tarnvik_install");
     if (!in.mod_installed && !in.mod_page_opened)
-        return step(3, "STEP 4", "Open Brannic Nexus Page",
+        return guide_step(3, "STEP 4", "Open Brannic Nexus Page",
                     "Download Brannic's RE9 VR mod from Nexus first. The detect/select zip buttons unlock after this "
                     "step.",
                     "guide_mid", "brannic_open");
     if (!in.mod_installed && !in.mod_zip_chosen)
-        return step(4, "STEP 5", "Detect or select Brannic's zip",
+        return guide_step(4, "STEP 5", "Detect or select Brannic's zip",
                     "After downloading the Nexus zip, let the Hub find it automatically or select it yourself.",
                     "guide_mid", "brannic_detect");
     if (!in.mod_installed)
-        return step(5, "STEP 6", "Install Brannic RE9 VR Mod",
+        return guide_step(5, "STEP 6", "Install Brannic RE9 VR Mod",
                     "This installs the RE9 VR mod and writes your controller profile during the install flow.",
                     "guide_mid", "brannic_install");
     if (in.driver_choice == "installed" && detected_popup_acts) {
@@ -45,7 +45,7 @@ Re9GuideStep re9_guided_step(const Re9GuideInput& in, bool detected_popup_acts) 
         return unchanged;
     }
     if (!in.driver_choice) {
-        Re9GuideStep s = step(7, "STEP 7", "Confirm ViGEmBus Driver",
+        Re9GuideStep s = guide_step(7, "STEP 7", "Confirm ViGEmBus Driver",
                               "A popup will ask whether you already have ViGEmBus installed or need to open the "
                               "install page.",
                               "guide_mid");
@@ -53,7 +53,7 @@ Re9GuideStep re9_guided_step(const Re9GuideInput& in, bool detected_popup_acts) 
         return s;
     }
     if (!in.renderer_installed && !in.renderer_choice) {
-        Re9GuideStep s = step(8, "STEP 8", "Choose optional Morlith renderer path",
+        Re9GuideStep s = guide_step(8, "STEP 8", "Choose optional Morlith renderer path",
                               "RE9 is already VR ready. Morlith is optional; choose whether to install it now or "
                               "start with the normal renderer first.",
                               "guide_mid", "morlith_check");
@@ -61,11 +61,11 @@ Re9GuideStep re9_guided_step(const Re9GuideInput& in, bool detected_popup_acts) 
         return s;
     }
     if (!in.renderer_installed && in.renderer_choice == "install" && !in.renderer_release_known)
-        return step(9, "STEP 9", "Check Morlith for Update",
+        return guide_step(9, "STEP 9", "Check Morlith for Update",
                     "Morlith is optional. Check GitHub first so the Hub can find the latest RE9 AFW renderer zip.",
                     "guide_mid", "morlith_check");
     if (!in.renderer_installed && in.renderer_choice == "install")
-        return step(10, "STEP 10", "Install Morlith Renderer",
+        return guide_step(10, "STEP 10", "Install Morlith Renderer",
                     "Install Morlith only if you want that renderer path for RE9. You can restore back to the normal "
                     "renderer later if needed.",
                     "guide_mid", "morlith_install");

@@ -19,7 +19,7 @@
 namespace hub {
 namespace {
 
-std::string rel_key(const std::string& rel) {
+std::string removal_key(const std::string& rel) {
     std::string key = ascii_lower(rel);
     std::replace(key.begin(), key.end(), '\\', '/');
     while (!key.empty() && key.back() == '/') key.pop_back();
@@ -39,7 +39,7 @@ void remove_tree_sparing(const fs::path& root, const fs::path& dir, const std::s
     std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) { return a.native() > b.native(); });
     found.push_back(dir);
     for (const fs::path& p : found) {
-        const std::string key = rel_key(path_utf8(p.lexically_relative(root)));
+        const std::string key = removal_key(path_utf8(p.lexically_relative(root)));
         bool spared = keep.count(key) != 0;
         for (const std::string& k : keep) spared = spared || k.rfind(key + "/", 0) == 0;
         if (spared) continue;
@@ -89,9 +89,9 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
     const std::string game_root = normalize_path(game_root_in);
     const fs::path root = to_path(game_root);
     std::set<std::string> kept;
-    for (const std::string& rel : keep) kept.insert(rel_key(rel));
+    for (const std::string& rel : keep) kept.insert(removal_key(rel));
     const auto spares_below = [&](const std::string& folder) {
-        const std::string prefix = rel_key(folder) + "/";
+        const std::string prefix = removal_key(folder) + "/";
         for (const std::string& k : kept)
             if (k.rfind(prefix, 0) == 0) return true;
         return false;
@@ -99,11 +99,11 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
 
     RemovalLists lists;
     for (const char* name : RE_HUB_ROOT_FILES)
-        if (!kept.count(rel_key(name)))
+        if (!kept.count(removal_key(name)))
             remove_file_or_dir(path_utf8(root / name), lists.removed_items, lists.failed_items);
     for (const char* folder : RE_HUB_ROOT_FOLDERS) {
         const fs::path dir = root / folder;
-        if (!path_exists(dir) || kept.count(rel_key(folder))) continue;
+        if (!path_exists(dir) || kept.count(removal_key(folder))) continue;
         if (spares_below(folder) && path_is_dir(dir))
             remove_tree_sparing(root, dir, kept, lists);
         else
@@ -122,7 +122,7 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
     }
     std::vector<std::string> runtime_copies;
     for (const char* name : RUNTIME_DLLS)
-        if (!kept.count(rel_key(path_utf8(to_path(GAME_BACKUP_DIR_NAME) / name)))) runtime_copies.push_back(name);
+        if (!kept.count(removal_key(path_utf8(to_path(GAME_BACKUP_DIR_NAME) / name)))) runtime_copies.push_back(name);
     remove_hub_part_of_backup(path_utf8(root), runtime_copies, lists.removed_items, lists.failed_items);
     return lists;
 }
@@ -147,9 +147,9 @@ std::vector<std::string> re_unrecorded_files(const std::string& game_root_in) {
         if (game_root_in.empty() || !path_is_dir(to_path(game_root_in))) return out;
         const std::string game_root = normalize_path(game_root_in);
         std::set<std::string> recorded;
-        for (const std::string& rel : game_recorded_paths(game_root)) recorded.insert(rel_key(rel));
+        for (const std::string& rel : game_recorded_paths(game_root)) recorded.insert(removal_key(rel));
         const auto named = [&](const std::string& rel, bool folder) {
-            const std::string key = rel_key(rel);
+            const std::string key = removal_key(rel);
             if (recorded.count(key)) return true;
             if (folder)
                 for (const std::string& r : recorded)

@@ -71,7 +71,7 @@ std::vector<std::string> overlay_files(const fs::path& overlay) {
     return files;
 }
 
-void remove_quietly(const fs::path& p) {
+void remove_marker_quietly(const fs::path& p) {
     std::error_code ignored;
     remove_tree_no_follow(p, ignored);
 }
@@ -189,7 +189,7 @@ Sh2EnhancerRemovalResult uninstall_sh2_enhanced_profile_overlay(const UncheckedF
         return result;
     }
     const Sh2ProfileInstallResult base = install_sh2_profile_from_release(confirm_unchecked);
-    remove_quietly(profile_dir() / SH2_ENHANCED_PROFILE_MARKER_FILE);
+    remove_marker_quietly(profile_dir() / SH2_ENHANCED_PROFILE_MARKER_FILE);
     result.restored = 1;
     result.used_base_profile_restore = true;
     result.profile = base.asset_name;

@@ -29,7 +29,7 @@
 namespace hub {
 namespace {
 
-constexpr const char* WRAPPER = "SHProto-Win64-Shipping";
+constexpr const char* SH2_WRAPPER = "SHProto-Win64-Shipping";
 // What makes a folder a profile (the same rule as the installed test).
 constexpr const char* PROFILE_MARKERS[] = {"data", "plugins", "scripts", "config.txt", "user_script.txt"};
 constexpr const char* LEGACY_LAUNCHERS[] = {"SH2-UEVR.bat", "SH2_UEVR.bat", "Launch_SH2_Chihuahua.bat"};
@@ -60,7 +60,7 @@ std::string slash_name(const std::string& name) {
     return s;
 }
 
-bool is_wrapped_name(const std::string& name) { return istarts_with(slash_name(name), std::string(WRAPPER) + "/"); }
+bool is_wrapped_name(const std::string& name) { return istarts_with(slash_name(name), std::string(SH2_WRAPPER) + "/"); }
 
 bool folder_has_profile(const fs::path& dir) {
     if (!path_is_dir(dir)) return false;
@@ -138,7 +138,7 @@ ValidationResult looks_like_sh2_profile_zip(const std::string& path) {
             while (!n.empty() && n.front() == '/') n.erase(n.begin());
             while (!n.empty() && n.back() == '/') n.pop_back();
             if (n.empty()) continue;
-            if (istarts_with(n, ascii_lower(WRAPPER) + "/")) return {true, ""};
+            if (istarts_with(n, ascii_lower(SH2_WRAPPER) + "/")) return {true, ""};
             const std::vector<std::string> parts = split_path_components(n);
             if (parts.empty()) continue;
             const std::string& last = parts.back();
@@ -305,12 +305,12 @@ Sh2ProfileInstallResult install_sh2_profile_from_file(const std::string& source_
         }
         PrivateTempDir temp("sh2_profile_", "the SH2 profile");
         zip.extract(temp.str(), options);
-        fs::path wrapper = temp.path() / WRAPPER;
+        fs::path wrapper = temp.path() / SH2_WRAPPER;
         std::error_code dir_ec;
         if (!path_is_dir(wrapper)) {
             wrapper.clear();
             for (fs::directory_iterator it(temp.path(), dir_ec), end; !dir_ec && it != end; it.increment(dir_ec))
-                if (iequals(path_utf8(it->path().filename()), WRAPPER)) {
+                if (iequals(path_utf8(it->path().filename()), SH2_WRAPPER)) {
                     wrapper = it->path();
                     break;
                 }
@@ -355,13 +355,13 @@ Json fetch_sh2_pinned_release() {
 
 std::optional<Json> fetch_sh2_pinned_profile_asset() {
     const Json release = fetch_sh2_pinned_release();
-    return find_release_asset(release, std::string(SH2_PROFILE_ZIP_NAME), std::string(WRAPPER), {".zip"});
+    return find_release_asset(release, std::string(SH2_PROFILE_ZIP_NAME), std::string(SH2_WRAPPER), {".zip"});
 }
 
 Sh2ProfileInstallResult install_sh2_profile_from_release(const UncheckedFileConsent& confirm_unchecked) {
     const Json release = fetch_sh2_pinned_release();
     const std::optional<Json> asset =
-        find_release_asset(release, std::string(SH2_PROFILE_ZIP_NAME), std::string(WRAPPER), {".zip"});
+        find_release_asset(release, std::string(SH2_PROFILE_ZIP_NAME), std::string(SH2_WRAPPER), {".zip"});
     if (!asset) throw HubError("Could not find SHProto-Win64-Shipping.zip on the Silent Hill 2 UEVR GitHub release.");
     const std::string zip = download_release_asset(*asset, sh2_downloads_temp_dir(), nullptr, confirm_unchecked);
     struct Remove {

@@ -51,7 +51,7 @@ const UnrealLaneSpec& gta_lane() {
     return *lane;
 }
 
-std::string base_name(const std::string& text) {
+std::string package_base_name(const std::string& text) {
     const std::size_t cut = text.find_last_of("/\\");
     return cut == std::string::npos ? text : text.substr(cut + 1);
 }
@@ -208,7 +208,7 @@ bool is_gta_sa_de_uevr_ready(const std::string& game_root) {
 ValidationResult looks_like_gta_sa_de_profile_zip(const std::string& path) {
     if (path.empty() || !path_is_file(to_path(path)) || !iends_with(path, ".zip"))
         return {false, "The selected GTA San Andreas DE UEVR Plugin file is not a ZIP file."};
-    if (!iequals(base_name(path), GTA_SA_DE_PACKAGE_NAME))
+    if (!iequals(package_base_name(path), GTA_SA_DE_PACKAGE_NAME))
         return {false, std::string("The GTA San Andreas DE UEVR Plugin ZIP must be named ") +
                            GTA_SA_DE_PACKAGE_NAME + "."};
     std::vector<std::string> names;
@@ -238,7 +238,7 @@ std::string find_gta_sa_de_outer_folder(const std::string& extraction_dir) {
 
 std::optional<std::string> find_downloaded_gta_sa_de_profile_zip() {
     return find_recent_file_in_dirs(
-        [](const std::string& name, const std::string&) { return iequals(base_name(name), GTA_SA_DE_PACKAGE_NAME); },
+        [](const std::string& name, const std::string&) { return iequals(package_base_name(name), GTA_SA_DE_PACKAGE_NAME); },
         unreal_manual_search_dirs(gta_lane()));
 }
 
@@ -328,7 +328,7 @@ GtaSaDePackageResult install_gta_sa_de_mod_package_from_file(const std::string& 
     }
 
     GtaSaDePackageResult result;
-    result.asset_name = base_name(package);
+    result.asset_name = package_base_name(package);
     result.profile_root = profile_root;
     result.mods_dir = path_utf8(join_relative(to_path(root), GTA_SA_DE_MODS_DIR));
     result.documents_root = documents_root;

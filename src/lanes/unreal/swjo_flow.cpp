@@ -23,7 +23,7 @@ void step_buttons(const std::string&, UnrealSetupButtons& b) {
 }
 
 // The engine knows no manual UEVR step: its row, pointing at the launch button (the build's).
-void guide_row(const std::string& step, UnrealGuideRow& row) {
+void swjo_guide_row(const std::string& step, UnrealGuideRow& row) {
     if (step != SWJO_STEP_MANUAL_UEVR) return;
     row = {"STEP 4", "Install UEVR Nightly",
            "Jedi's UEVR profile is installed. Now use the large red UEVR button to download/install UEVR Nightly "
@@ -49,7 +49,7 @@ std::string compute_swjo_step(const SwjoStepInputs& in) {
 }
 
 const UnrealStepTexts& swjo_step_texts() {
-    static const UnrealStepTexts texts{nullptr, step_buttons, guide_row, popup};
+    static const UnrealStepTexts texts{nullptr, step_buttons, swjo_guide_row, popup};
     return texts;
 }
 

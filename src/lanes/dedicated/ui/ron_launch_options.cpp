@@ -26,7 +26,7 @@
 namespace hub {
 namespace {
 
-constexpr const char* KEY = "RON";
+constexpr const char* RON_KEY = "RON";
 constexpr const char* TITLE = "Ready or Not Steam Launch Options";
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
@@ -170,9 +170,9 @@ void RonController::on_set_ron_launch_options() {
     if (popup) delete popup.data();
     if (!accepted) return;
 
-    host().set_status("Ready or Not VR Ready", KEY);
+    host().set_status("Ready or Not VR Ready", RON_KEY);
     host().log("RON: Launch option chosen: " + ron_launch_option_label(chosen));
-    append_event_log("ron_launch_option_chosen", KEY, Json{{"choice", chosen}});
+    append_event_log("ron_launch_option_chosen", RON_KEY, Json{{"choice", chosen}});
     host().refresh_details();
     if (!host().hub_state().get_bool("ron_dlss_popup_shown")) show_ron_dlss_recommendation_popup();
 }

@@ -24,7 +24,7 @@
 namespace hub {
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString to_qs(const std::string& s) { return QString::fromStdString(s); }
 
 void store_choice(LaneHost& host, const char* key, const std::string& choice, const char* a, const char* b) {
     if (choice != a && choice != b) return;
@@ -53,7 +53,7 @@ std::optional<std::string> ReController::show_re9_choice_popup(
     PopupShell shell = popups.create_popup_shell(title);
     QPointer<QDialog> popup = shell.popup;
     auto* column = qobject_cast<QVBoxLayout*>(shell.frame->layout());
-    QLabel* head = make_plain_label(qs(heading), ui_font(16, true), "#ffffff", shell.frame);
+    QLabel* head = make_plain_label(to_qs(heading), ui_font(16, true), "#ffffff", shell.frame);
     head->setObjectName("hub_popup_heading");
     column->addWidget(head, 0, Qt::AlignLeft);
     popups.render_popup_message(shell.frame, message, sx(580));
@@ -61,8 +61,8 @@ std::optional<std::string> ReController::show_re9_choice_popup(
     std::optional<std::string> selected;
     std::vector<QCheckBox*> boxes;
     for (const auto& [label, value] : options) {
-        auto* box = new QCheckBox(qs(label), shell.frame);
-        box->setObjectName(qs("choice_" + value));
+        auto* box = new QCheckBox(to_qs(label), shell.frame);
+        box->setObjectName(to_qs("choice_" + value));
         apply_style(box, "Guide.TCheckbutton");
         column->addWidget(box, 0, Qt::AlignLeft);
         column->addSpacing(4);
@@ -79,7 +79,7 @@ std::optional<std::string> ReController::show_re9_choice_popup(
     row->addStretch(1);
     auto* ok = new QPushButton("OK", shell.frame);
     ok->setAutoDefault(false);
-    ok->setProperty(POPUP_VALUE_PROPERTY, qs(Json(true).dump()));
+    ok->setProperty(POPUP_VALUE_PROPERTY, to_qs(Json(true).dump()));
     apply_style(ok, "Accent.TButton");
     row->addWidget(ok);
     column->addLayout(row);

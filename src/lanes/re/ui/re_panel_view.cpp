@@ -11,7 +11,7 @@
 namespace hub {
 namespace {
 
-bool runtime_active(const std::string& layout) {
+bool layout_runtime_active(const std::string& layout) {
     return layout == RUNTIME_LAYOUT_OPENVR || layout == RUNTIME_LAYOUT_OPENXR;
 }
 
@@ -30,7 +30,7 @@ std::optional<std::string> ask(const std::function<std::optional<std::string>()>
 }
 bool ask(const std::function<bool()>& f) { return f && f(); }
 
-bool profile_written(const std::string& profile) {
+bool profile_is_written(const std::string& profile) {
     return !profile.empty() && profile != CONTROLLER_PROFILE_UNKNOWN;
 }
 
@@ -85,7 +85,7 @@ void set_re4_setup(const ReViewInput& in, bool vr_ready, bool runtime_detected, 
         next = "Next step: launch Fluffy again, select Resident Evil 4 Remake, then close Fluffy.";
     else if (!mod)
         next = "Next step: copy the Brannic zip into Fluffy, relaunch Fluffy, and turn on REFramework.";
-    else if (!profile_written(controller))
+    else if (!profile_is_written(controller))
         next = "Next step: choose your RE4 controller profile so the Hub can write re4_vr_controller_pref.json.";
     else if (!driver)
         next = "Next step: let the Hub detect or confirm ViGEmBus.";
@@ -199,7 +199,7 @@ ReView build_re_panel_view(const ReViewInput& in) {
 
     const bool tarnvik = is_tarnvik_installed(root);
     const std::string layout = detect_runtime_layout(root);
-    const bool runtime_detected = runtime_active(layout);
+    const bool runtime_detected = layout_runtime_active(layout);
     if (runtime_detected) v.runtime = layout;
     const bool upscaler = is_upscaler_installed(root);
 
@@ -225,7 +225,7 @@ ReView build_re_panel_view(const ReViewInput& in) {
         const bool mod = is_brannic_re9_installed(root);
         items.push_back({mod ? "Brannic's Mod Installed" : "Brannic Missing", mod});
         const std::string controller = get_installed_re9_controller_profile(root);
-        items.push_back({"Controller: " + controller, profile_written(controller), STATUS_KIND_CONTROLLER});
+        items.push_back({"Controller: " + controller, profile_is_written(controller), STATUS_KIND_CONTROLLER});
         const auto choice = ask(in.choices.re9_vigembus_choice);
         const bool present = ask(in.choices.vigembus_present);
         items.push_back({get_vigembus_status_text(choice, present), choice.has_value() || present});
@@ -242,7 +242,7 @@ ReView build_re_panel_view(const ReViewInput& in) {
         const bool mod = is_brannic_re4_installed(root);
         items.push_back({mod ? "Brannic's Mod Installed" : "Brannic's Mod Not Installed", mod});
         const std::string controller = get_installed_re4_controller_profile(root);
-        items.push_back({"Controller: " + controller, profile_written(controller), STATUS_KIND_CONTROLLER});
+        items.push_back({"Controller: " + controller, profile_is_written(controller), STATUS_KIND_CONTROLLER});
         const auto choice = ask(in.choices.re4_vigembus_choice);
         const bool present = ask(in.choices.vigembus_present);
         // RE4 counts as ready once the driver page was opened; the item still warns that the driver is missing.

@@ -19,7 +19,7 @@ namespace {
 constexpr int LAUNCH_REFRESH_MS = 2500;
 constexpr const char* FAILED_SETUP = "Aliens: Fireteam Elite UEVR setup failed";
 
-struct InstallOutcome {
+struct AliensInstallOutcome {
     ProfileInstallResult profile;
     ManualUevrInstallResult uevr;
     DownloadCleanupResult profile_cleanup;
@@ -187,14 +187,14 @@ void AliensFeWindow::install_detected_local_files(UnrealLaneController& c, const
     LaneHost* h = &host;
     const std::string game_root = *root, profile = *profile_zip, uevr = *uevr_zip, key = lane.key;
     const UnrecordedConsent replace = unmarked ? UnrecordedConsent({profile_root}) : UnrecordedConsent();
-    const bool started = host.run_game_operation<InstallOutcome>(
+    const bool started = host.run_game_operation<AliensInstallOutcome>(
         lane.key,
         [h, &lane, key, game_root, profile, uevr, replace] {
             h->post_to_ui([h, key] {
                 h->set_status("Installing Aliens FE UEVR setup from local files...", key);
                 h->log("Aliens FE: Installing profile and UEVR Nightly from browser-downloaded files.", true);
             });
-            InstallOutcome out;
+            AliensInstallOutcome out;
             out.profile = install_unreal_profile_from_file(lane, profile, std::nullopt, std::nullopt, true, replace);
             out.uevr = install_aliens_fe_uevr_nightly_from_file(game_root, uevr, true);
             if (!is_unreal_uevr_ready(lane, game_root))
@@ -204,7 +204,7 @@ void AliensFeWindow::install_detected_local_files(UnrealLaneController& c, const
             out.uevr_cleanup = cleanup_installed_unreal_zip(lane, uevr, looks_like_aliens_fe_uevr_zip);
             return out;
         },
-        [&c, &lane](InstallOutcome o) {
+        [&c, &lane](AliensInstallOutcome o) {
             LaneHost& host = c.lane_host();
             c.set_key(unreal_state_keys(lane).profile_release_signature,
                       Json{{"tag_name", o.profile.tag_name}, {"asset_name", o.profile.asset_name}});

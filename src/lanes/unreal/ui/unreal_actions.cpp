@@ -19,7 +19,7 @@ namespace hub {
 
 namespace {
 
-constexpr int LAUNCH_REFRESH_MS = 2500;
+constexpr int ACTIONS_LAUNCH_REFRESH_MS = 2500;
 
 // The cleanup's answer joins the install's: event fields merged, log lines appended.
 void merge_install_extra(Json& into, const Json& more) {
@@ -433,7 +433,7 @@ void UnrealLaneController::launch_ready_game(const UnrealLaneSpec& lane, const s
         append_event_log(unreal_launch_event(lane), lane.key, details);
         host().set_status(texts.status, lane.key, true);
         host().log(texts.log, true);
-        host().after(LAUNCH_REFRESH_MS, [this] { host().refresh_details(); });
+        host().after(ACTIONS_LAUNCH_REFRESH_MS, [this] { host().refresh_details(); });
     } catch (const std::exception& e) {
         host().handle_error(texts.failure_prefix + ": " + e.what());
     }
