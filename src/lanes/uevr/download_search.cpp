@@ -38,7 +38,7 @@ std::vector<std::string> get_sh2_manual_search_dirs() {
 Json fetch_github_release(const std::string& url) { return github_request(url); }
 
 namespace {
-std::string text_field(const Json& record, const char* key) {
+std::string trimmed_text_field(const Json& record, const char* key) {
     const auto it = record.find(key);
     if (it == record.end() || !it->is_string()) return {};
     return std::string(trim_whitespace(it->get<std::string>()));
@@ -53,12 +53,12 @@ std::optional<Json> find_release_asset(const Json& release_data, const std::opti
     if (assets == release_data.end() || !assets->is_array()) return std::nullopt;
     if (exact_name && !exact_name->empty()) {
         for (const Json& asset : *assets)
-            if (asset.is_object() && iequals(text_field(asset, "name"), *exact_name)) return asset;
+            if (asset.is_object() && iequals(trimmed_text_field(asset, "name"), *exact_name)) return asset;
     }
     const std::string part = ascii_lower(contains.value_or(""));
     for (const Json& asset : *assets) {
         if (!asset.is_object()) continue;
-        const std::string name = text_field(asset, "name");
+        const std::string name = trimmed_text_field(asset, "name");
         if (ascii_lower(name).find(part) == std::string::npos) continue;
         const bool ext_ok = extensions.empty() || std::any_of(extensions.begin(), extensions.end(), [&](const auto& e) {
                                 return iends_with(name, e);
@@ -71,8 +71,8 @@ std::optional<Json> find_release_asset(const Json& release_data, const std::opti
 std::string download_release_asset(const Json& asset, const std::string& dest_dir, const ProgressCallback& progress,
                                    const UncheckedFileConsent& confirm_unchecked) {
     if (!asset.is_object()) throw HubError("Release asset metadata was missing.");
-    const std::string url = text_field(asset, "browser_download_url");
-    const std::string name = text_field(asset, "name");
+    const std::string url = trimmed_text_field(asset, "browser_download_url");
+    const std::string name = trimmed_text_field(asset, "name");
     if (url.empty() || name.empty()) throw HubError("Release asset is missing a download URL or filename.");
     require_plain_file_name(name);
     DownloadCheck check = release_asset_check(asset, confirm_unchecked);

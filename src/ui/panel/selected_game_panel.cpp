@@ -22,7 +22,7 @@
 namespace hub {
 namespace {
 
-const std::string& site(const char* key) { return SITE_COLORS().at(key); }
+const std::string& panel_site_color(const char* key) { return SITE_COLORS().at(key); }
 
 
 
@@ -131,7 +131,7 @@ QFrame* SelectedGamePanel::divider(QWidget* parent) {
 }
 
 QFrame* SelectedGamePanel::row(QWidget* parent) {
-    QFrame* r = frame(parent, site("panel"), false);
+    QFrame* r = frame(parent, panel_site_color("panel"), false);
     static_cast<QBoxLayout*>(r->layout())->addStretch(1);  // buttons stand from the left
     return r;
 }
@@ -150,7 +150,7 @@ std::string style_color(const std::string& color) {
 }  // namespace
 
 QFrame* SelectedGamePanel::add_section(PanelPlace place, const SectionOptions& options) {
-    QFrame* f = frame(details_inner, site("panel"));
+    QFrame* f = frame(details_inner, panel_site_color("panel"));
     section_options_[f] = options.pack;
     banner_ranks_[f] = options.banner;
     lane_sections_.push_back(f);
@@ -172,7 +172,7 @@ QFrame* SelectedGamePanel::add_section(PanelPlace place, const SectionOptions& o
     return f;
 }
 
-QFrame* SelectedGamePanel::add_subframe(QWidget* container) { return frame(container, site("panel")); }
+QFrame* SelectedGamePanel::add_subframe(QWidget* container) { return frame(container, panel_site_color("panel")); }
 
 QFrame* SelectedGamePanel::add_row(QWidget* container, const PackOptions& options) {
     QFrame* r = row(container);
@@ -277,10 +277,10 @@ void SelectedGamePanel::apply_button_view(const std::string& key, const ButtonVi
 // ---------------------------------------------------------------- the build
 
 QFrame* SelectedGamePanel::build(QWidget* parent) {
-    const std::string panel = site("panel");
-    const std::string muted = site("muted");
+    const std::string panel = panel_site_color("panel");
+    const std::string muted = panel_site_color("muted");
 
-    selected_game_panel_container = frame(parent, site("bg"));
+    selected_game_panel_container = frame(parent, panel_site_color("bg"));
     container_flow_ = nullptr;
     QWidget* container = selected_game_panel_container;
 
@@ -322,7 +322,7 @@ QFrame* SelectedGamePanel::build(QWidget* parent) {
     header_layout->setContentsMargins(0, 0, 0, 0);
     header_layout->setSpacing(10);
     guide_step_label = new ShadowStepBadge(guide_header, app_.guide_step_var.get(), ui_font(std::max(10, 11), true),
-                                           site("accent"), "#ffffff", 12, 5);
+                                           panel_site_color("accent"), "#ffffff", 12, 5);
     header_layout->addWidget(guide_step_label);
     auto* guide_message = label(guide_header, &app_.guide_message_var, {}, 14, true, "#ffffff", 0);
     header_layout->addWidget(guide_message, 1);
@@ -370,7 +370,7 @@ void SelectedGamePanel::finish_build() {
     lane_sections_.push_back(sh2_frame);
     details_flow_->pack(sh2_frame, {.pad_before = 18});
 
-    const std::string panel = site("panel");
+    const std::string panel = panel_site_color("panel");
     QWidget* container = selected_game_panel_container;
     // The second catalog view's details, swapped in by the view switch.
     quillfen_details_inner = frame(container, panel);
@@ -393,12 +393,12 @@ void SelectedGamePanel::finish_build() {
 }
 
 void SelectedGamePanel::build_sh2_frame(QWidget* parent) {
-    const std::string panel = site("panel");
+    const std::string panel = panel_site_color("panel");
     sh2_frame = frame(parent, panel);
     Packer* f = flow_of(sh2_frame);
     f->pack(divider(sh2_frame), {.pad_after = 14});
     f->pack(label(sh2_frame, &sh2_setup_title_var, {}, 16, true, "#ffffff", 0));
-    sh2_next_step_label = label(sh2_frame, &sh2_next_step_var, {}, 12, false, site("warn"), 1120);
+    sh2_next_step_label = label(sh2_frame, &sh2_next_step_var, {}, 12, false, panel_site_color("warn"), 1120);
     f->pack(sh2_next_step_label, {.pad_before = 4});
     sh2_primary_row = row(sh2_frame);
     f->pack(sh2_primary_row, {.pad_before = 6});
@@ -412,7 +412,7 @@ void SelectedGamePanel::build_sh2_frame(QWidget* parent) {
     flow_of(sh2_delay_row)->pack(sh2_delay_label, {.pad_after = 8});
     add_buttons(sh2_delay_row, {"sh2_delay_10", "sh2_delay_20", "sh2_delay_30", "di2_delay_45", "gta_sa_de_delay_60"});
 
-    const std::string soft = site("soft");
+    const std::string soft = panel_site_color("soft");
     sh2_immersion_enhancer_frame =
         build_addon_subframe(sh2_frame, {}, &sh2_immersion_enhancer_title_var,
                              {&sh2_immersion_enhancer_status_var}, {soft}, sh2_immersion_enhancer_row,
@@ -421,7 +421,7 @@ void SelectedGamePanel::build_sh2_frame(QWidget* parent) {
         build_addon_subframe(sh2_frame, "Star Wars Jedi: Fallen Order Performance Add-on", nullptr,
                              {&swjo_performance_status_var}, {soft}, swjo_performance_row, {"swjo_performance_addon"});
     di2_optional_frame = build_addon_subframe(sh2_frame, "Dead Island 2 Optional Add-ons", nullptr,
-                                              {&di2_vd_warning_var, &di2_addon_status_var}, {site("warn"), soft},
+                                              {&di2_vd_warning_var, &di2_addon_status_var}, {panel_site_color("warn"), soft},
                                               di2_optional_row,
                                               {"di2_dlss_addon", "di2_scripts_addon", "di2_film_grain_toggle"});
     trepang2_optional_frame =
@@ -436,7 +436,7 @@ QFrame* SelectedGamePanel::build_addon_subframe(QWidget* parent, const QString& 
                                                 std::vector<StringVar*> statuses,
                                                 const std::vector<std::string>& status_colors,
                                                 QPointer<QFrame>& row_out, std::initializer_list<const char*> keys) {
-    QFrame* sub = frame(parent, site("panel"));
+    QFrame* sub = frame(parent, panel_site_color("panel"));
     Packer* f = flow_of(sub);
     f->pack(divider(sub), {.pad_after = 12});
     f->pack(label(sub, title_var, title, 14, true, "#ffffff", 0));
@@ -591,10 +591,10 @@ void SelectedGamePanel::update_selected_credit_line(const std::optional<std::str
         for (const CreditLink& link : links) {
             QFrame* line = row(selected_credit_frame);
             Packer* lf = flow_of(line);
-            lf->pack(make_plain_label(QString::fromStdString(link.prefix), ui_font(10), site("muted"), line));
+            lf->pack(make_plain_label(QString::fromStdString(link.prefix), ui_font(10), panel_site_color("muted"), line));
             // A person whose page this build has no address for is named without a link.
             if (link.url.empty()) {
-                lf->pack(make_plain_label(QString::fromStdString(link.name), ui_font(10), site("muted"), line));
+                lf->pack(make_plain_label(QString::fromStdString(link.name), ui_font(10), panel_site_color("muted"), line));
                 f->pack(line);
                 continue;
             }
@@ -623,7 +623,7 @@ void SelectedGamePanel::set_selected_status_message(const std::string& message) 
     clear_layout(selected_status_frame->layout());
     flows_[selected_status_frame] = std::make_unique<Packer>(static_cast<QBoxLayout*>(selected_status_frame->layout()));
     status_grid_ = nullptr;
-    auto* l = label(selected_status_frame, nullptr, QString::fromStdString(message), 12, false, site("muted"), 1160);
+    auto* l = label(selected_status_frame, nullptr, QString::fromStdString(message), 12, false, panel_site_color("muted"), 1160);
     l->setObjectName("status_message");
     flow_of(selected_status_frame)->pack(l);
 }
@@ -633,7 +633,7 @@ void SelectedGamePanel::set_selected_status_items(const StatusItems& items) {
     clear_layout(selected_status_frame->layout());
     flows_[selected_status_frame] = std::make_unique<Packer>(static_cast<QBoxLayout*>(selected_status_frame->layout()));
     status_grid_ = new QFrame(selected_status_frame);
-    set_background(status_grid_, site("panel"));
+    set_background(status_grid_, panel_site_color("panel"));
     auto* grid = new QGridLayout(status_grid_);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(0);
@@ -643,19 +643,19 @@ void SelectedGamePanel::set_selected_status_items(const StatusItems& items) {
     for (const StatusCell& cell : layout_status_cells(items)) {
         const StatusItem& item = items[cell.item];
         auto* box = new QFrame(status_grid_);
-        set_background(box, site("panel"));
+        set_background(box, panel_site_color("panel"));
         auto* h = new QHBoxLayout(box);
         h->setContentsMargins(cell.column == 0 ? 0 : 18, 3, cell.column == 0 ? 12 : 0, 3);
         h->setSpacing(0);
         const StatusMark mark = status_item_mark(item);
         const std::string mark_color =
-            mark.color_role.empty() ? site(mark.fixed_color.c_str()) : app_.visual_color(mark.color_role);
+            mark.color_role.empty() ? panel_site_color(mark.fixed_color.c_str()) : app_.visual_color(mark.color_role);
         auto* mark_label = make_plain_label(QString::fromStdString(mark.text), ui_font(17, true), mark_color, box);
         mark_label->setFixedWidth(QFontMetrics(mark_label->font()).horizontalAdvance("MM"));
         mark_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         mark_label->setObjectName("status_mark");
         h->addWidget(mark_label, 0, Qt::AlignTop);
-        auto* text = label(box, nullptr, QString::fromStdString(item.text), 12, false, site("muted"), 500);
+        auto* text = label(box, nullptr, QString::fromStdString(item.text), 12, false, panel_site_color("muted"), 500);
         text->setObjectName("status_text");
         h->addWidget(text, 0, Qt::AlignTop);
         if (const auto help = status_item_help(item)) {
