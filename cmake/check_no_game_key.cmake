@@ -10,7 +10,6 @@ cmake_minimum_required(VERSION 3.25)
 # check's own test passes a list of its own.)
 if(NOT DEFINED KNOWN_GAME_KEY_FILES)
   set(KNOWN_GAME_KEY_FILES
-    panel/flow_visibility.cpp
   )
 endif()
 

@@ -39,22 +39,22 @@ std::string failure_text(const std::exception_ptr& error) {
     }
 }
 
-std::string place_of(const std::source_location& where) {
-    const char* file = where.file_name();
+std::string place_of(const char* file, unsigned line) {
+    if (!file) file = "";
     const char* slash = std::strrchr(file, '/');
     const char* backslash = std::strrchr(file, '\\');
     const char* base = slash > backslash ? slash : backslash;
-    return std::string(base ? base + 1 : file) + ":" + std::to_string(where.line());
+    return std::string(base ? base + 1 : file) + ":" + std::to_string(line);
 }
 
 }  // namespace
 
-void note_ignored_failure(std::source_location where) noexcept {
+void note_ignored_failure(const char* file, unsigned line, const char* function) noexcept {
     if (t_noting) return;
     t_noting = true;
     try {
         const std::string text = failure_text(std::current_exception());
-        const std::string place = place_of(where);
+        const std::string place = place_of(file, line);
         bool first = false;
         {
             Noted& n = noted();
@@ -63,7 +63,7 @@ void note_ignored_failure(std::source_location where) noexcept {
         }
         if (first)
             append_event_log("ignored_failure", {},
-                             Json{{"where", place}, {"function", where.function_name()}, {"error", text}});
+                             Json{{"where", place}, {"function", function ? function : ""}, {"error", text}});
     } catch (...) {
         // Out of memory or no log at all: nothing is left to record with.
         t_noting = false;

@@ -1,5 +1,4 @@
 #pragma once
-#include <source_location>
 
 namespace hub {
 // For a catch block whose failure the program deliberately goes on past (a toolkit error while
@@ -7,5 +6,8 @@ namespace hub {
 // event log with the failure's text and the place, without showing anything. Each place and text
 // is written once per run (a repeating failure in the status poll writes one line), and there is
 // an upper limit for the run. Safe from any thread and from destructors: it never throws.
-void note_ignored_failure(std::source_location where = std::source_location::current()) noexcept;
+// The place is filled in by the compiler at the call (the builtins rather than
+// std::source_location, which not every compiler the project builds with has).
+void note_ignored_failure(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                          const char* function = __builtin_FUNCTION()) noexcept;
 }  // namespace hub

@@ -60,9 +60,7 @@ CrysisView build_crysis_view(const CrysisViewInput& in) {
 
 FlowVisibility crysis_flow_visibility(const CrysisViewInput& in) {
     FlowVisibility out;
-    FlowConditions rows;
-    rows.game_key = "CRYSIS";
-    out.action_rows = layout_action_rows_for(false, rows);
+    out.action_rows = ActionRowsLayout{.web_row = true, .action_row_pad_top = 10};  // the rows of a game not VR ready
     auto show = [&out](const char* key, bool visible) {
         if (visible) out.visible.insert(key);
     };

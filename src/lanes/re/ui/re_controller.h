@@ -18,6 +18,7 @@
 #include "lanes/re/re_framework.h"
 #include "lanes/re/re_routing.h"
 #include "lanes/re/re_services.h"
+#include "lanes/re/ui/re_flow_rules.h"
 #include "ui/lane/lane_controller.h"
 #include "ui/observable.h"
 #include "ui/panel/setup_reset.h"

@@ -1,4 +1,4 @@
-#include "ui/panel/flow_visibility.h"
+#include "lanes/re/ui/re_flow_rules.h"
 
 
 #include "core/registry.h"

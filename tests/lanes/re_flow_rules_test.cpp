@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/panel/flow_visibility.h"
+#include "lanes/re/ui/re_flow_rules.h"
 
 namespace hub {
 namespace {
