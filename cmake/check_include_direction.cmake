@@ -116,21 +116,7 @@ foreach(rel IN LISTS _files)
   endforeach()
 endforeach()
 
-set(_stale "")
-foreach(edge IN LISTS KNOWN_BACK_EDGES)
-  if(NOT edge IN_LIST _seen_known)
-    string(APPEND _stale "\n  ${edge}")
-  endif()
-endforeach()
-
-if(_bad OR _stale)
-  set(_text "")
-  if(_bad)
-    string(APPEND _text "These includes go against the layers:${_bad}\n")
-  endif()
-  if(_stale)
-    string(APPEND _text "These known back-edges are gone; take them out of KNOWN_BACK_EDGES in "
-      "cmake/check_include_direction.cmake:${_stale}\n")
-  endif()
-  message(FATAL_ERROR "${_text}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/known_exceptions.cmake)
+hub_report_check("${_bad}" "${KNOWN_BACK_EDGES}" "${_seen_known}"
+  "These includes go against the layers:"
+  "These known back-edges are gone; take them out of KNOWN_BACK_EDGES in cmake/check_include_direction.cmake:")

@@ -53,22 +53,7 @@ foreach(rel IN LISTS _files)
   endforeach()
 endforeach()
 
-set(_stale "")
-foreach(rel IN LISTS KNOWN_GAME_KEY_FILES)
-  if(NOT rel IN_LIST _seen_known)
-    string(APPEND _stale "\n  ${rel}")
-  endif()
-endforeach()
-
-if(_bad OR _stale)
-  set(_text "")
-  if(_bad)
-    string(APPEND _text "These lines of the window's shared code name a game (move the rule into the game's lane):"
-      "${_bad}\n")
-  endif()
-  if(_stale)
-    string(APPEND _text "These files name no game any more; take them out of KNOWN_GAME_KEY_FILES in "
-      "cmake/check_no_game_key.cmake:${_stale}\n")
-  endif()
-  message(FATAL_ERROR "${_text}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/known_exceptions.cmake)
+hub_report_check("${_bad}" "${KNOWN_GAME_KEY_FILES}" "${_seen_known}"
+  "These lines of the window's shared code name a game (move the rule into the game's lane):"
+  "These files name no game any more; take them out of KNOWN_GAME_KEY_FILES in cmake/check_no_game_key.cmake:")

@@ -1,0 +1,22 @@
+# The report of a check whose list of known exceptions only shrinks: fails with the offending
+# lines (`bad`) and with every listed exception that no longer occurs (in `known`, not in
+# `seen`), naming the list to take it out of.
+#   hub_report_check(<bad> <known list> <seen list> <bad heading> <stale heading>)
+function(hub_report_check bad known seen bad_heading stale_heading)
+  set(_stale "")
+  foreach(entry IN LISTS known)
+    if(NOT entry IN_LIST seen)
+      string(APPEND _stale "\n  ${entry}")
+    endif()
+  endforeach()
+  if(bad OR _stale)
+    set(_text "")
+    if(bad)
+      string(APPEND _text "${bad_heading}${bad}\n")
+    endif()
+    if(_stale)
+      string(APPEND _text "${stale_heading}${_stale}\n")
+    endif()
+    message(FATAL_ERROR "${_text}")
+  endif()
+endfunction()
