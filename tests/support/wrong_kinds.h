@@ -23,7 +23,8 @@ inline std::vector<WrongKindRecord> with_wrong_kinds(const Json& good) {
     const Json kinds[] = {nullptr, true, 10, -1, 1.5, "text", "", Json::array(), Json::array({1, "a"}),
                           Json::object(), Json{{"a", 1}}};
     std::vector<std::string> pointers{""};
-    const std::function<void(const Json&, const std::string&)> walk = [&](const Json& node, const std::string& at) {
+    // `at` by value: it is read after pushes that move the vector's strings.
+    const std::function<void(const Json&, std::string)> walk = [&](const Json& node, std::string at) {
         if (node.is_object())
             for (const auto& [key, value] : node.items()) {
                 pointers.push_back(at + "/" + key);
