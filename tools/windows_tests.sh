@@ -4,6 +4,7 @@
 # A machine that cannot build it or start Wine fails the run; nothing is skipped.
 #   WINDOWS_BUILD_DIR  build folder (default build-windows)
 #   JOBS               parallel compiles (default: the number of cores)
+#   WINDOWS_BUILD_ONLY  1: build the program and the Wine prefix, run nothing
 # Extra arguments go to the test program (e.g. --gtest_filter=WinProcess*).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,6 +36,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$WINESERVER" -w
 fi
 "$WINE" cmd.exe /c exit 0 >/dev/null 2>&1 || fail "Wine could not start a program (prefix $WINEPREFIX)."
+[ "${WINDOWS_BUILD_ONLY:-0}" = 1 ] && exit 0
 # Drives D: and F: of the prefix, each a fresh folder of its own (a game library on a second
 # disk), and on D: a folder holding a link to another folder, which a Windows test program
 # cannot make under Wine; Wine shows it as a reparse point.
