@@ -131,6 +131,12 @@ bool set_app_user_model_id(const std::string& id);
 // Hands the heap's free pages back to the system (after start-up, whose peak is over);
 // does nothing where the C library keeps no such pages.
 void release_free_heap();
+// A shared library opened while the program runs, for one it needs only now and then (its
+// start-up work and memory stay out of the window's start). nullptr when it cannot be opened,
+// with the system's reason in `error`. The symbol is nullptr when the library lacks it.
+void* open_shared_library(const std::string& name, std::string& error);
+void* shared_library_symbol(void* library, const char* name);
+void close_shared_library(void* library);
 
 // ---------------------------------------------------------------- starting things
 struct LaunchResult {

@@ -8,6 +8,7 @@
 //
 // Processes: posix_spawn with an argument list, never a shell. Opening a page,
 // folder or file uses xdg-open; an elevated start is a plain start.
+#include <dlfcn.h>
 #include <fcntl.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -304,6 +305,21 @@ void release_free_heap() {
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+}
+
+void* open_shared_library(const std::string& name, std::string& error) {
+    void* library = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = dlerror();
+        error = why ? why : "unknown reason";
+    }
+    return library;
+}
+
+void* shared_library_symbol(void* library, const char* name) { return library ? dlsym(library, name) : nullptr; }
+
+void close_shared_library(void* library) {
+    if (library) dlclose(library);
 }
 
 // ---------------------------------------------------------------- folders and files

@@ -257,6 +257,20 @@ std::vector<std::string> registry_subkeys(Hive hive, const std::string& key_path
 // The Windows heap gives back what it can by itself.
 void release_free_heap() {}
 
+void* open_shared_library(const std::string& name, std::string& error) {
+    HMODULE library = LoadLibraryW(widen(name).c_str());
+    if (!library) error = "Windows error " + std::to_string(GetLastError());
+    return reinterpret_cast<void*>(library);
+}
+
+void* shared_library_symbol(void* library, const char* name) {
+    return library ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name)) : nullptr;
+}
+
+void close_shared_library(void* library) {
+    if (library) FreeLibrary(static_cast<HMODULE>(library));
+}
+
 std::string enable_dpi_awareness() {
     // Newest first; once a call could be made the chain ends, whatever it answered.
     using SetContext = BOOL(WINAPI*)(HANDLE);
