@@ -211,7 +211,13 @@ void PosterCard::render() {
     in.color_blind = app->is_color_blind();
     if (!in.locked) in.status_text = app->get_game_status_text(game_key);
     look = poster_card_look(get_game_profile(game_key), in);
+    if (painted_) take_photo();
+    canvas->update();
+}
 
+// The shaded poster of the current look. A card takes its first one when it is first
+// painted, so cards scrolled out of sight hold no pixels.
+void PosterCard::take_photo() {
     const qreal ratio = std::max<qreal>(1.0, devicePixelRatioF());
     const QSize pixels(int(std::lround(card_width * ratio)), int(std::lround(card_height * ratio)));
     QPixmap image = PosterImageCache::instance().get(poster_path(look.image), pixels, look.brightness);
@@ -220,7 +226,6 @@ void PosterCard::render() {
         photo = image;
     }
     drew_photo_ = !image.isNull();
-    canvas->update();
 }
 
 namespace {
@@ -238,6 +243,10 @@ void draw_text_centred(QPainter& p, int cx, int cy, const QString& text) {
 }  // namespace
 
 void PosterCard::paint(QPainter& p) {
+    if (!painted_) {
+        painted_ = true;
+        take_photo();
+    }
     const int W = card_width, H = card_height;
     p.setRenderHint(QPainter::TextAntialiasing);
     if (drew_photo_)

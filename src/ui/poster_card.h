@@ -6,7 +6,8 @@
 // one of them calls render() on every card in card_widgets.
 //
 // Posters are decoded and scaled once per file and size and kept for the run
-// (PosterImageCache): a hover or a redraw of all cards never reads a file again.
+// (PosterImageCache): a hover or a redraw of all cards never reads a file again. A card
+// asks for its poster only once it is painted, so cards never scrolled to cost no pixels.
 #pragma once
 #include <QEnterEvent>
 #include <QFontMetrics>
@@ -164,14 +165,16 @@ public:
     int card_width;
     int card_height;
     QWidget* canvas = nullptr;
-    QPixmap photo;  // the poster drawn by the last render; null until one was drawn
+    QPixmap photo;  // the poster drawn by the last render; null until one was drawn (or painted)
     bool hovered = false;
     PosterCardLook look;  // what the last render drew
 
 private:
     template <class> friend class CardCanvas;
     void paint(QPainter& p);
+    void take_photo();
     bool drew_photo_ = false;  // this render found a poster (else the plain fill)
+    bool painted_ = false;     // painted once: its poster is kept up to date from then on
 };
 
 }  // namespace hub

@@ -168,6 +168,7 @@ TEST_F(PosterCardWidget, HoverRedrawsWithoutReadingThePosterAgain) {
     HubApp& hub = start();
     ASSERT_TRUE(hub.card_widgets.count("SH2"));
     auto* card = static_cast<PosterCard*>(hub.card_widgets.at("SH2"));
+    card->grab();  // a card takes its poster when first painted
     const int decoded = PosterImageCache::instance().decode_count();
     EXPECT_FALSE(card->photo.isNull());
 
@@ -181,6 +182,21 @@ TEST_F(PosterCardWidget, HoverRedrawsWithoutReadingThePosterAgain) {
     }
     hub.populate_cards();  // a rebuild makes new cards from the kept images
     EXPECT_EQ(PosterImageCache::instance().decode_count(), decoded);
+}
+
+TEST_F(PosterCardWidget, OnlyPaintedCardsHoldTheirPoster) {
+    write_poster("SH2.jpg");
+    write_poster("RE2.jpg");
+    HubApp& hub = start();  // the window is not shown: no card is painted
+    auto* painted = static_cast<PosterCard*>(hub.card_widgets.at("SH2"));
+    auto* unseen = static_cast<PosterCard*>(hub.card_widgets.at("RE2"));
+    painted->grab();
+    EXPECT_FALSE(painted->photo.isNull());
+    EXPECT_TRUE(unseen->photo.isNull());
+    unseen->on_enter();  // a redraw of a card not painted yet takes no poster either
+    EXPECT_TRUE(unseen->photo.isNull());
+    EXPECT_FALSE(unseen->grab().isNull());
+    EXPECT_FALSE(unseen->photo.isNull());
 }
 
 TEST_F(PosterCardWidget, MissingOrBrokenPosterDrawsThePlainFill) {
