@@ -187,7 +187,7 @@ TEST_F(UnrealLaneWindowTest, ReturnalFromFirstStepToLaunchAndBack) {
     for (const char* hidden : {"sh2_manual_links", "sh2_manual_detect", "sh2_launch", "sh2_full_uninstall"})
         EXPECT_FALSE(visible(hidden)) << hidden;
     EXPECT_TRUE(visible("sh2_delay_10") && visible("di2_delay_45") && !visible("gta_sa_de_delay_60"));
-    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("sh2_setup_install"));
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("sh2_setup_install"));
 
     const auto step1 = press("sh2_setup_install", {true}, "RETURNAL");
     ASSERT_EQ(step1.size(), 1u);
@@ -288,7 +288,7 @@ TEST_F(UnrealLaneWindowTest, AGameAddedAsRowsIsDetectedAndSetUpByTheEngine) {
     const std::string root = normalize_path(path_utf8(roots["TESTUE"]));
 
     EXPECT_EQ(detect_game_path("TESTUE"), std::optional<std::string>(root));
-    EXPECT_EQ(app->card_widgets.count("TESTUE"), 1u);
+    EXPECT_EQ(app->cards->card_widgets().count("TESTUE"), 1u);
     ASSERT_NE(app->lane_controller_as<UnrealLaneController>("TESTUE"), nullptr);
     Json signature = Json::array();
     append_lane_status_signature("TESTUE", root, app->state, signature);
@@ -367,7 +367,7 @@ TEST_F(UnrealLaneWindowTest, SwitchedOffLanesWorkWhenTurnedOn) {
     test::wait_until_settled(*app);
     // With their constants off, neither game has a card or a controller.
     for (const char* key : {"VOIDBREAKER", "BLOODLINES2"}) {
-        EXPECT_EQ(app->card_widgets.count(key), 0u) << key;
+        EXPECT_EQ(app->cards->card_widgets().count(key), 0u) << key;
         EXPECT_EQ(app->lane_controller_as<UnrealLaneController>(key), nullptr) << key;
     }
     app->set_lane_controller({"VOIDBREAKER", "BLOODLINES2"}, std::make_shared<UnrealLaneController>(*app));

@@ -121,7 +121,7 @@ TEST_F(UpscalerWindowTest, DetectPicksTheNewerHolderAndInstallsWithOpenXr) {
     start({});
 
     press_button("renderer_upscaler");
-    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("upscaler_open"));
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("upscaler_open"));
     // Before the download was opened in this run, Detect only explains.
     std::string heading;
     test::press_next(true, [&](QDialog* d) { heading = test::popup_heading(d); });

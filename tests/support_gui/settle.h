@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/hub_app.h"
+#include "app/hub_app_update.h"
 #include "support_gui/wait_until.h"
 
 namespace hub::test {
@@ -26,8 +27,8 @@ struct Settle {
 inline std::vector<QPointer<QTimer>> pending_short_timers(const HubApp& app, int short_ms) {
     std::vector<QPointer<QTimer>> pending;
     for (QTimer* timer : app.findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
-        if (timer == app.guide_pulse_after_id.timer() || timer == app.hub_update_alert_pulse_after_id.timer() ||
-            timer == app.status_poll_after_id.timer())
+        if (timer == app.guided->pulse_timer().timer() || timer == app.status_poll_after_id.timer() ||
+            (app.update_controller && timer == app.update_controller->alert_pulse_timer().timer()))
             continue;
         if (timer->isActive() && timer->isSingleShot() && timer->interval() <= short_ms) pending.emplace_back(timer);
     }
