@@ -331,6 +331,9 @@ public:
     std::optional<std::string> selected_game() const override { return selected_game_key; }
     std::optional<std::string> selected_game_root() override { return get_selected_game_root(); }
     PopupToolkit& popups() override { return *this; }
+    // The dialogs unless a test answers in their place.
+    PathPromptAnswer path_prompt = ask_with_file_dialog;
+    std::optional<std::string> ask_for_path(const PathPrompt& prompt) override { return path_prompt(prompt); }
     std::string visual_color(std::string_view key) const override {
         return hub::visual_color(key, is_color_blind());
     }

@@ -1,6 +1,5 @@
 #include "app/hub_app_update.h"
 
-#include <QFileDialog>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
@@ -347,12 +346,10 @@ void HubUpdateController::on_open_hub_update_link() {
 }
 
 std::optional<std::string> HubUpdateController::ask_for_zip_file() {
-    if (choose_zip_file) return choose_zip_file();
-    const QString picked = QFileDialog::getOpenFileName(&app_, "Select downloaded Hub update zip",
-                                                        QString::fromStdString(get_user_downloads_dir()),
-                                                        "Zip files (*.zip);;All files (*.*)");
-    if (picked.isEmpty()) return std::nullopt;
-    return picked.toStdString();
+    return app_.ask_for_path({.title = "Select downloaded Hub update zip",
+                              .filter = "Zip files (*.zip);;All files (*.*)",
+                              .start_dir = get_user_downloads_dir(),
+                              .parent = &app_});
 }
 
 void HubUpdateController::on_detect_or_select_hub_update_zip() {

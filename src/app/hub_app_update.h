@@ -61,9 +61,8 @@ public:
     void report_hub_update_phase4_result();
     static std::string get_pending_update_changelog_text(const Json& pending_success);
 
-    // Seams for tests: the file dialog of the ZIP flow (nothing: cancelled) and the end of
-    // this copy after the hand-over (by default the main window closes).
-    std::function<std::optional<std::string>()> choose_zip_file;
+    // Seam for tests: the end of this copy after the hand-over (by default the main window
+    // closes). The ZIP flow asks through the window's file prompt.
     std::function<void()> end_program;
 
 private:

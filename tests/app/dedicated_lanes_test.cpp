@@ -165,7 +165,10 @@ TEST_F(DedicatedLanesTest, CrysisNotFoundAsksForTheFolderAndRefusesOneThatIsNotC
     ASSERT_NE(lane, nullptr);
     const fs::path wrong = root() / "NotCrysis";
     fs::create_directories(wrong);
-    lane->choose_folder = [&] { return std::optional<std::string>(wrong.string()); };
+    app->path_prompt = [&](const PathPrompt& prompt) {
+        EXPECT_TRUE(prompt.folder);
+        return std::optional<std::string>(wrong.string());
+    };
     Seen seen;
     test::press_next(true, seen.take());  // "Crysis Not Detected"
     test::press_next(true, seen.take());  // the error
@@ -176,7 +179,7 @@ TEST_F(DedicatedLanesTest, CrysisNotFoundAsksForTheFolderAndRefusesOneThatIsNotC
     EXPECT_EQ(seen.popups[1], std::string("Error: Crysis detection failed: ") + CRYSIS_ROOT_REFUSED_MESSAGE);
     EXPECT_TRUE(saved_state()["crysis_game_root"].is_null());
 
-    lane->choose_folder = [] { return std::optional<std::string>(); };
+    app->path_prompt = [](const PathPrompt&) { return std::optional<std::string>(); };
     test::press_next(true);
     app->on_flow_button("crysis_detect");
     ASSERT_TRUE(wait_until([&] { return app->status_var.get().toStdString() == "CRYSIS: Crysis detection canceled"; }));
@@ -265,9 +268,7 @@ TEST_F(DedicatedLanesTest, PrimedGunWarningDownloadInstallAndUninstallBesideTheU
 
     const fs::path chosen = home() / "Games";
     test::write_file(chosen / "notes.txt", "mine");
-    app->lane_controller_as<PrimedGunController>("PRIMEDGUN")->choose_folder = [&] {
-        return std::optional<std::string>(chosen.string());
-    };
+    app->path_prompt = [&](const PathPrompt&) { return std::optional<std::string>(chosen.string()); };
     Seen seen;
     test::press_next(true, seen.take());  // "Folder Is Not Empty"
     test::press_next(true, seen.take());  // the download's name, size and SHA-256

@@ -333,7 +333,7 @@ TEST_F(UpdateButtonsTest, AvailableAndNotFoundPopupsLeadOnOrResumeThePulse) {
         test::press(d, "select");
     }, [&] { return !first.heading.empty(); });
     bool dialog_opened = false;
-    controller()->choose_zip_file = [&]() -> std::optional<std::string> {
+    app->path_prompt = [&](const PathPrompt&) -> std::optional<std::string> {
         dialog_opened = true;
         return std::nullopt;
     };

@@ -525,8 +525,7 @@ TEST_F(UnrealLaneWindowTest, AtomicHeartTakesARarProfileAndKeepsTheLegacyPaks) {
     test::write_file(downloads() / "Atomic Heart (3).rar", "Rar! fake");
     test::write_file(downloads() / "AH_UEVR.zip", "refused by its name");
     test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").write(downloads() / "chihuahua-v0.4.1.zip");
-    const ManualFileChooser saved_chooser = manual_file_chooser();
-    manual_file_chooser() = [](QWidget*, const std::string&, const std::string&) { return std::nullopt; };
+    app->path_prompt = [](const PathPrompt&) { return std::nullopt; };
     // Saved by an earlier run: the panel and the poll never read it (only a worker may).
     app->hub_state().set("atomic_manual_profile_archive_path", path_utf8(downloads() / "Atomic Heart (3).rar"));
     app->status_poll_ms = 20;
@@ -572,17 +571,15 @@ TEST_F(UnrealLaneWindowTest, AtomicHeartTakesARarProfileAndKeepsTheLegacyPaks) {
     press("sh2_full_uninstall", {true, true}, "ATOMIC");
     EXPECT_FALSE(fs::exists(roots["ATOMIC"] / "Backup"));
     EXPECT_FALSE(visible("sh2_full_uninstall"));
-    manual_file_chooser() = saved_chooser;
 }
 
 TEST_F(UnrealLaneWindowTest, Borderlands3NeedsBothProfileFilesBeforeTheAutoInjector) {
     start();
     test::ZipBuilder().file("Borderlands3/config.txt", "C").write(downloads() / "Borderlands3.zip");
     test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").write(downloads() / "chihuahua-v0.4.1.zip");
-    const ManualFileChooser saved_chooser = manual_file_chooser();
     std::vector<std::string> asked;
-    manual_file_chooser() = [&](QWidget*, const std::string& title, const std::string&) -> std::optional<std::string> {
-        asked.push_back(title);
+    app->path_prompt = [&](const PathPrompt& prompt) -> std::optional<std::string> {
+        asked.push_back(prompt.title);
         return std::nullopt;
     };
     app->select_game("BL3");
@@ -645,7 +642,6 @@ TEST_F(UnrealLaneWindowTest, Borderlands3NeedsBothProfileFilesBeforeTheAutoInjec
     EXPECT_TRUE(has_item(*app, "ADDON Scripts Found"));
     EXPECT_FALSE(is_bl3_addon_installed());
     EXPECT_EQ(step("BL3"), STEP_DOWNLOAD_PROFILE);
-    manual_file_chooser() = saved_chooser;
 }
 
 // ---------------------------------------------------------------- RoboCop and Aliens: Fireteam Elite

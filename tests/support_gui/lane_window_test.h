@@ -46,7 +46,6 @@ protected:
     }
     void TearDown() override {
         app.reset();
-        if (chooser_replaced) manual_file_chooser() = saved_chooser;
         set_resource_dir(saved_resource_dir);
         platform::stop_recording_for_testing();
         clear_profile_release_cache();
@@ -69,19 +68,16 @@ protected:
     }
     void open_window() {
         app = std::make_unique<HubApp>();
+        if (answer_prompts) app->path_prompt = [this](const PathPrompt& prompt) {
+            chooser_titles.push_back(prompt.title);
+            return picked;
+        };
         app->resize(1280, 1400);
         app->show();
     }
 
-    // The file prompt answers `picked` and records its titles, until the end of the test.
-    void answer_file_prompts() {
-        saved_chooser = manual_file_chooser();
-        chooser_replaced = true;
-        manual_file_chooser() = [this](QWidget*, const std::string& title, const std::string&) {
-            chooser_titles.push_back(title);
-            return picked;
-        };
-    }
+    // The window's file prompt answers `picked` and records its titles (set before open_window).
+    void answer_file_prompts() { answer_prompts = true; }
 
     GuidedButton* button(const std::string& key) { return app->panel->button(key); }
     bool visible(const std::string& key) { return button(key) && button(key)->isVisibleTo(app->panel->sh2_frame); }
@@ -97,8 +93,7 @@ protected:
     std::vector<std::string> chooser_titles;
 
 private:
-    ManualFileChooser saved_chooser;
-    bool chooser_replaced = false;
+    bool answer_prompts = false;
 };
 
 }  // namespace hub::test

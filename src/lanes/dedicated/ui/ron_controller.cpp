@@ -48,7 +48,7 @@ constexpr const char* RON_SETTINGS_ACK_KEYS[] = {"RON", "Ready or Not", "ReadyOr
 
 }  // namespace
 
-RonController::RonController(LaneHost& host) : LaneController(host), choose_zip_file(choose_zip_with_dialog) {}
+RonController::RonController(LaneHost& host) : LaneController(host) {}
 
 const std::vector<std::string>& RonController::game_keys() {
     static const std::vector<std::string> keys = {KEY};
@@ -286,7 +286,7 @@ void RonController::on_detect_ron_vro_zip() {
 
 void RonController::on_select_ron_vro_zip() {
     if (!selected()) return;
-    const std::string picked = choose_zip_file ? choose_zip_file("Select Ready or Not VRO ZIP") : std::string();
+    const std::string picked = ask_for_zip(host(), "Select Ready or Not VRO ZIP");
     if (picked.empty()) return;
     host().run_game_operation<std::string>(
         KEY, [picked] { return validate_ron_vro_zip(picked); },
