@@ -1,5 +1,5 @@
-// The Crysis and Primed Gun lanes in the real window: from the card through detection,
-// the installer and its check, to the uninstall; the saved folders at start-up.
+// The Crysis and Primed Gun lanes in the fake host's real panel: from the selection through
+// detection, the installer and its check, to the uninstall; the saved folders at start-up.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -8,7 +8,6 @@
 
 #include <filesystem>
 
-#include "app/hub_app.h"
 #include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/digest.h"
@@ -22,6 +21,7 @@
 #include "support/steam_world.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
+#include "support_gui/fake_host.h"
 #include "support_gui/settle.h"
 #include "support_gui/wait_until.h"
 #include "support_gui/popup_driver.h"
@@ -77,7 +77,7 @@ protected:
     }
     void start() {
         test::mark_start_up_notices_closed(hub_data_dir());
-        app = std::make_unique<HubApp>();
+        app = std::make_unique<test::FakeHost>(std::vector<std::string>{"CRYSIS", "PRIMEDGUN"});
         app->resize(1280, 1400);
         app->show();
         test::wait_until_settled(*app);
@@ -96,7 +96,7 @@ protected:
         return dir;
     }
 
-    std::unique_ptr<HubApp> app;
+    std::unique_ptr<test::FakeHost> app;
 };
 
 TEST_F(DedicatedLanesTest, CrysisFromTheCardThroughGogAndTheInstallerToVrReady) {
