@@ -5,7 +5,8 @@
 // It loads the state file and detects the games as the window does at start, gives its lanes
 // their start-up calls, then builds the panel; a selection, a redraw and a flow button go to
 // the selected game's lane the way the window sends them. The recommended-settings popup
-// stays the window's: a game that has recommended settings is tested in the main window.
+// stays the window's: a test acknowledges the settings of its games first (a popup that would
+// be due fails the test).
 #pragma once
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -41,7 +42,9 @@
 #include "ui/lane/lane_controller.h"
 #include "ui/lane/pending_lane.h"
 #include "ui/page_layout.h"
+#include "lanes/mod_presence.h"
 #include "ui/panel/flow_buttons.h"
+#include "ui/panel/settings_ack.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/panel/status_signature.h"
 #include "ui/popups.h"
@@ -487,9 +490,33 @@ private:
         }
         poll_after_id = after(status_poll_ms, [this] { poll_status(); });
     }
+    // The window's rule of when the recommended-settings popup is due.
+    bool settings_warning_due(const std::string& game_key) {
+        const std::optional<std::string> root = detected_paths.get(game_key);
+        SettingsDueProbes p;
+        p.detected = root && !root->empty();
+        p.has_settings = IN_GAME_SETTINGS().count(game_key) != 0;
+        if (!p.detected || !p.has_settings) return false;
+        const std::string r = *root;
+        LaneController* lane = lane_controller(game_key);
+        p.per_session = lane->settings_ack_rule(game_key).per_session;
+        p.session_flag = lane->settings_acknowledged_this_session(game_key);
+        p.vr_ready = [&] { return is_game_vr_ready(game_key, r); };
+        p.acknowledged = [&] {
+            const Json* map = state.find("settings_acknowledged");
+            if (!map || !map->is_object()) return false;
+            const auto it = map->find(game_key);
+            return it != map->end() && settings_ack_entry_counts(&*it, lane->settings_ack_rule(game_key).version);
+        };
+        p.setup_complete = [&] {
+            const std::optional<bool> lane_answer = lane->settings_setup_complete(game_key, r);
+            return lane_answer ? *lane_answer : has_active_hub_mod_installed(game_key, r);
+        };
+        return is_settings_warning_due(game_key, p);
+    }
     void expect_no_recommended_settings(const std::optional<std::string>& game_key) {
-        if (game_key && IN_GAME_SETTINGS().count(*game_key))
-            ADD_FAILURE() << *game_key << " has recommended settings: test it in the main window";
+        if (game_key && !game_key->empty() && settings_warning_due(*game_key))
+            ADD_FAILURE() << *game_key << "'s recommended-settings popup is due: it is the main window's";
     }
 
     QPointer<QObject> self_guard_;
