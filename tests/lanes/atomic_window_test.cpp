@@ -35,8 +35,9 @@ protected:
         test::SteamWorld steam(root() / "world");
         const auto lib = steam.add_library("Games");
         steam.write_library_list(std::vector<fs::path>{steam.steam(), lib});
-        roots["ATOMIC"] = steam.install(lib, "668580", "Atomic Heart",
-                                        {"AtomicHeart.exe", "AtomicHeart\\Binaries\\Win64\\AtomicHeart-Win64-Shipping.exe"});
+        roots["ATOMIC"] =
+            steam.install(lib, "668580", "Atomic Heart",
+                          {"AtomicHeart.exe", "AtomicHeart\\Binaries\\Win64\\AtomicHeart-Win64-Shipping.exe"});
         use_steam(steam);
         acknowledge_settings({"ATOMIC"});
         window_lanes = {"ATOMIC"};

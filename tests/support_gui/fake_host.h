@@ -252,7 +252,8 @@ public:
         const std::string key = *selected_game_key;
         lane_controller(key)->update_guided_step(key, selected_game_root());
     }
-    void apply_flow_button_visibility(const std::string& game_key, const std::optional<std::string>& game_root) override {
+    void apply_flow_button_visibility(const std::string& game_key,
+                                      const std::optional<std::string>& game_root) override {
         const std::string key = !game_key.empty() ? game_key : selected_game_key.value_or("");
         const std::optional<std::string> root = game_root ? game_root : selected_game_root();
         const FlowVisibility v = key.empty() ? FlowVisibility{} : lane_controller(key)->flow_visibility(key, root);
@@ -262,7 +263,8 @@ public:
             if (v.shows(spec.key)) set_guided_button_visible(spec.key, true);
         if (panel->sh2_delay_label) {
             bool any_delay = false;
-            for (const char* delay : {"sh2_delay_10", "sh2_delay_20", "sh2_delay_30", "di2_delay_45", "gta_sa_de_delay_60"})
+            for (const char* delay :
+                 {"sh2_delay_10", "sh2_delay_20", "sh2_delay_30", "di2_delay_45", "gta_sa_de_delay_60"})
                 any_delay = any_delay || v.shows(delay);
             panel->sh2_delay_label->setVisible(any_delay);
         }
@@ -331,7 +333,8 @@ public:
     }
     void log(const std::string& text, bool clear = false) override {
         activity_->append(text, clear);
-        const QString first_line = QString::fromStdString(text).trimmed().split(QRegularExpression("[\\r\\n]")).value(0);
+        const QString stripped = QString::fromStdString(text).trimmed();
+        const QString first_line = stripped.split(QRegularExpression("[\\r\\n]")).value(0);
         activity_summary_var.set(first_line.isEmpty() ? QString("Ready.") : first_line.left(150));
     }
     void handle_error(const std::string& message) override {
