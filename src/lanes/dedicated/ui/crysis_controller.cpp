@@ -246,8 +246,10 @@ void CrysisController::finish_detect_crysis_root(const CrysisDetection& found) {
             "you can point the Hub to the original Crysis root folder yourself in the next step.\n\nImportant: This "
             "must be the original 2007 Crysis 1. The Crysis VR mod does not work with Crysis Remastered.",
             CRYSIS_NOT_DETECTED_HEADING);
-        const std::optional<std::string> picked = host().ask_for_path(
-            {.title = "Select your original Crysis root folder", .folder = true, .parent = crysis_dialog_parent(host())});
+        const std::optional<std::string> picked =
+            host().ask_for_path({.title = "Select your original Crysis root folder",
+                                 .folder = true,
+                                 .parent = crysis_dialog_parent(host())});
         if (!picked || picked->empty()) {
             host().set_status("Crysis detection canceled", CRYSIS_KEY);
             host().refresh_details();
