@@ -9,12 +9,12 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$BUILD" -j "$(nproc)"
 
 # The Windows side needs nothing of the Linux build. Its source check and its test program
-# compile beside the Linux tests and the fuzz runs, at a lower priority, so they take the
-# time those leave while they wait; its output is shown after theirs.
+# compile beside the Linux tests and the fuzz runs, taking the time those spend waiting;
+# its output is shown after theirs. (At a lower priority it starved behind any other
+# process on the same cores.)
 win_log=$(mktemp)
 trap 'rm -f "$win_log"' EXIT
-(nice -n 10 bash tools/check_windows_build.sh && WINDOWS_BUILD_ONLY=1 nice -n 10 bash tools/windows_tests.sh) \
-  >"$win_log" 2>&1 &
+(bash tools/check_windows_build.sh && WINDOWS_BUILD_ONLY=1 bash tools/windows_tests.sh) >"$win_log" 2>&1 &
 win_pid=$!
 status=0
 (cd "$BUILD" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 300) || status=$?
