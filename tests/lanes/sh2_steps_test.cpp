@@ -1,7 +1,7 @@
 // Silent Hill 2's step machine and what the panel shows of a step.
 #include <gtest/gtest.h>
 
-#include "lanes/uevr/ui/sh2_steps.h"
+#include "lanes/unreal/ui/sh2_steps.h"
 
 namespace hub {
 namespace {

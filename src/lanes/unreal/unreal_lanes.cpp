@@ -1,6 +1,5 @@
 #include "lanes/unreal/unreal_lanes.h"
 
-#include "lanes/uevr/sh2_profile.h"
 #include "lanes/uevr/uevr_backend.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
@@ -13,6 +12,7 @@
 #include "lanes/unreal/aliens_fe_uevr.h"
 #include "lanes/unreal/di2_lane.h"
 #include "lanes/unreal/hl_lane.h"
+#include "lanes/unreal/sh2_lane.h"
 #include "lanes/unreal/atomic_lane.h"
 #include "lanes/unreal/bl3_lane.h"
 #include "lanes/unreal/systemshock_lane.h"
@@ -29,10 +29,6 @@ namespace hub {
 namespace {
 
 using Src = ProfileSourceKind;
-
-// Silent Hill 2's presence and ready tests are its lane's own.
-bool sh2_profile(std::string_view) { return is_sh2_profile_installed(); }
-bool sh2_ready(std::string_view, const std::string& root) { return is_sh2_uevr_ready(root); }
 
 // Where the profile authors publish: entries of the address file.
 constexpr const char* VOIDBREAKER_PROFILE_REPOSITORY = "voidbreaker_profile_repository";
@@ -58,27 +54,7 @@ std::vector<std::string> standard_markers() {
 std::vector<UnrealLaneSpec> build_rows() {
     using namespace unreal_rows;
     std::vector<UnrealLaneSpec> rows;
-    rows.push_back({
-        .key = "SH2",
-        .constant_prefix = "SH2",
-        .display_name = "Silent Hill 2",
-        .enabled = true,
-        .uevr_row = {
-            .prefix = "sh2", .steam_appid = SH2_STEAM_APPID, .profile_folder = SH2_PROFILE_FOLDER_NAME,
-            .root_test = exe_pair(SH2_ROOT_EXE, SH2_SHIPPING_EXE), .root_search = Search::RootTest,
-            .profile_installed = sh2_profile, .signature = {VALID, CHIHUAHUA, PROFILE, DELAY, MANUAL},
-            .vr_ready = sh2_ready, .remove_files = remove_sh2_lane_files, .unrecorded_files = sh2_lane_unrecorded_files,
-            .components = {.label = "Silent Hill 2", .target_process = "SHProto-Win64-Shipping", .cleanup = SH2_FORM}
-        },
-        .profile_zip_name = SH2_PROFILE_ZIP_NAME,
-        .name_rule = ProfileNameRule::Exact,
-        .profile_markers = standard_markers(),
-        .temp_download_folder = "SH2",
-        .source = {Src::ReleaseLookup, SH2_PROFILE_REPOSITORY, "SH2", SH2_PROFILE_RELEASE_TAG, nullptr},
-        .delays = {10, 20, 30},
-        // Its steps, window and removal are still the lane's own controller's.
-        .own_controller = true,
-    });
+    rows.push_back(sh2_lane_row());
     rows.push_back({
         .key = "DI2",
         .constant_prefix = "DI2",

@@ -1,4 +1,4 @@
-#include "lanes/uevr/ui/sh2_steps.h"
+#include "lanes/unreal/ui/sh2_steps.h"
 
 #include <algorithm>
 

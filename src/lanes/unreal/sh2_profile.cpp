@@ -1,4 +1,4 @@
-#include "lanes/uevr/sh2_profile.h"
+#include "lanes/unreal/sh2_profile.h"
 
 #include <mutex>
 #include <tuple>
@@ -34,8 +34,8 @@ constexpr const char* SH2_WRAPPER = "SHProto-Win64-Shipping";
 constexpr const char* PROFILE_MARKERS[] = {"data", "plugins", "scripts", "config.txt", "user_script.txt"};
 constexpr const char* LEGACY_LAUNCHERS[] = {"SH2-UEVR.bat", "SH2_UEVR.bat", "Launch_SH2_Chihuahua.bat"};
 
-std::mutex g_cache_mutex;
-std::optional<Sh2ProfileRelease> g_cache;
+std::mutex g_sh2_release_mutex;
+std::optional<Sh2ProfileRelease> g_sh2_release_cache;
 
 std::string text_of(const Json& v) {
     if (v.is_null()) return {};
@@ -217,8 +217,8 @@ Sh2ProfileRelease pick_latest_sh2_profile_release(const Json& releases) {
 
 Sh2ProfileRelease resolve_latest_sh2_profile_release(bool force_refresh) {
     {
-        std::lock_guard<std::mutex> lock(g_cache_mutex);
-        if (!force_refresh && g_cache) return *g_cache;
+        std::lock_guard<std::mutex> lock(g_sh2_release_mutex);
+        if (!force_refresh && g_sh2_release_cache) return *g_sh2_release_cache;
     }
     Sh2ProfileRelease record;
     try {
@@ -236,15 +236,15 @@ Sh2ProfileRelease resolve_latest_sh2_profile_release(bool force_refresh) {
     } catch (const std::exception& e) {
         record = sh2_profile_fallback_release(e.what());
     }
-    std::lock_guard<std::mutex> lock(g_cache_mutex);
-    g_cache = record;
+    std::lock_guard<std::mutex> lock(g_sh2_release_mutex);
+    g_sh2_release_cache = record;
     return record;
 }
 
 Sh2ProfileRelease get_sh2_profile_release_metadata(bool resolve_latest) {
     if (resolve_latest) return resolve_latest_sh2_profile_release(false);
-    std::lock_guard<std::mutex> lock(g_cache_mutex);
-    if (g_cache) return *g_cache;
+    std::lock_guard<std::mutex> lock(g_sh2_release_mutex);
+    if (g_sh2_release_cache) return *g_sh2_release_cache;
     return sh2_profile_fallback_release(SH2_PROFILE_NOT_RESOLVED);
 }
 
@@ -257,8 +257,8 @@ std::string get_sh2_profile_release_display(const std::optional<Sh2ProfileReleas
 }
 
 void clear_sh2_profile_resolution_cache() {
-    std::lock_guard<std::mutex> lock(g_cache_mutex);
-    g_cache.reset();
+    std::lock_guard<std::mutex> lock(g_sh2_release_mutex);
+    g_sh2_release_cache.reset();
 }
 
 // ---------------------------------------------------------------- install
