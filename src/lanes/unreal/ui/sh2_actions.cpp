@@ -17,6 +17,7 @@
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/uevr/uevr_step_routes.h"
 #include "lanes/unreal/ui/sh2_controller.h"
+#include "lanes/unreal/sh2_lane.h"
 #include "lanes/unreal/ui/sh2_steps.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "platform/platform.h"
@@ -384,7 +385,7 @@ void Sh2Controller::on_install_sh2_detected_local_files() {
 // ---------------------------------------------------------------- G to J
 
 void Sh2Controller::on_set_sh2_delay(int seconds) {
-    if (std::find(SH2_ALLOWED_DELAYS.begin(), SH2_ALLOWED_DELAYS.end(), seconds) == SH2_ALLOWED_DELAYS.end()) return;
+    if (!is_allowed_unreal_delay(sh2_lane(), seconds)) return;
     host().hub_state().set("sh2_delay_seconds", seconds);
     host().save_state_safely();
     host().set_status("SH2 injection delay set to " + std::to_string(seconds) + " seconds", KEY, false);
