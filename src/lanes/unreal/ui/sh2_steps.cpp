@@ -3,6 +3,7 @@
 #include "core/ignored_failure.h"
 #include "lanes/uevr/injector.h"
 #include "lanes/unreal/sh2_lane.h"
+#include "lanes/unreal/ui/unreal_flow_rules.h"
 
 namespace hub {
 
@@ -48,23 +49,18 @@ Sh2GuideStep sh2_guide_step(const std::string& step) {
 }
 
 FlowVisibility sh2_flow_visibility(const Sh2FlowInputs& in) {
-    FlowVisibility out;
-    out.hide_re_setup_frame = true;
+    UnrealFlowInputs engine;
+    engine.has_root = in.has_root;
+    engine.ready = in.ready;
+    engine.step = in.step;
+    engine.any_hub_mod = in.any_hub_mod;
+    engine.afw_installed = in.afw_installed;
+    FlowVisibility out = unreal_flow_visibility(sh2_lane(), engine);
     if (!in.has_root) return out;
-    auto show = [&](const char* key, bool visible) {
-        if (visible) out.visible.insert(key);
-    };
-    const bool setting_up = !in.ready;
-    show("sh2_setup_install", setting_up && (in.step == STEP_DOWNLOAD_PROFILE || in.step == STEP_DOWNLOAD_CHIHUAHUA));
-    show("sh2_manual_links", setting_up && (in.step == STEP_DETECT_PROFILE || in.step == STEP_DETECT_CHIHUAHUA));
-    show("sh2_manual_detect", setting_up && in.step == STEP_INSTALL);
-    for (const char* key : {"sh2_launch", "sh2_profile_update", "sh2_enhanced_profile", "sh2_help", "sh2_delay_10",
-                            "sh2_delay_20", "sh2_delay_30"})
-        show(key, in.ready);
-    show("sh2_open_folder", true);
-    show("sh2_full_uninstall", in.ready || in.any_hub_mod);
-    show("atomic_morlith_afw", in.ready);
-    show("atomic_morlith_afw_uninstall", in.ready && in.afw_installed);
+    // The delays show with the launch, and the Immersion Enhancer's button beside them.
+    if (in.ready) out.visible.insert("sh2_enhanced_profile");
+    else
+        for (int seconds : sh2_lane().delays) out.visible.erase(delay_button_key(seconds));
     return out;
 }
 

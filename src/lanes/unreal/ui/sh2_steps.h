@@ -1,7 +1,7 @@
 // Silent Hill 2's setup steps and what the panel shows of each, as pure functions of one
 // snapshot of the lane (files, saved downloads, run flags, cache). The step, its labels, the
 // step buttons and the guide are the engine's step functions over the game's row
-// (sh2_lane.h); the controller takes the snapshot once per redraw and every answer below
+// (sh2_lane.h), and so is the flow rule with the lane's own two differences; the controller takes the snapshot once per redraw and every answer below
 // reads it.
 #pragma once
 #include <optional>
