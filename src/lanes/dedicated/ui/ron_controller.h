@@ -19,6 +19,8 @@ class QFrame;
 
 namespace hub {
 
+inline constexpr const char* RON_KEY = "RON";
+
 class RonController : public LaneController {
 public:
     // The lane's section and its texts: the archive chosen, the next step.
