@@ -47,7 +47,10 @@ UnrealLaneSpec sh2_lane_row() {
         .delays = {10, 20, 30},
         // After every start of the hub the setup begins again at Step 1.
         .step_machine = StepMachine::SessionGated,
-        .texts = {.step_texts = &SH2_STEP_TEXTS,
+        .texts = {.profile_wrapper_failure = "The SH2 profile ZIP did not extract to the expected wrapped folder.",
+                  .profile_marker_failure =
+                      "The SH2 profile ZIP extracted, but the expected profile files/folders were not found.",
+                  .step_texts = &SH2_STEP_TEXTS,
                   .step_labels = {{STEP_DOWNLOAD_PROFILE, "Step 1/5: download SHProto-Win64-Shipping.zip."},
                                   {STEP_DETECT_PROFILE, "Step 2/5: detect SHProto-Win64-Shipping.zip."},
                                   {STEP_DOWNLOAD_CHIHUAHUA,
