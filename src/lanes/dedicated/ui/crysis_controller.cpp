@@ -1,6 +1,5 @@
 #include "lanes/dedicated/ui/crysis_controller.h"
 
-#include <QFileDialog>
 #include <array>
 
 #include "core/addresses.h"
@@ -247,14 +246,10 @@ void CrysisController::finish_detect_crysis_root(const CrysisDetection& found) {
             "you can point the Hub to the original Crysis root folder yourself in the next step.\n\nImportant: This "
             "must be the original 2007 Crysis 1. The Crysis VR mod does not work with Crysis Remastered.",
             CRYSIS_NOT_DETECTED_HEADING);
-        std::optional<std::string> picked;
-        if (choose_folder) {
-            picked = choose_folder();
-        } else {
-            const QString dir = QFileDialog::getExistingDirectory(crysis_dialog_parent(host()),
-                                                                  "Select your original Crysis root folder");
-            if (!dir.isEmpty()) picked = dir.toStdString();
-        }
+        const std::optional<std::string> picked =
+            host().ask_for_path({.title = "Select your original Crysis root folder",
+                                 .folder = true,
+                                 .parent = crysis_dialog_parent(host())});
         if (!picked || picked->empty()) {
             host().set_status("Crysis detection canceled", CRYSIS_KEY);
             host().refresh_details();
@@ -343,15 +338,11 @@ void CrysisController::on_detect_crysis_vr_installer() {
 
 void CrysisController::on_select_crysis_vr_installer() {
     if (!crysis_selected()) return;
-    std::optional<std::string> picked;
-    if (choose_installer) {
-        picked = choose_installer();
-    } else {
-        const QString file = QFileDialog::getOpenFileName(
-            crysis_dialog_parent(host()), "Select the Crysis VR mod installer",
-            QString::fromStdString(get_user_downloads_dir()), "Executable installers (*.exe);;All files (*.*)");
-        if (!file.isEmpty()) picked = file.toStdString();
-    }
+    const std::optional<std::string> picked =
+        host().ask_for_path({.title = "Select the Crysis VR mod installer",
+                             .filter = "Executable installers (*.exe);;All files (*.*)",
+                             .start_dir = get_user_downloads_dir(),
+                             .parent = crysis_dialog_parent(host())});
     if (!picked || picked->empty()) return;
     try {
         const std::string path = validate_crysis_vr_installer(*picked);

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -272,14 +271,10 @@ void PrimedGunController::on_install_primed_gun() {
         return;
     }
 
-    std::optional<std::string> picked;
-    if (choose_folder) {
-        picked = choose_folder();
-    } else {
-        const QString dir = QFileDialog::getExistingDirectory(primed_gun_dialog_parent(host()),
-                                                              "Choose or create an empty folder for Primed Gun");
-        if (!dir.isEmpty()) picked = dir.toStdString();
-    }
+    const std::optional<std::string> picked =
+        host().ask_for_path({.title = "Choose or create an empty folder for Primed Gun",
+                             .folder = true,
+                             .parent = primed_gun_dialog_parent(host())});
     if (!picked || picked->empty()) return;
 
     PrimedGunDestination dest;

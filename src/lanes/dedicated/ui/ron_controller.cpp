@@ -49,7 +49,7 @@ constexpr const char* RON_SETTINGS_ACK_KEYS[] = {"RON", "Ready or Not", "ReadyOr
 
 }  // namespace
 
-RonController::RonController(LaneHost& host) : LaneController(host), choose_zip_file(choose_zip_with_dialog) {}
+RonController::RonController(LaneHost& host) : LaneController(host) {}
 
 const std::vector<std::string>& RonController::game_keys() {
     static const std::vector<std::string> keys = {RON_KEY};
@@ -287,7 +287,7 @@ void RonController::on_detect_ron_vro_zip() {
 
 void RonController::on_select_ron_vro_zip() {
     if (!selected()) return;
-    const std::string picked = choose_zip_file ? choose_zip_file("Select Ready or Not VRO ZIP") : std::string();
+    const std::string picked = ask_for_zip(host(), "Select Ready or Not VRO ZIP");
     if (picked.empty()) return;
     host().run_game_operation<std::string>(
         RON_KEY, [picked] { return validate_ron_vro_zip(picked); },
