@@ -11,9 +11,18 @@
 
 namespace hub {
 
+class SelectedGamePanel;
+class UevrSetupFrame;
+
+// The key of the AFW box in the setup frame.
+inline constexpr const char* AFW_BOX = "AFW";
+
 class AfwSection {
 public:
-    explicit AfwSection(LaneHost& host) : host_(host) {}
+    AfwSection(LaneHost& host, UevrSetupFrame& frame) : host_(host), frame_(frame) {}
+
+    // The AFW box of the setup frame, built once with the frame.
+    static void build_box(SelectedGamePanel& panel, UevrSetupFrame& frame);
 
     // Shown (and its button relabelled) when `ready` (the lane's ready test, or the earlier
     // point its row names), hidden otherwise.
@@ -39,6 +48,7 @@ public:
 private:
     bool check_root(const std::string& game_key, std::string& root);
     LaneHost& host_;
+    UevrSetupFrame& frame_;
     bool lookup_running_ = false;
 };
 

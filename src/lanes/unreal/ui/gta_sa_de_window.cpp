@@ -74,7 +74,7 @@ void GtaSaDeWindowExtras::refresh(UnrealLaneController& c, const UnrealLaneSpec&
     SelectedGamePanel& p = host.selected_panel();
     const std::string step = c.get_manual_setup_step(lane, root);
     try {
-        p.sh2_setup_title_var.set("GTA San Andreas DE UEVR Setup");
+        c.setup_frame().title.set("GTA San Andreas DE UEVR Setup");
         const UnrealSetupButtons b = gta_sa_de_setup_buttons(step);
         const bool idle = !host.is_game_busy(lane.key);
         p.apply_button_view("sh2_setup_install", {b.setup_install, std::nullopt, idle});
@@ -89,18 +89,18 @@ void GtaSaDeWindowExtras::refresh(UnrealLaneController& c, const UnrealLaneSpec&
     if (!root) {
         // Nothing of the setup applies before the game is found.
         host.set_selected_status_message(GTA_SA_DE_NOT_DETECTED_MESSAGE);
-        p.sh2_next_step_var.set("");
-        set_sh2_next_step_visible(p, false);
+        c.setup_frame().next_step.set("");
+        c.setup_frame().set_next_step_visible(p, false);
         return;
     }
     if (ready) {
-        p.sh2_next_step_var.set("");
-        set_sh2_next_step_visible(p, false);
+        c.setup_frame().next_step.set("");
+        c.setup_frame().set_next_step_visible(p, false);
         if (!host.hub_state().get_bool(READY_WARNING_SHOWN_KEY))
             host.after(READY_WARNING_DELAY_MS, [this, &c, &lane] { show_ready_warning_once(c, lane); });
     } else {
-        p.sh2_next_step_var.set(renumbered(lane, unreal_step_label(lane, step)));
-        set_sh2_next_step_visible(p, true);
+        c.setup_frame().next_step.set(renumbered(lane, unreal_step_label(lane, step)));
+        c.setup_frame().set_next_step_visible(p, true);
     }
 }
 
