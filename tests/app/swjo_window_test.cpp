@@ -17,6 +17,7 @@
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "lanes/unreal/swjo_lane.h"
+#include "lanes/re/ui/re_controller.h"
 #include "lanes/unreal/swjo_performance.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "support/zip_builder.h"
@@ -103,6 +104,12 @@ TEST_F(SwjoWindowTest, FourStepsToReadyThenTheAddonAndTheFullUninstall) {
     start();
     const auto original = test::snapshot_tree(game);
     EXPECT_EQ(test::setup_frame(*app).title.str(), "Star Wars Jedi: Fallen Order UEVR Setup");
+    // A Resident Evil setup frame left in the panel does not stand in Jedi's.
+    ReController& re = *app->lane_controller_as<ReController>("RE9");
+    app->panel->set_section_visible(re.re9_frame, true);
+    ASSERT_TRUE(re.re9_frame->isVisibleTo(app->panel->details_inner));
+    app->refresh_details();
+    EXPECT_FALSE(re.re9_frame->isVisibleTo(app->panel->details_inner));
     EXPECT_EQ(app->selected_path_var.str(), "Detected Steam folder: " + game_root);
     EXPECT_EQ(app->status_var.str(), "Jedi Fallen Order: Detected on Steam");
     EXPECT_EQ(app->panel->status_texts().front(), "Steam Detected");

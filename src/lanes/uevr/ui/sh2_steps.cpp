@@ -91,7 +91,6 @@ Sh2GuideStep sh2_guide_step(const std::string& step) {
 
 FlowVisibility sh2_flow_visibility(const Sh2FlowInputs& in) {
     FlowVisibility out;
-    out.hide_re_setup_frame = true;
     if (!in.has_root) return out;
     auto show = [&](const char* key, bool visible) {
         if (visible) out.visible.insert(key);
