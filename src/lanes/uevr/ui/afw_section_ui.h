@@ -8,11 +8,22 @@
 #include <string>
 
 #include "ui/lane/lane_host.h"
+#include "ui/panel/status_items.h"
 
 namespace hub {
 
 class SelectedGamePanel;
 class UevrSetupFrame;
+
+inline constexpr const char* MORLITH_UEVR_AFW_ITEM_TEXT = "Morlith UEVR AFW Found";
+
+// The games that may carry the AFW renderer build (those of the UEVR lane in the registry).
+bool is_morlith_uevr_afw_status_game(std::string_view game_key);
+
+// The items as shown: for an AFW game without an AFW line, one is appended
+// (checked when the build is installed in the selected root).
+StatusItems with_afw_status_item(StatusItems items, const std::optional<std::string>& selected_game_key,
+                                 bool afw_installed);
 
 // The key of the AFW box in the setup frame.
 inline constexpr const char* AFW_BOX = "AFW";

@@ -1,5 +1,6 @@
 #include "lanes/unreal/ui/gta_sa_de_window.h"
 
+#include "lanes/uevr/ui/afw_section_ui.h"
 #include "core/errors.h"
 #include "core/event_log.h"
 #include "core/file_probe.h"

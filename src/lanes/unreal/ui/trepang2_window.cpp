@@ -1,5 +1,6 @@
 #include "lanes/unreal/ui/trepang2_window.h"
 
+#include "lanes/uevr/ui/afw_section_ui.h"
 #include <system_error>
 
 #include "core/event_log.h"

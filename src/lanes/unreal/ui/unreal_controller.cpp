@@ -1,5 +1,6 @@
 #include "lanes/unreal/ui/unreal_controller.h"
 
+#include "lanes/uevr/ui/afw_section_ui.h"
 #include "core/detection.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
@@ -239,6 +240,8 @@ void UnrealLaneController::relabel_buttons(const UnrealLaneSpec& lane, const std
 }
 
 void UnrealLaneController::refresh_details(const std::string& game_key, const std::optional<std::string>& root) {
+    // The AFW box leaves before anything of the frame changes; the redraw puts it back last.
+    frame_->set_box_visible(host().selected_panel(), AFW_BOX, false);
     const UnrealLaneSpec* row = find_unreal_lane(game_key);
     if (!row) {
         host().show_game_not_detected_view(game_key);

@@ -1,5 +1,6 @@
 #include "lanes/unreal/ui/unreal_view.h"
 
+#include "lanes/uevr/ui/afw_section_ui.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "ui/pack.h"
 #include "ui/panel/selected_game_panel.h"
