@@ -6,8 +6,10 @@
 
 #include "core/app_paths.h"
 #include "core/ignored_failure.h"
+#include "lanes/uevr/injector.h"
 #include "ui/guided_mode.h"
 #include "ui/lane/lane_host.h"
+#include "ui/panel/component_section.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/popups.h"
 #include "ui/scale.h"
@@ -80,20 +82,16 @@ UevrAddonBox& UevrSetupFrame::add_box(SelectedGamePanel& panel, const std::strin
     auto& slot = boxes_[key];
     slot = std::make_unique<UevrAddonBox>();
     UevrAddonBox& box = *slot;
-    box.frame = panel.add_subframe(section);
-    panel.add_divider(box.frame, {.pad_after = 12});
     box.title.set(spec.title);
-    panel.add_label(box.frame, box.title, {.points = 14, .bold = true});
+    ComponentBoxSpec component{.title = &box.title, .lines = {}, .buttons = spec.buttons};
     for (const UevrAddonLine& line : spec.lines) {
         box.lines.push_back(std::make_unique<StringVar>(line.text));
-        panel.add_label(box.frame, *box.lines.back(), {.points = line.points, .color = line.color, .wrap = 1120},
-                        {.pad_before = line.pad_before});
+        component.lines.push_back(
+            {box.lines.back().get(), {.points = line.points, .color = line.color, .wrap = 1120}, line.pad_before});
     }
-    box.row = panel.add_row(box.frame, {.pad_before = 10});
-    panel.add_flow_buttons(box.row, spec.buttons);
-    // Laid out once, then out of the frame until its lane shows it.
-    panel.set_subframe_visible(section, box.frame, true, FRAME_BOX_PACK);
-    panel.set_subframe_visible(section, box.frame, false, FRAME_BOX_PACK);
+    const ComponentBox built = add_component_box(panel, section, FRAME_BOX_PACK, component);
+    box.frame = built.frame;
+    box.row = built.row;
     return box;
 }
 
