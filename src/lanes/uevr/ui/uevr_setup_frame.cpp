@@ -144,6 +144,20 @@ void set_choice_button_selected(LaneHost& host, const std::string& key, GuidedBu
     }
 }
 
+void report_chihuahua_page_step(LaneHost& host, const std::string& game_key, std::string_view who,
+                                bool page_missing, const std::string& failure, const std::string& opened_log) {
+    if (page_missing) {
+        host.set_status(CHIHUAHUA_PAGE_UNSET_STATUS, game_key, false);
+        host.log(chihuahua_page_unset_log(who), true);
+    } else if (!failure.empty()) {
+        host.set_status(CHIHUAHUA_PAGE_FAILED_STATUS, game_key, false);
+        host.log(failure, true);
+    } else {
+        host.set_status("Opened Chihuahua download page", game_key, false);
+        host.log(opened_log, true);
+    }
+}
+
 std::optional<std::string> optional_build_root(LaneHost& host, const std::string& game_key) {
     if (host.selected_game() == game_key) return host.selected_game_root();
     return host.detected_game_paths().get(game_key);

@@ -89,6 +89,12 @@ private:
 void set_choice_button_selected(LaneHost& host, const std::string& key, GuidedButton* button, bool selected,
                                 const std::string& selected_text, const std::string& normal_text);
 
+// The status line and log line after the injector's page step: the build has no address
+// for the page (the unset line, for `who`), the page could not be opened (`failure`), or it
+// opened (`opened_log`).
+void report_chihuahua_page_step(LaneHost& host, const std::string& game_key, std::string_view who,
+                                bool page_missing, const std::string& failure, const std::string& opened_log);
+
 // The root an optional build of the frame works in: the selected root for the selected
 // game, else the detected one.
 std::optional<std::string> optional_build_root(LaneHost& host, const std::string& game_key);

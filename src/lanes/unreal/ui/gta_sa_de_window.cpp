@@ -253,18 +253,9 @@ void GtaSaDeWindowExtras::on_open_chihuahua_download_page(UnrealLaneController& 
     // A Chihuahua download saved earlier stays.
     set_key(c, unreal_state_keys(lane).chihuahua_page_opened, false);
     save(c);
-    if (chihuahua_page.empty()) {
-        host.set_status(CHIHUAHUA_PAGE_UNSET_STATUS, lane.key, false);
-        host.log(chihuahua_page_unset_log("GTASA"), true);
-    } else if (!failure.empty()) {
-        host.set_status(CHIHUAHUA_PAGE_FAILED_STATUS, lane.key, false);
-        host.log(failure, true);
-    } else {
-        host.set_status("Opened Chihuahua download page", lane.key, false);
-        host.log("GTASA: Opened Chihuahua release page. Download the ZIP containing chihuahua.exe and return to the "
-                 "Hub.",
-                 true);
-    }
+    report_chihuahua_page_step(host, lane.key, "GTASA", chihuahua_page.empty(), failure,
+                               "GTASA: Opened Chihuahua release page. Download the ZIP containing chihuahua.exe and "
+                               "return to the Hub.");
     host.refresh_details();
 }
 
