@@ -122,6 +122,6 @@ int main(int argc, char** argv) {
             window->select_game(scenario);
         }
     });
-    measure(window.get(), [&] { return bool(window->guide_pulse_after_id); });
+    measure(window.get(), [&] { return bool(window->guided->pulse_timer()); });
     return app.exec();
 }

@@ -118,11 +118,7 @@ public:
     bool hub_update_check_in_progress = false;
     bool hub_update_startup_check_done = false;
     bool hub_update_download_link_opened = false;
-    TimerHandle hub_update_alert_pulse_after_id;
-    int hub_update_alert_pulse_index = 0;
-    int hub_update_alert_pulse_steps = 42;
-    int hub_update_alert_pulse_interval_ms = 80;
-    HubUpdateController* update_controller = nullptr;  // a child of the window
+    HubUpdateController* update_controller = nullptr;  // a child of the window; keeps the button's alert pulse
 
     // ---------------------------------------------------------------- styles and icon
     QIcon app_icon_photo;  // null until apply_icon made it
@@ -335,6 +331,9 @@ public:
     std::optional<std::string> selected_game() const override { return selected_game_key; }
     std::optional<std::string> selected_game_root() override { return get_selected_game_root(); }
     PopupToolkit& popups() override { return *this; }
+    // The dialogs unless a test answers in their place.
+    PathPromptAnswer path_prompt = ask_with_file_dialog;
+    std::optional<std::string> ask_for_path(const PathPrompt& prompt) override { return path_prompt(prompt); }
     std::string visual_color(std::string_view key) const override {
         return hub::visual_color(key, is_color_blind());
     }

@@ -38,7 +38,7 @@ void HubApp::on_toggle_color_blind_mode() {
     refresh_mode_switches();
     refresh_hub_update_button();
     clear_guided_button_highlights();
-    for (auto& [key, card] : card_widgets)
+    for (auto& [key, card] : cards->card_widgets())
         if (card) card->render();
     refresh_details();
 }

@@ -132,7 +132,7 @@ std::string HubApp::get_game_status_text(const std::string& game_key) {
 }
 
 void HubApp::refresh_cards() {
-    for (auto& [card_key, card] : card_widgets)
+    for (auto& [card_key, card] : cards->card_widgets())
         if (card) card->render();
 }
 

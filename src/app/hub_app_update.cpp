@@ -1,6 +1,5 @@
 #include "app/hub_app_update.h"
 
-#include <QFileDialog>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
@@ -140,45 +139,45 @@ void HubUpdateController::refresh_hub_update_button() {
 // ---------------------------------------------------------------- alert pulse
 
 void HubUpdateController::start_hub_update_alert_pulse() {
-    if (app_.hub_update_alert_pulse_after_id || !app_.hub_update_available || app_.hub_update_check_in_progress) {
+    if (alert_pulse_after_id_ || !app_.hub_update_available || app_.hub_update_check_in_progress) {
         return;
     }
-    app_.hub_update_alert_pulse_index = 0;
-    app_.hub_update_alert_pulse_after_id =
-        app_.after(app_.hub_update_alert_pulse_interval_ms, [this] { pulse_hub_update_alert_button(); });
+    alert_pulse_index_ = 0;
+    alert_pulse_after_id_ =
+        app_.after(alert_pulse_interval_ms_, [this] { pulse_hub_update_alert_button(); });
 }
 
 void HubUpdateController::pulse_hub_update_alert_button() {
-    app_.hub_update_alert_pulse_after_id = TimerHandle();
+    alert_pulse_after_id_ = TimerHandle();
     if (!app_.hub_update_available || app_.hub_update_check_in_progress) {
         stop_hub_update_alert_pulse();
         return;
     }
     if (!app_.hub_update_button) return;
     try {
-        const int n = std::max(8, app_.hub_update_alert_pulse_steps);
-        const int i = app_.hub_update_alert_pulse_index;
+        const int n = std::max(8, alert_pulse_steps_);
+        const int i = alert_pulse_index_;
         const double w = (std::sin(2.0 * PI * i / n) + 1.0) / 2.0;
         const std::string base =
             app_.is_color_blind() ? COLOR_BLIND_COLORS().at("accent2") : SITE_COLORS().at("warn");
         app_.hub_update_button->alert_pulse_outline = blend_colors(base, "#ffffff", 0.25 + 0.65 * w);
         app_.hub_update_button->alert_pulse_fill = blend_colors("#8a4f0f", "#b66f1b", 0.35 * w);
         app_.hub_update_button->render();
-        app_.hub_update_alert_pulse_index = (i + 1) % n;
+        alert_pulse_index_ = (i + 1) % n;
     } catch (...) {
         // A failed step only skips a frame.
     }
-    app_.hub_update_alert_pulse_after_id =
-        app_.after(app_.hub_update_alert_pulse_interval_ms, [this] { pulse_hub_update_alert_button(); });
+    alert_pulse_after_id_ =
+        app_.after(alert_pulse_interval_ms_, [this] { pulse_hub_update_alert_button(); });
 }
 
 void HubUpdateController::stop_hub_update_alert_pulse() {
     try {
-        app_.hub_update_alert_pulse_after_id.cancel();
+        alert_pulse_after_id_.cancel();
     } catch (...) {
         note_ignored_failure();
     }
-    app_.hub_update_alert_pulse_after_id = TimerHandle();
+    alert_pulse_after_id_ = TimerHandle();
     if (!app_.hub_update_button) return;
     try {
         app_.hub_update_button->alert_pulse_outline.reset();
@@ -347,12 +346,10 @@ void HubUpdateController::on_open_hub_update_link() {
 }
 
 std::optional<std::string> HubUpdateController::ask_for_zip_file() {
-    if (choose_zip_file) return choose_zip_file();
-    const QString picked = QFileDialog::getOpenFileName(&app_, "Select downloaded Hub update zip",
-                                                        QString::fromStdString(get_user_downloads_dir()),
-                                                        "Zip files (*.zip);;All files (*.*)");
-    if (picked.isEmpty()) return std::nullopt;
-    return picked.toStdString();
+    return app_.ask_for_path({.title = "Select downloaded Hub update zip",
+                              .filter = "Zip files (*.zip);;All files (*.*)",
+                              .start_dir = get_user_downloads_dir(),
+                              .parent = &app_});
 }
 
 void HubUpdateController::on_detect_or_select_hub_update_zip() {

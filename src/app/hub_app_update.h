@@ -7,7 +7,7 @@
 // HubApp owns one controller (`update_controller`). The window layout has it create the two
 // buttons into its button area with build_buttons; the buttons and the run-time update
 // attributes (hub_update_manifest, hub_update_available, ...) stay on HubApp, where the rest
-// of the window reads them. HubApp::refresh_hub_update_button forwards here.
+// of the window reads them; the button's alert pulse is the controller's own. HubApp::refresh_hub_update_button forwards here.
 #pragma once
 #include <QObject>
 #include <QPointer>
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/json.h"
+#include "ui/timer_handle.h"
 
 class QWidget;
 
@@ -40,6 +41,10 @@ public:
     void start_hub_update_alert_pulse();
     void stop_hub_update_alert_pulse();
     void pulse_hub_update_alert_button();
+    // The pulse's next frame, while it runs; the frame it draws next.
+    const TimerHandle& alert_pulse_timer() const { return alert_pulse_after_id_; }
+    int alert_pulse_index() const { return alert_pulse_index_; }
+    void set_alert_pulse_index(int index) { alert_pulse_index_ = index; }
 
     void run_quiet_startup_hub_update_check();
     void on_check_hub_update();
@@ -56,9 +61,8 @@ public:
     void report_hub_update_phase4_result();
     static std::string get_pending_update_changelog_text(const Json& pending_success);
 
-    // Seams for tests: the file dialog of the ZIP flow (nothing: cancelled) and the end of
-    // this copy after the hand-over (by default the main window closes).
-    std::function<std::optional<std::string>()> choose_zip_file;
+    // Seam for tests: the end of this copy after the hand-over (by default the main window
+    // closes). The ZIP flow asks through the window's file prompt.
     std::function<void()> end_program;
 
 private:
@@ -73,6 +77,10 @@ private:
     HubApp& app_;
     QPointer<QWidget> area_;
     Packer* packer_ = nullptr;
+    TimerHandle alert_pulse_after_id_;
+    int alert_pulse_index_ = 0;
+    int alert_pulse_steps_ = 42;
+    int alert_pulse_interval_ms_ = 80;
 };
 
 }  // namespace hub

@@ -363,13 +363,13 @@ void CardGrid::on_cards_inner_configure(std::optional<int> width) {
         const int count = visible_card_count();
         if (count <= 0) return;
         const int columns = calculate_card_columns(count, width);
-        if (columns == app_.current_card_columns) return;
-        app_.card_reflow_after_id.cancel();
-        app_.card_reflow_after_id = app_.after(120, [this] {
+        if (columns == current_card_columns_) return;
+        card_reflow_after_id_.cancel();
+        card_reflow_after_id_ = app_.after(120, [this] {
             // The width may have come back to the count shown while the timer waited.
             const int count_now = visible_card_count();
-            if (count_now > 0 && calculate_card_columns(count_now) == app_.current_card_columns) {
-                app_.card_reflow_after_id = TimerHandle();
+            if (count_now > 0 && calculate_card_columns(count_now) == current_card_columns_) {
+                card_reflow_after_id_ = TimerHandle();
                 return;
             }
             populate_cards();
@@ -397,25 +397,25 @@ void CardGrid::clear_cards_inner() {
         child->setParent(nullptr);
         child->deleteLater();
     }
-    app_.card_widgets.clear();
+    card_widgets_.clear();
 }
 
 void CardGrid::populate_cards() {
-    app_.card_reflow_after_id = TimerHandle();
+    card_reflow_after_id_ = TimerHandle();
     if (!cards_inner) return;
     clear_cards_inner();
     QGridLayout* grid = fresh_grid();
 
     const auto place = [&](const std::vector<std::string>& keys, auto make_card) {
         const int columns = calculate_card_columns(int(keys.size()));
-        app_.current_card_columns = columns;
+        current_card_columns_ = columns;
         int row = 0, column = 0;
         for (const std::string& key : keys) {
             CatalogCard* card = make_card(key);
             if (!card) continue;
             grid->addWidget(card, row, column, Qt::AlignLeft | Qt::AlignTop);
             card->show();
-            app_.card_widgets[key] = card;
+            card_widgets_[key] = card;
             if (++column >= columns) {
                 column = 0;
                 ++row;
@@ -437,7 +437,7 @@ void CardGrid::populate_cards() {
 
     const std::vector<std::string> keys = get_visible_game_card_keys();
     if (keys.empty()) {
-        app_.current_card_columns = 0;
+        current_card_columns_ = 0;
         QLabel* label = make_wrapped_label(QString::fromStdString(empty_card_grid_text(get_card_filter_mode())),
                                            ui_font(12), app_.visual_color("muted"), 1120, cards_inner);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

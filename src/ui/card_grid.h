@@ -3,19 +3,22 @@
 //
 // CardGrid is the controller the window owns (`WindowHost::cards`). The page layout calls
 // build_detected_game_cards(page) once and packs the frame it answers; the window's
-// populate_cards, calculate_card_columns, ... forward here. The grid state that other
-// features read is the window's (WindowHost): card_widgets, current_card_columns,
-// card_reflow_after_id, card_filter_mode_var, catalog_view_mode, selected_game_key.
+// populate_cards, calculate_card_columns, ... forward here. It keeps the cards shown, their
+// column count and the pending reflow; others read them through its accessors. What the
+// grid follows stays the window's (WindowHost): card_filter_mode_var, catalog_view_mode,
+// selected_game_key.
 #pragma once
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/json.h"
 #include "ui/observable.h"
+#include "ui/timer_handle.h"
 
 class QComboBox;
 class QFrame;
@@ -26,6 +29,7 @@ class QWidget;
 
 namespace hub {
 
+class CatalogCard;
 class WindowHost;
 class SmoothRefreshButton;
 
@@ -100,6 +104,13 @@ public:
     void populate_cards();
     void show_game_not_detected_popup(const std::string& game_key);
 
+    // The cards shown now, by game key (the second view's cards while it is open).
+    const std::map<std::string, CatalogCard*>& card_widgets() const { return card_widgets_; }
+    // The columns of the grid as last built (0 while no card is shown).
+    int columns() const { return current_card_columns_; }
+    // The rebuild a column change armed, while it waits.
+    const TimerHandle& reflow_timer() const { return card_reflow_after_id_; }
+
     // Widgets of the catalog frame (null until built).
     QPointer<QFrame> detected_games_frame;
     StringVar catalog_header_title_var{"Supported Games"};
@@ -122,6 +133,9 @@ private:
     void clear_cards_inner();
     QGridLayout* fresh_grid();
     WindowHost& app_;
+    std::map<std::string, CatalogCard*> card_widgets_;
+    int current_card_columns_ = 0;
+    TimerHandle card_reflow_after_id_;
 };
 
 }  // namespace hub

@@ -207,21 +207,26 @@ GuidedButton* GuidedMode::create_guided_button(Packer* row, const std::string& k
 
     holder->on_press = [this, key] { press_through(key); };
     connect(badge, &ShadowStepBadge::pressed, this, [this, key] { press_through(key); });
-    app_.guide_button_targets[key] = target;
+    targets_[key] = target;
     return button;
 }
 
+GuideButtonTarget* GuidedMode::target(const std::string& key) const {
+    const auto it = targets_.find(key);
+    return it == targets_.end() ? nullptr : it->second.get();
+}
+
 void GuidedMode::press_through(const std::string& key) {
-    const auto it = app_.guide_button_targets.find(key);
-    if (it == app_.guide_button_targets.end() || !it->second->button) return;
+    const auto it = targets_.find(key);
+    if (it == targets_.end() || !it->second->button) return;
     GuidedButton* button = it->second->button;
     if (!button->isEnabled()) return;
     app_.guarded([button] { button->run_command(); });
 }
 
 void GuidedMode::set_guided_button_visible(const std::string& key, bool visible) {
-    const auto it = app_.guide_button_targets.find(key);
-    if (it == app_.guide_button_targets.end()) return;
+    const auto it = targets_.find(key);
+    if (it == targets_.end()) return;
     GuideButtonTarget& t = *it->second;
     if (!t.holder || !t.row) return;
     try {
@@ -240,11 +245,11 @@ std::string GuidedMode::get_visible_guide_step_text(const std::string& step_text
 }
 
 std::string GuidedMode::get_guided_step_label_for_key(const std::string& key) const {
-    return guided_step_label_for_key(key, app_.guide_active_step_text);
+    return guided_step_label_for_key(key, active_step_text_);
 }
 
 std::string GuidedMode::get_guided_pulse_gradient_color(const std::string& base_color) const {
-    return guided_pulse_gradient_color(base_color, app_.guide_pulse_index, app_.guide_pulse_steps);
+    return guided_pulse_gradient_color(base_color, pulse_index_, pulse_steps_);
 }
 
 void GuidedMode::update_guide_panel(const std::string& step_text, const std::string& message,
@@ -283,11 +288,11 @@ void GuidedMode::update_guide_panel(const std::string& step_text, const std::str
         });
     }
     // Set last: the highlight reset above forgets the step shown before.
-    if (app_.guide_active_color) shown_step_ = shown;
+    if (active_color_) shown_step_ = shown;
 }
 
 bool GuidedMode::is_shown(const ShownStep& step) const {
-    return shown_step_ && *shown_step_ == step && app_.guide_active_color && app_.guide_pulse_after_id &&
+    return shown_step_ && *shown_step_ == step && active_color_ && pulse_after_id_ &&
            guide_frame && safe_widget_is_packed(guide_frame);
 }
 
@@ -298,15 +303,15 @@ void GuidedMode::set_guided_button_highlight(const GuideKeys& keys, const std::s
     if (!app_.guided_mode_var.get()) return;
     const GuideKeys active = normalize_guided_keys(keys);
     if (active.empty()) return;
-    app_.guide_active_key = active.front();
-    app_.guide_active_keys = active;
-    app_.guide_active_color = mapped;
-    app_.guide_active_step_text = step_text;
-    app_.guide_pulse_index = 0;
+    active_key_ = active.front();
+    active_keys_ = active;
+    active_color_ = mapped;
+    active_step_text_ = step_text;
+    pulse_index_ = 0;
     apply_guided_button_pulse();
 
     QPointer<HighlightFrame> holder;
-    if (auto it = app_.guide_button_targets.find(active.front()); it != app_.guide_button_targets.end())
+    if (auto it = targets_.find(active.front()); it != targets_.end())
         holder = it->second->holder;
     app_.after(120, [this, holder] {
         if (holder) scroll_widget_into_view(holder);
@@ -316,10 +321,10 @@ void GuidedMode::set_guided_button_highlight(const GuideKeys& keys, const std::s
 void GuidedMode::start_guide_panel_pulse(const std::string& color) {
     clear_guided_button_highlights();
     if (!app_.guided_mode_var.get()) return;
-    app_.guide_active_keys.clear();
-    app_.guide_active_color = app_.map_semantic_color(color);
-    app_.guide_active_step_text = app_.guide_step_var.str();
-    app_.guide_pulse_index = 0;
+    active_keys_.clear();
+    active_color_ = app_.map_semantic_color(color);
+    active_step_text_ = app_.guide_step_var.str();
+    pulse_index_ = 0;
     apply_guided_button_pulse();
 }
 
@@ -334,14 +339,14 @@ void GuidedMode::apply_guided_button_pulse() {
         stop_guide_pulse();
         return;
     }
-    if (!app_.guide_active_color) return;
-    const std::string frame_color = get_guided_pulse_gradient_color(*app_.guide_active_color);
+    if (!active_color_) return;
+    const std::string frame_color = get_guided_pulse_gradient_color(*active_color_);
     apply_guide_pulse_frame(frame_color);
 
     bool style_set = false;
-    for (const std::string& key : app_.guide_active_keys) {
-        const auto it = app_.guide_button_targets.find(key);
-        if (it == app_.guide_button_targets.end()) continue;
+    for (const std::string& key : active_keys_) {
+        const auto it = targets_.find(key);
+        if (it == targets_.end()) continue;
         GuideButtonTarget& t = *it->second;
         try {
             if (t.label && t.button && !t.contents->is_packed(t.label))
@@ -363,29 +368,29 @@ void GuidedMode::apply_guided_button_pulse() {
         }
     }
 
-    const int steps = std::max(1, app_.guide_pulse_steps);
-    app_.guide_pulse_index = (app_.guide_pulse_index + 1) % steps;
-    app_.guide_pulse_after_id = app_.after(app_.guide_pulse_interval_ms, [this] { apply_guided_button_pulse(); });
+    const int steps = std::max(1, pulse_steps_);
+    pulse_index_ = (pulse_index_ + 1) % steps;
+    pulse_after_id_ = app_.after(pulse_interval_ms_, [this] { apply_guided_button_pulse(); });
 }
 
 void GuidedMode::stop_guide_pulse() {
     try {
-        app_.guide_pulse_after_id.cancel();
+        pulse_after_id_.cancel();
     } catch (...) {
         note_ignored_failure();
     }
-    app_.guide_pulse_after_id = TimerHandle();
-    app_.guide_pulse_index = 0;
+    pulse_after_id_ = TimerHandle();
+    pulse_index_ = 0;
 }
 
 void GuidedMode::clear_guided_button_highlights() {
     stop_guide_pulse();
     shown_step_.reset();
-    app_.guide_active_key.reset();
-    app_.guide_active_keys.clear();
-    app_.guide_active_color.reset();
-    app_.guide_active_step_text.clear();
-    for (auto& [key, target] : app_.guide_button_targets) {
+    active_key_.reset();
+    active_keys_.clear();
+    active_color_.reset();
+    active_step_text_.clear();
+    for (auto& [key, target] : targets_) {
         GuideButtonTarget& t = *target;
         try {
             if (t.holder) {

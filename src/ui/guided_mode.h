@@ -3,10 +3,10 @@
 // guided buttons that the panel's flow-button rules show and hide.
 //
 // GuidedMode is the controller the window owns (`WindowHost::guided`); the window's
-// create_guided_button, update_guide_panel, hide_guide_panel, ... forward here. The
-// guide state that other features read is the window's (WindowHost): guided_mode_var,
-// guide_step_var, guide_message_var, guide_detail_var, guide_button_targets,
-// guide_active_key(s), guide_active_color, guide_active_step_text and the pulse fields.
+// create_guided_button, update_guide_panel, hide_guide_panel, ... forward here. It keeps
+// the registry of guided buttons and what is highlighted and pulsing; others read them
+// through its accessors. The variables the guide box binds to stay the window's
+// (guided_mode_var, guide_step_var, guide_message_var, guide_detail_var).
 //
 // How the panel uses it:
 //   - Every flow button is made once through create_guided_button(row, key, ...),
@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRegion>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "ui/pack.h"
+#include "ui/timer_handle.h"
 
 namespace hub {
 
@@ -101,7 +103,7 @@ private:
     std::function<void()> command_;
 };
 
-// One registered guided button, the value of guide_button_targets[key].
+// One registered guided button (`GuidedMode::target(key)`).
 struct GuideButtonTarget {
     QPointer<HighlightFrame> holder;  // wraps badge and button; carries the highlight ring
     QPointer<ShadowStepBadge> label;  // the step badge, packed above the button while highlighted
@@ -142,6 +144,19 @@ public:
     bool safe_widget_is_packed(const QWidget* widget, const Packer* flow = nullptr) const;
     void pack_guide_frame_in_flow();
 
+    // The registered guided button of a key (null when none is).
+    GuideButtonTarget* target(const std::string& key) const;
+    // What the running highlight shows: the first highlighted key (scrolled to), every
+    // highlighted key, the pulse's base colour (none: no pulse), the badges' text.
+    const std::optional<std::string>& active_key() const { return active_key_; }
+    const GuideKeys& active_keys() const { return active_keys_; }
+    const std::optional<std::string>& active_color() const { return active_color_; }
+    const std::string& active_step_text() const { return active_step_text_; }
+    // The pulse's next frame, while it runs.
+    const TimerHandle& pulse_timer() const { return pulse_after_id_; }
+    int pulse_interval_ms() const { return pulse_interval_ms_; }
+    // The frame the next apply_guided_button_pulse draws (tests drive frames by hand).
+    void set_pulse_index(int index) { pulse_index_ = index; }
 
     // The panel's widgets used here; set by the panel when it builds them.
     QPointer<HighlightFrame> guide_frame;
@@ -164,6 +179,16 @@ private:
     void press_through(const std::string& key);
     WindowHost& app_;
     std::optional<ShownStep> shown_step_;
+
+    std::map<std::string, std::shared_ptr<GuideButtonTarget>> targets_;
+    std::optional<std::string> active_key_;
+    GuideKeys active_keys_;
+    std::optional<std::string> active_color_;
+    std::string active_step_text_;
+    TimerHandle pulse_after_id_;
+    int pulse_index_ = 0;
+    int pulse_steps_ = 38;
+    int pulse_interval_ms_ = 72;
 };
 
 }  // namespace hub

@@ -3,7 +3,7 @@
 //
 // A card keeps only its hover flag: selection, readiness, status text, the Ready or Not
 // lock and the colour scheme are read from the window at every render, so whoever changes
-// one of them calls render() on every card in card_widgets.
+// one of them calls render() on every card of the grid (`CardGrid::card_widgets`).
 //
 // Posters are decoded and scaled once per file and size and kept for the run
 // (PosterImageCache): a hover or a redraw of all cards never reads a file again.
@@ -119,7 +119,7 @@ private:
 
 // ---------------------------------------------------------------- widgets
 
-// What card_widgets holds: the poster cards of the first view and the cards of the
+// What the grid's card_widgets holds: the poster cards of the first view and the cards of the
 // second catalog view both redraw through render().
 // The drawn surface of a catalog card: paints through the card and hands it the
 // mouse (left press, enter, leave).

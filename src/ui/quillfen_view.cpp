@@ -355,7 +355,7 @@ void QuillfenView::set_catalog_view(const std::string& requested) {
 void QuillfenView::select_quillfen_game(const std::string& game_key) {
     if (!find_quillfen_game(game_key)) return;
     app_.selected_quillfen_key = game_key;
-    for (auto& [key, card] : app_.card_widgets) {
+    for (auto& [key, card] : app_.cards->card_widgets()) {
         try {
             if (card) card->render();
         } catch (...) {

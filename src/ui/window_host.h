@@ -41,9 +41,7 @@ public:
     std::string catalog_view_mode = CATALOG_VIEW_VR_HUB;
     std::optional<std::string> selected_quillfen_key;
     std::optional<std::string> vr_hub_selected_game_before_quillfen;  // selection when the second view opened
-    std::map<std::string, CatalogCard*> card_widgets;
-    int current_card_columns = 0;
-    TimerHandle card_reflow_after_id;
+    // The cards shown, their columns and the pending reflow are the grid's (`cards`).
 
     // ---------------------------------------------------------------- status texts
     StringVar status_var{"Selected Game Status: Select a game"};
@@ -63,15 +61,7 @@ public:
         "Start by clicking one of the supported game poster cards above. The Hub will check for that game and "
         "then highlight the next button to click."};
     StringVar guide_step_var{"STEP 1"};
-    std::map<std::string, std::shared_ptr<GuideButtonTarget>> guide_button_targets;
-    std::optional<std::string> guide_active_key;
-    TimerHandle guide_pulse_after_id;
-    int guide_pulse_index = 0;
-    int guide_pulse_steps = 38;
-    int guide_pulse_interval_ms = 72;
-    GuideKeys guide_active_keys;                    // every highlighted key, the first scrolled to
-    std::optional<std::string> guide_active_color;  // base colour of the running pulse; none: no pulse
-    std::string guide_active_step_text;             // the text on the highlighted buttons' badges
+    // The guided buttons and what is highlighted are guided mode's (`guided`).
 
     // ---------------------------------------------------------------- the window's components
     // Made by the window when it is constructed; they live as long as it does.

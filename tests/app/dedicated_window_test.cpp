@@ -99,21 +99,21 @@ protected:
 TEST_F(DedicatedWindowTest, AlienIsolationFromCardToVrReadyAndBack) {
     start();
     select("ALIEN");
-    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("alien_mothervr_open"));
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("alien_mothervr_open"));
 
     EXPECT_EQ(press_and_answer("alien_mothervr_open", true, "ALIEN"), "Open MotherVR Release");
     EXPECT_EQ(saved_state()["alien_mothervr_page_opened"], true);
-    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("alien_mothervr_detect"));
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("alien_mothervr_detect"));
 
     test::ZipBuilder()
         .file("MotherVR-old/x/dxgi.dll", "OLD")
         .file("MotherVR/dxgi.dll", "MOTHERVR")
         .write(downloads() / "MotherVR.0.8.1.zip");
     EXPECT_EQ(press_and_answer("alien_mothervr_detect", true, "ALIEN"), "MotherVR ZIP Detected");
-    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("alien_mothervr_install"));
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("alien_mothervr_install"));
     EXPECT_EQ(press_and_answer("alien_mothervr_install", true, "ALIEN"), "MotherVR Installed");
     EXPECT_EQ(test::read_file(alien / "dxgi.dll"), "MOTHERVR");
-    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("alien_grand_open"));
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("alien_grand_open"));
 
     EXPECT_EQ(press_and_answer("alien_grand_open", true, "ALIEN"), "Open GRAND VR Page");
     test::ZipBuilder()
@@ -154,14 +154,14 @@ TEST_F(DedicatedWindowTest, AlienIsolationFromCardToVrReadyAndBack) {
     EXPECT_TRUE(fs::exists(alien / "AI.exe"));
     for (const char* f : {"dxgi.dll", "grand.ini", "XINPUT1_3.dll", "AIWin11Fix.reg"}) EXPECT_FALSE(fs::exists(alien / f)) << f;
     EXPECT_TRUE(saved_state()["alien_grand_zip_path"].is_null());
-    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("alien_mothervr_open"));
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("alien_mothervr_open"));
 }
 
 TEST_F(DedicatedWindowTest, ReadyOrNotInstallLaunchOptionsAndUninstall) {
     start();
     ron().ron_setup_notes_acknowledged_this_session = true;
     select("RON");
-    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("ron_mod_open"));
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("ron_mod_open"));
     EXPECT_EQ(press_and_answer("ron_mod_open", true, "RON"), "Open Ready or Not VRO Page");
     test::ZipBuilder()
         .file("Mod/Paks/PAKCHUNK98-VR_OR_NOT_P.PAK", "VRO")
@@ -171,7 +171,7 @@ TEST_F(DedicatedWindowTest, ReadyOrNotInstallLaunchOptionsAndUninstall) {
     EXPECT_EQ(press_and_answer("ron_pak_install", true, "RON"), "Ready or Not VRO Pak Installed");
     const fs::path pak = ron_root / "ReadyOrNot" / "Content" / "Paks" / "pakchunk98-VR_OR_NOT_P.pak";
     EXPECT_EQ(test::read_file(pak), "VRO");
-    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("ron_launch_options"));
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("ron_launch_options"));
 
     // The popup: accepting without the tick only reminds; "auto" with the tick marks VR ready.
     std::string reminder, dlss;

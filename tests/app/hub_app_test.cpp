@@ -112,7 +112,7 @@ TEST_F(HubAppTest, VariablesStartFromTheSavedState) {
     EXPECT_FALSE(re->reloaded_addon_page_opened.at("RE2"));
     EXPECT_TRUE(re->reloaded_addon_page_opened.at("RE3"));
     EXPECT_EQ(app.status_var.str(), "Selected Game Status: Select a game");
-    EXPECT_EQ(app.guide_pulse_interval_ms, 72);
+    EXPECT_EQ(app.guided->pulse_interval_ms(), 72);
     EXPECT_TRUE(app.detected_paths.contains("PRIMEDGUN"));
     EXPECT_FALSE(app.detected_paths.get("PRIMEDGUN").has_value());
     EXPECT_EQ(app.detected_paths.size(), GAMES().size());

@@ -148,7 +148,7 @@ TEST_F(UpdateButtonsTest, CheckDetectAndInstallAgainstTheDownloadServer) {
     bool pulsing_during_popup = false;
     answer_next(available, std::nullopt, [&] {
         text_during_popup = button_text();
-        pulsing_during_popup = bool(app->hub_update_alert_pulse_after_id);
+        pulsing_during_popup = bool(app->update_controller->alert_pulse_timer());
     });
     click();
     EXPECT_EQ(button_text(), "Checking Update...");
@@ -226,7 +226,7 @@ TEST_F(UpdateButtonsTest, RefusedUpdatesLeaveNoVersionFolder) {
               0u)
         << error.message;
     EXPECT_EQ(button_text(), "Detect Update Zip");
-    EXPECT_TRUE(bool(app->hub_update_alert_pulse_after_id));
+    EXPECT_TRUE(bool(app->update_controller->alert_pulse_timer()));
 
     // An entry that would land outside the folder: validated by name and digest, refused at install.
     test::ZipBuilder().file("ZOVOZEROV-AZ-IZO.exe", "x").file("..\\evil.txt", "e").write(zip);
@@ -264,7 +264,7 @@ TEST_F(UpdateButtonsTest, RefusedUpdatesLeaveNoVersionFolder) {
     EXPECT_EQ(up_to_date.message, "You are already on the latest Hub version listed in the manifest.\n\nCurrent "
                                   "version: " + std::string(APP_VERSION) + "\nManifest version: 0.9.1");
     EXPECT_EQ(button_text(), "Check for Update");
-    EXPECT_FALSE(bool(app->hub_update_alert_pulse_after_id));
+    EXPECT_FALSE(bool(app->update_controller->alert_pulse_timer()));
     EXPECT_TRUE(fs::is_empty(versions()));
 }
 
@@ -301,7 +301,7 @@ TEST_F(UpdateButtonsTest, QuietStartupCheck) {
     controller()->perform_hub_update_check(true);
     ASSERT_TRUE(wait_until([&] { return app->hub_update_available; }));
     EXPECT_EQ(button_text(), "Hub Update Available");
-    EXPECT_TRUE(bool(app->hub_update_alert_pulse_after_id));
+    EXPECT_TRUE(bool(app->update_controller->alert_pulse_timer()));
     EXPECT_EQ(status(), "RE2: Hub update available: 0.9.70");
     EXPECT_TRUE(launches_of("url").empty());
     EXPECT_NE(events().find("quiet_startup_hub_update_check | latest_version=0.9.70 | update_available=True"),
@@ -322,7 +322,7 @@ TEST_F(UpdateButtonsTest, AvailableAndNotFoundPopupsLeadOnOrResumeThePulse) {
     click();
     EXPECT_EQ(cancelled.heading, "Hub Update Available");
     EXPECT_NE(cancelled.message.find("Nothing will be installed until you click Install Update."), std::string::npos);
-    EXPECT_TRUE(bool(app->hub_update_alert_pulse_after_id));
+    EXPECT_TRUE(bool(app->update_controller->alert_pulse_timer()));
     EXPECT_EQ(button_text(), "Hub Update Available");
 
     // "Detect / Select ZIP" with nothing in Downloads, then a cancelled file dialog.
@@ -333,7 +333,7 @@ TEST_F(UpdateButtonsTest, AvailableAndNotFoundPopupsLeadOnOrResumeThePulse) {
         test::press(d, "select");
     }, [&] { return !first.heading.empty(); });
     bool dialog_opened = false;
-    controller()->choose_zip_file = [&]() -> std::optional<std::string> {
+    app->path_prompt = [&](const PathPrompt&) -> std::optional<std::string> {
         dialog_opened = true;
         return std::nullopt;
     };
@@ -344,7 +344,7 @@ TEST_F(UpdateButtonsTest, AvailableAndNotFoundPopupsLeadOnOrResumeThePulse) {
                                       0),
               0u);
     EXPECT_TRUE(dialog_opened);
-    EXPECT_TRUE(bool(app->hub_update_alert_pulse_after_id));
+    EXPECT_TRUE(bool(app->update_controller->alert_pulse_timer()));
 
     // "Open Download Link": the page opens and the button moves on.
     SeenPopup opened, info;
@@ -422,19 +422,19 @@ TEST_F(UpdateButtonsTest, AlertPulseBlendsTowardWhiteAndFollowsTheScheme) {
     for (const bool color_blind : {false, true}) {
         app->color_blind_mode_var.set(color_blind);
         for (const int index : {0, 10, 31}) {
-            app->hub_update_alert_pulse_index = index;
+            app->update_controller->set_alert_pulse_index(index);
             controller()->pulse_hub_update_alert_button();
             const double w = (std::sin(2 * 3.14159265358979323846 * index / 42) + 1) / 2;
             const std::string base = color_blind ? COLOR_BLIND_COLORS().at("accent2") : SITE_COLORS().at("warn");
             EXPECT_EQ(button()->alert_pulse_outline, blend_colors(base, "#ffffff", 0.25 + 0.65 * w));
             EXPECT_EQ(button()->alert_pulse_fill, blend_colors("#8a4f0f", "#b66f1b", 0.35 * w));
-            EXPECT_EQ(app->hub_update_alert_pulse_index, (index + 1) % 42);
-            EXPECT_TRUE(bool(app->hub_update_alert_pulse_after_id));
+            EXPECT_EQ(app->update_controller->alert_pulse_index(), (index + 1) % 42);
+            EXPECT_TRUE(bool(app->update_controller->alert_pulse_timer()));
         }
     }
     app->hub_update_available = false;
     controller()->refresh_hub_update_button();
-    EXPECT_FALSE(bool(app->hub_update_alert_pulse_after_id));
+    EXPECT_FALSE(bool(app->update_controller->alert_pulse_timer()));
     EXPECT_FALSE(button()->alert_pulse_outline.has_value());
     EXPECT_FALSE(button()->alert_pulse_fill.has_value());
 }

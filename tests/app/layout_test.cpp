@@ -306,13 +306,13 @@ TEST_F(LayoutTest, AtEachWindowSizeTheGridSettlesAndThePageStaysWhereScrolled) {
     for (const auto& s : sizes) {
         show_at(app, s.size);
         test::wait_until_settled(app);  // a reflow waits 120 ms after the last size change
-        EXPECT_EQ(app.current_card_columns, s.columns) << s.size.width();
+        EXPECT_EQ(app.cards->columns(), s.columns) << s.size.width();
         app.update_guide_panel("STEP 2", "Choose your renderer", LONG_GUIDE_DETAIL, "#d61f26");
         test::wait_until_settled(app);
         EXPECT_EQ(test::clipped_labels(app.panel->selected_game_panel_container), std::vector<std::string>{})
             << s.size.width();
 
-        QPointer<CatalogCard> card = app.card_widgets.begin()->second;
+        QPointer<CatalogCard> card = app.cards->card_widgets().begin()->second;
         ASSERT_GT(bar->maximum(), 0);
         bar->setValue(0);
         test::wait_until_settled(app);
@@ -329,12 +329,12 @@ TEST_F(LayoutTest, OnlyANewStepOrAnAppearingBannerScrollsThePage) {
     show_at(app, {1280, 720});
     test::wait_until_settled(app);
     QScrollBar* bar = app.main_canvas->verticalScrollBar();
-    ASSERT_TRUE(app.guide_pulse_after_id) << "the first step pulses the guide box";
+    ASSERT_TRUE(app.guided->pulse_timer()) << "the first step pulses the guide box";
 
     bar->setValue(0);
-    QTimer* next_frame = app.guide_pulse_after_id.timer();
+    QTimer* next_frame = app.guided->pulse_timer().timer();
     app.refresh_details();
-    EXPECT_EQ(app.guide_pulse_after_id.timer(), next_frame) << "the pulse goes on";
+    EXPECT_EQ(app.guided->pulse_timer().timer(), next_frame) << "the pulse goes on";
     test::wait_until_settled(app);
     EXPECT_EQ(bar->value(), 0);
 
@@ -384,7 +384,7 @@ TEST_F(LayoutTest, APulseFrameRepaintsOnlyItsTargets) {
     const auto in_window = [&](QWidget* w, const QRegion& r) { return r.translated(w->mapTo(window, QPoint())); };
     QRegion allowed = in_window(box, box->ring_region()) | in_window(app.guided->guide_step_label, app.guided->guide_step_label->rect());
     for (const std::string& key : keys) {
-        HighlightFrame* holder = app.guide_button_targets.at(key)->holder;
+        HighlightFrame* holder = app.guided->target(key)->holder;
         ASSERT_TRUE(holder->isVisible()) << key;
         allowed |= in_window(holder, holder->rect());
     }
@@ -393,7 +393,7 @@ TEST_F(LayoutTest, APulseFrameRepaintsOnlyItsTargets) {
     for (int frame = 0; frame < 6; ++frame) {
         app.guided->apply_guided_button_pulse();
         app.guided->stop_guide_pulse();
-        app.guide_pulse_index = frame + 3;  // frames that change the colour
+        app.guided->set_pulse_index(frame + 3);  // frames that change the colour
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
     }
     qApp->removeEventFilter(&log);

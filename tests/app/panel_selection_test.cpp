@@ -131,7 +131,7 @@ TEST_F(PanelSelectionTest, DetectedRe2ShowsItsViewAndTheNextStep) {
     EXPECT_EQ(texts, (std::vector<std::string>{"Steam Detected", "Runtime: OpenVR", "Tarnvik Missing",
                                                "Renderer Choice: Not selected"}));
     EXPECT_EQ(app->guide_step_var.str(), "STEP 2");
-    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("renderer_normal"));
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("renderer_normal"));
     EXPECT_TRUE(app->panel->is_section_shown(app->lane_controller_as<ReController>("RE2")->renderer_choice_frame));
     EXPECT_TRUE(app->panel->is_section_shown(app->panel->selected_credit_frame));
     EXPECT_FALSE(app->panel->is_section_shown(app->lane_controller_as<ReController>("RE2")->re9_frame));
@@ -147,7 +147,7 @@ TEST_F(PanelSelectionTest, DetectedRe2ShowsItsViewAndTheNextStep) {
     // Choosing Normal moves the guide to the release check.
     app->state.object_at("renderer_choices")["RE2"] = "Normal";
     app->refresh_details();
-    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("tarnvik_check"));
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("tarnvik_check"));
     EXPECT_EQ(app->panel->button("renderer_normal")->text().toStdString(), "Normal Renderer Selected");
 
     // A second click deselects.

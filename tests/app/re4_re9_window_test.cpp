@@ -156,7 +156,7 @@ TEST_F(ReModLaneWindowTest, Re4FromTheFrameworkToVrReady) {
     test::ZipBuilder().file("Fluffy Mod Manager/ModManager.exe", "EXE").write(
         home() / "Downloads" / "Fluffy Mod Manager 3.zip");
     start("RE4", "2050650", "re4.exe");
-    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("brannic_open"));
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("brannic_open"));
     EXPECT_EQ(app->guide_step_var.str(), "STEP 4");
 
     test::press_next(true);  // the hand-off: "Open Page"
@@ -165,7 +165,7 @@ TEST_F(ReModLaneWindowTest, Re4FromTheFrameworkToVrReady) {
     press_button("brannic_detect");
     EXPECT_NE(app->lane_controller_as<ReController>("RE2")->brannic_zip_var.str().find("RE4VR_1.0.zip"), std::string::npos);
     // The table's STEP 6 shows one lower on RE4's Normal renderer path.
-    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("fluffy_open"));
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("fluffy_open"));
     EXPECT_EQ(app->guide_step_var.str(), "STEP 5");
 
     test::press_next(true);
@@ -182,7 +182,7 @@ TEST_F(ReModLaneWindowTest, Re4FromTheFrameworkToVrReady) {
     fs::create_directories(game / "Fluffy" / "Games" / "RE4R");
     manager_running = false;
     ASSERT_TRUE(wait_long([&] { return status_is("RE4: RE4 selected in Fluffy"); })) << app->status_var.str();
-    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("brannic_install"));
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("brannic_install"));
 
     // Staging and the enable step; then the controller and driver questions.
     test::press_next(true, [&](QDialog*) { manager_running = true; });  // "Enable RE4 VR in Fluffy"
@@ -253,7 +253,7 @@ TEST_F(ReModLaneWindowTest, Re4EnabledWhileTheHubWasAwayGoesOnOnceTheManagerClos
     ASSERT_TRUE(wait_long([&] { return status_is("RE4: Waiting for Fluffy to close after enabling RE4 VR"); }))
         << app->status_var.str();
     EXPECT_EQ(app->guide_message_var.str(), "Finish the Fluffy enable step");
-    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("fluffy_install"));
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("fluffy_install"));
     GuidedButton* relaunch = app->panel->button("fluffy_install");
     ASSERT_NE(relaunch, nullptr);
     EXPECT_TRUE(relaunch->isVisibleTo(app.get()));
@@ -312,19 +312,19 @@ TEST_F(ReModLaneWindowTest, Re9FromTheModToTheCompletionMessage) {
              {"browser_download_url", server.url("/dl/RE9_AFW_v2.zip")}}}}}});
     server.serve_json(address_path(MORLITH_RELEASES_API_ADDRESS), list.dump());
     start("RE9", "3764200", "re9.exe");
-    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("brannic_open"));
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("brannic_open"));
 
     test::press_next(true);
     press_button("brannic_open");
     press_button("brannic_detect");
-    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("brannic_install"));
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("brannic_install"));
 
     std::string driver_heading, renderer_heading;
     test::press_next(true);  // the controller dialog: Continue with Quest / PSVR2
     choose_next("installed", &driver_heading);
     choose_next("install", &renderer_heading);
     press_button("brannic_install");
-    ASSERT_TRUE(wait_long([&] { return app->guide_active_key == std::optional<std::string>("morlith_check") &&
+    ASSERT_TRUE(wait_long([&] { return app->guided->active_key() == std::optional<std::string>("morlith_check") &&
                                         !renderer_heading.empty(); }))
         << app->status_var.str();
     EXPECT_EQ(test::read_file(game / "reframework" / "data" / "re9_vr" / "re9_vr_controller_pref.json"),
@@ -341,7 +341,7 @@ TEST_F(ReModLaneWindowTest, Re9FromTheModToTheCompletionMessage) {
     EXPECT_NE(log_text().find("Asset: RE9_AFW_v2.zip"), std::string::npos) << log_text();
     EXPECT_EQ(app->morlith_var.str(), "Morlith: AFW 2 (RE9_AFW_v2.zip)");
     EXPECT_EQ(saved_state()[MORLITH_RELEASE_CHECK_HISTORY_KEY].size(), 1u);
-    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("morlith_install"));
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("morlith_install"));
 
     auto before = test::snapshot_tree(game);
     std::string done_heading, done_message;

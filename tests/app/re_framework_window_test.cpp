@@ -118,12 +118,12 @@ TEST_F(ReFrameworkWindowTest, InstallThenRestoreAsAUser) {
     serve_release();
     start();
     const auto original = test::snapshot_tree(game);
-    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("renderer_normal"));
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("renderer_normal"));
 
     press_button("renderer_normal");
     EXPECT_EQ(saved_state()["renderer_choices"]["RE2"], "Normal");
     EXPECT_EQ(app->guide_step_var.str(), "STEP 3");
-    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("tarnvik_check"));
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("tarnvik_check"));
 
     press_button("tarnvik_check");
     ASSERT_TRUE(wait_until([&] { return re().release_data.has_value() && !app->is_game_busy("RE2"); }));

@@ -123,7 +123,7 @@ TEST_F(Sh2WindowTest, FromStepOneToTheLaunchAndBackAsANewUser) {
     EXPECT_FALSE(shown("sh2_delay_20"));
     EXPECT_FALSE(test::setup_frame(*app).delay_label->isVisibleTo(app->panel->details_inner));
     EXPECT_EQ(app->panel->button("sh2_setup_install")->text().toStdString(), "Step 1: Download SH2 Profile");
-    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("sh2_setup_install"));
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("sh2_setup_install"));
     std::string page_message;
     test::press_next(true, [&](QDialog* d) { page_message = test::popup_message(d); });
     press("sh2_setup_install");
@@ -209,7 +209,7 @@ TEST_F(Sh2WindowTest, AReadyGameOffersTheManualUevrBuildAndTheAfwSection) {
     app->refresh_details();
     EXPECT_TRUE(shown("sh2_launch"));
     EXPECT_TRUE(shown("sh2_profile_update"));
-    EXPECT_FALSE(app->guide_active_key.has_value());
+    EXPECT_FALSE(app->guided->active_key().has_value());
     EXPECT_EQ(app->panel->button("sh2_profile_update")->text().toStdString(), "Download Latest UEVR Nightly");
     EXPECT_TRUE(test::setup_frame(*app).box(AFW_BOX)->frame->isVisibleTo(app->panel->details_inner));
     EXPECT_EQ(test::setup_frame(*app).box(AFW_BOX)->title.str(), "Silent Hill 2 Optional Renderer");

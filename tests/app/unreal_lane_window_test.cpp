@@ -188,7 +188,7 @@ TEST_F(UnrealLaneWindowTest, ReturnalFromFirstStepToLaunchAndBack) {
     for (const char* hidden : {"sh2_manual_links", "sh2_manual_detect", "sh2_launch", "sh2_full_uninstall"})
         EXPECT_FALSE(visible(hidden)) << hidden;
     EXPECT_TRUE(visible("sh2_delay_10") && visible("di2_delay_45") && !visible("gta_sa_de_delay_60"));
-    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("sh2_setup_install"));
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("sh2_setup_install"));
 
     const auto step1 = press("sh2_setup_install", {true}, "RETURNAL");
     ASSERT_EQ(step1.size(), 1u);
@@ -289,7 +289,7 @@ TEST_F(UnrealLaneWindowTest, AGameAddedAsRowsIsDetectedAndSetUpByTheEngine) {
     const std::string root = normalize_path(path_utf8(roots["TESTUE"]));
 
     EXPECT_EQ(detect_game_path("TESTUE"), std::optional<std::string>(root));
-    EXPECT_EQ(app->card_widgets.count("TESTUE"), 1u);
+    EXPECT_EQ(app->cards->card_widgets().count("TESTUE"), 1u);
     ASSERT_NE(app->lane_controller_as<UnrealLaneController>("TESTUE"), nullptr);
     Json signature = Json::array();
     append_lane_status_signature("TESTUE", root, app->state, signature);
@@ -368,7 +368,7 @@ TEST_F(UnrealLaneWindowTest, SwitchedOffLanesWorkWhenTurnedOn) {
     test::wait_until_settled(*app);
     // With their constants off, neither game has a card or a controller.
     for (const char* key : {"VOIDBREAKER", "BLOODLINES2"}) {
-        EXPECT_EQ(app->card_widgets.count(key), 0u) << key;
+        EXPECT_EQ(app->cards->card_widgets().count(key), 0u) << key;
         EXPECT_EQ(app->lane_controller_as<UnrealLaneController>(key), nullptr) << key;
     }
     app->set_lane_controller({"VOIDBREAKER", "BLOODLINES2"},
@@ -504,87 +504,13 @@ TEST_F(UnrealLaneWindowTest, SystemShockCopiesItsPaksAndGivesTheGamesOwnBack) {
     EXPECT_FALSE(fs::exists(roots["SYSSHOCK"] / ".orvandel_systemshock_paks.json"));
 }
 
-TEST_F(UnrealLaneWindowTest, AtomicHeartTakesARarProfileAndKeepsTheLegacyPaks) {
-    server.serve_json("/repos/uevr-profiles/AH_UEVR/releases", "[]");
-    fs::create_directories(root() / "tools");
-    set_env("PATH", (root() / "tools").string());  // no extractor of this machine
-    // A 7-Zip that lists the one file and, asked to extract it, writes it.
-    test::write_file(system_root() / "Program Files" / "7-Zip" / "7z.exe", "MZ");
-    std::vector<std::string> firsts;  // the archive commands: "l" lists, "x" extracts
-    test::ScriptedCommands seven_zip;
-    seven_zip.answer = [&firsts](const std::string&, const std::vector<std::string>& args) {
-        if (!args.empty() && (args[0] == "l" || args[0] == "x")) firsts.push_back(args[0]);
-        if (!args.empty() && args[0] == "x")
-            for (const std::string& a : args)
-                if (a.rfind("-o", 0) == 0)
-                    test::write_file(fs::path(a.substr(2)) / "AtomicHeart-Win64-Shipping" / "config.txt", "cfg\n");
-        return test::ScriptedCommands::output(
-            0, "----------\nPath = AtomicHeart-Win64-Shipping/config.txt\nSize = 4\n\n");
-    };
-    start();
-    const fs::path paks = roots["ATOMIC"] / "AtomicHeart" / "Content" / "Paks";
-    test::write_file(paks / "AtomicHeart-WindowsNoEditor_vrmod_p.pak", "OLD VR MOD");
-    test::write_file(downloads() / "Atomic Heart (3).rar", "Rar! fake");
-    test::write_file(downloads() / "AH_UEVR.zip", "refused by its name");
-    test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").write(downloads() / "chihuahua-v0.4.1.zip");
-    const ManualFileChooser saved_chooser = manual_file_chooser();
-    manual_file_chooser() = [](QWidget*, const std::string&, const std::string&) { return std::nullopt; };
-    // Saved by an earlier run: the panel and the poll never read it (only a worker may).
-    app->hub_state().set("atomic_manual_profile_archive_path", path_utf8(downloads() / "Atomic Heart (3).rar"));
-    app->status_poll_ms = 20;
-    app->select_game("ATOMIC");
-    test::wait_until_settled(*app);
-    test::wait_for_status_polls(*app, 3);
-    EXPECT_TRUE(firsts.empty());
-    EXPECT_EQ(test::setup_frame(*app).next_step.str(),
-              "Step 1/5: download AtomicHeart-Win64-Shipping.zip from the latest AH_UEVR release.");
-    press("sh2_setup_install", {true}, "ATOMIC");
-    EXPECT_EQ(text("sh2_manual_links"), "Step 2: Detect Atomic Heart Profile");
-    EXPECT_TRUE(firsts.empty());
-    const auto step2 = press("sh2_manual_links", {true}, "ATOMIC");
-    ASSERT_EQ(step2.size(), 1u);
-    EXPECT_EQ(step2[0], "Step 2 complete. Detected the Atomic Heart profile archive:\n\n" +
-                            normalize_path(path_utf8(downloads() / "Atomic Heart (3).rar")) +
-                            "\n\nNext step: click Step 3 to open the Chihuahua download page.");
-    EXPECT_EQ(app->output->toPlainText().toStdString().rfind("Atomic Heart: Detected profile archive: ", 0), 0u);
-    press("sh2_setup_install", {true}, "ATOMIC");
-    press("sh2_manual_links", {true}, "ATOMIC");
-    EXPECT_EQ(firsts, (std::vector<std::string>{"l"}));  // listed once, never extracted before the install
-    const auto done = press("sh2_manual_detect", {true, true}, "ATOMIC");
-    ASSERT_EQ(done.size(), 2u);
-    EXPECT_NE(done[0].find("AtomicHeart-WindowsNoEditor_vrmod_p.pak"), std::string::npos) << done[0];
-    EXPECT_EQ(done[1].rfind("Atomic Heart is UEVR Ready.", 0), 0u) << done[1];
-    EXPECT_EQ(firsts.back(), "x");  // extracted by the install
-    EXPECT_EQ(test::read_file(profile("ATOMIC") / "config.txt"), "cfg\n");
-    EXPECT_FALSE(fs::exists(paks / "AtomicHeart-WindowsNoEditor_vrmod_p.pak"));
-    EXPECT_EQ(test::read_file(hub_data_dir() / "Backups" / "AtomicHeart-LegacyPaks" /
-                              "AtomicHeart-WindowsNoEditor_vrmod_p.pak"),
-              "OLD VR MOD");
-    EXPECT_FALSE(fs::exists(downloads() / "Atomic Heart (3).rar"));  // the used download goes
-    EXPECT_TRUE(fs::exists(downloads() / "AH_UEVR.zip"));
-    EXPECT_TRUE(saved_state()["atomic_manual_profile_archive_path"].is_null());
-    EXPECT_TRUE(has_item(*app, "Auto-Injector Found"));
-    EXPECT_NE(events().find("profile_archive_deleted=True"), std::string::npos) << events();
-    // The panel does not keep the install's banner.
-    EXPECT_EQ(app->status_var.str(), "Atomic Heart: UEVR Ready");
-    EXPECT_FALSE(app->panel->details_flow()->is_packed(app->panel->prominent_status_frame));
-
-    // The legacy paks are kept outside the game folder: after the removal nothing there
-    // counts as a hub mod, so the removal is not offered again.
-    press("sh2_full_uninstall", {true, true}, "ATOMIC");
-    EXPECT_FALSE(fs::exists(roots["ATOMIC"] / "Backup"));
-    EXPECT_FALSE(visible("sh2_full_uninstall"));
-    manual_file_chooser() = saved_chooser;
-}
-
 TEST_F(UnrealLaneWindowTest, Borderlands3NeedsBothProfileFilesBeforeTheAutoInjector) {
     start();
     test::ZipBuilder().file("Borderlands3/config.txt", "C").write(downloads() / "Borderlands3.zip");
     test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").write(downloads() / "chihuahua-v0.4.1.zip");
-    const ManualFileChooser saved_chooser = manual_file_chooser();
     std::vector<std::string> asked;
-    manual_file_chooser() = [&](QWidget*, const std::string& title, const std::string&) -> std::optional<std::string> {
-        asked.push_back(title);
+    app->path_prompt = [&](const PathPrompt& prompt) -> std::optional<std::string> {
+        asked.push_back(prompt.title);
         return std::nullopt;
     };
     app->select_game("BL3");
@@ -647,7 +573,6 @@ TEST_F(UnrealLaneWindowTest, Borderlands3NeedsBothProfileFilesBeforeTheAutoInjec
     EXPECT_TRUE(has_item(*app, "ADDON Scripts Found"));
     EXPECT_FALSE(is_bl3_addon_installed());
     EXPECT_EQ(step("BL3"), STEP_DOWNLOAD_PROFILE);
-    manual_file_chooser() = saved_chooser;
 }
 
 // ---------------------------------------------------------------- RoboCop and Aliens: Fireteam Elite

@@ -121,7 +121,7 @@ TEST_F(UpscalerWindowTest, DetectPicksTheNewerHolderAndInstallsWithOpenXr) {
     start({});
 
     press_button("renderer_upscaler");
-    EXPECT_EQ(app->guide_active_key, std::optional<std::string>("upscaler_open"));
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("upscaler_open"));
     // Before the download was opened in this run, Detect only explains.
     std::string heading;
     test::press_next(true, [&](QDialog* d) { heading = test::popup_heading(d); });
@@ -192,7 +192,7 @@ TEST_F(UpscalerWindowTest, DetectWithNothingFoundSaysWhetherTheDownloadWasReopen
 
     // A zip named for the other package is refused at Select and the field stays as it was.
     const fs::path wrong = write_zip(home() / "Downloads" / "RE2-TDB66.zip", upscaler_package());
-    re().choose_file = [&](const std::string&, const std::string&) { return std::optional(path_utf8(wrong)); };
+    app->path_prompt = [&](const PathPrompt&) { return std::optional(path_utf8(wrong)); };
     std::string refusal;
     test::press_next(true, [&](QDialog* d) { refusal = test::popup_message(d); });
     press_button("upscaler_select");
@@ -262,8 +262,8 @@ TEST_F(UpscalerWindowTest, AGoneAddonZipIsForgottenByTheButtonNotByTheRedraw) {
     EXPECT_EQ(saved_state()["re2_vr_reloaded_zip_path"], gone);  // the redraw wrote nothing
 
     bool dialog_asked = false;
-    re().choose_file = [&](const std::string& title, const std::string&) {
-        dialog_asked = title == "Select RE2VR Reloaded ZIP";
+    app->path_prompt = [&](const PathPrompt& prompt) {
+        dialog_asked = prompt.title == "Select RE2VR Reloaded ZIP";
         return std::optional<std::string>();
     };
     std::string error;

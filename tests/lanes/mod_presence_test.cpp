@@ -28,8 +28,8 @@ struct PresenceCase {
     bool any;
 };
 
-const std::vector<std::string> AFW = {"ML-UEVR\\.orvandel_morlith_uevr_afw", "ML-UEVR\\UEVRInjector.exe",
-                                      "ML-UEVR\\UEVRBackend.dll", "ML-UEVR\\MLAFWPlugin.dll"};
+const std::vector<std::string> AFW_BUILD_FILES = {"ML-UEVR\\.orvandel_morlith_uevr_afw", "ML-UEVR\\UEVRInjector.exe",
+                                                  "ML-UEVR\\UEVRBackend.dll", "ML-UEVR\\MLAFWPlugin.dll"};
 const std::vector<std::string> BOTH_RUNTIMES = {"openvr_api.dll", "openxr_loader.dll"};
 
 const std::vector<PresenceCase>& presence_cases() {
@@ -77,12 +77,12 @@ const std::vector<PresenceCase>& presence_cases() {
          false},
         {"Subnautica 2 ignores user_script.txt", "SUB2", "", {}, {}, "SUB2", {"user_script.txt"}, false, false},
         {"Subnautica 2 profile", "SUB2", "", {}, {}, "SUB2", {"config.txt"}, true, true},
-        {"Subnautica 2 AFW", "SUB2", "SUB2", AFW, {}, "", {}, true, true},
-        {"Hogwarts Legacy AFW alone", "HL", "HL", AFW, {}, "", {}, false, false},
-        {"Borderlands 3 AFW alone", "BL3", "BL3", AFW, {}, "", {}, true, true},
-        {"Trepang2 AFW alone", "TREPANG2", "TREPANG2", AFW, {}, "", {}, true, true},
-        {"Atomic Heart AFW alone", "ATOMIC", "ATOMIC", AFW, {}, "", {}, true, true},
-        {"AFW folder without marker", "BL3", "BL3",
+        {"Subnautica 2 AFW_BUILD_FILES", "SUB2", "SUB2", AFW_BUILD_FILES, {}, "", {}, true, true},
+        {"Hogwarts Legacy AFW_BUILD_FILES alone", "HL", "HL", AFW_BUILD_FILES, {}, "", {}, false, false},
+        {"Borderlands 3 AFW_BUILD_FILES alone", "BL3", "BL3", AFW_BUILD_FILES, {}, "", {}, true, true},
+        {"Trepang2 AFW_BUILD_FILES alone", "TREPANG2", "TREPANG2", AFW_BUILD_FILES, {}, "", {}, true, true},
+        {"Atomic Heart AFW_BUILD_FILES alone", "ATOMIC", "ATOMIC", AFW_BUILD_FILES, {}, "", {}, true, true},
+        {"AFW_BUILD_FILES folder without marker", "BL3", "BL3",
          {"ML-UEVR\\UEVRInjector.exe", "ML-UEVR\\UEVRBackend.dll", "ML-UEVR\\MLAFWPlugin.dll"}, {}, "", {}, false,
          false},
         {"Atomic Heart legacy paks", "ATOMIC", "ATOMIC",

@@ -14,7 +14,7 @@ namespace {
 
 using Keys = std::set<std::string>;
 
-struct Case {
+struct FlowRuleCase {
     const char* name;
     std::function<void(FlowConditions&)> setup;
     Keys expected;
@@ -28,8 +28,8 @@ FlowConditions base(const std::string& key) {
     return c;
 }
 
-void run_table(const std::string& key, const std::vector<Case>& cases) {
-    for (const Case& tc : cases) {
+void run_table(const std::string& key, const std::vector<FlowRuleCase>& cases) {
+    for (const FlowRuleCase& tc : cases) {
         FlowConditions c = base(key);
         if (tc.setup) tc.setup(c);
         const FlowVisibility v = compute_flow_visibility(c);

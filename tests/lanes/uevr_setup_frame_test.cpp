@@ -35,17 +35,10 @@ protected:
         test::seen_popups().clear();
         test::mark_start_up_notices_closed(hub_data_dir());
         start();
-        saved_chooser = manual_file_chooser();
-    }
-    void TearDown() override {
-        manual_file_chooser() = saved_chooser;
-        test::HubAppTest::TearDown();
     }
     SelectedGamePanel& panel() { return app->selected_panel(); }
     UevrSetupFrame& frame() { return test::setup_frame(*app); }
     Packer& frame_flow() { return *panel().flow_of_section(frame().section); }
-
-    ManualFileChooser saved_chooser;
 };
 
 TEST_F(UevrSetupFrameTest, NextStepLabelStandsOnceAboveThePrimaryRowWithItsGap) {
@@ -132,9 +125,9 @@ TEST_F(UevrSetupFrameTest, FilePromptAnswersOnlyAFileTheValidatorPasses) {
     fs::create_directories(root() / "dl");
     std::string asked_title, asked_filters;
     std::optional<std::string> pick;
-    manual_file_chooser() = [&](QWidget*, const std::string& title, const std::string& filters) {
-        asked_title = title;
-        asked_filters = filters;
+    app->path_prompt = [&](const PathPrompt& prompt) {
+        asked_title = prompt.title;
+        asked_filters = prompt.filter;
         return pick;
     };
     const auto validator = [](const std::string& path) -> ValidationResult {

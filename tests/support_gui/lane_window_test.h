@@ -1,10 +1,13 @@
-// The fixture of the game lanes' window tests: a whole main window over a fixture Steam
-// world, releases from a loopback server, outside programs recorded instead of started,
-// and the program's resources in a temporary folder that holds the injector's licence.
+// The fixture of the game lanes' window tests: a window over a fixture Steam world, releases
+// from a loopback server, outside programs recorded instead of started, and the program's
+// resources in a temporary folder that holds the injector's licence. The window is the whole
+// main window (`LaneWindowTest`) or the fake host with the lanes a test names
+// (`LaneHostTest`, `window_lanes`).
 #pragma once
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "support/loopback_server.h"
 #include "support/steam_world.h"
 #include "support/temp_env.h"
+#include "support_gui/fake_host.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
 #include "support_gui/wait_until.h"
@@ -32,7 +36,8 @@
 
 namespace hub::test {
 
-class LaneWindowTest : public HubTest {
+template <class Window>
+class LaneWindowFixture : public HubTest {
 protected:
     void SetUp() override {
         HubTest::SetUp();
@@ -47,7 +52,6 @@ protected:
     }
     void TearDown() override {
         app.reset();
-        if (chooser_replaced) manual_file_chooser() = saved_chooser;
         set_resource_dir(saved_resource_dir);
         platform::stop_recording_for_testing();
         clear_profile_release_cache();
@@ -69,20 +73,20 @@ protected:
         save_json_file(file, saved);
     }
     void open_window() {
-        app = std::make_unique<HubApp>();
+        if constexpr (std::is_same_v<Window, HubApp>)
+            app = std::make_unique<HubApp>();
+        else
+            app = std::make_unique<Window>(window_lanes);
+        if (answer_prompts) app->path_prompt = [this](const PathPrompt& prompt) {
+            chooser_titles.push_back(prompt.title);
+            return picked;
+        };
         app->resize(1280, 1400);
         app->show();
     }
 
-    // The file prompt answers `picked` and records its titles, until the end of the test.
-    void answer_file_prompts() {
-        saved_chooser = manual_file_chooser();
-        chooser_replaced = true;
-        manual_file_chooser() = [this](QWidget*, const std::string& title, const std::string&) {
-            chooser_titles.push_back(title);
-            return picked;
-        };
-    }
+    // The window's file prompt answers `picked` and records its titles (set before open_window).
+    void answer_file_prompts() { answer_prompts = true; }
 
     GuidedButton* button(const std::string& key) { return app->panel->button(key); }
     bool visible(const std::string& key) { return button(key) && button(key)->isVisibleTo(test::setup_frame(*app).section); }
@@ -92,14 +96,17 @@ protected:
     std::filesystem::path downloads() const { return home() / "Downloads"; }
 
     LoopbackServer server;
-    std::unique_ptr<HubApp> app;
+    std::vector<std::string> window_lanes;  // the fake host's lanes, by game key
+    std::unique_ptr<Window> app;
     std::string saved_resource_dir;
     std::optional<std::string> picked;
     std::vector<std::string> chooser_titles;
 
 private:
-    ManualFileChooser saved_chooser;
-    bool chooser_replaced = false;
+    bool answer_prompts = false;
 };
+
+using LaneWindowTest = LaneWindowFixture<HubApp>;
+using LaneHostTest = LaneWindowFixture<FakeHost>;
 
 }  // namespace hub::test

@@ -9,9 +9,11 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "app/hub_app.h"
+#include "app/hub_app_update.h"
 #include "support_gui/wait_until.h"
 
 namespace hub::test {
@@ -22,31 +24,33 @@ struct Settle {
     int timeout_ms = 15000;
 };
 
-// The short one-shot timers of the window now pending, its endless pulses and poll left out.
-inline std::vector<QPointer<QTimer>> pending_short_timers(const HubApp& app, int short_ms) {
+// The short one-shot timers that `owner` set and that are pending now, `endless` left out.
+inline std::vector<QPointer<QTimer>> pending_short_timers(const QObject& owner, const std::vector<const QTimer*>& endless,
+                                                          int short_ms) {
     std::vector<QPointer<QTimer>> pending;
-    for (QTimer* timer : app.findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
-        if (timer == app.guide_pulse_after_id.timer() || timer == app.hub_update_alert_pulse_after_id.timer() ||
-            timer == app.status_poll_after_id.timer())
-            continue;
+    for (QTimer* timer : owner.findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+        if (std::find(endless.begin(), endless.end(), timer) != endless.end()) continue;
         if (timer->isActive() && timer->isSingleShot() && timer->interval() <= short_ms) pending.emplace_back(timer);
     }
     return pending;
 }
 
-// Answers false if the window did not come to rest in time. What the pending events set off
-// (a resize's reflow, a timer that sets the next) is waited for too, a few rounds deep.
-inline bool wait_until_settled(const HubApp& app, Settle how = {}) {
+// Answers false if the window `owner` (its timers are its children) did not come to rest in
+// time. `endless` names its endless timers of the moment (a pulse arms a new one each frame).
+// What the pending events set off (a resize's reflow, a timer that sets the next) is waited
+// for too, a few rounds deep.
+inline bool wait_until_settled_on(const QObject& owner, const std::function<std::vector<const QTimer*>()>& endless,
+                                  const std::function<int()>& tasks_in_flight, Settle how) {
     QElapsedTimer clock;
     clock.start();
     for (int round = 0; round < 5; ++round) {
         QApplication::processEvents();
-        const std::vector<QPointer<QTimer>> pending = pending_short_timers(app, how.short_ms);
-        const bool workers = how.workers && app.tasks_in_flight() > 0;
+        const std::vector<QPointer<QTimer>> pending = pending_short_timers(owner, endless(), how.short_ms);
+        const bool workers = how.workers && tasks_in_flight() > 0;
         if (pending.empty() && !workers) return true;
         const bool rested = wait_until(
             [&] {
-                if (how.workers && app.tasks_in_flight() > 0) return false;
+                if (how.workers && tasks_in_flight() > 0) return false;
                 for (const QPointer<QTimer>& timer : pending)
                     if (timer && timer->isActive()) return false;
                 return true;
@@ -55,6 +59,16 @@ inline bool wait_until_settled(const HubApp& app, Settle how = {}) {
         if (!rested) return false;
     }
     return true;
+}
+
+// The main window: its guide pulse, update-button pulse and status poll are endless.
+inline bool wait_until_settled(const HubApp& app, Settle how = {}) {
+    const auto endless = [&app] {
+        std::vector<const QTimer*> timers{app.guided->pulse_timer().timer(), app.status_poll_after_id.timer()};
+        if (app.update_controller) timers.push_back(app.update_controller->alert_pulse_timer().timer());
+        return timers;
+    };
+    return wait_until_settled_on(app, endless, [&app] { return app.tasks_in_flight(); }, how);
 }
 
 // Returns once the status poll has run `n` more times (false if it did not in time).

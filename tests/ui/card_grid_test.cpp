@@ -103,9 +103,9 @@ TEST_F(CardGridWindow, AllSupportedShowsEveryEnabledGameSortedByName) {
     HubApp& hub = start();
     const std::vector<std::string> expected = enabled_keys_by_name();
     EXPECT_EQ(hub.get_visible_game_card_keys(), expected);
-    EXPECT_EQ(hub.card_widgets.size(), expected.size());
-    EXPECT_FALSE(hub.card_widgets.count("VOIDBREAKER"));
-    EXPECT_FALSE(hub.card_widgets.count("BLOODLINES2"));
+    EXPECT_EQ(hub.cards->card_widgets().size(), expected.size());
+    EXPECT_FALSE(hub.cards->card_widgets().count("VOIDBREAKER"));
+    EXPECT_FALSE(hub.cards->card_widgets().count("BLOODLINES2"));
     EXPECT_EQ(hub.cards->card_filter_combo->currentText(), "All Supported Games");
 }
 
@@ -117,7 +117,7 @@ TEST_F(CardGridWindow, InstalledOnlyWithNothingDetectedKeepsCrysisAndPrimedGunAn
     emit combo->activated(1);
 
     EXPECT_EQ(hub.get_visible_game_card_keys(), (std::vector<std::string>{"CRYSIS", "PRIMEDGUN"}));
-    EXPECT_EQ(hub.card_widgets.size(), 2u);
+    EXPECT_EQ(hub.cards->card_widgets().size(), 2u);
     EXPECT_EQ(saved_state().at("game_card_filter_mode"), "installed_only");
     EXPECT_FALSE(hub.selected_game_key) << "the selected card is no longer shown";
     EXPECT_EQ(hub.status_var.str(), "Selected Game Status: Select a game");
@@ -126,7 +126,7 @@ TEST_F(CardGridWindow, InstalledOnlyWithNothingDetectedKeepsCrysisAndPrimedGunAn
     app.reset();
     HubApp& again = start();
     EXPECT_EQ(again.card_filter_mode_var.str(), "Installed Games Only");
-    EXPECT_EQ(again.card_widgets.size(), 2u);
+    EXPECT_EQ(again.cards->card_widgets().size(), 2u);
 }
 
 TEST_F(CardGridWindow, SavedLabelIsRewrittenAsItsMode) {
@@ -148,12 +148,13 @@ TEST_F(CardGridWindow, DetectedGamesJoinTheInstalledView) {
 TEST_F(CardGridWindow, ReflowOnlyWhenTheColumnCountChanges) {
     HubApp& hub = start();
     const int cell = sx(190) + sx(16);
-    hub.current_card_columns = hub.calculate_card_columns(23, 6 * cell + 12);
-    ASSERT_EQ(hub.current_card_columns, 6);
-    hub.on_cards_inner_configure(6 * cell + 52);  // still six
-    EXPECT_FALSE(hub.card_reflow_after_id);
-    hub.on_cards_inner_configure(8 * cell);
-    EXPECT_TRUE(hub.card_reflow_after_id);
+    const int shown = hub.cards->columns();
+    ASSERT_GT(shown, 0);
+    ASSERT_LT(shown + 2, int(hub.get_visible_game_card_keys().size()));
+    hub.on_cards_inner_configure(shown * cell + 52);  // still as many
+    EXPECT_FALSE(hub.cards->reflow_timer());
+    hub.on_cards_inner_configure((shown + 2) * cell + 12);
+    EXPECT_TRUE(hub.cards->reflow_timer());
 }
 
 }  // namespace

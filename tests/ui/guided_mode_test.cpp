@@ -105,10 +105,10 @@ TEST_F(GuidedWindow, StepHighlightsBadgesAndPulsesTheButton) {
     EXPECT_EQ(hub.guide_step_var.str(), "STEP 2");
     EXPECT_TRUE(panel_flow->is_packed(hub.guided->guide_frame));
     EXPECT_EQ(panel_flow->packed().front(), hub.guided->guide_frame.data()) << "placed before the action rows";
-    EXPECT_EQ(hub.guide_active_key, "renderer_normal");
-    EXPECT_TRUE(hub.guide_pulse_after_id);
-    const auto& normal = *hub.guide_button_targets.at("renderer_normal");
-    const auto& upscaler = *hub.guide_button_targets.at("renderer_upscaler");
+    EXPECT_EQ(hub.guided->active_key(), "renderer_normal");
+    EXPECT_TRUE(hub.guided->pulse_timer());
+    const auto& normal = *hub.guided->target("renderer_normal");
+    const auto& upscaler = *hub.guided->target("renderer_upscaler");
     EXPECT_EQ(normal.label->badge_text, "STEP 2: OPTION 1");
     EXPECT_EQ(upscaler.label->badge_text, "STEP 2: OPTION 2");
     EXPECT_EQ(normal.holder->highlight_thickness, 3);
@@ -116,7 +116,7 @@ TEST_F(GuidedWindow, StepHighlightsBadgesAndPulsesTheButton) {
 
     hub.hide_guide_panel();
     EXPECT_FALSE(panel_flow->is_packed(hub.guided->guide_frame));
-    EXPECT_FALSE(hub.guide_pulse_after_id);
+    EXPECT_FALSE(hub.guided->pulse_timer());
     EXPECT_EQ(normal.holder->highlight_thickness, 1);
     EXPECT_EQ(style_name_of(normal.button), "Accent.TButton");
     EXPECT_TRUE(normal.label->badge_text.isEmpty());
@@ -128,7 +128,7 @@ TEST_F(GuidedWindow, HolderAndBadgePressRunTheCommandBoundLast) {
     std::vector<std::string> ran;
     GuidedButton* button = hub.create_guided_button(row.get(), "sh2_install", "Install", "Accent.TButton",
                                                     [&] { ran.push_back("router"); });
-    auto& target = *hub.guide_button_targets.at("sh2_install");
+    auto& target = *hub.guided->target("sh2_install");
     target.holder->on_press();
     button->set_command([&] { ran.push_back("lane"); });
     emit target.label->pressed();
@@ -146,8 +146,8 @@ TEST_F(GuidedWindow, ShowingAgainPutsTheHolderAtTheEndOfItsRow) {
     build_panel(hub);
     hub.create_guided_button(row.get(), "a", "A", "Accent.TButton", [] {});
     hub.create_guided_button(row.get(), "b", "B", "Accent.TButton", [] {});
-    QWidget* a = hub.guide_button_targets.at("a")->holder;
-    QWidget* b = hub.guide_button_targets.at("b")->holder;
+    QWidget* a = hub.guided->target("a")->holder;
+    QWidget* b = hub.guided->target("b")->holder;
     hub.set_guided_button_visible("a", false);
     EXPECT_EQ(row->packed(), (std::vector<QWidget*>{b}));
     hub.set_guided_button_visible("a", true);
@@ -161,14 +161,14 @@ TEST_F(GuidedWindow, SwitchingGuidedModeOffSavesItAndRemovesTheGuide) {
     build_panel(hub);
     hub.create_guided_button(row.get(), "install", "Install", "Accent.TButton", [] {});
     hub.update_guide_panel("STEP 1", "Install", "", "#d61f26", "install");
-    ASSERT_TRUE(hub.guide_pulse_after_id);
+    ASSERT_TRUE(hub.guided->pulse_timer());
 
     hub.guided_mode_var.set(false);
     hub.on_toggle_guided_mode();
     EXPECT_EQ(saved_state().at("guided_mode_enabled"), false);
     EXPECT_FALSE(panel_flow->is_packed(hub.guided->guide_frame));
-    EXPECT_FALSE(hub.guide_pulse_after_id);
-    EXPECT_TRUE(hub.guide_button_targets.at("install")->label->badge_text.isEmpty());
+    EXPECT_FALSE(hub.guided->pulse_timer());
+    EXPECT_TRUE(hub.guided->target("install")->label->badge_text.isEmpty());
 
     // While off, a new step shows nothing.
     hub.update_guide_panel("STEP 2", "Next", "", "#d61f26", "install");
@@ -211,9 +211,9 @@ TEST_F(GuidedWindow, StepWithoutButtonPulsesTheBoxOnly) {
     HubApp& hub = start();
     build_panel(hub);
     hub.update_guide_panel("STEP 1", "Detect", "", "#b97824");
-    EXPECT_TRUE(hub.guide_pulse_after_id);
-    EXPECT_TRUE(hub.guide_active_keys.empty());
-    EXPECT_EQ(hub.guide_active_color, "#b97824");
+    EXPECT_TRUE(hub.guided->pulse_timer());
+    EXPECT_TRUE(hub.guided->active_keys().empty());
+    EXPECT_EQ(hub.guided->active_color(), "#b97824");
     hub.guided->apply_guided_button_pulse();
     EXPECT_EQ(hub.guided->guide_frame->highlight_color, guided_pulse_gradient_color("#b97824", 1, 38));
 }

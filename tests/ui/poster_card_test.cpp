@@ -166,8 +166,8 @@ using PosterCardWidget = test::HubAppTest;
 TEST_F(PosterCardWidget, HoverRedrawsWithoutReadingThePosterAgain) {
     write_poster("SH2.jpg");
     HubApp& hub = start();
-    ASSERT_TRUE(hub.card_widgets.count("SH2"));
-    auto* card = static_cast<PosterCard*>(hub.card_widgets.at("SH2"));
+    ASSERT_TRUE(hub.cards->card_widgets().count("SH2"));
+    auto* card = static_cast<PosterCard*>(hub.cards->card_widgets().at("SH2"));
     const int decoded = PosterImageCache::instance().decode_count();
     EXPECT_FALSE(card->photo.isNull());
 
@@ -188,7 +188,7 @@ TEST_F(PosterCardWidget, MissingOrBrokenPosterDrawsThePlainFill) {
     std::ofstream(root() / "resources" / "Assets" / "Cards" / "RE2.jpg") << "not an image";
     HubApp& hub = start();
     for (const char* key : {"RE2", "RE3"}) {  // unreadable, missing
-        auto* card = static_cast<PosterCard*>(hub.card_widgets.at(key));
+        auto* card = static_cast<PosterCard*>(hub.cards->card_widgets().at(key));
         EXPECT_TRUE(card->photo.isNull()) << key;
         EXPECT_EQ(card->grab().toImage().pixelColor(card->card_width / 2, card->card_height / 4),
                   QColor("#111111"))

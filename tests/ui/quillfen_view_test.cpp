@@ -64,7 +64,7 @@ protected:
         ASSERT_TRUE(img.save(QString::fromStdString(path.string()), "PNG"));
     }
     QuillfenPosterCard* card(const std::string& key) {
-        return dynamic_cast<QuillfenPosterCard*>(app->card_widgets.at(key));
+        return dynamic_cast<QuillfenPosterCard*>(app->cards->card_widgets().at(key));
     }
     template <class W = QLabel>
     W* details(const char* name) {
@@ -101,7 +101,7 @@ TEST_F(QuillfenViewTest, SecondViewShowsTheReleasesAndRemembersTheGame) {
 
     const std::vector<std::string> keys = app->get_quillfen_game_keys();
     EXPECT_EQ(keys, sorted_quillfen_keys(QUILLFEN_GAMES()));
-    ASSERT_EQ(app->card_widgets.size(), keys.size());
+    ASSERT_EQ(app->cards->card_widgets().size(), keys.size());
     for (const std::string& key : keys) EXPECT_NE(card(key), nullptr) << key;
 
     ASSERT_TRUE(app->panel->quillfen_details_inner);
@@ -114,9 +114,9 @@ TEST_F(QuillfenViewTest, SecondViewShowsTheReleasesAndRemembersTheGame) {
               "Choose a game card above to view its official description, trailer, and available stores.");
 
     // The button of the view already shown changes nothing, not even the cards.
-    const auto before = app->card_widgets;
+    const auto before = app->cards->card_widgets();
     app->set_catalog_view("quillfen");
-    EXPECT_EQ(app->card_widgets, before);
+    EXPECT_EQ(app->cards->card_widgets(), before);
 }
 
 TEST_F(QuillfenViewTest, LeavingRestoresTheGameOnlyWhenItsCardIsShown) {
@@ -159,7 +159,7 @@ TEST_F(QuillfenViewTest, LeavingRestoresTheGameOnlyWhenItsCardIsShown) {
         EXPECT_EQ(style_name_of(app->cards->vr_hub_view_button), "Accent.TButton");
         EXPECT_TRUE(app->panel->quillfen_details_inner->isHidden());
         EXPECT_FALSE(app->panel->details_inner->isHidden());
-        EXPECT_EQ(app->card_widgets.count("LANTERNFALL"), 0u);
+        EXPECT_EQ(app->cards->card_widgets().count("LANTERNFALL"), 0u);
     }
 }
 
@@ -171,7 +171,7 @@ TEST_F(QuillfenViewTest, ChoosingAReleaseFillsTheDetailsPane) {
     app->select_quillfen_game("LANTERNFALL");
     app->select_quillfen_game("LANTERNFALL");  // a second click keeps it chosen
     EXPECT_EQ(app->selected_quillfen_key, "LANTERNFALL");
-    for (const auto& [key, w] : app->card_widgets) EXPECT_EQ(card(key)->chosen(), key == "LANTERNFALL") << key;
+    for (const auto& [key, w] : app->cards->card_widgets()) EXPECT_EQ(card(key)->chosen(), key == "LANTERNFALL") << key;
 
     const QuillfenGame& lantern = QUILLFEN_GAMES().at("LANTERNFALL");
     EXPECT_EQ(app->panel->quillfen_details_title_var.str(), lantern.title);

@@ -1,5 +1,5 @@
 // What a lane's window controller sees of the main window: the state, the status line
-// and activity log, the error report, popups, the guide, the selected-game panel, timers
+// and activity log, the error report, popups and the file prompt, the guide, the selected-game panel, timers
 // and workers. `HubApp` implements it; lanes never include app/hub_app.h.
 #pragma once
 #include <functional>
@@ -12,6 +12,7 @@
 #include "ui/guided_mode.h"
 #include "ui/observable.h"
 #include "ui/pack.h"
+#include "ui/path_prompt.h"
 #include "ui/panel/status_items.h"
 #include "ui/timer_handle.h"
 
@@ -47,6 +48,8 @@ public:
     virtual void log(const std::string& text, bool clear = false) = 0;
     virtual void handle_error(const std::string& message) = 0;
     virtual PopupToolkit& popups() = 0;
+    // The file or folder prompt: the picked path, nothing when the user cancelled.
+    virtual std::optional<std::string> ask_for_path(const PathPrompt& prompt) = 0;
     virtual std::string visual_color(std::string_view key) const = 0;
 
     // ---------------------------------------------------------------- panel and guide

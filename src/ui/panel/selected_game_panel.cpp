@@ -238,9 +238,8 @@ int SelectedGamePanel::flow_button_left_gap(std::string_view key) const {
 GuidedMode& SelectedGamePanel::guide() const { return *app_.guided; }
 
 GuidedButton* SelectedGamePanel::button(const std::string& key) const {
-    const auto it = app_.guide_button_targets.find(key);
-    if (it == app_.guide_button_targets.end() || !it->second) return nullptr;
-    return it->second->button;
+    const GuideButtonTarget* target = guide().target(key);
+    return target ? target->button.data() : nullptr;
 }
 
 void SelectedGamePanel::apply_button_view(const std::string& key, const ButtonView& view) {
@@ -250,9 +249,8 @@ void SelectedGamePanel::apply_button_view(const std::string& key, const ButtonVi
         if (view.text) b->set_plain_text(QString::fromStdString(*view.text));
         if (view.style) {
             apply_style(b, *view.style);
-            const auto it = app_.guide_button_targets.find(key);
             // The highlight returns to the style the view gave, not the first one.
-            if (it != app_.guide_button_targets.end() && it->second) it->second->base_style = *view.style;
+            if (GuideButtonTarget* target = guide().target(key)) target->base_style = *view.style;
         }
         b->setEnabled(view.enabled);
     } catch (...) {

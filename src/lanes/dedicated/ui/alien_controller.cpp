@@ -67,7 +67,7 @@ const std::array<FlowButtonSpec, 1> WIN11_FIX_BUTTONS = {{
 
 }  // namespace
 
-AlienController::AlienController(LaneHost& host) : LaneController(host), choose_zip_file(choose_zip_with_dialog) {}
+AlienController::AlienController(LaneHost& host) : LaneController(host) {}
 
 const std::vector<std::string>& AlienController::game_keys() {
     static const std::vector<std::string> keys = {KEY};
@@ -319,7 +319,7 @@ void AlienController::on_detect_zip(bool grand) {
 void AlienController::on_select_zip(bool grand) {
     if (!selected()) return;
     const ZipTexts& t = texts(grand);
-    const std::string picked = choose_zip_file ? choose_zip_file(t.dialog_title) : std::string();
+    const std::string picked = ask_for_zip(host(), t.dialog_title);
     if (picked.empty()) return;
     host().run_game_operation<std::string>(
         KEY, [grand, picked] { return grand ? validate_alien_grand_zip(picked) : validate_alien_mothervr_zip(picked); },

@@ -25,8 +25,6 @@ public:
     // Run state: the pages opened through the hub in this run.
     bool alien_mothervr_page_opened_this_session = false;
     bool alien_grand_page_opened_this_session = false;
-    // The file dialog (title, answers "" when cancelled); tests answer it.
-    std::function<std::string(const std::string& title)> choose_zip_file;
 
     // The lane's section: the next step, the two mods' rows and the fix, the archives chosen.
     QPointer<QFrame> alien_frame;

@@ -1,6 +1,5 @@
 #include "lanes/dedicated/ui/crysis_controller.h"
 
-#include <QFileDialog>
 #include <array>
 
 #include "core/addresses.h"
@@ -21,25 +20,26 @@
 namespace hub {
 namespace {
 
-constexpr const char* KEY = "CRYSIS";
-constexpr const char* NOT_DETECTED_HEADING = "Crysis Not Detected";
+constexpr const char* CRYSIS_KEY = "CRYSIS";
+constexpr const char* CRYSIS_NOT_DETECTED_HEADING = "Crysis Not Detected";
 constexpr const char* DETECT_FIRST = "Detect Original Crysis first.";
 
 const std::array<FlowButtonSpec, 5> CRYSIS_BUTTONS = {{
     {"crysis_detect", "detect_crysis_button", "Detect Original Crysis", STYLE_ACCENT, FlowAction::Lane},
     {"crysis_release_open", "open_crysis_release_button", "Open Crysis VR Release", STYLE_GHOST, FlowAction::Lane},
-    {"crysis_installer_detect", "detect_crysis_installer_button", "Detect Crysis VR Installer", STYLE_GHOST, FlowAction::Lane},
+    {"crysis_installer_detect", "detect_crysis_installer_button", "Detect Crysis VR Installer", STYLE_GHOST,
+     FlowAction::Lane},
     {"crysis_installer_select", "select_crysis_installer_button", "Select Installer", STYLE_GHOST, FlowAction::Lane},
     {"crysis_installer_launch", "launch_crysis_installer_button", "Launch Installer", STYLE_ACCENT, FlowAction::Lane},
 }};
 
-QWidget* dialog_parent(LaneHost& host) {
+QWidget* crysis_dialog_parent(LaneHost& host) {
     QWidget* panel = host.selected_panel().details_inner.data();
     return panel ? panel->window() : nullptr;
 }
 
 
-Json details(std::initializer_list<std::pair<const char*, Json>> items) {
+Json crysis_details(std::initializer_list<std::pair<const char*, Json>> items) {
     Json d = Json::object();
     for (const auto& [k, v] : items) d[k] = v;
     return d;
@@ -52,11 +52,13 @@ std::string crysis_vr_release_page() { return address_url("crysis_vr_release_pag
 CrysisController::CrysisController(LaneHost& host) : LaneController(host) {}
 
 const std::vector<std::string>& CrysisController::game_keys() {
-    static const std::vector<std::string> keys = {KEY};
+    static const std::vector<std::string> keys = {CRYSIS_KEY};
     return keys;
 }
 
-bool CrysisController::crysis_selected() const { return host().selected_game() == std::optional<std::string>(KEY); }
+bool CrysisController::crysis_selected() const {
+    return host().selected_game() == std::optional<std::string>(CRYSIS_KEY);
+}
 
 // ---------------------------------------------------------------- folder
 
@@ -64,7 +66,7 @@ void CrysisController::on_detection_done() { restore_saved_crysis_path(); }
 
 void CrysisController::restore_saved_crysis_path() {
     const CrysisRestore r = restore_saved_crysis_state(host().hub_state());
-    host().detected_game_paths().set(KEY, r.detected);
+    host().detected_game_paths().set(CRYSIS_KEY, r.detected);
     if (r.state_changed) host().save_state_safely();
     // The frame shows the installer that survived the clean-up.
     crysis_installer_var.set(
@@ -82,9 +84,9 @@ void CrysisController::finish_crysis_redetection(const CrysisDetection& found) {
         return;
     apply_crysis_redetection(host().hub_state(), found);
     const std::string root = normalize_path(*found.root);
-    host().detected_game_paths().set(KEY, root);
+    host().detected_game_paths().set(CRYSIS_KEY, root);
     host().save_state_safely();
-    append_event_log("redetect_crysis_root", KEY, details({{"source", found.source}, {"path", root}}));
+    append_event_log("redetect_crysis_root", CRYSIS_KEY, crysis_details({{"source", found.source}, {"path", root}}));
     host().refresh_cards();
     if (crysis_selected()) host().refresh_details();
 }
@@ -92,18 +94,18 @@ void CrysisController::finish_crysis_redetection(const CrysisDetection& found) {
 std::string CrysisController::save_crysis_root(const std::string& game_root) {
     if (!validate_crysis_root(game_root)) throw HubError(CRYSIS_ROOT_REFUSED_MESSAGE);
     const std::string root = normalize_path(game_root);
-    host().detected_game_paths().set(KEY, root);
+    host().detected_game_paths().set(CRYSIS_KEY, root);
     host().hub_state().set("crysis_game_root", root);
     host().save_state_safely();
     return root;
 }
 
 std::optional<std::string> CrysisController::get_crysis_root() {
-    std::optional<std::string> root = host().detected_game_paths().get(KEY);
+    std::optional<std::string> root = host().detected_game_paths().get(CRYSIS_KEY);
     if (!root) root = host().hub_state().get_optional_string("crysis_game_root");
     if (!root || !validate_crysis_root(*root)) return std::nullopt;
     const std::string n = normalize_path(*root);
-    host().detected_game_paths().set(KEY, n);
+    host().detected_game_paths().set(CRYSIS_KEY, n);
     return n;
 }
 
@@ -218,9 +220,9 @@ void CrysisController::on_detect_crysis_root_if_needed() {
 
 void CrysisController::on_detect_crysis_root() {
     if (!crysis_selected()) return;
-    host().set_status("Detecting Original Crysis...", KEY, false);
+    host().set_status("Detecting Original Crysis...", CRYSIS_KEY, false);
     host().run_game_operation<CrysisDetection>(
-        KEY, [] { return detect_crysis_install_root(); },
+        CRYSIS_KEY, [] { return detect_crysis_install_root(); },
         [this](CrysisDetection found) { finish_detect_crysis_root(found); }, "Crysis detection failed");
 }
 
@@ -229,9 +231,10 @@ void CrysisController::finish_detect_crysis_root(const CrysisDetection& found) {
     try {
         if (found.root) {
             const std::string root = save_crysis_root(*found.root);
-            host().set_status("Crysis detected via " + found.source, KEY);
+            host().set_status("Crysis detected via " + found.source, CRYSIS_KEY);
             host().log("CRYSIS: Detected via " + found.source + ": " + root, true);
-            append_event_log("detect_crysis_root", KEY, details({{"source", found.source}, {"path", root}}));
+            append_event_log("detect_crysis_root", CRYSIS_KEY,
+                             crysis_details({{"source", found.source}, {"path", root}}));
             host().refresh_details();
             if (crysis_selected())
                 ui.show_info("Original Crysis detected via " + found.source + ":\n\n" + root, "Crysis Detected");
@@ -242,24 +245,21 @@ void CrysisController::finish_detect_crysis_root(const CrysisDetection& found) {
             "The Hub could not automatically find your Crysis install.\n\nMake sure Crysis is installed. If it is, "
             "you can point the Hub to the original Crysis root folder yourself in the next step.\n\nImportant: This "
             "must be the original 2007 Crysis 1. The Crysis VR mod does not work with Crysis Remastered.",
-            NOT_DETECTED_HEADING);
-        std::optional<std::string> picked;
-        if (choose_folder) {
-            picked = choose_folder();
-        } else {
-            const QString dir = QFileDialog::getExistingDirectory(dialog_parent(host()),
-                                                                  "Select your original Crysis root folder");
-            if (!dir.isEmpty()) picked = dir.toStdString();
-        }
+            CRYSIS_NOT_DETECTED_HEADING);
+        const std::optional<std::string> picked =
+            host().ask_for_path({.title = "Select your original Crysis root folder",
+                                 .folder = true,
+                                 .parent = crysis_dialog_parent(host())});
         if (!picked || picked->empty()) {
-            host().set_status("Crysis detection canceled", KEY);
+            host().set_status("Crysis detection canceled", CRYSIS_KEY);
             host().refresh_details();
             return;
         }
         const std::string root = save_crysis_root(*picked);
-        host().set_status("Crysis detected from manual folder selection", KEY);
+        host().set_status("Crysis detected from manual folder selection", CRYSIS_KEY);
         host().log("CRYSIS: Manual folder selected: " + root, true);
-        append_event_log("detect_crysis_root", KEY, details({{"source", CRYSIS_SOURCE_MANUAL}, {"path", root}}));
+        append_event_log("detect_crysis_root", CRYSIS_KEY,
+                         crysis_details({{"source", CRYSIS_SOURCE_MANUAL}, {"path", root}}));
         host().refresh_details();
         ui.show_info("Original Crysis folder confirmed:\n\n" + root, "Crysis Detected");
     } catch (const std::exception& e) {
@@ -279,7 +279,7 @@ void CrysisController::on_open_crysis_vr_release() {
     if (!crysis_selected()) return;
     PopupToolkit& ui = host().popups();
     if (!get_crysis_root()) {
-        ui.show_info(DETECT_FIRST, NOT_DETECTED_HEADING);
+        ui.show_info(DETECT_FIRST, CRYSIS_NOT_DETECTED_HEADING);
         return;
     }
     if (crysis_vr_release_page().empty()) {
@@ -305,7 +305,7 @@ void CrysisController::on_open_crysis_vr_release() {
     }
     host().hub_state().set("crysis_vr_installer_page_opened", true);
     host().save_state_safely();
-    host().set_status("Opened Crysis VR release page", KEY);
+    host().set_status("Opened Crysis VR release page", CRYSIS_KEY);
     host().log("CRYSIS: Opened Crysis VR release page.");
     host().refresh_details();
 }
@@ -326,9 +326,9 @@ void CrysisController::on_detect_crysis_vr_installer() {
         }
         const std::string path = validate_crysis_vr_installer(*found);
         set_installer_path(path);
-        host().set_status("Crysis VR installer detected", KEY);
+        host().set_status("Crysis VR installer detected", CRYSIS_KEY);
         host().log("CRYSIS: Crysis VR installer detected: " + path);
-        append_event_log("detect_crysis_vr_installer", KEY, details({{"path", path}}));
+        append_event_log("detect_crysis_vr_installer", CRYSIS_KEY, crysis_details({{"path", path}}));
         host().refresh_details();
         host().popups().show_info("Crysis VR installer detected:\n\n" + path, "Installer Detected");
     } catch (const std::exception& e) {
@@ -338,22 +338,18 @@ void CrysisController::on_detect_crysis_vr_installer() {
 
 void CrysisController::on_select_crysis_vr_installer() {
     if (!crysis_selected()) return;
-    std::optional<std::string> picked;
-    if (choose_installer) {
-        picked = choose_installer();
-    } else {
-        const QString file = QFileDialog::getOpenFileName(
-            dialog_parent(host()), "Select the Crysis VR mod installer",
-            QString::fromStdString(get_user_downloads_dir()), "Executable installers (*.exe);;All files (*.*)");
-        if (!file.isEmpty()) picked = file.toStdString();
-    }
+    const std::optional<std::string> picked =
+        host().ask_for_path({.title = "Select the Crysis VR mod installer",
+                             .filter = "Executable installers (*.exe);;All files (*.*)",
+                             .start_dir = get_user_downloads_dir(),
+                             .parent = crysis_dialog_parent(host())});
     if (!picked || picked->empty()) return;
     try {
         const std::string path = validate_crysis_vr_installer(*picked);
         set_installer_path(path);
-        host().set_status("Crysis VR installer selected", KEY);
+        host().set_status("Crysis VR installer selected", CRYSIS_KEY);
         host().log("CRYSIS: Crysis VR installer selected: " + path);
-        append_event_log("select_crysis_vr_installer", KEY, details({{"path", path}}));
+        append_event_log("select_crysis_vr_installer", CRYSIS_KEY, crysis_details({{"path", path}}));
         host().refresh_details();
     } catch (const std::exception& e) {
         host().handle_error(std::string("Selected installer was not accepted: ") + e.what());
@@ -365,7 +361,7 @@ void CrysisController::on_launch_crysis_vr_installer() {
     PopupToolkit& ui = host().popups();
     const std::optional<std::string> root = get_crysis_root();
     if (!root) {
-        ui.show_info(DETECT_FIRST, NOT_DETECTED_HEADING);
+        ui.show_info(DETECT_FIRST, CRYSIS_NOT_DETECTED_HEADING);
         return;
     }
     std::string installer;
@@ -378,7 +374,7 @@ void CrysisController::on_launch_crysis_vr_installer() {
     // The installer is hashed on a worker (it can be large); the question names what will run.
     const std::string game_root = *root;
     host().run_game_operation<FileFacts>(
-        KEY, [installer] { return file_facts(installer); },
+        CRYSIS_KEY, [installer] { return file_facts(installer); },
         [this, game_root, installer](FileFacts facts) {
             if (!host().popups().ask_yes_no(crysis_installer_launch_question(installer, facts),
                                             "Launch Crysis VR Installer"))
@@ -399,10 +395,10 @@ void CrysisController::run_mod_program(const std::string& program, const std::st
                                        const ProgramTexts& texts, std::function<void()> done) {
     LaneHost* h = &host();
     host().run_game_operation<bool>(
-        KEY,
+        CRYSIS_KEY,
         [h, program, working_dir, wait, texts] {
             h->post_to_ui([h, texts] {
-                h->set_status(texts.status, KEY);
+                h->set_status(texts.status, CRYSIS_KEY);
                 h->log(texts.log_line);
             });
             const platform::LaunchResult r = platform::shell_start_program(program, working_dir, wait);
@@ -415,14 +411,15 @@ void CrysisController::run_mod_program(const std::string& program, const std::st
 void CrysisController::finish_crysis_installer(const std::string& game_root, const std::string& installer) {
     PopupToolkit& ui = host().popups();
     if (is_crysis_vr_mod_installed(game_root)) {
-        host().set_status("Crysis VR Ready", KEY);
+        host().set_status("Crysis VR Ready", CRYSIS_KEY);
         host().log("CRYSIS: Crysis VR installer closed and VR files were verified.");
-        append_event_log("crysis_vr_ready", KEY, details({{"game_root", game_root}, {"installer", installer}}));
+        append_event_log("crysis_vr_ready", CRYSIS_KEY,
+                         crysis_details({{"game_root", game_root}, {"installer", installer}}));
         host().refresh_details();
         ui.show_info("Crysis VR is verified. The Hub found CrysisVR.exe in both Bin32 and Bin64.", "Crysis VR Ready");
         return;
     }
-    host().set_status("Installer closed; Crysis VR files not verified", KEY);
+    host().set_status("Installer closed; Crysis VR files not verified", CRYSIS_KEY);
     host().log("CRYSIS: Installer closed, but CrysisVR.exe was not found in both Bin32 and Bin64.");
     host().refresh_details();
     ui.show_warning("The Crysis VR installer closed, but the Hub could not verify the install.\n\nExpected after "
@@ -437,7 +434,7 @@ void CrysisController::lane_crysis_full_mod_uninstall() {
     PopupToolkit& ui = host().popups();
     const std::optional<std::string> root = get_crysis_root();
     if (!root) {
-        ui.show_info(DETECT_FIRST, NOT_DETECTED_HEADING);
+        ui.show_info(DETECT_FIRST, CRYSIS_NOT_DETECTED_HEADING);
         return;
     }
     const std::string uninstaller = get_crysis_uninstaller_path(*root);
@@ -469,10 +466,11 @@ void CrysisController::finish_crysis_uninstaller(const std::string& game_root, c
                  "so the Hub can check that the VR files were removed.",
                  "Complete Crysis VR Uninstall");
     const bool still_ready = is_crysis_vr_mod_installed(game_root);
-    append_event_log("crysis_full_mod_uninstall", KEY,
-                     details({{"game_root", game_root}, {"uninstaller", uninstaller}, {"still_ready", still_ready}}));
+    append_event_log(
+        "crysis_full_mod_uninstall", CRYSIS_KEY,
+        crysis_details({{"game_root", game_root}, {"uninstaller", uninstaller}, {"still_ready", still_ready}}));
     if (still_ready) {
-        host().set_status("Crysis VR files still detected", KEY);
+        host().set_status("Crysis VR files still detected", CRYSIS_KEY);
         host().log("CRYSIS: The uninstaller was confirmed finished, but CrysisVR.exe is still found in Bin32 and "
                    "Bin64.");
         host().refresh_details();
@@ -483,7 +481,7 @@ void CrysisController::finish_crysis_uninstaller(const std::string& game_root, c
     }
     host().hub_state().set("crysis_vr_installer_page_opened", false);
     set_installer_path(std::nullopt);
-    host().set_status("Crysis VR uninstall verified", KEY);
+    host().set_status("Crysis VR uninstall verified", CRYSIS_KEY);
     host().log("CRYSIS: The uninstaller was confirmed finished; the VR files are no longer found and the Crysis "
                "installer state was reset for a clean reinstall.");
     host().refresh_details();

@@ -26,10 +26,6 @@ public:
     explicit CrysisController(LaneHost& host);
     static const std::vector<std::string>& game_keys();
 
-    // Test seams for the two dialogs; unset, the system's folder and file dialogs ask.
-    std::function<std::optional<std::string>()> choose_folder;
-    std::function<std::optional<std::string>()> choose_installer;
-
     // The lane's section and its texts: the installer chosen, the next step.
     QPointer<QFrame> crysis_frame;
     StringVar crysis_installer_var;

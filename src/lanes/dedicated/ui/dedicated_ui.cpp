@@ -1,16 +1,12 @@
 #include "lanes/dedicated/ui/dedicated_ui.h"
 
-#include <QFileDialog>
-
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 
 namespace hub {
 
-std::string choose_zip_with_dialog(const std::string& title) {
-    return QFileDialog::getOpenFileName(nullptr, QString::fromStdString(title), QString(),
-                                        "Zip files (*.zip);;All files (*.*)")
-        .toStdString();
+std::string ask_for_zip(LaneHost& host, const std::string& title) {
+    return host.ask_for_path({.title = title, .filter = "Zip files (*.zip);;All files (*.*)"}).value_or("");
 }
 
 void show_lane_guide(LaneHost& host, bool has_root, const std::string& not_detected_text,

@@ -9,8 +9,8 @@
 
 namespace hub {
 
-// The toolkit's file dialog for a downloaded archive; "" when cancelled.
-std::string choose_zip_with_dialog(const std::string& title);
+// The host's file prompt for a downloaded archive; "" when cancelled.
+std::string ask_for_zip(LaneHost& host, const std::string& title);
 // The lane's guide: its step, the game's not-detected step without a root, or hidden.
 void show_lane_guide(LaneHost& host, bool has_root, const std::string& not_detected_text,
                      const std::optional<LaneGuideStep>& step);

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -31,14 +30,18 @@ namespace hub {
 namespace {
 
 const std::array<FlowButtonSpec, 5> PRIMED_GUN_BUTTONS = {{
-    {"primed_gun_install", "primed_gun_install_button", "Download and Install Primed Gun", STYLE_ACCENT, FlowAction::Lane},
+    {"primed_gun_install", "primed_gun_install_button", "Download and Install Primed Gun", STYLE_ACCENT,
+     FlowAction::Lane},
     {"primed_gun_launch", "primed_gun_launch_button", "Launch Primed Gun", STYLE_ACCENT, FlowAction::Lane},
-    {"primed_gun_help", "primed_gun_help_button", "Primed Gun Setup & Important Information", STYLE_GHOST, FlowAction::Lane},
-    {"primed_gun_open_folder", "primed_gun_open_folder_button", "Open Primed Gun Folder", STYLE_GHOST, FlowAction::OpenGameFolder},
-    {"primed_gun_uninstall", "primed_gun_uninstall_button", "Full Mod Uninstall", STYLE_GHOST, FlowAction::FullUninstall},
+    {"primed_gun_help", "primed_gun_help_button", "Primed Gun Setup & Important Information", STYLE_GHOST,
+     FlowAction::Lane},
+    {"primed_gun_open_folder", "primed_gun_open_folder_button", "Open Primed Gun Folder", STYLE_GHOST,
+     FlowAction::OpenGameFolder},
+    {"primed_gun_uninstall", "primed_gun_uninstall_button", "Full Mod Uninstall", STYLE_GHOST,
+     FlowAction::FullUninstall},
 }};
 
-constexpr const char* KEY = "PRIMEDGUN";
+constexpr const char* PRIMED_GUN_KEY = "PRIMEDGUN";
 constexpr const char* WARNING_HEADING = "Primed Gun - Important Setup Warning";
 constexpr const char* GAME_FILE =
     "your own legally obtained GameCube version of Metroid Prime NTSC Revision 0 (1.0) game file";
@@ -49,7 +52,7 @@ struct DownloadStage {
     bool declined = false;  // the user did not take the unchecked download
 };
 
-QWidget* dialog_parent(LaneHost& host) {
+QWidget* primed_gun_dialog_parent(LaneHost& host) {
     QWidget* panel = host.selected_panel().details_inner.data();
     return panel ? panel->window() : nullptr;
 }
@@ -84,12 +87,12 @@ std::string get_primed_gun_warning_text() {
 PrimedGunController::PrimedGunController(LaneHost& host) : LaneController(host) {}
 
 const std::vector<std::string>& PrimedGunController::game_keys() {
-    static const std::vector<std::string> keys = {KEY};
+    static const std::vector<std::string> keys = {PRIMED_GUN_KEY};
     return keys;
 }
 
 bool PrimedGunController::primed_gun_selected() const {
-    return host().selected_game() == std::optional<std::string>(KEY);
+    return host().selected_game() == std::optional<std::string>(PRIMED_GUN_KEY);
 }
 
 // ---------------------------------------------------------------- root
@@ -98,7 +101,7 @@ std::optional<std::string> PrimedGunController::get_primed_gun_root() {
     const auto saved = host().hub_state().get_optional_string("primed_gun_install_root");
     std::optional<std::string> root;
     if (saved && validate_primed_gun_install(*saved, true)) root = normalize_path(*saved);
-    host().detected_game_paths().set(KEY, root);
+    host().detected_game_paths().set(PRIMED_GUN_KEY, root);
     return root;
 }
 
@@ -223,7 +226,7 @@ void PrimedGunController::refresh_primed_gun_details(const std::optional<std::st
     host().set_selected_header("Primed Gun", ready ? "Installed folder: " + *game_root
                                                    : "Standalone portable app \u2022 Choose or create an "
                                                      "installation folder");
-    host().set_status(ready ? "Ready" : "Ready to install", KEY, false);
+    host().set_status(ready ? "Ready" : "Ready to install", PRIMED_GUN_KEY, false);
     host().set_selected_status_items({{"Primed Gun Installed", ready},
                                       {"PrimedGun.exe Verified", ready},
                                       {"Required Runtime and VR Configuration Verified", ready}});
@@ -231,8 +234,8 @@ void PrimedGunController::refresh_primed_gun_details(const std::optional<std::st
     p.hide_lane_sections_except({primed_gun_frame});
     p.set_section_visible(p.action_section, false);
     if (!p.is_section_shown(primed_gun_frame)) p.set_section_visible(primed_gun_frame, true);
-    update_guided_step(KEY, game_root);
-    host().apply_flow_button_visibility(KEY, game_root);
+    update_guided_step(PRIMED_GUN_KEY, game_root);
+    host().apply_flow_button_visibility(PRIMED_GUN_KEY, game_root);
     host().remember_status_signature();
 }
 
@@ -268,14 +271,10 @@ void PrimedGunController::on_install_primed_gun() {
         return;
     }
 
-    std::optional<std::string> picked;
-    if (choose_folder) {
-        picked = choose_folder();
-    } else {
-        const QString dir =
-            QFileDialog::getExistingDirectory(dialog_parent(host()), "Choose or create an empty folder for Primed Gun");
-        if (!dir.isEmpty()) picked = dir.toStdString();
-    }
+    const std::optional<std::string> picked =
+        host().ask_for_path({.title = "Choose or create an empty folder for Primed Gun",
+                             .folder = true,
+                             .parent = primed_gun_dialog_parent(host())});
     if (!picked || picked->empty()) return;
 
     PrimedGunDestination dest;
@@ -296,9 +295,9 @@ void PrimedGunController::on_install_primed_gun() {
     const std::string destination = dest.path;
     LaneHost* h = &host();
     host().run_game_operation<DownloadStage>(
-        KEY,
-        [h, ask = ask_user_about_unchecked_file(host(), std::string(KEY), primed_gun_unchecked_advice())] {
-            h->post_to_ui([h] { h->set_status("Downloading Primed Gun v1.1.1...", KEY); });
+        PRIMED_GUN_KEY,
+        [h, ask = ask_user_about_unchecked_file(host(), std::string(PRIMED_GUN_KEY), primed_gun_unchecked_advice())] {
+            h->post_to_ui([h] { h->set_status("Downloading Primed Gun v1.1.1...", PRIMED_GUN_KEY); });
             DownloadStage stage;
             stage.temp = std::make_shared<PrivateTempDir>("orvandel_primed_gun_", "the Primed Gun download");
             try {
@@ -312,7 +311,7 @@ void PrimedGunController::on_install_primed_gun() {
         },
         [this, destination](DownloadStage stage) {
             if (stage.declined) {
-                host().set_status("Primed Gun install canceled", KEY);
+                host().set_status("Primed Gun install canceled", PRIMED_GUN_KEY);
                 return;  // the temporary folder goes with the stage
             }
             // The next step is its own operation, started once this one has finished.
@@ -327,9 +326,9 @@ void PrimedGunController::continue_primed_gun_install(const std::string& destina
                                                       const std::string& zip_path) {
     LaneHost* h = &host();
     host().run_game_operation<bool>(
-        KEY,
+        PRIMED_GUN_KEY,
         [h, destination, temp, zip_path]() mutable {
-            h->post_to_ui([h] { h->set_status("Installing Primed Gun v1.1.1...", KEY); });
+            h->post_to_ui([h] { h->set_status("Installing Primed Gun v1.1.1...", PRIMED_GUN_KEY); });
             install_primed_gun_from_zip(zip_path, destination, [h](const std::string& line) { h->post_log(line); });
             temp.reset();  // the download goes as soon as the copy is done
             return true;
@@ -340,13 +339,13 @@ void PrimedGunController::continue_primed_gun_install(const std::string& destina
 void PrimedGunController::finish_primed_gun_install(const std::string& destination) {
     host().hub_state().set("primed_gun_install_root", destination);
     host().save_state_safely();
-    host().detected_game_paths().set(KEY, destination);
+    host().detected_game_paths().set(PRIMED_GUN_KEY, destination);
     Json details = Json::object();
     details["path"] = destination;
     details["version"] = PRIMED_GUN_VERSION;
-    append_event_log("install_primed_gun", KEY, details);
+    append_event_log("install_primed_gun", PRIMED_GUN_KEY, details);
     host().log("PRIMEDGUN: Primed Gun v1.1.1 installed and verified at " + destination, true);
-    host().set_status("Primed Gun installed and verified", KEY);
+    host().set_status("Primed Gun installed and verified", PRIMED_GUN_KEY);
     host().refresh_cards();
     host().refresh_details();
     host().popups().show_info(std::string("Primed Gun v1.1.1 was installed and verified.\n\nLaunch it from the Hub "
@@ -369,7 +368,7 @@ void PrimedGunController::on_launch_primed_gun() {
         host().handle_error("Could not launch Primed Gun: " + r.error);
         return;
     }
-    host().set_status("Primed Gun launched", KEY);
+    host().set_status("Primed Gun launched", PRIMED_GUN_KEY);
 }
 
 // ---------------------------------------------------------------- full uninstall
@@ -414,15 +413,15 @@ void PrimedGunController::lane_primed_gun_full_mod_uninstall() {
     host().hub_state().set("primed_gun_install_root", nullptr);
     host().hub_state().set("primed_gun_warning_acknowledged", false);
     host().save_state_safely();
-    host().detected_game_paths().set(KEY, std::nullopt);
+    host().detected_game_paths().set(PRIMED_GUN_KEY, std::nullopt);
     Json details = Json::object();
     details["path"] = *root;
-    append_event_log("uninstall_primed_gun", KEY, details);
+    append_event_log("uninstall_primed_gun", PRIMED_GUN_KEY, details);
     host().log(removal.folder_removed
                    ? "PRIMEDGUN: Deleted the complete Hub-owned installation folder: " + *root
                    : "PRIMEDGUN: Deleted the Hub-installed Primed Gun files; the folder keeps your own files: " + *root,
                true);
-    host().set_status("Primed Gun uninstalled", KEY, false);
+    host().set_status("Primed Gun uninstalled", PRIMED_GUN_KEY, false);
     host().refresh_cards();
     if (primed_gun_selected()) host().refresh_details();
     ui.show_info(removal.folder_removed

@@ -24,8 +24,7 @@ public:
     explicit PrimedGunController(LaneHost& host);
     static const std::vector<std::string>& game_keys();
 
-    // Test seams: the folder dialog and the acknowledgement popup; unset, the real ones ask.
-    std::function<std::optional<std::string>()> choose_folder;
+    // Test seam: the acknowledgement popup; unset, the real one asks.
     std::function<bool()> acknowledge_warning;
 
     // The lane's section: a title over one row of buttons.

@@ -25,10 +25,12 @@ namespace {
 
 // In the action section's web row, shown while an update is offered.
 const std::array<FlowButtonSpec, 4> RON_UPDATE_BUTTONS = {{
-    {"ron_update_open", "ron_update_open_button", "Check Ready or Not VRO for Update", STYLE_ALT, FlowAction::Lane, true},
+    {"ron_update_open", "ron_update_open_button", "Check Ready or Not VRO for Update", STYLE_ALT, FlowAction::Lane,
+     true},
     {"ron_update_detect", "ron_update_detect_button", "Detect VRO Zip", STYLE_GHOST, FlowAction::Lane, true},
     {"ron_update_select", "ron_update_select_button", "Select VRO Zip", STYLE_GHOST, FlowAction::Lane, true},
-    {"ron_update_install", "ron_update_install_button", "Install / Update VRO Pak", STYLE_ACCENT, FlowAction::Lane, true},
+    {"ron_update_install", "ron_update_install_button", "Install / Update VRO Pak", STYLE_ACCENT, FlowAction::Lane,
+     true},
 }};
 
 const std::array<FlowButtonSpec, 5> RON_BUTTONS = {{
@@ -39,23 +41,22 @@ const std::array<FlowButtonSpec, 5> RON_BUTTONS = {{
     {"ron_launch_options", "ron_launch_options_button", "Set Steam Launch Options", STYLE_ACCENT, FlowAction::Lane},
 }};
 
-constexpr const char* KEY = "RON";
-constexpr const char* NOT_DETECTED_HEADING = "Ready or Not Not Detected";
-constexpr const char* NOT_DETECTED_TEXT =
+constexpr const char* RON_NOT_DETECTED_HEADING = "Ready or Not Not Detected";
+constexpr const char* RON_NOT_DETECTED_TEXT =
     "Ready or Not is not detected. Install the Steam version, then refresh the game list.";
 // The names the settings acknowledgement of Ready or Not was ever kept under.
 constexpr const char* RON_SETTINGS_ACK_KEYS[] = {"RON", "Ready or Not", "ReadyOrNot", "ready_or_not"};
 
 }  // namespace
 
-RonController::RonController(LaneHost& host) : LaneController(host), choose_zip_file(choose_zip_with_dialog) {}
+RonController::RonController(LaneHost& host) : LaneController(host) {}
 
 const std::vector<std::string>& RonController::game_keys() {
-    static const std::vector<std::string> keys = {KEY};
+    static const std::vector<std::string> keys = {RON_KEY};
     return keys;
 }
 
-bool RonController::selected() const { return host().selected_game() == std::optional<std::string>(KEY); }
+bool RonController::selected() const { return host().selected_game() == std::optional<std::string>(RON_KEY); }
 
 void RonController::on_state_loaded() {
     ron_vro_zip_var.set(host().hub_state().get_optional_string("ron_vro_zip_path").value_or(""));
@@ -63,11 +64,11 @@ void RonController::on_state_loaded() {
 }
 
 void RonController::on_settings_acknowledged(const std::string& game_key) {
-    if (game_key == KEY) ron_setup_notes_acknowledged_this_session = true;
+    if (game_key == RON_KEY) ron_setup_notes_acknowledged_this_session = true;
 }
 
 bool RonController::settings_acknowledged_this_session(const std::string& game_key) const {
-    return game_key == KEY && ron_setup_notes_acknowledged_this_session;
+    return game_key == RON_KEY && ron_setup_notes_acknowledged_this_session;
 }
 
 SettingsAckRule RonController::settings_ack_rule(const std::string&) const {
@@ -78,7 +79,7 @@ SettingsAckRule RonController::settings_ack_rule(const std::string&) const {
 }
 
 std::optional<std::string> RonController::get_ron_root() {
-    const std::optional<std::string> root = host().detected_game_paths().get(KEY);
+    const std::optional<std::string> root = host().detected_game_paths().get(RON_KEY);
     if (!root || !validate_ron_root(*root)) return std::nullopt;
     try {
         return normalize_path(*root);
@@ -140,7 +141,7 @@ void RonController::refresh_details(const std::string& game_key, const std::opti
     p.set_section_visible(p.action_section, true);
     p.set_details_border(c.vr_ready ? host().visual_color("success") : std::string("#262626"));
     host().set_selected_header("Ready or Not",
-                               c.has_root ? "Detected Steam folder: " + *root : std::string(NOT_DETECTED_TEXT));
+                               c.has_root ? "Detected Steam folder: " + *root : std::string(RON_NOT_DETECTED_TEXT));
     host().set_selected_status_items(ron_status_items(c));
     host().remember_status_signature();
     for (const char* b : {"tarnvik_check", "tarnvik_install", "tarnvik_restore", "cancel_setup"})
@@ -161,7 +162,7 @@ void RonController::refresh_details(const std::string& game_key, const std::opti
 
 void RonController::update_guided_step(const std::string&, const std::optional<std::string>& given) {
     const std::optional<std::string> root = resolve_root(given);
-    show_lane_guide(host(), root.has_value(), NOT_DETECTED_TEXT,
+    show_lane_guide(host(), root.has_value(), RON_NOT_DETECTED_TEXT,
                     root ? ron_guide_step(conditions(root)) : std::nullopt);
 }
 
@@ -196,7 +197,7 @@ bool RonController::full_uninstall(const std::string&) {
 bool RonController::require_root(std::string& root) {
     const std::optional<std::string> r = get_ron_root();
     if (!r) {
-        host().popups().show_info(NOT_DETECTED_TEXT, NOT_DETECTED_HEADING);
+        host().popups().show_info(RON_NOT_DETECTED_TEXT, RON_NOT_DETECTED_HEADING);
         return false;
     }
     root = *r;
@@ -224,9 +225,9 @@ void RonController::on_check_ron_vro_update() {
     store_zip(std::nullopt);
     host().save_state_safely();
     const std::string url = ron_vro_nexus_url();
-    host().set_status("Opened Ready or Not VRO update page", KEY);
+    host().set_status("Opened Ready or Not VRO update page", RON_KEY);
     host().log("RON: Opened Ready or Not VRO Nexus page for update.");
-    append_event_log("open_ron_vro_update_page", KEY, Json{{"url", url}});
+    append_event_log("open_ron_vro_update_page", RON_KEY, Json{{"url", url}});
     host().popups().show_info(
         "The Hub will open the Ready or Not VRO Nexus page.\n\nDownload the newest VRO ZIP, then return to the Hub "
         "and click Detect VRO Zip or Select VRO Zip.\n\nThe Hub will check that the ZIP name starts with "
@@ -239,7 +240,7 @@ void RonController::on_check_ron_vro_update() {
 
 void RonController::on_open_ron_vro_page() {
     if (!selected()) return;
-    if (!host().require_in_game_settings_acknowledged_for_setup(std::string(KEY))) return;
+    if (!host().require_in_game_settings_acknowledged_for_setup(std::string(RON_KEY))) return;
     std::string root;
     if (!require_root(root)) return;
     if (!host().popups().ask_open_page_cancel("The HUB is about to open the Ready or Not VRO Nexus page. Download the "
@@ -251,7 +252,7 @@ void RonController::on_open_ron_vro_page() {
     state.set("ron_mod_page_opened", true);
     state.set("ron_update_mode", false);
     host().save_state_safely();
-    host().set_status("Opened Ready or Not VRO Nexus page", KEY);
+    host().set_status("Opened Ready or Not VRO Nexus page", RON_KEY);
     host().log("RON: Opened Ready or Not VRO Nexus page.");
     host().refresh_details();
 }
@@ -259,7 +260,7 @@ void RonController::on_open_ron_vro_page() {
 void RonController::on_detect_ron_vro_zip() {
     if (!selected()) return;
     host().run_game_operation<std::optional<std::string>>(
-        KEY, [] { return find_downloaded_ron_vro_zip(); },
+        RON_KEY, [] { return find_downloaded_ron_vro_zip(); },
         [this](std::optional<std::string> found) {
             if (!found) {
                 store_zip(std::nullopt);
@@ -275,9 +276,9 @@ void RonController::on_detect_ron_vro_zip() {
             store_zip(found);
             if (conditions(std::nullopt).vr_ready) host().hub_state().set("ron_update_mode", true);
             host().save_state_safely();
-            host().set_status("Ready or Not VRO ZIP detected", KEY);
+            host().set_status("Ready or Not VRO ZIP detected", RON_KEY);
             host().log("RON: VRO ZIP detected: " + *found);
-            append_event_log("detect_ron_vro_zip", KEY, Json{{"path", *found}});
+            append_event_log("detect_ron_vro_zip", RON_KEY, Json{{"path", *found}});
             host().refresh_details();
             host().popups().show_info("Ready or Not VRO ZIP detected:\n\n" + *found, "VRO ZIP Detected");
         },
@@ -286,17 +287,17 @@ void RonController::on_detect_ron_vro_zip() {
 
 void RonController::on_select_ron_vro_zip() {
     if (!selected()) return;
-    const std::string picked = choose_zip_file ? choose_zip_file("Select Ready or Not VRO ZIP") : std::string();
+    const std::string picked = ask_for_zip(host(), "Select Ready or Not VRO ZIP");
     if (picked.empty()) return;
     host().run_game_operation<std::string>(
-        KEY, [picked] { return validate_ron_vro_zip(picked); },
+        RON_KEY, [picked] { return validate_ron_vro_zip(picked); },
         [this](std::string path) {
             store_zip(path);
             if (conditions(std::nullopt).vr_ready) host().hub_state().set("ron_update_mode", true);
             host().save_state_safely();
-            host().set_status("Ready or Not VRO ZIP selected", KEY);
+            host().set_status("Ready or Not VRO ZIP selected", RON_KEY);
             host().log("RON: VRO ZIP selected: " + path);
-            append_event_log("select_ron_vro_zip", KEY, Json{{"path", path}});
+            append_event_log("select_ron_vro_zip", RON_KEY, Json{{"path", path}});
             host().refresh_details();
         },
         "Selected Ready or Not VRO ZIP was not accepted");
@@ -304,13 +305,13 @@ void RonController::on_select_ron_vro_zip() {
 
 void RonController::on_install_ron_vro_pak() {
     if (!selected()) return;
-    if (!host().require_in_game_settings_acknowledged_for_setup(std::string(KEY))) return;
+    if (!host().require_in_game_settings_acknowledged_for_setup(std::string(RON_KEY))) return;
     std::string root;
     if (!require_root(root)) return;
     const RonConditions before = conditions(root);
     const std::string zip = ron_vro_zip_var.trimmed();
     host().run_game_operation<RonPakInstall>(
-        KEY,
+        RON_KEY,
         [this, zip, root] {
             host().post_log("RON: Installing the VRO pak...");
             return install_ron_vro_zip(zip, root);
@@ -327,10 +328,10 @@ void RonController::on_install_ron_vro_pak() {
             state.set("ron_update_mode", false);
             host().save_state_safely();
             const bool update = before.vr_ready || before.update_mode;
-            host().set_status(update ? "Ready or Not VRO pak updated" : "Ready or Not VRO pak installed", KEY);
+            host().set_status(update ? "Ready or Not VRO pak updated" : "Ready or Not VRO pak installed", RON_KEY);
             host().log((done.overwrote ? "RON: VRO pak overwritten at " : "RON: VRO pak installed at ") +
                        done.pak_path);
-            append_event_log("install_ron_vro_pak", KEY,
+            append_event_log("install_ron_vro_pak", RON_KEY,
                              Json{{"game_root", root},
                                   {"zip", zip},
                                   {"overwrote", done.overwrote},
@@ -384,7 +385,7 @@ void RonController::lane_ron_full_mod_uninstall() {
                                     "Full Mod Uninstall"))
         return;
     host().run_game_operation<bool>(
-        KEY,
+        RON_KEY,
         [root] {
             remove_ron_vro_pak(root);
             return true;
@@ -399,7 +400,8 @@ void RonController::lane_ron_full_mod_uninstall() {
             Json& acks = state.object_at("settings_acknowledged");
             for (const char* k : RON_SETTINGS_ACK_KEYS) acks.erase(k);
             host().save_state_safely();
-            append_event_log("ron_full_mod_uninstall", KEY, Json{{"removed", true}, {"settings_ack_cleared", true}});
+            append_event_log("ron_full_mod_uninstall", RON_KEY,
+                             Json{{"removed", true}, {"settings_ack_cleared", true}});
             host().refresh_details();
             host().popups().show_warning(
                 "Ready or Not VRO was removed.\n\n**Important:**\nThe Hub cannot safely remove Steam launch options "
@@ -407,7 +409,7 @@ void RonController::lane_ron_full_mod_uninstall() {
                 "option you pasted earlier.",
                 "Remove Ready or Not Launch Options");
             host().after(150, [this] {
-                if (selected()) host().maybe_show_in_game_settings_warning(KEY);
+                if (selected()) host().maybe_show_in_game_settings_warning(RON_KEY);
             });
         },
         "Ready or Not VRO uninstall failed");
@@ -416,10 +418,12 @@ void RonController::lane_ron_full_mod_uninstall() {
 // ---------------------------------------------------------------- reveal card
 
 bool RonController::is_ron_mystery_locked_for_ui(const std::optional<std::string>& game_key) const {
-    return game_key == std::optional<std::string>(KEY) && is_ron_reveal_locked();
+    return game_key == std::optional<std::string>(RON_KEY) && is_ron_reveal_locked();
 }
 
-bool RonController::is_locked_for_ui(const std::string& game_key) const { return is_ron_mystery_locked_for_ui(game_key); }
+bool RonController::is_locked_for_ui(const std::string& game_key) const {
+    return is_ron_mystery_locked_for_ui(game_key);
+}
 
 bool RonController::refuse_selection(const std::string& game_key) {
     if (!is_ron_mystery_locked_for_ui(game_key)) return false;

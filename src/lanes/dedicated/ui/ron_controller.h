@@ -19,6 +19,8 @@ class QFrame;
 
 namespace hub {
 
+inline constexpr const char* RON_KEY = "RON";
+
 class RonController : public LaneController {
 public:
     // The lane's section and its texts: the archive chosen, the next step.
@@ -35,8 +37,6 @@ public:
     // The pending reveal timer and the delay it was armed with.
     TimerHandle ron_mystery_reveal_after_id;
     int ron_mystery_reveal_delay_ms = 0;
-    // The file dialog (title, answers "" when cancelled); tests answer it.
-    std::function<std::string(const std::string& title)> choose_zip_file;
     // The launch-options popup while it is open.
     QDialog* launch_options_popup() const { return launch_popup_; }
 

@@ -26,7 +26,6 @@
 namespace hub {
 namespace {
 
-constexpr const char* RON_KEY = "RON";
 constexpr const char* TITLE = "Ready or Not Steam Launch Options";
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }

@@ -169,8 +169,7 @@ public:
     // The saved add-on zip when its cached archive answer says usable, else "" (an unknown
     // answer is found on a worker, which redraws the panel). Never opens an archive itself.
     std::string usable_saved_reloaded_addon_zip(const std::string& game_key);
-    // The file dialogs of these actions: (title, filter) -> the chosen path. Tests replace it.
-    std::function<std::optional<std::string>(const std::string& title, const std::string& filter)> choose_file;
+    // The host's file prompt for these actions.
     std::optional<std::string> pick_file(const std::string& title, const std::string& filter);
 
     // ---------------------------------------------------------------- lane services
@@ -202,8 +201,8 @@ public:
     TimerHandle vigembus_focus_check_after_id;
     // The last task-list answer for the mod manager; the guide reads it, never the task list.
     bool fluffy_seen_running = false;
-    // Test seam: answers the file dialogs instead of showing them.
-    std::function<std::optional<std::string>(const std::string& title)> choose_zip_file;
+    // The host's file prompt for a downloaded zip, opened on the Downloads folder.
+    std::optional<std::string> choose_zip_file(const std::string& title);
 
     void set_re4_vigembus_choice(const std::string& choice);
     void set_re9_vigembus_choice(const std::string& choice);

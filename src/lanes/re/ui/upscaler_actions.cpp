@@ -1,7 +1,6 @@
 // The upscaler path of RE2, RE3, RE7 and RE8: open the package download, find the
 // downloaded zip or take one chosen by hand, and install it with a chosen runtime. Every
 // archive is opened on a worker; the UI thread only asks and reports.
-#include <QFileDialog>
 
 #include "core/addresses.h"
 #include "core/app_paths.h"
@@ -38,11 +37,14 @@ std::string join_texts(const Json& list, const char* separator) {
 }  // namespace
 
 std::optional<std::string> ReController::pick_file(const std::string& title, const std::string& filter) {
-    if (choose_file) return choose_file(title, filter);
-    const QString picked = QFileDialog::getOpenFileName(nullptr, QString::fromStdString(title), QString(),
-                                                        QString::fromStdString(filter));
-    if (picked.isEmpty()) return std::nullopt;
-    return picked.toStdString();
+    return host().ask_for_path({.title = title, .filter = filter});
+}
+
+std::optional<std::string> ReController::choose_zip_file(const std::string& title) {
+    return host().ask_for_path({.title = title,
+                                .filter = "Zip files (*.zip);;All files (*.*)",
+                                .start_dir = get_user_downloads_dir(),
+                                .parent = hub_window()});
 }
 
 void ReController::execute_open_upscaler_page() {

@@ -2,7 +2,6 @@
 // profile dialog both share, RE4's staging into the mod manager and the routed-button
 // entries of the two lanes.
 #include <QDialog>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -68,14 +67,6 @@ std::vector<ReController::RoutedButton> ReController::make_vr_lane_routed_button
             return true;
         });
     };
-    if (!choose_zip_file)
-        choose_zip_file = [this](const std::string& title) -> std::optional<std::string> {
-            const QString picked = QFileDialog::getOpenFileName(hub_window(), qs(title),
-                                                                qs(get_user_downloads_dir()),
-                                                                "Zip files (*.zip);;All files (*.*)");
-            if (picked.isEmpty()) return std::nullopt;
-            return picked.toStdString();
-        };
     return {
         {"brannic_open", "open_brannic_page", both(&ReController::execute_open_brannic_page)},
         {"brannic_detect", "detect_brannic_zip", both(&ReController::execute_detect_brannic_zip)},

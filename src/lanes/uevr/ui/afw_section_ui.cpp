@@ -184,7 +184,7 @@ void AfwSection::detect_zip(const std::string& game_key) {
         const PopupText missing = morlith_uevr_afw_not_found_popup(metadata, game_key);
         host_.popups().show_warning(missing.message, missing.heading);
         const std::optional<std::string> chosen =
-            manual_file_chooser()(nullptr, morlith_uevr_afw_prompt_title(metadata, game_key), ZIP_FILE_FILTERS);
+            host_.ask_for_path({.title = morlith_uevr_afw_prompt_title(metadata, game_key), .filter = ZIP_FILE_FILTERS});
         if (chosen && !chosen->empty()) {
             const ValidationResult check = looks_like_morlith_uevr_afw_zip(*chosen, game_key);
             if (check.ok) {

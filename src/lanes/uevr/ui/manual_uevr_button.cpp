@@ -89,7 +89,7 @@ std::optional<std::string> ManualUevrButton::detect_zip(const std::string& game_
     if (!zip) {
         const PopupText missing = optional_manual_uevr_not_found_popup(game_key);
         host_.popups().show_warning(missing.message, missing.heading);
-        const std::optional<std::string> chosen = manual_file_chooser()(nullptr, "Select UEVR.zip", ZIP_FILE_FILTERS);
+        const std::optional<std::string> chosen = host_.ask_for_path({.title = "Select UEVR.zip", .filter = ZIP_FILE_FILTERS});
         if (!chosen || chosen->empty()) return std::nullopt;
         const ValidationResult check = looks_like_optional_manual_uevr_zip(*chosen);
         if (!check.ok) {

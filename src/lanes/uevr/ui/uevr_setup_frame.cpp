@@ -1,6 +1,5 @@
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 
-#include <QFileDialog>
 #include <QLabel>
 #include <algorithm>
 
@@ -168,17 +167,6 @@ std::string failure_context(std::string prefix) {
     return prefix;
 }
 
-ManualFileChooser& manual_file_chooser() {
-    static ManualFileChooser chooser = [](QWidget* parent, const std::string& title,
-                                          const std::string& filters) -> std::optional<std::string> {
-        const QString picked = QFileDialog::getOpenFileName(parent, QString::fromStdString(title), QString(),
-                                                            QString::fromStdString(filters));
-        if (picked.isEmpty()) return std::nullopt;
-        return picked.toStdString();
-    };
-    return chooser;
-}
-
 std::optional<std::string> prompt_for_sh2_manual_file(LaneHost& host, const std::string& title,
                                                       const std::function<ValidationResult(const std::string&)>& validator,
                                                       const std::string& expected_description) {
@@ -189,7 +177,7 @@ std::optional<std::string> prompt_for_sh2_manual_file(LaneHost& host, const std:
     } catch (...) {
         note_ignored_failure();
     }
-    const std::optional<std::string> chosen = manual_file_chooser()(parent, title, MANUAL_FILE_FILTERS);
+    const std::optional<std::string> chosen = host.ask_for_path({.title = title, .filter = MANUAL_FILE_FILTERS, .parent = parent});
     if (!chosen || chosen->empty()) return std::nullopt;
     ValidationResult check;
     try {

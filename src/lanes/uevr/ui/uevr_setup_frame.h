@@ -107,11 +107,6 @@ extern const char* const MANUAL_FILE_FILTERS;
 // The same for a prompt that takes only a ZIP archive.
 inline constexpr const char* ZIP_FILE_FILTERS = "ZIP files (*.zip);;All files (*.*)";
 
-// Asks for a file: (parent, title, filters) -> the chosen path, or nothing when cancelled.
-using ManualFileChooser =
-    std::function<std::optional<std::string>(QWidget* parent, const std::string& title, const std::string& filters)>;
-// The chooser the prompt uses; the open-file dialog unless a test put another in.
-ManualFileChooser& manual_file_chooser();
 
 // The prompt of a detect step: the chosen file's normalised path when `validator` accepts it.
 // A refused file gets the error "That is not the correct <expected_description>." with the

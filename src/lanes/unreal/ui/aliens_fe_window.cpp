@@ -28,7 +28,7 @@ struct AliensInstallOutcome {
 
 std::optional<std::string> prompt_for_uevr_zip(LaneHost& host) {
     const std::optional<std::string> picked =
-        manual_file_chooser()(nullptr, "Select UEVR.zip", ZIP_FILE_FILTERS);
+        host.ask_for_path({.title = "Select UEVR.zip", .filter = ZIP_FILE_FILTERS});
     if (!picked || picked->empty()) return std::nullopt;
     const ValidationResult check = looks_like_aliens_fe_uevr_zip(*picked);
     if (!check.ok) {

@@ -199,7 +199,7 @@ private:
                             DI2_DLSS_EXAMPLE_NAME}),
                 "Select DLSS Download");
             const std::optional<std::string> picked =
-                manual_file_chooser()(nullptr, "Select DLSS for Dead Island 2 RAR", "RAR files (*.rar);;All files (*.*)");
+                host.ask_for_path({.title = "Select DLSS for Dead Island 2 RAR", .filter = "RAR files (*.rar);;All files (*.*)"});
             if (!picked || picked->empty()) return std::nullopt;
             const ValidationResult check = looks_like_di2_dlss_rar(*picked);
             if (!check.ok) {

@@ -289,7 +289,7 @@ void Sub2WindowExtras::detect(LaneHost& host, std::optional<std::string> found, 
                               const DownloadValidator& validator, const std::string& filters, const std::string& key,
                               const std::string& heading) {
     if (!found) {
-        const std::optional<std::string> picked = manual_file_chooser()(nullptr, title, filters);
+        const std::optional<std::string> picked = host.ask_for_path({.title = title, .filter = filters});
         if (!picked || picked->empty()) return;
         const ValidationResult check = validator(*picked);
         if (!check.ok) {

@@ -174,7 +174,7 @@ void SwjoWindowExtras::detect_performance_archive(UnrealLaneController& c) {
                 const PopupText missing = swjo_addon_not_found_popup();
                 host.popups().show_warning(missing.message, missing.heading);
                 const std::optional<std::string> picked =
-                    manual_file_chooser()(nullptr, SWJO_PERFORMANCE_PROMPT_TITLE, SWJO_PERFORMANCE_FILTERS);
+                    host.ask_for_path({.title = SWJO_PERFORMANCE_PROMPT_TITLE, .filter = SWJO_PERFORMANCE_FILTERS});
                 if (!picked || picked->empty()) {
                     host.refresh_details();
                     return;

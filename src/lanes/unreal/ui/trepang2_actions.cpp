@@ -39,7 +39,7 @@ std::optional<std::string> Trepang2WindowExtras::prompt_for_manual_file(
     UnrealLaneController& c, const std::string& title,
     const std::function<ValidationResult(const std::string&)>& validator, const std::string& expected_description) {
     const std::optional<std::string> picked =
-        manual_file_chooser()(nullptr, title, "Supported files (*.zip *.pak *.exe);;All files (*.*)");
+        c.lane_host().ask_for_path({.title = title, .filter = "Supported files (*.zip *.pak *.exe);;All files (*.*)"});
     if (!picked || picked->empty()) return std::nullopt;
     const ValidationResult check = validator(*picked);
     if (!check.ok) {

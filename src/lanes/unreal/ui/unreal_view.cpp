@@ -77,8 +77,8 @@ void unreal_mark_delay_button(LaneHost& host, const std::string& key, bool selec
 }
 
 std::optional<std::string> unreal_ask_open_file(LaneHost& host, const std::string& title, const char* filter) {
-    (void)host;
-    return manual_file_chooser()(nullptr, title, filter ? filter : "ZIP / EXE files (*.zip *.exe);;All files (*.*)");
+    return host.ask_for_path(
+        {.title = title, .filter = filter ? filter : "ZIP / EXE files (*.zip *.exe);;All files (*.*)"});
 }
 
 }  // namespace hub

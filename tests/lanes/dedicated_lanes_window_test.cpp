@@ -1,5 +1,5 @@
-// The Crysis and Primed Gun lanes in the real window: from the card through detection,
-// the installer and its check, to the uninstall; the saved folders at start-up.
+// The Crysis and Primed Gun lanes in the fake host's real panel: from the selection through
+// detection, the installer and its check, to the uninstall; the saved folders at start-up.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -8,7 +8,6 @@
 
 #include <filesystem>
 
-#include "app/hub_app.h"
 #include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/digest.h"
@@ -22,6 +21,7 @@
 #include "support/steam_world.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
+#include "support_gui/fake_host.h"
 #include "support_gui/settle.h"
 #include "support_gui/wait_until.h"
 #include "support_gui/popup_driver.h"
@@ -77,7 +77,7 @@ protected:
     }
     void start() {
         test::mark_start_up_notices_closed(hub_data_dir());
-        app = std::make_unique<HubApp>();
+        app = std::make_unique<test::FakeHost>(std::vector<std::string>{"CRYSIS", "PRIMEDGUN"});
         app->resize(1280, 1400);
         app->show();
         test::wait_until_settled(*app);
@@ -96,7 +96,7 @@ protected:
         return dir;
     }
 
-    std::unique_ptr<HubApp> app;
+    std::unique_ptr<test::FakeHost> app;
 };
 
 TEST_F(DedicatedLanesTest, CrysisFromTheCardThroughGogAndTheInstallerToVrReady) {
@@ -165,7 +165,10 @@ TEST_F(DedicatedLanesTest, CrysisNotFoundAsksForTheFolderAndRefusesOneThatIsNotC
     ASSERT_NE(lane, nullptr);
     const fs::path wrong = root() / "NotCrysis";
     fs::create_directories(wrong);
-    lane->choose_folder = [&] { return std::optional<std::string>(wrong.string()); };
+    app->path_prompt = [&](const PathPrompt& prompt) {
+        EXPECT_TRUE(prompt.folder);
+        return std::optional<std::string>(wrong.string());
+    };
     Seen seen;
     test::press_next(true, seen.take());  // "Crysis Not Detected"
     test::press_next(true, seen.take());  // the error
@@ -176,7 +179,7 @@ TEST_F(DedicatedLanesTest, CrysisNotFoundAsksForTheFolderAndRefusesOneThatIsNotC
     EXPECT_EQ(seen.popups[1], std::string("Error: Crysis detection failed: ") + CRYSIS_ROOT_REFUSED_MESSAGE);
     EXPECT_TRUE(saved_state()["crysis_game_root"].is_null());
 
-    lane->choose_folder = [] { return std::optional<std::string>(); };
+    app->path_prompt = [](const PathPrompt&) { return std::optional<std::string>(); };
     test::press_next(true);
     app->on_flow_button("crysis_detect");
     ASSERT_TRUE(wait_until([&] { return app->status_var.get().toStdString() == "CRYSIS: Crysis detection canceled"; }));
@@ -265,9 +268,7 @@ TEST_F(DedicatedLanesTest, PrimedGunWarningDownloadInstallAndUninstallBesideTheU
 
     const fs::path chosen = home() / "Games";
     test::write_file(chosen / "notes.txt", "mine");
-    app->lane_controller_as<PrimedGunController>("PRIMEDGUN")->choose_folder = [&] {
-        return std::optional<std::string>(chosen.string());
-    };
+    app->path_prompt = [&](const PathPrompt&) { return std::optional<std::string>(chosen.string()); };
     Seen seen;
     test::press_next(true, seen.take());  // "Folder Is Not Empty"
     test::press_next(true, seen.take());  // the download's name, size and SHA-256
