@@ -40,7 +40,7 @@
 #include "lanes/dedicated/ui/primed_gun_controller.h"
 #include "lanes/dedicated/ui/ron_controller.h"
 #include "lanes/re/ui/re_controller.h"
-#include "lanes/uevr/ui/sh2_controller.h"
+#include "lanes/unreal/ui/sh2_controller.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "ui/guided_mode.h"
 #include "ui/lane/pending_lane.h"

@@ -252,9 +252,9 @@ TEST_F(UnrealLaneWindowTest, ReturnalFromFirstStepToLaunchAndBack) {
         << events();
 }
 
-// A 26th game that follows the pattern is its registry profile, its row of each Unreal table
-// and its card: added at run time, before the window opens, it gets a card, a back end, the
-// engine's controller, detection, status and the whole setup.
+// A 26th game that follows the pattern is its registry profile, its one row of the Unreal
+// table and its card: added at run time, before the window opens, it gets a card, a back end,
+// the engine's controller, detection, status and the whole setup.
 TEST_F(UnrealLaneWindowTest, AGameAddedAsRowsIsDetectedAndSetUpByTheEngine) {
     GameProfile game = get_game_profile("RETURNAL");
     game.key = "TESTUE";
@@ -264,24 +264,20 @@ TEST_F(UnrealLaneWindowTest, AGameAddedAsRowsIsDetectedAndSetUpByTheEngine) {
     game.exe = "Testing.exe";
     game.extra["shipping_exe"] = "Testing\\Binaries\\Win64\\Testing-Win64-Shipping.exe";
     add_game_profile_for_testing(game);
-    add_uevr_lane_for_testing({
-        .key = "TESTUE", .prefix = "testue", .steam_appid = "999001", .profile_folder = "Testing-Win64-Shipping",
-        .root_test = {{{"Testing.exe"}, {"Testing\\Binaries\\Win64\\Testing-Win64-Shipping.exe"}}},
-        .root_search = UevrRootSearch::SteamDetector, .steam_detector = true,
-        .profile_installed = unreal_row_profile_installed,
-        .signature = {{UevrSignatureElement::RootValid}, {UevrSignatureElement::Chihuahua},
-                      {UevrSignatureElement::Profile}, {UevrSignatureElement::Delay}},
-        .vr_ready = unreal_row_ready,
-        .components = {.label = "Testing Grounds", .target_process = "Testing-Win64-Shipping"},
-    });
     add_unreal_lane_for_testing({
         .key = "TESTUE", .constant_prefix = "TESTUE", .display_name = "Testing Grounds", .enabled = true,
+        .uevr_row = {.prefix = "testue", .steam_appid = "999001", .profile_folder = "Testing-Win64-Shipping",
+                     .root_test = {{{"Testing.exe"}, {"Testing\\Binaries\\Win64\\Testing-Win64-Shipping.exe"}}},
+                     .root_search = UevrRootSearch::SteamDetector, .steam_detector = true,
+                     .profile_installed = unreal_row_profile_installed,
+                     .signature = {{UevrSignatureElement::RootValid}, {UevrSignatureElement::Chihuahua},
+                                   {UevrSignatureElement::Profile}, {UevrSignatureElement::Delay}},
+                     .vr_ready = unreal_row_ready,
+                     .components = {.label = "Testing Grounds", .target_process = "Testing-Win64-Shipping"}},
         .profile_zip_name = "Testing-Win64-Shipping.zip", .temp_download_folder = "Testing Grounds",
         // The lookup of the Returnal row's address: the test server answers none.
         .source = {ProfileSourceKind::ReleaseLookup, "returnal_profile_repository", "Testing", "1.0", nullptr},
     });
-    // What register_lane_backends() does for every row of the table, for the row added after it ran.
-    register_lane_backend("TESTUE", std::make_shared<UevrBackend>(*find_uevr_lane("TESTUE")));
     server.serve_json("/repos/uevr-profiles/Returnal-UEVR/releases", "[]");
     extra_games = {{"TESTUE", "999001", "Testing Grounds",
                     {"Testing.exe", "Testing\\Binaries\\Win64\\Testing-Win64-Shipping.exe"}}};

@@ -14,8 +14,8 @@
 #include "lanes/uevr/afw_builds.h"
 #include "lanes/uevr/injector.h"
 #include "lanes/uevr/manual_uevr.h"
-#include "lanes/uevr/sh2_enhancer.h"
-#include "lanes/uevr/sh2_profile.h"
+#include "lanes/unreal/sh2_enhancer.h"
+#include "lanes/unreal/sh2_profile.h"
 #include "lanes/unreal/trepang2_lane.h"
 #include "lanes/unreal/unreal_lanes.h"
 

@@ -10,7 +10,7 @@
 #include "lanes/uevr/afw_builds.h"
 #include "lanes/uevr/download_search.h"
 #include "lanes/uevr/epic_manifest.h"
-#include "lanes/uevr/sh2_profile.h"
+#include "lanes/unreal/sh2_profile.h"
 #include "lanes/unreal/profile_release.h"
 #include "lanes/unreal/unreal_lanes.h"
 #include "support/wrong_kinds.h"

@@ -1,7 +1,7 @@
 // Silent Hill 2's step machine and what the panel shows of a step.
 #include <gtest/gtest.h>
 
-#include "lanes/uevr/ui/sh2_steps.h"
+#include "lanes/unreal/ui/sh2_steps.h"
 
 namespace hub {
 namespace {
@@ -15,30 +15,30 @@ TEST(Sh2Steps, StepMachineOverRunFlagsSavedFilesAndReadiness) {
         const char* step;
     };
     const std::vector<Case> cases = {
-        {"ready wins over everything", {true, true, true, true, true, true}, SH2_STEP_READY},
+        {"ready wins over everything", {true, true, true, true, true, true}, STEP_READY},
         {"a new run starts at step 1 whatever is saved", {false, false, true, true, true, true},
-         SH2_STEP_DOWNLOAD_PROFILE},
-        {"setup started, page not opened", {false, true, false, false, false, false}, SH2_STEP_DOWNLOAD_PROFILE},
-        {"profile page opened", {false, true, true, false, false, false}, SH2_STEP_DETECT_PROFILE},
-        {"profile saved, no injector", {false, true, true, false, true, false}, SH2_STEP_DOWNLOAD_CHIHUAHUA},
-        {"injector page opened", {false, true, true, true, true, false}, SH2_STEP_DETECT_CHIHUAHUA},
-        {"both available (a cached injector counts)", {false, true, false, false, true, true}, SH2_STEP_INSTALL},
+         STEP_DOWNLOAD_PROFILE},
+        {"setup started, page not opened", {false, true, false, false, false, false}, STEP_DOWNLOAD_PROFILE},
+        {"profile page opened", {false, true, true, false, false, false}, STEP_DETECT_PROFILE},
+        {"profile saved, no injector", {false, true, true, false, true, false}, STEP_DOWNLOAD_CHIHUAHUA},
+        {"injector page opened", {false, true, true, true, true, false}, STEP_DETECT_CHIHUAHUA},
+        {"both available (a cached injector counts)", {false, true, false, false, true, true}, STEP_INSTALL},
         {"injector without profile still asks for the profile", {false, true, true, true, false, true},
-         SH2_STEP_DETECT_PROFILE},
+         STEP_DETECT_PROFILE},
     };
     for (const Case& c : cases) EXPECT_EQ(sh2_manual_setup_step(c.in), c.step) << c.name;
 }
 
 TEST(Sh2Steps, LabelsButtonsAndDelay) {
-    EXPECT_EQ(sh2_manual_step_label(SH2_STEP_INSTALL, true), "Step 3/3: install the detected SH2 profile and Chihuahua files.");
-    EXPECT_EQ(sh2_manual_step_label(SH2_STEP_INSTALL, false), "Step 5/5: install the detected SH2 profile and Chihuahua files.");
-    EXPECT_EQ(sh2_manual_step_label(SH2_STEP_DETECT_PROFILE, true), "Step 2/3: detect SHProto-Win64-Shipping.zip.");
-    EXPECT_EQ(sh2_manual_step_label(SH2_STEP_READY, true), "UEVR Ready");
-    const Sh2StepButtonTexts install = sh2_step_button_texts(SH2_STEP_INSTALL, true);
+    EXPECT_EQ(sh2_manual_step_label(STEP_INSTALL, true), "Step 3/3: install the detected SH2 profile and Chihuahua files.");
+    EXPECT_EQ(sh2_manual_step_label(STEP_INSTALL, false), "Step 5/5: install the detected SH2 profile and Chihuahua files.");
+    EXPECT_EQ(sh2_manual_step_label(STEP_DETECT_PROFILE, true), "Step 2/3: detect SHProto-Win64-Shipping.zip.");
+    EXPECT_EQ(sh2_manual_step_label(STEP_READY, true), "UEVR Ready");
+    const Sh2StepButtonTexts install = sh2_step_button_texts(STEP_INSTALL, true);
     EXPECT_EQ(install.first, "Step 3: Download Chihuahua");
     EXPECT_EQ(install.second, "Step 4: Detect Chihuahua Zip");
     EXPECT_EQ(install.third, "Step 3: Install SH2 UEVR Setup");
-    EXPECT_EQ(sh2_step_button_texts(SH2_STEP_DETECT_PROFILE, false).first, "Step 1: Download SH2 Profile");
+    EXPECT_EQ(sh2_step_button_texts(STEP_DETECT_PROFILE, false).first, "Step 1: Download SH2 Profile");
     for (const auto& [value, seconds] : std::vector<std::pair<Json, int>>{
              {10, 10}, {30, 30}, {45, 20}, {"abc", 20}, {"10", 10}, {Json(), 20}, {12.0, 20}, {20.0, 20}})
         EXPECT_EQ(sh2_delay_from_state(value), seconds) << value.dump();
@@ -49,22 +49,22 @@ TEST(Sh2Steps, OneStepButtonWhileSettingUpAndTheGuidePointsAtIt) {
         const char* step;
         const char* button;
     };
-    for (const Case& c : {Case{SH2_STEP_DOWNLOAD_PROFILE, "sh2_setup_install"},
-                          Case{SH2_STEP_DETECT_PROFILE, "sh2_manual_links"},
-                          Case{SH2_STEP_DOWNLOAD_CHIHUAHUA, "sh2_setup_install"},
-                          Case{SH2_STEP_DETECT_CHIHUAHUA, "sh2_manual_links"}, Case{SH2_STEP_INSTALL, "sh2_manual_detect"}}) {
+    for (const Case& c : {Case{STEP_DOWNLOAD_PROFILE, "sh2_setup_install"},
+                          Case{STEP_DETECT_PROFILE, "sh2_manual_links"},
+                          Case{STEP_DOWNLOAD_CHIHUAHUA, "sh2_setup_install"},
+                          Case{STEP_DETECT_CHIHUAHUA, "sh2_manual_links"}, Case{STEP_INSTALL, "sh2_manual_detect"}}) {
         SCOPED_TRACE(c.step);
         const FlowVisibility v = sh2_flow_visibility({true, false, c.step, false, false});
         EXPECT_EQ(v.visible, (Keys{c.button, "sh2_open_folder"}));
         EXPECT_EQ(sh2_guide_step(c.step).button_key, c.button);
     }
-    const FlowVisibility hub_mod = sh2_flow_visibility({true, false, SH2_STEP_INSTALL, true, false});
+    const FlowVisibility hub_mod = sh2_flow_visibility({true, false, STEP_INSTALL, true, false});
     EXPECT_TRUE(hub_mod.shows("sh2_full_uninstall"));
-    const FlowVisibility ready = sh2_flow_visibility({true, true, SH2_STEP_READY, true, true});
+    const FlowVisibility ready = sh2_flow_visibility({true, true, STEP_READY, true, true});
     EXPECT_EQ(ready.visible, (Keys{"sh2_launch", "sh2_profile_update", "sh2_enhanced_profile", "sh2_help",
                                    "sh2_delay_10", "sh2_delay_20", "sh2_delay_30", "sh2_open_folder",
                                    "sh2_full_uninstall", "atomic_morlith_afw", "atomic_morlith_afw_uninstall"}));
-    EXPECT_TRUE(sh2_flow_visibility({false, false, SH2_STEP_DOWNLOAD_PROFILE, true, false}).visible.empty());
+    EXPECT_TRUE(sh2_flow_visibility({false, false, STEP_DOWNLOAD_PROFILE, true, false}).visible.empty());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The fifteen Unreal-engine (UEVR) lanes as one table: what detection, the presence
-// test, the ready test, the status signature and the shared components read of each
-// game. One back-end class (uevr_backend.h) serves every row. The rows name each game's
-// own probes, so they are defined with the Unreal lane (lanes/unreal/uevr_lane_rows.cpp).
+// What detection, the presence test, the ready test, the status signature and the shared
+// components read of each Unreal-engine (UEVR) game. One back-end class (uevr_backend.h)
+// serves every row. The values are a part of each game's one row of the Unreal-engine
+// table, which names the game's own probes (lanes/unreal/unreal_lanes.cpp); the shared UEVR
+// code sees only this part's shape.
 #pragma once
 #include <functional>
 #include <optional>
@@ -52,7 +53,7 @@ struct UevrRootTest {
 };
 
 struct UevrLaneValues {
-    const char* key;             // registry key
+    const char* key = nullptr;   // registry key (the Unreal row's)
     const char* prefix;          // lane state prefix: function, state and marker names
     const char* steam_appid;     // "appmanifest_<id>.acf"
     const char* profile_folder;  // folder under %APPDATA%\UnrealVRMod
@@ -96,13 +97,10 @@ struct UevrLaneValues {
     UevrComponentValues components = {};
 };
 
-// The fifteen Unreal-engine lanes, in table order.
+// The Unreal-engine lanes, in table order.
 std::vector<std::reference_wrapper<const UevrLaneValues>> uevr_lanes();
 // The lane of a key, or nullptr.
 const UevrLaneValues* find_uevr_lane(std::string_view game_key);
-// A test's row of its own, added at its start (before any worker runs) after the others; the
-// components' key and prefix are the row's. No earlier row moves.
-void add_uevr_lane_for_testing(UevrLaneValues lane);
 
 // The default of a launch delay, by its state key ("hl_delay_seconds": 45).
 int default_launch_delay(std::string_view delay_state_key);

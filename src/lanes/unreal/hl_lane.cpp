@@ -1,11 +1,14 @@
 #include "lanes/unreal/hl_lane.h"
 
 #include "core/registry.h"
+#include "lanes/uevr/uevr_detect.h"
 #include "lanes/unreal/unreal_flow.h"
+#include "lanes/unreal/unreal_row_parts.h"
 
 namespace hub {
 
 namespace {
+constexpr const char* HL_NIGHTLY_1096_PATH = "hl_uevr_nightly_release_page";  // address file entry
 // Where the profile author publishes (an entry of the address file), and the name the texts
 // credit (a setting of this build).
 constexpr const char* HL_PROFILE_REPOSITORY = "hl_profile_repository";
@@ -13,11 +16,27 @@ constexpr const char* HL_PROFILE_REPOSITORY = "hl_profile_repository";
 }  // namespace
 
 UnrealLaneSpec hl_lane_row() {
+    using namespace unreal_rows;
     return {
         .key = "HL",
         .constant_prefix = "HL",
         .display_name = "Hogwarts Legacy",
         .enabled = HOGWARTS_LEGACY_LANE_ENABLED,
+        .uevr_row = {
+            .prefix = "hl", .steam_appid = "990080", .profile_folder = "HogwartsLegacy",
+            .root_test = exe_pair("HogwartsLegacy.exe", "Phoenix\\Binaries\\Win64\\HogwartsLegacy.exe"),
+            .root_search = Search::ChosenPlatform,
+            .fixed_steam_folders = {"C:\\Program Files (x86)\\Steam\\steamapps\\common\\Hogwarts Legacy",
+                                    "C:\\Program Files\\Steam\\steamapps\\common\\Hogwarts Legacy",
+                                    "C:\\Steam\\steamapps\\common\\Hogwarts Legacy"},
+            .epic_root = detect_hl_epic_root, .platform_choice_key = "hl_platform_choice",
+            // Without the user's own switch, a Steam copy wins over a remembered Epic one.
+            .platform_override_key = "hl_platform_choice_user_override", .profile_installed = ENGINE_PROFILE,
+            .signature = {VALID, CHIHUAHUA, PROFILE, DELAY, CHOICE, ROOTS, MANUAL}, .default_delay_seconds = 45,
+            .vr_ready = ENGINE_READY,
+            .components = {.label = "Hogwarts Legacy", .target_process = "HogwartsLegacy",
+                           .manual_uevr_release_path = HL_NIGHTLY_1096_PATH, .cleanup = NOT_ZIP_FORM}
+        },
         .profile_zip_name = "HogwartsLegacy.zip",
         .name_rule = ProfileNameRule::MultiStem,
         // A hand-picked archive counts by its contents alone.

@@ -8,6 +8,8 @@
 #include "lanes/unreal/swjo_performance.h"
 #include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_profile.h"
+#include "lanes/unreal/unreal_row_parts.h"
+#include "lanes/uevr/uevr_detect.h"
 
 namespace hub {
 
@@ -20,6 +22,7 @@ std::string on_site(const std::string& before, const std::string& after) {
 }  // namespace
 
 UnrealLaneSpec swjo_lane_row() {
+    using namespace unreal_rows;
     static const std::string step1_label = on_site(
         "Step 1: Open ",
         ", paste Star Wars Jedi: Fallen Order in the Game Title search box, and download the top result, release 1.04 "
@@ -36,6 +39,20 @@ UnrealLaneSpec swjo_lane_row() {
         .constant_prefix = "SWJO",
         .display_name = "Star Wars Jedi: Fallen Order",
         .enabled = true,
+        .uevr_row = {
+            .prefix = "swjo", .steam_appid = "1172380", .profile_folder = "SwGame-Win64-Shipping",
+            .root_test = exe_pair("SwGame\\Binaries\\Win64\\starwarsjedifallenorder.exe",
+                                  "SwGame\\Binaries\\Win64\\SwGame-Win64-Shipping.exe"),
+            .root_search = Search::ChosenPlatform,
+            .fixed_steam_folders = {"C:\\Program Files (x86)\\Steam\\steamapps\\common\\Jedi Fallen Order",
+                                    "C:\\Program Files\\Steam\\steamapps\\common\\Jedi Fallen Order"},
+            .epic_root = detect_swjo_epic_root, .platform_choice_key = "swjo_platform_choice",
+            .profile_installed = ENGINE_PROFILE, .root_addons = {is_swjo_performance_mod_installed},
+            .signature = {VALID, PROFILE, MANUAL, probe_in_root(is_swjo_performance_mod_installed), CHOICE, ROOTS},
+            .vr_ready = ENGINE_READY,
+            .components = {.label = "Star Wars Jedi: Fallen Order", .target_process = "SwGame-Win64-Shipping",
+                           .cleanup = NOT_ZIP_FORM}
+        },
         .profile_zip_name = "starwarsjedifallenorder.zip",
         .name_rule = ProfileNameRule::Exact,
         .profile_markers = {STANDARD_UEVR_PROFILE_MARKERS.begin(), STANDARD_UEVR_PROFILE_MARKERS.end()},

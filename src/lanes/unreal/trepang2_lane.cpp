@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* ZIP = "CPPFPS-Win64-Shipping.zip";
+constexpr const char* TREPANG2_ZIP = "CPPFPS-Win64-Shipping.zip";
 
 class Trepang2Extras : public UnrealLaneExtras {
 public:
@@ -43,12 +43,12 @@ public:
 // The lane words every step itself; the pattern's texts are replaced, not edited.
 void step_label(const std::string& step, std::string& label) {
     if (step == STEP_READY) label = "UEVR Ready";
-    else if (step == STEP_DETECT_PROFILE) label = std::string("Step 2/5: detect ") + ZIP + ".";
+    else if (step == STEP_DETECT_PROFILE) label = std::string("Step 2/5: detect ") + TREPANG2_ZIP + ".";
     else if (step == STEP_DOWNLOAD_CHIHUAHUA)
         label = "Step 3/5: download the Chihuahua release ZIP that contains chihuahua.exe.";
     else if (step == STEP_DETECT_CHIHUAHUA) label = "Step 4/5: detect the downloaded Chihuahua ZIP or chihuahua.exe.";
     else if (step == STEP_INSTALL) label = "Step 5/5: install the Trepang2 UEVR profile and Chihuahua files.";
-    else label = std::string("Step 1/5: download the Trepang2 UEVR profile ZIP (") + ZIP + ").";
+    else label = std::string("Step 1/5: download the Trepang2 UEVR profile ZIP (") + TREPANG2_ZIP + ").";
 }
 
 void setup_buttons(const std::string& step, UnrealSetupButtons& b) {
@@ -68,7 +68,7 @@ void guide_row(const std::string& step, UnrealGuideRow& row) {
                "Install Trepang2 through Steam, run it once if needed, then click Refresh Game List.", ""};
     else if (step == STEP_DETECT_PROFILE)
         row = {"STEP 2", "Detect Trepang2 Profile",
-               std::string("Detect ") + ZIP + " from the Hub download folder, Downloads, Desktop, or select it manually.",
+               std::string("Detect ") + TREPANG2_ZIP + " from the Hub download folder, Downloads, Desktop, or select it manually.",
                "sh2_manual_links"};
     else if (step == STEP_DOWNLOAD_CHIHUAHUA)
         row = {"STEP 3", "Download Auto-Injector",
@@ -82,7 +82,7 @@ void guide_row(const std::string& step, UnrealGuideRow& row) {
                "Install the profile to AppData, then install Chihuahua files and the license into the game root.",
                "sh2_manual_detect"};
     else
-        row = {"STEP 1", "Download Trepang2 Profile", std::string("Download the UEVR profile ZIP: ") + ZIP + ".",
+        row = {"STEP 1", "Download Trepang2 Profile", std::string("Download the UEVR profile ZIP: ") + TREPANG2_ZIP + ".",
                "sh2_setup_install"};
 }
 
@@ -162,13 +162,13 @@ bool is_trepang2_uevr_ready(const std::string& game_root) {
 Trepang2Popup trepang2_profile_download_popup() {
     return {"Download Trepang2 Profile",
             std::string("The Trepang2 UEVR profile download is about to open in your browser.\n\nDownload file:\n") +
-                ZIP + "\n\nAfter the download finishes, return to the Hub and click Step 2: Detect Trepang2 Profile."};
+                TREPANG2_ZIP + "\n\nAfter the download finishes, return to the Hub and click Step 2: Detect Trepang2 Profile."};
 }
 
 Trepang2Popup trepang2_profile_address_missing_popup() {
     return {"Download Trepang2 Profile",
             unset_address_message("the Trepang2 UEVR profile download",
-                                  std::string("If you have ") + ZIP +
+                                  std::string("If you have ") + TREPANG2_ZIP +
                                       " from elsewhere, put it in your Downloads folder and click Step 2: Detect "
                                       "Trepang2 Profile, or pick the file there.")};
 }
@@ -178,13 +178,13 @@ Trepang2Popup trepang2_alt_controls_address_missing_popup() {
 }
 
 std::string trepang2_profile_download_log() {
-    return std::string("Trepang2: Opened profile download link for ") + ZIP +
+    return std::string("Trepang2: Opened profile download link for ") + TREPANG2_ZIP +
            ". Return to the Hub after the browser download finishes.";
 }
 
 Trepang2Popup trepang2_profile_missing_popup() {
     return {"Trepang2 Profile Missing",
-            std::string("The Hub could not find ") + ZIP +
+            std::string("The Hub could not find ") + TREPANG2_ZIP +
                 " in Downloads, Desktop, or the Hub Trepang2 downloads folder. You can select it manually."};
 }
 
@@ -194,7 +194,7 @@ Trepang2Popup trepang2_profile_detected_popup(const std::string& path) {
 }
 
 Trepang2Popup trepang2_profile_needed_popup() {
-    return {"Trepang2 Profile Needed", std::string("Step 2 is not complete yet. Detect ") + ZIP + " first."};
+    return {"Trepang2 Profile Needed", std::string("Step 2 is not complete yet. Detect ") + TREPANG2_ZIP + " first."};
 }
 
 Trepang2Popup trepang2_chihuahua_page_popup() {

@@ -1,5 +1,6 @@
 #include "lanes/unreal/unreal_lanes.h"
 
+#include "lanes/uevr/uevr_backend.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
@@ -11,6 +12,7 @@
 #include "lanes/unreal/aliens_fe_uevr.h"
 #include "lanes/unreal/di2_lane.h"
 #include "lanes/unreal/hl_lane.h"
+#include "lanes/unreal/sh2_lane.h"
 #include "lanes/unreal/atomic_lane.h"
 #include "lanes/unreal/bl3_lane.h"
 #include "lanes/unreal/systemshock_lane.h"
@@ -18,6 +20,9 @@
 #include "lanes/unreal/swjo_lane.h"
 #include "lanes/unreal/trepang2_lane.h"
 #include "lanes/unreal/unreal_profile.h"
+#include "lanes/unreal/unreal_row_parts.h"
+#include "lanes/unreal/di2_addons.h"
+#include "lanes/unreal/sub2_native_fix.h"
 
 namespace hub {
 
@@ -47,195 +52,25 @@ std::vector<std::string> standard_markers() {
 }
 
 std::vector<UnrealLaneSpec> build_rows() {
+    using namespace unreal_rows;
     std::vector<UnrealLaneSpec> rows;
-    rows.push_back({
-        .key = "VOIDBREAKER",
-        .constant_prefix = "VOIDBREAKER",
-        .display_name = "VOID/BREAKER",
-        .enabled = VOIDBREAKER_LANE_ENABLED,
-        .profile_zip_name = "VOIDBREAKER-Win64-Shipping.zip",
-        .profile_markers = standard_markers(),
-        .temp_download_folder = "VOIDBREAKER",
-        .source = {Src::ReleaseLookup, VOIDBREAKER_PROFILE_REPOSITORY, "VOIDBREAKER", "0.94", nullptr},
-        .afw_section = AfwSectionOwner::Lane,
-        .extra_uninstall_resets = {{"voidbreaker_morlith_afw_zip_path", true},
-                                   {"voidbreaker_morlith_afw_page_opened", false}},
-        .texts = {.step1_popup_width = 900,
-                  .step1_resolved_first_line =
-                      "The Hub checked the VOID/BREAKER profile GitHub releases and found the latest compatible "
-                      "release.",
-                  .step1_unresolved_page_line = "The VOID/BREAKER profile releases page will open.",
-                  .ready_next_step = "Optional: use Manual UEVR Nightly or the Morlith AFW renderer below if you "
-                                     "prefer manual injection instead of Chihuahua auto-injection."},
-    });
-    rows.push_back({
-        .key = "RETURNAL",
-        .constant_prefix = "RETURNAL",
-        .display_name = "Returnal",
-        .enabled = true,
-        .profile_zip_name = "Returnal-Win64-Shipping.zip",
-        .profile_markers = standard_markers(),
-        .temp_download_folder = "Returnal",
-        .source = {Src::ReleaseLookup, RETURNAL_PROFILE_REPOSITORY, "Returnal", "1.0_IK", nullptr},
-    });
-    rows.push_back({
-        .key = "BLOODLINES2",
-        .constant_prefix = "BLOODLINES2",
-        .display_name = "Bloodlines 2",
-        .enabled = BLOODLINES2_LANE_ENABLED,
-        .profile_zip_name = "Bloodlines2-Win64-Shipping.zip",
-        .profile_markers = standard_markers(),
-        .temp_download_folder = "Bloodlines 2",
-        .source = {Src::FixedPage, BLOODLINES2_PROFILE_RELEASES_PAGE, "Bloodlines2", "v1.1", ""},
-        .texts = {.fixed_step1_popup =
-                      "The Bloodlines 2 UEVR profile Codeberg release page is about to open.\n\nUnder Assets, "
-                      "download the profile ZIP named:\n\nBloodlines2-Win64-Shipping.zip\n\nAfter the download "
-                      "finishes, return to the Hub and click:\n\nDetect Bloodlines2-Win64-Shipping.zip",
-                  .fixed_step1_log = "Bloodlines 2: Opened the profile release page. Download "
-                                     "Bloodlines2-Win64-Shipping.zip, then return to the Hub.",
-                  .help_body = "After the game launches and UEVR injects, open the UEVR overlay:\n\nKeyboard: "
-                               "Insert\nController/Gamepad: L3 + R3\n\nBloodlines 2 uses the installed UEVR "
-                               "profile package from AppData. The profile author recommends UEVR Nightly 01127 or "
-                               "newer. If the profile options are missing in UEVR, the profile layer may not have "
-                               "loaded correctly.",
-                  .step_labels = {{"download_profile", "Step 1: Open the Bloodlines 2 Codeberg release page and "
-                                                          "download Bloodlines2-Win64-Shipping.zip."}}},
-    });
-    rows.push_back({
-        .key = "SUB2",
-        .constant_prefix = "SUB2",
-        .display_name = "Subnautica 2",
-        .enabled = true,
-        .profile_zip_name = SUB2_PROFILE_ZIP_NAME,
-        .name_rule = ProfileNameRule::StrictSingleSpace,
-        .profile_markers = {"config.txt", "data", "plugins", "scripts"},
-        .temp_download_folder = "Subnautica2",
-        .source = {Src::ReleaseLookup, SUB2_PROFILE_REPOSITORY, "Subnautica2", SUB2_PROFILE_FALLBACK_TAG, nullptr},
-        .ready_needs_license = false,
-        .delays = {},
-        .texts = {.name_failure = "The Subnautica 2 profile ZIP must be named Subnautica2-Win64-Shipping.zip.",
-                  .marker_failure = "The ZIP does not look like the expected Subnautica2-Win64-Shipping profile.",
-                  .profile_marker_failure = "Subnautica 2 profile extraction did not produce the expected "
-                                            "profile files."},
-        .extras = &sub2_lane_extras(),
-        .second_download = SecondDownload::UevrNightly,
-        .profile_wrapper = false,
-        .archive_markers = {"config.txt", "data/"},
-    });
-    static const std::string gta_package = GTA_SA_DE_PACKAGE_NAME;
-    static const std::string gta_step1_guide = "Open the Nexus page and download exactly " + gta_package + ".";
-    rows.push_back({
-        .key = "GTASA",
-        .constant_prefix = "GTA_SA_DE",
-        .display_name = "GTA San Andreas DE",
-        .enabled = true,
-        .profile_zip_name = GTA_SA_DE_PACKAGE_NAME,
-        .name_rule = ProfileNameRule::Exact,
-        .profile_markers = {"config.txt", "plugins\\UEVR_GTASADE.dll", "scripts", "uobjecthook"},
-        .temp_download_folder = "GTASA",
-        .source = {Src::FixedPage, GTA_SA_DE_MOD_PAGE, "GTASA", "", ""},
-        .ready_needs_license = false,
-        .delays = {10, 20, 30, 45, 60},
-        .step_machine = StepMachine::SessionGated,
-        .texts = {.profile_wrapper_failure = "The nested SanAndreas.zip did not extract to the expected SanAndreas "
-                                             "folder.",
-                  .profile_marker_failure = "The GTA San Andreas DE profile extracted, but the expected UEVR "
-                                            "profile/plugin files were not found.",
-                  .step_labels = {{"download_profile", "Step 1/5: download " + gta_package + "."},
-                                  {"detect_profile", "Step 2/5: detect " + gta_package + "."},
-                                  {"download_chihuahua",
-                                   "Step 3/5: download the Chihuahua release ZIP that contains chihuahua.exe."},
-                                  {"detect_chihuahua", "Step 4/5: detect the downloaded Chihuahua ZIP or chihuahua.exe."},
-                                  {"install", "Step 5/5: install the GTA SA DE UEVR files, texture mods, settings, and "
-                                              "Chihuahua files."}},
-                  .guide_rows = {{"download_profile", nullptr, "Download GTA UEVR Plugin", gta_step1_guide.c_str()},
-                                 {"detect_profile", nullptr, "Detect GTA UEVR Plugin Zip", nullptr},
-                                 {"install", nullptr, "Install GTA SA DE UEVR Setup",
-                                  "Install the detected profile, texture mods, Documents settings, Chihuahua files, "
-                                  "and Chihuahua license."},
-                                 {"", "STEP 2", nullptr,
-                                  "Install GTA San Andreas - The Definitive Edition through Steam, then click Refresh "
-                                  "Game List."}}},
-        .extras = &gta_sa_de_extras(),
-        .extras_removed_with_root_files = true,
-        .clears_banner_at_refresh = true,
-    });
-    static const std::string robocop_step1 = on_profile_site(
-        "Step 1: Open ", ", search RoboCop in the Game Title box, and download RoboCop-Win64-Shipping.zip.");
-    static const std::string robocop_guide = on_profile_site(
-        "Open ", ", search RoboCop in the Game Title box, and download exactly RoboCop-Win64-Shipping.zip.");
-    static const std::string robocop_log = on_profile_site(
-        "RoboCop: Opened ",
-        ". Copied RoboCop to clipboard. Search RoboCop, download RoboCop-Win64-Shipping.zip, and return to the Hub.");
-    rows.push_back({
-        .key = "ROBOCOP",
-        .constant_prefix = "ROBOCOP",
-        .display_name = "RoboCop: Rogue City",
-        .enabled = true,
-        .profile_zip_name = "RoboCop-Win64-Shipping.zip",
-        .name_rule = ProfileNameRule::Exact,
-        .profile_markers = standard_markers(),
-        .temp_download_folder = ROBOCOP_DOWNLOADS_FOLDER,
-        .source = {Src::FixedPage, ADDR_UEVR_PROFILE_SITE, "RoboCop", UEVR_PROFILES_SITE_HOST, "", "RoboCop"},
-        .ready_needs_license = false,
-        .texts = {.fixed_step1_popup = "The UEVR Profiles website is about to open.\n\nUse the Game Title search box "
-                                       "and search exactly:\n\nRoboCop\n\nDownload the RoboCop: Rogue City profile "
-                                       "ZIP named:\n\nRoboCop-Win64-Shipping.zip\n\nAfter the download finishes, "
-                                       "return to the Hub and click:\n\nDetect RoboCop-Win64-Shipping.zip",
-                  .fixed_step1_log = robocop_log.c_str(),
-                  .profile_page_status = "Opened RoboCop profile download page; copied RoboCop to clipboard",
-                  .step_labels = {{"download_profile", robocop_step1}},
-                  .guide_rows = {{"download_profile", nullptr, nullptr, robocop_guide.c_str()}}},
-        .short_name = "RoboCop",
-        .legacy_launchers = {"RoboCop-UEVR.bat", "RoboCop-Rogue-City-UEVR.bat", "Launch_RoboCop_Chihuahua.bat"},
-    });
-    rows.push_back({
-        .key = "ALIENSFE",
-        .constant_prefix = "ALIENS_FE",
-        .display_name = "Aliens: Fireteam Elite",
-        .enabled = true,
-        .profile_zip_name = "Endeavor-Win64-Shipping.zip",
-        .name_rule = ProfileNameRule::Exact,
-        .profile_markers = standard_markers(),
-        .temp_download_folder = "AliensFE",
-        .source = {Src::FixedPage, ALIENS_FE_PROFILE_RELEASE_PAGE, "AliensFE", "v2.0", ""},
-        .ready_needs_license = false,
-        .delays = {},
-        .texts = {.step1_popup_width = 860,
-                  .fixed_step1_popup = "The Aliens: Fireteam Elite UEVR Profile page is about to open.\n\nUnder "
-                                       "Assets, download this exact file:\n\nEndeavor-Win64-Shipping.zip\n\nDo NOT "
-                                       "download unrelated optional files.\n\nAfter the download finishes, return "
-                                       "to the Hub and click:\n\nDetect Endeavor-Win64-Shipping.zip",
-                  .fixed_step1_log = "Aliens FE: Opened profile release page. Download Endeavor-Win64-Shipping.zip and "
-                                     "return to the Hub.",
-                  .ready_next_step = "Manual injection required: launch Aliens: Fireteam Elite normally through "
-                                     "Steam, then click Launch UEVR and inject into Endeavor-Win64-Shipping.",
-                  .profile_page_status = "Opened Aliens FE profile download page",
-                  .launch_button = "Launch UEVR",
-                  .help_button = "Manual Injection Help",
-                  .uninstall_question =
-                      "Full Mod Uninstall for Aliens: Fireteam Elite UEVR\n\nThis removes only the Hub-managed "
-                      "Aliens FE UEVR profile folder, the Hub-owned UEVR folder, and any legacy Hub-managed Chihuahua "
-                      "files from earlier test builds.\n\nThis will NOT remove the base game folders, Endeavor.exe, "
-                      "or Endeavor\\Binaries.\n\nContinue?",
-                  .uninstall_done = "Aliens: Fireteam Elite UEVR files were removed. The base game files were left "
-                                    "alone.",
-                  .step_labels = {{"download_profile", "Step 1: Download Endeavor-Win64-Shipping.zip from the "
-                                                          "Aliens: Fireteam Elite UEVR profile release page."}},
-                  .guide_rows = {{"download_profile", nullptr, nullptr,
-                                  "Open the Aliens: Fireteam Elite profile page and download exactly "
-                                  "Endeavor-Win64-Shipping.zip. Do not download the source code files."}}},
-        .extras = &aliens_fe_extras(),
-        .short_name = "Aliens FE",
-        .second_download = SecondDownload::UevrNightly,
-        .legacy_launchers = {"AliensFE-UEVR.bat", "Aliens-Fireteam-Elite-UEVR.bat", "Launch_AliensFE_Chihuahua.bat"},
-        .legacy_state_resets = {{"aliens_fe_manual_chihuahua_path", true}, {"aliens_fe_chihuahua_page_opened", false}},
-    });
+    rows.push_back(sh2_lane_row());
     rows.push_back({
         .key = "DI2",
         .constant_prefix = "DI2",
         .display_name = "Dead Island 2",
         .enabled = true,
+        .uevr_row = {
+            .prefix = "di2", .steam_appid = "934700", .profile_folder = "DeadIsland-Win64-Shipping",
+            .root_test = {{{"DeadIsland.exe"}, {"DeadIsland\\Binaries\\Win64\\DeadIsland-Win64-Shipping.exe"}},
+                          {"DeadIsland\\Content\\Paks"}},
+            .root_search = Search::ChosenPlatform, .epic_root = detect_di2_epic_root,
+            .platform_choice_key = "di2_platform_choice", .profile_installed = ENGINE_PROFILE,
+            .root_addons = {is_di2_dlss_mod_installed},
+            .signature = {VALID, CHIHUAHUA, PROFILE, DELAY, CHOICE, ROOTS, MANUAL}, .vr_ready = ENGINE_READY,
+            .components = {.label = "Dead Island 2", .target_process = "DeadIsland-Win64-Shipping",
+                           .cleanup = NOT_A_ZIP_FORM}
+        },
         .profile_zip_name = "DeadIsland-Win64-Shipping.zip",
         .name_rule = ProfileNameRule::Exact,
         .profile_markers = standard_markers(),
@@ -311,13 +146,163 @@ std::vector<UnrealLaneSpec> build_rows() {
         .platform_in_events = true,
         .extras_removed_with_root_files = true,
     });
-    rows.push_back(hl_lane_row());
+    static const std::string gta_package = GTA_SA_DE_PACKAGE_NAME;
+    static const std::string gta_step1_guide = "Open the Nexus page and download exactly " + gta_package + ".";
+    rows.push_back({
+        .key = "GTASA",
+        .constant_prefix = "GTA_SA_DE",
+        .display_name = "GTA San Andreas DE",
+        .enabled = true,
+        .uevr_row = {
+            .prefix = "gta_sa_de", .steam_appid = "1547000", .profile_folder = "SanAndreas",
+            .root_test = {{{"Gameface\\Binaries\\Win64\\SanAndreas.exe"}}, {"Gameface\\Content\\Paks"}},
+            .root_search = Search::SteamDetector, .steam_detector = true, .profile_installed = ENGINE_PROFILE,
+            .root_addons = {is_gta_sa_de_texture_mods_installed},
+            .signature = {VALID, CHIHUAHUA, PROFILE, probe_in_root(is_gta_sa_de_texture_mods_installed),
+                          probe_in_profile(is_gta_sa_de_settings_installed), DELAY, MANUAL},
+            .default_delay_seconds = 60, .vr_ready = ENGINE_READY,
+            .components = {.label = "GTA San Andreas DE", .target_process = "SanAndreas", .cleanup = GTA_FORM}
+        },
+        .profile_zip_name = GTA_SA_DE_PACKAGE_NAME,
+        .name_rule = ProfileNameRule::Exact,
+        .profile_markers = {"config.txt", "plugins\\UEVR_GTASADE.dll", "scripts", "uobjecthook"},
+        .temp_download_folder = "GTASA",
+        .source = {Src::FixedPage, GTA_SA_DE_MOD_PAGE, "GTASA", "", ""},
+        .ready_needs_license = false,
+        .delays = {10, 20, 30, 45, 60},
+        .step_machine = StepMachine::SessionGated,
+        .texts = {.profile_wrapper_failure = "The nested SanAndreas.zip did not extract to the expected SanAndreas "
+                                             "folder.",
+                  .profile_marker_failure = "The GTA San Andreas DE profile extracted, but the expected UEVR "
+                                            "profile/plugin files were not found.",
+                  .step_labels = {{"download_profile", "Step 1/5: download " + gta_package + "."},
+                                  {"detect_profile", "Step 2/5: detect " + gta_package + "."},
+                                  {"download_chihuahua",
+                                   "Step 3/5: download the Chihuahua release ZIP that contains chihuahua.exe."},
+                                  {"detect_chihuahua", "Step 4/5: detect the downloaded Chihuahua ZIP or chihuahua.exe."},
+                                  {"install", "Step 5/5: install the GTA SA DE UEVR files, texture mods, settings, and "
+                                              "Chihuahua files."}},
+                  .guide_rows = {{"download_profile", nullptr, "Download GTA UEVR Plugin", gta_step1_guide.c_str()},
+                                 {"detect_profile", nullptr, "Detect GTA UEVR Plugin Zip", nullptr},
+                                 {"install", nullptr, "Install GTA SA DE UEVR Setup",
+                                  "Install the detected profile, texture mods, Documents settings, Chihuahua files, "
+                                  "and Chihuahua license."},
+                                 {"", "STEP 2", nullptr,
+                                  "Install GTA San Andreas - The Definitive Edition through Steam, then click Refresh "
+                                  "Game List."}}},
+        .extras = &gta_sa_de_extras(),
+        .extras_removed_with_root_files = true,
+        .clears_banner_at_refresh = true,
+    });
+    rows.push_back({
+        .key = "ALIENSFE",
+        .constant_prefix = "ALIENS_FE",
+        .display_name = "Aliens: Fireteam Elite",
+        .enabled = true,
+        .uevr_row = {
+            .prefix = "aliens_fe", .steam_appid = "1549970",
+            .profile_folder = "Endeavor-Win64-Shipping",
+            .root_test = exe_pair("Endeavor.exe", "Endeavor\\Binaries\\Win64\\Endeavor-Win64-Shipping.exe"),
+            .root_search = Search::SteamDetector, .steam_detector = true, .profile_installed = ENGINE_PROFILE,
+            .counts_injector = false, .root_addons = {is_aliens_fe_uevr_nightly_installed},
+            .signature = {VALID, PROFILE, probe_in_root(is_aliens_fe_uevr_nightly_installed)}, .vr_ready = ENGINE_READY,
+            .components = {.label = "Aliens: Fireteam Elite", .target_process = "Endeavor-Win64-Shipping",
+                           .chihuahua_steps = false, .manual_uevr = false, .cleanup = ALIENS_FORM}
+        },
+        .profile_zip_name = "Endeavor-Win64-Shipping.zip",
+        .name_rule = ProfileNameRule::Exact,
+        .profile_markers = standard_markers(),
+        .temp_download_folder = "AliensFE",
+        .source = {Src::FixedPage, ALIENS_FE_PROFILE_RELEASE_PAGE, "AliensFE", "v2.0", ""},
+        .ready_needs_license = false,
+        .delays = {},
+        .texts = {.step1_popup_width = 860,
+                  .fixed_step1_popup = "The Aliens: Fireteam Elite UEVR Profile page is about to open.\n\nUnder "
+                                       "Assets, download this exact file:\n\nEndeavor-Win64-Shipping.zip\n\nDo NOT "
+                                       "download unrelated optional files.\n\nAfter the download finishes, return "
+                                       "to the Hub and click:\n\nDetect Endeavor-Win64-Shipping.zip",
+                  .fixed_step1_log = "Aliens FE: Opened profile release page. Download Endeavor-Win64-Shipping.zip and "
+                                     "return to the Hub.",
+                  .ready_next_step = "Manual injection required: launch Aliens: Fireteam Elite normally through "
+                                     "Steam, then click Launch UEVR and inject into Endeavor-Win64-Shipping.",
+                  .profile_page_status = "Opened Aliens FE profile download page",
+                  .launch_button = "Launch UEVR",
+                  .help_button = "Manual Injection Help",
+                  .uninstall_question =
+                      "Full Mod Uninstall for Aliens: Fireteam Elite UEVR\n\nThis removes only the Hub-managed "
+                      "Aliens FE UEVR profile folder, the Hub-owned UEVR folder, and any legacy Hub-managed Chihuahua "
+                      "files from earlier test builds.\n\nThis will NOT remove the base game folders, Endeavor.exe, "
+                      "or Endeavor\\Binaries.\n\nContinue?",
+                  .uninstall_done = "Aliens: Fireteam Elite UEVR files were removed. The base game files were left "
+                                    "alone.",
+                  .step_labels = {{"download_profile", "Step 1: Download Endeavor-Win64-Shipping.zip from the "
+                                                          "Aliens: Fireteam Elite UEVR profile release page."}},
+                  .guide_rows = {{"download_profile", nullptr, nullptr,
+                                  "Open the Aliens: Fireteam Elite profile page and download exactly "
+                                  "Endeavor-Win64-Shipping.zip. Do not download the source code files."}}},
+        .extras = &aliens_fe_extras(),
+        .short_name = "Aliens FE",
+        .second_download = SecondDownload::UevrNightly,
+        .legacy_launchers = {"AliensFE-UEVR.bat", "Aliens-Fireteam-Elite-UEVR.bat", "Launch_AliensFE_Chihuahua.bat"},
+        .legacy_state_resets = {{"aliens_fe_manual_chihuahua_path", true}, {"aliens_fe_chihuahua_page_opened", false}},
+    });
+    static const std::string robocop_step1 = on_profile_site(
+        "Step 1: Open ", ", search RoboCop in the Game Title box, and download RoboCop-Win64-Shipping.zip.");
+    static const std::string robocop_guide = on_profile_site(
+        "Open ", ", search RoboCop in the Game Title box, and download exactly RoboCop-Win64-Shipping.zip.");
+    static const std::string robocop_log = on_profile_site(
+        "RoboCop: Opened ",
+        ". Copied RoboCop to clipboard. Search RoboCop, download RoboCop-Win64-Shipping.zip, and return to the Hub.");
+    rows.push_back({
+        .key = "ROBOCOP",
+        .constant_prefix = "ROBOCOP",
+        .display_name = "RoboCop: Rogue City",
+        .enabled = true,
+        .uevr_row = {
+            .prefix = "robocop", .steam_appid = "1681430", .profile_folder = "RoboCop-Win64-Shipping",
+            .root_test = exe_pair("RoboCop.exe", "Game\\Binaries\\Win64\\RoboCop-Win64-Shipping.exe"),
+            .root_search = Search::SteamDetector, .steam_detector = true, .profile_installed = ENGINE_PROFILE,
+            .signature = {VALID, CHIHUAHUA, PROFILE, DELAY, MANUAL}, .vr_ready = ENGINE_READY,
+            .components = {.label = "RoboCop", .target_process = "RoboCop-Win64-Shipping", .cleanup = NOT_A_ZIP_FORM,
+                           .manual_uevr_form = ManualUevrForm::LaneOwn,
+                           .lane_downloads_folder = ROBOCOP_DOWNLOADS_FOLDER}
+        },
+        .profile_zip_name = "RoboCop-Win64-Shipping.zip",
+        .name_rule = ProfileNameRule::Exact,
+        .profile_markers = standard_markers(),
+        .temp_download_folder = ROBOCOP_DOWNLOADS_FOLDER,
+        .source = {Src::FixedPage, ADDR_UEVR_PROFILE_SITE, "RoboCop", UEVR_PROFILES_SITE_HOST, "", "RoboCop"},
+        .ready_needs_license = false,
+        .texts = {.fixed_step1_popup = "The UEVR Profiles website is about to open.\n\nUse the Game Title search box "
+                                       "and search exactly:\n\nRoboCop\n\nDownload the RoboCop: Rogue City profile "
+                                       "ZIP named:\n\nRoboCop-Win64-Shipping.zip\n\nAfter the download finishes, "
+                                       "return to the Hub and click:\n\nDetect RoboCop-Win64-Shipping.zip",
+                  .fixed_step1_log = robocop_log.c_str(),
+                  .profile_page_status = "Opened RoboCop profile download page; copied RoboCop to clipboard",
+                  .step_labels = {{"download_profile", robocop_step1}},
+                  .guide_rows = {{"download_profile", nullptr, nullptr, robocop_guide.c_str()}}},
+        .short_name = "RoboCop",
+        .legacy_launchers = {"RoboCop-UEVR.bat", "RoboCop-Rogue-City-UEVR.bat", "Launch_RoboCop_Chihuahua.bat"},
+    });
     rows.push_back(swjo_lane_row());
     rows.push_back({
         .key = "SYSSHOCK",
         .constant_prefix = "SYSTEM_SHOCK",
         .display_name = "System Shock",
         .enabled = true,
+        .uevr_row = {
+            .prefix = "systemshock", .steam_appid = "482400",
+            .profile_folder = "SystemReShock-Win64-Shipping",
+            .root_test = {{{"SystemReShock.exe", "SystemShock.exe"},
+                           {"SystemShock\\Binaries\\Win64\\SystemReShock-Win64-Shipping.exe",
+                            "SystemShock\\Binaries\\Win64\\SystemShock-Win64-Shipping.exe"}}},
+            .root_search = Search::SteamDetector, .steam_detector = true, .profile_installed = ENGINE_PROFILE,
+            .root_addons = {is_systemshock_profile_paks_installed},
+            .signature = {VALID, CHIHUAHUA, PROFILE, probe_in_root(is_systemshock_profile_paks_installed), DELAY, MANUAL},
+            .vr_ready = ENGINE_READY,
+            .components = {.label = "System Shock", .target_process = "SystemReShock-Win64-Shipping",
+                           .cleanup = NOT_ZIP_FORM}
+        },
         .profile_zip_name = "SystemReShock-Win64-Shipping.zip",
         .name_rule = ProfileNameRule::Exact,
         .profile_markers = {"data", "plugins", "scripts", "paks", "config.txt", "user_script.txt"},
@@ -362,11 +347,159 @@ std::vector<UnrealLaneSpec> build_rows() {
                                           "return to the Hub."},
         .extras = &systemshock_extras(),
     });
+    rows.push_back(hl_lane_row());
+    rows.push_back({
+        .key = "BL3",
+        .constant_prefix = "BL3",
+        .display_name = "Borderlands 3",
+        .enabled = true,
+        .uevr_row = {
+            .prefix = "bl3", .steam_appid = "397540", .profile_folder = "Borderlands3",
+            .root_test = {{{"OakGame\\Binaries\\Win64\\Borderlands3.exe"}}}, .root_search = Search::ChosenPlatform,
+            .steam_common_folders = {"Borderlands 3", "Borderlands3"}, .profile_installed = ENGINE_PROFILE,
+            .counts_afw = true, .profile_addons = {is_bl3_addon_installed}, .signature = {FRAMEWORK},
+            .vr_ready = ENGINE_READY,
+            .components = {.label = "Borderlands 3", .target_process = "Borderlands3", .cleanup = REJECTED_FORM}
+        },
+        .profile_zip_name = BL3_PROFILE_ZIP_NAME,
+        .profile_markers = standard_markers(),
+        .temp_download_folder = "BL3",
+        .source = {Src::FixedPage, ADDR_UEVR_PROFILE_SITE, "Borderlands3", UEVR_PROFILES_SITE_HOST, ""},
+        .step_machine = StepMachine::SessionGated,
+        .extra_uninstall_resets = {{"bl3_manual_addon_zip_path", true}},
+        .texts = {.name_failure = "The Borderlands 3 base profile ZIP must be named Borderlands3.zip. Browser duplicate "
+                                  "names like Borderlands3 (1).zip are accepted if the contents validate.",
+                  .marker_failure = "The Borderlands 3 profile ZIP does not look like the expected Borderlands3 UEVR "
+                                    "profile package.",
+                  .step1_popup_width = 900,
+                  .fixed_step1_popup =
+                      "The UEVR profile site is about to open.\n\nThe Hub copied this search text to your clipboard:"
+                      "\n\nBorderlands 3\n\nPaste/search it in the Game Title search box, then download the top two "
+                      "files:\n\n1. ADDON.zip\n2. Borderlands3.zip\n\nAfter both downloads finish, return to the Hub "
+                      "and click Step 2 to detect both files together.",
+                  .fixed_step1_log = "Borderlands 3: Opened the UEVR profile site. Download Borderlands3.zip and "
+                                     "ADDON.zip, then return to the Hub.",
+                  .ready_next_step = "Launch from the Hub for Chihuahua auto-injection with the selected delay, or use "
+                                     "the optional UEVR Nightly button for manual injection into Borderlands3.",
+                  .help_body = "After the game launches and UEVR injects, open the UEVR overlay:\n\nKeyboard: "
+                               "Insert\nController/Gamepad: L3 + R3\n\nThe installed profile is stored in "
+                               "AppData\\Roaming\\UnrealVRMod\\Borderlands3. ADDON.zip is merged into that profile's "
+                               "scripts folder.\n\nManual UEVR path: click the optional manual UEVR button, launch "
+                               "Borderlands 3 normally, then inject into Borderlands3. The profile/Add-on instructions "
+                               "mention injecting at the Claptrap loading screen.",
+                  .profile_page_status = "Opened Borderlands 3 profile page",
+                  .help_button = "UEVR Controls / Borderlands 3 Help",
+                  .help_title = "UEVR Controls / Borderlands 3 Help",
+                  .not_detected_path = "Borderlands 3 was not detected. Install it through Steam, run it once if "
+                                       "needed, then refresh the game list.",
+                  .ready_popup_body = "Borderlands 3 is UEVR Ready.\n\nAuto-injection: launch from the Hub and adjust "
+                                      "the injection delay if needed. The default is 20 seconds.\n\nManual injection: "
+                                      "use the optional UEVR Nightly button, launch Borderlands 3 normally, then inject "
+                                      "into Borderlands3. The profile/Add-on instructions mention injecting at the "
+                                      "Claptrap loading screen.",
+                  .uninstall_question =
+                      "Full Mod Uninstall for Borderlands 3 UEVR\n\nThis removes only the Hub-managed UEVR/Chihuahua "
+                      "files from the selected Borderlands 3 root, the Hub-owned optional UEVR folder if installed, and "
+                      "the Borderlands 3 UEVR profile folder from AppData.\n\nThis will NOT remove the base game, "
+                      "Borderlands3.exe, the OakGame folder, or user files outside the Hub-managed profile/root files."
+                      "\n\nContinue?",
+                  .step_texts = &bl3_step_texts(),
+                  .step_labels = {{"download_profile",
+                                   "Step 1/5: download ADDON.zip and Borderlands3.zip from the UEVR profile site."},
+                                  {"detect_profile", "Step 2/5: detect both Borderlands3.zip and ADDON.zip together."},
+                                  {"download_chihuahua",
+                                   "Step 3/5: download the Chihuahua release ZIP that contains chihuahua.exe."},
+                                  {"detect_chihuahua", "Step 4/5: detect the downloaded Chihuahua ZIP or chihuahua.exe."},
+                                  {"install", "Step 5/5: install the Borderlands 3 base profile, ADDON scripts, and "
+                                              "Chihuahua files."}},
+                  .guide_rows = {{"download_profile", "STEP 1", "Download Borderlands 3 Profile Files",
+                                  "Open the UEVR profile site, paste/search Borderlands 3, then download ADDON.zip and "
+                                  "Borderlands3.zip."},
+                                 {"detect_profile", "STEP 2", "Detect Borderlands 3 Files",
+                                  "Detect both Borderlands3.zip and ADDON.zip from Downloads, Desktop, or select them "
+                                  "manually."},
+                                 {"download_chihuahua", "STEP 3", "Download Auto-Injector",
+                                  "Open the Chihuahua release page and download the release ZIP that contains "
+                                  "chihuahua.exe."},
+                                 {"detect_chihuahua", "STEP 4", "Detect Auto-Injector",
+                                  "Detect the downloaded Chihuahua ZIP or chihuahua.exe before installing."},
+                                 {"install", "STEP 5", "Install Borderlands 3 UEVR Setup",
+                                  "Install the base profile first, merge ADDON scripts into the profile folder, then "
+                                  "install Chihuahua files and license."},
+                                 {"", "STEP 2", "Detect Borderlands 3",
+                                  "Install Borderlands 3 through Steam, then click Refresh Game List."}},
+                  .profile_needed_heading = "Borderlands 3 Files Needed",
+                  .profile_needed = "Step 2 is not complete yet. Detect both Borderlands3.zip and ADDON.zip first.",
+                  .injector_name = "Auto-Injector",
+                  .step1_heading = "Download Borderlands 3 Profile Files",
+                  .step1_popup_lines = 22,
+                  .downloads_folder_name = "BL3",
+                  .installing_log = "Borderlands 3: Installing base profile, ADDON scripts, and Auto-Injector from "
+                                    "browser-downloaded files."},
+        .extras = &bl3_extras(),
+        .injector_installed_last = true,
+        .clears_banner_at_refresh = true,
+    });
+    rows.push_back({
+        .key = "TREPANG2",
+        .constant_prefix = "TREPANG2",
+        .display_name = "Trepang2",
+        .enabled = true,
+        .uevr_row = {
+            .prefix = "trepang2", .steam_appid = "1164940", .profile_folder = "CPPFPS-Win64-Shipping",
+            .root_test = exe_pair("CPPFPS.exe", "CPPFPS\\Binaries\\Win64\\CPPFPS-Win64-Shipping.exe"),
+            .root_search = Search::SteamPlatform, .steam_common_folders = {"Trepang2", "Trepang 2"},
+            .profile_installed = ENGINE_PROFILE, .counts_afw = true, .root_addons = {is_trepang2_pak_installed},
+            .profile_addons = {is_trepang2_alt_controls_installed}, .signature = {FRAMEWORK}, .vr_ready = ENGINE_READY,
+            .components = {.label = "Trepang2", .target_process = "CPPFPS-Win64-Shipping", .cleanup = REJECTED_FORM}
+        },
+        .profile_zip_name = "CPPFPS-Win64-Shipping.zip",
+        .profile_markers = standard_markers(),
+        .temp_download_folder = "Trepang2",
+        .source = {Src::FixedPage, TREPANG2_PROFILE_ADDRESS, "Trepang2", TREPANG2_PROFILE_TAG, ""},
+        .step_machine = StepMachine::SessionGatedOrSaved,
+        .extra_uninstall_resets = {{"trepang2_manual_pak_path", true},
+                                   {"trepang2_pak_page_opened", false},
+                                   {"trepang2_alt_controls_zip_path", true}},
+        .texts = {.name_failure = "The Trepang2 profile ZIP must be named CPPFPS-Win64-Shipping.zip. Browser "
+                                  "duplicate names are accepted if the contents validate.",
+                  .marker_failure = "The Trepang2 profile ZIP does not look like the expected CPPFPS-Win64-Shipping "
+                                    "UEVR profile package.",
+                  .ready_next_step = "Launch from the Hub for Chihuahua auto-injection with the selected delay, or "
+                                     "use the optional UEVR Nightly button for manual injection into "
+                                     "CPPFPS-Win64-Shipping.",
+                  .help_button = "UEVR Controls / Trepang2 Help",
+                  .not_detected_path = "Trepang2 was not detected. Install it through Steam, run it once if needed, "
+                                       "then refresh the game list.",
+                  .uninstall_question =
+                      "Full Mod Uninstall for Trepang2 UEVR\n\nThis removes only the Hub-managed UEVR/Chihuahua "
+                      "files from the selected Trepang2 root, the Hub-owned optional UEVR folder if installed, the "
+                      "Trepang2 PAK, and the Trepang2 UEVR profile folder from AppData.\n\nThis will NOT remove the "
+                      "base game, CPPFPS.exe, the CPPFPS folder, or user files outside the Hub-managed profile/root "
+                      "files.\n\nContinue?",
+                  .step_texts = &trepang2_step_texts()},
+        .extras = &trepang2_extras(),
+        // The legacy PAK goes right after the root files.
+        .extras_removed_with_root_files = true,
+        .clears_banner_at_refresh = true,
+    });
     rows.push_back({
         .key = "ATOMIC",
         .constant_prefix = "ATOMIC_HEART",
         .display_name = "Atomic Heart",
         .enabled = true,
+        .uevr_row = {
+            .prefix = "atomic", .steam_appid = "668580", .profile_folder = "AtomicHeart-Win64-Shipping",
+            .root_test = exe_pair("AtomicHeart.exe", "AtomicHeart\\Binaries\\Win64\\AtomicHeart-Win64-Shipping.exe"),
+            .root_search = Search::SteamPlatform,
+            .fixed_steam_folders = {"C:\\Program Files (x86)\\Steam\\steamapps\\common\\Atomic Heart",
+                                    "C:\\Program Files\\Steam\\steamapps\\common\\Atomic Heart",
+                                    "C:\\Steam\\steamapps\\common\\Atomic Heart"},
+            .profile_installed = ENGINE_PROFILE, .counts_afw = true, .root_addons = {are_atomic_game_paks_installed},
+            .signature = {VALID, CHIHUAHUA, PROFILE, DELAY, MANUAL}, .vr_ready = ENGINE_READY,
+            .components = {.label = "Atomic Heart", .target_process = "AtomicHeart-Win64-Shipping",
+                           .cleanup = ATOMIC_FORM}
+        },
         .profile_zip_name = "AtomicHeart-Win64-Shipping.zip",
         .name_rule = ProfileNameRule::ContainsWords,
         .name_words = {"atomic", "heart"},
@@ -457,131 +590,134 @@ std::vector<UnrealLaneSpec> build_rows() {
         .clears_banner_at_refresh = true,
     });
     rows.push_back({
-        .key = "BL3",
-        .constant_prefix = "BL3",
-        .display_name = "Borderlands 3",
-        .enabled = true,
-        .profile_zip_name = BL3_PROFILE_ZIP_NAME,
+        .key = "VOIDBREAKER",
+        .constant_prefix = "VOIDBREAKER",
+        .display_name = "VOID/BREAKER",
+        .enabled = VOIDBREAKER_LANE_ENABLED,
+        .uevr_row = {
+            .prefix = "voidbreaker", .steam_appid = "2615540",
+            .profile_folder = "VOIDBREAKER-Win64-Shipping",
+            .root_test = exe_pair("VOIDBREAKER.exe", "VOIDBREAKER\\Binaries\\Win64\\VOIDBREAKER-Win64-Shipping.exe"),
+            .root_search = Search::SteamDetector, .steam_detector = true, .profile_installed = ENGINE_PROFILE,
+            .counts_afw = true, .counts_manual_uevr = true, .signature = {VALID, CHIHUAHUA, PROFILE, DELAY},
+            .vr_ready = ENGINE_READY,
+            .components = {.label = "VOID/BREAKER", .target_process = "VOIDBREAKER-Win64-Shipping",
+                           .afw_family = F::Wellsby, .cleanup = NOT_A_ZIP_FORM}
+        },
+        .profile_zip_name = "VOIDBREAKER-Win64-Shipping.zip",
         .profile_markers = standard_markers(),
-        .temp_download_folder = "BL3",
-        .source = {Src::FixedPage, ADDR_UEVR_PROFILE_SITE, "Borderlands3", UEVR_PROFILES_SITE_HOST, ""},
-        .step_machine = StepMachine::SessionGated,
-        .extra_uninstall_resets = {{"bl3_manual_addon_zip_path", true}},
-        .texts = {.name_failure = "The Borderlands 3 base profile ZIP must be named Borderlands3.zip. Browser duplicate "
-                                  "names like Borderlands3 (1).zip are accepted if the contents validate.",
-                  .marker_failure = "The Borderlands 3 profile ZIP does not look like the expected Borderlands3 UEVR "
-                                    "profile package.",
-                  .step1_popup_width = 900,
-                  .fixed_step1_popup =
-                      "The UEVR profile site is about to open.\n\nThe Hub copied this search text to your clipboard:"
-                      "\n\nBorderlands 3\n\nPaste/search it in the Game Title search box, then download the top two "
-                      "files:\n\n1. ADDON.zip\n2. Borderlands3.zip\n\nAfter both downloads finish, return to the Hub "
-                      "and click Step 2 to detect both files together.",
-                  .fixed_step1_log = "Borderlands 3: Opened the UEVR profile site. Download Borderlands3.zip and "
-                                     "ADDON.zip, then return to the Hub.",
-                  .ready_next_step = "Launch from the Hub for Chihuahua auto-injection with the selected delay, or use "
-                                     "the optional UEVR Nightly button for manual injection into Borderlands3.",
-                  .help_body = "After the game launches and UEVR injects, open the UEVR overlay:\n\nKeyboard: "
-                               "Insert\nController/Gamepad: L3 + R3\n\nThe installed profile is stored in "
-                               "AppData\\Roaming\\UnrealVRMod\\Borderlands3. ADDON.zip is merged into that profile's "
-                               "scripts folder.\n\nManual UEVR path: click the optional manual UEVR button, launch "
-                               "Borderlands 3 normally, then inject into Borderlands3. The profile/Add-on instructions "
-                               "mention injecting at the Claptrap loading screen.",
-                  .profile_page_status = "Opened Borderlands 3 profile page",
-                  .help_button = "UEVR Controls / Borderlands 3 Help",
-                  .help_title = "UEVR Controls / Borderlands 3 Help",
-                  .not_detected_path = "Borderlands 3 was not detected. Install it through Steam, run it once if "
-                                       "needed, then refresh the game list.",
-                  .ready_popup_body = "Borderlands 3 is UEVR Ready.\n\nAuto-injection: launch from the Hub and adjust "
-                                      "the injection delay if needed. The default is 20 seconds.\n\nManual injection: "
-                                      "use the optional UEVR Nightly button, launch Borderlands 3 normally, then inject "
-                                      "into Borderlands3. The profile/Add-on instructions mention injecting at the "
-                                      "Claptrap loading screen.",
-                  .uninstall_question =
-                      "Full Mod Uninstall for Borderlands 3 UEVR\n\nThis removes only the Hub-managed UEVR/Chihuahua "
-                      "files from the selected Borderlands 3 root, the Hub-owned optional UEVR folder if installed, and "
-                      "the Borderlands 3 UEVR profile folder from AppData.\n\nThis will NOT remove the base game, "
-                      "Borderlands3.exe, the OakGame folder, or user files outside the Hub-managed profile/root files."
-                      "\n\nContinue?",
-                  .step_texts = &bl3_step_texts(),
-                  .step_labels = {{"download_profile",
-                                   "Step 1/5: download ADDON.zip and Borderlands3.zip from the UEVR profile site."},
-                                  {"detect_profile", "Step 2/5: detect both Borderlands3.zip and ADDON.zip together."},
-                                  {"download_chihuahua",
-                                   "Step 3/5: download the Chihuahua release ZIP that contains chihuahua.exe."},
-                                  {"detect_chihuahua", "Step 4/5: detect the downloaded Chihuahua ZIP or chihuahua.exe."},
-                                  {"install", "Step 5/5: install the Borderlands 3 base profile, ADDON scripts, and "
-                                              "Chihuahua files."}},
-                  .guide_rows = {{"download_profile", "STEP 1", "Download Borderlands 3 Profile Files",
-                                  "Open the UEVR profile site, paste/search Borderlands 3, then download ADDON.zip and "
-                                  "Borderlands3.zip."},
-                                 {"detect_profile", "STEP 2", "Detect Borderlands 3 Files",
-                                  "Detect both Borderlands3.zip and ADDON.zip from Downloads, Desktop, or select them "
-                                  "manually."},
-                                 {"download_chihuahua", "STEP 3", "Download Auto-Injector",
-                                  "Open the Chihuahua release page and download the release ZIP that contains "
-                                  "chihuahua.exe."},
-                                 {"detect_chihuahua", "STEP 4", "Detect Auto-Injector",
-                                  "Detect the downloaded Chihuahua ZIP or chihuahua.exe before installing."},
-                                 {"install", "STEP 5", "Install Borderlands 3 UEVR Setup",
-                                  "Install the base profile first, merge ADDON scripts into the profile folder, then "
-                                  "install Chihuahua files and license."},
-                                 {"", "STEP 2", "Detect Borderlands 3",
-                                  "Install Borderlands 3 through Steam, then click Refresh Game List."}},
-                  .profile_needed_heading = "Borderlands 3 Files Needed",
-                  .profile_needed = "Step 2 is not complete yet. Detect both Borderlands3.zip and ADDON.zip first.",
-                  .injector_name = "Auto-Injector",
-                  .step1_heading = "Download Borderlands 3 Profile Files",
-                  .step1_popup_lines = 22,
-                  .downloads_folder_name = "BL3",
-                  .installing_log = "Borderlands 3: Installing base profile, ADDON scripts, and Auto-Injector from "
-                                    "browser-downloaded files."},
-        .extras = &bl3_extras(),
-        .injector_installed_last = true,
-        .clears_banner_at_refresh = true,
+        .temp_download_folder = "VOIDBREAKER",
+        .source = {Src::ReleaseLookup, VOIDBREAKER_PROFILE_REPOSITORY, "VOIDBREAKER", "0.94", nullptr},
+        .afw_section = AfwSectionOwner::Lane,
+        .extra_uninstall_resets = {{"voidbreaker_morlith_afw_zip_path", true},
+                                   {"voidbreaker_morlith_afw_page_opened", false}},
+        .texts = {.step1_popup_width = 900,
+                  .step1_resolved_first_line =
+                      "The Hub checked the VOID/BREAKER profile GitHub releases and found the latest compatible "
+                      "release.",
+                  .step1_unresolved_page_line = "The VOID/BREAKER profile releases page will open.",
+                  .ready_next_step = "Optional: use Manual UEVR Nightly or the Morlith AFW renderer below if you "
+                                     "prefer manual injection instead of Chihuahua auto-injection."},
     });
     rows.push_back({
-        .key = "TREPANG2",
-        .constant_prefix = "TREPANG2",
-        .display_name = "Trepang2",
+        .key = "RETURNAL",
+        .constant_prefix = "RETURNAL",
+        .display_name = "Returnal",
         .enabled = true,
-        .profile_zip_name = "CPPFPS-Win64-Shipping.zip",
+        .uevr_row = {
+            .prefix = "returnal", .steam_appid = "1649240",
+            .profile_folder = "Returnal-Win64-Shipping",
+            .root_test = exe_pair("Returnal.exe", "Returnal\\Binaries\\Win64\\Returnal-Win64-Shipping.exe"),
+            .root_search = Search::SteamDetector, .steam_detector = true, .profile_installed = ENGINE_PROFILE,
+            .counts_afw = true, .signature = {VALID, CHIHUAHUA, PROFILE, DELAY}, .vr_ready = ENGINE_READY,
+            .components = {.label = "Returnal", .target_process = "Returnal-Win64-Shipping", .cleanup = NOT_A_ZIP_FORM}
+        },
+        .profile_zip_name = "Returnal-Win64-Shipping.zip",
         .profile_markers = standard_markers(),
-        .temp_download_folder = "Trepang2",
-        .source = {Src::FixedPage, TREPANG2_PROFILE_ADDRESS, "Trepang2", TREPANG2_PROFILE_TAG, ""},
-        .step_machine = StepMachine::SessionGatedOrSaved,
-        .extra_uninstall_resets = {{"trepang2_manual_pak_path", true},
-                                   {"trepang2_pak_page_opened", false},
-                                   {"trepang2_alt_controls_zip_path", true}},
-        .texts = {.name_failure = "The Trepang2 profile ZIP must be named CPPFPS-Win64-Shipping.zip. Browser "
-                                  "duplicate names are accepted if the contents validate.",
-                  .marker_failure = "The Trepang2 profile ZIP does not look like the expected CPPFPS-Win64-Shipping "
-                                    "UEVR profile package.",
-                  .ready_next_step = "Launch from the Hub for Chihuahua auto-injection with the selected delay, or "
-                                     "use the optional UEVR Nightly button for manual injection into "
-                                     "CPPFPS-Win64-Shipping.",
-                  .help_button = "UEVR Controls / Trepang2 Help",
-                  .not_detected_path = "Trepang2 was not detected. Install it through Steam, run it once if needed, "
-                                       "then refresh the game list.",
-                  .uninstall_question =
-                      "Full Mod Uninstall for Trepang2 UEVR\n\nThis removes only the Hub-managed UEVR/Chihuahua "
-                      "files from the selected Trepang2 root, the Hub-owned optional UEVR folder if installed, the "
-                      "Trepang2 PAK, and the Trepang2 UEVR profile folder from AppData.\n\nThis will NOT remove the "
-                      "base game, CPPFPS.exe, the CPPFPS folder, or user files outside the Hub-managed profile/root "
-                      "files.\n\nContinue?",
-                  .step_texts = &trepang2_step_texts()},
-        .extras = &trepang2_extras(),
-        // The legacy PAK goes right after the root files.
-        .extras_removed_with_root_files = true,
-        .clears_banner_at_refresh = true,
+        .temp_download_folder = "Returnal",
+        .source = {Src::ReleaseLookup, RETURNAL_PROFILE_REPOSITORY, "Returnal", "1.0_IK", nullptr},
+    });
+    rows.push_back({
+        .key = "BLOODLINES2",
+        .constant_prefix = "BLOODLINES2",
+        .display_name = "Bloodlines 2",
+        .enabled = BLOODLINES2_LANE_ENABLED,
+        .uevr_row = {
+            .prefix = "bloodlines2", .steam_appid = "532790",
+            .profile_folder = "Bloodlines2-Win64-Shipping",
+            .root_test = exe_pair("Bloodlines2.exe", "Bloodlines2\\Binaries\\Win64\\Bloodlines2-Win64-Shipping.exe"),
+            .root_search = Search::SteamDetector, .steam_detector = true, .profile_installed = ENGINE_PROFILE,
+            .counts_afw = true, .signature = {FRAMEWORK}, .vr_ready = ENGINE_READY,
+            .components = {.label = "Vampire: The Masquerade - Bloodlines 2",
+                           .target_process = "Bloodlines2-Win64-Shipping", .cleanup = NOT_A_ZIP_FORM}
+        },
+        .profile_zip_name = "Bloodlines2-Win64-Shipping.zip",
+        .profile_markers = standard_markers(),
+        .temp_download_folder = "Bloodlines 2",
+        .source = {Src::FixedPage, BLOODLINES2_PROFILE_RELEASES_PAGE, "Bloodlines2", "v1.1", ""},
+        .texts = {.fixed_step1_popup =
+                      "The Bloodlines 2 UEVR profile Codeberg release page is about to open.\n\nUnder Assets, "
+                      "download the profile ZIP named:\n\nBloodlines2-Win64-Shipping.zip\n\nAfter the download "
+                      "finishes, return to the Hub and click:\n\nDetect Bloodlines2-Win64-Shipping.zip",
+                  .fixed_step1_log = "Bloodlines 2: Opened the profile release page. Download "
+                                     "Bloodlines2-Win64-Shipping.zip, then return to the Hub.",
+                  .help_body = "After the game launches and UEVR injects, open the UEVR overlay:\n\nKeyboard: "
+                               "Insert\nController/Gamepad: L3 + R3\n\nBloodlines 2 uses the installed UEVR "
+                               "profile package from AppData. The profile author recommends UEVR Nightly 01127 or "
+                               "newer. If the profile options are missing in UEVR, the profile layer may not have "
+                               "loaded correctly.",
+                  .step_labels = {{"download_profile", "Step 1: Open the Bloodlines 2 Codeberg release page and "
+                                                          "download Bloodlines2-Win64-Shipping.zip."}}},
+    });
+    rows.push_back({
+        .key = "SUB2",
+        .constant_prefix = "SUB2",
+        .display_name = "Subnautica 2",
+        .enabled = true,
+        .uevr_row = {
+            .prefix = "sub2", .steam_appid = "1962700", .profile_folder = "Subnautica2-Win64-Shipping",
+            .root_test = exe_pair("Subnautica2.exe", "Subnautica2\\Binaries\\Win64\\Subnautica2-Win64-Shipping.exe"),
+            // Detection takes the plain scan; the panel's root getter falls back to the detector.
+            .root_search = Search::RegistryExe, .steam_detector = true, .profile_installed = ENGINE_PROFILE,
+            .counts_injector = false, .counts_afw = true, .root_addons = {is_sub2_uevr_folder_installed},
+            .signature = {FRAMEWORK, probe_in_root(is_sub2_uevr_folder_installed), probe_in_root(has_sub2_native_fix_backup),
+                          probe_in_root(is_sub2_native_fix_installed)},
+            .vr_ready = ENGINE_READY,
+            .components = {.label = "Subnautica 2", .target_process = "Subnautica2-Win64-Shipping",
+                           .chihuahua_steps = false, .afw_family = F::Wellsby, .cleanup = SH2_FORM}
+        },
+        .profile_zip_name = SUB2_PROFILE_ZIP_NAME,
+        .name_rule = ProfileNameRule::StrictSingleSpace,
+        .profile_markers = {"config.txt", "data", "plugins", "scripts"},
+        .temp_download_folder = "Subnautica2",
+        .source = {Src::ReleaseLookup, SUB2_PROFILE_REPOSITORY, "Subnautica2", SUB2_PROFILE_FALLBACK_TAG, nullptr},
+        .ready_needs_license = false,
+        .delays = {},
+        .texts = {.name_failure = "The Subnautica 2 profile ZIP must be named Subnautica2-Win64-Shipping.zip.",
+                  .marker_failure = "The ZIP does not look like the expected Subnautica2-Win64-Shipping profile.",
+                  .profile_marker_failure = "Subnautica 2 profile extraction did not produce the expected "
+                                            "profile files."},
+        .extras = &sub2_lane_extras(),
+        .second_download = SecondDownload::UevrNightly,
+        .profile_wrapper = false,
+        .archive_markers = {"config.txt", "data/"},
     });
     return rows;
 }
 
-// A deque: a row added later moves none of the others (controllers keep theirs).
+// The key and prefix a row's shared parts repeat are the row's.
+UnrealLaneSpec& with_keys(UnrealLaneSpec& lane) {
+    lane.uevr_row.key = lane.key;
+    lane.uevr_row.components.key = lane.key;
+    lane.uevr_row.components.prefix = lane.uevr_row.prefix;
+    return lane;
+}
+
+// A deque: a row added later moves none of the others (back ends and controllers keep theirs).
 std::deque<UnrealLaneSpec>& lane_rows() {
     static std::deque<UnrealLaneSpec> rows = [] {
         std::vector<UnrealLaneSpec> built = build_rows();
+        for (UnrealLaneSpec& lane : built) with_keys(lane);
         return std::deque<UnrealLaneSpec>(built.begin(), built.end());
     }();
     return rows;
@@ -591,7 +727,11 @@ std::deque<UnrealLaneSpec>& lane_rows() {
 
 const std::deque<UnrealLaneSpec>& unreal_lanes() { return lane_rows(); }
 
-void add_unreal_lane_for_testing(UnrealLaneSpec lane) { lane_rows().push_back(std::move(lane)); }
+void add_unreal_lane_for_testing(UnrealLaneSpec lane) {
+    lane_rows().push_back(std::move(with_keys(lane)));
+    // What register_lane_backends() does for every row, for a row added after it ran.
+    register_lane_backend(lane_rows().back().key, std::make_shared<UevrBackend>(lane_rows().back().uevr_row));
+}
 
 const UnrealLaneSpec* find_unreal_lane(std::string_view game_key) {
     for (const UnrealLaneSpec& lane : unreal_lanes())
@@ -602,21 +742,43 @@ const UnrealLaneSpec* find_unreal_lane(std::string_view game_key) {
 std::vector<std::string> enabled_unreal_lane_keys() {
     std::vector<std::string> keys;
     for (const UnrealLaneSpec& lane : unreal_lanes())
-        if (lane.enabled) keys.emplace_back(lane.key);
+        if (lane.enabled && !lane.own_controller) keys.emplace_back(lane.key);
     return keys;
 }
 
-const UevrLaneValues& UnrealLaneSpec::uevr() const {
-    const UevrLaneValues* row = find_uevr_lane(key);
-    if (!row) throw HubError(std::string("No Unreal-engine lane values for ") + key + ".");
-    return *row;
+// ---------------------------------------------------------------- the shared UEVR code's view
+
+std::vector<std::reference_wrapper<const UevrLaneValues>> uevr_lanes() {
+    std::vector<std::reference_wrapper<const UevrLaneValues>> rows;
+    for (const UnrealLaneSpec& lane : lane_rows()) rows.emplace_back(lane.uevr_row);
+    return rows;
 }
 
-const UevrComponentValues& UnrealLaneSpec::component() const {
-    const UevrComponentValues* row = find_uevr_component(key);
-    if (!row) throw HubError(std::string("No Unreal-engine component values for ") + key + ".");
-    return *row;
+const UevrLaneValues* find_uevr_lane(std::string_view game_key) {
+    const UnrealLaneSpec* lane = find_unreal_lane(game_key);
+    return lane ? &lane->uevr_row : nullptr;
 }
+
+std::vector<std::reference_wrapper<const UevrComponentValues>> uevr_components() {
+    std::vector<std::reference_wrapper<const UevrComponentValues>> rows;
+    for (const UnrealLaneSpec& lane : lane_rows()) rows.emplace_back(lane.uevr_row.components);
+    return rows;
+}
+
+const UevrComponentValues* find_uevr_component(std::string_view game_key) {
+    const UevrLaneValues* lane = find_uevr_lane(game_key);
+    return lane ? &lane->components : nullptr;
+}
+
+int default_launch_delay(std::string_view delay_state_key) {
+    for (const UnrealLaneSpec& lane : lane_rows())
+        if (delay_state_key == std::string(lane.uevr_row.prefix) + "_delay_seconds")
+            return lane.uevr_row.default_delay_seconds;
+    return 20;
+}
+
+const UevrLaneValues& UnrealLaneSpec::uevr() const { return uevr_row; }
+const UevrComponentValues& UnrealLaneSpec::component() const { return uevr_row.components; }
 
 std::string UnrealLaneSpec::prefix() const { return uevr().prefix; }
 std::string UnrealLaneSpec::short_display() const { return short_name ? short_name : display_name; }

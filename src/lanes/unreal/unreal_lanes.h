@@ -1,10 +1,9 @@
-// The Unreal-engine game lanes as one engine: a table row per game of its constants
-// and variant choices, read by the back end (unreal_profile.h), the release lookup
-// (profile_release.h), the flow (unreal_flow.h) and the one window controller.
-//
-// A row refers to the game's rows in uevr_lanes() (key, prefix, app id, profile folder,
-// root test, Steam detector, default delay) and uevr_components() (label, manual UEVR,
-// AFW) and to the registry (root and shipping executables) instead of copying them.
+// The Unreal-engine game lanes as one engine: one table row per game of its constants and
+// variant choices, read by the back end (unreal_profile.h), the release lookup
+// (profile_release.h), the flow (unreal_flow.h), the one window controller and, through the
+// row's `uevr_row` (uevr_lanes(), uevr_components()), the shared UEVR code: detection,
+// presence, signature and the shared components. The registry gives the root and shipping
+// executables, so no value is written twice.
 #pragma once
 #include <deque>
 #include <optional>
@@ -161,6 +160,10 @@ struct UnrealLaneSpec {
     const char* constant_prefix;  // "RETURNAL"
     const char* display_name;     // the name in every lane text
     bool enabled;                 // the game's *_LANE_ENABLED constant
+    // What detection, the presence and ready tests, the status signature, the removal after a
+    // cancel and the shared components read of the game (key and components' key and prefix
+    // are filled in from the row).
+    UevrLaneValues uevr_row = {};
     const char* profile_zip_name;
     ProfileNameRule name_rule = ProfileNameRule::DuplicateTolerant;
     bool validator_checks_name = true;  // false: the name rule serves the download search alone
@@ -207,6 +210,8 @@ struct UnrealLaneSpec {
     bool afw_with_base_setup = false;
     // The panel's refresh takes down the banner of the last action.
     bool clears_banner_at_refresh = false;
+    // The game's steps and window are a controller of its own, not the engine's.
+    bool own_controller = false;
 
     // ---------------------------------------------------------------- referenced values
     const UevrLaneValues& uevr() const;
@@ -226,12 +231,12 @@ struct UnrealLaneSpec {
 
 // Every Unreal-engine lane of the engine, enabled or not.
 const std::deque<UnrealLaneSpec>& unreal_lanes();
-// A test's row of its own, added at its start (before any worker runs) after the others.
-// No earlier row moves.
+// A test's row of its own, added at its start (before any worker runs) after the others,
+// with its back end registered. No earlier row moves.
 void add_unreal_lane_for_testing(UnrealLaneSpec lane);
 // The row of a key, or nullptr.
 const UnrealLaneSpec* find_unreal_lane(std::string_view game_key);
-// The keys of the enabled rows (the controller serves these).
+// The keys of the enabled rows the engine's controller serves.
 std::vector<std::string> enabled_unreal_lane_keys();
 
 // The presence and ready tests of the rows the engine serves, by key (the rows of

@@ -10,14 +10,15 @@
 #include "lanes/uevr/download_cleanup.h"
 #include "lanes/uevr/injector.h"
 #include "lanes/uevr/profile_marker.h"
-#include "lanes/uevr/sh2_enhancer.h"
-#include "lanes/uevr/sh2_profile.h"
+#include "lanes/unreal/sh2_enhancer.h"
+#include "lanes/unreal/sh2_profile.h"
 #include "lanes/uevr/uevr_components.h"
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/uevr/uevr_step_routes.h"
-#include "lanes/uevr/ui/sh2_controller.h"
-#include "lanes/uevr/ui/sh2_steps.h"
+#include "lanes/unreal/ui/sh2_controller.h"
+#include "lanes/unreal/sh2_lane.h"
+#include "lanes/unreal/ui/sh2_steps.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "platform/platform.h"
 #include "ui/lane/unrecorded_prompt.h"
@@ -375,7 +376,7 @@ void Sh2Controller::on_install_sh2_detected_local_files() {
 // ---------------------------------------------------------------- G to J
 
 void Sh2Controller::on_set_sh2_delay(int seconds) {
-    if (std::find(SH2_ALLOWED_DELAYS.begin(), SH2_ALLOWED_DELAYS.end(), seconds) == SH2_ALLOWED_DELAYS.end()) return;
+    if (!is_allowed_unreal_delay(sh2_lane(), seconds)) return;
     host().hub_state().set("sh2_delay_seconds", seconds);
     host().save_state_safely();
     host().set_status("SH2 injection delay set to " + std::to_string(seconds) + " seconds", KEY, false);

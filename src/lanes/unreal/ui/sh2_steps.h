@@ -1,25 +1,17 @@
-// Silent Hill 2's setup step machine and what the panel shows of each step, as pure
-// functions of one snapshot of the lane (files, saved downloads, run flags, cache). The
-// controller takes the snapshot once per redraw and every answer below reads it.
+// Silent Hill 2's setup steps and what the panel shows of each, as pure functions of one
+// snapshot of the lane (files, saved downloads, run flags, cache). The step, its labels, the
+// step buttons and the guide are the engine's step functions over the game's row
+// (sh2_lane.h), and so is the flow rule with the lane's own two differences; the controller takes the snapshot once per redraw and every answer below
+// reads it.
 #pragma once
-#include <array>
 #include <optional>
 #include <string>
 
 #include "core/json.h"
+#include "lanes/unreal/unreal_flow.h"
 #include "ui/panel/flow_visibility.h"
 
 namespace hub {
-
-inline constexpr const char* SH2_STEP_READY = "ready";
-inline constexpr const char* SH2_STEP_DOWNLOAD_PROFILE = "download_profile";
-inline constexpr const char* SH2_STEP_DETECT_PROFILE = "detect_profile";
-inline constexpr const char* SH2_STEP_DOWNLOAD_CHIHUAHUA = "download_chihuahua";
-inline constexpr const char* SH2_STEP_DETECT_CHIHUAHUA = "detect_chihuahua";
-inline constexpr const char* SH2_STEP_INSTALL = "install";
-
-inline constexpr int SH2_DEFAULT_DELAY_SECONDS = 20;
-inline constexpr std::array<int, 3> SH2_ALLOWED_DELAYS = {10, 20, 30};
 
 // What the step machine reads.
 struct Sh2StepInputs {
@@ -35,7 +27,8 @@ std::string sh2_manual_setup_step(const Sh2StepInputs& in);
 // The next-step label of a step; `cached` renumbers it for a valid injector cache.
 std::string sh2_manual_step_label(const std::string& step, bool cached);
 
-// The delay stored under sh2_delay_seconds: 10, 20 or 30; anything else gives 20.
+// The delay stored under sh2_delay_seconds: one of the row's delays (a whole number, also
+// written as text); anything else gives the row's default.
 int sh2_delay_from_state(const Json& value);
 
 // The three step buttons' texts for a step.

@@ -1,4 +1,4 @@
-#include "lanes/uevr/sh2_profile.h"
+#include "lanes/unreal/sh2_profile.h"
 
 #include <mutex>
 #include <tuple>
@@ -25,17 +25,17 @@
 #include "lanes/uevr/manual_uevr.h"
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/uevr/uevr_probes.h"
+#include "lanes/unreal/sh2_lane.h"
+#include "lanes/unreal/unreal_profile.h"
 
 namespace hub {
 namespace {
 
 constexpr const char* SH2_WRAPPER = "SHProto-Win64-Shipping";
-// What makes a folder a profile (the same rule as the installed test).
-constexpr const char* PROFILE_MARKERS[] = {"data", "plugins", "scripts", "config.txt", "user_script.txt"};
 constexpr const char* LEGACY_LAUNCHERS[] = {"SH2-UEVR.bat", "SH2_UEVR.bat", "Launch_SH2_Chihuahua.bat"};
 
-std::mutex g_cache_mutex;
-std::optional<Sh2ProfileRelease> g_cache;
+std::mutex g_sh2_release_mutex;
+std::optional<Sh2ProfileRelease> g_sh2_release_cache;
 
 std::string text_of(const Json& v) {
     if (v.is_null()) return {};
@@ -60,37 +60,9 @@ std::string slash_name(const std::string& name) {
     return s;
 }
 
-bool is_wrapped_name(const std::string& name) { return istarts_with(slash_name(name), std::string(SH2_WRAPPER) + "/"); }
-
-bool folder_has_profile(const fs::path& dir) {
-    if (!path_is_dir(dir)) return false;
-    for (const char* marker : PROFILE_MARKERS)
-        if (path_exists(join_relative(dir, marker))) return true;
-    return false;
-}
-
 void remove_tree_quietly(const fs::path& p) {
     std::error_code ignored;
     remove_tree_no_follow(p, ignored);
-}
-
-// Copies the tree's regular files (links are not followed into) below `to`.
-void copy_tree_files(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::create_directories(to, ec);
-    for (fs::recursive_directory_iterator it(from, fs::directory_options::none, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        std::error_code sec;
-        const fs::file_status st = it->symlink_status(sec);
-        const fs::path rel = fs::relative(it->path(), from, sec);
-        if (fs::is_symlink(st)) throw HubError("The SH2 profile ZIP contains a link and was not installed.");
-        if (fs::is_directory(st)) {
-            fs::create_directories(to / rel, sec);
-        } else if (fs::is_regular_file(st)) {
-            copy_file_with_dirs(path_utf8(it->path()), path_utf8(to / rel));
-        }
-    }
-    if (ec) throw HubError("The SH2 profile could not be copied: " + ec.message());
 }
 
 }  // namespace
@@ -217,8 +189,8 @@ Sh2ProfileRelease pick_latest_sh2_profile_release(const Json& releases) {
 
 Sh2ProfileRelease resolve_latest_sh2_profile_release(bool force_refresh) {
     {
-        std::lock_guard<std::mutex> lock(g_cache_mutex);
-        if (!force_refresh && g_cache) return *g_cache;
+        std::lock_guard<std::mutex> lock(g_sh2_release_mutex);
+        if (!force_refresh && g_sh2_release_cache) return *g_sh2_release_cache;
     }
     Sh2ProfileRelease record;
     try {
@@ -236,15 +208,15 @@ Sh2ProfileRelease resolve_latest_sh2_profile_release(bool force_refresh) {
     } catch (const std::exception& e) {
         record = sh2_profile_fallback_release(e.what());
     }
-    std::lock_guard<std::mutex> lock(g_cache_mutex);
-    g_cache = record;
+    std::lock_guard<std::mutex> lock(g_sh2_release_mutex);
+    g_sh2_release_cache = record;
     return record;
 }
 
 Sh2ProfileRelease get_sh2_profile_release_metadata(bool resolve_latest) {
     if (resolve_latest) return resolve_latest_sh2_profile_release(false);
-    std::lock_guard<std::mutex> lock(g_cache_mutex);
-    if (g_cache) return *g_cache;
+    std::lock_guard<std::mutex> lock(g_sh2_release_mutex);
+    if (g_sh2_release_cache) return *g_sh2_release_cache;
     return sh2_profile_fallback_release(SH2_PROFILE_NOT_RESOLVED);
 }
 
@@ -257,8 +229,8 @@ std::string get_sh2_profile_release_display(const std::optional<Sh2ProfileReleas
 }
 
 void clear_sh2_profile_resolution_cache() {
-    std::lock_guard<std::mutex> lock(g_cache_mutex);
-    g_cache.reset();
+    std::lock_guard<std::mutex> lock(g_sh2_release_mutex);
+    g_sh2_release_cache.reset();
 }
 
 // ---------------------------------------------------------------- install
@@ -288,43 +260,8 @@ Sh2ProfileInstallResult install_sh2_profile_from_file(const std::string& source_
     if (fs::is_symlink(fs::symlink_status(profile, ec)))
         throw HubError("The SH2 UEVR profile folder is a link; the Hub does not replace it.");
 
-    // A swap cut off in an earlier run: the working copy comes back before anything else.
-    finish_interrupted_folder_swap(profile_root);
-    const auto build = [&](const std::string& staging_dir) {
-        const fs::path staging = to_path(staging_dir);
-        ZipArchive zip(source);
-        bool wrapped = false;
-        for (const std::string& name : zip.file_names()) wrapped = wrapped || is_wrapped_name(name);
-        ZipExtractOptions options;
-        options.texts = {"The Hub update ZIP contains an unsafe file path and was not extracted.",
-                         "The Hub update ZIP tried to extract outside the safe version folder."};
-        options.name_entry = false;
-        if (!wrapped) {
-            zip.extract(staging_dir, options);
-            return;
-        }
-        PrivateTempDir temp("sh2_profile_", "the SH2 profile");
-        zip.extract(temp.str(), options);
-        fs::path wrapper = temp.path() / SH2_WRAPPER;
-        std::error_code dir_ec;
-        if (!path_is_dir(wrapper)) {
-            wrapper.clear();
-            for (fs::directory_iterator it(temp.path(), dir_ec), end; !dir_ec && it != end; it.increment(dir_ec))
-                if (iequals(path_utf8(it->path().filename()), SH2_WRAPPER)) {
-                    wrapper = it->path();
-                    break;
-                }
-        }
-        if (wrapper.empty() || fs::is_symlink(fs::symlink_status(wrapper, dir_ec)) || !path_is_dir(wrapper))
-            throw HubError("The SH2 profile ZIP did not extract to the expected wrapped folder.");
-        copy_tree_files(wrapper, staging);
-    };
-    const auto verify = [](const std::string& staging) {
-        if (!folder_has_profile(to_path(staging)))
-            throw HubError("The SH2 profile ZIP extracted, but the expected profile files/folders were not found.");
-    };
-    swap_in_hub_owned_folder(profile_hub_folder(profile_root, replace.agrees_to(profile_root)), build, verify,
-                             unmarked_profile_refusal(profile_root));
+    // The engine's profile swap: built and checked beside the profile, then swapped in.
+    install_unreal_profile_archive(sh2_lane(), source, replace);
 
     Sh2ProfileInstallResult result;
     if (release && release->is_object()) {

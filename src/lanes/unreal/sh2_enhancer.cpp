@@ -1,4 +1,4 @@
-#include "lanes/uevr/sh2_enhancer.h"
+#include "lanes/unreal/sh2_enhancer.h"
 
 #include <algorithm>
 
@@ -15,7 +15,7 @@
 #include "core/private_temp_dir.h"
 #include "lanes/uevr/download_search.h"
 #include "lanes/uevr/rar_extract.h"
-#include "lanes/uevr/sh2_profile.h"
+#include "lanes/unreal/sh2_profile.h"
 #include "lanes/uevr/uevr_probes.h"
 
 namespace hub {

@@ -1,4 +1,4 @@
-#include "lanes/uevr/ui/sh2_controller.h"
+#include "lanes/unreal/ui/sh2_controller.h"
 
 #include "core/app_paths.h"
 #include "core/file_probe.h"
@@ -6,13 +6,14 @@
 #include "core/ignored_failure.h"
 #include "lanes/mod_presence.h"
 #include "lanes/uevr/injector.h"
-#include "lanes/uevr/sh2_enhancer.h"
-#include "lanes/uevr/sh2_profile.h"
+#include "lanes/unreal/sh2_enhancer.h"
+#include "lanes/unreal/sh2_profile.h"
 #include "lanes/uevr/uevr_components.h"
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/uevr/uevr_step_routes.h"
-#include "lanes/uevr/ui/sh2_steps.h"
+#include "lanes/unreal/sh2_lane.h"
+#include "lanes/unreal/ui/sh2_steps.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "ui/guided_mode.h"
 #include "ui/panel/selected_game_panel.h"
@@ -97,7 +98,7 @@ std::string Sh2Controller::get_sh2_manual_setup_step(const std::optional<std::st
 
 int Sh2Controller::get_sh2_delay() {
     const Json* value = host().hub_state().find("sh2_delay_seconds");
-    return sh2_delay_from_state(value ? *value : Json(SH2_DEFAULT_DELAY_SECONDS));
+    return sh2_delay_from_state(value ? *value : Json(sh2_lane().default_delay()));
 }
 
 // ---------------------------------------------------------------- panel
@@ -111,7 +112,7 @@ void Sh2Controller::hide_sections() {
 void Sh2Controller::update_sh2_button_styles() {
     SelectedGamePanel& p = host().selected_panel();
     const int delay = get_sh2_delay();
-    for (int seconds : SH2_ALLOWED_DELAYS) {
+    for (int seconds : sh2_lane().delays) {
         const std::string key = "sh2_delay_" + std::to_string(seconds);
         const std::string label = std::to_string(seconds) + " sec";
         set_choice_button_selected(host(), key, p.button(key), seconds == delay, label, label);
@@ -213,9 +214,8 @@ void Sh2Controller::refresh_details(const std::string&, const std::optional<std:
 void Sh2Controller::update_guided_step(const std::string&, const std::optional<std::string>& given_root) {
     const Sh2Snapshot s = snapshot(given_root);
     if (!s.root) {
-        host().update_guide_panel("STEP 2", "Detect Silent Hill 2",
-                                  "Install Silent Hill 2 through Steam, then click Refresh Game List.",
-                                  host().visual_color("accent"));
+        const UnrealGuideRow g = unreal_not_detected_guide(sh2_lane());
+        host().update_guide_panel(g.step_text, g.title, g.text, host().visual_color("accent"));
         return;
     }
     if (s.ready) {
