@@ -75,13 +75,8 @@ void HubApp::apply_flow_button_visibility(const std::string& game_key, const std
     if (panel)
         for (const FlowButtonSpec& spec : panel->flow_buttons())
             if (v.shows(spec.key)) show_flow_button(spec.key, true);
-    // The delay row's label goes with its buttons: a bare "Injection Delay:" offers nothing to pick.
-    if (panel && panel->sh2_delay_label) {
-        bool any_delay = false;
-        for (const char* delay : {"sh2_delay_10", "sh2_delay_20", "sh2_delay_30", "di2_delay_45", "gta_sa_de_delay_60"})
-            any_delay = any_delay || v.shows(delay);
-        panel->sh2_delay_label->setVisible(any_delay);
-    }
+    // A row's caption goes with its buttons: a bare "Injection Delay:" offers nothing to pick.
+    if (panel) panel->show_row_captions(v);
 }
 
 }  // namespace hub

@@ -26,6 +26,7 @@
 #include "support_gui/settle.h"
 #include "support_gui/wait_until.h"
 #include "ui/panel/selected_game_panel.h"
+#include "support_gui/setup_frame.h"
 
 namespace hub {
 namespace {
@@ -111,9 +112,9 @@ protected:
     fs::path engine_ini() const {
         return local_app_data() / "DeadIsland" / "Saved" / "Config" / "WindowsNoEditor" / "Engine.ini";
     }
-    std::string addon_status() { return app->panel->di2_addon_status_var.str(); }
+    std::string addon_status() { return test::setup_frame(*app).box("DI2")->line(1).str(); }
     bool addons_shown() {
-        return app->panel->di2_optional_frame && app->panel->di2_optional_frame->isVisibleTo(app->panel->sh2_frame);
+        return test::setup_frame(*app).box("DI2")->frame && test::setup_frame(*app).box("DI2")->frame->isVisibleTo(test::setup_frame(*app).section);
     }
 
     fs::path game;

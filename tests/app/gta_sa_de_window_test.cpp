@@ -30,6 +30,7 @@
 #include "support_gui/wait_until.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/panel/settings_ack.h"
+#include "support_gui/setup_frame.h"
 
 namespace hub {
 namespace {
@@ -121,9 +122,9 @@ TEST_F(GtaSaDeWindowTest, FromTheSettingsGateToLaunchAndBack) {
     put_downloads();
     const std::string root = normalize_path(path_utf8(game));
 
-    EXPECT_EQ(app->panel->sh2_setup_title_var.str(), "GTA San Andreas DE UEVR Setup");
+    EXPECT_EQ(test::setup_frame(*app).title.str(), "GTA San Andreas DE UEVR Setup");
     EXPECT_EQ(app->selected_title_var.str(), "Grand Theft Auto: San Andreas - The Definitive Edition");
-    EXPECT_EQ(app->panel->sh2_next_step_var.str(),
+    EXPECT_EQ(test::setup_frame(*app).next_step.str(),
               "Step 1/5: download GTA_SA_DE_6Dof_UEVR_Plugin-922-1-4-1746469249.zip.");
     EXPECT_EQ(text("sh2_setup_install"), "Step 1: Download GTA UEVR Plugin");
     EXPECT_EQ(app->guide_step_var.str(), "STEP 1");
@@ -324,7 +325,7 @@ TEST_F(GtaSaDeWindowTest, AnInvalidFolderAndAGameNotFoundSayItInTheLanesWords) {
               "game list.");
     EXPECT_FALSE(p.prominent_status_frame && p.prominent_status_frame->isVisibleTo(p.details_inner));
     EXPECT_EQ(app->status_var.str(), "unchanged");
-    EXPECT_FALSE(p.sh2_next_step_label->isVisibleTo(p.details_inner));
+    EXPECT_FALSE(test::setup_frame(*app).next_step_label->isVisibleTo(p.details_inner));
     EXPECT_EQ(app->guide_step_var.str(), "STEP 2");
 }
 

@@ -20,6 +20,7 @@
 #include "support_gui/start_up_notices.h"
 #include "ui/lane/lane_controller.h"
 #include "ui/panel/selected_game_panel.h"
+#include "support_gui/setup_frame.h"
 
 namespace hub {
 namespace {
@@ -107,7 +108,7 @@ TEST_F(LaneRulesTest, GuideAnchorsAndTextsForAGameNotFound) {
         const char* key;
         QWidget* anchor;
     } anchors[] = {
-        {"DI2", p.sh2_frame},      {"TREPANG2", p.sh2_frame}, {"BL3", nullptr}, {"SH2", nullptr},
+        {"DI2", test::setup_frame(*app).section},      {"TREPANG2", test::setup_frame(*app).section}, {"BL3", nullptr}, {"SH2", nullptr},
         {"PRIMEDGUN", app->lane_controller_as<PrimedGunController>("PRIMEDGUN")->primed_gun_frame}, {"RE2", nullptr},  {"CRYSIS", nullptr},
     };
     for (const Anchor& a : anchors) EXPECT_EQ(lane(a.key).guide_anchor(a.key), a.anchor) << a.key;

@@ -30,6 +30,7 @@
 #include "ui/guided_mode.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/panel/settings_ack.h"
+#include "support_gui/setup_frame.h"
 
 namespace hub {
 namespace {
@@ -120,7 +121,7 @@ TEST_F(Sh2WindowTest, FromStepOneToTheLaunchAndBackAsANewUser) {
     EXPECT_FALSE(shown("sh2_manual_links"));
     // No delay to pick before the setup: the row's label hides with its buttons.
     EXPECT_FALSE(shown("sh2_delay_20"));
-    EXPECT_FALSE(app->panel->sh2_delay_label->isVisibleTo(app->panel->details_inner));
+    EXPECT_FALSE(test::setup_frame(*app).delay_label->isVisibleTo(app->panel->details_inner));
     EXPECT_EQ(app->panel->button("sh2_setup_install")->text().toStdString(), "Step 1: Download SH2 Profile");
     EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("sh2_setup_install"));
     std::string page_message;
@@ -164,7 +165,7 @@ TEST_F(Sh2WindowTest, FromStepOneToTheLaunchAndBackAsANewUser) {
     EXPECT_TRUE(saved["sh2_manual_profile_zip_path"].is_null());
     EXPECT_TRUE(shown("sh2_launch"));
     EXPECT_TRUE(shown("sh2_delay_20"));
-    EXPECT_TRUE(app->panel->sh2_delay_label->isVisibleTo(app->panel->details_inner));
+    EXPECT_TRUE(test::setup_frame(*app).delay_label->isVisibleTo(app->panel->details_inner));
     EXPECT_FALSE(shown("sh2_manual_detect"));
 
     // The first launch shows the help first; the second does not.
@@ -210,10 +211,10 @@ TEST_F(Sh2WindowTest, AReadyGameOffersTheManualUevrBuildAndTheAfwSection) {
     EXPECT_TRUE(shown("sh2_profile_update"));
     EXPECT_FALSE(app->guided->active_key().has_value());
     EXPECT_EQ(app->panel->button("sh2_profile_update")->text().toStdString(), "Download Latest UEVR Nightly");
-    EXPECT_TRUE(app->panel->atomic_morlith_afw_frame->isVisibleTo(app->panel->details_inner));
-    EXPECT_EQ(app->panel->morlith_afw_title_var.str(), "Silent Hill 2 Optional Renderer");
+    EXPECT_TRUE(test::setup_frame(*app).box(AFW_BOX)->frame->isVisibleTo(app->panel->details_inner));
+    EXPECT_EQ(test::setup_frame(*app).box(AFW_BOX)->title.str(), "Silent Hill 2 Optional Renderer");
     EXPECT_EQ(app->panel->button("atomic_morlith_afw")->text().toStdString(), "Download Morlith UEVR AFW");
-    EXPECT_TRUE(app->panel->sh2_immersion_enhancer_frame->isVisibleTo(app->panel->details_inner));
+    EXPECT_TRUE(test::setup_frame(*app).box(SH2_BOX)->frame->isVisibleTo(app->panel->details_inner));
     EXPECT_EQ(app->panel->button("sh2_enhanced_profile")->text().toStdString(), "Download Immersion Enhancer");
 
     std::string heading;

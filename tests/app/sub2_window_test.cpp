@@ -29,6 +29,7 @@
 #include "ui/panel/selected_game_panel.h"
 #include "support_gui/settle.h"
 #include "support_gui/wait_until.h"
+#include "support_gui/setup_frame.h"
 
 namespace hub {
 namespace {
@@ -98,7 +99,7 @@ TEST_F(Sub2WindowTest, SevenStepsToReadyThenRestoreAndUninstall) {
 
     app->select_game("SUB2");
     test::wait_until_settled(*app);
-    EXPECT_EQ(app->panel->sh2_setup_title_var.str(), "Subnautica 2 UEVR Setup");
+    EXPECT_EQ(test::setup_frame(*app).title.str(), "Subnautica 2 UEVR Setup");
     EXPECT_EQ(app->status_var.str(), "Subnautica 2: Detected on Steam");
     EXPECT_EQ(text("sh2_setup_install"), "Step 1: Download Subnautica 2 Profile");
     for (const char* hidden : {"sh2_manual_links", "sh2_manual_detect", "sh2_launch", "sh2_delay_20", "sh2_full_uninstall"})
@@ -158,8 +159,8 @@ TEST_F(Sub2WindowTest, SevenStepsToReadyThenRestoreAndUninstall) {
 
     for (const char* shown : {"sh2_launch", "sh2_profile_update", "sh2_help", "sh2_enhanced_profile"})
         EXPECT_TRUE(visible(shown)) << shown;
-    EXPECT_TRUE(app->panel->sh2_immersion_enhancer_frame->isVisibleTo(app->panel->sh2_frame));
-    EXPECT_EQ(app->panel->sh2_immersion_enhancer_title_var.str(), "Subnautica 2 Native Fix");
+    EXPECT_TRUE(test::setup_frame(*app).box(SH2_BOX)->frame->isVisibleTo(test::setup_frame(*app).section));
+    EXPECT_EQ(test::setup_frame(*app).box(SH2_BOX)->title.str(), "Subnautica 2 Native Fix");
     EXPECT_EQ(text("sh2_enhanced_profile"), "Restore Original UEVRBackend.dll");
 
     EXPECT_TRUE(press("sh2_launch", {}).empty());
@@ -174,8 +175,8 @@ TEST_F(Sub2WindowTest, SevenStepsToReadyThenRestoreAndUninstall) {
     EXPECT_EQ(test::read_file(game / "UEVR" / "UEVRBackend.dll"), "MZ-NIGHTLY-BACKEND");
     EXPECT_EQ(step(), "detect_profile");
     EXPECT_FALSE(visible("sh2_launch"));
-    EXPECT_FALSE(app->panel->sh2_immersion_enhancer_frame->isVisibleTo(app->panel->sh2_frame));
-    EXPECT_EQ(app->panel->sh2_immersion_enhancer_title_var.str(), SH2_IMMERSION_ENHANCER_TITLE);
+    EXPECT_FALSE(test::setup_frame(*app).box(SH2_BOX)->frame->isVisibleTo(test::setup_frame(*app).section));
+    EXPECT_EQ(test::setup_frame(*app).box(SH2_BOX)->title.str(), SH2_IMMERSION_ENHANCER_TITLE);
     EXPECT_EQ(app->status_var.str(), "Subnautica 2: Detected on Steam");
 
     const auto removed = press("sh2_full_uninstall", {true, true});

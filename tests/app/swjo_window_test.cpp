@@ -17,11 +17,13 @@
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "lanes/unreal/swjo_lane.h"
+#include "lanes/re/ui/re_controller.h"
 #include "lanes/unreal/swjo_performance.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "support/zip_builder.h"
 #include "support_gui/lane_window_test.h"
 #include "support_gui/settle.h"
+#include "support_gui/setup_frame.h"
 
 namespace hub {
 namespace {
@@ -84,7 +86,7 @@ protected:
     std::string activity() const { return app->output->toPlainText().toStdString(); }
     fs::path profile() const { return roaming_app_data() / "UnrealVRMod" / "SwGame-Win64-Shipping"; }
     fs::path paks() const { return game / "SwGame" / "Content" / "Paks"; }
-    bool addon_shown() const { return app->panel->swjo_performance_frame->isVisibleTo(app->panel->sh2_frame); }
+    bool addon_shown() const { return test::setup_frame(*app).box("SWJO")->frame->isVisibleTo(test::setup_frame(*app).section); }
 
     // The lane made ready without the window: profile and manual UEVR build.
     void make_ready() {
@@ -101,7 +103,13 @@ protected:
 TEST_F(SwjoWindowTest, FourStepsToReadyThenTheAddonAndTheFullUninstall) {
     start();
     const auto original = test::snapshot_tree(game);
-    EXPECT_EQ(app->panel->sh2_setup_title_var.str(), "Star Wars Jedi: Fallen Order UEVR Setup");
+    EXPECT_EQ(test::setup_frame(*app).title.str(), "Star Wars Jedi: Fallen Order UEVR Setup");
+    // A Resident Evil setup frame left in the panel does not stand in Jedi's.
+    ReController& re = *app->lane_controller_as<ReController>("RE9");
+    app->panel->set_section_visible(re.re9_frame, true);
+    ASSERT_TRUE(re.re9_frame->isVisibleTo(app->panel->details_inner));
+    app->refresh_details();
+    EXPECT_FALSE(re.re9_frame->isVisibleTo(app->panel->details_inner));
     EXPECT_EQ(app->selected_path_var.str(), "Detected Steam folder: " + game_root);
     EXPECT_EQ(app->status_var.str(), "Jedi Fallen Order: Detected on Steam");
     EXPECT_EQ(app->panel->status_texts().front(), "Steam Detected");
@@ -153,7 +161,7 @@ TEST_F(SwjoWindowTest, FourStepsToReadyThenTheAddonAndTheFullUninstall) {
     // The base setup: Step 4 on the launch button, help and the AFW section; no add-on, not ready.
     EXPECT_EQ(step(), "manual_uevr");
     EXPECT_EQ(app->status_var.str(), "Jedi Fallen Order: Manual UEVR Needed");
-    EXPECT_EQ(app->panel->sh2_next_step_var.str().rfind("Jedi profile is installed. Next step:", 0), 0u);
+    EXPECT_EQ(test::setup_frame(*app).next_step.str().rfind("Jedi profile is installed. Next step:", 0), 0u);
     for (const char* shown : {"sh2_launch", "sh2_help", "sh2_full_uninstall", "atomic_morlith_afw"})
         EXPECT_TRUE(button(shown) && button(shown)->isVisible()) << shown;
     for (const char* hidden : {"sh2_setup_install", "sh2_manual_links", "sh2_manual_detect"})
@@ -175,7 +183,7 @@ TEST_F(SwjoWindowTest, FourStepsToReadyThenTheAddonAndTheFullUninstall) {
     EXPECT_EQ(step4[1].rfind("UEVR Nightly is installed for Star Wars Jedi: Fallen Order.\n\nJedi is now UEVR Ready.\n\n", 0), 0u);
     EXPECT_EQ(step(), "ready");
     EXPECT_EQ(app->status_var.str(), "Jedi Fallen Order: UEVR Ready");
-    EXPECT_EQ(app->panel->sh2_next_step_var.str(),
+    EXPECT_EQ(test::setup_frame(*app).next_step.str(),
               "Recommended: launch Jedi normally through Steam, then click Launch UEVR and manually inject into "
               "SwGame-Win64-Shipping.");
     EXPECT_EQ(text("sh2_launch"), "Launch UEVR");
@@ -200,7 +208,7 @@ TEST_F(SwjoWindowTest, FourStepsToReadyThenTheAddonAndTheFullUninstall) {
     ASSERT_EQ(detected.size(), 1u);
     EXPECT_NE(detected[0].find("Next step: click Install Performance Mod."), std::string::npos);
     EXPECT_EQ(text("swjo_performance_addon"), "Install Performance Mod");
-    EXPECT_EQ(app->panel->swjo_performance_status_var.str(),
+    EXPECT_EQ(test::setup_frame(*app).box("SWJO")->line(0).str(),
               "Detected archive: " + normalize_path(path_utf8(downloads() / "Lag Fix-123-1-0.zip")));
     const auto installed = press("swjo_performance_addon", {true, true});
     ASSERT_EQ(installed.size(), 2u);
@@ -329,7 +337,7 @@ TEST_F(SwjoWindowTest, BothStoresOfferTheSwitchAndTheChoiceStays) {
     EXPECT_FALSE(unreal_row_ready("SWJO", epic));
     press("di2_platform_switch", {});
     EXPECT_EQ(app->selected_path_var.str(), "Detected Steam folder: " + game_root);
-    EXPECT_EQ(app->panel->sh2_next_step_var.str().rfind("Recommended: launch Jedi normally through Steam,", 0), 0u);
+    EXPECT_EQ(test::setup_frame(*app).next_step.str().rfind("Recommended: launch Jedi normally through Steam,", 0), 0u);
 }
 
 }  // namespace

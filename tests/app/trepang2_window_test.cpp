@@ -31,6 +31,7 @@
 #include "ui/panel/selected_game_panel.h"
 #include "support_gui/settle.h"
 #include "support_gui/wait_until.h"
+#include "support_gui/setup_frame.h"
 
 namespace hub {
 namespace {
@@ -61,7 +62,7 @@ protected:
 
     // Presses a button; `answers` are the popups' buttons in order, the texts they showed come back.
     std::vector<std::string> press(const std::string& key, const std::vector<Json>& answers) {
-        EXPECT_TRUE(visible(key)) << key << " / " << app->panel->sh2_next_step_var.str();
+        EXPECT_TRUE(visible(key)) << key << " / " << test::setup_frame(*app).next_step.str();
         auto messages = std::make_shared<std::vector<std::string>>();
         for (const Json& answer : answers)
             test::press_next(answer, [messages](QDialog* d) { messages->push_back(test::popup_message(d)); });
@@ -107,10 +108,10 @@ TEST_F(Trepang2WindowTest, FromTheHostedProfileToReadyWithTheCompletionFix) {
     start();
     put_downloads();
     select();
-    EXPECT_EQ(app->panel->sh2_next_step_var.str(),
+    EXPECT_EQ(test::setup_frame(*app).next_step.str(),
               "Step 1/5: download the Trepang2 UEVR profile ZIP (CPPFPS-Win64-Shipping.zip).");
     EXPECT_EQ(text("sh2_setup_install"), "Step 1: Download Trepang2 Profile");
-    EXPECT_FALSE(app->panel->trepang2_optional_frame->isVisibleTo(app->panel->sh2_frame));
+    EXPECT_FALSE(test::setup_frame(*app).box("TREPANG2")->frame->isVisibleTo(test::setup_frame(*app).section));
 
     const auto opened = press("sh2_setup_install", {true});
     ASSERT_EQ(opened.size(), 1u);
@@ -146,7 +147,7 @@ TEST_F(Trepang2WindowTest, FromTheHostedProfileToReadyWithTheCompletionFix) {
     const Json saved = load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object());
     EXPECT_EQ(saved["trepang2_profile_release_signature"],
               (Json{{"tag_name", "orvandel-hosted"}, {"asset_name", "CPPFPS-Win64-Shipping (1).zip"}}));
-    EXPECT_TRUE(app->panel->trepang2_optional_frame->isVisibleTo(app->panel->sh2_frame));
+    EXPECT_TRUE(test::setup_frame(*app).box("TREPANG2")->frame->isVisibleTo(test::setup_frame(*app).section));
     EXPECT_EQ(text("trepang2_alt_controls"), "Install Alternate Controls");
     EXPECT_EQ(text("sh2_help"), "UEVR Controls / Trepang2 Help");
 
@@ -166,7 +167,7 @@ TEST_F(Trepang2WindowTest, FromTheHostedProfileToReadyWithTheCompletionFix) {
     app->refresh_details();
     EXPECT_EQ(app->status_var.str(), "Trepang2: Detected on Steam");
     EXPECT_EQ(app->prominent_status_var.str(), "");
-    EXPECT_FALSE(app->panel->trepang2_optional_frame->isVisibleTo(app->panel->sh2_frame));
+    EXPECT_FALSE(test::setup_frame(*app).box("TREPANG2")->frame->isVisibleTo(test::setup_frame(*app).section));
 }
 
 // A build whose address file leaves both downloads unset: Step 1 says so and points at Step 2,
@@ -253,7 +254,7 @@ TEST_F(Trepang2WindowTest, AlternateControlsInstallThenUninstallLeavesTheScripts
         << events();
     EXPECT_EQ(test::read_file(scripts / "controls" / "aim.lua"), "AIM");
     EXPECT_EQ(text("trepang2_alt_controls"), "Uninstall Alternate Controls");
-    EXPECT_EQ(app->panel->trepang2_alt_controls_status_var.str(),
+    EXPECT_EQ(test::setup_frame(*app).box("TREPANG2")->line(0).str(),
               "Alternate Controls installed. Click Uninstall Alternate Controls to remove the add-on.");
     EXPECT_FALSE(fs::exists(home() / "Downloads" / TREPANG2_ALT_CONTROLS_ZIP_NAME));
     EXPECT_NE(log_text().find("Trepang2: Alternate Controls ZIP cleanup: deleted ("), std::string::npos) << log_text();
@@ -351,9 +352,9 @@ TEST_F(Trepang2WindowTest, AnUndetectedGameGetsTheNotDetectedPopupAndNoOffer) {
               (std::vector<std::string>{"Trepang2 Not Detected", "Supported Platform: Steam", "Morlith UEVR AFW Found"}));
     EXPECT_EQ(app->guide_step_var.str(), "STEP 2");
     // A game not found offers no setup steps: the guide's STEP 2 asks to detect it first.
-    EXPECT_FALSE(app->panel->sh2_frame->isVisibleTo(app->panel->details_inner));
-    EXPECT_FALSE(app->panel->sh2_next_step_label->isVisibleTo(app->panel->details_inner));
-    EXPECT_FALSE(app->panel->sh2_delay_label->isVisibleTo(app->panel->details_inner));
+    EXPECT_FALSE(test::setup_frame(*app).section->isVisibleTo(app->panel->details_inner));
+    EXPECT_FALSE(test::setup_frame(*app).next_step_label->isVisibleTo(app->panel->details_inner));
+    EXPECT_FALSE(test::setup_frame(*app).delay_label->isVisibleTo(app->panel->details_inner));
 }
 
 }  // namespace

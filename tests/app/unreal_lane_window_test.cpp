@@ -44,6 +44,7 @@
 #include "ui/panel/settings_ack.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "ui/panel/selected_game_panel.h"
+#include "support_gui/setup_frame.h"
 #include <QClipboard>
 #include <QGuiApplication>
 #include <fstream>
@@ -119,7 +120,7 @@ protected:
     }
     // Presses a shown step button; `answers` are the popups' buttons in order, the texts they showed come back.
     std::vector<std::string> press(const std::string& key, const std::vector<Json>& answers, const std::string& game) {
-        EXPECT_TRUE(visible(key)) << key << " step " << step(game) << " next " << app->panel->sh2_next_step_var.str()
+        EXPECT_TRUE(visible(key)) << key << " step " << step(game) << " next " << test::setup_frame(*app).next_step.str()
                                   << " status " << app->status_var.str() << " sel "
                                   << app->selected_game_key.value_or("-") << " path "
                                   << app->detected_paths.get(game).value_or("-");
@@ -149,7 +150,7 @@ protected:
     void detect_and_install(const std::string& key) {
         EXPECT_EQ(step(key), STEP_DETECT_PROFILE);
         press("sh2_manual_links", {true}, key);
-        EXPECT_EQ(step(key), STEP_DOWNLOAD_CHIHUAHUA) << app->status_var.str() << " | " << app->panel->sh2_next_step_var.str() << " | " << app->output->toPlainText().toStdString();
+        EXPECT_EQ(step(key), STEP_DOWNLOAD_CHIHUAHUA) << app->status_var.str() << " | " << test::setup_frame(*app).next_step.str() << " | " << app->output->toPlainText().toStdString();
         EXPECT_EQ(text("sh2_setup_install"), "Step 3: Download Chihuahua");
         press("sh2_setup_install", {true}, key);
         EXPECT_EQ(step(key), STEP_DETECT_CHIHUAHUA);
@@ -179,9 +180,9 @@ TEST_F(UnrealLaneWindowTest, ReturnalFromFirstStepToLaunchAndBack) {
     test::wait_until_settled(*app);
     const std::string root = normalize_path(path_utf8(roots["RETURNAL"]));
 
-    EXPECT_EQ(app->panel->sh2_setup_title_var.str(), "Returnal UEVR Setup");
+    EXPECT_EQ(test::setup_frame(*app).title.str(), "Returnal UEVR Setup");
     EXPECT_EQ(app->status_var.str(), "Returnal: Detected on Steam");
-    EXPECT_EQ(app->panel->sh2_next_step_var.str(),
+    EXPECT_EQ(test::setup_frame(*app).next_step.str(),
               "Step 1: Open the Returnal profile release page and download Returnal-Win64-Shipping.zip.");
     EXPECT_EQ(text("sh2_setup_install"), "Step 1: Download Returnal Profile");
     for (const char* hidden : {"sh2_manual_links", "sh2_manual_detect", "sh2_launch", "sh2_full_uninstall"})
@@ -366,11 +367,12 @@ TEST_F(UnrealLaneWindowTest, SwitchedOffLanesWorkWhenTurnedOn) {
         EXPECT_EQ(app->cards->card_widgets().count(key), 0u) << key;
         EXPECT_EQ(app->lane_controller_as<UnrealLaneController>(key), nullptr) << key;
     }
-    app->set_lane_controller({"VOIDBREAKER", "BLOODLINES2"}, std::make_shared<UnrealLaneController>(*app));
+    app->set_lane_controller({"VOIDBREAKER", "BLOODLINES2"},
+                             std::make_shared<UnrealLaneController>(*app, lane("RETURNAL").shared_setup_frame()));
 
     put_downloads("BLOODLINES2", "Bloodlines2-Win64-Shipping (2).zip");
     show("BLOODLINES2");
-    EXPECT_EQ(app->panel->sh2_next_step_var.str(),
+    EXPECT_EQ(test::setup_frame(*app).next_step.str(),
               "Step 1: Open the Bloodlines 2 Codeberg release page and download Bloodlines2-Win64-Shipping.zip.");
     const auto step1 = press("sh2_setup_install", {true}, "BLOODLINES2");
     ASSERT_EQ(step1.size(), 1u);
@@ -397,7 +399,7 @@ TEST_F(UnrealLaneWindowTest, SwitchedOffLanesWorkWhenTurnedOn) {
     EXPECT_EQ(text("sh2_manual_detect"), "Step 3: Install VOID/BREAKER UEVR Setup");
     EXPECT_EQ(app->guide_step_var.str(), "STEP 3");
     press("sh2_manual_detect", {true, true}, "VOIDBREAKER");
-    EXPECT_EQ(app->panel->sh2_next_step_var.str(),
+    EXPECT_EQ(test::setup_frame(*app).next_step.str(),
               "Optional: use Manual UEVR Nightly or the Morlith AFW renderer below if you prefer manual injection "
               "instead of Chihuahua auto-injection.");
 
@@ -438,7 +440,7 @@ TEST_F(UnrealLaneWindowTest, AGameNotFoundShowsTheFirstStepWithoutButtons) {
     EXPECT_TRUE(wait_until([&] { return told; }));
     EXPECT_EQ(app->selected_path_var.str(), "Returnal not detected on Steam");
     EXPECT_EQ(app->status_var.str(), "RETURNAL: Not detected");
-    EXPECT_EQ(app->panel->sh2_next_step_var.str(),
+    EXPECT_EQ(test::setup_frame(*app).next_step.str(),
               "Step 1: Open the Returnal profile release page and download Returnal-Win64-Shipping.zip.");
     const std::vector<std::string> texts = app->panel->status_texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Injection Delay: 20 sec"), texts.end());
@@ -468,7 +470,7 @@ TEST_F(UnrealLaneWindowTest, SystemShockCopiesItsPaksAndGivesTheGamesOwnBack) {
     test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").write(downloads() / "chihuahua-v0.4.1.zip");
     app->select_game("SYSSHOCK");
     test::wait_until_settled(*app);
-    EXPECT_EQ(app->panel->sh2_next_step_var.str(), "Step 1: Download the System Shock UEVR profile from GitHub. The "
+    EXPECT_EQ(test::setup_frame(*app).next_step.str(), "Step 1: Download the System Shock UEVR profile from GitHub. The "
                                                    "file should be named SystemReShock-Win64-Shipping.zip.");
     EXPECT_TRUE(has_item(*app, "SystemReShock.exe Found"));  // SystemShock.exe counts
     press("sh2_setup_install", {true}, "SYSSHOCK");
@@ -585,9 +587,9 @@ TEST_F(UnrealLaneWindowTest, RoboCopSearchesTheProfileSiteAndCarriesItsOwnManual
     app->select_game("ROBOCOP");
     test::wait_until_settled(*app);
     const fs::path game = roots["ROBOCOP"];
-    EXPECT_EQ(app->panel->sh2_setup_title_var.str(), "RoboCop: Rogue City UEVR Setup");
+    EXPECT_EQ(test::setup_frame(*app).title.str(), "RoboCop: Rogue City UEVR Setup");
     EXPECT_EQ(app->status_var.str(), "RoboCop: Detected on Steam");
-    EXPECT_EQ(app->panel->sh2_next_step_var.str(),
+    EXPECT_EQ(test::setup_frame(*app).next_step.str(),
               "Step 1: Open uevrprofiles.com, search RoboCop in the Game Title box, and download "
               "RoboCop-Win64-Shipping.zip.");
 
@@ -653,7 +655,7 @@ TEST_F(UnrealLaneWindowTest, AliensInstallsItsOwnUevrFolderAndLaunchesItElevated
     app->select_game("ALIENSFE");
     test::wait_until_settled(*app);
     const fs::path game = roots["ALIENSFE"];
-    EXPECT_EQ(app->panel->sh2_setup_title_var.str(), "Aliens: Fireteam Elite UEVR Setup");
+    EXPECT_EQ(test::setup_frame(*app).title.str(), "Aliens: Fireteam Elite UEVR Setup");
     EXPECT_EQ(app->status_var.str(), "Aliens FE: Detected on Steam");
     EXPECT_EQ(text("sh2_setup_install"), "Step 1: Download Aliens FE Profile");
     for (const char* hidden : {"sh2_delay_10", "sh2_delay_20", "di2_delay_45", "sh2_manual_links"})

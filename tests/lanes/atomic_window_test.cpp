@@ -18,6 +18,7 @@
 #include "support_gui/fake_host.h"
 #include "support_gui/lane_window_test.h"
 #include "support_gui/popup_driver.h"
+#include "support_gui/setup_frame.h"
 #include "support_gui/wait_until.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/panel/settings_ack.h"
@@ -48,7 +49,7 @@ protected:
     UnrealLaneController& lane(const std::string& key) { return *app->lane_controller_as<UnrealLaneController>(key); }
     // Presses a shown step button; `answers` are the popups' buttons in order, the texts they showed come back.
     std::vector<std::string> press(const std::string& key, const std::vector<Json>& answers, const std::string& game) {
-        EXPECT_TRUE(visible(key)) << key << " step " << step(game) << " next " << app->panel->sh2_next_step_var.str()
+        EXPECT_TRUE(visible(key)) << key << " step " << step(game) << " next " << test::setup_frame(*app).next_step.str()
                                   << " status " << app->status_var.str();
         auto messages = std::make_shared<std::vector<std::string>>();
         for (const Json& answer : answers)
@@ -102,7 +103,7 @@ TEST_F(AtomicHeartWindowTest, AtomicHeartTakesARarProfileAndKeepsTheLegacyPaks) 
     test::wait_until_settled(*app);
     test::wait_for_status_polls(*app, 3);
     EXPECT_TRUE(firsts.empty());
-    EXPECT_EQ(app->panel->sh2_next_step_var.str(),
+    EXPECT_EQ(test::setup_frame(*app).next_step.str(),
               "Step 1/5: download AtomicHeart-Win64-Shipping.zip from the latest AH_UEVR release.");
     press("sh2_setup_install", {true}, "ATOMIC");
     EXPECT_EQ(text("sh2_manual_links"), "Step 2: Detect Atomic Heart Profile");

@@ -21,6 +21,7 @@
 #include "lanes/unreal/ui/swjo_view.h"
 #include "support/zip_builder.h"
 #include "uevr_fixture.h"
+#include "lanes/uevr/ui/afw_section_ui.h"
 
 namespace hub {
 namespace {
@@ -77,7 +78,6 @@ TEST(SwjoFlow, FlowRules) {
     for (const Case& c : cases) {
         const FlowVisibility v = swjo_flow_visibility(c.facts);
         EXPECT_EQ(v.visible, c.expected) << c.name;
-        EXPECT_TRUE(v.hide_re_setup_frame) << c.name;
     }
 }
 

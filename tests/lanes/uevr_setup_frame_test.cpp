@@ -1,11 +1,12 @@
-// The shared Unreal-engine setup frame of a whole window: the next-step label, Silent Hill 2's
-// add-on box, the selected look of a delay button and the manual file prompt.
+// The shared Unreal-engine setup frame of a whole window: the next-step label, an add-on box
+// (Silent Hill 2's), the selected look of a delay button and the manual file prompt.
 #include <QBoxLayout>
 #include <QLabel>
 #include <gtest/gtest.h>
 
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "support_gui/popup_driver.h"
+#include "support_gui/setup_frame.h"
 #include "support_gui/start_up_notices.h"
 #include "ui/guided_mode.h"
 #include "ui/hub_app_fixture.h"
@@ -36,47 +37,48 @@ protected:
         start();
     }
     SelectedGamePanel& panel() { return app->selected_panel(); }
-    Packer& frame_flow() { return *panel().flow_of_section(panel().sh2_frame); }
+    UevrSetupFrame& frame() { return test::setup_frame(*app); }
+    Packer& frame_flow() { return *panel().flow_of_section(frame().section); }
 };
 
 TEST_F(UevrSetupFrameTest, NextStepLabelStandsOnceAboveThePrimaryRowWithItsGap) {
     SelectedGamePanel& p = panel();
-    set_sh2_next_step_visible(p, false);
-    EXPECT_FALSE(frame_flow().is_packed(p.sh2_next_step_label));
-    EXPECT_EQ(gap_above(p.sh2_primary_row), 8);
+    frame().set_next_step_visible(p, false);
+    EXPECT_FALSE(frame_flow().is_packed(frame().next_step_label));
+    EXPECT_EQ(gap_above(frame().primary_row), 8);
 
-    set_sh2_next_step_visible(p, true);
-    set_sh2_next_step_visible(p, true);
+    frame().set_next_step_visible(p, true);
+    frame().set_next_step_visible(p, true);
     const std::vector<QWidget*> packed = frame_flow().packed();
-    EXPECT_EQ(std::count(packed.begin(), packed.end(), p.sh2_next_step_label.data()), 1);
-    const auto label_at = std::find(packed.begin(), packed.end(), p.sh2_next_step_label.data());
+    EXPECT_EQ(std::count(packed.begin(), packed.end(), frame().next_step_label.data()), 1);
+    const auto label_at = std::find(packed.begin(), packed.end(), frame().next_step_label.data());
     ASSERT_NE(label_at, packed.end());
     ASSERT_NE(label_at + 1, packed.end());
-    EXPECT_EQ(*(label_at + 1), p.sh2_primary_row.data());
-    EXPECT_EQ(gap_above(p.sh2_primary_row), 12);
-    EXPECT_EQ(gap_above(p.sh2_next_step_label), 4);
+    EXPECT_EQ(*(label_at + 1), frame().primary_row.data());
+    EXPECT_EQ(gap_above(frame().primary_row), 12);
+    EXPECT_EQ(gap_above(frame().next_step_label), 4);
 
-    set_sh2_next_step_visible(p, false);
-    EXPECT_FALSE(frame_flow().is_packed(p.sh2_next_step_label));
-    EXPECT_EQ(gap_above(p.sh2_primary_row), 8);
+    frame().set_next_step_visible(p, false);
+    EXPECT_FALSE(frame_flow().is_packed(frame().next_step_label));
+    EXPECT_EQ(gap_above(frame().primary_row), 8);
     // The rows below keep their order.
     const std::vector<QWidget*> after = frame_flow().packed();
-    const auto row_at = std::find(after.begin(), after.end(), p.sh2_primary_row.data());
+    const auto row_at = std::find(after.begin(), after.end(), frame().primary_row.data());
     ASSERT_NE(row_at + 1, after.end());
-    EXPECT_EQ(*(row_at + 1), p.sh2_delay_row.data());
+    EXPECT_EQ(*(row_at + 1), frame().delay_row.data());
 }
 
 TEST_F(UevrSetupFrameTest, EnhancerBoxJoinsTheFrameEndOnceAndLeavesIt) {
     SelectedGamePanel& p = panel();
-    set_sh2_immersion_enhancer_visible(p, true);
-    set_sh2_immersion_enhancer_visible(p, true);
+    frame().set_box_visible(p, SH2_BOX, true);
+    frame().set_box_visible(p, SH2_BOX, true);
     std::vector<QWidget*> packed = frame_flow().packed();
-    EXPECT_EQ(std::count(packed.begin(), packed.end(), p.sh2_immersion_enhancer_frame.data()), 1);
-    EXPECT_EQ(packed.back(), p.sh2_immersion_enhancer_frame.data());
-    EXPECT_EQ(gap_above(p.sh2_immersion_enhancer_frame), 16);
+    EXPECT_EQ(std::count(packed.begin(), packed.end(), frame().box(SH2_BOX)->frame.data()), 1);
+    EXPECT_EQ(packed.back(), frame().box(SH2_BOX)->frame.data());
+    EXPECT_EQ(gap_above(frame().box(SH2_BOX)->frame), 16);
 
-    set_sh2_immersion_enhancer_visible(p, false);
-    EXPECT_FALSE(frame_flow().is_packed(p.sh2_immersion_enhancer_frame));
+    frame().set_box_visible(p, SH2_BOX, false);
+    EXPECT_FALSE(frame_flow().is_packed(frame().box(SH2_BOX)->frame));
 }
 
 TEST_F(UevrSetupFrameTest, SelectedChoiceRingsItsHolderByScale) {

@@ -261,13 +261,7 @@ public:
         if (v.action_rows) panel->apply_action_rows_layout(*v.action_rows);
         for (const FlowButtonSpec& spec : panel->flow_buttons())
             if (v.shows(spec.key)) set_guided_button_visible(spec.key, true);
-        if (panel->sh2_delay_label) {
-            bool any_delay = false;
-            for (const char* delay :
-                 {"sh2_delay_10", "sh2_delay_20", "sh2_delay_30", "di2_delay_45", "gta_sa_de_delay_60"})
-                any_delay = any_delay || v.shows(delay);
-            panel->sh2_delay_label->setVisible(any_delay);
-        }
+        panel->show_row_captions(v);
     }
     void remember_status_signature() override { status_signature = signature(); }
     SelectedGamePanel& selected_panel() override { return *panel; }

@@ -32,6 +32,7 @@
 #include "ui/guided_mode.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/panel/settings_ack.h"
+#include "support_gui/setup_frame.h"
 
 namespace hub::test {
 
@@ -88,7 +89,7 @@ protected:
     void answer_file_prompts() { answer_prompts = true; }
 
     GuidedButton* button(const std::string& key) { return app->panel->button(key); }
-    bool visible(const std::string& key) { return button(key) && button(key)->isVisibleTo(app->panel->sh2_frame); }
+    bool visible(const std::string& key) { return button(key) && button(key)->isVisibleTo(test::setup_frame(*app).section); }
     std::string text(const std::string& key) { return button(key)->text().toStdString(); }
     Json saved_state() const { return load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object()); }
     std::string events() const { return read_file(hub_data_dir() / EVENT_LOG_FILE); }

@@ -12,6 +12,7 @@
 #include "ui/panel/flow_buttons.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/panel/status_items.h"
+#include "lanes/uevr/ui/afw_section_ui.h"
 
 namespace hub {
 namespace {

@@ -9,9 +9,6 @@ namespace hub {
 void PendingLaneController::hide_sections() {
     SelectedGamePanel& p = host().selected_panel();
     p.hide_lane_sections_except({});
-    for (QWidget* f : {p.swjo_performance_frame.data(), p.trepang2_optional_frame.data(),
-                       p.atomic_morlith_afw_frame.data()})
-        p.set_addon_subframe_visible(f, false);
 }
 
 void PendingLaneController::refresh_details(const std::string& game_key, const std::optional<std::string>& root) {

@@ -31,4 +31,19 @@ ComponentSection add_component_section(SelectedGamePanel& panel, PanelPlace plac
     return out;
 }
 
+ComponentBox add_component_box(SelectedGamePanel& panel, QFrame* section, const PackOptions& place,
+                               const ComponentBoxSpec& spec) {
+    ComponentBox out;
+    out.frame = panel.add_subframe(section);
+    panel.add_divider(out.frame, {.pad_after = 12});
+    if (spec.title) panel.add_label(out.frame, *spec.title, {.points = 14, .bold = true});
+    for (const ComponentBoxLine& line : spec.lines)
+        if (line.text) panel.add_label(out.frame, *line.text, line.style, {.pad_before = line.pad_before});
+    out.row = panel.add_row(out.frame, {.pad_before = 10});
+    panel.add_flow_buttons(out.row, spec.buttons);
+    panel.set_subframe_visible(section, out.frame, true, place);
+    panel.set_subframe_visible(section, out.frame, false, place);
+    return out;
+}
+
 }  // namespace hub

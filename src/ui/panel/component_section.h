@@ -34,4 +34,27 @@ struct ComponentSection {
 ComponentSection add_component_section(SelectedGamePanel& panel, PanelPlace place, const SectionOptions& options,
                                        const ComponentSectionSpec& spec);
 
+// The same component as a box inside another section (an add-on of a setup frame): a
+// divider, a smaller title, its texts and below them one row of flow buttons. The box is
+// laid out once and then taken out of the section until its lane shows it (with `place`).
+struct ComponentBoxLine {
+    StringVar* text = nullptr;
+    LabelStyle style;
+    int pad_before = 6;
+};
+
+struct ComponentBoxSpec {
+    StringVar* title = nullptr;
+    std::vector<ComponentBoxLine> lines;
+    std::span<const FlowButtonSpec> buttons;
+};
+
+struct ComponentBox {
+    QFrame* frame = nullptr;
+    QFrame* row = nullptr;
+};
+
+ComponentBox add_component_box(SelectedGamePanel& panel, QFrame* section, const PackOptions& place,
+                               const ComponentBoxSpec& spec);
+
 }  // namespace hub

@@ -43,32 +43,6 @@ private:
     std::function<void()> on_click_;
 };
 
-// The shared Unreal-engine frame's buttons (built by the panel until the frame moves).
-const std::array<FlowButtonSpec, 22> UEVR_FRAME_BUTTONS = {{
-    {"sh2_setup_install", "sh2_setup_install_button", "Install SH2 UEVR Setup", STYLE_ACCENT, FlowAction::Lane},
-    {"sh2_manual_links", "sh2_manual_links_button", "Open Manual Download Links", STYLE_ACCENT, FlowAction::Lane},
-    {"sh2_manual_detect", "sh2_manual_detect_button", "Detect / Install Manual Files", STYLE_ACCENT, FlowAction::Lane},
-    {"sh2_launch", "sh2_launch_button", "Launch Silent Hill 2", STYLE_ACCENT, FlowAction::Lane, false, true, 0},
-    {"di2_platform_switch", "di2_platform_button", "Switch Platform", STYLE_GHOST, FlowAction::Lane},
-    {"sh2_profile_update", "sh2_profile_update_button", "Check SH2 Profile Update", STYLE_ALT, FlowAction::Lane},
-    {"sh2_help", "sh2_help_button", "UEVR Controls / SH2 Config Help", STYLE_GHOST, FlowAction::Lane},
-    {"sh2_open_folder", "sh2_open_folder_button", "Open Game Folder", STYLE_GHOST, FlowAction::OpenGameFolder},
-    {"sh2_full_uninstall", "sh2_full_uninstall_button", "Full Mod Uninstall", STYLE_GHOST, FlowAction::FullUninstall},
-    {"sh2_delay_10", "sh2_delay_10_button", "10 sec", STYLE_GHOST, FlowAction::Lane},
-    {"sh2_delay_20", "sh2_delay_20_button", "20 sec", STYLE_GHOST, FlowAction::Lane},
-    {"sh2_delay_30", "sh2_delay_30_button", "30 sec", STYLE_GHOST, FlowAction::Lane},
-    {"di2_delay_45", "di2_delay_45_button", "45 sec", STYLE_GHOST, FlowAction::Lane},
-    {"gta_sa_de_delay_60", "gta_sa_de_delay_60_button", "60 sec", STYLE_GHOST, FlowAction::Lane},
-    {"sh2_enhanced_profile", "sh2_enhanced_profile_button", "Download Immersion Enhancer", STYLE_ACCENT, FlowAction::Lane},
-    {"swjo_performance_addon", "swjo_performance_button", "Download Performance Mod", STYLE_ACCENT, FlowAction::Lane, false, false},
-    {"di2_dlss_addon", "di2_dlss_button", "Install DLSS Mod", STYLE_GHOST, FlowAction::Lane},
-    {"di2_scripts_addon", "di2_scripts_button", "Install DI2 Enhancement Scripts", STYLE_GHOST, FlowAction::Lane},
-    {"di2_film_grain_toggle", "di2_film_grain_button", "Remove Film Grain", STYLE_GHOST, FlowAction::Lane},
-    {"trepang2_alt_controls", "trepang2_alt_controls_button", "Install Alternate Controls", STYLE_GHOST, FlowAction::Lane, false, false},
-    {"atomic_morlith_afw", "atomic_morlith_afw_button", "Download Morlith UEVR AFW", STYLE_GHOST, FlowAction::Lane},
-    {"atomic_morlith_afw_uninstall", "atomic_morlith_afw_uninstall_button", "Uninstall Morlith UEVR AFW", STYLE_GHOST, FlowAction::Lane},
-}};
-
 void set_background(QWidget* w, const std::string& color) {
     w->setAutoFillBackground(true);
     QPalette pal = w->palette();
@@ -91,12 +65,6 @@ SelectedGamePanel::SelectedGamePanel(QObject* parent, WindowHost& app) : QObject
 SelectedGamePanel::~SelectedGamePanel() = default;
 
 // ---------------------------------------------------------------- building blocks
-
-void SelectedGamePanel::add_buttons(QFrame* row_frame, std::initializer_list<const char*> keys) {
-    for (const char* key : keys)
-        for (const FlowButtonSpec& spec : UEVR_FRAME_BUTTONS)
-            if (std::string_view(spec.key) == key) add_flow_buttons(row_frame, std::span(&spec, 1));
-}
 
 QFrame* SelectedGamePanel::frame(QWidget* parent, const std::string& color, bool vertical) {
     auto* f = new QFrame(parent);
@@ -209,6 +177,7 @@ void SelectedGamePanel::add_flow_buttons(QFrame* row_frame, std::span<const Flow
         ++in_row;
         flow_buttons_.push_back(spec);
         button_gaps_[spec.key] = gap;
+        button_rows_[spec.key] = row_frame;
         auto command = [this, key = std::string(spec.key)] { app_.on_flow_button(key); };
         app_.create_guided_button(packer, spec.key, spec.text, spec.style, command, PackOptions{.pad_before = gap});
         if (spec.hidden_at_build) app_.set_guided_button_visible(spec.key, false);
@@ -217,6 +186,23 @@ void SelectedGamePanel::add_flow_buttons(QFrame* row_frame, std::span<const Flow
 
 QFrame* SelectedGamePanel::shared_row(PanelRow which) const {
     return which == PanelRow::WebActions ? web_action_row.data() : action_row.data();
+}
+
+void SelectedGamePanel::set_row_caption(QFrame* row_frame, QWidget* caption) {
+    row_captions_.emplace_back(row_frame, caption);
+}
+
+void SelectedGamePanel::show_row_captions(const FlowVisibility& visibility) {
+    for (const auto& [row_frame, caption] : row_captions_) {
+        if (!caption) continue;
+        bool any = false;
+        for (const FlowButtonSpec& spec : flow_buttons_)
+            if (visibility.shows(spec.key)) {
+                const auto it = button_rows_.find(spec.key);
+                any = any || (it != button_rows_.end() && it->second == row_frame);
+            }
+        caption->setVisible(any);
+    }
 }
 
 void SelectedGamePanel::hide_lane_sections_except(std::initializer_list<const QWidget*> keep) {
@@ -361,13 +347,6 @@ void SelectedGamePanel::finish_build() {
     // The shared buttons stand after the ones the lanes put in the action row.
     add_flow_buttons(action_row, shared_flow_button_specs());
 
-    build_sh2_frame(details_inner);
-    details_order_.push_back(sh2_frame);
-    section_options_[sh2_frame] = {.pad_before = 18};
-    banner_ranks_[sh2_frame] = BannerRank::BeforeActions;
-    lane_sections_.push_back(sh2_frame);
-    details_flow_->pack(sh2_frame, {.pad_before = 18});
-
     const std::string panel = panel_site_color("panel");
     QWidget* container = selected_game_panel_container;
     // The second catalog view's details, swapped in by the view switch.
@@ -388,68 +367,6 @@ void SelectedGamePanel::finish_build() {
     g->guide_step_label = guide_step_label;
     g->guide_flow = details_flow_.get();
     g->action_section = action_section;
-}
-
-void SelectedGamePanel::build_sh2_frame(QWidget* parent) {
-    const std::string panel = panel_site_color("panel");
-    sh2_frame = frame(parent, panel);
-    Packer* f = flow_of(sh2_frame);
-    f->pack(divider(sh2_frame), {.pad_after = 14});
-    f->pack(label(sh2_frame, &sh2_setup_title_var, {}, 16, true, "#ffffff", 0));
-    sh2_next_step_label = label(sh2_frame, &sh2_next_step_var, {}, 12, false, panel_site_color("warn"), 1120);
-    f->pack(sh2_next_step_label, {.pad_before = 4});
-    sh2_primary_row = row(sh2_frame);
-    f->pack(sh2_primary_row, {.pad_before = 6});
-    add_buttons(sh2_primary_row, {"sh2_setup_install", "sh2_manual_links", "sh2_manual_detect", "sh2_launch",
-                                  "di2_platform_switch", "sh2_profile_update", "sh2_help", "sh2_open_folder",
-                                  "sh2_full_uninstall"});
-    sh2_delay_row = row(sh2_frame);
-    f->pack(sh2_delay_row, {.pad_before = 12});
-    sh2_delay_label = label(sh2_delay_row, nullptr, "Injection Delay:", 11, true, "#ffffff", 0);
-    sh2_delay_label->setObjectName("sh2_delay_label");
-    flow_of(sh2_delay_row)->pack(sh2_delay_label, {.pad_after = 8});
-    add_buttons(sh2_delay_row, {"sh2_delay_10", "sh2_delay_20", "sh2_delay_30", "di2_delay_45", "gta_sa_de_delay_60"});
-
-    const std::string soft = panel_site_color("soft");
-    sh2_immersion_enhancer_frame =
-        build_addon_subframe(sh2_frame, {}, &sh2_immersion_enhancer_title_var,
-                             {&sh2_immersion_enhancer_status_var}, {soft}, sh2_immersion_enhancer_row,
-                             {"sh2_enhanced_profile"});
-    swjo_performance_frame =
-        build_addon_subframe(sh2_frame, "Star Wars Jedi: Fallen Order Performance Add-on", nullptr,
-                             {&swjo_performance_status_var}, {soft}, swjo_performance_row, {"swjo_performance_addon"});
-    di2_optional_frame = build_addon_subframe(sh2_frame, "Dead Island 2 Optional Add-ons", nullptr,
-                                              {&di2_vd_warning_var, &di2_addon_status_var}, {panel_site_color("warn"), soft},
-                                              di2_optional_row,
-                                              {"di2_dlss_addon", "di2_scripts_addon", "di2_film_grain_toggle"});
-    trepang2_optional_frame =
-        build_addon_subframe(sh2_frame, "Trepang2 Optional Add-on", nullptr, {&trepang2_alt_controls_status_var},
-                             {soft}, trepang2_optional_row, {"trepang2_alt_controls"});
-    atomic_morlith_afw_frame =
-        build_addon_subframe(sh2_frame, {}, &morlith_afw_title_var, {&atomic_morlith_afw_status_var}, {soft},
-                             atomic_morlith_afw_row, {"atomic_morlith_afw", "atomic_morlith_afw_uninstall"});
-}
-
-QFrame* SelectedGamePanel::build_addon_subframe(QWidget* parent, const QString& title, StringVar* title_var,
-                                                std::vector<StringVar*> statuses,
-                                                const std::vector<std::string>& status_colors,
-                                                QPointer<QFrame>& row_out, std::initializer_list<const char*> keys) {
-    QFrame* sub = frame(parent, panel_site_color("panel"));
-    Packer* f = flow_of(sub);
-    f->pack(divider(sub), {.pad_after = 12});
-    f->pack(label(sub, title_var, title, 14, true, "#ffffff", 0));
-    for (std::size_t i = 0; i < statuses.size(); ++i) {
-        const bool warning = statuses.size() > 1 && i == 0;  // Dead Island 2's warning comes first, larger
-        f->pack(label(sub, statuses[i], {}, warning ? 10 : 9, false, status_colors[i], 1120),
-                {.pad_before = warning ? 5 : 6});
-    }
-    row_out = row(sub);
-    f->pack(row_out, {.pad_before = 10});
-    add_buttons(row_out, keys);
-    Packer* parent_flow = flow_of(parent);
-    parent_flow->pack(sub, {.pad_before = 16});
-    parent_flow->forget(sub);
-    return sub;
 }
 
 // ---------------------------------------------------------------- sections
@@ -499,19 +416,6 @@ void SelectedGamePanel::pack_below_guide(QWidget* section) {
         } catch (...) {
             note_ignored_failure();
         }
-    }
-}
-
-void SelectedGamePanel::set_addon_subframe_visible(QWidget* subframe, bool visible) {
-    Packer* f = sh2_frame ? flow_of(sh2_frame) : nullptr;
-    if (!subframe || !f) return;
-    try {
-        if (!visible)
-            f->forget(subframe);
-        else if (!f->is_packed(subframe))
-            f->pack(subframe, {.pad_before = 16});
-    } catch (...) {
-        note_ignored_failure();
     }
 }
 

@@ -36,9 +36,6 @@ class HighlightFrame;
 class ShadowStepBadge;
 class GuidedButton;
 
-// The title of Silent Hill 2's add-on box in the shared Unreal-engine frame.
-inline constexpr const char* SH2_IMMERSION_ENHANCER_TITLE = "Silent Hill 2 Immersion Enhancer Add-on";
-
 // Where a lane's section stands in the panel.
 enum class PanelPlace {
     BelowGuide,    // between the guide box and the action section
@@ -100,6 +97,10 @@ public:
     // Flow buttons made from `specs` into `row` (a row of add_row or a shared row), in order.
     void add_flow_buttons(QFrame* row, std::span<const FlowButtonSpec> specs);
     QFrame* shared_row(PanelRow row) const;
+    // `caption` (a label of `row`) stands only while a flow button of the row shows.
+    void set_row_caption(QFrame* row, QWidget* caption);
+    // Every row caption shown or hidden for the buttons `visibility` shows.
+    void show_row_captions(const FlowVisibility& visibility);
     // Every lane section but the given ones taken out of the panel.
     void hide_lane_sections_except(std::initializer_list<const QWidget*> keep);
     // Shows a sub-frame of a section at the section's end, or takes it out.
@@ -123,8 +124,6 @@ public:
     bool is_section_shown(const QWidget* section) const;
     // A section placed below the guide box directly below it (else at the end).
     void pack_below_guide(QWidget* section);
-    // Shows an add-on sub-frame of the shared Unreal-engine frame at its end, or takes it out.
-    void set_addon_subframe_visible(QWidget* subframe, bool visible);
     void set_details_border(const std::string& color);
     // The catalog view switch: the second view's details take the place of details_inner, or
     // give it back.
@@ -161,46 +160,10 @@ public:
     QPointer<QFrame> action_section;
     QPointer<QFrame> web_action_row;
     QPointer<QFrame> action_row;
-    QPointer<QFrame> sh2_frame;
-    QPointer<QLabel> sh2_next_step_label;
-    QPointer<QFrame> sh2_primary_row;
-    QPointer<QFrame> sh2_delay_row;
-    QPointer<QLabel> sh2_delay_label;  // "Injection Delay:", shown only beside a delay button
-    QPointer<QFrame> sh2_immersion_enhancer_frame;
-    QPointer<QFrame> sh2_immersion_enhancer_row;
-    QPointer<QFrame> swjo_performance_frame;
-    QPointer<QFrame> swjo_performance_row;
-    QPointer<QFrame> di2_optional_frame;
-    QPointer<QFrame> di2_optional_row;
-    QPointer<QFrame> trepang2_optional_frame;
-    QPointer<QFrame> trepang2_optional_row;
-    QPointer<QFrame> atomic_morlith_afw_frame;
-    QPointer<QFrame> atomic_morlith_afw_row;
     QPointer<QFrame> quillfen_details_inner;
     QPointer<QFrame> quillfen_details_body;
 
     // ---------------------------------------------------------------- text variables made here
-    // The shared Unreal-engine frame.
-    StringVar sh2_next_step_var;
-    StringVar sh2_setup_title_var{"Silent Hill 2 UEVR Setup"};
-    StringVar sh2_immersion_enhancer_title_var{SH2_IMMERSION_ENHANCER_TITLE};
-    StringVar sh2_immersion_enhancer_status_var{
-        "Optional post-ready add-on by Velisande. Install the base SH2 UEVR setup first, then overlay this "
-        "enhancement for manual reload simulation, bHaptics, holsters, motion interactions, and more."};
-    StringVar swjo_performance_status_var{
-        "Optional post-ready performance mod for lag reduction by the add-on author. Installs tracked PAK files "
-        "into SwGame\\Content\\Paks."};
-    StringVar di2_vd_warning_var{
-        "Virtual Desktop is not recommended for Dead Island 2 UEVR. In testing, injection failed with both OpenXR "
-        "and OpenVR through Virtual Desktop. Recommended connection methods: Air Link, Link cable, or Steam Link."};
-    StringVar di2_addon_status_var;
-    StringVar trepang2_alt_controls_status_var{
-        "Optional Alternate Controls by the scripts' author. Installs the Alternate Controls scripts into the "
-        "Trepang2 UEVR profile."};
-    StringVar morlith_afw_title_var{"Atomic Heart Optional Renderer"};
-    StringVar atomic_morlith_afw_status_var{
-        "Optional Morlith UEVR AFW renderer. Try this first. If it does not work well, uninstall it here and use "
-        "the UEVR Nightly option or any other available injection method in the HUB instead."};
     StringVar quillfen_details_title_var{"Select an official QUILLFEN Studios game"};
 
 private:
@@ -210,11 +173,6 @@ private:
                   const std::string& color, int wrap);
     QFrame* divider(QWidget* parent);
     QFrame* row(QWidget* parent);
-    void add_buttons(QFrame* row_frame, std::initializer_list<const char*> keys);  // the shared Unreal-engine frame
-    void build_sh2_frame(QWidget* parent);
-    QFrame* build_addon_subframe(QWidget* parent, const QString& title, StringVar* title_var,
-                                 std::vector<StringVar*> statuses, const std::vector<std::string>& status_colors,
-                                 QPointer<QFrame>& row_out, std::initializer_list<const char*> keys);
 
     WindowHost& app_;
     std::unique_ptr<Packer> container_flow_;
@@ -228,6 +186,8 @@ private:
     std::vector<FlowButtonSpec> flow_buttons_;
     std::map<std::string, int> button_gaps_;
     std::map<const QWidget*, int> buttons_in_row_;
+    std::map<std::string, const QWidget*> button_rows_;  // the row of each flow button
+    std::vector<std::pair<const QWidget*, QPointer<QWidget>>> row_captions_;
     QPointer<QFrame> status_grid_;
 };
 

@@ -1,24 +1,6 @@
 #include "ui/panel/status_items.h"
 
-#include <algorithm>
-
-#include "core/registry.h"
-
 namespace hub {
-
-bool is_morlith_uevr_afw_status_game(std::string_view game_key) {
-    // The AFW renderer build is a UEVR one: every game of the UEVR lane may carry it.
-    return get_game_profile(game_key).lane_type == LANE_UEVR_CHIHUAHUA;
-}
-
-StatusItems with_afw_status_item(StatusItems items, const std::optional<std::string>& selected_game_key,
-                                 bool afw_installed) {
-    if (!selected_game_key || !is_morlith_uevr_afw_status_game(*selected_game_key)) return items;
-    const bool has_line = std::any_of(items.begin(), items.end(),
-                                      [](const StatusItem& i) { return i.text == MORLITH_UEVR_AFW_ITEM_TEXT; });
-    if (!has_line) items.push_back({MORLITH_UEVR_AFW_ITEM_TEXT, afw_installed});
-    return items;
-}
 
 std::vector<StatusCell> layout_status_cells(const StatusItems& items) {
     std::vector<StatusCell> cells;

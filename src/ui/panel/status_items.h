@@ -10,7 +10,6 @@ namespace hub {
 
 inline constexpr const char* STATUS_KIND_RUNTIME = "runtime";
 inline constexpr const char* STATUS_KIND_CONTROLLER = "controller";
-inline constexpr const char* MORLITH_UEVR_AFW_ITEM_TEXT = "Morlith UEVR AFW Found";
 
 struct StatusItem {
     StatusItem() = default;
@@ -25,14 +24,6 @@ struct StatusItem {
     bool operator==(const StatusItem&) const = default;
 };
 using StatusItems = std::vector<StatusItem>;
-
-// The games that may carry the AFW renderer build (those of the UEVR lane in the registry).
-bool is_morlith_uevr_afw_status_game(std::string_view game_key);
-
-// The items as shown: for an AFW game without an AFW line, one is appended
-// (checked when the build is installed in the selected root).
-StatusItems with_afw_status_item(StatusItems items, const std::optional<std::string>& selected_game_key,
-                                 bool afw_installed);
 
 // Where an item stands in the two-column grid.
 struct StatusCell {

@@ -5,7 +5,6 @@ namespace {
 
 FlowVisibility base_visibility(bool has_root) {
     FlowVisibility out;
-    out.hide_re_setup_frame = true;
     if (!has_root) return out;
     out.action_rows = ActionRowsLayout{.web_row = true, .action_row_pad_top = 10};  // the rows of a game not VR ready
     out.visible.insert("open_folder");

@@ -1,6 +1,9 @@
 #include "lanes/uevr/ui/afw_section_ui.h"
 
+#include <algorithm>
+
 #include "core/app_paths.h"
+#include "core/registry.h"
 #include "core/event_log.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
@@ -18,7 +21,37 @@ namespace hub {
 namespace {
 
 constexpr const char* MAIN_BUTTON = "atomic_morlith_afw";
+
+const FlowButtonSpec AFW_BOX_BUTTONS[] = {
+    {MAIN_BUTTON, "atomic_morlith_afw_button", "Download Morlith UEVR AFW", STYLE_GHOST, FlowAction::Lane},
+    {"atomic_morlith_afw_uninstall", "atomic_morlith_afw_uninstall_button", "Uninstall Morlith UEVR AFW", STYLE_GHOST,
+     FlowAction::Lane},
+};
+
 }  // namespace
+
+bool is_morlith_uevr_afw_status_game(std::string_view game_key) {
+    // The AFW renderer build is a UEVR one: every game of the UEVR lane may carry it.
+    return get_game_profile(game_key).lane_type == LANE_UEVR_CHIHUAHUA;
+}
+
+StatusItems with_afw_status_item(StatusItems items, const std::optional<std::string>& selected_game_key,
+                                 bool afw_installed) {
+    if (!selected_game_key || !is_morlith_uevr_afw_status_game(*selected_game_key)) return items;
+    const bool has_line = std::any_of(items.begin(), items.end(),
+                                      [](const StatusItem& i) { return i.text == MORLITH_UEVR_AFW_ITEM_TEXT; });
+    if (!has_line) items.push_back({MORLITH_UEVR_AFW_ITEM_TEXT, afw_installed});
+    return items;
+}
+
+void AfwSection::build_box(SelectedGamePanel& panel, UevrSetupFrame& frame) {
+    frame.add_box(panel, AFW_BOX,
+                  {.title = "Atomic Heart Optional Renderer",
+                   .lines = {{"Optional Morlith UEVR AFW renderer. Try this first. If it does not work well, uninstall it "
+                              "here and use the UEVR Nightly option or any other available injection method in the HUB "
+                              "instead."}},
+                   .buttons = AFW_BOX_BUTTONS});
+}
 
 std::optional<std::string> AfwSection::game_root(const std::string& game_key) {
     return optional_build_root(host_, game_key);
@@ -32,12 +65,13 @@ void AfwSection::refresh(const std::string& game_key, const std::optional<std::s
 
 void AfwSection::set_visible(bool visible, const std::string& game_key) {
     SelectedGamePanel& p = host_.selected_panel();
-    if (!p.atomic_morlith_afw_frame) return;
+    UevrAddonBox* box = frame_.box(AFW_BOX);
+    if (!box) return;
     try {
-        p.morlith_afw_title_var.set(morlith_uevr_afw_section_title(game_key));
+        box->title.set(morlith_uevr_afw_section_title(game_key));
         // Taken out and put back last, below whatever the lane placed.
-        p.set_addon_subframe_visible(p.atomic_morlith_afw_frame, false);
-        if (visible) p.set_addon_subframe_visible(p.atomic_morlith_afw_frame, true);
+        frame_.set_box_visible(p, AFW_BOX, false);
+        if (visible) frame_.set_box_visible(p, AFW_BOX, true);
     } catch (...) {
         note_ignored_failure();
     }
@@ -73,7 +107,7 @@ void AfwSection::refresh_button(const std::string& game_key, const std::optional
         p.apply_button_view(MAIN_BUTTON, {lookup_running_ ? std::string("Looking up Morlith UEVR AFW...")
                                                           : morlith_uevr_afw_button_text(state),
                                           std::nullopt, !lookup_running_});
-        p.atomic_morlith_afw_status_var.set(morlith_uevr_afw_status_text(game_key, state, installed));
+        if (UevrAddonBox* box = frame_.box(AFW_BOX)) box->line(0).set(morlith_uevr_afw_status_text(game_key, state, installed));
     } catch (...) {
         note_ignored_failure();
     }

@@ -8,12 +8,32 @@
 #include <string>
 
 #include "ui/lane/lane_host.h"
+#include "ui/panel/status_items.h"
 
 namespace hub {
 
+class SelectedGamePanel;
+class UevrSetupFrame;
+
+inline constexpr const char* MORLITH_UEVR_AFW_ITEM_TEXT = "Morlith UEVR AFW Found";
+
+// The games that may carry the AFW renderer build (those of the UEVR lane in the registry).
+bool is_morlith_uevr_afw_status_game(std::string_view game_key);
+
+// The items as shown: for an AFW game without an AFW line, one is appended
+// (checked when the build is installed in the selected root).
+StatusItems with_afw_status_item(StatusItems items, const std::optional<std::string>& selected_game_key,
+                                 bool afw_installed);
+
+// The key of the AFW box in the setup frame.
+inline constexpr const char* AFW_BOX = "AFW";
+
 class AfwSection {
 public:
-    explicit AfwSection(LaneHost& host) : host_(host) {}
+    AfwSection(LaneHost& host, UevrSetupFrame& frame) : host_(host), frame_(frame) {}
+
+    // The AFW box of the setup frame, built once with the frame.
+    static void build_box(SelectedGamePanel& panel, UevrSetupFrame& frame);
 
     // Shown (and its button relabelled) when `ready` (the lane's ready test, or the earlier
     // point its row names), hidden otherwise.
@@ -39,6 +59,7 @@ public:
 private:
     bool check_root(const std::string& game_key, std::string& root);
     LaneHost& host_;
+    UevrSetupFrame& frame_;
     bool lookup_running_ = false;
 };
 

@@ -5,12 +5,15 @@
 
 #include "core/app_paths.h"
 #include "core/ignored_failure.h"
+#include "lanes/uevr/injector.h"
 #include "ui/guided_mode.h"
 #include "ui/lane/lane_host.h"
+#include "ui/panel/component_section.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/popups.h"
 #include "ui/scale.h"
 #include "ui/styles.h"
+#include "ui/pack.h"
 
 namespace hub {
 namespace {
@@ -30,16 +33,76 @@ void set_gap_above(Packer& flow, QWidget* widget, int gap) {
         flow.pack_before(widget, it + 1 != list.end() ? *(it + 1) : nullptr, options);
 }
 
+// The frame's own buttons: the primary row, then the delay row.
+const FlowButtonSpec FRAME_PRIMARY_BUTTONS[] = {
+    {"sh2_setup_install", "sh2_setup_install_button", "Install SH2 UEVR Setup", STYLE_ACCENT, FlowAction::Lane},
+    {"sh2_manual_links", "sh2_manual_links_button", "Open Manual Download Links", STYLE_ACCENT, FlowAction::Lane},
+    {"sh2_manual_detect", "sh2_manual_detect_button", "Detect / Install Manual Files", STYLE_ACCENT, FlowAction::Lane},
+    {"sh2_launch", "sh2_launch_button", "Launch Silent Hill 2", STYLE_ACCENT, FlowAction::Lane, false, true, 0},
+    {"di2_platform_switch", "di2_platform_button", "Switch Platform", STYLE_GHOST, FlowAction::Lane},
+    {"sh2_profile_update", "sh2_profile_update_button", "Check SH2 Profile Update", STYLE_ALT, FlowAction::Lane},
+    {"sh2_help", "sh2_help_button", "UEVR Controls / SH2 Config Help", STYLE_GHOST, FlowAction::Lane},
+    {"sh2_open_folder", "sh2_open_folder_button", "Open Game Folder", STYLE_GHOST, FlowAction::OpenGameFolder},
+    {"sh2_full_uninstall", "sh2_full_uninstall_button", "Full Mod Uninstall", STYLE_GHOST, FlowAction::FullUninstall},
+};
+const FlowButtonSpec FRAME_DELAY_BUTTONS[] = {
+    {"sh2_delay_10", "sh2_delay_10_button", "10 sec", STYLE_GHOST, FlowAction::Lane},
+    {"sh2_delay_20", "sh2_delay_20_button", "20 sec", STYLE_GHOST, FlowAction::Lane},
+    {"sh2_delay_30", "sh2_delay_30_button", "30 sec", STYLE_GHOST, FlowAction::Lane},
+    {"di2_delay_45", "di2_delay_45_button", "45 sec", STYLE_GHOST, FlowAction::Lane},
+    {"gta_sa_de_delay_60", "gta_sa_de_delay_60_button", "60 sec", STYLE_GHOST, FlowAction::Lane},
+};
+
+constexpr PackOptions FRAME_BOX_PACK{.pad_before = 16};
+
 }  // namespace
 
 const char* const MANUAL_FILE_FILTERS =
     "Supported files (*.zip *.rar *.exe);;Archives (*.zip *.rar);;Zip files (*.zip);;RAR files (*.rar);;"
     "Executable files (*.exe);;All files (*.*)";
 
-void set_sh2_next_step_visible(SelectedGamePanel& panel, bool visible) {
-    QLabel* label = panel.sh2_next_step_label;
-    QWidget* row = panel.sh2_primary_row;
-    Packer* flow = panel.sh2_frame ? panel.flow_of_section(panel.sh2_frame) : nullptr;
+void UevrSetupFrame::build(SelectedGamePanel& panel) {
+    if (built()) return;
+    section = panel.add_section(PanelPlace::AfterActions,
+                                {.pack = {.pad_before = 18}, .banner = BannerRank::BeforeActions});
+    panel.add_divider(section, {.pad_after = 14});
+    panel.add_label(section, title, {.points = 16, .bold = true});
+    next_step_label = panel.add_label(section, next_step, {.points = 12, .color = "warn", .wrap = 1120}, {.pad_before = 4});
+    primary_row = panel.add_row(section, {.pad_before = 6});
+    panel.add_flow_buttons(primary_row, FRAME_PRIMARY_BUTTONS);
+    delay_row = panel.add_row(section, {.pad_before = 12});
+    delay_label = panel.add_label(delay_row, "Injection Delay:", {.points = 11, .bold = true}, {.pad_after = 8});
+    delay_label->setObjectName("sh2_delay_label");
+    panel.set_row_caption(delay_row, delay_label);
+    panel.add_flow_buttons(delay_row, FRAME_DELAY_BUTTONS);
+}
+
+UevrAddonBox& UevrSetupFrame::add_box(SelectedGamePanel& panel, const std::string& key, const UevrAddonBoxSpec& spec) {
+    auto& slot = boxes_[key];
+    slot = std::make_unique<UevrAddonBox>();
+    UevrAddonBox& box = *slot;
+    box.title.set(spec.title);
+    ComponentBoxSpec component{.title = &box.title, .lines = {}, .buttons = spec.buttons};
+    for (const UevrAddonLine& line : spec.lines) {
+        box.lines.push_back(std::make_unique<StringVar>(line.text));
+        component.lines.push_back(
+            {box.lines.back().get(), {.points = line.points, .color = line.color, .wrap = 1120}, line.pad_before});
+    }
+    const ComponentBox built = add_component_box(panel, section, FRAME_BOX_PACK, component);
+    box.frame = built.frame;
+    box.row = built.row;
+    return box;
+}
+
+UevrAddonBox* UevrSetupFrame::box(std::string_view key) const {
+    const auto it = boxes_.find(key);
+    return it == boxes_.end() ? nullptr : it->second.get();
+}
+
+void UevrSetupFrame::set_next_step_visible(SelectedGamePanel& panel, bool visible) {
+    QLabel* label = next_step_label;
+    QWidget* row = primary_row;
+    Packer* flow = section ? panel.flow_of_section(section) : nullptr;
     if (!label || !flow) return;
     try {
         if (visible) {
@@ -54,18 +117,8 @@ void set_sh2_next_step_visible(SelectedGamePanel& panel, bool visible) {
     }
 }
 
-void set_sh2_immersion_enhancer_visible(SelectedGamePanel& panel, bool visible) {
-    QWidget* box = panel.sh2_immersion_enhancer_frame;
-    Packer* flow = panel.sh2_frame ? panel.flow_of_section(panel.sh2_frame) : nullptr;
-    if (!box || !flow) return;
-    try {
-        if (!visible)
-            flow->forget(box);
-        else if (!flow->is_packed(box))
-            flow->pack(box, {.pad_before = 16});
-    } catch (...) {
-        note_ignored_failure();
-    }
+void UevrSetupFrame::set_box_visible(SelectedGamePanel& panel, std::string_view key, bool visible) {
+    if (const UevrAddonBox* b = box(key)) panel.set_subframe_visible(section, b->frame, visible, FRAME_BOX_PACK);
 }
 
 void set_choice_button_selected(LaneHost& host, const std::string& key, GuidedButton* button, bool selected,
@@ -87,6 +140,20 @@ void set_choice_button_selected(LaneHost& host, const std::string& key, GuidedBu
             holder->set_highlight(holder->background, 1);
     } catch (...) {
         note_ignored_failure();
+    }
+}
+
+void report_chihuahua_page_step(LaneHost& host, const std::string& game_key, std::string_view who,
+                                bool page_missing, const std::string& failure, const std::string& opened_log) {
+    if (page_missing) {
+        host.set_status(CHIHUAHUA_PAGE_UNSET_STATUS, game_key, false);
+        host.log(chihuahua_page_unset_log(who), true);
+    } else if (!failure.empty()) {
+        host.set_status(CHIHUAHUA_PAGE_FAILED_STATUS, game_key, false);
+        host.log(failure, true);
+    } else {
+        host.set_status("Opened Chihuahua download page", game_key, false);
+        host.log(opened_log, true);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "lanes/unreal/ui/di2_view.h"
 
+#include "lanes/uevr/ui/afw_section_ui.h"
 #include "core/fs_util.h"
 
 namespace hub {

@@ -33,6 +33,12 @@ constexpr const char* KEY = "DI2";
 constexpr const char* DLSS_PAGE_OPENED = "di2_dlss_page_opened";
 constexpr const char* DLSS_RAR_PATH = "di2_dlss_rar_path";
 
+const FlowButtonSpec DI2_BOX_BUTTONS[] = {
+    {"di2_dlss_addon", "di2_dlss_button", "Install DLSS Mod", STYLE_GHOST, FlowAction::Lane},
+    {"di2_scripts_addon", "di2_scripts_button", "Install DI2 Enhancement Scripts", STYLE_GHOST, FlowAction::Lane},
+    {"di2_film_grain_toggle", "di2_film_grain_button", "Remove Film Grain", STYLE_GHOST, FlowAction::Lane},
+};
+
 std::string paragraphs(const std::vector<std::string>& parts) {
     std::string out;
     for (const std::string& p : parts) out += (out.empty() ? "" : "\n\n") + p;
@@ -97,8 +103,8 @@ public:
         host.set_status_line(di2_status_line(label, root.has_value(), ready));
         SelectedGamePanel& p = host.selected_panel();
         if (ready) {
-            p.sh2_next_step_var.set("");
-            set_sh2_next_step_visible(p, false);
+            c.setup_frame().next_step.set("");
+            c.setup_frame().set_next_step_visible(p, false);
         }
         update_addon_ui(c, root, ready);
     }
@@ -133,10 +139,10 @@ private:
     static void update_addon_ui(UnrealLaneController& c, const std::optional<std::string>& root, bool ready) {
         SelectedGamePanel& p = c.lane_host().selected_panel();
         if (!root || !ready) {
-            p.set_addon_subframe_visible(p.di2_optional_frame, false);
+            c.setup_frame().set_box_visible(p, KEY, false);
             return;
         }
-        p.set_addon_subframe_visible(p.di2_optional_frame, true);
+        c.setup_frame().set_box_visible(p, KEY, true);
         Di2AddonFacts f;
         f.dlss_installed = is_di2_dlss_mod_installed(*root);
         f.dlss_page_opened = c.lane_host().hub_state().get_bool(DLSS_PAGE_OPENED);
@@ -151,7 +157,7 @@ private:
         } catch (...) {
             note_ignored_failure();
         }
-        p.di2_addon_status_var.set(v.status_line);
+        if (UevrAddonBox* box = c.setup_frame().box(KEY)) box->line(1).set(v.status_line);
     }
 
     // The three buttons' guard: DI2 selected and UEVR Ready, else the info; the root.
@@ -458,6 +464,17 @@ private:
 };
 
 }  // namespace
+
+void build_di2_addon_box(SelectedGamePanel& panel, UevrSetupFrame& frame) {
+    frame.add_box(panel, KEY,
+                  {.title = "Dead Island 2 Optional Add-ons",
+                   .lines = {{"Virtual Desktop is not recommended for Dead Island 2 UEVR. In testing, injection failed "
+                              "with both OpenXR and OpenVR through Virtual Desktop. Recommended connection methods: Air "
+                              "Link, Link cable, or Steam Link.",
+                              "warn", 10, 5},
+                             {}},
+                   .buttons = DI2_BOX_BUTTONS});
+}
 
 std::unique_ptr<UnrealWindowExtras> make_di2_window_extras() { return std::make_unique<Di2WindowExtras>(); }
 

@@ -8,6 +8,12 @@
 
 namespace hub {
 
+class SelectedGamePanel;
+class UevrSetupFrame;
+
 std::unique_ptr<UnrealWindowExtras> make_di2_window_extras();
+// The add-ons box of the setup frame (key "DI2"): the Virtual Desktop warning, the add-ons'
+// status line and their three buttons.
+void build_di2_addon_box(SelectedGamePanel& panel, UevrSetupFrame& frame);
 
 }  // namespace hub

@@ -1,5 +1,6 @@
 #include "lanes/unreal/ui/gta_sa_de_window.h"
 
+#include "lanes/uevr/ui/afw_section_ui.h"
 #include "core/errors.h"
 #include "core/event_log.h"
 #include "core/file_probe.h"
@@ -74,7 +75,7 @@ void GtaSaDeWindowExtras::refresh(UnrealLaneController& c, const UnrealLaneSpec&
     SelectedGamePanel& p = host.selected_panel();
     const std::string step = c.get_manual_setup_step(lane, root);
     try {
-        p.sh2_setup_title_var.set("GTA San Andreas DE UEVR Setup");
+        c.setup_frame().title.set("GTA San Andreas DE UEVR Setup");
         const UnrealSetupButtons b = gta_sa_de_setup_buttons(step);
         const bool idle = !host.is_game_busy(lane.key);
         p.apply_button_view("sh2_setup_install", {b.setup_install, std::nullopt, idle});
@@ -89,18 +90,18 @@ void GtaSaDeWindowExtras::refresh(UnrealLaneController& c, const UnrealLaneSpec&
     if (!root) {
         // Nothing of the setup applies before the game is found.
         host.set_selected_status_message(GTA_SA_DE_NOT_DETECTED_MESSAGE);
-        p.sh2_next_step_var.set("");
-        set_sh2_next_step_visible(p, false);
+        c.setup_frame().next_step.set("");
+        c.setup_frame().set_next_step_visible(p, false);
         return;
     }
     if (ready) {
-        p.sh2_next_step_var.set("");
-        set_sh2_next_step_visible(p, false);
+        c.setup_frame().next_step.set("");
+        c.setup_frame().set_next_step_visible(p, false);
         if (!host.hub_state().get_bool(READY_WARNING_SHOWN_KEY))
             host.after(READY_WARNING_DELAY_MS, [this, &c, &lane] { show_ready_warning_once(c, lane); });
     } else {
-        p.sh2_next_step_var.set(renumbered(lane, unreal_step_label(lane, step)));
-        set_sh2_next_step_visible(p, true);
+        c.setup_frame().next_step.set(renumbered(lane, unreal_step_label(lane, step)));
+        c.setup_frame().set_next_step_visible(p, true);
     }
 }
 
@@ -252,18 +253,9 @@ void GtaSaDeWindowExtras::on_open_chihuahua_download_page(UnrealLaneController& 
     // A Chihuahua download saved earlier stays.
     set_key(c, unreal_state_keys(lane).chihuahua_page_opened, false);
     save(c);
-    if (chihuahua_page.empty()) {
-        host.set_status(CHIHUAHUA_PAGE_UNSET_STATUS, lane.key, false);
-        host.log(chihuahua_page_unset_log("GTASA"), true);
-    } else if (!failure.empty()) {
-        host.set_status(CHIHUAHUA_PAGE_FAILED_STATUS, lane.key, false);
-        host.log(failure, true);
-    } else {
-        host.set_status("Opened Chihuahua download page", lane.key, false);
-        host.log("GTASA: Opened Chihuahua release page. Download the ZIP containing chihuahua.exe and return to the "
-                 "Hub.",
-                 true);
-    }
+    report_chihuahua_page_step(host, lane.key, "GTASA", chihuahua_page.empty(), failure,
+                               "GTASA: Opened Chihuahua release page. Download the ZIP containing chihuahua.exe and "
+                               "return to the Hub.");
     host.refresh_details();
 }
 

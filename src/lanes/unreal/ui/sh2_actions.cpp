@@ -233,18 +233,9 @@ void Sh2Controller::on_open_sh2_chihuahua_download_page() {
     }
     record_manual_progress(true, true, true,
                            {{"sh2_chihuahua_page_opened", false}, {"sh2_manual_fallback_unlocked", true}});
-    if (chihuahua_page.empty()) {
-        host().set_status(CHIHUAHUA_PAGE_UNSET_STATUS, KEY, false);
-        host().log(chihuahua_page_unset_log("SH2"), true);
-    } else if (!failure.empty()) {
-        host().set_status(CHIHUAHUA_PAGE_FAILED_STATUS, KEY, false);
-        host().log(failure, true);
-    } else {
-        host().set_status("Opened Chihuahua download page", KEY, false);
-        host().log("SH2: Opened Chihuahua release page. Download the ZIP containing chihuahua.exe and return to the "
-                   "Hub.",
-                   true);
-    }
+    report_chihuahua_page_step(host(), KEY, "SH2", chihuahua_page.empty(), failure,
+                               "SH2: Opened Chihuahua release page. Download the ZIP containing chihuahua.exe and "
+                               "return to the Hub.");
     host().refresh_details();
 }
 

@@ -22,12 +22,15 @@ namespace hub {
 namespace {
 
 constexpr const char* KEY = "SH2";
+// The other lanes' add-on boxes of the frame, out while Silent Hill 2 shows it.
+constexpr const char* SH2_HIDDEN_BOXES[] = {"DI2", "SWJO", "TREPANG2"};
 
 bool is_file(const std::string& root, const char* rel) { return path_is_file(join_relative(to_path(root), rel)); }
 
 }  // namespace
 
-Sh2Controller::Sh2Controller(LaneHost& host) : LaneController(host), manual_uevr(host), afw(host) {}
+Sh2Controller::Sh2Controller(LaneHost& host, std::shared_ptr<UevrSetupFrame> setup_frame)
+    : LaneController(host), frame(std::move(setup_frame)), manual_uevr(host), afw(host, *frame) {}
 
 const std::vector<std::string>& Sh2Controller::game_keys() {
     static const std::vector<std::string> keys = {KEY};
@@ -103,7 +106,7 @@ int Sh2Controller::get_sh2_delay() {
 void Sh2Controller::hide_sections() {
     SelectedGamePanel& p = host().selected_panel();
     if (!p.built()) return;
-    set_sh2_immersion_enhancer_visible(p, false);
+    frame->set_box_visible(p, KEY, false);
 }
 
 void Sh2Controller::update_sh2_button_styles() {
@@ -120,10 +123,10 @@ void Sh2Controller::update_sh2_immersion_enhancer_ui(const std::optional<std::st
     SelectedGamePanel& p = host().selected_panel();
     const std::optional<std::string> root = given_root ? given_root : host().selected_game_root();
     if (!root || !is_sh2_uevr_ready(*root)) {
-        set_sh2_immersion_enhancer_visible(p, false);
+        frame->set_box_visible(p, KEY, false);
         return;
     }
-    set_sh2_immersion_enhancer_visible(p, true);
+    frame->set_box_visible(p, KEY, true);
     try {
         const bool installed = is_sh2_enhanced_profile_installed();
         const std::string text = installed ? "Uninstall Enhancer Mod"
@@ -131,7 +134,7 @@ void Sh2Controller::update_sh2_immersion_enhancer_ui(const std::optional<std::st
                                      ? "Detect / Install Immersion Enhancer"
                                      : "Download Immersion Enhancer";
         p.apply_button_view("sh2_enhanced_profile", {text, std::string("Accent.TButton"), true});
-        p.sh2_immersion_enhancer_status_var.set(
+        if (UevrAddonBox* box = frame->box(KEY)) box->line(0).set(
             "Immersion Enhancer: " + std::string(installed ? "Installed" : "Not installed") +
             ". Optional Nexus add-on by Velisande that overlays the base GitHub SH2 profile. Adds manual reloading "
             "simulation, bHaptics support, 3-holster system, grabbable map, motion-based health bottle drinking, "
@@ -149,7 +152,7 @@ void Sh2Controller::refresh_details(const std::string&, const std::optional<std:
     current_ = snapshot(root);
     const Sh2Snapshot s = *current_;
     try {
-        p.sh2_setup_title_var.set("Silent Hill 2 UEVR Setup");
+        frame->title.set("Silent Hill 2 UEVR Setup");
         const Sh2StepButtonTexts texts = sh2_step_button_texts(s.step, s.cached);
         p.apply_button_view("sh2_setup_install", {texts.first, std::nullopt, true});
         p.apply_button_view("sh2_manual_links", {texts.second, std::nullopt, true});
@@ -163,13 +166,12 @@ void Sh2Controller::refresh_details(const std::string&, const std::optional<std:
     p.hide_prominent_status_frame();
     p.set_details_border(root && s.ready ? host().visual_color("success") : std::string("#262626"));
     p.set_section_visible(p.action_section, false);
-    p.hide_lane_sections_except({p.sh2_frame});
-    for (QWidget* f : {p.di2_optional_frame.data(), p.swjo_performance_frame.data(), p.trepang2_optional_frame.data()})
-        p.set_addon_subframe_visible(f, false);
+    p.hide_lane_sections_except({frame->section});
+    for (const char* other : SH2_HIDDEN_BOXES) frame->set_box_visible(p, other, false);
 
     if (!root) {
-        set_sh2_immersion_enhancer_visible(p, false);
-        p.set_section_visible(p.sh2_frame, false);
+        frame->set_box_visible(p, KEY, false);
+        p.set_section_visible(frame->section, false);
         host().set_selected_header("Silent Hill 2 Remake",
                                    "Silent Hill 2 was not detected. Install it through Steam, then refresh the game list.");
         p.set_selected_status_message("Silent Hill 2 was not detected.");
@@ -191,13 +193,13 @@ void Sh2Controller::refresh_details(const std::string&, const std::optional<std:
         {"Auto-Injector Found", is_chihuahua_installed(*root)},
         {"Injection Delay: " + std::to_string(delay) + " seconds", true},
     });
-    p.set_section_visible(p.sh2_frame, true);
+    p.set_section_visible(frame->section, true);
     if (s.ready) {
-        p.sh2_next_step_var.set("");
-        set_sh2_next_step_visible(p, false);
+        frame->next_step.set("");
+        frame->set_next_step_visible(p, false);
     } else {
-        p.sh2_next_step_var.set(sh2_manual_step_label(s.step, s.cached));
-        set_sh2_next_step_visible(p, true);
+        frame->next_step.set(sh2_manual_step_label(s.step, s.cached));
+        frame->set_next_step_visible(p, true);
     }
     update_sh2_immersion_enhancer_ui(root);
     host().apply_flow_button_visibility(KEY, root);

@@ -8,12 +8,14 @@
 // side effects (clearing an invalid saved path, caching the injector) happen once.
 #pragma once
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "lanes/uevr/ui/afw_section_ui.h"
 #include "lanes/uevr/ui/manual_uevr_button.h"
+#include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "lanes/uevr/uevr_step_routes.h"
 #include "ui/lane/lane_controller.h"
 
@@ -30,7 +32,8 @@ struct Sh2Snapshot {
 
 class Sh2Controller : public LaneController {
 public:
-    explicit Sh2Controller(LaneHost& host);
+    // `frame`: the Unreal-engine setup frame, built by the Unreal lane's controller.
+    explicit Sh2Controller(LaneHost& host, std::shared_ptr<UevrSetupFrame> frame = std::make_shared<UevrSetupFrame>());
     static const std::vector<std::string>& game_keys();
 
     // ---------------------------------------------------------------- run flags
@@ -38,6 +41,7 @@ public:
     bool sh2_profile_page_opened_session = false;
     bool sh2_chihuahua_page_opened_session = false;
 
+    std::shared_ptr<UevrSetupFrame> frame;
     ManualUevrButton manual_uevr;
     AfwSection afw;
 

@@ -1,5 +1,6 @@
 #include "lanes/unreal/ui/sub2_view.h"
 
+#include "lanes/uevr/ui/afw_section_ui.h"
 #include "lanes/unreal/sub2_flow.h"
 
 namespace hub {
@@ -18,7 +19,6 @@ StatusItems sub2_status_items(const Sub2ViewFacts& f) {
 
 FlowVisibility sub2_flow_visibility(const Sub2ViewFacts& f) {
     FlowVisibility out;
-    out.hide_re_setup_frame = true;
     if (!f.has_root) return out;
     if (!f.ready) {
         const Sub2StepButton b = sub2_step_button(f.step);

@@ -18,6 +18,7 @@
 #include "lanes/unreal/sub2_native_fix.h"
 #include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_profile.h"
+#include "lanes/unreal/ui/sh2_section.h"
 #include "lanes/unreal/ui/sub2_view.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "platform/platform.h"
@@ -161,33 +162,36 @@ void Sub2WindowExtras::refresh(UnrealLaneController& c, const UnrealLaneSpec& la
     p.apply_button_view("sh2_help", {std::string("Subnautica 2 UEVR Help"), std::nullopt, true});
     p.apply_button_view("sh2_enhanced_profile",
                         {std::string("Restore Original UEVRBackend.dll"), std::string("Accent.TButton"), idle});
-    p.sh2_next_step_var.set(sub2_next_step_line(step, resolved_release(lane)));
-    show_restore_box(host, root && ready && is_sub2_native_fix_installed(*root));
+    c.setup_frame().next_step.set(sub2_next_step_line(step, resolved_release(lane)));
+    show_restore_box(c, root && ready && is_sub2_native_fix_installed(*root));
 }
 
-void Sub2WindowExtras::show_restore_box(LaneHost& host, bool visible) {
-    SelectedGamePanel& p = host.selected_panel();
+void Sub2WindowExtras::show_restore_box(UnrealLaneController& c, bool visible) {
+    SelectedGamePanel& p = c.lane_host().selected_panel();
+    UevrSetupFrame& frame = c.setup_frame();
+    UevrAddonBox* box = frame.box(SH2_BOX);
+    if (!box) return;
     if (visible) {
         if (!restore_box_shown_) {
-            saved_box_status_ = p.sh2_immersion_enhancer_status_var.str();
+            saved_box_status_ = box->line(0).str();
             restore_box_shown_ = true;
         }
-        p.sh2_immersion_enhancer_title_var.set(RESTORE_BOX_TITLE);
-        p.sh2_immersion_enhancer_status_var.set(RESTORE_BOX_TEXT);
-        set_sh2_immersion_enhancer_visible(p, true);
+        box->title.set(RESTORE_BOX_TITLE);
+        box->line(0).set(RESTORE_BOX_TEXT);
+        frame.set_box_visible(p, SH2_BOX, true);
         return;
     }
-    set_sh2_immersion_enhancer_visible(p, false);
+    frame.set_box_visible(p, SH2_BOX, false);
     if (restore_box_shown_) {
         // The box is Silent Hill 2's: its own title and text come back.
-        p.sh2_immersion_enhancer_title_var.set(SH2_IMMERSION_ENHANCER_TITLE);
-        p.sh2_immersion_enhancer_status_var.set(saved_box_status_);
+        box->title.set(SH2_IMMERSION_ENHANCER_TITLE);
+        box->line(0).set(saved_box_status_);
         restore_box_shown_ = false;
     }
 }
 
 void Sub2WindowExtras::hide_sections(UnrealLaneController& c) {
-    if (restore_box_shown_) show_restore_box(c.lane_host(), false);
+    if (restore_box_shown_) show_restore_box(c, false);
 }
 
 void Sub2WindowExtras::append_status_signature(UnrealLaneController&, const UnrealLaneSpec&, const std::string&,

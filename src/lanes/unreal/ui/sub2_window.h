@@ -66,7 +66,7 @@ private:
     void detect(LaneHost& host, std::optional<std::string> found, const std::string& title,
                 const DownloadValidator& validator, const std::string& filters, const std::string& key,
                 const std::string& heading);
-    void show_restore_box(LaneHost& host, bool visible);
+    void show_restore_box(UnrealLaneController& c, bool visible);
     bool restore_box_shown_ = false;
     std::string saved_box_status_;
 };

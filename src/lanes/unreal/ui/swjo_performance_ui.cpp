@@ -25,6 +25,10 @@ namespace {
 
 constexpr const char* BUTTON = "swjo_performance_addon";
 
+const FlowButtonSpec SWJO_BOX_BUTTONS[] = {
+    {BUTTON, "swjo_performance_button", "Download Performance Mod", STYLE_ACCENT, FlowAction::Lane, false, false},
+};
+
 // The two keys go back to a fresh start (install and uninstall both do this).
 void reset_performance_keys(LaneHost& host) {
     host.hub_state().set(SWJO_PERFORMANCE_PAGE_KEY, false);
@@ -33,6 +37,14 @@ void reset_performance_keys(LaneHost& host) {
 }
 
 }  // namespace
+
+void build_swjo_performance_box(SelectedGamePanel& panel, UevrSetupFrame& frame) {
+    frame.add_box(panel, SWJO_KEY,
+                  {.title = "Star Wars Jedi: Fallen Order Performance Add-on",
+                   .lines = {{"Optional post-ready performance mod for lag reduction by the add-on author. Installs "
+                              "tracked PAK files into SwGame\\Content\\Paks."}},
+                   .buttons = SWJO_BOX_BUTTONS});
+}
 
 // ---------------------------------------------------------------- the saved archive
 
@@ -80,11 +92,11 @@ void SwjoWindowExtras::refresh_performance_section(UnrealLaneController& c, cons
     SelectedGamePanel& p = host.selected_panel();
     try {
         if (!root || !ready) {
-            if (p.swjo_performance_frame) p.set_addon_subframe_visible(p.swjo_performance_frame, false);
+            c.setup_frame().set_box_visible(p, SWJO_KEY, false);
             host.set_guided_button_visible(BUTTON, false);
             return;
         }
-        if (p.swjo_performance_frame) p.set_addon_subframe_visible(p.swjo_performance_frame, true);
+        c.setup_frame().set_box_visible(p, SWJO_KEY, true);
         const bool installed = is_swjo_performance_mod_installed(*root);
         const std::optional<std::string> archive = installed ? std::nullopt : saved_performance_archive(c, true);
         const SwjoAddonView view =
@@ -92,7 +104,7 @@ void SwjoWindowExtras::refresh_performance_section(UnrealLaneController& c, cons
                                              host.hub_state().get_bool(SWJO_PERFORMANCE_PAGE_KEY)),
                             archive.value_or(""));
         p.apply_button_view(BUTTON, {view.button_text, view.style, !host.is_game_busy(SWJO_KEY)});
-        p.swjo_performance_status_var.set(view.status_line);
+        if (UevrAddonBox* box = c.setup_frame().box(SWJO_KEY)) box->line(0).set(view.status_line);
     } catch (...) {
         note_ignored_failure();
     }

@@ -1,5 +1,6 @@
 #include "lanes/unreal/ui/swjo_view.h"
 
+#include "lanes/uevr/ui/afw_section_ui.h"
 #include "lanes/unreal/swjo_flow.h"
 #include "lanes/unreal/unreal_flow.h"
 
@@ -21,7 +22,6 @@ StatusItems swjo_status_items(const SwjoViewFacts& f) {
 
 FlowVisibility swjo_flow_visibility(const SwjoViewFacts& f) {
     FlowVisibility out;
-    out.hide_re_setup_frame = true;
     if (!f.has_root) return out;
     auto show = [&](const char* key, bool visible) {
         if (visible) out.visible.insert(key);

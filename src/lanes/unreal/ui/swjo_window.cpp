@@ -194,13 +194,12 @@ void SwjoWindowExtras::refresh(UnrealLaneController& c, const UnrealLaneSpec& la
     const bool base = root && is_swjo_base_setup_installed(*root);
     const std::string platform = platform_label(c, lane);
     host.set_status_line(swjo_status_line(root.has_value(), ready, base, platform));
-    p.sh2_next_step_var.set(swjo_next_step_text(ready, base, platform, c.get_manual_step_label(lane, root)));
+    c.setup_frame().next_step.set(swjo_next_step_text(ready, base, platform, c.get_manual_step_label(lane, root)));
     refresh_performance_section(c, root, ready);
 }
 
 void SwjoWindowExtras::hide_sections(UnrealLaneController& c) {
-    SelectedGamePanel& p = c.lane_host().selected_panel();
-    if (p.swjo_performance_frame) p.set_addon_subframe_visible(p.swjo_performance_frame, false);
+    c.setup_frame().set_box_visible(c.lane_host().selected_panel(), SWJO_KEY, false);
 }
 
 void SwjoWindowExtras::append_status_signature(UnrealLaneController& c, const UnrealLaneSpec&, const std::string&,

@@ -13,6 +13,11 @@
 namespace hub {
 
 class LaneHost;
+class SelectedGamePanel;
+class UevrSetupFrame;
+
+// The performance add-on's box of the setup frame (key "SWJO"), with its one button.
+void build_swjo_performance_box(SelectedGamePanel& panel, UevrSetupFrame& frame);
 
 class SwjoWindowExtras final : public UnrealWindowExtras {
 public:

@@ -141,16 +141,8 @@ void Trepang2WindowExtras::on_open_chihuahua_download_page(UnrealLaneController&
     f.setup_active = f.profile_page_opened = f.chihuahua_page_opened = true;
     set_key(host, unreal_state_keys(lane).chihuahua_page_opened, true);
     host.save_state_safely();
-    if (chihuahua_page.empty()) {
-        host.set_status(CHIHUAHUA_PAGE_UNSET_STATUS, lane.key, false);
-        host.log(chihuahua_page_unset_log("Trepang2"), true);
-    } else if (!failure.empty()) {
-        host.set_status(CHIHUAHUA_PAGE_FAILED_STATUS, lane.key, false);
-        host.log(failure, true);
-    } else {
-        host.set_status("Opened Chihuahua download page", lane.key, false);
-        host.log(trepang2_chihuahua_page_log(), true);
-    }
+    report_chihuahua_page_step(host, lane.key, "Trepang2", chihuahua_page.empty(), failure,
+                               trepang2_chihuahua_page_log());
     host.refresh_details();
 }
 

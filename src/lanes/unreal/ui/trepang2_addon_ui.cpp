@@ -4,6 +4,7 @@
 #include "core/addresses.h"
 #include "core/ignored_failure.h"
 #include "lanes/uevr/uevr_probes.h"
+#include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "lanes/unreal/ui/trepang2_window.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "ui/panel/selected_game_panel.h"
@@ -11,11 +12,26 @@
 #include "ui/popups.h"
 
 namespace hub {
+namespace {
+
+const FlowButtonSpec TREPANG2_BOX_BUTTONS[] = {
+    {"trepang2_alt_controls", "trepang2_alt_controls_button", "Install Alternate Controls", STYLE_GHOST,
+     FlowAction::Lane, false, false},
+};
+
+}  // namespace
+
+void build_trepang2_addon_box(SelectedGamePanel& panel, UevrSetupFrame& frame) {
+    frame.add_box(panel, TREPANG2_KEY,
+                  {.title = "Trepang2 Optional Add-on",
+                   .lines = {{"Optional Alternate Controls by the scripts' author. Installs the Alternate Controls "
+                              "scripts into the Trepang2 UEVR profile."}},
+                   .buttons = TREPANG2_BOX_BUTTONS});
+}
 
 void Trepang2WindowExtras::set_optional_addon_visible(UnrealLaneController& c, bool visible) {
     try {
-        SelectedGamePanel& p = c.lane_host().selected_panel();
-        if (p.trepang2_optional_frame) p.set_addon_subframe_visible(p.trepang2_optional_frame, visible);
+        c.setup_frame().set_box_visible(c.lane_host().selected_panel(), TREPANG2_KEY, visible);
     } catch (...) {
         note_ignored_failure();
     }
@@ -27,7 +43,8 @@ void Trepang2WindowExtras::refresh_alt_controls_button(UnrealLaneController& c) 
         SelectedGamePanel& p = c.lane_host().selected_panel();
         p.apply_button_view("trepang2_alt_controls", {trepang2_alt_controls_button_text(installed), std::nullopt,
                                                       !c.lane_host().is_game_busy(TREPANG2_KEY)});
-        p.trepang2_alt_controls_status_var.set(trepang2_alt_controls_status_text(installed));
+        if (UevrAddonBox* box = c.setup_frame().box(TREPANG2_KEY))
+            box->line(0).set(trepang2_alt_controls_status_text(installed));
     } catch (...) {
         note_ignored_failure();
     }

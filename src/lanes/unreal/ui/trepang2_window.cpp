@@ -1,5 +1,6 @@
 #include "lanes/unreal/ui/trepang2_window.h"
 
+#include "lanes/uevr/ui/afw_section_ui.h"
 #include <system_error>
 
 #include "core/event_log.h"
@@ -64,9 +65,9 @@ void Trepang2WindowExtras::refresh(UnrealLaneController& c, const UnrealLaneSpec
     // A game that was not found has no setup step to offer yet: the guide asks to detect it.
     if (!root) {
         SelectedGamePanel& p = c.lane_host().selected_panel();
-        p.sh2_next_step_var.set("");
-        set_sh2_next_step_visible(p, false);
-        p.set_section_visible(p.sh2_frame, false);
+        c.setup_frame().next_step.set("");
+        c.setup_frame().set_next_step_visible(p, false);
+        p.set_section_visible(c.setup_frame().section, false);
     }
 }
 

@@ -13,6 +13,11 @@
 namespace hub {
 
 class LaneHost;
+class SelectedGamePanel;
+class UevrSetupFrame;
+
+// The Alternate Controls box of the setup frame (key "TREPANG2"), with its one button.
+void build_trepang2_addon_box(SelectedGamePanel& panel, UevrSetupFrame& frame);
 
 // The ten status items of a detected game, or the two of an undetected one (the AFW line
 // after them either way).

@@ -211,16 +211,8 @@ void UnrealLaneController::on_open_chihuahua_download_page(const UnrealLaneSpec&
     set_key(k.manual_chihuahua_path, nullptr);
     set_key(k.chihuahua_page_opened, false);
     save_state();
-    if (chihuahua_page.empty()) {
-        host().set_status(CHIHUAHUA_PAGE_UNSET_STATUS, lane.key, false);
-        host().log(chihuahua_page_unset_log(lane.display_name), true);
-    } else if (!failure.empty()) {
-        host().set_status(CHIHUAHUA_PAGE_FAILED_STATUS, lane.key, false);
-        host().log(failure, true);
-    } else {
-        host().set_status("Opened Chihuahua download page", lane.key, false);
-        host().log(unreal_chihuahua_page_log(lane), true);
-    }
+    report_chihuahua_page_step(host(), lane.key, lane.display_name, chihuahua_page.empty(), failure,
+                               unreal_chihuahua_page_log(lane));
     host().refresh_details();
 }
 

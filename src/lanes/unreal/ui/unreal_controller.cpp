@@ -1,5 +1,6 @@
 #include "lanes/unreal/ui/unreal_controller.h"
 
+#include "lanes/uevr/ui/afw_section_ui.h"
 #include "core/detection.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
@@ -12,6 +13,10 @@
 #include "lanes/unreal/platform_choice.h"
 #include "lanes/unreal/unreal_setup_reset.h"
 #include "lanes/unreal/ui/platform_switch.h"
+#include "lanes/unreal/ui/sh2_section.h"
+#include "lanes/unreal/ui/di2_window_extras.h"
+#include "lanes/unreal/ui/swjo_window.h"
+#include "lanes/unreal/ui/trepang2_window.h"
 #include "lanes/unreal/ui/unreal_flow_rules.h"
 #include "lanes/unreal/ui/unreal_view.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
@@ -20,8 +25,23 @@
 
 namespace hub {
 
-UnrealLaneController::UnrealLaneController(LaneHost& host)
-    : LaneController(host), manual_uevr(host), afw(host), window_extras(make_unreal_window_extras()) {}
+UnrealLaneController::UnrealLaneController(LaneHost& host, std::shared_ptr<UevrSetupFrame> frame)
+    : LaneController(host),
+      frame_(std::move(frame)),
+      manual_uevr(host),
+      afw(host, *frame_),
+      window_extras(make_unreal_window_extras()) {}
+
+void UnrealLaneController::build_panel_sections(SelectedGamePanel& panel) {
+    if (frame_->built()) return;
+    frame_->build(panel);
+    // The add-on boxes, in the frame's order.
+    build_sh2_section(panel, *frame_);
+    build_swjo_performance_box(panel, *frame_);
+    build_di2_addon_box(panel, *frame_);
+    build_trepang2_addon_box(panel, *frame_);
+    AfwSection::build_box(panel, *frame_);
+}
 
 UnrealWindowExtras* UnrealLaneController::window_extras_of(const UnrealLaneSpec& lane) {
     const auto it = window_extras.find(lane.key);
@@ -62,7 +82,7 @@ SettingsAckRule UnrealLaneController::settings_ack_rule(const std::string& game_
 QWidget* UnrealLaneController::guide_anchor(const std::string& game_key) {
     // Borderlands 3's guide box is not put above the setup frame: it takes the shared places.
     if (game_key == "BL3") return nullptr;
-    return host().selected_panel().sh2_frame;
+    return frame_->section;
 }
 
 std::vector<std::pair<std::string, Json>> UnrealLaneController::setup_reset_state_values(
@@ -197,8 +217,9 @@ bool UnrealLaneController::any_hub_mod(const UnrealLaneSpec& lane, const std::st
 
 void UnrealLaneController::hide_sections() {
     SelectedGamePanel& p = host().selected_panel();
-    p.set_section_visible(p.sh2_frame, false);
-    unreal_restore_delay_row(p);  // the next lane of the frame finds its delay row where it was
+    p.set_section_visible(frame_->section, false);
+    frame_->set_box_visible(p, AFW_BOX, false);
+    unreal_restore_delay_row(p, *frame_);  // the next lane of the frame finds its delay row where it was
     for (auto& [key, extras] : window_extras) extras->hide_sections(*this);
 }
 
@@ -219,6 +240,8 @@ void UnrealLaneController::relabel_buttons(const UnrealLaneSpec& lane, const std
 }
 
 void UnrealLaneController::refresh_details(const std::string& game_key, const std::optional<std::string>& root) {
+    // The AFW box leaves before anything of the frame changes; the redraw puts it back last.
+    frame_->set_box_visible(host().selected_panel(), AFW_BOX, false);
     const UnrealLaneSpec* row = find_unreal_lane(game_key);
     if (!row) {
         host().show_game_not_detected_view(game_key);
@@ -226,8 +249,8 @@ void UnrealLaneController::refresh_details(const std::string& game_key, const st
     }
     const UnrealLaneSpec& lane = *row;
     SelectedGamePanel& p = host().selected_panel();
-    p.sh2_setup_title_var.set(unreal_frame_title(lane));
-    unreal_hide_other_frames(p);
+    frame_->title.set(unreal_frame_title(lane));
+    unreal_hide_other_frames(p, *frame_);
 
     const std::string step = get_manual_setup_step(lane, root);
     try {
@@ -243,7 +266,7 @@ void UnrealLaneController::refresh_details(const std::string& game_key, const st
     } catch (...) {
         note_ignored_failure();
     }
-    unreal_lay_out_frame(p, !lane.delays.empty());
+    unreal_lay_out_frame(p, *frame_, !lane.delays.empty());
 
     UnrealViewFacts facts;
     facts.root = root;
@@ -267,8 +290,8 @@ void UnrealLaneController::refresh_details(const std::string& game_key, const st
     host().set_selected_status_items(items);
     if (!extras || extras->refresh_sets_status_line())
         host().set_status_line(unreal_status_line(lane, root.has_value(), ready, platform));
-    p.sh2_next_step_var.set(ready ? unreal_ready_next_step(lane) : get_manual_step_label(lane, root));
-    set_sh2_next_step_visible(p, true);
+    frame_->next_step.set(ready ? unreal_ready_next_step(lane) : get_manual_step_label(lane, root));
+    frame_->set_next_step_visible(p, true);
 
     const bool afw_shown = ready || (lane.afw_with_base_setup && root && facts.profile_installed);
     if (lane.afw_section == AfwSectionOwner::Lane) afw.refresh(lane.key, root, afw_shown);

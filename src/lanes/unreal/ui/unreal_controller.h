@@ -19,13 +19,16 @@
 #include "lanes/uevr/injector.h"
 #include "lanes/uevr/ui/afw_section_ui.h"
 #include "lanes/uevr/ui/manual_uevr_button.h"
+#include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "ui/lane/lane_controller.h"
 
 namespace hub {
 
 class UnrealLaneController : public LaneController {
 public:
-    explicit UnrealLaneController(LaneHost& host);
+    // `frame`: the setup frame this controller builds and draws (shared with Silent Hill 2's).
+    explicit UnrealLaneController(LaneHost& host,
+                                  std::shared_ptr<UevrSetupFrame> frame = std::make_shared<UevrSetupFrame>());
 
     // The enabled rows' keys; a test may serve disabled rows by naming them.
     static std::vector<std::string> game_keys();
@@ -38,6 +41,13 @@ public:
     std::map<std::string, RunFlags> run_flags;  // by game key
     RunFlags& flags(const std::string& game_key) { return run_flags[game_key]; }
 
+    UevrSetupFrame& setup_frame() { return *frame_; }
+    const std::shared_ptr<UevrSetupFrame>& shared_setup_frame() const { return frame_; }
+
+private:
+    std::shared_ptr<UevrSetupFrame> frame_;  // first: the parts below hold it
+
+public:
     // The shared optional builds' buttons of the frame.
     ManualUevrButton manual_uevr;
     AfwSection afw;
@@ -50,6 +60,7 @@ public:
 
     // ---------------------------------------------------------------- LaneController
     std::optional<std::string> selected_root(const std::string& game_key) override;
+    void build_panel_sections(SelectedGamePanel& panel) override;
     void on_selected(const std::string& game_key) override;
     bool selection_followup(const std::string& game_key, bool found) override;
     void on_settings_acknowledged(const std::string& game_key) override;

@@ -6,7 +6,6 @@ namespace hub {
 
 FlowVisibility unreal_flow_visibility(const UnrealLaneSpec& lane, const UnrealFlowInputs& in) {
     FlowVisibility out;
-    out.hide_re_setup_frame = true;
     if (!in.has_root) return out;
     auto show = [&](const std::string& key, bool visible) {
         if (visible) out.visible.insert(key);

@@ -1,5 +1,6 @@
 #include "lanes/unreal/ui/unreal_view.h"
 
+#include "lanes/uevr/ui/afw_section_ui.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "ui/pack.h"
 #include "ui/panel/selected_game_panel.h"
@@ -7,6 +8,13 @@
 #include "core/ignored_failure.h"
 
 namespace hub {
+namespace {
+
+// The lanes' add-on boxes a redraw of an Unreal-engine lane starts from hidden (the AFW box
+// follows its own rule).
+constexpr const char* UNREAL_LANE_BOXES[] = {"SH2", "SWJO", "DI2", "TREPANG2"};
+
+}  // namespace
 
 StatusItems unreal_status_items(const UnrealLaneSpec& lane, const UnrealViewFacts& facts) {
     StatusItems items = {
@@ -29,36 +37,36 @@ StatusItems unreal_not_detected_items(const UnrealLaneSpec& lane) {
     return {{std::string(lane.display_name) + " Not Detected", false}, {"Supported Platform: Steam", false}};
 }
 
-void unreal_hide_other_frames(SelectedGamePanel& p) {
-    for (QWidget* f : {p.sh2_immersion_enhancer_frame.data(), p.swjo_performance_frame.data(),
-                       p.di2_optional_frame.data(), p.trepang2_optional_frame.data()})
-        p.set_addon_subframe_visible(f, false);
+void unreal_hide_other_frames(SelectedGamePanel& p, UevrSetupFrame& frame) {
+    for (const char* box : UNREAL_LANE_BOXES) frame.set_box_visible(p, box, false);
     p.set_section_visible(p.action_section, false);
 }
 
-void unreal_lay_out_frame(SelectedGamePanel& p, bool delay_row) {
-    p.set_section_visible(p.sh2_frame, true);
-    Packer* f = p.sh2_frame ? p.flow_of_section(p.sh2_frame) : nullptr;
+void unreal_lay_out_frame(SelectedGamePanel& p, UevrSetupFrame& frame, bool delay_row) {
+    p.set_section_visible(frame.section, true);
+    Packer* f = frame.section ? p.flow_of_section(frame.section) : nullptr;
     if (!f) return;
+    QWidget* primary = frame.primary_row;
+    QWidget* delays = frame.delay_row;
     try {
-        if (p.sh2_primary_row && !f->is_packed(p.sh2_primary_row)) {
-            if (p.sh2_delay_row && f->is_packed(p.sh2_delay_row))
-                f->pack_before(p.sh2_primary_row, p.sh2_delay_row, {.pad_before = 6});
+        if (primary && !f->is_packed(primary)) {
+            if (delays && f->is_packed(delays))
+                f->pack_before(primary, delays, {.pad_before = 6});
             else
-                f->pack(p.sh2_primary_row, {.pad_before = 6});
+                f->pack(primary, {.pad_before = 6});
         }
-        if (p.sh2_delay_row && !delay_row && f->is_packed(p.sh2_delay_row)) f->forget(p.sh2_delay_row);
-        if (p.sh2_delay_row && delay_row && !f->is_packed(p.sh2_delay_row)) f->pack(p.sh2_delay_row, {.pad_before = 12});
+        if (delays && !delay_row && f->is_packed(delays)) f->forget(delays);
+        if (delays && delay_row && !f->is_packed(delays)) f->pack(delays, {.pad_before = 12});
     } catch (...) {
         note_ignored_failure();
     }
 }
 
-void unreal_restore_delay_row(SelectedGamePanel& p) {
-    Packer* f = p.sh2_frame ? p.flow_of_section(p.sh2_frame) : nullptr;
-    if (!f || !p.sh2_delay_row || f->is_packed(p.sh2_delay_row)) return;
+void unreal_restore_delay_row(SelectedGamePanel& p, UevrSetupFrame& frame) {
+    Packer* f = frame.section ? p.flow_of_section(frame.section) : nullptr;
+    if (!f || !frame.delay_row || f->is_packed(frame.delay_row)) return;
     try {
-        f->pack(p.sh2_delay_row, {.pad_before = 12});
+        f->pack(frame.delay_row, {.pad_before = 12});
     } catch (...) {
         note_ignored_failure();
     }

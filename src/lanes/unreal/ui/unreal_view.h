@@ -12,6 +12,7 @@
 namespace hub {
 
 class SelectedGamePanel;
+class UevrSetupFrame;
 
 struct UnrealViewFacts {
     std::optional<std::string> root;
@@ -33,12 +34,12 @@ StatusItems unreal_status_items(const UnrealLaneSpec& lane, const UnrealViewFact
 StatusItems unreal_not_detected_items(const UnrealLaneSpec& lane);
 
 // ---------------------------------------------------------------- the shared frame
-// Every other lane's sub-frame inside the shared frame taken out.
-void unreal_hide_other_frames(SelectedGamePanel& panel);
+// Every lane's add-on box but the AFW one taken out of the frame, and the action section with them.
+void unreal_hide_other_frames(SelectedGamePanel& panel, UevrSetupFrame& frame);
 // The frame, its primary row and (for a lane with delays) its delay row shown, each only when hidden.
-void unreal_lay_out_frame(SelectedGamePanel& panel, bool delay_row = true);
+void unreal_lay_out_frame(SelectedGamePanel& panel, UevrSetupFrame& frame, bool delay_row = true);
 // The delay row packed back at the end of the frame when a lane without delays took it out.
-void unreal_restore_delay_row(SelectedGamePanel& panel);
+void unreal_restore_delay_row(SelectedGamePanel& panel, UevrSetupFrame& frame);
 void unreal_mark_delay_button(LaneHost& host, const std::string& key, bool selected, const std::string& text);
 // The manual pick's file chooser with the lane's filters ("ZIP / EXE files", "All files").
 std::optional<std::string> unreal_ask_open_file(LaneHost& host, const std::string& title,
