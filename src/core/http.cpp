@@ -67,6 +67,7 @@ void curl_symbol(F& slot, const char* name) {
     if (!slot) {
         platform::close_shared_library(g_curl_library);
         g_curl_library = nullptr;
+        g_curl = {};  // the next request loads again instead of calling into the closed library
         throw HubError(std::string("The network library (" HUB_CURL_SHARED_LIBRARY ") lacks ") + name + ".");
     }
 }
@@ -96,6 +97,7 @@ void load_curl() {
         platform::close_shared_library(g_curl_library);
         g_curl_library = nullptr;
 #endif
+        g_curl = {};
         throw HubError("The network library could not be initialised.");
     }
 }
