@@ -64,6 +64,8 @@ void clear_layout(QLayout* layout) {
 SelectedGamePanel::SelectedGamePanel(QObject* parent, WindowHost& app) : QObject(parent), app_(app) {}
 SelectedGamePanel::~SelectedGamePanel() = default;
 
+bool SelectedGamePanel::built() const { return details_inner != nullptr; }
+
 // ---------------------------------------------------------------- building blocks
 
 QFrame* SelectedGamePanel::frame(QWidget* parent, const std::string& color, bool vertical) {

@@ -79,7 +79,7 @@ public:
     // container; the lanes then add their sections, and `finish_build` closes the build.
     QFrame* build(QWidget* parent);
     void finish_build();
-    bool built() const { return details_inner != nullptr; }
+    bool built() const;
 
     // ---------------------------------------------------------------- the lanes' building API
     // A new section (a column frame) at `place`, packed unless hidden at build.
