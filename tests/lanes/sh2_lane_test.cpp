@@ -223,6 +223,19 @@ TEST_F(Sh2LaneTest, InstallPutsTheProfileInPlaceOnlyOnceItIsProven) {
     }
     EXPECT_EQ(test::read_file(profile() / "scripts" / "x.lua"), "direct");
     EXPECT_FALSE(fs::exists(to_path(get_sh2_profile_root() + ".orvandel-staging")));
+
+    // An entry that climbs out: refused in the words of the hub's own archive check, nothing
+    // written beside the profile, the working profile kept.
+    fs::remove(zip_at());
+    test::ZipBuilder().file("config.txt", "c").file("../escaped.txt", "e").write(zip_at());
+    try {
+        install_sh2_profile_from_file(zip_at().string());
+        ADD_FAILURE() << "no error";
+    } catch (const HubError& e) {
+        EXPECT_STREQ(e.what(), "The Hub update ZIP contains an unsafe file path and was not extracted.");
+    }
+    EXPECT_FALSE(fs::exists(profile().parent_path() / "escaped.txt"));
+    EXPECT_EQ(test::read_file(profile() / "scripts" / "x.lua"), "direct");
 }
 
 // The swap of the profile folder: a folder without the hub's marker is replaced only with the

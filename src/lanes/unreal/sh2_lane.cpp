@@ -50,6 +50,8 @@ UnrealLaneSpec sh2_lane_row() {
         .texts = {.profile_wrapper_failure = "The SH2 profile ZIP did not extract to the expected wrapped folder.",
                   .profile_marker_failure =
                       "The SH2 profile ZIP extracted, but the expected profile files/folders were not found.",
+                  .profile_unsafe_path = "The Hub update ZIP contains an unsafe file path and was not extracted.",
+                  .profile_outside = "The Hub update ZIP tried to extract outside the safe version folder.",
                   .step_texts = &SH2_STEP_TEXTS,
                   .step_labels = {{STEP_DOWNLOAD_PROFILE, "Step 1/5: download SHProto-Win64-Shipping.zip."},
                                   {STEP_DETECT_PROFILE, "Step 2/5: detect SHProto-Win64-Shipping.zip."},

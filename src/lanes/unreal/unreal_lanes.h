@@ -102,6 +102,9 @@ struct UnrealLaneTexts {
     const char* help_body = nullptr;
     const char* profile_wrapper_failure = nullptr;  // a wrapped archive that extracted nothing
     const char* profile_marker_failure = nullptr;   // an extracted profile without a marker
+    // The extraction's refusals in the row's own fixed sentences (they name no entry).
+    const char* profile_unsafe_path = nullptr;
+    const char* profile_outside = nullptr;
     const char* profile_page_status = nullptr;  // after Step 1 opened the page
     const char* launch_button = nullptr;
     // The name in the step buttons and the profile popups ("Step 1: Download <name> Profile");

@@ -279,6 +279,10 @@ std::string install_unreal_profile_archive(const UnrealLaneSpec& lane, const std
         ZipArchive archive(source);
         const ArchiveShape shape = archive_shape(lane, archive.file_names());
         ZipExtractOptions options;
+        if (lane.texts.profile_unsafe_path && lane.texts.profile_outside) {
+            options.texts = {lane.texts.profile_unsafe_path, lane.texts.profile_outside};
+            options.name_entry = false;
+        }
         if (shape.wrapped) {
             options.prefix = shape.wrapper;
             options.strip_prefix = true;
