@@ -93,22 +93,9 @@ void HubApp::set_acknowledged_settings(const std::string& game_key) {
 
 bool HubApp::should_show_in_game_settings_warning(const std::string& game_key) {
     if (game_key.empty()) return false;
-    const std::optional<std::string> root = detected_paths.get(game_key);
-    SettingsDueProbes p;
-    p.detected = root && !root->empty();
-    p.has_settings = IN_GAME_SETTINGS().count(game_key) != 0;
-    if (!p.detected || !p.has_settings) return false;
-    const std::string r = *root;
-    LaneController* lane = lane_controller(game_key);
-    p.per_session = lane->settings_ack_rule(game_key).per_session;
-    p.session_flag = lane->settings_acknowledged_this_session(game_key);
-    p.vr_ready = [&] { return is_game_vr_ready(game_key, r); };
-    p.acknowledged = [&] { return has_acknowledged_settings(game_key); };
-    p.setup_complete = [&] {
-        const std::optional<bool> lane_answer = lane->settings_setup_complete(game_key, r);
-        return lane_answer ? *lane_answer : has_active_hub_mod_installed(game_key, r);
-    };
-    return is_settings_warning_due(game_key, p);
+    return is_settings_warning_due_for(
+        *this, game_key, [&] { return has_acknowledged_settings(game_key); },
+        [&](const std::string& root) { return has_active_hub_mod_installed(game_key, root); });
 }
 
 void HubApp::maybe_show_in_game_settings_warning(const std::string& game_key) {

@@ -489,27 +489,16 @@ private:
     }
     // The window's rule of when the recommended-settings popup is due.
     bool settings_warning_due(const std::string& game_key) {
-        const std::optional<std::string> root = detected_paths.get(game_key);
-        SettingsDueProbes p;
-        p.detected = root && !root->empty();
-        p.has_settings = IN_GAME_SETTINGS().count(game_key) != 0;
-        if (!p.detected || !p.has_settings) return false;
-        const std::string r = *root;
-        LaneController* lane = lane_controller(game_key);
-        p.per_session = lane->settings_ack_rule(game_key).per_session;
-        p.session_flag = lane->settings_acknowledged_this_session(game_key);
-        p.vr_ready = [&] { return is_game_vr_ready(game_key, r); };
-        p.acknowledged = [&] {
+        const auto acknowledged = [&] {
             const Json* map = state.find("settings_acknowledged");
             if (!map || !map->is_object()) return false;
             const auto it = map->find(game_key);
-            return it != map->end() && settings_ack_entry_counts(&*it, lane->settings_ack_rule(game_key).version);
+            return it != map->end() &&
+                   settings_ack_entry_counts(&*it, lane_controller(game_key)->settings_ack_rule(game_key).version);
         };
-        p.setup_complete = [&] {
-            const std::optional<bool> lane_answer = lane->settings_setup_complete(game_key, r);
-            return lane_answer ? *lane_answer : has_active_hub_mod_installed(game_key, r);
-        };
-        return is_settings_warning_due(game_key, p);
+        return is_settings_warning_due_for(*this, game_key, acknowledged, [&](const std::string& root) {
+            return has_active_hub_mod_installed(game_key, root);
+        });
     }
     void expect_no_recommended_settings(const std::optional<std::string>& game_key) {
         if (game_key && !game_key->empty() && settings_warning_due(*game_key))

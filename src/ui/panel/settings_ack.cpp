@@ -1,5 +1,9 @@
 #include "ui/panel/settings_ack.h"
 
+#include "core/in_game_settings.h"
+#include "ui/lane/lane_controller.h"
+#include "ui/window_host.h"
+
 namespace hub {
 
 std::string settings_popup_title(const std::string& game_name) { return game_name + " Recommended In-Game Settings"; }
@@ -39,6 +43,27 @@ SettingsGateStep settings_gate_first_step(bool due, bool popup_open) {
     if (!due) return SettingsGateStep::Allow;
     if (popup_open) return SettingsGateStep::Refuse;
     return SettingsGateStep::ShowPopup;
+}
+
+bool is_settings_warning_due_for(WindowHost& host, const std::string& game_key,
+                                 const std::function<bool()>& acknowledged,
+                                 const std::function<bool(const std::string& root)>& default_setup_complete) {
+    const std::optional<std::string> root = host.detected_game_paths().get(game_key);
+    SettingsDueProbes p;
+    p.detected = root && !root->empty();
+    p.has_settings = IN_GAME_SETTINGS().count(game_key) != 0;
+    if (!p.detected || !p.has_settings) return false;
+    const std::string r = *root;
+    LaneController* lane = host.lane_controller(game_key);
+    p.per_session = lane->settings_ack_rule(game_key).per_session;
+    p.session_flag = lane->settings_acknowledged_this_session(game_key);
+    p.vr_ready = [&] { return host.is_game_vr_ready(game_key, r); };
+    p.acknowledged = acknowledged;
+    p.setup_complete = [&] {
+        const std::optional<bool> lane_answer = lane->settings_setup_complete(game_key, r);
+        return lane_answer ? *lane_answer : default_setup_complete(r);
+    };
+    return is_settings_warning_due(game_key, p);
 }
 
 }  // namespace hub

@@ -56,6 +56,14 @@ struct SettingsDueProbes {
 };
 bool is_settings_warning_due(const std::string& game_key, const SettingsDueProbes& probes);
 
+class WindowHost;
+// The window's rule for a game, its probes asked through the host. `acknowledged` reads the
+// stored entry; `default_setup_complete(root)` answers for a lane without a test of its own
+// (an active hub mod: a lane back end, which ui does not include).
+bool is_settings_warning_due_for(WindowHost& host, const std::string& game_key,
+                                 const std::function<bool()>& acknowledged,
+                                 const std::function<bool(const std::string& root)>& default_setup_complete);
+
 // The gate's first step: let the action through, refuse at once (a popup is already
 // open), or show the popup and decide afterwards.
 enum class SettingsGateStep { Allow, Refuse, ShowPopup };
