@@ -68,8 +68,11 @@ UnrealLaneSpec sh2_lane_row() {
                                   "folder will be replaced."},
                                  {"", "STEP 2", nullptr, nullptr}}},
         .short_name = "SH2",
-        // Its steps, window and removal are still the lane's own controller's.
-        .own_controller = true,
+        // The guide box stands at the shared places, in the step's own numbers, over the
+        // stored root as detection left it.
+        .guide_above_frame = false,
+        .guide_text_renumbered = false,
+        .selected_root_checked = false,
     };
 }
 

@@ -213,8 +213,13 @@ struct UnrealLaneSpec {
     bool afw_with_base_setup = false;
     // The panel's refresh takes down the banner of the last action.
     bool clears_banner_at_refresh = false;
-    // The game's steps and window are a controller of its own, not the engine's.
-    bool own_controller = false;
+    // The guide box stands above the setup frame while it shows (else at the shared places).
+    bool guide_above_frame = true;
+    // The guide's texts take the injector cache's step numbers, as the step labels do.
+    bool guide_text_renumbered = true;
+    // The selected game's root is the stored entry while it passes the root test, else found
+    // again (else the stored entry as it is).
+    bool selected_root_checked = true;
 
     // ---------------------------------------------------------------- referenced values
     const UevrLaneValues& uevr() const;
