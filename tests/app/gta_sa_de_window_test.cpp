@@ -1,7 +1,8 @@
-// GTA San Andreas DE in the real window: the run's settings acknowledgement before step 1,
-// the mod package and the injector found in Downloads, the install of every piece, the ready
-// warning once, the 60-second launch and the full uninstall that gives the user's own
-// settings file back and deselects the game.
+// GTA San Andreas DE in the fake host's real panel (the road through the settings gate in the
+// whole main window): the run's settings acknowledgement before step 1, the mod package and
+// the injector found in Downloads, the install of every piece, the ready warning once, the
+// 60-second launch and the full uninstall that gives the user's own settings file back and
+// deselects the game.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -41,8 +42,10 @@ using test::wait_until;
 
 const std::string OUTER = "GTA_SA_DE_6Dof_UEVR_Plugin/";
 
-// Answers every popup that opens during `ms` with OK; their headings come back.
-std::vector<std::string> popups_during(int ms) {
+// Answers every popup that opens with OK until the window comes to rest (the ready warning
+// waits a short moment); their headings come back.
+template <class Window>
+std::vector<std::string> popups_until_settled(const Window& app) {
     std::vector<std::string> headings;
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, timer, [&headings] {
@@ -53,14 +56,26 @@ std::vector<std::string> popups_during(int ms) {
         }
     });
     timer->start(5);
-    test::pump(ms);
+    EXPECT_TRUE(test::wait_until_settled(app));
     timer->stop();
     timer->deleteLater();
     return headings;
 }
 
-class GtaSaDeWindowTest : public test::LaneWindowTest {
+// On the fake host, or (for the settings gate, which is the main window's popup) on the whole
+// main window.
+template <class Window>
+class GtaSaDeWindowFixture : public test::LaneWindowFixture<Window> {
 protected:
+    using Base = test::LaneWindowFixture<Window>;
+    using Base::app;
+    using Base::downloads;
+    using Base::home;
+    using Base::open_window;
+    using Base::root;
+    using Base::use_steam;
+    using Base::window_lanes;
+
     void start() {
         test::SteamWorld steam(root() / "world");
         const auto lib = steam.add_library("Games");
@@ -69,6 +84,7 @@ protected:
                              {"Gameface\\Binaries\\Win64\\SanAndreas.exe",
                               "Gameface\\Content\\Paks\\Gameface-WindowsNoEditor.pak"});
         use_steam(steam);
+        window_lanes = {"GTASA"};
         open_window();
         test::wait_until_settled(*app);
         app->detected_paths.set("GTASA", normalize_path(path_utf8(game)));
@@ -90,7 +106,7 @@ protected:
         test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").write(downloads() / "chihuahua-v0.4.1.zip");
     }
 
-    UnrealLaneController& lane() { return *app->lane_controller_as<UnrealLaneController>("GTASA"); }
+    UnrealLaneController& lane() { return *app->template lane_controller_as<UnrealLaneController>("GTASA"); }
     GtaSaDeWindowExtras& extras() {
         return *dynamic_cast<GtaSaDeWindowExtras*>(lane().window_extras_of(*find_unreal_lane("GTASA")));
     }
@@ -116,7 +132,10 @@ protected:
     fs::path game;
 };
 
-TEST_F(GtaSaDeWindowTest, FromTheSettingsGateToLaunchAndBack) {
+using GtaSaDeWindowTest = GtaSaDeWindowFixture<test::FakeHost>;
+using GtaSaDeMainWindowTest = GtaSaDeWindowFixture<HubApp>;
+
+TEST_F(GtaSaDeMainWindowTest, FromTheSettingsGateToLaunchAndBack) {
     test::write_file(settings_file(), "[MY OWN]\r\nResolution=1920x1080\r\n");
     start();
     put_downloads();
@@ -180,7 +199,7 @@ TEST_F(GtaSaDeWindowTest, FromTheSettingsGateToLaunchAndBack) {
     ASSERT_EQ(done.size(), 2u);
     EXPECT_NE(done[0].find("copy recommended game settings to Documents"), std::string::npos) << done[0];
     EXPECT_EQ(done[1].rfind("GTA SA DE UEVR Ready | GTA San Andreas DE is UEVR Ready.", 0), 0u) << done[1];
-    EXPECT_TRUE(popups_during(600).empty());
+    EXPECT_TRUE(popups_until_settled(*app).empty());
     EXPECT_EQ(step(), STEP_READY) << app->output->toPlainText().toStdString();
     EXPECT_EQ(test::read_file(mods() / "500-Keswin_ReducedMuzzleFlash.pak"), "PAK500");
     EXPECT_EQ(test::read_file(mods() / "501-Keswin_VR_Textures.pak"), "PAK501");
@@ -253,7 +272,7 @@ TEST_F(GtaSaDeWindowTest, ARestartedHubBeginsAtStepOneAndAReadyGameWarnsOnce) {
     install_gta_sa_de_mod_package_from_file(path_utf8(downloads() / GTA_SA_DE_PACKAGE_NAME), path_utf8(game));
     app->refresh_details();
     app->refresh_details();
-    EXPECT_EQ(popups_during(1000), std::vector<std::string>{"GTA SA DE UEVR Ready"});
+    EXPECT_EQ(popups_until_settled(*app), std::vector<std::string>{"GTA SA DE UEVR Ready"});
     EXPECT_FALSE(app->should_show_in_game_settings_warning("GTASA"));  // ready: no settings popup
 }
 
@@ -270,7 +289,7 @@ TEST_F(GtaSaDeWindowTest, TheUninstallOffersToPutBackTheUsersOwnSettings) {
         test::write_file(settings_file(), "[REWRITTEN BY THE GAME]");
         app->selected_game_key = "GTASA";
         app->refresh_details();
-        popups_during(700);  // the ready warning
+        popups_until_settled(*app);  // the ready warning
 
         const auto removed = press("sh2_full_uninstall", {true, put_back, true});
         ASSERT_EQ(removed.size(), 3u);

@@ -1,13 +1,12 @@
-// Dead Island 2 in the real window: a fixture Steam library, its setup gated by this
-// run, and the add-ons frame of a ready game with the film-grain toggle, the DLSS mod
-// (a fake 7-Zip) and the full uninstall that puts the game's files back.
+// Dead Island 2 in the fake host's real panel: a fixture Steam library, its setup gated by this
+// run, and the add-ons frame of a ready game with the film-grain toggle, the DLSS mod (a fake
+// 7-Zip) and the full uninstall that puts the game's files back.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/hub_app.h"
 #include "core/app_paths.h"
 #include "core/fs_util.h"
 #include "core/json_file.h"
@@ -54,16 +53,16 @@ platform::CommandResult fake_seven_zip(const std::string&, const std::vector<std
     return r;
 }
 
-class Di2WindowTest : public test::LaneWindowTest {
+class Di2WindowTest : public test::LaneHostTest {
 protected:
     void SetUp() override {
-        test::LaneWindowTest::SetUp();
+        test::LaneHostTest::SetUp();
         server.serve_json("/repos/uevr-profiles/DeadIsland2VR/releases", "[]");
     }
     void TearDown() override {
         app.reset();
         platform::set_command_fake_for_testing(nullptr, nullptr);
-        test::LaneWindowTest::TearDown();
+        test::LaneHostTest::TearDown();
     }
 
     // `prepare` runs once the game folder exists, before the window starts.
@@ -81,6 +80,7 @@ protected:
             saved.update(state);
             save_json_file(path_utf8(hub_data_dir() / STATE_FILE), saved);
         }
+        window_lanes = {"DI2"};
         open_window();
         test::wait_until_settled(*app);
     }
