@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "app/hub_app.h"
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/fs_util.h"
 #include "core/json_file.h"
@@ -23,6 +24,7 @@
 #include "support/fake_registry.h"
 #include "support/steam_world.h"
 #include "support/temp_env.h"
+#include "support/test_addresses.h"
 #include "support/zip_builder.h"
 #include "support_gui/lane_window_test.h"
 #include "support_gui/popup_driver.h"
@@ -316,6 +318,30 @@ TEST_F(GtaSaDeWindowTest, TheUninstallOffersToPutBackTheUsersOwnSettings) {
         }
         EXPECT_FALSE(fs::exists(mods()));
     }
+}
+
+// This build has no address for the mod page: Step 1 opens nothing, and its status and log say
+// so instead of "Opened"; the package from elsewhere still goes on through Step 2.
+TEST_F(GtaSaDeWindowTest, WithoutTheModPageAddressStepOneSaysNoPageWasOpened) {
+    AddressTable table = test::test_address_table();
+    table.entries.erase("gta_sa_de_mod_page");
+    use_address_table(table);
+    start();
+    put_downloads();
+    extras().setup_notes_acknowledged_this_session = true;
+    const std::size_t launches_before = platform::recorded_launches().size();
+
+    const auto step1 = press("sh2_setup_install", {true});
+    ASSERT_EQ(step1.size(), 1u);
+    EXPECT_NE(step1[0].find("This build has no address for"), std::string::npos) << step1[0];
+    EXPECT_EQ(platform::recorded_launches().size(), launches_before);
+    const std::string log = app->output->toPlainText().toStdString();
+    EXPECT_EQ(log.find("Opened"), std::string::npos) << log;
+    EXPECT_NE(log.find("GTASA: This build has no address for the GTA San Andreas DE profile page yet."), std::string::npos) << log;
+    EXPECT_EQ(app->status_var.str().find("Opened"), std::string::npos) << app->status_var.str();
+    EXPECT_EQ(step(), STEP_DETECT_PROFILE);
+    press("sh2_manual_links", {true});
+    EXPECT_EQ(step(), STEP_DOWNLOAD_CHIHUAHUA);
 }
 
 // A folder that no longer holds the game: the steps name the game as the lane does, and the

@@ -1,6 +1,7 @@
 #include "lanes/unreal/ui/gta_sa_de_window.h"
 
 #include "lanes/uevr/ui/afw_section_ui.h"
+#include "core/addresses.h"
 #include "core/errors.h"
 #include "core/event_log.h"
 #include "core/file_probe.h"
@@ -11,6 +12,7 @@
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "lanes/unreal/gta_sa_de_flow.h"
 #include "lanes/unreal/gta_sa_de_package.h"
+#include "lanes/unreal/profile_release.h"
 #include "lanes/unreal/ui/gta_sa_de_view.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "platform/platform.h"
@@ -179,8 +181,13 @@ void GtaSaDeWindowExtras::on_open_profile_download_page(UnrealLaneController& c,
     gta_set_key(c, k.profile_page_opened, false);
     gta_set_key(c, k.chihuahua_page_opened, false);
     gta_save(c);
-    host.set_status("Opened GTA SA DE UEVR Plugin Nexus page", lane.key, false);
-    host.log(gta_sa_de_step1_log(), true);
+    if (page.empty()) {
+        host.set_status(std::string("No ") + lane.display_name + " profile address in this build", lane.key, false);
+        host.log("GTASA: " + unset_address_message(profile_address_what(lane)), true);
+    } else {
+        host.set_status("Opened GTA SA DE UEVR Plugin Nexus page", lane.key, false);
+        host.log(gta_sa_de_step1_log(), true);
+    }
     host.refresh_details();
 }
 
