@@ -91,7 +91,6 @@ protected:
         });
         press_button(key);
         EXPECT_TRUE(wait_until([&] { return answered && !app->is_game_busy(game); })) << key;
-        test::wait_until_settled(*app);
         return heading;
     }
     Json saved_state() const { return load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object()); }
