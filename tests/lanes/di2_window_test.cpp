@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/fs_util.h"
 #include "core/json_file.h"
@@ -18,6 +19,7 @@
 #include "support/loopback_server.h"
 #include "support/steam_world.h"
 #include "support/temp_env.h"
+#include "support/test_addresses.h"
 #include "support/zip_builder.h"
 #include "support_gui/lane_window_test.h"
 #include "support_gui/popup_driver.h"
@@ -245,6 +247,28 @@ TEST_F(Di2WindowTest, DlssModFromItsRarAndTheFullUninstall) {
     EXPECT_EQ(saved_state()["di2_first_launch_help_shown"], false);
     EXPECT_EQ(saved_state()["di2_optional_manual_uevr_zip_path"], manual_zip);
     EXPECT_EQ(saved_state()["di2_optional_manual_uevr_page_opened"], true);
+}
+
+// This build has no address for the DLSS mod page: the button opens nothing, and its status and
+// log say so instead of "Opened"; the same button then detects an archive from elsewhere.
+TEST_F(Di2WindowTest, WithoutTheDlssPageAddressTheButtonSaysNoPageWasOpened) {
+    AddressTable table = test::test_address_table();
+    table.entries.erase("di2_dlss_mod_page");
+    use_address_table(table);
+    start([&] { make_ready(); });
+    select();
+    const std::size_t launches_before = platform::recorded_launches().size();
+
+    const auto said = press("di2_dlss_addon", {true});
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("This build has no address for the Dead Island 2 DLSS mod page yet.", 0), 0u) << said[0];
+    EXPECT_EQ(platform::recorded_launches().size(), launches_before);
+    const std::string log = app->output->toPlainText().toStdString();
+    EXPECT_EQ(log.find("Opened"), std::string::npos) << log;
+    EXPECT_NE(log.find("DI2: This build has no address for the Dead Island 2 DLSS mod page yet."), std::string::npos)
+        << log;
+    EXPECT_EQ(app->status_var.str().find("Opened"), std::string::npos) << app->status_var.str();
+    EXPECT_EQ(text("di2_dlss_addon"), "Detect Downloaded DLSS Mod");
 }
 
 TEST_F(Di2WindowTest, BothStoresStartOnSteamAndOneClickUsesEpic) {
