@@ -153,6 +153,23 @@ PosterImageCache& PosterImageCache::instance() {
     return cache;
 }
 
+PosterImageCache::ShadeKey PosterImageCache::shade_key(const std::string& path, QSize pixel_size, double brightness) {
+    return {path, pixel_size.width(), pixel_size.height(), int(std::lround(brightness * 1000))};
+}
+
+void PosterImageCache::keep_only(const std::set<ShadeKey>& held) {
+    std::set<std::string> shown;
+    for (auto it = shaded_.begin(); it != shaded_.end();) {
+        if (held.count(it->first)) {
+            shown.insert(std::get<0>(it->first));
+            ++it;
+        } else {
+            it = shaded_.erase(it);
+        }
+    }
+    for (auto it = files_.begin(); it != files_.end();) it = shown.count(it->first) ? std::next(it) : files_.erase(it);
+}
+
 void PosterImageCache::clear() {
     files_.clear();
     shaded_.clear();
@@ -160,8 +177,8 @@ void PosterImageCache::clear() {
 }
 
 QPixmap PosterImageCache::get(const std::string& path, QSize pixel_size, double brightness) {
-    const ShadeKey shade_key{path, pixel_size.width(), pixel_size.height(), int(std::lround(brightness * 1000))};
-    if (auto it = shaded_.find(shade_key); it != shaded_.end()) return it->second;
+    const ShadeKey key = shade_key(path, pixel_size, brightness);
+    if (auto it = shaded_.find(key); it != shaded_.end()) return it->second;
 
     auto file = files_.find(path);
     if (file == files_.end()) {
@@ -172,7 +189,7 @@ QPixmap PosterImageCache::get(const std::string& path, QSize pixel_size, double 
     QImage cropped = decode_card_image(file->second, pixel_size);
     QPixmap pixmap;
     if (!cropped.isNull()) pixmap = QPixmap::fromImage(shade_card_image(std::move(cropped), brightness));
-    shaded_.emplace(shade_key, pixmap);
+    shaded_.emplace(key, pixmap);
     return pixmap;
 }
 
@@ -220,12 +237,22 @@ void PosterCard::render() {
 void PosterCard::take_photo() {
     const qreal ratio = std::max<qreal>(1.0, devicePixelRatioF());
     const QSize pixels(int(std::lround(card_width * ratio)), int(std::lround(card_height * ratio)));
-    QPixmap image = PosterImageCache::instance().get(poster_path(look.image), pixels, look.brightness);
+    const std::string path = poster_path(look.image);
+    QPixmap image = PosterImageCache::instance().get(path, pixels, look.brightness);
     if (!image.isNull()) {
         image.setDevicePixelRatio(ratio);
         photo = image;
     }
+    // Also a missing file's: the cache keeps knowing it is missing while the card is in view.
+    held_shade_ = PosterImageCache::shade_key(path, pixels, look.brightness);
     drew_photo_ = !image.isNull();
+}
+
+void PosterCard::drop_photo() {
+    photo = QPixmap();
+    held_shade_.reset();
+    drew_photo_ = false;
+    painted_ = false;
 }
 
 namespace {
