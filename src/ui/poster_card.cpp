@@ -176,7 +176,7 @@ void PosterImageCache::clear() {
     decode_count_ = 0;
 }
 
-QPixmap PosterImageCache::get(const std::string& path, QSize pixel_size, double brightness) {
+QImage PosterImageCache::get(const std::string& path, QSize pixel_size, double brightness, qreal ratio) {
     const ShadeKey key = shade_key(path, pixel_size, brightness);
     if (auto it = shaded_.find(key); it != shaded_.end()) return it->second;
 
@@ -187,10 +187,14 @@ QPixmap PosterImageCache::get(const std::string& path, QSize pixel_size, double 
         file = files_.emplace(path, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray()).first;
     }
     QImage cropped = decode_card_image(file->second, pixel_size);
-    QPixmap pixmap;
-    if (!cropped.isNull()) pixmap = QPixmap::fromImage(shade_card_image(std::move(cropped), brightness));
-    shaded_.emplace(key, pixmap);
-    return pixmap;
+    QImage shaded;
+    if (!cropped.isNull()) {
+        shaded = shade_card_image(std::move(cropped), brightness).convertToFormat(QImage::Format_RGB888);
+        // Set here, not on the card's copy: changing a shared image's ratio copies its pixels.
+        shaded.setDevicePixelRatio(ratio);
+    }
+    shaded_.emplace(key, shaded);
+    return shaded;
 }
 
 // ---------------------------------------------------------------- widgets
@@ -238,18 +242,15 @@ void PosterCard::take_photo() {
     const qreal ratio = std::max<qreal>(1.0, devicePixelRatioF());
     const QSize pixels(int(std::lround(card_width * ratio)), int(std::lround(card_height * ratio)));
     const std::string path = poster_path(look.image);
-    QPixmap image = PosterImageCache::instance().get(path, pixels, look.brightness);
-    if (!image.isNull()) {
-        image.setDevicePixelRatio(ratio);
-        photo = image;
-    }
+    const QImage image = PosterImageCache::instance().get(path, pixels, look.brightness, ratio);
+    if (!image.isNull()) photo = image;
     // Also a missing file's: the cache keeps knowing it is missing while the card is in view.
     held_shade_ = PosterImageCache::shade_key(path, pixels, look.brightness);
     drew_photo_ = !image.isNull();
 }
 
 void PosterCard::drop_photo() {
-    photo = QPixmap();
+    photo = QImage();
     held_shade_.reset();
     drew_photo_ = false;
     painted_ = false;
@@ -277,7 +278,7 @@ void PosterCard::paint(QPainter& p) {
     const int W = card_width, H = card_height;
     p.setRenderHint(QPainter::TextAntialiasing);
     if (drew_photo_)
-        p.drawPixmap(0, 0, photo);
+        p.drawImage(0, 0, photo);
     else
         p.fillRect(QRect(0, 0, W, H), to_qcolor(SITE_COLORS().at("panel")));
 

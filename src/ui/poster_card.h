@@ -100,7 +100,7 @@ PosterCardLook poster_card_look(const GameProfile& profile, const PosterCardInpu
 
 // ---------------------------------------------------------------- poster images
 
-// Decoded, cover-fitted posters per (file, pixel size), and the shaded pixmaps per
+// Decoded, cover-fitted posters per (file, pixel size), and the shaded images per
 // brightness. A file that is missing or not an image is remembered as such too, so the
 // card draws its plain fill without looking again.
 class PosterImageCache {
@@ -109,8 +109,10 @@ public:
     static ShadeKey shade_key(const std::string& path, QSize pixel_size, double brightness);
 
     static PosterImageCache& instance();
-    // Null pixmap when the file is missing or unreadable.
-    QPixmap get(const std::string& path, QSize pixel_size, double brightness);
+    // The shaded poster in pixels of the screen (`ratio` of them per card unit), three bytes a
+    // pixel: a poster is opaque, so a fourth would only hold padding. Null when the file is
+    // missing or unreadable.
+    QImage get(const std::string& path, QSize pixel_size, double brightness, qreal ratio = 1.0);
     // Forgets every shade not in `held`, and the bytes of every file none of them shows.
     void keep_only(const std::set<ShadeKey>& held);
     // How often a poster file was read (once while a card shows it).
@@ -124,7 +126,7 @@ private:
     // Each file's bytes as read (a compressed poster is a seventh of its pixels): a shade not
     // made yet decodes them again, at the card's size, instead of keeping every card's pixels twice.
     std::map<std::string, QByteArray> files_;
-    std::map<ShadeKey, QPixmap> shaded_;
+    std::map<ShadeKey, QImage> shaded_;
     int decode_count_ = 0;
 };
 
@@ -179,7 +181,7 @@ public:
     int card_width;
     int card_height;
     QWidget* canvas = nullptr;
-    QPixmap photo;  // the poster drawn by the last render; null until one was drawn (or painted)
+    QImage photo;  // the poster drawn by the last render, shared with the cache; null until one was drawn (or painted)
     bool hovered = false;
     PosterCardLook look;  // what the last render drew
 

@@ -1,5 +1,6 @@
 #include <QBuffer>
 #include <QEvent>
+#include <QFile>
 #include <QScrollBar>
 #include <QSize>
 #include <QWindow>
@@ -255,6 +256,50 @@ TEST_F(PosterCardWidget, ShownWindowGivesPostersOnlyToCardsInView) {
         EXPECT_EQ(PosterImageCache::instance().shade_count(), std::size_t(count_in_view()));
         EXPECT_EQ(PosterImageCache::instance().file_count(), std::size_t(count_in_view()));
     }
+}
+
+// What the cache hands out is what it keeps (a card's copy shares the pixels, whatever the screen's
+// pixel ratio), and it keeps the bytes of a file as long as one of its shades is held.
+TEST_F(PosterCardWidget, CacheSharesItsShadesAndKeepsTheFilesOfHeldOnes) {
+    write_poster("SH2.jpg");
+    write_poster("RE2.jpg");
+    PosterImageCache& cache = PosterImageCache::instance();
+    const std::string sh2 = poster_path("SH2.jpg"), re2 = poster_path("RE2.jpg");
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const QSize pixels(int(190 * ratio), int(285 * ratio));
+        const QImage first = cache.get(sh2, pixels, 0.62, ratio);
+        ASSERT_FALSE(first.isNull());
+        EXPECT_EQ(first.size(), pixels);
+        EXPECT_DOUBLE_EQ(first.devicePixelRatio(), ratio);
+        QImage card_copy = cache.get(sh2, pixels, 0.62, ratio);
+        card_copy.setDevicePixelRatio(ratio);  // as a painter would take it: no copy of the pixels
+        EXPECT_EQ(card_copy.constBits(), first.constBits());
+        // Three bytes a pixel hold the very shade the full-width pixels would.
+        QFile file(QString::fromStdString(sh2));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QImage full = shade_card_image(decode_card_image(file.readAll(), pixels), 0.62);
+        for (const QPoint at : {QPoint(0, 0), QPoint(pixels.width() / 2, pixels.height() / 2),
+                                QPoint(pixels.width() - 1, pixels.height() - 1)})
+            EXPECT_EQ(first.pixel(at), full.pixel(at));
+    }
+    cache.clear();
+
+    const QSize card(190, 285);
+    cache.get(sh2, card, 0.62);
+    cache.get(sh2, card, 0.78);
+    cache.get(re2, card, 0.62);
+    ASSERT_EQ(cache.decode_count(), 2);
+    cache.keep_only({PosterImageCache::shade_key(sh2, card, 0.78)});
+    EXPECT_EQ(cache.shade_count(), 1u);
+    EXPECT_EQ(cache.file_count(), 1u);
+    cache.get(sh2, card, 0.9);  // a new shade of a held poster: from the kept bytes
+    EXPECT_EQ(cache.decode_count(), 2);
+    cache.get(re2, card, 0.62);  // one no card held any more is read again
+    EXPECT_EQ(cache.decode_count(), 3);
+    cache.keep_only({});
+    EXPECT_EQ(cache.shade_count(), 0u);
+    EXPECT_EQ(cache.file_count(), 0u);
 }
 
 TEST_F(PosterCardWidget, MissingOrBrokenPosterDrawsThePlainFill) {
