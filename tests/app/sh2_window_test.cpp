@@ -3,6 +3,7 @@
 // new user would, from Step 1 to the launch and the full uninstall.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "support/loopback_server.h"
 #include "support/steam_world.h"
 #include "support/temp_env.h"
+#include "support/test_addresses.h"
 #include "support/zip_builder.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
@@ -93,6 +95,16 @@ protected:
         for (std::string line; std::getline(in, line);) {
             const Json j = Json::parse(line);
             if (j.value("kind", "") == "program") out.push_back(j);
+        }
+        return out;
+    }
+
+    std::vector<std::string> pages_opened() const {
+        std::vector<std::string> out;
+        std::ifstream in(root() / "launch.log");
+        for (std::string line; std::getline(in, line);) {
+            const Json j = Json::parse(line);
+            if (j.value("kind", "") == "url") out.push_back(j.value("target", ""));
         }
         return out;
     }
@@ -226,6 +238,71 @@ TEST_F(Sh2WindowTest, AReadyGameOffersTheManualUevrBuildAndTheAfwSection) {
     EXPECT_EQ(app->panel->button("sh2_profile_update")->text().toStdString(), "Install UEVR Nightly");
     EXPECT_EQ(load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object())["sh2_optional_manual_uevr_page_opened"],
               true);
+}
+
+
+// Step 1 in a build without the profile address: nothing opens, so neither the status nor the
+// log may say a page was opened, and the next step still takes a profile from Downloads.
+TEST_F(Sh2WindowTest, WithoutTheProfileAddressStepOneSaysNoPageWasOpened) {
+    AddressTable table = test::test_address_table();
+    table.entries.erase(SH2_PROFILE_REPOSITORY);
+    use_address_table(table);
+    test::ZipBuilder().file("SHProto-Win64-Shipping/config.txt", "profile").write(home() / "Downloads" / SH2_PROFILE_ZIP_NAME);
+    start();
+
+    std::string message;
+    test::press_next(true, [&](QDialog* d) { message = test::popup_message(d); });
+    press("sh2_setup_install");
+    ASSERT_TRUE(wait_until([&] { return !message.empty(); }));
+    EXPECT_NE(message.find("This build has no address for"), std::string::npos) << message;
+    EXPECT_TRUE(launches().empty());
+    test::wait_until_settled(*app);
+    const std::string log = app->output->toPlainText().toStdString();
+    EXPECT_EQ(log.find("Opened"), std::string::npos) << log;
+    EXPECT_NE(log.find("SH2: This build has no address for the Silent Hill 2 profile releases yet."), std::string::npos)
+        << log;
+    EXPECT_EQ(app->status_var.str().find("Opened"), std::string::npos) << app->status_var.str();
+
+    std::string detected;
+    test::press_next(true, [&](QDialog* d) { detected = test::popup_heading(d); });
+    press("sh2_manual_links");
+    EXPECT_EQ(detected, "SH2 Profile ZIP Detected");
+}
+
+
+// The release list comes from outside: Step 1 opens the page it names only when that page is
+// one of the profile repository's own; any other page gives way to the repository's releases.
+TEST_F(Sh2WindowTest, StepOneOpensOnlyTheRepositorysOwnReleasePage) {
+    const std::string releases = sh2_profile_release_page();
+    const struct {
+        std::string named;
+        std::string opened;
+    } cases[] = {
+        {releases + "/tag/v1.1", releases + "/tag/v1.1"},
+        {"https://elsewhere.example/SH2/releases/tag/v1.1", releases},
+        {"file:///C:/Windows/System32/calc.exe", releases},
+        {releases + "/tag/../../../other/repo", releases},
+    };
+    start();
+    for (const auto& c : cases) {
+        clear_sh2_profile_resolution_cache();
+        server.serve_json("/repos" + address_path(SH2_PROFILE_REPOSITORY) + "/releases",
+                          Json::array({{{"name", "SH2 Profile 1.1"},
+                                        {"tag_name", "v1.1"},
+                                        {"published_at", "2025-02-01T00:00:00Z"},
+                                        {"html_url", c.named},
+                                        {"assets", Json::array({{{"name", SH2_PROFILE_ZIP_NAME}}})}}})
+                              .dump());
+        const std::size_t before = pages_opened().size();
+        test::press_next(true);
+        press("sh2_setup_install");
+        ASSERT_TRUE(wait_until([&] { return pages_opened().size() > before; })) << c.named;
+        EXPECT_EQ(pages_opened().back(), c.opened) << c.named;
+        test::wait_until_settled(*app);
+        unreal().flags("SH2").profile_page_opened = false;  // back to Step 1 for the next case
+        app->refresh_details();
+        test::wait_until_settled(*app);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "lanes/uevr/injector.h"
 #include "lanes/uevr/profile_marker.h"
 #include "lanes/unreal/sh2_enhancer.h"
+#include "lanes/unreal/profile_release.h"
 #include "lanes/unreal/sh2_profile.h"
 #include "lanes/uevr/uevr_components.h"
 #include "lanes/uevr/uevr_detect.h"
@@ -120,7 +121,10 @@ void Sh2WindowExtras::on_open_sh2_profile_download_page() {
         [] { return resolve_latest_sh2_profile_release(true); },
         [this](Sh2ProfileRelease release) {
             if (!is_selected()) return;
-            const std::string page = release.release_page.empty() ? sh2_profile_release_page() : release.release_page;
+            // The release list comes from outside: only the repository's own pages open.
+            ProfileReleaseMetadata named;
+            named.release_page = release.release_page;
+            const std::string page = safe_profile_release_page(sh2_lane(), named);
             const std::string name = get_sh2_profile_release_display(release);
             const std::string tail =
                 "\n\nDo NOT download the source code files.\n\nAfter the download finishes, return to the Hub and "
@@ -157,13 +161,18 @@ void Sh2WindowExtras::on_open_sh2_profile_download_page() {
                                     {"sh2_manual_fallback_unlocked", true},
                                     {"sh2_profile_page_opened", false},
                                     {"sh2_chihuahua_page_opened", false}});
-            host().set_status("Opened SH2 profile download page", SH2_KEY, false);
-            host().log(release.resolved ? "SH2: Opened GitHub profile release page for " + name +
-                                              ". Download SHProto-Win64-Shipping.zip and return to the Hub."
-                                        : "SH2: Opened GitHub profile releases page. Download "
-                                          "SHProto-Win64-Shipping.zip from the latest compatible release and return "
-                                          "to the Hub.",
-                       true);
+            if (page.empty()) {
+                host().set_status("No Silent Hill 2 profile address in this build", SH2_KEY, false);
+                host().log("SH2: " + unset_address_message("the Silent Hill 2 profile releases"), true);
+            } else {
+                host().set_status("Opened SH2 profile download page", SH2_KEY, false);
+                host().log(release.resolved ? "SH2: Opened GitHub profile release page for " + name +
+                                                  ". Download SHProto-Win64-Shipping.zip and return to the Hub."
+                                            : "SH2: Opened GitHub profile releases page. Download "
+                                              "SHProto-Win64-Shipping.zip from the latest compatible release and "
+                                              "return to the Hub.",
+                           true);
+            }
             host().refresh_details();
         },
         "SH2 profile lookup failed");
