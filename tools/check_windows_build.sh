@@ -116,11 +116,11 @@ wait
 failed=0
 for f in "$out"/platform/*.failed; do
   [ -e "$f" ] || continue
+  failed=$((failed + 1))
   echo "---- $(cat "$f") (platform layer) does not compile for Windows:"
   cat "${f%.failed}"
-  echo "The platform layer fails the Windows check." >&2
-  exit 1
 done
+[ "$failed" -eq 0 ] || { echo "The platform layer fails the Windows check." >&2; exit 1; }
 for f in "$out"/log/*.failed; do
   [ -e "$f" ] || continue
   failed=$((failed + 1))
