@@ -261,7 +261,7 @@ bool HubApplication::notify(QObject* receiver, QEvent* event) {
 // ---------------------------------------------------------------- start-up notices
 
 void HubApp::maybe_show_welcome() {
-    const auto next = [this] { after(SH2_UPGRADE_NOTICE_DELAY_MS, [this] { maybe_show_sh2_upgrade_notice(); }); };
+    const auto next = [this] { after(LANE_NOTICE_DELAY_MS, [this] { maybe_show_lane_notice(); }); };
     if (!is_welcome_due(state)) {
         next();
         return;
@@ -269,8 +269,10 @@ void HubApp::maybe_show_welcome() {
     show_welcome_notice(*this, next);
 }
 
-void HubApp::maybe_show_sh2_upgrade_notice() {
-    if (is_sh2_upgrade_notice_due(state)) show_sh2_upgrade_notice(*this);
+void HubApp::maybe_show_lane_notice() {
+    // In the lane list's order, one notice per start.
+    for (const auto& lane : lanes_)
+        if (lane->show_start_up_notice(this)) return;
 }
 
 }  // namespace hub

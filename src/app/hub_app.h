@@ -193,7 +193,7 @@ public:
     virtual void on_root_focus_in(QWidget* widget);
     // The four start-up timers.
     virtual void maybe_show_welcome();
-    void maybe_show_sh2_upgrade_notice();  // after the welcome closed or was skipped
+    void maybe_show_lane_notice();  // after the welcome closed or was skipped
     virtual void report_hub_update_phase4_result();
     virtual void run_lane_startup_timers();  // each lane's own start-up timers
     virtual void run_quiet_startup_hub_update_check();

@@ -29,39 +29,22 @@ constexpr const char* DISCLAIMER_TEXT =
     "ORVANDEL'S VR HUB does not contain nor host any mod files. You are being guided to the mod author's direct "
     "GitHub and Nexus pages. That means they get all of the downloads, while you get a guided installation. Enjoy "
     "the HUB!";
-constexpr const char* SH2_INTRO_TEXT =
-    "Silent Hill 2 has recently been upgraded by modder Velisande. The Hub keeps the original GitHub profile as "
-    "the required base, then offers the newer Nexus profile as an optional enhanced overlay after SH2 is UEVR Ready.";
-constexpr const char* SH2_RECOMMENDATION_TEXT =
-    "Recommended: if you already installed Silent Hill 2 through the Hub, select Silent Hill 2, run Full Mod "
-    "Uninstall, reinstall the base SH2 setup through the Hub, then use the new Silent Hill 2 Immersion Enhancer "
-    "add-on button to apply the optional Nexus upgrade.";
-constexpr const char* SH2_FEATURES[] = {
-    "Manual reload simulation",  "bHaptics support",
-    "3-holster system",          "Grabbable map",
-    "Motion-based health bottle drinking", "Motion inject with the injector",
-    "Two-handed weapon support",
-};
-
 QString qs(const char* s) { return QString::fromUtf8(s); }
 
-// A plain-text label as wide as its longest line, wrapped at `wrap` pixels.
-QLabel* wrapped_label(const QString& text, const QFont& font, const std::string& color, int wrap, QWidget* parent) {
+}  // namespace
+
+// ---------------------------------------------------------------- a notice's parts
+
+QLabel* notice_wrapped_label(const QString& text, const QFont& font, const std::string& color, int wrap,
+                             QWidget* parent) {
     WrapLabel* label = make_wrapped_label(text, font, color, wrap, parent);
     label->fit_to_text();
     return label;
 }
 
-struct NoticeShell {
-    QDialog* popup = nullptr;
-    PopupPanel* frame = nullptr;
-    QVBoxLayout* column = nullptr;
-};
-
-// The notices' window: a fixed-size dialog over the main window holding the input grab,
-// with a panel-coloured frame in an accent ring. Sizes here are plain pixels.
-NoticeShell make_notice_shell(WindowHost& app, const char* title, const char* object_name) {
-    auto* popup = new QDialog(app.main_widget());
+NoticeShell make_notice_shell(PopupToolkit& popups, QWidget* over, const std::string& accent, const char* title,
+                              const char* object_name) {
+    auto* popup = new QDialog(over);
     popup->setObjectName(object_name);
     popup->setWindowTitle(qs(title));
     QPalette pal = popup->palette();
@@ -69,12 +52,12 @@ NoticeShell make_notice_shell(WindowHost& app, const char* title, const char* ob
     popup->setPalette(pal);
     popup->setAutoFillBackground(true);
     popup->setWindowModality(Qt::ApplicationModal);
-    app.popups().apply_popup_icon(popup);
+    popups.apply_popup_icon(popup);
 
     auto* outer = new QVBoxLayout(popup);
     outer->setContentsMargins(12, 12, 12, 12);
     outer->setSizeConstraint(QLayout::SetFixedSize);
-    auto* frame = new PopupPanel(SITE_COLORS().at("panel"), app.visual_color("accent"), popup);
+    auto* frame = new PopupPanel(SITE_COLORS().at("panel"), accent, popup);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(24, 22, 24, 22);
     column->setSpacing(0);
@@ -82,7 +65,7 @@ NoticeShell make_notice_shell(WindowHost& app, const char* title, const char* ob
     return {popup, frame, column};
 }
 
-QPushButton* add_closing_button(const NoticeShell& shell, const char* text, const char* object_name) {
+QPushButton* add_notice_closing_button(const NoticeShell& shell, const char* text, const char* object_name) {
     auto* button = new QPushButton(qs(text), shell.frame);
     button->setObjectName(object_name);
     button->setAutoDefault(false);
@@ -96,16 +79,13 @@ QPushButton* add_closing_button(const NoticeShell& shell, const char* text, cons
     return button;
 }
 
-// Shows without waiting: the caller returns and the event loop keeps the popup.
-void present(WindowHost& app, QDialog* popup) {
-    app.popups().center_popup(popup);
+void present_notice(PopupToolkit& popups, QDialog* popup) {
+    popups.center_popup(popup);
     popup->show();
     if (QGuiApplication::platformName() != "offscreen") popup->raise();
     popup->activateWindow();
     popup->setFocus();
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- rules
 
@@ -114,18 +94,10 @@ bool is_welcome_due(const HubState& state) {
              state.get_string("welcome_message_version_seen") == WELCOME_MESSAGE_VERSION);
 }
 
-bool is_sh2_upgrade_notice_due(const HubState& state) {
-    return state.get_string("sh2_upgrade_message_version_seen") != SH2_UPGRADE_MESSAGE_VERSION;
-}
-
 void record_welcome_closed(HubState& state, bool do_not_show_again) {
     state.set("welcome_seen", true);
     state.set("welcome_message_version_seen", WELCOME_MESSAGE_VERSION);
     state.set("welcome_do_not_show_again", do_not_show_again);
-}
-
-void record_sh2_upgrade_notice_closed(HubState& state) {
-    state.set("sh2_upgrade_message_version_seen", SH2_UPGRADE_MESSAGE_VERSION);
 }
 
 // ---------------------------------------------------------------- check box
@@ -184,7 +156,8 @@ void NoticeCheckBox::leaveEvent(QEvent* event) {
 // ---------------------------------------------------------------- the notices
 
 void show_welcome_notice(WindowHost& app, std::function<void()> closed) {
-    const NoticeShell shell = make_notice_shell(app, "Welcome", WELCOME_POPUP_NAME);
+    const NoticeShell shell =
+        make_notice_shell(app.popups(), app.main_widget(), app.visual_color("accent"), "Welcome", WELCOME_POPUP_NAME);
     QWidget* frame = shell.frame;
     QVBoxLayout* column = shell.column;
 
@@ -192,14 +165,14 @@ void show_welcome_notice(WindowHost& app, std::function<void()> closed) {
     heading->setObjectName("welcome_heading");
     column->addWidget(heading, 0, Qt::AlignLeft);
     column->addSpacing(12);
-    QLabel* message = wrapped_label(qs(WELCOME_TEXT), ui_font(13), SITE_COLORS().at("muted"), 660, frame);
+    QLabel* message = notice_wrapped_label(qs(WELCOME_TEXT), ui_font(13), SITE_COLORS().at("muted"), 660, frame);
     message->setObjectName("welcome_message");
     column->addWidget(message, 0, Qt::AlignLeft);
     column->addSpacing(12);
 
     column->addWidget(make_plain_label(qs("Disclaimer:"), ui_font(13, true), "#ffffff", frame), 0, Qt::AlignLeft);
     column->addSpacing(4);
-    QLabel* disclaimer = wrapped_label(qs(DISCLAIMER_TEXT), ui_font(13), SITE_COLORS().at("muted"), 660, frame);
+    QLabel* disclaimer = notice_wrapped_label(qs(DISCLAIMER_TEXT), ui_font(13), SITE_COLORS().at("muted"), 660, frame);
     disclaimer->setObjectName("welcome_disclaimer");
     column->addWidget(disclaimer, 0, Qt::AlignLeft);
     column->addSpacing(14);
@@ -209,7 +182,7 @@ void show_welcome_notice(WindowHost& app, std::function<void()> closed) {
     do_not_show->setChecked(false);
     column->addWidget(do_not_show, 0, Qt::AlignLeft);
     column->addSpacing(18);
-    add_closing_button(shell, "OK, let me in", "welcome_ok");
+    add_notice_closing_button(shell, "OK, let me in", "welcome_ok");
 
     // The button and the window's close button both end here.
     QPointer<QDialog> popup = shell.popup;
@@ -222,58 +195,7 @@ void show_welcome_notice(WindowHost& app, std::function<void()> closed) {
             if (closed) closed();
         });
     });
-    present(app, shell.popup);
-}
-
-void show_sh2_upgrade_notice(WindowHost& app) {
-    const NoticeShell shell = make_notice_shell(app, "Silent Hill 2 Profile Upgrade", SH2_UPGRADE_POPUP_NAME);
-    QWidget* frame = shell.frame;
-    QVBoxLayout* column = shell.column;
-    const std::string muted = SITE_COLORS().at("muted");
-
-    QLabel* heading =
-        make_plain_label(qs("Silent Hill 2 Just Got a Big VR Upgrade"), ui_font(16, true), "#ffffff", frame);
-    heading->setObjectName("sh2_upgrade_heading");
-    column->addWidget(heading, 0, Qt::AlignLeft);
-    column->addSpacing(10);
-    column->addWidget(wrapped_label(qs(SH2_INTRO_TEXT), ui_font(12), muted, 680, frame), 0, Qt::AlignLeft);
-    column->addSpacing(12);
-
-    auto* features = new PopupPanel(SITE_COLORS().at("panel2"), SITE_COLORS().at("line_soft"), frame);
-    features->setObjectName("sh2_upgrade_features");
-    auto* feature_column = new QVBoxLayout(features);
-    feature_column->setContentsMargins(14, 12, 14, 12);
-    feature_column->setSpacing(0);
-    feature_column->addWidget(
-        make_plain_label(qs("What the upgraded SH2 profile adds:"), ui_font(12, true), "#ffffff", features), 0,
-        Qt::AlignLeft);
-    feature_column->addSpacing(6);
-    for (const char* feature : SH2_FEATURES) {
-        feature_column->addSpacing(1);
-        feature_column->addWidget(
-            make_plain_label(QString::fromUtf8("\u2022 ") + qs(feature), ui_font(11), muted, features), 0,
-            Qt::AlignLeft);
-        feature_column->addSpacing(1);
-    }
-    column->addWidget(features);
-    column->addSpacing(14);
-
-    QLabel* recommendation =
-        wrapped_label(qs(SH2_RECOMMENDATION_TEXT), ui_font(12, true), app.visual_color("warn"), 680, frame);
-    recommendation->setObjectName("sh2_upgrade_recommendation");
-    column->addWidget(recommendation, 0, Qt::AlignLeft);
-    column->addSpacing(16);
-    add_closing_button(shell, "Got it", "sh2_upgrade_ok");
-
-    QPointer<QDialog> popup = shell.popup;
-    QObject::connect(shell.popup, &QDialog::finished, shell.popup, [&app, popup](int) {
-        app.guarded([&] {
-            record_sh2_upgrade_notice_closed(app.hub_state());
-            app.save_state_safely();
-            if (popup) popup->deleteLater();
-        });
-    });
-    present(app, shell.popup);
+    present_notice(app.popups(), shell.popup);
 }
 
 }  // namespace hub

@@ -1,8 +1,9 @@
-// The two start-up notices: the welcome with its disclaimer and "Do not show again", then
-// the Silent Hill 2 profile-upgrade notice. Each is tied to a version text; the state
-// remembers the version last closed, so a new text shows again by changing its constant.
+// The welcome notice with its disclaimer and "Do not show again", and the frame a lane's
+// own start-up notice is made of (the lanes' notices follow the welcome). The welcome is
+// tied to a version text; the state remembers the version last closed, so a new text shows
+// again by changing its constant.
 //
-// Both hold the input grab but never block their caller: they are shown and left to the
+// Notices hold the input grab but never block their caller: they are shown and left to the
 // event loop, and their closing handler saves the state and arms what comes next.
 #pragma once
 #include <QCheckBox>
@@ -11,33 +12,54 @@
 
 #include "core/state.h"
 
+class QDialog;
+class QFont;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
 namespace hub {
 
+class PopupPanel;
+class PopupToolkit;
+
 inline constexpr const char* WELCOME_MESSAGE_VERSION = "welcome-message-v4-0.9.56";
-inline constexpr const char* SH2_UPGRADE_MESSAGE_VERSION = "sh2-upgrade-message-v1-0.9.56";
 
-// Object names of the two popups, for whoever needs to find them.
+// Object name of the welcome popup, for whoever needs to find it.
 inline constexpr const char* WELCOME_POPUP_NAME = "welcome_popup";
-inline constexpr const char* SH2_UPGRADE_POPUP_NAME = "sh2_upgrade_popup";
 
-// Delay between the welcome closing (or being skipped) and the Silent Hill 2 notice.
-inline constexpr int SH2_UPGRADE_NOTICE_DELAY_MS = 250;
+// Delay between the welcome closing (or being skipped) and the lanes' notices.
+inline constexpr int LANE_NOTICE_DELAY_MS = 250;
 
 // The welcome shows unless "Do not show again" was ticked under the current version.
 bool is_welcome_due(const HubState& state);
-// The notice shows until it was closed once under the current version.
-bool is_sh2_upgrade_notice_due(const HubState& state);
 
-// What closing each notice writes into the state (the caller saves).
+// What closing the welcome writes into the state (the caller saves).
 void record_welcome_closed(HubState& state, bool do_not_show_again);
-void record_sh2_upgrade_notice_closed(HubState& state);
 
 class WindowHost;
 
 // Shows the notice over the window and returns; `closed` runs once it was closed and the
 // state saved.
 void show_welcome_notice(WindowHost& app, std::function<void()> closed);
-void show_sh2_upgrade_notice(WindowHost& app);
+
+// ---------------------------------------------------------------- a notice's parts
+// The notices' window: a fixed-size dialog over `over` holding the input grab, with a
+// panel-coloured frame in an `accent` ring; the notice fills `column`. Sizes are plain pixels.
+struct NoticeShell {
+    QDialog* popup = nullptr;
+    PopupPanel* frame = nullptr;
+    QVBoxLayout* column = nullptr;
+};
+NoticeShell make_notice_shell(PopupToolkit& popups, QWidget* over, const std::string& accent, const char* title,
+                              const char* object_name);
+// The accent button at the right that closes the notice.
+QPushButton* add_notice_closing_button(const NoticeShell& shell, const char* text, const char* object_name);
+// A plain-text label as wide as its longest line, wrapped at `wrap` pixels.
+QLabel* notice_wrapped_label(const QString& text, const QFont& font, const std::string& color, int wrap,
+                             QWidget* parent);
+// Shows without waiting: the caller returns and the event loop keeps the popup.
+void present_notice(PopupToolkit& popups, QDialog* popup);
 
 // The "Do not show again" box: muted text that turns white under the pointer, on the
 // panel colour, with a borderless indicator box in panel2.

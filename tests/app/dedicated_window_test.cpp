@@ -1,6 +1,6 @@
-// The Alien: Isolation and Ready or Not roads in the real window: a fixture Steam library
-// with both games, archives in the user's Downloads folder, and the popups answered as a
-// user would.
+// The Alien: Isolation and Ready or Not roads in the fake host's real panel (one of them in
+// the whole main window): a fixture Steam library with both games, archives in the user's
+// Downloads folder, and the popups answered as a user would.
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <type_traits>
 
 #include "app/hub_app.h"
 #include "core/app_paths.h"
@@ -26,7 +27,9 @@
 #include "support/steam_world.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
+#include "support_gui/fake_host.h"
 #include "support_gui/popup_driver.h"
+#include "support_gui/settle.h"
 #include "support_gui/start_up_notices.h"
 #include "support_gui/wait_until.h"
 #include "ui/panel/selected_game_panel.h"
@@ -39,9 +42,10 @@ namespace fs = std::filesystem;
 
 using test::wait_until;
 
-void settle(int ms) { wait_until([] { return false; }, ms); }
-
-class DedicatedWindowTest : public test::HubTest {
+// On the fake host with both lanes, or (for what ends in the main window's own popup) on the
+// whole main window.
+template <class Window>
+class DedicatedWindowFixture : public test::HubTest {
 protected:
     void SetUp() override {
         test::HubTest::SetUp();
@@ -64,14 +68,17 @@ protected:
         ron_root = steam.install(lib, "1144200", "Ready Or Not", {"ReadyOrNot.exe"}, {"ReadyOrNot\\Content\\Paks"});
         test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
         test::mark_start_up_notices_closed(hub_data_dir());
-        app = std::make_unique<HubApp>();
+        if constexpr (std::is_same_v<Window, HubApp>)
+            app = std::make_unique<HubApp>();
+        else
+            app = std::make_unique<Window>(std::vector<std::string>{"ALIEN", "RON"});
         app->resize(1280, 1400);
         app->show();
-        settle(50);
+        test::wait_until_settled(*app);
     }
     void select(const std::string& key) {
         app->select_game(key);
-        settle(250);
+        test::wait_until_settled(*app);
     }
     void press_button(const std::string& key) { app->panel->button(key)->run_command(); }
     // Presses a flow button whose action ends in a popup, answering it with `value`.
@@ -84,17 +91,20 @@ protected:
         });
         press_button(key);
         EXPECT_TRUE(wait_until([&] { return answered && !app->is_game_busy(game); })) << key;
-        settle(20);
         return heading;
     }
     Json saved_state() const { return load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object()); }
     fs::path downloads() const { return home() / "Downloads"; }
-    AlienController& alien_lane() { return *app->lane_controller_as<AlienController>("ALIEN"); }
-    RonController& ron() { return *app->lane_controller_as<RonController>("RON"); }
+    AlienController& alien_lane() { return *app->template lane_controller_as<AlienController>("ALIEN"); }
+    RonController& ron() { return *app->template lane_controller_as<RonController>("RON"); }
 
-    std::unique_ptr<HubApp> app;
+    std::unique_ptr<Window> app;
     fs::path alien, ron_root;
 };
+
+using DedicatedWindowTest = DedicatedWindowFixture<test::FakeHost>;
+// Its end is the main window's recommended-settings popup, due again after the removal.
+using DedicatedMainWindowTest = DedicatedWindowFixture<HubApp>;
 
 TEST_F(DedicatedWindowTest, AlienIsolationFromCardToVrReadyAndBack) {
     start();
@@ -157,7 +167,7 @@ TEST_F(DedicatedWindowTest, AlienIsolationFromCardToVrReadyAndBack) {
     EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("alien_mothervr_open"));
 }
 
-TEST_F(DedicatedWindowTest, ReadyOrNotInstallLaunchOptionsAndUninstall) {
+TEST_F(DedicatedMainWindowTest, ReadyOrNotInstallLaunchOptionsAndUninstall) {
     start();
     ron().ron_setup_notes_acknowledged_this_session = true;
     select("RON");
@@ -270,7 +280,7 @@ TEST_F(DedicatedWindowTest, RevealCardLocksUntilTheMomentThenUnlocksItself) {
 
 TEST_F(DedicatedWindowTest, ShippedConstantsArmNoRevealTimer) {
     start();
-    settle(1400);  // past the lanes' start-up timers
+    ASSERT_TRUE(wait_until([&] { return !app->startup_timers_after_id; }, 5000));  // the lanes' start-up timers ran
     EXPECT_FALSE(app->is_game_locked_for_ui("RON"));
     EXPECT_FALSE(ron().ron_mystery_reveal_after_id);
 }

@@ -1,7 +1,8 @@
-// GTA San Andreas DE in the real window: the run's settings acknowledgement before step 1,
-// the mod package and the injector found in Downloads, the install of every piece, the ready
-// warning once, the 60-second launch and the full uninstall that gives the user's own
-// settings file back and deselects the game.
+// GTA San Andreas DE in the fake host's real panel (the road through the settings gate in the
+// whole main window): the run's settings acknowledgement before step 1, the mod package and
+// the injector found in Downloads, the install of every piece, the ready warning once, the
+// 60-second launch and the full uninstall that gives the user's own settings file back and
+// deselects the game.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -11,6 +12,7 @@
 #include <filesystem>
 
 #include "app/hub_app.h"
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/fs_util.h"
 #include "core/json_file.h"
@@ -22,6 +24,7 @@
 #include "support/fake_registry.h"
 #include "support/steam_world.h"
 #include "support/temp_env.h"
+#include "support/test_addresses.h"
 #include "support/zip_builder.h"
 #include "support_gui/lane_window_test.h"
 #include "support_gui/popup_driver.h"
@@ -41,8 +44,10 @@ using test::wait_until;
 
 const std::string OUTER = "GTA_SA_DE_6Dof_UEVR_Plugin/";
 
-// Answers every popup that opens during `ms` with OK; their headings come back.
-std::vector<std::string> popups_during(int ms) {
+// Answers every popup that opens with OK until the window comes to rest (the ready warning
+// waits a short moment); their headings come back.
+template <class Window>
+std::vector<std::string> popups_until_settled(const Window& app) {
     std::vector<std::string> headings;
     auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, timer, [&headings] {
@@ -53,14 +58,26 @@ std::vector<std::string> popups_during(int ms) {
         }
     });
     timer->start(5);
-    test::pump(ms);
+    EXPECT_TRUE(test::wait_until_settled(app));
     timer->stop();
     timer->deleteLater();
     return headings;
 }
 
-class GtaSaDeWindowTest : public test::LaneWindowTest {
+// On the fake host, or (for the settings gate, which is the main window's popup) on the whole
+// main window.
+template <class Window>
+class GtaSaDeWindowFixture : public test::LaneWindowFixture<Window> {
 protected:
+    using Base = test::LaneWindowFixture<Window>;
+    using Base::app;
+    using Base::downloads;
+    using Base::home;
+    using Base::open_window;
+    using Base::root;
+    using Base::use_steam;
+    using Base::window_lanes;
+
     void start() {
         test::SteamWorld steam(root() / "world");
         const auto lib = steam.add_library("Games");
@@ -69,6 +86,7 @@ protected:
                              {"Gameface\\Binaries\\Win64\\SanAndreas.exe",
                               "Gameface\\Content\\Paks\\Gameface-WindowsNoEditor.pak"});
         use_steam(steam);
+        window_lanes = {"GTASA"};
         open_window();
         test::wait_until_settled(*app);
         app->detected_paths.set("GTASA", normalize_path(path_utf8(game)));
@@ -90,7 +108,7 @@ protected:
         test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").write(downloads() / "chihuahua-v0.4.1.zip");
     }
 
-    UnrealLaneController& lane() { return *app->lane_controller_as<UnrealLaneController>("GTASA"); }
+    UnrealLaneController& lane() { return *app->template lane_controller_as<UnrealLaneController>("GTASA"); }
     GtaSaDeWindowExtras& extras() {
         return *dynamic_cast<GtaSaDeWindowExtras*>(lane().window_extras_of(*find_unreal_lane("GTASA")));
     }
@@ -116,7 +134,10 @@ protected:
     fs::path game;
 };
 
-TEST_F(GtaSaDeWindowTest, FromTheSettingsGateToLaunchAndBack) {
+using GtaSaDeWindowTest = GtaSaDeWindowFixture<test::FakeHost>;
+using GtaSaDeMainWindowTest = GtaSaDeWindowFixture<HubApp>;
+
+TEST_F(GtaSaDeMainWindowTest, FromTheSettingsGateToLaunchAndBack) {
     test::write_file(settings_file(), "[MY OWN]\r\nResolution=1920x1080\r\n");
     start();
     put_downloads();
@@ -180,7 +201,7 @@ TEST_F(GtaSaDeWindowTest, FromTheSettingsGateToLaunchAndBack) {
     ASSERT_EQ(done.size(), 2u);
     EXPECT_NE(done[0].find("copy recommended game settings to Documents"), std::string::npos) << done[0];
     EXPECT_EQ(done[1].rfind("GTA SA DE UEVR Ready | GTA San Andreas DE is UEVR Ready.", 0), 0u) << done[1];
-    EXPECT_TRUE(popups_during(600).empty());
+    EXPECT_TRUE(popups_until_settled(*app).empty());
     EXPECT_EQ(step(), STEP_READY) << app->output->toPlainText().toStdString();
     EXPECT_EQ(test::read_file(mods() / "500-Keswin_ReducedMuzzleFlash.pak"), "PAK500");
     EXPECT_EQ(test::read_file(mods() / "501-Keswin_VR_Textures.pak"), "PAK501");
@@ -253,7 +274,7 @@ TEST_F(GtaSaDeWindowTest, ARestartedHubBeginsAtStepOneAndAReadyGameWarnsOnce) {
     install_gta_sa_de_mod_package_from_file(path_utf8(downloads() / GTA_SA_DE_PACKAGE_NAME), path_utf8(game));
     app->refresh_details();
     app->refresh_details();
-    EXPECT_EQ(popups_during(1000), std::vector<std::string>{"GTA SA DE UEVR Ready"});
+    EXPECT_EQ(popups_until_settled(*app), std::vector<std::string>{"GTA SA DE UEVR Ready"});
     EXPECT_FALSE(app->should_show_in_game_settings_warning("GTASA"));  // ready: no settings popup
 }
 
@@ -270,7 +291,7 @@ TEST_F(GtaSaDeWindowTest, TheUninstallOffersToPutBackTheUsersOwnSettings) {
         test::write_file(settings_file(), "[REWRITTEN BY THE GAME]");
         app->selected_game_key = "GTASA";
         app->refresh_details();
-        popups_during(700);  // the ready warning
+        popups_until_settled(*app);  // the ready warning
 
         const auto removed = press("sh2_full_uninstall", {true, put_back, true});
         ASSERT_EQ(removed.size(), 3u);
@@ -297,6 +318,30 @@ TEST_F(GtaSaDeWindowTest, TheUninstallOffersToPutBackTheUsersOwnSettings) {
         }
         EXPECT_FALSE(fs::exists(mods()));
     }
+}
+
+// This build has no address for the mod page: Step 1 opens nothing, and its status and log say
+// so instead of "Opened"; the package from elsewhere still goes on through Step 2.
+TEST_F(GtaSaDeWindowTest, WithoutTheModPageAddressStepOneSaysNoPageWasOpened) {
+    AddressTable table = test::test_address_table();
+    table.entries.erase("gta_sa_de_mod_page");
+    use_address_table(table);
+    start();
+    put_downloads();
+    extras().setup_notes_acknowledged_this_session = true;
+    const std::size_t launches_before = platform::recorded_launches().size();
+
+    const auto step1 = press("sh2_setup_install", {true});
+    ASSERT_EQ(step1.size(), 1u);
+    EXPECT_NE(step1[0].find("This build has no address for"), std::string::npos) << step1[0];
+    EXPECT_EQ(platform::recorded_launches().size(), launches_before);
+    const std::string log = app->output->toPlainText().toStdString();
+    EXPECT_EQ(log.find("Opened"), std::string::npos) << log;
+    EXPECT_NE(log.find("GTASA: This build has no address for the GTA San Andreas DE profile page yet."), std::string::npos) << log;
+    EXPECT_EQ(app->status_var.str().find("Opened"), std::string::npos) << app->status_var.str();
+    EXPECT_EQ(step(), STEP_DETECT_PROFILE);
+    press("sh2_manual_links", {true});
+    EXPECT_EQ(step(), STEP_DOWNLOAD_CHIHUAHUA);
 }
 
 // A folder that no longer holds the game: the steps name the game as the lane does, and the

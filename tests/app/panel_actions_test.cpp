@@ -40,7 +40,6 @@
 #include "lanes/dedicated/ui/primed_gun_controller.h"
 #include "lanes/dedicated/ui/ron_controller.h"
 #include "lanes/re/ui/re_controller.h"
-#include "lanes/unreal/ui/sh2_controller.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "ui/guided_mode.h"
 #include "ui/lane/pending_lane.h"
@@ -555,17 +554,18 @@ TEST_F(PanelActionsTest, UninstallRouterAndOpenFolder) {
         LaneController* lane = app->lane_controller(key);
         ASSERT_NE(lane, nullptr) << key;
         const bool re = app->lane_controller_as<ReController>(key) != nullptr;
-        const bool sh2 = app->lane_controller_as<Sh2Controller>(key) != nullptr;
         const bool unreal = app->lane_controller_as<UnrealLaneController>(key) != nullptr;
         EXPECT_EQ(re, in(ReController::game_keys(), key)) << key;
-        EXPECT_EQ(sh2, key == "SH2") << key;
         EXPECT_EQ(unreal, in(UnrealLaneController::game_keys(), key)) << key;
+        if (key == "SH2") {
+            EXPECT_TRUE(unreal) << "Silent Hill 2 is a row of the Unreal-engine lane";
+        }
         const bool dedicated = app->lane_controller_as<CrysisController>(key) != nullptr ||
                                app->lane_controller_as<PrimedGunController>(key) != nullptr ||
                                app->lane_controller_as<AlienController>(key) != nullptr ||
                                app->lane_controller_as<RonController>(key) != nullptr;
         EXPECT_EQ(dedicated, key == "CRYSIS" || key == "PRIMEDGUN" || key == "ALIEN" || key == "RON") << key;
-        EXPECT_EQ(app->lane_controller_as<PendingLaneController>(key) != nullptr, !re && !sh2 && !unreal && !dedicated)
+        EXPECT_EQ(app->lane_controller_as<PendingLaneController>(key) != nullptr, !re && !unreal && !dedicated)
             << key;
     }
     auto hl = std::make_shared<UninstallLane>(*app);

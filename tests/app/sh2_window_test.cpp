@@ -16,7 +16,8 @@
 #include "core/json_file.h"
 #include "lanes/unreal/sh2_profile.h"
 #include "lanes/uevr/uevr_probes.h"
-#include "lanes/unreal/ui/sh2_controller.h"
+#include "lanes/unreal/ui/sh2_window.h"
+#include "lanes/unreal/ui/unreal_controller.h"
 #include "platform/platform.h"
 #include "support/fake_registry.h"
 #include "support/loopback_server.h"
@@ -79,7 +80,8 @@ protected:
         test::wait_until_settled(*app);
     }
 
-    Sh2Controller& sh2() { return *app->lane_controller_as<Sh2Controller>("SH2"); }
+    UnrealLaneController& unreal() { return *app->lane_controller_as<UnrealLaneController>("SH2"); }
+    Sh2WindowExtras& sh2() { return dynamic_cast<Sh2WindowExtras&>(*unreal().window_extras.at("SH2")); }
     void press(const std::string& key) { app->panel->button(key)->run_command(); }
     bool shown(const std::string& key) {
         GuidedButton* b = app->panel->button(key);
@@ -127,7 +129,7 @@ TEST_F(Sh2WindowTest, FromStepOneToTheLaunchAndBackAsANewUser) {
     std::string page_message;
     test::press_next(true, [&](QDialog* d) { page_message = test::popup_message(d); });
     press("sh2_setup_install");
-    ASSERT_TRUE(wait_until([&] { return sh2().sh2_profile_page_opened_session; }));
+    ASSERT_TRUE(wait_until([&] { return unreal().flags("SH2").profile_page_opened; }));
     EXPECT_NE(page_message.find("SH2 Profile 1.1"), std::string::npos);
 
     // Step 2: the archive in Downloads.

@@ -1,4 +1,5 @@
-// The Unreal-engine lanes in the real window: a fixture Steam library, a loopback release
+// The Unreal-engine lanes in the fake host's real panel (what needs a game's card or the
+// window's lane table in the whole main window): a fixture Steam library, a loopback release
 // list, the downloads in the user's Downloads folder and the popups answered as a user
 // would. Returnal through its whole road; the two switched-off lanes served by a
 // controller of their own and run the same way.
@@ -83,8 +84,24 @@ const std::vector<Game>& games() {
     return all;
 }
 
-class UnrealLaneWindowTest : public test::LaneWindowTest {
+// On the fake host with the lanes of these games, or (for a game's card and the window's own
+// lane table) on the whole main window.
+template <class Window>
+class UnrealLaneFixture : public test::LaneWindowFixture<Window> {
 protected:
+    using Base = test::LaneWindowFixture<Window>;
+    using Base::app;
+    using Base::button;
+    using Base::downloads;
+    using Base::hub_data_dir;
+    using Base::open_window;
+    using Base::roaming_app_data;
+    using Base::root;
+    using Base::text;
+    using Base::use_steam;
+    using Base::visible;
+    using Base::window_lanes;
+
     void start() {
         test::SteamWorld steam(root() / "world");
         const auto lib = steam.add_library("Games");
@@ -102,6 +119,9 @@ protected:
         for (const Game& g : extra_games)
             saved["settings_acknowledged"][g.key] = make_settings_ack_entry(SETTINGS_ACK_VERSION, now_epoch());
         save_json_file(file, saved);
+        window_lanes.clear();
+        for (const Game& g : games()) window_lanes.push_back(g.key);
+        for (const Game& g : extra_games) window_lanes.push_back(g.key);
         open_window();
         test::wait_until_settled(*app);
     }
@@ -112,7 +132,7 @@ protected:
         app->selected_game_key = key;
         app->refresh_details();
     }
-    UnrealLaneController& lane(const std::string& key) { return *app->lane_controller_as<UnrealLaneController>(key); }
+    UnrealLaneController& lane(const std::string& key) { return *app->template lane_controller_as<UnrealLaneController>(key); }
     // The width of the ring around a button's holder: the chosen delay wears a wide one.
     int ring(const std::string& key) {
         auto* holder = button(key) ? dynamic_cast<HighlightFrame*>(button(key)->parentWidget()) : nullptr;
@@ -165,6 +185,9 @@ protected:
     std::map<std::string, fs::path> roots;
     std::vector<Game> extra_games;  // a test's own games, installed beside the others
 };
+
+using UnrealLaneWindowTest = UnrealLaneFixture<test::FakeHost>;
+using UnrealLaneMainWindowTest = UnrealLaneFixture<HubApp>;
 
 TEST_F(UnrealLaneWindowTest, ReturnalFromFirstStepToLaunchAndBack) {
     server.serve_json("/repos/uevr-profiles/Returnal-UEVR/releases",
@@ -255,7 +278,7 @@ TEST_F(UnrealLaneWindowTest, ReturnalFromFirstStepToLaunchAndBack) {
 // A 26th game that follows the pattern is its registry profile, its one row of the Unreal
 // table and its card: added at run time, before the window opens, it gets a card, a back end,
 // the engine's controller, detection, status and the whole setup.
-TEST_F(UnrealLaneWindowTest, AGameAddedAsRowsIsDetectedAndSetUpByTheEngine) {
+TEST_F(UnrealLaneMainWindowTest, AGameAddedAsRowsIsDetectedAndSetUpByTheEngine) {
     GameProfile game = get_game_profile("RETURNAL");
     game.key = "TESTUE";
     game.name = "Testing Grounds";
@@ -336,7 +359,7 @@ TEST_F(UnrealLaneWindowTest, WithoutTheInjectorAddressTheStepSaysNoPageWasOpened
     start();
     put_downloads("RETURNAL", "Returnal-Win64-Shipping.zip");
     app->select_game("RETURNAL");
-    wait_until([] { return false; }, 250);
+    test::wait_until_settled(*app);
     press("sh2_setup_install", {true}, "RETURNAL");
     press("sh2_manual_links", {true}, "RETURNAL");
     ASSERT_EQ(step("RETURNAL"), STEP_DOWNLOAD_CHIHUAHUA);
@@ -358,7 +381,7 @@ TEST_F(UnrealLaneWindowTest, WithoutTheInjectorAddressTheStepSaysNoPageWasOpened
     EXPECT_EQ(step("RETURNAL"), STEP_INSTALL);
 }
 
-TEST_F(UnrealLaneWindowTest, SwitchedOffLanesWorkWhenTurnedOn) {
+TEST_F(UnrealLaneMainWindowTest, SwitchedOffLanesWorkWhenTurnedOn) {
     start();
     // A card grid reflow drops a selection without a card: let the first layout settle.
     test::wait_until_settled(*app);
@@ -452,7 +475,7 @@ TEST_F(UnrealLaneWindowTest, AGameNotFoundShowsTheFirstStepWithoutButtons) {
 
 // ---------------------------------------------------------------- rows with parts of their own
 
-bool has_item(HubApp& app, const std::string& text) {
+bool has_item(test::FakeHost& app, const std::string& text) {
     const std::vector<std::string> texts = app.panel->status_texts();
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }

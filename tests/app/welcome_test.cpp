@@ -15,6 +15,7 @@
 #include "core/json_file.h"
 #include "support/temp_env.h"
 #include "support_gui/popup_driver.h"
+#include "lanes/unreal/ui/sh2_notice.h"
 #include "ui/welcome.h"
 #include "support_gui/settle.h"
 #include "support_gui/wait_until.h"

@@ -16,7 +16,9 @@
 #include "lanes/uevr/injector.h"
 #include "lanes/unreal/sh2_enhancer.h"
 #include "lanes/uevr/profile_marker.h"
+#include "lanes/unreal/profile_release.h"
 #include "lanes/unreal/sh2_profile.h"
+#include "lanes/unreal/unreal_lanes.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "platform/platform.h"
 #include "support/loopback_server.h"
@@ -155,6 +157,49 @@ TEST_F(Sh2LaneTest, AFailedLookupIsCachedAsTheFallbackRecord) {
         EXPECT_EQ(get_sh2_profile_release_metadata().error, r.error);
         EXPECT_EQ(resolve_latest_sh2_profile_release().error, r.error);
     }
+}
+
+// The lane's release list is read as it always was: stray bytes dropped, a number read as its
+// text, anything unreadable refused as an unexpected response. A pattern row reads it strictly.
+TEST_F(Sh2LaneTest, TheReleaseListIsReadLenientlyUnlikeAPatternRow) {
+    test::LoopbackServer server;
+    set_env("ORVANDEL_HUB_TEST_ORIGIN", server.origin());
+    platform::reload_seams();
+    const UnrealLaneSpec& returnal = *find_unreal_lane("RETURNAL");
+    const std::string sh2_path = "/repos" + address_path(SH2_PROFILE_REPOSITORY) + "/releases";
+    const std::string returnal_path = "/repos" + address_path(returnal.source.address) + "/releases";
+    const auto list = [](const std::string& zip, const std::string& name, const std::string& tag) {
+        return "[{\"name\": \"" + name + "\", \"tag_name\": " + tag +
+               ", \"published_at\": \"2024-01-01T00:00:00Z\", \"assets\": [{\"name\": \"" + zip + "\"}]}]";
+    };
+    struct Case {
+        const char* what;
+        std::string name, tag;  // tag as JSON
+        bool sh2_resolved;
+        std::string sh2_release, sh2_tag, sh2_error;
+        bool pattern_resolved;
+    };
+    const std::vector<Case> cases = {
+        {"a byte that is not UTF-8 in a name", "Good\xff One", "\"v2\"", true, "Good One", "v2", "", false},
+        {"a number as the tag", "Numbered", "2", true, "Numbered", "2", "", true},
+        {"no JSON at all", "", "", false, "v1.0.0", "v1.0.0", PROFILE_RELEASE_UNEXPECTED_RESPONSE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool json = !c.tag.empty();
+        server.serve(sh2_path, 200, json ? list(SH2_PROFILE_ZIP_NAME, c.name, c.tag) : "<html>busy</html>");
+        server.serve(returnal_path, 200,
+                     json ? list(returnal.profile_zip_name, c.name, c.tag) : "<html>busy</html>");
+        const Sh2ProfileRelease r = resolve_latest_sh2_profile_release(true);
+        EXPECT_EQ(r.resolved, c.sh2_resolved) << r.error;
+        EXPECT_EQ(r.release_name, c.sh2_release);
+        EXPECT_EQ(r.tag_name, c.sh2_tag);
+        if (!c.sh2_error.empty()) {
+            EXPECT_EQ(r.error, c.sh2_error);
+        }
+        EXPECT_EQ(resolve_latest_profile_release(returnal).resolved, c.pattern_resolved);
+    }
+    clear_profile_release_cache();
 }
 
 TEST_F(Sh2LaneTest, ProfileArchiveCheck) {

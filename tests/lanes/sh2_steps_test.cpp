@@ -1,6 +1,7 @@
 // Silent Hill 2's step machine and what the panel shows of a step.
 #include <gtest/gtest.h>
 
+#include "lanes/uevr/uevr_step_routes.h"
 #include "lanes/unreal/ui/sh2_steps.h"
 
 namespace hub {
@@ -42,6 +43,33 @@ TEST(Sh2Steps, LabelsButtonsAndDelay) {
     for (const auto& [value, seconds] : std::vector<std::pair<Json, int>>{
              {10, 10}, {30, 30}, {45, 20}, {"abc", 20}, {"10", 10}, {Json(), 20}, {12.0, 20}, {20.0, 20}})
         EXPECT_EQ(sh2_delay_from_state(value), seconds) << value.dump();
+}
+
+TEST(Sh2Steps, EachStepButtonRunsTheStepOfItsPress) {
+    constexpr const char* B1 = UEVR_STEP_BUTTON_FIRST;
+    constexpr const char* B2 = UEVR_STEP_BUTTON_SECOND;
+    constexpr const char* B3 = UEVR_STEP_BUTTON_THIRD;
+    struct Case {
+        const char* button;
+        const char* step;
+        const char* runs;
+    };
+    for (const Case& c : {
+             Case{B1, STEP_DOWNLOAD_CHIHUAHUA, STEP_DOWNLOAD_CHIHUAHUA},
+             Case{B1, STEP_DETECT_PROFILE, STEP_DETECT_PROFILE},
+             Case{B1, STEP_DETECT_CHIHUAHUA, STEP_DETECT_CHIHUAHUA},
+             Case{B1, STEP_INSTALL, STEP_INSTALL},
+             Case{B1, STEP_READY, STEP_DOWNLOAD_PROFILE},
+             Case{B2, STEP_DETECT_CHIHUAHUA, STEP_DETECT_CHIHUAHUA},
+             Case{B2, STEP_READY, STEP_DOWNLOAD_PROFILE},
+             Case{B3, STEP_DOWNLOAD_PROFILE, STEP_DOWNLOAD_PROFILE},
+             Case{B3, STEP_DETECT_PROFILE, STEP_DETECT_PROFILE},
+             Case{B3, STEP_DOWNLOAD_CHIHUAHUA, STEP_DOWNLOAD_CHIHUAHUA},
+             Case{B3, STEP_DETECT_CHIHUAHUA, STEP_DETECT_CHIHUAHUA},
+             Case{B3, STEP_INSTALL, STEP_INSTALL},
+             Case{B3, STEP_READY, STEP_INSTALL},
+         })
+        EXPECT_EQ(sh2_button_step(c.button, c.step), c.runs) << c.button << " " << c.step;
 }
 
 TEST(Sh2Steps, OneStepButtonWhileSettingUpAndTheGuidePointsAtIt) {

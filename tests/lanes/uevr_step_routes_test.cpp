@@ -68,11 +68,6 @@ TEST_F(UevrStepRoutesTest, EveryGameAndStepReachesItsHandlerThroughTheWindow) {
         {"GTASA", B1, "detect_chihuahua", A::DetectInjector},
         {"GTASA", B1, "install", A::InstallDetected},
         {"GTASA", B1, "ready", A::OpenProfilePage},
-        {"SH2", B1, "download_chihuahua", A::OpenInjectorPage},
-        {"SH2", B1, "detect_profile", A::DetectProfile},
-        {"SH2", B1, "detect_chihuahua", A::DetectInjector},
-        {"SH2", B1, "install", A::InstallDetected},
-        {"SH2", B1, "ready", A::OpenProfilePage},
         {"ATOMIC", B1, "install", std::nullopt},
         {"BL3", B1, "install", std::nullopt},
         // Second button: the five-handler family.
@@ -82,8 +77,6 @@ TEST_F(UevrStepRoutesTest, EveryGameAndStepReachesItsHandlerThroughTheWindow) {
         {"ROBOCOP", B2, "detect_chihuahua", A::DetectInjector},
         {"SYSSHOCK", B2, "install", A::InstallDetected},
         {"GTASA", B2, "ready", A::OpenProfilePage},
-        {"SH2", B2, "detect_chihuahua", A::DetectInjector},
-        {"SH2", B2, "ready", A::OpenProfilePage},
         {"SWJO", B2, "download_profile", A::OpenProfilePage},
         {"SWJO", B2, "detect_profile", A::DetectProfile},
         {"SWJO", B2, "install", A::InstallDetected},
@@ -100,17 +93,11 @@ TEST_F(UevrStepRoutesTest, EveryGameAndStepReachesItsHandlerThroughTheWindow) {
         {"HL", B2, "install", std::nullopt},
         {"SUB2", B2, "install", std::nullopt},
         {"TREPANG2", B2, "install", std::nullopt},
-        // Third button: Silent Hill 2's install action, Dead Island 2 and GTA San Andreas first.
+        // Third button: Dead Island 2 and GTA San Andreas first.
         {"DI2", B3, "download_profile", A::DetectInstallManual},
         {"GTASA", B3, "download_profile", A::OpenProfilePage},
         {"GTASA", B3, "detect_chihuahua", A::DetectInjector},
         {"GTASA", B3, "ready", A::InstallDetected},
-        {"SH2", B3, "download_profile", A::OpenProfilePage},
-        {"SH2", B3, "detect_profile", A::DetectProfile},
-        {"SH2", B3, "download_chihuahua", A::OpenInjectorPage},
-        {"SH2", B3, "detect_chihuahua", A::DetectInjector},
-        {"SH2", B3, "install", A::InstallDetected},
-        {"SH2", B3, "ready", A::InstallDetected},
         {"HL", B3, "install", std::nullopt},
     };
 

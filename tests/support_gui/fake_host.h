@@ -100,7 +100,7 @@ public:
 
         refresh_details();
         poll_after_id = after(status_poll_ms, [this] { poll_status(); });
-        after(1200, [this] {
+        startup_timers_after_id = after(1200, [this] {
             for (const auto& lane : lanes_) lane->on_startup_timers();
         });
     }
@@ -111,6 +111,7 @@ public:
     DetectedPaths detected_paths;
     std::optional<Json> status_signature;
     TimerHandle poll_after_id;
+    TimerHandle startup_timers_after_id;  // the lanes' start-up timers, a moment after the start
     int status_poll_ms = 1000;
     PathPromptAnswer path_prompt = [](const PathPrompt& prompt) -> std::optional<std::string> {
         ADD_FAILURE() << "unanswered file prompt: " << prompt.title;
@@ -122,6 +123,24 @@ public:
         return dynamic_cast<C*>(lane_controller(game_key));
     }
     std::string log_text() const { return activity_->text(); }
+    // The window's rule of when the recommended-settings popup is due.
+    bool should_show_in_game_settings_warning(const std::string& game_key) {
+        const auto acknowledged = [&] {
+            const Json* map = state.find("settings_acknowledged");
+            if (!map || !map->is_object()) return false;
+            const auto it = map->find(game_key);
+            return it != map->end() &&
+                   settings_ack_entry_counts(&*it, lane_controller(game_key)->settings_ack_rule(game_key).version);
+        };
+        return is_settings_warning_due_for(*this, game_key, acknowledged, [&](const std::string& root) {
+            return has_active_hub_mod_installed(game_key, root);
+        });
+    }
+    // Another operation of the game under way (or over).
+    void mark_game_busy(const std::string& game_key, bool busy = true) {
+        if (busy) busy_.insert(game_key);
+        else busy_.erase(game_key);
+    }
     QPlainTextEdit* output = nullptr;  // the activity log's text
     int tasks_in_flight() const { return tasks_in_flight_; }
     // The short timers a test waits for are this window's; its pulse and poll are endless.
@@ -487,21 +506,8 @@ private:
         }
         poll_after_id = after(status_poll_ms, [this] { poll_status(); });
     }
-    // The window's rule of when the recommended-settings popup is due.
-    bool settings_warning_due(const std::string& game_key) {
-        const auto acknowledged = [&] {
-            const Json* map = state.find("settings_acknowledged");
-            if (!map || !map->is_object()) return false;
-            const auto it = map->find(game_key);
-            return it != map->end() &&
-                   settings_ack_entry_counts(&*it, lane_controller(game_key)->settings_ack_rule(game_key).version);
-        };
-        return is_settings_warning_due_for(*this, game_key, acknowledged, [&](const std::string& root) {
-            return has_active_hub_mod_installed(game_key, root);
-        });
-    }
     void expect_no_recommended_settings(const std::optional<std::string>& game_key) {
-        if (game_key && !game_key->empty() && settings_warning_due(*game_key))
+        if (game_key && !game_key->empty() && should_show_in_game_settings_warning(*game_key))
             ADD_FAILURE() << *game_key << "'s recommended-settings popup is due: it is the main window's";
     }
 

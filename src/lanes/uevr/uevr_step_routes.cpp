@@ -61,11 +61,11 @@ constexpr std::array<ByStep, 22> BY_STEP = {{
     {"ALIENSFE", UEVR_STEP_BUTTON_SECOND, "*", A::OpenProfilePage},
 }};
 
-// The lanes of the five-handler family on the second button; SH2 and GTASA use it on the
-// first button too (their download step opening the profile page), and on the third
-// with the install proper for "install" and "ready".
-constexpr std::array<const char*, 7> FAMILY = {{
-    "VOIDBREAKER", "RETURNAL", "BLOODLINES2", "ROBOCOP", "SYSSHOCK", "GTASA", "SH2",
+// The lanes of the five-handler family on the second button; GTASA uses it on the first
+// button too (its download step opening the profile page), and on the third before the
+// install proper.
+constexpr std::array<const char*, 6> FAMILY = {{
+    "VOIDBREAKER", "RETURNAL", "BLOODLINES2", "ROBOCOP", "SYSSHOCK", "GTASA",
 }};
 
 UevrStepAction family_handler(std::string_view step) {
@@ -88,7 +88,7 @@ bool uevr_step_route_reads_step(std::string_view game_key, std::string_view butt
     for (const ByStep& r : BY_STEP)
         if (game_key == r.game && button_key == r.button) return true;
     const bool first_or_third = button_key == UEVR_STEP_BUTTON_FIRST || button_key == UEVR_STEP_BUTTON_THIRD;
-    if ((game_key == "SH2" || game_key == "GTASA") && first_or_third) return true;
+    if (game_key == "GTASA" && first_or_third) return true;
     if (button_key == UEVR_STEP_BUTTON_SECOND && in_family(game_key)) return true;
     return false;
 }
@@ -110,15 +110,10 @@ std::optional<UevrStepAction> uevr_step_button_handler(std::string_view game_key
 
     if (!in_family(game_key)) return std::nullopt;
     if (button_key == UEVR_STEP_BUTTON_SECOND) return family_handler(step);
-    const bool routes_first_and_third = game_key == "SH2" || game_key == "GTASA";
-    if (!routes_first_and_third) return std::nullopt;
+    if (game_key != "GTASA") return std::nullopt;
     if (button_key == UEVR_STEP_BUTTON_FIRST) return family_handler(step);
     if (button_key == UEVR_STEP_BUTTON_THIRD) {
-        if (game_key == "SH2") {
-            if (step == "install" || step == "ready") return A::InstallDetected;
-            return family_handler(step);
-        }
-        // GTASA: the install for any step but the four that come before it.
+        // The install for any step but the four that come before it.
         if (step == "download_profile" || step == "detect_profile" || step == "download_chihuahua" ||
             step == "detect_chihuahua")
             return family_handler(step);

@@ -5,22 +5,18 @@
 #include "lanes/dedicated/ui/primed_gun_controller.h"
 #include "lanes/dedicated/ui/ron_controller.h"
 #include "lanes/re/ui/re_controller.h"
-#include "lanes/unreal/ui/sh2_controller.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 
 namespace hub {
 
 LaneControllerList make_lane_controllers(LaneHost& host) {
     LaneControllerList lanes;
-    // Silent Hill 2 draws the setup frame the Unreal-engine lane builds.
-    auto setup_frame = std::make_shared<UevrSetupFrame>();
     lanes.emplace_back(ReController::game_keys(), std::make_shared<ReController>(host));
-    lanes.emplace_back(Sh2Controller::game_keys(), std::make_shared<Sh2Controller>(host, setup_frame));
     lanes.emplace_back(CrysisController::game_keys(), std::make_shared<CrysisController>(host));
     lanes.emplace_back(PrimedGunController::game_keys(), std::make_shared<PrimedGunController>(host));
     lanes.emplace_back(AlienController::game_keys(), std::make_shared<AlienController>(host));
     lanes.emplace_back(RonController::game_keys(), std::make_shared<RonController>(host));
-    lanes.emplace_back(UnrealLaneController::game_keys(), std::make_shared<UnrealLaneController>(host, setup_frame));
+    lanes.emplace_back(UnrealLaneController::game_keys(), std::make_shared<UnrealLaneController>(host));
     return lanes;
 }
 

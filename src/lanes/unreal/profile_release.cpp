@@ -11,6 +11,8 @@
 #include "core/fs_util.h"
 #include "core/hosts.h"
 #include "core/http.h"
+#include "core/json_file.h"
+#include "core/text_file.h"
 
 namespace hub {
 
@@ -19,11 +21,14 @@ namespace {
 std::mutex g_mutex;
 std::map<std::string, ProfileReleaseMetadata> g_cache;  // by game key
 
-std::string text_of(const Json& record, const char* key) {
+// A field as text, trimmed; a row that reads its list leniently takes a number or other
+// value as its JSON text, else only text counts.
+std::string text_of(const Json& record, const char* key, bool lenient = false) {
     if (!record.is_object()) return {};
     const auto it = record.find(key);
-    if (it == record.end() || !it->is_string()) return {};
-    return std::string(trim_whitespace(it->get<std::string>()));
+    if (it == record.end() || it->is_null()) return {};
+    if (it->is_string()) return std::string(trim_whitespace(it->get<std::string>()));
+    return lenient ? std::string(trim_whitespace(it->dump())) : std::string();
 }
 
 std::string first_of(const std::string& a, const std::string& b, const std::string& c = {}) {
@@ -64,6 +69,7 @@ std::string profile_release_page(const UnrealLaneSpec& lane) {
 }
 
 std::string profile_address_what(const UnrealLaneSpec& lane) {
+    if (lane.texts.profile_address_what) return lane.texts.profile_address_what;
     return std::string("the ") + lane.display_name + " profile page";
 }
 
@@ -97,28 +103,31 @@ ProfileReleaseMetadata pick_latest_profile_release(const UnrealLaneSpec& lane, c
                std::any_of(lane.accepted_names.begin(), lane.accepted_names.end(),
                            [&](const std::string& a) { return iequals(asset_name, a); });
     };
+    const bool lenient = lane.lenient_release_list;
     for (const Json& release : releases) {
         if (!release.is_object()) continue;
         const auto draft = release.find("draft");
         if (draft != release.end() && draft->is_boolean() && draft->get<bool>()) continue;
-        const std::string name = text_of(release, "name");
-        const std::string tag = first_of(text_of(release, "tag_name"), name, "latest");
-        const std::string page = first_of(text_of(release, "html_url"), fixed_page);
-        const std::string published = first_of(text_of(release, "published_at"), text_of(release, "created_at"));
+        const std::string name = text_of(release, "name", lenient);
+        const std::string tag = first_of(text_of(release, "tag_name", lenient), name, "latest");
+        const std::string page = first_of(text_of(release, "html_url", lenient), fixed_page);
+        const std::string published =
+            first_of(text_of(release, "published_at", lenient), text_of(release, "created_at", lenient));
         const auto assets = release.find("assets");
         if (assets == release.end() || !assets->is_array()) continue;
         for (const Json& asset : *assets) {
             if (!asset.is_object()) continue;
-            const std::string asset_name = text_of(asset, "name");
+            const std::string asset_name = text_of(asset, "name", lenient);
             if (!wanted(asset_name)) continue;
             ProfileReleaseMetadata c;
             c.asset_name = asset_name;
-            c.download_url = text_of(asset, "browser_download_url");
+            c.download_url = text_of(asset, "browser_download_url", lenient);
             c.release_name = first_of(name, tag, fallback_tag);
             c.tag_name = first_of(tag, fallback_tag);
             c.release_page = page;
             c.release_published_at = published;
-            c.asset_updated_at = first_of(text_of(asset, "updated_at"), text_of(asset, "created_at"));
+            c.asset_updated_at =
+                first_of(text_of(asset, "updated_at", lenient), text_of(asset, "created_at", lenient));
             c.resolved = true;
             if (!best || order(c) > order(*best)) best = c;
         }
@@ -141,10 +150,17 @@ ProfileReleaseMetadata resolve_latest_profile_release(const UnrealLaneSpec& lane
         request.timeout = PROFILE_RELEASE_LOOKUP_TIMEOUT;
         const HttpResponse response = http_get(request);
         Json body;
-        try {
-            body = Json::parse(response.body);
-        } catch (const std::exception& e) {
-            throw HubError(std::string("The releases response is not JSON: ") + e.what());
+        if (lane.lenient_release_list) {
+            // Stray bytes that are not UTF-8 are dropped; what still does not parse is no list.
+            const std::optional<Json> parsed = parse_json_text(drop_invalid_utf8(response.body));
+            if (!parsed) throw HubError(PROFILE_RELEASE_UNEXPECTED_RESPONSE);
+            body = *parsed;
+        } else {
+            try {
+                body = Json::parse(response.body);
+            } catch (const std::exception& e) {
+                throw HubError(std::string("The releases response is not JSON: ") + e.what());
+            }
         }
         result = pick_latest_profile_release(lane, body);
     } catch (const std::exception& e) {
@@ -172,9 +188,21 @@ std::string get_profile_release_display(const UnrealLaneSpec& lane, const Profil
                     std::string(trim_whitespace(metadata.tag_name)), fallback);
 }
 
+std::optional<ProfileReleaseMetadata> cached_profile_release(const UnrealLaneSpec& lane) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const auto it = g_cache.find(lane.key);
+    if (it == g_cache.end()) return std::nullopt;
+    return it->second;
+}
+
 void clear_profile_release_cache() {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_cache.clear();
+}
+
+void clear_profile_release_cache(const UnrealLaneSpec& lane) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_cache.erase(lane.key);
 }
 
 std::string safe_profile_release_page(const UnrealLaneSpec& lane, const ProfileReleaseMetadata& metadata) {

@@ -6,6 +6,7 @@
 // worker. The cache takes one lock; readers get a copy.
 #pragma once
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "core/json.h"
@@ -53,7 +54,10 @@ ProfileReleaseMetadata resolve_latest_profile_release(const UnrealLaneSpec& lane
 ProfileReleaseMetadata get_profile_release_metadata(const UnrealLaneSpec& lane);
 // The release name, else the tag, else the fallback tag.
 std::string get_profile_release_display(const UnrealLaneSpec& lane, const ProfileReleaseMetadata& metadata);
+// The cached answer (a failure's fallback included), or nothing before the first lookup.
+std::optional<ProfileReleaseMetadata> cached_profile_release(const UnrealLaneSpec& lane);
 void clear_profile_release_cache();
+void clear_profile_release_cache(const UnrealLaneSpec& lane);
 
 // The page to open for an answer: its release page when that lies on the lane's own
 // repository (https, the expected host), else the fixed releases page.

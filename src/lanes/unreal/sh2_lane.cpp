@@ -66,10 +66,15 @@ UnrealLaneSpec sh2_lane_row() {
                                  {STEP_INSTALL, nullptr, nullptr,
                                   "Install the detected base SH2 profile and Chihuahua files. The SH2 AppData profile "
                                   "folder will be replaced."},
-                                 {"", "STEP 2", nullptr, nullptr}}},
+                                 {"", "STEP 2", nullptr, nullptr}},
+                  .profile_address_what = "the Silent Hill 2 profile releases"},
         .short_name = "SH2",
-        // Its steps, window and removal are still the lane's own controller's.
-        .own_controller = true,
+        .lenient_release_list = true,
+        // The guide box stands at the shared places, in the step's own numbers, over the
+        // stored root as detection left it.
+        .guide_above_frame = false,
+        .guide_text_renumbered = false,
+        .selected_root_checked = false,
     };
 }
 

@@ -1,7 +1,5 @@
 #include "lanes/unreal/sh2_profile.h"
 
-#include <mutex>
-#include <tuple>
 
 #include "core/addresses.h"
 #include "core/app_paths.h"
@@ -25,6 +23,7 @@
 #include "lanes/uevr/manual_uevr.h"
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/uevr/uevr_probes.h"
+#include "lanes/unreal/profile_release.h"
 #include "lanes/unreal/sh2_lane.h"
 #include "lanes/unreal/unreal_profile.h"
 
@@ -33,25 +32,6 @@ namespace {
 
 constexpr const char* SH2_WRAPPER = "SHProto-Win64-Shipping";
 constexpr const char* LEGACY_LAUNCHERS[] = {"SH2-UEVR.bat", "SH2_UEVR.bat", "Launch_SH2_Chihuahua.bat"};
-
-std::mutex g_sh2_release_mutex;
-std::optional<Sh2ProfileRelease> g_sh2_release_cache;
-
-std::string text_of(const Json& v) {
-    if (v.is_null()) return {};
-    if (v.is_string()) return std::string(trim_whitespace(v.get<std::string>()));
-    return std::string(trim_whitespace(v.dump()));
-}
-
-// The first of the fields that is present and not empty, trimmed.
-std::string first_text(const Json& record, std::initializer_list<const char*> keys) {
-    for (const char* key : keys) {
-        if (!record.is_object() || !record.contains(key)) continue;
-        const std::string v = text_of(record[key]);
-        if (!v.empty()) return v;
-    }
-    return {};
-}
 
 std::string slash_name(const std::string& name) {
     std::string s = name;
@@ -74,10 +54,6 @@ std::string sh2_repository_path() {
 }
 }  // namespace
 
-std::string sh2_profile_releases_api_url() {
-    const std::string repo = sh2_repository_path();
-    return repo.empty() ? std::string() : github_api_url("/repos" + repo + "/releases?per_page=30");
-}
 std::string sh2_profile_api_url() {
     const std::string repo = sh2_repository_path();
     return repo.empty() ? std::string()
@@ -146,94 +122,56 @@ Json Sh2ProfileRelease::to_json() const {
     return j;
 }
 
-Sh2ProfileRelease sh2_profile_fallback_release(const std::string& error) {
+namespace {
+
+// The engine's answer in the lane's record.
+Sh2ProfileRelease sh2_release_of(const ProfileReleaseMetadata& m) {
     Sh2ProfileRelease r;
-    r.release_page = sh2_profile_release_page();
-    r.error = error;
+    r.asset_name = m.asset_name;
+    r.download_url = m.download_url;
+    r.release_name = m.release_name;
+    r.tag_name = m.tag_name;
+    r.release_page = m.release_page;
+    r.release_published_at = m.release_published_at;
+    r.asset_updated_at = m.asset_updated_at;
+    r.resolved = m.resolved;
+    r.error = m.error;
     return r;
 }
 
+}  // namespace
+
+Sh2ProfileRelease sh2_profile_fallback_release(const std::string& error) {
+    return sh2_release_of(fallback_profile_release(sh2_lane(), error));
+}
+
 Sh2ProfileRelease pick_latest_sh2_profile_release(const Json& releases) {
-    if (!releases.is_array()) throw HubError("GitHub returned an unexpected releases response.");
-    std::optional<Sh2ProfileRelease> best;
-    auto key_of = [](const Sh2ProfileRelease& r) {
-        return std::tie(r.release_published_at, r.asset_updated_at, r.asset_name);
-    };
-    for (const Json& release : releases) {
-        if (!release.is_object()) continue;
-        if (release.contains("draft") && release["draft"].is_boolean() && release["draft"].get<bool>()) continue;
-        if (!release.contains("assets") || !release["assets"].is_array()) continue;
-        for (const Json& asset : release["assets"]) {
-            if (!asset.is_object()) continue;
-            const std::string name = first_text(asset, {"name"});
-            if (!iequals(name, SH2_PROFILE_ZIP_NAME)) continue;
-            Sh2ProfileRelease r;
-            r.asset_name = name;
-            r.download_url = first_text(asset, {"browser_download_url"});
-            r.tag_name = first_text(release, {"tag_name", "name"});
-            if (r.tag_name.empty()) r.tag_name = "latest";
-            r.release_name = first_text(release, {"name"});
-            if (r.release_name.empty()) r.release_name = r.tag_name;
-            r.release_page = first_text(release, {"html_url"});
-            if (r.release_page.empty()) r.release_page = sh2_profile_release_page();
-            r.release_published_at = first_text(release, {"published_at", "created_at"});
-            r.asset_updated_at = first_text(asset, {"updated_at", "created_at"});
-            r.resolved = true;
-            // Equal keys: the first in response order stays.
-            if (!best || key_of(*best) < key_of(r)) best = r;
-        }
-    }
-    if (!best) throw HubError("No current release containing SHProto-Win64-Shipping.zip was found.");
-    return *best;
+    const ProfileReleaseMetadata m = pick_latest_profile_release(sh2_lane(), releases);
+    if (!m.resolved) throw HubError(m.error);
+    return sh2_release_of(m);
 }
 
 Sh2ProfileRelease resolve_latest_sh2_profile_release(bool force_refresh) {
-    {
-        std::lock_guard<std::mutex> lock(g_sh2_release_mutex);
-        if (!force_refresh && g_sh2_release_cache) return *g_sh2_release_cache;
-    }
-    Sh2ProfileRelease record;
-    try {
-        HttpRequest request;
-        request.url = sh2_profile_releases_api_url();
-        if (request.url.empty()) throw HubError(unset_address_message("the Silent Hill 2 profile releases"));
-        request.headers = {{"Accept", GITHUB_ACCEPT},
-                           {"User-Agent", SH2_PROFILE_USER_AGENT},
-                           {"X-GitHub-Api-Version", GITHUB_API_VERSION}};
-        request.timeout = SH2_PROFILE_LOOKUP_TIMEOUT;
-        const HttpResponse response = http_get(request);
-        const std::optional<Json> body = parse_json_text(drop_invalid_utf8(response.body));
-        if (!body) throw HubError("GitHub returned an unexpected releases response.");
-        record = pick_latest_sh2_profile_release(*body);
-    } catch (const std::exception& e) {
-        record = sh2_profile_fallback_release(e.what());
-    }
-    std::lock_guard<std::mutex> lock(g_sh2_release_mutex);
-    g_sh2_release_cache = record;
-    return record;
+    if (!force_refresh)
+        if (const std::optional<ProfileReleaseMetadata> cached = cached_profile_release(sh2_lane()))
+            return sh2_release_of(*cached);
+    return sh2_release_of(resolve_latest_profile_release(sh2_lane()));
 }
 
 Sh2ProfileRelease get_sh2_profile_release_metadata(bool resolve_latest) {
     if (resolve_latest) return resolve_latest_sh2_profile_release(false);
-    std::lock_guard<std::mutex> lock(g_sh2_release_mutex);
-    if (g_sh2_release_cache) return *g_sh2_release_cache;
-    return sh2_profile_fallback_release(SH2_PROFILE_NOT_RESOLVED);
+    return sh2_release_of(get_profile_release_metadata(sh2_lane()));
 }
 
 std::string get_sh2_profile_release_display(const std::optional<Sh2ProfileRelease>& metadata) {
     const Sh2ProfileRelease r = metadata ? *metadata : get_sh2_profile_release_metadata();
-    const std::string name(trim_whitespace(r.release_name));
-    if (!name.empty()) return name;
-    const std::string tag(trim_whitespace(r.tag_name));
-    return tag.empty() ? SH2_PROFILE_RELEASE_TAG : tag;
+    ProfileReleaseMetadata m;
+    m.release_name = r.release_name;
+    m.tag_name = r.tag_name;
+    return get_profile_release_display(sh2_lane(), m);
 }
 
-void clear_sh2_profile_resolution_cache() {
-    std::lock_guard<std::mutex> lock(g_sh2_release_mutex);
-    g_sh2_release_cache.reset();
-}
-
-// ---------------------------------------------------------------- install
+void clear_sh2_profile_resolution_cache() { clear_profile_release_cache(sh2_lane()); }
 
 Json Sh2ProfileInstallResult::to_json() const {
     Json j = Json::object();

@@ -23,13 +23,10 @@ inline constexpr const char* SH2_PROFILE_ZIP_NAME = "SHProto-Win64-Shipping.zip"
 // The profile author's repository on the code-hosting service: an entry of the address file.
 inline constexpr const char* SH2_PROFILE_REPOSITORY = "sh2_profile_repository";
 inline constexpr const char* SH2_PROFILE_RELEASE_TAG = "v1.0.0";
-inline constexpr const char* SH2_PROFILE_USER_AGENT = "ZOVOZEROV-AZ-IZO-SH2-Profile";
-inline constexpr std::chrono::seconds SH2_PROFILE_LOOKUP_TIMEOUT{10};
 inline constexpr const char* SH2_PROFILE_NOT_RESOLVED = "Not resolved in this Hub session.";
 inline constexpr const char* SH2_INVALID_ROOT_MESSAGE = "Silent Hill 2 was not detected or the folder is invalid.";
 
 // The addresses, test origin applied; empty while the repository's address is unset.
-std::string sh2_profile_releases_api_url();  // .../releases?per_page=30
 std::string sh2_profile_api_url();           // .../releases/tags/v1.0.0
 std::string sh2_profile_release_page();      // the repository's releases page
 
@@ -56,6 +53,7 @@ struct Sh2ProfileRelease {
     Json to_json() const;  // the fields in this order
 };
 
+// The lookup is the engine's over the game's row (profile_release.h), in this record.
 // The fallback record with the given error.
 Sh2ProfileRelease sh2_profile_fallback_release(const std::string& error);
 // The newest candidate of a release list; raises HubError with the lane's messages.

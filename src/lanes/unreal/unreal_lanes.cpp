@@ -439,6 +439,8 @@ std::vector<UnrealLaneSpec> build_rows() {
         .extras = &bl3_extras(),
         .injector_installed_last = true,
         .clears_banner_at_refresh = true,
+        // Its guide box takes the shared places.
+        .guide_above_frame = false,
     });
     rows.push_back({
         .key = "TREPANG2",
@@ -742,7 +744,7 @@ const UnrealLaneSpec* find_unreal_lane(std::string_view game_key) {
 std::vector<std::string> enabled_unreal_lane_keys() {
     std::vector<std::string> keys;
     for (const UnrealLaneSpec& lane : unreal_lanes())
-        if (lane.enabled && !lane.own_controller) keys.emplace_back(lane.key);
+        if (lane.enabled) keys.emplace_back(lane.key);
     return keys;
 }
 

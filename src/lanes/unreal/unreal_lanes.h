@@ -147,6 +147,8 @@ struct UnrealLaneTexts {
     // The downloads folder's name in the not-found warnings; nullptr: the step name.
     const char* downloads_folder_name = nullptr;
     const char* installing_log = nullptr;  // the install's first log line
+    // What the profile address is for, as the no-address refusal names it ("the <name> profile page").
+    const char* profile_address_what = nullptr;
     // The injector page's question.
     int chihuahua_popup_width = 820;
     int chihuahua_popup_lines = 16;
@@ -213,8 +215,17 @@ struct UnrealLaneSpec {
     bool afw_with_base_setup = false;
     // The panel's refresh takes down the banner of the last action.
     bool clears_banner_at_refresh = false;
-    // The game's steps and window are a controller of its own, not the engine's.
-    bool own_controller = false;
+    // The release list is read leniently: bytes that are not UTF-8 dropped, a field that is
+    // not text read as its JSON text, a body that does not parse refused as an unexpected
+    // response (else such a body fails as not JSON and such a field counts as absent).
+    bool lenient_release_list = false;
+    // The guide box stands above the setup frame while it shows (else at the shared places).
+    bool guide_above_frame = true;
+    // The guide's texts take the injector cache's step numbers, as the step labels do.
+    bool guide_text_renumbered = true;
+    // The selected game's root is the stored entry while it passes the root test, else found
+    // again (else the stored entry as it is).
+    bool selected_root_checked = true;
 
     // ---------------------------------------------------------------- referenced values
     const UevrLaneValues& uevr() const;

@@ -11,6 +11,7 @@ struct LaneResetKeys {
 
 const std::vector<LaneResetKeys>& lane_reset_keys() {
     static const std::vector<LaneResetKeys> table = {
+        {"SH2", {"sh2_profile_release_signature"}, {"sh2_first_launch_help_shown"}},
         {"DI2",
          {"di2_profile_release_signature", "di2_manual_chihuahua_path", "di2_manual_profile_zip_path"},
          {"di2_first_launch_help_shown", "di2_manual_fallback_unlocked", "di2_profile_page_opened",

@@ -43,6 +43,12 @@ public:
     virtual void on_startup_timers() {}
     // The focus moved to a widget of the main window.
     virtual void on_focus_in() {}
+    // After the welcome closed or was skipped: the lane's own start-up notice over the
+    // window `over`, when one is due (shown without waiting). Whether it showed one.
+    virtual bool show_start_up_notice(QWidget* over) {
+        (void)over;
+        return false;
+    }
 
     // ---------------------------------------------------------------- selection
     // The game cannot be selected now (its card is locked); the controller told the user.

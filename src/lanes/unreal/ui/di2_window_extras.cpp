@@ -296,10 +296,15 @@ private:
         host.hub_state().set(DLSS_PAGE_OPENED, true);
         host.hub_state().set(DLSS_RAR_PATH, nullptr);
         save(host);
-        host.set_status("Opened DI2 DLSS Nexus page", KEY, false);
-        host.log("DI2: Opened Nexus DLSS page. Download 'DLSS for Dead Island 2' from Main Files, then click Detect "
-                 "Downloaded DLSS Mod.",
-                 true);
+        if (page.empty()) {
+            host.set_status("No Dead Island 2 DLSS mod page address in this build", KEY, false);
+            host.log("DI2: " + unset_address_message("the Dead Island 2 DLSS mod page"), true);
+        } else {
+            host.set_status("Opened DI2 DLSS Nexus page", KEY, false);
+            host.log("DI2: Opened Nexus DLSS page. Download 'DLSS for Dead Island 2' from Main Files, then click "
+                     "Detect Downloaded DLSS Mod.",
+                     true);
+        }
         host.refresh_details();
     }
 

@@ -1,6 +1,7 @@
 #include "lanes/unreal/ui/gta_sa_de_window.h"
 
 #include "lanes/uevr/ui/afw_section_ui.h"
+#include "core/addresses.h"
 #include "core/errors.h"
 #include "core/event_log.h"
 #include "core/file_probe.h"
@@ -11,6 +12,7 @@
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "lanes/unreal/gta_sa_de_flow.h"
 #include "lanes/unreal/gta_sa_de_package.h"
+#include "lanes/unreal/profile_release.h"
 #include "lanes/unreal/ui/gta_sa_de_view.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "platform/platform.h"
@@ -22,22 +24,22 @@ namespace hub {
 
 namespace {
 
-constexpr int READY_WARNING_DELAY_MS = 250;
-constexpr int LAUNCH_REFRESH_MS = 2500;
-constexpr const char* READY_WARNING_SHOWN_KEY = "gta_sa_de_ready_warning_shown";
-constexpr const char* SETUP_FAILED = "GTA San Andreas DE UEVR setup failed";
+constexpr int GTA_READY_WARNING_DELAY_MS = 250;
+constexpr int GTA_LAUNCH_REFRESH_MS = 2500;
+constexpr const char* GTA_READY_WARNING_SHOWN_KEY = "gta_sa_de_ready_warning_shown";
+constexpr const char* GTA_SETUP_FAILED = "GTA San Andreas DE UEVR setup failed";
 
-bool selected(UnrealLaneController& c, const UnrealLaneSpec& lane) {
+bool gta_selected(UnrealLaneController& c, const UnrealLaneSpec& lane) {
     return c.lane_host().selected_game() == std::optional<std::string>(lane.key);
 }
 
-void set_key(UnrealLaneController& c, const std::string& key, Json value) {
+void gta_set_key(UnrealLaneController& c, const std::string& key, Json value) {
     c.lane_host().hub_state().set(key, std::move(value));
 }
 
-void save(UnrealLaneController& c) { c.lane_host().save_state_safely(); }
+void gta_save(UnrealLaneController& c) { c.lane_host().save_state_safely(); }
 
-std::string renumbered(const UnrealLaneSpec& lane, const std::string& text) {
+std::string gta_renumbered(const UnrealLaneSpec& lane, const std::string& text) {
     return adjust_chihuahua_step_text(text, std::string(lane.key));
 }
 
@@ -80,7 +82,7 @@ void GtaSaDeWindowExtras::refresh(UnrealLaneController& c, const UnrealLaneSpec&
         const bool idle = !host.is_game_busy(lane.key);
         p.apply_button_view("sh2_setup_install", {b.setup_install, std::nullopt, idle});
         p.apply_button_view("sh2_manual_links", {b.manual_links, std::nullopt, idle});
-        p.apply_button_view("sh2_manual_detect", {renumbered(lane, b.manual_detect), std::nullopt, idle});
+        p.apply_button_view("sh2_manual_detect", {gta_renumbered(lane, b.manual_detect), std::nullopt, idle});
         p.apply_button_view("sh2_launch", {"Launch GTA San Andreas DE", std::nullopt, true});
         p.apply_button_view("sh2_help", {"UEVR Controls / GTA Help", std::nullopt, true});
     } catch (...) {
@@ -97,10 +99,10 @@ void GtaSaDeWindowExtras::refresh(UnrealLaneController& c, const UnrealLaneSpec&
     if (ready) {
         c.setup_frame().next_step.set("");
         c.setup_frame().set_next_step_visible(p, false);
-        if (!host.hub_state().get_bool(READY_WARNING_SHOWN_KEY))
-            host.after(READY_WARNING_DELAY_MS, [this, &c, &lane] { show_ready_warning_once(c, lane); });
+        if (!host.hub_state().get_bool(GTA_READY_WARNING_SHOWN_KEY))
+            host.after(GTA_READY_WARNING_DELAY_MS, [this, &c, &lane] { show_ready_warning_once(c, lane); });
     } else {
-        c.setup_frame().next_step.set(renumbered(lane, unreal_step_label(lane, step)));
+        c.setup_frame().next_step.set(gta_renumbered(lane, unreal_step_label(lane, step)));
         c.setup_frame().set_next_step_visible(p, true);
     }
 }
@@ -111,7 +113,7 @@ bool GtaSaDeWindowExtras::on_flow_button(UnrealLaneController& c, const UnrealLa
                                          std::string_view button_key) {
     const std::string key(button_key);
     if (key == UEVR_STEP_BUTTON_FIRST || key == UEVR_STEP_BUTTON_SECOND || key == UEVR_STEP_BUTTON_THIRD) {
-        if (!selected(c, lane)) return true;
+        if (!gta_selected(c, lane)) return true;
         const std::optional<UevrStepAction> handler =
             uevr_step_button_handler(lane.key, key, c.get_manual_setup_step(lane));
         if (!handler) return true;
@@ -140,7 +142,7 @@ bool GtaSaDeWindowExtras::on_flow_button(UnrealLaneController& c, const UnrealLa
 }
 
 std::optional<std::string> GtaSaDeWindowExtras::checked_root(UnrealLaneController& c, const UnrealLaneSpec& lane) {
-    if (!selected(c, lane)) return std::nullopt;
+    if (!gta_selected(c, lane)) return std::nullopt;
     const std::optional<std::string> root = c.stored_root(lane);
     if (!root || !validate_unreal_root(lane, *root)) {
         c.lane_host().popups().show_error(GTA_SA_DE_INVALID_ROOT_ERROR, "Error");
@@ -153,7 +155,7 @@ std::optional<std::string> GtaSaDeWindowExtras::checked_root(UnrealLaneControlle
 
 void GtaSaDeWindowExtras::on_open_profile_download_page(UnrealLaneController& c, const UnrealLaneSpec& lane) {
     LaneHost& host = c.lane_host();
-    if (!selected(c, lane)) return;
+    if (!gta_selected(c, lane)) return;
     if (!host.require_in_game_settings_acknowledged_for_setup(std::string(lane.key))) return;
     if (!checked_root(c, lane)) return;
     const std::string page = profile_release_page(lane);
@@ -174,13 +176,18 @@ void GtaSaDeWindowExtras::on_open_profile_download_page(UnrealLaneController& c,
     f.profile_page_opened = true;
     f.chihuahua_page_opened = false;
     const UnrealStateKeys k = unreal_state_keys(lane);
-    set_key(c, k.manual_profile_zip_path, nullptr);
-    set_key(c, k.manual_chihuahua_path, nullptr);
-    set_key(c, k.profile_page_opened, false);
-    set_key(c, k.chihuahua_page_opened, false);
-    save(c);
-    host.set_status("Opened GTA SA DE UEVR Plugin Nexus page", lane.key, false);
-    host.log(gta_sa_de_step1_log(), true);
+    gta_set_key(c, k.manual_profile_zip_path, nullptr);
+    gta_set_key(c, k.manual_chihuahua_path, nullptr);
+    gta_set_key(c, k.profile_page_opened, false);
+    gta_set_key(c, k.chihuahua_page_opened, false);
+    gta_save(c);
+    if (page.empty()) {
+        host.set_status(std::string("No ") + lane.display_name + " profile address in this build", lane.key, false);
+        host.log("GTASA: " + unset_address_message(profile_address_what(lane)), true);
+    } else {
+        host.set_status("Opened GTA SA DE UEVR Plugin Nexus page", lane.key, false);
+        host.log(gta_sa_de_step1_log(), true);
+    }
     host.refresh_details();
 }
 
@@ -197,9 +204,9 @@ std::optional<std::string> GtaSaDeWindowExtras::detect_profile_zip_for_manual_fl
                                         looks_like_gta_sa_de_profile_zip, "GTA SA DE UEVR Plugin ZIP");
     }
     if (!path) return std::nullopt;
-    set_key(c, unreal_state_keys(lane).manual_profile_zip_path, *path);
+    gta_set_key(c, unreal_state_keys(lane).manual_profile_zip_path, *path);
     c.flags(lane.key).setup_active = true;
-    save(c);
+    gta_save(c);
     return path;
 }
 
@@ -215,9 +222,9 @@ void GtaSaDeWindowExtras::on_detect_profile_zip(UnrealLaneController& c, const U
     f.profile_page_opened = true;
     f.chihuahua_page_opened = false;
     const UnrealStateKeys k = unreal_state_keys(lane);
-    set_key(c, k.profile_page_opened, false);
-    set_key(c, k.chihuahua_page_opened, false);
-    save(c);
+    gta_set_key(c, k.profile_page_opened, false);
+    gta_set_key(c, k.chihuahua_page_opened, false);
+    gta_save(c);
     const PopupText info = gta_sa_de_package_detected_popup(*path);
     c.lane_host().popups().show_info(info.message, info.heading);
     c.lane_host().refresh_details();
@@ -251,8 +258,8 @@ void GtaSaDeWindowExtras::on_open_chihuahua_download_page(UnrealLaneController& 
     UnrealLaneController::RunFlags& f = c.flags(lane.key);
     f.setup_active = f.profile_page_opened = f.chihuahua_page_opened = true;
     // A Chihuahua download saved earlier stays.
-    set_key(c, unreal_state_keys(lane).chihuahua_page_opened, false);
-    save(c);
+    gta_set_key(c, unreal_state_keys(lane).chihuahua_page_opened, false);
+    gta_save(c);
     report_chihuahua_page_step(host, lane.key, "GTASA", chihuahua_page.empty(), failure,
                                "GTASA: Opened Chihuahua release page. Download the ZIP containing chihuahua.exe and "
                                "return to the Hub.");
@@ -275,9 +282,9 @@ std::optional<std::string> GtaSaDeWindowExtras::detect_chihuahua_file_for_manual
                                         "Chihuahua download");
     }
     if (!path) return std::nullopt;
-    set_key(c, unreal_state_keys(lane).manual_chihuahua_path, *path);
+    gta_set_key(c, unreal_state_keys(lane).manual_chihuahua_path, *path);
     c.flags(lane.key).setup_active = true;
-    save(c);
+    gta_save(c);
     return path;
 }
 
@@ -290,8 +297,8 @@ void GtaSaDeWindowExtras::on_detect_chihuahua_file(UnrealLaneController& c, cons
     }
     c.flags(lane.key).setup_active = true;
     c.flags(lane.key).chihuahua_page_opened = true;
-    set_key(c, unreal_state_keys(lane).chihuahua_page_opened, false);
-    save(c);
+    gta_set_key(c, unreal_state_keys(lane).chihuahua_page_opened, false);
+    gta_save(c);
     const PopupText info = gta_sa_de_chihuahua_detected_popup(*path);
     c.lane_host().popups().show_info(info.message, info.heading);
     c.lane_host().refresh_details();
@@ -301,7 +308,7 @@ void GtaSaDeWindowExtras::on_detect_chihuahua_file(UnrealLaneController& c, cons
 
 void GtaSaDeWindowExtras::on_install_detected_local_files(UnrealLaneController& c, const UnrealLaneSpec& lane) {
     LaneHost& host = c.lane_host();
-    if (!selected(c, lane)) return;
+    if (!gta_selected(c, lane)) return;
     const std::optional<std::string> package = c.get_saved_profile_zip_path(lane, true);
     const std::optional<std::string> chihuahua = c.get_saved_chihuahua_path(lane, true);
     const std::optional<std::string> root = checked_root(c, lane);
@@ -322,7 +329,7 @@ void GtaSaDeWindowExtras::on_install_detected_local_files(UnrealLaneController& 
     const std::string profile_root = unreal_profile_root(lane);
     const bool unmarked = is_unmarked_profile_folder(profile_root);
     if (unmarked) question.message += "\n\n" + unmarked_profile_question(profile_root);
-    if (!host.popups().ask_yes_no(question.message, renumbered(lane, question.heading))) {
+    if (!host.popups().ask_yes_no(question.message, gta_renumbered(lane, question.heading))) {
         host.refresh_details();
         return;
     }
@@ -341,7 +348,7 @@ void GtaSaDeWindowExtras::on_install_detected_local_files(UnrealLaneController& 
             if (const std::string line = gta_sa_de_cleanup_log(out.cleanup); !line.empty()) host.post_log(line);
             return out;
         },
-        [this, &c, &lane](InstallOutcome outcome) { finish_setup_install(c, lane, outcome); }, SETUP_FAILED);
+        [this, &c, &lane](InstallOutcome outcome) { finish_setup_install(c, lane, outcome); }, GTA_SETUP_FAILED);
     if (started) host.refresh_details();
 }
 
@@ -349,12 +356,12 @@ void GtaSaDeWindowExtras::finish_setup_install(UnrealLaneController& c, const Un
                                                const InstallOutcome& outcome) {
     LaneHost& host = c.lane_host();
     const UnrealStateKeys k = unreal_state_keys(lane);
-    set_key(c, k.manual_profile_zip_path, nullptr);
-    set_key(c, k.manual_chihuahua_path, nullptr);
-    set_key(c, k.profile_page_opened, false);
-    set_key(c, k.chihuahua_page_opened, false);
+    gta_set_key(c, k.manual_profile_zip_path, nullptr);
+    gta_set_key(c, k.manual_chihuahua_path, nullptr);
+    gta_set_key(c, k.profile_page_opened, false);
+    gta_set_key(c, k.chihuahua_page_opened, false);
     c.flags(lane.key) = UnrealLaneController::RunFlags{};
-    save(c);
+    gta_save(c);
     try {
         append_event_log(unreal_install_event(lane), lane.key,
                          Json{{"chihuahua", outcome.chihuahua.asset_name},
@@ -372,10 +379,10 @@ void GtaSaDeWindowExtras::finish_setup_install(UnrealLaneController& c, const Un
 
 void GtaSaDeWindowExtras::show_ready_warning_once(UnrealLaneController& c, const UnrealLaneSpec& lane, bool force) {
     LaneHost& host = c.lane_host();
-    if (!force && (!selected(c, lane) || host.hub_state().get_bool(READY_WARNING_SHOWN_KEY))) return;
+    if (!force && (!gta_selected(c, lane) || host.hub_state().get_bool(GTA_READY_WARNING_SHOWN_KEY))) return;
     // Set before the popup opens, so a warning the refresh scheduled meanwhile finds it set.
-    set_key(c, READY_WARNING_SHOWN_KEY, true);
-    save(c);
+    gta_set_key(c, GTA_READY_WARNING_SHOWN_KEY, true);
+    gta_save(c);
     const PopupText info = gta_sa_de_ready_warning();
     host.popups().show_info(info.message, info.heading);
 }
@@ -384,8 +391,8 @@ void GtaSaDeWindowExtras::show_ready_warning_once(UnrealLaneController& c, const
 
 void GtaSaDeWindowExtras::on_set_delay(UnrealLaneController& c, const UnrealLaneSpec& lane, int seconds) {
     if (!is_allowed_unreal_delay(lane, seconds)) return;
-    set_key(c, unreal_state_keys(lane).delay_seconds, seconds);
-    save(c);
+    gta_set_key(c, unreal_state_keys(lane).delay_seconds, seconds);
+    gta_save(c);
     c.lane_host().set_status("GTA SA DE injection delay set to " + std::to_string(seconds) + " seconds", lane.key,
                              false);
     c.lane_host().refresh_details();
@@ -424,7 +431,7 @@ bool GtaSaDeWindowExtras::full_uninstall(UnrealLaneController& c, const UnrealLa
 namespace {
 // A settings file the game rewrote is kept; the user's own file from before the install is
 // in the hub's backup, and can be put back here.
-void offer_original_settings(LaneHost& host, LaneRemovalResult& removal) {
+void offer_gta_original_settings(LaneHost& host, LaneRemovalResult& removal) {
     const std::optional<GtaSaDeKeptSettings> kept = gta_sa_de_kept_settings();
     if (!kept || kept->original_backup.empty()) return;
     const PopupText question = gta_sa_de_put_back_settings_question(kept->kept_file, kept->original_backup);
@@ -449,19 +456,19 @@ bool GtaSaDeWindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const
     if (!consent) return false;
     try {
         LaneRemovalResult removal = remove_unreal_uevr_files(lane, *root, *consent);
-        offer_original_settings(host, removal);
+        offer_gta_original_settings(host, removal);
         const UnrealStateKeys k = unreal_state_keys(lane);
-        set_key(c, k.first_launch_help_shown, false);
-        set_key(c, READY_WARNING_SHOWN_KEY, false);
+        gta_set_key(c, k.first_launch_help_shown, false);
+        gta_set_key(c, GTA_READY_WARNING_SHOWN_KEY, false);
         setup_notes_acknowledged_this_session = false;
-        set_key(c, k.manual_profile_zip_path, nullptr);
-        set_key(c, k.manual_chihuahua_path, nullptr);
-        set_key(c, k.profile_page_opened, false);
-        set_key(c, k.chihuahua_page_opened, false);
+        gta_set_key(c, k.manual_profile_zip_path, nullptr);
+        gta_set_key(c, k.manual_chihuahua_path, nullptr);
+        gta_set_key(c, k.profile_page_opened, false);
+        gta_set_key(c, k.chihuahua_page_opened, false);
         if (const Json* acks = host.hub_state().find("settings_acknowledged"); acks && acks->is_object())
             host.hub_state().object_at("settings_acknowledged").erase(lane.key);
         // The step machine's run flags stay: a setup begun in this run goes on where it was.
-        save(c);
+        gta_save(c);
         bool first = true;
         for (const std::string& line : gta_sa_de_uninstall_log(removal)) {
             host.log(line, first);

@@ -2,6 +2,7 @@
 
 #include "core/ignored_failure.h"
 #include "lanes/uevr/injector.h"
+#include "lanes/uevr/uevr_step_routes.h"
 #include "lanes/unreal/sh2_lane.h"
 #include "lanes/unreal/ui/unreal_flow_rules.h"
 
@@ -46,6 +47,13 @@ Sh2StepButtonTexts sh2_step_button_texts(const std::string& step, bool cached) {
 Sh2GuideStep sh2_guide_step(const std::string& step) {
     const UnrealGuideRow row = unreal_guide_row(sh2_lane(), step);
     return {row.step_text, row.title, row.text, row.button_key};
+}
+
+std::string sh2_button_step(std::string_view button_key, const std::string& step) {
+    if (button_key == UEVR_STEP_BUTTON_THIRD && (step == STEP_INSTALL || step == STEP_READY)) return STEP_INSTALL;
+    const bool known = step == STEP_DOWNLOAD_PROFILE || step == STEP_DETECT_PROFILE ||
+                       step == STEP_DOWNLOAD_CHIHUAHUA || step == STEP_DETECT_CHIHUAHUA || step == STEP_INSTALL;
+    return known ? step : STEP_DOWNLOAD_PROFILE;
 }
 
 FlowVisibility sh2_flow_visibility(const Sh2FlowInputs& in) {

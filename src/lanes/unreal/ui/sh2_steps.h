@@ -6,6 +6,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/json.h"
 #include "lanes/unreal/unreal_flow.h"
@@ -42,6 +43,10 @@ struct Sh2GuideStep {
     std::string step_text, title, detail, button_key;
 };
 Sh2GuideStep sh2_guide_step(const std::string& step);
+
+// The step a press of one of the three step buttons runs at `step`: the first two run the
+// step itself (Step 1 at "ready"), the third the install at "install" and "ready".
+std::string sh2_button_step(std::string_view button_key, const std::string& step);
 
 // The flow buttons shown for Silent Hill 2.
 struct Sh2FlowInputs {

@@ -43,6 +43,14 @@ void UnrealLaneController::build_panel_sections(SelectedGamePanel& panel) {
     AfwSection::build_box(panel, *frame_);
 }
 
+bool UnrealLaneController::show_start_up_notice(QWidget* over) {
+    // In the table's order, one notice per start.
+    for (const UnrealLaneSpec& lane : unreal_lanes())
+        if (UnrealWindowExtras* x = lane.enabled ? window_extras_of(lane) : nullptr)
+            if (x->show_start_up_notice(*this, over)) return true;
+    return false;
+}
+
 UnrealWindowExtras* UnrealLaneController::window_extras_of(const UnrealLaneSpec& lane) {
     const auto it = window_extras.find(lane.key);
     return it == window_extras.end() ? nullptr : it->second.get();
@@ -80,8 +88,8 @@ SettingsAckRule UnrealLaneController::settings_ack_rule(const std::string& game_
 }
 
 QWidget* UnrealLaneController::guide_anchor(const std::string& game_key) {
-    // Borderlands 3's guide box is not put above the setup frame: it takes the shared places.
-    if (game_key == "BL3") return nullptr;
+    const UnrealLaneSpec* lane = find_unreal_lane(game_key);
+    if (lane && !lane->guide_above_frame) return nullptr;
     return frame_->section;
 }
 
@@ -124,7 +132,7 @@ std::optional<std::string> UnrealLaneController::get_root(const UnrealLaneSpec& 
 
 std::optional<std::string> UnrealLaneController::selected_root(const std::string& game_key) {
     const UnrealLaneSpec* lane = find_unreal_lane(game_key);
-    return lane ? get_root(*lane) : LaneController::selected_root(game_key);
+    return lane && lane->selected_root_checked ? get_root(*lane) : LaneController::selected_root(game_key);
 }
 
 void UnrealLaneController::save_state() { host().save_state_safely(); }
@@ -248,6 +256,7 @@ void UnrealLaneController::refresh_details(const std::string& game_key, const st
         return;
     }
     const UnrealLaneSpec& lane = *row;
+    if (UnrealWindowExtras* x = window_extras_of(lane); x && x->refresh_details(*this, lane, root)) return;
     SelectedGamePanel& p = host().selected_panel();
     frame_->title.set(unreal_frame_title(lane));
     unreal_hide_other_frames(p, *frame_);
@@ -339,6 +348,8 @@ void UnrealLaneController::update_guided_step(const std::string& game_key, const
 }
 
 std::string UnrealLaneController::adjust_guide_text(const std::string& game_key, const std::string& text) {
+    const UnrealLaneSpec* lane = find_unreal_lane(game_key);
+    if (lane && !lane->guide_text_renumbered) return text;
     return adjust_chihuahua_step_text(text, game_key);
 }
 
@@ -402,6 +413,17 @@ bool UnrealLaneController::on_flow_button(const std::string& game_key, std::stri
         return false;
     }
     return true;
+}
+
+bool UnrealLaneController::is_setup_in_progress(const std::string& game_key, const std::optional<std::string>& root) {
+    const UnrealLaneSpec* lane = find_unreal_lane(game_key);
+    UnrealWindowExtras* x = lane ? window_extras_of(*lane) : nullptr;
+    return x && x->is_setup_in_progress(*this, *lane, root);
+}
+
+void UnrealLaneController::reset_flow_state(const std::string& game_key, const SetupRunReset&) {
+    const UnrealLaneSpec* lane = find_unreal_lane(game_key);
+    if (UnrealWindowExtras* x = lane ? window_extras_of(*lane) : nullptr) x->reset_flow_state(*this, *lane);
 }
 
 bool UnrealLaneController::full_uninstall(const std::string& game_key) {

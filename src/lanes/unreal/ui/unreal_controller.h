@@ -60,6 +60,7 @@ public:
 
     // ---------------------------------------------------------------- LaneController
     std::optional<std::string> selected_root(const std::string& game_key) override;
+    bool show_start_up_notice(QWidget* over) override;
     void build_panel_sections(SelectedGamePanel& panel) override;
     void on_selected(const std::string& game_key) override;
     bool selection_followup(const std::string& game_key, bool found) override;
@@ -77,6 +78,8 @@ public:
     FlowVisibility flow_visibility(const std::string& game_key, const std::optional<std::string>& root) override;
     bool on_flow_button(const std::string& game_key, std::string_view button_key) override;
     bool full_uninstall(const std::string& game_key) override;
+    bool is_setup_in_progress(const std::string& game_key, const std::optional<std::string>& root) override;
+    void reset_flow_state(const std::string& game_key, const SetupRunReset& run) override;
 
     // ---------------------------------------------------------------- lane services
     // The game's root: the stored entry while it passes the root test, else the Steam

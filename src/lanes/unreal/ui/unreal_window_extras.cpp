@@ -5,6 +5,7 @@
 #include "lanes/unreal/ui/di2_window_extras.h"
 #include "lanes/unreal/ui/hl_window_extras.h"
 #include "lanes/unreal/ui/lane_window_parts.h"
+#include "lanes/unreal/ui/sh2_window.h"
 #include "lanes/unreal/ui/sub2_window.h"
 #include "lanes/unreal/ui/swjo_window.h"
 #include "lanes/unreal/ui/trepang2_window.h"
@@ -24,6 +25,7 @@ std::map<std::string, std::unique_ptr<UnrealWindowExtras>> make_unreal_window_ex
     extras["SUB2"] = std::make_unique<Sub2WindowExtras>();
     extras["TREPANG2"] = std::make_unique<Trepang2WindowExtras>();
     extras["SWJO"] = std::make_unique<SwjoWindowExtras>();
+    extras["SH2"] = std::make_unique<Sh2WindowExtras>();
     return extras;
 }
 

@@ -15,6 +15,8 @@
 #include "ui/panel/flow_visibility.h"
 #include "ui/panel/status_items.h"
 
+class QWidget;
+
 namespace hub {
 
 class UnrealLaneController;
@@ -22,6 +24,14 @@ class UnrealLaneController;
 class UnrealWindowExtras {
 public:
     virtual ~UnrealWindowExtras() = default;
+
+    // ---------------------------------------------------------------- start-up
+    // The lane's start-up notice over `over` when one is due; whether it showed one.
+    virtual bool show_start_up_notice(UnrealLaneController& c, QWidget* over) {
+        (void)c;
+        (void)over;
+        return false;
+    }
 
     // ---------------------------------------------------------------- selection
     virtual void on_selected(UnrealLaneController& c, const UnrealLaneSpec& lane) {
@@ -57,6 +67,14 @@ public:
         (void)lane;
         (void)root;
         (void)items;
+    }
+    // The lane's own redraw of the whole panel part; false: the pattern's.
+    virtual bool refresh_details(UnrealLaneController& c, const UnrealLaneSpec& lane,
+                                 const std::optional<std::string>& root) {
+        (void)c;
+        (void)lane;
+        (void)root;
+        return false;
     }
     // Whether the panel's refresh writes the lane's status line (else it keeps the last one).
     virtual bool refresh_sets_status_line() const { return true; }
@@ -170,6 +188,20 @@ public:
     }
     // The full uninstall removed the pattern's files: the lane's own state and run values.
     virtual void after_full_uninstall(UnrealLaneController& c, const UnrealLaneSpec& lane) {
+        (void)c;
+        (void)lane;
+    }
+
+    // A setup of the lane is under way (Cancel Setup offers itself).
+    virtual bool is_setup_in_progress(UnrealLaneController& c, const UnrealLaneSpec& lane,
+                                      const std::optional<std::string>& root) {
+        (void)c;
+        (void)lane;
+        (void)root;
+        return false;
+    }
+    // A setup reset: the lane's own run state of the setup goes.
+    virtual void reset_flow_state(UnrealLaneController& c, const UnrealLaneSpec& lane) {
         (void)c;
         (void)lane;
     }

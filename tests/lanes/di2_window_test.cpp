@@ -1,13 +1,13 @@
-// Dead Island 2 in the real window: a fixture Steam library, its setup gated by this
-// run, and the add-ons frame of a ready game with the film-grain toggle, the DLSS mod
-// (a fake 7-Zip) and the full uninstall that puts the game's files back.
+// Dead Island 2 in the fake host's real panel: a fixture Steam library, its setup gated by this
+// run, and the add-ons frame of a ready game with the film-grain toggle, the DLSS mod (a fake
+// 7-Zip) and the full uninstall that puts the game's files back.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "app/hub_app.h"
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/fs_util.h"
 #include "core/json_file.h"
@@ -19,6 +19,7 @@
 #include "support/loopback_server.h"
 #include "support/steam_world.h"
 #include "support/temp_env.h"
+#include "support/test_addresses.h"
 #include "support/zip_builder.h"
 #include "support_gui/lane_window_test.h"
 #include "support_gui/popup_driver.h"
@@ -54,16 +55,16 @@ platform::CommandResult fake_seven_zip(const std::string&, const std::vector<std
     return r;
 }
 
-class Di2WindowTest : public test::LaneWindowTest {
+class Di2WindowTest : public test::LaneHostTest {
 protected:
     void SetUp() override {
-        test::LaneWindowTest::SetUp();
+        test::LaneHostTest::SetUp();
         server.serve_json("/repos/uevr-profiles/DeadIsland2VR/releases", "[]");
     }
     void TearDown() override {
         app.reset();
         platform::set_command_fake_for_testing(nullptr, nullptr);
-        test::LaneWindowTest::TearDown();
+        test::LaneHostTest::TearDown();
     }
 
     // `prepare` runs once the game folder exists, before the window starts.
@@ -81,6 +82,7 @@ protected:
             saved.update(state);
             save_json_file(path_utf8(hub_data_dir() / STATE_FILE), saved);
         }
+        window_lanes = {"DI2"};
         open_window();
         test::wait_until_settled(*app);
     }
@@ -245,6 +247,28 @@ TEST_F(Di2WindowTest, DlssModFromItsRarAndTheFullUninstall) {
     EXPECT_EQ(saved_state()["di2_first_launch_help_shown"], false);
     EXPECT_EQ(saved_state()["di2_optional_manual_uevr_zip_path"], manual_zip);
     EXPECT_EQ(saved_state()["di2_optional_manual_uevr_page_opened"], true);
+}
+
+// This build has no address for the DLSS mod page: the button opens nothing, and its status and
+// log say so instead of "Opened"; the same button then detects an archive from elsewhere.
+TEST_F(Di2WindowTest, WithoutTheDlssPageAddressTheButtonSaysNoPageWasOpened) {
+    AddressTable table = test::test_address_table();
+    table.entries.erase("di2_dlss_mod_page");
+    use_address_table(table);
+    start([&] { make_ready(); });
+    select();
+    const std::size_t launches_before = platform::recorded_launches().size();
+
+    const auto said = press("di2_dlss_addon", {true});
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("This build has no address for the Dead Island 2 DLSS mod page yet.", 0), 0u) << said[0];
+    EXPECT_EQ(platform::recorded_launches().size(), launches_before);
+    const std::string log = app->output->toPlainText().toStdString();
+    EXPECT_EQ(log.find("Opened"), std::string::npos) << log;
+    EXPECT_NE(log.find("DI2: This build has no address for the Dead Island 2 DLSS mod page yet."), std::string::npos)
+        << log;
+    EXPECT_EQ(app->status_var.str().find("Opened"), std::string::npos) << app->status_var.str();
+    EXPECT_EQ(text("di2_dlss_addon"), "Detect Downloaded DLSS Mod");
 }
 
 TEST_F(Di2WindowTest, BothStoresStartOnSteamAndOneClickUsesEpic) {

@@ -1,7 +1,7 @@
-// RE4 and RE9 from the framework to ready in the real window: a fixture Steam library,
-// the mods' zips in the user's Downloads, the mod manager's task-list answers and the
-// driver's service query scripted, a loopback release list for the renderer, and the
-// popups answered as a user would.
+// RE4 and RE9 from the framework to ready in the fake host's real panel: a fixture Steam
+// library, the mods' zips in the user's Downloads, the mod manager's task-list answers and the
+// driver's service query scripted, a loopback release list for the renderer, and the popups
+// answered as a user would.
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -13,7 +13,6 @@
 #include <atomic>
 #include <filesystem>
 
-#include "app/hub_app.h"
 #include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/clock.h"
@@ -31,6 +30,7 @@
 #include "support/steam_world.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
+#include "support_gui/fake_host.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/settle.h"
 #include "support_gui/wait_until.h"
@@ -114,7 +114,7 @@ protected:
         Json saved = load_json_file(file, Json::object());
         saved["settings_acknowledged"][key] = make_settings_ack_entry(*re_settings_ack_version(key), now_epoch());
         save_json_file(file, saved);
-        app = std::make_unique<HubApp>();
+        app = std::make_unique<test::FakeHost>(std::vector<std::string>{"RE2", "RE4", "RE9"});
         app->resize(1280, 1400);
         app->show();
         // The manager's process is scripted: its checks need no real pauses.
@@ -145,7 +145,7 @@ protected:
     test::LoopbackServer server;
     test::ScriptedCommands commands;
     std::atomic<bool> manager_running{false};
-    std::unique_ptr<HubApp> app;
+    std::unique_ptr<test::FakeHost> app;
     fs::path game;
     std::vector<std::string> statuses;
 };

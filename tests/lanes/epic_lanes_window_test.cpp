@@ -1,5 +1,5 @@
-// The Steam-or-Epic Unreal-engine lanes in the real window: Steam libraries and an Epic
-// launcher manifest folder in a fixture world, the platform button and the getter's
+// The Steam-or-Epic Unreal-engine lanes in the fake host's real panel: Steam libraries and an
+// Epic launcher manifest folder in a fixture world, the platform button and the getter's
 // choice, and Hogwarts Legacy's launch.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -8,7 +8,6 @@
 
 #include <filesystem>
 
-#include "app/hub_app.h"
 #include "core/app_paths.h"
 #include "core/clock.h"
 #include "core/fs_util.h"
@@ -34,7 +33,7 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> HL_FILES = {"HogwartsLegacy.exe", "Phoenix\\Binaries\\Win64\\HogwartsLegacy.exe"};
 
-class EpicLanesWindowTest : public test::LaneWindowTest {
+class EpicLanesWindowTest : public test::LaneHostTest {
 protected:
     // Hogwarts Legacy on Steam and, with `epic`, in an Epic folder the launcher's manifest names.
     void start(bool steam_copy, bool epic_copy, const std::string& state = "") {
@@ -50,6 +49,7 @@ protected:
         }
         use_steam(steam);
         acknowledge_settings({"HL"}, state.empty() ? Json::object() : Json::parse(state));
+        window_lanes = {"HL"};
         open_window();
         test::wait_until_settled(*app);
         // Selecting a game that is not installed explains where to get it.

@@ -1,6 +1,6 @@
-// The framework road of the standard RE lane in the real window: a fixture Steam library
-// with RE2, a loopback release feed in place of the code-hosting service, and the popups
-// answered as a user would.
+// The framework road of the standard RE lane in the fake host's real panel: a fixture Steam
+// library with RE2, a loopback release feed in place of the code-hosting service, and the
+// popups answered as a user would.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <map>
 
-#include "app/hub_app.h"
 #include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/registry.h"
@@ -27,6 +26,7 @@
 #include "support/steam_world.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
+#include "support_gui/fake_host.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/settle.h"
 #include "support_gui/wait_until.h"
@@ -71,7 +71,7 @@ protected:
         saved["settings_acknowledged"]["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, now_epoch());
         for (auto it = state.begin(); it != state.end(); ++it) saved[it.key()] = it.value();
         save_json_file(file, saved);
-        app = std::make_unique<HubApp>();
+        app = std::make_unique<test::FakeHost>(std::vector<std::string>{"RE2", "RE3"});
         app->resize(1280, 1400);
         app->show();
         test::wait_until_settled(*app);
@@ -110,7 +110,7 @@ protected:
     std::string events() const { return test::read_file(hub_data_dir() / EVENT_LOG_FILE); }
 
     test::LoopbackServer server;
-    std::unique_ptr<HubApp> app;
+    std::unique_ptr<test::FakeHost> app;
     fs::path game;
 };
 

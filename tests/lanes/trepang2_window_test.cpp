@@ -1,7 +1,7 @@
-// Trepang2 in the real window: a fixture Steam library, the hub's download server on a
-// loopback port, the downloads in the user's Downloads folder and the popups answered as
-// a user would. The five steps to a ready game with the completion fix, the Alternate
-// Controls frame, and the legacy-PAK offer at selection and launch.
+// Trepang2 in the fake host's real panel: a fixture Steam library, the hub's download server on
+// a loopback port, the downloads in the user's Downloads folder and the popups answered as a
+// user would. The five steps to a ready game with the completion fix, the Alternate Controls
+// frame, and the legacy-PAK offer at selection and launch.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -9,7 +9,6 @@
 
 #include <filesystem>
 
-#include "app/hub_app.h"
 #include "lanes/uevr/injector.h"
 #include "core/addresses.h"
 #include "core/app_paths.h"
@@ -40,10 +39,10 @@ namespace fs = std::filesystem;
 
 using test::wait_until;
 
-class Trepang2WindowTest : public test::LaneWindowTest {
+class Trepang2WindowTest : public test::LaneHostTest {
 protected:
     void SetUp() override {
-        test::LaneWindowTest::SetUp();
+        test::LaneHostTest::SetUp();
         // The program's own resources, the completion fix as it ships among them.
         payload = test::read_file(to_path(saved_resource_dir) / "Payload" / "Trepang" / TREPANG2_COMPLETION_FIX_FILE);
         test::write_file(root() / "program" / "Payload" / "Trepang" / TREPANG2_COMPLETION_FIX_FILE, payload);
@@ -56,6 +55,7 @@ protected:
         game = steam.install(lib, "1164940", "Trepang2",
                              {"CPPFPS.exe", "CPPFPS\\Binaries\\Win64\\CPPFPS-Win64-Shipping.exe"});
         use_steam(steam);
+        window_lanes = {"TREPANG2"};
         open_window();
         test::wait_until_settled(*app);  // the first card layout settles
     }

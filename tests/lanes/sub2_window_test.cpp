@@ -1,7 +1,7 @@
-// Subnautica 2 in the real window: its seven steps from a fixture Steam library, the
-// three downloads (one picked by hand from another folder), the install pass on the
-// game's worker, the elevated injector start, the native fix's restore and the full
-// uninstall, with the popups answered as a user would.
+// Subnautica 2 in the fake host's real panel: its seven steps from a fixture Steam library, the
+// three downloads (one picked by hand from another folder), the install pass on the game's
+// worker, the elevated injector start, the native fix's restore and the full uninstall, with
+// the popups answered as a user would.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -9,7 +9,6 @@
 
 #include <filesystem>
 
-#include "app/hub_app.h"
 #include "core/app_paths.h"
 #include "core/fs_util.h"
 #include "core/json_file.h"
@@ -38,10 +37,10 @@ namespace fs = std::filesystem;
 
 using test::wait_until;
 
-class Sub2WindowTest : public test::LaneWindowTest {
+class Sub2WindowTest : public test::LaneHostTest {
 protected:
     void SetUp() override {
-        test::LaneWindowTest::SetUp();
+        test::LaneHostTest::SetUp();
         answer_file_prompts();
     }
 
@@ -53,6 +52,7 @@ protected:
                              {"Subnautica2.exe", "Subnautica2\\Binaries\\Win64\\Subnautica2-Win64-Shipping.exe"});
         game_root = normalize_path(path_utf8(game));
         use_steam(steam);
+        window_lanes = {"SUB2"};
         open_window();
         test::wait_until_settled(*app);
     }

@@ -1,5 +1,5 @@
-// The upscaler path and the RE2 add-on in the real window: a fixture Steam library with
-// RE2, packages waiting in Downloads, and the popups answered as a user would.
+// The upscaler path and the RE2 add-on in the fake host's real panel: a fixture Steam library
+// with RE2, packages waiting in Downloads, and the popups answered as a user would.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <map>
 
-#include "app/hub_app.h"
 #include "core/app_paths.h"
 #include "core/clock.h"
 #include "core/digest.h"
@@ -22,6 +21,7 @@
 #include "support/steam_world.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
+#include "support_gui/fake_host.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
 #include "support_gui/settle.h"
@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 
 using test::wait_until;
 
-void set_age(const fs::path& file, std::chrono::seconds age) {
+void make_older(const fs::path& file, std::chrono::seconds age) {
     fs::last_write_time(file, fs::file_time_type::clock::now() - age);
 }
 
@@ -74,7 +74,7 @@ protected:
         saved["settings_acknowledged"]["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, now_epoch());
         for (auto it = state.begin(); it != state.end(); ++it) saved[it.key()] = it.value();
         save_json_file(file, saved);
-        app = std::make_unique<HubApp>();
+        app = std::make_unique<test::FakeHost>(std::vector<std::string>{"RE2"});
         app->resize(1280, 1400);
         app->show();
         test::wait_until_settled(*app);
@@ -95,7 +95,7 @@ protected:
         return p;
     }
 
-    std::unique_ptr<HubApp> app;
+    std::unique_ptr<test::FakeHost> app;
     fs::path game;
 };
 
@@ -115,9 +115,9 @@ TEST_F(UpscalerWindowTest, DetectPicksTheNewerHolderAndInstallsWithOpenXr) {
     const fs::path holder =
         write_zip(dl / "Upscalers.zip", test::ZipBuilder().file("RE2.zip", test::read_file(root() / "inner.zip")));
     const fs::path forbidden = write_zip(dl / "RE2-TDB66.zip", upscaler_package());
-    set_age(exact, std::chrono::hours(2));
-    set_age(holder, std::chrono::seconds(70));
-    set_age(forbidden, std::chrono::seconds(1));
+    make_older(exact, std::chrono::hours(2));
+    make_older(holder, std::chrono::seconds(70));
+    make_older(forbidden, std::chrono::seconds(1));
     start({});
 
     press_button("renderer_upscaler");

@@ -1,8 +1,8 @@
-// Star Wars Jedi: Fallen Order in the real window: its four steps from a fixture Steam
-// library (the profile site, the exact ZIP, the profile-only install, UEVR Nightly on the
-// launch button), the performance add-on's four button states, the full uninstall that
-// puts the add-on's paks back or says it could not, and the platform switch between a
-// Steam and an Epic copy.
+// Star Wars Jedi: Fallen Order in the fake host's real panel: its four steps from a fixture
+// Steam library (the profile site, the exact ZIP, the profile-only install, UEVR Nightly on the
+// launch button), the performance add-on's four button states, the full uninstall that puts the
+// add-on's paks back or says it could not, and the platform switch between a Steam and an Epic
+// copy.
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -36,10 +36,10 @@ const std::vector<std::string> SWJO_FILES = {"SwGame\\Binaries\\Win64\\starwarsj
 
 using test::wait_until;
 
-class SwjoWindowTest : public test::LaneWindowTest {
+class SwjoWindowTest : public test::LaneHostTest {
 protected:
     void SetUp() override {
-        test::LaneWindowTest::SetUp();
+        test::LaneHostTest::SetUp();
         answer_file_prompts();
     }
 
@@ -63,6 +63,7 @@ protected:
         use_steam(steam);
         acknowledge_settings({}, state);
         if (ready) make_ready();
+        window_lanes = {"SWJO", "RE9"};
         open_window();
         test::wait_until_settled(*app);
         app->select_game("SWJO");
