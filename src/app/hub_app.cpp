@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QThreadPool>
 #include <filesystem>
 
 #include "core/addresses.h"
@@ -110,7 +111,13 @@ HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
     after(900, [this] { report_hub_update_phase4_result(); });
     after(1200, [this] { run_lane_startup_timers(); });
     after(1600, [this] { run_quiet_startup_hub_update_check(); });
-    after(2500, [] { platform::release_free_heap(); });  // start-up's decoding and layout buffers are freed by now
+    after(2500, [] {
+        // Start-up's decoding and layout buffers are freed by now, and the toolkit's image threads
+        // (their stacks and heaps) are idle: they go without waiting for the pool's half-minute
+        // expiry. A pool with work running is left as it is.
+        QThreadPool::globalInstance()->waitForDone(0);
+        platform::release_free_heap();
+    });
 }
 
 HubApp::~HubApp() = default;

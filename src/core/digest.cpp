@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/lazy_library.h"
 #include "platform/platform.h"
 
 namespace hub {
@@ -18,6 +19,41 @@ namespace hub {
 namespace {
 
 constexpr std::size_t CHUNK = 1024 * 1024;
+
+// OpenSSL's digest entry points. Where the build names libcrypto's shared library
+// (HUB_CRYPTO_SHARED_LIBRARY, on Linux) it is opened at the first digest: the idle window
+// needs none of its megabytes. Elsewhere the entry points are the linked ones.
+#define HUB_EVP_FUNCTIONS(X) \
+    X(EVP_MD_CTX_new) X(EVP_MD_CTX_free) X(EVP_DigestInit_ex) X(EVP_DigestUpdate) \
+    X(EVP_DigestFinal_ex) X(EVP_Digest) X(EVP_sha256)
+
+struct EvpApi {
+#define HUB_EVP_FIELD(f) decltype(&::f) f = nullptr;
+    HUB_EVP_FUNCTIONS(HUB_EVP_FIELD)
+#undef HUB_EVP_FIELD
+};
+
+EvpApi load_evp_api() {
+    EvpApi api;
+#if defined(HUB_CRYPTO_SHARED_LIBRARY)
+    void* library = open_library_or_throw(HUB_CRYPTO_SHARED_LIBRARY, "digest library");
+#define HUB_EVP_RESOLVE(f) \
+    api.f = reinterpret_cast<decltype(api.f)>(library_symbol_or_throw(library, #f, "digest library"));
+    HUB_EVP_FUNCTIONS(HUB_EVP_RESOLVE)
+#undef HUB_EVP_RESOLVE
+#else
+#define HUB_EVP_LINKED(f) api.f = &::f;
+    HUB_EVP_FUNCTIONS(HUB_EVP_LINKED)
+#undef HUB_EVP_LINKED
+#endif
+    return api;
+}
+
+// Loaded once and kept; a failed load is tried again by the next digest.
+const EvpApi& evp() {
+    static const EvpApi api = load_evp_api();
+    return api;
+}
 
 std::string to_hex(const unsigned char* bytes, unsigned int n) {
     static const char* digits = "0123456789abcdef";
@@ -31,7 +67,7 @@ std::string to_hex(const unsigned char* bytes, unsigned int n) {
 }
 
 struct CtxFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+    void operator()(EVP_MD_CTX* c) const { evp().EVP_MD_CTX_free(c); }
 };
 struct FileClose {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -47,12 +83,13 @@ std::string sha256_file(const std::string& path) {
     std::unique_ptr<std::FILE, FileClose> f(platform::open_c_file(path, "rb"));
     if (!f) throw fail(std::error_code(errno, std::generic_category()).message());
 
-    std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) throw fail("SHA-256 is not available");
+    std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(evp().EVP_MD_CTX_new());
+    if (!ctx || evp().EVP_DigestInit_ex(ctx.get(), evp().EVP_sha256(), nullptr) != 1)
+        throw fail("SHA-256 is not available");
     std::vector<unsigned char> buf(CHUNK);
     for (;;) {
         const std::size_t n = std::fread(buf.data(), 1, buf.size(), f.get());
-        if (n > 0 && EVP_DigestUpdate(ctx.get(), buf.data(), n) != 1) throw fail("SHA-256 failed");
+        if (n > 0 && evp().EVP_DigestUpdate(ctx.get(), buf.data(), n) != 1) throw fail("SHA-256 failed");
         if (n < buf.size()) {
             if (std::ferror(f.get())) throw fail(std::error_code(errno, std::generic_category()).message());
             break;
@@ -60,14 +97,14 @@ std::string sha256_file(const std::string& path) {
     }
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), md, &len) != 1) throw fail("SHA-256 failed");
+    if (evp().EVP_DigestFinal_ex(ctx.get(), md, &len) != 1) throw fail("SHA-256 failed");
     return to_hex(md, len);
 }
 
 std::string sha256_hex(const void* data, std::size_t size) {
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    if (EVP_Digest(data, size, md, &len, EVP_sha256(), nullptr) != 1) throw HubError("SHA-256 failed");
+    if (evp().EVP_Digest(data, size, md, &len, evp().EVP_sha256(), nullptr) != 1) throw HubError("SHA-256 failed");
     return to_hex(md, len);
 }
 

@@ -16,6 +16,7 @@
 #include "core/app_paths.h"
 #include "core/fs_util.h"
 #include "core/kit_step.h"
+#include "core/lazy_library.h"
 #include "core/write_guard.h"
 
 namespace hub {
@@ -31,6 +32,44 @@ constexpr std::uint32_t DOS_UNIX_EXTENSION = 0x8000;  // 7-Zip: Unix mode stored
 
 constexpr std::size_t READ_CHUNK = 1 << 20;
 constexpr std::size_t ARCHIVE_WINDOW = 1 << 20;
+
+// libzip's entry points. Where the build names its shared library (HUB_ZIP_SHARED_LIBRARY,
+// on Linux) it is opened when the first archive is, together with the OpenSSL it needs;
+// elsewhere the entry points are the linked ones.
+#define HUB_ZIP_FUNCTIONS(X) \
+    X(zip_discard) X(zip_error_fini) X(zip_error_init) X(zip_error_set) X(zip_error_strerror) \
+    X(zip_error_to_data) X(zip_fclose) X(zip_file_get_error) X(zip_file_get_external_attributes) \
+    X(zip_fopen_index) X(zip_fread) X(zip_get_name) X(zip_get_num_entries) X(zip_open_from_source) \
+    X(zip_source_free) X(zip_source_function_create) X(zip_source_make_command_bitmap) \
+    X(zip_source_seek_compute_offset) X(zip_stat_index) X(zip_stat_init) X(zip_strerror)
+
+struct ZipApi {
+#define HUB_ZIP_FIELD(f) decltype(&::f) f = nullptr;
+    HUB_ZIP_FUNCTIONS(HUB_ZIP_FIELD)
+#undef HUB_ZIP_FIELD
+};
+
+ZipApi load_zip_api() {
+    ZipApi api;
+#if defined(HUB_ZIP_SHARED_LIBRARY)
+    void* library = open_library_or_throw(HUB_ZIP_SHARED_LIBRARY, "archive library");
+#define HUB_ZIP_RESOLVE(f) \
+    api.f = reinterpret_cast<decltype(api.f)>(library_symbol_or_throw(library, #f, "archive library"));
+    HUB_ZIP_FUNCTIONS(HUB_ZIP_RESOLVE)
+#undef HUB_ZIP_RESOLVE
+#else
+#define HUB_ZIP_LINKED(f) api.f = &::f;
+    HUB_ZIP_FUNCTIONS(HUB_ZIP_LINKED)
+#undef HUB_ZIP_LINKED
+#endif
+    return api;
+}
+
+// Loaded once and kept; a failed load is tried again by the next archive.
+const ZipApi& lz() {
+    static const ZipApi api = load_zip_api();
+    return api;
+}
 
 bool seek_file(std::FILE* f, std::uint64_t offset) {
 #if defined(_WIN32)
@@ -59,7 +98,7 @@ class WindowSource {
 public:
     static zip_source_t* create(std::FILE* file, std::uint64_t size, zip_error_t* error) {
         auto* self = new WindowSource(file, size);
-        zip_source_t* src = zip_source_function_create(&WindowSource::callback, self, error);
+        zip_source_t* src = lz().zip_source_function_create(&WindowSource::callback, self, error);
         if (!src) delete self;
         return src;
     }
@@ -67,11 +106,11 @@ public:
 private:
     WindowSource(std::FILE* file, std::uint64_t size) : file_(file), size_(size), window_(ARCHIVE_WINDOW) {
         std::setvbuf(file_, nullptr, _IONBF, 0);  // the window is the buffer
-        zip_error_init(&error_);
+        lz().zip_error_init(&error_);
     }
     ~WindowSource() {
         std::fclose(file_);
-        zip_error_fini(&error_);
+        lz().zip_error_fini(&error_);
     }
 
     static zip_int64_t callback(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
@@ -87,18 +126,19 @@ private:
         case ZIP_SOURCE_STAT: {
             if (len < sizeof(zip_stat_t)) return self->fail(ZIP_ER_INVAL, 0);
             auto* st = static_cast<zip_stat_t*>(data);
-            zip_stat_init(st);
+            lz().zip_stat_init(st);
             st->size = self->size_;
             st->valid |= ZIP_STAT_SIZE;
             return sizeof(zip_stat_t);
         }
         case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&self->error_, data, len);
+            return lz().zip_error_to_data(&self->error_, data, len);
         case ZIP_SOURCE_FREE:
             delete self;
             return 0;
         case ZIP_SOURCE_SEEK: {
-            const zip_int64_t to = zip_source_seek_compute_offset(self->pos_, self->size_, data, len, &self->error_);
+            const zip_int64_t to =
+                lz().zip_source_seek_compute_offset(self->pos_, self->size_, data, len, &self->error_);
             if (to < 0) return -1;
             self->pos_ = static_cast<std::uint64_t>(to);
             return 0;
@@ -106,16 +146,16 @@ private:
         case ZIP_SOURCE_TELL:
             return static_cast<zip_int64_t>(self->pos_);
         case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
-                                                  ZIP_SOURCE_SUPPORTS, -1);
+            return lz().zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                       ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                                       ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, -1);
         default:
             return self->fail(ZIP_ER_OPNOTSUPP, 0);
         }
     }
 
     zip_int64_t fail(int code, int system_error) {
-        zip_error_set(&error_, code, system_error);
+        lz().zip_error_set(&error_, code, system_error);
         return -1;
     }
 
@@ -176,7 +216,7 @@ private:
 bool is_special_entry(zip_t* za, zip_uint64_t index) {
     zip_uint8_t opsys = 0;
     zip_uint32_t attr = 0;
-    if (zip_file_get_external_attributes(za, index, 0, &opsys, &attr) != 0) return false;
+    if (lz().zip_file_get_external_attributes(za, index, 0, &opsys, &attr) != 0) return false;
     if (attr & DOS_REPARSE_POINT) return true;
     if (opsys == ZIP_OPSYS_UNIX || (attr & DOS_UNIX_EXTENSION)) {
         const std::uint32_t type = (attr >> 16) & UNIX_TYPE_MASK;
@@ -190,13 +230,13 @@ bool is_directory_entry(zip_t* za, zip_uint64_t index, const std::string& clean_
     if (!empty) return false;
     zip_uint8_t opsys = 0;
     zip_uint32_t attr = 0;
-    if (zip_file_get_external_attributes(za, index, 0, &opsys, &attr) != 0) return false;
+    if (lz().zip_file_get_external_attributes(za, index, 0, &opsys, &attr) != 0) return false;
     if (attr & DOS_DIRECTORY) return true;
     return opsys == ZIP_OPSYS_UNIX && ((attr >> 16) & UNIX_TYPE_MASK) == UNIX_DIRECTORY;
 }
 
 struct ZipFileCloser {
-    void operator()(zip_file_t* f) const { zip_fclose(f); }
+    void operator()(zip_file_t* f) const { lz().zip_fclose(f); }
 };
 
 // Upper case per code point, as Windows compares file names.
@@ -247,7 +287,7 @@ struct ZipArchive::Impl {
     std::vector<ZipMember> members;
 
     ~Impl() {
-        if (za) zip_discard(za);
+        if (za) lz().zip_discard(za);
     }
 
     struct Planned {
@@ -320,13 +360,13 @@ std::vector<ZipArchive::Impl::Planned> ZipArchive::Impl::plan(const std::string&
 
 void ZipArchive::Impl::read_chunks(const ZipMember& m, std::vector<char>& buffer,
                                    const std::function<void(const char*, std::size_t)>& take) const {
-    std::unique_ptr<zip_file_t, ZipFileCloser> zf(zip_fopen_index(za, m.index, 0));
-    if (!zf) throw HubError("The entry " + m.name + " could not be read (" + zip_strerror(za) + ").");
+    std::unique_ptr<zip_file_t, ZipFileCloser> zf(lz().zip_fopen_index(za, m.index, 0));
+    if (!zf) throw HubError("The entry " + m.name + " could not be read (" + lz().zip_strerror(za) + ").");
     for (;;) {
-        const zip_int64_t n = zip_fread(zf.get(), buffer.data(), buffer.size());
+        const zip_int64_t n = lz().zip_fread(zf.get(), buffer.data(), buffer.size());
         if (n < 0) {
             throw HubError("The entry " + m.name + " could not be read (" +
-                           zip_error_strerror(zip_file_get_error(zf.get())) + ").");
+                           lz().zip_error_strerror(lz().zip_file_get_error(zf.get())) + ").");
         }
         if (n == 0) return;
         take(buffer.data(), static_cast<std::size_t>(n));
@@ -355,8 +395,13 @@ void ZipArchive::Impl::write_member(const Planned& p, std::vector<char>& buffer,
 ZipArchive::ZipArchive(const std::string& path) : impl_(std::make_unique<Impl>()) {
     impl_->path = normalize_path(path);
     const std::string& archive = impl_->path;
+    try {
+        lz();
+    } catch (const HubError& e) {
+        throw ZipOpenError("The archive " + archive + " could not be opened (" + e.what() + ").", e.what());
+    }
     zip_error_t error;
-    zip_error_init(&error);
+    lz().zip_error_init(&error);
     errno = 0;
 #if defined(_WIN32)
     std::FILE* file = _wfopen(to_path(archive).c_str(), L"rb");
@@ -365,33 +410,33 @@ ZipArchive::ZipArchive(const std::string& path) : impl_(std::make_unique<Impl>()
 #endif
     zip_source_t* src = nullptr;
     if (!file) {
-        zip_error_set(&error, ZIP_ER_OPEN, errno);
+        lz().zip_error_set(&error, ZIP_ER_OPEN, errno);
     } else if (const std::int64_t size = file_size(file); size < 0) {
-        zip_error_set(&error, ZIP_ER_READ, errno ? errno : EIO);
+        lz().zip_error_set(&error, ZIP_ER_READ, errno ? errno : EIO);
         std::fclose(file);
     } else {
         src = WindowSource::create(file, static_cast<std::uint64_t>(size), &error);  // owns the file
     }
-    zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr;
+    zip_t* za = src ? lz().zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr;
     if (!za) {
-        if (src) zip_source_free(src);
-        const std::string why = zip_error_strerror(&error);
-        zip_error_fini(&error);
+        if (src) lz().zip_source_free(src);
+        const std::string why = lz().zip_error_strerror(&error);
+        lz().zip_error_fini(&error);
         throw ZipOpenError("The archive " + archive + " could not be opened (" + why + ").", why);
     }
-    zip_error_fini(&error);
+    lz().zip_error_fini(&error);
     impl_->za = za;
 
-    const zip_int64_t count = zip_get_num_entries(za, 0);
-    if (count < 0) throw ZipOpenError("The archive " + archive + " could not be read.", zip_strerror(za));
+    const zip_int64_t count = lz().zip_get_num_entries(za, 0);
+    if (count < 0) throw ZipOpenError("The archive " + archive + " could not be read.", lz().zip_strerror(za));
     impl_->members.reserve(static_cast<std::size_t>(count));
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
-        const char* raw = zip_get_name(za, index, ZIP_FL_ENC_GUESS);
+        const char* raw = lz().zip_get_name(za, index, ZIP_FL_ENC_GUESS);
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (!raw || zip_stat_index(za, index, 0, &st) != 0) {
-            const std::string why = zip_strerror(za);
+        lz().zip_stat_init(&st);
+        if (!raw || lz().zip_stat_index(za, index, 0, &st) != 0) {
+            const std::string why = lz().zip_strerror(za);
             throw ZipOpenError("The archive " + archive + " could not be read (" + why + ").", why);
         }
         ZipMember m;

@@ -22,6 +22,14 @@ const std::string& role(const char* key) { return SITE_COLORS().at(key); }
 constexpr int LOG_LINES = 5;
 constexpr int TEXT_PAD_X = 10;
 constexpr int TEXT_PAD_Y = 8;
+
+// The log's text box, whose padding between ring and text is the scroll area's margin.
+class ActivityLogText : public QPlainTextEdit {
+public:
+    explicit ActivityLogText(QWidget* parent) : QPlainTextEdit(parent) {
+        setViewportMargins(TEXT_PAD_X, TEXT_PAD_Y, TEXT_PAD_X, TEXT_PAD_Y);
+    }
+};
 }  // namespace
 
 ActivityLog::ActivityLog(StringVar* summary, QWidget* parent) : RingFrame(role("panel"), "#242424", parent) {
@@ -50,17 +58,23 @@ ActivityLog::ActivityLog(StringVar* summary, QWidget* parent) : RingFrame(role("
     auto* body_row = new QHBoxLayout(log_body);
     body_row->setContentsMargins(12, 0, 12, 0);
     body_row->setSpacing(0);
-    output = new QPlainTextEdit(log_body);
+    output = new ActivityLogText(log_body);
     output->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     output->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     output->setFont(mono_font(9));
     output->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     output->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    output->setStyleSheet(QString("QPlainTextEdit { background: #0d0d0d; color: %1; border: 1px solid %2; "
-                                  "padding: %3px %4px; }")
-                              .arg(QString::fromStdString(role("text")), QString::fromStdString(role("line")))
-                              .arg(TEXT_PAD_Y)
-                              .arg(TEXT_PAD_X));
+    // Fill, text colour, 1-px ring and padding set on the widget itself: a style sheet would bring
+    // the toolkit's style-sheet engine into the program for this one box.
+    output->setFrameStyle(QFrame::Box | QFrame::Plain);
+    output->setLineWidth(1);
+    QPalette pal = output->palette();
+    pal.setColor(QPalette::Base, QColor("#0d0d0d"));
+    pal.setColor(QPalette::Window, QColor("#0d0d0d"));  // the padding around the text
+    pal.setColor(QPalette::Text, to_qcolor(role("text")));
+    pal.setColor(QPalette::WindowText, to_qcolor(role("line")));  // the ring
+    output->setPalette(pal);
+    output->setAutoFillBackground(true);
     const int line = QFontMetrics(output->font()).lineSpacing();
     output->setFixedHeight(LOG_LINES * line + 2 * TEXT_PAD_Y + 2 + int(2 * output->document()->documentMargin()));
     body_row->addWidget(output, 1);

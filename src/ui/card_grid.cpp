@@ -10,10 +10,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 #include "ui/popups.h"
 #include "ui/window_host.h"
@@ -22,6 +24,7 @@
 #include "ui/colors.h"
 #include "ui/fonts.h"
 #include "ui/lane/lane_controller.h"
+#include "ui/page_layout.h"
 #include "ui/poster_card.h"
 #include "ui/scale.h"
 #include "ui/styles.h"
@@ -265,6 +268,9 @@ QFrame* CardGrid::build_detected_game_cards(QWidget* parent) {
     // Only the grid's own size counts: the catalog frame around it is wider, and two widths
     // that answer different column counts would rebuild the grid over and over.
     cards_inner->installEventFilter(this);
+    if (app_.main_canvas)
+        connect(app_.main_canvas->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                [this] { schedule_poster_drop(); });
     return detected_games_frame;
 }
 
@@ -423,6 +429,10 @@ void CardGrid::populate_cards() {
         }
         grid->setColumnStretch(columns, 1);
         grid->setRowStretch(row + 1, 1);
+        // A fresh grid tells nobody that it grew: before the window is shown, the page would
+        // keep the empty grid's height and the first paint would draw every card squeezed
+        // into it, each taking its poster.
+        cards_inner->updateGeometry();
     };
 
     if (app_.catalog_view_mode == CATALOG_VIEW_QUILLFEN) {
@@ -449,9 +459,32 @@ void CardGrid::populate_cards() {
         return;
     }
     place(keys, [&](const std::string& key) { return new PosterCard(cards_inner, &app_, key); });
+    schedule_poster_drop();  // the cards replaced hold shades no new card may show
     if (app_.selected_game_key && std::find(keys.begin(), keys.end(), *app_.selected_game_key) == keys.end())
         app_.selected_game_key.reset();
     app_.refresh_details();
+}
+
+void CardGrid::schedule_poster_drop() {
+    // Once the page has rested: a user scrolling back and forth keeps the posters he passes.
+    poster_drop_after_id_.cancel();
+    poster_drop_after_id_ = app_.after(500, [this] {
+        poster_drop_after_id_ = TimerHandle();
+        drop_posters_out_of_view();
+    });
+}
+
+void CardGrid::drop_posters_out_of_view() {
+    // A grid not on screen has no view to judge by: it keeps what it has.
+    if (!cards_inner || !cards_inner->isVisible()) return;
+    std::set<PosterImageCache::ShadeKey> held;
+    for (const auto& entry : card_widgets_) {
+        auto* card = dynamic_cast<PosterCard*>(entry.second);
+        if (!card) continue;
+        if (card->canvas->visibleRegion().isEmpty()) card->drop_photo();
+        if (card->held_shade()) held.insert(*card->held_shade());
+    }
+    PosterImageCache::instance().keep_only(held);
 }
 
 void CardGrid::show_game_not_detected_popup(const std::string& game_key) {

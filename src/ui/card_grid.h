@@ -102,6 +102,9 @@ public:
     // A size change of the grid: arms a rebuild when the column count would change.
     void on_cards_inner_configure(std::optional<int> width = std::nullopt);
     void populate_cards();
+    // The poster cards no longer in view let go of their posters, and the poster cache keeps
+    // only what the cards still show. Runs a moment after the page scrolled or the grid was rebuilt.
+    void drop_posters_out_of_view();
     void show_game_not_detected_popup(const std::string& game_key);
 
     // The cards shown now, by game key (the second view's cards while it is open).
@@ -110,6 +113,8 @@ public:
     int columns() const { return current_card_columns_; }
     // The rebuild a column change armed, while it waits.
     const TimerHandle& reflow_timer() const { return card_reflow_after_id_; }
+    // The pending drop_posters_out_of_view, while it waits.
+    const TimerHandle& poster_drop_timer() const { return poster_drop_after_id_; }
 
     // Widgets of the catalog frame (null until built).
     QPointer<QFrame> detected_games_frame;
@@ -132,10 +137,12 @@ private:
     int visible_card_count() const;
     void clear_cards_inner();
     QGridLayout* fresh_grid();
+    void schedule_poster_drop();
     WindowHost& app_;
     std::map<std::string, CatalogCard*> card_widgets_;
     int current_card_columns_ = 0;
     TimerHandle card_reflow_after_id_;
+    TimerHandle poster_drop_after_id_;
 };
 
 }  // namespace hub

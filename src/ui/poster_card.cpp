@@ -153,15 +153,32 @@ PosterImageCache& PosterImageCache::instance() {
     return cache;
 }
 
+PosterImageCache::ShadeKey PosterImageCache::shade_key(const std::string& path, QSize pixel_size, double brightness) {
+    return {path, pixel_size.width(), pixel_size.height(), int(std::lround(brightness * 1000))};
+}
+
+void PosterImageCache::keep_only(const std::set<ShadeKey>& held) {
+    std::set<std::string> shown;
+    for (auto it = shaded_.begin(); it != shaded_.end();) {
+        if (held.count(it->first)) {
+            shown.insert(std::get<0>(it->first));
+            ++it;
+        } else {
+            it = shaded_.erase(it);
+        }
+    }
+    for (auto it = files_.begin(); it != files_.end();) it = shown.count(it->first) ? std::next(it) : files_.erase(it);
+}
+
 void PosterImageCache::clear() {
     files_.clear();
     shaded_.clear();
     decode_count_ = 0;
 }
 
-QPixmap PosterImageCache::get(const std::string& path, QSize pixel_size, double brightness) {
-    const ShadeKey shade_key{path, pixel_size.width(), pixel_size.height(), int(std::lround(brightness * 1000))};
-    if (auto it = shaded_.find(shade_key); it != shaded_.end()) return it->second;
+QImage PosterImageCache::get(const std::string& path, QSize pixel_size, double brightness, qreal ratio) {
+    const ShadeKey key = shade_key(path, pixel_size, brightness);
+    if (auto it = shaded_.find(key); it != shaded_.end()) return it->second;
 
     auto file = files_.find(path);
     if (file == files_.end()) {
@@ -170,10 +187,14 @@ QPixmap PosterImageCache::get(const std::string& path, QSize pixel_size, double 
         file = files_.emplace(path, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray()).first;
     }
     QImage cropped = decode_card_image(file->second, pixel_size);
-    QPixmap pixmap;
-    if (!cropped.isNull()) pixmap = QPixmap::fromImage(shade_card_image(std::move(cropped), brightness));
-    shaded_.emplace(shade_key, pixmap);
-    return pixmap;
+    QImage shaded;
+    if (!cropped.isNull()) {
+        shaded = shade_card_image(std::move(cropped), brightness).convertToFormat(QImage::Format_RGB888);
+        // Set here, not on the card's copy: changing a shared image's ratio copies its pixels.
+        shaded.setDevicePixelRatio(ratio);
+    }
+    shaded_.emplace(key, shaded);
+    return shaded;
 }
 
 // ---------------------------------------------------------------- widgets
@@ -220,12 +241,19 @@ void PosterCard::render() {
 void PosterCard::take_photo() {
     const qreal ratio = std::max<qreal>(1.0, devicePixelRatioF());
     const QSize pixels(int(std::lround(card_width * ratio)), int(std::lround(card_height * ratio)));
-    QPixmap image = PosterImageCache::instance().get(poster_path(look.image), pixels, look.brightness);
-    if (!image.isNull()) {
-        image.setDevicePixelRatio(ratio);
-        photo = image;
-    }
+    const std::string path = poster_path(look.image);
+    const QImage image = PosterImageCache::instance().get(path, pixels, look.brightness, ratio);
+    if (!image.isNull()) photo = image;
+    // Also a missing file's: the cache keeps knowing it is missing while the card is in view.
+    held_shade_ = PosterImageCache::shade_key(path, pixels, look.brightness);
     drew_photo_ = !image.isNull();
+}
+
+void PosterCard::drop_photo() {
+    photo = QImage();
+    held_shade_.reset();
+    drew_photo_ = false;
+    painted_ = false;
 }
 
 namespace {
@@ -250,7 +278,7 @@ void PosterCard::paint(QPainter& p) {
     const int W = card_width, H = card_height;
     p.setRenderHint(QPainter::TextAntialiasing);
     if (drew_photo_)
-        p.drawPixmap(0, 0, photo);
+        p.drawImage(0, 0, photo);
     else
         p.fillRect(QRect(0, 0, W, H), to_qcolor(SITE_COLORS().at("panel")));
 

@@ -5,9 +5,10 @@
 // lock and the colour scheme are read from the window at every render, so whoever changes
 // one of them calls render() on every card of the grid (`CardGrid::card_widgets`).
 //
-// Posters are decoded and scaled once per file and size and kept for the run
-// (PosterImageCache): a hover or a redraw of all cards never reads a file again. A card
-// asks for its poster only once it is painted, so cards never scrolled to cost no pixels.
+// Posters are decoded and scaled once per file and size (PosterImageCache): a hover or a
+// redraw of the cards in view never reads a file again. A card asks for its poster only once
+// it is painted, so cards never scrolled to cost no pixels, and the grid takes the posters
+// back from cards scrolled out of view (a card painted again takes its poster in that paint).
 #pragma once
 #include <QEnterEvent>
 #include <QFontMetrics>
@@ -22,6 +23,8 @@
 #include <QSize>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 
@@ -97,24 +100,33 @@ PosterCardLook poster_card_look(const GameProfile& profile, const PosterCardInpu
 
 // ---------------------------------------------------------------- poster images
 
-// Decoded, cover-fitted posters per (file, pixel size), and the shaded pixmaps per
+// Decoded, cover-fitted posters per (file, pixel size), and the shaded images per
 // brightness. A file that is missing or not an image is remembered as such too, so the
 // card draws its plain fill without looking again.
 class PosterImageCache {
 public:
+    using ShadeKey = std::tuple<std::string, int, int, int>;  // brightness in thousandths
+    static ShadeKey shade_key(const std::string& path, QSize pixel_size, double brightness);
+
     static PosterImageCache& instance();
-    // Null pixmap when the file is missing or unreadable.
-    QPixmap get(const std::string& path, QSize pixel_size, double brightness);
-    // How often a poster file was read (each file once).
+    // The shaded poster in pixels of the screen (`ratio` of them per card unit), three bytes a
+    // pixel: a poster is opaque, so a fourth would only hold padding. Null when the file is
+    // missing or unreadable.
+    QImage get(const std::string& path, QSize pixel_size, double brightness, qreal ratio = 1.0);
+    // Forgets every shade not in `held`, and the bytes of every file none of them shows.
+    void keep_only(const std::set<ShadeKey>& held);
+    // How often a poster file was read (once while a card shows it).
     int decode_count() const { return decode_count_; }
+    // The shades and files kept now.
+    std::size_t shade_count() const { return shaded_.size(); }
+    std::size_t file_count() const { return files_.size(); }
     void clear();
 
 private:
-    using ShadeKey = std::tuple<std::string, int, int, int>;  // brightness in thousandths
     // Each file's bytes as read (a compressed poster is a seventh of its pixels): a shade not
     // made yet decodes them again, at the card's size, instead of keeping every card's pixels twice.
     std::map<std::string, QByteArray> files_;
-    std::map<ShadeKey, QPixmap> shaded_;
+    std::map<ShadeKey, QImage> shaded_;
     int decode_count_ = 0;
 };
 
@@ -159,13 +171,17 @@ public:
     void on_click();
     void on_enter();
     void on_leave();
+    // Lets go of the poster (the card is out of view); the next paint takes it again.
+    void drop_photo();
+    // The cached shade the card shows, while it holds one.
+    const std::optional<PosterImageCache::ShadeKey>& held_shade() const { return held_shade_; }
 
     WindowHost* app;
     std::string game_key;
     int card_width;
     int card_height;
     QWidget* canvas = nullptr;
-    QPixmap photo;  // the poster drawn by the last render; null until one was drawn (or painted)
+    QImage photo;  // the poster drawn by the last render, shared with the cache; null until one was drawn (or painted)
     bool hovered = false;
     PosterCardLook look;  // what the last render drew
 
@@ -174,7 +190,8 @@ private:
     void paint(QPainter& p);
     void take_photo();
     bool drew_photo_ = false;  // this render found a poster (else the plain fill)
-    bool painted_ = false;     // painted once: its poster is kept up to date from then on
+    bool painted_ = false;     // painted since it last held no poster: its poster is kept up to date
+    std::optional<PosterImageCache::ShadeKey> held_shade_;
 };
 
 }  // namespace hub

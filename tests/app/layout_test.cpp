@@ -408,6 +408,43 @@ TEST_F(LayoutTest, APulseFrameRepaintsOnlyItsTargets) {
     }
 }
 
+// The log's box: a one-pixel ring in the line colour around the dark fill, and the text in the
+// text colour, kept 10 px from the sides and 8 px from the top inside the ring (and the document's margin).
+TEST_F(LayoutTest, TheActivityLogBoxKeepsItsRingFillAndPadding) {
+    HubApp app;
+    show_at(app, {1200, 700});
+    app.toggle_activity_log();
+    app.log(std::string(40, '#'));
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    const QImage box = app.output->grab().toImage();
+    const int w = box.width(), h = box.height();
+    const QColor line(QString::fromStdString(SITE_COLORS().at("line")));
+    const QColor text(QString::fromStdString(SITE_COLORS().at("text")));
+    const QColor fill("#0d0d0d");
+    for (const QPoint at : {QPoint(0, 0), QPoint(w - 1, h / 2), QPoint(w / 2, h - 1), QPoint(0, h - 1)})
+        EXPECT_EQ(box.pixelColor(at), line) << at.x() << "," << at.y();
+    for (const QPoint at : {QPoint(1, 1), QPoint(5, h / 2), QPoint(w - 6, h / 2), QPoint(w / 2, h - 5)})
+        EXPECT_EQ(box.pixelColor(at), fill) << at.x() << "," << at.y();
+    // Where the first line's ink begins, and that it is drawn light on the dark fill (in the text
+    // colour, softened at the glyphs' edges).
+    const int margin = int(app.output->document()->documentMargin());
+    int left = w, top = h;
+    int brightest = 0;
+    for (int y = 1; y < h - 1; ++y)
+        for (int x = 1; x < w - 1; ++x) {
+            const QColor c = box.pixelColor(x, y);
+            if (c == fill) continue;
+            left = std::min(left, x);
+            top = std::min(top, y);
+            brightest = std::max(brightest, c.lightness());
+        }
+    EXPECT_GE(left, 1 + 10 + margin);
+    EXPECT_LE(left, 1 + 10 + margin + 3);  // the glyph's own side bearing
+    EXPECT_GE(top, 1 + 8 + margin);
+    EXPECT_GE(brightest, text.lightness() * 2 / 3);
+    EXPECT_LE(brightest, text.lightness());
+}
+
 // The log wraps between words: a long line of words never breaks inside one.
 TEST_F(LayoutTest, TheActivityLogWrapsAtWordBoundaries) {
     HubApp app;

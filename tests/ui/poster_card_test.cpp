@@ -1,11 +1,18 @@
 #include <QBuffer>
 #include <QEvent>
+#include <QFile>
+#include <QScrollBar>
 #include <QSize>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "core/registry.h"
 #include "hub_app_fixture.h"
+#include "support_gui/start_up_notices.h"
+#include "support_gui/wait_until.h"
+#include "ui/card_grid.h"
 #include "ui/fonts.h"
+#include "ui/page_layout.h"
 #include "ui/poster_card.h"
 #include "ui/scale.h"
 #include "../../tools/artwork/card_table.h"
@@ -197,6 +204,102 @@ TEST_F(PosterCardWidget, OnlyPaintedCardsHoldTheirPoster) {
     EXPECT_TRUE(unseen->photo.isNull());
     EXPECT_FALSE(unseen->grab().isNull());
     EXPECT_FALSE(unseen->photo.isNull());
+}
+
+// In the shown window only the cards in view hold posters: none is painted squeezed into a grid
+// not laid out yet, a card scrolled to has its poster once the paint that shows it is done, and
+// the cards scrolled away give theirs back, in the cache too.
+TEST_F(PosterCardWidget, ShownWindowGivesPostersOnlyToCardsInView) {
+    for (const std::string& key : game_keys()) write_poster(get_game_profile(key).card);
+    write_state({{"guided_mode_enabled", false}});  // the page stays at its top
+    test::mark_start_up_notices_closed(hub_data_dir());
+    HubApp& hub = start();
+    // The width the grid was laid out for before the window was shown: no reflow follows.
+    hub.setWindowState(Qt::WindowNoState);
+    hub.resize(1280, 780);
+    const int columns = hub.cards->columns();
+    hub.show();
+    ASSERT_TRUE(test::wait_until([&] { return hub.windowHandle() && hub.windowHandle()->isExposed(); }));
+    ASSERT_EQ(hub.cards->columns(), columns);
+    std::vector<PosterCard*> cards;
+    for (const auto& entry : hub.cards->card_widgets()) cards.push_back(static_cast<PosterCard*>(entry.second));
+    const auto in_view = [](const PosterCard* card) { return !card->canvas->visibleRegion().isEmpty(); };
+    const auto count_in_view = [&] { return int(std::count_if(cards.begin(), cards.end(), in_view)); };
+    const auto every_card_in_view_holds_its_poster = [&] {
+        return std::all_of(cards.begin(), cards.end(), [&](const PosterCard* c) { return !in_view(c) || !c->photo.isNull(); });
+    };
+    ASSERT_TRUE(test::wait_until(every_card_in_view_holds_its_poster));
+    test::pump(200);  // a reflow would have come by now
+    ASSERT_EQ(hub.cards->card_widgets().size(), cards.size());
+    ASSERT_EQ(hub.cards->card_widgets().begin()->second, cards.front()) << "the grid was rebuilt";
+    QScrollBar* bar = hub.main_canvas->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const int first_view = count_in_view();
+    ASSERT_GT(first_view, 0);
+    ASSERT_LT(first_view, int(cards.size()));
+    EXPECT_EQ(PosterImageCache::instance().decode_count(), first_view) << "only the cards in view were painted";
+    for (const PosterCard* card : cards) EXPECT_EQ(card->photo.isNull(), !in_view(card)) << card->game_key;
+
+    struct Step {
+        const char* name;
+        int scroll;
+    } steps[] = {{"to the foot", bar->maximum()}, {"back to the top", 0}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        bar->setValue(step.scroll);
+        EXPECT_TRUE(hub.cards->poster_drop_timer());
+        // Painted before the posters out of view are dropped: the cards come into view with theirs.
+        QApplication::sendPostedEvents();
+        EXPECT_TRUE(every_card_in_view_holds_its_poster());
+        ASSERT_TRUE(test::wait_until([&] { return !hub.cards->poster_drop_timer(); }));
+        for (const PosterCard* card : cards) EXPECT_EQ(card->photo.isNull(), !in_view(card)) << card->game_key;
+        EXPECT_EQ(PosterImageCache::instance().shade_count(), std::size_t(count_in_view()));
+        EXPECT_EQ(PosterImageCache::instance().file_count(), std::size_t(count_in_view()));
+    }
+}
+
+// What the cache hands out is what it keeps (a card's copy shares the pixels, whatever the screen's
+// pixel ratio), and it keeps the bytes of a file as long as one of its shades is held.
+TEST_F(PosterCardWidget, CacheSharesItsShadesAndKeepsTheFilesOfHeldOnes) {
+    write_poster("SH2.jpg");
+    write_poster("RE2.jpg");
+    PosterImageCache& cache = PosterImageCache::instance();
+    const std::string sh2 = poster_path("SH2.jpg"), re2 = poster_path("RE2.jpg");
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const QSize pixels(int(190 * ratio), int(285 * ratio));
+        const QImage first = cache.get(sh2, pixels, 0.62, ratio);
+        ASSERT_FALSE(first.isNull());
+        EXPECT_EQ(first.size(), pixels);
+        EXPECT_DOUBLE_EQ(first.devicePixelRatio(), ratio);
+        QImage card_copy = cache.get(sh2, pixels, 0.62, ratio);
+        card_copy.setDevicePixelRatio(ratio);  // as a painter would take it: no copy of the pixels
+        EXPECT_EQ(card_copy.constBits(), first.constBits());
+        // Three bytes a pixel hold the very shade the full-width pixels would.
+        QFile file(QString::fromStdString(sh2));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QImage full = shade_card_image(decode_card_image(file.readAll(), pixels), 0.62);
+        for (const QPoint at : {QPoint(0, 0), QPoint(pixels.width() / 2, pixels.height() / 2),
+                                QPoint(pixels.width() - 1, pixels.height() - 1)})
+            EXPECT_EQ(first.pixel(at), full.pixel(at));
+    }
+    cache.clear();
+
+    const QSize card(190, 285);
+    cache.get(sh2, card, 0.62);
+    cache.get(sh2, card, 0.78);
+    cache.get(re2, card, 0.62);
+    ASSERT_EQ(cache.decode_count(), 2);
+    cache.keep_only({PosterImageCache::shade_key(sh2, card, 0.78)});
+    EXPECT_EQ(cache.shade_count(), 1u);
+    EXPECT_EQ(cache.file_count(), 1u);
+    cache.get(sh2, card, 0.9);  // a new shade of a held poster: from the kept bytes
+    EXPECT_EQ(cache.decode_count(), 2);
+    cache.get(re2, card, 0.62);  // one no card held any more is read again
+    EXPECT_EQ(cache.decode_count(), 3);
+    cache.keep_only({});
+    EXPECT_EQ(cache.shade_count(), 0u);
+    EXPECT_EQ(cache.file_count(), 0u);
 }
 
 TEST_F(PosterCardWidget, MissingOrBrokenPosterDrawsThePlainFill) {
