@@ -23,9 +23,11 @@ done
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# ---- platform layer: full compile
+# ---- platform layer: full compile, beside the rest (its result is read at the end)
+mkdir "$out/platform"
 for f in src/platform/platform_common.cpp src/platform/platform_win32.cpp; do
-  "$CXX_FULL" -std=c++20 -Wall -Werror -Isrc -c "$f" -o "$out/$(basename "$f").o"
+  ( "$CXX_FULL" -std=c++20 -Wall -Werror -Isrc -c "$f" -o "$out/$(basename "$f").o" >"$out/platform/$(basename "$f")" 2>&1 \
+      || echo "$f" >"$out/platform/$(basename "$f").failed" ) &
 done
 
 # ---- include shim: the libraries' own header folders, linked in by name, so
@@ -62,7 +64,16 @@ for m in QtCore QtGui QtWidgets; do flags+=("-isystem" "$qt/$m"); done
 
 # A response file carries the flags to each parallel compiler run.
 : >"$out/flags"
-for a in -std=c++20 -fsyntax-only -Isrc "${flags[@]}"; do printf '"%s"\n' "$a" >>"$out/flags"; done
+for a in -std=c++20 -Isrc "${flags[@]}"; do printf '"%s"\n' "$a" >>"$out/flags"; done
+
+# The headers every window source parses (the ones the main build precompiles for it) are
+# precompiled once and put in front of each run, as the main build does. GCC checks that
+# the flags match and otherwise parses the header instead (-Winvalid-pch says so), so a
+# mismatch is slow, never wrong.
+cmake -DOUT="$out/pch.h" -P tools/windows_check_pch.cmake
+"$CXX_SYNTAX" @"$out/flags" -x c++-header "$out/pch.h" -o "$out/pch.h.gch" \
+  || { echo "The headers of the window code do not compile for Windows." >&2; exit 1; }
+printf '"%s"\n' -fsyntax-only -Winvalid-pch -include "$out/pch.h" >>"$out/flags"
 
 # ---- every other source the Windows test program does not build, in parallel
 cmake -DHUB_SOURCE_DIR="$PWD" -DLIST_TO="$out/in_test_program" -P tests/windows/backend_sources.cmake
@@ -70,34 +81,52 @@ find src -name '*.cpp' ! -path src/platform/platform_posix.cpp \
   ! -path src/platform/platform_common.cpp ! -path src/platform/platform_win32.cpp | sort \
   | grep -vxF -f "$out/in_test_program" >"$out/sources" || true
 [ -s "$out/sources" ] || { echo "No source left to check: the source list is wrong." >&2; exit 1; }
-# The sources are checked in bundles of a few (one compiler run parses the headers they share
-# once); a bundle that fails is checked again source by source, so a name two sources of a
-# bundle both define is not taken for a Windows fault, and a failure names its source.
-BUNDLE=${WINDOWS_CHECK_BUNDLE:-8}
-mkdir "$out/log" "$out/bundle"
-split -l "$BUNDLE" -d -a 3 "$out/sources" "$out/bundle/b"
-for b in "$out"/bundle/b[0-9][0-9][0-9]; do
-  sed "s|.*|#include \"$PWD/&\"|" "$b" >"$b.cpp"
-done
+# The sources are checked in bundles (one compiler run parses the headers they share once),
+# dealt out in turn, so neighbours of a folder, which are the ones to share a file-local
+# name, land in different bundles. A bundle that fails is split in two and each half
+# checked again, down to single sources, so a name two sources of a bundle both define is
+# not taken for a Windows fault, and a failure names its source.
+BUNDLE=${WINDOWS_CHECK_BUNDLE:-16}
+mkdir "$out/log" "$out/round0"
+count=$(wc -l <"$out/sources")
+split -n "r/$(((count + BUNDLE - 1) / BUNDLE))" -d -a 3 "$out/sources" "$out/round0/g"
 export CXX_SYNTAX out
-check_bundle() {
-  "$CXX_SYNTAX" @"$out/flags" "$1.cpp" >/dev/null 2>&1 && return 0
-  while read -r src; do
+check_group() {  # <group file> <folder of the next round>
+  local group=$1 next=$2 log
+  if [ "$(wc -l <"$group")" -eq 1 ]; then
+    src=$(cat "$group")
     log="$out/log/$(echo "$src" | tr / _)"
     "$CXX_SYNTAX" @"$out/flags" "$src" >"$log" 2>&1 || echo "$src" >"$log.failed"
-  done <"$1"
+    return 0
+  fi
+  sed "s|.*|#include \"$PWD/&\"|" "$group" >"$group.cpp"
+  "$CXX_SYNTAX" @"$out/flags" "$group.cpp" >/dev/null 2>&1 && return 0
+  split -n r/2 -d -a 1 "$group" "$next/$(basename "$group")"
 }
-export -f check_bundle
-ls "$out"/bundle/b[0-9][0-9][0-9] | xargs -P "$(nproc)" -I{} bash -c 'check_bundle "$1"' _ {}
+export -f check_group
+round=0
+while ls "$out/round$round"/g* >/dev/null 2>&1; do
+  mkdir "$out/round$((round + 1))"
+  ls "$out/round$round"/g* | grep -v '\.cpp$' \
+    | xargs -P "$(nproc)" -I{} bash -c 'check_group "$1" "$2"' _ {} "$out/round$((round + 1))"
+  round=$((round + 1))
+done
+wait
 
 failed=0
+for f in "$out"/platform/*.failed; do
+  [ -e "$f" ] || continue
+  failed=$((failed + 1))
+  echo "---- $(cat "$f") (platform layer) does not compile for Windows:"
+  cat "${f%.failed}"
+done
+[ "$failed" -eq 0 ] || { echo "The platform layer fails the Windows check." >&2; exit 1; }
 for f in "$out"/log/*.failed; do
   [ -e "$f" ] || continue
   failed=$((failed + 1))
   echo "---- $(cat "$f") does not build for Windows:"
   cat "${f%.failed}"
 done
-count=$(wc -l <"$out/sources")
 if [ "$failed" -gt 0 ]; then
   echo "$failed of $count sources fail the Windows check." >&2
   exit 1

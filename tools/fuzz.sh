@@ -3,6 +3,7 @@
 # UndefinedBehaviorSanitizer on) in a folder of their own, then runs each for a few
 # seconds from its seed corpus. A crash, a leak or undefined behaviour fails the run and
 # leaves the input that caused it in the build folder's "findings".
+#   FUZZ_BUILD_ONLY  1: build the targets, run nothing
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${FUZZ_BUILD_DIR:-build-fuzz}
@@ -10,6 +11,7 @@ SECONDS_EACH=${FUZZ_SECONDS:-5}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
   -DHUB_BUILD_FUZZ=ON -DHUB_BUILD_TESTS=OFF ${CMAKE_CXX_COMPILER_LAUNCHER:+-DCMAKE_CXX_COMPILER_LAUNCHER=$CMAKE_CXX_COMPILER_LAUNCHER}
 cmake --build "$BUILD" --target hub_fuzzers -j "$(nproc)"
+[ "${FUZZ_BUILD_ONLY:-0}" = 1 ] && exit 0
 mkdir -p "$BUILD/findings" "$BUILD/logs"
 # The targets run side by side; each one's output goes to its log, shown when it fails.
 names=() pids=()
