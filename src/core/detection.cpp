@@ -5,6 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 #include "core/app_paths.h"
+#include "core/json_file.h"
 #include "core/detection_pass.h"
 #include "core/roots_watch.h"
 #include "core/file_probe.h"
@@ -121,7 +122,9 @@ std::optional<std::string> choose_platform_root(const PlatformRoots& roots, cons
 SavedPlatformChoice read_saved_platform_choice(const std::string& choice_key, const std::string& override_key) {
     SavedPlatformChoice out;
     try {
-        const HubState state = load_state();
+        // The stored file as it is: the defaults hold no choice and no override, and merging
+        // them costs more than the rest of a detection pass.
+        const HubState state(read_json_file(state_file_path()).value_or(Json::object()));
         const Json* value = state.find(choice_key);
         if (value && value->is_string()) out.choice = std::string(trim_whitespace(value->get_ref<const std::string&>()));
         if (!override_key.empty()) {
