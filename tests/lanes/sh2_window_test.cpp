@@ -1,4 +1,4 @@
-// The Silent Hill 2 road in the real window: a fixture Steam library with the game, both
+// The Silent Hill 2 road in the fake host's real panel: a fixture Steam library with the game, both
 // downloads in the Downloads folder, a loopback release list, and the popups answered as a
 // new user would, from Step 1 to the launch and the full uninstall.
 #include <QApplication>
@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/hub_app.h"
 #include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/clock.h"
@@ -26,6 +25,7 @@
 #include "support/temp_env.h"
 #include "support/test_addresses.h"
 #include "support/zip_builder.h"
+#include "support_gui/fake_host.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
 #include "support_gui/settle.h"
@@ -74,7 +74,7 @@ protected:
         Json saved = load_json_file(file, Json::object());
         saved["settings_acknowledged"]["SH2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, now_epoch());
         save_json_file(file, saved);
-        app = std::make_unique<HubApp>();
+        app = std::make_unique<test::FakeHost>(std::vector<std::string>{"SH2"});
         app->resize(1280, 1400);
         app->show();
         test::wait_until_settled(*app);
@@ -110,7 +110,7 @@ protected:
     }
 
     test::LoopbackServer server;
-    std::unique_ptr<HubApp> app;
+    std::unique_ptr<test::FakeHost> app;
     fs::path game;
 };
 
