@@ -15,6 +15,7 @@
 #include "lanes/unreal/profile_release.h"
 #include "lanes/unreal/ui/gta_sa_de_view.h"
 #include "lanes/unreal/ui/unreal_controller.h"
+#include "lanes/unreal/ui/unreal_view.h"
 #include "platform/platform.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/lane/unrecorded_prompt.h"
@@ -181,13 +182,8 @@ void GtaSaDeWindowExtras::on_open_profile_download_page(UnrealLaneController& c,
     gta_set_key(c, k.profile_page_opened, false);
     gta_set_key(c, k.chihuahua_page_opened, false);
     gta_save(c);
-    if (page.empty()) {
-        host.set_status(std::string("No ") + lane.display_name + " profile address in this build", lane.key, false);
-        host.log("GTASA: " + unset_address_message(profile_address_what(lane)), true);
-    } else {
-        host.set_status("Opened GTA SA DE UEVR Plugin Nexus page", lane.key, false);
-        host.log(gta_sa_de_step1_log(), true);
-    }
+    report_profile_page_step(host, lane, "GTASA", page.empty(), "Opened GTA SA DE UEVR Plugin Nexus page",
+                             gta_sa_de_step1_log());
     host.refresh_details();
 }
 

@@ -73,6 +73,8 @@ public:
     void lane_sh2_full_mod_uninstall();
     std::optional<std::string> detect_sh2_profile_zip_for_manual_flow();
     std::optional<std::string> detect_sh2_chihuahua_file_for_manual_flow();
+    // Steps 3 and 4 need Step 2's archive: without it, says so and redraws.
+    bool sh2_profile_zip_detected_or_warn();
     void update_sh2_button_styles();
 
     // ---------------------------------------------------------------- Immersion Enhancer (sh2_enhancer_window.cpp)

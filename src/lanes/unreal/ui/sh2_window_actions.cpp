@@ -21,6 +21,7 @@
 #include "lanes/unreal/ui/sh2_steps.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "lanes/unreal/ui/unreal_controller.h"
+#include "lanes/unreal/ui/unreal_view.h"
 #include "platform/platform.h"
 #include "ui/lane/unrecorded_prompt.h"
 #include "ui/lane/unchecked_download.h"
@@ -161,18 +162,13 @@ void Sh2WindowExtras::on_open_sh2_profile_download_page() {
                                     {"sh2_manual_fallback_unlocked", true},
                                     {"sh2_profile_page_opened", false},
                                     {"sh2_chihuahua_page_opened", false}});
-            if (page.empty()) {
-                host().set_status("No Silent Hill 2 profile address in this build", SH2_KEY, false);
-                host().log("SH2: " + unset_address_message("the Silent Hill 2 profile releases"), true);
-            } else {
-                host().set_status("Opened SH2 profile download page", SH2_KEY, false);
-                host().log(release.resolved ? "SH2: Opened GitHub profile release page for " + name +
-                                                  ". Download SHProto-Win64-Shipping.zip and return to the Hub."
-                                            : "SH2: Opened GitHub profile releases page. Download "
-                                              "SHProto-Win64-Shipping.zip from the latest compatible release and "
-                                              "return to the Hub.",
-                           true);
-            }
+            report_profile_page_step(host(), sh2_lane(), "SH2", page.empty(), "Opened SH2 profile download page",
+                                     release.resolved
+                                         ? "SH2: Opened GitHub profile release page for " + name +
+                                               ". Download SHProto-Win64-Shipping.zip and return to the Hub."
+                                         : "SH2: Opened GitHub profile releases page. Download "
+                                           "SHProto-Win64-Shipping.zip from the latest compatible release and "
+                                           "return to the Hub.");
             host().refresh_details();
         },
         "SH2 profile lookup failed");
@@ -213,14 +209,17 @@ void Sh2WindowExtras::on_detect_sh2_profile_zip() {
 
 // ---------------------------------------------------------------- C: Chihuahua page
 
+bool Sh2WindowExtras::sh2_profile_zip_detected_or_warn() {
+    if (get_saved_sh2_profile_zip_path(true)) return true;
+    host().popups().show_warning("Step 2 is not complete yet. Detect SHProto-Win64-Shipping.zip first.",
+                                 "SH2 Profile Needed");
+    host().refresh_details();
+    return false;
+}
+
 void Sh2WindowExtras::on_open_sh2_chihuahua_download_page() {
     if (!is_selected() || !valid_selected_root()) return;
-    if (!get_saved_sh2_profile_zip_path(true)) {
-        host().popups().show_warning("Step 2 is not complete yet. Detect SHProto-Win64-Shipping.zip first.",
-                                     "SH2 Profile Needed");
-        host().refresh_details();
-        return;
-    }
+    if (!sh2_profile_zip_detected_or_warn()) return;
     const std::string chihuahua_page = chihuahua_release_page();
     std::string failure;
     if (chihuahua_page.empty()) {
@@ -258,12 +257,7 @@ std::optional<std::string> Sh2WindowExtras::detect_sh2_chihuahua_file_for_manual
 
 void Sh2WindowExtras::on_detect_sh2_chihuahua_file() {
     if (!is_selected() || !valid_selected_root()) return;
-    if (!get_saved_sh2_profile_zip_path(true)) {
-        host().popups().show_warning("Step 2 is not complete yet. Detect SHProto-Win64-Shipping.zip first.",
-                                     "SH2 Profile Needed");
-        host().refresh_details();
-        return;
-    }
+    if (!sh2_profile_zip_detected_or_warn()) return;
     const std::optional<std::string> path = detect_sh2_chihuahua_file_for_manual_flow();
     if (!path) {
         host().refresh_details();

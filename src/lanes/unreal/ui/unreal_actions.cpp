@@ -136,13 +136,8 @@ void UnrealLaneController::open_profile_page(const UnrealLaneSpec& lane,
         set_key(legacy.key, legacy.to_null ? Json() : Json(false));
     if (UnrealWindowExtras* x = window_extras_of(lane)) x->on_profile_page_opened(*this, lane);
     save_state();
-    if (page.empty()) {
-        host().set_status(std::string("No ") + lane.display_name + " profile address in this build", lane.key, false);
-        host().log(std::string(lane.display_name) + ": " + unset_address_message(profile_address_what(lane)), true);
-    } else {
-        host().set_status(unreal_profile_page_status(lane), lane.key, false);
-        host().log(unreal_step1_log(lane, metadata), true);
-    }
+    report_profile_page_step(host(), lane, lane.display_name, page.empty(), unreal_profile_page_status(lane),
+                             unreal_step1_log(lane, metadata));
     host().refresh_details();
 }
 

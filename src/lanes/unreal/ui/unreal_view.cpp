@@ -5,7 +5,9 @@
 #include "ui/pack.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/popups.h"
+#include "core/addresses.h"
 #include "core/ignored_failure.h"
+#include "lanes/unreal/profile_release.h"
 
 namespace hub {
 namespace {
@@ -79,6 +81,17 @@ void unreal_mark_delay_button(LaneHost& host, const std::string& key, bool selec
 std::optional<std::string> unreal_ask_open_file(LaneHost& host, const std::string& title, const char* filter) {
     return host.ask_for_path(
         {.title = title, .filter = filter ? filter : "ZIP / EXE files (*.zip *.exe);;All files (*.*)"});
+}
+
+void report_profile_page_step(LaneHost& host, const UnrealLaneSpec& lane, std::string_view who, bool page_missing,
+                              const std::string& opened_status, const std::string& opened_log) {
+    if (page_missing) {
+        host.set_status(std::string("No ") + lane.display_name + " profile address in this build", lane.key, false);
+        host.log(std::string(who) + ": " + unset_address_message(profile_address_what(lane)), true);
+    } else {
+        host.set_status(opened_status, lane.key, false);
+        host.log(opened_log, true);
+    }
 }
 
 }  // namespace hub

@@ -4,6 +4,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "lanes/unreal/unreal_lanes.h"
 #include "ui/lane/lane_host.h"
@@ -41,6 +42,10 @@ void unreal_lay_out_frame(SelectedGamePanel& panel, UevrSetupFrame& frame, bool 
 // The delay row packed back at the end of the frame when a lane without delays took it out.
 void unreal_restore_delay_row(SelectedGamePanel& panel, UevrSetupFrame& frame);
 void unreal_mark_delay_button(LaneHost& host, const std::string& key, bool selected, const std::string& text);
+// Step 1's status and log line: the page opened, or the build has no address for it (then
+// nothing opened, and both say so in the lane's words, `who` being its log prefix).
+void report_profile_page_step(LaneHost& host, const UnrealLaneSpec& lane, std::string_view who, bool page_missing,
+                              const std::string& opened_status, const std::string& opened_log);
 // The manual pick's file chooser with the lane's filters ("ZIP / EXE files", "All files").
 std::optional<std::string> unreal_ask_open_file(LaneHost& host, const std::string& title,
                                                 const char* filter = nullptr);
