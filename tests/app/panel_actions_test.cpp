@@ -7,10 +7,14 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -42,6 +46,7 @@
 #include "lanes/re/ui/re_controller.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "ui/guided_mode.h"
+#include "ui/scale.h"
 #include "ui/lane/pending_lane.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/panel/settings_ack.h"
@@ -282,6 +287,63 @@ TEST_F(PanelActionsTest, SettingsPopupOfEveryGameShowsItsWholeTexts) {
         app->show_in_game_settings_warning(key);
         EXPECT_EQ(clipped, std::vector<std::string>{}) << key;
         EXPECT_GE(list_width, holder_width) << key;
+    }
+}
+
+// The contrast ratio of two colours by their relative luminance (1 to 21).
+double settings_contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A long title widens the popup (GTA San Andreas DE's): its texts wrap at the width it has,
+// not at the width of a short one's, and the tick box stands out from the panel, in both
+// colour schemes.
+TEST_F(PanelActionsTest, SettingsPopupTextsTakeItsWidthAndItsTickBoxShows) {
+    make_world({"re2.exe"});
+    for (const bool color_blind : {false, true}) {
+        app->color_blind_mode_var.set(color_blind);
+        app->on_toggle_color_blind_mode();
+        for (const auto& [key, sections] : IN_GAME_SETTINGS()) {
+            SCOPED_TRACE(key + (color_blind ? " colour-blind" : ""));
+            std::vector<std::string> narrow{"<no popup>"};
+            double tick_contrast = 0;
+            on_settings_popup([&](QDialog* popup) {
+                QApplication::processEvents();
+                narrow.clear();
+                // A text that wraps leaves no more room on its right than the spacing of a short title's popup.
+                for (const QLabel* label : popup->findChildren<QLabel*>()) {
+                    if (!label->wordWrap() || label->fontMetrics().horizontalAdvance(label->text()) <= label->width())
+                        continue;
+                    const QWidget* box = label->parentWidget();
+                    const int room = box->contentsRect().right() - box->layout()->contentsMargins().right() -
+                                     label->geometry().right();
+                    if (room > sx(50))
+                        narrow.push_back(label->text().left(40).toStdString() + " [" +
+                                         std::to_string(label->width()) + " of " + std::to_string(popup->width()) +
+                                         "]");
+                }
+                // The box's most distinct pixel against the panel beside it.
+                auto* tick = popup->findChild<QCheckBox*>("settings_tick");
+                QStyleOptionButton option;
+                option.initFrom(tick);
+                const QRect box = tick->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, tick)
+                                      .translated(tick->mapTo(popup, QPoint(0, 0)));
+                const QImage shot = popup->grab().toImage();
+                const QColor panel = shot.pixelColor(box.left() - 3, box.center().y());
+                for (int y = box.top(); y <= box.bottom(); ++y)
+                    for (int x = box.left(); x <= box.right(); ++x)
+                        tick_contrast = std::max(tick_contrast, settings_contrast(shot.pixelColor(x, y), panel));
+                popup->findChild<QPushButton*>("settings_close")->click();
+            });
+            app->show_in_game_settings_warning(key);
+            EXPECT_EQ(narrow, std::vector<std::string>{});
+            EXPECT_GE(tick_contrast, 3.0);
+        }
     }
 }
 
