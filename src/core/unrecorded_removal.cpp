@@ -59,14 +59,12 @@ void remove_unrecorded(const std::string& path, const UnrecordedConsent& consent
 std::string unrecorded_confirmation_text(const std::string& question, const std::vector<std::string>& unrecorded,
                                          std::size_t max_listed) {
     if (unrecorded.empty()) return question;
-    // The list goes before a closing "Continue?", so the question still comes last.
-    std::string text = question, closing;
+    // Three buttons answer it, so a closing yes/no "Continue?" gives way to the three ways on.
+    std::string text = question;
     const std::string continue_line = "\n\nContinue?";
-    if (text.size() >= continue_line.size() && text.compare(text.size() - continue_line.size(), continue_line.size(),
-                                                            continue_line) == 0) {
+    if (text.size() >= continue_line.size() &&
+        text.compare(text.size() - continue_line.size(), continue_line.size(), continue_line) == 0)
         text.erase(text.size() - continue_line.size());
-        closing = continue_line;
-    }
     text += "\n\nThe Hub has no record of installing these, so it removes them only if you choose ";
     text += UNRECORDED_REMOVE_ALL;
     text += " (an earlier version of the Hub may have put them there):";
@@ -75,14 +73,16 @@ std::string unrecorded_confirmation_text(const std::string& question, const std:
         text += "\n...and " + std::to_string(unrecorded.size() - max_listed) + " more.";
     text += "\n\n";
     text += UNRECORDED_KEEP;
-    text += ": the Hub removes only what it recorded and leaves these where they are.";
-    return text + closing;
+    text += ": remove only what the Hub recorded and leave these where they are.\n";
+    text += UNRECORDED_REMOVE_ALL;
+    text += ": remove these as well.\nCancel: change nothing.";
+    return text;
 }
 
 std::vector<std::string> kept_unrecorded_log_lines(const std::vector<std::string>& kept) {
     if (kept.empty()) return {};
     std::vector<std::string> lines{"Kept as you chose (the Hub has no record of installing them):"};
-    lines.insert(lines.end(), kept.begin(), kept.end());
+    for (const std::string& path : kept) lines.push_back("Kept: " + path);
     return lines;
 }
 

@@ -33,15 +33,17 @@ void remove_unrecorded(const std::string& path, const UnrecordedConsent& consent
                        std::vector<std::string>& removed_items, std::vector<std::string>& failed_items,
                        std::vector<std::string>& kept_items);
 
-// The confirmation: the removal's own question, then the paragraph that names the
-// unrecorded paths (at most `max_listed`, then "...and N more.") and the two ways on.
+// The confirmation: the removal's own question (without a closing "Continue?"), then the
+// paragraph that names the unrecorded paths (at most `max_listed`, then "...and N more.")
+// and the three ways on, one a line, in the order of the buttons.
 std::string unrecorded_confirmation_text(const std::string& question, const std::vector<std::string>& unrecorded,
                                          std::size_t max_listed = 12);
 // The buttons' words, so the texts and the popup agree.
 inline constexpr const char* UNRECORDED_REMOVE_ALL = "Remove All";
 inline constexpr const char* UNRECORDED_KEEP = "Keep Listed Files";
 
-// Log lines for what was kept at the user's choice (none for an empty list).
+// Log lines for what was kept at the user's choice: a heading, then "Kept: <path>" each
+// (none for an empty list).
 std::vector<std::string> kept_unrecorded_log_lines(const std::vector<std::string>& kept);
 // The paragraph a removal's closing popup ends with when something was kept ("" when not).
 std::string kept_unrecorded_note(const std::vector<std::string>& kept);

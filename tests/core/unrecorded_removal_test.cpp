@@ -70,13 +70,15 @@ TEST_F(UnrecordedRemovalTest, TheConfirmationNamesEveryPathOrSaysHowManyMore) {
     EXPECT_NE(text.find("...and 2 more."), std::string::npos);
     EXPECT_NE(text.find(hub::UNRECORDED_REMOVE_ALL), std::string::npos);
     EXPECT_NE(text.find(hub::UNRECORDED_KEEP), std::string::npos);
-    // A closing "Continue?" stays last.
+    // Three buttons answer it, so a closing yes/no "Continue?" gives way to the three ways on.
     const std::string asked = hub::unrecorded_confirmation_text("Remove it?\n\nContinue?", {"C:\\x.dll"});
     EXPECT_EQ(asked.rfind("Remove it?\n\nThe Hub has no record", 0), 0u) << asked;
-    EXPECT_EQ(asked.substr(asked.size() - 11), "\n\nContinue?");
+    EXPECT_EQ(asked.find("Continue?"), std::string::npos) << asked;
+    EXPECT_EQ(asked.substr(asked.rfind("\n\n") + 2, 19), "Keep Listed Files: ") << asked;
+    EXPECT_EQ(asked.substr(asked.rfind('\n') + 1, 8), "Cancel: ") << asked;
 
     EXPECT_TRUE(hub::kept_unrecorded_log_lines({}).empty());
-    EXPECT_EQ(hub::kept_unrecorded_log_lines({"C:\\x.dll"}).back(), "C:\\x.dll");
+    EXPECT_EQ(hub::kept_unrecorded_log_lines({"C:\\x.dll"}).back(), "Kept: C:\\x.dll");
     EXPECT_EQ(hub::kept_unrecorded_note({}), "");
     EXPECT_NE(hub::kept_unrecorded_note({"C:\\x.dll"}).find("1 item(s)"), std::string::npos);
 }
