@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -135,12 +136,19 @@ TEST_F(ReFrameworkWindowTest, InstallThenRestoreAsAUser) {
     EXPECT_NE(app->release_var.str().find("Latest: Nightly 01 (nightly-01)"), std::string::npos);
 
     std::string runtime_heading, done_message;
+    std::vector<std::string> statuses;
+    const QMetaObject::Connection watch = QObject::connect(
+        &app->status_var, &StringVar::changed, [&](const QString& text) { statuses.push_back(text.toStdString()); });
     test::press_next(true, [&](QDialog* d) { runtime_heading = test::popup_heading(d); });  // Continue, OpenVR
     press_button("tarnvik_install");
     test::press_next(true, [&](QDialog* d) { done_message = test::popup_message(d); });
     ASSERT_TRUE(wait_until([&] { return !done_message.empty(); }));
+    QObject::disconnect(watch);
     EXPECT_EQ(runtime_heading, "Install / Update Tarnvik REFramework");
     EXPECT_EQ(done_message, "RE2 Tarnvik REFramework install/update complete.");
+    // The status line names the game once.
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "RE2: downloading VR.zip..."), statuses.end());
+    for (const std::string& status : statuses) EXPECT_EQ(status.find("RE2: RE2:"), std::string::npos) << status;
 
     EXPECT_EQ(test::read_file(game / "dinput8.dll"), "LOADER");
     EXPECT_EQ(test::read_file(game / "openvr_api.dll"), "VR-OPENVR");

@@ -239,7 +239,10 @@ void ReController::execute_install_tarnvik() {
             return install_tarnvik(game_key, data, game_root, opts.runtime, opts.renderer, preserve,
                                    [this, game_key](const std::string& line) {
                                        host().post_to_ui([this, game_key, line] {
-                                           host().set_status(line, game_key);
+                                           // The status line names the game itself.
+                                           const std::string own = game_key + ": ";
+                                           host().set_status(line.rfind(own, 0) == 0 ? line.substr(own.size()) : line,
+                                                             game_key);
                                            host().log(line);
                                        });
                                    },
