@@ -181,6 +181,11 @@ protected:
 
 
     std::string log_text() const { return app->output ? app->output->toPlainText().toStdString() : std::string(); }
+    // Cancel Setup as its button runs it; returns once its result was handled.
+    void cancel_setup() {
+        app->on_cancel_setup_for_game();
+        EXPECT_TRUE(wait_until([&] { return !app->is_game_busy("RE2") && app->tasks_in_flight() == 0; }));
+    }
     std::vector<std::string> runtime_items() const {
         std::vector<std::string> out;
         for (const std::string& t : app->panel->status_texts())
@@ -385,7 +390,7 @@ TEST_F(PanelActionsTest, CancelWithOnlyAChoiceClearsItAndKeepsTheFiles) {
         final_message = test::popup_message(d);
         test::press(d, true);
     }, [&] { return !question.empty(); });
-    app->on_cancel_setup_for_game();
+    cancel_setup();
     EXPECT_NE(question.find("No mod files have been copied yet."), std::string::npos);
     EXPECT_EQ(final_message, "RE2 setup canceled.");
     EXPECT_FALSE(app->selected_game_key);
@@ -420,13 +425,20 @@ TEST_F(PanelActionsTest, CancelPutsTheOriginalsBackBeforeTheLaneRemoves) {
     std::string question;
     test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
     test::on_next_popup([](QDialog* d) { test::press(d, true); }, [&] { return !question.empty(); });
-    app->on_cancel_setup_for_game();
+    cancel_setup();
     EXPECT_NE(question.find("files already copied into the game folder"), std::string::npos);
     EXPECT_TRUE(lane_ran);
     EXPECT_FALSE(keep_backup);
     EXPECT_EQ(test::read_file(re2_root / "re2.exe"), "original");
     EXPECT_FALSE(manifest_exists(path_utf8(re2_root), "RE2-Tarnvik"));
-    EXPECT_NE(log_text().find("Rolled back removed items: 1"), std::string::npos);
+    // What the restore took and put back counts with what the lane removed.
+    EXPECT_NE(log_text().find("Rolled back removed items: 3\n"), std::string::npos) << log_text();
+    const auto at = [&](const char* rel) { return normalize_path(path_utf8(re2_root / rel)); };
+    for (const std::string& line : {"Removed: " + at("dinput8.dll"), "Removed: " + at("Backup"),
+                                    "Put back the game's own file: " + at("re2.exe")})
+        EXPECT_NE(log_text().find(line + "\n"), std::string::npos) << line << "\n" << log_text();
+    EXPECT_NE(test::read_file(hub_data_dir() / EVENT_LOG_FILE).find("cancel_setup | RE2 | failed=0 | rolled_back=3"),
+              std::string::npos);
 }
 
 TEST_F(PanelActionsTest, CancelSparesTheGamesOwnFilesItPutBack) {
@@ -445,7 +457,7 @@ TEST_F(PanelActionsTest, CancelSparesTheGamesOwnFilesItPutBack) {
     std::string question;
     test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
     test::on_next_popup([](QDialog* d) { test::press(d, true); }, [&] { return !question.empty(); });
-    app->on_cancel_setup_for_game();
+    cancel_setup();
     EXPECT_EQ(test::snapshot_tree(re2_root),
               (std::map<std::string, std::string>{{"dinput8.dll", "GAME-LOADER"}, {"re2.exe", "x"}}));
 }
@@ -480,7 +492,7 @@ TEST_F(PanelActionsTest, CancelTakesOffComponentsLaidOverOneAnother) {
         final_message = test::popup_message(d);
         test::press(d, true);
     }, [&] { return !question.empty(); });
-    app->on_cancel_setup_for_game();
+    cancel_setup();
     EXPECT_EQ(test::snapshot_tree(re2_root), before);
     EXPECT_FALSE(fs::exists(re2_root / "reframework"));
     EXPECT_FALSE(fs::exists(re2_root / "Backup"));
@@ -527,7 +539,7 @@ TEST_F(PanelActionsTest, CancelListsWhatTheHubHasNoRecordOfAndTakesItOnlyWhenAgr
                 closing = test::popup_message(d);
                 test::press(d, true);
             }, [&] { return !question.empty(); });
-        app->on_cancel_setup_for_game();
+        cancel_setup();
         EXPECT_NE(question.find("\n" + loader + "\n"), std::string::npos) << question;
         EXPECT_EQ(question.find("reframework"), std::string::npos) << "recorded: " << question;
         EXPECT_EQ(fs::exists(re2_root / "dinput8.dll"), c.loader_stays);
@@ -545,6 +557,52 @@ TEST_F(PanelActionsTest, CancelListsWhatTheHubHasNoRecordOfAndTakesItOnlyWhenAgr
         EXPECT_EQ(log_text().find("Removed: " + loader) != std::string::npos, !kept) << log_text();
         EXPECT_EQ(test::snapshot_tree(re2_root).size(), kept ? 2u : 1u);  // re2.exe, and the loader when kept
     }
+}
+
+// The removal runs on a worker like every other one: the window keeps running meanwhile and
+// the game is busy until the result was handled.
+TEST_F(PanelActionsTest, CancelRemovesOnAWorkerWhileTheWindowRuns) {
+    make_world({"re2.exe"});
+    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, 1.0);
+    {
+        RestorePoint rp = RestorePoint::open(path_utf8(re2_root), "RE2-Tarnvik", {"Tarnvik", "RE2"});
+        rp.backup_before_write(std::vector<std::string>{"dinput8.dll"});
+    }
+    test::write_file(re2_root / "dinput8.dll", "framework");
+    std::atomic<bool> removing{false}, window_ran{false};
+    bool window_ran_during_removal = false, busy_meanwhile = false;
+    std::thread::id removal_thread;
+    auto backend = RemovalBackend::install("RE2", [&](const std::string&, bool) {
+        removal_thread = std::this_thread::get_id();
+        removing = true;
+        QElapsedTimer waited;
+        waited.start();
+        while (!window_ran && waited.elapsed() < 3000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        window_ran_during_removal = window_ran;
+        return RemovalLists{};
+    });
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!removing || window_ran) return;
+        busy_meanwhile = app->is_game_busy("RE2");
+        window_ran = true;
+    });
+    tick.start(5);
+    app->select_game("RE2");
+    test::wait_until_settled(*app);
+    std::string question, final_message;
+    test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
+    test::on_next_popup([&](QDialog* d) {
+        final_message = test::popup_message(d);
+        test::press(d, true);
+    }, [&] { return !question.empty(); });
+    cancel_setup();
+    EXPECT_NE(removal_thread, std::this_thread::get_id());
+    EXPECT_TRUE(window_ran_during_removal);
+    EXPECT_TRUE(busy_meanwhile);
+    EXPECT_EQ(final_message, "RE2 setup canceled.");
+    EXPECT_FALSE(app->is_game_busy("RE2"));
+    EXPECT_FALSE(fs::exists(re2_root / "dinput8.dll"));
 }
 
 TEST_F(PanelActionsTest, CancelKeepsTheBackupsWhenARestoreFails) {
@@ -572,7 +630,7 @@ TEST_F(PanelActionsTest, CancelKeepsTheBackupsWhenARestoreFails) {
         final_message = test::popup_message(d);
         test::press(d, true);
     }, [&] { return !question.empty(); });
-    app->on_cancel_setup_for_game();
+    cancel_setup();
     set_removal_fault_for_testing(nullptr);
     ASSERT_TRUE(removal_asked.has_value());
     EXPECT_FALSE(*removal_asked);  // the lane is told to leave "Backup" alone
