@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <tuple>
@@ -262,6 +263,23 @@ TEST_F(HttpTest, BodyCutShortRaisesAndKeepsTheOldFile) {
         EXPECT_EQ(read_file(dest()), "old file");
         EXPECT_TRUE(leftovers().empty());
     }
+}
+
+// Loading libcurl and its libraries costs more than a small request: it stays once loaded.
+TEST_F(HttpTest, TheNetworkLibraryStaysLoadedAfterARequest) {
+    const auto curl_mapping = [] {
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line);)
+            if (line.find("/libcurl") != std::string::npos) return line.substr(0, line.find(' '));
+        return std::string();
+    };
+    server.serve("/small", 200, "small");
+    make_dest_folder();
+    download_file(server.url("/small"), dest().string());
+    const std::string first = curl_mapping();
+    EXPECT_NE(first, "") << "libcurl was unloaded after the request";
+    EXPECT_EQ(http_get({server.url("/small"), {}, std::chrono::seconds(5)}).body, "small");
+    EXPECT_EQ(curl_mapping(), first);
 }
 
 TEST_F(HttpTest, StalledServerTimesOutAndKeepsTheOldFile) {
