@@ -109,7 +109,9 @@ struct Transfer {
 
     long status = 0;
     std::string reason;
-    std::string version;  // of the status line: "HTTP/1.0", "HTTP/1.1", "HTTP/2"
+    // The answer came on an HTTP/2 (or later) stream, which frames every body. The status
+    // line's own "HTTP/2" proves nothing: a server can send it over HTTP/1.1.
+    bool framed_stream = false;
     HttpHeaders headers;
     std::string error_body;
     // Receives the body of a 2xx answer; false aborts the transfer.
@@ -126,7 +128,6 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         t->reason.clear();
         t->status = 0;
         const std::size_t sp = line.find(' ');
-        t->version = std::string(line.substr(0, sp));
         if (sp != std::string_view::npos) {
             std::string_view rest = line.substr(sp + 1);
             const std::size_t sp2 = rest.find(' ');
@@ -217,6 +218,19 @@ bool is_followed_redirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// Whether the transfer ran on an HTTP/2 or HTTP/3 stream. libcurl reports the version of
+// the status line it read, so over cleartext (where it never speaks HTTP/2, see
+// CURLOPT_HTTP_VERSION) a server's "HTTP/2 200" would pass for one.
+bool spoke_http2(const CurlApi& api, CURL* h, const std::string& final_url) {
+    long version = 0;
+    if (api.curl_easy_getinfo(h, CURLINFO_HTTP_VERSION, &version) != CURLE_OK) return false;
+    bool framed = version == CURL_HTTP_VERSION_2_0;
+#if LIBCURL_VERSION_NUM >= 0x074200
+    framed = framed || version == CURL_HTTP_VERSION_3;
+#endif
+    return framed && url_scheme(final_url) == "https";
+}
+
 // Runs one GET, following redirects itself so each step is checked: the scheme,
 // the step count and, in tests, the host. Raises for transport failures and for
 // an answer outside 2xx. `sink_failure` is rethrown when the sink stopped the transfer.
@@ -249,6 +263,8 @@ void perform(const HttpRequest& request, Transfer& t, std::exception_ptr& sink_f
 #else
     api.curl_easy_setopt(h, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
+    // HTTP/2 only where the TLS handshake agrees on it: a cleartext connection is always HTTP/1.x.
+    api.curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
     api.curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     api.curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     api.curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -319,6 +335,7 @@ void perform(const HttpRequest& request, Transfer& t, std::exception_ptr& sink_f
             throw HubError("The network request failed (" + url + "): " + why);
         }
         if (!is_success(t.status)) raise_http_error(t);
+        t.framed_stream = spoke_http2(api, h, url);
         return;
     }
 }
@@ -378,8 +395,9 @@ HttpResponse http_get(const HttpRequest& request) {
 
 namespace {
 
-bool body_is_framed(const std::string& version, const HttpHeaders& headers) {
-    if (version != "HTTP/1.0" && version != "HTTP/1.1") return true;  // HTTP/2 and later frame every stream
+bool body_is_framed(const Transfer& t) {
+    if (t.framed_stream) return true;
+    const HttpHeaders& headers = t.headers;
     if (find_header(headers, "Content-Length")) return true;
     const std::string* coding = find_header(headers, "Transfer-Encoding");
     return coding && ascii_lower(*coding).find("chunked") != std::string::npos;
@@ -463,7 +481,7 @@ DownloadReceipt http_download(const HttpRequest& request, const std::string& des
         fs::remove(temp, ignored);
         throw HubError("The downloaded file could not be saved as " + dest_path + ": " + ec.message());
     }
-    return {received_total, body_is_framed(t.version, t.headers)};
+    return {received_total, body_is_framed(t)};
 }
 
 Json github_request(const std::string& url) {
