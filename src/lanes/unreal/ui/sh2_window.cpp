@@ -15,6 +15,7 @@
 #include "lanes/unreal/sh2_lane.h"
 #include "lanes/unreal/ui/sh2_notice.h"
 #include "lanes/unreal/ui/sh2_steps.h"
+#include "lanes/uevr/ui/afw_section_ui.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "ui/guided_mode.h"
@@ -168,7 +169,7 @@ bool Sh2WindowExtras::refresh_details(UnrealLaneController& c, const UnrealLaneS
     }
     host().set_selected_header("Silent Hill 2 Remake", "Detected Steam folder: " + *root);
     const int delay = get_sh2_delay();
-    host().set_selected_status_items({
+    host().set_selected_status_items(with_afw_status_item({
         {"Steam Detected", true},
         {"SHProto.exe Found", sh2_root_has_file(*root, "SHProto.exe")},
         {"Shipping EXE Found", sh2_root_has_file(*root, "SHProto\\Binaries\\Win64\\SHProto-Win64-Shipping.exe")},
@@ -176,7 +177,7 @@ bool Sh2WindowExtras::refresh_details(UnrealLaneController& c, const UnrealLaneS
         {"Immersion Enhancer Layer", is_sh2_enhanced_profile_installed()},
         {"Auto-Injector Found", is_chihuahua_installed(*root)},
         {"Injection Delay: " + std::to_string(delay) + " seconds", true},
-    });
+    }, std::string(SH2_KEY), is_morlith_uevr_afw_installed(*root)));
     p.set_section_visible(frame().section, true);
     if (s.ready) {
         frame().next_step.set("");
