@@ -15,6 +15,7 @@
 #include "core/fs_util.h"
 #include "core/json_file.h"
 #include "lanes/unreal/sh2_profile.h"
+#include "lanes/uevr/injector.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/ui/sh2_window.h"
 #include "lanes/unreal/ui/unreal_controller.h"
@@ -156,10 +157,21 @@ TEST_F(Sh2WindowTest, FromStepOneToTheLaunchAndBackAsANewUser) {
     test::press_next(true);
     press("sh2_setup_install");
     EXPECT_EQ(sh2().get_sh2_manual_setup_step(), "detect_chihuahua");
+    ASSERT_FALSE(chihuahua_cache_available());
     test::press_next(true);
     press("sh2_manual_links");
     EXPECT_EQ(sh2().get_sh2_manual_setup_step(), "install");
     ASSERT_TRUE(shown("sh2_manual_detect"));
+    // The detected injector went into the empty cache: from the first redraw on, the label,
+    // the button, the guide and the button's tag all count three steps.
+    for (const char* redraw : {"after Step 4", "on the next redraw"}) {
+        SCOPED_TRACE(redraw);
+        EXPECT_EQ(test::setup_frame(*app).next_step.str(), "Step 3/3: install the detected SH2 profile and Chihuahua files.");
+        EXPECT_EQ(app->panel->button("sh2_manual_detect")->text().toStdString(), "Step 3: Install SH2 UEVR Setup");
+        EXPECT_EQ(app->guide_step_var.str(), "STEP 3");
+        EXPECT_EQ(app->guided->get_guided_step_label_for_key("sh2_manual_detect"), "STEP 3");
+        app->refresh_details();
+    }
 
     // Step 5: install on a worker.
     std::string ready_heading;

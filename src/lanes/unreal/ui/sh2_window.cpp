@@ -80,7 +80,6 @@ Sh2Snapshot Sh2WindowExtras::snapshot(const std::optional<std::string>& given_ro
     Sh2Snapshot s;
     s.root = given_root ? given_root : host().selected_game_root();
     s.ready = s.root && is_sh2_uevr_ready(*s.root);
-    s.cached = chihuahua_cache_available();
     Sh2StepInputs in;
     in.ready = s.ready;
     in.setup_active = flags().setup_active;
@@ -91,6 +90,8 @@ Sh2Snapshot Sh2WindowExtras::snapshot(const std::optional<std::string>& given_ro
         s.profile_zip = get_saved_sh2_profile_zip_path(true);
         s.chihuahua = get_saved_sh2_chihuahua_path(true);
     }
+    // After the getters: the one for the injector copies a detected download into the cache.
+    s.cached = chihuahua_cache_available();
     in.profile_saved = s.profile_zip.has_value();
     in.chihuahua_available = s.chihuahua.has_value();
     s.step = sh2_manual_setup_step(in);
@@ -215,7 +216,7 @@ bool Sh2WindowExtras::update_guided_step(UnrealLaneController& c, const UnrealLa
         }
         return true;
     }
-    const Sh2GuideStep g = sh2_guide_step(s.step);
+    const Sh2GuideStep g = sh2_guide_step(s.step, s.cached);
     host().update_guide_panel(g.step_text, g.title, g.detail, host().visual_color("accent"), {g.button_key});
     return true;
 }
