@@ -79,7 +79,7 @@ void remove_marker_quietly(const fs::path& p) {
 OverlayRecord overlay_record() {
     const fs::path profile = profile_dir();
     return {path_utf8(profile), get_sh2_enhanced_profile_manifest_path(), get_sh2_enhanced_profile_backup_root(),
-            path_utf8(profile / SH2_ENHANCED_PROFILE_MARKER_FILE), SH2_ENHANCED_PROFILE_MARKER_TEXT};
+            path_utf8(profile / SH2_ENHANCED_PROFILE_MARKER_FILE), SH2_ENHANCED_PROFILE_MARKER_TEXT, "SH2"};
 }
 
 }  // namespace
