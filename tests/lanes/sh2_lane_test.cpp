@@ -558,6 +558,58 @@ TEST_F(Sh2LaneTest, EnhancerRemovalKilledAtEveryStepIsFinishedByTheNextStartAndR
     EXPECT_GE(steps, 8);
 }
 
+// With no record and no marker there is nothing to remove: the removal says so and changes
+// nothing, and never reaches for the base profile's download.
+TEST_F(Sh2LaneTest, RemovingAnEnhancerThatIsNotThereChangesNothing) {
+    test::write_file(profile() / "config.txt", "BASE CONFIG");
+    const auto base = profile_files();
+    const std::string rar = pack_enhancer(SH2_ENHANCED_PROFILE_RAR_NAME, "1.1");
+    AddressTable table = test::test_address_table();
+    table.entries.erase(SH2_PROFILE_REPOSITORY);
+    use_address_table(table);
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"never installed", [] {}},
+        {"after a complete removal",
+         [&] {
+             install_sh2_enhanced_profile_from_file(rar);
+             uninstall_sh2_enhanced_profile_overlay();
+         }},
+        // The first save of the record cut off at its rename: its temporary file, no record.
+        {"after a kill before its record existed",
+         [&] {
+             for (int n = 1; n < 200; ++n) {
+                 put_profile_files(base);
+                 if (test::run_killed_at_step(n, [&] { install_sh2_enhanced_profile_from_file(rar); }) !=
+                     test::KillOutcome::Killed)
+                     break;
+                 if (fs::exists(get_sh2_enhanced_profile_manifest_path())) {
+                     put_profile_files(base);
+                     test::run_killed_at_step(n - 1, [&] { install_sh2_enhanced_profile_from_file(rar); });
+                     break;
+                 }
+             }
+             EXPECT_FALSE(read_sh2_enhanced_profile_manifest().has_value());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put_profile_files(base);
+        c.arrange();
+        const auto before = profile_files();
+        Sh2EnhancerRemovalResult r;
+        EXPECT_NO_THROW(r = uninstall_sh2_enhanced_profile_overlay());
+        EXPECT_TRUE(r.nothing_installed);
+        EXPECT_FALSE(r.used_base_profile_restore);
+        EXPECT_EQ(r.restored + r.removed, 0);
+        EXPECT_EQ(profile_files(), before);
+        EXPECT_EQ(test::read_file(profile() / "config.txt"), "BASE CONFIG");
+    }
+}
+
 TEST_F(Sh2LaneTest, EnhancerArchiveNames) {
     struct Case {
         const char* name;

@@ -250,6 +250,13 @@ TEST_F(Sh2WindowTest, AReadyGameOffersTheManualUevrBuildAndTheAfwSection) {
     EXPECT_EQ(app->panel->button("sh2_profile_update")->text().toStdString(), "Install UEVR Nightly");
     EXPECT_EQ(load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object())["sh2_optional_manual_uevr_page_opened"],
               true);
+
+    // No enhancer to take off: the removal says so and starts nothing.
+    std::string said;
+    test::press_next(true, [&](QDialog* d) { said = test::popup_message(d); });
+    sh2().on_uninstall_sh2_enhanced_profile();
+    EXPECT_EQ(said, "The Silent Hill 2 Immersion Enhancer is not installed, so there is nothing to remove.");
+    EXPECT_EQ(app->tasks_in_flight(), 0);
 }
 
 
