@@ -158,12 +158,14 @@ TEST_F(Sh2WindowTest, FromStepOneToTheLaunchAndBackAsANewUser) {
     press("sh2_setup_install");
     EXPECT_EQ(sh2().get_sh2_manual_setup_step(), "detect_chihuahua");
     ASSERT_FALSE(chihuahua_cache_available());
-    test::press_next(true);
+    std::string step_four;
+    test::press_next(true, [&](QDialog* d) { step_four = test::popup_message(d); });
     press("sh2_manual_links");
     EXPECT_EQ(sh2().get_sh2_manual_setup_step(), "install");
     ASSERT_TRUE(shown("sh2_manual_detect"));
     // The detected injector went into the empty cache: from the first redraw on, the label,
-    // the button, the guide and the button's tag all count three steps.
+    // the button, the guide, the button's tag and Step 4's own note all count three steps.
+    EXPECT_NE(step_four.find("Next step: click Step 3 to install"), std::string::npos) << step_four;
     for (const char* redraw : {"after Step 4", "on the next redraw"}) {
         SCOPED_TRACE(redraw);
         EXPECT_EQ(test::setup_frame(*app).next_step.str(), "Step 3/3: install the detected SH2 profile and Chihuahua files.");
