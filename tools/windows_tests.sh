@@ -38,12 +38,14 @@ fi
 "$WINE" cmd.exe /c exit 0 >/dev/null 2>&1 || fail "Wine could not start a program (prefix $WINEPREFIX)."
 [ "${WINDOWS_BUILD_ONLY:-0}" = 1 ] && exit 0
 # Drives D: and F: of the prefix, each a fresh folder of its own (a game library on a second
-# disk), and on D: a folder holding a link to another folder, which a Windows test program
-# cannot make under Wine; Wine shows it as a reparse point.
+# disk), and on D: a folder holding a link to another folder and one holding a link to a
+# file (whose target the test writes), which a Windows test program cannot make under Wine;
+# Wine shows the folder link as a reparse point, the file link as the file.
 DRIVES="$BUILD/wine-drives"
 rm -rf "$DRIVES"
-mkdir -p "$DRIVES/d/link-fixture/Game" "$DRIVES/d/link-fixture/elsewhere" "$DRIVES/f"
+mkdir -p "$DRIVES/d/link-fixture/Game" "$DRIVES/d/link-fixture/elsewhere" "$DRIVES/d/link-fixture/Config" "$DRIVES/f"
 ln -s ../elsewhere "$DRIVES/d/link-fixture/Game/reframework"
+ln -s ../elsewhere/Engine.ini "$DRIVES/d/link-fixture/Config/Engine.ini"
 ln -sfn "$DRIVES/d" "$WINEPREFIX/dosdevices/d:"
 ln -sfn "$DRIVES/f" "$WINEPREFIX/dosdevices/f:"
 # A hung test fails the run instead of holding CI.

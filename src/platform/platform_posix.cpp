@@ -372,6 +372,18 @@ bool copy_file_times(const std::string& from, const std::string& to) {
     return ::utimensat(AT_FDCWD, to.c_str(), times, 0) == 0;
 }
 
+std::string link_final_path(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::canonical(path, ec);
+    return ec ? std::string() : p.string();
+}
+
+bool copy_file_attributes(const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (::stat(from.c_str(), &st) != 0) return false;
+    return ::chmod(to.c_str(), st.st_mode & 07777) == 0;
+}
+
 // ---------------------------------------------------------------- tools
 
 std::string find_system_tool(const std::string& name) {

@@ -358,6 +358,34 @@ bool copy_file_times(const std::string& from, const std::string& to) {
     return !ec;
 }
 
+std::string link_final_path(const std::string& path) {
+    const HANDLE h = CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return {};
+    std::wstring out(MAX_PATH, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, out.data(), DWORD(out.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n >= out.size()) {
+        out.resize(n + 1);
+        n = GetFinalPathNameByHandleW(h, out.data(), DWORD(out.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    }
+    CloseHandle(h);
+    if (n == 0 || n >= out.size()) return {};
+    out.resize(n);
+    // The answer has the extended-length form: "\\?\C:\..." or "\\?\UNC\server\...".
+    if (out.rfind(L"\\\\?\\UNC\\", 0) == 0) out = L"\\\\" + out.substr(8);
+    else if (out.rfind(L"\\\\?\\", 0) == 0) out = out.substr(4);
+    return narrow(out);
+}
+
+bool copy_file_attributes(const std::string& from, const std::string& to) {
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD source = GetFileAttributesW(widen(from).c_str());
+    if (source == INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD wanted = source & kept;
+    return SetFileAttributesW(widen(to).c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL) != 0;
+}
+
 // ---------------------------------------------------------------- tools
 
 std::string find_system_tool(const std::string& name) {
