@@ -11,6 +11,7 @@
 #include "core/mod_files.h"
 #include "core/private_temp_dir.h"
 #include "core/kit_step.h"
+#include "core/work_journal.h"
 #include "core/write_guard.h"
 
 namespace hub {
@@ -102,6 +103,63 @@ void remove_interrupted_record_saves(const OverlayRecord& r) {
     }
 }
 
+// The backups' name while a removal deletes them.
+constexpr const char* OVERLAY_ASIDE_SUFFIX = ".removing";
+
+// The folder a marked record names for the backups, when it is one this code would have
+// chosen (beside the backup folder, under its name); any other path in a record is ignored.
+std::optional<fs::path> recorded_backups_aside(const OverlayRecord& r, const Json& manifest) {
+    if (!is_overlay_removal_under_way(manifest)) return std::nullopt;
+    const std::string aside = entry_text(manifest, OVERLAY_BACKUPS_ASIDE_KEY);
+    if (aside.empty()) return std::nullopt;
+    const fs::path p = to_path(aside);
+    const fs::path backup = to_path(r.backup_dir);
+    if (p.parent_path() != backup.parent_path() ||
+        !istarts_with(path_utf8(p.filename()), path_utf8(backup.filename()) + OVERLAY_ASIDE_SUFFIX))
+        return std::nullopt;
+    return p;
+}
+
+// Clears what is left of an overlay whose files are all back: the record is marked first,
+// the backups move aside in one rename (the journal names the new name) and go, then the
+// folders the overlay created (once empty), the marker and, last, the record. Answers "" or
+// the path that could not be cleared; the marker and the record then stay for another try.
+std::string finish_overlay_removal(const OverlayRecord& r, Json manifest) {
+    const fs::path backup = to_path(r.backup_dir);
+    std::error_code ec;
+    // Backups an earlier, cut-off finish had moved aside: the record names them.
+    if (const auto earlier = recorded_backups_aside(r, manifest); earlier && exists_no_follow(*earlier)) {
+        remove_tree_no_follow(*earlier, ec);
+        if (ec) return path_utf8(*earlier);
+    }
+    WorkJournal journal("overlay removal", r.game_key);
+    std::optional<fs::path> aside;
+    if (exists_no_follow(backup)) {
+        aside = to_path(free_name_beside(r.backup_dir, OVERLAY_ASIDE_SUFFIX));
+        journal.note_created(path_utf8(*aside));
+        manifest[OVERLAY_BACKUPS_ASIDE_KEY] = path_utf8(*aside);
+    }
+    if (!is_overlay_removal_under_way(manifest) || aside) {
+        manifest[OVERLAY_REMOVING_KEY] = true;
+        save_json_file(r.manifest, manifest);
+    }
+    if (aside) {
+        kit_step("rename", path_utf8(*aside));
+        fs::rename(backup, *aside, ec);
+        if (ec) return r.backup_dir;
+        remove_tree_no_follow(*aside, ec);
+        if (ec) return path_utf8(*aside);
+    }
+    const auto folders = manifest.find(OVERLAY_CREATED_FOLDERS_KEY);
+    if (folders != manifest.end()) remove_empty_listed(to_path(r.folder), *folders);
+    if (exists_no_follow(to_path(r.marker))) {
+        remove_one_path(r.marker, ec);
+        if (ec) return r.marker;
+    }
+    remove_one_path(r.manifest, ec);
+    return ec ? r.manifest : std::string();
+}
+
 struct Touched {
     std::string rel;
     bool recorded_before = false;
@@ -115,6 +173,12 @@ std::optional<Json> read_overlay_record(const OverlayRecord& record) {
     const std::optional<Json> m = read_json_file(record.manifest);
     if (m && m->is_object() && m->contains(OVERLAY_FILES_KEY) && (*m)[OVERLAY_FILES_KEY].is_array()) return m;
     return std::nullopt;
+}
+
+bool is_overlay_removal_under_way(const Json& manifest) {
+    if (!manifest.is_object()) return false;
+    const auto it = manifest.find(OVERLAY_REMOVING_KEY);
+    return it != manifest.end() && it->is_boolean() && it->get<bool>();
 }
 
 Json apply_overlay(const OverlayRecord& r, const std::vector<OverlayFile>& files, const Json& fields) {
@@ -151,11 +215,13 @@ Json apply_overlay(const OverlayRecord& r, const std::vector<OverlayFile>& files
         throw HubError("The add-on's record " + r.manifest +
                        " could not be read, so its backups were kept and nothing was changed.");
     remove_interrupted_record_saves(r);
-    if (!prior && exists_no_follow(backup)) {
-        // Backups without a record are left by a removal cut off at its end: the hub's own.
-        std::error_code ec;
-        remove_tree_no_follow(backup, ec);
-        if (ec) throw HubError("The add-on's old backup folder could not be cleared: " + r.backup_dir);
+    if (prior && is_overlay_removal_under_way(*prior)) {
+        // A removal cut off after every file was back: its backups no longer hold originals.
+        const std::string left = finish_overlay_removal(r, *prior);
+        if (!left.empty())
+            throw HubError("An earlier removal of the add-on could not be finished at " + left +
+                           ", so nothing was changed.");
+        prior.reset();
     }
     const bool was_in_place = is_plain_file(to_path(r.marker));
 
@@ -257,9 +323,10 @@ Json apply_overlay(const OverlayRecord& r, const std::vector<OverlayFile>& files
                 save_json_file(r.manifest, *prior);
                 if (was_in_place) write_marker(r);
             } else {
-                if (exists_no_follow(to_path(r.manifest))) remove_path(to_path(r.manifest));
-                std::error_code ec;
-                remove_tree_no_follow(backup, ec);
+                // Every file is back: the record goes as a removal's does, after the backups.
+                const std::string left = finish_overlay_removal(r, manifest);
+                if (!left.empty()) throw HubError("the hub's copy at " + left + " could not be removed");
+                if (was_in_place) write_marker(r);
             }
         } catch (const std::exception& failure) {
             record_problem = std::string("\nThe add-on's record could not be put back (") + failure.what() + ").";
@@ -279,7 +346,10 @@ Json apply_overlay(const OverlayRecord& r, const std::vector<OverlayFile>& files
 OverlayRemoval remove_overlay(const OverlayRecord& r, const Json& manifest) {
     OverlayRemoval result;
     remove_interrupted_record_saves(r);
-    const Json files = manifest.contains(OVERLAY_FILES_KEY) ? manifest[OVERLAY_FILES_KEY] : Json::array();
+    // A record a cut-off removal marked has every file back already.
+    const Json files = manifest.contains(OVERLAY_FILES_KEY) && !is_overlay_removal_under_way(manifest)
+                           ? manifest[OVERLAY_FILES_KEY]
+                           : Json::array();
     Json kept = Json::array();
     if (files.is_array()) {
         for (auto it = files.rbegin(); it != files.rend(); ++it) {
@@ -315,14 +385,13 @@ OverlayRemoval remove_overlay(const OverlayRecord& r, const Json& manifest) {
         }
         return result;
     }
-    std::error_code ec;
-    remove_one_path(r.marker, ec);
-    const auto folders = manifest.find(OVERLAY_CREATED_FOLDERS_KEY);
-    if (folders != manifest.end()) remove_empty_listed(to_path(r.folder), *folders);
-    // The record goes before the backups: backups without a record are the hub's leftovers,
-    // while a record without its backups would claim originals it no longer holds.
-    remove_one_path(r.manifest, ec);
-    remove_tree_no_follow(to_path(r.backup_dir), ec);
+    try {
+        const std::string left = finish_overlay_removal(r, manifest);
+        if (!left.empty()) result.failed.push_back(left);
+    } catch (const std::exception&) {
+        // The record could not be marked: nothing was cleared, and the next removal starts again.
+        result.failed.push_back(r.manifest);
+    }
     return result;
 }
 

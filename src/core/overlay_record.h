@@ -11,6 +11,12 @@
 // made, so after a kill at any point the removal still knows everything. The marker is
 // taken away while an apply runs and written last. A save of the record cut off before its
 // rename leaves "<record>.tmp-<pid>-<n>" beside it: the next apply or removal deletes it.
+//
+// A removal that has put every file back marks the record so ("removing") before it clears
+// anything, and the record goes last: a kill at any later point leaves a record that the next
+// removal, or the next apply, finishes without touching the folder's files again. The
+// backups leave in one rename, to a name the work journal holds, so the next start removes
+// them even before either.
 #pragma once
 #include <optional>
 #include <string>
@@ -22,6 +28,10 @@ namespace hub {
 
 inline constexpr const char* OVERLAY_FILES_KEY = "files";
 inline constexpr const char* OVERLAY_CREATED_FOLDERS_KEY = "created_folders";
+// Set by a removal once every file is back: what is left is to clear the hub's own parts.
+inline constexpr const char* OVERLAY_REMOVING_KEY = "removing";
+// Where that removal moves the backups before it deletes them.
+inline constexpr const char* OVERLAY_BACKUPS_ASIDE_KEY = "backups_aside";
 
 struct OverlayRecord {
     std::string folder;      // the folder overlaid
@@ -29,6 +39,7 @@ struct OverlayRecord {
     std::string backup_dir;  // the folder's own files the overlay replaced, as they were first
     std::string marker;      // the overlay is in place while this file is there
     std::string marker_text;
+    std::string game_key;    // the game the work journal reports the removal's leftovers under
 };
 
 struct OverlayFile {
@@ -52,9 +63,13 @@ struct OverlayRemoval {
     int removed = 0;
     std::vector<std::string> failed;  // paths that could not be put back: they keep their entries
 };
-// Undoes the record's entries newest first; when all went, removes the marker, the record,
-// the backups and the folders the overlay created (once empty). Otherwise the record keeps
-// what is left, for another try. Never raises for a single file.
+// Undoes the record's entries newest first; when all went, removes the backups, the folders
+// the overlay created (once empty), the marker and, last, the record. Otherwise the record
+// keeps what is left, for another try. A record a cut-off removal marked is only finished.
+// Never raises for a single file.
 OverlayRemoval remove_overlay(const OverlayRecord& record, const Json& manifest);
+
+// Whether the record is one a removal cut off after every file was back.
+bool is_overlay_removal_under_way(const Json& manifest);
 
 }  // namespace hub

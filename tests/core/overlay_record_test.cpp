@@ -10,6 +10,7 @@
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/kit_step.h"
+#include "core/work_journal.h"
 #include "support/kill_at_step.h"
 #include "support/temp_env.h"
 
@@ -58,7 +59,8 @@ protected:
     fs::path profile() const { return root() / "UnrealVRMod" / "SHProto-Win64-Shipping"; }
     hub::OverlayRecord record() const {
         return {profile().string(), (profile() / ".overlay_manifest.json").string(),
-                (profile() / ".overlay_backup").string(), (profile() / ".overlay_marker").string(), "installed\n"};
+                (profile() / ".overlay_backup").string(), (profile() / ".overlay_marker").string(), "installed\n",
+                "TEST"};
     }
     // A version of the add-on, its files written below root()/<version>.
     std::vector<hub::OverlayFile> version(const std::string& name, const FileMap& files) const {
@@ -226,7 +228,8 @@ TEST_F(OverlayRecordTest, TheNextApplyOrRemovalDeletesOnlyTheRecordsInterruptedS
 }
 
 // A kill at any step of an apply (first or over an earlier version) or of a removal leaves
-// what the next removal, or a retry and then the removal, turns back into the base profile.
+// what the next start and then the next removal, or a retry and then the removal, turn back
+// into the base profile, with no backups outside a record and no journal entry left.
 TEST_F(OverlayRecordTest, AKillAtEveryStepStillEndsInTheBaseProfile) {
     const auto restore_tree = [&](const Tree& t) {
         fs::remove_all(profile());
@@ -249,18 +252,17 @@ TEST_F(OverlayRecordTest, AKillAtEveryStepStillEndsInTheBaseProfile) {
         c.arrange();
         const Tree start = tree(profile());
         const int steps = hub::test::kill_at_every_step(c.operation, [&](int) {
+            hub::finish_journaled_work();  // the next start
             const Tree left = tree(profile());
-            // The next removal alone (without a record there is nothing to remove: the
-            // backups a cut-off removal left, and a save of the record cut off before its
-            // rename, go with the next apply)...
+            // The next removal alone (without a record there is nothing to remove: a save
+            // of the record cut off before its rename goes with the next apply)...
             if (hub::read_overlay_record(record())) {
                 remove();
                 EXPECT_EQ(tree(profile()), base_);
             } else {
                 Tree rest = left;
                 std::erase_if(rest, [](const auto& e) {
-                    return e.first.rfind(".overlay_backup", 0) == 0 ||
-                           (e.first.rfind(".overlay_manifest.json.tmp-", 0) == 0 && hub::is_save_temp_name(e.first));
+                    return e.first.rfind(".overlay_manifest.json.tmp-", 0) == 0 && hub::is_save_temp_name(e.first);
                 });
                 EXPECT_EQ(rest, base_);
             }
@@ -269,6 +271,7 @@ TEST_F(OverlayRecordTest, AKillAtEveryStepStillEndsInTheBaseProfile) {
             apply(v11(), "1.1.rar");
             remove();
             EXPECT_EQ(tree(profile()), base_);
+            EXPECT_TRUE(tree(hub::work_journal_dir()).empty());
             restore_tree(start);
         });
         EXPECT_GE(steps, 4);

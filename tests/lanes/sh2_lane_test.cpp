@@ -13,6 +13,7 @@
 #include "core/fs_util.h"
 #include "core/install_transaction.h"
 #include "core/restore_point.h"
+#include "core/work_journal.h"
 #include "lanes/uevr/injector.h"
 #include "lanes/unreal/sh2_enhancer.h"
 #include "lanes/uevr/profile_marker.h"
@@ -23,6 +24,7 @@
 #include "platform/platform.h"
 #include "support/loopback_server.h"
 #include "support/kill_at_step.h"
+#include "support/test_addresses.h"
 #include "support/zip_builder.h"
 #include "uevr_fixture.h"
 
@@ -59,6 +61,36 @@ protected:
     }
     fs::path profile() const { return to_path(get_sh2_profile_root()); }
     fs::path zip_at(const std::string& name = SH2_PROFILE_ZIP_NAME) const { return downloads() / name; }
+
+    // Everything below the profile folder: files with their bytes, folders as "<dir>".
+    std::map<std::string, std::string> profile_files() const {
+        std::map<std::string, std::string> t;
+        if (!fs::exists(profile())) return t;
+        for (auto it = fs::recursive_directory_iterator(profile()); it != fs::recursive_directory_iterator(); ++it)
+            t[fs::relative(it->path(), profile()).generic_string()] =
+                it->is_directory() ? "<dir>" : test::read_file(it->path());
+        return t;
+    }
+    void put_profile_files(const std::map<std::string, std::string>& t) const {
+        fs::remove_all(profile());
+        fs::create_directories(profile());
+        for (const auto& [rel, data] : t)
+            data == "<dir>" ? (void)fs::create_directories(profile() / rel) : test::write_file(profile() / rel, data);
+    }
+    // An enhancer version as a tar archive under a Nexus name (the machine's tar reads it by
+    // its content): its config over the base one and a plugin of its own.
+    std::string pack_enhancer(const std::string& rar_name, const std::string& version) {
+        set_env("PATH", "/usr/bin:/bin");
+        platform::reload_seams();
+        const fs::path packed = root() / ("packed-" + version);
+        test::write_file(packed / "SHProto-Win64-Shipping" / "config.txt", version + " CONFIG");
+        test::write_file(packed / "SHProto-Win64-Shipping" / "plugins" / "UEVR_Enhancer.dll", version + " PLUGIN");
+        const fs::path rar = downloads() / rar_name;
+        const auto r = platform::run_command(platform::find_system_tool("tar"),
+                                             {"-cf", rar.string(), "-C", packed.string(), "SHProto-Win64-Shipping"}, 10s);
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        return rar.string();
+    }
 };
 
 TEST_F(Sh2LaneTest, TheNewestNonDraftReleaseWithTheAssetWins) {
@@ -471,31 +503,12 @@ TEST_F(Sh2LaneTest, EnhancerRoundTripRestoresTheBaseProfile) {
 // A newer version over an older one, and an install clicked again after one that failed
 // half-way: the removal still gives back the base profile, byte for byte.
 TEST_F(Sh2LaneTest, EnhancerVersionsAndRetriesStillRemoveToTheBaseProfile) {
-    set_env("PATH", "/usr/bin:/bin");
-    platform::reload_seams();
     test::write_file(profile() / "config.txt", "BASE CONFIG");
     test::write_file(profile() / "plugins" / "base.dll", "base");
-    const auto files = [&] {
-        std::map<std::string, std::string> t;
-        for (auto it = fs::recursive_directory_iterator(profile()); it != fs::recursive_directory_iterator(); ++it)
-            t[fs::relative(it->path(), profile()).generic_string()] =
-                it->is_directory() ? "<dir>" : test::read_file(it->path());
-        return t;
-    };
+    const auto files = [&] { return profile_files(); };
     const auto base = files();
-    // Tar archives under the Nexus names: the machine's tar reads them by their content.
-    const auto pack = [&](const std::string& rar_name, const std::string& version) {
-        const fs::path packed = root() / ("packed-" + version);
-        test::write_file(packed / "SHProto-Win64-Shipping" / "config.txt", version + " CONFIG");
-        test::write_file(packed / "SHProto-Win64-Shipping" / "plugins" / "UEVR_Enhancer.dll", version + " PLUGIN");
-        const fs::path rar = downloads() / rar_name;
-        const auto r = platform::run_command(platform::find_system_tool("tar"),
-                                             {"-cf", rar.string(), "-C", packed.string(), "SHProto-Win64-Shipping"}, 10s);
-        EXPECT_EQ(r.exit_code, 0) << r.output;
-        return rar.string();
-    };
-    const std::string v10 = pack(SH2_ENHANCED_PROFILE_LEGACY_RAR_NAME, "1.0");
-    const std::string v11 = pack(SH2_ENHANCED_PROFILE_RAR_NAME, "1.1");
+    const std::string v10 = pack_enhancer(SH2_ENHANCED_PROFILE_LEGACY_RAR_NAME, "1.0");
+    const std::string v11 = pack_enhancer(SH2_ENHANCED_PROFILE_RAR_NAME, "1.1");
 
     install_sh2_enhanced_profile_from_file(v10);
     install_sh2_enhanced_profile_from_file(v11);
@@ -515,6 +528,86 @@ TEST_F(Sh2LaneTest, EnhancerVersionsAndRetriesStillRemoveToTheBaseProfile) {
     EXPECT_TRUE(is_sh2_enhanced_profile_installed());
     uninstall_sh2_enhanced_profile_overlay();
     EXPECT_EQ(files(), base);
+}
+
+// A kill at any step of the enhancer's removal: the next start, then the next removal, leave
+// the base profile and the user's own files as they were, and nothing of the hub's.
+TEST_F(Sh2LaneTest, EnhancerRemovalKilledAtEveryStepIsFinishedByTheNextStartAndRemoval) {
+    test::write_file(profile() / "config.txt", "BASE CONFIG");
+    test::write_file(profile() / "plugins" / "base.dll", "base");
+    test::write_file(profile() / "my bindings.txt", "the user's own");
+    const auto base = profile_files();
+    install_sh2_enhanced_profile_from_file(pack_enhancer(SH2_ENHANCED_PROFILE_LEGACY_RAR_NAME, "1.0"));
+    install_sh2_enhanced_profile_from_file(pack_enhancer(SH2_ENHANCED_PROFILE_RAR_NAME, "1.1"));
+    const auto installed = profile_files();
+    // A build without the base profile's address: a removal that fell back to a download fails.
+    AddressTable table = test::test_address_table();
+    table.entries.erase(SH2_PROFILE_REPOSITORY);
+    use_address_table(table);
+
+    const int steps = test::kill_at_every_step([] { uninstall_sh2_enhanced_profile_overlay(); }, [&](int) {
+        finish_journaled_work();  // the next start
+        const Sh2EnhancerRemovalResult again = uninstall_sh2_enhanced_profile_overlay();
+        EXPECT_TRUE(again.failed.empty());
+        EXPECT_FALSE(again.used_base_profile_restore);
+        EXPECT_EQ(profile_files(), base);
+        EXPECT_FALSE(is_sh2_enhanced_profile_installed());
+        EXPECT_TRUE(!fs::exists(work_journal_dir()) || fs::is_empty(work_journal_dir()));
+        put_profile_files(installed);
+    });
+    EXPECT_GE(steps, 8);
+}
+
+// With no record and no marker there is nothing to remove: the removal says so and changes
+// nothing, and never reaches for the base profile's download.
+TEST_F(Sh2LaneTest, RemovingAnEnhancerThatIsNotThereChangesNothing) {
+    test::write_file(profile() / "config.txt", "BASE CONFIG");
+    const auto base = profile_files();
+    const std::string rar = pack_enhancer(SH2_ENHANCED_PROFILE_RAR_NAME, "1.1");
+    AddressTable table = test::test_address_table();
+    table.entries.erase(SH2_PROFILE_REPOSITORY);
+    use_address_table(table);
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"never installed", [] {}},
+        {"after a complete removal",
+         [&] {
+             install_sh2_enhanced_profile_from_file(rar);
+             uninstall_sh2_enhanced_profile_overlay();
+         }},
+        // The first save of the record cut off at its rename: its temporary file, no record.
+        {"after a kill before its record existed",
+         [&] {
+             for (int n = 1; n < 200; ++n) {
+                 put_profile_files(base);
+                 if (test::run_killed_at_step(n, [&] { install_sh2_enhanced_profile_from_file(rar); }) !=
+                     test::KillOutcome::Killed)
+                     break;
+                 if (fs::exists(get_sh2_enhanced_profile_manifest_path())) {
+                     put_profile_files(base);
+                     test::run_killed_at_step(n - 1, [&] { install_sh2_enhanced_profile_from_file(rar); });
+                     break;
+                 }
+             }
+             EXPECT_FALSE(read_sh2_enhanced_profile_manifest().has_value());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put_profile_files(base);
+        c.arrange();
+        const auto before = profile_files();
+        Sh2EnhancerRemovalResult r;
+        EXPECT_NO_THROW(r = uninstall_sh2_enhanced_profile_overlay());
+        EXPECT_TRUE(r.nothing_installed);
+        EXPECT_FALSE(r.used_base_profile_restore);
+        EXPECT_EQ(r.restored + r.removed, 0);
+        EXPECT_EQ(profile_files(), before);
+        EXPECT_EQ(test::read_file(profile() / "config.txt"), "BASE CONFIG");
+    }
 }
 
 TEST_F(Sh2LaneTest, EnhancerArchiveNames) {

@@ -40,6 +40,9 @@ TEST(Sh2Steps, LabelsButtonsAndDelay) {
     EXPECT_EQ(install.second, "Step 4: Detect Chihuahua Zip");
     EXPECT_EQ(install.third, "Step 3: Install SH2 UEVR Setup");
     EXPECT_EQ(sh2_step_button_texts(STEP_DETECT_PROFILE, false).first, "Step 1: Download SH2 Profile");
+    EXPECT_EQ(sh2_guide_step(STEP_INSTALL, true).step_text, "STEP 3");
+    EXPECT_EQ(sh2_guide_step(STEP_INSTALL, false).step_text, "STEP 5");
+    EXPECT_EQ(sh2_guide_step(STEP_DETECT_PROFILE, true).step_text, "STEP 2");
     for (const auto& [value, seconds] : std::vector<std::pair<Json, int>>{
              {10, 10}, {30, 30}, {45, 20}, {"abc", 20}, {"10", 10}, {Json(), 20}, {12.0, 20}, {20.0, 20}})
         EXPECT_EQ(sh2_delay_from_state(value), seconds) << value.dump();
@@ -84,7 +87,7 @@ TEST(Sh2Steps, OneStepButtonWhileSettingUpAndTheGuidePointsAtIt) {
         SCOPED_TRACE(c.step);
         const FlowVisibility v = sh2_flow_visibility({true, false, c.step, false, false});
         EXPECT_EQ(v.visible, (Keys{c.button, "sh2_open_folder"}));
-        EXPECT_EQ(sh2_guide_step(c.step).button_key, c.button);
+        EXPECT_EQ(sh2_guide_step(c.step, false).button_key, c.button);
     }
     const FlowVisibility hub_mod = sh2_flow_visibility({true, false, STEP_INSTALL, true, false});
     EXPECT_TRUE(hub_mod.shows("sh2_full_uninstall"));

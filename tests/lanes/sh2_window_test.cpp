@@ -15,6 +15,7 @@
 #include "core/fs_util.h"
 #include "core/json_file.h"
 #include "lanes/unreal/sh2_profile.h"
+#include "lanes/uevr/injector.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/ui/sh2_window.h"
 #include "lanes/unreal/ui/unreal_controller.h"
@@ -156,10 +157,23 @@ TEST_F(Sh2WindowTest, FromStepOneToTheLaunchAndBackAsANewUser) {
     test::press_next(true);
     press("sh2_setup_install");
     EXPECT_EQ(sh2().get_sh2_manual_setup_step(), "detect_chihuahua");
-    test::press_next(true);
+    ASSERT_FALSE(chihuahua_cache_available());
+    std::string step_four;
+    test::press_next(true, [&](QDialog* d) { step_four = test::popup_message(d); });
     press("sh2_manual_links");
     EXPECT_EQ(sh2().get_sh2_manual_setup_step(), "install");
     ASSERT_TRUE(shown("sh2_manual_detect"));
+    // The detected injector went into the empty cache: from the first redraw on, the label,
+    // the button, the guide, the button's tag and Step 4's own note all count three steps.
+    EXPECT_NE(step_four.find("Next step: click Step 3 to install"), std::string::npos) << step_four;
+    for (const char* redraw : {"after Step 4", "on the next redraw"}) {
+        SCOPED_TRACE(redraw);
+        EXPECT_EQ(test::setup_frame(*app).next_step.str(), "Step 3/3: install the detected SH2 profile and Chihuahua files.");
+        EXPECT_EQ(app->panel->button("sh2_manual_detect")->text().toStdString(), "Step 3: Install SH2 UEVR Setup");
+        EXPECT_EQ(app->guide_step_var.str(), "STEP 3");
+        EXPECT_EQ(app->guided->get_guided_step_label_for_key("sh2_manual_detect"), "STEP 3");
+        app->refresh_details();
+    }
 
     // Step 5: install on a worker.
     std::string ready_heading;
@@ -238,6 +252,13 @@ TEST_F(Sh2WindowTest, AReadyGameOffersTheManualUevrBuildAndTheAfwSection) {
     EXPECT_EQ(app->panel->button("sh2_profile_update")->text().toStdString(), "Install UEVR Nightly");
     EXPECT_EQ(load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object())["sh2_optional_manual_uevr_page_opened"],
               true);
+
+    // No enhancer to take off: the removal says so and starts nothing.
+    std::string said;
+    test::press_next(true, [&](QDialog* d) { said = test::popup_message(d); });
+    sh2().on_uninstall_sh2_enhanced_profile();
+    EXPECT_EQ(said, "The Silent Hill 2 Immersion Enhancer is not installed, so there is nothing to remove.");
+    EXPECT_EQ(app->tasks_in_flight(), 0);
 }
 
 

@@ -79,7 +79,7 @@ void remove_marker_quietly(const fs::path& p) {
 OverlayRecord overlay_record() {
     const fs::path profile = profile_dir();
     return {path_utf8(profile), get_sh2_enhanced_profile_manifest_path(), get_sh2_enhanced_profile_backup_root(),
-            path_utf8(profile / SH2_ENHANCED_PROFILE_MARKER_FILE), SH2_ENHANCED_PROFILE_MARKER_TEXT};
+            path_utf8(profile / SH2_ENHANCED_PROFILE_MARKER_FILE), SH2_ENHANCED_PROFILE_MARKER_TEXT, "SH2"};
 }
 
 }  // namespace
@@ -174,6 +174,7 @@ Json Sh2EnhancerRemovalResult::details() const {
     d["restored"] = restored;
     d["removed"] = removed;
     d["used_base_profile_restore"] = used_base_profile_restore;
+    if (nothing_installed) d["nothing_installed"] = true;
     if (profile) d["profile"] = *profile;
     if (!failed.empty()) d["failed"] = failed.size();
     return d;
@@ -188,6 +189,13 @@ Sh2EnhancerRemovalResult uninstall_sh2_enhanced_profile_overlay(const UncheckedF
         result.failed = removal.failed;
         return result;
     }
+    // Neither the record nor the marker: nothing of the enhancer is there to take off, and a
+    // removal never downloads anything for it.
+    if (!is_sh2_enhanced_profile_installed()) {
+        result.nothing_installed = true;
+        return result;
+    }
+    // The marker alone: an earlier version's overlay, kept without a record.
     const Sh2ProfileInstallResult base = install_sh2_profile_from_release(confirm_unchecked);
     remove_marker_quietly(profile_dir() / SH2_ENHANCED_PROFILE_MARKER_FILE);
     result.restored = 1;

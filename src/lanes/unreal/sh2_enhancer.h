@@ -48,13 +48,16 @@ struct Sh2EnhancerRemovalResult {
     int restored = 0;
     int removed = 0;
     bool used_base_profile_restore = false;
+    bool nothing_installed = false;  // no record and no marker: nothing was changed
     std::optional<std::string> profile;  // the reinstalled archive, after a base reinstall
     // Files that could not be put back; their backups and manifest entries stay.
     std::vector<std::string> failed;
     Json details() const;  // the event line's details
 };
-// Restores from the manifest (reverse order), else reinstalls the pinned base profile.
-// Raises HubError when the base reinstall fails.
+// Restores from the manifest (reverse order), finishing a removal that was cut off; without
+// a manifest, an earlier version's overlay (its marker alone) is replaced by the pinned base
+// profile, and with neither there is nothing to remove. Raises HubError when the base
+// reinstall fails.
 Sh2EnhancerRemovalResult uninstall_sh2_enhanced_profile_overlay(const UncheckedFileConsent& confirm_unchecked = nullptr);
 
 }  // namespace hub

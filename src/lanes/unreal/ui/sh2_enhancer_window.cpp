@@ -168,10 +168,22 @@ void Sh2WindowExtras::on_sh2_enhanced_profile_button() {
         "Enhanced SH2 profile install failed");
 }
 
+namespace {
+
+void sh2_enhancer_not_installed(LaneHost& host) {
+    host.set_status("SH2 Immersion Enhancer is not installed", SH2_KEY, false);
+    host.log("SH2: The Immersion Enhancer is not installed, so nothing was removed.", true);
+    host.refresh_details();
+    host.popups().show_info("The Silent Hill 2 Immersion Enhancer is not installed, so there is nothing to remove.",
+                            "Enhancer Mod Not Installed");
+}
+
+}  // namespace
+
 void Sh2WindowExtras::on_uninstall_sh2_enhanced_profile() {
     if (!is_selected()) return;
     if (!is_sh2_enhanced_profile_installed()) {
-        host().refresh_details();
+        sh2_enhancer_not_installed(host());
         return;
     }
     if (!host().popups().ask_yes_no(
@@ -194,6 +206,10 @@ void Sh2WindowExtras::on_uninstall_sh2_enhanced_profile() {
         },
         [this](Sh2EnhancerRemovalResult r) {
             append_event_log("sh2_enhanced_profile_uninstall", SH2_KEY, r.details());
+            if (r.nothing_installed) {
+                sh2_enhancer_not_installed(host());
+                return;
+            }
             if (!r.failed.empty()) {
                 // The overlay stays recorded: the files below keep their backups for another try.
                 host().log("SH2: Immersion Enhancer removal incomplete. Restored " + std::to_string(r.restored) +

@@ -44,9 +44,9 @@ Sh2StepButtonTexts sh2_step_button_texts(const std::string& step, bool cached) {
     return {b.setup_install, b.manual_links, cached ? renumber_chihuahua_step_text(b.manual_detect) : b.manual_detect};
 }
 
-Sh2GuideStep sh2_guide_step(const std::string& step) {
+Sh2GuideStep sh2_guide_step(const std::string& step, bool cached) {
     const UnrealGuideRow row = unreal_guide_row(sh2_lane(), step);
-    return {row.step_text, row.title, row.text, row.button_key};
+    return {cached ? renumber_chihuahua_step_text(row.step_text) : row.step_text, row.title, row.text, row.button_key};
 }
 
 std::string sh2_button_step(std::string_view button_key, const std::string& step) {

@@ -38,11 +38,11 @@ struct Sh2StepButtonTexts {
 };
 Sh2StepButtonTexts sh2_step_button_texts(const std::string& step, bool cached);
 
-// The guide of a step that is not "ready".
+// The guide of a step that is not "ready"; `cached` renumbers it as the label and the buttons.
 struct Sh2GuideStep {
     std::string step_text, title, detail, button_key;
 };
-Sh2GuideStep sh2_guide_step(const std::string& step);
+Sh2GuideStep sh2_guide_step(const std::string& step, bool cached);
 
 // The step a press of one of the three step buttons runs at `step`: the first two run the
 // step itself (Step 1 at "ready"), the third the install at "install" and "ready".

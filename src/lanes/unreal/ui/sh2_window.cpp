@@ -15,6 +15,7 @@
 #include "lanes/unreal/sh2_lane.h"
 #include "lanes/unreal/ui/sh2_notice.h"
 #include "lanes/unreal/ui/sh2_steps.h"
+#include "lanes/uevr/ui/afw_section_ui.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "ui/guided_mode.h"
@@ -79,7 +80,6 @@ Sh2Snapshot Sh2WindowExtras::snapshot(const std::optional<std::string>& given_ro
     Sh2Snapshot s;
     s.root = given_root ? given_root : host().selected_game_root();
     s.ready = s.root && is_sh2_uevr_ready(*s.root);
-    s.cached = chihuahua_cache_available();
     Sh2StepInputs in;
     in.ready = s.ready;
     in.setup_active = flags().setup_active;
@@ -90,6 +90,8 @@ Sh2Snapshot Sh2WindowExtras::snapshot(const std::optional<std::string>& given_ro
         s.profile_zip = get_saved_sh2_profile_zip_path(true);
         s.chihuahua = get_saved_sh2_chihuahua_path(true);
     }
+    // After the getters: the one for the injector copies a detected download into the cache.
+    s.cached = chihuahua_cache_available();
     in.profile_saved = s.profile_zip.has_value();
     in.chihuahua_available = s.chihuahua.has_value();
     s.step = sh2_manual_setup_step(in);
@@ -168,7 +170,7 @@ bool Sh2WindowExtras::refresh_details(UnrealLaneController& c, const UnrealLaneS
     }
     host().set_selected_header("Silent Hill 2 Remake", "Detected Steam folder: " + *root);
     const int delay = get_sh2_delay();
-    host().set_selected_status_items({
+    host().set_selected_status_items(with_afw_status_item({
         {"Steam Detected", true},
         {"SHProto.exe Found", sh2_root_has_file(*root, "SHProto.exe")},
         {"Shipping EXE Found", sh2_root_has_file(*root, "SHProto\\Binaries\\Win64\\SHProto-Win64-Shipping.exe")},
@@ -176,7 +178,7 @@ bool Sh2WindowExtras::refresh_details(UnrealLaneController& c, const UnrealLaneS
         {"Immersion Enhancer Layer", is_sh2_enhanced_profile_installed()},
         {"Auto-Injector Found", is_chihuahua_installed(*root)},
         {"Injection Delay: " + std::to_string(delay) + " seconds", true},
-    });
+    }, std::string(SH2_KEY), is_morlith_uevr_afw_installed(*root)));
     p.set_section_visible(frame().section, true);
     if (s.ready) {
         frame().next_step.set("");
@@ -214,7 +216,7 @@ bool Sh2WindowExtras::update_guided_step(UnrealLaneController& c, const UnrealLa
         }
         return true;
     }
-    const Sh2GuideStep g = sh2_guide_step(s.step);
+    const Sh2GuideStep g = sh2_guide_step(s.step, s.cached);
     host().update_guide_panel(g.step_text, g.title, g.detail, host().visual_color("accent"), {g.button_key});
     return true;
 }

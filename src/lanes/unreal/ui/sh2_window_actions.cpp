@@ -266,8 +266,10 @@ void Sh2WindowExtras::on_detect_sh2_chihuahua_file() {
     record_manual_progress(true, true, true,
                            {{"sh2_chihuahua_page_opened", true}, {"sh2_manual_fallback_unlocked", true}});
     host().refresh_details();
-    host().popups().show_info("Step 4 complete. Detected Chihuahua:\n\n" + *path +
-                                  "\n\nNext step: click Step 5 to install the SH2 UEVR profile and Chihuahua files.",
+    // The redraw put the download in the injector cache: the install is then Step 3, as the panel says.
+    const char* install_step = chihuahua_cache_available() ? "Step 3" : "Step 5";
+    host().popups().show_info("Step 4 complete. Detected Chihuahua:\n\n" + *path + "\n\nNext step: click " +
+                                  install_step + " to install the SH2 UEVR profile and Chihuahua files.",
                               "Chihuahua Detected");
 }
 

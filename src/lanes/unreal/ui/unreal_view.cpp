@@ -32,7 +32,8 @@ StatusItems unreal_status_items(const UnrealLaneSpec& lane, const UnrealViewFact
         items.push_back({"Auto-Injector Found", facts.chihuahua_installed});
         items.push_back({"Injection Delay: " + std::to_string(facts.delay) + " sec", true});
     }
-    return with_afw_status_item(std::move(items), std::string(lane.key), facts.afw_installed);
+    // The AFW line is the controller's, after the lane's own lines.
+    return items;
 }
 
 StatusItems unreal_not_detected_items(const UnrealLaneSpec& lane) {
