@@ -79,8 +79,16 @@ HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
     make_lane_controllers();
     for (const auto& lane : lanes_) lane->on_state_loaded();
     detected_paths = hub::detect_all_games();
-    // Installs, restores and folder swaps a kill cut off in the last run are finished or undone.
-    hub::finish_interrupted_hub_work(detected_paths);
+    // Installs, restores and folder swaps a kill cut off in the last run are finished or undone,
+    // and said: in the event log now, in the activity log once it is built.
+    const std::vector<InterruptedWorkReport> finished_at_start = hub::finish_interrupted_hub_work(detected_paths);
+    for (const InterruptedWorkReport& r : finished_at_start) {
+        Json details = Json::object();
+        if (!r.removed.empty()) details["removed"] = r.removed;
+        if (!r.restored.empty()) details["put_back"] = r.restored;
+        if (!r.failed.empty()) details["failed"] = r.failed;
+        append_event_log("finish_interrupted_work", r.game_key, details);
+    }
     for (const auto& lane : lanes_) lane->on_detection_done();
 
     hub_update_manifest.reset();
@@ -98,6 +106,7 @@ HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
     build_ui();
     populate_cards();
     schedule_selected_status_poll();
+    for (const InterruptedWorkReport& r : finished_at_start) log(interrupted_work_log_line(r));
     if (!address_problem.empty()) {
         log(address_problem);
         append_event_log("address_file_problem", "", Json{{"problem", address_problem}});

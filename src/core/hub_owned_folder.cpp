@@ -1,5 +1,6 @@
 #include "core/hub_owned_folder.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "core/app_paths.h"
@@ -8,6 +9,8 @@
 #include "core/ignored_failure.h"
 #include "core/kit_step.h"
 #include "core/mod_files.h"
+#include "core/text_file.h"
+#include "core/work_journal.h"
 #include "core/write_guard.h"
 
 namespace hub {
@@ -16,10 +19,6 @@ namespace {
 fs::file_status status_no_follow(const fs::path& p) {
     std::error_code ec;
     return fs::symlink_status(p, ec);
-}
-
-fs::path sibling(const fs::path& folder, const char* suffix) {
-    return folder.parent_path() / to_path(path_utf8(folder.filename()) + suffix);
 }
 
 // Removes a folder of the hub's whole, its marker last: a folder that keeps a file in use
@@ -38,17 +37,61 @@ void remove_marker_last(const fs::path& dir, const std::string& marker_name) {
     if (!failed.empty()) throw HubError(failed.front());
 }
 
-// The swap's own folders beside the folder (the hub's by their names); errors are left
-// for the next time.
-void remove_leftover(const fs::path& p) {
+// A folder the swap itself made (a staging copy that did not get in); errors are left for
+// the journal's next finishing.
+void remove_own_folder(const fs::path& p) {
     std::vector<std::string> removed, failed;
     if (fs::exists(status_no_follow(p))) remove_file_or_dir(path_utf8(p), removed, failed);
 }
 
-void write_marker(const fs::path& dir, const HubOwnedFolder& folder) {
+// The folders a swap made above the folder, as its marker records them: only ones that lie
+// above it (a marker naming any other folder removes nothing).
+std::vector<fs::path> recorded_made_parents(const fs::path& dir, const std::string& marker_name) {
+    std::vector<fs::path> out;
+    const fs::path marker = dir / to_path(marker_name);
+    std::error_code ec;
+    const auto size = fs::file_size(marker, ec);
+    if (ec || size > 64 * 1024) return out;  // a marker is a few lines
+    const std::optional<std::string> read = read_text_file_lossy(path_utf8(marker));
+    if (!read) return out;
+    const std::string& text = *read;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind(HUB_FOLDER_MADE_PARENT_LINE, 0) != 0) continue;
+        const std::string recorded = line.substr(std::string(HUB_FOLDER_MADE_PARENT_LINE).size());
+        for (fs::path up = dir.parent_path(); !up.empty() && up != up.parent_path(); up = up.parent_path())
+            if (same_path(path_utf8(up), recorded)) {
+                out.push_back(up);
+                break;
+            }
+    }
+    return out;
+}
+
+// Deepest first, each once empty; a protected folder never.
+void remove_made_parents(std::vector<fs::path> parents) {
+    std::sort(parents.begin(), parents.end(),
+              [](const fs::path& a, const fs::path& b) { return path_utf8(a).size() > path_utf8(b).size(); });
+    for (const fs::path& p : parents) {
+        std::error_code ec;
+        if (!is_real_folder(p) || !fs::is_empty(p, ec) || ec || is_protected_folder(path_utf8(p))) continue;
+        remove_one_path(path_utf8(p), ec);
+        if (ec) note_ignored_failure();
+    }
+}
+
+void write_marker(const fs::path& dir, const HubOwnedFolder& folder, const std::vector<fs::path>& made_parents) {
+    std::string text = folder.marker_text;
+    if (!made_parents.empty() && !text.empty() && text.back() != '\n') text += "\n";
+    for (const fs::path& p : made_parents) text += HUB_FOLDER_MADE_PARENT_LINE + path_utf8(p) + "\n";
     kit_step("write", path_utf8(dir / to_path(folder.marker_name)));
     OutputFile out(dir / to_path(folder.marker_name));
-    out.write(folder.marker_text.data(), folder.marker_text.size());
+    out.write(text.data(), text.size());
     out.close();
 }
 
@@ -82,41 +125,76 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
     const std::string path = normalize_path(folder.path);
     if (is_protected_folder(path)) throw HubError("Refusing to replace a protected folder: " + path);
     const fs::path dir = to_path(path);
-    if (!is_real_folder(dir.parent_path()))
-        throw HubError("The folder " + path_utf8(dir.parent_path()) + " was not found.");
-    const fs::path staging = sibling(dir, HUB_FOLDER_STAGING_SUFFIX);
-    const fs::path old = sibling(dir, HUB_FOLDER_OLD_SUFFIX);
-    const HubOwnedFolder at_old{path_utf8(old), folder.marker_name, folder.marker_text};
+    const fs::path within = folder.parents_within.empty() ? dir.parent_path() : to_path(normalize_path(folder.parents_within));
+    if (!is_real_folder(within)) throw HubError("The folder " + path_utf8(within) + " was not found.");
+    if (const fs::path rel = dir.parent_path().lexically_relative(within); rel.empty() || *rel.begin() == "..")
+        throw HubError("The folder " + path + " is not inside " + path_utf8(within) + ".");
+    if (!folder.parents_within.empty() && first_link_below(within, dir.parent_path()) != "")
+        throw HubError("The folder " + path_utf8(dir.parent_path()) +
+                       " is reached through a link. The hub does not write through links, so nothing was installed.");
 
-    std::error_code ec;
-    // A swap cut off between its two renames left the working copy aside: put it back first.
-    if (!fs::exists(status_no_follow(dir)) && is_hub_owned_folder(at_old)) {
-        fs::rename(old, dir, ec);
-        if (ec) throw HubError(replace_failure(dir, ec));
-    }
+    // A swap cut off in an earlier try: its record puts the working copy back first.
+    finish_journaled_work_naming(path);
     if (fs::exists(status_no_follow(dir)) && !is_hub_owned_folder({path, folder.marker_name, {}}) &&
         !(folder.replace_unmarked && is_real_folder(dir)))
         throw HubError(foreign_message.empty() ? foreign_folder_message(path) : foreign_message);
-    remove_leftover(staging);
-    remove_leftover(old);
 
+    WorkJournal journal("swap " + path_utf8(dir.filename()), folder.game_key);
+    journal.about(path);
+    // The folders above it a swap made keep their record in the marker of each new copy.
+    std::vector<fs::path> made_parents;
+    if (is_hub_owned_folder({path, folder.marker_name, {}})) made_parents = recorded_made_parents(dir, folder.marker_name);
+    std::vector<fs::path> made_now;
+    const auto take_back_made = [&] { remove_made_parents(made_now); };
+    std::error_code ec;
+    if (!is_real_folder(dir.parent_path())) {
+        for (const std::string& p : journal.note_folders_to_make(path_utf8(dir.parent_path()))) {
+            fs::create_directory(to_path(p), ec);
+            if (ec) {
+                take_back_made();
+                throw HubError("The folder " + p + " could not be created (" + ec.message() + ").");
+            }
+            made_now.push_back(to_path(p));
+            made_parents.push_back(to_path(p));
+        }
+    }
+
+    const fs::path staging = to_path(free_name_beside(path, HUB_FOLDER_STAGING_SUFFIX));
+    try {
+        journal.note_created(path_utf8(staging));
+    } catch (...) {
+        take_back_made();
+        throw;
+    }
     fs::create_directory(staging, ec);
-    if (ec) throw HubError("The folder " + path_utf8(staging) + " could not be created (" + ec.message() + ").");
+    if (ec) {
+        take_back_made();
+        throw HubError("The folder " + path_utf8(staging) + " could not be created (" + ec.message() + ").");
+    }
     try {
         if (build) build(path_utf8(staging));
-        write_marker(staging, folder);
+        write_marker(staging, folder, made_parents);
         if (verify) verify(path_utf8(staging));
     } catch (...) {
-        remove_leftover(staging);
+        remove_own_folder(staging);
+        take_back_made();
         throw;
     }
 
     const bool had_old = fs::exists(status_no_follow(dir));
+    fs::path old;
     if (had_old) {
+        try {
+            old = to_path(free_name_beside(path, HUB_FOLDER_OLD_SUFFIX));
+            journal.note_moved_aside(path, path_utf8(old));
+        } catch (...) {
+            remove_own_folder(staging);
+            throw;
+        }
         kit_step("rename", path_utf8(old));
         fs::rename(dir, old, ec);
         if (ec) {
-            remove_leftover(staging);
+            remove_own_folder(staging);
             throw HubError(replace_failure(dir, ec));
         }
     }
@@ -125,7 +203,8 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
     if (ec) {
         std::error_code back;
         if (had_old) fs::rename(old, dir, back);
-        remove_leftover(staging);
+        remove_own_folder(staging);
+        take_back_made();
         throw HubError(replace_failure(dir, ec));
     }
     if (!had_old) return {};
@@ -133,7 +212,7 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
         kit_step("remove", path_utf8(old));
         remove_marker_last(old, folder.marker_name);
     } catch (...) {
-        return path_utf8(old);
+        return path_utf8(old);  // the journal keeps its record for the next try
     }
     return {};
 }
@@ -142,27 +221,9 @@ std::vector<std::string> finish_interrupted_folder_swap(const std::string& path_
     std::vector<std::string> done;
     try {
         if (path_in.empty()) return done;
-        const std::string path = normalize_path(path_in);
-        if (is_protected_folder(path)) return done;
-        const fs::path dir = to_path(path);
-        const fs::path staging = sibling(dir, HUB_FOLDER_STAGING_SUFFIX);
-        const fs::path old = sibling(dir, HUB_FOLDER_OLD_SUFFIX);
-        std::error_code ec;
-        if (is_real_folder(old)) {
-            if (!fs::exists(status_no_follow(dir))) {
-                // Cut off between the two renames: the working copy comes back.
-                fs::rename(old, dir, ec);
-                if (!ec) done.push_back(path);
-            } else {
-                std::vector<std::string> removed, failed;
-                remove_file_or_dir(path_utf8(old), removed, failed);
-                if (failed.empty()) done.push_back(path_utf8(old));
-            }
-        }
-        if (fs::exists(status_no_follow(staging))) {
-            std::vector<std::string> removed, failed;
-            remove_file_or_dir(path_utf8(staging), removed, failed);
-            if (failed.empty()) done.push_back(path_utf8(staging));
+        for (JournaledWorkResult& r : finish_journaled_work_naming(normalize_path(path_in))) {
+            for (std::string& p : r.restored) done.push_back(std::move(p));
+            for (std::string& p : r.removed) done.push_back(std::move(p));
         }
     } catch (...) {
         note_ignored_failure();
@@ -176,7 +237,7 @@ void adopt_folder_as_hub_owned(const HubOwnedFolder& folder) {
     if (is_protected_folder(path)) throw HubError("Refusing to take over a protected folder: " + path);
     if (!is_real_folder(to_path(path))) throw HubError("The folder " + path + " was not found.");
     if (is_hub_owned_folder({path, folder.marker_name, {}})) return;
-    write_marker(to_path(path), folder);
+    write_marker(to_path(path), folder, {});
 }
 
 bool remove_hub_owned_folder(const HubOwnedFolder& folder, std::vector<std::string>& removed_items,
@@ -189,9 +250,9 @@ bool remove_hub_owned_folder(const HubOwnedFolder& folder, std::vector<std::stri
             failed_items.push_back(path + " (Refusing to remove a protected folder.)");
             return false;
         }
-        remove_leftover(sibling(dir, HUB_FOLDER_STAGING_SUFFIX));
-        remove_leftover(sibling(dir, HUB_FOLDER_OLD_SUFFIX));
+        finish_journaled_work_naming(path);
         if (!is_hub_owned_folder({path, folder.marker_name, {}})) return false;
+        const std::vector<fs::path> made_parents = recorded_made_parents(dir, folder.marker_name);
         try {
             remove_marker_last(dir, folder.marker_name);
         } catch (const std::exception& e) {
@@ -199,6 +260,7 @@ bool remove_hub_owned_folder(const HubOwnedFolder& folder, std::vector<std::stri
             return false;
         }
         removed_items.push_back(path);
+        remove_made_parents(made_parents);
         return true;
     } catch (...) {
         return false;

@@ -19,7 +19,16 @@ struct HubOwnedFolder {
     // The user agreed that a folder at the path without the marker (an earlier version's
     // copy) may be replaced; without that, such a folder is refused.
     bool replace_unmarked = false;
+    // A folder above this one: the folders missing between it and this folder are made by the
+    // swap and recorded in the marker, so a failed swap or the removal takes them back once
+    // they are empty. Empty: the folder's parent must be there.
+    std::string parents_within;
+    // The game the start-up report names for a swap a kill cut off ("" for none).
+    std::string game_key;
 };
+
+// The marker's record of a folder the swap made above the folder: one line each.
+inline constexpr const char* HUB_FOLDER_MADE_PARENT_LINE = "Folder made for it: ";
 
 // A real folder (not a link) with the marker file directly inside. Never raises.
 bool is_hub_owned_folder(const HubOwnedFolder& folder);
@@ -28,26 +37,29 @@ bool is_hub_owned_folder(const HubOwnedFolder& folder);
 std::string foreign_folder_message(const std::string& path);
 
 // Builds a new copy of the folder and swaps it in:
-//   1. a folder at the path without the marker is refused untouched (foreign_message, or
-//      foreign_folder_message when empty) unless `replace_unmarked`; a link there always is;
-//      drive roots, the home folder and its Desktop,
-//      Documents and Downloads are refused;
+//   1. what the journal names of an earlier swap of the folder that was cut off is finished
+//      first (a copy moved aside comes back); then a folder at the path without the marker
+//      is refused untouched (foreign_message, or foreign_folder_message when empty) unless
+//      `replace_unmarked`; a link there always is; drive roots, the home folder and its
+//      Desktop, Documents and Downloads are refused;
 //   2. `build(staging)` fills the empty sibling staging folder (extract, flatten), the
 //      marker is written into it, and `verify(staging)` may refuse it by raising;
 //   3. the old copy is renamed aside, the new one renamed into its place, and only then
 //      is the old copy removed.
-// Any failure before the new copy is in place deletes only the staging folder and leaves
-// the old copy where it was. Answers the old copy's path when it could not be removed
-// (a file in use); the next swap or removal takes it away. Raises HubError.
+// The staging folder and the copy aside are named in the journal before they are made (the
+// usual names, or "-2", ... when something of the user's is there). Any failure before the
+// new copy is in place deletes only the staging folder (and the folders `parents_within`
+// made) and leaves the old copy where it was. Answers the old copy's path when it could not
+// be removed (a file in use); the next swap, removal or start takes it away. Raises HubError.
 std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::function<void(const std::string&)>& build,
                                      const std::function<void(const std::string&)>& verify = nullptr,
                                      const std::string& foreign_message = "");
 
-// A swap of the folder at `path` cut off by a kill, finished or undone: with the folder
-// missing and the copy renamed aside ("<name>.orvandel-old") there, that copy is put back;
-// a copy aside beside a folder in place (the swap got that far) and the staging sibling are
-// the hub's leftovers and go. Links are neither followed nor moved. Answers the paths put
-// back or removed. Never raises.
+// A swap of the folder at `path` cut off by a kill, finished or undone from the journal's
+// record of it: with the folder missing, the copy it moved aside is put back; a copy aside
+// beside a folder in place (the swap got that far) and its staging folder go. A folder the
+// journal does not name stays, whatever its name. Links are neither followed nor moved.
+// Answers the paths put back or removed. Never raises.
 std::vector<std::string> finish_interrupted_folder_swap(const std::string& path);
 
 // Takes a folder an earlier version of the hub made without a marker as the hub's, once
@@ -56,7 +68,8 @@ std::vector<std::string> finish_interrupted_folder_swap(const std::string& path)
 void adopt_folder_as_hub_owned(const HubOwnedFolder& folder);
 
 // Removes the folder with everything in it (its marker last, so a folder removed only in
-// part stays recognisable) when it is the hub's, and the swap's leftovers beside it. The
+// part stays recognisable) when it is the hub's, after what the journal names of a swap of it
+// cut off earlier, then the folders the marker records the swap made above it, once empty. The
 // folder's path goes to removed_items, or "<path> (<error>)" to failed_items. A folder
 // without the marker, a link or a protected folder is left alone: false, lists unchanged
 // (a protected folder is listed as failed). Never raises.

@@ -13,14 +13,14 @@
 #include "core/kit_step.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
+#include "core/work_journal.h"
 
 namespace hub {
 namespace {
 
 // The file gets its name only once it is complete, so an interrupted copy never leaves a
-// half-written file under the name the game loads.
-void copy_into_place(const std::string& source, const std::string& target) {
-    const std::string partial = target + PARTIAL_FILE_SUFFIX;
+// half-written file under the name the game loads. `partial` is the name the journal holds.
+void copy_into_place(const std::string& source, const std::string& target, const std::string& partial) {
     try {
         copy_file_with_dirs(source, partial);
         kit_step("rename", target);
@@ -59,14 +59,25 @@ std::string joined(const std::vector<std::string>& lines) {
 
 InstallTransaction::InstallTransaction(const std::string& game_root, const std::string& component_key,
                                        RestorePointInfo info)
-    : info_(std::move(info)) {
+    : info_(std::move(info)), journal_("install " + component_key, info_.game_key) {
     if (game_root.empty()) throw HubError("No game folder was given.");
     if (component_key.empty()) throw HubError("No component was named for the install.");
     game_root_ = normalize_path(game_root);
     component_key_ = component_key;
     if (!path_is_dir(to_path(game_root_))) throw HubError("The game folder was not found: " + game_root_);
     refuse_links_on_own_paths();
+    // What the journal names of an earlier try that was cut off, before anything else.
+    finish_journaled_work_naming(game_root_);
     staging_ = path_utf8(to_path(get_hub_backup_base(game_root_, component_key_)) / INSTALL_STAGING_DIR_NAME);
+    // Whether "Backup" is the game's: the hub makes it now, or it was there without the hub's
+    // folder in it; with the hub's folder there, the restore points' records tell.
+    const std::string backup = get_game_backup_dir(game_root_);
+    if (!exists_no_follow(backup))
+        backup_existed_ = false;
+    else if (!exists_no_follow(path_utf8(to_path(backup) / HUB_BACKUP_DIR_NAME)))
+        backup_existed_ = true;
+    // The folder is named first, so the next start finishes its restore points wherever it is.
+    journal_.note_restore_points(game_root_, backup_existed_);
     // A staging folder and temporary record saves left behind by an install that was cut off are the hub's own.
     remove_stale_save_temps(get_hub_backup_base(game_root_, component_key_), std::chrono::seconds(0));
     if (exists_no_follow(staging_)) {
@@ -74,6 +85,8 @@ InstallTransaction::InstallTransaction(const std::string& game_root, const std::
         remove_file_or_dir(staging_, removed, failed);
         if (!failed.empty()) throw HubError("The hub's staging folder could not be emptied: " + failed.front());
     }
+    journal_.note_folders_to_make(path_utf8(to_path(staging_).parent_path()));
+    journal_.note_created(staging_);
     staging_dirs_.make_dirs(to_path(staging_));
 }
 
@@ -160,6 +173,9 @@ void InstallTransaction::check_steps() const {
         }
         if (s.kind == InstallStep::Kind::Copy && !is_plain_file(s.source))
             throw HubError("The file to install was not found: " + s.source);
+        if (s.kind == InstallStep::Kind::Copy && exists_no_follow(target) && !is_plain_file(target))
+            throw HubError("The install would replace a folder with a file, so nothing was installed.\nPath: " +
+                           s.target);
         if (s.kind == InstallStep::Kind::Remove && exists_no_follow(target) && !is_plain_file(target))
             throw HubError("The install would delete a folder, so nothing was installed.\nPath: " + s.target);
     }
@@ -201,7 +217,7 @@ Json InstallTransaction::commit(const CommitOptions& options) {
     std::optional<RestorePoint> rp;
     std::vector<Touched> touched;
     try {
-        rp.emplace(RestorePoint::open(game_root_, component_key_, info_));
+        rp.emplace(RestorePoint::open(game_root_, component_key_, info_, backup_existed_));
         snap.overwritten_before = rp->overwritten_files().size();
         snap.removed_before = rp->removed_files().size();
 
@@ -228,6 +244,14 @@ Json InstallTransaction::commit(const CommitOptions& options) {
         };
         note_own(rp->overwritten_files(), snap.overwritten_before);
         note_own(rp->removed_files(), snap.removed_before);
+
+        // Each file is written beside its target first, under a name the journal holds.
+        std::vector<std::string> targets;
+        for (const InstallStep& s : steps_) targets.push_back(safe_join_relative(game_root_, s.target));
+        partials_ = partial_names_beside(targets);
+        std::vector<std::string> partial_paths;
+        for (const auto& [target, partial] : partials_) partial_paths.push_back(partial);
+        journal_.note_created(partial_paths);
 
         const std::string undo_dir = path_utf8(to_path(staging_) / UNDO_DIR_NAME);
         std::set<std::string> seen;
@@ -256,7 +280,7 @@ Json InstallTransaction::commit(const CommitOptions& options) {
                     }
                 }
                 game_dirs_.make_dirs(to_path(target).parent_path());
-                copy_into_place(s.source, target);
+                copy_into_place(s.source, target, partials_.at(target));
             } else if (exists_no_follow(target)) {
                 std::error_code ec;
                 remove_one_path(target, ec);
@@ -280,7 +304,10 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
         const std::string target = safe_join_relative(game_root_, it->rel);
         try {
             if (it->existed) {
-                copy_into_place(it->undo, target);
+                const auto partial = partials_.find(target);
+                copy_into_place(it->undo, target,
+                                partial != partials_.end() ? partial->second
+                                                           : free_name_beside(target, PARTIAL_FILE_SUFFIX));
             } else if (exists_no_follow(target)) {
                 std::error_code ec;
                 remove_one_path(target, ec);
@@ -312,7 +339,10 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
         std::error_code ec;
         remove_one_path(safe_join_relative(snap.latest, rel), ec);
     }
-    cleanup_empty_dirs_for_new_files(snap.latest, own_backups);
+    // The folders a backup needed in "latest", also for the copy that failed.
+    std::vector<std::string> backed_up = own_backups;
+    for (const InstallStep& s : steps_) backed_up.push_back(s.target);
+    cleanup_empty_dirs_for_new_files(snap.latest, backed_up);
     std::error_code ec;
     if (snap.had_manifest) {
         fs::rename(to_path(snap.saved_manifest), to_path(snap.manifest), ec);

@@ -12,11 +12,14 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/json.h"
 #include "core/restore_point.h"
+#include "core/work_journal.h"
 #include "core/write_guard.h"
 #include "core/zip_archive.h"
 
@@ -106,6 +109,11 @@ private:
 
     std::string game_root_, component_key_, staging_;
     RestorePointInfo info_;
+    // What a kill would leave (the restore points' folder, the staging folder, the copies
+    // written beside their targets), named before it is made; dropped once none is left.
+    WorkJournal journal_;
+    std::optional<bool> backup_existed_;        // "Backup" there before this install, when known
+    std::map<std::string, std::string> partials_;  // target -> the name its copy is written under
     std::vector<InstallStep> steps_;
     CreatedPaths staging_dirs_;  // the backup folders the staging folder needed
     CreatedPaths game_dirs_;     // the folders the copies needed in the game

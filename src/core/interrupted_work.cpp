@@ -1,12 +1,17 @@
 #include "core/interrupted_work.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <set>
 
+#include "core/app_paths.h"
+#include "core/fs_util.h"
 #include "core/hub_owned_folder.h"
 #include "core/ignored_failure.h"
+#include "core/registry.h"
 #include "core/restore_point.h"
+#include "core/work_journal.h"
 
 namespace hub {
 namespace {
@@ -17,6 +22,20 @@ std::vector<SwappedFoldersOf> g_finders;
 std::vector<SwappedFoldersOf> finders() {
     std::lock_guard<std::mutex> lock(g_finders_mutex);
     return g_finders;
+}
+
+// `path` is `folder` or lies below it (compared as Windows does).
+bool interrupted_path_within(const std::string& path, const std::string& folder) {
+    if (path.empty() || folder.empty()) return false;
+    for (fs::path up = to_path(path); !up.empty(); up = up.parent_path()) {
+        if (same_path(path_utf8(up), folder)) return true;
+        if (up == up.parent_path()) break;
+    }
+    return false;
+}
+
+std::string count_text(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace
@@ -31,26 +50,93 @@ void forget_swapped_folders(SwappedFoldersOf finder) {
     std::erase(g_finders, finder);
 }
 
-std::vector<std::string> finish_interrupted_hub_work(const DetectedPaths& detected) {
-    std::vector<std::string> done;
-    std::set<std::string> seen;
-    const auto add = [&done](std::vector<std::string> more) {
-        for (std::string& p : more) done.push_back(std::move(p));
+std::vector<InterruptedWorkReport> finish_interrupted_hub_work(const DetectedPaths& detected) {
+    std::vector<InterruptedWorkReport> reports;
+    const auto report_of = [&reports](const std::string& key) -> InterruptedWorkReport& {
+        for (InterruptedWorkReport& r : reports)
+            if (r.game_key == key) return r;
+        reports.push_back({key, {}, {}, {}});
+        return reports.back();
     };
-    const std::vector<SwappedFoldersOf> lanes = finders();
-    for (const auto& [key, root] : detected.entries()) {
-        try {
-            if (root && !root->empty() && seen.insert("root:" + *root).second)
-                add(finish_interrupted_restore_work(*root));
+    const auto add = [](std::vector<std::string>& to, std::vector<std::string> more) {
+        for (std::string& p : more) to.push_back(std::move(p));
+    };
+    try {
+        const std::vector<SwappedFoldersOf> lanes = finders();
+        // Which game a path belongs to, for work the journal recorded without one.
+        std::vector<std::pair<std::string, std::string>> places;  // (folder, game key)
+        for (const auto& [key, root] : detected.entries()) {
+            if (root && !root->empty()) places.emplace_back(*root, key);
             for (const SwappedFoldersOf finder : lanes)
                 for (const std::string& folder : finder(key))
-                    if (!folder.empty() && seen.insert("swap:" + folder).second)
-                        add(finish_interrupted_folder_swap(folder));
-        } catch (...) {
-            note_ignored_failure();
+                    if (!folder.empty()) places.emplace_back(folder, key);
         }
+        const auto game_of = [&](const JournaledWorkResult& r) {
+            if (!r.game_key.empty()) return r.game_key;
+            for (const std::string& path : r.named)
+                for (const auto& [folder, key] : places)
+                    if (interrupted_path_within(path, folder)) return key;
+            return std::string();
+        };
+        std::vector<JournaledWorkResult> journaled = finish_journaled_work();
+        // In the order of the detected games, then the rest.
+        std::map<std::string, std::size_t> order;
+        for (const auto& [key, root] : detected.entries()) order.emplace(key, order.size());
+        std::stable_sort(journaled.begin(), journaled.end(), [&](const auto& a, const auto& b) {
+            const auto ia = order.find(game_of(a)), ib = order.find(game_of(b));
+            return (ia == order.end() ? order.size() : ia->second) < (ib == order.end() ? order.size() : ib->second);
+        });
+        for (JournaledWorkResult& r : journaled) {
+            InterruptedWorkReport& report = report_of(game_of(r));
+            add(report.removed, std::move(r.removed));
+            add(report.restored, std::move(r.restored));
+            add(report.failed, std::move(r.failed));
+        }
+
+        std::set<std::string> seen;
+        for (const auto& [key, root] : detected.entries()) {
+            try {
+                std::vector<std::string> removed;
+                if (root && !root->empty() && seen.insert("root:" + ascii_lower(normalize_path(*root))).second)
+                    add(removed, finish_interrupted_restore_work(*root));
+                for (const SwappedFoldersOf finder : lanes)
+                    for (const std::string& folder : finder(key))
+                        if (!folder.empty() && seen.insert("swap:" + ascii_lower(folder)).second)
+                            add(removed, finish_interrupted_folder_swap(folder));
+                if (!removed.empty()) add(report_of(key).removed, std::move(removed));
+            } catch (...) {
+                note_ignored_failure();
+            }
+        }
+    } catch (...) {
+        note_ignored_failure();
     }
-    return done;
+    std::erase_if(reports, [](const InterruptedWorkReport& r) {
+        return r.removed.empty() && r.restored.empty() && r.failed.empty();
+    });
+    return reports;
+}
+
+std::string interrupted_work_log_line(const InterruptedWorkReport& report) {
+    std::string name;
+    if (!report.game_key.empty()) {
+        name = get_game_profile(report.game_key).name;
+        if (name.empty()) name = report.game_key;
+    }
+    std::vector<std::string> parts;
+    if (!report.removed.empty()) parts.push_back("removed " + count_text(report.removed.size(), "leftover item", "leftover items"));
+    if (!report.restored.empty()) parts.push_back("put back " + std::to_string(report.restored.size()));
+    const std::string for_game = name.empty() ? "" : " for " + name;
+    const std::string again = report.failed.size() == 1 ? " is still there; the hub tries again at the next start."
+                                                        : " are still there; the hub tries again at the next start.";
+    if (parts.empty())
+        return "Work an earlier run of the hub could not end" + for_game + " is not finished: " +
+               count_text(report.failed.size(), "item", "items") + again;
+    std::string line = "Finished work an earlier run of the hub could not end" + for_game + ": " + parts[0];
+    if (parts.size() > 1) line += ", " + parts[1];
+    line += ".";
+    if (!report.failed.empty()) line += " " + count_text(report.failed.size(), "item", "items") + again;
+    return line;
 }
 
 }  // namespace hub

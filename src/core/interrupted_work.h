@@ -7,12 +7,26 @@
 
 namespace hub {
 
-// For every detected game: the leftovers in its restore points (staging folders, temporary
-// manifest saves, "<file>.orvandel-partial" files, restores cut off after they were marked
-// done; finish_interrupted_restore_work), and the folders its lane swaps in whole
-// (finish_interrupted_folder_swap, also for a game that was not found). Only the hub's own
-// leftovers are removed. Answers the paths put back or removed. Never raises.
-std::vector<std::string> finish_interrupted_hub_work(const DetectedPaths& detected);
+// What the start-up pass did for one game ("" for work that named no game).
+struct InterruptedWorkReport {
+    std::string game_key;
+    std::vector<std::string> removed;   // leftovers of the hub's removed
+    std::vector<std::string> restored;  // copies set aside that were put back
+    std::vector<std::string> failed;    // "<path> (<error>)": tried again at the next start
+};
+
+// Everything the journal names (work_journal.h: staging folders, copies written beside their
+// files, folders moved aside or made, and the restore points of every folder an operation
+// wrote in, wherever it lies), then for every detected game what its restore points' own
+// records say (finish_interrupted_restore_work) and the folders its lane swaps in whole
+// (finish_interrupted_folder_swap, also for a game that was not found). Only what the hub's
+// records name is touched. Answers one report per game that had something finished, in the
+// order of the detected games. Never raises.
+std::vector<InterruptedWorkReport> finish_interrupted_hub_work(const DetectedPaths& detected);
+
+// The activity log's line for one report: "Finished work an earlier run of the hub could not
+// end for <game>: removed 2 leftover items, put back 1." and what is still to do.
+std::string interrupted_work_log_line(const InterruptedWorkReport& report);
 
 // The folders a lane replaces whole by building a new copy beside them and swapping it in (a
 // profile folder, say), for a game key; empty for a game of another lane. Lanes register

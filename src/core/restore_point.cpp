@@ -14,6 +14,7 @@
 #include "core/kit_step.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
+#include "core/work_journal.h"
 #include "core/write_guard.h"
 
 namespace hub {
@@ -142,9 +143,9 @@ std::vector<std::string> read_checked_folders(const Json& manifest, const std::s
 
 std::size_t depth_of(const std::string& rel) { return split_path_components(rel).size(); }
 
-// A file put back under its name only once it is complete.
-void put_back_file(const std::string& src, const std::string& dst) {
-    const std::string partial = dst + PARTIAL_FILE_SUFFIX;
+// A file put back under its name only once it is complete; `partial` is the name the
+// restore's journal gave its copy beside it.
+void put_back_file(const std::string& src, const std::string& dst, const std::string& partial) {
     try {
         copy_file_with_dirs(src, partial);
         kit_step("rename", dst);
@@ -156,16 +157,6 @@ void put_back_file(const std::string& src, const std::string& dst) {
         fs::remove(to_path(partial), ec);
         throw;
     }
-}
-
-// "<file>.orvandel-partial" left beside a listed file by a copy that was cut off.
-void remove_partial_beside(const std::string& target, std::vector<std::string>* removed = nullptr) {
-    if (target.empty()) return;
-    const std::string partial = target + PARTIAL_FILE_SUFFIX;
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::symlink_status(to_path(partial), ec))) return;
-    remove_one_path(partial, ec);
-    if (!ec && removed) removed->push_back(partial);
 }
 
 fs::path hub_backup_dir(const std::string& game_root) {
@@ -183,23 +174,48 @@ std::vector<std::string> component_folders(const std::string& game_root) {
     return out;
 }
 
+// Whether "Backup" was there before the hub's first restore point of the game, as a
+// manifest records it; nullopt when it does not say.
+std::optional<bool> manifest_backup_origin(const Json& m) {
+    if (!m.is_object()) return std::nullopt;
+    const auto it = m.find(BACKUP_FOLDER_EXISTED_FIELD);
+    if (it == m.end() || !it->is_boolean()) return std::nullopt;
+    return it->get<bool>();
+}
+
+// The game a manifest names, for the journal's report; "" when none.
+std::string manifest_game_key(const Json& m) {
+    const Json g = json_field(m, "game");
+    return g.is_string() ? g.get<std::string>() : std::string();
+}
+
+void remove_hub_part_of_backup_as(const std::string& game_root, const std::vector<std::string>& hub_files,
+                                  std::optional<bool> backup_existed, std::vector<std::string>& removed_items,
+                                  std::vector<std::string>& failed_items);
+
 // The restore point folder once nothing is left in it, then the hub's part of "Backup".
-void remove_empty_hub_folders(const fs::path& base) {
+void remove_empty_hub_folders(const fs::path& base, std::optional<bool> backup_existed) {
     std::error_code ec;
     if (is_real_folder(base) && fs::is_empty(base, ec) && !ec) remove_one_path(path_utf8(base), ec);
     if (ec) return;
     const fs::path root = base.parent_path().parent_path().parent_path();
     std::vector<std::string> removed, failed;
-    remove_hub_part_of_backup(path_utf8(root), {}, removed, failed);
+    remove_hub_part_of_backup_as(path_utf8(root), {}, backup_existed, removed, failed);
 }
 
 // The end of a restore that was marked done: its copies, staging, temporary saves and
 // record go; a record whose copies could not all be deleted stays, still marked. (A restore
 // point is written only by the one operation on its game, so a temporary save there is
-// always a leftover.)
+// always a leftover.) The journal names the game folder first, so a kill once the record is
+// gone still finishes the folders around it, knowing whether "Backup" was the game's.
 void finish_restored(const std::string& game_root, const std::string& component_key,
                      std::vector<std::string>* removed_out = nullptr) {
     const fs::path base = to_path(get_hub_backup_base(game_root, component_key));
+    const std::string manifest = get_restore_manifest_path(game_root, component_key);
+    const Json record = load_json_file(manifest, Json());
+    const std::optional<bool> backup_existed = manifest_backup_origin(record);
+    WorkJournal journal("finish restore " + component_key, manifest_game_key(record));
+    journal.note_restore_points(game_root, backup_existed);
     std::vector<std::string> removed, failed;
     remove_file_or_dir(get_restore_latest_dir(game_root, component_key), removed, failed);
     remove_file_or_dir(path_utf8(base / RESTORE_STAGING_DIR_NAME), removed, failed);
@@ -207,23 +223,23 @@ void finish_restored(const std::string& game_root, const std::string& component_
         removed.push_back(std::move(t));
     if (failed.empty()) {
         std::error_code ec;
-        const std::string manifest = get_restore_manifest_path(game_root, component_key);
         if (exists_no_follow(to_path(manifest))) {
             remove_one_path(manifest, ec);
             if (!ec) removed.push_back(manifest);
         }
     }
-    remove_empty_hub_folders(base);
+    remove_empty_hub_folders(base, backup_existed);
     if (removed_out) removed_out->insert(removed_out->end(), removed.begin(), removed.end());
 }
 
 // A restore point cut off before its record was written holds no copy: its empty folders go.
-void drop_unstarted_restore_point(const std::string& game_root, const std::string& component_key) {
+void drop_unstarted_restore_point(const std::string& game_root, const std::string& component_key,
+                                  std::optional<bool> backup_existed) {
     const std::string latest = get_restore_latest_dir(game_root, component_key);
     if (folder_holds_files(latest)) return;
     std::vector<std::string> removed, failed;
     if (exists_no_follow(to_path(latest))) remove_file_or_dir(latest, removed, failed);
-    remove_empty_hub_folders(to_path(get_hub_backup_base(game_root, component_key)));
+    remove_empty_hub_folders(to_path(get_hub_backup_base(game_root, component_key)), backup_existed);
 }
 
 // Gives folders a restore could not remove yet (something is still in them) to the game's
@@ -348,6 +364,7 @@ std::string link_on_restore_point_path(const std::string& game_root, const std::
 }
 
 Json restore_component(const std::string& game_root, const std::string& component_key) {
+    finish_journaled_work_naming(game_root);  // what a kill left of an earlier try
     return restore_one(game_root, component_key, nullptr);
 }
 
@@ -388,7 +405,12 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
         std::vector<std::string>* left;  // the list it stays in when it cannot be deleted
     };
     std::vector<Deletion> deletions;
-    const auto put_back = [&](const std::vector<std::string>& rels, std::vector<std::string>& left) {
+    struct PutBack {
+        std::string rel, src, dst;
+        std::vector<std::string>* left;
+    };
+    std::vector<PutBack> put_backs;
+    const auto plan_put_back = [&](const std::vector<std::string>& rels, std::vector<std::string>& left) {
         for (const std::string& rel : rels) {
             if (choices && chosen(&choices->leave, rel)) continue;
             if (choices && chosen(&choices->delete_copy, rel)) {
@@ -402,16 +424,32 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
                 left.push_back(rel);  // named again by the restore that completes
                 continue;
             }
-            try {
-                put_back_file(src, safe_join_relative(game_root, rel));
-            } catch (const std::exception& ex) {
-                failures.push_back(rel + " (" + ex.what() + ")");
-                left.push_back(rel);
-            }
+            put_backs.push_back({rel, src, safe_join_relative(game_root, rel), &left});
         }
     };
-    put_back(lists.overwritten, remaining.overwritten);
-    put_back(lists.removed, remaining.removed);
+    plan_put_back(lists.overwritten, remaining.overwritten);
+    plan_put_back(lists.removed, remaining.removed);
+
+    // Each copy is written beside its file under a name the journal holds before the first.
+    WorkJournal journal("restore " + component_key, manifest_game_key(manifest));
+    journal.note_restore_points(game_root, manifest_backup_origin(manifest));
+    std::vector<std::string> targets;
+    for (const auto* list : {&lists.overwritten, &lists.added, &lists.removed})
+        for (const std::string& rel : *list) targets.push_back(safe_join_relative(game_root, rel));
+    std::vector<std::string> dsts;
+    for (const PutBack& p : put_backs) dsts.push_back(p.dst);
+    const std::map<std::string, std::string> partials = partial_names_beside(dsts, targets);
+    std::vector<std::string> noted;
+    for (const auto& [dst, partial] : partials) noted.push_back(partial);
+    journal.note_created(noted);
+    for (const PutBack& p : put_backs) {
+        try {
+            put_back_file(p.src, p.dst, partials.at(p.dst));
+        } catch (const std::exception& ex) {
+            failures.push_back(p.rel + " (" + ex.what() + ")");
+            p.left->push_back(p.rel);
+        }
+    }
     for (const std::string& rel : lists.added)
         if (!(choices && chosen(&choices->leave, rel))) deletions.push_back({rel, &remaining.added});
 
@@ -431,8 +469,6 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
             deleted.push_back(d.rel);
         }
     }
-    for (const auto* list : {&lists.overwritten, &lists.added, &lists.removed})
-        for (const std::string& rel : *list) remove_partial_beside(safe_join_relative(game_root, rel));
 
     // Only the folders the installs created go, deepest first, once empty. One that could
     // not be removed stays recorded, and the files below it stay listed, so the next try
@@ -517,6 +553,7 @@ void release_restore_point(const std::string& game_root, const std::string& comp
 
 GameRestoreResult restore_game_restore_points(const std::string& game_root) {
     GameRestoreResult result;
+    finish_journaled_work_naming(game_root);  // what a kill left of an earlier try
     std::vector<GameRestorePoint> points;
     for (const std::string& key : component_folders(game_root)) {
         const Json m = load_json_file(get_restore_manifest_path(game_root, key), Json());
@@ -528,7 +565,7 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
             result.all_restored = false;
             result.failed_items.push_back(key + " (its restore record is missing or unreadable, so its backup was kept)");
         } else if (!exists_no_follow(to_path(get_restore_manifest_path(game_root, key)))) {
-            drop_unstarted_restore_point(game_root, key);
+            drop_unstarted_restore_point(game_root, key, std::nullopt);
         }
     }
 
@@ -604,33 +641,29 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
     return result;
 }
 
-std::string get_backup_removal_dir(const std::string& game_root) {
-    return path_utf8(to_path(game_root) / (std::string(GAME_BACKUP_DIR_NAME) + BACKUP_REMOVAL_SUFFIX));
-}
-
-bool finish_backup_removal(const std::string& game_root, std::vector<std::string>& removed) {
-    if (game_root.empty()) return false;
-    const fs::path aside = to_path(get_backup_removal_dir(game_root));
-    if (!is_real_folder(aside)) return false;
-    // It was named so only while everything in it was the hub's and on its way out.
-    std::error_code ec;
-    remove_tree_no_follow(aside, ec);
-    if (!ec) {
-        removed.push_back(path_utf8(aside));
-        return true;
+std::map<std::string, std::string> partial_names_beside(const std::vector<std::string>& targets,
+                                                        const std::vector<std::string>& also_reserved) {
+    std::set<std::string> taken;  // compared as Windows does, without letter case
+    for (const std::string& t : targets) taken.insert(ascii_lower(t));
+    for (const std::string& t : also_reserved) taken.insert(ascii_lower(t));
+    std::map<std::string, std::string> out;
+    for (const std::string& target : targets) {
+        if (target.empty() || out.count(target)) continue;
+        const std::string name = free_name_beside(target, PARTIAL_FILE_SUFFIX, [&](const std::string& candidate) {
+            return taken.count(ascii_lower(candidate)) != 0;
+        });
+        taken.insert(ascii_lower(name));
+        out.emplace(target, name);
     }
-    // What could not go (a file in use) stays where the user knows it.
-    const fs::path backup = to_path(get_game_backup_dir(game_root));
-    std::error_code back;
-    if (!exists_no_follow(backup)) fs::rename(aside, backup, back);
-    return false;
+    return out;
 }
 
-void remove_hub_part_of_backup(const std::string& game_root, const std::vector<std::string>& hub_files,
-                               std::vector<std::string>& removed_items, std::vector<std::string>& failed_items) {
+namespace {
+
+void remove_hub_part_of_backup_as(const std::string& game_root, const std::vector<std::string>& hub_files,
+                                  std::optional<bool> backup_existed, std::vector<std::string>& removed_items,
+                                  std::vector<std::string>& failed_items) {
     if (game_root.empty()) return;
-    std::vector<std::string> tidied;
-    finish_backup_removal(game_root, tidied);
     const fs::path backup = to_path(get_game_backup_dir(game_root));
     if (!is_real_folder(backup)) return;
 
@@ -647,59 +680,53 @@ void remove_hub_part_of_backup(const std::string& game_root, const std::vector<s
                 : std::any_of(hub_files.begin(), hub_files.end(), [&](const std::string& f) { return iequals(f, name); }) &&
                       fs::is_regular_file(fs::symlink_status(it->path(), e));
         if (ours)
-            hub_entries.push_back(name);
+            hub_entries.push_back(path_utf8(it->path()));
         else
             others = true;
     }
     if (ec || hub_entries.empty()) return;  // nothing here is provably the hub's
 
-    const auto remove_entries = [&](const fs::path& dir) {
+    // "Backup" goes too when that was all it held, unless the game had it before the hub.
+    const bool backup_goes = !others && backup_existed != true;
+    try {
+        WorkJournal journal("remove the hub's part of Backup", "");
+        if (backup_goes) journal.note_remove_once_empty(path_utf8(backup));
+        journal.note_removing(hub_entries);
         bool all = true;
-        for (const std::string& name : hub_entries) {
+        for (const std::string& entry : hub_entries) {
             std::error_code e;
-            remove_one_path(path_utf8(dir / to_path(name)), e);
+            remove_one_path(entry, e);
             if (e) {
-                failed_items.push_back(path_utf8(backup / to_path(name)) + " (" + e.message() + ")");
+                failed_items.push_back(entry + " (" + e.message() + ")");
                 all = false;
             } else {
-                removed_items.push_back(path_utf8(backup / to_path(name)));
+                removed_items.push_back(entry);
             }
         }
-        return all;
-    };
-    if (others) {
-        remove_entries(backup);
-        return;
+        if (!all || !backup_goes) return;
+        std::error_code e;
+        remove_one_path(path_utf8(backup), e);
+        if (e)
+            failed_items.push_back(path_utf8(backup) + " (" + e.message() + ")");
+        else
+            removed_items.push_back(path_utf8(backup));
+    } catch (const std::exception& e) {
+        failed_items.push_back(path_utf8(backup) + " (" + e.what() + ")");
     }
-    // "Backup" goes too. It is first given the hub's own name, with the hub's entries still in
-    // it, so a kill at any later point leaves a folder the next start knows is the hub's.
-    const fs::path aside = to_path(get_backup_removal_dir(game_root));
-    std::error_code renamed = std::make_error_code(std::errc::file_exists);
-    if (!exists_no_follow(aside)) {
-        kit_step("rename", path_utf8(aside));
-        fs::rename(backup, aside, renamed);
-    }
-    const fs::path dir = renamed ? backup : aside;
-    if (!remove_entries(dir)) {
-        if (!renamed) {
-            std::error_code back;
-            fs::rename(aside, backup, back);
-        }
-        return;
-    }
-    std::error_code e;
-    remove_one_path(path_utf8(dir), e);
-    if (e)
-        failed_items.push_back(path_utf8(backup) + " (" + e.message() + ")");
-    else
-        removed_items.push_back(path_utf8(backup));
 }
 
-std::vector<std::string> finish_interrupted_restore_work(const std::string& game_root) {
+}  // namespace
+
+void remove_hub_part_of_backup(const std::string& game_root, const std::vector<std::string>& hub_files,
+                               std::vector<std::string>& removed_items, std::vector<std::string>& failed_items) {
+    remove_hub_part_of_backup_as(game_root, hub_files, std::nullopt, removed_items, failed_items);
+}
+
+std::vector<std::string> finish_restore_point_leftovers(const std::string& game_root,
+                                                        std::optional<bool> backup_existed) {
     std::vector<std::string> removed;
     if (game_root.empty()) return removed;
     try {
-        finish_backup_removal(game_root, removed);
         if (!is_real_folder(hub_backup_dir(game_root))) return removed;
         for (const std::string& key : component_folders(game_root)) {
             if (!link_on_restore_point_path(game_root, key).empty()) continue;
@@ -714,27 +741,31 @@ std::vector<std::string> finish_interrupted_restore_work(const std::string& game
             if (exists_no_follow(to_path(staging))) remove_file_or_dir(staging, removed, failed);
             for (std::string& t : remove_stale_save_temps(path_utf8(base), std::chrono::seconds(0)))
                 removed.push_back(std::move(t));
-            if (manifest_is_active(m)) {
-                for (const char* field : {"overwritten_files", "new_files", "removed_files"})
-                    for (const std::string& rel : string_list(m, field))
-                        remove_partial_beside(safe_join_relative(game_root, rel), &removed);
-            } else if (!exists_no_follow(to_path(get_restore_manifest_path(game_root, key)))) {
-                drop_unstarted_restore_point(game_root, key);
-            }
-            remove_empty_hub_folders(base);
+            if (!manifest_is_active(m) && !exists_no_follow(to_path(get_restore_manifest_path(game_root, key))))
+                drop_unstarted_restore_point(game_root, key, backup_existed);
+            remove_empty_hub_folders(base, backup_existed);
         }
         std::vector<std::string> failed;
-        remove_hub_part_of_backup(game_root, {}, removed, failed);
+        remove_hub_part_of_backup_as(game_root, {}, backup_existed, removed, failed);
     } catch (...) {
         note_ignored_failure();
     }
     return removed;
 }
 
+std::vector<std::string> finish_interrupted_restore_work(const std::string& game_root) {
+    std::vector<std::string> removed;
+    if (game_root.empty()) return removed;
+    for (JournaledWorkResult& r : finish_journaled_work_naming(normalize_path(game_root)))
+        for (std::string& p : r.removed) removed.push_back(std::move(p));
+    for (std::string& p : finish_restore_point_leftovers(game_root)) removed.push_back(std::move(p));
+    return removed;
+}
+
 // ---------------------------------------------------------------- RestorePoint
 
 RestorePoint RestorePoint::open(const std::string& game_root, const std::string& component_key,
-                                const RestorePointInfo& info) {
+                                const RestorePointInfo& info, std::optional<bool> backup_folder_existed) {
     if (game_root.empty()) throw HubError("No game folder was given.");
     if (component_key.empty()) throw HubError("No component was named for the restore point.");
     RestorePoint rp;
@@ -747,9 +778,18 @@ RestorePoint RestorePoint::open(const std::string& game_root, const std::string&
                        ", on the path of the hub's backup folder. The hub does not write through links, so nothing "
                        "was installed.");
     // What the game's other components wrote: a backup of such a file is a layer, not an original.
+    // Their records also say whether "Backup" was the game's before the hub's first install.
+    std::optional<bool> recorded_backup_origin;
+    bool record_without_origin = false;
     for (const std::string& other : component_folders(rp.game_root_)) {
         if (other == component_key) continue;
-        const Json m = load_json_file(get_restore_manifest_path(rp.game_root_, other), Json());
+        const std::string other_manifest = get_restore_manifest_path(rp.game_root_, other);
+        if (!exists_no_follow(to_path(other_manifest))) continue;
+        const Json m = load_json_file(other_manifest, Json());
+        if (!recorded_backup_origin) {
+            recorded_backup_origin = manifest_backup_origin(m);
+            if (!recorded_backup_origin) record_without_origin = true;
+        }
         if (!manifest_is_active(m)) continue;
         for (const char* field : {"overwritten_files", "new_files"})
             for (const std::string& rel : string_list(m, field)) rp.written_by_others_.insert(rel_key(rel));
@@ -766,9 +806,17 @@ RestorePoint RestorePoint::open(const std::string& game_root, const std::string&
         for (const auto& r : read_checked_folders(old, rp.game_root_))
             if (rp.folder_keys_.insert(rel_key(r)).second) rp.created_folders_.push_back(r);
         rp.layered_ = string_list(old, LAYERED_FILES_FIELD);
+        rp.backup_folder_existed_ = manifest_backup_origin(old);
         rp.extended_ = true;
         safe_makedirs(rp.latest_);
     } else {
+        // An earlier version's record that does not say leaves it unsaid (its old rule holds).
+        if (recorded_backup_origin)
+            rp.backup_folder_existed_ = recorded_backup_origin;
+        else if (!record_without_origin)
+            rp.backup_folder_existed_ =
+                backup_folder_existed ? *backup_folder_existed
+                                      : exists_no_follow(to_path(get_game_backup_dir(rp.game_root_)));
         // A restore point that was restored may be cleared. Backups whose manifest is
         // missing or unreadable may be the game's only originals: keep them and refuse.
         const bool restored = old.is_object() && old.contains("restore_available") &&
@@ -871,6 +919,7 @@ void RestorePoint::save() {
     manifest_["removed_files"] = to_json_list(removed_);
     manifest_[CREATED_FOLDERS_FIELD] = to_json_list(created_folders_);
     manifest_[LAYERED_FILES_FIELD] = to_json_list(layered_);
+    if (backup_folder_existed_) manifest_[BACKUP_FOLDER_EXISTED_FIELD] = *backup_folder_existed_;
     save_json_file(manifest_path_, manifest_);
 }
 

@@ -1,6 +1,8 @@
 // Restore points: per-component copies of the game files an install replaced or
 // deleted, kept in "<game root>/Backup/Dunmere-Hub/<component key>" with a manifest.
 #pragma once
+#include <map>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -31,8 +33,18 @@ inline constexpr const char* RESTORE_UNSAFE_PATH_MESSAGE =
 // component's file rather than the game's original.
 inline constexpr const char* CREATED_FOLDERS_FIELD = "created_folders";
 inline constexpr const char* LAYERED_FILES_FIELD = "layered_files";
+// Whether "Backup" was there before the hub's first restore point of the game (a game's own,
+// even empty, stays when the hub's part of it goes); missing in records of earlier versions.
+inline constexpr const char* BACKUP_FOLDER_EXISTED_FIELD = "backup_folder_existed";
 // Beside a game file while its new copy is being written (see InstallTransaction).
 inline constexpr const char* PARTIAL_FILE_SUFFIX = ".orvandel-partial";
+
+// For each target (a full path), the name its new copy is written under beside it first:
+// "<target>.orvandel-partial", or "-2", "-3", ... when something is there already or another
+// target or chosen name (also those in `also_reserved`) claims it. The operation notes them in
+// its journal before the first copy, so only those names are ever taken for its leftovers.
+std::map<std::string, std::string> partial_names_beside(const std::vector<std::string>& targets,
+                                                        const std::vector<std::string>& also_reserved = {});
 
 // "<game root>/Backup"; the ensure form creates it.
 std::string get_game_backup_dir(const std::string& game_root);
@@ -97,29 +109,29 @@ struct GameRestoreResult {
 };
 GameRestoreResult restore_game_restore_points(const std::string& game_root);
 
-// What an earlier run cut off in the game's restore points, finished or undone: staging
-// folders, temporary manifest saves, "<file>.orvandel-partial" beside the files an active
-// restore point lists, restores cut off after they were marked restored, a removal of
-// "Backup" cut off (finish_backup_removal). Only the hub's own leftovers are removed.
-// Answers the paths removed. Never raises.
+// What an earlier run cut off in the game's restore points, finished or undone: first what
+// the journal names for that folder (finish_journaled_work_naming: the copies written beside
+// their files, folders moved aside), then finish_restore_point_leftovers. Only the hub's own
+// leftovers are removed. Answers the paths removed. Never raises.
 std::vector<std::string> finish_interrupted_restore_work(const std::string& game_root);
-
-// "Backup" while the hub removes it: renamed "Backup.orvandel-removing" first, with only the
-// hub's entries in it, so what a kill leaves there is known as the hub's.
-inline constexpr const char* BACKUP_REMOVAL_SUFFIX = ".orvandel-removing";
-std::string get_backup_removal_dir(const std::string& game_root);
+// The restore points' own part, from their manifests: staging folders and temporary
+// manifest saves in the restore point folders (the hub's own), restores cut off after they
+// were marked restored, restore points cut off before their record was written, then the
+// hub's part of "Backup". `backup_existed` (from the journal) says whether "Backup" was the
+// game's, where no manifest is left to say it. Answers the paths removed. Never raises.
+std::vector<std::string> finish_restore_point_leftovers(const std::string& game_root,
+                                                        std::optional<bool> backup_existed = std::nullopt);
 
 // The hub's part of "Backup": "Dunmere-Hub" once no restore point is left in it, and the
 // files of "Backup" named in `hub_files` (names, the hub's own) that are plain files there;
-// then "Backup" itself when that was all it held. A "Backup" without any of the hub's entries
-// is not the hub's and stays, even empty. Paths removed go to removed_items (as named before
-// the removal), "<path> (<error>)" to failed_items; a failure keeps "Backup". Never raises.
+// then "Backup" itself when that was all it held, unless its last manifest recorded that the
+// game had it before the hub's first restore point (it then stays). A "Backup"
+// without any of the hub's entries is not the hub's and stays, even empty. What it removes is
+// named in the journal first, so a kill half-way is finished at the next start. Paths removed
+// go to removed_items, "<path> (<error>)" to failed_items; a failure keeps "Backup". Never
+// raises.
 void remove_hub_part_of_backup(const std::string& game_root, const std::vector<std::string>& hub_files,
                                std::vector<std::string>& removed_items, std::vector<std::string>& failed_items);
-// Removes what a removal of "Backup" cut off left under its removal name (see above); when
-// something there cannot go, it is named "Backup" again if that name is free. Answers true
-// when it was removed. Never raises.
-bool finish_backup_removal(const std::string& game_root, std::vector<std::string>& removed);
 
 // The first link or junction on the path from the game root down to the component's
 // restore point folder ("Backup", "Dunmere-Hub", the component's folder, "latest",
@@ -153,8 +165,11 @@ struct RestorePointInfo {
 // "latest" folder, and writes the manifest before anything is copied.
 class RestorePoint {
 public:
+    // `backup_folder_existed`: whether "Backup" was there before the caller made it for this
+    // restore point (an install's staging), when known; the game's other restore points'
+    // records come first.
     static RestorePoint open(const std::string& game_root, const std::string& component_key,
-                             const RestorePointInfo& info);
+                             const RestorePointInfo& info, std::optional<bool> backup_folder_existed = std::nullopt);
 
     // Backs up each file before the install writes any of them, then saves the manifest.
     // The folders a write will need that are missing now are recorded as the hub's, and a
@@ -196,6 +211,7 @@ private:
     std::vector<std::string> overwritten_, new_, removed_, created_folders_, layered_;
     std::unordered_set<std::string> keys_, folder_keys_;
     std::unordered_set<std::string> written_by_others_;  // paths other components of the game wrote
+    std::optional<bool> backup_folder_existed_;
     bool extended_ = false;
 };
 

@@ -1,9 +1,12 @@
 // The hub's record of what an operation is about to leave behind in a user's folders while
-// it works (a staging folder, a file written beside its target, a folder moved aside), kept
-// in the hub's data folder and written before that path is made. A kill leaves the entry;
-// the next start (finish_journaled_work) finishes exactly what it names and nothing else,
-// so a file that only looks like the hub's, by its name, is never touched.
+// it works (a staging folder, a file written beside its target, a folder moved aside, a
+// folder it makes, the restore points it writes), kept in the hub's data folder and written
+// before that path is made. A kill leaves the entry; the next start (finish_journaled_work)
+// finishes exactly what it names and nothing else, so a file that only looks like the hub's,
+// by its name, is never touched.
 #pragma once
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,27 @@ public:
     // back when nothing is at `original`, and is removed when something is (the work had
     // got past that point). Raises as note_created.
     void note_moved_aside(const std::string& original, const std::string& aside);
+    // The folders missing on the way down to `dir`, which the operation is about to make:
+    // the next start removes each of them once it is empty, and nothing in them. Answers
+    // them, outermost first. Raises HubError when the entry cannot be saved.
+    std::vector<std::string> note_folders_to_make(const std::string& dir);
+    // A folder the hub's own records say it made, which the operation may remove once it is
+    // empty: the next start does the same. Raises HubError when the entry cannot be saved.
+    void note_remove_once_empty(const std::string& folder);
+    // A path of the hub's (its own records say so) the operation is about to remove: the
+    // next start removes what is left of it. Raises HubError when the entry cannot be saved.
+    void note_removing(const std::string& path);
+    void note_removing(const std::vector<std::string>& paths);
+    // A folder whose restore points ("Backup/Dunmere-Hub" below it) the operation writes: the
+    // next start finishes them from their manifests (finish_restore_point_leftovers), also
+    // when it is no game folder the hub detects (a settings folder in Documents, a profile).
+    // `backup_folder_existed`: whether "Backup" was there before the hub's first restore
+    // point, when known. Saved once per folder. Raises HubError when the entry cannot be saved.
+    void note_restore_points(const std::string& root, std::optional<bool> backup_folder_existed = std::nullopt);
+    // The folder the work is on (one swapped in whole, say), so that a later try at it finds
+    // this entry by that path (finish_journaled_work_naming). Nothing is done to it. Saved
+    // with the next note.
+    void about(const std::string& path);
     // A noted path that now stays where it is (a staging folder that became the new copy,
     // say): the start-up pass leaves it. Raises HubError when the entry cannot be saved.
     void keep(const std::string& path);
@@ -40,9 +64,12 @@ public:
     const std::string& entry_path() const { return entry_path_; }
 
 private:
+    enum class Kind { Remove, MovedAside, OnceEmpty, RestorePoints, About };
     struct Item {
+        Kind kind = Kind::Remove;
         std::string path;
-        std::string original;  // set for a folder or file moved aside
+        std::string original;                       // MovedAside: where it was
+        std::optional<bool> backup_folder_existed;  // RestorePoints
     };
     void save();
     bool anything_left() const;
@@ -52,8 +79,10 @@ private:
 };
 
 // `base + suffix` when nothing is there, else the first of `base + suffix + "-2"`, "-3", ...
-// that is free (compared without following links). Raises HubError after 1000 tries.
-std::string free_name_beside(const std::string& base, const std::string& suffix);
+// that is free (compared without following links) and that `also_taken` does not claim (a
+// name another step of the same operation will use). Raises HubError after 1000 tries.
+std::string free_name_beside(const std::string& base, const std::string& suffix,
+                             const std::function<bool(const std::string&)>& also_taken = nullptr);
 
 // What the start-up pass did for one interrupted operation.
 struct JournaledWorkResult {
@@ -62,12 +91,20 @@ struct JournaledWorkResult {
     std::vector<std::string> removed;   // leftovers of the hub's removed
     std::vector<std::string> restored;  // copies moved aside that were put back
     std::vector<std::string> failed;    // "<path> (<error>)": the entry stays for the next start
+    std::vector<std::string> named;     // every path the entry named, for telling whose work it was
 };
 
 // Finishes every entry of the journal: removes what each names as created (a folder whole,
 // never through a link; a drive root or protected user folder never), puts back or removes
-// what it names as moved aside, then drops the entry. An unreadable entry is kept and named
-// as failed. Never raises.
+// what it names as moved aside, finishes the restore points it names, removes the folders it
+// made once they are empty, then drops the entry. An unreadable entry is kept and named as
+// failed. Runs at start, before any operation. Never raises.
 std::vector<JournaledWorkResult> finish_journaled_work();
+
+// The same for the entries that name `path` (as a path, the place a copy was moved aside
+// from, a folder of restore points or the folder the work is on) and belong to no operation still running in this
+// process: what an earlier try at the same work left, finished before the next try begins.
+// Never raises.
+std::vector<JournaledWorkResult> finish_journaled_work_naming(const std::string& path);
 
 }  // namespace hub

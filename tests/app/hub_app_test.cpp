@@ -16,8 +16,10 @@
 #include "core/errors.h"
 #include "core/json_file.h"
 #include "core/registry.h"
+#include "core/work_journal.h"
 #include "support/temp_env.h"
 #include "support_gui/popup_driver.h"
+#include "ui/activity_log.h"
 #include "ui/scale.h"
 #include "ui/styles.h"
 #include "support_gui/wait_until.h"
@@ -92,6 +94,31 @@ TEST_F(HubAppTest, StartUpKeepsABrokenStateFileAndClearsStaleSaveTemporaries) {
     }
     EXPECT_EQ(kept, std::vector<std::string>{"{\"guided_mode_enabled\": false,"});
     EXPECT_TRUE(load_json_file(state_file().string(), Json()).is_object());
+}
+
+// What a kill cut off in the last run is finished at start from the hub's record of it,
+// and said: one activity-log line and one event-log line per game.
+TEST_F(HubAppTest, WorkAnEarlierRunCouldNotEndIsFinishedAtStartAndSaidPerGame) {
+    const std::filesystem::path partial = root() / "settings" / "grand.ini.orvandel-partial";
+    test::write_file(partial, "half a copy");
+    test::write_file(std::filesystem::path(work_journal_dir()) / "install-77-1-0.json",
+                     Json{{"operation", "install"},
+                          {"game", "RE2"},
+                          {"paths", Json::array({Json{{"kind", "remove"}, {"path", partial.string()}}})}}
+                         .dump());
+
+    HubApp app;
+    EXPECT_FALSE(std::filesystem::exists(partial));
+    const std::string log = app.activity_frame->text();
+    const std::string line =
+        "Finished work an earlier run of the hub could not end for Resident Evil 2 Remake: removed 1 leftover item.";
+    const auto at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+    const std::string events = test::read_file(event_log_path());
+    const std::string event = "| finish_interrupted_work | RE2 | removed=['" + partial.string() + "']";
+    EXPECT_NE(events.find(event), std::string::npos) << events;
+    EXPECT_EQ(events.find("finish_interrupted_work", events.find(event) + event.size()), std::string::npos) << events;
 }
 
 TEST_F(HubAppTest, VariablesStartFromTheSavedState) {

@@ -6,7 +6,9 @@
 #include <map>
 
 #include "core/errors.h"
+#include "core/work_journal.h"
 #include "core/zip_archive.h"
+#include "support/kill_at_step.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
 
@@ -77,16 +79,73 @@ TEST_F(HubOwnedFolderTest, AFailedNewCopyLeavesTheOldOneAndOnlyStagingGoes) {
     }
 }
 
-TEST_F(HubOwnedFolderTest, ACopyLeftAsideByAnInterruptedSwapIsPutBackFirst) {
-    write_file(game() / ("UEVR" + std::string(hub::HUB_FOLDER_OLD_SUFFIX)) / MARKER, "");
-    write_file(game() / ("UEVR" + std::string(hub::HUB_FOLDER_OLD_SUFFIX)) / "UEVRInjector.exe", "v1");
-    write_file(game() / ("UEVR" + std::string(hub::HUB_FOLDER_STAGING_SUFFIX)) / "half.dll", "half");
+// A swap killed at any step: the next swap finds the working copy first (put back from where
+// its record says it was set aside), so even a next swap that fails leaves one whole copy. The
+// user's folders of the swap's usual names are no record of the hub's and stay.
+TEST_F(HubOwnedFolderTest, ACopyLeftAsideByAKilledSwapIsPutBackByTheNextSwap) {
+    ZipBuilder().file("UEVRInjector.exe", "v2").write(root() / "v2.zip");
     hub::test::write_not_a_zip(root() / "broken.zip");
+    const auto arrange = [&] {
+        fs::remove_all(game());
+        write_file(uevr() / MARKER, "");
+        write_file(uevr() / "UEVRInjector.exe", "v1");
+        write_file(game() / ("UEVR" + std::string(hub::HUB_FOLDER_OLD_SUFFIX)) / "notes.txt", "MINE");
+        write_file(game() / ("UEVR" + std::string(hub::HUB_FOLDER_STAGING_SUFFIX)) / "half.dll", "MINE TOO");
+    };
+    const std::vector<std::string> users = {"UEVR", "UEVR.orvandel-old", "UEVR.orvandel-staging"};
+    arrange();
+    const int steps = hub::test::kill_at_every_step(
+        [&] { hub::swap_in_hub_owned_folder(folder(), extract(root() / "v2.zip"), needs_injector); },
+        [&](int) {
+            EXPECT_THROW(hub::swap_in_hub_owned_folder(folder(), extract(root() / "broken.zip"), needs_injector),
+                         hub::HubError);
+            const std::string now = read_file(uevr() / "UEVRInjector.exe");
+            EXPECT_TRUE(now == "v1" || now == "v2") << now;
+            EXPECT_EQ(game_entries(), users);
+            EXPECT_EQ(read_file(game() / "UEVR.orvandel-old" / "notes.txt"), "MINE");
+            EXPECT_EQ(read_file(game() / "UEVR.orvandel-staging" / "half.dll"), "MINE TOO");
+            hub::finish_journaled_work();  // the next start: a save of the record cut off went too
+            EXPECT_EQ(hub::test::journal_entries_left(), std::vector<std::string>{});
+            arrange();
+        });
+    EXPECT_GE(steps, 4);
+}
 
-    EXPECT_THROW(hub::swap_in_hub_owned_folder(folder(), extract(root() / "broken.zip"), needs_injector),
-                 hub::HubError);
-    EXPECT_EQ(read_file(uevr() / "UEVRInjector.exe"), "v1");
-    EXPECT_EQ(game_entries(), (std::vector<std::string>{"UEVR"}));
+// The folders a swap made above the folder (`parents_within`) are the hub's: a failed swap
+// takes them back, the marker records them through later swaps, and the removal takes them
+// once empty. One that was there before stays.
+TEST_F(HubOwnedFolderTest, FoldersMadeAboveTheFolderGoBackWithAFailedSwapAndWithTheRemoval) {
+    const fs::path mods = roaming_app_data() / "UnrealVRMod";
+    const hub::HubOwnedFolder profile{(mods / "Game").string(), MARKER, "the hub's profile\n", false,
+                                      roaming_app_data().string(), "GAME"};
+    ZipBuilder().file("UEVRInjector.exe", "v1").write(root() / "v1.zip");
+    hub::test::write_not_a_zip(root() / "broken.zip");
+    for (const bool there_before : {false, true}) {
+        SCOPED_TRACE(there_before ? "UnrealVRMod was there" : "UnrealVRMod was made");
+        fs::remove_all(mods);
+        if (there_before) fs::create_directories(mods);
+        EXPECT_THROW(hub::swap_in_hub_owned_folder(profile, extract(root() / "broken.zip"), needs_injector),
+                     hub::HubError);
+        EXPECT_EQ(fs::exists(mods), there_before);
+
+        hub::swap_in_hub_owned_folder(profile, extract(root() / "v1.zip"), needs_injector);
+        hub::swap_in_hub_owned_folder(profile, extract(root() / "v1.zip"), needs_injector);  // a reinstall
+        EXPECT_EQ(read_file(mods / "Game" / MARKER),
+                  "the hub's profile\n" + (there_before ? "" : "Folder made for it: " + mods.string() + "\n"));
+        std::vector<std::string> removed, failed;
+        EXPECT_TRUE(hub::remove_hub_owned_folder(profile, removed, failed));
+        EXPECT_EQ(fs::exists(mods), there_before);
+    }
+
+    // A record naming a folder that is not above it, or one the user filled since, removes nothing.
+    fs::remove_all(mods);
+    write_file(mods / "Game" / MARKER, "Folder made for it: " + game().string() + "\nFolder made for it: " +
+                                           mods.string() + "\n");
+    write_file(mods / "Other" / "config.txt", "another profile");
+    std::vector<std::string> removed, failed;
+    EXPECT_TRUE(hub::remove_hub_owned_folder(profile, removed, failed));
+    EXPECT_TRUE(fs::exists(game()));
+    EXPECT_EQ(read_file(mods / "Other" / "config.txt"), "another profile");
 }
 
 TEST_F(HubOwnedFolderTest, AFolderTheHubDidNotMakeIsNeitherReplacedNorRemoved) {

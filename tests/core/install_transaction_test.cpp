@@ -160,6 +160,7 @@ TEST_F(InstallTransactionTest, StepsAreCheckedBeforeTheGameIsTouched) {
     write_file(root() / "pkg" / "a.dll", "a");
     write_file(root() / "elsewhere" / "keep.txt", "keep");
     fs::create_directory_symlink(root() / "elsewhere", game() / "linked");
+    fs::create_directories(game() / "Config" / "WindowsNoEditor" / "GameUserSettings.ini");
     const Tree before = tree(game());
     const std::string source = (root() / "pkg" / "a.dll").string();
 
@@ -178,6 +179,7 @@ TEST_F(InstallTransactionTest, StepsAreCheckedBeforeTheGameIsTouched) {
          "the hub's own backup folder"},
         {"link", source, "linked/keep.txt", "holds a link at"},
         {"missing-source", (root() / "pkg" / "missing.dll").string(), "a.dll", "was not found"},
+        {"folder", source, "Config/WindowsNoEditor/GameUserSettings.ini", "would replace a folder"},
         {"validator", source, "a.dll", "refused by the lane"},
     };
     for (const auto& c : cases) {
@@ -197,6 +199,40 @@ TEST_F(InstallTransactionTest, StepsAreCheckedBeforeTheGameIsTouched) {
         EXPECT_EQ(tree(game()), before);
     }
     EXPECT_EQ(read_file(root() / "elsewhere" / "keep.txt"), "keep");
+}
+
+// The game's own "Backup", even empty, is the game's: installs and their restores, of one
+// component or several, leave it as it was; one the hub made goes with the last restore.
+TEST_F(InstallTransactionTest, TheGamesOwnBackupFolderStaysThroughInstallsAndRestores) {
+    write_file(root() / "pkg" / "a.dll", "a");
+    struct Case {
+        const char* label;
+        bool empty_backup_before, restore_per_component;
+    };
+    const Case cases[] = {
+        {"the game's empty Backup, restored per component", true, true},
+        {"the game's empty Backup, restored together", true, false},
+        {"no Backup, restored per component", false, true},
+        {"no Backup, restored together", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(game() / "Backup");
+        if (c.empty_backup_before) fs::create_directories(game() / "Backup");
+        const Tree before = tree(game());
+        for (const char* key : {KEY, "RE2-Upscaler"}) {
+            hub::InstallTransaction tx(g(), key, INFO);
+            tx.copy_file((root() / "pkg" / "a.dll").string(), std::string(key) + ".dll");
+            tx.commit();
+        }
+        if (c.restore_per_component) {
+            hub::restore_component(g(), KEY);
+            hub::restore_component(g(), "RE2-Upscaler");
+        } else {
+            EXPECT_TRUE(hub::restore_game_restore_points(g()).all_restored);
+        }
+        EXPECT_EQ(tree(game()), before);
+    }
 }
 
 TEST_F(InstallTransactionTest, AStagingFolderLeftByAnInterruptedInstallIsClearedAndRemoved) {

@@ -1,5 +1,5 @@
 // A kill at any step of an install or restore, then the next start: nothing of the hub's is
-// left behind for good and nothing of the game's is lost.
+// left behind for good and nothing of the game's or the user's is lost.
 #include "core/interrupted_work.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
+#include "core/work_journal.h"
 #include "support/kill_at_step.h"
 #include "support/temp_env.h"
 
@@ -32,110 +33,159 @@ class InterruptedWorkTest : public hub::test::HubTest {
 protected:
     fs::path game() const { return root() / "game"; }
     std::string g() const { return game().string(); }
+    // A settings folder in Documents: a place the hub writes that is no game folder it detects.
+    fs::path docs() const { return home() / "Documents" / "Settings"; }
+    std::string d() const { return docs().string(); }
 
+    // The game folder and the settings folder, each entry under "game/" or "docs/".
     Tree tree() const {
         Tree t;
-        for (auto it = fs::recursive_directory_iterator(game()); it != fs::recursive_directory_iterator(); ++it)
-            t[fs::relative(it->path(), game()).generic_string()] = it->is_directory() ? "<dir>" : read_file(it->path());
+        for (const auto& [name, dir] : {std::pair{"game/", game()}, std::pair{"docs/", docs()}}) {
+            if (!fs::exists(dir)) continue;
+            for (const auto& [rel, bytes] : hub::test::snapshot_tree(dir)) t[name + rel] = bytes;
+        }
         return t;
     }
 
-    // The game as it ships: files, and an empty folder of its own.
-    Tree fresh_game() {
+    // The game as it ships, with an empty folder of its own (and, when asked, an empty
+    // "Backup" of its own), beside files of the user's that only look like the hub's by their
+    // names: a copy beside a file the installs record, and a folder named as the hub once
+    // named "Backup" while it removed it.
+    Tree fresh_world(bool game_has_backup) {
         fs::remove_all(game());
+        fs::remove_all(docs());
         write_file(game() / "game.exe", "GAME");
         write_file(game() / "dinput8.dll", "GAME-LOADER");
+        write_file(game() / "grand.ini", "GAME-INI");
+        write_file(game() / "grand.ini.orvandel-partial", "MY OWN COPY");
+        write_file(game() / "Backup.orvandel-removing" / "my notes.txt", "MY NOTES");
         fs::create_directories(game() / "Content" / "Paks");
+        if (game_has_backup) fs::create_directories(game() / "Backup");
+        write_file(docs() / "GameUserSettings.ini", "MY SETTINGS");
         return tree();
     }
 
-    void install(const std::string& component, const Files& files) {
-        hub::InstallTransaction tx(g(), component, {component, "GAME"});
+    void install(const std::string& root_dir, const std::string& component, const Files& files,
+                 const std::function<void()>& then = nullptr) {
+        hub::InstallTransaction tx(root_dir, component, {component, "GAME"});
         int n = 0;
         for (const auto& [rel, bytes] : files) {
             const fs::path src = root() / "pkg" / component / std::to_string(n++);
             write_file(src, bytes);
             tx.copy_file(src.string(), rel);
         }
-        tx.commit();
+        hub::InstallTransaction::CommitOptions options;
+        options.then = then;
+        tx.commit(options);
     }
 
-    // What the next start does.
-    void next_start() {
+    // What the next start does: the game is detected, the settings folder is not.
+    std::vector<hub::InterruptedWorkReport> next_start() {
         hub::DetectedPaths detected;
         detected.set("GAME", g());
-        hub::finish_interrupted_hub_work(detected);
+        return hub::finish_interrupted_hub_work(detected);
     }
 
-    const Files framework_ = {{"dinput8.dll", "FW-LOADER"}, {"mods/fw/plugin.dll", "FW-PLUGIN"}};
+    // What the kit leaves only while it works: none of it may outlast the next start.
+    std::vector<std::string> work_leftovers() const {
+        std::vector<std::string> out;
+        for (const auto& [rel, bytes] : tree()) {
+            const std::string name = fs::path(rel).filename().string();
+            if (rel.find("/staging") != std::string::npos || name.find(".tmp-") != std::string::npos ||
+                (name.find(".orvandel-") != std::string::npos && rel != "game/grand.ini.orvandel-partial" &&
+                 rel.rfind("game/Backup.orvandel-removing", 0) != 0))
+                out.push_back(rel);
+        }
+        for (const std::string& e : hub::test::journal_entries_left()) out.push_back("journal/" + e);
+        return out;
+    }
+
+    void undo_all(const std::string& root_dir) {
+        const hub::GameRestoreResult r = hub::restore_game_restore_points(root_dir);
+        EXPECT_TRUE(r.all_restored) << (r.failed_items.empty() ? "" : r.failed_items.front());
+    }
+
+    const Files framework_ = {
+        {"dinput8.dll", "FW-LOADER"}, {"mods/fw/plugin.dll", "FW-PLUGIN"}, {"grand.ini", "FW-INI"}};
     // Over the framework's files, over the game's own file, into the game's empty folder.
     const Files layer_ = {{"dinput8.dll", "LAYER-LOADER"},
                           {"mods/fw/plugin.dll", "LAYER-PLUGIN"},
                           {"mods/layer/deep/extra.dll", "LAYER-EXTRA"},
                           {"Content/Paks/vr.pak", "LAYER-PAK"}};
+    // The settings part of one operation over two places, as a package with a settings file does.
+    const Files settings_ = {{"GameUserSettings.ini", "HUB SETTINGS"}, {"Extra/Input.ini", "HUB INPUT"}};
 };
 
-TEST_F(InterruptedWorkTest, AKillAtAnyStepOfALayeredInstallOrUndoLeavesNothingAfterTheNextStart) {
+TEST_F(InterruptedWorkTest, AKillAtAnyStepOfAnInstallOrUndoLeavesNothingOfTheHubsAfterTheNextStart) {
     struct Scenario {
         const char* label;
-        std::function<void()> before;   // done in full
-        std::function<void()> killed;   // cut off at each step in turn
-        std::function<void()> after;    // what the user does after the next start
+        std::function<void()> before;  // done in full
+        std::function<void()> killed;  // cut off at each step in turn
+        std::function<void()> after;   // what the user does after the next start
     };
-    const auto undo_all = [this] {
-        const hub::GameRestoreResult r = hub::restore_game_restore_points(g());
-        EXPECT_TRUE(r.all_restored) << (r.failed_items.empty() ? "" : r.failed_items.front());
+    const auto uninstall = [&] {
+        undo_all(g());
+        undo_all(d());
+    };
+    const auto game_and_settings = [&] {
+        install(g(), "GAME-Framework", framework_, [&] { install(d(), "GAME-Settings", settings_); });
     };
     const Scenario scenarios[] = {
-        {"layer install, then uninstall", [&] { install("GAME-Framework", framework_); },
-         [&] { install("GAME-Layer", layer_); }, undo_all},
-        {"layer install, then install again and uninstall", [&] { install("GAME-Framework", framework_); },
-         [&] { install("GAME-Layer", layer_); },
+        {"layer install, then uninstall", [&] { install(g(), "GAME-Framework", framework_); },
+         [&] { install(g(), "GAME-Layer", layer_); }, uninstall},
+        {"layer install, then install again and uninstall", [&] { install(g(), "GAME-Framework", framework_); },
+         [&] { install(g(), "GAME-Layer", layer_); },
          [&] {
-             install("GAME-Layer", layer_);
-             undo_all();
+             install(g(), "GAME-Layer", layer_);
+             uninstall();
          }},
         {"uninstall of both",
          [&] {
-             install("GAME-Framework", framework_);
-             install("GAME-Layer", layer_);
+             install(g(), "GAME-Framework", framework_);
+             install(g(), "GAME-Layer", layer_);
          },
-         undo_all, undo_all},
+         uninstall, uninstall},
+        {"install into the game and the settings folder, then uninstall", [] {}, game_and_settings, uninstall},
+        {"uninstall from the game and the settings folder", game_and_settings, uninstall, uninstall},
     };
-    for (const Scenario& s : scenarios) {
-        SCOPED_TRACE(s.label);
-        Tree original = fresh_game();
-        s.before();
-        const int steps = hub::test::kill_at_every_step(s.killed, [&](int) {
-            next_start();
+    for (const bool game_has_backup : {false, true}) {
+        for (const Scenario& s : scenarios) {
+            SCOPED_TRACE(std::string(s.label) + (game_has_backup ? ", the game has its own empty Backup" : ""));
+            Tree original = fresh_world(game_has_backup);
+            s.before();
+            const int steps = hub::test::kill_at_every_step(s.killed, [&](int) {
+                next_start();
+                EXPECT_EQ(work_leftovers(), std::vector<std::string>{});
+                s.after();
+                EXPECT_EQ(tree(), original);
+                EXPECT_EQ(work_leftovers(), std::vector<std::string>{});
+                original = fresh_world(game_has_backup);
+                s.before();
+            });
+            EXPECT_GT(steps, 0);
+            // Not killed.
+            s.killed();
+            EXPECT_TRUE(next_start().empty());
             s.after();
             EXPECT_EQ(tree(), original);
-            original = fresh_game();
-            s.before();
-        });
-        EXPECT_GT(steps, 0);
-        // Not killed.
-        s.killed();
-        next_start();
-        s.after();
-        EXPECT_EQ(tree(), original);
+            EXPECT_EQ(work_leftovers(), std::vector<std::string>{});
+        }
     }
 }
 
-// What a kill leaves in the kit's own folders is the hub's and goes at the next start; a
-// file of the same kind of name that is not the hub's stays.
+// What a kill leaves in the restore point's own folder is the hub's and goes at the next
+// start; a file or folder outside it that only looks like the hub's by its name stays.
 TEST_F(InterruptedWorkTest, TheNextStartRemovesOnlyTheHubsOwnLeftovers) {
-    fresh_game();
-    install("GAME-Framework", framework_);
+    fresh_world(false);
+    install(g(), "GAME-Framework", framework_);
     const fs::path base = game() / "Backup" / "Dunmere-Hub" / "GAME-Framework";
-    write_file(game() / "mods" / "fw" / "plugin.dll.orvandel-partial", "half a copy");
     write_file(base / "staging" / "extracted" / "big.pak", "the whole archive");
     const fs::path temp = base / "manifest.json.tmp-4242-7";
     write_file(temp, "{");
     fs::last_write_time(temp, fs::file_time_type::clock::now() - std::chrono::hours(1));
-    write_file(game() / "user.dll.orvandel-partial", "not the hub's");  // no restore point lists user.dll
+    write_file(game() / "mods" / "fw" / "plugin.dll.orvandel-partial", "no record names it");
     // A second component whose restore was cut off after it was marked done.
-    install("GAME-Layer", {{"extra.dll", "E"}});
+    install(g(), "GAME-Layer", {{"extra.dll", "E"}});
     const fs::path done = game() / "Backup" / "Dunmere-Hub" / "GAME-Layer";
     fs::remove(game() / "extra.dll");
     Json m = hub::load_json_file((done / "manifest.json").string(), Json());
@@ -143,62 +193,57 @@ TEST_F(InterruptedWorkTest, TheNextStartRemovesOnlyTheHubsOwnLeftovers) {
     hub::save_json_file((done / "manifest.json").string(), m);
 
     next_start();
-    EXPECT_FALSE(fs::exists(game() / "mods" / "fw" / "plugin.dll.orvandel-partial"));
     EXPECT_FALSE(fs::exists(base / "staging"));
     EXPECT_FALSE(fs::exists(temp));
     EXPECT_FALSE(fs::exists(done));
-    EXPECT_EQ(read_file(game() / "user.dll.orvandel-partial"), "not the hub's");
+    EXPECT_EQ(read_file(game() / "mods" / "fw" / "plugin.dll.orvandel-partial"), "no record names it");
+    EXPECT_EQ(read_file(game() / "grand.ini.orvandel-partial"), "MY OWN COPY");
+    EXPECT_EQ(read_file(game() / "Backup.orvandel-removing" / "my notes.txt"), "MY NOTES");
     EXPECT_TRUE(hub::manifest_exists(g(), "GAME-Framework"));
     EXPECT_EQ(read_file(game() / "mods" / "fw" / "plugin.dll"), "FW-PLUGIN");
 }
 
-// "Backup" goes only when what is in it is provably the hub's: its own empty folder, or the
-// folder a cut-off removal left under the hub's name for it.
+// "Backup" goes only when what is in it is provably the hub's: its own empty folder. A
+// folder no record names stays, whatever its name.
 TEST_F(InterruptedWorkTest, TheNextStartTidiesOnlyABackupFolderThatIsProvablyTheHubs) {
     struct Case {
         const char* label;
         std::vector<std::string> dirs;  // made empty, before the files
         Files files;
-        bool removal_fails;
         Tree expected;  // the game folder after the next start, beside game.exe
     };
-    const std::string aside = std::string("Backup") + hub::BACKUP_REMOVAL_SUFFIX;
     const Case cases[] = {
-        {"the game's own empty Backup", {"Backup"}, {}, false, {{"Backup", "<dir>"}}},
+        {"the game's own empty Backup", {"Backup"}, {}, {{"Backup", "<dir>"}}},
         {"the hub's empty folder beside the user's file", {"Backup/Dunmere-Hub"}, {{"Backup/notes.txt", "USER"}},
-         false, {{"Backup", "<dir>"}, {"Backup/notes.txt", "USER"}}},
-        {"the hub's empty folder alone", {"Backup/Dunmere-Hub"}, {}, false, {}},
-        {"cut off after the rename", {aside + "/Dunmere-Hub"}, {}, false, {}},
-        {"cut off after the hub's folder went", {aside}, {}, false, {}},
-        {"cut off, and a file there cannot go", {}, {{aside + "/openvr_api.dll", "V"}}, true,
-         {{"Backup", "<dir>"}, {"Backup/openvr_api.dll", "V"}}},
+         {{"Backup", "<dir>"}, {"Backup/notes.txt", "USER"}}},
+        {"the hub's empty folder alone", {"Backup/Dunmere-Hub"}, {}, {}},
+        {"the user's folder named as the hub once named Backup while it removed it",
+         {"Backup.orvandel-removing/Dunmere-Hub"},
+         {{"Backup.orvandel-removing/my notes.txt", "MINE"}},
+         {{"Backup.orvandel-removing", "<dir>"},
+          {"Backup.orvandel-removing/Dunmere-Hub", "<dir>"},
+          {"Backup.orvandel-removing/my notes.txt", "MINE"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         fs::remove_all(game());
         write_file(game() / "game.exe", "GAME");
-        for (const std::string& d : c.dirs) fs::create_directories(game() / d);
+        for (const std::string& dir : c.dirs) fs::create_directories(game() / dir);
         for (const auto& [rel, bytes] : c.files) write_file(game() / rel, bytes);
-        if (c.removal_fails)
-            hub::set_removal_fault_for_testing([](const std::string& path) {
-                return path.find("openvr_api.dll") != std::string::npos
-                           ? std::make_error_code(std::errc::device_or_resource_busy)
-                           : std::error_code();
-            });
         next_start();
-        hub::set_removal_fault_for_testing(nullptr);
-        Tree expected = c.expected;
-        expected["game.exe"] = "GAME";
+        Tree expected;
+        for (const auto& [rel, bytes] : c.expected) expected["game/" + rel] = bytes;
+        expected["game/game.exe"] = "GAME";
         EXPECT_EQ(tree(), expected);
     }
 
-    // A link under the hub's name for it is neither followed nor removed.
+    // A link under such a name is neither followed nor removed.
     fs::remove_all(game());
     write_file(game() / "game.exe", "GAME");
     write_file(root() / "elsewhere" / "keep.txt", "ELSEWHERE");
-    fs::create_directory_symlink(root() / "elsewhere", game() / aside);
+    fs::create_directory_symlink(root() / "elsewhere", game() / "Backup.orvandel-removing");
     next_start();
-    EXPECT_TRUE(fs::is_symlink(game() / aside));
+    EXPECT_TRUE(fs::is_symlink(game() / "Backup.orvandel-removing"));
     EXPECT_EQ(read_file(root() / "elsewhere" / "keep.txt"), "ELSEWHERE");
 }
 
@@ -210,45 +255,124 @@ std::vector<std::string> game_profile_folder(const std::string& key) {
     return {g_profile.string()};
 }
 
-// A profile swap killed between its two renames left the profile missing and its copy
-// aside; the next start puts it back, or, when the new copy got in, removes the old one.
+// A profile swap killed at any step, then the next start: the earlier profile or the new one
+// is there whole (the folder above it made by the swap goes again when the first copy did
+// not get in), and nothing else of the swap is left. A folder named like the swap's own but
+// named by no record stays.
 TEST_F(InterruptedWorkTest, TheNextStartFinishesOrUndoesAFolderSwap) {
-    struct Case {
-        const char* label;
-        bool folder, aside, staging;
-        const char* expected;  // what the folder then holds ("" for none)
-    };
-    const Case cases[] = {
-        {"killed between the renames", false, true, true, "OLD"},
-        {"killed before the old copy went", true, true, false, "NEW"},
-        {"killed while building the new copy", true, false, true, "NEW"},
-    };
-    const fs::path profile = roaming_app_data() / "UnrealVRMod" / "Game-Win64-Shipping";
+    const fs::path mods = roaming_app_data() / "UnrealVRMod";
+    const fs::path profile = mods / "Game-Win64-Shipping";
     g_profile = profile;
     hub::register_swapped_folders(&game_profile_folder);
-    for (const Case& c : cases) {
+    const hub::HubOwnedFolder folder{profile.string(), ".orvandel_profile", "the hub's\n", false,
+                                     roaming_app_data().string(), "GAME"};
+    const auto swap = [&] {
+        hub::swap_in_hub_owned_folder(folder, [](const std::string& staging) {
+            write_file(fs::path(staging) / "config.txt", "NEW");
+        });
+    };
+    struct Case {
+        const char* label;
+        bool earlier;  // an earlier copy of the hub's is there
+    };
+    for (const Case c : {Case{"over an earlier copy", true}, Case{"the first copy", false}}) {
         SCOPED_TRACE(c.label);
-        fs::remove_all(profile.parent_path());
-        if (c.folder) write_file(profile / "config.txt", "NEW");
-        if (c.aside) write_file(fs::path(profile.string() + ".orvandel-old") / "config.txt", "OLD");
-        if (c.staging) write_file(fs::path(profile.string() + ".orvandel-staging") / "config.txt", "PART");
-        hub::DetectedPaths detected;
-        detected.set("GAME", std::nullopt);
-        hub::finish_interrupted_hub_work(detected);
-        EXPECT_EQ(read_file(profile / "config.txt"), c.expected);
-        EXPECT_FALSE(fs::exists(profile.string() + ".orvandel-old"));
-        EXPECT_FALSE(fs::exists(profile.string() + ".orvandel-staging"));
+        const auto arrange = [&] {
+            fs::remove_all(mods);
+            if (!c.earlier) return;
+            write_file(profile / "config.txt", "EARLIER");
+            write_file(profile / ".orvandel_profile", "the hub's\n");
+            // The user's own folders of the swap's usual names.
+            write_file(fs::path(profile.string() + ".orvandel-old") / "config.txt", "MY OLD PROFILE");
+            write_file(fs::path(profile.string() + ".orvandel-staging") / "config.txt", "MY TRY");
+        };
+        const auto users_folders_whole = [&] {
+            if (!c.earlier) return;
+            EXPECT_EQ(read_file(fs::path(profile.string() + ".orvandel-old") / "config.txt"), "MY OLD PROFILE");
+            EXPECT_EQ(read_file(fs::path(profile.string() + ".orvandel-staging") / "config.txt"), "MY TRY");
+        };
+        arrange();
+        const int steps = hub::test::kill_at_every_step(swap, [&](int) {
+            hub::DetectedPaths detected;
+            detected.set("GAME", std::nullopt);
+            hub::finish_interrupted_hub_work(detected);
+            if (fs::exists(profile)) {
+                const std::string now = read_file(profile / "config.txt");
+                EXPECT_TRUE(now == "NEW" || (c.earlier && now == "EARLIER")) << now;
+                EXPECT_TRUE(fs::exists(profile / ".orvandel_profile"));
+            } else {
+                EXPECT_FALSE(c.earlier);
+                EXPECT_FALSE(fs::exists(mods));
+            }
+            std::vector<std::string> beside;
+            if (fs::exists(mods))
+                for (const auto& e : fs::directory_iterator(mods)) beside.push_back(e.path().filename().string());
+            std::sort(beside.begin(), beside.end());
+            std::vector<std::string> expected = {profile.filename().string()};
+            if (c.earlier) expected = {"Game-Win64-Shipping", "Game-Win64-Shipping.orvandel-old",
+                                       "Game-Win64-Shipping.orvandel-staging"};
+            if (fs::exists(mods)) EXPECT_EQ(beside, expected);
+            users_folders_whole();
+            EXPECT_EQ(hub::test::journal_entries_left(), std::vector<std::string>{});
+            arrange();
+        });
+        EXPECT_GE(steps, 3);
     }
     hub::forget_swapped_folders(&game_profile_folder);
 
-    // A link in the copy's place is neither followed nor moved.
-    fs::remove_all(profile.parent_path());
+    // A link where the copy aside would be is neither followed nor moved.
+    fs::remove_all(mods);
     write_file(root() / "elsewhere" / "config.txt", "ELSEWHERE");
-    fs::create_directories(profile.parent_path());
+    fs::create_directories(mods);
     fs::create_directory_symlink(root() / "elsewhere", profile.string() + ".orvandel-old");
     hub::finish_interrupted_folder_swap(profile.string());
     EXPECT_FALSE(fs::exists(profile));
     EXPECT_EQ(read_file(root() / "elsewhere" / "config.txt"), "ELSEWHERE");
+}
+
+// The start-up pass says per game what it finished: the journal's work under the game it
+// was recorded for, or the game whose folder it lies in.
+TEST_F(InterruptedWorkTest, TheNextStartReportsWhatItFinishedPerGame) {
+    fresh_world(false);
+    const fs::path partial = game() / "dinput8.dll.orvandel-partial";
+    {
+        hub::WorkJournal* killed = new hub::WorkJournal("install", "GAME");  // a kill runs no destructor
+        killed->note_created(partial.string());
+        write_file(partial, "HALF");
+        hub::WorkJournal* no_game = new hub::WorkJournal("swap", "");
+        const fs::path aside = game() / "UEVR.orvandel-old";
+        no_game->note_moved_aside((game() / "UEVR").string(), aside.string());
+        write_file(aside / "UEVRInjector.exe", "OLD");
+    }
+    const std::vector<hub::InterruptedWorkReport> reports = next_start();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].game_key, "GAME");
+    EXPECT_EQ(reports[0].removed, std::vector<std::string>{partial.string()});
+    EXPECT_EQ(reports[0].restored, std::vector<std::string>{(game() / "UEVR").string()});
+    EXPECT_EQ(read_file(game() / "UEVR" / "UEVRInjector.exe"), "OLD");
+    EXPECT_TRUE(next_start().empty());
+}
+
+TEST(InterruptedWorkLogLine, SaysWhatWasFinishedInPlainWords) {
+    struct Case {
+        hub::InterruptedWorkReport report;
+        const char* line;
+    };
+    const std::vector<std::string> one = {"a"}, two = {"a", "b"};
+    const Case cases[] = {
+        {{"RE2", two, one, {}},
+         "Finished work an earlier run of the hub could not end for Resident Evil 2 Remake: removed 2 leftover items, put "
+         "back 1."},
+        {{"RE2", one, {}, {}}, "Finished work an earlier run of the hub could not end for Resident Evil 2 Remake: removed 1 "
+                               "leftover item."},
+        {{"", {}, one, one},
+         "Finished work an earlier run of the hub could not end: put back 1. 1 item is still there; the hub tries "
+         "again at the next start."},
+        {{"RE2", {}, {}, two},
+         "Work an earlier run of the hub could not end for Resident Evil 2 Remake is not finished: 2 items are still there; "
+         "the hub tries again at the next start."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hub::interrupted_work_log_line(c.report), c.line);
 }
 
 }  // namespace

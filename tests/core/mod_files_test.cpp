@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/install_transaction.h"
+#include "core/interrupted_work.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
 #include "support/kill_at_step.h"
@@ -219,7 +220,10 @@ TEST_F(ModFilesTest, CleanupIgnoredFilesTouchesOnlyTheRootAndKeepsThemInTheResto
 
     arrange();
     const int steps = hub::test::kill_at_every_step([&] { install(); }, [&](int) {
-        hub::finish_interrupted_restore_work(s(game()));
+        hub::DetectedPaths detected;  // the next start
+        detected.set("GAME", s(game()));
+        hub::finish_interrupted_hub_work(detected);
+        EXPECT_EQ(hub::test::journal_entries_left(), std::vector<std::string>{});
         if (hub::manifest_exists(s(game()), "fw")) hub::restore_component(s(game()), "fw");
         EXPECT_EQ(hub::test::snapshot_tree(game()), before);
         arrange();

@@ -323,6 +323,8 @@ TEST_F(GtaSaDePackageTest, AFailedStepLeavesNothingOfThePackageInstalled) {
              fs::create_symlink(cloud, settings());
          },
          "The folder " + path_utf8(settings().parent_path()) + " holds a link at " + path_utf8(settings())},
+        {"the settings file is a folder", [&] { fs::create_directories(settings()); },
+         "would replace a folder with a file"},
         {"the profile cannot be put in place",
          [&] {
              fs::remove_all(profile().parent_path());
@@ -359,7 +361,7 @@ TEST_F(GtaSaDePackageTest, AFailedStepLeavesNothingOfThePackageInstalled) {
         EXPECT_EQ(read_file(documents() / "Config" / "WindowsNoEditor" / "Engine.ini"), "[USER]");
         if (fs::is_symlink(fs::symlink_status(settings()))) {
             EXPECT_EQ(read_file(cloud), "[MINE, SYNCED]");
-        } else {
+        } else if (!fs::is_directory(fs::symlink_status(settings()))) {
             EXPECT_FALSE(fs::exists(settings()));
         }
         if (!profile_before.empty()) {

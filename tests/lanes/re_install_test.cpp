@@ -109,7 +109,8 @@ TEST_F(ReInstallTest, OpenXrOverAnEarlierOpenVrLayout) {
                                               "release_tag", "published_at", "installed_from_url",
                                               "source_signature", "backup_root", "overwritten_files", "new_files",
                                               "removed_files", "preserved_morlith", "restore_available",
-                                              "installed_at", "restored_at", "created_folders", "layered_files"}));
+                                              "installed_at", "restored_at", "created_folders",
+                                              "layered_files", "backup_folder_existed"}));
     EXPECT_EQ(saved, m);
     EXPECT_EQ(m["component"], "Tarnvik REFramework");
     EXPECT_EQ(m["active_runtime"], "openxr_loader.dll");

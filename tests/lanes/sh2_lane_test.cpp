@@ -361,16 +361,16 @@ TEST_F(Sh2LaneTest, TheProfileSwapKeepsAFolderTheHubDidNotMarkAndSurvivesAKill) 
                                                    });
     EXPECT_GE(steps, 3);
 
-    // Cut off between the renames by an earlier version: the removal puts the copy back and
-    // asks before it takes a folder without the marker.
+    // Cut off between the renames by an earlier version, which kept no record of it: the
+    // removal leaves the folder named like the swap's as it is.
     const fs::path game = make_game("SH2");
     fs::remove_all(profile());
     test::write_file(fs::path(dir + HUB_FOLDER_OLD_SUFFIX) / "config.txt", "USER TUNED");
     std::vector<std::string> kept;
     remove_sh2_lane_files(game.string(), {}, &kept);
-    EXPECT_EQ(kept, std::vector<std::string>{dir});
-    EXPECT_EQ(test::read_file(profile() / "config.txt"), "USER TUNED");
-    EXPECT_FALSE(fs::exists(dir + HUB_FOLDER_OLD_SUFFIX));
+    EXPECT_TRUE(kept.empty());
+    EXPECT_FALSE(fs::exists(profile()));
+    EXPECT_EQ(test::read_file(fs::path(dir + HUB_FOLDER_OLD_SUFFIX) / "config.txt"), "USER TUNED");
 }
 
 TEST_F(Sh2LaneTest, RemovalTakesOnlyWhatTheLaneInstalled) {

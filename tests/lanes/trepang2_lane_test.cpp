@@ -337,7 +337,7 @@ TEST_F(Trepang2AltControlsTest, AFailedInstallChangesNothingAndARepeatKeepsTheFi
     fs::create_directories(marker());  // the marker cannot be written
     const fs::path zip = addon(standard_addon());
     const std::string error = test::error_of([&] { install_trepang2_alt_controls_from_file(path_utf8(zip)); });
-    EXPECT_NE(error.find("Nothing was installed"), std::string::npos) << error;
+    EXPECT_NE(error.find("would replace a folder with a file, so nothing was installed"), std::string::npos) << error;
     fs::remove(marker());
     EXPECT_EQ(tree(profile()), whole);
 
@@ -384,12 +384,14 @@ TEST_F(Trepang2AltControlsTest, AKillAtAnyStepIsUndoneByTheNextInstallOrUninstal
         };
         const int steps = test::kill_at_every_step(c.killed, [&](int) {
             const auto left = tree(profile());
+            const auto journal = test::journal_snapshot();
             // The uninstall alone gives the profile back...
             const AltControlsUninstallResult u = uninstall_trepang2_alt_controls();
             EXPECT_TRUE(u.failed_items.empty()) << u.failed_items.front();
             EXPECT_EQ(settled(), whole);
             // ...and so does an install after it, then the uninstall.
             restore(left);
+            test::restore_journal(journal);
             install();
             EXPECT_TRUE(is_trepang2_alt_controls_installed());
             uninstall();

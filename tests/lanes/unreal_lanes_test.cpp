@@ -188,6 +188,11 @@ TEST_P(UnrealLaneTest, FailedInstallKeepsTheEarlierProfile) {
     write_file(downloads() / l.profile_zip_name, "not a zip");
     EXPECT_THROW(install_unreal_profile_from_file(l, path_utf8(downloads() / l.profile_zip_name)), HubError);
     EXPECT_EQ(test::snapshot_tree(profile()), before);
+
+    // The first profile of all: the UnrealVRMod folder the install made goes with it.
+    fs::remove_all(profile().parent_path());
+    EXPECT_THROW(install_unreal_profile_from_file(l, path_utf8(bad)), HubError);
+    EXPECT_FALSE(fs::exists(profile().parent_path()));
 }
 
 // A profile folder without the hub's marker (an earlier version's, or one UEVR made) is
@@ -238,83 +243,82 @@ TEST_P(UnrealLaneTest, AProfileFolderTheHubDidNotMarkIsReplacedOnlyWithConsent) 
 }
 
 // A kill at any step of the swap: the next install, or the next start, finds the earlier
-// profile or the new one whole, and none of the swap's own folders stays.
+// profile or the new one whole (or, for the first profile of all, nothing, not even the
+// UnrealVRMod folder it made), and none of the swap's own folders or records stays.
 TEST_P(UnrealLaneTest, AKillAtAnyStepOfTheProfileSwapIsFinishedOrUndone) {
     const UnrealLaneSpec& l = lane();
     const fs::path z = zip(ZipBuilder().file("config.txt", "NEW").file("scripts/s.lua", "NEW SCRIPT"));
     const std::string dir = path_utf8(profile());
-    const auto earlier = [&] {
-        fs::remove_all(profile().parent_path());
-        write_file(profile() / "config.txt", "EARLIER");
-        write_file(profile() / PROFILE_HUB_MARKER, "");
-    };
-    for (const bool by_next_start : {false, true}) {
-        SCOPED_TRACE(by_next_start ? "then the next start" : "then the next install");
-        earlier();
-        const int steps = test::kill_at_every_step(
-            [&] { install_unreal_profile_from_file(l, path_utf8(z)); },
-            [&](int) {
-                if (by_next_start) {
-                    DetectedPaths detected;
-                    detected.set(l.key, std::nullopt);
-                    finish_interrupted_hub_work(detected);
-                    const std::string now = read_file(profile() / "config.txt");
-                    EXPECT_TRUE(now == "EARLIER" || now == "NEW") << now;
-                    EXPECT_TRUE(fs::exists(profile() / PROFILE_HUB_MARKER));
-                } else {
-                    install_unreal_profile_from_file(l, path_utf8(z));
-                    EXPECT_EQ(read_file(profile() / "config.txt"), "NEW");
-                    EXPECT_EQ(read_file(profile() / "scripts" / "s.lua"), "NEW SCRIPT");
-                }
-                EXPECT_FALSE(fs::exists(dir + PROFILE_STAGING_SUFFIX));
-                EXPECT_FALSE(fs::exists(dir + PROFILE_OLD_SUFFIX));
-                earlier();
-            });
-        EXPECT_GE(steps, 3);  // the new copy's writes, the two renames, the earlier copy's removal
+    for (const bool first_profile : {false, true}) {
+        const auto earlier = [&] {
+            fs::remove_all(profile().parent_path());
+            if (first_profile) return;
+            write_file(profile() / "config.txt", "EARLIER");
+            write_file(profile() / PROFILE_HUB_MARKER, "");
+        };
+        for (const bool by_next_start : {false, true}) {
+            SCOPED_TRACE(std::string(first_profile ? "the first profile, " : "over an earlier profile, ") +
+                         (by_next_start ? "then the next start" : "then the next install"));
+            earlier();
+            const int steps = test::kill_at_every_step(
+                [&] { install_unreal_profile_from_file(l, path_utf8(z)); },
+                [&](int) {
+                    if (by_next_start) {
+                        DetectedPaths detected;
+                        detected.set(l.key, std::nullopt);
+                        finish_interrupted_hub_work(detected);
+                        EXPECT_EQ(test::journal_entries_left(), std::vector<std::string>{});
+                        if (fs::exists(profile())) {
+                            const std::string now = read_file(profile() / "config.txt");
+                            EXPECT_TRUE(now == "NEW" || (!first_profile && now == "EARLIER")) << now;
+                            EXPECT_TRUE(fs::exists(profile() / PROFILE_HUB_MARKER));
+                        } else {
+                            EXPECT_TRUE(first_profile);
+                            EXPECT_FALSE(fs::exists(profile().parent_path()));
+                        }
+                    } else {
+                        install_unreal_profile_from_file(l, path_utf8(z));
+                        EXPECT_EQ(read_file(profile() / "config.txt"), "NEW");
+                        EXPECT_EQ(read_file(profile() / "scripts" / "s.lua"), "NEW SCRIPT");
+                    }
+                    EXPECT_FALSE(fs::exists(dir + PROFILE_STAGING_SUFFIX));
+                    EXPECT_FALSE(fs::exists(dir + PROFILE_OLD_SUFFIX));
+                    earlier();
+                });
+            EXPECT_GE(steps, 3);  // the new copy's writes, the two renames, the earlier copy's removal
+        }
     }
 }
 
-// What an earlier version's own swap left when it was cut off between its renames (the
-// profile missing, the earlier copy aside, unmarked as that version made it, and a part of
-// the new copy): the next install, start or removal puts the earlier copy back, and then
-// treats it as a folder the hub did not mark.
-TEST_P(UnrealLaneTest, AProfileSwapAnEarlierVersionLeftIsPutBack) {
+// What an earlier version's own swap left when it was cut off between its renames, with no
+// record of the hub's to say so (the profile missing, a copy under the swap's name aside, a
+// part of a new copy): the next install, start or removal leaves those folders as they are.
+TEST_P(UnrealLaneTest, FoldersNamedLikeTheSwapsButRecordedNowhereStay) {
     const UnrealLaneSpec& l = lane();
     if (l.extras) GTEST_SKIP() << "a row with its own parts has its lane's own removal test";
     const fs::path game = make_game(l.key);
     const std::string dir = path_utf8(profile());
     const fs::path z = zip(ZipBuilder().file("config.txt", "NEW"));
-    const auto cut_off = [&] {
-        fs::remove_all(profile().parent_path());
-        write_file(fs::path(dir + PROFILE_OLD_SUFFIX) / "config.txt", "USER TUNED");
-        write_file(fs::path(dir + PROFILE_STAGING_SUFFIX) / "config.txt", "PART");
-    };
-    const auto put_back = [&] {
-        EXPECT_EQ(read_file(profile() / "config.txt"), "USER TUNED");
-        EXPECT_FALSE(fs::exists(profile() / PROFILE_HUB_MARKER));
-        EXPECT_FALSE(fs::exists(dir + PROFILE_OLD_SUFFIX));
-        EXPECT_FALSE(fs::exists(dir + PROFILE_STAGING_SUFFIX));
+    fs::remove_all(profile().parent_path());
+    write_file(fs::path(dir + PROFILE_OLD_SUFFIX) / "config.txt", "USER TUNED");
+    write_file(fs::path(dir + PROFILE_STAGING_SUFFIX) / "config.txt", "PART");
+    const auto left_alone = [&] {
+        EXPECT_EQ(read_file(fs::path(dir + PROFILE_OLD_SUFFIX) / "config.txt"), "USER TUNED");
+        EXPECT_EQ(read_file(fs::path(dir + PROFILE_STAGING_SUFFIX) / "config.txt"), "PART");
     };
 
-    cut_off();
-    EXPECT_THROW(install_unreal_profile_from_file(l, path_utf8(z)), HubError);
-    put_back();
-    install_unreal_profile_from_file(l, path_utf8(z), std::nullopt, std::nullopt, true, UnrecordedConsent({dir}));
+    install_unreal_profile_from_file(l, path_utf8(z));
     EXPECT_EQ(read_file(profile() / "config.txt"), "NEW");
-
-    cut_off();
+    left_alone();
     DetectedPaths detected;
     detected.set(l.key, path_utf8(game));
     finish_interrupted_hub_work(detected);
-    put_back();
-
-    cut_off();
-    const LaneRemovalResult kept = remove_unreal_uevr_files(l, path_utf8(game));
-    EXPECT_EQ(kept.kept_items, std::vector<std::string>{dir});
-    put_back();
-    const LaneRemovalResult agreed = remove_unreal_uevr_files(l, path_utf8(game), UnrecordedConsent({dir}));
-    EXPECT_EQ(agreed.removed_items, std::vector<std::string>{dir});
+    left_alone();
+    const LaneRemovalResult removal = remove_unreal_uevr_files(l, path_utf8(game));
+    EXPECT_EQ(removal.removed_items, std::vector<std::string>{dir});
+    EXPECT_TRUE(removal.kept_items.empty());
     EXPECT_FALSE(fs::exists(profile()));
+    left_alone();
 }
 
 TEST_P(UnrealLaneTest, InstallReportsTheReleaseItWasGiven) {
@@ -390,6 +394,7 @@ TEST_P(UnrealLaneTest, ReadinessAndRemoval) {
     EXPECT_EQ(read_file(game / "openvr_api.dll"), "GAME'S OWN");
     EXPECT_TRUE(fs::exists(game / l.root_exe()));
     EXPECT_FALSE(fs::exists(profile()));
+    EXPECT_FALSE(fs::exists(profile().parent_path()));  // the install made UnrealVRMod, the removal takes it
 
     const LaneRemovalResult again = remove_unreal_uevr_files(l, path_utf8(game));
     EXPECT_TRUE(again.removed_items.empty() && again.failed_items.empty());

@@ -87,7 +87,8 @@ TEST_F(UpscalerInstallTest, OpenXrWithBothRuntimesInAWrappedPackage) {
     EXPECT_EQ(keys, (std::vector<std::string>{"component", "game", "game_root", "source_zip", "source_zip_sha256",
                                               "local_dlss_files", "runtime", "active_runtime", "inactive_runtime",
                                               "backup_root", "overwritten_files", "new_files", "removed_files",
-                                              "restore_available", "installed_at", "restored_at", "created_folders", "layered_files"}));
+                                              "restore_available", "installed_at", "restored_at", "created_folders",
+                                              "layered_files", "backup_folder_existed"}));
     EXPECT_EQ(m["component"], "Upscaler / DLSS Renderer");
     EXPECT_EQ(m["source_zip"], z);
     EXPECT_EQ(m["source_zip_sha256"], sha256_file(z));

@@ -5,11 +5,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "core/kit_step.h"
+#include "core/work_journal.h"
+#include "support/temp_env.h"
 
 namespace hub::test {
 namespace {
@@ -64,6 +67,29 @@ int kill_at_every_step(const std::function<void()>& operation, const std::functi
     }
     ADD_FAILURE() << "the operation never finished";
     return 0;
+}
+
+std::vector<std::string> journal_entries_left() {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(hub::work_journal_dir(), ec), end; !ec && it != end; it.increment(ec))
+        out.push_back(it->path().filename().string());
+    return out;
+}
+
+std::map<std::string, std::string> journal_snapshot() {
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(hub::work_journal_dir(), ec), end; !ec && it != end; it.increment(ec))
+        out[it->path().filename().string()] = read_file(it->path());
+    return out;
+}
+
+void restore_journal(const std::map<std::string, std::string>& files) {
+    const std::filesystem::path dir = hub::work_journal_dir();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    for (const auto& [name, bytes] : files) write_file(dir / name, bytes);
 }
 
 }  // namespace hub::test

@@ -2,6 +2,9 @@
 // step the kit announces (core/kit_step.h), with no unwinding and no clean-up.
 #pragma once
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace hub::test {
 
@@ -14,16 +17,18 @@ enum class KillOutcome {
 // Runs `operation` in a forked child that ends at step `n` (1-based).
 KillOutcome run_killed_at_step(int n, const std::function<void()>& operation);
 
-// Kills `operation` at step 1, 2, ... until it finishes; after each kill calls
-// `after_kill(n)`, which checks what was left and puts the world back for the next round.
-// Answers the number of steps seen.
-int kill_at_every_step(const std::function<void()>& operation, const std::function<void(int)>& after_kill);
-// The same at every copy, rename and removal of the install kit (core/kit_step.h): the
-// steps of a transaction, a restore and a folder swap.
+// Kills `operation` at step 1, 2, ... of the install kit (its copies, writes, renames and
+// removals, core/kit_step.h) until it finishes; after each kill calls `after_kill(n)`, which
+// checks what was left and puts the world back for the next round. Answers the number of
+// steps seen.
 int kill_at_every_step(const std::function<void()>& operation, const std::function<void(int)>& after_kill);
 
-// The same for the forms that announce their copies, renames and removals through
-// core/kit_step.h (the transaction, the hub-owned folder swap).
-int kill_at_every_step(const std::function<void()>& operation, const std::function<void(int)>& after_kill);
+// The entries left in the hub's journal of work under way (core/work_journal.h): none once
+// the start-up pass or the work itself has finished.
+std::vector<std::string> journal_entries_left();
+// The journal's files with their bytes, and putting them back: a test that puts back what a
+// kill left in a folder puts back the journal's record of it too.
+std::map<std::string, std::string> journal_snapshot();
+void restore_journal(const std::map<std::string, std::string>& files);
 
 }  // namespace hub::test

@@ -264,7 +264,6 @@ std::string install_unreal_profile_archive(const UnrealLaneSpec& lane, const std
                                           const UnrecordedConsent& replace) {
     const std::string profile = unreal_profile_root(lane);
     if (profile.empty()) throw HubError("The UnrealVRMod folder could not be found.");
-    safe_makedirs(get_unreal_vr_mod_dir());
     const std::string name = lane.display_name;
     // A swap cut off in an earlier run: the working copy comes back before anything else.
     finish_interrupted_folder_swap(profile);
@@ -299,8 +298,12 @@ std::string install_unreal_profile_archive(const UnrealLaneSpec& lane, const std
                                : "The " + name + " profile ZIP extracted, but the expected profile files/folders "
                                                  "were not found.");
     };
-    swap_in_hub_owned_folder(profile_hub_folder(profile, replace.agrees_to(profile)), build, verify,
-                             unmarked_profile_refusal(profile));
+    HubOwnedFolder folder = profile_hub_folder(profile, replace.agrees_to(profile));
+    // UnrealVRMod is made when missing, and recorded, so a refused install or the removal
+    // takes it back once empty.
+    folder.parents_within = path_utf8(to_path(get_unreal_vr_mod_dir()).parent_path());
+    folder.game_key = lane.key;
+    swap_in_hub_owned_folder(folder, build, verify, unmarked_profile_refusal(profile));
     return profile;
 }
 
