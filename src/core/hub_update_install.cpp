@@ -16,6 +16,7 @@
 #include "core/registry.h"
 #include "core/shell_integration.h"
 #include "core/version_compare.h"
+#include "core/write_guard.h"
 #include "core/zip_extract.h"
 
 namespace hub {
@@ -88,7 +89,7 @@ void safe_remove_hub_update_version_dir(const std::string& version_dir) {
     const fs::path root = to_path(dir);
     std::error_code ec;
     // A link in place of the folder: only the link goes, never what it points at.
-    if (fs::is_symlink(fs::symlink_status(root, ec))) {
+    if (is_link_or_junction(root)) {
         remove_one_path(dir, ec);
         if (ec) throw HubError(error_text(ec, root));
         return;

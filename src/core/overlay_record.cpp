@@ -26,10 +26,7 @@ bool exists_no_follow(const fs::path& p) {
     return fs::exists(fs::symlink_status(p, ec));
 }
 
-bool is_plain_file(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_regular_file(fs::symlink_status(p, ec));
-}
+bool is_plain_file(const fs::path& p) { return is_real_file(p); }
 
 std::string entry_text(const Json& entry, const char* name) {
     if (!entry.is_object()) return {};

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/kit_step.h"
+#include "core/write_guard.h"
 
 namespace hub {
 namespace {
@@ -207,10 +208,9 @@ std::string refusal(const std::string& path, const std::string& why) {
 Target resolve(const std::string& path, bool check_writable) {
     Target t{to_path(path), false};
     std::error_code ec;
-    const fs::file_status link = fs::symlink_status(t.file, ec);
-    if (fs::is_symlink(link)) {
-        const fs::path target = fs::canonical(t.file, ec);
-        if (ec || !fs::exists(fs::symlink_status(target, ec)))
+    if (is_link_or_junction(t.file)) {
+        const fs::path target = link_target(t.file);
+        if (target.empty() || !fs::exists(fs::symlink_status(target, ec)))
             throw HubError(refusal(path, "is a link to a file that is not there"));
         t.file = target;
     }
@@ -395,9 +395,9 @@ TextBlockEditResult remove_text_block(const std::string& path, const TextBlock& 
 bool finish_interrupted_text_block_edit(const std::string& path) {
     fs::path file = to_path(path);
     std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(file, ec))) {
-        file = fs::canonical(file, ec);
-        if (ec) return false;
+    if (is_link_or_junction(file)) {
+        file = link_target(file);
+        if (file.empty()) return false;
     }
     fs::remove(kept_copy_partial(file), ec);  // a copy cut off before it was complete
     const fs::path keep = kept_copy(file);

@@ -93,6 +93,8 @@ std::FILE* open_c_file(const std::string& path, const char* mode);
 // reparse point whose tag names another place, or that reports no tag (Wine's links);
 // elsewhere a symbolic link. False when it is missing.
 bool is_link_path(const std::string& path);
+// The path a link finally leads to, every link on the way followed; "" when it leads nowhere.
+std::string resolved_link_target(const std::string& path);
 // Forces what was written to `f` (already flushed) to the disk; false with errno set.
 bool sync_c_file(std::FILE* f);
 // Gives `to` the access and modification times of `from` (on Windows the

@@ -342,6 +342,25 @@ bool is_link_path(const std::string& path) {
     return data.dwReserved0 == 0 || IsReparseTagNameSurrogate(data.dwReserved0);
 }
 
+std::string resolved_link_target(const std::string& path) {
+    // Opening follows every link; the handle then names the place it reached.
+    Handle file(CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (file.h == INVALID_HANDLE_VALUE) return {};
+    std::wstring buf(1024, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(file.h, buf.data(), DWORD(buf.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n >= buf.size()) {
+        buf.resize(n + 1);
+        n = GetFinalPathNameByHandleW(file.h, buf.data(), DWORD(buf.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    }
+    if (n == 0 || n >= buf.size()) return {};
+    buf.resize(n);
+    // It answers in the extended-length form ("\\?\C:\...", "\\?\UNC\server\share\...").
+    if (buf.rfind(L"\\\\?\\UNC\\", 0) == 0) buf = L"\\\\" + buf.substr(8);
+    else if (buf.rfind(L"\\\\?\\", 0) == 0) buf = buf.substr(4);
+    return narrow(buf);
+}
+
 std::error_code copy_file_replacing(const std::string& from, const std::string& to) {
     if (CopyFileW(widen(from).c_str(), widen(to).c_str(), FALSE)) return {};
     return std::error_code(int(GetLastError()), std::system_category());

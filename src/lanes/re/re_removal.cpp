@@ -33,8 +33,10 @@ void remove_tree_sparing(const fs::path& root, const fs::path& dir, const std::s
     std::vector<fs::path> found;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(dir, fs::directory_options::none, ec), end; !ec && it != end;
-         it.increment(ec))
+         it.increment(ec)) {
         found.push_back(it->path());
+        if (is_link_or_junction(it->path())) it.disable_recursion_pending();  // mingw's iterator would enter it
+    }
     // Deepest first, so a folder is empty by the time it is reached.
     std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) { return a.native() > b.native(); });
     found.push_back(dir);
@@ -44,8 +46,7 @@ void remove_tree_sparing(const fs::path& root, const fs::path& dir, const std::s
         for (const std::string& k : keep) spared = spared || k.rfind(key + "/", 0) == 0;
         if (spared) continue;
         std::error_code e;
-        const auto status = fs::symlink_status(p, e);
-        if (fs::is_directory(status) && !fs::is_empty(p, e)) continue;  // something spared below
+        if (is_real_folder(p) && !fs::is_empty(p, e)) continue;  // something spared below
         remove_one_path(path_utf8(p), e);
         if (e)
             lists.failed_items.push_back(path_utf8(p) + " (" + e.message() + ")");

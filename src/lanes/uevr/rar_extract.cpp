@@ -120,11 +120,11 @@ void copy_extracted(const fs::path& from, const std::string& dest, const std::st
     if (ec) throw HubError("The extracted RAR files could not be read (" + ec.message() + ").");
     for (; it != end; it.increment(ec)) {
         if (ec) throw HubError("The extracted RAR files could not be read (" + ec.message() + ").");
-        const fs::file_status st = it->symlink_status(ec);
-        if (ec) throw HubError("The extracted RAR files could not be read (" + ec.message() + ").");
+        const fs::file_type type = file_type_no_follow(it->path());
+        if (type == fs::file_type::none) throw HubError("The extracted RAR files could not be read.");
         const std::string rel = path_utf8(it->path().lexically_relative(from));
-        if (is_link_or_junction(st)) throw RarRefusal(std::string(RAR_LINK_MESSAGE) + "\nEntry: " + rel);
-        if (!fs::is_regular_file(st)) continue;
+        if (type == fs::file_type::symlink) throw RarRefusal(std::string(RAR_LINK_MESSAGE) + "\nEntry: " + rel);
+        if (type != fs::file_type::regular) continue;
         const MemberCheck check = check_archive_member_name(rel, dest);
         if (check.verdict == MemberVerdict::UnsafeName)
             throw RarRefusal(std::string(RAR_UNSAFE_PATH_MESSAGE) + "\nEntry: " + rel);
