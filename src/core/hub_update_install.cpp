@@ -245,7 +245,7 @@ std::string get_running_hub_update_version_root(const std::string& exe_path) {
         const std::string exe_dir = normalize_path(path_utf8(to_path(normalize_path(exe_path)).parent_path()));
         const std::string versions = get_hub_versions_dir();
         if (exe_dir == versions || !is_path_inside_folder(exe_dir, versions)) return {};
-        const fs::path rel = to_path(exe_dir).lexically_relative(to_path(versions));
+        const fs::path rel = relative_to(to_path(exe_dir), to_path(versions));
         if (rel.empty()) return {};
         const std::string first = path_utf8(*rel.begin());
         if (is_dot_name(first)) return {};

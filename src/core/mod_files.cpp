@@ -126,7 +126,7 @@ std::string resolve_effective_source_root(const std::string& extract_dir) {
 
 bool is_protected_folder(const std::string& path) {
     if (path.empty()) return true;
-    const fs::path p = to_path(normalize_path(path));
+    const fs::path p = plain_path(to_path(normalize_path(path)));
     if (p.has_root_path() && p.relative_path().empty()) return true;
     const std::string home = user_profile_dir();
     if (home.empty()) return false;

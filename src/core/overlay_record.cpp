@@ -53,7 +53,7 @@ std::vector<std::string> missing_folders(const fs::path& folder, const fs::path&
     std::vector<std::string> out;
     for (fs::path dir = target.parent_path(); dir != folder && dir.has_relative_path(); dir = dir.parent_path()) {
         if (exists_no_follow(dir)) break;
-        std::string rel = path_utf8(dir.lexically_relative(folder));
+        std::string rel = path_utf8(relative_to(dir, folder));
         std::replace(rel.begin(), rel.end(), '\\', '/');
         out.insert(out.begin(), rel);
         if (dir.parent_path() == dir) break;

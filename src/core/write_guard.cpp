@@ -32,7 +32,7 @@ fs::path link_target(const fs::path& link) {
 }
 
 std::string first_link_below(const fs::path& base, const fs::path& target) {
-    const fs::path rel = target.lexically_relative(base);
+    const fs::path rel = relative_to(target, base);
     if (rel.empty()) return {};
     fs::path at = base;
     for (const fs::path& part : rel) {

@@ -41,7 +41,7 @@ void remove_tree_sparing(const fs::path& root, const fs::path& dir, const std::s
     std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) { return a.native() > b.native(); });
     found.push_back(dir);
     for (const fs::path& p : found) {
-        const std::string key = removal_key(path_utf8(p.lexically_relative(root)));
+        const std::string key = removal_key(path_utf8(relative_to(p, root)));
         bool spared = keep.count(key) != 0;
         for (const std::string& k : keep) spared = spared || k.rfind(key + "/", 0) == 0;
         if (spared) continue;
@@ -134,7 +134,7 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
     std::vector<std::string> spared = keep;
     const fs::path base = to_path(normalize_path(game_root));
     for (const std::string& p : declined) {
-        const std::string rel = path_utf8(to_path(normalize_path(p)).lexically_relative(base));
+        const std::string rel = path_utf8(relative_to(to_path(normalize_path(p)), base));
         if (rel.empty() || rel.rfind("..", 0) == 0) continue;
         spared.push_back(rel);
     }

@@ -100,7 +100,7 @@ Json uevr_build_file_digests(const UevrBuildFolder& folder, const std::string& d
     fs::recursive_directory_iterator it(dir, fs::directory_options::none, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const fs::path& p = it->path();
-        const fs::path rel = p.lexically_relative(dir);
+        const fs::path rel = relative_to(p, dir);
         const std::string rel_text = path_utf8(rel.generic_string());
         const fs::file_type type = file_type_no_follow(p);
         if (type == fs::file_type::directory) continue;

@@ -64,7 +64,7 @@ std::vector<std::string> overlay_files(const fs::path& overlay) {
         std::error_code sec;
         if (is_link_or_junction(it->path())) throw HubError(RAR_LINK_MESSAGE);
         if (!it->is_regular_file(sec)) continue;
-        files.push_back(path_utf8(fs::relative(it->path(), overlay, sec)));
+        files.push_back(path_utf8(relative_to(it->path(), overlay)));
     }
     if (ec) throw HubError("The enhanced SH2 profile could not be read: " + ec.message());
     std::sort(files.begin(), files.end());
