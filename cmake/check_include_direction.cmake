@@ -9,8 +9,9 @@ cmake_minimum_required(VERSION 3.25)
 #   lane ui             (lanes/**/ui) the lane rules above, plus ui
 #   lanes/ui            the controller table: every lane's ui
 #   app                 anything
-# Includes are resolved beside the including file first, then from SRC; a name found in
-# neither (a library's header) is not ours and not checked.
+# Both forms are read: "..." is resolved beside the including file first, then from SRC,
+# <...> from SRC only (the build puts SRC on the include path, so <lanes/x.h> is ours too); a
+# name found in neither (a library's header) is not ours and not checked.
 
 # Back-edges that wait for the larger redesign, each "<file> -> <included file>". This
 # list only shrinks: an entry that no longer occurs fails the check too, so that it is
@@ -88,14 +89,19 @@ list(SORT _files)
 set(_bad "")
 set(_seen_known "")
 foreach(rel IN LISTS _files)
-  file(STRINGS ${SRC}/${rel} _lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  file(STRINGS ${SRC}/${rel} _lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   get_filename_component(_dir ${rel} DIRECTORY)
   foreach(line IN LISTS _lines)
-    if(NOT line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+    if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+      set(inc ${CMAKE_MATCH_1})
+      set(beside TRUE)
+    elseif(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
+      set(inc ${CMAKE_MATCH_1})
+      set(beside FALSE)
+    else()
       continue()
     endif()
-    set(inc ${CMAKE_MATCH_1})
-    if(_dir AND EXISTS ${SRC}/${_dir}/${inc})
+    if(beside AND _dir AND EXISTS ${SRC}/${_dir}/${inc})
       set(target ${_dir}/${inc})
     elseif(EXISTS ${SRC}/${inc})
       set(target ${inc})

@@ -175,6 +175,7 @@ void HubApp::apply_icon() {
         QApplication::setWindowIcon(app_icon_photo);
     } catch (...) {
         // A missing or unreadable icon leaves the default one.
+        note_ignored_failure();
     }
 }
 

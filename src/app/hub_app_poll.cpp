@@ -50,6 +50,7 @@ void HubApp::poll_selected_status() {
         }
     } catch (...) {
         // The poll never stops: the next tick comes a second later.
+        note_ignored_failure();
     }
     status_poll_after_id = after(status_poll_ms, [this] { poll_selected_status(); });
 }

@@ -27,6 +27,7 @@ void HubApp::set_status(const std::string& text, const std::optional<std::string
         }
     } catch (...) {
         // The status line is already set.
+        note_ignored_failure();
     }
 }
 
@@ -58,6 +59,7 @@ void HubApp::handle_error(const std::string& message) {
         show_error(message);
     } catch (...) {
         // Reporting never raises.
+        note_ignored_failure();
     }
 }
 

@@ -133,6 +133,7 @@ void HubUpdateController::refresh_hub_update_button() {
         if (available && !app_.hub_update_check_in_progress) start_hub_update_alert_pulse();
     } catch (...) {
         // A refresh never stops the flow; the next one tries again.
+        note_ignored_failure();
     }
 }
 
@@ -166,6 +167,7 @@ void HubUpdateController::pulse_hub_update_alert_button() {
         alert_pulse_index_ = (i + 1) % n;
     } catch (...) {
         // A failed step only skips a frame.
+        note_ignored_failure();
     }
     alert_pulse_after_id_ =
         app_.after(alert_pulse_interval_ms_, [this] { pulse_hub_update_alert_button(); });

@@ -65,7 +65,7 @@ void note_ignored_failure(const char* file, unsigned line, const char* function)
             append_event_log("ignored_failure", {},
                              Json{{"where", place}, {"function", function ? function : ""}, {"error", text}});
     } catch (...) {
-        // Out of memory or no log at all: nothing is left to record with.
+        cannot_report_failure("out of memory or no log at all: nothing is left to record with");
         t_noting = false;
         return;
     }

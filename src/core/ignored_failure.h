@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 
 namespace hub {
 // For a catch block whose failure the program deliberately goes on past (a toolkit error while
@@ -10,4 +11,13 @@ namespace hub {
 // std::source_location, which not every compiler the project builds with has).
 void note_ignored_failure(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
                           const char* function = __builtin_FUNCTION()) noexcept;
+
+// For the rare catch block where not even that can be called (the event log's own writing):
+// does nothing, but says in code why the failure goes unreported, so that a reader and the
+// build's silent-catch check can tell it from a forgotten block. The reason is a text.
+template <std::size_t N>
+constexpr void cannot_report_failure(const char (&why)[N]) noexcept {
+    static_assert(N > 1, "say why nothing can be reported");
+    (void)why;
+}
 }  // namespace hub

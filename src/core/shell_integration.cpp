@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/registry.h"
 #include "platform/platform.h"
 
@@ -237,6 +238,7 @@ void unblock_tree(const std::string& path) {
                               std::chrono::seconds(UNBLOCK_POWERSHELL_TIMEOUT_SECONDS), {{UNBLOCK_PATH_ENV, path}});
     } catch (...) {
         // Clearing the mark is a courtesy; an install never fails because of it.
+        note_ignored_failure();
     }
 }
 

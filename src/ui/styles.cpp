@@ -12,6 +12,7 @@
 #include <QStyleOption>
 #include <algorithm>
 
+#include "core/ignored_failure.h"
 #include "ui/colors.h"
 #include "ui/fonts.h"
 #include "ui/scale.h"
@@ -147,6 +148,7 @@ void StyleBook::apply_dynamic(bool color_blind) {
             configure(name, {.disabled_background = states.disabled_bg, .disabled_foreground = states.disabled_fg});
     } catch (...) {
         // The previous colours stay.
+        note_ignored_failure();
     }
 }
 

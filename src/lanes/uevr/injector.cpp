@@ -221,6 +221,7 @@ std::string cache_chihuahua_source(const std::string& source_path) {
         write_cache_record(source, target, sha);
     } catch (...) {
         // Without the record the next getter copies again; the cached copy itself is whole.
+        note_ignored_failure();
     }
     return target;
 }

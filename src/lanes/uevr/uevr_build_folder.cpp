@@ -300,6 +300,7 @@ void remove_uevr_build_if_hub_owned(const UevrBuildFolder& folder, std::vector<s
         remove_one_path(uevr_build_record_path(folder), ec);
     } catch (...) {
         // A record left behind is harmless: a new install writes it anew.
+        note_ignored_failure();
     }
 }
 

@@ -47,6 +47,15 @@ std::string on_profile_site(const std::string& before, const std::string& after)
 }
 constexpr const char* DI2_PROFILE_REPOSITORY = "di2_profile_repository";
 
+// A value the row shares with its game's registry profile, written there once: the row takes the
+// Steam app id, and the shipping executable's stem as the profile folder, the process to inject
+// into and, with ".zip", the profile archive (filled in by with_shared_values).
+constexpr const char* FROM_REGISTRY = nullptr;
+
+// The usual root test from the registry: its root executable and, where it names one, its shipping
+// executable; the folders are the row's own.
+UevrRootTest registry_executables(std::vector<const char*> folders = {}) { return {{}, std::move(folders)}; }
+
 std::vector<std::string> standard_markers() {
     return {STANDARD_UEVR_PROFILE_MARKERS.begin(), STANDARD_UEVR_PROFILE_MARKERS.end()};
 }
@@ -61,17 +70,16 @@ std::vector<UnrealLaneSpec> build_rows() {
         .display_name = "Dead Island 2",
         .enabled = true,
         .uevr_row = {
-            .prefix = "di2", .steam_appid = "934700", .profile_folder = "DeadIsland-Win64-Shipping",
-            .root_test = {{{"DeadIsland.exe"}, {"DeadIsland\\Binaries\\Win64\\DeadIsland-Win64-Shipping.exe"}},
-                          {"DeadIsland\\Content\\Paks"}},
+            .prefix = "di2", .steam_appid = FROM_REGISTRY, .profile_folder = FROM_REGISTRY,
+            .root_test = registry_executables({"DeadIsland\\Content\\Paks"}),
             .root_search = Search::ChosenPlatform, .epic_root = detect_di2_epic_root,
             .platform_choice_key = "di2_platform_choice", .profile_installed = ENGINE_PROFILE,
             .root_addons = {is_di2_dlss_mod_installed},
             .signature = {VALID, CHIHUAHUA, PROFILE, DELAY, CHOICE, ROOTS, MANUAL}, .vr_ready = ENGINE_READY,
-            .components = {.label = "Dead Island 2", .target_process = "DeadIsland-Win64-Shipping",
+            .components = {.label = "Dead Island 2", .target_process = FROM_REGISTRY,
                            .cleanup = NOT_A_ZIP_FORM}
         },
-        .profile_zip_name = "DeadIsland-Win64-Shipping.zip",
+        .profile_zip_name = FROM_REGISTRY,
         .name_rule = ProfileNameRule::Exact,
         .profile_markers = standard_markers(),
         .temp_download_folder = "DI2",
@@ -154,14 +162,14 @@ std::vector<UnrealLaneSpec> build_rows() {
         .display_name = "GTA San Andreas DE",
         .enabled = true,
         .uevr_row = {
-            .prefix = "gta_sa_de", .steam_appid = "1547000", .profile_folder = "SanAndreas",
-            .root_test = {{{"Gameface\\Binaries\\Win64\\SanAndreas.exe"}}, {"Gameface\\Content\\Paks"}},
+            .prefix = "gta_sa_de", .steam_appid = FROM_REGISTRY, .profile_folder = FROM_REGISTRY,
+            .root_test = registry_executables({"Gameface\\Content\\Paks"}),
             .root_search = Search::SteamDetector, .steam_detector = true, .profile_installed = ENGINE_PROFILE,
             .root_addons = {is_gta_sa_de_texture_mods_installed},
             .signature = {VALID, CHIHUAHUA, PROFILE, probe_in_root(is_gta_sa_de_texture_mods_installed),
                           probe_in_profile(is_gta_sa_de_settings_installed), DELAY, MANUAL},
             .default_delay_seconds = 60, .vr_ready = ENGINE_READY,
-            .components = {.label = "GTA San Andreas DE", .target_process = "SanAndreas", .cleanup = GTA_FORM}
+            .components = {.label = "GTA San Andreas DE", .target_process = FROM_REGISTRY, .cleanup = GTA_FORM}
         },
         .profile_zip_name = GTA_SA_DE_PACKAGE_NAME,
         .name_rule = ProfileNameRule::Exact,
@@ -200,16 +208,15 @@ std::vector<UnrealLaneSpec> build_rows() {
         .display_name = "Aliens: Fireteam Elite",
         .enabled = true,
         .uevr_row = {
-            .prefix = "aliens_fe", .steam_appid = "1549970",
-            .profile_folder = "Endeavor-Win64-Shipping",
-            .root_test = exe_pair("Endeavor.exe", "Endeavor\\Binaries\\Win64\\Endeavor-Win64-Shipping.exe"),
+            .prefix = "aliens_fe", .steam_appid = FROM_REGISTRY, .profile_folder = FROM_REGISTRY,
+            .root_test = registry_executables(),
             .root_search = Search::SteamDetector, .steam_detector = true, .profile_installed = ENGINE_PROFILE,
             .counts_injector = false, .root_addons = {is_aliens_fe_uevr_nightly_installed},
             .signature = {VALID, PROFILE, probe_in_root(is_aliens_fe_uevr_nightly_installed)}, .vr_ready = ENGINE_READY,
-            .components = {.label = "Aliens: Fireteam Elite", .target_process = "Endeavor-Win64-Shipping",
+            .components = {.label = "Aliens: Fireteam Elite", .target_process = FROM_REGISTRY,
                            .chihuahua_steps = false, .manual_uevr = false, .cleanup = ALIENS_FORM}
         },
-        .profile_zip_name = "Endeavor-Win64-Shipping.zip",
+        .profile_zip_name = FROM_REGISTRY,
         .name_rule = ProfileNameRule::Exact,
         .profile_markers = standard_markers(),
         .temp_download_folder = "AliensFE",
@@ -259,15 +266,15 @@ std::vector<UnrealLaneSpec> build_rows() {
         .display_name = "RoboCop: Rogue City",
         .enabled = true,
         .uevr_row = {
-            .prefix = "robocop", .steam_appid = "1681430", .profile_folder = "RoboCop-Win64-Shipping",
-            .root_test = exe_pair("RoboCop.exe", "Game\\Binaries\\Win64\\RoboCop-Win64-Shipping.exe"),
+            .prefix = "robocop", .steam_appid = FROM_REGISTRY, .profile_folder = FROM_REGISTRY,
+            .root_test = registry_executables(),
             .root_search = Search::SteamDetector, .steam_detector = true, .profile_installed = ENGINE_PROFILE,
             .signature = {VALID, CHIHUAHUA, PROFILE, DELAY, MANUAL}, .vr_ready = ENGINE_READY,
-            .components = {.label = "RoboCop", .target_process = "RoboCop-Win64-Shipping", .cleanup = NOT_A_ZIP_FORM,
+            .components = {.label = "RoboCop", .target_process = FROM_REGISTRY, .cleanup = NOT_A_ZIP_FORM,
                            .manual_uevr_form = ManualUevrForm::LaneOwn,
                            .lane_downloads_folder = ROBOCOP_DOWNLOADS_FOLDER}
         },
-        .profile_zip_name = "RoboCop-Win64-Shipping.zip",
+        .profile_zip_name = FROM_REGISTRY,
         .name_rule = ProfileNameRule::Exact,
         .profile_markers = standard_markers(),
         .temp_download_folder = ROBOCOP_DOWNLOADS_FOLDER,
@@ -291,8 +298,7 @@ std::vector<UnrealLaneSpec> build_rows() {
         .display_name = "System Shock",
         .enabled = true,
         .uevr_row = {
-            .prefix = "systemshock", .steam_appid = "482400",
-            .profile_folder = "SystemReShock-Win64-Shipping",
+            .prefix = "systemshock", .steam_appid = FROM_REGISTRY, .profile_folder = FROM_REGISTRY,
             .root_test = {{{"SystemReShock.exe", "SystemShock.exe"},
                            {"SystemShock\\Binaries\\Win64\\SystemReShock-Win64-Shipping.exe",
                             "SystemShock\\Binaries\\Win64\\SystemShock-Win64-Shipping.exe"}}},
@@ -300,10 +306,10 @@ std::vector<UnrealLaneSpec> build_rows() {
             .root_addons = {is_systemshock_profile_paks_installed},
             .signature = {VALID, CHIHUAHUA, PROFILE, probe_in_root(is_systemshock_profile_paks_installed), DELAY, MANUAL},
             .vr_ready = ENGINE_READY,
-            .components = {.label = "System Shock", .target_process = "SystemReShock-Win64-Shipping",
+            .components = {.label = "System Shock", .target_process = FROM_REGISTRY,
                            .cleanup = NOT_ZIP_FORM}
         },
-        .profile_zip_name = "SystemReShock-Win64-Shipping.zip",
+        .profile_zip_name = FROM_REGISTRY,
         .name_rule = ProfileNameRule::Exact,
         .profile_markers = {"data", "plugins", "scripts", "paks", "config.txt", "user_script.txt"},
         .temp_download_folder = "SystemShock",
@@ -354,12 +360,12 @@ std::vector<UnrealLaneSpec> build_rows() {
         .display_name = "Borderlands 3",
         .enabled = true,
         .uevr_row = {
-            .prefix = "bl3", .steam_appid = "397540", .profile_folder = "Borderlands3",
+            .prefix = "bl3", .steam_appid = FROM_REGISTRY, .profile_folder = FROM_REGISTRY,
             .root_test = {{{"OakGame\\Binaries\\Win64\\Borderlands3.exe"}}}, .root_search = Search::ChosenPlatform,
             .steam_common_folders = {"Borderlands 3", "Borderlands3"}, .profile_installed = ENGINE_PROFILE,
             .counts_afw = true, .profile_addons = {is_bl3_addon_installed}, .signature = {FRAMEWORK},
             .vr_ready = ENGINE_READY,
-            .components = {.label = "Borderlands 3", .target_process = "Borderlands3", .cleanup = REJECTED_FORM}
+            .components = {.label = "Borderlands 3", .target_process = FROM_REGISTRY, .cleanup = REJECTED_FORM}
         },
         .profile_zip_name = BL3_PROFILE_ZIP_NAME,
         .profile_markers = standard_markers(),
@@ -448,14 +454,14 @@ std::vector<UnrealLaneSpec> build_rows() {
         .display_name = "Trepang2",
         .enabled = true,
         .uevr_row = {
-            .prefix = "trepang2", .steam_appid = "1164940", .profile_folder = "CPPFPS-Win64-Shipping",
-            .root_test = exe_pair("CPPFPS.exe", "CPPFPS\\Binaries\\Win64\\CPPFPS-Win64-Shipping.exe"),
+            .prefix = "trepang2", .steam_appid = FROM_REGISTRY, .profile_folder = FROM_REGISTRY,
+            .root_test = registry_executables(),
             .root_search = Search::SteamPlatform, .steam_common_folders = {"Trepang2", "Trepang 2"},
             .profile_installed = ENGINE_PROFILE, .counts_afw = true, .root_addons = {is_trepang2_pak_installed},
             .profile_addons = {is_trepang2_alt_controls_installed}, .signature = {FRAMEWORK}, .vr_ready = ENGINE_READY,
-            .components = {.label = "Trepang2", .target_process = "CPPFPS-Win64-Shipping", .cleanup = REJECTED_FORM}
+            .components = {.label = "Trepang2", .target_process = FROM_REGISTRY, .cleanup = REJECTED_FORM}
         },
-        .profile_zip_name = "CPPFPS-Win64-Shipping.zip",
+        .profile_zip_name = FROM_REGISTRY,
         .profile_markers = standard_markers(),
         .temp_download_folder = "Trepang2",
         .source = {Src::FixedPage, TREPANG2_PROFILE_ADDRESS, "Trepang2", TREPANG2_PROFILE_TAG, ""},
@@ -491,18 +497,18 @@ std::vector<UnrealLaneSpec> build_rows() {
         .display_name = "Atomic Heart",
         .enabled = true,
         .uevr_row = {
-            .prefix = "atomic", .steam_appid = "668580", .profile_folder = "AtomicHeart-Win64-Shipping",
-            .root_test = exe_pair("AtomicHeart.exe", "AtomicHeart\\Binaries\\Win64\\AtomicHeart-Win64-Shipping.exe"),
+            .prefix = "atomic", .steam_appid = FROM_REGISTRY, .profile_folder = FROM_REGISTRY,
+            .root_test = registry_executables(),
             .root_search = Search::SteamPlatform,
             .fixed_steam_folders = {"C:\\Program Files (x86)\\Steam\\steamapps\\common\\Atomic Heart",
                                     "C:\\Program Files\\Steam\\steamapps\\common\\Atomic Heart",
                                     "C:\\Steam\\steamapps\\common\\Atomic Heart"},
             .profile_installed = ENGINE_PROFILE, .counts_afw = true, .root_addons = {are_atomic_game_paks_installed},
             .signature = {VALID, CHIHUAHUA, PROFILE, DELAY, MANUAL}, .vr_ready = ENGINE_READY,
-            .components = {.label = "Atomic Heart", .target_process = "AtomicHeart-Win64-Shipping",
+            .components = {.label = "Atomic Heart", .target_process = FROM_REGISTRY,
                            .cleanup = ATOMIC_FORM}
         },
-        .profile_zip_name = "AtomicHeart-Win64-Shipping.zip",
+        .profile_zip_name = FROM_REGISTRY,
         .name_rule = ProfileNameRule::ContainsWords,
         .name_words = {"atomic", "heart"},
         .archive_extensions = {".zip", ".rar"},
@@ -597,16 +603,15 @@ std::vector<UnrealLaneSpec> build_rows() {
         .display_name = "VOID/BREAKER",
         .enabled = VOIDBREAKER_LANE_ENABLED,
         .uevr_row = {
-            .prefix = "voidbreaker", .steam_appid = "2615540",
-            .profile_folder = "VOIDBREAKER-Win64-Shipping",
-            .root_test = exe_pair("VOIDBREAKER.exe", "VOIDBREAKER\\Binaries\\Win64\\VOIDBREAKER-Win64-Shipping.exe"),
+            .prefix = "voidbreaker", .steam_appid = FROM_REGISTRY, .profile_folder = FROM_REGISTRY,
+            .root_test = registry_executables(),
             .root_search = Search::SteamDetector, .steam_detector = true, .profile_installed = ENGINE_PROFILE,
             .counts_afw = true, .counts_manual_uevr = true, .signature = {VALID, CHIHUAHUA, PROFILE, DELAY},
             .vr_ready = ENGINE_READY,
-            .components = {.label = "VOID/BREAKER", .target_process = "VOIDBREAKER-Win64-Shipping",
+            .components = {.label = "VOID/BREAKER", .target_process = FROM_REGISTRY,
                            .afw_family = F::Wellsby, .cleanup = NOT_A_ZIP_FORM}
         },
-        .profile_zip_name = "VOIDBREAKER-Win64-Shipping.zip",
+        .profile_zip_name = FROM_REGISTRY,
         .profile_markers = standard_markers(),
         .temp_download_folder = "VOIDBREAKER",
         .source = {Src::ReleaseLookup, VOIDBREAKER_PROFILE_REPOSITORY, "VOIDBREAKER", "0.94", nullptr},
@@ -627,14 +632,13 @@ std::vector<UnrealLaneSpec> build_rows() {
         .display_name = "Returnal",
         .enabled = true,
         .uevr_row = {
-            .prefix = "returnal", .steam_appid = "1649240",
-            .profile_folder = "Returnal-Win64-Shipping",
-            .root_test = exe_pair("Returnal.exe", "Returnal\\Binaries\\Win64\\Returnal-Win64-Shipping.exe"),
+            .prefix = "returnal", .steam_appid = FROM_REGISTRY, .profile_folder = FROM_REGISTRY,
+            .root_test = registry_executables(),
             .root_search = Search::SteamDetector, .steam_detector = true, .profile_installed = ENGINE_PROFILE,
             .counts_afw = true, .signature = {VALID, CHIHUAHUA, PROFILE, DELAY}, .vr_ready = ENGINE_READY,
-            .components = {.label = "Returnal", .target_process = "Returnal-Win64-Shipping", .cleanup = NOT_A_ZIP_FORM}
+            .components = {.label = "Returnal", .target_process = FROM_REGISTRY, .cleanup = NOT_A_ZIP_FORM}
         },
-        .profile_zip_name = "Returnal-Win64-Shipping.zip",
+        .profile_zip_name = FROM_REGISTRY,
         .profile_markers = standard_markers(),
         .temp_download_folder = "Returnal",
         .source = {Src::ReleaseLookup, RETURNAL_PROFILE_REPOSITORY, "Returnal", "1.0_IK", nullptr},
@@ -645,15 +649,14 @@ std::vector<UnrealLaneSpec> build_rows() {
         .display_name = "Bloodlines 2",
         .enabled = BLOODLINES2_LANE_ENABLED,
         .uevr_row = {
-            .prefix = "bloodlines2", .steam_appid = "532790",
-            .profile_folder = "Bloodlines2-Win64-Shipping",
-            .root_test = exe_pair("Bloodlines2.exe", "Bloodlines2\\Binaries\\Win64\\Bloodlines2-Win64-Shipping.exe"),
+            .prefix = "bloodlines2", .steam_appid = FROM_REGISTRY, .profile_folder = FROM_REGISTRY,
+            .root_test = registry_executables(),
             .root_search = Search::SteamDetector, .steam_detector = true, .profile_installed = ENGINE_PROFILE,
             .counts_afw = true, .signature = {FRAMEWORK}, .vr_ready = ENGINE_READY,
             .components = {.label = "Vampire: The Masquerade - Bloodlines 2",
-                           .target_process = "Bloodlines2-Win64-Shipping", .cleanup = NOT_A_ZIP_FORM}
+                           .target_process = FROM_REGISTRY, .cleanup = NOT_A_ZIP_FORM}
         },
-        .profile_zip_name = "Bloodlines2-Win64-Shipping.zip",
+        .profile_zip_name = FROM_REGISTRY,
         .profile_markers = standard_markers(),
         .temp_download_folder = "Bloodlines 2",
         .source = {Src::FixedPage, BLOODLINES2_PROFILE_RELEASES_PAGE, "Bloodlines2", "v1.1", ""},
@@ -677,15 +680,15 @@ std::vector<UnrealLaneSpec> build_rows() {
         .display_name = "Subnautica 2",
         .enabled = true,
         .uevr_row = {
-            .prefix = "sub2", .steam_appid = "1962700", .profile_folder = "Subnautica2-Win64-Shipping",
-            .root_test = exe_pair("Subnautica2.exe", "Subnautica2\\Binaries\\Win64\\Subnautica2-Win64-Shipping.exe"),
+            .prefix = "sub2", .steam_appid = FROM_REGISTRY, .profile_folder = FROM_REGISTRY,
+            .root_test = registry_executables(),
             // Detection takes the plain scan; the panel's root getter falls back to the detector.
             .root_search = Search::RegistryExe, .steam_detector = true, .profile_installed = ENGINE_PROFILE,
             .counts_injector = false, .counts_afw = true, .root_addons = {is_sub2_uevr_folder_installed},
             .signature = {FRAMEWORK, probe_in_root(is_sub2_uevr_folder_installed), probe_in_root(has_sub2_native_fix_backup),
                           probe_in_root(is_sub2_native_fix_installed)},
             .vr_ready = ENGINE_READY,
-            .components = {.label = "Subnautica 2", .target_process = "Subnautica2-Win64-Shipping",
+            .components = {.label = "Subnautica 2", .target_process = FROM_REGISTRY,
                            .chihuahua_steps = false, .afw_family = F::Wellsby, .cleanup = SH2_FORM}
         },
         .profile_zip_name = SUB2_PROFILE_ZIP_NAME,
@@ -707,11 +710,45 @@ std::vector<UnrealLaneSpec> build_rows() {
     return rows;
 }
 
-// The key and prefix a row's shared parts repeat are the row's.
-UnrealLaneSpec& with_keys(UnrealLaneSpec& lane) {
-    lane.uevr_row.key = lane.key;
-    lane.uevr_row.components.key = lane.key;
-    lane.uevr_row.components.prefix = lane.uevr_row.prefix;
+// The texts a row takes from the registry, kept as long as the rows (which hold plain pointers).
+const char* kept_row_text(std::string text) {
+    static std::deque<std::string> texts;
+    return texts.emplace_back(std::move(text)).c_str();
+}
+
+// "Returnal\Binaries\Win64\Returnal-Win64-Shipping.exe" -> "Returnal-Win64-Shipping".
+std::string row_executable_stem(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.size() > 4 && iequals(name.substr(name.size() - 4), ".exe")) name.resize(name.size() - 4);
+    return name;
+}
+
+// The key and prefix a row's shared parts repeat are the row's; what it leaves to the registry
+// is its game profile's. The shipping executable is the profile's `shipping_exe`, else its root
+// executable (a game whose root executable is the shipping one).
+UnrealLaneSpec& with_shared_values(UnrealLaneSpec& lane) {
+    UevrLaneValues& row = lane.uevr_row;
+    row.key = lane.key;
+    row.components.key = lane.key;
+    row.components.prefix = row.prefix;
+    const bool from_registry = !row.steam_appid || row.root_test.files.empty() || !row.profile_folder ||
+                               !row.components.target_process || !lane.profile_zip_name;
+    if (!from_registry) return lane;
+    const GameProfile& game = get_game_profile(lane.key);
+    if (game.key != lane.key || game.appid.empty() || game.exe.empty())
+        throw HubError(std::string("The Unreal-engine row ") + lane.key +
+                       " takes values from a registry profile that has none.");
+    const std::string shipping = lane.shipping_exe();
+    const std::string stem = row_executable_stem(shipping.empty() ? game.exe : shipping);
+    if (!row.steam_appid) row.steam_appid = kept_row_text(game.appid);
+    if (row.root_test.files.empty()) {
+        row.root_test.files.push_back({kept_row_text(game.exe)});
+        if (!shipping.empty()) row.root_test.files.push_back({kept_row_text(shipping)});
+    }
+    if (!row.profile_folder) row.profile_folder = kept_row_text(stem);
+    if (!row.components.target_process) row.components.target_process = kept_row_text(stem);
+    if (!lane.profile_zip_name) lane.profile_zip_name = kept_row_text(stem + ".zip");
     return lane;
 }
 
@@ -719,7 +756,7 @@ UnrealLaneSpec& with_keys(UnrealLaneSpec& lane) {
 std::deque<UnrealLaneSpec>& lane_rows() {
     static std::deque<UnrealLaneSpec> rows = [] {
         std::vector<UnrealLaneSpec> built = build_rows();
-        for (UnrealLaneSpec& lane : built) with_keys(lane);
+        for (UnrealLaneSpec& lane : built) with_shared_values(lane);
         return std::deque<UnrealLaneSpec>(built.begin(), built.end());
     }();
     return rows;
@@ -730,7 +767,7 @@ std::deque<UnrealLaneSpec>& lane_rows() {
 const std::deque<UnrealLaneSpec>& unreal_lanes() { return lane_rows(); }
 
 void add_unreal_lane_for_testing(UnrealLaneSpec lane) {
-    lane_rows().push_back(std::move(with_keys(lane)));
+    lane_rows().push_back(std::move(with_shared_values(lane)));
     // What register_lane_backends() does for every row, for a row added after it ran.
     register_lane_backend(lane_rows().back().key, std::make_shared<UevrBackend>(lane_rows().back().uevr_row));
 }

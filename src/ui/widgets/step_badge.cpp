@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ignored_failure.h"
 #include "ui/fonts.h"
 #include "ui/scale.h"
 
@@ -96,6 +97,7 @@ void ShadowStepBadge::redraw() {
         });
     } catch (...) {
         // A badge that cannot draw stays as it was.
+        note_ignored_failure();
     }
 }
 

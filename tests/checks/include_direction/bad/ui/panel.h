@@ -1,0 +1,2 @@
+#pragma once
+#include "lanes/re/re_probes.h"

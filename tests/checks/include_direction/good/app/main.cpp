@@ -1,0 +1,2 @@
+#include <lanes/re/re_probes.h>
+#include <ui/panel.h>

@@ -1,0 +1,6 @@
+#include "ui/panel.h"
+
+#include <QWidget>
+#include <string>
+
+#include <core/util.h>

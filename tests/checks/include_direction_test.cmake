@@ -1,0 +1,31 @@
+cmake_minimum_required(VERSION 3.25)
+# Runs the include-direction check on small source trees: the bad tree must fail and name
+# every edge that goes up a layer, in either include form; the good tree must pass.
+# cmake -DCHECK=<check script> -DFIXTURES=<folder> -P include_direction_test.cmake
+execute_process(COMMAND ${CMAKE_COMMAND} -DSRC=${FIXTURES}/bad -P ${CHECK}
+  RESULT_VARIABLE _bad_rc OUTPUT_VARIABLE _bad_out ERROR_VARIABLE _bad_out)
+if(_bad_rc EQUAL 0)
+  message(FATAL_ERROR "The check passed a tree whose includes go against the layers:\n${_bad_out}")
+endif()
+set(_edges
+  "core/util.h -> ui/panel.h"
+  "ui/panel.cpp -> lanes/re/re_probes.h"
+  "ui/panel.h -> lanes/re/re_probes.h")
+foreach(edge IN LISTS _edges)
+  string(FIND "${_bad_out}" "  ${edge}  (" _at)
+  if(_at EQUAL -1)
+    message(FATAL_ERROR "The check did not name ${edge}:\n${_bad_out}")
+  endif()
+endforeach()
+string(REGEX MATCHALL "[a-z_/.]+ -> [a-z_/.]+" _named "${_bad_out}")
+list(LENGTH _named _count)
+list(LENGTH _edges _expected)
+if(NOT _count EQUAL _expected)
+  message(FATAL_ERROR "The check named ${_count} edges, not ${_expected}:\n${_bad_out}")
+endif()
+
+execute_process(COMMAND ${CMAKE_COMMAND} -DSRC=${FIXTURES}/good -P ${CHECK}
+  RESULT_VARIABLE _good_rc OUTPUT_VARIABLE _good_out ERROR_VARIABLE _good_out)
+if(NOT _good_rc EQUAL 0)
+  message(FATAL_ERROR "The check refused includes that keep to the layers:\n${_good_out}")
+endif()
