@@ -1,6 +1,7 @@
 // The hub's start as main() does it, stopped at the first paint of a poster card.
-// Prints "first_paint_epoch <seconds>" (wall clock) and "in_process_ms <ms since main>",
-// then quits. bench/first_paint.sh runs it under Xvfb and adds the time before main().
+// Prints "first_paint_epoch <seconds>" (wall clock), "in_process_ms <ms since main>" and
+// "window_size <w>x<h>", then quits. bench/first_paint.sh runs it under Xvfb with a window
+// manager (the hub asks to be maximised) and adds the time before main().
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -24,13 +25,14 @@ protected:
         if (!seen_ && event->type() == QEvent::Paint && watched->parent() &&
             dynamic_cast<hub::PosterCard*>(watched->parent())) {
             seen_ = true;
+            const QSize size = static_cast<QWidget*>(watched)->window()->size();
             // Right after this paint and its flush to the screen.
-            QTimer::singleShot(0, [this] {
+            QTimer::singleShot(0, [this, size] {
                 const double now = std::chrono::duration<double>(
                                        std::chrono::system_clock::now().time_since_epoch())
                                        .count();
-                std::printf("first_paint_epoch %.6f\nin_process_ms %lld\n", now,
-                            static_cast<long long>(since_main_.elapsed()));
+                std::printf("first_paint_epoch %.6f\nin_process_ms %lld\nwindow_size %dx%d\n", now,
+                            static_cast<long long>(since_main_.elapsed()), size.width(), size.height());
                 std::fflush(stdout);
                 QApplication::quit();
             });

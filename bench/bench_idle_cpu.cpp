@@ -1,14 +1,17 @@
 // The hub's start as main() does it, then the idle program measured: CPU time of all its
 // threads, context switches (wake-ups) and what it painted, over a stretch in which nobody
-// touches it. bench/idle_cpu.sh runs it under Xvfb in a fixture world.
-//   bench_idle_cpu <scenario> <settle-ms> <measure-ms> <width> <height>
+// touches it. bench/idle_cpu.sh runs it under Xvfb with a window manager, so the window is
+// maximised as a user sees it, in a fixture world.
+//   bench_idle_cpu <scenario> <settle-ms> <measure-ms>
 // Scenarios: "unselected" (the first guide step pulses the guide box), "RE2" (the game is
 // selected; its renderer step pulses two buttons), "off" (guided mode switched off), and
-// "floor": no hub, a bare window whose one step badge takes the pulse colours every 72 ms,
-// what any visible pulse costs on this display.
+// "floor": no hub, a bare maximised window pulsing what the guide box pulses (the step badge
+// and the frame's ring take the pulse colours every 72 ms), what that pulse costs on this
+// display.
 #include <QApplication>
 #include <QPaintEvent>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -59,8 +62,6 @@ int main(int argc, char** argv) {
     const std::string scenario = argc > 1 ? argv[1] : "unselected";
     const int settle_ms = argc > 2 ? std::stoi(argv[2]) : 3000;
     const int measure_ms = argc > 3 ? std::stoi(argv[3]) : 10000;
-    const int width = argc > 4 ? std::stoi(argv[4]) : 1920;
-    const int height = argc > 5 ? std::stoi(argv[5]) : 1080;
 
     hub::platform::enable_dpi_awareness();
     hub::HubApplication app(argc, argv);
@@ -70,36 +71,47 @@ int main(int argc, char** argv) {
     app.installEventFilter(&paints);
 
     Usage start;
-    const auto report = [&](bool pulse_running) {
+    const auto report = [&](const QWidget* window, bool pulse_running) {
         const Usage end = usage_now();
         const double seconds = measure_ms / 1000.0;
         std::printf("cpu_percent %.3f\nwakeups_per_s %.1f\npaints_per_s %.1f\npainted_kpixels_per_s %.1f\n"
-                    "pulse_running %d\n",
+                    "pulse_running %d\nwindow_size %dx%d\n",
                     100.0 * (end.cpu_s - start.cpu_s) / seconds, (end.switches - start.switches) / seconds,
-                    paints.events / seconds, paints.pixels / seconds / 1000.0, pulse_running ? 1 : 0);
+                    paints.events / seconds, paints.pixels / seconds / 1000.0, pulse_running ? 1 : 0,
+                    window->width(), window->height());
         std::fflush(stdout);
         QApplication::quit();
     };
-    const auto measure = [&](QObject* context, std::function<bool()> pulse_running) {
+    const auto measure = [&](QWidget* context, std::function<bool()> pulse_running) {
         QTimer::singleShot(settle_ms, context, [&] {
             start = usage_now();
             paints.counting = true;
         });
-        QTimer::singleShot(settle_ms + measure_ms, context, [&report, pulse_running] { report(pulse_running()); });
+        QTimer::singleShot(settle_ms + measure_ms, context, [&report, context, pulse_running] {
+            report(context, pulse_running());
+        });
     };
 
     if (scenario == "floor") {
+        // The guide box as the panel lays it out: a ringed frame across the window, the badge in it.
         QWidget window;
-        window.move(0, 0);
-        window.resize(width, height);
-        auto* badge = new hub::ShadowStepBadge(&window, "STEP 1");
-        badge->move(100, 100);
-        window.show();
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(40, 840, 40, 0);
+        auto* frame = new hub::HighlightFrame(&window, 0, "#101010");
+        frame->setFixedHeight(78);
+        frame->set_highlight("#d61f26", 1);
+        column->addWidget(frame);
+        column->addStretch(1);
+        auto* badge = new hub::ShadowStepBadge(frame, "STEP 1");
+        badge->move(14, 12);
+        window.showMaximized();
         int index = 0;
         QTimer pulse;
         pulse.setTimerType(Qt::PreciseTimer);
         QObject::connect(&pulse, &QTimer::timeout, badge, [&] {
-            badge->configure({.bg = hub::guided_pulse_gradient_color("#d61f26", index++, 38)});
+            const std::string color = hub::guided_pulse_gradient_color("#d61f26", index++, 38);
+            badge->configure({.bg = color});
+            frame->set_highlight(color, frame->highlight_thickness);
         });
         pulse.start(72);
         measure(&window, [] { return true; });
@@ -108,11 +120,7 @@ int main(int argc, char** argv) {
 
     auto window = std::make_unique<hub::HubApp>();
     app.set_main_window(window.get());
-    window->show();
-    // Without a window manager the maximised state is not applied: take the screen's size by hand.
-    window->setWindowState(Qt::WindowNoState);
-    window->move(0, 0);
-    window->resize(width, height);
+    window->show();  // maximised by the window manager, as the hub asks
 
     QTimer::singleShot(400, window.get(), [&] {
         if (scenario == "off") {

@@ -1,11 +1,13 @@
 // One status-poll tick of the selected game: the signature the window's poll builds
-// (build_status_signature, the lane back end's part through the lane table), in a
-// fixture world of five Steam libraries and 300 app manifests with the games set up
-// (injector, profile, manual UEVR). The window's own part is a few flags in memory and
-// is left out. Aim: well under 1 ms a tick.
+// (build_status_signature, the lane back end's part through the lane table), in fixture
+// worlds of 5, 50 and 500 Steam libraries (the benchmark's argument) holding 300 app
+// manifests, with the games set up (injector, profile, manual UEVR). The window's own
+// part is a few flags in memory and is left out. Aim: well under 1 ms a tick, and no
+// more with many libraries than with a few.
 //
-// DI2 and HL find their roots by scanning the platforms; detection caches what it found
-// and the tick reads that cache. Three forms for them:
+// DI2, HL and SWJO find their roots by scanning the platforms; detection remembers what
+// it found and the tick reads that, looking again only when a store's files changed.
+// Three forms for them:
 //   cached       the tick after detection, as every second of a session;
 //   first        a fresh detection (the platform scan that fills the cache) and the tick;
 //   no_roots     the tick before any detection, with an empty cache (the poll never scans).
@@ -15,6 +17,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -36,30 +40,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int LIBRARY_COUNT = 5;
 constexpr int MANIFEST_COUNT = 300;
+const char* const GAMES[] = {"RE2", "SH2", "DI2", "HL", "SWJO"};
 
+// One world per library count, each in its own folders; entering one points the
+// program's folders and Steam at it.
 struct World {
     fs::path base;
     hub::HubState state;
 
-    World() {
-        base = fs::temp_directory_path() / ("orvandel-bench-status-poll-" + std::to_string(::getpid()));
+    explicit World(int library_count) {
+        base = fs::temp_directory_path() /
+               ("orvandel-bench-status-poll-" + std::to_string(::getpid()) + "-" + std::to_string(library_count));
         fs::remove_all(base);
         for (const char* d : {"local", "roaming", "home"}) fs::create_directories(base / d);
-        hub::platform::set_env("LOCALAPPDATA", (base / "local").string());
-        hub::platform::set_env("APPDATA", (base / "roaming").string());
-        hub::platform::set_env("USERPROFILE", (base / "home").string());
-        hub::platform::set_env("HOME", (base / "home").string());
+        enter();
 
         hub::test::SteamWorld steam(base / "world");
         std::vector<fs::path> libraries{steam.steam()};
-        for (int i = 1; i < LIBRARY_COUNT; ++i) libraries.push_back(steam.add_library("Library" + std::to_string(i)));
+        for (int i = 1; i < library_count; ++i) libraries.push_back(steam.add_library("Library" + std::to_string(i)));
         steam.write_library_list(libraries);
 
-        // The four games in the last library, so a scan reads every library list entry first.
+        // The games in the last library, so a scan reads every library list entry first.
         int manifests = 0;
-        for (const char* key : {"RE2", "SH2", "DI2", "HL"}) {
+        for (const char* key : GAMES) {
             const hub::GameProfile& game = hub::get_game_profile(key);
             const auto& layout = hub::test::game_root_layout(key);
             const fs::path root = steam.install(libraries.back(), game.appid, std::string(key) + " Game",
@@ -71,19 +75,27 @@ struct World {
             steam.write_manifest(libraries[static_cast<std::size_t>(id) % libraries.size()],
                                  std::to_string(500000 + id), "Other Game " + std::to_string(id));
 
-        const fs::path registry = base / "registry.json";
-        std::ofstream(registry) << "{\"HKCU\\\\Software\\\\Valve\\\\Steam\": {\"SteamPath\": \""
-                                << steam.steam().string() << "\"}}";
-        hub::platform::set_env("ORVANDEL_HUB_REGISTRY_FILE", registry.string());
-        hub::platform::reload_seams();
-        hub::register_lane_backends();
+        std::ofstream(base / "registry.json") << "{\"HKCU\\\\Software\\\\Valve\\\\Steam\": {\"SteamPath\": \""
+                                              << steam.steam().string() << "\"}}";
+        enter();
 
         // Saved choices as after a setup; detection reads the platform choice from the file.
         state.set("di2_platform_choice", "Steam");
         state.set("hl_platform_choice", "Steam");
         state.set("hl_platform_choice_user_override", true);
         state.set("hl_delay_seconds", 30);
+        state.set("swjo_platform_choice", "Steam");
         hub::save_state(state);
+    }
+
+    void enter() const {
+        hub::platform::set_env("LOCALAPPDATA", (base / "local").string());
+        hub::platform::set_env("APPDATA", (base / "roaming").string());
+        hub::platform::set_env("USERPROFILE", (base / "home").string());
+        hub::platform::set_env("HOME", (base / "home").string());
+        hub::platform::set_env("ORVANDEL_HUB_REGISTRY_FILE", (base / "registry.json").string());
+        hub::platform::reload_seams();
+        hub::forget_platform_roots();
     }
     ~World() {
         std::error_code ec;
@@ -107,9 +119,18 @@ struct World {
     }
 };
 
-World& world() {
-    static World w;
-    return w;
+World& world(int library_count) {
+    static std::map<int, std::unique_ptr<World>> worlds;
+    static int entered = 0;
+    auto& w = worlds[library_count];
+    if (!w) {
+        w = std::make_unique<World>(library_count);
+        if (worlds.size() == 1) hub::register_lane_backends();
+    } else if (entered != library_count) {
+        w->enter();
+    }
+    entered = library_count;
+    return *w;
 }
 
 std::string detected_root(const std::string& key) {
@@ -130,7 +151,7 @@ void check_signature(const hub::Json& sig, const std::string& root) {
 }
 
 void BM_tick_cached(benchmark::State& s, const char* key) {
-    World& w = world();
+    World& w = world(static_cast<int>(s.range(0)));
     const std::string root = detected_root(key);
     check_signature(hub::build_status_signature(std::string(key), root, w.state), root);
     if (hub::find_uevr_lane(key) && hub::find_uevr_lane(key)->platform_roots && !hub::cached_platform_roots(key)) {
@@ -141,7 +162,7 @@ void BM_tick_cached(benchmark::State& s, const char* key) {
 }
 
 void BM_tick_first(benchmark::State& s, const char* key) {
-    World& w = world();
+    World& w = world(static_cast<int>(s.range(0)));
     for (auto _ : s) {
         hub::forget_platform_roots();
         const std::string root = detected_root(key);
@@ -150,20 +171,26 @@ void BM_tick_first(benchmark::State& s, const char* key) {
 }
 
 void BM_tick_no_roots(benchmark::State& s, const char* key) {
-    World& w = world();
+    World& w = world(static_cast<int>(s.range(0)));
     const std::string root = detected_root(key);
     hub::forget_platform_roots();
     for (auto _ : s) benchmark::DoNotOptimize(hub::build_status_signature(std::string(key), root, w.state));
 }
 
-BENCHMARK_CAPTURE(BM_tick_cached, RE2, "RE2")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_tick_cached, SH2, "SH2")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_tick_cached, DI2, "DI2")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_tick_cached, HL, "HL")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_tick_first, DI2, "DI2")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_tick_first, HL, "HL")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_tick_no_roots, DI2, "DI2")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_tick_no_roots, HL, "HL")->Unit(benchmark::kMicrosecond);
+// The argument is the number of Steam libraries.
+#define HUB_POLL_BENCH(fn, key) \
+    BENCHMARK_CAPTURE(fn, key, #key)->Arg(5)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond)
+HUB_POLL_BENCH(BM_tick_cached, RE2);
+HUB_POLL_BENCH(BM_tick_cached, SH2);
+HUB_POLL_BENCH(BM_tick_cached, DI2);
+HUB_POLL_BENCH(BM_tick_cached, HL);
+HUB_POLL_BENCH(BM_tick_cached, SWJO);
+HUB_POLL_BENCH(BM_tick_first, DI2);
+HUB_POLL_BENCH(BM_tick_first, HL);
+HUB_POLL_BENCH(BM_tick_first, SWJO);
+HUB_POLL_BENCH(BM_tick_no_roots, DI2);
+HUB_POLL_BENCH(BM_tick_no_roots, HL);
+HUB_POLL_BENCH(BM_tick_no_roots, SWJO);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
-// The archive bench_extract times: 200 MB in 3,000 entries of game-like data, made
-// the same on every run. Kept apart from the timing code because its digest names
-// the archive kept between runs (bench/CMakeLists.txt): a change here makes a new one.
+// The archives bench_extract times, made the same on every run: 200 MB in 3,000 entries
+// of game-like data, and one large member alone. Kept apart from the timing code because
+// its digest names the archives kept between runs (bench/CMakeLists.txt): a change here
+// makes new ones.
 #pragma once
 #include <algorithm>
 #include <cstddef>
@@ -47,6 +48,17 @@ inline void write_extract_archive(const std::filesystem::path& zip_path) {
         z.file("pkg/natives/dir" + std::to_string(i % EXTRACT_DIR_COUNT) + "/f" + std::to_string(i) + ".bin",
                make_game_like_data(small, rng), i % 5 != 0);
     }
+    z.write(zip_path);
+}
+
+// One 1 GiB member, stored as a game's pak often is: there the time goes on moving each
+// chunk from the archive into the file, not on inflating it.
+inline constexpr std::size_t EXTRACT_LARGE_BYTES = std::size_t{1} << 30;
+
+inline void write_extract_large_archive(const std::filesystem::path& zip_path) {
+    std::mt19937 rng(5678);
+    hub::test::ZipBuilder z;
+    z.file("pkg/paks/large.pak", make_game_like_data(EXTRACT_LARGE_BYTES, rng), false);
     z.write(zip_path);
 }
 

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Time from process start to the first paint of the main window with its poster cards,
-# under Xvfb, in a private data folder. Needs a build with -DHUB_BUILD_BENCH=ON.
+# maximised by a window manager (openbox) under Xvfb, in a private data folder. Needs a build
+# with -DHUB_BUILD_BENCH=ON, and openbox.
 #   bench/first_paint.sh [build-dir] [runs]
 set -euo pipefail
 build=${1:-build}
 runs=${2:-10}
 bin="$build/bin/bench_first_paint"
 [ -x "$bin" ] || { echo "missing $bin: configure with -DHUB_BUILD_BENCH=ON and build bench_first_paint" >&2; exit 1; }
+command -v openbox >/dev/null || { echo "openbox is needed: the window is measured maximised" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -25,8 +27,16 @@ done
 LOOP
 
 # One warm-up run (font cache, first state file), then the measured runs on one X server.
-xvfb-run -a -s "-screen 0 1920x1080x24" \
-    bash -c "bash '$work/loop.sh' '$bin' '$work' 1 >/dev/null; bash '$work/loop.sh' '$bin' '$work' $runs" >"$work/times"
+cat >"$work/session.sh" <<'SESSION'
+bin=$1; work=$2; runs=$3
+openbox >/dev/null 2>&1 &
+wm=$!
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+bash "$work/loop.sh" "$bin" "$work" 1 >/dev/null
+bash "$work/loop.sh" "$bin" "$work" "$runs"
+kill "$wm"
+SESSION
+xvfb-run -a -s "-screen 0 1920x1080x24" bash "$work/session.sh" "$bin" "$work" "$runs" >"$work/times"
 sort -n "$work/times" | awk '
     { total[NR] = $1; inproc[NR] = $2 }
     END {

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# CPU and wake-ups of the idle hub, window 1920x1080 under Xvfb, in a fixture world with
-# RE2 installed in a fake Steam library: with no game selected (the guide box pulses),
-# with RE2 selected (two renderer buttons pulse) and with guided mode off; last, for scale, a bare
-# window with one pulsing badge (what any visible 72 ms animation costs on this display). Needs a build
-# with -DHUB_BUILD_BENCH=ON.
+# CPU and wake-ups of the idle hub, maximised by a window manager (openbox) on a 1920x1080 Xvfb
+# screen, in a fixture world with RE2 installed in a fake Steam library: with no game selected (the
+# guide box pulses), with RE2 selected (two renderer buttons pulse) and with guided mode off; last,
+# for scale, a bare maximised window pulsing what the guide box pulses (badge and frame ring). Needs
+# a build with -DHUB_BUILD_BENCH=ON, and openbox.
 #   bench/idle_cpu.sh [build-dir] [runs] [seconds]
 set -euo pipefail
 build=${1:-build}
@@ -11,6 +11,7 @@ runs=${2:-3}
 seconds=${3:-10}
 bin="$build/bin/bench_idle_cpu"
 [ -x "$bin" ] || { echo "missing $bin: configure with -DHUB_BUILD_BENCH=ON and build bench_idle_cpu" >&2; exit 1; }
+command -v openbox >/dev/null || { echo "openbox is needed: the window is measured maximised" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -33,28 +34,32 @@ STATE
 # Written out because xvfb-run's shell drops exported functions. Every run starts from the same state file.
 cat >"$work/loop.sh" <<'LOOP'
 bin=$1; work=$2; n=$3; seconds=$4
+openbox >/dev/null 2>&1 &
+wm=$!
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 for scenario in unselected RE2 off floor; do
     for i in $(seq "$n"); do
         cp "$work/state.json" "$work/local/ORVANDEL'S VR HUB/dunmere_hub_state.json"
         out=$(LOCALAPPDATA="$work/local" APPDATA="$work/roaming" USERPROFILE="$work/home" HOME="$work/home" \
               ORVANDEL_HUB_REGISTRY_FILE="$work/registry.json" ORVANDEL_HUB_LAUNCH_LOG="$work/launch.log" \
-              ORVANDEL_HUB_TEST_ORIGIN=http://127.0.0.1:9 "$bin" "$scenario" 3000 $((seconds * 1000)) 1920 1080 2>/dev/null)
+              ORVANDEL_HUB_TEST_ORIGIN=http://127.0.0.1:9 "$bin" "$scenario" 3000 $((seconds * 1000)) 2>/dev/null)
         awk -v s="$scenario" '{v[$1] = $2} END {print s, v["cpu_percent"], v["wakeups_per_s"], v["paints_per_s"],
-            v["painted_kpixels_per_s"], v["pulse_running"]}' <<<"$out"
+            v["painted_kpixels_per_s"], v["pulse_running"], v["window_size"]}' <<<"$out"
     done
 done
+kill "$wm"
 LOOP
 
 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$work/loop.sh" "$bin" "$work" "$runs" "$seconds" >"$work/figures"
-echo "idle hub at 1920x1080, $runs runs of $seconds s per case (median; CPU in % of one core)"
+echo "idle hub maximised at 1920x1080, $runs runs of $seconds s per case (median; CPU in % of one core)"
 for scenario in unselected RE2 off floor; do
     grep "^$scenario " "$work/figures" | sort -k2 -n | awk -v s="$scenario" '
-        { cpu[NR] = $2; wake[NR] = $3; paint[NR] = $4; px[NR] = $5; pulse[NR] = $6 }
+        { cpu[NR] = $2; wake[NR] = $3; paint[NR] = $4; px[NR] = $5; pulse[NR] = $6; size[NR] = $7 }
         END {
             m = int((NR + 1) / 2)
             label = s == "unselected" ? "no game selected, guide box pulses" : s == "off" ? "guided mode off" : \
-                    s == "floor" ? "(bare window, one badge pulsing)" : s " selected, two buttons pulse"
-            printf "%-38s cpu %.2f%% (min %.2f, max %.2f)  wake-ups %.1f/s  paints %.1f/s  %.0f kpx/s  pulse %s\n",
-                   label, cpu[m], cpu[1], cpu[NR], wake[m], paint[m], px[m], pulse[m] ? "on" : "off"
+                    s == "floor" ? "(bare window, guide box pulsing)" : s " selected, two buttons pulse"
+            printf "%-38s cpu %.2f%% (min %.2f, max %.2f)  wake-ups %.1f/s  paints %.1f/s  %.0f kpx/s  pulse %s  %s\n",
+                   label, cpu[m], cpu[1], cpu[NR], wake[m], paint[m], px[m], pulse[m] ? "on" : "off", size[m]
         }'
 done

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release) and compares extract_zip with `bsdtar -xf` on a
-# generated 200 MB / 3,000-entry archive, the two taking turns in each round. Not part of CI.
-# The archive is kept in $HUB_BENCH_DIR (default: <tmp>/orvandel-bench-extract) for later
-# runs, and made again when the code that generates it changed.
-#   bench/run_extract_bench.sh [rounds=5]
+# Builds the benchmarks (Release) and compares extract_zip with `bsdtar -xf` on two
+# generated archives (200 MB in 3,000 entries; one stored member of 1 GiB), the two taking
+# turns in each round. Not part of CI. The archives are kept in $HUB_BENCH_DIR (default:
+# <tmp>/orvandel-bench-extract) for later runs, and made again when the code that
+# generates them changed.
+#   bench/run_extract_bench.sh [rounds=5] [small|large|both=both]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build-bench}

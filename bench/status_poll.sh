@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Times one status-poll tick of RE2, SH2, DI2 and HL in a fixture world of Steam libraries
-# (for DI2 and HL also the tick after a fresh platform scan, and before any). Not run by CI.
+# Times one status-poll tick of RE2, SH2, DI2, HL and SWJO in fixture worlds of 5, 50 and 500
+# Steam libraries (for DI2, HL and SWJO also the tick after a fresh platform scan, and before
+# any). Not run by CI.
 #   bench/status_poll.sh [benchmark options]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # First paint and idle memory of two builds of the hub beside a trivial Qt Widgets window,
-# on one X server ($DISPLAY, e.g. an Xvfb 1920x1080x24), rounds taking turns (the order
-# rotates), medians. Needs builds with -DHUB_BUILD_BENCH=ON.
+# each maximised by a window manager (openbox) on a 1920x1080 Xvfb screen of its own, as a
+# user sees them; rounds taking turns (the order rotates), medians. Needs builds with
+# -DHUB_BUILD_BENCH=ON, Xvfb, openbox and xprop.
 #   bench/window_paired.sh <before-bin-dir> <after-bin-dir> [rounds=7] [idle-seconds=6]
 # First paint: process start to the first paint of a poster card (bench_first_paint), or
 # of the trivial window (bench_trivial_window). Idle memory: VmRSS of the running program
@@ -9,9 +10,27 @@
 # Pin to two cores with: taskset -c 0,1 bench/window_paired.sh ...
 set -euo pipefail
 before=$1; after=$2; rounds=${3:-7}; idle=${4:-6}
-: "${DISPLAY:?an X server is needed}"
+for tool in Xvfb openbox xprop; do
+    command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
+done
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+x_pid=; wm_pid=
+stop_screen() {
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+    [ -n "$x_pid" ] && kill "$x_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap stop_screen EXIT
+# A free display number, its server and the window manager on it.
+n=60
+while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+x_pid=$!
+export DISPLAY=":$n"
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 mkdir -p "$work/local/ORVANDEL'S VR HUB" "$work/roaming" "$work/home"
 # The start-up notices were closed before: no dialog over the window.
 cat >"$work/state.json" <<'STATE'
@@ -33,6 +52,7 @@ paint() {
     else
         out=$(hub_env "$dir/bench_first_paint" 2>/dev/null)
     fi
+    awk '/^window_size/ { print $2 }' <<<"$out" >>"$work/sizes.$side"
     awk -v s="$start" '/^first_paint_epoch/ { printf "%.1f\n", ($2 - s) * 1000 }' <<<"$out"
 }
 # idle VmRSS in KiB of one side
@@ -70,3 +90,6 @@ sort -k1,1 -k2,2 -k3,3g "$work/figures" | awk '
                m["rss before"] / m["rss trivial"], m["rss after"] / m["rss trivial"]
         printf "(%d rounds each)\n", n["paint after"]
     }'
+for side in before after trivial; do
+    echo "window at first paint, $side: $(sort "$work/sizes.$side" | uniq -c | awk '{ printf "%s%s (%d)", sep, $2, $1; sep = ", " }')"
+done

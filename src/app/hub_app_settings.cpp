@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 #include <chrono>
 
 #include "app/hub_app.h"
@@ -157,15 +158,6 @@ void HubApp::show_in_game_settings_warning(const std::string& game_key) {
     heading->setObjectName("settings_heading");
     column->addWidget(heading, 0, Qt::AlignLeft);
     column->addSpacing(12);
-    column->addWidget(wrapped_label(frame, SETTINGS_EXPLANATION_TEXT, ui_font(12), colors.at("muted"), sx(650)), 0,
-                      Qt::AlignLeft);
-    column->addSpacing(12);
-
-    const std::string warn = visual_color("warn");
-    QFrame* callout = ringed_frame(frame, colors.at("panel2"), warn, sx(12), sy(10));
-    callout->layout()->addWidget(wrapped_label(callout, SETTINGS_CALLOUT_TEXT, ui_font(12, true), warn, sx(620)));
-    column->addWidget(callout);
-    column->addSpacing(12);
 
     // The scrolling list of sections.
     QFrame* holder = ringed_frame(frame, colors.at("panel"), colors.at("line"), 1, 1);
@@ -179,6 +171,21 @@ void HubApp::show_in_game_settings_warning(const std::string& game_key) {
     list->setMinimumWidth(sx(680));
     list->setFixedHeight(sy(360));
     list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    holder->layout()->addWidget(list);
+    // The texts wrap as much wider as a long title makes the popup.
+    const int wider = std::max(0, heading->sizeHint().width() - holder->sizeHint().width());
+
+    column->addWidget(wrapped_label(frame, SETTINGS_EXPLANATION_TEXT, ui_font(12), colors.at("muted"), sx(650) + wider),
+                      0, Qt::AlignLeft);
+    column->addSpacing(12);
+
+    const std::string warn = visual_color("warn");
+    QFrame* callout = ringed_frame(frame, colors.at("panel2"), warn, sx(12), sy(10));
+    callout->layout()->addWidget(
+        wrapped_label(callout, SETTINGS_CALLOUT_TEXT, ui_font(12, true), warn, sx(620) + wider));
+    column->addWidget(callout);
+    column->addSpacing(12);
+
     QPalette list_pal = list->palette();
     list_pal.setColor(QPalette::Window, to_qcolor(colors.at("panel")));
     list->setPalette(list_pal);
@@ -196,7 +203,7 @@ void HubApp::show_in_game_settings_warning(const std::string& game_key) {
         for (const std::string& line : section.lines) {
             block_column->addSpacing(1);
             block_column->addWidget(
-                wrapped_label(block, "\u2022 " + line, ui_font(12), colors.at("muted"), sx(610)));
+                wrapped_label(block, "\u2022 " + line, ui_font(12), colors.at("muted"), sx(610) + wider));
             block_column->addSpacing(1);
         }
         list_column->addWidget(block);
@@ -204,16 +211,14 @@ void HubApp::show_in_game_settings_warning(const std::string& game_key) {
     }
     list_column->addStretch(1);
     list->setWidget(list_frame);
-    holder->layout()->addWidget(list);
     column->addWidget(holder, 1);
 
     // The tick box.
     BoolVar understood(false);
     auto* tick = new QCheckBox(qs(lane_controller(game_key)->settings_ack_rule(game_key).tick_text), frame);
     tick->setObjectName("settings_tick");
-    tick->setFont(ui_font(12));
     tick->setFocusPolicy(Qt::NoFocus);
-    set_text_color(tick, colors.at("muted"));
+    apply_style(tick, "Dark.TCheckbutton");  // the base style's box is a dark square on the dark panel
     bind_checked(tick, &understood);
     column->addSpacing(14);
     column->addWidget(tick, 0, Qt::AlignLeft);

@@ -110,65 +110,86 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
     const std::optional<UnrecordedConsent> consent = confirm_removal(popups(), question, {}, unrecorded);
     if (!consent) return;
 
-    mark_game_busy(key);
-    try {
+    // The files go on a worker, the game busy until the result is handled.
+    struct CancelRemoval {
         RemovalLists lists;
         std::vector<std::string> kept;  // listed, and kept at the user's choice
         std::vector<std::string> restored;
-        std::vector<std::string> originals;  // the game's own files the restores put back (or still owe)
-        if (partial) {
-            const ValidationResult writable = validate_write_access(*root);
+        std::vector<std::string> put_back;  // the game's own files back in place of the hub's
+    };
+    const std::string game_root = *root;
+    const UnrecordedConsent agreed = *consent;
+    run_game_operation<CancelRemoval>(
+        key,
+        [key, game_root, partial, backend, unrecorded, agreed] {
+            CancelRemoval r;
+            if (!partial) return r;
+            const ValidationResult writable = validate_write_access(game_root);
             if (!writable.ok) throw HubError(writable.reason);
+            // The restores delete and put back without naming each path; the look before tells what went.
+            const RemovalWitness witness = RemovalWitness::of_restore_points(game_root);
             // The game's original files come back first, newest component first; their backups go
             // only when every restore succeeded.
-            GameRestoreResult undone = restore_game_restore_points(*root);
-            restored = std::move(undone.restored);
-            originals = std::move(undone.originals);
-            lists.failed_items = std::move(undone.failed_items);
-            const bool all_restored = undone.all_restored;
+            GameRestoreResult undone = restore_game_restore_points(game_root);
+            r.restored = std::move(undone.restored);
+            r.lists.failed_items = std::move(undone.failed_items);
             std::vector<std::string> declined;
             for (const std::string& p : unrecorded)
-                if (!consent->agrees_to(p)) declined.push_back(p);
-            if (backend) lists.append(backend->remove_hub_files(key, *root, all_restored, originals, declined, kept));
-        }
-        clear_game_setup_flow_state(key, partial);
+                if (!agreed.agrees_to(p)) declined.push_back(p);
+            RemovalLists lane;
+            if (backend)
+                lane = backend->remove_hub_files(key, game_root, undone.all_restored, undone.originals, declined,
+                                                 r.kept);
+            r.lists.removed_items = witness.gone(lane.removed_items);
+            r.lists.failed_items.insert(r.lists.failed_items.end(), lane.failed_items.begin(), lane.failed_items.end());
+            r.put_back = witness.put_back(undone.originals);
+            return r;
+        },
+        [this, key, partial](CancelRemoval r) {
+            const RemovalLists& lists = r.lists;
+            const std::vector<std::string>& kept = r.kept;
+            clear_game_setup_flow_state(key, partial);
 
-        log(key + ": Setup canceled.", true);
-        if (partial) {
-            for (const std::string& component : restored) log("Restored backup: " + component);
-            log("Rolled back removed items: " + std::to_string(lists.removed_items.size()));
-            for (std::size_t i = 0; i < lists.removed_items.size() && i < LOGGED_REMOVED_ITEMS; ++i)
-                log("Removed: " + lists.removed_items[i]);
-            if (lists.removed_items.size() > LOGGED_REMOVED_ITEMS)
-                log("...and " + std::to_string(lists.removed_items.size() - LOGGED_REMOVED_ITEMS) + " more item(s).");
-            if (!lists.failed_items.empty()) {
-                log("Some items could not be removed:");
-                for (const std::string& f : lists.failed_items) log(f);
+            log(key + ": Setup canceled.", true);
+            const std::size_t rolled_back = lists.removed_items.size() + r.put_back.size();
+            if (partial) {
+                for (const std::string& component : r.restored) log("Restored backup: " + component);
+                log("Rolled back removed items: " + std::to_string(rolled_back));
+                std::vector<std::string> lines;
+                for (const std::string& p : lists.removed_items) lines.push_back("Removed: " + p);
+                for (const std::string& p : r.put_back) lines.push_back("Put back the game's own file: " + p);
+                for (std::size_t i = 0; i < lines.size() && i < LOGGED_REMOVED_ITEMS; ++i) log(lines[i]);
+                if (lines.size() > LOGGED_REMOVED_ITEMS)
+                    log("...and " + std::to_string(lines.size() - LOGGED_REMOVED_ITEMS) + " more item(s).");
+                if (!lists.failed_items.empty()) {
+                    log("Some items could not be removed:");
+                    for (const std::string& f : lists.failed_items) log(f);
+                }
+                for (const std::string& line : kept_unrecorded_log_lines(kept)) log(line);
             }
-            for (const std::string& line : kept_unrecorded_log_lines(kept)) log(line);
-        }
-        Json details = Json::object();
-        details["rolled_back"] = partial ? lists.removed_items.size() : 0;
-        details["failed"] = lists.failed_items.size();
-        append_event_log("cancel_setup", key, details);
+            Json details = Json::object();
+            details["rolled_back"] = partial ? rolled_back : 0;
+            details["failed"] = lists.failed_items.size();
+            append_event_log("cancel_setup", key, details);
 
-        selected_game_key.reset();
-        clear_selected_status_banner();
-        status_var.set(NO_SELECTION_STATUS);
-        populate_cards();
-        refresh_details();
-        mark_game_busy(key, false);
+            // Another game the user chose meanwhile stays selected.
+            if (!selected_game_key || *selected_game_key == key) {
+                selected_game_key.reset();
+                clear_selected_status_banner();
+                status_var.set(NO_SELECTION_STATUS);
+            }
+            populate_cards();
+            refresh_details();
 
-        const std::string note = kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(kept);
-        if (!lists.failed_items.empty())
-            show_warning("Setup was canceled, but some files could not be removed. Check the Activity log for details." +
-                         note);
-        else
-            show_info(key + " setup canceled." + note);
-    } catch (const std::exception& e) {
-        mark_game_busy(key, false);
-        handle_error(std::string("Cancel setup failed: ") + e.what());
-    }
+            const std::string note = kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(kept);
+            if (!lists.failed_items.empty())
+                show_warning(
+                    "Setup was canceled, but some files could not be removed. Check the Activity log for details." +
+                    note);
+            else
+                show_info(key + " setup canceled." + note);
+        },
+        "Cancel setup failed");
 }
 
 // ---------------------------------------------------------------- full uninstall

@@ -1,5 +1,7 @@
 #include "core/detection.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -71,9 +73,15 @@ std::optional<std::string> steam_else_epic(const PlatformRoots& roots) {
 }
 
 // What a watched file or folder looked like: its modification time, or missing.
-using WatchStamp = std::vector<std::optional<std::filesystem::file_time_type>>;
+using WatchStamp = std::optional<std::filesystem::file_time_type>;
 
-std::optional<std::filesystem::file_time_type> write_time(const std::string& path) {
+// The in-turn files a look probes besides those of every look.
+constexpr std::size_t ROOTS_WATCH_IN_TURN_PER_LOOK = 4;
+
+std::atomic<std::size_t> g_watch_probes{0};
+
+WatchStamp write_time(const std::string& path) {
+    g_watch_probes.fetch_add(1, std::memory_order_relaxed);
     std::error_code ec;
     const auto t = std::filesystem::last_write_time(to_path(path), ec);
     return ec ? std::nullopt : std::optional(t);
@@ -81,24 +89,29 @@ std::optional<std::filesystem::file_time_type> write_time(const std::string& pat
 
 // Within a detection pass every game watches the same store folders: each is asked once.
 // A stamp taken before a later game's read only makes a change look newer, never hides one.
-WatchStamp stamp_of(const std::vector<std::string>& watched) {
-    WatchStamp out;
-    out.reserve(watched.size());
-    const bool in_pass = DetectionPass::values() != nullptr;
-    for (const std::string& path : watched) {
-        if (in_pass)
-            out.push_back(*detection_pass_value<std::optional<std::filesystem::file_time_type>>(
-                "write_time:" + path, [&path] { return write_time(path); }));
-        else
-            out.push_back(write_time(path));
-    }
+WatchStamp stamp_of(const std::string& path) {
+    if (!DetectionPass::values()) return write_time(path);
+    return *detection_pass_value<WatchStamp>("write_time:" + path, [&path] { return write_time(path); });
+}
+
+struct WatchedFile {
+    std::string path;
+    WatchStamp stamp;
+};
+
+std::vector<WatchedFile> stamped(const std::vector<std::string>& paths) {
+    std::vector<WatchedFile> out;
+    out.reserve(paths.size());
+    for (const std::string& path : paths) out.push_back({path, stamp_of(path)});
     return out;
 }
 
 struct RememberedRoots {
     PlatformRoots roots;
-    std::vector<std::string> watched;
-    WatchStamp stamp;
+    RootsWatchFor watch_for = nullptr;
+    std::vector<WatchedFile> every_look;
+    std::vector<WatchedFile> in_turn;
+    std::size_t next_in_turn = 0;
 };
 
 struct PlatformRootsCache {
@@ -138,13 +151,16 @@ SavedPlatformChoice read_saved_platform_choice(const std::string& choice_key, co
 }
 
 void remember_platform_roots(const std::string& game_key, const PlatformRoots& roots) {
-    remember_platform_roots(game_key, roots, {});
+    remember_platform_roots(game_key, roots, nullptr);
 }
 
-void remember_platform_roots(const std::string& game_key, const PlatformRoots& roots,
-                             std::vector<std::string> watched) {
-    RememberedRoots entry{roots, std::move(watched), {}};
-    entry.stamp = stamp_of(entry.watched);
+void remember_platform_roots(const std::string& game_key, const PlatformRoots& roots, RootsWatchFor watch_for) {
+    RememberedRoots entry{roots, watch_for, {}, {}, 0};
+    if (watch_for) {
+        const RootsWatch watch = watch_for(roots);
+        entry.every_look = stamped(watch.every_look);
+        entry.in_turn = stamped(watch.in_turn);
+    }
     PlatformRootsCache& cache = platform_roots_cache();
     std::lock_guard lock(cache.mutex);
     cache.roots[game_key] = std::move(entry);
@@ -160,28 +176,41 @@ std::optional<PlatformRoots> cached_platform_roots(std::string_view game_key) {
 
 std::optional<PlatformRoots> current_platform_roots(std::string_view game_key,
                                                     const std::function<PlatformRoots()>& detect) {
-    std::vector<std::string> watched;
-    WatchStamp stamp;
+    // What this look probes, copied under the lock: never the whole list of libraries.
+    std::vector<WatchedFile> looked_at;
+    PlatformRoots known;
+    RootsWatchFor watch_for = nullptr;
     {
         PlatformRootsCache& cache = platform_roots_cache();
         std::lock_guard lock(cache.mutex);
         const auto it = cache.roots.find(game_key);
         if (it == cache.roots.end()) return std::nullopt;
-        watched = it->second.watched;
-        stamp = it->second.stamp;
+        RememberedRoots& entry = it->second;
+        if (!detect) return entry.roots;
+        known = entry.roots;
+        watch_for = entry.watch_for;
+        looked_at = entry.every_look;
+        const std::size_t turn = entry.in_turn.size();
+        for (std::size_t i = 0; i < std::min(turn, ROOTS_WATCH_IN_TURN_PER_LOOK); ++i)
+            looked_at.push_back(entry.in_turn[(entry.next_in_turn + i) % turn]);
+        if (turn) entry.next_in_turn = (entry.next_in_turn + ROOTS_WATCH_IN_TURN_PER_LOOK) % turn;
     }
-    if (!detect || stamp_of(watched) == stamp) return cached_platform_roots(game_key);
+    bool changed = false;
+    for (const WatchedFile& file : looked_at) changed = changed || write_time(file.path) != file.stamp;
+    if (!changed) return known;
     // A store's manifests changed: a copy may have come or gone.
     PlatformRoots roots;
+    DetectionPass pass;  // the new watch reads the library list the detection read
     try {
-        DetectionPass pass;
         roots = detect();
     } catch (...) {
         roots = PlatformRoots{};
     }
-    remember_platform_roots(std::string(game_key), roots, std::move(watched));
+    remember_platform_roots(std::string(game_key), roots, watch_for);
     return roots;
 }
+
+std::size_t platform_roots_watch_probes() { return g_watch_probes.load(std::memory_order_relaxed); }
 
 void forget_platform_roots() {
     PlatformRootsCache& cache = platform_roots_cache();

@@ -9,12 +9,12 @@
 #include <exception>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <string_view>
 #include <system_error>
 
 #include "core/fs_util.h"
+#include "core/lazy_library.h"
 #include "core/registry.h"
 #include "platform/platform.h"
 
@@ -39,94 +39,47 @@ bool is_loopback_url(const std::string& url) {
 }
 
 // libcurl's entry points. Where the build names the shared library (HUB_CURL_SHARED_LIBRARY,
-// on Linux) it is opened at the first request and closed after the last one ends: with its
-// TLS and directory libraries it adds megabytes and start-up work the window never needs
-// while no download runs. Elsewhere the entry points are the linked ones.
+// on Linux) it is opened at the first request, not at start-up: with its TLS and directory
+// libraries it adds megabytes the window never needs while nothing is downloaded. Once
+// opened it stays, as loading it costs more than a small request. Elsewhere the entry
+// points are the linked ones.
+#define HUB_CURL_FUNCTIONS(X)                                                                           \
+    X(curl_global_init) X(curl_easy_init) X(curl_easy_setopt) X(curl_easy_perform) X(curl_easy_getinfo) \
+    X(curl_easy_strerror) X(curl_easy_cleanup) X(curl_slist_append) X(curl_slist_free_all)
+
 struct CurlApi {
-    decltype(&curl_global_init) global_init = nullptr;
-    decltype(&curl_global_cleanup) global_cleanup = nullptr;
-    decltype(&curl_easy_init) easy_init = nullptr;
-    decltype(&curl_easy_setopt) easy_setopt = nullptr;
-    decltype(&curl_easy_perform) easy_perform = nullptr;
-    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
-    decltype(&curl_easy_strerror) easy_strerror = nullptr;
-    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
-    decltype(&curl_slist_append) slist_append = nullptr;
-    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+#define HUB_CURL_FIELD(f) decltype(&::f) f = nullptr;
+    HUB_CURL_FUNCTIONS(HUB_CURL_FIELD)
+#undef HUB_CURL_FIELD
 };
 
-std::mutex g_curl_mutex;
-CurlApi g_curl;
-int g_curl_users = 0;  // requests running
+CurlApi load_curl_api() {
+    CurlApi api;
 #ifdef HUB_CURL_SHARED_LIBRARY
-void* g_curl_library = nullptr;
-
-template <typename F>
-void curl_symbol(F& slot, const char* name) {
-    slot = reinterpret_cast<F>(platform::shared_library_symbol(g_curl_library, name));
-    if (!slot) {
-        platform::close_shared_library(g_curl_library);
-        g_curl_library = nullptr;
-        g_curl = {};  // the next request loads again instead of calling into the closed library
-        throw HubError(std::string("The network library (" HUB_CURL_SHARED_LIBRARY ") lacks ") + name + ".");
-    }
-}
-#endif
-
-void load_curl() {
-#ifdef HUB_CURL_SHARED_LIBRARY
-    std::string why;
-    g_curl_library = platform::open_shared_library(HUB_CURL_SHARED_LIBRARY, why);
-    if (!g_curl_library) throw HubError("The network library could not be loaded: " + why);
-    curl_symbol(g_curl.global_init, "curl_global_init");
-    curl_symbol(g_curl.global_cleanup, "curl_global_cleanup");
-    curl_symbol(g_curl.easy_init, "curl_easy_init");
-    curl_symbol(g_curl.easy_setopt, "curl_easy_setopt");
-    curl_symbol(g_curl.easy_perform, "curl_easy_perform");
-    curl_symbol(g_curl.easy_getinfo, "curl_easy_getinfo");
-    curl_symbol(g_curl.easy_strerror, "curl_easy_strerror");
-    curl_symbol(g_curl.easy_cleanup, "curl_easy_cleanup");
-    curl_symbol(g_curl.slist_append, "curl_slist_append");
-    curl_symbol(g_curl.slist_free_all, "curl_slist_free_all");
+    void* library = open_library_or_throw(HUB_CURL_SHARED_LIBRARY, "network library");
+#define HUB_CURL_RESOLVE(f) \
+    api.f = reinterpret_cast<decltype(api.f)>(library_symbol_or_throw(library, #f, "network library"));
+    HUB_CURL_FUNCTIONS(HUB_CURL_RESOLVE)
+#undef HUB_CURL_RESOLVE
 #else
-    g_curl = {&curl_global_init, &curl_global_cleanup, &curl_easy_init, &curl_easy_setopt, &curl_easy_perform,
-              &curl_easy_getinfo, &curl_easy_strerror, &curl_easy_cleanup, &curl_slist_append, &curl_slist_free_all};
+#define HUB_CURL_LINKED(f) api.f = &::f;
+    HUB_CURL_FUNCTIONS(HUB_CURL_LINKED)
+#undef HUB_CURL_LINKED
 #endif
-    if (g_curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    if (api.curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
 #ifdef HUB_CURL_SHARED_LIBRARY
-        platform::close_shared_library(g_curl_library);
-        g_curl_library = nullptr;
+        platform::close_shared_library(library);
 #endif
-        g_curl = {};
         throw HubError("The network library could not be initialised.");
     }
+    return api;
 }
 
-void unload_curl() {
-#ifdef HUB_CURL_SHARED_LIBRARY
-    g_curl.global_cleanup();
-    platform::close_shared_library(g_curl_library);
-    g_curl_library = nullptr;
-    g_curl = {};
-#endif
+// Loaded once, at the first request, and kept; a failed load is tried again by the next request.
+const CurlApi& curl_api() {
+    static const CurlApi api = load_curl_api();
+    return api;
 }
-
-// Holds libcurl loaded for one request.
-class CurlUse {
-public:
-    CurlUse() {
-        const std::lock_guard<std::mutex> lock(g_curl_mutex);
-        if (g_curl_users == 0 && !g_curl.easy_init) load_curl();
-        ++g_curl_users;
-    }
-    ~CurlUse() {
-        const std::lock_guard<std::mutex> lock(g_curl_mutex);
-        if (--g_curl_users == 0) unload_curl();
-    }
-    CurlUse(const CurlUse&) = delete;
-    CurlUse& operator=(const CurlUse&) = delete;
-    const CurlApi& api() const { return g_curl; }
-};
 
 const std::string* find_header(const HttpHeaders& headers, std::string_view name) {
     for (const auto& [k, v] : headers) {
@@ -156,7 +109,9 @@ struct Transfer {
 
     long status = 0;
     std::string reason;
-    std::string version;  // of the status line: "HTTP/1.0", "HTTP/1.1", "HTTP/2"
+    // The answer came on an HTTP/2 (or later) stream, which frames every body. The status
+    // line's own "HTTP/2" proves nothing: a server can send it over HTTP/1.1.
+    bool framed_stream = false;
     HttpHeaders headers;
     std::string error_body;
     // Receives the body of a 2xx answer; false aborts the transfer.
@@ -173,7 +128,6 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         t->reason.clear();
         t->status = 0;
         const std::size_t sp = line.find(' ');
-        t->version = std::string(line.substr(0, sp));
         if (sp != std::string_view::npos) {
             std::string_view rest = line.substr(sp + 1);
             const std::size_t sp2 = rest.find(' ');
@@ -219,10 +173,10 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 }
 
 struct CurlDeleter {
-    void operator()(CURL* h) const { g_curl.easy_cleanup(h); }
+    void operator()(CURL* h) const { curl_api().curl_easy_cleanup(h); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* l) const { g_curl.slist_free_all(l); }
+    void operator()(curl_slist* l) const { curl_api().curl_slist_free_all(l); }
 };
 
 std::string api_message(const std::string& body) {
@@ -264,14 +218,26 @@ bool is_followed_redirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// Whether the transfer ran on an HTTP/2 or HTTP/3 stream. libcurl reports the version of
+// the status line it read, so over cleartext (where it never speaks HTTP/2, see
+// CURLOPT_HTTP_VERSION) a server's "HTTP/2 200" would pass for one.
+bool spoke_http2(const CurlApi& api, CURL* h, const std::string& final_url) {
+    long version = 0;
+    if (api.curl_easy_getinfo(h, CURLINFO_HTTP_VERSION, &version) != CURLE_OK) return false;
+    bool framed = version == CURL_HTTP_VERSION_2_0;
+#if LIBCURL_VERSION_NUM >= 0x074200
+    framed = framed || version == CURL_HTTP_VERSION_3;
+#endif
+    return framed && url_scheme(final_url) == "https";
+}
+
 // Runs one GET, following redirects itself so each step is checked: the scheme,
 // the step count and, in tests, the host. Raises for transport failures and for
 // an answer outside 2xx. `sink_failure` is rethrown when the sink stopped the transfer.
 void perform(const HttpRequest& request, Transfer& t, std::exception_ptr& sink_failure,
              std::string* effective_url = nullptr) {
-    const CurlUse curl;
-    const CurlApi& api = curl.api();
-    std::unique_ptr<CURL, CurlDeleter> handle(api.easy_init());
+    const CurlApi& api = curl_api();
+    std::unique_ptr<CURL, CurlDeleter> handle(api.curl_easy_init());
     if (!handle) throw HubError("The network request could not be started.");
     CURL* h = handle.get();
 
@@ -280,39 +246,41 @@ void perform(const HttpRequest& request, Transfer& t, std::exception_ptr& sink_f
     bool has_accept = false;
     for (const auto& [name, value] : request.headers) {
         if (iequals(name, "Accept")) has_accept = true;
-        raw = api.slist_append(raw, (name + ": " + value).c_str());
+        raw = api.curl_slist_append(raw, (name + ": " + value).c_str());
     }
-    if (!has_accept) raw = api.slist_append(raw, "Accept:");
+    if (!has_accept) raw = api.curl_slist_append(raw, "Accept:");
     std::unique_ptr<curl_slist, SlistDeleter> header_list(raw);
 
     const std::chrono::milliseconds timeout = effective_timeout(request.timeout);
     t.stall_limit = timeout;
     char errbuf[CURL_ERROR_SIZE] = {0};
 
-    api.easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    api.easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
-    api.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    api.curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    api.curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
+    api.curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
 #if LIBCURL_VERSION_NUM >= 0x075500
-    api.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    api.curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
 #else
-    api.easy_setopt(h, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    api.curl_easy_setopt(h, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
-    api.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    api.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    api.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    // HTTP/2 only where the TLS handshake agrees on it: a cleartext connection is always HTTP/1.x.
+    api.curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
+    api.curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    api.curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    api.curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     // The connection, then every wait for data: no byte for the whole time-out ends
     // the transfer; a slow one that keeps moving goes on. (curl's low-speed limit
     // averages over several seconds, so a stall after a burst would be seen late.)
-    api.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
-    api.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    api.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
-    api.easy_setopt(h, CURLOPT_XFERINFODATA, &t);
-    api.easy_setopt(h, CURLOPT_BUFFERSIZE, long(DOWNLOAD_CHUNK_SIZE));
-    api.easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-    api.easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
-    api.easy_setopt(h, CURLOPT_HEADERDATA, &t);
-    api.easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
-    api.easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    api.curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
+    api.curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    api.curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    api.curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    api.curl_easy_setopt(h, CURLOPT_BUFFERSIZE, long(DOWNLOAD_CHUNK_SIZE));
+    api.curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    api.curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+    api.curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+    api.curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+    api.curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
 
     std::string url = request.url;
     for (int redirects = 0;; ++redirects) {
@@ -326,16 +294,16 @@ void perform(const HttpRequest& request, Transfer& t, std::exception_ptr& sink_f
         t.last_down = t.last_up = 0;
         t.last_activity = std::chrono::steady_clock::now();
         errbuf[0] = 0;
-        api.easy_setopt(h, CURLOPT_URL, url.c_str());
+        api.curl_easy_setopt(h, CURLOPT_URL, url.c_str());
 
-        const CURLcode rc = api.easy_perform(h);
+        const CURLcode rc = api.curl_easy_perform(h);
         if (effective_url) {
             char* eff = nullptr;
-            if (api.easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &eff) == CURLE_OK && eff) *effective_url = eff;
+            if (api.curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &eff) == CURLE_OK && eff) *effective_url = eff;
         }
         char* location = nullptr;
         if (rc == CURLE_OK && is_followed_redirect(t.status) &&
-            api.easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location && *location) {
+            api.curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location && *location) {
             const std::string next = location;
             if (redirects >= MAX_HTTP_REDIRECTS) {
                 throw HubError("Too many redirects: the server redirected the request more than " +
@@ -353,7 +321,7 @@ void perform(const HttpRequest& request, Transfer& t, std::exception_ptr& sink_f
         if (t.status != 0 && !is_success(t.status)) raise_http_error(t);
         if (rc == CURLE_WRITE_ERROR && sink_failure) std::rethrow_exception(sink_failure);
         if (rc != CURLE_OK) {
-            const std::string why = errbuf[0] ? std::string(errbuf) : std::string(api.easy_strerror(rc));
+            const std::string why = errbuf[0] ? std::string(errbuf) : std::string(api.curl_easy_strerror(rc));
             if (rc == CURLE_ABORTED_BY_CALLBACK && t.stalled) {
                 throw HubError("The server did not answer in time (" + url + "): no data arrived for " +
                                seconds_text(timeout) + " seconds.");
@@ -367,6 +335,7 @@ void perform(const HttpRequest& request, Transfer& t, std::exception_ptr& sink_f
             throw HubError("The network request failed (" + url + "): " + why);
         }
         if (!is_success(t.status)) raise_http_error(t);
+        t.framed_stream = spoke_http2(api, h, url);
         return;
     }
 }
@@ -426,8 +395,9 @@ HttpResponse http_get(const HttpRequest& request) {
 
 namespace {
 
-bool body_is_framed(const std::string& version, const HttpHeaders& headers) {
-    if (version != "HTTP/1.0" && version != "HTTP/1.1") return true;  // HTTP/2 and later frame every stream
+bool body_is_framed(const Transfer& t) {
+    if (t.framed_stream) return true;
+    const HttpHeaders& headers = t.headers;
     if (find_header(headers, "Content-Length")) return true;
     const std::string* coding = find_header(headers, "Transfer-Encoding");
     return coding && ascii_lower(*coding).find("chunked") != std::string::npos;
@@ -511,7 +481,7 @@ DownloadReceipt http_download(const HttpRequest& request, const std::string& des
         fs::remove(temp, ignored);
         throw HubError("The downloaded file could not be saved as " + dest_path + ": " + ec.message());
     }
-    return {received_total, body_is_framed(t.version, t.headers)};
+    return {received_total, body_is_framed(t)};
 }
 
 Json github_request(const std::string& url) {

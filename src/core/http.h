@@ -69,9 +69,10 @@ HttpResponse http_get(const HttpRequest& request);
 // What a finished download knows of its body.
 struct DownloadReceipt {
     std::uint64_t bytes = 0;
-    // The answer framed its body (a Content-Length, chunked coding, HTTP/2 or later),
-    // so a cut connection would have been seen. False for a body that simply ended
-    // when the server closed the connection: a short one looks whole.
+    // The answer framed its body (a Content-Length, chunked coding, an HTTP/2 or later
+    // stream), so a cut connection would have been seen. False for a body that simply
+    // ended when the server closed the connection (a short one looks whole), whatever
+    // version its status line gave.
     bool framed = false;
 };
 // Streams the body into `dest_path` (the folder must exist). With a callback, the body

@@ -111,14 +111,26 @@ std::vector<std::string> get_library_paths() {
     return *detection_pass_value<std::vector<std::string>>("steam_library_paths", read_library_paths);
 }
 
-std::vector<std::string> steam_manifest_folders() {
-    return *detection_pass_value<std::vector<std::string>>("steam_manifest_folders", [] {
-        std::vector<std::string> out;
+RootsWatch steam_roots_watch(const std::optional<std::string>& steam_root) {
+    // Within a detection pass the list file and the folders are found once for every game.
+    struct SteamWatchedFiles {
+        std::vector<std::string> list_file;
+        std::vector<std::string> manifest_folders;
+    };
+    const auto files = detection_pass_value<SteamWatchedFiles>("steam_watched_files", [] {
+        SteamWatchedFiles out;
         if (const auto steam = get_steam_path())
-            out.push_back(path_utf8(to_path(*steam) / "steamapps" / STEAM_LIBRARY_LIST_FILE));
-        for (const std::string& lib : get_library_paths()) out.push_back(path_utf8(to_path(lib) / "steamapps"));
+            out.list_file.push_back(path_utf8(to_path(*steam) / "steamapps" / STEAM_LIBRARY_LIST_FILE));
+        for (const std::string& lib : get_library_paths())
+            out.manifest_folders.push_back(path_utf8(to_path(lib) / "steamapps"));
         return out;
     });
+    RootsWatch out{files->list_file, {}};
+    // A copy found in a library sits in its "steamapps/common" folder.
+    const std::string own = steam_root ? path_utf8(to_path(*steam_root).parent_path().parent_path()) : std::string();
+    for (const std::string& folder : files->manifest_folders)
+        (!own.empty() && same_path(folder, own) ? out.every_look : out.in_turn).push_back(folder);
+    return out;
 }
 
 std::optional<std::string> parse_installdir_from_manifest(const std::string& manifest_path) {

@@ -1,13 +1,22 @@
 #include "core/text_block_edit.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <mutex>
+#include <string_view>
 #include <system_error>
 
+#include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
+#include "core/json_file.h"
 #include "core/kit_step.h"
+#include "core/work_journal.h"
 #include "core/write_guard.h"
+#include "platform/platform.h"
 
 namespace hub {
 namespace {
@@ -48,25 +57,32 @@ std::u16string utf8_to_utf16(std::string_view s) {
     return out;
 }
 
-template <class Str>
-Str units_of(std::string_view utf8);
+// Over one code unit type: char for bytes and UTF-8, char16_t for UTF-16. The text is read
+// through a view and each result built once, so a large file is copied no more than it must.
+template <class C>
+using Units = std::basic_string<C>;
+template <class C>
+using UnitView = std::basic_string_view<C>;
+
+template <class C>
+Units<C> units_of(std::string_view utf8);
 template <>
-std::string units_of<std::string>(std::string_view utf8) {
+std::string units_of<char>(std::string_view utf8) {
     return std::string(utf8);
 }
 template <>
-std::u16string units_of<std::u16string>(std::string_view utf8) {
+std::u16string units_of<char16_t>(std::string_view utf8) {
     return utf8_to_utf16(utf8);
 }
 
-template <class Str>
-bool is_line_end(typename Str::value_type c) {
+template <class C>
+bool is_line_end(C c) {
     return c == '\n' || c == '\r';
 }
 
 // A line that begins with the marker, nothing but blanks after it.
-template <class Str>
-bool marker_line(const Str& t, std::size_t begin, std::size_t end, const Str& marker) {
+template <class C>
+bool marker_line(UnitView<C> t, std::size_t begin, std::size_t end, UnitView<C> marker) {
     if (marker.empty() || end - begin < marker.size() || t.compare(begin, marker.size(), marker) != 0) return false;
     for (std::size_t i = begin + marker.size(); i < end; ++i)
         if (t[i] != ' ' && t[i] != '\t') return false;
@@ -80,18 +96,19 @@ struct Span {
 
 // The first end-marker line that follows a start-marker line, from the nearest such start
 // line (a stray start line above the block is not part of it).
-template <class Str>
-std::optional<Span> find_block(const Str& t, const Str& start, const Str& end) {
+template <class C>
+std::optional<Span> find_block(UnitView<C> t, const TextBlock& block) {
+    const Units<C> start = units_of<C>(block.start_marker), end = units_of<C>(block.end_marker);
     std::optional<std::size_t> open;
     std::size_t i = 0;
     while (i < t.size()) {
         std::size_t e = i;
-        while (e < t.size() && !is_line_end<Str>(t[e])) ++e;
+        while (e < t.size() && !is_line_end<C>(t[e])) ++e;
         std::size_t next = e;
         if (next < t.size()) next += (t[next] == '\r' && next + 1 < t.size() && t[next + 1] == '\n') ? 2 : 1;
-        if (marker_line(t, i, e, start))
+        if (marker_line<C>(t, i, e, start))
             open = i;
-        else if (open && marker_line(t, i, e, end))
+        else if (open && marker_line<C>(t, i, e, end))
             return Span{*open, next};
         i = next;
     }
@@ -99,81 +116,90 @@ std::optional<Span> find_block(const Str& t, const Str& start, const Str& end) {
 }
 
 // The file's own line end: its first one, else LF.
-template <class Str>
-Str first_line_end(const Str& t) {
+template <class C>
+Units<C> first_line_end(UnitView<C> t) {
     for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == '\n') return units_of<Str>("\n");
-        if (t[i] == '\r') return units_of<Str>(i + 1 < t.size() && t[i + 1] == '\n' ? "\r\n" : "\r");
+        if (t[i] == '\n') return units_of<C>("\n");
+        if (t[i] == '\r') return units_of<C>(i + 1 < t.size() && t[i + 1] == '\n' ? "\r\n" : "\r");
     }
-    return units_of<Str>("\n");
+    return units_of<C>("\n");
 }
 
-template <class Str>
-Str with_block(const Str& t, const TextBlock& block) {
-    const Str start = units_of<Str>(block.start_marker), end = units_of<Str>(block.end_marker);
-    if (find_block(t, start, end)) return t;
-    const Str le = first_line_end(t);
-    Str out = t;
-    if (!out.empty()) out += le;  // ends the last line, or leaves one empty line
-    out += start + le;
-    for (const std::string& line : block.lines) out += units_of<Str>(line) + le;
-    out += end + le;
-    return out;
+// Appends the text with the block after its last line to `out`; false (nothing appended)
+// when the text holds the block already.
+template <class C>
+bool append_with_block(Units<C>& out, UnitView<C> t, const TextBlock& block) {
+    if (find_block<C>(t, block)) return false;
+    const Units<C> le = first_line_end<C>(t);
+    Units<C> added;
+    if (!t.empty()) added += le;  // ends the last line, or leaves one empty line
+    added += units_of<C>(block.start_marker) + le;
+    for (const std::string& line : block.lines) added += units_of<C>(line) + le;
+    added += units_of<C>(block.end_marker) + le;
+    out.reserve(out.size() + t.size() + added.size());
+    out.append(t);
+    out += added;
+    return true;
 }
 
-template <class Str>
-std::optional<Str> without_block(const Str& t, const TextBlock& block) {
-    const std::optional<Span> span =
-        find_block(t, units_of<Str>(block.start_marker), units_of<Str>(block.end_marker));
-    if (!span) return std::nullopt;
-    Str before = t.substr(0, span->begin);
-    const Str after = t.substr(span->end);
+// Appends the text without its first block to `out`; false (nothing appended) when it has none.
+template <class C>
+bool append_without_block(Units<C>& out, UnitView<C> t, const TextBlock& block) {
+    const std::optional<Span> span = find_block<C>(t, block);
+    if (!span) return false;
+    UnitView<C> before = t.substr(0, span->begin);
+    const UnitView<C> after = t.substr(span->end);
     if (!before.empty()) {
         // The one line end the add put before the block...
-        const Str le = first_line_end(t);
+        const Units<C> le = first_line_end<C>(t);
         std::size_t cut = 0;
         if (before.size() >= le.size() && before.compare(before.size() - le.size(), le.size(), le) == 0)
             cut = le.size();
         else if (before.size() >= 2 && before[before.size() - 2] == '\r' && before.back() == '\n')
             cut = 2;
-        else if (is_line_end<Str>(before.back()))
+        else if (is_line_end<C>(before.back()))
             cut = 1;
         // ...unless text written after the block would join the line above it.
-        const bool joins = !after.empty() && before.size() > cut && !is_line_end<Str>(before[before.size() - cut - 1]);
-        if (!joins) before.resize(before.size() - cut);
+        const bool joins = !after.empty() && before.size() > cut && !is_line_end<C>(before[before.size() - cut - 1]);
+        if (!joins) before.remove_suffix(cut);
     }
-    return before + after;
+    out.reserve(out.size() + before.size() + after.size());
+    out.append(before);
+    out.append(after);
+    return true;
 }
 
 // ---------------------------------------------------------------- encodings
 
 struct Decoded {
     TextEncoding encoding = TextEncoding::Bytes;
-    std::string bom;
-    std::string bytes;      // Bytes and Utf8Bom: the text after the BOM
-    std::u16string units;   // UTF-16: the code units after the BOM, unchecked
-    std::string odd_byte;   // UTF-16: a last byte without its pair, kept
+    std::string_view bom;
+    std::string_view bytes;  // Bytes and Utf8Bom: the text after the BOM
+    std::u16string units;    // UTF-16: the code units after the BOM, unchecked
+    std::string_view odd_byte;  // UTF-16: a last byte without its pair, kept
 };
 
+// Views into `raw`, which must outlive the answer; UTF-16 is read into code units.
 Decoded decode(std::string_view raw) {
     Decoded d;
     d.encoding = detect_text_encoding(raw);
     switch (d.encoding) {
-        case TextEncoding::Bytes: d.bytes = std::string(raw); break;
+        case TextEncoding::Bytes: d.bytes = raw; break;
         case TextEncoding::Utf8Bom:
-            d.bom = std::string(raw.substr(0, 3));
-            d.bytes = std::string(raw.substr(3));
+            d.bom = raw.substr(0, 3);
+            d.bytes = raw.substr(3);
             break;
         case TextEncoding::Utf16Le:
         case TextEncoding::Utf16Be: {
             const bool le = d.encoding == TextEncoding::Utf16Le;
-            d.bom = std::string(raw.substr(0, 2));
+            d.bom = raw.substr(0, 2);
             std::size_t i = 2;
+            d.units.reserve((raw.size() - 2) / 2);
             for (; i + 1 < raw.size(); i += 2) {
                 const auto a = static_cast<unsigned char>(raw[i]), b = static_cast<unsigned char>(raw[i + 1]);
                 d.units += char16_t(le ? (a | (b << 8)) : ((a << 8) | b));
             }
-            if (i < raw.size()) d.odd_byte = std::string(raw.substr(i));
+            if (i < raw.size()) d.odd_byte = raw.substr(i);
             break;
         }
     }
@@ -181,17 +207,25 @@ Decoded decode(std::string_view raw) {
 }
 
 std::string encode_units(const Decoded& d, const std::u16string& units) {
-    std::string out = d.bom;
+    std::string out;
+    out.reserve(d.bom.size() + 2 * units.size() + d.odd_byte.size());
+    out += d.bom;
     const bool le = d.encoding == TextEncoding::Utf16Le;
     for (const char16_t u : units) {
         const char lo = char(u & 0xFF), hi = char((u >> 8) & 0xFF);
         out += le ? lo : hi;
         out += le ? hi : lo;
     }
-    return out + d.odd_byte;
+    out += d.odd_byte;
+    return out;
 }
 
 bool is_utf16(TextEncoding e) { return e == TextEncoding::Utf16Le || e == TextEncoding::Utf16Be; }
+
+bool holds_no_text(std::string_view bytes) {
+    const Decoded d = decode(bytes);
+    return d.bytes.empty() && d.units.empty() && d.odd_byte.empty();
+}
 
 // ---------------------------------------------------------------- files
 
@@ -204,131 +238,220 @@ std::string refusal(const std::string& path, const std::string& why) {
     return path + " " + why + ", so the Hub did not change it.";
 }
 
-// The file to edit: a link's target. Refuses what cannot be edited in place.
+// The file to edit: where the path leads in the end, so a link (which Wine may not show as
+// one) stays and its target is replaced. Refuses what cannot be replaced whole.
 Target resolve(const std::string& path, bool check_writable) {
     Target t{to_path(path), false};
     std::error_code ec;
-    if (is_link_or_junction(t.file)) {
-        const fs::path target = link_target(t.file);
-        if (target.empty() || !fs::exists(fs::symlink_status(target, ec)))
-            throw HubError(refusal(path, "is a link to a file that is not there"));
-        t.file = target;
-    }
+    if (const std::string target = platform::link_final_path(path); !target.empty())
+        t.file = to_path(target);
+    else if (platform::is_link_path(path))
+        throw HubError(refusal(path, "is a link to a file that is not there"));
     const fs::file_status st = fs::status(t.file, ec);
     if (!fs::exists(st)) return t;
     if (!fs::is_regular_file(st)) throw HubError(refusal(path, "is not a file"));
-    if (check_writable && (st.permissions() & fs::perms::owner_write) == fs::perms::none)
-        throw HubError(refusal(path, "is read-only") +
-                       " Clear the Read-only box in the file's Properties, then try again.");
+    if (check_writable) {
+        if ((st.permissions() & fs::perms::owner_write) == fs::perms::none)
+            throw HubError(refusal(path, "is read-only") +
+                           " Clear the Read-only box in the file's Properties, then try again.");
+        // The new text replaces the file, so its other names would keep the old one.
+        const std::uintmax_t names = fs::hard_link_count(t.file, ec);
+        if (!ec && names > 1) throw HubError(refusal(path, "has more than one name on the disk (a hard link)"));
+    }
     t.exists = true;
     return t;
 }
 
+// The whole file in one read.
 std::string read_bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw HubError(path_utf8(file) + " could not be read.");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw HubError(path_utf8(file) + " could not be read.");
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : -1;
+    if (size < 0) throw HubError(path_utf8(file) + " could not be read.");
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (size > 0 && !in.read(bytes.data(), size)) throw HubError(path_utf8(file) + " could not be read.");
     return bytes;
 }
 
-void write_new_file(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), std::streamsize(bytes.size()));
-    if (out) out.flush();
-    if (!out) throw HubError(path_utf8(file) + " could not be written.");
+// Written and forced to the disk before it is renamed over the file.
+void text_edit_write_durably(const std::string& path, const std::string& bytes) {
+    errno = 0;
+    std::FILE* f = platform::open_c_file(path, "wb");
+    if (!f) throw HubError(write_failure_text(path, std::error_code(errno ? errno : EIO, std::generic_category())));
+    int err = 0;
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) err = errno ? errno : EIO;
+    if (!err && std::fflush(f) != 0) err = errno ? errno : EIO;
+    if (!err && !platform::sync_c_file(f)) err = errno ? errno : EIO;
+    if (std::fclose(f) != 0 && !err) err = errno ? errno : EIO;
+    if (err) throw HubError(write_failure_text(path, std::error_code(err, std::generic_category())));
 }
 
-// Rewritten without being replaced, so it keeps its attributes, owner and links to it.
-void write_in_place(const fs::path& file, const std::string& bytes) {
-    {
-        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-        if (!f) throw HubError(path_utf8(file) + " could not be opened for writing.");
-        const std::size_t half = bytes.size() / 2;
-        f.write(bytes.data(), std::streamsize(half));
-        f.flush();
-        kit_step("write: second half", path_utf8(file));
-        f.write(bytes.data() + half, std::streamsize(bytes.size() - half));
-        f.flush();
-        if (!f) throw HubError(path_utf8(file) + " could not be written.");
-    }
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (!ec && size > bytes.size()) {
-        kit_step("write: shorten", path_utf8(file));
-        fs::resize_file(file, bytes.size(), ec);
-    }
-    if (ec) throw HubError(path_utf8(file) + " could not be written (" + ec.message() + ").");
-}
-
-fs::path kept_copy(const fs::path& file) {
-    fs::path p = file;
-    p += TEXT_EDIT_ORIGINAL_SUFFIX;
-    return p;
-}
-fs::path kept_copy_partial(const fs::path& file) {
-    fs::path p = kept_copy(file);
-    p += ".tmp";
-    return p;
-}
-
-void rewrite(const Target& t, const std::string& before, const std::string& after) {
-    if (!t.exists) {
-        // A new file has nothing to keep: written beside, then named.
-        const fs::path partial = kept_copy_partial(t.file);
-        kit_step("write", path_utf8(partial));
-        write_new_file(partial, after);
-        kit_step("rename", path_utf8(t.file));
-        std::error_code ec;
-        fs::rename(partial, t.file, ec);
-        if (ec) {
-            fs::remove(partial, ec);
-            throw HubError(path_utf8(t.file) + " could not be written.");
-        }
-        return;
-    }
-    const fs::path keep = kept_copy(t.file), partial = kept_copy_partial(t.file);
-    kit_step("write", path_utf8(partial));
-    write_new_file(partial, before);
-    kit_step("rename", path_utf8(keep));
-    std::error_code ec;
-    fs::rename(partial, keep, ec);
-    if (ec) {
-        fs::remove(partial, ec);
-        throw HubError(path_utf8(t.file) + " could not be changed: its copy could not be kept (" + ec.message() + ").");
-    }
+// The new text beside the file, with the file's attributes, renamed over it: the file is the
+// old one or the new one at every moment. The copy beside is the journal's until it is gone.
+void text_edit_replace(const Target& t, const std::string& after, const std::string& game_key) {
+    const std::string file = path_utf8(t.file);
+    WorkJournal journal("text block edit", game_key);
+    const std::string beside = free_name_beside(file, TEXT_EDIT_NEW_TEXT_SUFFIX);
+    journal.note_created(beside);
     try {
-        kit_step("write", path_utf8(t.file));
-        write_in_place(t.file, after);
-    } catch (const std::exception& e) {
-        try {
-            write_in_place(t.file, before);
-        } catch (...) {
-            throw HubError(std::string(e.what()) + " The file as it was is kept at " + path_utf8(keep) + ".");
-        }
-        fs::remove(keep, ec);
+        kit_step("write", beside);
+        text_edit_write_durably(beside, after);
+        if (t.exists && !platform::copy_file_attributes(file, beside))
+            throw HubError(file + " could not be changed: its attributes could not be given to the new text.");
+        kit_step("rename", file);
+        std::error_code ec;
+        fs::rename(to_path(beside), t.file, ec);
+        if (ec)
+            throw HubError(file + " could not be replaced (" + ec.message() +
+                           "). If the game or an editor has it open, close it and try again.");
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(to_path(beside), ec);
+        if (ec) note_ignored_failure();  // the journal names it for the next start
         throw;
     }
-    kit_step("remove", path_utf8(keep));
-    fs::remove(keep, ec);
 }
 
-template <class Change>
-TextBlockEditResult edit(const std::string& path, bool create_missing, const Change& change) {
-    finish_interrupted_text_block_edit(path);
+// ---------------------------------------------------------------- files the edit made
+// "<app data>/text_block_files.json": {"made": [{"file" (the path as the caller names it),
+// "block" (its start marker), "folders" (made for it, outermost first)}]}. Written before
+// the file is made.
+
+constexpr const char* TEXT_EDIT_MADE_RECORD = "text_block_files.json";
+std::mutex g_text_edit_made_mutex;
+
+std::string text_edit_made_record_path() { return path_utf8(to_path(app_data_dir()) / TEXT_EDIT_MADE_RECORD); }
+
+Json text_edit_made_entries() {
+    const std::optional<Json> record = read_json_file(text_edit_made_record_path());
+    if (record && record->is_object())
+        if (const auto made = record->find("made"); made != record->end() && made->is_array()) return *made;
+    return Json::array();
+}
+
+bool text_edit_made_entry_is(const Json& entry, const std::string& file, const TextBlock& block) {
+    if (!entry.is_object()) return false;
+    const auto f = entry.find("file"), b = entry.find("block");
+    return f != entry.end() && f->is_string() && b != entry.end() && b->is_string() &&
+           same_path(f->get<std::string>(), file) && b->get<std::string>() == block.start_marker;
+}
+
+// The folders the entry for the file lists; nothing when no entry names it.
+std::optional<std::vector<std::string>> text_edit_made_folders(const std::string& file, const TextBlock& block) {
+    for (const Json& entry : text_edit_made_entries()) {
+        if (!text_edit_made_entry_is(entry, file, block)) continue;
+        std::vector<std::string> folders;
+        if (const auto f = entry.find("folders"); f != entry.end() && f->is_array())
+            for (const Json& folder : *f)
+                if (folder.is_string()) folders.push_back(folder.get<std::string>());
+        return folders;
+    }
+    return std::nullopt;
+}
+
+// Sets the entry for the file (`folders`), or drops it (nothing); saves only a change.
+void text_edit_set_made(const std::string& file, const TextBlock& block,
+                        const std::optional<std::vector<std::string>>& folders) {
+    Json entries = text_edit_made_entries();
+    const std::size_t before = entries.size();
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const Json& e) { return text_edit_made_entry_is(e, file, block); }),
+                  entries.end());
+    if (!folders && entries.size() == before) return;
+    if (folders) entries.push_back(Json{{"file", file}, {"block", block.start_marker}, {"folders", *folders}});
+    save_json_file(text_edit_made_record_path(), Json{{"made", std::move(entries)}});
+}
+
+// The folders missing above the file, outermost first.
+std::vector<std::string> text_edit_missing_folders(const fs::path& file) {
+    std::vector<std::string> missing;
+    std::error_code ec;
+    for (fs::path p = file.parent_path(); !p.empty() && !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
+        missing.insert(missing.begin(), path_utf8(p));
+        if (p == p.parent_path()) break;
+    }
+    return missing;
+}
+
+// Removes the folders made for a file, deepest first, while each is an empty folder.
+void text_edit_remove_made_folders(const std::vector<std::string>& folders) {
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+        const fs::path dir = to_path(*it);
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(dir, ec))) continue;
+        if (!is_real_folder(dir) || !fs::is_empty(dir, ec) || ec) return;
+        kit_step("remove", *it);
+        if (!fs::remove(dir, ec) || ec) return;
+    }
+}
+
+TextBlockEditResult edit(const std::string& path, const TextBlock& block, bool adding,
+                         const TextBlockEditOptions& options) {
     const Target t = resolve(path, true);
-    TextBlockEditResult result{path_utf8(t.file), false};
-    if (!t.exists && !create_missing) return result;
+    TextBlockEditResult result{path_utf8(t.file), false, false};
+    if (!t.exists && !adding) return result;
     const std::string before = t.exists ? read_bytes(t.file) : std::string();
     std::optional<std::string> after;
     try {
-        after = change(before);
+        after = adding ? std::optional<std::string>(add_text_block_to_bytes(before, block))
+                       : remove_text_block_from_bytes(before, block);
     } catch (const HubError& e) {
         throw HubError(path + ": " + e.what());
     }
     if (!after || *after == before) return result;
-    rewrite(t, before, *after);
     result.changed = true;
+
+    const std::lock_guard<std::mutex> lock(g_text_edit_made_mutex);
+    if (adding && t.exists) {
+        text_edit_set_made(path, block, std::nullopt);  // the file was there before the hub's block
+        text_edit_replace(t, *after, options.game_key);
+    } else if (adding) {
+        // Recorded before anything is made, with what an earlier cut-off add recorded.
+        std::vector<std::string> folders = text_edit_made_folders(path, block).value_or(std::vector<std::string>{});
+        const std::vector<std::string> missing = text_edit_missing_folders(t.file);
+        if (!options.create_folders && !missing.empty())
+            throw HubError(path + " could not be written: its folder " + missing.back() + " is not there.");
+        for (const std::string& m : missing)
+            if (std::none_of(folders.begin(), folders.end(), [&](const std::string& f) { return same_path(f, m); }))
+                folders.push_back(m);
+        text_edit_set_made(path, block, folders);
+        try {
+            for (const std::string& m : missing) {
+                std::error_code ec;
+                fs::create_directory(to_path(m), ec);
+                if (ec) throw HubError("The folder " + m + " could not be made (" + ec.message() + ").");
+            }
+            text_edit_replace(t, *after, options.game_key);
+        } catch (...) {
+            text_edit_remove_made_folders(folders);
+            try {
+                text_edit_set_made(path, block, std::nullopt);
+            } catch (...) {
+                note_ignored_failure();  // an entry for a file that is not there deletes nothing
+            }
+            throw;
+        }
+    } else {
+        const std::optional<std::vector<std::string>> made = text_edit_made_folders(path, block);
+        // Only the file itself at that path, never a link's target.
+        const bool itself = !platform::is_link_path(path) && same_path(result.file, path);
+        if (made && holds_no_text(*after) && itself) {
+            // Nothing but the hub's block was ever in it: the file goes as it came.
+            kit_step("remove", result.file);
+            std::error_code ec;
+            fs::remove(t.file, ec);
+            if (ec) throw HubError(result.file + " could not be removed (" + ec.message() + ").");
+            text_edit_remove_made_folders(*made);
+            result.file_removed = true;
+        } else {
+            text_edit_replace(t, *after, options.game_key);
+        }
+        try {
+            if (made) text_edit_set_made(path, block, std::nullopt);
+        } catch (...) {
+            note_ignored_failure();  // done; the next add to the file drops the entry
+        }
+    }
     return result;
 }
 
@@ -344,32 +467,35 @@ TextEncoding detect_text_encoding(std::string_view b) {
 
 bool bytes_hold_text_block(std::string_view bytes, const TextBlock& block) {
     const Decoded d = decode(bytes);
-    if (is_utf16(d.encoding))
-        return find_block(d.units, units_of<std::u16string>(block.start_marker),
-                          units_of<std::u16string>(block.end_marker))
-            .has_value();
-    return find_block(d.bytes, block.start_marker, block.end_marker).has_value();
+    if (is_utf16(d.encoding)) return find_block<char16_t>(d.units, block).has_value();
+    return find_block<char>(d.bytes, block).has_value();
 }
 
 std::string add_text_block_to_bytes(std::string_view bytes, const TextBlock& block) {
     const Decoded d = decode(bytes);
-    if (is_utf16(d.encoding)) return encode_units(d, with_block(d.units, block));
-    if (d.encoding == TextEncoding::Bytes && d.bytes.find('\0') != std::string::npos)
+    if (is_utf16(d.encoding)) {
+        std::u16string units;
+        if (!append_with_block<char16_t>(units, d.units, block)) return std::string(bytes);
+        return encode_units(d, units);
+    }
+    if (d.encoding == TextEncoding::Bytes && d.bytes.find('\0') != std::string_view::npos)
         throw HubError("The file holds NUL bytes and no byte-order mark (not text, or UTF-16 without a BOM), so the "
                        "Hub did not change it.");
-    return d.bom + with_block(d.bytes, block);
+    std::string out(d.bom);
+    if (!append_with_block<char>(out, d.bytes, block)) return std::string(bytes);
+    return out;
 }
 
 std::optional<std::string> remove_text_block_from_bytes(std::string_view bytes, const TextBlock& block) {
     const Decoded d = decode(bytes);
     if (is_utf16(d.encoding)) {
-        const std::optional<std::u16string> cut = without_block(d.units, block);
-        if (!cut) return std::nullopt;
-        return encode_units(d, *cut);
+        std::u16string units;
+        if (!append_without_block<char16_t>(units, d.units, block)) return std::nullopt;
+        return encode_units(d, units);
     }
-    const std::optional<std::string> cut = without_block(d.bytes, block);
-    if (!cut) return std::nullopt;
-    return d.bom + *cut;
+    std::string out(d.bom);
+    if (!append_without_block<char>(out, d.bytes, block)) return std::nullopt;
+    return out;
 }
 
 bool text_file_has_block(const std::string& path, const TextBlock& block) {
@@ -381,35 +507,14 @@ bool text_file_has_block(const std::string& path, const TextBlock& block) {
     }
 }
 
-TextBlockEditResult add_text_block(const std::string& path, const TextBlock& block) {
-    return edit(path, true, [&](const std::string& before) -> std::optional<std::string> {
-        return add_text_block_to_bytes(before, block);
-    });
+TextBlockEditResult add_text_block(const std::string& path, const TextBlock& block,
+                                   const TextBlockEditOptions& options) {
+    return edit(path, block, true, options);
 }
 
-TextBlockEditResult remove_text_block(const std::string& path, const TextBlock& block) {
-    return edit(path, false,
-                [&](const std::string& before) { return remove_text_block_from_bytes(before, block); });
-}
-
-bool finish_interrupted_text_block_edit(const std::string& path) {
-    fs::path file = to_path(path);
-    std::error_code ec;
-    if (is_link_or_junction(file)) {
-        file = link_target(file);
-        if (file.empty()) return false;
-    }
-    fs::remove(kept_copy_partial(file), ec);  // a copy cut off before it was complete
-    const fs::path keep = kept_copy(file);
-    if (!fs::is_regular_file(fs::symlink_status(keep, ec))) return false;
-    const std::string bytes = read_bytes(keep);
-    if (fs::exists(fs::symlink_status(file, ec)))
-        write_in_place(file, bytes);
-    else
-        write_new_file(file, bytes);
-    fs::remove(keep, ec);
-    if (ec) throw HubError("The Hub's copy " + path_utf8(keep) + " could not be removed (" + ec.message() + ").");
-    return true;
+TextBlockEditResult remove_text_block(const std::string& path, const TextBlock& block,
+                                      const TextBlockEditOptions& options) {
+    return edit(path, block, false, options);
 }
 
 }  // namespace hub

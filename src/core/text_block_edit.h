@@ -3,14 +3,19 @@
 //
 // The file keeps its encoding (UTF-8 with or without BOM, UTF-16 LE/BE with BOM; any other
 // bytes are kept as they are, so a Latin-1 path stays Latin-1), its line ends (the block's
-// lines take the file's own), its attributes (it is rewritten in place; a read-only file is
-// refused) and its links (the link's target is edited, a dangling link refused). Markers
-// count only where a line begins with them. Adding puts one line end before the block
-// (ending the last line, or leaving an empty line), and removing takes that one line end
-// with the block, so remove after add gives the file back byte for byte.
+// lines take the file's own), its attributes (on Windows hidden, system and archive, elsewhere
+// the permission bits; a read-only file is refused) and its links (the link's target is
+// edited and the link stays, a dangling link is refused). Markers count only where a line
+// begins with them. Adding puts one line end before the block (ending the last line, or
+// leaving an empty line), and removing takes that one line end with the block, so remove
+// after add gives the file back byte for byte.
 //
-// A rewrite first leaves the file's bytes beside it ("<file>.orvandel-edit"); a kill
-// half-way leaves that copy, and the next edit of the file puts it back first.
+// The file is read once, its whole new text written beside it ("<file>.orvandel-edit", or
+// the next free name) and renamed over it, so it is never half written. The copy beside is
+// named in the work journal before it is made: after a kill the start-up pass
+// (finish_journaled_work) removes it and the file is the old one or the new one, whole. A
+// file the edit created is named in the edit's own record in the hub's data folder, and the
+// removal that leaves it without any text deletes it again.
 //
 // Standard library only: the Windows test program builds it.
 #pragma once
@@ -21,7 +26,7 @@
 
 namespace hub {
 
-inline constexpr const char* TEXT_EDIT_ORIGINAL_SUFFIX = ".orvandel-edit";
+inline constexpr const char* TEXT_EDIT_NEW_TEXT_SUFFIX = ".orvandel-edit";
 
 struct TextBlock {
     std::string start_marker;        // a line that begins with it opens the block
@@ -50,15 +55,20 @@ bool text_file_has_block(const std::string& path, const TextBlock& block);
 struct TextBlockEditResult {
     std::string file;  // the file written (a link's target)
     bool changed = false;
+    bool file_removed = false;  // the removal deleted a file the edit had created
 };
-// Adds the block to the file, creating a missing file (not its folder). Raises HubError:
-// nothing changed for a read-only file, a dangling link, a folder, an unreadable file.
-TextBlockEditResult add_text_block(const std::string& path, const TextBlock& block);
-// Takes the first block out; a missing file or one without the block is left alone.
-TextBlockEditResult remove_text_block(const std::string& path, const TextBlock& block);
-
-// Puts back the bytes an interrupted rewrite left beside the file, and removes that copy.
-// Answers whether there was one. Raises HubError when it cannot be put back.
-bool finish_interrupted_text_block_edit(const std::string& path);
+struct TextBlockEditOptions {
+    std::string game_key;         // the game the start-up pass names an interrupted edit under
+    bool create_folders = false;  // adding: make the missing folders too (removed with the file)
+};
+// Adds the block to the file, creating a missing file (its folders only with
+// `create_folders`). Raises HubError: nothing changed for a read-only file, one with more
+// than one name on the disk (a hard link), a dangling link, a folder, an unreadable file.
+TextBlockEditResult add_text_block(const std::string& path, const TextBlock& block,
+                                   const TextBlockEditOptions& options = {});
+// Takes the first block out; a missing file or one without the block is left alone. A file
+// the add created goes again, with the folders it made, when nothing else is left in it.
+TextBlockEditResult remove_text_block(const std::string& path, const TextBlock& block,
+                                      const TextBlockEditOptions& options = {});
 
 }  // namespace hub

@@ -8,6 +8,7 @@
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
 #include "core/mod_files.h"
+#include "core/restore_point.h"
 
 namespace hub {
 
@@ -16,6 +17,14 @@ namespace {
 bool exists_no_follow(const std::string& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(to_path(path), ec)) && !ec;
+}
+
+// Letter case and separators aside, so a path and the folders above it compare.
+std::string removal_witness_key(const std::string& path) {
+    std::string key = ascii_lower(path);
+    std::replace(key.begin(), key.end(), '\\', '/');
+    while (!key.empty() && key.back() == '/') key.pop_back();
+    return key;
 }
 
 }  // namespace
@@ -59,14 +68,12 @@ void remove_unrecorded(const std::string& path, const UnrecordedConsent& consent
 std::string unrecorded_confirmation_text(const std::string& question, const std::vector<std::string>& unrecorded,
                                          std::size_t max_listed) {
     if (unrecorded.empty()) return question;
-    // The list goes before a closing "Continue?", so the question still comes last.
-    std::string text = question, closing;
+    // Three buttons answer it, so a closing yes/no "Continue?" gives way to the three ways on.
+    std::string text = question;
     const std::string continue_line = "\n\nContinue?";
-    if (text.size() >= continue_line.size() && text.compare(text.size() - continue_line.size(), continue_line.size(),
-                                                            continue_line) == 0) {
+    if (text.size() >= continue_line.size() &&
+        text.compare(text.size() - continue_line.size(), continue_line.size(), continue_line) == 0)
         text.erase(text.size() - continue_line.size());
-        closing = continue_line;
-    }
     text += "\n\nThe Hub has no record of installing these, so it removes them only if you choose ";
     text += UNRECORDED_REMOVE_ALL;
     text += " (an earlier version of the Hub may have put them there):";
@@ -75,14 +82,116 @@ std::string unrecorded_confirmation_text(const std::string& question, const std:
         text += "\n...and " + std::to_string(unrecorded.size() - max_listed) + " more.";
     text += "\n\n";
     text += UNRECORDED_KEEP;
-    text += ": the Hub removes only what it recorded and leaves these where they are.";
-    return text + closing;
+    text += ": remove only what the Hub recorded and leave these where they are.\n";
+    text += UNRECORDED_REMOVE_ALL;
+    text += ": remove these as well.\nCancel: change nothing.";
+    return text;
+}
+
+RemovalWitness::RemovalWitness(const std::string& game_root, const std::vector<std::string>& watched) {
+    try {
+        root_ = normalize_path(game_root);
+    } catch (...) {
+        note_ignored_failure();
+        return;
+    }
+    for (const std::string& rel : watched) {
+        const std::string path = absolute(rel);
+        if (path.empty()) continue;
+        const std::string key = removal_witness_key(path);
+        if (std::any_of(before_.begin(), before_.end(),
+                        [&](const auto& b) { return removal_witness_key(b.first) == key; }))
+            continue;
+        before_.emplace_back(path, look_at(path));
+    }
+}
+
+RemovalWitness RemovalWitness::of_restore_points(const std::string& game_root) {
+    std::vector<std::string> watched;
+    try {
+        watched = game_recorded_paths(game_root);
+        const fs::path backup = to_path(GAME_BACKUP_DIR_NAME);
+        const fs::path hub = backup / HUB_BACKUP_DIR_NAME;
+        watched.push_back(path_utf8(backup));
+        watched.push_back(path_utf8(hub));
+        std::error_code ec;
+        for (fs::directory_iterator it(to_path(game_root) / hub, ec), end; !ec && it != end; it.increment(ec))
+            watched.push_back(path_utf8(hub / it->path().filename()));
+    } catch (...) {
+        note_ignored_failure();
+    }
+    return RemovalWitness(game_root, watched);
+}
+
+RemovalWitness::Look RemovalWitness::look_at(const std::string& path) {
+    Look look;
+    std::error_code ec;
+    const fs::path p = to_path(path);
+    const fs::file_status status = fs::symlink_status(p, ec);
+    if (ec || !fs::exists(status)) return look;
+    look.exists = true;
+    look.file = fs::is_regular_file(status);
+    if (!look.file) return look;
+    look.size = fs::file_size(p, ec);
+    if (ec) look.size = 0;
+    look.time = fs::last_write_time(p, ec);
+    if (ec) look.time = {};
+    return look;
+}
+
+std::string RemovalWitness::absolute(const std::string& rel) const {
+    if (root_.empty() || rel.empty()) return {};
+    try {
+        return path_utf8(to_path(safe_join_relative(root_, rel)));
+    } catch (...) {
+        note_ignored_failure();  // an unsafe recorded path: nothing was removed there
+        return {};
+    }
+}
+
+std::vector<std::string> RemovalWitness::gone(const std::vector<std::string>& reported) const {
+    std::vector<std::string> all;
+    for (const auto& [path, before] : before_)
+        if (before.exists && !look_at(path).exists) all.push_back(path);
+    all.insert(all.end(), reported.begin(), reported.end());
+    std::vector<std::string> keys;
+    for (const std::string& p : all) keys.push_back(removal_witness_key(p));
+    std::vector<std::string> out, taken;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const std::string& key = keys[i];
+        if (std::find(taken.begin(), taken.end(), key) != taken.end()) continue;
+        const bool inside = std::any_of(keys.begin(), keys.end(), [&](const std::string& k) {
+            return key.size() > k.size() && key.compare(0, k.size(), k) == 0 && key[k.size()] == '/';
+        });
+        if (inside) continue;
+        taken.push_back(key);
+        out.push_back(all[i]);
+    }
+    return out;
+}
+
+std::vector<std::string> RemovalWitness::put_back(const std::vector<std::string>& originals) const {
+    std::vector<std::string> out;
+    for (const std::string& rel : originals) {
+        const std::string key = removal_witness_key(absolute(rel));
+        if (key.empty()) continue;
+        const auto it = std::find_if(before_.begin(), before_.end(),
+                                     [&](const auto& b) { return removal_witness_key(b.first) == key; });
+        if (it == before_.end()) continue;
+        const Look& before = it->second;
+        const Look now = look_at(it->first);
+        if (!now.file) continue;
+        if (!before.file || before.size != now.size || before.time != now.time) {
+            if (std::find(out.begin(), out.end(), it->first) == out.end()) out.push_back(it->first);
+        }
+    }
+    return out;
 }
 
 std::vector<std::string> kept_unrecorded_log_lines(const std::vector<std::string>& kept) {
     if (kept.empty()) return {};
     std::vector<std::string> lines{"Kept as you chose (the Hub has no record of installing them):"};
-    lines.insert(lines.end(), kept.begin(), kept.end());
+    for (const std::string& path : kept) lines.push_back("Kept: " + path);
     return lines;
 }
 

@@ -4,7 +4,10 @@
 // removal's result counts only what really went.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hub {
@@ -33,17 +36,52 @@ void remove_unrecorded(const std::string& path, const UnrecordedConsent& consent
                        std::vector<std::string>& removed_items, std::vector<std::string>& failed_items,
                        std::vector<std::string>& kept_items);
 
-// The confirmation: the removal's own question, then the paragraph that names the
-// unrecorded paths (at most `max_listed`, then "...and N more.") and the two ways on.
+// The confirmation: the removal's own question (without a closing "Continue?"), then the
+// paragraph that names the unrecorded paths (at most `max_listed`, then "...and N more.")
+// and the three ways on, one a line, in the order of the buttons.
 std::string unrecorded_confirmation_text(const std::string& question, const std::vector<std::string>& unrecorded,
                                          std::size_t max_listed = 12);
 // The buttons' words, so the texts and the popup agree.
 inline constexpr const char* UNRECORDED_REMOVE_ALL = "Remove All";
 inline constexpr const char* UNRECORDED_KEEP = "Keep Listed Files";
 
-// Log lines for what was kept at the user's choice (none for an empty list).
+// Log lines for what was kept at the user's choice: a heading, then "Kept: <path>" each
+// (none for an empty list).
 std::vector<std::string> kept_unrecorded_log_lines(const std::vector<std::string>& kept);
 // The paragraph a removal's closing popup ends with when something was kept ("" when not).
 std::string kept_unrecorded_note(const std::vector<std::string>& kept);
+
+// What a removal really changed among the paths it may touch, from a look before it starts
+// and one after: what went, and which of the game's own files came back in place of the
+// hub's (a restore deletes and puts back without reporting each path).
+class RemovalWitness {
+public:
+    // `watched`: paths relative to `game_root`. One status query each; never raises.
+    RemovalWitness(const std::string& game_root, const std::vector<std::string>& watched);
+    // Watching every path the game's active restore points name, "Backup", the hub's folder
+    // in it and each restore point there.
+    static RemovalWitness of_restore_points(const std::string& game_root);
+
+    // Absolute paths: the watched ones that were there and are gone, then those of `reported`
+    // (what a removal said it deleted) not named yet; each once, and none that lies inside
+    // another of them (a folder stands for what was in it).
+    std::vector<std::string> gone(const std::vector<std::string>& reported = {}) const;
+    // Absolute paths of the watched `originals` (relative) that are files now and were not
+    // before, or were another file.
+    std::vector<std::string> put_back(const std::vector<std::string>& originals) const;
+
+private:
+    struct Look {
+        bool exists = false;
+        bool file = false;
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type time{};
+    };
+    static Look look_at(const std::string& path);
+    std::string absolute(const std::string& rel) const;
+
+    std::string root_;
+    std::vector<std::pair<std::string, Look>> before_;  // absolute path, what was there
+};
 
 }  // namespace hub

@@ -102,7 +102,7 @@ std::string unchecked_file_question(const FileFacts& facts, const std::string& a
     return label + ": " + facts.name + "\nSize: " + std::to_string(facts.size) + " bytes\nSHA-256: " + facts.sha256 +
            "\n\n" +
            (advice.empty() ? "No checksum is published for this file, so the Hub cannot check it. Use it only if "
-                             "these details match what its download page shows."
+                             "its name and size match what its download page shows."
                            : advice);
 }
 

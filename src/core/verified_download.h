@@ -40,7 +40,8 @@ struct FileFacts {
 // Reads the file's size and hashes it; `name` defaults to the file's own name. Raises HubError.
 FileFacts file_facts(const std::string& path, const std::string& name = {});
 // The question for such a file: "<label>: <name>", its size and SHA-256, then `advice`
-// (what to compare them with; "" for the general advice).
+// (what to compare them with; "" for the general advice). A file published without a
+// digest has no SHA-256 on its page either: the advice names only what is there to compare.
 std::string unchecked_file_question(const FileFacts& facts, const std::string& advice = {},
                                     const std::string& label = "File");
 inline constexpr const char* UNCHECKED_FILE_HEADING = "Confirm Unchecked Download";

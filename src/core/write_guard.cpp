@@ -26,11 +26,6 @@ bool is_real_folder(const fs::path& path) { return file_type_no_follow(path) == 
 
 bool is_real_file(const fs::path& path) { return file_type_no_follow(path) == fs::file_type::regular; }
 
-fs::path link_target(const fs::path& link) {
-    const std::string target = platform::resolved_link_target(path_utf8(link));
-    return target.empty() ? fs::path() : to_path(target);
-}
-
 std::string first_link_below(const fs::path& base, const fs::path& target) {
     const fs::path rel = relative_to(target, base);
     if (rel.empty()) return {};

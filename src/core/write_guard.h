@@ -24,8 +24,6 @@ fs::file_type file_type_no_follow(const fs::path& path);
 bool is_real_folder(const fs::path& path);
 // A regular file that is not itself a link; false on any error.
 bool is_real_file(const fs::path& path);
-// Where a link leads, every link on the way followed; empty when it leads nowhere.
-fs::path link_target(const fs::path& link);
 
 // The first path from just below `base` down to `target` (included) that exists and is a
 // link or junction, or "" when there is none. `target` lies inside `base`; `base` itself

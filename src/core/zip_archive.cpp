@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <map>
+#include <new>
 #include <set>
 #include <system_error>
 
@@ -32,6 +33,25 @@ constexpr std::uint32_t DOS_UNIX_EXTENSION = 0x8000;  // 7-Zip: Unix mode stored
 
 constexpr std::size_t READ_CHUNK = 1 << 20;
 constexpr std::size_t ARCHIVE_WINDOW = 1 << 20;
+constexpr std::align_val_t PAGE_ALIGNMENT{4096};
+
+// A chunk buffer that starts on a page: the kernel copies a stored member into it and out
+// of it to the file, and copies from or to an address 16 bytes into a page (where a 1 MB
+// vector starts) take markedly longer.
+class ZipChunkBuffer {
+public:
+    explicit ZipChunkBuffer(std::size_t size)
+        : data_(static_cast<char*>(::operator new(size, PAGE_ALIGNMENT))), size_(size) {}
+    ~ZipChunkBuffer() { ::operator delete(data_, PAGE_ALIGNMENT); }
+    ZipChunkBuffer(const ZipChunkBuffer&) = delete;
+    ZipChunkBuffer& operator=(const ZipChunkBuffer&) = delete;
+    char* data() { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    char* data_;
+    std::size_t size_;
+};
 
 // libzip's entry points. Where the build names its shared library (HUB_ZIP_SHARED_LIBRARY,
 // on Linux) it is opened when the first archive is, together with the OpenSSL it needs;
@@ -206,7 +226,7 @@ private:
     std::uint64_t size_;
     std::uint64_t pos_ = 0;       // where libzip reads next
     std::uint64_t file_pos_ = 0;  // where the file stands
-    std::vector<char> window_;
+    ZipChunkBuffer window_;
     std::uint64_t window_start_ = 0;
     std::size_t window_len_ = 0;
     zip_error_t error_;
@@ -301,9 +321,9 @@ struct ZipArchive::Impl {
 
     std::vector<Planned> plan(const std::string& dest, const ZipExtractOptions& o) const;
     // Hands the member's bytes to `take` chunk by chunk; raises with the reader's error.
-    void read_chunks(const ZipMember& m, std::vector<char>& buffer,
+    void read_chunks(const ZipMember& m, ZipChunkBuffer& buffer,
                      const std::function<void(const char*, std::size_t)>& take) const;
-    void write_member(const Planned& p, std::vector<char>& buffer, std::uint64_t& total, const ZipLimits& limits) const;
+    void write_member(const Planned& p, ZipChunkBuffer& buffer, std::uint64_t& total, const ZipLimits& limits) const;
 };
 
 std::vector<ZipArchive::Impl::Planned> ZipArchive::Impl::plan(const std::string& dest,
@@ -358,7 +378,7 @@ std::vector<ZipArchive::Impl::Planned> ZipArchive::Impl::plan(const std::string&
     return out;
 }
 
-void ZipArchive::Impl::read_chunks(const ZipMember& m, std::vector<char>& buffer,
+void ZipArchive::Impl::read_chunks(const ZipMember& m, ZipChunkBuffer& buffer,
                                    const std::function<void(const char*, std::size_t)>& take) const {
     std::unique_ptr<zip_file_t, ZipFileCloser> zf(lz().zip_fopen_index(za, m.index, 0));
     if (!zf) throw HubError("The entry " + m.name + " could not be read (" + lz().zip_strerror(za) + ").");
@@ -373,7 +393,7 @@ void ZipArchive::Impl::read_chunks(const ZipMember& m, std::vector<char>& buffer
     }
 }
 
-void ZipArchive::Impl::write_member(const Planned& p, std::vector<char>& buffer, std::uint64_t& total,
+void ZipArchive::Impl::write_member(const Planned& p, ZipChunkBuffer& buffer, std::uint64_t& total,
                                     const ZipLimits& limits) const {
     const ZipMember& m = *p.member;
     kit_step("write", path_utf8(p.target));
@@ -484,7 +504,7 @@ std::string ZipArchive::read(const ZipMember& member, std::uint64_t max_bytes) c
                                   std::to_string(max_bytes) + " bytes, so it was not read.";
     if (member.size > max_bytes) throw HubError(too_large);
     std::string out;
-    std::vector<char> buffer(READ_CHUNK);
+    ZipChunkBuffer buffer(READ_CHUNK);
     impl_->read_chunks(member, buffer, [&](const char* data, std::size_t n) {
         if (out.size() + n > max_bytes) throw HubError(too_large);
         out.append(data, n);
@@ -505,7 +525,7 @@ std::size_t ZipArchive::extract(const std::string& target_dir, const ZipExtractO
     std::size_t files = 0;
     try {
         created.make_dirs(to_path(dest));
-        std::vector<char> buffer(READ_CHUNK);
+        ZipChunkBuffer buffer(READ_CHUNK);
         std::uint64_t total = 0;
         for (const auto& p : plan) {
             if (p.member->is_dir) {

@@ -111,13 +111,19 @@ std::FILE* open_c_file(const std::string& path, const char* mode);
 // reparse point whose tag names another place, or that reports no tag (Wine's links);
 // elsewhere a symbolic link. False when it is missing.
 bool is_link_path(const std::string& path);
-// The path a link finally leads to, every link on the way followed; "" when it leads nowhere.
-std::string resolved_link_target(const std::string& path);
 // Forces what was written to `f` (already flushed) to the disk; false with errno set.
 bool sync_c_file(std::FILE* f);
 // Gives `to` the access and modification times of `from` (on Windows the
 // modification time). False when either cannot be read or set.
 bool copy_file_times(const std::string& from, const std::string& to);
+// The full path of the file or folder `path` leads to in the end, through every link on the
+// way (on Windows symbolic links and junctions too); "" when nothing is there (a dangling
+// link) or it cannot be asked.
+std::string link_final_path(const std::string& path);
+// Gives `to` what a file written anew in place of `from` must keep of it: on Windows the
+// hidden, system, archive and not-indexed attributes (never read-only, so `to` can still be
+// removed), elsewhere the permission bits. False when either cannot be read or set.
+bool copy_file_attributes(const std::string& from, const std::string& to);
 
 long process_id();
 // The local calendar time of `t`; false when it cannot be expressed.

@@ -22,7 +22,6 @@
 
 #include <cerrno>
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -362,14 +361,6 @@ bool is_link_path(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-std::string resolved_link_target(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return {};
-    std::string out(resolved);
-    std::free(resolved);
-    return out;
-}
-
 std::error_code copy_file_replacing(const std::string& from, const std::string& to) {
     std::error_code ec;
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
@@ -381,6 +372,18 @@ bool copy_file_times(const std::string& from, const std::string& to) {
     if (::stat(from.c_str(), &st) != 0) return false;
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     return ::utimensat(AT_FDCWD, to.c_str(), times, 0) == 0;
+}
+
+std::string link_final_path(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::canonical(path, ec);
+    return ec ? std::string() : p.string();
+}
+
+bool copy_file_attributes(const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (::stat(from.c_str(), &st) != 0) return false;
+    return ::chmod(to.c_str(), st.st_mode & 07777) == 0;
 }
 
 // ---------------------------------------------------------------- tools

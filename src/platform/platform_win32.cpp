@@ -393,23 +393,6 @@ bool is_link_path(const std::string& path) {
     return data.dwReserved0 == 0 || IsReparseTagNameSurrogate(data.dwReserved0);
 }
 
-std::string resolved_link_target(const std::string& path) {
-    // Opening follows every link; the handle then names the place it reached.
-    Handle file(CreateFileW(native_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (file.h == INVALID_HANDLE_VALUE) return {};
-    std::wstring buf(1024, L'\0');
-    DWORD n = GetFinalPathNameByHandleW(file.h, buf.data(), DWORD(buf.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (n >= buf.size()) {
-        buf.resize(n + 1);
-        n = GetFinalPathNameByHandleW(file.h, buf.data(), DWORD(buf.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    }
-    if (n == 0 || n >= buf.size()) return {};
-    buf.resize(n);
-    // It answers in the extended-length form ("\\?\C:\...", "\\?\UNC\server\share\...").
-    return without_extended_length_prefix(narrow(buf));
-}
-
 std::error_code copy_file_replacing(const std::string& from, const std::string& to) {
     if (CopyFileW(native_path(from).c_str(), native_path(to).c_str(), FALSE)) return {};
     return std::error_code(int(GetLastError()), std::system_category());
@@ -424,6 +407,32 @@ bool copy_file_times(const std::string& from, const std::string& to) {
     if (ec) return false;
     fs::last_write_time(fs::path(native_path(to)), when, ec);
     return !ec;
+}
+
+std::string link_final_path(const std::string& path) {
+    const HANDLE h = CreateFileW(native_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return {};
+    std::wstring out(MAX_PATH, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, out.data(), DWORD(out.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n >= out.size()) {
+        out.resize(n + 1);
+        n = GetFinalPathNameByHandleW(h, out.data(), DWORD(out.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    }
+    CloseHandle(h);
+    if (n == 0 || n >= out.size()) return {};
+    out.resize(n);
+    // The answer has the extended-length form: "\\?\C:\..." or "\\?\UNC\server\...".
+    return without_extended_length_prefix(narrow(out));
+}
+
+bool copy_file_attributes(const std::string& from, const std::string& to) {
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD source = GetFileAttributesW(native_path(from).c_str());
+    if (source == INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD wanted = source & kept;
+    return SetFileAttributesW(native_path(to).c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL) != 0;
 }
 
 // ---------------------------------------------------------------- tools

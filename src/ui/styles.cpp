@@ -129,6 +129,11 @@ void StyleBook::configure_theme(bool color_blind) {
                                              .active_background = fixed("bg"),
                                              .disabled_foreground = fixed("soft"), .field_background = fixed("panel2"),
                                              .border = fixed("muted"), .font = ui_font(12, true)};
+    // The same ring for a tick box on a popup's panel.
+    looks_["Dark.TCheckbutton"] = StyleLook{.background = fixed("panel"), .foreground = fixed("muted"),
+                                            .active_background = fixed("panel"),
+                                            .disabled_foreground = fixed("soft"), .field_background = fixed("panel2"),
+                                            .border = fixed("muted"), .font = ui_font(12)};
     // Read-only and focused states keep the resting colours, so pointing at it changes nothing.
     looks_["GameFilter.TCombobox"] = StyleLook{
         .background = fixed("panel2"), .foreground = fixed("text"), .active_background = fixed("panel2"),

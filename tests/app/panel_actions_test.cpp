@@ -7,10 +7,14 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -42,6 +46,7 @@
 #include "lanes/re/ui/re_controller.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "ui/guided_mode.h"
+#include "ui/scale.h"
 #include "ui/lane/pending_lane.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/panel/settings_ack.h"
@@ -176,6 +181,11 @@ protected:
 
 
     std::string log_text() const { return app->output ? app->output->toPlainText().toStdString() : std::string(); }
+    // Cancel Setup as its button runs it; returns once its result was handled.
+    void cancel_setup() {
+        app->on_cancel_setup_for_game();
+        EXPECT_TRUE(wait_until([&] { return !app->is_game_busy("RE2") && app->tasks_in_flight() == 0; }));
+    }
     std::vector<std::string> runtime_items() const {
         std::vector<std::string> out;
         for (const std::string& t : app->panel->status_texts())
@@ -285,6 +295,63 @@ TEST_F(PanelActionsTest, SettingsPopupOfEveryGameShowsItsWholeTexts) {
     }
 }
 
+// The contrast ratio of two colours by their relative luminance (1 to 21).
+double settings_contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A long title widens the popup (GTA San Andreas DE's): its texts wrap at the width it has,
+// not at the width of a short one's, and the tick box stands out from the panel, in both
+// colour schemes.
+TEST_F(PanelActionsTest, SettingsPopupTextsTakeItsWidthAndItsTickBoxShows) {
+    make_world({"re2.exe"});
+    for (const bool color_blind : {false, true}) {
+        app->color_blind_mode_var.set(color_blind);
+        app->on_toggle_color_blind_mode();
+        for (const auto& [key, sections] : IN_GAME_SETTINGS()) {
+            SCOPED_TRACE(key + (color_blind ? " colour-blind" : ""));
+            std::vector<std::string> narrow{"<no popup>"};
+            double tick_contrast = 0;
+            on_settings_popup([&](QDialog* popup) {
+                QApplication::processEvents();
+                narrow.clear();
+                // A text that wraps leaves no more room on its right than the spacing of a short title's popup.
+                for (const QLabel* label : popup->findChildren<QLabel*>()) {
+                    if (!label->wordWrap() || label->fontMetrics().horizontalAdvance(label->text()) <= label->width())
+                        continue;
+                    const QWidget* box = label->parentWidget();
+                    const int room = box->contentsRect().right() - box->layout()->contentsMargins().right() -
+                                     label->geometry().right();
+                    if (room > sx(50))
+                        narrow.push_back(label->text().left(40).toStdString() + " [" +
+                                         std::to_string(label->width()) + " of " + std::to_string(popup->width()) +
+                                         "]");
+                }
+                // The box's most distinct pixel against the panel beside it.
+                auto* tick = popup->findChild<QCheckBox*>("settings_tick");
+                QStyleOptionButton option;
+                option.initFrom(tick);
+                const QRect box = tick->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, tick)
+                                      .translated(tick->mapTo(popup, QPoint(0, 0)));
+                const QImage shot = popup->grab().toImage();
+                const QColor panel = shot.pixelColor(box.left() - 3, box.center().y());
+                for (int y = box.top(); y <= box.bottom(); ++y)
+                    for (int x = box.left(); x <= box.right(); ++x)
+                        tick_contrast = std::max(tick_contrast, settings_contrast(shot.pixelColor(x, y), panel));
+                popup->findChild<QPushButton*>("settings_close")->click();
+            });
+            app->show_in_game_settings_warning(key);
+            EXPECT_EQ(narrow, std::vector<std::string>{});
+            EXPECT_GE(tick_contrast, 3.0);
+        }
+    }
+}
+
 TEST_F(PanelActionsTest, RefreshGameListLogsEveryGameInRegistryOrder) {
     make_world({"re2.exe"});
     app->on_refresh_detection();
@@ -323,7 +390,7 @@ TEST_F(PanelActionsTest, CancelWithOnlyAChoiceClearsItAndKeepsTheFiles) {
         final_message = test::popup_message(d);
         test::press(d, true);
     }, [&] { return !question.empty(); });
-    app->on_cancel_setup_for_game();
+    cancel_setup();
     EXPECT_NE(question.find("No mod files have been copied yet."), std::string::npos);
     EXPECT_EQ(final_message, "RE2 setup canceled.");
     EXPECT_FALSE(app->selected_game_key);
@@ -358,13 +425,20 @@ TEST_F(PanelActionsTest, CancelPutsTheOriginalsBackBeforeTheLaneRemoves) {
     std::string question;
     test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
     test::on_next_popup([](QDialog* d) { test::press(d, true); }, [&] { return !question.empty(); });
-    app->on_cancel_setup_for_game();
+    cancel_setup();
     EXPECT_NE(question.find("files already copied into the game folder"), std::string::npos);
     EXPECT_TRUE(lane_ran);
     EXPECT_FALSE(keep_backup);
     EXPECT_EQ(test::read_file(re2_root / "re2.exe"), "original");
     EXPECT_FALSE(manifest_exists(path_utf8(re2_root), "RE2-Tarnvik"));
-    EXPECT_NE(log_text().find("Rolled back removed items: 1"), std::string::npos);
+    // What the restore took and put back counts with what the lane removed.
+    EXPECT_NE(log_text().find("Rolled back removed items: 3\n"), std::string::npos) << log_text();
+    const auto at = [&](const char* rel) { return normalize_path(path_utf8(re2_root / rel)); };
+    for (const std::string& line : {"Removed: " + at("dinput8.dll"), "Removed: " + at("Backup"),
+                                    "Put back the game's own file: " + at("re2.exe")})
+        EXPECT_NE(log_text().find(line + "\n"), std::string::npos) << line << "\n" << log_text();
+    EXPECT_NE(test::read_file(hub_data_dir() / EVENT_LOG_FILE).find("cancel_setup | RE2 | failed=0 | rolled_back=3"),
+              std::string::npos);
 }
 
 TEST_F(PanelActionsTest, CancelSparesTheGamesOwnFilesItPutBack) {
@@ -383,7 +457,7 @@ TEST_F(PanelActionsTest, CancelSparesTheGamesOwnFilesItPutBack) {
     std::string question;
     test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
     test::on_next_popup([](QDialog* d) { test::press(d, true); }, [&] { return !question.empty(); });
-    app->on_cancel_setup_for_game();
+    cancel_setup();
     EXPECT_EQ(test::snapshot_tree(re2_root),
               (std::map<std::string, std::string>{{"dinput8.dll", "GAME-LOADER"}, {"re2.exe", "x"}}));
 }
@@ -418,7 +492,7 @@ TEST_F(PanelActionsTest, CancelTakesOffComponentsLaidOverOneAnother) {
         final_message = test::popup_message(d);
         test::press(d, true);
     }, [&] { return !question.empty(); });
-    app->on_cancel_setup_for_game();
+    cancel_setup();
     EXPECT_EQ(test::snapshot_tree(re2_root), before);
     EXPECT_FALSE(fs::exists(re2_root / "reframework"));
     EXPECT_FALSE(fs::exists(re2_root / "Backup"));
@@ -465,7 +539,7 @@ TEST_F(PanelActionsTest, CancelListsWhatTheHubHasNoRecordOfAndTakesItOnlyWhenAgr
                 closing = test::popup_message(d);
                 test::press(d, true);
             }, [&] { return !question.empty(); });
-        app->on_cancel_setup_for_game();
+        cancel_setup();
         EXPECT_NE(question.find("\n" + loader + "\n"), std::string::npos) << question;
         EXPECT_EQ(question.find("reframework"), std::string::npos) << "recorded: " << question;
         EXPECT_EQ(fs::exists(re2_root / "dinput8.dll"), c.loader_stays);
@@ -483,6 +557,52 @@ TEST_F(PanelActionsTest, CancelListsWhatTheHubHasNoRecordOfAndTakesItOnlyWhenAgr
         EXPECT_EQ(log_text().find("Removed: " + loader) != std::string::npos, !kept) << log_text();
         EXPECT_EQ(test::snapshot_tree(re2_root).size(), kept ? 2u : 1u);  // re2.exe, and the loader when kept
     }
+}
+
+// The removal runs on a worker like every other one: the window keeps running meanwhile and
+// the game is busy until the result was handled.
+TEST_F(PanelActionsTest, CancelRemovesOnAWorkerWhileTheWindowRuns) {
+    make_world({"re2.exe"});
+    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, 1.0);
+    {
+        RestorePoint rp = RestorePoint::open(path_utf8(re2_root), "RE2-Tarnvik", {"Tarnvik", "RE2"});
+        rp.backup_before_write(std::vector<std::string>{"dinput8.dll"});
+    }
+    test::write_file(re2_root / "dinput8.dll", "framework");
+    std::atomic<bool> removing{false}, window_ran{false};
+    bool window_ran_during_removal = false, busy_meanwhile = false;
+    std::thread::id removal_thread;
+    auto backend = RemovalBackend::install("RE2", [&](const std::string&, bool) {
+        removal_thread = std::this_thread::get_id();
+        removing = true;
+        QElapsedTimer waited;
+        waited.start();
+        while (!window_ran && waited.elapsed() < 3000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        window_ran_during_removal = window_ran;
+        return RemovalLists{};
+    });
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!removing || window_ran) return;
+        busy_meanwhile = app->is_game_busy("RE2");
+        window_ran = true;
+    });
+    tick.start(5);
+    app->select_game("RE2");
+    test::wait_until_settled(*app);
+    std::string question, final_message;
+    test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
+    test::on_next_popup([&](QDialog* d) {
+        final_message = test::popup_message(d);
+        test::press(d, true);
+    }, [&] { return !question.empty(); });
+    cancel_setup();
+    EXPECT_NE(removal_thread, std::this_thread::get_id());
+    EXPECT_TRUE(window_ran_during_removal);
+    EXPECT_TRUE(busy_meanwhile);
+    EXPECT_EQ(final_message, "RE2 setup canceled.");
+    EXPECT_FALSE(app->is_game_busy("RE2"));
+    EXPECT_FALSE(fs::exists(re2_root / "dinput8.dll"));
 }
 
 TEST_F(PanelActionsTest, CancelKeepsTheBackupsWhenARestoreFails) {
@@ -510,7 +630,7 @@ TEST_F(PanelActionsTest, CancelKeepsTheBackupsWhenARestoreFails) {
         final_message = test::popup_message(d);
         test::press(d, true);
     }, [&] { return !question.empty(); });
-    app->on_cancel_setup_for_game();
+    cancel_setup();
     set_removal_fault_for_testing(nullptr);
     ASSERT_TRUE(removal_asked.has_value());
     EXPECT_FALSE(*removal_asked);  // the lane is told to leave "Backup" alone

@@ -1,11 +1,18 @@
 #include "core/http.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
+#include <thread>
 #include <tuple>
 
 #include "core/addresses.h"
@@ -262,6 +269,107 @@ TEST_F(HttpTest, BodyCutShortRaisesAndKeepsTheOldFile) {
         EXPECT_EQ(read_file(dest()), "old file");
         EXPECT_TRUE(leftovers().empty());
     }
+}
+
+// Answers every connection with the same bytes, written as given, then closes it: for
+// answers the loopback server cannot send, such as a status line of another version.
+class RawAnswerServer {
+public:
+    explicit RawAnswerServer(std::string answer) : answer_(std::move(answer)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+            ::listen(listener_, 4) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            throw std::runtime_error("raw answer server: no port on 127.0.0.1");
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~RawAnswerServer() {
+        stop_ = true;
+        thread_.join();
+        ::close(listener_);
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+    void serve() {
+        while (!stop_) {
+            pollfd p{listener_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            const int c = ::accept(listener_, nullptr, nullptr);
+            if (c < 0) continue;
+            std::string request;
+            char buf[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = ::read(c, buf, sizeof buf);
+                if (n <= 0) break;
+                request.append(buf, static_cast<std::size_t>(n));
+            }
+            for (std::size_t sent = 0; sent < answer_.size();) {
+                const ssize_t n = ::write(c, answer_.data() + sent, answer_.size() - sent);
+                if (n <= 0) break;
+                sent += static_cast<std::size_t>(n);
+            }
+            ::close(c);
+        }
+    }
+
+    std::string answer_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Only a body the answer frames (a length, chunked coding, an HTTP/2 stream) counts as
+// whole; one that ends with the connection might have been cut short.
+TEST_F(HttpTest, TheReceiptSaysWhetherTheAnswerFramedItsBody) {
+    const std::string body = "the first part of a longer file";
+    struct Case {
+        const char* what;
+        std::string head;
+        std::string body_sent;
+        bool framed;
+    };
+    const std::string sized = "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    const std::vector<Case> cases = {
+        {"HTTP/1.0, no length", "HTTP/1.0 200 OK\r\n", body, false},
+        {"HTTP/1.1, no length", "HTTP/1.1 200 OK\r\n", body, false},
+        // A status line claiming HTTP/2 over a cleartext HTTP/1.1 connection frames nothing.
+        {"HTTP/2 status line over HTTP/1.1, no length", "HTTP/2 200\r\n", body, false},
+        {"HTTP/2 status line over HTTP/1.1, with a length", "HTTP/2 200\r\n" + sized, body, true},
+        {"HTTP/1.1 with a length", "HTTP/1.1 200 OK\r\n" + sized, body, true},
+        {"HTTP/1.1 chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n",
+         "a\r\n" + body.substr(0, 10) + "\r\n0\r\n\r\n", true},
+    };
+    make_dest_folder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RawAnswerServer raw(c.head + "Content-Type: application/octet-stream\r\n\r\n" + c.body_sent);
+        const DownloadReceipt receipt = http_download(download_request(raw.url("/asset.zip"), false), dest().string());
+        EXPECT_EQ(receipt.framed, c.framed);
+        EXPECT_EQ(receipt.bytes, fs::file_size(dest()));
+    }
+}
+
+// Loading libcurl and its libraries costs more than a small request: it stays once loaded.
+TEST_F(HttpTest, TheNetworkLibraryStaysLoadedAfterARequest) {
+    const auto curl_mapping = [] {
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line);)
+            if (line.find("/libcurl") != std::string::npos) return line.substr(0, line.find(' '));
+        return std::string();
+    };
+    server.serve("/small", 200, "small");
+    make_dest_folder();
+    download_file(server.url("/small"), dest().string());
+    const std::string first = curl_mapping();
+    EXPECT_NE(first, "") << "libcurl was unloaded after the request";
+    EXPECT_EQ(http_get({server.url("/small"), {}, std::chrono::seconds(5)}).body, "small");
+    EXPECT_EQ(curl_mapping(), first);
 }
 
 TEST_F(HttpTest, StalledServerTimesOutAndKeepsTheOldFile) {

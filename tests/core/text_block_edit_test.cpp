@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "core/errors.h"
 #include "core/kit_step.h"
+#include "core/work_journal.h"
 #include "support/kill_at_step.h"
 #include "support/temp_env.h"
 
@@ -75,7 +77,7 @@ TEST_F(TextBlockEditTest, AddThenRemoveKeepsEveryKindOfFileByteForByte) {
 
         EXPECT_TRUE(hub::remove_text_block(f(), BLOCK).changed);
         EXPECT_EQ(read_file(file()), c.before);
-        EXPECT_FALSE(fs::exists(f() + hub::TEXT_EDIT_ORIGINAL_SUFFIX));
+        EXPECT_FALSE(fs::exists(f() + hub::TEXT_EDIT_NEW_TEXT_SUFFIX));
     }
 }
 
@@ -94,7 +96,7 @@ TEST_F(TextBlockEditTest, RemovalCutsOnlyTheBlockThatStartsALine) {
     EXPECT_EQ(read_file(file()), values);
 }
 
-TEST_F(TextBlockEditTest, FilesThatCannotBeEditedInPlaceAreRefusedUnchanged) {
+TEST_F(TextBlockEditTest, FilesThatCannotBeReplacedWholeAreRefusedUnchanged) {
     // Read-only: refused with a message, and still read-only.
     write_file(file(), "[A]\r\n");
     fs::permissions(file(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -117,6 +119,15 @@ TEST_F(TextBlockEditTest, FilesThatCannotBeEditedInPlaceAreRefusedUnchanged) {
     write_file(file(), no_bom);
     EXPECT_THROW(hub::add_text_block(f(), BLOCK), hub::HubError);
     EXPECT_EQ(read_file(file()), no_bom);
+
+    // A second name of the file (a hard link) would keep the old text: refused.
+    write_file(file(), "[A]\n");
+    const fs::path other_name = root() / "Config" / "Engine-hardlink.ini";
+    fs::create_hard_link(file(), other_name);
+    EXPECT_NE(hub::test::error_of([&] { hub::add_text_block(f(), BLOCK); }).find("a hard link"), std::string::npos);
+    EXPECT_EQ(read_file(file()), "[A]\n");
+    EXPECT_EQ(fs::hard_link_count(file()), 2u);
+    fs::remove(other_name);
 
     // A folder where the file should be.
     fs::remove(file());
@@ -151,68 +162,104 @@ TEST_F(TextBlockEditTest, ALinkIsEditedThroughAndStaysALink) {
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file())));
 }
 
-TEST_F(TextBlockEditTest, ARewriteKeepsTheFileItselfAndAFailedOneLeavesItAsItWas) {
-    // Rewritten in place: another name of the same file sees the change.
+// The edit's steps fail one after the other: the file stays as it was, with its permission
+// bits, and a user's file that holds the name the edit writes beside first is left alone.
+TEST_F(TextBlockEditTest, AReplacementKeepsThePermissionsAndAFailedOneLeavesTheFileAsItWas) {
     write_file(file(), "[A]\n");
-    const fs::path other_name = root() / "Config" / "Engine-hardlink.ini";
-    fs::create_hard_link(file(), other_name);
-    hub::add_text_block(f(), BLOCK);
-    EXPECT_EQ(read_file(other_name), "[A]\n\n" + block_text("\n"));
-    hub::remove_text_block(f(), BLOCK);
-    EXPECT_EQ(read_file(other_name), "[A]\n");
-    EXPECT_EQ(fs::hard_link_count(file()), 2u);
+    fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::path users = f() + hub::TEXT_EDIT_NEW_TEXT_SUFFIX;
+    write_file(users, "MINE");
 
-    // The copy beside the file cannot be kept: nothing changes.
-    fs::create_directories(f() + hub::TEXT_EDIT_ORIGINAL_SUFFIX + ".tmp" + "/x");
-    EXPECT_THROW(hub::add_text_block(f(), BLOCK), hub::HubError);
+    static int fail_at = 0, seen = 0;
+    hub::set_kit_step_hook_for_testing([](const char* step, const std::string& path) {
+        if (++seen == fail_at) throw hub::HubError(std::string("failed at ") + step + " " + path);
+    });
+    for (fail_at = 1;; ++fail_at) {
+        SCOPED_TRACE("failing at step " + std::to_string(fail_at));
+        seen = 0;
+        const std::string error = hub::test::error_of([&] { hub::add_text_block(f(), BLOCK); });
+        if (error.empty()) break;
+        EXPECT_EQ(read_file(file()), "[A]\n");
+        EXPECT_EQ(hub::test::snapshot_tree(file().parent_path()).size(), 2u) << "left beside the file";
+        EXPECT_TRUE(hub::finish_journaled_work().empty()) << "a failed edit left work for the next start";
+    }
+    EXPECT_GE(fail_at, 3);
+    hub::set_kit_step_hook_for_testing(nullptr);
+    EXPECT_EQ(read_file(file()), "[A]\n\n" + block_text("\n"));
+    EXPECT_EQ(fs::status(file()).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(hub::remove_text_block(f(), BLOCK).changed);
     EXPECT_EQ(read_file(file()), "[A]\n");
+    EXPECT_EQ(fs::status(file()).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(read_file(users), "MINE");
+    EXPECT_EQ(hub::test::snapshot_tree(file().parent_path()).size(), 2u);
 }
 
-// A kill at any step of an edit leaves the file as it was or as edited, or leaves its copy
-// beside it; the next edit then starts from the file as it was, and removal gives it back.
-TEST_F(TextBlockEditTest, AKillAtEveryStepIsFinishedByTheNextEdit) {
+// A kill at any step of an edit, then the start-up pass: the file is the old one or the new
+// one, byte for byte, a link stays a link, and nothing of the edit is left beside the file or
+// in the journal.
+TEST_F(TextBlockEditTest, AKillAtEveryStepLeavesTheOldFileOrTheNewAfterTheStartUpPass) {
+    enum class Start { File, Missing, MadeByTheHub, Link };
     struct Case {
         const char* what;
-        std::string before;
+        std::string before;  // the file, or a link's target (for MadeByTheHub: what the add wrote)
         bool adding;
+        Start start = Start::File;
     };
     const std::string crlf = "[A]\r\nDir=C:\\Jeux\\\xC9t\xE9\r\n[B]\r\nlong=" + std::string(200, 'x') + "\r\n";
+    std::string big = "[Big]\r\n";
+    while (big.size() < (1u << 20) + 4096) big += "key" + std::to_string(big.size()) + "=" + std::string(60, 'v') + "\r\n";
     const std::vector<Case> cases = {
         {"adding to a file", crlf, true},
-        {"adding to a new file", "", true},
+        {"adding to a new file", "", true, Start::Missing},
         {"removing", crlf + "\r\n" + block_text("\r\n"), false},
         {"UTF-16 adding", utf16("[A]\r\nx=1\r\n", true), true},
+        {"removing from over 1 MB, sections after the block",
+         big + "\r\n" + block_text("\r\n") + "[After]\r\nz=3\r\n[Last]\r\nw=4\r\n", false},
+        {"removing, UTF-8 with BOM", "\xEF\xBB\xBF[A]\nx=\xC3\xA9\n\n" + block_text("\n") + "[B]\ny=2\n", false},
+        {"removing, UTF-16BE", utf16("[A]\nx=1\n\n" + block_text("\n") + "[B]\n", false), false},
+        {"adding through a link", "[A]\r\nx=1\r\n", true, Start::Link},
+        {"removing from a file the hub made", block_text("\n"), false, Start::MadeByTheHub},
     };
+    const fs::path target = root() / "Synced" / "Engine.ini";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const fs::path real = c.start == Start::Link ? target : file();
         const auto reset = [&] {
             fs::remove_all(file().parent_path());
-            if (!c.before.empty() || !c.adding) write_file(file(), c.before);
-            else fs::create_directories(file().parent_path());
+            fs::remove_all(target.parent_path());
+            fs::create_directories(file().parent_path());
+            if (c.start == Start::File || c.start == Start::Link) write_file(real, c.before);
+            if (c.start == Start::Link) fs::create_symlink(target, file());
+            if (c.start == Start::MadeByTheHub) hub::add_text_block(f(), BLOCK);
+        };
+        const auto now = [&]() -> std::optional<std::string> {
+            return fs::exists(real) ? std::optional<std::string>(read_file(real)) : std::nullopt;
         };
         reset();
-        const std::string edited =
-            c.adding ? hub::add_text_block_to_bytes(c.before, BLOCK) : *hub::remove_text_block_from_bytes(c.before, BLOCK);
-        const std::string original = c.adding ? c.before : edited;  // the file without the block
-        const int steps = hub::test::kill_at_every_step(
-            [&] { c.adding ? hub::add_text_block(f(), BLOCK) : hub::remove_text_block(f(), BLOCK); },
-            [&](int) {
-                const std::string now = fs::exists(file()) ? read_file(file()) : std::string();
-                const bool copy_left = fs::exists(f() + hub::TEXT_EDIT_ORIGINAL_SUFFIX);
-                if (!copy_left) EXPECT_TRUE(now == c.before || now == edited);
-                // The next operation puts the file back first, then does its own edit.
-                hub::add_text_block(f(), BLOCK);
-                hub::remove_text_block(f(), BLOCK);
-                EXPECT_EQ(fs::exists(file()) ? read_file(file()) : std::string(), original);
-                for (const fs::directory_entry& e : fs::directory_iterator(file().parent_path()))
-                    EXPECT_EQ(e.path(), file()) << "left behind";
-                reset();
-            });
-        EXPECT_GE(steps, 2);
+        const std::optional<std::string> old = now();
+        std::optional<std::string> edited;
+        if (c.adding) edited = hub::add_text_block_to_bytes(c.before, BLOCK);
+        else if (c.start != Start::MadeByTheHub) edited = hub::remove_text_block_from_bytes(c.before, BLOCK);
+        const auto edit = [&] { c.adding ? hub::add_text_block(f(), BLOCK) : hub::remove_text_block(f(), BLOCK); };
+        const int steps = hub::test::kill_at_every_step(edit, [&](int) {
+            hub::finish_journaled_work();
+            EXPECT_TRUE(now() == old || now() == edited) << (now() ? "a file of " + std::to_string(now()->size()) +
+                                                                         " bytes, neither the old nor the new"
+                                                                   : "no file");
+            EXPECT_EQ(hub::test::snapshot_tree(real.parent_path()).size(), now() ? 1u : 0u) << "left beside the file";
+            if (c.start == Start::Link) {
+                EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file())));
+                EXPECT_EQ(hub::test::snapshot_tree(file().parent_path()).size(), 1u) << "left beside the link";
+            }
+            const fs::path journal = hub::work_journal_dir();
+            EXPECT_TRUE(!fs::exists(journal) || fs::is_empty(journal)) << "the journal kept an entry";
+            reset();
+        });
+        EXPECT_GE(steps, 3);
         // Not killed: the edit is whole.
         hub::set_kit_step_hook_for_testing(nullptr);
-        c.adding ? hub::add_text_block(f(), BLOCK) : hub::remove_text_block(f(), BLOCK);
-        EXPECT_EQ(read_file(file()), edited);
+        edit();
+        EXPECT_EQ(now(), edited);
     }
 }
 

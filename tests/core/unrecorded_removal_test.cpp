@@ -70,15 +70,41 @@ TEST_F(UnrecordedRemovalTest, TheConfirmationNamesEveryPathOrSaysHowManyMore) {
     EXPECT_NE(text.find("...and 2 more."), std::string::npos);
     EXPECT_NE(text.find(hub::UNRECORDED_REMOVE_ALL), std::string::npos);
     EXPECT_NE(text.find(hub::UNRECORDED_KEEP), std::string::npos);
-    // A closing "Continue?" stays last.
+    // Three buttons answer it, so a closing yes/no "Continue?" gives way to the three ways on.
     const std::string asked = hub::unrecorded_confirmation_text("Remove it?\n\nContinue?", {"C:\\x.dll"});
     EXPECT_EQ(asked.rfind("Remove it?\n\nThe Hub has no record", 0), 0u) << asked;
-    EXPECT_EQ(asked.substr(asked.size() - 11), "\n\nContinue?");
+    EXPECT_EQ(asked.find("Continue?"), std::string::npos) << asked;
+    EXPECT_EQ(asked.substr(asked.rfind("\n\n") + 2, 19), "Keep Listed Files: ") << asked;
+    EXPECT_EQ(asked.substr(asked.rfind('\n') + 1, 8), "Cancel: ") << asked;
 
     EXPECT_TRUE(hub::kept_unrecorded_log_lines({}).empty());
-    EXPECT_EQ(hub::kept_unrecorded_log_lines({"C:\\x.dll"}).back(), "C:\\x.dll");
+    EXPECT_EQ(hub::kept_unrecorded_log_lines({"C:\\x.dll"}).back(), "Kept: C:\\x.dll");
     EXPECT_EQ(hub::kept_unrecorded_note({}), "");
     EXPECT_NE(hub::kept_unrecorded_note({"C:\\x.dll"}).find("1 item(s)"), std::string::npos);
+}
+
+// A removal's count comes from a look before and after: what went once (a folder stands for
+// what was in it, whoever reported it), and an original only when another file is there now.
+TEST_F(UnrecordedRemovalTest, TheWitnessCountsWhatWentAndWhatCameBack) {
+    write_file(root() / "game" / "a.dll", "hub");
+    write_file(root() / "game" / "dir" / "x.dll", "hub");
+    write_file(root() / "game" / "loader.dll", "hub's loader");
+    write_file(root() / "game" / "kept.dll", "hub");
+    write_file(root() / "game" / "same.dll", "game");
+    const hub::RemovalWitness witness(at("game"), {"a.dll", "dir/x.dll", "dir", "loader.dll", "kept.dll", "same.dll",
+                                                   "gone-before.dll", "dinput8.dll", "../outside.dll"});
+    fs::remove(root() / "game" / "a.dll");
+    fs::remove_all(root() / "game" / "dir");
+    fs::remove(root() / "game" / "loader.dll");
+    write_file(root() / "game" / "loader.dll", "the game's own loader");
+    write_file(root() / "game" / "dinput8.dll", "the game's own");  // was missing: the hub had removed it
+    write_file(root() / "game" / "extra.txt", "x");
+    fs::remove(root() / "game" / "extra.txt");
+
+    EXPECT_EQ(witness.gone({at("game/dir/x.dll"), at("game/extra.txt"), hub::ascii_lower(at("game/a.dll"))}),
+              (std::vector<std::string>{at("game/a.dll"), at("game/dir"), at("game/extra.txt")}));
+    EXPECT_EQ(witness.put_back({"loader.dll", "same.dll", "kept.dll", "dinput8.dll", "gone-before.dll", "unwatched.dll"}),
+              (std::vector<std::string>{at("game/loader.dll"), at("game/dinput8.dll")}));
 }
 
 }  // namespace

@@ -151,9 +151,11 @@ TEST_F(VerifiedDownloadTest, EveryDownloadIsCheckedAskedAboutOrRefused) {
         asset["name"] = "REFramework.zip";
         int asked = 0;
         hub::FileFacts shown;
+        std::string question;
         const hub::DownloadCheck check = hub::release_asset_check(asset, [&](const hub::FileFacts& facts) {
             ++asked;
             shown = facts;
+            question = hub::unchecked_file_question(facts);
             return c.user_agrees;
         });
         std::string error;
@@ -171,6 +173,10 @@ TEST_F(VerifiedDownloadTest, EveryDownloadIsCheckedAskedAboutOrRefused) {
             EXPECT_EQ(shown.name, "REFramework.zip");
             EXPECT_EQ(shown.size, BODY.size());
             EXPECT_EQ(shown.sha256, sha);
+            // Published without a usable digest, the asset has no SHA-256 on its page to compare with.
+            EXPECT_NE(question.find("only if its name and size match what its download page shows"),
+                      std::string::npos)
+                << question;
         }
         EXPECT_EQ(declined, c.outcome == Outcome::Declined) << error;
         EXPECT_EQ(error.empty(), c.outcome == Outcome::Used) << error;

@@ -127,17 +127,43 @@ TEST_F(Di2FilmGrainFiles, ToggleWritesTheExactBytes) {
     EXPECT_TRUE(restored.changed);
     EXPECT_EQ(read_file(canonical()), "[Core.Log]\nLogX=1\n");
     EXPECT_FALSE(is_di2_film_grain_removed());
-    EXPECT_FALSE(fs::exists(hub::path_utf8(canonical()) + TEXT_EDIT_ORIGINAL_SUFFIX));
+    EXPECT_FALSE(fs::exists(hub::path_utf8(canonical()) + TEXT_EDIT_NEW_TEXT_SUFFIX));
     const Di2FilmGrainRestoreResult again = restore_di2_film_grain_override();
     EXPECT_TRUE(!again.changed && again.already_removed && again.changed_paths.empty());
 }
 
-TEST_F(Di2FilmGrainFiles, NoEngineIniYet) {
-    remove_di2_film_grain_override();
-    EXPECT_EQ(read_file(canonical()), BLOCK);
-    restore_di2_film_grain_override();
-    ASSERT_TRUE(fs::exists(canonical()));  // emptied, not deleted
-    EXPECT_EQ(read_file(canonical()), "");
+// Film grain removed where no Engine.ini was: adding it back takes the file the hub made away
+// again, with the folders made for it; one the game or the user wrote to since, or an empty
+// one that was there before, stays.
+TEST_F(Di2FilmGrainFiles, AnEngineIniTheHubMadeGoesAgainWhenNothingElseIsInIt) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> before;  // nothing: no Engine.ini, nor its folders
+        std::string written_since;          // after the block
+        std::optional<std::string> after_restore;
+    };
+    const std::vector<Case> cases = {
+        {"made by the hub", std::nullopt, "", std::nullopt},
+        {"made by the hub, the game wrote to it since", std::nullopt, "[Core.System]\nPaths=x\n",
+         "[Core.System]\nPaths=x\n"},
+        {"an empty one of the user's", "", "", ""},
+    };
+    const fs::path game_folder = local_app_data() / "DeadIsland";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(game_folder);
+        if (c.before) write_file(canonical(), *c.before);
+        EXPECT_TRUE(remove_di2_film_grain_override().changed);
+        EXPECT_EQ(read_file(canonical()), BLOCK);
+        if (!c.written_since.empty()) write_file(canonical(), BLOCK + c.written_since);
+
+        EXPECT_TRUE(restore_di2_film_grain_override().changed);
+        EXPECT_FALSE(is_di2_film_grain_removed());
+        EXPECT_EQ(fs::exists(canonical()), c.after_restore.has_value());
+        if (c.after_restore) EXPECT_EQ(read_file(canonical()), *c.after_restore);
+        EXPECT_EQ(fs::exists(game_folder), c.before || !c.written_since.empty()) << "the folders made for it";
+        EXPECT_TRUE(restore_di2_film_grain_override().already_removed);
+    }
 }
 
 TEST_F(Di2FilmGrainFiles, GameRootCopyCounts) {

@@ -6,10 +6,12 @@
 
 #include <filesystem>
 
+#include "core/addresses.h"
 #include "core/digest.h"
 #include "core/errors.h"
 #include "core/restore_point.h"
 #include "lanes/uevr/uevr_probes.h"
+#include "support/test_addresses.h"
 #include "support/zip_builder.h"
 #include "uevr_fixture.h"
 
@@ -156,13 +158,26 @@ TEST_F(InjectorTest, TheSavedDownloadGetterCopiesOnlyWhatTheCacheDoesNotHold) {
     EXPECT_EQ(got.path, cached);
 }
 
-TEST_F(InjectorTest, TheConfirmationNamesTheFileItsSizeAndSha256) {
+// No checksum is known for the injector, and its release page gives none: the question says
+// to compare the name and size, and names the page only when the build has its address.
+TEST_F(InjectorTest, TheConfirmationSaysWhatCanBeComparedAndWhere) {
     write_file(downloads() / "chihuahua.exe", "12345");
     const ChihuahuaFileFacts facts = chihuahua_file_facts((downloads() / "chihuahua.exe").string());
-    const std::string text = chihuahua_install_confirmation_text(facts);
-    EXPECT_NE(text.find("Chihuahua file: chihuahua.exe"), std::string::npos) << text;
-    EXPECT_NE(text.find("Size: 5 bytes"), std::string::npos) << text;
-    EXPECT_NE(text.find("SHA-256: " + sha256_hex("12345", 5)), std::string::npos) << text;
+    for (const bool page_known : {true, false}) {
+        SCOPED_TRACE(page_known ? "page address set" : "no page address");
+        AddressTable table = test::test_address_table();
+        if (!page_known) table.entries.erase(CHIHUAHUA_RELEASE_ADDRESS);
+        use_address_table(table);
+        const std::string text = chihuahua_install_confirmation_text(facts);
+        EXPECT_NE(text.find("Chihuahua file: chihuahua.exe"), std::string::npos) << text;
+        EXPECT_NE(text.find("Size: 5 bytes"), std::string::npos) << text;
+        EXPECT_NE(text.find("SHA-256: " + sha256_hex("12345", 5)), std::string::npos) << text;
+        EXPECT_EQ(text.find("these details match"), std::string::npos) << text;
+        EXPECT_EQ(text.find("from the Chihuahua release page") != std::string::npos, page_known) << text;
+        EXPECT_EQ(text.find("its name and size match what that page shows") != std::string::npos, page_known) << text;
+        EXPECT_EQ(text.find("this build has no address for its release page") != std::string::npos, !page_known)
+            << text;
+    }
 }
 
 TEST_F(InjectorTest, TheFinderTakesTheNewestInjectorDownload) {

@@ -13,6 +13,7 @@
 #include "core/lane_backend.h"
 #include "core/mod_files.h"
 #include "core/registry.h"
+#include "core/roots_watch.h"
 #include "lanes/lane_world.h"
 #include "lanes/re/re_services.h"
 #include "lanes/uevr/uevr_backend.h"
@@ -240,6 +241,67 @@ TEST_F(LaneBackendsTest, ACopyInstalledOrRemovedReachesTheSignatureWithoutANewDe
     fs::remove(steam_app_manifest_path(world.steam().string(), appid));
     fs::remove_all(steam);
     EXPECT_EQ(roots_seen(), Json::array({Json::array({"Epic", epic})}));
+}
+
+// The poll of a Steam-or-Epic game probes a few store files however many Steam libraries
+// there are, sees its own copy go at the next look and a copy installed in any library
+// within a look per library, and watches a library added to the list from then on.
+TEST_F(LaneBackendsTest, ThePollProbesAFewStoreFilesHoweverManyLibraries) {
+    constexpr int LIBRARIES = 60;
+    test::SteamWorld world(root() / "world");
+    std::vector<fs::path> libraries{world.steam()};
+    for (int i = 1; i < LIBRARIES; ++i) libraries.push_back(world.add_library("Library" + std::to_string(i)));
+    world.write_library_list(libraries);
+    test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", world.steam().string()).commit();
+    const auto next_tick = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+
+    for (const char* key : {"DI2", "HL", "SWJO"}) {
+        SCOPED_TRACE(key);
+        forget_platform_roots();
+        const std::string appid = get_game_profile(key).appid;
+        const auto& layout = test::game_root_layout(key);
+        const auto install = [&](const fs::path& library) {
+            return normalize_path(world.install(library, appid, std::string(key) + " Game", layout.files, layout.dirs).string());
+        };
+        const auto uninstall = [&](const fs::path& library, const std::string& copy) {
+            fs::remove(steam_app_manifest_path(library.string(), appid));
+            fs::remove_all(copy);
+        };
+        const std::string other = make_game(key);
+        const auto roots_seen = [&] { return lane_part(key, other, HubState())[5]; };
+        const auto steam_only = [](const std::string& copy) { return Json::array({Json::array({"Steam", copy})}); };
+
+        const std::string copy = install(libraries[30]);
+        ASSERT_EQ(detect_game_path(key), copy);
+        const std::size_t before = platform_roots_watch_probes();
+        EXPECT_EQ(roots_seen(), steam_only(copy));
+        EXPECT_LE(platform_roots_watch_probes() - before, 10u) << "probes of one look";
+
+        next_tick();
+        uninstall(libraries[30], copy);
+        EXPECT_EQ(roots_seen(), Json::array()) << "the copy's own library is looked at every time";
+
+        next_tick();
+        const std::string moved = install(libraries[45]);
+        int looks = 1;
+        while (looks < LIBRARIES && roots_seen() == Json::array()) ++looks;
+        EXPECT_EQ(roots_seen(), steam_only(moved)) << "after " << looks << " looks";
+        uninstall(libraries[45], moved);
+
+        // A library added to the list is watched after the look that saw the list change.
+        next_tick();
+        std::vector<fs::path> grown = libraries;
+        grown.push_back(world.add_library(std::string("Added ") + key));
+        world.write_library_list(grown);
+        EXPECT_EQ(roots_seen(), Json::array());
+        next_tick();
+        const std::string added = install(grown.back());
+        looks = 1;
+        while (looks <= LIBRARIES && roots_seen() == Json::array()) ++looks;
+        EXPECT_EQ(roots_seen(), steam_only(added)) << "after " << looks << " looks";
+        uninstall(grown.back(), added);
+        world.write_library_list(libraries);
+    }
 }
 
 // The Steam-or-Epic games: what their detection picks from the roots it found.

@@ -233,6 +233,8 @@ TEST_F(PrimedGunTest, DownloadSendsOnlyItsUserAgentAndChecksAKnownDigest) {
     EXPECT_NE(text.find("Size: 9 bytes"), std::string::npos);
     EXPECT_NE(text.find(d.sha256), std::string::npos);
     EXPECT_NE(text.find("no published checksum for Primed Gun v1.1.1"), std::string::npos);
+    EXPECT_NE(text.find("only if its name and size match what the Primed Gun release page shows"), std::string::npos)
+        << text;
 
     // Without a known digest the user is asked on the downloading thread, with the file's facts.
     struct Case {

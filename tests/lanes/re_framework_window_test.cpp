@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -18,6 +19,7 @@
 #include "core/fs_util.h"
 #include "core/json_file.h"
 #include "core/release_limiter.h"
+#include "core/unrecorded_removal.h"
 #include "lanes/re/re_framework.h"
 #include "lanes/re/ui/re_controller.h"
 #include "platform/platform.h"
@@ -135,12 +137,19 @@ TEST_F(ReFrameworkWindowTest, InstallThenRestoreAsAUser) {
     EXPECT_NE(app->release_var.str().find("Latest: Nightly 01 (nightly-01)"), std::string::npos);
 
     std::string runtime_heading, done_message;
+    std::vector<std::string> statuses;
+    const QMetaObject::Connection watch = QObject::connect(
+        &app->status_var, &StringVar::changed, [&](const QString& text) { statuses.push_back(text.toStdString()); });
     test::press_next(true, [&](QDialog* d) { runtime_heading = test::popup_heading(d); });  // Continue, OpenVR
     press_button("tarnvik_install");
     test::press_next(true, [&](QDialog* d) { done_message = test::popup_message(d); });
     ASSERT_TRUE(wait_until([&] { return !done_message.empty(); }));
+    QObject::disconnect(watch);
     EXPECT_EQ(runtime_heading, "Install / Update Tarnvik REFramework");
     EXPECT_EQ(done_message, "RE2 Tarnvik REFramework install/update complete.");
+    // The status line names the game once.
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "RE2: downloading VR.zip..."), statuses.end());
+    for (const std::string& status : statuses) EXPECT_EQ(status.find("RE2: RE2:"), std::string::npos) << status;
 
     EXPECT_EQ(test::read_file(game / "dinput8.dll"), "LOADER");
     EXPECT_EQ(test::read_file(game / "openvr_api.dll"), "VR-OPENVR");
@@ -279,6 +288,68 @@ TEST_F(ReFrameworkWindowTest, FullUninstallPutsOriginalsBackAndResetsTheGame) {
     EXPECT_FALSE(app->selected_game_key.has_value());
     EXPECT_EQ(app->release_var.str(), "Latest: Nightly 01 (nightly-01)\nSelect a game to compare installed status.");
     EXPECT_NE(events().find("| full_mod_uninstall | RE2 | failed=0 | removed="), std::string::npos) << events();
+}
+
+// The user's own loader is replaced by the framework's and comes back; the log and the event
+// count what went and what came back, whichever way the unrecorded files were answered.
+TEST_F(ReFrameworkWindowTest, FullUninstallCountsWhatWentAndWhatCameBack) {
+    struct Case {
+        const char* label;
+        Json answer;
+        bool config_stays;
+        std::vector<std::string> removed;  // relative to the game folder
+    };
+    const Case cases[] = {
+        {UNRECORDED_KEEP, "keep", true, {"reframework", "Backup"}},
+        {UNRECORDED_REMOVE_ALL, true, false, {"re2_fw_config.txt", "reframework", "Backup"}},
+    };
+    serve_release();
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::write_file(game / "dinput8.dll", "USER-LOADER");
+        if (!app->selected_game_key) app->select_game("RE2");  // the uninstall deselects it
+        test::wait_until_settled(*app);
+        press_button("renderer_normal");
+        if (!re().release_data) {
+            press_button("tarnvik_check");
+            ASSERT_TRUE(wait_until([&] { return re().release_data.has_value() && !app->is_game_busy("RE2"); }));
+        }
+        bool installed = false;
+        test::press_next(true);  // the runtime dialog
+        press_button("tarnvik_install");
+        test::press_next(true, [&](QDialog*) { installed = true; });
+        ASSERT_TRUE(wait_until([&] { return installed && !app->is_game_busy("RE2"); }));
+        test::write_file(game / "re2_fw_config.txt", "written by the framework");
+
+        std::string done;
+        test::press_next(c.answer);
+        test::press_next(true);  // "Are you sure?"
+        test::press_next(true, [&](QDialog* d) { done = test::popup_message(d); });
+        press_button("full_uninstall");
+        ASSERT_TRUE(wait_until([&] { return !done.empty(); }));
+        EXPECT_EQ(test::read_file(game / "dinput8.dll"), "USER-LOADER");
+        EXPECT_EQ(test::read_file(game / "openvr_api.dll"), "GAME-OPENVR");
+        EXPECT_EQ(fs::exists(game / "re2_fw_config.txt"), c.config_stays);
+
+        // The loader and the runtime library are the game's again; the rest went.
+        const std::size_t count = c.removed.size() + 2;
+        const std::string log = app->log_text();
+        EXPECT_NE(log.find("Removed items: " + std::to_string(count) + "\n"), std::string::npos) << log;
+        for (const std::string& rel : c.removed)
+            EXPECT_NE(log.find("Removed: " + normalize_path(path_utf8(game / rel)) + "\n"), std::string::npos)
+                << rel << "\n" << log;
+        for (const char* rel : {"dinput8.dll", "openvr_api.dll"})
+            EXPECT_NE(log.find("Put back the game's own file: " + normalize_path(path_utf8(game / rel))),
+                      std::string::npos)
+                << rel << "\n" << log;
+        EXPECT_NE(events().find("| full_mod_uninstall | RE2 | failed=0 | removed=" + std::to_string(count) + "\n"),
+                  std::string::npos)
+            << events();
+        fs::remove(game / "re2_fw_config.txt");
+        fs::remove(hub_data_dir() / EVENT_LOG_FILE);
+        app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, now_epoch());
+    }
 }
 
 }  // namespace

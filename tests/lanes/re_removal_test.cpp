@@ -110,8 +110,12 @@ TEST_F(ReRemovalTest, UnrecordedFilesGoOnlyWithConsent) {
         EXPECT_EQ(test::read_file(game / "dinput8.dll"), "GAME-LOADER");
         EXPECT_EQ(fs::exists(game / "openxr_loader.dll"), !c.agreed);
         EXPECT_EQ(fs::exists(game / "reframework" / "plugins" / "old.dll"), !c.agreed);
-        for (const std::string& p : expected)
-            EXPECT_EQ(std::count(r.removed_items.begin(), r.removed_items.end(), p), c.agreed ? 1 : 0) << p;
+        // What went is counted, whoever took it: the restore or the removal after it.
+        std::vector<std::string> went = c.agreed ? expected : std::vector<std::string>{};
+        went.push_back(path_utf8(game / "Backup"));
+        EXPECT_EQ(r.removed_items, went);
+        EXPECT_EQ(r.put_back, std::vector<std::string>{path_utf8(game / "dinput8.dll")});
+        EXPECT_EQ(r.removed_count(), went.size() + 1);
     }
 }
 

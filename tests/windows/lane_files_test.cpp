@@ -134,8 +134,8 @@ TEST_F(WinLaneFilesTest, ALinkInsideTheGameFolderIsRefusedBeforeAnythingIsWritte
     // tools/windows_tests.sh made D:\link-fixture\Game\reframework a link to D:\link-fixture\elsewhere.
     const std::string game = "D:\\link-fixture\\Game", elsewhere = "D:\\link-fixture\\elsewhere";
     ASSERT_TRUE(exists(game + "\\reframework")) << "the link fixture is missing";
-    EXPECT_TRUE(iequals(platform::resolved_link_target(game + "\\reframework"), elsewhere))
-        << platform::resolved_link_target(game + "\\reframework");
+    EXPECT_TRUE(iequals(platform::link_final_path(game + "\\reframework"), elsewhere))
+        << platform::link_final_path(game + "\\reframework");
     write_file(game + "\\re2.exe", "game");
     write_file(game + "\\dinput8.dll", "framework");
     const std::string zip = at("reloaded.zip");

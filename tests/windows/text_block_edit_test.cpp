@@ -1,5 +1,5 @@
-// The text-block edit on Windows: files below a non-ASCII folder, the read-only and hidden
-// attributes, and a UTF-16 file with CR LF line ends as the games write them.
+// The text-block edit on Windows: files below a non-ASCII folder, the read-only, hidden and
+// system attributes, and a UTF-16 file with CR LF line ends as the games write them.
 #include <windows.h>
 
 #include "core/errors.h"
@@ -10,6 +10,7 @@
 namespace hub {
 namespace {
 
+using wintest::exists;
 using wintest::read_file;
 using wintest::write_file;
 
@@ -30,7 +31,9 @@ TEST_F(WinTextBlockEditTest, AUtf16FileWithCrLfKeepsItsFormAttributesStayAndRead
         DWORD attribute;
         bool refused;
     };
-    for (const Case& c : {Case{"hidden", FILE_ATTRIBUTE_HIDDEN, false}, Case{"read-only", FILE_ATTRIBUTE_READONLY, true}}) {
+    for (const Case& c : {Case{"hidden", FILE_ATTRIBUTE_HIDDEN, false},
+                          Case{"hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false},
+                          Case{"read-only", FILE_ATTRIBUTE_READONLY, true}}) {
         SCOPED_TRACE(c.what);
         write_file(file(), utf16);
         ASSERT_TRUE(SetFileAttributesW(to_path(file()).c_str(), c.attribute));
@@ -38,6 +41,8 @@ TEST_F(WinTextBlockEditTest, AUtf16FileWithCrLfKeepsItsFormAttributesStayAndRead
             EXPECT_TRUE(add_text_block(file(), BLOCK).changed);
             EXPECT_FALSE(c.refused) << "a read-only file was changed";
             EXPECT_TRUE(text_file_has_block(file(), BLOCK));
+            EXPECT_EQ(attributes(file()) & c.attribute, c.attribute) << "the new text lost the attributes";
+            EXPECT_FALSE(exists(file() + TEXT_EDIT_NEW_TEXT_SUFFIX));
             const std::string edited = read_file(file());
             EXPECT_EQ(edited.substr(0, utf16.size()), utf16);
             // The block is written as the file is: UTF-16 LE, every line ending in CR LF.
@@ -58,9 +63,28 @@ TEST_F(WinTextBlockEditTest, AUtf16FileWithCrLfKeepsItsFormAttributesStayAndRead
             EXPECT_NE(std::string(e.what()).find("is read-only"), std::string::npos) << e.what();
         }
         EXPECT_EQ(read_file(file()), utf16);
-        EXPECT_TRUE(attributes(file()) & c.attribute);
+        EXPECT_EQ(attributes(file()) & c.attribute, c.attribute);
         SetFileAttributesW(to_path(file()).c_str(), FILE_ATTRIBUTE_NORMAL);
     }
+}
+
+TEST_F(WinTextBlockEditTest, ALinkToTheFileStaysALinkAndItsTargetIsEdited) {
+    // tools/windows_tests.sh made D:\link-fixture\Config\Engine.ini a link to
+    // D:\link-fixture\elsewhere\Engine.ini, which is written here.
+    const std::string link = "D:\\link-fixture\\Config\\Engine.ini", target = "D:\\link-fixture\\elsewhere\\Engine.ini";
+    write_file(target, "[A]\r\n");
+    ASSERT_EQ(read_file(link), "[A]\r\n") << "the link fixture is missing";
+
+    const TextBlockEditResult added = add_text_block(link, BLOCK);
+    EXPECT_TRUE(iequals(added.file, target)) << added.file;
+    EXPECT_EQ(read_file(target), "[A]\r\n\r\n; HUB START\r\n[SystemSettings]\r\nr.Grain=0\r\n; HUB END\r\n");
+    EXPECT_TRUE(remove_text_block(link, BLOCK).changed);
+    EXPECT_EQ(read_file(target), "[A]\r\n");
+    // Still a link: what the target holds is what the link shows.
+    write_file(target, "[B]\r\n");
+    EXPECT_EQ(read_file(link), "[B]\r\n");
+    EXPECT_FALSE(exists(target + TEXT_EDIT_NEW_TEXT_SUFFIX));
+    EXPECT_FALSE(exists(link + TEXT_EDIT_NEW_TEXT_SUFFIX));
 }
 
 }  // namespace

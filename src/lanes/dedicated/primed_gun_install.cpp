@@ -131,7 +131,7 @@ PrimedGunDownload download_primed_gun_zip(const std::string& url, const std::str
 
 std::string primed_gun_unchecked_advice() {
     return std::string("The Hub has no published checksum for Primed Gun v") + PRIMED_GUN_VERSION +
-           ". Install it only if these details match what the Primed Gun release page shows.";
+           ". Install it only if its name and size match what the Primed Gun release page shows.";
 }
 
 // ---------------------------------------------------------------- install

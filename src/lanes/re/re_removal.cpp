@@ -55,6 +55,23 @@ void remove_tree_sparing(const fs::path& root, const fs::path& dir, const std::s
     }
 }
 
+// Where a path stands in the lists of what the RE lanes place: the root files in their order,
+// then the folders (with what is inside them), then anything else, then "Backup".
+std::size_t re_item_rank(const fs::path& root, const std::string& path) {
+    const std::string key = removal_key(path_utf8(relative_to(to_path(path), root)));
+    const std::string top = key.substr(0, key.find('/'));
+    std::size_t rank = 0;
+    for (const char* name : RE_HUB_ROOT_FILES) {
+        if (key == removal_key(name)) return rank;
+        ++rank;
+    }
+    for (const char* name : RE_HUB_ROOT_FOLDERS) {
+        if (top == removal_key(name)) return rank;
+        ++rank;
+    }
+    return top == removal_key(GAME_BACKUP_DIR_NAME) ? rank + 1 : rank;
+}
+
 void check_root(const std::string& game_key, const std::string& game_root) {
     if (game_key.empty() || game_root.empty() || !path_is_dir(to_path(game_root)))
         throw HubError(SELECTED_GAME_FOLDER_NOT_FOUND);
@@ -181,14 +198,38 @@ FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const 
     std::vector<std::string> declined;
     for (const std::string& p : re_unrecorded_files(result.game_root))
         if (!consent.agrees_to(p)) declined.push_back(p);
+    // The restores delete and put back without naming each path; the look before tells what went.
+    const RemovalWitness witness = RemovalWitness::of_restore_points(result.game_root);
     RestoreAllResult restored = restore_active_restore_points(result.game_root);
     RemovalLists lists = remove_re_hub_files(game_key, result.game_root, restored.all_restored, restored.originals,
                                              declined, result.kept_items);
     result.restored = std::move(restored.restored);
-    result.removed_items = std::move(lists.removed_items);
+    result.removed_items = witness.gone(lists.removed_items);
+    result.put_back = witness.put_back(restored.originals);
+    const fs::path base = to_path(result.game_root);
+    std::stable_sort(result.removed_items.begin(), result.removed_items.end(),
+                     [&](const std::string& a, const std::string& b) {
+                         return re_item_rank(base, a) < re_item_rank(base, b);
+                     });
     result.failed_items = std::move(restored.failed_items);
     result.failed_items.insert(result.failed_items.end(), lists.failed_items.begin(), lists.failed_items.end());
     return result;
+}
+
+std::vector<std::string> full_uninstall_item_lines(const FullUninstallResult& result) {
+    struct Item {
+        std::string line;
+        std::size_t rank;
+    };
+    const fs::path base = to_path(result.game_root);
+    std::vector<Item> items;
+    for (const std::string& p : result.removed_items) items.push_back({"Removed: " + p, re_item_rank(base, p)});
+    for (const std::string& p : result.put_back)
+        items.push_back({"Put back the game's own file: " + p, re_item_rank(base, p)});
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.rank < b.rank; });
+    std::vector<std::string> lines;
+    for (Item& item : items) lines.push_back(std::move(item.line));
+    return lines;
 }
 
 }  // namespace hub

@@ -2,6 +2,7 @@
 // RE lanes place in a game root removed. No widgets; runs on the UI thread.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -61,9 +62,13 @@ struct FullUninstallResult {
     std::string game;
     std::string game_root;
     std::vector<std::string> restored;  // restore points put back first
+    // What went, by the restores or the removal after them, in the order of the lists above
+    // (a folder stands for what was in it), and the game's own files back in place of the hub's.
     std::vector<std::string> removed_items;
+    std::vector<std::string> put_back;
     std::vector<std::string> failed_items;
     std::vector<std::string> kept_items;  // unrecorded, left at the user's choice
+    std::size_t removed_count() const { return removed_items.size() + put_back.size(); }
 };
 // The full uninstall's file work: root and write checks, every restore point put back,
 // then remove_re_hub_files; "Backup" stays whole when a restore failed. Of what no restore
@@ -71,5 +76,8 @@ struct FullUninstallResult {
 // to goes.
 FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const std::string& game_root,
                                              const UnrecordedConsent& consent = {});
+// One activity-log line for each item counted in removed_count(), in the order of the lists
+// above: "Removed: <path>" or "Put back the game's own file: <path>".
+std::vector<std::string> full_uninstall_item_lines(const FullUninstallResult& result);
 
 }  // namespace hub

@@ -48,10 +48,10 @@ std::string epic_installed_list_path() {
     return path_utf8(join_relative(to_path(data), "Epic\\UnrealEngineLauncher\\LauncherInstalled.dat"));
 }
 
-std::vector<std::string> platform_watch_paths() {
-    std::vector<std::string> out = steam_manifest_folders();
+RootsWatch platform_roots_watch(const PlatformRoots& roots) {
+    RootsWatch out = steam_roots_watch(roots.get(PLATFORM_STEAM));
     for (std::string p : {epic_manifests_dir(), epic_installed_list_path()})
-        if (!p.empty()) out.push_back(std::move(p));
+        if (!p.empty()) out.every_look.push_back(std::move(p));
     return out;
 }
 

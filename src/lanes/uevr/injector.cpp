@@ -314,12 +314,16 @@ std::optional<std::string> find_downloaded_chihuahua_file(const std::vector<std:
 }
 
 std::string chihuahua_install_confirmation_text(const ChihuahuaFileFacts& facts) {
-    return unchecked_file_question(facts,
-                                   std::string("The Hub has no published checksum for Chihuahua ") +
-                                       CHIHUAHUA_RELEASE_TAG +
-                                       ". Install it only if you downloaded this file yourself from the Chihuahua "
-                                       "release page.",
-                                   "Chihuahua file");
+    const std::string head = std::string("The Hub has no published checksum for Chihuahua ") + CHIHUAHUA_RELEASE_TAG;
+    // Only the name and size can be compared with the release page, and without its address
+    // there is no page to point to.
+    const std::string advice =
+        chihuahua_release_page().empty()
+            ? head + ", and this build has no address for its release page to compare this file with. Install it "
+                     "only if you trust where you got it."
+            : head + ". Install it only if you downloaded this file yourself from the Chihuahua release page and its "
+                     "name and size match what that page shows.";
+    return unchecked_file_question(facts, advice, "Chihuahua file");
 }
 
 std::string chihuahua_install_confirmation_text(const std::string& path) {

@@ -97,7 +97,9 @@ ValidationResult looks_like_chihuahua_download(const std::string& path);
 // Hill 2's); names only, the caller validates. Never raises.
 std::optional<std::string> find_downloaded_chihuahua_file(const std::vector<std::string>& search_dirs = {});
 
-// The text the install confirmation shows for the file: the hub knows no checksum.
+// The text the install confirmation shows for the file: the hub knows no checksum, so the
+// user is told to compare its name and size with the release page, or, when the build has
+// no address for that page, that there is none to compare with.
 std::string chihuahua_install_confirmation_text(const ChihuahuaFileFacts& facts);
 // The same for the file at `path`, or why it could not be read. Never raises.
 std::string chihuahua_install_confirmation_text(const std::string& path);

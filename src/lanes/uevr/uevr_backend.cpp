@@ -26,7 +26,7 @@ std::optional<std::string> UevrBackend::detect_root(const std::string& game_key)
         case UevrRootSearch::SteamPlatform: break;
     }
     const PlatformRoots roots = detect_uevr_lane_roots(lane_);
-    remember_platform_roots(game_key, roots, platform_watch_paths());
+    remember_platform_roots(game_key, roots, platform_roots_watch);
     if (lane_.root_search == UevrRootSearch::SteamPlatform) return roots.get(PLATFORM_STEAM);
     std::string choice;
     if (lane_.platform_choice_key) {

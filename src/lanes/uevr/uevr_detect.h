@@ -9,6 +9,7 @@
 #include <vector>
 #include "core/detection.h"
 #include "core/json.h"
+#include "core/roots_watch.h"
 #include "lanes/uevr/uevr_lanes.h"
 
 namespace hub {
@@ -56,9 +57,10 @@ std::optional<Json> read_json_if_exists(const std::string& path);
 // "<ProgramData>\Epic\UnrealEngineLauncher\LauncherInstalled.dat"; "" without ProgramData.
 std::string epic_manifests_dir();
 std::string epic_installed_list_path();
-// What a roots map watches for a copy installed or removed: Steam's manifest folders
-// (core/steam.h) and the Epic launcher's manifest folder and installed list.
-std::vector<std::string> platform_watch_paths();
+// What a roots map watches for a copy installed or removed: Steam's library list and
+// manifest folders (steam_roots_watch) and the Epic launcher's manifest folder and
+// installed list, both at every look.
+RootsWatch platform_roots_watch(const PlatformRoots& roots);
 // The Epic Games Store copies of the three Steam-or-Epic games: the launcher's ".item"
 // manifests, then its installed list, then the game's usual folders (epic_detect.cpp).
 std::optional<std::string> detect_swjo_epic_root();

@@ -17,6 +17,13 @@ namespace {
 
 constexpr const char* ENGINE_INI_RELATIVE = "DeadIsland\\Saved\\Config\\WindowsNoEditor\\Engine.ini";
 
+TextBlockEditOptions di2_film_grain_edit_options() {
+    TextBlockEditOptions options;
+    options.game_key = "DI2";
+    options.create_folders = true;
+    return options;
+}
+
 }  // namespace
 
 const TextBlock& di2_film_grain_text_block() {
@@ -105,8 +112,7 @@ Di2FilmGrainRemoveResult remove_di2_film_grain_override(const std::optional<std:
     const std::optional<std::string> holding = find_di2_film_grain_marker_path(game_root);
     const std::string target = holding.value_or(get_di2_engine_ini_path());
     if (holding) return {target, false, true};
-    safe_makedirs(path_utf8(to_path(target).parent_path()));
-    const TextBlockEditResult edit = add_text_block(target, di2_film_grain_text_block());
+    const TextBlockEditResult edit = add_text_block(target, di2_film_grain_text_block(), di2_film_grain_edit_options());
     return {target, edit.changed, !edit.changed};
 }
 
@@ -115,7 +121,7 @@ Di2FilmGrainRestoreResult restore_di2_film_grain_override(const std::optional<st
     const std::vector<std::string> candidates = get_di2_engine_ini_candidate_paths(game_root);
     for (const std::string& p : candidates) {
         if (!path_is_file(to_path(p))) continue;
-        if (!remove_text_block(p, di2_film_grain_text_block()).changed) continue;
+        if (!remove_text_block(p, di2_film_grain_text_block(), di2_film_grain_edit_options()).changed) continue;
         out.changed_paths.push_back(p);
     }
     out.changed = !out.changed_paths.empty();

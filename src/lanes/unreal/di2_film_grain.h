@@ -54,8 +54,9 @@ struct Di2FilmGrainRemoveResult {
     bool already_applied = false;
 };
 // Adds the block to the first candidate holding one, else to the canonical file
-// (folders created). Raises HubError (a read-only file, a dangling link, a folder in
-// its place); a file not yet written stays as it was.
+// (folders created, and a created file and its folders recorded as the hub's). Raises
+// HubError (a read-only file, a dangling link, a folder in its place); a file not yet
+// written stays as it was.
 Di2FilmGrainRemoveResult remove_di2_film_grain_override(const std::optional<std::string>& game_root = std::nullopt);
 
 struct Di2FilmGrainRestoreResult {
@@ -64,7 +65,8 @@ struct Di2FilmGrainRestoreResult {
     bool already_removed = false;
     std::vector<std::string> changed_paths;
 };
-// Cuts the first block out of every candidate file that holds one. Raises HubError.
+// Cuts the first block out of every candidate file that holds one; a file the hub created
+// that holds nothing else goes again, with the folders made for it. Raises HubError.
 Di2FilmGrainRestoreResult restore_di2_film_grain_override(const std::optional<std::string>& game_root = std::nullopt);
 
 }  // namespace hub

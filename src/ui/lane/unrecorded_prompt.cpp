@@ -11,10 +11,11 @@ std::optional<UnrecordedConsent> confirm_removal(PopupToolkit& popups, const std
         if (!popups.ask_yes_no(question, heading)) return std::nullopt;
         return UnrecordedConsent{};
     }
-    // Paths are long: a wide popup, and room for the list.
+    // Paths are long: a wide popup, and room for the list. Keeping them is the safe way on,
+    // so it is the emphasised first button.
     const PopupValue answer = popups.show_hub_popup(
         heading, unrecorded_confirmation_text(question, unrecorded), "confirm",
-        {{UNRECORDED_REMOVE_ALL, true, "Accent.TButton"}, {UNRECORDED_KEEP, "keep", "Ghost.TButton"},
+        {{UNRECORDED_KEEP, "keep", "Accent.TButton"}, {UNRECORDED_REMOVE_ALL, true, "Ghost.TButton"},
          {"Cancel", false, "Ghost.TButton"}},
         {}, nullptr, 820, 30);
     if (answer == true) return UnrecordedConsent(unrecorded);

@@ -11,8 +11,9 @@ namespace hub {
 class PopupToolkit;
 
 // The removal's question. Without unrecorded paths: Yes / No, and Yes agrees to nothing
-// more. With them the question lists them and asks "Remove All" (agrees to every listed
-// path), "Keep Listed Files" (agrees to none) or "Cancel". Nothing: the user stopped.
+// more. With them the question lists them and asks "Keep Listed Files" (agrees to none, the
+// emphasised first button), "Remove All" (agrees to every listed path) or "Cancel".
+// Nothing: the user stopped.
 std::optional<UnrecordedConsent> confirm_removal(PopupToolkit& popups, const std::string& question,
                                                  const std::string& heading,
                                                  const std::vector<std::string>& unrecorded);

@@ -239,7 +239,10 @@ void ReController::execute_install_tarnvik() {
             return install_tarnvik(game_key, data, game_root, opts.runtime, opts.renderer, preserve,
                                    [this, game_key](const std::string& line) {
                                        host().post_to_ui([this, game_key, line] {
-                                           host().set_status(line, game_key);
+                                           // The status line names the game itself.
+                                           const std::string own = game_key + ": ";
+                                           host().set_status(line.rfind(own, 0) == 0 ? line.substr(own.size()) : line,
+                                                             game_key);
                                            host().log(line);
                                        });
                                    },
@@ -332,19 +335,18 @@ void ReController::execute_full_mod_uninstall() {
 
         host().log(key + ": Full mod uninstall complete.", true);
         for (const std::string& component : result.restored) host().log("Restored backup: " + component);
-        host().log("Removed items: " + std::to_string(result.removed_items.size()));
-        for (std::size_t i = 0; i < result.removed_items.size() && i < LOGGED_REMOVED_ITEMS; ++i)
-            host().log("Removed: " + result.removed_items[i]);
-        if (result.removed_items.size() > LOGGED_REMOVED_ITEMS)
-            host().log("...and " + std::to_string(result.removed_items.size() - LOGGED_REMOVED_ITEMS) +
-                       " more item(s).");
+        const std::vector<std::string> items = full_uninstall_item_lines(result);
+        host().log("Removed items: " + std::to_string(items.size()));
+        for (std::size_t i = 0; i < items.size() && i < LOGGED_REMOVED_ITEMS; ++i) host().log(items[i]);
+        if (items.size() > LOGGED_REMOVED_ITEMS)
+            host().log("...and " + std::to_string(items.size() - LOGGED_REMOVED_ITEMS) + " more item(s).");
         if (!result.failed_items.empty()) {
             host().log("Some items could not be removed:");
             for (const std::string& f : result.failed_items) host().log(f);
         }
         for (const std::string& line : kept_unrecorded_log_lines(result.kept_items)) host().log(line);
         append_event_log("full_mod_uninstall", key,
-                         Json{{"removed", result.removed_items.size()}, {"failed", result.failed_items.size()}});
+                         Json{{"removed", result.removed_count()}, {"failed", result.failed_items.size()}});
     } catch (const std::exception& e) {
         host().handle_error(std::string("Full mod uninstall failed: ") + e.what());
         return;

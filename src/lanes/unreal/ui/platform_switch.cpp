@@ -24,7 +24,7 @@ PlatformRoots lane_platform_roots(const UnrealLaneSpec& lane, bool fresh) {
     } catch (...) {
         roots = PlatformRoots{};
     }
-    remember_platform_roots(lane.key, roots, platform_watch_paths());
+    remember_platform_roots(lane.key, roots, platform_roots_watch);
     return roots;
 }
 
