@@ -38,14 +38,22 @@ fi
 "$WINE" cmd.exe /c exit 0 >/dev/null 2>&1 || fail "Wine could not start a program (prefix $WINEPREFIX)."
 [ "${WINDOWS_BUILD_ONLY:-0}" = 1 ] && exit 0
 # Drives D: and F: of the prefix, each a fresh folder of its own (a game library on a second
-# disk), and on D: a folder holding a link to another folder and one holding a link to a
-# file (whose target the test writes), which a Windows test program cannot make under Wine;
-# Wine shows the folder link as a reparse point, the file link as the file.
+# disk), and on D: the links the tests need, which a Windows test program cannot make under
+# Wine: a link to a folder inside a game folder, a link to a file (whose target the test
+# writes), and a link at each folder the hub's kit keeps its own files in, one game folder each
+# (kit-links/<folder, "/" as "-">/Game), each leading to a folder "elsewhere" beside it. Wine
+# shows a folder link as a reparse point, a file link as the file.
 DRIVES="$BUILD/wine-drives"
 rm -rf "$DRIVES"
 mkdir -p "$DRIVES/d/link-fixture/Game" "$DRIVES/d/link-fixture/elsewhere" "$DRIVES/d/link-fixture/Config" "$DRIVES/f"
 ln -s ../elsewhere "$DRIVES/d/link-fixture/Game/reframework"
 ln -s ../elsewhere/Engine.ini "$DRIVES/d/link-fixture/Config/Engine.ini"
+component=Backup/Dunmere-Hub/RE2-Tarnvik
+for place in Backup Backup/Dunmere-Hub "$component" "$component/staging" "$component/latest"; do
+  fixture="$DRIVES/d/kit-links/${place//\//-}"
+  mkdir -p "$fixture/Game/$(dirname "$place")" "$fixture/elsewhere"
+  ln -s "$fixture/elsewhere" "$fixture/Game/$place"
+done
 ln -sfn "$DRIVES/d" "$WINEPREFIX/dosdevices/d:"
 ln -sfn "$DRIVES/f" "$WINEPREFIX/dosdevices/f:"
 # A hung test fails the run instead of holding CI.

@@ -151,7 +151,7 @@ std::string get_user_downloads_dir() {
 
 std::string normalize_path(const std::string& path) {
     std::error_code ec;
-    fs::path p = to_path(path);
+    fs::path p = plain_path(to_path(path));
     if (p.empty()) {
         const fs::path cwd = fs::current_path(ec);
         return ec ? std::string() : path_utf8(cwd.lexically_normal());

@@ -78,12 +78,14 @@ std::optional<DiskSpace> real_disk_space(const std::string& path) {
     const std::optional<fs::path> at = nearest_existing(path);
     if (!at) return std::nullopt;
     std::error_code ec;
-    const fs::space_info info = fs::space(*at, ec);
+    fs::space_info info = fs::space(*at, ec);
+    // Wine takes no extended-length form here; the drive's root answers for the whole drive.
+    if (ec) info = fs::space(plain_path(*at).root_path(), ec);
     if (ec) return std::nullopt;
     DiskSpace out;
     out.available = info.available;
 #if defined(_WIN32)
-    out.volume = ascii_lower(path_utf8(at->root_name()));  // "c:" or "\\server\share"
+    out.volume = ascii_lower(path_utf8(plain_path(*at).root_name()));  // "c:" or "\\server\share"
 #else
     struct stat st {};
     if (::stat(at->c_str(), &st) != 0) return std::nullopt;

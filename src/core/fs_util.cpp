@@ -5,17 +5,33 @@
 
 #include "core/app_paths.h"
 #include "core/kit_step.h"
+#include "platform/platform.h"
 
 namespace hub {
 
 fs::path to_path(std::string_view utf8) {
-    std::u8string u(utf8.begin(), utf8.end());
-    return fs::path(u);
+    if constexpr (platform::WINDOWS_BUILD) {
+        if (utf8.size() >= platform::LONG_PATH_FROM) {
+            const std::string native = platform::extended_length_path(std::string(utf8));
+            return fs::path(std::u8string(native.begin(), native.end()));
+        }
+    }
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
 std::string path_utf8(const fs::path& p) {
     const std::u8string u = p.u8string();
-    return std::string(u.begin(), u.end());
+    return platform::without_extended_length_prefix(std::string(u.begin(), u.end()));
+}
+
+fs::path plain_path(const fs::path& p) {
+    if constexpr (!platform::WINDOWS_BUILD) return p;
+    const std::string text = path_utf8(p);
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+fs::path relative_to(const fs::path& p, const fs::path& base) {
+    return plain_path(p).lexically_relative(plain_path(base));
 }
 
 std::vector<std::string> split_path_components(std::string_view relative) {

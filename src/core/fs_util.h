@@ -8,9 +8,17 @@
 namespace hub {
 namespace fs = std::filesystem;
 
-// UTF-8 text <-> path, the same on Windows (wide) and here.
+// UTF-8 text <-> path, the same on Windows (wide) and here. On Windows a full path long
+// enough to need it takes the extended-length form ("\\?\C:\...", see
+// platform::extended_length_path), so the file calls take it at any length; path_utf8 gives
+// the path back as its user knows it.
 fs::path to_path(std::string_view utf8);
 std::string path_utf8(const fs::path& p);
+// The path without the extended-length prefix: the form to take apart and compare (root
+// name, relative parts), which the standard library misreads in the prefixed form.
+fs::path plain_path(const fs::path& p);
+// `p` relative to `base` (std::filesystem's lexically_relative, of the plain forms).
+fs::path relative_to(const fs::path& p, const fs::path& base);
 
 // The components of a relative path written with either separator
 // ("Assets\\Cards\\RE2.jpg"), empty components dropped.

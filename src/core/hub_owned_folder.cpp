@@ -106,7 +106,7 @@ bool is_hub_owned_folder(const HubOwnedFolder& folder) {
     try {
         if (folder.path.empty() || folder.marker_name.empty()) return false;
         const fs::path dir = to_path(normalize_path(folder.path));
-        return is_real_folder(dir) && fs::is_regular_file(status_no_follow(dir / to_path(folder.marker_name)));
+        return is_real_folder(dir) && is_real_file(dir / to_path(folder.marker_name));
     } catch (...) {
         return false;
     }

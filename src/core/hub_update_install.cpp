@@ -16,6 +16,7 @@
 #include "core/registry.h"
 #include "core/shell_integration.h"
 #include "core/version_compare.h"
+#include "core/write_guard.h"
 #include "core/zip_extract.h"
 
 namespace hub {
@@ -88,7 +89,7 @@ void safe_remove_hub_update_version_dir(const std::string& version_dir) {
     const fs::path root = to_path(dir);
     std::error_code ec;
     // A link in place of the folder: only the link goes, never what it points at.
-    if (fs::is_symlink(fs::symlink_status(root, ec))) {
+    if (is_link_or_junction(root)) {
         remove_one_path(dir, ec);
         if (ec) throw HubError(error_text(ec, root));
         return;
@@ -244,7 +245,7 @@ std::string get_running_hub_update_version_root(const std::string& exe_path) {
         const std::string exe_dir = normalize_path(path_utf8(to_path(normalize_path(exe_path)).parent_path()));
         const std::string versions = get_hub_versions_dir();
         if (exe_dir == versions || !is_path_inside_folder(exe_dir, versions)) return {};
-        const fs::path rel = to_path(exe_dir).lexically_relative(to_path(versions));
+        const fs::path rel = relative_to(to_path(exe_dir), to_path(versions));
         if (rel.empty()) return {};
         const std::string first = path_utf8(*rel.begin());
         if (is_dot_name(first)) return {};

@@ -14,6 +14,7 @@
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/work_journal.h"
+#include "core/write_guard.h"
 
 namespace hub {
 namespace {
@@ -40,10 +41,7 @@ bool exists_no_follow(const std::string& path) {
     return fs::exists(fs::symlink_status(to_path(path), ec));
 }
 
-bool is_plain_file(const std::string& path) {
-    std::error_code ec;
-    return fs::is_regular_file(fs::symlink_status(to_path(path), ec));
-}
+bool is_plain_file(const std::string& path) { return is_real_file(to_path(path)); }
 
 bool is_bare_name(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;

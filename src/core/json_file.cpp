@@ -13,6 +13,7 @@
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
 #include "core/kit_step.h"
+#include "core/write_guard.h"
 #include "platform/platform.h"
 
 namespace hub {
@@ -156,7 +157,7 @@ std::vector<std::string> remove_stale_save_temps(const std::string& dir, std::ch
         const auto now = fs::file_time_type::clock::now();
         for (fs::directory_iterator it(to_path(dir), ec), end; !ec && it != end; it.increment(ec)) {
             std::error_code e;
-            if (!it->is_regular_file(e) || it->is_symlink(e)) continue;
+            if (!is_real_file(it->path())) continue;
             if (!is_save_temp_name(path_utf8(it->path().filename()))) continue;
             const auto written = it->last_write_time(e);
             if (e || now - written < min_age) continue;

@@ -32,9 +32,9 @@ void remove_tree_no_follow(const fs::path& path, std::error_code& first_error, s
         if (failed_path) *failed_path = path_utf8(at);
     };
     std::error_code ec;
-    const fs::file_status s = fs::symlink_status(path, ec);
-    if (ec || !fs::exists(s)) return;
-    if (fs::is_directory(s) && !is_link_or_junction(s)) {
+    const fs::file_type type = file_type_no_follow(path);
+    if (type == fs::file_type::not_found || type == fs::file_type::none) return;
+    if (type == fs::file_type::directory) {
         std::vector<fs::path> children;
         for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) children.push_back(it->path());
         if (ec) fail(ec, path);
@@ -84,15 +84,15 @@ std::vector<std::string> list_all_files(const std::string& root_dir) {
         for (; it != end; it.increment(ec)) {
             if (ec) break;
             std::error_code sec;
-            const fs::file_status link_status = it->symlink_status(sec);
-            if (sec) continue;
+            const fs::file_type type = file_type_no_follow(it->path());
+            if (type == fs::file_type::none || type == fs::file_type::not_found) continue;
             const fs::path rel = rel_dir / it->path().filename();
-            if (!is_link_or_junction(link_status) && fs::is_directory(link_status)) {
+            if (type == fs::file_type::directory) {
                 pending.push_back(rel);
                 continue;
             }
             // A link counts as a file unless it points at a folder, which is not followed.
-            if (is_link_or_junction(link_status) && fs::is_directory(it->status(sec))) continue;
+            if (type == fs::file_type::symlink && fs::is_directory(it->status(sec))) continue;
             std::string text = path_utf8(rel);
             if (should_ignore_mod_file(text)) continue;
             found.emplace_back(ascii_lower(text), std::move(text));
@@ -126,7 +126,7 @@ std::string resolve_effective_source_root(const std::string& extract_dir) {
 
 bool is_protected_folder(const std::string& path) {
     if (path.empty()) return true;
-    const fs::path p = to_path(normalize_path(path));
+    const fs::path p = plain_path(to_path(normalize_path(path)));
     if (p.has_root_path() && p.relative_path().empty()) return true;
     const std::string home = user_profile_dir();
     if (home.empty()) return false;
@@ -263,11 +263,10 @@ void remove_file_or_dir(const std::string& path, std::vector<std::string>& remov
     if (path.empty()) return;
     try {
         const fs::path p = to_path(path);
-        std::error_code ec;
-        const fs::file_status s = fs::symlink_status(p, ec);
-        if (ec || !fs::exists(s)) return;
+        const fs::file_type type = file_type_no_follow(p);
+        if (type == fs::file_type::not_found || type == fs::file_type::none) return;
         std::error_code err;
-        if (fs::is_directory(s) && !is_link_or_junction(s)) {
+        if (type == fs::file_type::directory) {
             if (is_protected_folder(path)) {
                 failed_items.push_back(path + " (Refusing to remove a protected folder.)");
                 return;

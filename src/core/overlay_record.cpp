@@ -27,10 +27,7 @@ bool exists_no_follow(const fs::path& p) {
     return fs::exists(fs::symlink_status(p, ec));
 }
 
-bool is_plain_file(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_regular_file(fs::symlink_status(p, ec));
-}
+bool is_plain_file(const fs::path& p) { return is_real_file(p); }
 
 std::string entry_text(const Json& entry, const char* name) {
     if (!entry.is_object()) return {};
@@ -57,7 +54,7 @@ std::vector<std::string> missing_folders(const fs::path& folder, const fs::path&
     std::vector<std::string> out;
     for (fs::path dir = target.parent_path(); dir != folder && dir.has_relative_path(); dir = dir.parent_path()) {
         if (exists_no_follow(dir)) break;
-        std::string rel = path_utf8(dir.lexically_relative(folder));
+        std::string rel = path_utf8(relative_to(dir, folder));
         std::replace(rel.begin(), rel.end(), '\\', '/');
         out.insert(out.begin(), rel);
         if (dir.parent_path() == dir) break;

@@ -89,7 +89,7 @@ bool folder_holds_files(const std::string& dir) {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(to_path(dir), ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
-        if (it->is_symlink(ec)) {
+        if (is_link_or_junction(it->path())) {
             it.disable_recursion_pending();
             continue;
         }
@@ -357,8 +357,7 @@ std::string link_on_restore_point_path(const std::string& game_root, const std::
     for (const fs::path& p : {base.parent_path().parent_path(), base.parent_path(), base,
                               base / RESTORE_LATEST_DIR_NAME, base / RESTORE_STAGING_DIR_NAME,
                               base / RESTORE_MANIFEST_FILE}) {
-        std::error_code ec;
-        if (is_link_or_junction(fs::symlink_status(p, ec))) return path_utf8(p);
+        if (is_link_or_junction(p)) return path_utf8(p);
     }
     return {};
 }

@@ -13,31 +13,29 @@ std::atomic<WriteFault> g_write_fault{nullptr};
 
 }  // namespace
 
-bool is_link_or_junction(const fs::file_status& status) {
-#if defined(_MSC_VER)
-    if (status.type() == fs::file_type::junction) return true;
-#endif
-    return status.type() == fs::file_type::symlink;
+bool is_link_or_junction(const fs::path& path) { return platform::is_link_path(path_utf8(path)); }
+
+fs::file_type file_type_no_follow(const fs::path& path) {
+    // mingw's symlink_status follows every link: the platform is asked first.
+    if (is_link_or_junction(path)) return fs::file_type::symlink;
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type();
 }
 
-bool is_real_folder(const fs::path& path) {
-    std::error_code ec;
-    const fs::file_status s = fs::symlink_status(path, ec);
-    return !ec && fs::is_directory(s) && !is_link_or_junction(s) && !platform::is_link_path(path_utf8(path));
-}
+bool is_real_folder(const fs::path& path) { return file_type_no_follow(path) == fs::file_type::directory; }
+
+bool is_real_file(const fs::path& path) { return file_type_no_follow(path) == fs::file_type::regular; }
 
 std::string first_link_below(const fs::path& base, const fs::path& target) {
-    const fs::path rel = target.lexically_relative(base);
+    const fs::path rel = relative_to(target, base);
     if (rel.empty()) return {};
     fs::path at = base;
     for (const fs::path& part : rel) {
         if (part.empty() || part == ".") continue;
         at /= part;
-        std::error_code ec;
-        const fs::file_status s = fs::symlink_status(at, ec);
-        if (ec || !fs::exists(s)) return {};  // nothing deeper exists either
-        // mingw's std::filesystem sees no reparse point: Windows is asked too.
-        if (is_link_or_junction(s) || platform::is_link_path(path_utf8(at))) return path_utf8(at);
+        const fs::file_type type = file_type_no_follow(at);
+        if (type == fs::file_type::symlink) return path_utf8(at);
+        if (type == fs::file_type::not_found || type == fs::file_type::none) return {};  // nothing deeper either
     }
     return {};
 }

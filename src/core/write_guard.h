@@ -13,10 +13,17 @@
 
 namespace hub {
 
-// A symbolic link, or (on Windows) a junction: such a path is removed itself, never entered.
-bool is_link_or_junction(const fs::file_status& status);
+// A symbolic link, or (on Windows) a junction or any reparse point naming another place:
+// such a path is removed itself, never entered or written through. Asked of the platform:
+// std::filesystem in the mingw build sees no link at all.
+bool is_link_or_junction(const fs::path& path);
+// What the path itself is, never followed: `symlink` for a link or junction as above,
+// `not_found` when nothing is there, `none` when it could not be read.
+fs::file_type file_type_no_follow(const fs::path& path);
 // A folder that is not itself a link or junction; false on any error.
 bool is_real_folder(const fs::path& path);
+// A regular file that is not itself a link; false on any error.
+bool is_real_file(const fs::path& path);
 
 // The first path from just below `base` down to `target` (included) that exists and is a
 // link or junction, or "" when there is none. `target` lies inside `base`; `base` itself

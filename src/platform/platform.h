@@ -13,6 +13,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -86,8 +87,25 @@ enum class KnownFolder {
 // and Windows its "Windows". "" when unknown or unset.
 std::string known_folder(KnownFolder folder);
 
+// The form of a path that Windows file calls take at any length. A full path ("C:\...",
+// "\\server\share\...") of LONG_PATH_FROM characters or more becomes "\\?\C:\..." or
+// "\\?\UNC\server\share\...", read first as Windows reads a path (either separator, "." and
+// "..", trailing dots and spaces). Anything else (a shorter path, a relative one, a device, one
+// in that form already), and every path off Windows, comes back as given: a shorter path works
+// without the form, while msvcrt.dll's stat (under mingw's std::filesystem) refuses any path
+// holding a "?", and libstdc++ misreads the form's drive root.
+std::string extended_length_path(const std::string& path);
+// MAX_PATH less the 12 characters Windows keeps back when it creates a folder.
+inline constexpr std::size_t LONG_PATH_FROM = 248;
+// The path without that form's prefix, as its user knows it; as given when it has none.
+std::string without_extended_length_prefix(const std::string& path);
+// The length Windows counts for a path (UTF-16 units), and the longest path an outside tool
+// (tar, 7-Zip, UnRAR) takes as an argument there: MAX_PATH less the closing null.
+std::size_t windows_path_length(const std::string& path);
+inline constexpr std::size_t TOOL_PATH_LIMIT = 259;
+
 // fopen by a UTF-8 path (through the wide name on Windows, so any folder name
-// works); null with errno set on failure.
+// works, at any length); null with errno set on failure.
 std::FILE* open_c_file(const std::string& path, const char* mode);
 // True when the path itself (never followed) is a link or a mount point: on Windows a
 // reparse point whose tag names another place, or that reports no tag (Wine's links);

@@ -254,9 +254,28 @@ std::string home_dir() {
     return {};
 }
 
+std::string without_extended_length_prefix(const std::string& path) {
+#ifdef _WIN32
+    if (path.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + path.substr(8);
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (path.size() >= 6 && path.rfind("\\\\?\\", 0) == 0 && letter(path[4]) && path[5] == ':') return path.substr(4);
+#endif
+    return path;
+}
+
+std::size_t windows_path_length(const std::string& path) {
+    std::size_t units = 0;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) ++units;  // a character starts here
+        if (byte >= 0xF0) ++units;           // beyond the first plane: two units
+    }
+    return units;
+}
+
 std::FILE* open_c_file(const std::string& path, const char* mode) {
 #ifdef _WIN32
-    return _wfopen(widen(path).c_str(), widen(mode).c_str());
+    return _wfopen(widen(extended_length_path(path)).c_str(), widen(mode).c_str());
 #else
     return std::fopen(path.c_str(), mode);
 #endif

@@ -354,6 +354,8 @@ std::string known_folder(KnownFolder folder) {
     return {};
 }
 
+std::string extended_length_path(const std::string& path) { return path; }
+
 bool is_link_path(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);

@@ -15,10 +15,17 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#if defined(__MINGW32__)
+#include <dirent.h>
+#endif
+
 #include <algorithm>
+#include <cerrno>
 #include <cwchar>
 #include <filesystem>
 #include <iterator>
+#include <new>
+#include <utility>
 
 #include "platform/platform.h"
 #include "platform/platform_native.h"
@@ -180,6 +187,46 @@ LaunchResult shell_execute(const wchar_t* verb, const std::string& file, const s
 
 std::uint64_t now_ms() { return GetTickCount64(); }
 
+// ---------------------------------------------------------------- long paths
+
+bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// "C:\..." or "\\server\share...": a path that names one place whatever the current folder.
+bool is_fully_qualified(const std::wstring& p) {
+    const bool letter = p.size() >= 3 && ((p[0] >= L'A' && p[0] <= L'Z') || (p[0] >= L'a' && p[0] <= L'z'));
+    if (letter && p[1] == L':' && is_separator(p[2])) return true;
+    // "\\?\..." and "\\.\..." are in the device form already.
+    return p.size() >= 3 && is_separator(p[0]) && is_separator(p[1]) && !is_separator(p[2]) && p[2] != L'?' &&
+           p[2] != L'.';
+}
+
+std::wstring full_path_name(const std::wstring& p) {
+    DWORD n = GetFullPathNameW(p.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return {};
+    std::wstring full(n, L'\0');
+    n = GetFullPathNameW(p.c_str(), DWORD(full.size()), full.data(), nullptr);
+    if (n == 0 || n >= full.size()) return {};
+    full.resize(n);
+    return full;
+}
+
+// What Windows would make of `full` (a full path as GetFullPathNameW answers it) without the
+// MAX_PATH bound: the same place, in the extended-length form.
+std::wstring extended_form_of_full(const std::wstring& full) {
+    if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) return full;  // a device stays one
+    if (full.size() >= 2 && full[0] == L'\\' && full[1] == L'\\') return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+std::wstring extended_length_form(const std::wstring& p) {
+    if (p.size() < LONG_PATH_FROM || !is_fully_qualified(p)) return p;
+    const std::wstring full = full_path_name(p);
+    return full.size() < LONG_PATH_FROM ? p : extended_form_of_full(full);
+}
+
+// The wide name of a UTF-8 path for a file call, at any length.
+std::wstring native_path(const std::string& path) { return extended_length_form(widen(path)); }
+
 // Console programs (cmd, sc, tasklist, PowerShell) write to a pipe in their console's
 // code page, which for the hidden console they get is the OEM code page. Output that
 // is valid UTF-8 (ASCII included) is kept as it is; anything else is read in that code page.
@@ -330,8 +377,12 @@ std::string known_folder(KnownFolder folder) {
     return out;
 }
 
+std::string extended_length_path(const std::string& path) {
+    return path.size() < LONG_PATH_FROM ? path : narrow(native_path(path));  // UTF-8 is never shorter
+}
+
 bool is_link_path(const std::string& path) {
-    const std::wstring w = widen(path);
+    const std::wstring w = native_path(path);
     const DWORD attributes = GetFileAttributesW(w.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
     // Other reparse points (cloud placeholders, deduplicated files) hold their data here.
@@ -343,7 +394,7 @@ bool is_link_path(const std::string& path) {
 }
 
 std::error_code copy_file_replacing(const std::string& from, const std::string& to) {
-    if (CopyFileW(widen(from).c_str(), widen(to).c_str(), FALSE)) return {};
+    if (CopyFileW(native_path(from).c_str(), native_path(to).c_str(), FALSE)) return {};
     return std::error_code(int(GetLastError()), std::system_category());
 }
 
@@ -352,14 +403,14 @@ bool copy_file_times(const std::string& from, const std::string& to) {
     // not depend on how the copy was made.
     namespace fs = std::filesystem;
     std::error_code ec;
-    const auto when = fs::last_write_time(fs::path(widen(from)), ec);
+    const auto when = fs::last_write_time(fs::path(native_path(from)), ec);
     if (ec) return false;
-    fs::last_write_time(fs::path(widen(to)), when, ec);
+    fs::last_write_time(fs::path(native_path(to)), when, ec);
     return !ec;
 }
 
 std::string link_final_path(const std::string& path) {
-    const HANDLE h = CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE h = CreateFileW(native_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return {};
     std::wstring out(MAX_PATH, L'\0');
@@ -372,18 +423,16 @@ std::string link_final_path(const std::string& path) {
     if (n == 0 || n >= out.size()) return {};
     out.resize(n);
     // The answer has the extended-length form: "\\?\C:\..." or "\\?\UNC\server\...".
-    if (out.rfind(L"\\\\?\\UNC\\", 0) == 0) out = L"\\\\" + out.substr(8);
-    else if (out.rfind(L"\\\\?\\", 0) == 0) out = out.substr(4);
-    return narrow(out);
+    return without_extended_length_prefix(narrow(out));
 }
 
 bool copy_file_attributes(const std::string& from, const std::string& to) {
     const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                        FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    const DWORD source = GetFileAttributesW(widen(from).c_str());
+    const DWORD source = GetFileAttributesW(native_path(from).c_str());
     if (source == INVALID_FILE_ATTRIBUTES) return false;
     const DWORD wanted = source & kept;
-    return SetFileAttributesW(widen(to).c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL) != 0;
+    return SetFileAttributesW(native_path(to).c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL) != 0;
 }
 
 // ---------------------------------------------------------------- tools
@@ -584,3 +633,135 @@ CommandResult run(const std::string& program, const std::vector<std::string>& ar
 }  // namespace native
 
 }  // namespace hub::platform
+
+#if defined(__MINGW32__)
+// mingw's folder listing, which std::filesystem's folder iterators stand on, copies the folder's
+// full path into a buffer of MAX_PATH characters and past that lists the current folder instead.
+// These take its place: FindFirstFileW on the extended-length form, at any length.
+namespace {
+
+struct LongPathFolderListing {
+    _wdirent entry{};
+    HANDLE find = INVALID_HANDLE_VALUE;
+    WIN32_FIND_DATAW found{};
+    bool holds_next = false;  // `found` is an entry not handed out yet
+    int next_error = 0;       // the error to report once `found` runs out
+    std::wstring pattern;
+    long position = 0;
+};
+
+int listing_errno(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_NETPATH: return ENOENT;
+        case ERROR_DIRECTORY: return ENOTDIR;
+        case ERROR_ACCESS_DENIED: return EACCES;
+        case ERROR_NOT_ENOUGH_MEMORY: return ENOMEM;
+        default: return EIO;
+    }
+}
+
+// Starts (or starts again) the listing; 0 or the errno of the failure.
+int start_folder_listing(LongPathFolderListing& d) {
+    if (d.find != INVALID_HANDLE_VALUE) FindClose(d.find);
+    d.position = 0;
+    d.next_error = 0;
+    d.find = FindFirstFileW(d.pattern.c_str(), &d.found);
+    d.holds_next = d.find != INVALID_HANDLE_VALUE;
+    if (d.holds_next) return 0;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES ? 0 : listing_errno(error);  // empty
+}
+
+}  // namespace
+
+extern "C" {
+
+_WDIR* __cdecl _wopendir(const wchar_t* path) {
+    using namespace hub::platform;
+    if (!path || !*path) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    const std::wstring full = full_path_name(path);
+    if (full.empty()) {
+        errno = listing_errno(GetLastError());
+        return nullptr;
+    }
+    const std::wstring folder = extended_form_of_full(full);
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        errno = listing_errno(GetLastError());
+        return nullptr;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        errno = ENOTDIR;
+        return nullptr;
+    }
+    auto* d = new (std::nothrow) LongPathFolderListing;
+    if (!d) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    d->pattern = folder + (is_separator(folder.back()) ? L"*" : L"\\*");
+    if (const int err = start_folder_listing(*d)) {
+        if (d->find != INVALID_HANDLE_VALUE) FindClose(d->find);
+        delete d;
+        errno = err;
+        return nullptr;
+    }
+    return reinterpret_cast<_WDIR*>(d);
+}
+
+struct _wdirent* __cdecl _wreaddir(_WDIR* dir) {
+    auto* d = reinterpret_cast<LongPathFolderListing*>(dir);
+    if (!d) {
+        errno = EBADF;
+        return nullptr;
+    }
+    if (!d->holds_next) {
+        if (d->next_error) errno = std::exchange(d->next_error, 0);
+        return nullptr;  // the end: errno untouched
+    }
+    const std::size_t n = std::min(wcslen(d->found.cFileName), std::size(d->entry.d_name) - 1);
+    std::wmemcpy(d->entry.d_name, d->found.cFileName, n);
+    d->entry.d_name[n] = L'\0';
+    d->entry.d_namlen = static_cast<unsigned short>(n);
+    d->holds_next = FindNextFileW(d->find, &d->found) != 0;
+    if (!d->holds_next && GetLastError() != ERROR_NO_MORE_FILES) d->next_error = listing_errno(GetLastError());
+    ++d->position;
+    return &d->entry;
+}
+
+int __cdecl _wclosedir(_WDIR* dir) {
+    auto* d = reinterpret_cast<LongPathFolderListing*>(dir);
+    if (!d) {
+        errno = EBADF;
+        return -1;
+    }
+    if (d->find != INVALID_HANDLE_VALUE) FindClose(d->find);
+    delete d;
+    return 0;
+}
+
+void __cdecl _wrewinddir(_WDIR* dir) {
+    if (auto* d = reinterpret_cast<LongPathFolderListing*>(dir)) start_folder_listing(*d);
+}
+
+long __cdecl _wtelldir(_WDIR* dir) {
+    const auto* d = reinterpret_cast<const LongPathFolderListing*>(dir);
+    return d ? d->position : -1;
+}
+
+void __cdecl _wseekdir(_WDIR* dir, long position) {
+    auto* d = reinterpret_cast<LongPathFolderListing*>(dir);
+    if (!d || position < 0) return;
+    start_folder_listing(*d);
+    while (d->position < position && _wreaddir(dir)) {
+    }
+}
+
+}  // extern "C"
+#endif

@@ -254,6 +254,32 @@ TEST_F(RarExtractTest, TheFailureNamesTheToolsTried) {
     }
 }
 
+// The tools are handed the archive's path as it is: on Windows one past MAX_PATH is named
+// before any tool runs, one at the limit is handed over.
+TEST_F(RarExtractTest, OnWindowsAnArchivePathTooLongForTheToolsIsNamedBeforeAnyToolRuns) {
+    fake_seven_zip(seven_zip_listing({"Path = a.txt\nSize = 1"}), "echo a > \"$out/a.txt\"; exit 0");
+    const auto archive_of_length = [&](std::size_t length) {
+        std::string dir = (root() / "downloads").string();
+        while (length - dir.size() > 50) dir += "/" + std::string(40, 'd');
+        const std::string path = dir + "/" + std::string(length - dir.size() - 5, 'e') + ".rar";
+        write_file(path, "Rar!\x1a\x07\x01\x00 fake archive");
+        return path;
+    };
+    platform::force_windows_mode_for_testing(true);
+    const std::string too_long = archive_of_length(260);
+    const std::string expected = "The path of the SH2 Nexus profile is 260 characters long, more than the 259 the RAR "
+                                 "tools (tar, 7-Zip, WinRAR) can take. Move the archive to a folder with a shorter "
+                                 "path, then try again.\nPath: " + too_long;
+    EXPECT_EQ(test::error_of([&] { list_rar_members(too_long, SH2_ENHANCER_RAR_LABEL); }), expected);
+    EXPECT_EQ(test::error_of([&] { extract_rar_with_available_tool(too_long, dest().string(), SH2_ENHANCER_RAR_LABEL); }),
+              expected);
+    EXPECT_TRUE(call_lines().empty());
+    EXPECT_TRUE(dest_is_empty());
+
+    EXPECT_TRUE(extract_rar_with_available_tool(archive_of_length(259), dest().string(), SH2_ENHANCER_RAR_LABEL));
+    EXPECT_EQ(read_file(dest() / "a.txt"), "a\n");
+}
+
 TEST_F(RarExtractTest, UnderTheLaunchLogTheToolOfThisMachineRunsEndToEnd) {
     set_env("PATH", "/usr/bin:/bin");
     const std::string tar = platform::find_system_tool("tar");

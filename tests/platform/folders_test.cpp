@@ -50,5 +50,20 @@ TEST_F(FoldersTest, HomeIsHomeBeforeUserProfileOffWindows) {
     EXPECT_EQ(platform::home_dir(), home().string());
 }
 
+// Windows counts a path's length in UTF-16 units, which is what an outside tool's bound is in.
+TEST(WindowsPathLengthTest, CountsUtf16UnitsNotBytes) {
+    const struct {
+        const char* path;
+        std::size_t units;
+    } cases[] = {
+        {"", 0},
+        {"C:\\Games", 8},
+        {"C:\\Spi\xC3\xA9le", 9},             // two bytes, one unit
+        {"C:\\\xE6\x97\xA5\xE6\x9C\xAC", 5},     // three bytes each, one unit
+        {"C:\\\xF0\x9D\x84\x9E.ogg", 9},        // four bytes, a surrogate pair
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::windows_path_length(c.path), c.units) << c.path;
+}
+
 }  // namespace
 }  // namespace hub

@@ -1,10 +1,12 @@
 // One lane of each family installs, reinstalls and restores in a game folder on drive D:
 // through the real Windows file calls: the originals come back byte for byte, also a
 // read-only one and one whose name the package spells in another letter case; a link
-// inside the game folder is refused; a game folder deeper than 260 characters works.
+// inside the game folder is refused; game folders of 200 and 273 characters, whose
+// restore points and staging folders lie past 260, work as short ones do.
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -14,6 +16,7 @@
 #include "lanes/dedicated/alien_mods.h"
 #include "lanes/re/reloaded_addon.h"
 #include "lanes/unreal/swjo_performance.h"
+#include "platform/platform.h"
 #include "platform/platform_native.h"
 #include "win_test_env.h"
 
@@ -25,28 +28,9 @@ using wintest::exists;
 using wintest::read_file;
 using wintest::write_file;
 using wintest::write_stored_zip;
-using Tree = std::map<std::string, std::string>;  // lower-case relative path -> contents
+using wintest::snapshot;
+using wintest::Tree;
 using Members = std::vector<std::pair<std::string, std::string>>;
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(tolower(c)); });
-    return s;
-}
-
-// Every file below the game folder but the hub's own "Backup", names folded: Windows keeps no case.
-Tree snapshot(const std::string& game) {
-    Tree t;
-    const fs::path root = to_path(game);
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const std::string rel = path_utf8(fs::relative(it->path(), root));
-        if (rel == "Backup") {
-            it.disable_recursion_pending();
-            continue;
-        }
-        if (it->is_regular_file()) t[lower(rel)] = read_file(path_utf8(it->path()));
-    }
-    return t;
-}
 
 bool read_only(const std::string& path) {
     const DWORD a = GetFileAttributesW(platform::native::widen(path).c_str());
@@ -112,13 +96,10 @@ protected:
         SetFileAttributesW(platform::native::widen(first).c_str(), FILE_ATTRIBUTE_READONLY);
         return snapshot(root);
     }
-};
 
-TEST_F(WinLaneFilesTest, InstallReinstallAndRestoreOnDriveD) {
-    for (const Lane& lane : lanes()) {
-        SCOPED_TRACE(lane.name);
-        const std::string game = on_drive('D') + "\\SteamLibrary\\steamapps\\common\\" + lane.name;
-        const Tree originals = make_game(game, lane);
+    // Installs the first release, the second over it, and restores: each writes what it
+    // should, and the restore gives back the originals with nothing of the hub's left.
+    void install_reinstall_restore(const Lane& lane, const std::string& game, const Tree& originals) {
         const std::string v1 = at(std::string(lane.name) + " v1.zip"), v2 = at(std::string(lane.name) + " v2.zip");
         write_stored_zip(v1, lane.v1);
         write_stored_zip(v2, lane.v2);
@@ -139,12 +120,22 @@ TEST_F(WinLaneFilesTest, InstallReinstallAndRestoreOnDriveD) {
         EXPECT_TRUE(read_only(game + "\\" + lane.game.begin()->first));
         EXPECT_FALSE(exists(game + "\\Backup"));
     }
+};
+
+TEST_F(WinLaneFilesTest, InstallReinstallAndRestoreOnDriveD) {
+    for (const Lane& lane : lanes()) {
+        SCOPED_TRACE(lane.name);
+        const std::string game = on_drive('D') + "\\SteamLibrary\\steamapps\\common\\" + lane.name;
+        install_reinstall_restore(lane, game, make_game(game, lane));
+    }
 }
 
 TEST_F(WinLaneFilesTest, ALinkInsideTheGameFolderIsRefusedBeforeAnythingIsWritten) {
     // tools/windows_tests.sh made D:\link-fixture\Game\reframework a link to D:\link-fixture\elsewhere.
     const std::string game = "D:\\link-fixture\\Game", elsewhere = "D:\\link-fixture\\elsewhere";
     ASSERT_TRUE(exists(game + "\\reframework")) << "the link fixture is missing";
+    EXPECT_TRUE(iequals(platform::link_final_path(game + "\\reframework"), elsewhere))
+        << platform::link_final_path(game + "\\reframework");
     write_file(game + "\\re2.exe", "game");
     write_file(game + "\\dinput8.dll", "framework");
     const std::string zip = at("reloaded.zip");
@@ -161,22 +152,22 @@ TEST_F(WinLaneFilesTest, ALinkInsideTheGameFolderIsRefusedBeforeAnythingIsWritte
     fs::remove_all(to_path(game + "\\Backup"), ec);
 }
 
-TEST_F(WinLaneFilesTest, AGameFolderDeeperThanTwoHundredSixtyCharacters) {
-    const Lane lane = lanes().back();
-    std::string game = on_drive('D') + "\\Games";
-    while (game.size() < 270) game += "\\Alien Isolation Library";
-    const Tree originals = make_game(game, lane);
-    const std::string zip = at("mothervr.zip");
-    write_stored_zip(zip, lane.v1);
-    // Either it works end to end, or it is refused with a message and nothing changed.
-    try {
-        lane.install(zip, game);
-        EXPECT_EQ(read_file(game + "\\dxgi.dll"), "mothervr v1");
-        lane.restore(game);
-    } catch (const HubError& e) {
-        EXPECT_FALSE(std::string(e.what()).empty());
+TEST_F(WinLaneFilesTest, GameFoldersOfTwoHundredAndOfTwoHundredSeventyThreeCharacters) {
+    for (const std::size_t length : {std::size_t(200), std::size_t(273)}) {
+        const std::vector<Lane> all = lanes();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            const Lane& lane = all[i];
+            SCOPED_TRACE(std::string(lane.name) + " at " + std::to_string(length) + " characters");
+            std::string game = on_drive('D') + "\\" + std::to_string(length) + "-" + std::to_string(i);
+            while (length - game.size() > 54) game += "\\" + std::string(40, 'x');
+            game += "\\Game Folder " + std::string(length - game.size() - 13, 'x');
+            ASSERT_EQ(game.size(), length);
+            const Tree originals = make_game(game, lane);
+            install_reinstall_restore(lane, game, originals);
+            // The restore left no restore point behind, so the next install starts afresh.
+            install_reinstall_restore(lane, game, originals);
+        }
     }
-    EXPECT_EQ(snapshot(game), originals);
 }
 
 }  // namespace

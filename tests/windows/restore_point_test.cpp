@@ -9,9 +9,11 @@
 
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/install_transaction.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
+#include "platform/platform.h"
 #include "win_test_env.h"
 
 namespace hub {
@@ -21,7 +23,7 @@ namespace fs = std::filesystem;
 using wintest::exists;
 using wintest::read_file;
 using wintest::write_file;
-using Tree = std::map<std::string, std::string>;  // relative path with "\" -> contents
+using wintest::Tree;
 
 class WinRestorePointTest : public wintest::WinTest {
 protected:
@@ -30,34 +32,16 @@ protected:
     void SetUp() override {
         WinTest::SetUp();
         game_ = at(std::string(wintest::NON_ASCII_NAME) + "\\Steam\\steamapps\\common\\RESIDENT EVIL 2  BIOHAZARD RE2");
-        originals_ = {{"re2.exe", "game exe"},
-                      {"dinput8.dll", "original dinput8"},
-                      {"natives\\STM\\base.pak", "base pak"},
-                      {"natives\\STM\\patch.pak", "patch pak"}};
-        for (const auto& [rel, data] : originals_) write_file(game_ + "\\" + rel, data);
-        Tree folded;
-        for (const auto& [rel, data] : originals_) folded[lower(rel)] = data;
-        originals_ = folded;
-    }
-    static std::string lower(std::string s) {
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(tolower(c)); });
-        return s;
+        for (const auto& [rel, data] : Tree{{"re2.exe", "game exe"},
+                                            {"dinput8.dll", "original dinput8"},
+                                            {"natives\\STM\\base.pak", "base pak"},
+                                            {"natives\\STM\\patch.pak", "patch pak"}})
+            write_file(game_ + "\\" + rel, data);
+        originals_ = snapshot();
     }
 
-    Tree snapshot() const {
-        Tree t;
-        const fs::path root = to_path(game_);
-        for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-            const std::string rel = path_utf8(fs::relative(it->path(), root));
-            if (rel == "Backup") {
-                it.disable_recursion_pending();
-                continue;
-            }
-            // Windows names carry no case: a deleted file comes back under the manifest's spelling.
-            if (it->is_regular_file()) t[lower(rel)] = read_file(path_utf8(it->path()));
-        }
-        return t;
-    }
+    // Windows names carry no case: a deleted file comes back under the manifest's spelling.
+    Tree snapshot() const { return wintest::snapshot(game_); }
 
     // Backs up what the package will write (and what it deletes), then writes it.
     RestorePoint install(const Tree& package, const std::vector<std::string>& deletions = {}) {
@@ -170,6 +154,42 @@ TEST_F(WinRestorePointTest, RemovalsOnDriveLetterPaths) {
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0].rfind(game_ + "\\dinput8.dll (", 0), 0u) << failed[0];
     EXPECT_EQ(read_file(game_ + "\\dinput8.dll"), "original dinput8");
+}
+
+// tools/windows_tests.sh made, for each folder the kit keeps its own files in, a game folder
+// D:\kit-links\<that folder, "\\" as "-">\Game with a link there to the folder "elsewhere" beside it.
+TEST(WinKitLinksTest, ALinkOnEachOfTheKitsOwnFoldersIsRefusedBeforeAnythingIsWritten) {
+    const std::string key = "RE2-Tarnvik", component = "Backup\\Dunmere-Hub\\" + key;
+    const RestorePointInfo info{"Tarnvik REFramework", "RE2"};
+    for (const std::string& place :
+         {std::string("Backup"), std::string("Backup\\Dunmere-Hub"), component, component + "\\staging",
+          component + "\\latest"}) {
+        SCOPED_TRACE(place);
+        std::string name = place;
+        std::replace(name.begin(), name.end(), '\\', '-');
+        const std::string game = "D:\\kit-links\\" + name + "\\Game", elsewhere = "D:\\kit-links\\" + name + "\\elsewhere";
+        ASSERT_TRUE(platform::is_link_path(game + "\\" + place)) << "the link fixture is missing";
+        write_file(game + "\\dinput8.dll", "original dinput8");
+        write_file(game + ".pkg\\dinput8.dll", "framework");
+        const Tree before = wintest::snapshot(game, true);
+        try {
+            InstallTransaction tx(game, key, info);
+            tx.copy_file(game + ".pkg\\dinput8.dll", "dinput8.dll");
+            tx.commit();
+            ADD_FAILURE() << "installed through the link";
+        } catch (const HubError& e) {
+            EXPECT_NE(std::string(e.what()).find("link at"), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(RestorePoint::open(game, key, info), HubError);
+        try {
+            restore_component(game, key);
+            ADD_FAILURE() << "restored through the link";
+        } catch (const HubError& e) {
+            EXPECT_NE(std::string(e.what()).find("link at"), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(fs::is_empty(to_path(elsewhere))) << "written through the link";
+        EXPECT_EQ(wintest::snapshot(game, true), before);
+    }
 }
 
 }  // namespace

@@ -107,6 +107,38 @@ void write_stored_zip(const std::string& path, const std::vector<std::pair<std::
     write_file(path, out);
 }
 
+namespace {
+void snapshot_walk(const fs::path& dir, const std::string& prefix, bool with_backup, Tree& out) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = path_utf8(it->path().filename());
+        if (!with_backup && prefix.empty() && iequals(name, "Backup")) continue;
+        const std::string rel = prefix + ascii_lower(name), path = path_utf8(it->path());
+        std::error_code type_ec;
+        if (platform::is_link_path(path)) {
+            out[rel] = "<link>";
+        } else if (it->is_directory(type_ec)) {
+            out[rel] = "<dir>";
+            snapshot_walk(it->path(), rel + "\\", with_backup, out);
+        } else {
+            std::ifstream in(to_path(path), std::ios::binary);
+            if (!in) ADD_FAILURE() << "the snapshot listed " << path << ", which cannot be read";
+            std::stringstream ss;
+            ss << in.rdbuf();
+            out[rel] = ss.str();
+        }
+    }
+    if (ec) ADD_FAILURE() << "the snapshot could not list " << path_utf8(dir) << " (" << ec.message() << ")";
+}
+}  // namespace
+
+Tree snapshot(const std::string& root, bool with_backup) {
+    Tree t;
+    snapshot_walk(to_path(root), "", with_backup, t);
+    if (t.empty()) ADD_FAILURE() << "the snapshot of " << root << " found nothing";
+    return t;
+}
+
 std::string echo_child() {
     return path_utf8(to_path(platform::executable_path()).parent_path() / "hub-echo-child.exe");
 }

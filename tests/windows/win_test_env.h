@@ -52,6 +52,14 @@ private:
 // A zip archive whose members are stored uncompressed; a name ending in "/" is a folder.
 void write_stored_zip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members);
 
+// Every entry below `root`, by its path relative to it with "\\" and names in lower case
+// (Windows keeps no case): a file's bytes, "<dir>" for a folder, "<link>" for a link or
+// junction, which is not entered. `with_backup` false leaves out the top "Backup" folder.
+// A folder that cannot be listed or a file that cannot be read fails the test, and so does
+// a snapshot that finds nothing: two empty walks would compare equal.
+using Tree = std::map<std::string, std::string>;
+Tree snapshot(const std::string& root, bool with_backup = false);
+
 // The child program beside the test program.
 std::string echo_child();
 void write_file(const std::string& path, const std::string& bytes);

@@ -12,6 +12,7 @@
 #include "core/json_file.h"
 #include "core/steam.h"
 #include "core/text_file.h"
+#include "core/write_guard.h"
 #include "lanes/dedicated/dedicated_detect.h"
 #include "platform/platform.h"
 
@@ -33,10 +34,7 @@ bool looks_like_path(const std::string& text) {
     return text.find('\\') != std::string::npos || text.find(':') != std::string::npos;
 }
 
-bool is_link(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_symlink(fs::symlink_status(p, ec));
-}
+bool is_link(const fs::path& p) { return is_link_or_junction(p); }
 
 // A top-down walk: the folder, then each subfolder in listing order, never through a link.
 // Answers true once `visit` found what it looks for.

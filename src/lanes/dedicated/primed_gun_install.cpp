@@ -186,7 +186,7 @@ bool is_primed_gun_path_too_broad(const std::string& path) {
     } catch (...) {
         return true;
     }
-    const fs::path p = to_path(folder);
+    const fs::path p = plain_path(to_path(folder));
     if (p.has_root_path() && p.relative_path().empty()) return true;  // any drive root
     if (is_share_root(folder)) return true;
     if (is_protected_folder(folder)) return true;

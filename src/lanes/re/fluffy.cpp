@@ -74,8 +74,7 @@ std::optional<fs::path> first_folder_holding(const fs::path& dir, const std::str
     std::error_code ec;
     fs::directory_iterator it(dir, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
-        std::error_code dec;
-        if (!it->is_directory(dec) || it->is_symlink(dec)) continue;
+        if (!is_real_folder(it->path())) continue;
         if (auto found = first_folder_holding(it->path(), name)) return found;
     }
     return std::nullopt;
@@ -307,8 +306,7 @@ std::optional<std::string> find_fluffy_mod_root(const std::string& extract_dir) 
     std::vector<fs::path> holding;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code dec;
-        if (it->is_directory(dec) && !it->is_symlink(dec) && holds_file_named(it->path(), "modinfo.ini"))
+        if (is_real_folder(it->path()) && holds_file_named(it->path(), "modinfo.ini"))
             holding.push_back(it->path());
     }
     if (holding.size() == 1) return path_utf8(holding.front());

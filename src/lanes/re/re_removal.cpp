@@ -33,19 +33,20 @@ void remove_tree_sparing(const fs::path& root, const fs::path& dir, const std::s
     std::vector<fs::path> found;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(dir, fs::directory_options::none, ec), end; !ec && it != end;
-         it.increment(ec))
+         it.increment(ec)) {
         found.push_back(it->path());
+        if (is_link_or_junction(it->path())) it.disable_recursion_pending();  // mingw's iterator would enter it
+    }
     // Deepest first, so a folder is empty by the time it is reached.
     std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) { return a.native() > b.native(); });
     found.push_back(dir);
     for (const fs::path& p : found) {
-        const std::string key = removal_key(path_utf8(p.lexically_relative(root)));
+        const std::string key = removal_key(path_utf8(relative_to(p, root)));
         bool spared = keep.count(key) != 0;
         for (const std::string& k : keep) spared = spared || k.rfind(key + "/", 0) == 0;
         if (spared) continue;
         std::error_code e;
-        const auto status = fs::symlink_status(p, e);
-        if (fs::is_directory(status) && !fs::is_empty(p, e)) continue;  // something spared below
+        if (is_real_folder(p) && !fs::is_empty(p, e)) continue;  // something spared below
         remove_one_path(path_utf8(p), e);
         if (e)
             lists.failed_items.push_back(path_utf8(p) + " (" + e.message() + ")");
@@ -57,7 +58,7 @@ void remove_tree_sparing(const fs::path& root, const fs::path& dir, const std::s
 // Where a path stands in the lists of what the RE lanes place: the root files in their order,
 // then the folders (with what is inside them), then anything else, then "Backup".
 std::size_t re_item_rank(const fs::path& root, const std::string& path) {
-    const std::string key = removal_key(path_utf8(to_path(path).lexically_relative(root)));
+    const std::string key = removal_key(path_utf8(relative_to(to_path(path), root)));
     const std::string top = key.substr(0, key.find('/'));
     std::size_t rank = 0;
     for (const char* name : RE_HUB_ROOT_FILES) {
@@ -150,7 +151,7 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
     std::vector<std::string> spared = keep;
     const fs::path base = to_path(normalize_path(game_root));
     for (const std::string& p : declined) {
-        const std::string rel = path_utf8(to_path(normalize_path(p)).lexically_relative(base));
+        const std::string rel = path_utf8(relative_to(to_path(normalize_path(p)), base));
         if (rel.empty() || rel.rfind("..", 0) == 0) continue;
         spared.push_back(rel);
     }

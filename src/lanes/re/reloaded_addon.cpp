@@ -15,6 +15,7 @@
 #include "core/install_transaction.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
+#include "core/write_guard.h"
 #include "lanes/re/re_probes.h"
 #include "lanes/re/re_services.h"
 
@@ -34,8 +35,7 @@ void collect_reframework_folders(const fs::path& dir, std::vector<std::pair<std:
     std::vector<fs::path> subs;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code type_ec;
-        if (!it->is_symlink(type_ec) && it->is_directory(type_ec)) subs.push_back(it->path());
+        if (is_real_folder(it->path())) subs.push_back(it->path());
     }
     std::sort(subs.begin(), subs.end(), [](const fs::path& a, const fs::path& b) {
         return ascii_lower(path_utf8(a.filename())) < ascii_lower(path_utf8(b.filename()));

@@ -14,6 +14,7 @@
 #include "core/ignored_failure.h"
 #include "core/mod_files.h"
 #include "core/private_temp_dir.h"
+#include "core/write_guard.h"
 #include "core/zip_archive.h"
 
 namespace hub {
@@ -213,8 +214,7 @@ std::optional<std::string> find_upscaler_source_root_in_tree(const std::string& 
         try {
             for (std::filesystem::directory_iterator it(to_path(folder), ec), end; !ec && it != end;
                  it.increment(ec)) {
-                std::error_code type_ec;
-                if (it->is_symlink(type_ec) || !it->is_directory(type_ec)) continue;
+                if (!is_real_folder(it->path())) continue;
                 const std::string name = path_utf8(it->path().filename());
                 if (iequals(name, UPSCALER_NESTED_DIR)) continue;
                 subs.emplace_back(ascii_lower(name), path_utf8(it->path()));

@@ -15,6 +15,7 @@
 #include "core/mod_files.h"
 #include "core/private_temp_dir.h"
 #include "core/restore_point.h"
+#include "core/write_guard.h"
 #include "core/zip_archive.h"
 #include "lanes/re/re_probes.h"
 #include "lanes/re/re_services.h"
@@ -119,8 +120,7 @@ std::optional<std::string> resolve_brannic_source_root(const std::string& extrac
     std::error_code ec;
     fs::directory_iterator it(to_path(extract_dir), ec), end;
     for (; !ec && it != end; it.increment(ec)) {
-        std::error_code dec;
-        if (!it->is_directory(dec) || it->is_symlink(dec)) continue;
+        if (!is_real_folder(it->path())) continue;
         const std::string folder = path_utf8(it->path());
         if (looks_like_brannic_file_list(list_all_files(folder))) return folder;
     }

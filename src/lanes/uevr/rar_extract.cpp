@@ -35,6 +35,22 @@ std::string in_program_files(platform::KnownFolder folder, const char* vendor, c
     return path_utf8(to_path(base) / vendor / exe);
 }
 
+// The tools are handed paths as they are, and Windows gives them MAX_PATH at most; the hub's
+// own file calls take any length, so only a path a tool is given can be too long.
+void refuse_path_too_long_for_rar_tools(const std::string& path, const std::string& what, const std::string& advice) {
+    if (!platform::is_windows()) return;
+    const std::size_t length = platform::windows_path_length(path);
+    if (length <= platform::TOOL_PATH_LIMIT) return;
+    throw HubError("The path of " + what + " is " + std::to_string(length) + " characters long, more than the " +
+                   std::to_string(platform::TOOL_PATH_LIMIT) + " the RAR tools (tar, 7-Zip, WinRAR) can take. " +
+                   advice + "\nPath: " + path);
+}
+
+void refuse_archive_path_too_long_for_rar_tools(const std::string& archive, const std::string& label) {
+    refuse_path_too_long_for_rar_tools(archive, label.empty() ? std::string("the RAR archive") : "the " + label,
+                                       "Move the archive to a folder with a shorter path, then try again.");
+}
+
 struct ToolRun {
     bool ok = false;
     std::string output;
@@ -120,11 +136,11 @@ void copy_extracted(const fs::path& from, const std::string& dest, const std::st
     if (ec) throw HubError("The extracted RAR files could not be read (" + ec.message() + ").");
     for (; it != end; it.increment(ec)) {
         if (ec) throw HubError("The extracted RAR files could not be read (" + ec.message() + ").");
-        const fs::file_status st = it->symlink_status(ec);
-        if (ec) throw HubError("The extracted RAR files could not be read (" + ec.message() + ").");
-        const std::string rel = path_utf8(it->path().lexically_relative(from));
-        if (is_link_or_junction(st)) throw RarRefusal(std::string(RAR_LINK_MESSAGE) + "\nEntry: " + rel);
-        if (!fs::is_regular_file(st)) continue;
+        const fs::file_type type = file_type_no_follow(it->path());
+        if (type == fs::file_type::none) throw HubError("The extracted RAR files could not be read.");
+        const std::string rel = path_utf8(relative_to(it->path(), from));
+        if (type == fs::file_type::symlink) throw RarRefusal(std::string(RAR_LINK_MESSAGE) + "\nEntry: " + rel);
+        if (type != fs::file_type::regular) continue;
         const MemberCheck check = check_archive_member_name(rel, dest);
         if (check.verdict == MemberVerdict::UnsafeName)
             throw RarRefusal(std::string(RAR_UNSAFE_PATH_MESSAGE) + "\nEntry: " + rel);
@@ -211,6 +227,7 @@ std::vector<RarTool> find_rar_tools() {
 
 std::vector<std::string> list_rar_members(const std::string& archive_path, const std::string& archive_label) {
     const std::string archive = normalize_path(archive_path);
+    refuse_archive_path_too_long_for_rar_tools(archive, archive_label);
     std::vector<std::string> tried;
     for (const RarTool& tool : find_rar_tools()) {
         if (tool.kind == RarToolKind::WinRar) continue;
@@ -231,6 +248,7 @@ bool extract_rar_with_available_tool(const std::string& archive_path, const std:
                                      const std::string& archive_label, const std::string& then_copied_to) {
     const std::string archive = normalize_path(archive_path);
     const std::string dest = normalize_path(dest_dir);
+    refuse_archive_path_too_long_for_rar_tools(archive, archive_label);
     safe_makedirs(dest);
     std::vector<std::string> tried;
     std::optional<Listed> listed;
@@ -244,6 +262,8 @@ bool extract_rar_with_available_tool(const std::string& archive_path, const std:
             listed = listed_size(*entries);
         }
         PrivateTempDir temp("orvandel-rar-", "the RAR extraction");
+        refuse_path_too_long_for_rar_tools(temp.str(), "the temporary folder",
+                                           "Set TEMP to a folder with a shorter path, then try again.");
         if (!space_checked) {
             require_free_space({{temp.str(), listed->bytes}, {dest, listed->bytes}, {then_copied_to, listed->bytes}});
             space_checked = true;

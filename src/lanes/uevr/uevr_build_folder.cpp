@@ -35,10 +35,8 @@ std::vector<fs::path> entries_of(const fs::path& dir) {
 // Top-down: the folder's own files first, then each subfolder in listing order.
 std::optional<fs::path> first_injector_folder(const fs::path& dir) {
     const std::vector<fs::path> entries = entries_of(dir);
-    for (const fs::path& e : entries) {
-        std::error_code ec;
-        if (path_utf8(e.filename()) == UEVR_INJECTOR_EXE && fs::is_regular_file(fs::symlink_status(e, ec))) return dir;
-    }
+    for (const fs::path& e : entries)
+        if (path_utf8(e.filename()) == UEVR_INJECTOR_EXE && is_real_file(e)) return dir;
     for (const fs::path& e : entries)
         if (is_real_folder(e))
             if (auto found = first_injector_folder(e)) return found;
@@ -102,13 +100,13 @@ Json uevr_build_file_digests(const UevrBuildFolder& folder, const std::string& d
     fs::recursive_directory_iterator it(dir, fs::directory_options::none, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const fs::path& p = it->path();
-        const fs::path rel = p.lexically_relative(dir);
+        const fs::path rel = relative_to(p, dir);
         const std::string rel_text = path_utf8(rel.generic_string());
-        std::error_code se;
-        const fs::file_status st = fs::symlink_status(p, se);
-        if (fs::is_directory(st)) continue;
+        const fs::file_type type = file_type_no_follow(p);
+        if (type == fs::file_type::directory) continue;
+        if (type == fs::file_type::symlink) it.disable_recursion_pending();  // mingw's iterator would enter it
         if (rel == to_path(folder.marker_name)) continue;
-        files[rel_text] = fs::is_regular_file(st) ? sha256_file(path_utf8(p)) : std::string();
+        files[rel_text] = type == fs::file_type::regular ? sha256_file(path_utf8(p)) : std::string();
     }
     if (ec) throw HubError("The folder " + dir_text + " could not be read (" + ec.message() + ").");
     return files;

@@ -49,7 +49,7 @@ std::optional<fs::path> first_scripts_folder(const fs::path& top) {
     std::error_code ec;
     for (fs::recursive_directory_iterator it(top, fs::directory_options::none, ec), end; !ec && it != end;
          it.increment(ec)) {
-        if (it->is_symlink(ec)) {
+        if (is_link_or_junction(it->path())) {
             it.disable_recursion_pending();
             continue;
         }

@@ -14,6 +14,7 @@
 #include "core/json_file.h"
 #include "core/restore_point.h"
 #include "core/verified_download.h"
+#include "core/write_guard.h"
 #include "lanes/uevr/download_search.h"
 #include "lanes/uevr/rar_extract.h"
 #include "lanes/uevr/uevr_detect.h"
@@ -50,10 +51,10 @@ void walk_top_down(const fs::path& dir, const std::vector<std::string>& wanted, 
     std::vector<fs::path> files, dirs;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::file_status st = it->symlink_status(ec);
-        if (ec) break;
-        if (fs::is_regular_file(st)) files.push_back(it->path());
-        else if (fs::is_directory(st)) dirs.push_back(it->path());
+        const fs::file_type type = file_type_no_follow(it->path());
+        if (type == fs::file_type::none) break;
+        if (type == fs::file_type::regular) files.push_back(it->path());
+        else if (type == fs::file_type::directory) dirs.push_back(it->path());
     }
     std::sort(files.begin(), files.end());
     std::sort(dirs.begin(), dirs.end());

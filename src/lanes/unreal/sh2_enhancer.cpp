@@ -13,6 +13,7 @@
 #include "core/mod_files.h"
 #include "core/overlay_record.h"
 #include "core/private_temp_dir.h"
+#include "core/write_guard.h"
 #include "lanes/uevr/download_search.h"
 #include "lanes/uevr/rar_extract.h"
 #include "lanes/unreal/sh2_profile.h"
@@ -44,8 +45,7 @@ std::optional<fs::path> find_wrapper(const fs::path& dir, int depth = 0) {
     std::vector<fs::path> subs;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code sec;
-        if (it->is_directory(sec) && !it->is_symlink(sec)) subs.push_back(it->path());
+        if (is_real_folder(it->path())) subs.push_back(it->path());
     }
     std::sort(subs.begin(), subs.end());
     for (const fs::path& s : subs)
@@ -62,9 +62,9 @@ std::vector<std::string> overlay_files(const fs::path& overlay) {
     for (fs::recursive_directory_iterator it(overlay, fs::directory_options::none, ec), end; !ec && it != end;
          it.increment(ec)) {
         std::error_code sec;
-        if (it->is_symlink(sec)) throw HubError(RAR_LINK_MESSAGE);
+        if (is_link_or_junction(it->path())) throw HubError(RAR_LINK_MESSAGE);
         if (!it->is_regular_file(sec)) continue;
-        files.push_back(path_utf8(fs::relative(it->path(), overlay, sec)));
+        files.push_back(path_utf8(relative_to(it->path(), overlay)));
     }
     if (ec) throw HubError("The enhanced SH2 profile could not be read: " + ec.message());
     std::sort(files.begin(), files.end());
@@ -142,7 +142,7 @@ Sh2EnhancerInstallResult install_sh2_enhanced_profile_from_file(const std::strin
     PrivateTempDir temp("sh2_enhanced_profile_", "the enhanced SH2 profile");
     extract_rar_with_available_tool(source, temp.str(), SH2_ENHANCER_RAR_LABEL);
     std::optional<fs::path> overlay;
-    if (path_is_dir(temp.path() / WRAPPER) && !fs::is_symlink(fs::symlink_status(temp.path() / WRAPPER)))
+    if (is_real_folder(temp.path() / WRAPPER))
         overlay = temp.path() / WRAPPER;
     else
         overlay = find_wrapper(temp.path());

@@ -16,6 +16,7 @@
 #include "core/private_temp_dir.h"
 #include "core/restore_point.h"
 #include "core/text_file.h"
+#include "core/write_guard.h"
 #include "core/zip_archive.h"
 #include "lanes/uevr/afw_builds.h"
 #include "lanes/uevr/download_search.h"
@@ -195,7 +196,7 @@ Sh2ProfileInstallResult install_sh2_profile_from_file(const std::string& source_
     std::error_code ec;
     fs::create_directories(profile.parent_path(), ec);
     if (ec) throw HubError("The UnrealVRMod folder could not be created: " + ec.message());
-    if (fs::is_symlink(fs::symlink_status(profile, ec)))
+    if (is_link_or_junction(profile))
         throw HubError("The SH2 UEVR profile folder is a link; the Hub does not replace it.");
 
     // The engine's profile swap: built and checked beside the profile, then swapped in.

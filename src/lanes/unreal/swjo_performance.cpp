@@ -12,6 +12,7 @@
 #include "core/fs_util.h"
 #include "core/install_transaction.h"
 #include "core/restore_point.h"
+#include "core/write_guard.h"
 #include "core/zip_archive.h"
 #include "lanes/uevr/download_search.h"
 #include "lanes/uevr/rar_extract.h"
@@ -41,9 +42,9 @@ void walk_top_down(const fs::path& dir, std::vector<fs::path>& files) {
     std::vector<fs::path> here, below;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::file_status st = it->symlink_status(ec);
-        if (fs::is_regular_file(st)) here.push_back(it->path());
-        else if (fs::is_directory(st)) below.push_back(it->path());
+        const fs::file_type type = file_type_no_follow(it->path());
+        if (type == fs::file_type::regular) here.push_back(it->path());
+        else if (type == fs::file_type::directory) below.push_back(it->path());
     }
     std::sort(here.begin(), here.end());
     std::sort(below.begin(), below.end());

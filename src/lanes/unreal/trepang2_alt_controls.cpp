@@ -37,10 +37,7 @@ std::string profile_dir() {
     return root;
 }
 
-bool is_dir_entry(const fs::directory_entry& e) {
-    std::error_code ec;
-    return e.is_directory(ec) && !e.is_symlink(ec);
-}
+bool is_dir_entry(const fs::directory_entry& e) { return is_real_folder(e.path()); }
 
 std::vector<fs::path> sorted_subdirs(const fs::path& dir) {
     std::vector<fs::path> out;
@@ -68,8 +65,7 @@ void collect_files(const fs::path& dir, const std::string& prefix, std::vector<s
     std::vector<fs::path> files;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code fe;
-        if (it->is_regular_file(fe) && !it->is_symlink(fe)) files.push_back(it->path());
+        if (is_real_file(it->path())) files.push_back(it->path());
     }
     std::sort(files.begin(), files.end());
     for (const fs::path& f : files) out.push_back(prefix + path_utf8(f.filename()));
@@ -221,8 +217,10 @@ void undo_earlier_form(const fs::path& base, AltControlsUninstallResult& out) {
     // Folders of scripts left empty, deepest first; scripts itself stays.
     std::vector<fs::path> dirs;
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(to_path(scripts), ec), end; !ec && it != end; it.increment(ec))
+    for (fs::recursive_directory_iterator it(to_path(scripts), ec), end; !ec && it != end; it.increment(ec)) {
         if (is_dir_entry(*it)) dirs.push_back(it->path());
+        else if (is_link_or_junction(it->path())) it.disable_recursion_pending();  // mingw's iterator would enter it
+    }
     std::sort(dirs.begin(), dirs.end(), [](const fs::path& a, const fs::path& b) {
         return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
     });

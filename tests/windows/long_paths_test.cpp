@@ -1,0 +1,131 @@
+// Paths on Windows past MAX_PATH: every full path the hub turns into a file path takes the
+// extended-length form and comes back as the user wrote it, the parts taken apart from it are
+// the plain path's, and the file calls the kit makes (create, write, list, copy, rename,
+// remove) work in a folder deeper than 260 characters as in a short one.
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "core/app_paths.h"
+#include "core/fs_util.h"
+#include "core/mod_files.h"
+#include "core/write_guard.h"
+#include "platform/file_copy.h"
+#include "platform/platform.h"
+#include "win_test_env.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+using wintest::read_file;
+using wintest::write_file;
+
+// "<first>\xxx...\xxx": 300 characters of folders below `first`.
+std::string deep(const std::string& first, char sep = '\\') {
+    std::string p = first;
+    while (p.size() < 300) p += sep + std::string(40, 'x');
+    return p;
+}
+
+std::wstring wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+TEST(WinLongPathFormTest, LongFullPathsTakeTheExtendedLengthFormAndComeBackAsWritten) {
+    const std::string d = deep("D:\\Games"), unc = deep("\\\\server\\share");
+    const struct {
+        std::string given;
+        std::wstring native;
+        std::string text;  // path_utf8 of it
+    } cases[] = {
+        {"C:\\Games\\RE2", L"C:\\Games\\RE2", "C:\\Games\\RE2"},  // short: as it is
+        {"C:/Games/RE2", L"C:/Games/RE2", "C:/Games/RE2"},
+        {d, L"\\\\?\\" + wide(d), d},
+        {deep("D:/Games", '/'), L"\\\\?\\" + wide(d), d},
+        {d + "\\Old\\..\\.\\RE2", L"\\\\?\\" + wide(d) + L"\\RE2", d + "\\RE2"},
+        {d + "\\dinput8.dll. ", L"\\\\?\\" + wide(d) + L"\\dinput8.dll", d + "\\dinput8.dll"},
+        {unc, L"\\\\?\\UNC" + wide(unc.substr(1)), unc},
+        {deep("//server/share", '/'), L"\\\\?\\UNC" + wide(unc.substr(1)), unc},
+        {"\\\\?\\" + d, L"\\\\?\\" + wide(d), d},
+        {deep("natives"), wide(deep("natives")), deep("natives")},  // relative: as it is
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(to_path(c.given).native(), c.native);
+        EXPECT_EQ(path_utf8(to_path(c.given)), c.text);
+    }
+    // Windows counts UTF-16 units: 120 two-byte letters are 240 bytes but 120 characters.
+    std::string letters = "C:\\";
+    for (int i = 0; i < 120; ++i) letters += "\xC3\xA9";
+    EXPECT_EQ(path_utf8(to_path(letters)), letters);
+    EXPECT_EQ(to_path(letters).native().rfind(L"\\\\?\\", 0), std::wstring::npos);
+    // A part joined to it keeps the form.
+    EXPECT_EQ((to_path(d) / to_path("reframework\\vr.dll")).native(), L"\\\\?\\" + wide(d) + L"\\reframework\\vr.dll");
+}
+
+TEST(WinLongPathFormTest, TheHubTakesLongPathsApartAsPlainOnes) {
+    const std::string d = deep("D:\\Games");
+    EXPECT_EQ(relative_to(to_path(d + "\\RE2\\Backup\\x.dll"), to_path(d)), fs::path("RE2\\Backup\\x.dll"));
+    EXPECT_EQ(relative_to(to_path(d + "\\RE2\\x.dll"), to_path(d + "\\RE2")), fs::path("x.dll"));
+    EXPECT_EQ(plain_path(to_path(d)).root_name(), fs::path("D:"));
+    EXPECT_EQ(normalize_path(d + "/RE2/../RE3/"), d + "\\RE3");
+    EXPECT_FALSE(is_protected_folder(d));
+}
+
+class WinLongPathTest : public wintest::WinDriveTest {
+protected:
+    // "<drive folder>\xxx...\xxx" of exactly `length` characters.
+    std::string deep_folder(std::size_t length) {
+        std::string dir = on_drive('D');
+        while (length - dir.size() > 50) dir += "\\" + std::string(40, 'x');
+        dir += "\\" + std::string(length - dir.size() - 1, 'y');
+        return dir;
+    }
+};
+
+TEST_F(WinLongPathTest, TheKitsFileCallsWorkPastTwoHundredSixtyCharacters) {
+    const std::string dir = deep_folder(300);
+    ASSERT_EQ(dir.size(), 300u);
+    CreatedPaths created;
+    created.make_dirs(to_path(dir + "\\sub"));
+    {
+        OutputFile out(to_path(dir + "\\sub\\a.dll"));
+        out.write("abc", 3);
+        out.close();
+    }
+    EXPECT_EQ(read_file(dir + "\\sub\\a.dll"), "abc");
+    EXPECT_EQ(list_all_files(dir), std::vector<std::string>{"sub\\a.dll"});
+    EXPECT_TRUE(is_real_folder(to_path(dir + "\\sub")));
+    EXPECT_TRUE(is_real_file(to_path(dir + "\\sub\\a.dll")));
+    EXPECT_FALSE(is_link_or_junction(to_path(dir + "\\sub")));
+
+    EXPECT_FALSE(platform::copy_file_replacing(dir + "\\sub\\a.dll", dir + "\\b.dll"));
+    EXPECT_TRUE(platform::copy_file_times(dir + "\\sub\\a.dll", dir + "\\b.dll"));
+    copy_file_with_dirs(dir + "\\b.dll", dir + "\\copied\\c.dll");
+    std::error_code ec;
+    fs::rename(to_path(dir + "\\copied\\c.dll"), to_path(dir + "\\copied\\d.dll"), ec);
+    EXPECT_FALSE(ec) << ec.message();
+    if (std::FILE* f = platform::open_c_file(dir + "\\copied\\d.dll", "rb")) {
+        char buf[4] = {};
+        EXPECT_EQ(std::fread(buf, 1, 3, f), 3u);
+        EXPECT_STREQ(buf, "abc");
+        std::fclose(f);
+    } else {
+        ADD_FAILURE() << "open_c_file failed";
+    }
+    std::set<std::string> listed;
+    for (const auto& e : fs::directory_iterator(to_path(dir))) listed.insert(path_utf8(e.path()));
+    EXPECT_EQ(listed, (std::set<std::string>{dir + "\\b.dll", dir + "\\copied", dir + "\\sub"}));
+
+    std::vector<std::string> removed, failed;
+    remove_file_or_dir(dir + "\\copied", removed, failed);
+    EXPECT_TRUE(failed.empty()) << failed.front();
+    EXPECT_FALSE(wintest::exists(dir + "\\copied"));
+    fs::remove_all(to_path(dir + "\\sub"), ec);
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_FALSE(wintest::exists(dir + "\\sub"));
+}
+
+}  // namespace
+}  // namespace hub
