@@ -127,7 +127,7 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
     const fs::path dir = to_path(path);
     const fs::path within = folder.parents_within.empty() ? dir.parent_path() : to_path(normalize_path(folder.parents_within));
     if (!is_real_folder(within)) throw HubError("The folder " + path_utf8(within) + " was not found.");
-    if (const fs::path rel = dir.parent_path().lexically_relative(within); rel.empty() || *rel.begin() == "..")
+    if (const fs::path rel = relative_to(dir.parent_path(), within); rel.empty() || *rel.begin() == "..")
         throw HubError("The folder " + path + " is not inside " + path_utf8(within) + ".");
     if (!folder.parents_within.empty() && first_link_below(within, dir.parent_path()) != "")
         throw HubError("The folder " + path_utf8(dir.parent_path()) +

@@ -74,7 +74,7 @@ std::string new_entry_name(const std::string& operation) {
 }
 
 void check_full_path(const std::string& path) {
-    if (path.empty() || !to_path(path).is_absolute())
+    if (path.empty() || !plain_path(to_path(path)).is_absolute())
         throw HubError("The hub can only record a full path for its work, not \"" + path + "\".");
 }
 
@@ -253,7 +253,7 @@ std::string item_text(const Json& item, const char* key) {
     return it != item.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-bool full_path(const std::string& p) { return !p.empty() && to_path(p).is_absolute(); }
+bool full_path(const std::string& p) { return !p.empty() && plain_path(to_path(p)).is_absolute(); }
 
 struct EntryItem {
     std::string kind, path, original;

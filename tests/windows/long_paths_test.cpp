@@ -10,6 +10,7 @@
 
 #include "core/app_paths.h"
 #include "core/fs_util.h"
+#include "core/hub_owned_folder.h"
 #include "core/mod_files.h"
 #include "core/write_guard.h"
 #include "platform/file_copy.h"
@@ -125,6 +126,17 @@ TEST_F(WinLongPathTest, TheKitsFileCallsWorkPastTwoHundredSixtyCharacters) {
     fs::remove_all(to_path(dir + "\\sub"), ec);
     EXPECT_FALSE(ec) << ec.message();
     EXPECT_FALSE(wintest::exists(dir + "\\sub"));
+}
+
+TEST_F(WinLongPathTest, AHubOwnedFolderIsSwappedInPastTwoHundredSixtyCharacters) {
+    const std::string within = deep_folder(270), folder = within + "\\Profiles\\Game";
+    fs::create_directories(to_path(within));
+    const HubOwnedFolder owned{folder, "hub_marker.json", "{}", false, within, ""};
+    swap_in_hub_owned_folder(
+        owned, [](const std::string& staging) { write_file(staging + "\\config.txt", "profile v1"); },
+        [](const std::string& staging) { EXPECT_EQ(read_file(staging + "\\config.txt"), "profile v1"); }, "");
+    EXPECT_EQ(read_file(folder + "\\config.txt"), "profile v1");
+    EXPECT_TRUE(is_hub_owned_folder(owned));
 }
 
 }  // namespace
