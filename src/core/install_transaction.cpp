@@ -36,11 +36,6 @@ void copy_into_place(const std::string& source, const std::string& target, const
 constexpr const char* SAVED_MANIFEST_NAME = "manifest.before.json";
 constexpr const char* UNDO_DIR_NAME = "undo";
 
-bool exists_no_follow(const std::string& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(to_path(path), ec));
-}
-
 bool is_plain_file(const std::string& path) { return is_real_file(to_path(path)); }
 
 bool is_bare_name(const std::string& name) {

@@ -22,11 +22,6 @@ std::string key_of(std::string rel) {
     return ascii_lower(rel);
 }
 
-bool exists_no_follow(const fs::path& p) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(p, ec));
-}
-
 bool is_plain_file(const fs::path& p) { return is_real_file(p); }
 
 std::string entry_text(const Json& entry, const char* name) {

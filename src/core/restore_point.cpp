@@ -110,11 +110,6 @@ bool manifest_marked_restored(const Json& m) {
     return it != m.end() && it->is_boolean() && !it->get<bool>();
 }
 
-bool exists_no_follow(const fs::path& p) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(p, ec));
-}
-
 // The strings of a list field; anything else in it is skipped.
 std::vector<std::string> string_list(const Json& manifest, const char* key) {
     std::vector<std::string> out;

@@ -8,16 +8,12 @@
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
 #include "core/mod_files.h"
+#include "core/write_guard.h"
 #include "core/restore_point.h"
 
 namespace hub {
 
 namespace {
-
-bool exists_no_follow(const std::string& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(to_path(path), ec)) && !ec;
-}
 
 // Letter case and separators aside, so a path and the folders above it compare.
 std::string removal_witness_key(const std::string& path) {

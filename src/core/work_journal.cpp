@@ -49,11 +49,6 @@ bool journal_entry_live(const std::string& entry) {
     return g_live_entries.count(entry) != 0;
 }
 
-bool journal_path_taken(const std::string& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(to_path(path), ec));
-}
-
 bool journal_folder_empty(const std::string& path) {
     std::error_code ec;
     return is_real_folder(to_path(path)) && fs::is_empty(to_path(path), ec) && !ec;
@@ -80,7 +75,7 @@ void check_full_path(const std::string& path) {
 
 void check_journaled_path(const std::string& path) {
     check_full_path(path);
-    if (journal_path_taken(path))
+    if (exists_no_follow(path))
         throw HubError("Something is already at " + path + ", so the hub did not use that name for its work.");
 }
 
@@ -110,7 +105,7 @@ bool WorkJournal::anything_left() const {
             case Kind::OnceEmpty: return journal_folder_empty(i.path);
             case Kind::RestorePoints:
             case Kind::About: return false;  // nothing of the work's own
-            default: return journal_path_taken(i.path);
+            default: return exists_no_follow(i.path);
         }
     });
 }
@@ -134,7 +129,7 @@ void WorkJournal::note_moved_aside(const std::string& original, const std::strin
 std::vector<std::string> WorkJournal::note_folders_to_make(const std::string& dir) {
     check_full_path(dir);
     std::vector<std::string> missing;
-    for (fs::path p = to_path(dir); !p.empty() && !journal_path_taken(path_utf8(p)); p = p.parent_path()) {
+    for (fs::path p = to_path(dir); !p.empty() && !exists_no_follow(path_utf8(p)); p = p.parent_path()) {
         missing.insert(missing.begin(), path_utf8(p));
         if (p == p.parent_path()) break;
     }
@@ -212,7 +207,7 @@ void WorkJournal::save() {
 std::string free_name_beside(const std::string& base, const std::string& suffix,
                              const std::function<bool(const std::string&)>& also_taken) {
     std::string name = base + suffix;
-    for (int i = 2; journal_path_taken(name) || (also_taken && also_taken(name)); ++i) {
+    for (int i = 2; exists_no_follow(name) || (also_taken && also_taken(name)); ++i) {
         if (i > 1000) throw HubError("No free name was found beside " + base + ".");
         name = base + suffix + "-" + std::to_string(i);
     }
@@ -224,7 +219,7 @@ namespace {
 // Removes a leftover the entry names: a file, a link (never what it points at) or the
 // hub's folder, whole.
 void remove_journaled_leftover(const std::string& path, JournaledWorkResult& result) {
-    if (!journal_path_taken(path)) return;
+    if (!exists_no_follow(path)) return;
     if (is_protected_folder(path)) {
         result.failed.push_back(path + " (a protected folder is never removed)");
         return;
@@ -292,8 +287,8 @@ JournaledWorkResult finish_entry(const Json& entry) {
     // the work made go last, once empty.
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         if (it->kind == KIND_MOVED_ASIDE) {
-            if (!journal_path_taken(it->path)) continue;
-            if (!journal_path_taken(it->original)) {
+            if (!exists_no_follow(it->path)) continue;
+            if (!exists_no_follow(it->original)) {
                 std::error_code ec;
                 fs::rename(to_path(it->path), to_path(it->original), ec);
                 if (ec)

@@ -22,6 +22,13 @@ fs::file_type file_type_no_follow(const fs::path& path) {
     return fs::symlink_status(path, ec).type();
 }
 
+bool exists_no_follow(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec)) && !ec;
+}
+
+bool exists_no_follow(const std::string& utf8_path) { return exists_no_follow(to_path(utf8_path)); }
+
 bool is_real_folder(const fs::path& path) { return file_type_no_follow(path) == fs::file_type::directory; }
 
 bool is_real_file(const fs::path& path) { return file_type_no_follow(path) == fs::file_type::regular; }

@@ -20,6 +20,10 @@ bool is_link_or_junction(const fs::path& path);
 // What the path itself is, never followed: `symlink` for a link or junction as above,
 // `not_found` when nothing is there, `none` when it could not be read.
 fs::file_type file_type_no_follow(const fs::path& path);
+// Something is at the path (a file, a folder, a link, even one that leads nowhere); false
+// when nothing is or it cannot be read. Links are not followed.
+bool exists_no_follow(const fs::path& path);
+bool exists_no_follow(const std::string& utf8_path);
 // A folder that is not itself a link or junction; false on any error.
 bool is_real_folder(const fs::path& path);
 // A regular file that is not itself a link; false on any error.
