@@ -252,8 +252,17 @@ bool remove_hub_owned_folder(const HubOwnedFolder& folder, std::vector<std::stri
         }
         finish_journaled_work_naming(path);
         if (!is_hub_owned_folder({path, folder.marker_name, {}})) return false;
-        const std::vector<fs::path> made_parents = recorded_made_parents(dir, folder.marker_name);
+        std::vector<fs::path> made_parents = recorded_made_parents(dir, folder.marker_name);
+        // The marker goes last, and with it the only record of the folder and of the parents
+        // made for it: the journal names them first, so a kill after it went still leaves
+        // them to go once empty (the next start, or the next removal).
+        std::sort(made_parents.begin(), made_parents.end(),
+                  [](const fs::path& a, const fs::path& b) { return path_utf8(a).size() < path_utf8(b).size(); });
+        WorkJournal journal("remove " + path_utf8(dir.filename()), folder.game_key);
+        journal.about(path);  // saved with the first note: the next removal finds the entry by it
         try {
+            for (const fs::path& p : made_parents) journal.note_remove_once_empty(path_utf8(p));
+            journal.note_remove_once_empty(path);
             remove_marker_last(dir, folder.marker_name);
         } catch (const std::exception& e) {
             failed_items.push_back(path + " (" + e.what() + ")");

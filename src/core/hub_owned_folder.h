@@ -70,6 +70,8 @@ void adopt_folder_as_hub_owned(const HubOwnedFolder& folder);
 // Removes the folder with everything in it (its marker last, so a folder removed only in
 // part stays recognisable) when it is the hub's, after what the journal names of a swap of it
 // cut off earlier, then the folders the marker records the swap made above it, once empty. The
+// folder and those folders are named in the journal first (to go once empty), so a removal
+// killed once the marker went is finished by the next start or the next removal. The
 // folder's path goes to removed_items, or "<path> (<error>)" to failed_items. A folder
 // without the marker, a link or a protected folder is left alone: false, lists unchanged
 // (a protected folder is listed as failed). Never raises.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "core/errors.h"
@@ -286,6 +287,59 @@ TEST_P(UnrealLaneTest, AKillAtAnyStepOfTheProfileSwapIsFinishedOrUndone) {
                     earlier();
                 });
             EXPECT_GE(steps, 3);  // the new copy's writes, the two renames, the earlier copy's removal
+        }
+    }
+}
+
+// The removal of a first profile killed at any step, its marker gone before its folder: the
+// next start, or the next removal, takes the profile and the UnrealVRMod folder the install
+// made once they are empty. Another game's profile the user put in UnrealVRMod since stays.
+TEST_P(UnrealLaneTest, AKillAtAnyStepOfTheProfileRemovalIsFinishedLater) {
+    const UnrealLaneSpec& l = lane();
+    if (l.extras) GTEST_SKIP() << "a row with its own parts has its lane's own removal test";
+    const fs::path game = make_game(l.key);
+    const fs::path z = zip(ZipBuilder().file("config.txt", "NEW").file("scripts/s.lua", "NEW SCRIPT"));
+    const fs::path mods = profile().parent_path();
+    const fs::path users = mods / "OtherGame" / "config.txt";
+    for (const bool users_profile_beside : {false, true}) {
+        const auto install = [&] {
+            fs::remove_all(mods);
+            install_unreal_profile_from_file(l, path_utf8(z));
+            if (users_profile_beside) write_file(users, "MY OTHER PROFILE");
+        };
+        const auto nothing_of_the_hubs = [&] {
+            EXPECT_FALSE(fs::exists(profile()));
+            EXPECT_EQ(fs::exists(mods), users_profile_beside);
+            const std::map<std::string, std::string> users_only = {{"OtherGame", "<dir>"},
+                                                                   {"OtherGame/config.txt", "MY OTHER PROFILE"}};
+            if (users_profile_beside) EXPECT_EQ(test::snapshot_tree(mods), users_only);
+            // A save of a record cut off leaves its temporary file to the next start.
+            std::vector<std::string> records = test::journal_entries_left();
+            std::erase_if(records, [](const std::string& name) { return !name.ends_with(".json"); });
+            EXPECT_EQ(records, std::vector<std::string>{});
+        };
+        for (const bool by_next_start : {false, true}) {
+            SCOPED_TRACE(std::string(users_profile_beside ? "another profile beside it, " : "") +
+                         (by_next_start ? "the next start, then the removal again" : "the removal again"));
+            install();
+            const int steps = test::kill_at_every_step([&] { remove_unreal_uevr_files(l, path_utf8(game)); }, [&](int) {
+                if (by_next_start) {
+                    DetectedPaths detected;
+                    detected.set(l.key, path_utf8(game));
+                    finish_interrupted_hub_work(detected);
+                    EXPECT_EQ(test::journal_entries_left(), std::vector<std::string>{});
+                    if (fs::exists(profile()))
+                        EXPECT_TRUE(fs::exists(profile() / PROFILE_HUB_MARKER));  // the removal not yet past it
+                    else
+                        nothing_of_the_hubs();
+                }
+                const LaneRemovalResult again = remove_unreal_uevr_files(l, path_utf8(game));
+                EXPECT_EQ(again.failed_items, std::vector<std::string>{});
+                EXPECT_EQ(again.kept_items, std::vector<std::string>{});
+                nothing_of_the_hubs();
+                install();
+            });
+            EXPECT_GE(steps, 4);  // the profile's files, its marker, its folder, UnrealVRMod
         }
     }
 }

@@ -361,10 +361,12 @@ std::vector<std::string> unrecorded_root_files(const UnrealLaneSpec& lane, const
 
 // The profile folder: the hub's (its marker inside) goes whole, another only with consent. A
 // swap cut off earlier is finished first, so a copy set aside comes back to be judged.
-void remove_profile_folder(const std::string& profile, LaneRemovalResult& out) {
+void remove_profile_folder(const UnrealLaneSpec& lane, const std::string& profile, LaneRemovalResult& out) {
     if (profile.empty()) return;
     finish_interrupted_folder_swap(profile);
-    if (!remove_hub_owned_folder(profile_hub_folder(profile), out.removed_items, out.failed_items) &&
+    HubOwnedFolder folder = profile_hub_folder(profile);
+    folder.game_key = lane.key;  // a removal cut off is reported under the game at the next start
+    if (!remove_hub_owned_folder(folder, out.removed_items, out.failed_items) &&
         is_unmarked_profile_folder(profile))
         out.take_unrecorded(profile);
 }
@@ -423,7 +425,7 @@ LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std
     if (lane.extras && lane.extras_removed_with_root_files) lane.extras->remove_extra_files(root, out);
     remove_optional_manual_uevr_if_hub_owned(lane.key, root, out.removed_items, out.failed_items);
     remove_morlith_uevr_afw_if_hub_owned(root, out.removed_items, out.failed_items);
-    remove_profile_folder(unreal_profile_root(lane), out);
+    remove_profile_folder(lane, unreal_profile_root(lane), out);
     if (lane.extras) lane.extras->remove_files_after_profile(root, out);
     if (lane.extras && !lane.extras_removed_with_root_files) lane.extras->remove_extra_files(root, out);
     return out;
