@@ -6,19 +6,23 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "core/archive_limits.h"
 #include "core/errors.h"
+#include "core/interrupted_work.h"
 #include "core/fs_util.h"
 #include "core/restore_point.h"
 #include "core/state.h"
 #include "core/lane_backend.h"
 #include "lanes/lane_backends.h"
 #include "lanes/uevr/injector.h"
+#include "lanes/uevr/profile_marker.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/gta_sa_de_package.h"
 #include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_lanes.h"
+#include "support/kill_at_step.h"
 #include "support/zip_builder.h"
 #include "uevr_fixture.h"
 
@@ -304,6 +308,45 @@ TEST_F(GtaSaDePackageTest, TheRemovalDeletesOnlyWhatTheHubWroteAndLeftUnchanged)
     remove_gta_sa_de_extra_files(game_root(), removal);
     EXPECT_EQ(read_file(settings()), "[NOT THE HUB'S]");
     EXPECT_TRUE(removal.failed_items.empty());
+}
+
+// The full removal killed at any step (the user's settings put back before their record says
+// so, the profile's marker gone before its folder): the next start leaves only what the hub's
+// records still name, and the removal then finishes. The game, the user's profiles and
+// Documents end as they were before the install, byte for byte.
+TEST_F(GtaSaDePackageTest, AKillAtAnyStepOfTheFullRemovalIsFinishedLater) {
+    write_file(settings(), "[MY OWN SETTINGS]\r\n");
+    write_file(documents() / "Config" / "WindowsNoEditor" / "Input.ini", "MY KEYS");
+    write_file(mods() / "501-Keswin_VR_Textures.pak", "USER PAK");
+    write_file(profile().parent_path() / "OtherGame" / "config.txt", "MY OTHER PROFILE");
+    const fs::path package = write_package(package_builder());
+    const std::vector<fs::path> places = {game, home() / "Documents", roaming_app_data()};
+    std::vector<std::map<std::string, std::string>> before;
+    for (const fs::path& p : places) before.push_back(test::snapshot_tree(p));
+    const auto install = [&] {
+        install_injector();
+        install_gta_sa_de_mod_package_from_file(path_utf8(package), game_root());
+    };
+    DetectedPaths detected;
+    detected.set("GTASA", game_root());
+    install();
+    const int steps = test::kill_at_every_step([&] { remove_unreal_uevr_files(lane(), game_root()); }, [&](int) {
+        finish_interrupted_hub_work(detected);
+        EXPECT_EQ(test::journal_entries_left(), std::vector<std::string>{});
+        for (const fs::path& p : places)
+            for (const auto& [rel, bytes] : test::snapshot_tree(p)) EXPECT_EQ(rel.find(".orvandel-"), rel.npos) << rel;
+        // A profile folder still there is still marked as the hub's.
+        if (fs::exists(profile())) EXPECT_TRUE(fs::exists(profile() / PROFILE_HUB_MARKER));
+
+        const LaneRemovalResult again = remove_unreal_uevr_files(lane(), game_root());
+        EXPECT_EQ(again.failed_items, std::vector<std::string>{});
+        EXPECT_EQ(again.kept_items, std::vector<std::string>{});
+        EXPECT_EQ(test::journal_entries_left(), std::vector<std::string>{});
+        for (std::size_t i = 0; i < places.size(); ++i)
+            EXPECT_EQ(test::snapshot_tree(places[i]), before[i]) << places[i];
+        install();
+    });
+    EXPECT_GE(steps, 10);
 }
 
 // One operation, one transaction: when a later step fails, the earlier ones are put back and

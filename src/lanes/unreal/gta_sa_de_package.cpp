@@ -77,10 +77,22 @@ Json tree_digests(const std::string& source_root) {
     return digests;
 }
 
-// The files the settings restore point says the hub wrote, and whether each is still as written.
+// The restore point's copy of the user's own file at that path, or "" when it holds none.
+std::string original_copy(const std::string& documents_root, const std::string& file) {
+    for (const std::string& own : restore_point_originals(documents_root, GTA_SA_DE_SETTINGS_COMPONENT)) {
+        if (!same_path(path_utf8(join_relative(to_path(documents_root), own)), file)) continue;
+        const std::string copy = safe_join_relative(get_restore_latest_dir(documents_root, GTA_SA_DE_SETTINGS_COMPONENT), own);
+        if (!copy.empty() && path_is_file(to_path(copy))) return copy;
+    }
+    return {};
+}
+
+// The files the settings restore point says the hub wrote, and whether each may be put back:
+// still as the hub wrote it, or already the user's own again, byte for byte the restore
+// point's copy (a restore cut off before its record said so).
 struct WrittenFile {
     std::string path;
-    bool unchanged = false;
+    bool may_put_back = false;
 };
 std::vector<WrittenFile> written_settings_files(const std::string& documents_root) {
     std::vector<WrittenFile> out;
@@ -91,8 +103,14 @@ std::vector<WrittenFile> written_settings_files(const std::string& documents_roo
     for (const auto& [rel, digest] : digests->items()) {
         WrittenFile file{path_utf8(join_relative(to_path(documents_root), rel)), false};
         try {
-            file.unchanged = !path_is_file(to_path(file.path)) ||
-                             (digest.is_string() && sha256_file(file.path) == digest.get<std::string>());
+            if (!path_is_file(to_path(file.path))) {
+                file.may_put_back = true;
+            } else {
+                const std::string now = sha256_file(file.path);
+                const std::string original = original_copy(documents_root, file.path);
+                file.may_put_back = (digest.is_string() && now == digest.get<std::string>()) ||
+                                 (!original.empty() && now == sha256_file(original));
+            }
         } catch (...) {
             note_ignored_failure();
         }
@@ -134,16 +152,6 @@ void check_nested_profile(const std::string& nested) {
                            : "The GTA San Andreas DE profile extracted, but the expected UEVR profile/plugin files "
                              "were not found.");
     }
-}
-
-// The restore point's copy of the user's own file at that path, or "" when it holds none.
-std::string original_copy(const std::string& documents_root, const std::string& file) {
-    for (const std::string& own : restore_point_originals(documents_root, GTA_SA_DE_SETTINGS_COMPONENT)) {
-        if (!same_path(path_utf8(join_relative(to_path(documents_root), own)), file)) continue;
-        const std::string copy = safe_join_relative(get_restore_latest_dir(documents_root, GTA_SA_DE_SETTINGS_COMPONENT), own);
-        if (!copy.empty() && path_is_file(to_path(copy))) return copy;
-    }
-    return {};
 }
 
 void restore_into(const std::string& root, const std::string& component, LaneRemovalResult& removal) {
@@ -391,7 +399,7 @@ void remove_gta_sa_de_settings_files(LaneRemovalResult& removal) {
     if (documents_root.empty()) return;
     bool changed = false;
     for (const WrittenFile& file : written_settings_files(documents_root)) {
-        if (file.unchanged) continue;
+        if (file.may_put_back) continue;
         changed = true;
         const std::string original = original_copy(documents_root, file.path);
         removal.failed_items.push_back(
@@ -408,7 +416,7 @@ std::optional<GtaSaDeKeptSettings> gta_sa_de_kept_settings() {
         const std::string documents_root = get_gta_sa_de_documents_root();
         if (documents_root.empty()) return std::nullopt;
         for (const WrittenFile& file : written_settings_files(documents_root))
-            if (!file.unchanged && path_is_file(to_path(file.path)))
+            if (!file.may_put_back && path_is_file(to_path(file.path)))
                 return GtaSaDeKeptSettings{file.path, original_copy(documents_root, file.path)};
     } catch (...) {
         note_ignored_failure();
