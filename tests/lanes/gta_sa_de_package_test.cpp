@@ -283,6 +283,8 @@ TEST_F(GtaSaDePackageTest, TheRemovalDeletesOnlyWhatTheHubWroteAndLeftUnchanged)
         {"the hub's own file, untouched", false, nullptr, false, "", false},
         {"the hub's file, changed by the user", false, "[TUNED]", true, "[TUNED]", true},
         {"over the user's file, changed again", true, "[TUNED]", true, "[TUNED]", true},
+        // Byte for byte the backup's copy: put back already (by hand, or by a restore cut off).
+        {"over the user's file, their own put back", true, "[MINE]", true, "[MINE]", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
