@@ -109,7 +109,7 @@ std::vector<WrittenFile> written_settings_files(const std::string& documents_roo
                 const std::string now = sha256_file(file.path);
                 const std::string original = original_copy(documents_root, file.path);
                 file.may_put_back = (digest.is_string() && now == digest.get<std::string>()) ||
-                                 (!original.empty() && now == sha256_file(original));
+                                    (!original.empty() && now == sha256_file(original));
             }
         } catch (...) {
             note_ignored_failure();
