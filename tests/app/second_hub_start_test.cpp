@@ -1,5 +1,6 @@
 // Two real hubs on one data folder: a second start ends at once without touching the running
 // hub's work, and a hub that was killed keeps no one out.
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <filesystem>
@@ -43,6 +44,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();  // the test's own folders
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("ORVANDEL_HUB_LAUNCH_LOG", QString::fromStdString((root() / "launches.log").string()));
+        env.insert("ORVANDEL_HUB_TEST_ORIGIN", "http://127.0.0.1:9");  // any request stays on this machine
         hub->process.setProcessEnvironment(env);
         hub->process.start(QString::fromStdString(program.string()), args);
         EXPECT_TRUE(hub->process.waitForStarted(10000)) << program;
@@ -62,7 +64,8 @@ protected:
         return {test::read_file(state_file()), test::read_file(event_log())};
     }
 
-    // Past its start-up: its timers have run and it has written nothing for a while.
+    // Past its start-up: its last start-up timer (the quiet update check) has written its line,
+    // and nothing more was written for a while.
     bool wait_until_quiet(const HubProcess& hub) {
         QElapsedTimer clock;
         clock.start();
@@ -70,7 +73,7 @@ protected:
         while (clock.elapsed() < 60000 && hub.running()) {
             test::pump(1500);
             const auto now = records();
-            if (now == before && fs::exists(state_file()) && clock.elapsed() > 3000) return true;
+            if (now == before && now.second.find("quiet_startup_hub_update_check") != std::string::npos) return true;
             before = now;
         }
         return false;
