@@ -7,8 +7,8 @@
 
 #include "core/app_paths.h"
 #include "core/fs_util.h"
-#include "core/hub_owned_folder.h"
 #include "core/hub_instance_lock.h"
+#include "core/hub_owned_folder.h"
 #include "core/ignored_failure.h"
 #include "core/registry.h"
 #include "core/restore_point.h"
