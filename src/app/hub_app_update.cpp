@@ -11,6 +11,7 @@
 #include "core/addresses.h"
 #include "core/event_log.h"
 #include "core/fs_util.h"
+#include "core/hub_instance_lock.h"
 #include "core/hub_update.h"
 #include "core/hub_update_install.h"
 #include "core/ignored_failure.h"
@@ -481,7 +482,9 @@ void HubUpdateController::on_install_hub_update_phase3() {
                           {"exe_path", result.exe_path}});
 
     const std::string exe_dir = path_utf8(to_path(result.exe_path).parent_path());
-    const platform::LaunchResult started = platform::start_detached(result.exe_path, {}, exe_dir);
+    // The new copy waits for this one to close and let go of the data folder's lock.
+    const platform::LaunchResult started =
+        platform::start_detached(result.exe_path, {AFTER_HUB_UPDATE_ARGUMENT}, exe_dir);
     if (!started.ok) {
         app_.show_error("The Hub update was installed to " + result.version_dir +
                             ", but the new version could not be started.\n\n" + started.error,

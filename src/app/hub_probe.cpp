@@ -1,4 +1,8 @@
 // hub-probe: drives the core without a window.
+//
+// It takes no lock of the data folder: it only prints paths and detects games, both of which
+// work beside a running window, and it never runs the start-up pass or an operation (without
+// the lock the core would refuse both).
 #include <iostream>
 #include <string>
 

@@ -7,6 +7,7 @@
 
 #include "core/app_paths.h"
 #include "core/fs_util.h"
+#include "core/hub_instance_lock.h"
 #include "core/hub_owned_folder.h"
 #include "core/ignored_failure.h"
 #include "core/registry.h"
@@ -51,6 +52,8 @@ void forget_swapped_folders(SwappedFoldersOf finder) {
 }
 
 std::vector<InterruptedWorkReport> finish_interrupted_hub_work(const DetectedPaths& detected) {
+    // Without the lock another hub may be doing this work right now.
+    if (!hub_lock_held()) return {};
     std::vector<InterruptedWorkReport> reports;
     const auto report_of = [&reports](const std::string& key) -> InterruptedWorkReport& {
         for (InterruptedWorkReport& r : reports)

@@ -11,6 +11,7 @@
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/hub_instance_lock.h"
 #include "core/ignored_failure.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
@@ -178,6 +179,7 @@ void WorkJournal::keep(const std::string& path) {
 }
 
 void WorkJournal::save() {
+    require_hub_lock();  // a second hub records nothing the first could take for its own
     if (entry_path_.empty()) {
         entry_path_ = path_utf8(to_path(work_journal_dir()) / new_entry_name(operation_));
         set_journal_entry_live(entry_path_, true);
@@ -363,13 +365,14 @@ std::vector<JournaledWorkResult> finish_entries(const std::function<bool(const s
 }  // namespace
 
 std::vector<JournaledWorkResult> finish_journaled_work() {
+    if (!hub_lock_held()) return {};  // the entries are another hub's, perhaps still at work
     // A save of an entry cut off before its rename left only its temporary file.
     remove_stale_save_temps(work_journal_dir(), std::chrono::seconds(0));
     return finish_entries([](const std::string&, const Json&) { return true; });
 }
 
 std::vector<JournaledWorkResult> finish_journaled_work_naming(const std::string& path) {
-    if (path.empty()) return {};
+    if (path.empty() || !hub_lock_held()) return {};
     return finish_entries([&](const std::string& name, const Json& entry) {
         return entry.is_object() && !journal_entry_live(name) && entry_names(entry, path);
     });

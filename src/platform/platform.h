@@ -124,6 +124,22 @@ std::string link_final_path(const std::string& path);
 // hidden, system, archive and not-indexed attributes (never read-only, so `to` can still be
 // removed), elsewhere the permission bits. False when either cannot be read or set.
 bool copy_file_attributes(const std::string& from, const std::string& to);
+// An exclusive hold on a file, which the system lets go when the process ends, however it ends:
+// on Windows a lock of one byte far past the file's end (LockFileEx), so the file stays readable;
+// elsewhere flock. The file is made when missing, and a try never changes what it holds. The
+// hold belongs to this one handle: a second take in the same process is refused too. A program
+// the process starts never inherits it; a child it forks (tests) shares it.
+enum class FileLockOutcome { Taken, HeldElsewhere, Failed };
+struct FileLock {
+    FileLockOutcome outcome = FileLockOutcome::Failed;
+    std::intptr_t handle = -1;  // Taken: the open file
+    std::string error;          // Failed: the system's reason
+};
+FileLock take_file_lock(const std::string& path);
+// Replaces what the locked file holds with `text`; false when it cannot be written.
+bool write_locked_file(std::intptr_t handle, const std::string& text);
+// Lets the hold go and closes the file (a forked child still holding it open keeps the hold).
+void release_file_lock(std::intptr_t handle);
 
 long process_id();
 // The local calendar time of `t`; false when it cannot be expressed.
@@ -163,6 +179,9 @@ void release_free_heap();
 void* open_shared_library(const std::string& name, std::string& error);
 void* shared_library_symbol(void* library, const char* name);
 void close_shared_library(void* library);
+// Brings the top-level window of process `pid` to the front, restored when minimised. False when
+// that process shows no window or the system refused; always false off Windows.
+bool bring_process_window_forward(long pid);
 
 // ---------------------------------------------------------------- starting things
 struct LaunchResult {

@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -322,6 +323,8 @@ void close_shared_library(void* library) {
     if (library) dlclose(library);
 }
 
+bool bring_process_window_forward(long) { return false; }
+
 // ---------------------------------------------------------------- folders and files
 
 std::string executable_path() {
@@ -384,6 +387,46 @@ bool copy_file_attributes(const std::string& from, const std::string& to) {
     struct stat st {};
     if (::stat(from.c_str(), &st) != 0) return false;
     return ::chmod(to.c_str(), st.st_mode & 07777) == 0;
+}
+
+FileLock take_file_lock(const std::string& path) {
+    FileLock lock;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        lock.error = errno_text(errno);
+        return lock;
+    }
+    // flock, not fcntl: an fcntl lock is the whole process's, so a second open in it would
+    // share it, and closing any descriptor of the file would drop it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK)
+            lock.outcome = FileLockOutcome::HeldElsewhere;
+        else
+            lock.error = errno_text(err);
+        return lock;
+    }
+    lock.outcome = FileLockOutcome::Taken;
+    lock.handle = fd;
+    return lock;
+}
+
+bool write_locked_file(std::intptr_t handle, const std::string& text) {
+    const int fd = int(handle);
+    if (handle < 0 || ::ftruncate(fd, 0) != 0) return false;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+void release_file_lock(std::intptr_t handle) {
+    if (handle >= 0) ::close(int(handle));
 }
 
 // ---------------------------------------------------------------- tools

@@ -318,6 +318,34 @@ void close_shared_library(void* library) {
     if (library) FreeLibrary(static_cast<HMODULE>(library));
 }
 
+namespace {
+struct WindowOfProcess {
+    DWORD pid = 0;
+    HWND found = nullptr;
+};
+
+// The first visible window of the process that no other window owns: its main window (a box
+// it shows is owned by that window, and comes to the front with it).
+BOOL CALLBACK find_process_window(HWND window, LPARAM search) {
+    auto& s = *reinterpret_cast<WindowOfProcess*>(search);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != s.pid || !IsWindowVisible(window) || GetWindow(window, GW_OWNER)) return TRUE;
+    s.found = window;
+    return FALSE;
+}
+}  // namespace
+
+bool bring_process_window_forward(long pid) {
+    if (pid <= 0) return false;
+    WindowOfProcess search;
+    search.pid = DWORD(pid);
+    EnumWindows(&find_process_window, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) return false;
+    if (IsIconic(search.found)) ShowWindow(search.found, SW_RESTORE);
+    return SetForegroundWindow(search.found) != 0;
+}
+
 std::string enable_dpi_awareness() {
     // Newest first; once a call could be made the chain ends, whatever it answered.
     using SetContext = BOOL(WINAPI*)(HANDLE);
@@ -433,6 +461,57 @@ bool copy_file_attributes(const std::string& from, const std::string& to) {
     if (source == INVALID_FILE_ATTRIBUTES) return false;
     const DWORD wanted = source & kept;
     return SetFileAttributesW(native_path(to).c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL) != 0;
+}
+
+namespace {
+// The one byte locked: 4 GiB in, past anything the file holds, so reading it is never refused.
+OVERLAPPED file_lock_byte() {
+    OVERLAPPED at{};
+    at.OffsetHigh = 1;
+    return at;
+}
+}  // namespace
+
+FileLock take_file_lock(const std::string& path) {
+    FileLock lock;
+    // Not inheritable (no security attributes), so a program the hub starts never holds it.
+    const HANDLE h = CreateFileW(native_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        lock.error = system_message(GetLastError());
+        return lock;
+    }
+    OVERLAPPED at = file_lock_byte();
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        const DWORD err = GetLastError();
+        CloseHandle(h);
+        if (err == ERROR_LOCK_VIOLATION)
+            lock.outcome = FileLockOutcome::HeldElsewhere;
+        else
+            lock.error = system_message(err);
+        return lock;
+    }
+    lock.outcome = FileLockOutcome::Taken;
+    lock.handle = reinterpret_cast<std::intptr_t>(h);
+    return lock;
+}
+
+bool write_locked_file(std::intptr_t handle, const std::string& text) {
+    const HANDLE h = reinterpret_cast<HANDLE>(handle);
+    if (handle == -1 || !h) return false;
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(h, start, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) return false;
+    DWORD written = 0;
+    return WriteFile(h, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
+}
+
+void release_file_lock(std::intptr_t handle) {
+    const HANDLE h = reinterpret_cast<HANDLE>(handle);
+    if (handle == -1 || !h) return;
+    OVERLAPPED at = file_lock_byte();
+    UnlockFileEx(h, 0, 1, 0, &at);
+    CloseHandle(h);
 }
 
 // ---------------------------------------------------------------- tools

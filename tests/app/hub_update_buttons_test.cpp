@@ -191,7 +191,7 @@ TEST_F(UpdateButtonsTest, CheckDetectAndInstallAgainstTheDownloadServer) {
     const auto programs = launches_of("program");
     ASSERT_EQ(programs.size(), 1u);
     EXPECT_EQ(programs[0]["target"], exe.string());
-    EXPECT_EQ(programs[0]["args"], Json::array());
+    EXPECT_EQ(programs[0]["args"], Json::array({"--after-hub-update"}));
     EXPECT_EQ(programs[0]["cwd"], (dir / "App").string());
     EXPECT_TRUE(wait_until([&] { return ended; }, 2000));
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/http.h"
+#include "core/hub_instance_lock.h"
 #include "platform/platform.h"
 
 namespace hub::test {
@@ -65,6 +66,8 @@ void HubTest::SetUp() {
     // No test reaches beyond loopback, whatever the code under test asks for.
     set_loopback_only_for_testing(true);
     use_address_table(test_address_table());
+    // The data folder's lock is taken when the journal or the start-up pass first asks for it.
+    take_hub_lock_when_asked_for_testing(true);
 }
 
 AddressTable test_address_table() {
@@ -82,6 +85,7 @@ void HubTest::TearDown() {
     platform::stop_recording_for_testing();
     platform::force_windows_mode_for_testing(std::nullopt);
     platform::set_command_fake_for_testing(nullptr, nullptr);
+    release_hub_lock();
     envs_.clear();
     platform::reload_seams();
     tmp_.reset();

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/fs_util.h"
+#include "core/hub_instance_lock.h"
 #include "platform/platform.h"
 
 namespace hub::wintest {
@@ -37,10 +38,13 @@ void WinTest::SetUp() {
     for (const char* seam : {"ORVANDEL_HUB_REGISTRY_FILE", "ORVANDEL_HUB_TEST_ORIGIN", "ORVANDEL_HUB_LAUNCH_LOG"})
         set_env(seam, std::nullopt);
     platform::reload_seams();
+    // The data folder's lock is taken when the journal or the start-up pass first asks for it.
+    take_hub_lock_when_asked_for_testing(true);
 }
 
 void WinTest::TearDown() {
     platform::stop_recording_for_testing();
+    release_hub_lock();  // an open lock file would keep the folder from going
     for (const auto& [name, value] : saved_env_) {
         if (value) platform::set_env(name, *value);
         else platform::unset_env(name);

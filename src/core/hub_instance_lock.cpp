@@ -1,0 +1,110 @@
+#include "core/hub_instance_lock.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "core/ignored_failure.h"
+#include "platform/platform.h"
+
+namespace hub {
+namespace {
+
+std::mutex g_hub_lock_mutex;
+std::string g_hub_lock_folder;  // "" while none is held
+std::intptr_t g_hub_lock_handle = -1;
+bool g_hub_lock_when_asked = false;
+
+// The process id a holder wrote into the lock file; 0 when it cannot be read (yet).
+long hub_lock_holder_in(const std::string& file) {
+    std::FILE* f = platform::open_c_file(file, "rb");
+    if (!f) return 0;
+    char text[32] = {};
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    long pid = 0;
+    for (std::size_t i = 0; i < n && std::isdigit(static_cast<unsigned char>(text[i])) && pid < 100000000; ++i)
+        pid = pid * 10 + (text[i] - '0');
+    return pid;
+}
+
+// With g_hub_lock_mutex held.
+void release_hub_lock_held() {
+    if (g_hub_lock_handle != -1) platform::release_file_lock(g_hub_lock_handle);
+    g_hub_lock_handle = -1;
+    g_hub_lock_folder.clear();
+}
+
+// With g_hub_lock_mutex held. True when this process holds the lock of `folder` now.
+bool take_hub_lock_of(const std::string& folder, long& holder) {
+    if (!g_hub_lock_folder.empty() && same_path(g_hub_lock_folder, folder)) return true;
+    const std::string file = path_utf8(to_path(folder) / HUB_LOCK_FILE);
+    const platform::FileLock lock = platform::take_file_lock(file);
+    if (lock.outcome == platform::FileLockOutcome::HeldElsewhere) {
+        holder = hub_lock_holder_in(file);
+        return false;
+    }
+    if (lock.outcome != platform::FileLockOutcome::Taken)
+        throw HubError("The hub could not open " + file + ", which keeps a second copy of the hub from working "
+                       "in its data folder at the same time: " + lock.error);
+    release_hub_lock_held();
+    g_hub_lock_handle = lock.handle;
+    g_hub_lock_folder = folder;
+    // Only a second start's bringing this window forward needs it.
+    if (!platform::write_locked_file(lock.handle, std::to_string(platform::process_id()) + "\n"))
+        note_ignored_failure();
+    return true;
+}
+
+}  // namespace
+
+HubLockAttempt take_hub_lock(int wait_ms) {
+    const std::string folder = app_data_dir();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    while (true) {
+        HubLockAttempt attempt;
+        {
+            std::lock_guard<std::mutex> lock(g_hub_lock_mutex);
+            attempt.taken = take_hub_lock_of(folder, attempt.holder);
+        }
+        if (attempt.taken || std::chrono::steady_clock::now() >= deadline) return attempt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+void release_hub_lock() {
+    std::lock_guard<std::mutex> lock(g_hub_lock_mutex);
+    release_hub_lock_held();
+}
+
+bool hub_lock_held() {
+    try {
+        const std::string folder = app_data_dir();
+        std::lock_guard<std::mutex> lock(g_hub_lock_mutex);
+        if (!g_hub_lock_folder.empty() && same_path(g_hub_lock_folder, folder)) return true;
+        long holder = 0;
+        return g_hub_lock_when_asked && take_hub_lock_of(folder, holder);
+    } catch (...) {
+        note_ignored_failure();
+        return false;
+    }
+}
+
+void require_hub_lock() {
+    if (!hub_lock_held())
+        throw HubError("The hub cannot record this work: this copy of ORVANDEL'S VR HUB does not hold its data "
+                       "folder, which another copy may be using. Close every copy of the hub and start it again.");
+}
+
+void take_hub_lock_when_asked_for_testing(bool on) {
+    std::lock_guard<std::mutex> lock(g_hub_lock_mutex);
+    g_hub_lock_when_asked = on;
+}
+
+}  // namespace hub

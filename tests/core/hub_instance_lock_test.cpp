@@ -1,0 +1,77 @@
+// One hub at a time: without the lock of the data folder in use, this process neither records
+// work nor finishes any, whoever's it is.
+#include "core/hub_instance_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "core/detection.h"
+#include "core/interrupted_work.h"
+#include "core/work_journal.h"
+#include "support/kill_at_step.h"
+#include "support/temp_env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class HubInstanceLockTest : public hub::test::HubTest {
+protected:
+    fs::path staging() const { return root() / "game" / "mod.orvandel-staging"; }
+
+    // Work an operation left for the next start: its staging folder, named in a journal entry.
+    void leave_work() {
+        hub::WorkJournal journal("install", "");
+        journal.note_created(staging().string());
+        hub::test::write_file(staging() / "mod.dll", "NEW");
+    }
+};
+
+TEST_F(HubInstanceLockTest, WithoutTheLockNothingIsRecordedOrFinished) {
+    const struct {
+        const char* name;
+        std::function<void()> lose_lock;
+    } cases[] = {
+        {"never taken", [] { hub::release_hub_lock(); }},
+        {"held for the data folder in use before",
+         [this] {
+             const fs::path before = root() / "before";
+             fs::create_directories(before);
+             set_env("LOCALAPPDATA", before.string());
+             ASSERT_TRUE(hub::take_hub_lock().taken);
+             set_env("LOCALAPPDATA", local_app_data().string());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub::take_hub_lock_when_asked_for_testing(true);
+        leave_work();
+        const auto entries = hub::test::journal_snapshot();
+        ASSERT_EQ(entries.size(), 1u);
+        hub::take_hub_lock_when_asked_for_testing(false);
+        c.lose_lock();
+        EXPECT_FALSE(hub::hub_lock_held());
+
+        const std::string refused = hub::test::error_of([&] {
+            hub::WorkJournal journal("install", "");
+            journal.note_created((root() / "game" / "other.orvandel-staging").string());
+        });
+        EXPECT_NE(refused.find("does not hold its data folder"), std::string::npos) << refused;
+        EXPECT_TRUE(hub::finish_interrupted_hub_work(hub::DetectedPaths()).empty());
+        EXPECT_TRUE(hub::finish_journaled_work().empty());
+        EXPECT_TRUE(hub::finish_journaled_work_naming(staging().string()).empty());
+        EXPECT_EQ(hub::test::journal_snapshot(), entries);
+        EXPECT_EQ(hub::test::read_file(staging() / "mod.dll"), "NEW");
+
+        // With the lock the same pass finishes it.
+        hub::take_hub_lock_when_asked_for_testing(true);
+        EXPECT_EQ(hub::finish_interrupted_hub_work(hub::DetectedPaths()).size(), 1u);
+        EXPECT_FALSE(fs::exists(staging()));
+        EXPECT_TRUE(hub::test::journal_entries_left().empty());
+        hub::release_hub_lock();
+    }
+}
+
+}  // namespace
