@@ -87,7 +87,9 @@ private:
 // a manifest listing what remains. A restore point already marked restored whose copies
 // are still there (a restore cut off before it deleted them) is finished: they and the
 // record go. A link on
-// the restore point's path is refused before anything changes.
+// the restore point's path is refused before anything changes. When the files are back but
+// part of the hub's own clean-up is left for the next start (a folder held open), the answer
+// lists it under "cleanup_left" ("<path> (<error>)").
 Json restore_component(const std::string& game_root, const std::string& component_key);
 
 // Ends a restore point without putting anything back, once its copies were kept elsewhere
