@@ -129,6 +129,13 @@ std::string interrupted_work_log_line(const InterruptedWorkReport& report) {
     const std::string for_game = name.empty() ? "" : " for " + name;
     const std::string again = report.failed.size() == 1 ? " is still there; the hub tries again at the next start."
                                                         : " are still there; the hub tries again at the next start.";
+    // The kept and waiting paths are named in full: they are for the user to see, once.
+    const auto list = [](const std::vector<std::string>& items) {
+        std::string text;
+        for (const std::string& i : items) text += (text.empty() ? "" : "; ") + i;
+        return text;
+    };
+    const std::string work = "Work an earlier run of the hub could not end" + for_game;
     std::string line;
     if (!parts.empty()) {
         line = "Finished work an earlier run of the hub could not end" + for_game + ": " + parts[0];
@@ -136,20 +143,15 @@ std::string interrupted_work_log_line(const InterruptedWorkReport& report) {
         line += ".";
         if (!report.failed.empty()) line += " " + count_text(report.failed.size(), "item", "items") + again;
     } else if (!report.failed.empty()) {
-        line = "Work an earlier run of the hub could not end" + for_game + " is not finished: " +
-               count_text(report.failed.size(), "item", "items") + again;
+        line = work + " is not finished: " + count_text(report.failed.size(), "item", "items") + again;
+    } else if (!report.kept.empty()) {
+        line = work + " was left as it is: " + list(report.kept) + ".";
     } else {
-        line = "Work an earlier run of the hub could not end" + for_game + " was looked at.";
+        return work + " waits until this folder is back: " + list(report.waiting) + ".";
     }
-    // Named in full: these are for the user to see, once.
-    const auto list = [](const std::vector<std::string>& items) {
-        std::string text;
-        for (const std::string& i : items) text += (text.empty() ? "" : "; ") + i;
-        return text;
-    };
-    if (!report.kept.empty()) line += " Left as it is: " + list(report.kept) + ".";
-    if (!report.waiting.empty())
-        line += " Waiting until this folder is back, then finished: " + list(report.waiting) + ".";
+    if (!report.kept.empty() && line.rfind(work + " was left", 0) != 0)
+        line += " Left as it is: " + list(report.kept) + ".";
+    if (!report.waiting.empty()) line += " Waits until this folder is back: " + list(report.waiting) + ".";
     return line;
 }
 

@@ -27,7 +27,8 @@ struct InterruptedWorkReport {
 std::vector<InterruptedWorkReport> finish_interrupted_hub_work(const DetectedPaths& detected);
 
 // The activity log's line for one report: "Finished work an earlier run of the hub could not
-// end for <game>: removed 2 leftover items, put back 1." and what is still to do.
+// end for <game>: removed 2 leftover items, put back 1.", what is still to do, and by path
+// what was left as it is and what waits for its folder.
 std::string interrupted_work_log_line(const InterruptedWorkReport& report);
 
 // The folders a lane replaces whole by building a new copy beside them and swapping it in (a

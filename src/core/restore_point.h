@@ -112,7 +112,7 @@ struct GameRestoreResult {
 GameRestoreResult restore_game_restore_points(const std::string& game_root);
 
 // What an earlier run cut off in the game's restore points, finished or undone: first what
-// the journal names for that folder (finish_journaled_work_naming: the copies written beside
+// the journal names inside that folder (finish_journaled_work_naming: the copies written beside
 // their files, folders moved aside), then finish_restore_point_leftovers. Only the hub's own
 // leftovers are removed. Answers the paths removed. Never raises.
 std::vector<std::string> finish_interrupted_restore_work(const std::string& game_root);

@@ -563,6 +563,14 @@ TEST(InterruptedWorkLogLine, SaysWhatWasFinishedInPlainWords) {
         {{"RE2", {}, {}, two},
          "Work an earlier run of the hub could not end for Resident Evil 2 Remake is not finished: 2 items are still there; "
          "the hub tries again at the next start."},
+        {{"", {}, {}, {}, {"D:\\notes.txt (why)"}, {}},
+         "Work an earlier run of the hub could not end was left as it is: D:\\notes.txt (why)."},
+        {{"RE2", one, {}, {}, {"k (why)"}, {"D:\\Games\\RE2"}},
+         "Finished work an earlier run of the hub could not end for Resident Evil 2 Remake: removed 1 leftover item. "
+         "Left as it is: k (why). Waits until this folder is back: D:\\Games\\RE2."},
+        {{"RE2", {}, {}, {}, {}, {"D:\\Games\\RE2"}},
+         "Work an earlier run of the hub could not end for Resident Evil 2 Remake waits until this folder is back: "
+         "D:\\Games\\RE2."},
     };
     for (const Case& c : cases) EXPECT_EQ(hub::interrupted_work_log_line(c.report), c.line);
 }
