@@ -232,9 +232,9 @@ std::vector<std::string> finish_restored(const std::string& game_root, const std
 }
 
 // A restore whose files are back but whose clean-up is left for the next start says so.
-constexpr const char* CLEANUP_LEFT_FIELD = "cleanup_left";
-void note_cleanup_left(Json& manifest, const std::vector<std::string>& left) {
-    if (!left.empty()) manifest[CLEANUP_LEFT_FIELD] = to_json_list(left);
+constexpr const char* RESTORE_CLEANUP_LEFT_FIELD = "cleanup_left";
+void note_restore_cleanup_left(Json& manifest, const std::vector<std::string>& left) {
+    if (!left.empty()) manifest[RESTORE_CLEANUP_LEFT_FIELD] = to_json_list(left);
 }
 
 // A restore point cut off before its record was written holds no copy: its empty folders go.
@@ -389,7 +389,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     if (!manifest.is_object() || manifest.empty()) throw HubError(RESTORE_UNREADABLE_MESSAGE);
     if (manifest_marked_restored(manifest) && exists_no_follow(to_path(latest))) {
         // Cut off after it was marked done: the files are back, only the copies are left.
-        note_cleanup_left(manifest, finish_restored(game_root, component_key));
+        note_restore_cleanup_left(manifest, finish_restored(game_root, component_key));
         return manifest;
     }
     if (!manifest_is_active(manifest)) throw HubError(RESTORE_NOT_ACTIVE_MESSAGE);
@@ -522,7 +522,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     manifest["restored_at"] = now_epoch();
     manifest["skipped_files"] = to_json_list(skipped);
     save_json_file(manifest_path, manifest);
-    note_cleanup_left(manifest, finish_restored(game_root, component_key));
+    note_restore_cleanup_left(manifest, finish_restored(game_root, component_key));
     return manifest;
 }
 
@@ -634,7 +634,7 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
         try {
             const Json done = restore_one(game_root, key, &choices);
             result.restored.push_back(key);
-            for (const std::string& f : string_list(done, CLEANUP_LEFT_FIELD))
+            for (const std::string& f : string_list(done, RESTORE_CLEANUP_LEFT_FIELD))
                 result.failed_items.push_back(key + ": " + f +
                                               "; its files are back, and the hub removes this at the next start");
         } catch (const RestoreIncompleteError& e) {

@@ -218,8 +218,8 @@ std::string free_name_beside(const std::string& base, const std::string& suffix,
 
 namespace {
 
-constexpr const char* WAITING_SAID_FIELD = "waiting_said";
-constexpr const char* UNREADABLE_DIR_NAME = "journal-unreadable";
+constexpr const char* JOURNAL_WAITING_SAID_FIELD = "waiting_said";
+constexpr const char* JOURNAL_UNREADABLE_DIR_NAME = "journal-unreadable";
 
 // The places the start-up pass was told the hub knows (detected game roots, swapped folders).
 std::mutex g_known_places_mutex;
@@ -272,8 +272,9 @@ bool journal_broad_folder(const std::string& folder, const std::vector<std::stri
     return !home.empty() && same_path(path_utf8(plain_path(to_path(folder)).parent_path()), home);
 }
 
+// Read from the text as written: a path form may already have folded the parts away.
 bool journal_has_dot_part(const std::string& path) {
-    for (const fs::path& part : plain_path(to_path(path)).relative_path())
+    for (const std::string& part : split_path_components(path))
         if (part == "." || part == "..") return true;
     return false;
 }
@@ -287,7 +288,7 @@ struct EntryItem {
 std::string journal_reach_refusal(const EntryItem& i, const std::vector<std::string>& user_roots,
                                   const std::vector<std::string>& known) {
     if (i.kind == KIND_ABOUT) return {};  // named only
-    const std::string outside = " (outside the places the hub writes; left as it is)";
+    const std::string outside = " (outside the places the hub writes)";
     for (const std::string* raw : {&i.path, &i.original}) {
         if (raw->empty()) continue;
         if (journal_has_dot_part(*raw)) return *raw + outside;
@@ -326,7 +327,7 @@ void remove_journaled_leftover(const std::string& path, JournaledWorkResult& res
         return;
     }
     if (journal_holds_restore_point(to_path(path))) {
-        result.kept.push_back(path + " (it holds a restore point; left as it is)");
+        result.kept.push_back(path + " (it holds a restore point)");
         return;
     }
     std::error_code ec;
@@ -398,7 +399,7 @@ std::vector<EntryItem> entry_items(const Json& entry) {
 // The first of the entry's places that is not there now, "" when all are: the folders of
 // restore points it names and the folders its work is on, else the folders its items lie in
 // (never one the work made itself: that may have gone with it).
-std::string entry_missing_place(const std::vector<EntryItem>& items) {
+std::string journal_entry_missing_place(const std::vector<EntryItem>& items) {
     const auto made = [&](const fs::path& p) {
         return std::any_of(items.begin(), items.end(), [&](const EntryItem& i) {
             return i.kind == KIND_ONCE_EMPTY && same_path(i.path, path_utf8(p));
@@ -455,7 +456,7 @@ JournaledWorkResult finish_entry(const Json& entry) {
     return result;
 }
 
-bool entry_names_within(const Json& entry, const std::string& folder) {
+bool journal_entry_names_within(const Json& entry, const std::string& folder) {
     for (const EntryItem& i : entry_items(entry))
         if (journal_path_within(i.path, folder) || (!i.original.empty() && journal_path_within(i.original, folder)))
             return true;
@@ -463,11 +464,11 @@ bool entry_names_within(const Json& entry, const std::string& folder) {
 }
 
 // An entry that cannot be read goes into the data folder's own corner, out of the journal.
-JournaledWorkResult set_unreadable_entry_aside(const fs::path& file) {
+JournaledWorkResult set_unreadable_journal_entry_aside(const fs::path& file) {
     JournaledWorkResult bad;
     const std::string name = path_utf8(file);
     try {
-        const fs::path dir = to_path(app_data_dir()) / UNREADABLE_DIR_NAME;
+        const fs::path dir = to_path(app_data_dir()) / JOURNAL_UNREADABLE_DIR_NAME;
         safe_makedirs(path_utf8(dir));
         const std::string aside = free_name_beside(path_utf8(dir / file.filename()), "");
         std::error_code ec;
@@ -499,14 +500,14 @@ std::vector<JournaledWorkResult> finish_entries(const std::function<bool(const s
             const std::string name = path_utf8(file);
             auto entry = read_json_file(name);
             if (!entry || !entry->is_object()) {
-                if (chosen(name, Json())) out.push_back(set_unreadable_entry_aside(file));
+                if (chosen(name, Json())) out.push_back(set_unreadable_journal_entry_aside(file));
                 continue;
             }
             if (!chosen(name, *entry)) continue;
-            if (const std::string missing = entry_missing_place(entry_items(*entry)); !missing.empty()) {
+            if (const std::string missing = journal_entry_missing_place(entry_items(*entry)); !missing.empty()) {
                 // Left whole until its place is back; said the first time only.
-                if (entry->value(WAITING_SAID_FIELD, false)) continue;
-                (*entry)[WAITING_SAID_FIELD] = true;
+                if (entry->value(JOURNAL_WAITING_SAID_FIELD, false)) continue;
+                (*entry)[JOURNAL_WAITING_SAID_FIELD] = true;
                 try {
                     save_json_file(name, *entry);
                 } catch (...) {
@@ -556,7 +557,7 @@ std::vector<JournaledWorkResult> finish_journaled_work_naming(const std::string&
     if (path.empty()) return {};
     const std::string folder = normalize_path(path);
     return finish_entries([&](const std::string& name, const Json& entry) {
-        return entry.is_object() && !journal_entry_live(name) && entry_names_within(entry, folder);
+        return entry.is_object() && !journal_entry_live(name) && journal_entry_names_within(entry, folder);
     });
 }
 
