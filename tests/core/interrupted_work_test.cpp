@@ -372,18 +372,29 @@ std::string log_lines(const std::vector<hub::InterruptedWorkReport>& reports) {
 // A restore whose emptied folder could not go says so, and the clean-up left for later never
 // takes a restore point made since: in the game folder and in a settings folder in Documents.
 TEST_F(InterruptedWorkTest, ACleanUpLeftForLaterKeepsARestorePointMadeSince) {
-    for (const bool in_game : {true, false}) {
-        const std::string place = in_game ? g() : d();
-        SCOPED_TRACE(place);
+    struct Case {
+        bool in_game;    // else the settings folder in Documents
+        bool game_wide;  // every restore point of the place, as a full removal does
+    };
+    for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}}) {
+        const std::string place = c.in_game ? g() : d();
+        SCOPED_TRACE(place + (c.game_wide ? ", every restore point" : ", one restore point"));
         fresh_world(false);
         write_file(fs::path(place) / "dxgi.dll", "THE GAME'S DXGI");
         install(place, "GRAND", {{"grand/grand.dll", "GRAND"}});
         g_hub_folder_busy = 1;
         hub::set_removal_fault_for_testing(&hub_folder_busy_once);
-        const Json restored = hub::restore_component(place, "GRAND");
+        std::string said;
+        if (c.game_wide) {
+            const hub::GameRestoreResult r = hub::restore_game_restore_points(place);
+            EXPECT_TRUE(r.all_restored);
+            for (const std::string& f : r.failed_items) said += f;
+        } else {
+            said = hub::restore_component(place, "GRAND").value("cleanup_left", Json::array()).dump();
+        }
         hub::set_removal_fault_for_testing(nullptr);
-        ASSERT_TRUE(restored.contains("cleanup_left")) << "the restore said a plain success";
-        EXPECT_NE(restored["cleanup_left"].dump().find(hub::HUB_BACKUP_DIR_NAME), std::string::npos);
+        EXPECT_NE(said.find(hub::HUB_BACKUP_DIR_NAME), std::string::npos) << "the restore said a plain success";
+        EXPECT_FALSE(fs::exists(fs::path(place) / "grand"));
 
         install(place, "MotherVR", {{"dxgi.dll", "MOTHERVR"}});
         next_start();
