@@ -87,6 +87,8 @@ HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
         if (!r.removed.empty()) details["removed"] = r.removed;
         if (!r.restored.empty()) details["put_back"] = r.restored;
         if (!r.failed.empty()) details["failed"] = r.failed;
+        if (!r.kept.empty()) details["left_as_it_is"] = r.kept;
+        if (!r.waiting.empty()) details["waiting_for"] = r.waiting;
         append_event_log("finish_interrupted_work", r.game_key, details);
     }
     for (const auto& lane : lanes_) lane->on_detection_done();

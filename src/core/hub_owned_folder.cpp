@@ -166,8 +166,14 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
         take_back_made();
         throw;
     }
-    fs::create_directory(staging, ec);
+    // Made only when the name is free, so the folder the record names is the hub's alone.
+    if (!fs::create_directory(staging, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
     if (ec) {
+        try {
+            journal.keep(path_utf8(staging));  // whatever is there is not the hub's
+        } catch (...) {
+            note_ignored_failure();
+        }
         take_back_made();
         throw HubError("The folder " + path_utf8(staging) + " could not be created (" + ec.message() + ").");
     }
@@ -186,7 +192,7 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
     if (had_old) {
         try {
             old = to_path(free_name_beside(path, HUB_FOLDER_OLD_SUFFIX));
-            journal.note_moved_aside(path, path_utf8(old));
+            journal.note_moved_aside(path, path_utf8(old), folder.marker_name);
         } catch (...) {
             remove_own_folder(staging);
             throw;

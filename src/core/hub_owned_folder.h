@@ -56,10 +56,11 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
                                      const std::string& foreign_message = "");
 
 // A swap of the folder at `path` cut off by a kill, finished or undone from the journal's
-// record of it: with the folder missing, the copy it moved aside is put back; a copy aside
-// beside a folder in place (the swap got that far) and its staging folder go. A folder the
-// journal does not name stays, whatever its name. Links are neither followed nor moved.
-// Answers the paths put back or removed. Never raises.
+// record of it: with the folder missing, the copy it moved aside is put back; with the hub's
+// new copy in place (its marker inside) the copy aside and the staging folder go; with
+// anything else in place the copy aside stays where it is and is named. A folder the journal
+// does not name stays, whatever its name. Links are neither followed nor moved. Answers the
+// paths put back or removed. Never raises.
 std::vector<std::string> finish_interrupted_folder_swap(const std::string& path);
 
 // Takes a folder an earlier version of the hub made without a marker as the hub's, once

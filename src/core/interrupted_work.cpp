@@ -8,7 +8,6 @@
 #include "core/app_paths.h"
 #include "core/fs_util.h"
 #include "core/hub_instance_lock.h"
-#include "core/hub_owned_folder.h"
 #include "core/ignored_failure.h"
 #include "core/registry.h"
 #include "core/restore_point.h"
@@ -58,7 +57,7 @@ std::vector<InterruptedWorkReport> finish_interrupted_hub_work(const DetectedPat
     const auto report_of = [&reports](const std::string& key) -> InterruptedWorkReport& {
         for (InterruptedWorkReport& r : reports)
             if (r.game_key == key) return r;
-        reports.push_back({key, {}, {}, {}});
+        reports.push_back({key, {}, {}, {}, {}, {}});
         return reports.back();
     };
     const auto add = [](std::vector<std::string>& to, std::vector<std::string> more) {
@@ -81,7 +80,9 @@ std::vector<InterruptedWorkReport> finish_interrupted_hub_work(const DetectedPat
                     if (interrupted_path_within(path, folder)) return key;
             return std::string();
         };
-        std::vector<JournaledWorkResult> journaled = finish_journaled_work();
+        std::vector<std::string> known;
+        for (const auto& [folder, key] : places) known.push_back(folder);
+        std::vector<JournaledWorkResult> journaled = finish_journaled_work(known);
         // In the order of the detected games, then the rest.
         std::map<std::string, std::size_t> order;
         for (const auto& [key, root] : detected.entries()) order.emplace(key, order.size());
@@ -94,18 +95,17 @@ std::vector<InterruptedWorkReport> finish_interrupted_hub_work(const DetectedPat
             add(report.removed, std::move(r.removed));
             add(report.restored, std::move(r.restored));
             add(report.failed, std::move(r.failed));
+            add(report.kept, std::move(r.kept));
+            add(report.waiting, std::move(r.waiting));
         }
 
+        // The journal was the one record of the work; a game's restore points also carry their
+        // own (a restore marked done whose copies are still there, say).
         std::set<std::string> seen;
         for (const auto& [key, root] : detected.entries()) {
             try {
-                std::vector<std::string> removed;
-                if (root && !root->empty() && seen.insert("root:" + ascii_lower(normalize_path(*root))).second)
-                    add(removed, finish_interrupted_restore_work(*root));
-                for (const SwappedFoldersOf finder : lanes)
-                    for (const std::string& folder : finder(key))
-                        if (!folder.empty() && seen.insert("swap:" + ascii_lower(folder)).second)
-                            add(removed, finish_interrupted_folder_swap(folder));
+                if (!root || root->empty() || !seen.insert(ascii_lower(normalize_path(*root))).second) continue;
+                std::vector<std::string> removed = finish_restore_point_leftovers(*root);
                 if (!removed.empty()) add(report_of(key).removed, std::move(removed));
             } catch (...) {
                 note_ignored_failure();
@@ -115,7 +115,7 @@ std::vector<InterruptedWorkReport> finish_interrupted_hub_work(const DetectedPat
         note_ignored_failure();
     }
     std::erase_if(reports, [](const InterruptedWorkReport& r) {
-        return r.removed.empty() && r.restored.empty() && r.failed.empty();
+        return r.removed.empty() && r.restored.empty() && r.failed.empty() && r.kept.empty() && r.waiting.empty();
     });
     return reports;
 }
@@ -132,13 +132,29 @@ std::string interrupted_work_log_line(const InterruptedWorkReport& report) {
     const std::string for_game = name.empty() ? "" : " for " + name;
     const std::string again = report.failed.size() == 1 ? " is still there; the hub tries again at the next start."
                                                         : " are still there; the hub tries again at the next start.";
-    if (parts.empty())
-        return "Work an earlier run of the hub could not end" + for_game + " is not finished: " +
-               count_text(report.failed.size(), "item", "items") + again;
-    std::string line = "Finished work an earlier run of the hub could not end" + for_game + ": " + parts[0];
-    if (parts.size() > 1) line += ", " + parts[1];
-    line += ".";
-    if (!report.failed.empty()) line += " " + count_text(report.failed.size(), "item", "items") + again;
+    // The kept and waiting paths are named in full: they are for the user to see, once.
+    const auto list = [](const std::vector<std::string>& items) {
+        std::string text;
+        for (const std::string& i : items) text += (text.empty() ? "" : "; ") + i;
+        return text;
+    };
+    const std::string work = "Work an earlier run of the hub could not end" + for_game;
+    std::string line;
+    if (!parts.empty()) {
+        line = "Finished work an earlier run of the hub could not end" + for_game + ": " + parts[0];
+        if (parts.size() > 1) line += ", " + parts[1];
+        line += ".";
+        if (!report.failed.empty()) line += " " + count_text(report.failed.size(), "item", "items") + again;
+    } else if (!report.failed.empty()) {
+        line = work + " is not finished: " + count_text(report.failed.size(), "item", "items") + again;
+    } else if (!report.kept.empty()) {
+        line = work + " was left as it is: " + list(report.kept) + ".";
+    } else {
+        return work + " waits until this folder is back: " + list(report.waiting) + ".";
+    }
+    if (!report.kept.empty() && line.rfind(work + " was left", 0) != 0)
+        line += " Left as it is: " + list(report.kept) + ".";
+    if (!report.waiting.empty()) line += " Waits until this folder is back: " + list(report.waiting) + ".";
     return line;
 }
 

@@ -13,19 +13,22 @@ struct InterruptedWorkReport {
     std::vector<std::string> removed;   // leftovers of the hub's removed
     std::vector<std::string> restored;  // copies set aside that were put back
     std::vector<std::string> failed;    // "<path> (<error>)": tried again at the next start
+    std::vector<std::string> kept;      // "<path> (<why>)": left as it is, said this once
+    std::vector<std::string> waiting;   // folders not there now: their work waits, said this once
 };
 
 // Everything the journal names (work_journal.h: staging folders, copies written beside their
 // files, folders moved aside or made, and the restore points of every folder an operation
-// wrote in, wherever it lies), then for every detected game what its restore points' own
-// records say (finish_interrupted_restore_work) and the folders its lane swaps in whole
-// (finish_interrupted_folder_swap, also for a game that was not found). Only what the hub's
-// records name is touched. Answers one report per game that had something finished, in the
+// wrote in, wherever it lies), each item proved before it is acted on (finish_journaled_work,
+// with the detected game roots and the lanes' swapped folders as the places the hub knows),
+// then for every detected game what its restore points' own manifests say
+// (finish_restore_point_leftovers). Only what the hub's records name is touched. Answers one report per game that had something finished, in the
 // order of the detected games. Never raises.
 std::vector<InterruptedWorkReport> finish_interrupted_hub_work(const DetectedPaths& detected);
 
 // The activity log's line for one report: "Finished work an earlier run of the hub could not
-// end for <game>: removed 2 leftover items, put back 1." and what is still to do.
+// end for <game>: removed 2 leftover items, put back 1.", what is still to do, and by path
+// what was left as it is and what waits for its folder.
 std::string interrupted_work_log_line(const InterruptedWorkReport& report);
 
 // The folders a lane replaces whole by building a new copy beside them and swapping it in (a

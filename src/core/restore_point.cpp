@@ -189,13 +189,15 @@ void remove_hub_part_of_backup_as(const std::string& game_root, const std::vecto
                                   std::vector<std::string>& failed_items);
 
 // The restore point folder once nothing is left in it, then the hub's part of "Backup".
-void remove_empty_hub_folders(const fs::path& base, std::optional<bool> backup_existed) {
+// Answers what could not be removed ("<path> (<error>)"): the journal keeps it for later.
+std::vector<std::string> remove_empty_hub_folders(const fs::path& base, std::optional<bool> backup_existed) {
     std::error_code ec;
     if (is_real_folder(base) && fs::is_empty(base, ec) && !ec) remove_one_path(path_utf8(base), ec);
-    if (ec) return;
+    if (ec) return {path_utf8(base) + " (" + ec.message() + ")"};
     const fs::path root = base.parent_path().parent_path().parent_path();
     std::vector<std::string> removed, failed;
     remove_hub_part_of_backup_as(path_utf8(root), {}, backup_existed, removed, failed);
+    return failed;
 }
 
 // The end of a restore that was marked done: its copies, staging, temporary saves and
@@ -203,8 +205,9 @@ void remove_empty_hub_folders(const fs::path& base, std::optional<bool> backup_e
 // point is written only by the one operation on its game, so a temporary save there is
 // always a leftover.) The journal names the game folder first, so a kill once the record is
 // gone still finishes the folders around it, knowing whether "Backup" was the game's.
-void finish_restored(const std::string& game_root, const std::string& component_key,
-                     std::vector<std::string>* removed_out = nullptr) {
+// Answers what of it is left for a later try ("<path> (<error>)").
+std::vector<std::string> finish_restored(const std::string& game_root, const std::string& component_key,
+                                         std::vector<std::string>* removed_out = nullptr) {
     const fs::path base = to_path(get_hub_backup_base(game_root, component_key));
     const std::string manifest = get_restore_manifest_path(game_root, component_key);
     const Json record = load_json_file(manifest, Json());
@@ -223,8 +226,15 @@ void finish_restored(const std::string& game_root, const std::string& component_
             if (!ec) removed.push_back(manifest);
         }
     }
-    remove_empty_hub_folders(base, backup_existed);
+    for (std::string& f : remove_empty_hub_folders(base, backup_existed)) failed.push_back(std::move(f));
     if (removed_out) removed_out->insert(removed_out->end(), removed.begin(), removed.end());
+    return failed;
+}
+
+// A restore whose files are back but whose clean-up is left for the next start says so.
+constexpr const char* RESTORE_CLEANUP_LEFT_FIELD = "cleanup_left";
+void note_restore_cleanup_left(Json& manifest, const std::vector<std::string>& left) {
+    if (!left.empty()) manifest[RESTORE_CLEANUP_LEFT_FIELD] = to_json_list(left);
 }
 
 // A restore point cut off before its record was written holds no copy: its empty folders go.
@@ -379,7 +389,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     if (!manifest.is_object() || manifest.empty()) throw HubError(RESTORE_UNREADABLE_MESSAGE);
     if (manifest_marked_restored(manifest) && exists_no_follow(to_path(latest))) {
         // Cut off after it was marked done: the files are back, only the copies are left.
-        finish_restored(game_root, component_key);
+        note_restore_cleanup_left(manifest, finish_restored(game_root, component_key));
         return manifest;
     }
     if (!manifest_is_active(manifest)) throw HubError(RESTORE_NOT_ACTIVE_MESSAGE);
@@ -512,7 +522,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     manifest["restored_at"] = now_epoch();
     manifest["skipped_files"] = to_json_list(skipped);
     save_json_file(manifest_path, manifest);
-    finish_restored(game_root, component_key);
+    note_restore_cleanup_left(manifest, finish_restored(game_root, component_key));
     return manifest;
 }
 
@@ -622,8 +632,11 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
         }
         const std::string& key = points[i].key;
         try {
-            restore_one(game_root, key, &choices);
+            const Json done = restore_one(game_root, key, &choices);
             result.restored.push_back(key);
+            for (const std::string& f : string_list(done, RESTORE_CLEANUP_LEFT_FIELD))
+                result.failed_items.push_back(key + ": " + f +
+                                              "; its files are back, and the hub removes this at the next start");
         } catch (const RestoreIncompleteError& e) {
             result.all_restored = false;
             for (const std::string& f : e.failures()) result.failed_items.push_back(key + ": " + f);
@@ -685,7 +698,15 @@ void remove_hub_part_of_backup_as(const std::string& game_root, const std::vecto
     try {
         WorkJournal journal("remove the hub's part of Backup", "");
         if (backup_goes) journal.note_remove_once_empty(path_utf8(backup));
-        journal.note_removing(hub_entries);
+        // The hub's folder goes only while it is empty: a restore point made in it since stays.
+        std::vector<std::string> files;
+        for (const std::string& entry : hub_entries) {
+            if (iequals(path_utf8(to_path(entry).filename()), HUB_BACKUP_DIR_NAME))
+                journal.note_remove_once_empty(entry);
+            else
+                files.push_back(entry);
+        }
+        journal.note_removing(files);
         bool all = true;
         for (const std::string& entry : hub_entries) {
             std::error_code e;

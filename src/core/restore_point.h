@@ -87,7 +87,9 @@ private:
 // a manifest listing what remains. A restore point already marked restored whose copies
 // are still there (a restore cut off before it deleted them) is finished: they and the
 // record go. A link on
-// the restore point's path is refused before anything changes.
+// the restore point's path is refused before anything changes. When the files are back but
+// part of the hub's own clean-up is left for the next start (a folder held open), the answer
+// lists it under "cleanup_left" ("<path> (<error>)").
 Json restore_component(const std::string& game_root, const std::string& component_key);
 
 // Ends a restore point without putting anything back, once its copies were kept elsewhere
@@ -110,7 +112,7 @@ struct GameRestoreResult {
 GameRestoreResult restore_game_restore_points(const std::string& game_root);
 
 // What an earlier run cut off in the game's restore points, finished or undone: first what
-// the journal names for that folder (finish_journaled_work_naming: the copies written beside
+// the journal names inside that folder (finish_journaled_work_naming: the copies written beside
 // their files, folders moved aside), then finish_restore_point_leftovers. Only the hub's own
 // leftovers are removed. Answers the paths removed. Never raises.
 std::vector<std::string> finish_interrupted_restore_work(const std::string& game_root);

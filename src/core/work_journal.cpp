@@ -120,10 +120,11 @@ void WorkJournal::note_created(const std::vector<std::string>& paths) {
     save();
 }
 
-void WorkJournal::note_moved_aside(const std::string& original, const std::string& aside) {
+void WorkJournal::note_moved_aside(const std::string& original, const std::string& aside,
+                                   const std::string& new_copy_marker) {
     check_journaled_path(aside);
     check_full_path(original);
-    items_.push_back({Kind::MovedAside, aside, original, {}});
+    items_.push_back({Kind::MovedAside, aside, original, {}, new_copy_marker});
     save();
 }
 
@@ -200,6 +201,7 @@ void WorkJournal::save() {
         item["path"] = i.path;
         if (!i.original.empty()) item["original"] = i.original;
         if (i.backup_folder_existed) item["backup_folder_existed"] = *i.backup_folder_existed;
+        if (!i.marker.empty()) item["new_copy_marker"] = i.marker;
         items.push_back(std::move(item));
     }
     entry["paths"] = std::move(items);
@@ -218,12 +220,116 @@ std::string free_name_beside(const std::string& base, const std::string& suffix,
 
 namespace {
 
+constexpr const char* JOURNAL_WAITING_SAID_FIELD = "waiting_said";
+constexpr const char* JOURNAL_UNREADABLE_DIR_NAME = "journal-unreadable";
+
+// The places the start-up pass was told the hub knows (detected game roots, swapped folders).
+std::mutex g_known_places_mutex;
+std::vector<std::string> g_known_places;
+
+std::vector<std::string> journal_known_places() {
+    std::lock_guard<std::mutex> lock(g_known_places_mutex);
+    std::vector<std::string> out = g_known_places;
+    try {
+        out.push_back(app_data_dir());
+    } catch (...) {
+        note_ignored_failure();
+    }
+    return out;
+}
+
+// `path` is `folder` or lies below it (compared as Windows does).
+bool journal_path_within(const std::string& path, const std::string& folder) {
+    if (path.empty() || folder.empty()) return false;
+    for (fs::path up = plain_path(to_path(path)); !up.empty(); up = up.parent_path()) {
+        if (same_path(path_utf8(up), folder)) return true;
+        if (up == up.parent_path()) break;
+    }
+    return false;
+}
+
+// The user's own broad folders, which no record of the hub's reaches: the home folder, the
+// AppData folders and what is above them.
+std::vector<std::string> journal_user_roots() {
+    std::vector<std::string> roots;
+    const auto add = [&](const std::string& p) {
+        if (!p.empty()) roots.push_back(normalize_path(p));
+    };
+    add(user_profile_dir());
+    add(app_data_roaming());
+    if (const std::string local = local_app_data_base(); !local.empty()) {
+        add(local);
+        add(path_utf8(to_path(local).parent_path() / "LocalLow"));
+    }
+    return roots;
+}
+
+// A folder no record of the hub's reaches into: a protected one, a user root or one above
+// it, or a folder directly in the home folder (Pictures, AppData, ...).
+bool journal_broad_folder(const std::string& folder, const std::vector<std::string>& user_roots) {
+    if (is_protected_folder(folder)) return true;
+    for (const std::string& root : user_roots)
+        if (journal_path_within(root, folder)) return true;
+    const std::string home = user_profile_dir();
+    return !home.empty() && same_path(path_utf8(plain_path(to_path(folder)).parent_path()), home);
+}
+
+// Read from the text as written: a path form may already have folded the parts away.
+bool journal_has_dot_part(const std::string& path) {
+    for (const std::string& part : split_path_components(path))
+        if (part == "." || part == "..") return true;
+    return false;
+}
+
+struct EntryItem {
+    std::string kind, path, original, marker;
+    std::optional<bool> backup_folder_existed;
+};
+
+// "" when the item may be acted on, else why it is left as it is.
+std::string journal_reach_refusal(const EntryItem& i, const std::vector<std::string>& user_roots,
+                                  const std::vector<std::string>& known) {
+    if (i.kind == KIND_ABOUT) return {};  // named only
+    const std::string outside = " (outside the places the hub writes)";
+    for (const std::string* raw : {&i.path, &i.original}) {
+        if (raw->empty()) continue;
+        if (journal_has_dot_part(*raw)) return *raw + outside;
+        const std::string p = normalize_path(*raw);
+        const bool whole_folder = i.kind == KIND_ONCE_EMPTY || i.kind == KIND_RESTORE_POINTS;
+        const std::string folder = whole_folder ? p : path_utf8(plain_path(to_path(p)).parent_path());
+        if (journal_broad_folder(folder, user_roots)) return *raw + outside;
+        // What may be removed whole is never a place the hub knows, or above one.
+        if (raw == &i.path && (i.kind == KIND_REMOVE || i.kind == KIND_MOVED_ASIDE))
+            for (const std::string& place : known)
+                if (journal_path_within(place, p)) return *raw + outside;
+    }
+    return {};
+}
+
+// A restore point's manifest at or below `path` (links not followed).
+bool journal_holds_restore_point(const fs::path& path) {
+    const auto is_manifest = [](const fs::path& f) {
+        return iequals(path_utf8(f.filename()), RESTORE_MANIFEST_FILE) &&
+               iequals(path_utf8(f.parent_path().parent_path().filename()), HUB_BACKUP_DIR_NAME);
+    };
+    if (!is_real_folder(path)) return is_manifest(path);
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec))
+        if (is_manifest(it->path())) return true;
+    return bool(ec);  // what could not be looked through is not known to hold none
+}
+
 // Removes a leftover the entry names: a file, a link (never what it points at) or the
-// hub's folder, whole.
+// hub's folder, whole, unless it holds a restore point.
 void remove_journaled_leftover(const std::string& path, JournaledWorkResult& result) {
     if (!exists_no_follow(path)) return;
     if (is_protected_folder(path)) {
         result.failed.push_back(path + " (a protected folder is never removed)");
+        return;
+    }
+    if (journal_holds_restore_point(to_path(path))) {
+        result.kept.push_back(path + " (it holds a restore point)");
         return;
     }
     std::error_code ec;
@@ -245,17 +351,33 @@ void remove_journaled_folder_once_empty(const std::string& path, JournaledWorkRe
         result.removed.push_back(path);
 }
 
+// A copy set aside whose place is taken: it goes only when the hub's new copy stands there.
+void finish_journaled_aside(const EntryItem& i, JournaledWorkResult& result) {
+    if (!exists_no_follow(i.path)) return;
+    if (!exists_no_follow(i.original)) {
+        std::error_code ec;
+        fs::rename(to_path(i.path), to_path(i.original), ec);
+        if (ec)
+            result.failed.push_back(i.path + " (" + ec.message() + ")");
+        else
+            result.restored.push_back(i.original);
+        return;
+    }
+    if (!i.marker.empty() && is_real_folder(to_path(i.original)) &&
+        is_real_file(to_path(i.original) / to_path(i.marker))) {
+        remove_journaled_leftover(i.path, result);
+        return;
+    }
+    result.kept.push_back(i.path + " (the earlier copy of " + i.original +
+                          ", kept there: something else was put in its place since)");
+}
+
 std::string item_text(const Json& item, const char* key) {
     const auto it = item.find(key);
     return it != item.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 bool full_path(const std::string& p) { return !p.empty() && plain_path(to_path(p)).is_absolute(); }
-
-struct EntryItem {
-    std::string kind, path, original;
-    std::optional<bool> backup_folder_existed;
-};
 
 // The entry's items that can be acted on, in the order they were noted.
 std::vector<EntryItem> entry_items(const Json& entry) {
@@ -264,7 +386,8 @@ std::vector<EntryItem> entry_items(const Json& entry) {
     if (paths == entry.end() || !paths->is_array()) return out;
     for (const Json& item : *paths) {
         if (!item.is_object()) continue;
-        EntryItem e{item_text(item, "kind"), item_text(item, "path"), item_text(item, "original"), {}};
+        EntryItem e{item_text(item, "kind"), item_text(item, "path"), item_text(item, "original"),
+                    item_text(item, "new_copy_marker"), {}};
         if (!full_path(e.path)) continue;
         if (e.kind.empty()) e.kind = e.original.empty() ? KIND_REMOVE : KIND_MOVED_ASIDE;
         if (e.kind == KIND_MOVED_ASIDE && !full_path(e.original)) continue;
@@ -275,34 +398,55 @@ std::vector<EntryItem> entry_items(const Json& entry) {
     return out;
 }
 
+// The first of the entry's places that is not there now, "" when all are: the folders of
+// restore points it names and the folders its work is on, else the folders its items lie in
+// (never one the work made itself: that may have gone with it).
+std::string journal_entry_missing_place(const std::vector<EntryItem>& items) {
+    const auto made = [&](const fs::path& p) {
+        return std::any_of(items.begin(), items.end(), [&](const EntryItem& i) {
+            return i.kind == KIND_ONCE_EMPTY && same_path(i.path, path_utf8(p));
+        });
+    };
+    const bool has_places = std::any_of(items.begin(), items.end(), [](const EntryItem& i) {
+        return i.kind == KIND_RESTORE_POINTS || i.kind == KIND_ABOUT;
+    });
+    for (const EntryItem& i : items) {
+        if (has_places && i.kind != KIND_RESTORE_POINTS && i.kind != KIND_ABOUT) continue;
+        fs::path place = plain_path(to_path(i.path));
+        if (i.kind != KIND_RESTORE_POINTS) place = place.parent_path();
+        while (!place.empty() && place != place.parent_path() && made(place)) place = place.parent_path();
+        if (!place.empty() && !exists_no_follow(path_utf8(place))) return path_utf8(place);
+    }
+    return {};
+}
+
 JournaledWorkResult finish_entry(const Json& entry) {
     JournaledWorkResult result;
     result.game_key = item_text(entry, "game");
     result.operation = item_text(entry, "operation");
-    const std::vector<EntryItem> items = entry_items(entry);
-    for (const EntryItem& i : items) {
+    const std::vector<EntryItem> all = entry_items(entry);
+    for (const EntryItem& i : all) {
         result.named.push_back(i.path);
         if (!i.original.empty()) result.named.push_back(i.original);
+    }
+    const std::vector<std::string> user_roots = journal_user_roots();
+    const std::vector<std::string> known = journal_known_places();
+    std::vector<EntryItem> items;
+    for (const EntryItem& i : all) {
+        const std::string refusal = journal_reach_refusal(i, user_roots, known);
+        if (refusal.empty())
+            items.push_back(i);
+        else if (std::find(result.kept.begin(), result.kept.end(), refusal) == result.kept.end())
+            result.kept.push_back(refusal);
     }
     // Newest first: a later step may have been made inside an earlier one's folder. The
     // restore points are finished after the leftovers around them are gone, and the folders
     // the work made go last, once empty.
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        if (it->kind == KIND_MOVED_ASIDE) {
-            if (!exists_no_follow(it->path)) continue;
-            if (!exists_no_follow(it->original)) {
-                std::error_code ec;
-                fs::rename(to_path(it->path), to_path(it->original), ec);
-                if (ec)
-                    result.failed.push_back(it->path + " (" + ec.message() + ")");
-                else
-                    result.restored.push_back(it->original);
-                continue;
-            }
+        if (it->kind == KIND_MOVED_ASIDE)
+            finish_journaled_aside(*it, result);
+        else if (it->kind == KIND_REMOVE)
             remove_journaled_leftover(it->path, result);
-        } else if (it->kind == KIND_REMOVE) {
-            remove_journaled_leftover(it->path, result);
-        }
     }
     for (const EntryItem& i : items) {
         if (i.kind != KIND_RESTORE_POINTS) continue;
@@ -314,10 +458,31 @@ JournaledWorkResult finish_entry(const Json& entry) {
     return result;
 }
 
-bool entry_names(const Json& entry, const std::string& path) {
+bool journal_entry_names_within(const Json& entry, const std::string& folder) {
     for (const EntryItem& i : entry_items(entry))
-        if (same_path(i.path, path) || (!i.original.empty() && same_path(i.original, path))) return true;
+        if (journal_path_within(i.path, folder) || (!i.original.empty() && journal_path_within(i.original, folder)))
+            return true;
     return false;
+}
+
+// An entry that cannot be read goes into the data folder's own corner, out of the journal.
+JournaledWorkResult set_unreadable_journal_entry_aside(const fs::path& file) {
+    JournaledWorkResult bad;
+    const std::string name = path_utf8(file);
+    try {
+        const fs::path dir = to_path(app_data_dir()) / JOURNAL_UNREADABLE_DIR_NAME;
+        safe_makedirs(path_utf8(dir));
+        const std::string aside = free_name_beside(path_utf8(dir / file.filename()), "");
+        std::error_code ec;
+        fs::rename(file, to_path(aside), ec);
+        if (ec) throw HubError(ec.message());
+        bad.kept.push_back(name + " (the hub's record of this work could not be read; it was set aside as " + aside +
+                           ")");
+    } catch (const std::exception& e) {
+        bad.failed.push_back(name + " (the hub's record of this work could not be read, nor set aside: " +
+                             e.what() + ")");
+    }
+    return bad;
 }
 
 std::vector<JournaledWorkResult> finish_entries(const std::function<bool(const std::string&, const Json&)>& chosen) {
@@ -335,15 +500,28 @@ std::vector<JournaledWorkResult> finish_entries(const std::function<bool(const s
         std::sort(entries.begin(), entries.end());
         for (const fs::path& file : entries) {
             const std::string name = path_utf8(file);
-            const auto entry = read_json_file(name);
+            auto entry = read_json_file(name);
             if (!entry || !entry->is_object()) {
-                if (!chosen(name, Json())) continue;
-                JournaledWorkResult bad;
-                bad.failed.push_back(name + " (the hub's record of this work could not be read)");
-                out.push_back(std::move(bad));
+                if (chosen(name, Json())) out.push_back(set_unreadable_journal_entry_aside(file));
                 continue;
             }
             if (!chosen(name, *entry)) continue;
+            if (const std::string missing = journal_entry_missing_place(entry_items(*entry)); !missing.empty()) {
+                // Left whole until its place is back; said the first time only.
+                if (entry->value(JOURNAL_WAITING_SAID_FIELD, false)) continue;
+                (*entry)[JOURNAL_WAITING_SAID_FIELD] = true;
+                try {
+                    save_json_file(name, *entry);
+                } catch (...) {
+                    note_ignored_failure();
+                }
+                JournaledWorkResult waits;
+                waits.game_key = item_text(*entry, "game");
+                waits.operation = item_text(*entry, "operation");
+                waits.waiting.push_back(missing);
+                out.push_back(std::move(waits));
+                continue;
+            }
             // Finishing may itself note work (a restore point's last folders): never this entry.
             set_journal_entry_live(name, true);
             JournaledWorkResult result = finish_entry(*entry);
@@ -353,7 +531,8 @@ std::vector<JournaledWorkResult> finish_entries(const std::function<bool(const s
                 fs::remove(file, e);
                 if (e) note_ignored_failure();
             }
-            if (!result.removed.empty() || !result.restored.empty() || !result.failed.empty())
+            if (!result.removed.empty() || !result.restored.empty() || !result.failed.empty() ||
+                !result.kept.empty())
                 out.push_back(std::move(result));
         }
     } catch (...) {
@@ -364,8 +543,14 @@ std::vector<JournaledWorkResult> finish_entries(const std::function<bool(const s
 
 }  // namespace
 
-std::vector<JournaledWorkResult> finish_journaled_work() {
+std::vector<JournaledWorkResult> finish_journaled_work(const std::vector<std::string>& known_places) {
     if (!hub_lock_held()) return {};  // the entries are another hub's, perhaps still at work
+    {
+        std::lock_guard<std::mutex> lock(g_known_places_mutex);
+        g_known_places.clear();
+        for (const std::string& p : known_places)
+            if (!p.empty()) g_known_places.push_back(normalize_path(p));
+    }
     // A save of an entry cut off before its rename left only its temporary file.
     remove_stale_save_temps(work_journal_dir(), std::chrono::seconds(0));
     return finish_entries([](const std::string&, const Json&) { return true; });
@@ -373,8 +558,9 @@ std::vector<JournaledWorkResult> finish_journaled_work() {
 
 std::vector<JournaledWorkResult> finish_journaled_work_naming(const std::string& path) {
     if (path.empty() || !hub_lock_held()) return {};
+    const std::string folder = normalize_path(path);
     return finish_entries([&](const std::string& name, const Json& entry) {
-        return entry.is_object() && !journal_entry_live(name) && entry_names(entry, path);
+        return entry.is_object() && !journal_entry_live(name) && journal_entry_names_within(entry, folder);
     });
 }
 

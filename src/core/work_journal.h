@@ -33,9 +33,12 @@ public:
     void note_created(const std::string& path);
     void note_created(const std::vector<std::string>& paths);
     // `original` is about to be renamed to `aside`. At the next start the copy aside goes
-    // back when nothing is at `original`, and is removed when something is (the work had
-    // got past that point). Raises as note_created.
-    void note_moved_aside(const std::string& original, const std::string& aside);
+    // back when nothing is at `original`, and is removed only when what stands there is the
+    // hub's new copy: a folder with `new_copy_marker` inside. Anything else there (with no
+    // marker named, whatever it is) keeps both, and the copy aside is named in the report.
+    // Raises as note_created.
+    void note_moved_aside(const std::string& original, const std::string& aside,
+                          const std::string& new_copy_marker = "");
     // The folders missing on the way down to `dir`, which the operation is about to make:
     // the next start removes each of them once it is empty, and nothing in them. Answers
     // them, outermost first. Raises HubError when the entry cannot be saved.
@@ -70,6 +73,7 @@ private:
         std::string path;
         std::string original;                       // MovedAside: where it was
         std::optional<bool> backup_folder_existed;  // RestorePoints
+        std::string marker;                         // MovedAside: the file the new copy holds
     };
     void save();
     bool anything_left() const;
@@ -91,20 +95,30 @@ struct JournaledWorkResult {
     std::vector<std::string> removed;   // leftovers of the hub's removed
     std::vector<std::string> restored;  // copies moved aside that were put back
     std::vector<std::string> failed;    // "<path> (<error>)": the entry stays for the next start
+    std::vector<std::string> kept;      // "<path> (<why>)": left as it is, said once, the entry dropped
+    std::vector<std::string> waiting;   // a folder of the entry's not found: the entry stays, said once
     std::vector<std::string> named;     // every path the entry named, for telling whose work it was
 };
 
-// Finishes every entry of the journal: removes what each names as created (a folder whole,
-// never through a link; a drive root or protected user folder never), puts back or removes
-// what it names as moved aside, finishes the restore points it names, removes the folders it
-// made once they are empty, then drops the entry. An unreadable entry is kept and named as
-// failed. Runs at start, before any operation. Never raises.
-std::vector<JournaledWorkResult> finish_journaled_work();
+// Finishes every entry of the journal, each item only once it is proved:
+//  - reach: the path has no "." or ".." part, and neither it nor the folder it lies in is a
+//    drive root, the home folder, a folder directly in it, the AppData folders or one above
+//    them; nothing removed is or holds one of `known_places` (the detected game roots, the
+//    folders lanes swap; the hub's data folder always). Otherwise the item is kept;
+//  - still the hub's: a folder removed whole holds no restore point manifest; a copy moved
+//    aside goes only when the hub's new copy is at its place (note_moved_aside); a folder
+//    noted once-empty goes only once empty;
+//  - its place: when the folder an item lies in is gone (a drive not plugged in), the entry
+//    waits for it untouched and says so once.
+// Then the restore points it names are finished and the entry dropped (kept while an
+// attempt failed). An unreadable entry is set aside in the data folder and said once. Runs
+// at start, before any operation. Never raises.
+std::vector<JournaledWorkResult> finish_journaled_work(const std::vector<std::string>& known_places = {});
 
-// The same for the entries that name `path` (as a path, the place a copy was moved aside
-// from, a folder of restore points or the folder the work is on) and belong to no operation still running in this
-// process: what an earlier try at the same work left, finished before the next try begins.
-// Never raises.
+// The same for the entries that name a path inside `path` (a path, the place a copy was moved
+// aside from, a folder of restore points or the folder the work is on) and belong to no
+// operation still running in this process: what an earlier try at work there left, finished
+// before the next try begins. Never raises.
 std::vector<JournaledWorkResult> finish_journaled_work_naming(const std::string& path);
 
 }  // namespace hub

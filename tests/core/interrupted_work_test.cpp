@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -353,6 +354,208 @@ TEST_F(InterruptedWorkTest, TheNextStartReportsWhatItFinishedPerGame) {
     EXPECT_TRUE(next_start().empty());
 }
 
+// The one removal of the hub's emptied folder in "Backup" fails once, as a folder held open
+// by the file explorer or a virus scanner does.
+std::atomic<int> g_hub_folder_busy{0};
+std::error_code hub_folder_busy_once(const std::string& path) {
+    if (fs::path(path).filename() == hub::HUB_BACKUP_DIR_NAME && g_hub_folder_busy.exchange(0) > 0)
+        return std::make_error_code(std::errc::device_or_resource_busy);
+    return {};
+}
+
+std::string log_lines(const std::vector<hub::InterruptedWorkReport>& reports) {
+    std::string out;
+    for (const hub::InterruptedWorkReport& r : reports) out += hub::interrupted_work_log_line(r) + "\n";
+    return out;
+}
+
+// A restore whose emptied folder could not go says so, and the clean-up left for later never
+// takes a restore point made since: in the game folder and in a settings folder in Documents.
+TEST_F(InterruptedWorkTest, ACleanUpLeftForLaterKeepsARestorePointMadeSince) {
+    struct Case {
+        bool in_game;    // else the settings folder in Documents
+        bool game_wide;  // every restore point of the place, as a full removal does
+    };
+    for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}}) {
+        const std::string place = c.in_game ? g() : d();
+        SCOPED_TRACE(place + (c.game_wide ? ", every restore point" : ", one restore point"));
+        fresh_world(false);
+        write_file(fs::path(place) / "dxgi.dll", "THE GAME'S DXGI");
+        install(place, "GRAND", {{"grand/grand.dll", "GRAND"}});
+        g_hub_folder_busy = 1;
+        hub::set_removal_fault_for_testing(&hub_folder_busy_once);
+        std::string said;
+        if (c.game_wide) {
+            const hub::GameRestoreResult r = hub::restore_game_restore_points(place);
+            EXPECT_TRUE(r.all_restored);
+            for (const std::string& f : r.failed_items) said += f;
+        } else {
+            said = hub::restore_component(place, "GRAND").value("cleanup_left", Json::array()).dump();
+        }
+        hub::set_removal_fault_for_testing(nullptr);
+        EXPECT_NE(said.find(hub::HUB_BACKUP_DIR_NAME), std::string::npos) << "the restore said a plain success";
+        EXPECT_FALSE(fs::exists(fs::path(place) / "grand"));
+
+        install(place, "MotherVR", {{"dxgi.dll", "MOTHERVR"}});
+        next_start();
+        EXPECT_EQ(read_file(fs::path(place) / "dxgi.dll"), "MOTHERVR");
+        ASSERT_TRUE(hub::manifest_exists(place, "MotherVR"));
+        hub::restore_component(place, "MotherVR");
+        EXPECT_EQ(read_file(fs::path(place) / "dxgi.dll"), "THE GAME'S DXGI");
+        EXPECT_EQ(hub::test::journal_entries_left(), std::vector<std::string>{});
+    }
+}
+
+// The earlier profile a swap set aside goes only when the hub's new copy took its place. A
+// swap cut off between its renames, then the profile folder made again by the game's mod:
+// the next start keeps both and says where the earlier one is, once.
+TEST_F(InterruptedWorkTest, ACopySetAsideStaysWhenSomethingElseTookItsPlace) {
+    const fs::path mods = roaming_app_data() / "UnrealVRMod";
+    const fs::path profile = mods / "Returnal";
+    const hub::HubOwnedFolder folder{profile.string(), ".orvandel_profile", "the hub's\n", false,
+                                     roaming_app_data().string(), "GAME"};
+    const auto arrange = [&] {
+        fs::remove_all(mods);
+        write_file(profile / "config.txt", "EARLIER");
+        write_file(profile / "my_tuned_settings.txt", "MINE");
+        write_file(profile / ".orvandel_profile", "the hub's\n");
+    };
+    arrange();
+    int between_renames = 0;
+    hub::test::kill_at_every_step(
+        [&] {
+            hub::swap_in_hub_owned_folder(folder, [](const std::string& staging) {
+                write_file(fs::path(staging) / "config.txt", "NEW");
+            });
+        },
+        [&](int) {
+            const bool cut_between = !fs::exists(profile) && fs::exists(profile.string() + ".orvandel-old");
+            if (cut_between) {
+                ++between_renames;
+                write_file(profile / "config.txt", "MADE BY THE MOD");
+            }
+            const std::string said = log_lines(next_start());
+            if (cut_between) {
+                EXPECT_EQ(read_file(profile / "config.txt"), "MADE BY THE MOD");
+                std::string earlier;
+                for (const auto& e : fs::directory_iterator(mods))
+                    if (fs::exists(e.path() / "my_tuned_settings.txt")) earlier = e.path().string();
+                ASSERT_FALSE(earlier.empty()) << "the earlier profile was lost";
+                EXPECT_EQ(read_file(fs::path(earlier) / "my_tuned_settings.txt"), "MINE");
+                EXPECT_EQ(read_file(fs::path(earlier) / "config.txt"), "EARLIER");
+                EXPECT_NE(said.find(earlier), std::string::npos) << said;
+                EXPECT_TRUE(next_start().empty()) << "said again";
+            } else {
+                EXPECT_TRUE(read_file(profile / "config.txt") == "NEW" || read_file(profile / "config.txt") == "EARLIER");
+            }
+            EXPECT_EQ(hub::test::journal_entries_left(), std::vector<std::string>{});
+            arrange();
+        });
+    EXPECT_EQ(between_renames, 1);
+}
+
+// Entries no run of the hub wrote (an old record, a restored backup, a sync tool, a disk
+// error) naming paths outside the places the hub writes, or a restore point: nothing
+// changes, each is said once and the entry goes.
+TEST_F(InterruptedWorkTest, AnEntryNamingAPathOutsideTheHubsPlacesChangesNothing) {
+    const fs::path library = root() / "library" / "common";
+    const fs::path game_folder = library / "Game";
+    const fs::path docs_dir = home() / "Documents";
+    write_file(game_folder / "game.exe", "GAME");
+    write_file(docs_dir / "notes.txt", "NOTES");
+    write_file(docs_dir / "Project" / "main.cpp", "CODE");
+    write_file(home() / "Pictures" / "cat.png", "CAT");
+    write_file(roaming_app_data() / "OtherApp" / "settings.ini", "OTHER");
+    write_file(root() / "library" / "outside.txt", "OUTSIDE");
+    const fs::path hub_backup = game_folder / "Backup" / hub::HUB_BACKUP_DIR_NAME;
+    write_file(hub_backup / "MotherVR" / hub::RESTORE_MANIFEST_FILE, "{}");
+    write_file(hub_backup / "MotherVR" / "latest" / "dxgi.dll", "THE GAME'S DXGI");
+    struct Case {
+        const char* what;
+        const char* kind;
+        std::string path, original;
+    };
+    const Case cases[] = {
+        {"a file in Documents", "remove", (docs_dir / "notes.txt").string(), ""},
+        {"a project folder in Documents", "remove", (docs_dir / "Project").string(), ""},
+        {"Pictures", "remove", (home() / "Pictures").string(), ""},
+        {"AppData/Roaming", "remove", roaming_app_data().string(), ""},
+        {"a games library", "remove", library.string(), ""},
+        {"a game folder", "remove", game_folder.string(), ""},
+        {"a way out of the game folder", "remove", (game_folder / ".." / ".." / "outside.txt").string(), ""},
+        {"a file moved out of Documents", "moved_aside", (docs_dir / "notes.txt").string(),
+         (game_folder / "notes.txt").string()},
+        {"restore points in Documents", "restore_points", docs_dir.string(), ""},
+        {"the hub's folder of restore points, whole", "remove", hub_backup.string(), ""},
+    };
+    const Tree before_docs = hub::test::snapshot_tree(home());
+    const Tree before_roaming = hub::test::snapshot_tree(roaming_app_data());
+    const Tree before_library = hub::test::snapshot_tree(root() / "library");
+    int n = 0;
+    for (const Case& c : cases) {
+        Json item = {{"kind", c.kind}, {"path", c.path}};
+        if (!c.original.empty()) item["original"] = c.original;
+        hub::save_json_file(
+            (fs::path(hub::work_journal_dir()) / ("by-hand-" + std::to_string(n++) + ".json")).string(),
+            Json{{"operation", "install"}, {"game", "GAME"}, {"paths", Json::array({item})}});
+    }
+    hub::DetectedPaths detected;
+    detected.set("GAME", game_folder.string());
+    const std::string said = log_lines(hub::finish_interrupted_hub_work(detected));
+    EXPECT_EQ(hub::test::snapshot_tree(home()), before_docs);
+    EXPECT_EQ(hub::test::snapshot_tree(roaming_app_data()), before_roaming);
+    EXPECT_EQ(hub::test::snapshot_tree(root() / "library"), before_library);
+    for (const Case& c : cases) EXPECT_NE(said.find(c.path), std::string::npos) << c.what << "\n" << said;
+    EXPECT_EQ(hub::test::journal_entries_left(), std::vector<std::string>{});
+    EXPECT_TRUE(hub::finish_interrupted_hub_work(detected).empty()) << "said again";
+}
+
+// Work on a drive that is not plugged in waits for it, said once; once the drive is back the
+// next start finishes it.
+TEST_F(InterruptedWorkTest, WorkWhosePlaceIsMissingWaitsForIt) {
+    const fs::path drive = root() / "drive";
+    const fs::path unplugged = root() / "drive-unplugged";
+    const fs::path game_folder = drive / "Game";
+    const fs::path partial = game_folder / "dinput8.dll.orvandel-partial";
+    write_file(game_folder / "game.exe", "GAME");
+    auto* killed = new hub::WorkJournal("install", "GAME");  // a kill runs no destructor
+    killed->note_restore_points(game_folder.string());
+    killed->note_created(partial.string());
+    write_file(partial, "HALF");
+    fs::rename(drive, unplugged);
+
+    hub::DetectedPaths detected;
+    detected.set("GAME", std::nullopt);
+    const std::string said = log_lines(hub::finish_interrupted_hub_work(detected));
+    EXPECT_NE(said.find(game_folder.string()), std::string::npos) << said;
+    EXPECT_EQ(hub::test::journal_entries_left().size(), 1u);
+    EXPECT_TRUE(hub::finish_interrupted_hub_work(detected).empty()) << "said at every start";
+    EXPECT_EQ(hub::test::journal_entries_left().size(), 1u);
+
+    fs::rename(unplugged, drive);
+    detected.set("GAME", game_folder.string());
+    hub::finish_interrupted_hub_work(detected);
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_EQ(read_file(game_folder / "game.exe"), "GAME");
+    EXPECT_EQ(hub::test::journal_entries_left(), std::vector<std::string>{});
+}
+
+// An operation on a game first finishes what the journal names anywhere inside its folder,
+// not only work recorded for the folder itself.
+TEST_F(InterruptedWorkTest, AnOperationFirstFinishesEveryEntryInsideItsFolder) {
+    fresh_world(false);
+    const fs::path partial = game() / "Content" / "Paks" / "vr.pak.orvandel-partial";
+    // As an earlier run left it (an entry of this run's own would be live work).
+    hub::save_json_file((fs::path(hub::work_journal_dir()) / "install-1-2-3.json").string(),
+                        Json{{"operation", "install"},
+                             {"game", "GAME"},
+                             {"paths", Json::array({Json{{"kind", "remove"}, {"path", partial.string()}}})}});
+    write_file(partial, "HALF");
+    install(g(), "GRAND", {{"grand/grand.dll", "GRAND"}});
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_EQ(hub::test::journal_entries_left(), std::vector<std::string>{});
+}
+
 TEST(InterruptedWorkLogLine, SaysWhatWasFinishedInPlainWords) {
     struct Case {
         hub::InterruptedWorkReport report;
@@ -371,6 +574,14 @@ TEST(InterruptedWorkLogLine, SaysWhatWasFinishedInPlainWords) {
         {{"RE2", {}, {}, two},
          "Work an earlier run of the hub could not end for Resident Evil 2 Remake is not finished: 2 items are still there; "
          "the hub tries again at the next start."},
+        {{"", {}, {}, {}, {"D:\\notes.txt (why)"}, {}},
+         "Work an earlier run of the hub could not end was left as it is: D:\\notes.txt (why)."},
+        {{"RE2", one, {}, {}, {"k (why)"}, {"D:\\Games\\RE2"}},
+         "Finished work an earlier run of the hub could not end for Resident Evil 2 Remake: removed 1 leftover item. "
+         "Left as it is: k (why). Waits until this folder is back: D:\\Games\\RE2."},
+        {{"RE2", {}, {}, {}, {}, {"D:\\Games\\RE2"}},
+         "Work an earlier run of the hub could not end for Resident Evil 2 Remake waits until this folder is back: "
+         "D:\\Games\\RE2."},
     };
     for (const Case& c : cases) EXPECT_EQ(hub::interrupted_work_log_line(c.report), c.line);
 }

@@ -76,16 +76,20 @@ TEST_F(WorkJournalTest, APathAlreadyThereIsNeverTakenAsTheHubs) {
     EXPECT_NO_THROW(j.note_created(free));
 }
 
-TEST_F(WorkJournalTest, AFolderMovedAsideGoesBackOrGoesByHowFarTheWorkGot) {
+// The copy set aside goes back when its place is empty, and goes only when the hub's new copy
+// (its marker inside) took the place; anything else there keeps both.
+TEST_F(WorkJournalTest, AFolderMovedAsideGoesBackOrGoesOnlyForTheHubsNewCopy) {
     struct Case {
         const char* name;
-        bool new_copy_in_place;
+        const char* at_original;  // what stands at its place after the kill, nullptr: nothing
+        bool hub_marker;
         const char* expected_at_original;
         bool aside_left;
     };
     const Case cases[] = {
-        {"killed before the new copy was in", false, "OLD", false},
-        {"killed after the new copy was in", true, "NEW", false},
+        {"killed before the new copy was in", nullptr, false, "OLD", false},
+        {"killed after the new copy was in", "NEW", true, "NEW", false},
+        {"the folder made again by someone else", "SOMEONE ELSE'S", false, "SOMEONE ELSE'S", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,14 +97,20 @@ TEST_F(WorkJournalTest, AFolderMovedAsideGoesBackOrGoesByHowFarTheWorkGot) {
         const fs::path folder = game() / "UEVR";
         const fs::path aside = game() / "UEVR.orvandel-old";
         write_file(folder / "file.txt", "OLD");
-        killed("swap", "GAME").note_moved_aside(folder.string(), aside.string());
+        killed("swap", "GAME").note_moved_aside(folder.string(), aside.string(), ".orvandel_marker");
         fs::rename(folder, aside);
-        if (c.new_copy_in_place) write_file(folder / "file.txt", "NEW");
+        if (c.at_original) write_file(folder / "file.txt", c.at_original);
+        if (c.hub_marker) write_file(folder / ".orvandel_marker", "");
 
         const auto done = hub::finish_journaled_work();
         ASSERT_EQ(done.size(), 1u);
         EXPECT_EQ(read_file(folder / "file.txt"), c.expected_at_original);
         EXPECT_EQ(fs::exists(aside), c.aside_left);
+        if (c.aside_left) {
+            EXPECT_EQ(read_file(aside / "file.txt"), "OLD");
+            ASSERT_EQ(done[0].kept.size(), 1u);
+            EXPECT_NE(done[0].kept[0].find(aside.string()), std::string::npos);
+        }
         EXPECT_EQ(entries(), 0u);
     }
 }
@@ -133,13 +143,28 @@ TEST_F(WorkJournalTest, TheEntryOutlivesTheOperationOnlyWhileSomethingItNamesIsL
     EXPECT_TRUE(fs::exists(kept));
 }
 
-TEST_F(WorkJournalTest, AnUnreadableEntryIsKeptAndNamed) {
-    write_file(fs::path(hub::work_journal_dir()) / "install-1-2-3.json", "{ not json");
-    const auto done = hub::finish_journaled_work();
-    ASSERT_EQ(done.size(), 1u);
-    ASSERT_EQ(done[0].failed.size(), 1u);
-    EXPECT_NE(done[0].failed[0].find("could not be read"), std::string::npos);
-    EXPECT_EQ(entries(), 1u);
+// An entry that cannot be read is set aside in the data folder and said once, not at every
+// start.
+TEST_F(WorkJournalTest, AnUnreadableEntryIsSetAsideAndNamedOnce) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"cut off", "{\"operation\": \"install\", \"paths\": [{\"kind\": \"rem"}, {"empty", ""}, {"not JSON", "\x01\x02garbage"}};
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        write_file(fs::path(hub::work_journal_dir()) / "install-1-2-3.json", bytes);
+        const auto done = hub::finish_journaled_work();
+        ASSERT_EQ(done.size(), 1u);
+        ASSERT_EQ(done[0].kept.size() + done[0].failed.size(), 1u);
+        const std::string said = done[0].kept.empty() ? done[0].failed[0] : done[0].kept[0];
+        EXPECT_NE(said.find("could not be read"), std::string::npos);
+        EXPECT_EQ(entries(), 0u);
+        EXPECT_TRUE(hub::finish_journaled_work().empty()) << "said again";
+    }
+    std::size_t set_aside = 0;
+    for (const auto& e : fs::directory_iterator(hub_data_dir() / "journal-unreadable")) {
+        (void)e;
+        ++set_aside;
+    }
+    EXPECT_EQ(set_aside, 3u);
 }
 
 TEST_F(WorkJournalTest, ALinkNamedByTheJournalGoesButNotWhatItPointsAt) {

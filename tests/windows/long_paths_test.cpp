@@ -11,7 +11,9 @@
 #include "core/app_paths.h"
 #include "core/fs_util.h"
 #include "core/hub_owned_folder.h"
+#include "core/json_file.h"
 #include "core/mod_files.h"
+#include "core/work_journal.h"
 #include "core/write_guard.h"
 #include "platform/file_copy.h"
 #include "platform/platform.h"
@@ -137,6 +139,32 @@ TEST_F(WinLongPathTest, AHubOwnedFolderIsSwappedInPastTwoHundredSixtyCharacters)
         [](const std::string& staging) { EXPECT_EQ(read_file(staging + "\\config.txt"), "profile v1"); }, "");
     EXPECT_EQ(read_file(folder + "\\config.txt"), "profile v1");
     EXPECT_TRUE(is_hub_owned_folder(owned));
+}
+
+// The start-up pass's reach, as Windows names paths: a leftover past 260 characters in a game
+// folder is finished; the user's Documents in another letter case, a way up written with
+// backslashes and the Roaming folder stay.
+TEST_F(WinLongPathTest, TheJournalReachesIntoALongGameFolderButNoUserFolderInAnyForm) {
+    const std::string game = deep_folder(280);
+    const std::string partial = game + "\\vr.dll.orvandel-partial";
+    const std::string notes = profile() + "\\Documents\\notes.txt";
+    const std::string outside = game.substr(0, game.rfind('\\')) + "\\outside.txt";
+    write_file(partial, "HALF");
+    write_file(notes, "NOTES");
+    write_file(outside, "OUTSIDE");
+    write_file(roaming_app_data() + "\\Other\\settings.ini", "OTHER");
+    int n = 0;
+    for (const std::string& path : {partial, profile() + "\\DOCUMENTS\\notes.txt", game + "\\..\\outside.txt",
+                                    roaming_app_data()}) {
+        save_json_file(path_utf8(to_path(work_journal_dir()) / ("by-hand-" + std::to_string(n++) + ".json")),
+                       Json{{"operation", "install"}, {"paths", Json::array({Json{{"kind", "remove"}, {"path", path}}})}});
+    }
+    finish_journaled_work();
+    EXPECT_FALSE(wintest::exists(partial));
+    EXPECT_EQ(read_file(notes), "NOTES");
+    EXPECT_EQ(read_file(outside), "OUTSIDE");
+    EXPECT_EQ(read_file(roaming_app_data() + "\\Other\\settings.ini"), "OTHER");
+    EXPECT_TRUE(fs::is_empty(to_path(work_journal_dir())));
 }
 
 }  // namespace
