@@ -1,12 +1,13 @@
-// detect_all_games over a generated Steam client and Epic launcher: N Steam libraries
-// (300 app manifests spread over them) and N Epic item manifests, for N = 5, 50, 500.
+// detect_all_games over a generated Steam client and Epic launcher: L Steam libraries (300 app
+// manifests spread over them) and E Epic item manifests, each varied with the other held at 5
+// (L, E = 5, 50, 500), and both at 50.
 //
 // Two forms side by side in one run, interleaved by the benchmark library's repetitions:
 //   OnePass     - detect_all_games as the hub runs it: the library list and the Epic
 //                 manifests are read once for every game;
 //   EachReads   - every game's detector called on its own, each reading the library list
 //                 and the Epic manifests for itself (the form before the shared pass).
-// Budget: OnePass under 5 ms at N = 50, growing no faster than the libraries.
+// Budget: OnePass under 5 ms at 50 libraries and 50 Epic items, growing no faster than either.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 #include <unistd.h>
 
@@ -31,9 +33,9 @@ namespace fs = std::filesystem;
 
 struct World {
     fs::path base;
-    explicit World(int n) {
-        base = fs::temp_directory_path() /
-               ("orvandel-bench-detect-" + std::to_string(::getpid()) + "-" + std::to_string(n));
+    World(int n, int epic_items) {
+        base = fs::temp_directory_path() / ("orvandel-bench-detect-" + std::to_string(::getpid()) + "-" +
+                                            std::to_string(n) + "-" + std::to_string(epic_items));
         fs::remove_all(base);
         for (const char* d : {"local", "roaming", "home", "system/ProgramData"}) fs::create_directories(base / d);
 
@@ -60,11 +62,11 @@ struct World {
             steam.write_manifest(libraries[static_cast<std::size_t>(id) % libraries.size()],
                                  std::to_string(500000 + id), "Other Game " + std::to_string(id));
 
-        // N launcher manifests of other games, and the installed list naming them.
+        // The launcher manifests of other games, and the installed list naming them.
         const fs::path epic = base / "system" / "ProgramData" / "Epic" / "EpicGamesLauncher" / "Data" / "Manifests";
         fs::create_directories(epic);
         std::string list = "{\"InstallationList\": [";
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < epic_items; ++i) {
             const std::string name = "Other Epic Game " + std::to_string(i);
             const std::string folder = (base / "epic" / name).string();
             std::ofstream(epic / ("item" + std::to_string(i) + ".item"))
@@ -98,10 +100,12 @@ struct World {
     fs::path registry;
 };
 
-const World& world(int n) {
-    static std::map<int, std::unique_ptr<World>> worlds;
-    auto& w = worlds[n];
-    if (!w) w = std::make_unique<World>(n);
+// The world of a benchmark's arguments: Steam libraries, Epic items.
+const World& world(const benchmark::State& state) {
+    static std::map<std::pair<int, int>, std::unique_ptr<World>> worlds;
+    const int libraries = static_cast<int>(state.range(0)), epic_items = static_cast<int>(state.range(1));
+    auto& w = worlds[{libraries, epic_items}];
+    if (!w) w = std::make_unique<World>(libraries, epic_items);
     w->use();
     return *w;
 }
@@ -114,7 +118,7 @@ std::size_t found_in(const hub::DetectedPaths& paths) {
 
 void BM_DetectAllGames_OnePass(benchmark::State& state) {
     hub::register_lane_backends();
-    world(static_cast<int>(state.range(0)));
+    world(state);
     std::size_t found = 0;
     for (auto _ : state) {
         found = found_in(hub::detect_all_games());
@@ -125,7 +129,7 @@ void BM_DetectAllGames_OnePass(benchmark::State& state) {
 
 void BM_DetectAllGames_EachReads(benchmark::State& state) {
     hub::register_lane_backends();
-    world(static_cast<int>(state.range(0)));
+    world(state);
     std::size_t found = 0;
     for (auto _ : state) {
         hub::DetectedPaths paths;
@@ -145,8 +149,16 @@ void BM_DetectAllGames_EachReads(benchmark::State& state) {
     state.counters["games_found"] = static_cast<double>(found);
 }
 
-BENCHMARK(BM_DetectAllGames_OnePass)->Arg(5)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DetectAllGames_EachReads)->Arg(5)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+// Steam libraries, Epic items.
+void detect_sizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"libraries", "epic_items"});
+    for (const auto& [libraries, epic_items] : {std::pair{5, 5}, {50, 5}, {500, 5}, {5, 50}, {5, 500}, {50, 50}})
+        b->Args({libraries, epic_items});
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_DetectAllGames_OnePass)->Apply(detect_sizes);
+BENCHMARK(BM_DetectAllGames_EachReads)->Apply(detect_sizes);
 
 }  // namespace
 

@@ -1,11 +1,11 @@
-// extract_zip against `bsdtar -xf` on two generated archives, extracting into the same
-// file system: "small" (200 MB in 3,000 entries) and "large" (one 1 GiB stored member).
-// Not run by CI.
-//   bench_extract [rounds=5] [small|large|both=both]
+// extract_zip against `bsdtar -xf` on generated archives, extracting into the same file
+// system: "small" (200 MB in 3,000 entries), "large" (one 1 GiB stored member) and
+// "deflated" (that member deflated). Not run by CI.
+//   bench_extract [rounds=5] [small|large|deflated|all=all]
 // The two take turns within each round (the order alternates), each into an output
 // folder removed beforehand, outside the timing. Reports the best and the median
 // time of each and their ratios; the aim is 1.0 or less.
-//   bench_extract --once [small|large=small]
+//   bench_extract --once [small|large|deflated=small]
 // One extract_zip of that archive into the output folder, its wall time printed as
 // "extract_zip_seconds <s>": bench/extract_paired.sh runs two builds of it in turns.
 #include <algorithm>
@@ -35,7 +35,7 @@ constexpr const char* ARCHIVE_PREFIX = "bench-extract-";
 constexpr const char* UNNAMED_ARCHIVE = "bench-200mb.zip";  // kept by earlier versions, whatever made it
 
 struct BenchArchive {
-    const char* kind;  // "small", "large": in the kept archive's name and on the command line
+    const char* kind;  // "small", "large", "deflated": in the kept archive's name and on the command line
     std::size_t files;
     const char* what;
     void (*write)(const fs::path&);
@@ -43,6 +43,7 @@ struct BenchArchive {
 const BenchArchive ARCHIVES[] = {
     {"small", hub::bench::EXTRACT_FILE_COUNT, "3,000 entries, 200 MB", &hub::bench::write_extract_archive},
     {"large", 1, "one stored member of 1 GiB", &hub::bench::write_extract_large_archive},
+    {"deflated", 1, "one deflated member of 1 GiB", &hub::bench::write_extract_deflated_archive},
 };
 
 const BenchArchive* find_archive(const std::string& kind) {
@@ -156,7 +157,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--once") {
         const BenchArchive* a = find_archive(argc > 2 ? argv[2] : "small");
         if (!a) {
-            std::cerr << "usage: bench_extract --once [small|large]\n";
+            std::cerr << "usage: bench_extract --once [small|large|deflated]\n";
             return 2;
         }
         ensure_archive(*a);
@@ -170,12 +171,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
-    const std::string which = argc > 2 ? argv[2] : "both";
-    if (rounds < 1 || (which != "both" && !find_archive(which))) {
-        std::cerr << "usage: bench_extract [rounds] [small|large|both]\n";
+    const std::string which = argc > 2 ? argv[2] : "all";
+    if (rounds < 1 || (which != "all" && !find_archive(which))) {
+        std::cerr << "usage: bench_extract [rounds] [small|large|deflated|all]\n";
         return 2;
     }
     for (const BenchArchive& a : ARCHIVES)
-        if (which == "both" || which == a.kind) compare_on(a, rounds);
+        if (which == "all" || which == a.kind) compare_on(a, rounds);
     return 0;
 }

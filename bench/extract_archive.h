@@ -1,5 +1,5 @@
 // The archives bench_extract times, made the same on every run: 200 MB in 3,000 entries
-// of game-like data, and one large member alone. Kept apart from the timing code because
+// of game-like data, and one large member alone, stored and deflated. Kept apart from the timing code because
 // its digest names the archives kept between runs (bench/CMakeLists.txt): a change here
 // makes new ones.
 #pragma once
@@ -59,6 +59,14 @@ inline void write_extract_large_archive(const std::filesystem::path& zip_path) {
     std::mt19937 rng(5678);
     hub::test::ZipBuilder z;
     z.file("pkg/paks/large.pak", make_game_like_data(EXTRACT_LARGE_BYTES, rng), false);
+    z.write(zip_path);
+}
+
+// The same member deflated: there inflating and writing out take turns on every chunk.
+inline void write_extract_deflated_archive(const std::filesystem::path& zip_path) {
+    std::mt19937 rng(5678);
+    hub::test::ZipBuilder z;
+    z.file("pkg/paks/large.pak", make_game_like_data(EXTRACT_LARGE_BYTES, rng), true);
     z.write(zip_path);
 }
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release) and compares extract_zip with `bsdtar -xf` on two
-# generated archives (200 MB in 3,000 entries; one stored member of 1 GiB), the two taking
-# turns in each round. Not part of CI. The archives are kept in $HUB_BENCH_DIR (default:
+# Builds the benchmarks (Release) and compares extract_zip with `bsdtar -xf` on generated
+# archives (200 MB in 3,000 entries; one member of 1 GiB, stored and deflated), the two
+# taking turns in each round. Not part of CI. The archives are kept in $HUB_BENCH_DIR (default:
 # <tmp>/orvandel-bench-extract) for later runs, and made again when the code that
 # generates them changed.
-#   bench/run_extract_bench.sh [rounds=5] [small|large|both=both]
+#   bench/run_extract_bench.sh [rounds=5] [small|large|deflated|all=all]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build-bench}

@@ -31,7 +31,10 @@ constexpr std::uint32_t DOS_DIRECTORY = 0x10;
 constexpr std::uint32_t DOS_REPARSE_POINT = 0x400;
 constexpr std::uint32_t DOS_UNIX_EXTENSION = 0x8000;  // 7-Zip: Unix mode stored in the high half
 
-constexpr std::size_t READ_CHUNK = 1 << 20;
+// The piece a member is read and written in, chosen from paired runs of bench/extract_paired.sh
+// against bsdtar on a 1 GiB member: 1 MiB pieces took 1.26 (stored) and 1.29 (deflated) times
+// bsdtar's time, 128 KiB pieces 0.84 and 1.00.
+constexpr std::size_t READ_CHUNK = 128 << 10;
 constexpr std::size_t ARCHIVE_WINDOW = 1 << 20;
 constexpr std::align_val_t PAGE_ALIGNMENT{4096};
 
