@@ -229,6 +229,41 @@ TEST_F(Sh2WindowTest, FromStepOneToTheLaunchAndBackAsANewUser) {
 }
 
 
+// With the injector already cached its two steps drop out: Step 2 points at the install, the
+// one step button shown then, and the install asks of that unchecked file what every lane asks.
+TEST_F(Sh2WindowTest, WithTheInjectorCachedStepTwoPointsAtTheInstallAndItsQuestionShowsTheFile) {
+    server.serve_json("/repos" + address_path(SH2_PROFILE_REPOSITORY) + "/releases", "[]");
+    test::ZipBuilder().file("SHProto-Win64-Shipping/config.txt", "profile").write(home() / "Downloads" / SH2_PROFILE_ZIP_NAME);
+    test::ZipBuilder().file("chihuahua.exe", "INJECTOR").write(root() / "chihuahua-v0.4.1.zip");
+    const std::string cached = cache_chihuahua_source(path_utf8(root() / "chihuahua-v0.4.1.zip"));
+    start();
+    test::press_next(true);
+    press("sh2_setup_install");
+    ASSERT_TRUE(wait_until([&] { return unreal().flags("SH2").profile_page_opened; }));
+    test::wait_until_settled(*app);
+
+    std::string detected;
+    test::press_next(true, [&](QDialog* d) { detected = test::popup_message(d); });
+    press("sh2_manual_links");
+    EXPECT_EQ(sh2().get_sh2_manual_setup_step(), "install");
+    const std::size_t at = detected.rfind("\n\nNext step: ");
+    ASSERT_NE(at, std::string::npos) << detected;
+    EXPECT_EQ(detected.substr(at + 2), "Next step: click Step 3 to install the SH2 UEVR profile and Chihuahua files.");
+    EXPECT_FALSE(shown("sh2_setup_install"));
+    EXPECT_FALSE(shown("sh2_manual_links"));
+    ASSERT_TRUE(shown("sh2_manual_detect"));
+    EXPECT_EQ(app->panel->button("sh2_manual_detect")->text().toStdString(), "Step 3: Install SH2 UEVR Setup");
+
+    std::string question;
+    test::press_next(false, [&](QDialog* d) { question = test::popup_message(d); });
+    press("sh2_manual_detect");
+    for (const std::string& fact : {"\n\nChihuahua:\n" + cached + "\n\nChihuahua file: chihuahua-v0.4.1.zip\nSize: ",
+                                    std::string("\nSHA-256: "),
+                                    std::string("The Hub has no published checksum for Chihuahua v0.4.1.")})
+        EXPECT_NE(question.find(fact), std::string::npos) << fact << "\n" << question;
+    EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));  // "No" installs nothing
+}
+
 TEST_F(Sh2WindowTest, AReadyGameOffersTheManualUevrBuildAndTheAfwSection) {
     start();
     // Ready: the injector in the root and a profile, found on the next redraw.

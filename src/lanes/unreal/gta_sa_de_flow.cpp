@@ -56,10 +56,13 @@ PopupText gta_sa_de_package_not_found_popup() {
                 PACKAGE + " manually from the Nexus download."};
 }
 
-PopupText gta_sa_de_package_detected_popup(const std::string& path) {
-    return {"GTA UEVR Plugin Zip Detected",
-            "Step 2 complete. Detected the GTA SA DE UEVR Plugin ZIP:\n\n" + path +
-                "\n\nNext step: click Step 3 to open the Chihuahua download page."};
+PopupText gta_sa_de_package_detected_popup(const std::string& path, bool injector_cached) {
+    PopupText popup{"GTA UEVR Plugin Zip Detected", "Step 2 complete. Detected the GTA SA DE UEVR Plugin ZIP:\n\n" +
+                                                        path +
+                                                        "\n\nNext step: click Step 3 to open the Chihuahua download page."};
+    if (injector_cached)
+        popup.message = chihuahua_cached_profile_note(popup.message, gta_sa_de_chihuahua_detected_popup(path).message);
+    return popup;
 }
 
 PopupText gta_sa_de_chihuahua_not_found_popup() {

@@ -34,7 +34,8 @@ std::string gta_sa_de_step1_log();
 PopupText gta_sa_de_package_needed_popup();
 PopupText gta_sa_de_chihuahua_page_popup();
 PopupText gta_sa_de_package_not_found_popup();
-PopupText gta_sa_de_package_detected_popup(const std::string& path);
+// `injector_cached`: the injector steps drop out, so the install is next.
+PopupText gta_sa_de_package_detected_popup(const std::string& path, bool injector_cached = false);
 PopupText gta_sa_de_chihuahua_not_found_popup();
 PopupText gta_sa_de_chihuahua_detected_popup(const std::string& path);
 // Heading before renumbering.

@@ -188,9 +188,11 @@ Trepang2Popup trepang2_profile_missing_popup() {
                 " in Downloads, Desktop, or the Hub Trepang2 downloads folder. You can select it manually."};
 }
 
-Trepang2Popup trepang2_profile_detected_popup(const std::string& path) {
+Trepang2Popup trepang2_profile_detected_popup(const std::string& path, bool injector_cached) {
+    // With the injector cached its steps drop out and the install, numbered Step 3, is next.
     return {"Trepang2 Profile Detected", "Trepang2 profile detected.\n\n" + path_utf8(to_path(path).filename()) +
-                                             "\n\nContinue to Step 3: Download Auto-Injector."};
+                                             (injector_cached ? "\n\nContinue to Step 3: Install Trepang2 UEVR Setup."
+                                                              : "\n\nContinue to Step 3: Download Auto-Injector.")};
 }
 
 Trepang2Popup trepang2_profile_needed_popup() {

@@ -62,7 +62,8 @@ Trepang2Popup trepang2_profile_address_missing_popup();
 Trepang2Popup trepang2_alt_controls_address_missing_popup();
 std::string trepang2_profile_download_log();
 Trepang2Popup trepang2_profile_missing_popup();
-Trepang2Popup trepang2_profile_detected_popup(const std::string& path);
+// `injector_cached`: the injector steps drop out, so the install is next.
+Trepang2Popup trepang2_profile_detected_popup(const std::string& path, bool injector_cached = false);
 Trepang2Popup trepang2_profile_needed_popup();
 Trepang2Popup trepang2_chihuahua_page_popup();
 std::string trepang2_chihuahua_page_log();

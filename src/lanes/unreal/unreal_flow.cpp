@@ -414,14 +414,14 @@ std::string unreal_profile_detected_status(const UnrealLaneSpec& lane) {
     return unreal_own_line(lane, "profile_detected_status", short_of(lane) + " " + profile_word_of(lane) + " detected");
 }
 
-PopupText unreal_profile_detected_popup(const UnrealLaneSpec& lane, const std::string& path) {
-    return unreal_own_popup(
-        lane, "profile_detected",
-        {step_name_of(lane) + (lane.texts.profile_archive_word ? " Profile Detected" : " Profile Zip Detected"),
-         "Step 2 complete. Detected the " + name_of(lane) + " " + profile_word_of(lane) + ":\n\n" + path +
-             "\n\nNext step: click Step 3 to open the " + (uevr_nightly(lane) ? "UEVR Nightly" : "Chihuahua") +
-             " download page."},
-        path);
+PopupText unreal_profile_detected_popup(const UnrealLaneSpec& lane, const std::string& path, bool injector_cached) {
+    PopupText popup{step_name_of(lane) + (lane.texts.profile_archive_word ? " Profile Detected" : " Profile Zip Detected"),
+                    "Step 2 complete. Detected the " + name_of(lane) + " " + profile_word_of(lane) + ":\n\n" + path +
+                        "\n\nNext step: click Step 3 to open the " + (uevr_nightly(lane) ? "UEVR Nightly" : "Chihuahua") +
+                        " download page."};
+    if (injector_cached && lane.second_download == SecondDownload::Chihuahua)
+        popup.message = chihuahua_cached_profile_note(popup.message, unreal_chihuahua_detected_popup(lane, path).message);
+    return unreal_own_popup(lane, "profile_detected", popup, path);
 }
 
 PopupText unreal_chihuahua_not_found_popup(const UnrealLaneSpec& lane) {

@@ -7,6 +7,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
+#include "lanes/uevr/injector.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/uevr/uevr_step_routes.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
@@ -221,7 +222,7 @@ void GtaSaDeWindowExtras::on_detect_profile_zip(UnrealLaneController& c, const U
     gta_set_key(c, k.profile_page_opened, false);
     gta_set_key(c, k.chihuahua_page_opened, false);
     gta_save(c);
-    const PopupText info = gta_sa_de_package_detected_popup(*path);
+    const PopupText info = gta_sa_de_package_detected_popup(*path, chihuahua_steps_renumbered(std::string(lane.key)));
     c.lane_host().popups().show_info(info.message, info.heading);
     c.lane_host().refresh_details();
 }

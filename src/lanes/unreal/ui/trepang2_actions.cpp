@@ -111,7 +111,7 @@ void Trepang2WindowExtras::on_detect_profile_zip(UnrealLaneController& c, const 
     host.save_state_safely();
     host.set_status("Trepang2 profile file detected", lane.key, false);
     host.log("Trepang2: Detected profile ZIP: " + *path, true);
-    const Trepang2Popup info = trepang2_profile_detected_popup(*path);
+    const Trepang2Popup info = trepang2_profile_detected_popup(*path, chihuahua_steps_renumbered(std::string(lane.key)));
     host.popups().show_info(info.message, info.heading);
     host.refresh_details();
 }
