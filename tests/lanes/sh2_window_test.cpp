@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "core/addresses.h"
 #include "core/app_paths.h"
@@ -218,14 +219,34 @@ TEST_F(Sh2WindowTest, FromStepOneToTheLaunchAndBackAsANewUser) {
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->highlight_color, app->visual_color("success"));
 
-    // Full uninstall: the lane's files go, the game's stay.
+    // Full uninstall: the lane's files go, the game's stay. The world had no UnrealVRMod: the
+    // one the install made goes with the profile, and the log names each item it counts, the
+    // injector's restore point in Backup among them.
+    ASSERT_TRUE(fs::is_directory(game / "Backup"));
     test::press_next(true);                                  // continue
     test::press_next(true);                                  // removed
     press("sh2_full_uninstall");
     EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));
     EXPECT_TRUE(fs::exists(game / "SHProto.exe"));
+    EXPECT_FALSE(fs::exists(game / "Backup"));
+    EXPECT_FALSE(fs::exists(roaming_app_data() / "UnrealVRMod"));
     EXPECT_FALSE(is_sh2_uevr_ready(path_utf8(game)));
     EXPECT_FALSE(app->selected_game_key.has_value());
+    const std::string all = app->log_text();
+    const std::size_t done_at = all.rfind("SH2: Full Mod Uninstall complete.");
+    ASSERT_NE(done_at, std::string::npos) << all;
+    const std::string log = all.substr(done_at);
+    std::vector<std::string> removed;
+    std::size_t counted = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Removed items: ", 0) == 0) counted = std::stoul(line.substr(15));
+        if (line.rfind("Removed: ", 0) == 0) removed.push_back(line.substr(9));
+    }
+    EXPECT_EQ(counted, removed.size()) << log;
+    for (const fs::path& gone : {game / "Backup", roaming_app_data() / "UnrealVRMod"})
+        EXPECT_NE(std::find(removed.begin(), removed.end(), normalize_path(path_utf8(gone))), removed.end())
+            << gone << "\n" << log;
 }
 
 
