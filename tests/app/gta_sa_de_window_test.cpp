@@ -195,8 +195,13 @@ TEST_F(GtaSaDeMainWindowTest, FromTheSettingsGateToLaunchAndBack) {
     EXPECT_EQ(text("sh2_setup_install"), "Step 3: Download Chihuahua");
     press("sh2_setup_install", {true});
     EXPECT_EQ(step(), STEP_DETECT_CHIHUAHUA);
-    press("sh2_manual_links", {true});
+    // The detected injector goes into the empty cache: the install is Step 3 from then on.
+    const auto step4 = press("sh2_manual_links", {true});
     EXPECT_EQ(step(), STEP_INSTALL);
+    ASSERT_EQ(step4.size(), 1u);
+    EXPECT_NE(step4[0].find("\n\nNext step: click Step 3 to install the GTA SA DE UEVR setup."), std::string::npos)
+        << step4[0];
+    EXPECT_EQ(text("sh2_manual_detect"), "Step 3: Install GTA SA DE UEVR Setup");
 
     // The question, then the ready warning; the warning the refresh schedules finds it shown already.
     const auto done = press("sh2_manual_detect", {true, true});

@@ -386,6 +386,45 @@ TEST_F(UnrealLaneWindowTest, WithTheInjectorCachedStepTwoPointsAtTheInstall) {
     }
 }
 
+// Step 4 puts the detected injector into the empty cache: from the next redraw on, the install
+// is Step 3, and Step 4's own popup names it so.
+TEST_F(UnrealLaneWindowTest, AnInjectorDetectedIntoTheEmptyCacheNamesTheInstallByItsNewNumber) {
+    struct Case {
+        const char* key;
+        const char* zip;
+        const char* install_button;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"RETURNAL", "Returnal-Win64-Shipping.zip", "Step 3: Install Returnal UEVR Setup",
+         "Next step: click Step 3 to install the Returnal UEVR profile and Chihuahua files."},
+        {"SYSSHOCK", "SystemReShock-Win64-Shipping.zip", "Step 3: Install System Shock UEVR Setup",
+         "Next step: click Step 3 to install the System Shock UEVR profile and Chihuahua files."},
+    };
+    server.serve_json("/repos/uevr-profiles/Returnal-UEVR/releases", "[]");
+    server.serve_json("/repos/uevr-profiles/SystemReShock/releases", "[]");
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        fs::remove_all(to_path(get_chihuahua_cache_dir()));
+        ASSERT_FALSE(chihuahua_cache_available());
+        put_downloads(c.key, c.zip);
+        show(c.key);
+        press("sh2_setup_install", {true}, c.key);
+        press("sh2_manual_links", {true}, c.key);
+        ASSERT_EQ(step(c.key), STEP_DOWNLOAD_CHIHUAHUA);
+        press("sh2_setup_install", {true}, c.key);
+        const auto detected = press("sh2_manual_links", {true}, c.key);
+        ASSERT_EQ(detected.size(), 1u);
+        ASSERT_EQ(step(c.key), STEP_INSTALL);
+        EXPECT_TRUE(chihuahua_cache_available());
+        const std::size_t at = detected[0].rfind("\n\nNext step: ");
+        ASSERT_NE(at, std::string::npos) << detected[0];
+        EXPECT_EQ(detected[0].substr(at + 2), c.note);
+        EXPECT_EQ(text("sh2_manual_detect"), c.install_button);
+    }
+}
+
 TEST_F(UnrealLaneWindowTest, ALookupThatFindsNothingStillOpensTheFixedPage) {
     server.serve_json("/repos/uevr-profiles/Returnal-UEVR/releases", "[]");
     start();

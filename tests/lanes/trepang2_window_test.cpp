@@ -126,7 +126,11 @@ TEST_F(Trepang2WindowTest, FromTheHostedProfileToReadyWithTheCompletionFix) {
                               "Download Auto-Injector.");
     EXPECT_EQ(text("sh2_setup_install"), "Step 3: Download Auto-Injector");
     press("sh2_setup_install", {true});
-    press("sh2_manual_links", {true});
+    // The detected injector goes into the empty cache: the install is Step 3 from then on.
+    const auto injector = press("sh2_manual_links", {true});
+    EXPECT_EQ(injector.at(0), "Auto-Injector detected for Trepang2.\n\nchihuahua-v0.4.1.zip\n\nContinue to Step 3: "
+                              "Install Trepang2 UEVR Setup.");
+    EXPECT_EQ(text("sh2_manual_detect"), "Step 3: Install Trepang2 UEVR Setup");
     const auto done = press("sh2_manual_detect", {true, true});
     ASSERT_EQ(done.size(), 2u);
     EXPECT_EQ(done[0].rfind("Install Trepang2 UEVR Setup?\n\nThe Hub will install the profile to AppData", 0), 0u);

@@ -289,16 +289,16 @@ std::string adjust_chihuahua_step_text(const std::string& text, const std::optio
     return chihuahua_steps_renumbered(game_key) ? renumber_chihuahua_step_text(text) : text;
 }
 
-std::string chihuahua_cached_profile_note(const std::string& profile_popup, const std::string& install_popup) {
+std::string chihuahua_cached_next_step(const std::string& popup, const std::string& install_popup) {
     static const std::string NOTE = "Next step: ";
     const std::size_t install_at = install_popup.rfind(NOTE);
-    if (install_at == std::string::npos) return profile_popup;
+    if (install_at == std::string::npos) return popup;
     std::string install = install_popup.substr(install_at);
     const std::string unnumbered = NOTE + "click Step 5 ";
     if (install.rfind(unnumbered, 0) == 0) install.replace(0, unnumbered.size(), NOTE + "click Step 3 ");
-    const std::size_t own_at = profile_popup.rfind("\n\n" + NOTE);
-    if (own_at == std::string::npos) return profile_popup + "\n\n" + install;
-    return profile_popup.substr(0, own_at + 2) + install;
+    const std::size_t own_at = popup.rfind("\n\n" + NOTE);
+    if (own_at == std::string::npos) return popup + "\n\n" + install;
+    return popup.substr(0, own_at + 2) + install;
 }
 
 // ---------------------------------------------------------------- downloads

@@ -92,11 +92,12 @@ std::string renumber_chihuahua_step_text(const std::string& text);
 bool chihuahua_steps_renumbered(const std::optional<std::string>& game_key);
 // The text renumbered when chihuahua_steps_renumbered.
 std::string adjust_chihuahua_step_text(const std::string& text, const std::optional<std::string>& game_key);
-// Step 2's popup ends with its next step. While the cache holds the injector, its two steps
-// drop out and the install, numbered Step 3 as the panel numbers it, comes next: the closing
-// "Next step: ..." paragraph gives way to the install's, that of Step 4's popup
-// (`install_popup`, "Next step: click Step 5 to install ...", or only that paragraph).
-std::string chihuahua_cached_profile_note(const std::string& profile_popup, const std::string& install_popup);
+// A detection's popup ends with its next step. While the cache holds the injector, its two
+// steps drop out and the install, numbered Step 3 as the panel numbers it, follows Step 2 and
+// Step 4: the popup's closing "Next step: ..." paragraph gives way to the install's, that of
+// Step 4's popup (`install_popup`, "Next step: click Step 5 to install ...", or only that
+// paragraph), renumbered.
+std::string chihuahua_cached_next_step(const std::string& popup, const std::string& install_popup);
 
 // ---------------------------------------------------------------- downloads
 ValidationResult looks_like_chihuahua_download(const std::string& path);

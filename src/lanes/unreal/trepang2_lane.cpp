@@ -216,10 +216,10 @@ Trepang2Popup trepang2_chihuahua_missing_popup() {
             "downloads folder. Select it manually."};
 }
 
-Trepang2Popup trepang2_chihuahua_detected_popup(const std::string& path) {
+Trepang2Popup trepang2_chihuahua_detected_popup(const std::string& path, bool injector_cached) {
     return {"Auto-Injector Detected", "Auto-Injector detected for Trepang2.\n\n" +
-                                          path_utf8(to_path(path).filename()) +
-                                          "\n\nContinue to Step 5: Install Trepang2 UEVR Setup."};
+                                          path_utf8(to_path(path).filename()) + "\n\nContinue to Step " +
+                                          (injector_cached ? "3" : "5") + ": Install Trepang2 UEVR Setup."};
 }
 
 Trepang2Popup trepang2_chihuahua_needed_popup() {

@@ -145,7 +145,7 @@ private:
                               "\n\nAdd-on:\n" + *addon +
                               "\n\nNext step: click Step 3 to open the Auto-Injector download page.";
         if (chihuahua_steps_renumbered(std::string(lane.key)))
-            message = chihuahua_cached_profile_note(message, unreal_chihuahua_detected_popup(lane, "").message);
+            message = chihuahua_cached_next_step(message, unreal_chihuahua_detected_popup(lane, "").message);
         host.popups().show_info(message, "Borderlands 3 Files Detected");
         host.refresh_details();
     }

@@ -296,7 +296,11 @@ void GtaSaDeWindowExtras::on_detect_chihuahua_file(UnrealLaneController& c, cons
     c.flags(lane.key).chihuahua_page_opened = true;
     gta_set_key(c, unreal_state_keys(lane).chihuahua_page_opened, false);
     gta_save(c);
-    const PopupText info = gta_sa_de_chihuahua_detected_popup(*path);
+    // The next redraw puts the download into the injector cache; it goes there now, so the
+    // popup numbers the install as that redraw will.
+    c.get_saved_chihuahua_path(lane, true);
+    const PopupText info =
+        gta_sa_de_chihuahua_detected_popup(*path, chihuahua_steps_renumbered(std::string(lane.key)));
     c.lane_host().popups().show_info(info.message, info.heading);
     c.lane_host().refresh_details();
 }

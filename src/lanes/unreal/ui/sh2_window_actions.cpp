@@ -206,7 +206,7 @@ void Sh2WindowExtras::on_detect_sh2_profile_zip() {
     host().refresh_details();
     std::string message = "Step 2 complete. Detected the Silent Hill 2 profile ZIP:\n\n" + *path +
                           "\n\nNext step: click Step 3 to open the Chihuahua download page.";
-    if (chihuahua_cache_available()) message = chihuahua_cached_profile_note(message, SH2_INSTALL_NOTE);
+    if (chihuahua_cache_available()) message = chihuahua_cached_next_step(message, SH2_INSTALL_NOTE);
     host().popups().show_info(message, "SH2 Profile ZIP Detected");
 }
 
@@ -271,7 +271,7 @@ void Sh2WindowExtras::on_detect_sh2_chihuahua_file() {
     host().refresh_details();
     // The redraw put the download in the injector cache: the install is then Step 3, as the panel says.
     const std::string message = "Step 4 complete. Detected Chihuahua:\n\n" + *path;
-    host().popups().show_info(chihuahua_cache_available() ? chihuahua_cached_profile_note(message, SH2_INSTALL_NOTE)
+    host().popups().show_info(chihuahua_cache_available() ? chihuahua_cached_next_step(message, SH2_INSTALL_NOTE)
                                                           : message + "\n\n" + SH2_INSTALL_NOTE,
                               "Chihuahua Detected");
 }

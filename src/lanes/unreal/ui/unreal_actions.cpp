@@ -242,8 +242,12 @@ void UnrealLaneController::on_detect_chihuahua_file(const UnrealLaneSpec& lane) 
         return;
     }
     flags(lane.key).chihuahua_page_opened = true;
+    // The next redraw puts the download into the injector cache; it goes there now, so the
+    // popup numbers the install as that redraw will.
+    get_saved_chihuahua_path(lane, true);
     report_detected(lane, unreal_state_keys(lane).chihuahua_page_opened, unreal_chihuahua_detected_log(lane, *path),
-                    unreal_chihuahua_detected_status(lane), unreal_chihuahua_detected_popup(lane, *path));
+                    unreal_chihuahua_detected_status(lane),
+                    unreal_chihuahua_detected_popup(lane, *path, chihuahua_steps_renumbered(std::string(lane.key))));
 }
 
 // A download of the setup was detected: the step moves on (the page's saved flag is reset,
