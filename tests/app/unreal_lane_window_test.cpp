@@ -391,24 +391,25 @@ TEST_F(UnrealLaneWindowTest, WithTheInjectorCachedStepTwoPointsAtTheInstall) {
 TEST_F(UnrealLaneWindowTest, AnInjectorDetectedIntoTheEmptyCacheNamesTheInstallByItsNewNumber) {
     struct Case {
         const char* key;
-        const char* zip;
+        std::map<std::string, std::string> downloads;  // zip name -> its one file
         const char* install_button;
         const char* note;
     };
     const Case cases[] = {
-        {"RETURNAL", "Returnal-Win64-Shipping.zip", "Step 3: Install Returnal UEVR Setup",
+        {"RETURNAL", {{"Returnal-Win64-Shipping.zip", "Returnal-Win64-Shipping/config.txt"}},
+         "Step 3: Install Returnal UEVR Setup",
          "Next step: click Step 3 to install the Returnal UEVR profile and Chihuahua files."},
-        {"SYSSHOCK", "SystemReShock-Win64-Shipping.zip", "Step 3: Install System Shock UEVR Setup",
-         "Next step: click Step 3 to install the System Shock UEVR profile and Chihuahua files."},
+        {"BL3", {{"Borderlands3.zip", "Borderlands3/config.txt"}, {"ADDON.zip", "ADDON/scripts/vr.lua"}},
+         "Step 3: Install Borderlands 3 UEVR Setup", "Next step: click Step 3 to install the Borderlands 3 UEVR setup."},
     };
     server.serve_json("/repos/uevr-profiles/Returnal-UEVR/releases", "[]");
-    server.serve_json("/repos/uevr-profiles/SystemReShock/releases", "[]");
     start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         fs::remove_all(to_path(get_chihuahua_cache_dir()));
         ASSERT_FALSE(chihuahua_cache_available());
-        put_downloads(c.key, c.zip);
+        for (const auto& [zip, file] : c.downloads) test::ZipBuilder().file(file, "C").write(downloads() / zip);
+        test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").write(downloads() / "chihuahua-v0.4.1.zip");
         show(c.key);
         press("sh2_setup_install", {true}, c.key);
         press("sh2_manual_links", {true}, c.key);
