@@ -22,9 +22,9 @@ struct HubOwnedFolder {
     // A folder above this one: the folders missing between it and this folder are made by the
     // swap and recorded in the marker, so a failed swap or the removal takes them back once
     // they are empty. Empty: the folder's parent must be there.
-    std::string parents_within;
+    std::string parents_within = {};
     // The game the start-up report names for a swap a kill cut off ("" for none).
-    std::string game_key;
+    std::string game_key = {};
 };
 
 // The marker's record of a folder the swap made above the folder: one line each.

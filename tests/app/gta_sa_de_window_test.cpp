@@ -75,7 +75,9 @@ protected:
     using Base::home;
     using Base::open_window;
     using Base::root;
+    using Base::text;
     using Base::use_steam;
+    using Base::visible;
     using Base::window_lanes;
 
     void start() {
@@ -193,8 +195,13 @@ TEST_F(GtaSaDeMainWindowTest, FromTheSettingsGateToLaunchAndBack) {
     EXPECT_EQ(text("sh2_setup_install"), "Step 3: Download Chihuahua");
     press("sh2_setup_install", {true});
     EXPECT_EQ(step(), STEP_DETECT_CHIHUAHUA);
-    press("sh2_manual_links", {true});
+    // The detected injector goes into the empty cache: the install is Step 3 from then on.
+    const auto step4 = press("sh2_manual_links", {true});
     EXPECT_EQ(step(), STEP_INSTALL);
+    ASSERT_EQ(step4.size(), 1u);
+    EXPECT_NE(step4[0].find("\n\nNext step: click Step 3 to install the GTA SA DE UEVR setup."), std::string::npos)
+        << step4[0];
+    EXPECT_EQ(text("sh2_manual_detect"), "Step 3: Install GTA SA DE UEVR Setup");
 
     // The question, then the ready warning; the warning the refresh schedules finds it shown already.
     const auto done = press("sh2_manual_detect", {true, true});
@@ -342,6 +349,29 @@ TEST_F(GtaSaDeWindowTest, WithoutTheModPageAddressStepOneSaysNoPageWasOpened) {
     EXPECT_EQ(step(), STEP_DETECT_PROFILE);
     press("sh2_manual_links", {true});
     EXPECT_EQ(step(), STEP_DOWNLOAD_CHIHUAHUA);
+}
+
+// With the injector already cached its two steps drop out: Step 2 points at the install, the
+// one step button shown then, by the number that button shows.
+TEST_F(GtaSaDeWindowTest, WithTheInjectorCachedStepTwoPointsAtTheInstall) {
+    start();
+    put_downloads();
+    cache_chihuahua_source(path_utf8(downloads() / "chihuahua-v0.4.1.zip"));
+    fs::remove(downloads() / "chihuahua-v0.4.1.zip");
+    extras().setup_notes_acknowledged_this_session = true;
+    press("sh2_setup_install", {true});
+    ASSERT_EQ(step(), STEP_DETECT_PROFILE);
+
+    const auto step2 = press("sh2_manual_links", {true});
+    ASSERT_EQ(step2.size(), 1u);
+    EXPECT_EQ(step(), STEP_INSTALL);
+    const std::size_t at = step2[0].rfind("\n\nNext step: ");
+    ASSERT_NE(at, std::string::npos) << step2[0];
+    EXPECT_EQ(step2[0].substr(at + 2), "Next step: click Step 3 to install the GTA SA DE UEVR setup.");
+    EXPECT_FALSE(visible("sh2_setup_install"));
+    EXPECT_FALSE(visible("sh2_manual_links"));
+    ASSERT_TRUE(visible("sh2_manual_detect"));
+    EXPECT_EQ(text("sh2_manual_detect"), "Step 3: Install GTA SA DE UEVR Setup");
 }
 
 // A folder that no longer holds the game: the steps name the game as the lane does, and the

@@ -334,6 +334,98 @@ TEST_F(UnrealLaneMainWindowTest, AGameAddedAsRowsIsDetectedAndSetUpByTheEngine) 
     EXPECT_EQ(signature, (Json{true, true, true, 20}));
 }
 
+// With a copy of the injector in the cache its two steps drop out: Step 2's popup names the
+// install, the one step button then shown, by the number that button shows, in each lane's
+// own wording; and the install asks the same question of that unchecked file everywhere.
+TEST_F(UnrealLaneWindowTest, WithTheInjectorCachedStepTwoPointsAtTheInstall) {
+    struct Case {
+        const char* key;
+        std::map<std::string, std::string> downloads;  // zip name -> its one file
+        const char* install_button;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"RETURNAL", {{"Returnal-Win64-Shipping.zip", "Returnal-Win64-Shipping/config.txt"}},
+         "Step 3: Install Returnal UEVR Setup",
+         "Next step: click Step 3 to install the Returnal UEVR profile and Chihuahua files."},
+        {"ROBOCOP", {{"RoboCop-Win64-Shipping.zip", "RoboCop-Win64-Shipping/config.txt"}},
+         "Step 3: Install RoboCop UEVR Setup",
+         "Next step: click Step 3 to install the RoboCop UEVR profile and Chihuahua files."},
+        {"BL3", {{"Borderlands3.zip", "Borderlands3/config.txt"}, {"ADDON.zip", "ADDON/scripts/vr.lua"}},
+         "Step 3: Install Borderlands 3 UEVR Setup", "Next step: click Step 3 to install the Borderlands 3 UEVR setup."},
+    };
+    server.serve_json("/repos/uevr-profiles/Returnal-UEVR/releases", "[]");
+    start();
+    test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").write(root() / "chihuahua-v0.4.1.zip");
+    cache_chihuahua_source(path_utf8(root() / "chihuahua-v0.4.1.zip"));
+    ASSERT_TRUE(chihuahua_cache_available());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        for (const auto& [zip, file] : c.downloads) test::ZipBuilder().file(file, "C").write(downloads() / zip);
+        show(c.key);
+        press("sh2_setup_install", {true}, c.key);
+        ASSERT_EQ(step(c.key), STEP_DETECT_PROFILE);
+
+        const auto detected = press("sh2_manual_links", {true}, c.key);
+        ASSERT_EQ(detected.size(), 1u);
+        EXPECT_EQ(step(c.key), STEP_INSTALL);
+        const std::string& message = detected[0];
+        const std::size_t at = message.rfind("\n\nNext step: ");
+        ASSERT_NE(at, std::string::npos) << message;
+        EXPECT_EQ(message.substr(at + 2), c.note);
+        EXPECT_FALSE(visible("sh2_setup_install"));
+        EXPECT_FALSE(visible("sh2_manual_links"));
+        ASSERT_TRUE(visible("sh2_manual_detect"));
+        EXPECT_EQ(text("sh2_manual_detect"), c.install_button);
+
+        const auto question = press("sh2_manual_detect", {false}, c.key);
+        ASSERT_EQ(question.size(), 1u);
+        for (const char* fact : {"\n\nChihuahua file: chihuahua-v0.4.1.zip\nSize: ", "\nSHA-256: ",
+                                 "The Hub has no published checksum for Chihuahua v0.4.1."})
+            EXPECT_NE(question[0].find(fact), std::string::npos) << fact << "\n" << question[0];
+    }
+}
+
+// Step 4 puts the detected injector into the empty cache: from the next redraw on, the install
+// is Step 3, and Step 4's own popup names it so.
+TEST_F(UnrealLaneWindowTest, AnInjectorDetectedIntoTheEmptyCacheNamesTheInstallByItsNewNumber) {
+    struct Case {
+        const char* key;
+        std::map<std::string, std::string> downloads;  // zip name -> its one file
+        const char* install_button;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"RETURNAL", {{"Returnal-Win64-Shipping.zip", "Returnal-Win64-Shipping/config.txt"}},
+         "Step 3: Install Returnal UEVR Setup",
+         "Next step: click Step 3 to install the Returnal UEVR profile and Chihuahua files."},
+        {"BL3", {{"Borderlands3.zip", "Borderlands3/config.txt"}, {"ADDON.zip", "ADDON/scripts/vr.lua"}},
+         "Step 3: Install Borderlands 3 UEVR Setup", "Next step: click Step 3 to install the Borderlands 3 UEVR setup."},
+    };
+    server.serve_json("/repos/uevr-profiles/Returnal-UEVR/releases", "[]");
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        fs::remove_all(to_path(get_chihuahua_cache_dir()));
+        ASSERT_FALSE(chihuahua_cache_available());
+        for (const auto& [zip, file] : c.downloads) test::ZipBuilder().file(file, "C").write(downloads() / zip);
+        test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").write(downloads() / "chihuahua-v0.4.1.zip");
+        show(c.key);
+        press("sh2_setup_install", {true}, c.key);
+        press("sh2_manual_links", {true}, c.key);
+        ASSERT_EQ(step(c.key), STEP_DOWNLOAD_CHIHUAHUA);
+        press("sh2_setup_install", {true}, c.key);
+        const auto detected = press("sh2_manual_links", {true}, c.key);
+        ASSERT_EQ(detected.size(), 1u);
+        ASSERT_EQ(step(c.key), STEP_INSTALL);
+        EXPECT_TRUE(chihuahua_cache_available());
+        const std::size_t at = detected[0].rfind("\n\nNext step: ");
+        ASSERT_NE(at, std::string::npos) << detected[0];
+        EXPECT_EQ(detected[0].substr(at + 2), c.note);
+        EXPECT_EQ(text("sh2_manual_detect"), c.install_button);
+    }
+}
+
 TEST_F(UnrealLaneWindowTest, ALookupThatFindsNothingStillOpensTheFixedPage) {
     server.serve_json("/repos/uevr-profiles/Returnal-UEVR/releases", "[]");
     start();

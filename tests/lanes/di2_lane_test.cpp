@@ -414,6 +414,9 @@ TEST(Di2Texts, PopupsAndLinesInTheLanesWords) {
         {"profile detected", both(unreal_profile_detected_popup(lane, "C:\\D\\p.zip")),
          "DI2 Profile Zip Detected / Step 2 complete. Detected the Dead Island 2 profile ZIP:\n\nC:\\D\\p.zip\n\n"
          "Next step: click Step 3 to open the Chihuahua download page."},
+        {"profile detected, injector cached", both(unreal_profile_detected_popup(lane, "C:\\D\\p.zip", true)),
+         "DI2 Profile Zip Detected / Step 2 complete. Detected the Dead Island 2 profile ZIP:\n\nC:\\D\\p.zip\n\n"
+         "Next step: click Step 3 to install the DI2 UEVR profile and Chihuahua files."},
         {"detections write no log or status",
          unreal_profile_detected_log(lane, "p") + unreal_profile_detected_status(lane) +
              unreal_chihuahua_detected_log(lane, "c") + unreal_chihuahua_detected_status(lane),

@@ -5,11 +5,11 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
-#include <sstream>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "core/addresses.h"
 #include "core/app_paths.h"
@@ -332,10 +332,20 @@ TEST_F(ReFrameworkWindowTest, FullUninstallCountsWhatWentAndWhatCameBack) {
         EXPECT_EQ(test::read_file(game / "openvr_api.dll"), "GAME-OPENVR");
         EXPECT_EQ(fs::exists(game / "re2_fw_config.txt"), c.config_stays);
 
-        // The loader and the runtime library are the game's again; the rest went.
+        // The loader and the runtime library are the game's again; the rest went. Each count
+        // stands above one line for each item it counts.
         const std::size_t count = c.removed.size() + 2;
-        const std::string log = app->log_text();
-        EXPECT_NE(log.find("Removed items: " + std::to_string(count) + "\n"), std::string::npos) << log;
+        const std::string all = app->log_text();
+        const std::string log = all.substr(std::min(all.size(), all.rfind("RE2: Full mod uninstall complete.")));
+        std::map<std::string, std::size_t> lines_of;
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);)
+            for (const char* prefix : {"Removed: ", "Put back the game's own file: "})
+                if (line.rfind(prefix, 0) == 0) ++lines_of[prefix];
+        EXPECT_NE(log.find("\nRemoved items: " + std::to_string(c.removed.size()) + "\n"), std::string::npos) << log;
+        EXPECT_EQ(lines_of["Removed: "], c.removed.size()) << log;
+        EXPECT_NE(log.find("\nPut back the game's own files: 2\n"), std::string::npos) << log;
+        EXPECT_EQ(lines_of["Put back the game's own file: "], 2u) << log;
         for (const std::string& rel : c.removed)
             EXPECT_NE(log.find("Removed: " + normalize_path(path_utf8(game / rel)) + "\n"), std::string::npos)
                 << rel << "\n" << log;

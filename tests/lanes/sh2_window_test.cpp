@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "core/addresses.h"
 #include "core/app_paths.h"
@@ -218,16 +219,71 @@ TEST_F(Sh2WindowTest, FromStepOneToTheLaunchAndBackAsANewUser) {
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->highlight_color, app->visual_color("success"));
 
-    // Full uninstall: the lane's files go, the game's stay.
+    // Full uninstall: the lane's files go, the game's stay. The world had no UnrealVRMod: the
+    // one the install made goes with the profile, and the log names each item it counts, the
+    // injector's restore point in Backup among them.
+    ASSERT_TRUE(fs::is_directory(game / "Backup"));
     test::press_next(true);                                  // continue
     test::press_next(true);                                  // removed
     press("sh2_full_uninstall");
     EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));
     EXPECT_TRUE(fs::exists(game / "SHProto.exe"));
+    EXPECT_FALSE(fs::exists(game / "Backup"));
+    EXPECT_FALSE(fs::exists(roaming_app_data() / "UnrealVRMod"));
     EXPECT_FALSE(is_sh2_uevr_ready(path_utf8(game)));
     EXPECT_FALSE(app->selected_game_key.has_value());
+    const std::string all = app->log_text();
+    const std::size_t done_at = all.rfind("SH2: Full Mod Uninstall complete.");
+    ASSERT_NE(done_at, std::string::npos) << all;
+    const std::string log = all.substr(done_at);
+    std::vector<std::string> removed;
+    std::size_t counted = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Removed items: ", 0) == 0) counted = std::stoul(line.substr(15));
+        if (line.rfind("Removed: ", 0) == 0) removed.push_back(line.substr(9));
+    }
+    EXPECT_EQ(counted, removed.size()) << log;
+    for (const fs::path& gone : {game / "Backup", roaming_app_data() / "UnrealVRMod"})
+        EXPECT_NE(std::find(removed.begin(), removed.end(), normalize_path(path_utf8(gone))), removed.end())
+            << gone << "\n" << log;
 }
 
+
+// With the injector already cached its two steps drop out: Step 2 points at the install, the
+// one step button shown then, and the install asks of that unchecked file what every lane asks.
+TEST_F(Sh2WindowTest, WithTheInjectorCachedStepTwoPointsAtTheInstallAndItsQuestionShowsTheFile) {
+    server.serve_json("/repos" + address_path(SH2_PROFILE_REPOSITORY) + "/releases", "[]");
+    test::ZipBuilder().file("SHProto-Win64-Shipping/config.txt", "profile").write(home() / "Downloads" / SH2_PROFILE_ZIP_NAME);
+    test::ZipBuilder().file("chihuahua.exe", "INJECTOR").write(root() / "chihuahua-v0.4.1.zip");
+    const std::string cached = cache_chihuahua_source(path_utf8(root() / "chihuahua-v0.4.1.zip"));
+    start();
+    test::press_next(true);
+    press("sh2_setup_install");
+    ASSERT_TRUE(wait_until([&] { return unreal().flags("SH2").profile_page_opened; }));
+    test::wait_until_settled(*app);
+
+    std::string detected;
+    test::press_next(true, [&](QDialog* d) { detected = test::popup_message(d); });
+    press("sh2_manual_links");
+    EXPECT_EQ(sh2().get_sh2_manual_setup_step(), "install");
+    const std::size_t at = detected.rfind("\n\nNext step: ");
+    ASSERT_NE(at, std::string::npos) << detected;
+    EXPECT_EQ(detected.substr(at + 2), "Next step: click Step 3 to install the SH2 UEVR profile and Chihuahua files.");
+    EXPECT_FALSE(shown("sh2_setup_install"));
+    EXPECT_FALSE(shown("sh2_manual_links"));
+    ASSERT_TRUE(shown("sh2_manual_detect"));
+    EXPECT_EQ(app->panel->button("sh2_manual_detect")->text().toStdString(), "Step 3: Install SH2 UEVR Setup");
+
+    std::string question;
+    test::press_next(false, [&](QDialog* d) { question = test::popup_message(d); });
+    press("sh2_manual_detect");
+    for (const std::string& fact : {"\n\nChihuahua:\n" + cached + "\n\nChihuahua file: chihuahua-v0.4.1.zip\nSize: ",
+                                    std::string("\nSHA-256: "),
+                                    std::string("The Hub has no published checksum for Chihuahua v0.4.1.")})
+        EXPECT_NE(question.find(fact), std::string::npos) << fact << "\n" << question;
+    EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));  // "No" installs nothing
+}
 
 TEST_F(Sh2WindowTest, AReadyGameOffersTheManualUevrBuildAndTheAfwSection) {
     start();

@@ -126,7 +126,11 @@ TEST_F(Trepang2WindowTest, FromTheHostedProfileToReadyWithTheCompletionFix) {
                               "Download Auto-Injector.");
     EXPECT_EQ(text("sh2_setup_install"), "Step 3: Download Auto-Injector");
     press("sh2_setup_install", {true});
-    press("sh2_manual_links", {true});
+    // The detected injector goes into the empty cache: the install is Step 3 from then on.
+    const auto injector = press("sh2_manual_links", {true});
+    EXPECT_EQ(injector.at(0), "Auto-Injector detected for Trepang2.\n\nchihuahua-v0.4.1.zip\n\nContinue to Step 3: "
+                              "Install Trepang2 UEVR Setup.");
+    EXPECT_EQ(text("sh2_manual_detect"), "Step 3: Install Trepang2 UEVR Setup");
     const auto done = press("sh2_manual_detect", {true, true});
     ASSERT_EQ(done.size(), 2u);
     EXPECT_EQ(done[0].rfind("Install Trepang2 UEVR Setup?\n\nThe Hub will install the profile to AppData", 0), 0u);
@@ -172,6 +176,23 @@ TEST_F(Trepang2WindowTest, FromTheHostedProfileToReadyWithTheCompletionFix) {
 
 // A build whose address file leaves both downloads unset: Step 1 says so and points at Step 2,
 // where the profile from elsewhere goes on to a ready game; the add-on says so and fetches nothing.
+// With the injector already cached its two steps drop out: Step 2 names the install, the one
+// step button shown then, as that button reads.
+TEST_F(Trepang2WindowTest, WithTheInjectorCachedStepTwoPointsAtTheInstall) {
+    start();
+    put_downloads();
+    cache_chihuahua_source(path_utf8(downloads() / "chihuahua-v0.4.1.zip"));
+    select();
+    press("sh2_setup_install", {true});
+    const auto detected = press("sh2_manual_links", {true});
+    ASSERT_EQ(step(), STEP_INSTALL);
+    EXPECT_EQ(detected.at(0), "Trepang2 profile detected.\n\nCPPFPS-Win64-Shipping (1).zip\n\nContinue to Step 3: "
+                              "Install Trepang2 UEVR Setup.");
+    EXPECT_FALSE(visible("sh2_setup_install"));
+    EXPECT_FALSE(visible("sh2_manual_links"));
+    EXPECT_EQ(text("sh2_manual_detect"), "Step 3: Install Trepang2 UEVR Setup");
+}
+
 TEST_F(Trepang2WindowTest, WithoutTheDownloadAddressesTheStepsSaySoAndTheProfileStillComesThroughStepTwo) {
     AddressTable table = test::test_address_table();
     table.entries.erase(TREPANG2_PROFILE_ADDRESS);

@@ -216,19 +216,23 @@ FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const 
     return result;
 }
 
-std::vector<std::string> full_uninstall_item_lines(const FullUninstallResult& result) {
-    struct Item {
-        std::string line;
-        std::size_t rank;
-    };
+std::vector<std::string> full_uninstall_item_lines(const FullUninstallResult& result, std::size_t shown) {
     const fs::path base = to_path(result.game_root);
-    std::vector<Item> items;
-    for (const std::string& p : result.removed_items) items.push_back({"Removed: " + p, re_item_rank(base, p)});
-    for (const std::string& p : result.put_back)
-        items.push_back({"Put back the game's own file: " + p, re_item_rank(base, p)});
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.rank < b.rank; });
+    // Each count stands above the lines of what it counts: what went, then the game's own files
+    // that came back in place of the hub's.
+    const auto counted = [&](const std::string& heading, const std::string& prefix, std::vector<std::string> paths,
+                             std::vector<std::string>& lines) {
+        std::stable_sort(paths.begin(), paths.end(), [&](const std::string& a, const std::string& b) {
+            return re_item_rank(base, a) < re_item_rank(base, b);
+        });
+        lines.push_back(heading + std::to_string(paths.size()));
+        for (std::size_t i = 0; i < paths.size() && i < shown; ++i) lines.push_back(prefix + paths[i]);
+        if (paths.size() > shown) lines.push_back("...and " + std::to_string(paths.size() - shown) + " more item(s).");
+    };
     std::vector<std::string> lines;
-    for (Item& item : items) lines.push_back(std::move(item.line));
+    counted("Removed items: ", "Removed: ", result.removed_items, lines);
+    if (!result.put_back.empty())
+        counted("Put back the game's own files: ", "Put back the game's own file: ", result.put_back, lines);
     return lines;
 }
 

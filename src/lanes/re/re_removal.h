@@ -76,8 +76,10 @@ struct FullUninstallResult {
 // to goes.
 FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const std::string& game_root,
                                              const UnrecordedConsent& consent = {});
-// One activity-log line for each item counted in removed_count(), in the order of the lists
-// above: "Removed: <path>" or "Put back the game's own file: <path>".
-std::vector<std::string> full_uninstall_item_lines(const FullUninstallResult& result);
+// The activity log's lines of removed_count(): "Removed items: <n>" above a "Removed: <path>"
+// line for each of the first `shown` removed paths, then, when the game's own files came back,
+// "Put back the game's own files: <n>" above a "Put back the game's own file: <path>" line for
+// each of the first `shown`; beyond `shown`, "...and <k> more item(s).".
+std::vector<std::string> full_uninstall_item_lines(const FullUninstallResult& result, std::size_t shown);
 
 }  // namespace hub

@@ -279,11 +279,26 @@ std::string renumber_chihuahua_step_text(const std::string& text) {
     return out;
 }
 
-std::string adjust_chihuahua_step_text(const std::string& text, const std::optional<std::string>& game_key) {
-    if (!game_key) return text;
+bool chihuahua_steps_renumbered(const std::optional<std::string>& game_key) {
+    if (!game_key) return false;
     const UevrComponentValues* row = find_uevr_component(*game_key);
-    if (!row || !row->chihuahua_steps || !chihuahua_cache_available()) return text;
-    return renumber_chihuahua_step_text(text);
+    return row && row->chihuahua_steps && chihuahua_cache_available();
+}
+
+std::string adjust_chihuahua_step_text(const std::string& text, const std::optional<std::string>& game_key) {
+    return chihuahua_steps_renumbered(game_key) ? renumber_chihuahua_step_text(text) : text;
+}
+
+std::string chihuahua_cached_next_step(const std::string& popup, const std::string& install_popup) {
+    static const std::string NOTE = "Next step: ";
+    const std::size_t install_at = install_popup.rfind(NOTE);
+    if (install_at == std::string::npos) return popup;
+    std::string install = install_popup.substr(install_at);
+    const std::string unnumbered = NOTE + "click Step 5 ";
+    if (install.rfind(unnumbered, 0) == 0) install.replace(0, unnumbered.size(), NOTE + "click Step 3 ");
+    const std::size_t own_at = popup.rfind("\n\n" + NOTE);
+    if (own_at == std::string::npos) return popup + "\n\n" + install;
+    return popup.substr(0, own_at + 2) + install;
 }
 
 // ---------------------------------------------------------------- downloads

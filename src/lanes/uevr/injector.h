@@ -88,8 +88,16 @@ SavedChihuahuaSource get_saved_chihuahua_source(const std::optional<std::string>
 // The five replacements ("Step 1/5" -> "Step 1/3", "Step 2/5" -> "Step 2/3",
 // "Step 5/5" -> "Step 3/3", "Step 5:" -> "Step 3:", "STEP 5" -> "STEP 3").
 std::string renumber_chihuahua_step_text(const std::string& text);
-// The text renumbered when the game is one of the cache games and the cache holds a copy.
+// The game is one of the cache games and the cache holds a copy: its step texts are renumbered.
+bool chihuahua_steps_renumbered(const std::optional<std::string>& game_key);
+// The text renumbered when chihuahua_steps_renumbered.
 std::string adjust_chihuahua_step_text(const std::string& text, const std::optional<std::string>& game_key);
+// A detection's popup ends with its next step. While the cache holds the injector, its two
+// steps drop out and the install, numbered Step 3 as the panel numbers it, follows Step 2 and
+// Step 4: the popup's closing "Next step: ..." paragraph gives way to the install's, that of
+// Step 4's popup (`install_popup`, "Next step: click Step 5 to install ...", or only that
+// paragraph), renumbered.
+std::string chihuahua_cached_next_step(const std::string& popup, const std::string& install_popup);
 
 // ---------------------------------------------------------------- downloads
 ValidationResult looks_like_chihuahua_download(const std::string& path);

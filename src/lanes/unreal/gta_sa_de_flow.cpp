@@ -56,10 +56,13 @@ PopupText gta_sa_de_package_not_found_popup() {
                 PACKAGE + " manually from the Nexus download."};
 }
 
-PopupText gta_sa_de_package_detected_popup(const std::string& path) {
-    return {"GTA UEVR Plugin Zip Detected",
-            "Step 2 complete. Detected the GTA SA DE UEVR Plugin ZIP:\n\n" + path +
-                "\n\nNext step: click Step 3 to open the Chihuahua download page."};
+PopupText gta_sa_de_package_detected_popup(const std::string& path, bool injector_cached) {
+    PopupText popup{"GTA UEVR Plugin Zip Detected", "Step 2 complete. Detected the GTA SA DE UEVR Plugin ZIP:\n\n" +
+                                                        path +
+                                                        "\n\nNext step: click Step 3 to open the Chihuahua download page."};
+    if (injector_cached)
+        popup.message = chihuahua_cached_next_step(popup.message, gta_sa_de_chihuahua_detected_popup(path).message);
+    return popup;
 }
 
 PopupText gta_sa_de_chihuahua_not_found_popup() {
@@ -68,9 +71,11 @@ PopupText gta_sa_de_chihuahua_not_found_popup() {
             "folder.\n\nSelect the downloaded Chihuahua release file manually."};
 }
 
-PopupText gta_sa_de_chihuahua_detected_popup(const std::string& path) {
-    return {"Chihuahua Detected", "Step 4 complete. Detected Chihuahua:\n\n" + path +
-                                      "\n\nNext step: click Step 5 to install the GTA SA DE UEVR setup."};
+PopupText gta_sa_de_chihuahua_detected_popup(const std::string& path, bool injector_cached) {
+    PopupText popup{"Chihuahua Detected", "Step 4 complete. Detected Chihuahua:\n\n" + path +
+                                              "\n\nNext step: click Step 5 to install the GTA SA DE UEVR setup."};
+    if (injector_cached) popup.message = chihuahua_cached_next_step(popup.message, popup.message);
+    return popup;
 }
 
 PopupText gta_sa_de_install_question(const std::string& package, const std::string& chihuahua,

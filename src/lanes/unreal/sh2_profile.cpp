@@ -193,9 +193,7 @@ Sh2ProfileInstallResult install_sh2_profile_from_file(const std::string& source_
     const std::string profile_root = get_sh2_profile_root();
     if (profile_root.empty()) throw HubError("The UEVR profile folder could not be found.");
     const fs::path profile = to_path(profile_root);
-    std::error_code ec;
-    fs::create_directories(profile.parent_path(), ec);
-    if (ec) throw HubError("The UnrealVRMod folder could not be created: " + ec.message());
+    // UnrealVRMod, when missing, is made by the swap below, which records it for the removal.
     if (is_link_or_junction(profile))
         throw HubError("The SH2 UEVR profile folder is a link; the Hub does not replace it.");
 
@@ -351,9 +349,18 @@ RemovalLists remove_sh2_uevr_files(const std::string& game_root, const Unrecorde
     if (!validate_sh2_root(game_root)) throw HubError(SH2_INVALID_ROOT_MESSAGE);
     const std::string root = normalize_path(game_root);
     const std::vector<std::string> unrecorded_root = unrecorded_injector_files(root);
+    // The restores take Backup and the restore points in it without naming them: the look
+    // before tells what went. UnrealVRMod goes with the profile when its marker records that
+    // the install made it and nothing else is left in it.
+    const RemovalWitness witness = RemovalWitness::of_restore_points(root);
+    const std::string profile = get_sh2_profile_root();
+    const fs::path vr_mod = profile.empty() ? fs::path() : to_path(profile).parent_path();
+    const bool vr_mod_there = !vr_mod.empty() && is_real_folder(vr_mod);
     RemovalLists lists;
     remove_chihuahua_files(root, lists.removed_items, lists.failed_items);
     lists.append(remove_lane_files(root, unrecorded_root, consent, kept_items));
+    lists.removed_items = witness.gone(lists.removed_items);
+    if (vr_mod_there && !exists_no_follow(vr_mod)) lists.removed_items.push_back(path_utf8(vr_mod));
     return lists;
 }
 

@@ -188,9 +188,11 @@ Trepang2Popup trepang2_profile_missing_popup() {
                 " in Downloads, Desktop, or the Hub Trepang2 downloads folder. You can select it manually."};
 }
 
-Trepang2Popup trepang2_profile_detected_popup(const std::string& path) {
+Trepang2Popup trepang2_profile_detected_popup(const std::string& path, bool injector_cached) {
+    // With the injector cached its steps drop out and the install, numbered Step 3, is next.
     return {"Trepang2 Profile Detected", "Trepang2 profile detected.\n\n" + path_utf8(to_path(path).filename()) +
-                                             "\n\nContinue to Step 3: Download Auto-Injector."};
+                                             (injector_cached ? "\n\nContinue to Step 3: Install Trepang2 UEVR Setup."
+                                                              : "\n\nContinue to Step 3: Download Auto-Injector.")};
 }
 
 Trepang2Popup trepang2_profile_needed_popup() {
@@ -214,10 +216,10 @@ Trepang2Popup trepang2_chihuahua_missing_popup() {
             "downloads folder. Select it manually."};
 }
 
-Trepang2Popup trepang2_chihuahua_detected_popup(const std::string& path) {
+Trepang2Popup trepang2_chihuahua_detected_popup(const std::string& path, bool injector_cached) {
     return {"Auto-Injector Detected", "Auto-Injector detected for Trepang2.\n\n" +
-                                          path_utf8(to_path(path).filename()) +
-                                          "\n\nContinue to Step 5: Install Trepang2 UEVR Setup."};
+                                          path_utf8(to_path(path).filename()) + "\n\nContinue to Step " +
+                                          (injector_cached ? "3" : "5") + ": Install Trepang2 UEVR Setup."};
 }
 
 Trepang2Popup trepang2_chihuahua_needed_popup() {

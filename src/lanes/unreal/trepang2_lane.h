@@ -62,12 +62,14 @@ Trepang2Popup trepang2_profile_address_missing_popup();
 Trepang2Popup trepang2_alt_controls_address_missing_popup();
 std::string trepang2_profile_download_log();
 Trepang2Popup trepang2_profile_missing_popup();
-Trepang2Popup trepang2_profile_detected_popup(const std::string& path);
+// `injector_cached`: the injector steps drop out, so the install is next.
+Trepang2Popup trepang2_profile_detected_popup(const std::string& path, bool injector_cached = false);
 Trepang2Popup trepang2_profile_needed_popup();
 Trepang2Popup trepang2_chihuahua_page_popup();
 std::string trepang2_chihuahua_page_log();
 Trepang2Popup trepang2_chihuahua_missing_popup();
-Trepang2Popup trepang2_chihuahua_detected_popup(const std::string& path);
+// `injector_cached`: the detected file is in the injector cache, so the install is Step 3.
+Trepang2Popup trepang2_chihuahua_detected_popup(const std::string& path, bool injector_cached = false);
 Trepang2Popup trepang2_chihuahua_needed_popup();
 // The install question; `injector_facts` (the injector file's name, size and checksum)
 // goes before the last paragraph when given.

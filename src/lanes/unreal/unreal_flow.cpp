@@ -414,14 +414,14 @@ std::string unreal_profile_detected_status(const UnrealLaneSpec& lane) {
     return unreal_own_line(lane, "profile_detected_status", short_of(lane) + " " + profile_word_of(lane) + " detected");
 }
 
-PopupText unreal_profile_detected_popup(const UnrealLaneSpec& lane, const std::string& path) {
-    return unreal_own_popup(
-        lane, "profile_detected",
-        {step_name_of(lane) + (lane.texts.profile_archive_word ? " Profile Detected" : " Profile Zip Detected"),
-         "Step 2 complete. Detected the " + name_of(lane) + " " + profile_word_of(lane) + ":\n\n" + path +
-             "\n\nNext step: click Step 3 to open the " + (uevr_nightly(lane) ? "UEVR Nightly" : "Chihuahua") +
-             " download page."},
-        path);
+PopupText unreal_profile_detected_popup(const UnrealLaneSpec& lane, const std::string& path, bool injector_cached) {
+    PopupText popup{step_name_of(lane) + (lane.texts.profile_archive_word ? " Profile Detected" : " Profile Zip Detected"),
+                    "Step 2 complete. Detected the " + name_of(lane) + " " + profile_word_of(lane) + ":\n\n" + path +
+                        "\n\nNext step: click Step 3 to open the " + (uevr_nightly(lane) ? "UEVR Nightly" : "Chihuahua") +
+                        " download page."};
+    if (injector_cached && lane.second_download == SecondDownload::Chihuahua)
+        popup.message = chihuahua_cached_next_step(popup.message, unreal_chihuahua_detected_popup(lane, path).message);
+    return unreal_own_popup(lane, "profile_detected", popup, path);
 }
 
 PopupText unreal_chihuahua_not_found_popup(const UnrealLaneSpec& lane) {
@@ -444,17 +444,21 @@ std::string unreal_chihuahua_detected_status(const UnrealLaneSpec& lane) {
     return unreal_own_line(lane, "chihuahua_detected_status", word + " file detected for " + short_of(lane));
 }
 
-PopupText unreal_chihuahua_detected_popup(const UnrealLaneSpec& lane, const std::string& path) {
+PopupText unreal_chihuahua_detected_popup(const UnrealLaneSpec& lane, const std::string& path, bool injector_cached) {
+    PopupText popup;
     if (lane.texts.injector_name) {
         const std::string word = lane.texts.injector_name;
-        return {word + " Detected", "Step 4 complete. Detected " + word + ":\n\n" + path +
-                                        "\n\nNext step: click Step 5 to install the " + name_of(lane) + " UEVR setup."};
+        popup = {word + " Detected", "Step 4 complete. Detected " + word + ":\n\n" + path +
+                                         "\n\nNext step: click Step 5 to install the " + name_of(lane) + " UEVR setup."};
+    } else {
+        popup = unreal_own_popup(lane, "chihuahua_detected",
+                                 {"Chihuahua Detected", "Step 4 complete. Detected Chihuahua:\n\n" + path +
+                                                            "\n\nNext step: click Step 5 to install the " +
+                                                            short_of(lane) + " UEVR profile and Chihuahua files."},
+                                 path);
     }
-    return unreal_own_popup(lane, "chihuahua_detected",
-                            {"Chihuahua Detected", "Step 4 complete. Detected Chihuahua:\n\n" + path +
-                                                       "\n\nNext step: click Step 5 to install the " + short_of(lane) +
-                                                       " UEVR profile and Chihuahua files."},
-                            path);
+    if (injector_cached) popup.message = chihuahua_cached_next_step(popup.message, popup.message);
+    return popup;
 }
 
 PopupText unreal_chihuahua_needed_popup() {

@@ -124,12 +124,16 @@ std::string unreal_profile_prompt_title(const UnrealLaneSpec& lane);
 std::string unreal_profile_description(const UnrealLaneSpec& lane);
 std::string unreal_profile_detected_log(const UnrealLaneSpec& lane, const std::string& path);
 std::string unreal_profile_detected_status(const UnrealLaneSpec& lane);
-PopupText unreal_profile_detected_popup(const UnrealLaneSpec& lane, const std::string& path);
+// `injector_cached`: the injector steps drop out (chihuahua_steps_renumbered), so the install is next.
+PopupText unreal_profile_detected_popup(const UnrealLaneSpec& lane, const std::string& path,
+                                        bool injector_cached = false);
 
 PopupText unreal_chihuahua_not_found_popup(const UnrealLaneSpec& lane);
 std::string unreal_chihuahua_detected_log(const UnrealLaneSpec& lane, const std::string& path);
 std::string unreal_chihuahua_detected_status(const UnrealLaneSpec& lane);
-PopupText unreal_chihuahua_detected_popup(const UnrealLaneSpec& lane, const std::string& path);
+// `injector_cached`: the detected file is in the injector cache, so the install is Step 3.
+PopupText unreal_chihuahua_detected_popup(const UnrealLaneSpec& lane, const std::string& path,
+                                          bool injector_cached = false);
 PopupText unreal_chihuahua_needed_popup();
 PopupText unreal_chihuahua_needed_popup(const UnrealLaneSpec& lane);
 

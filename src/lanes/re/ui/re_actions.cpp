@@ -335,11 +335,7 @@ void ReController::execute_full_mod_uninstall() {
 
         host().log(key + ": Full mod uninstall complete.", true);
         for (const std::string& component : result.restored) host().log("Restored backup: " + component);
-        const std::vector<std::string> items = full_uninstall_item_lines(result);
-        host().log("Removed items: " + std::to_string(items.size()));
-        for (std::size_t i = 0; i < items.size() && i < LOGGED_REMOVED_ITEMS; ++i) host().log(items[i]);
-        if (items.size() > LOGGED_REMOVED_ITEMS)
-            host().log("...and " + std::to_string(items.size() - LOGGED_REMOVED_ITEMS) + " more item(s).");
+        for (const std::string& line : full_uninstall_item_lines(result, LOGGED_REMOVED_ITEMS)) host().log(line);
         if (!result.failed_items.empty()) {
             host().log("Some items could not be removed:");
             for (const std::string& f : result.failed_items) host().log(f);

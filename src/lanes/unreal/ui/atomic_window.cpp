@@ -191,7 +191,8 @@ private:
         c.save_state();
         c.flags(lane.key).profile_page_opened = true;
         c.report_detected(lane, k.profile_page_opened, unreal_profile_detected_log(lane, path),
-                          unreal_profile_detected_status(lane), unreal_profile_detected_popup(lane, path));
+                          unreal_profile_detected_status(lane),
+                          unreal_profile_detected_popup(lane, path, chihuahua_steps_renumbered(std::string(lane.key))));
     }
 };
 

@@ -141,10 +141,12 @@ private:
         host.log("Borderlands 3: Detected base profile ZIP: " + *profile, true);
         host.log("Borderlands 3: Detected ADDON ZIP: " + *addon);
         host.set_status("Borderlands 3 profile files detected", lane.key, false);
-        host.popups().show_info("Step 2 complete. Detected both Borderlands 3 files:\n\nBase Profile:\n" + *profile +
-                                    "\n\nAdd-on:\n" + *addon +
-                                    "\n\nNext step: click Step 3 to open the Auto-Injector download page.",
-                                "Borderlands 3 Files Detected");
+        std::string message = "Step 2 complete. Detected both Borderlands 3 files:\n\nBase Profile:\n" + *profile +
+                              "\n\nAdd-on:\n" + *addon +
+                              "\n\nNext step: click Step 3 to open the Auto-Injector download page.";
+        if (chihuahua_steps_renumbered(std::string(lane.key)))
+            message = chihuahua_cached_next_step(message, unreal_chihuahua_detected_popup(lane, "").message);
+        host.popups().show_info(message, "Borderlands 3 Files Detected");
         host.refresh_details();
     }
 };

@@ -7,6 +7,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
+#include "lanes/uevr/injector.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/uevr/uevr_step_routes.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
@@ -221,7 +222,7 @@ void GtaSaDeWindowExtras::on_detect_profile_zip(UnrealLaneController& c, const U
     gta_set_key(c, k.profile_page_opened, false);
     gta_set_key(c, k.chihuahua_page_opened, false);
     gta_save(c);
-    const PopupText info = gta_sa_de_package_detected_popup(*path);
+    const PopupText info = gta_sa_de_package_detected_popup(*path, chihuahua_steps_renumbered(std::string(lane.key)));
     c.lane_host().popups().show_info(info.message, info.heading);
     c.lane_host().refresh_details();
 }
@@ -295,7 +296,11 @@ void GtaSaDeWindowExtras::on_detect_chihuahua_file(UnrealLaneController& c, cons
     c.flags(lane.key).chihuahua_page_opened = true;
     gta_set_key(c, unreal_state_keys(lane).chihuahua_page_opened, false);
     gta_save(c);
-    const PopupText info = gta_sa_de_chihuahua_detected_popup(*path);
+    // The next redraw puts the download into the injector cache; it goes there now, so the
+    // popup numbers the install as that redraw will.
+    c.get_saved_chihuahua_path(lane, true);
+    const PopupText info =
+        gta_sa_de_chihuahua_detected_popup(*path, chihuahua_steps_renumbered(std::string(lane.key)));
     c.lane_host().popups().show_info(info.message, info.heading);
     c.lane_host().refresh_details();
 }

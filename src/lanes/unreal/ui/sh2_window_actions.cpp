@@ -31,6 +31,8 @@ namespace hub {
 namespace {
 
 constexpr std::size_t SH2_LOGGED_REMOVED = 25;
+// Step 4's next step, and Step 2's once the injector is cached (its steps then drop out).
+constexpr const char* SH2_INSTALL_NOTE = "Next step: click Step 5 to install the SH2 UEVR profile and Chihuahua files.";
 
 const char* const SH2_PROFILE_NOT_FOUND =
     "The Hub could not find SHProto-Win64-Shipping.zip in Downloads, Desktop, or the Hub SH2 downloads folder.";
@@ -202,9 +204,10 @@ void Sh2WindowExtras::on_detect_sh2_profile_zip() {
                             {"sh2_chihuahua_page_opened", false},
                             {"sh2_manual_fallback_unlocked", true}});
     host().refresh_details();
-    host().popups().show_info("Step 2 complete. Detected the Silent Hill 2 profile ZIP:\n\n" + *path +
-                                  "\n\nNext step: click Step 3 to open the Chihuahua download page.",
-                              "SH2 Profile ZIP Detected");
+    std::string message = "Step 2 complete. Detected the Silent Hill 2 profile ZIP:\n\n" + *path +
+                          "\n\nNext step: click Step 3 to open the Chihuahua download page.";
+    if (chihuahua_cache_available()) message = chihuahua_cached_next_step(message, SH2_INSTALL_NOTE);
+    host().popups().show_info(message, "SH2 Profile ZIP Detected");
 }
 
 // ---------------------------------------------------------------- C: Chihuahua page
@@ -267,9 +270,9 @@ void Sh2WindowExtras::on_detect_sh2_chihuahua_file() {
                            {{"sh2_chihuahua_page_opened", true}, {"sh2_manual_fallback_unlocked", true}});
     host().refresh_details();
     // The redraw put the download in the injector cache: the install is then Step 3, as the panel says.
-    const char* install_step = chihuahua_cache_available() ? "Step 3" : "Step 5";
-    host().popups().show_info("Step 4 complete. Detected Chihuahua:\n\n" + *path + "\n\nNext step: click " +
-                                  install_step + " to install the SH2 UEVR profile and Chihuahua files.",
+    const std::string message = "Step 4 complete. Detected Chihuahua:\n\n" + *path;
+    host().popups().show_info(chihuahua_cache_available() ? chihuahua_cached_next_step(message, SH2_INSTALL_NOTE)
+                                                          : message + "\n\n" + SH2_INSTALL_NOTE,
                               "Chihuahua Detected");
 }
 
@@ -305,9 +308,11 @@ void Sh2WindowExtras::on_install_sh2_detected_local_files() {
     // A profile folder the hub did not mark is replaced only with the user's "Yes" here.
     const std::string profile_root = get_sh2_profile_root();
     const bool unmarked = is_unmarked_profile_folder(profile_root);
+    // The injector has no published checksum: the same question of it as in every lane.
     if (!host().popups().ask_yes_no("Install SH2 UEVR setup from these manually downloaded files?\n\nSH2 Base Profile "
                                     "ZIP:\n" +
-                                        *profile + "\n\nChihuahua:\n" + *chihuahua +
+                                        *profile + "\n\nChihuahua:\n" + *chihuahua + "\n\n" +
+                                        chihuahua_install_confirmation_text(*chihuahua) +
                                         "\n\nThe existing SH2 UEVR AppData profile folder will be replaced with the "
                                         "base GitHub profile." +
                                         (unmarked ? "\n\n" + unmarked_profile_question(profile_root) : ""),

@@ -111,7 +111,7 @@ void Trepang2WindowExtras::on_detect_profile_zip(UnrealLaneController& c, const 
     host.save_state_safely();
     host.set_status("Trepang2 profile file detected", lane.key, false);
     host.log("Trepang2: Detected profile ZIP: " + *path, true);
-    const Trepang2Popup info = trepang2_profile_detected_popup(*path);
+    const Trepang2Popup info = trepang2_profile_detected_popup(*path, chihuahua_steps_renumbered(std::string(lane.key)));
     host.popups().show_info(info.message, info.heading);
     host.refresh_details();
 }
@@ -169,7 +169,11 @@ void Trepang2WindowExtras::on_detect_chihuahua_file(UnrealLaneController& c, con
     host.save_state_safely();
     host.set_status("Auto-Injector file detected for Trepang2", lane.key, false);
     host.log("Trepang2: Detected Auto-Injector file: " + *path, true);
-    const Trepang2Popup info = trepang2_chihuahua_detected_popup(*path);
+    // The next redraw puts the download into the injector cache; it goes there now, so the
+    // popup numbers the install as that redraw will.
+    c.get_saved_chihuahua_path(lane, true);
+    const Trepang2Popup info =
+        trepang2_chihuahua_detected_popup(*path, chihuahua_steps_renumbered(std::string(lane.key)));
     host.popups().show_info(info.message, info.heading);
     host.refresh_details();
 }

@@ -9,6 +9,7 @@
 #include "lanes/unreal/ui/platform_switch.h"
 #include "lanes/unreal/ui/unreal_view.h"
 #include "lanes/uevr/download_search.h"
+#include "lanes/uevr/injector.h"
 #include "lanes/uevr/profile_marker.h"
 #include "platform/platform.h"
 #include "ui/clipboard.h"
@@ -169,7 +170,8 @@ void UnrealLaneController::on_detect_profile_zip(const UnrealLaneSpec& lane) {
     }
     flags(lane.key).profile_page_opened = true;
     report_detected(lane, unreal_state_keys(lane).profile_page_opened, unreal_profile_detected_log(lane, *path),
-                    unreal_profile_detected_status(lane), unreal_profile_detected_popup(lane, *path));
+                    unreal_profile_detected_status(lane),
+                    unreal_profile_detected_popup(lane, *path, chihuahua_steps_renumbered(std::string(lane.key))));
 }
 
 // ---------------------------------------------------------------- Step 3
@@ -240,8 +242,12 @@ void UnrealLaneController::on_detect_chihuahua_file(const UnrealLaneSpec& lane) 
         return;
     }
     flags(lane.key).chihuahua_page_opened = true;
+    // The next redraw puts the download into the injector cache; it goes there now, so the
+    // popup numbers the install as that redraw will.
+    get_saved_chihuahua_path(lane, true);
     report_detected(lane, unreal_state_keys(lane).chihuahua_page_opened, unreal_chihuahua_detected_log(lane, *path),
-                    unreal_chihuahua_detected_status(lane), unreal_chihuahua_detected_popup(lane, *path));
+                    unreal_chihuahua_detected_status(lane),
+                    unreal_chihuahua_detected_popup(lane, *path, chihuahua_steps_renumbered(std::string(lane.key))));
 }
 
 // A download of the setup was detected: the step moves on (the page's saved flag is reset,
