@@ -94,6 +94,7 @@ private:
     struct Touched {
         std::string rel;
         bool existed = false;
+        bool changed = false;  // this install replaced or removed it (only those are put back)
         std::string undo;  // copy of the file as it was before this install
     };
     // The restore point as it was before commit(), to put back after a failure.
