@@ -178,7 +178,7 @@ ValidationResult validate_write_access(const std::string& game_root) {
         if (ec) return {false, ec.message() + ": " + path_utf8(test)};
         return {true, ""};
     } catch (const std::exception& e) {
-        return {false, e.what()};
+        return {false, user_failure_text(e)};
     }
 }
 
@@ -273,7 +273,7 @@ void remove_file_or_dir(const std::string& path, std::vector<std::string>& remov
         if (err) failed_items.push_back(path + " (" + err.message() + ")");
         else removed_items.push_back(path);
     } catch (const std::exception& e) {
-        failed_items.push_back(path + " (" + e.what() + ")");
+        failed_items.push_back(path + " (" + user_failure_text(e) + ")");
     }
 }
 

@@ -288,7 +288,7 @@ Json apply_overlay(const OverlayRecord& r, const std::vector<OverlayFile>& files
                     dropped.push_back(key_of(it->rel));
                 }
             } catch (const std::exception& failure) {
-                problems.push_back(it->rel + " (" + failure.what() + ")");
+                problems.push_back(it->rel + " (" + user_failure_text(failure) + ")");
             }
         }
         made.remove_empty_dirs();
@@ -321,7 +321,7 @@ Json apply_overlay(const OverlayRecord& r, const std::vector<OverlayFile>& files
                 if (was_in_place) write_marker(r);
             }
         } catch (const std::exception& failure) {
-            record_problem = std::string("\nThe add-on's record could not be put back (") + failure.what() + ").";
+            record_problem = "\nThe add-on's record could not be put back (" + user_failure_text(failure) + ").";
         }
         if (!problems.empty()) {
             std::string list;
