@@ -34,12 +34,12 @@ using wintest::Tree;
 using Members = std::vector<std::pair<std::string, std::string>>;
 
 // The wide name a file call takes at any length.
-std::wstring native_name(const std::string& path) {
+std::wstring lane_file_wide_name(const std::string& path) {
     return platform::native::widen(platform::extended_length_path(path));
 }
 
 bool read_only(const std::string& path) {
-    const DWORD a = GetFileAttributesW(native_name(path).c_str());
+    const DWORD a = GetFileAttributesW(lane_file_wide_name(path).c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY);
 }
 
@@ -99,7 +99,7 @@ protected:
     static Tree make_game(const std::string& root, const Lane& lane) {
         for (const auto& [rel, data] : lane.game) write_file(root + "\\" + rel, data);
         const std::string first = root + "\\" + lane.game.begin()->first;
-        SetFileAttributesW(native_name(first).c_str(), FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesW(lane_file_wide_name(first).c_str(), FILE_ATTRIBUTE_READONLY);
         return snapshot(root);
     }
 
@@ -162,7 +162,7 @@ TEST_F(WinLaneFilesTest, ALinkInsideTheGameFolderIsRefusedBeforeAnythingIsWritte
 class HeldFile {
 public:
     explicit HeldFile(const std::string& path)
-        : h_(CreateFileW(native_name(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {
+        : h_(CreateFileW(lane_file_wide_name(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {
         EXPECT_NE(h_, INVALID_HANDLE_VALUE) << "could not hold " << path;
     }
     ~HeldFile() {
