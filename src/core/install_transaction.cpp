@@ -333,8 +333,8 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
         // the advice then: installing again finishes what this one began.
         if (snap.had_manifest)
             throw HubError(cause + "\n\nThe install could not put every file back:" + joined(problems) +
-                           "\nThe restore point was kept. Close the game (or the program holding these files) and "
-                           "install " + info_.component_label + " again to finish the update.");
+                           "\nThe restore point was kept. Install " + info_.component_label +
+                           " again to finish the update (close the game first if it is running).");
         throw HubError(cause + "\n\nThe install could not put every file back:" + joined(problems) +
                        "\nThe restore point was kept, so restoring " + info_.component_label +
                        " puts the game's files back.");

@@ -398,7 +398,7 @@ TEST_F(InstallTransactionTest, AnUpdateWhoseRollbackFailsDoesNotAdviseARestore) 
     } catch (const hub::HubError& e) {
         const std::string why = e.what();
         EXPECT_NE(why.find("could not put every file back:\nc.dll ("), std::string::npos) << why;
-        EXPECT_NE(why.find("install Tarnvik REFramework again"), std::string::npos) << why;
+        EXPECT_NE(why.find("Install Tarnvik REFramework again to finish the update"), std::string::npos) << why;
         EXPECT_EQ(why.find("restoring"), std::string::npos) << why;
     }
     EXPECT_EQ(read_file(game() / "dinput8.dll"), "v1 dinput8");
