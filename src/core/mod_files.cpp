@@ -17,6 +17,7 @@
 #include "core/write_guard.h"
 #include "core/zip_extract.h"
 #include "platform/file_copy.h"
+#include "platform/platform.h"
 
 namespace hub {
 namespace {
@@ -267,6 +268,9 @@ void remove_file_or_dir(const std::string& path, std::vector<std::string>& remov
                 return;
             }
             remove_tree_no_follow(p, err);
+        } else if (type == fs::file_type::regular && platform::file_in_use(path)) {
+            failed_items.push_back(path + " (" + FILE_IN_USE_REASON + ")");
+            return;
         } else {
             remove_one_path(path, err);
         }

@@ -43,6 +43,9 @@ std::string first_link_below(const fs::path& base, const fs::path& target);
 // The files among `paths` (full paths) that another program holds so that they cannot be
 // replaced or deleted now (a game that runs keeps its DLLs and paks), in the order given.
 std::vector<std::string> files_in_use(const std::vector<std::string>& paths);
+// Why a held file was left, in a list of what failed ("<path> (<reason>)").
+inline constexpr const char* FILE_IN_USE_REASON =
+    "in use by another program, most likely the game: close the game (or the program holding it) and try again";
 // Raises HubError when a file among `paths` is held: the message names each one, asks to close
 // the game (or the program holding it) and try again, and ends with `nothing_done` ("Nothing
 // was installed."). Called before an operation's first change.
