@@ -9,6 +9,7 @@
 
 #include "core/app_paths.h"
 #include "core/clock.h"
+#include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
 #include "core/kit_step.h"
@@ -87,7 +88,7 @@ Json to_json_list(const std::vector<std::string>& v) {
 // Any regular file below the folder; links are not entered.
 bool folder_holds_files(const std::string& dir) {
     for (const fs::path& entry : tree_entries_no_follow(to_path(dir)))
-        if (is_real_file(entry)) return true;
+        if (path_is_file(entry)) return true;  // a link to a file counts too
     return false;
 }
 

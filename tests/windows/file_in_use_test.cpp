@@ -19,7 +19,7 @@ using wintest::write_file;
 
 class WinFileInUseTest : public wintest::WinDriveTest {};
 
-HANDLE open_shared(const std::string& path, DWORD sharing) {
+HANDLE in_use_test_handle(const std::string& path, DWORD sharing) {
     return CreateFileW(platform::native::widen(platform::extended_length_path(path)).c_str(), GENERIC_READ, sharing,
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
@@ -45,7 +45,7 @@ TEST_F(WinFileInUseTest, AFileHeldAsAGameHoldsItIsFoundAndNothingElseIs) {
         const std::string file = dir + "\\file" + std::to_string(++i) + ".dll";
         write_file(file, "dll");
         if (c.read_only) SetFileAttributesW(platform::native::widen(file).c_str(), FILE_ATTRIBUTE_READONLY);
-        const HANDLE h = c.sharing == 0xFFFFFFFF ? INVALID_HANDLE_VALUE : open_shared(file, c.sharing);
+        const HANDLE h = c.sharing == 0xFFFFFFFF ? INVALID_HANDLE_VALUE : in_use_test_handle(file, c.sharing);
         if (c.sharing != 0xFFFFFFFF) ASSERT_NE(h, INVALID_HANDLE_VALUE);
         EXPECT_EQ(platform::file_in_use(file), c.held);
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
@@ -66,7 +66,7 @@ TEST_F(WinFileInUseTest, AnImageMappedAsALoadedDllIs) {
     const std::string exe = at("mapped.exe");
     ASSERT_TRUE(CopyFileW(platform::native::widen(wintest::echo_child()).c_str(), platform::native::widen(exe).c_str(),
                           FALSE));
-    const HANDLE file = open_shared(exe, FILE_SHARE_READ | FILE_SHARE_DELETE);
+    const HANDLE file = in_use_test_handle(exe, FILE_SHARE_READ | FILE_SHARE_DELETE);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     const HANDLE section = CreateFileMappingW(file, nullptr, PAGE_READONLY | SEC_IMAGE, 0, 0, nullptr);
     CloseHandle(file);
