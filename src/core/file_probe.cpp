@@ -8,19 +8,19 @@ namespace hub {
 bool path_is_file(const std::filesystem::path& p) {
     if (p.empty()) return false;
     std::error_code ec;
-    return std::filesystem::is_regular_file(p, ec);
+    return std::filesystem::is_regular_file(long_path_form(p), ec);
 }
 
 bool path_is_dir(const std::filesystem::path& p) {
     if (p.empty()) return false;
     std::error_code ec;
-    return std::filesystem::is_directory(p, ec);
+    return std::filesystem::is_directory(long_path_form(p), ec);
 }
 
 bool path_exists(const std::filesystem::path& p) {
     if (p.empty()) return false;
     std::error_code ec;
-    return std::filesystem::exists(p, ec);
+    return std::filesystem::exists(long_path_form(p), ec);
 }
 
 bool is_file_at(const std::string& path) { return !path.empty() && path_is_file(to_path(path)); }

@@ -34,6 +34,19 @@ fs::path relative_to(const fs::path& p, const fs::path& base) {
     return plain_path(p).lexically_relative(plain_path(base));
 }
 
+fs::path long_path_form(const fs::path& p) {
+    if constexpr (!platform::WINDOWS_BUILD) return p;
+    return to_path(path_utf8(p));
+}
+
+std::vector<fs::path> folder_entries(const fs::path& dir, std::error_code& ec) {
+    ec.clear();
+    std::vector<fs::path> out;
+    for (fs::directory_iterator it(long_path_form(dir), ec), end; !ec && it != end; it.increment(ec))
+        out.push_back(long_path_form(it->path()));
+    return out;
+}
+
 std::vector<std::string> split_path_components(std::string_view relative) {
     std::vector<std::string> out;
     std::string cur;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace hub {
@@ -19,6 +20,14 @@ std::string path_utf8(const fs::path& p);
 fs::path plain_path(const fs::path& p);
 // `p` relative to `base` (std::filesystem's lexically_relative, of the plain forms).
 fs::path relative_to(const fs::path& p, const fs::path& base);
+// The path in the form file calls take, whatever built it: a name joined onto a folder (an
+// entry of a walk, a relative part) can pass 260 characters though neither part did, and
+// Windows takes such a path only in the extended-length form. to_path of its text.
+fs::path long_path_form(const fs::path& p);
+// The entries of a folder, each in long_path_form (a walk joins every name onto the folder it
+// lists). `ec` is set when the listing failed; the entries listed before that stay. Links are
+// listed, not entered.
+std::vector<fs::path> folder_entries(const fs::path& dir, std::error_code& ec);
 
 // The components of a relative path written with either separator
 // ("Assets\\Cards\\RE2.jpg"), empty components dropped.

@@ -24,10 +24,9 @@ fs::file_status status_no_follow(const fs::path& p) {
 // Removes a folder of the hub's whole, its marker last: a folder that keeps a file in use
 // keeps its marker too, so it is still known as the hub's the next time.
 void remove_marker_last(const fs::path& dir, const std::string& marker_name) {
-    std::vector<fs::path> entries;
     std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
-    if (ec) throw HubError(ec.message());
+    const std::vector<fs::path> entries = folder_entries(dir, ec);
+    if (ec) throw HubError("The folder " + path_utf8(dir) + " could not be listed (" + ec.message() + ").");
     std::vector<std::string> removed, failed;
     for (const fs::path& entry : entries)
         if (path_utf8(entry.filename()) != marker_name) remove_file_or_dir(path_utf8(entry), removed, failed);
@@ -95,6 +94,14 @@ void write_marker(const fs::path& dir, const HubOwnedFolder& folder, const std::
     out.close();
 }
 
+// The files in the folder, for the check that none of them is held before it is replaced or removed.
+std::vector<std::string> owned_folder_files(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const fs::path& entry : tree_entries_no_follow(dir))
+        if (is_real_file(entry)) out.push_back(path_utf8(entry));
+    return out;
+}
+
 std::string replace_failure(const fs::path& folder, const std::error_code& ec) {
     return "The folder " + path_utf8(folder) + " could not be replaced (" + ec.message() +
            "). A program may be using it: close it and try again. The copy that was there was kept.";
@@ -138,6 +145,8 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
     if (fs::exists(status_no_follow(dir)) && !is_hub_owned_folder({path, folder.marker_name, {}}) &&
         !(folder.replace_unmarked && is_real_folder(dir)))
         throw HubError(foreign_message.empty() ? foreign_folder_message(path) : foreign_message);
+    if (is_real_folder(dir))
+        refuse_files_in_use(owned_folder_files(dir), "Nothing was installed; the folder was not changed.");
 
     WorkJournal journal("swap " + path_utf8(dir.filename()), folder.game_key);
     journal.about(path);
@@ -181,6 +190,10 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
         if (build) build(path_utf8(staging));
         write_marker(staging, folder, made_parents);
         if (verify) verify(path_utf8(staging));
+    } catch (const fs::filesystem_error& e) {
+        remove_own_folder(staging);
+        take_back_made();
+        throw HubError(user_failure_text(e));
     } catch (...) {
         remove_own_folder(staging);
         take_back_made();
@@ -267,11 +280,12 @@ bool remove_hub_owned_folder(const HubOwnedFolder& folder, std::vector<std::stri
         WorkJournal journal("remove " + path_utf8(dir.filename()), folder.game_key);
         journal.about(path);  // saved with the first note: the next removal finds the entry by it
         try {
+            refuse_files_in_use(owned_folder_files(dir), "Nothing was removed.");
             for (const fs::path& p : made_parents) journal.note_remove_once_empty(path_utf8(p));
             journal.note_remove_once_empty(path);
             remove_marker_last(dir, folder.marker_name);
         } catch (const std::exception& e) {
-            failed_items.push_back(path + " (" + e.what() + ")");
+            failed_items.push_back(path + " (" + user_failure_text(e) + ")");
             return false;
         }
         removed_items.push_back(path);

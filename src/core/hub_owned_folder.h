@@ -42,6 +42,7 @@ std::string foreign_folder_message(const std::string& path);
 //      is refused untouched (foreign_message, or foreign_folder_message when empty) unless
 //      `replace_unmarked`; a link there always is; drive roots, the home folder and its
 //      Desktop, Documents and Downloads are refused;
+//      a file in the folder another program holds (a DLL a game loaded) is refused by name;
 //   2. `build(staging)` fills the empty sibling staging folder (extract, flatten), the
 //      marker is written into it, and `verify(staging)` may refuse it by raising;
 //   3. the old copy is renamed aside, the new one renamed into its place, and only then
@@ -75,7 +76,8 @@ void adopt_folder_as_hub_owned(const HubOwnedFolder& folder);
 // killed once the marker went is finished by the next start or the next removal. The
 // folder's path goes to removed_items, or "<path> (<error>)" to failed_items. A folder
 // without the marker, a link or a protected folder is left alone: false, lists unchanged
-// (a protected folder is listed as failed). Never raises.
+// (a protected folder is listed as failed). A file in it that another program holds leaves it
+// whole, listed as failed with the file's name. Never raises.
 bool remove_hub_owned_folder(const HubOwnedFolder& folder, std::vector<std::string>& removed_items,
                              std::vector<std::string>& failed_items);
 

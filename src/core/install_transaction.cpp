@@ -25,7 +25,9 @@ void copy_into_place(const std::string& source, const std::string& target, const
     try {
         copy_file_with_dirs(source, partial);
         kit_step("rename", target);
-        fs::rename(to_path(partial), to_path(target));
+        std::error_code ec;
+        fs::rename(to_path(partial), to_path(target), ec);
+        if (ec) throw HubError("The file " + target + " could not be put in place (" + ec.message() + ").");
     } catch (...) {
         std::error_code ec;
         fs::remove(to_path(partial), ec);
@@ -197,6 +199,13 @@ Json InstallTransaction::commit(const CommitOptions& options) {
     used_ = true;
     check_steps();
     if (options.validate) options.validate(*this);
+    // A file the game holds cannot be replaced or deleted: found before anything is written.
+    std::vector<std::string> replaced_paths;
+    for (const InstallStep& s : steps_) {
+        const std::string target = safe_join_relative(game_root_, s.target);
+        if (is_plain_file(target)) replaced_paths.push_back(target);
+    }
+    refuse_files_in_use(replaced_paths, "Nothing was installed; the game folder was not changed.");
 
     Snapshot snap;
     snap.manifest = get_restore_manifest_path(game_root_, component_key_);
@@ -247,12 +256,13 @@ Json InstallTransaction::commit(const CommitOptions& options) {
         journal_.note_created(partial_paths);
 
         const std::string undo_dir = path_utf8(to_path(staging_) / UNDO_DIR_NAME);
-        std::set<std::string> seen;
+        std::map<std::string, std::size_t> seen;  // by windows_name_key: its place in `touched`
         std::size_t copy_index = 0;
         for (const InstallStep& s : steps_) {
             const std::string target = safe_join_relative(game_root_, s.target);
-            if (seen.insert(windows_name_key(s.target)).second) {
-                Touched t{s.target, exists_no_follow(target), {}};
+            const auto [at, first] = seen.emplace(windows_name_key(s.target), touched.size());
+            if (first) {
+                Touched t{s.target, exists_no_follow(target), false, {}};
                 if (t.existed) {
                     const auto own = own_backups.find(windows_name_key(s.target));
                     if (own != own_backups.end()) {
@@ -274,17 +284,19 @@ Json InstallTransaction::commit(const CommitOptions& options) {
                 }
                 game_dirs_.make_dirs(to_path(target).parent_path());
                 copy_into_place(s.source, target, partials_.at(target));
+                touched[at->second].changed = true;
             } else if (exists_no_follow(target)) {
                 std::error_code ec;
                 remove_one_path(target, ec);
                 if (ec) throw HubError("The file " + target + " could not be removed (" + ec.message() + ").");
+                touched[at->second].changed = true;
             }
         }
         if (options.then) options.then();
         if (options.fill_manifest) options.fill_manifest(rp->manifest());
         rp->save();
     } catch (const std::exception& e) {
-        roll_back(rp ? &*rp : nullptr, touched, snap, e.what());
+        roll_back(rp ? &*rp : nullptr, touched, snap, user_failure_text(e));
     }
     committed_ = true;
     return rp->manifest();
@@ -295,6 +307,9 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
     std::vector<std::string> problems;
     for (auto it = touched.rbegin(); it != touched.rend(); ++it) {
         const std::string target = safe_join_relative(game_root_, it->rel);
+        // A file this install never got to is as it was: putting it back would only meet
+        // what stopped the install (a file the game holds) again.
+        if (!it->changed) continue;
         try {
             if (it->existed) {
                 const auto partial = partials_.find(target);
@@ -307,13 +322,19 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
                 if (ec) problems.push_back(it->rel + " (" + ec.message() + ")");
             }
         } catch (const std::exception& e) {
-            problems.push_back(it->rel + " (" + e.what() + ")");
+            problems.push_back(it->rel + " (" + user_failure_text(e) + ")");
         }
     }
     game_dirs_.remove_empty_dirs();
 
     if (!problems.empty()) {
-        // The extended restore point lists every file this install touched: keep it.
+        // The extended restore point lists every file this install touched: keep it. Over an
+        // earlier install a restore would take that working version away too, so it is not
+        // the advice then: installing again finishes what this one began.
+        if (snap.had_manifest)
+            throw HubError(cause + "\n\nThe install could not put every file back:" + joined(problems) +
+                           "\nThe restore point was kept. Install " + info_.component_label +
+                           " again to finish the update (close the game first if it is running).");
         throw HubError(cause + "\n\nThe install could not put every file back:" + joined(problems) +
                        "\nThe restore point was kept, so restoring " + info_.component_label +
                        " puts the game's files back.");

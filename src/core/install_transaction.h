@@ -83,9 +83,12 @@ public:
     // anything else it held.
     static Json manifest_around(const Json& manifest, const Json& lane_fields, const Json& after_lists = Json::object());
 
-    // Runs the steps, once; answers the manifest as saved. Raises HubError, after the rollback,
-    // with the cause; when the rollback itself could not put every file back, the message
-    // says so and the extended restore point is kept so a restore can.
+    // Runs the steps, once; answers the manifest as saved. A file to replace or delete that
+    // another program holds (a running game) is refused by name before anything is written.
+    // Raises HubError, after the rollback, with the cause; the rollback puts back only what
+    // the install changed, and when it could not put every file back, the message says so and
+    // the extended restore point is kept so a restore (or, over an earlier install, a new
+    // install) can.
     Json commit(const CommitOptions& options);
     Json commit() { return commit(CommitOptions{}); }
     bool committed() const { return committed_; }
@@ -94,6 +97,7 @@ private:
     struct Touched {
         std::string rel;
         bool existed = false;
+        bool changed = false;  // this install replaced or removed it (only those are put back)
         std::string undo;  // copy of the file as it was before this install
     };
     // The restore point as it was before commit(), to put back after a failure.

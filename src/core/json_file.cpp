@@ -122,13 +122,15 @@ void save_text_file(const std::string& path, const std::string& text) {
     try {
         const fs::path parent = target.parent_path();
         if (!parent.empty()) safe_makedirs(path_utf8(parent));
-        const fs::path tmp = temp_name_for(target);
+        const fs::path tmp = long_path_form(temp_name_for(target));
         try {
             kit_step("write", path_utf8(tmp));
             write_durably(tmp, text);
             kit_step("rename", path);
             // Replaces an existing file in one step (MoveFileEx with replace on Windows).
-            fs::rename(tmp, target);
+            std::error_code ec;
+            fs::rename(tmp, target, ec);
+            if (ec) throw HubError("the new copy could not take the old one's place (" + ec.message() + ")");
         } catch (...) {
             std::error_code ec;
             fs::remove(tmp, ec);
@@ -137,7 +139,7 @@ void save_text_file(const std::string& path, const std::string& text) {
     } catch (const HubError& e) {
         throw HubError("Could not save " + path + ": " + e.what());
     } catch (const std::exception& e) {
-        throw HubError("Could not save " + path + ": " + e.what());
+        throw HubError("Could not save " + path + ": " + user_failure_text(e));
     }
 }
 
@@ -155,13 +157,13 @@ std::vector<std::string> remove_stale_save_temps(const std::string& dir, std::ch
     try {
         std::error_code ec;
         const auto now = fs::file_time_type::clock::now();
-        for (fs::directory_iterator it(to_path(dir), ec), end; !ec && it != end; it.increment(ec)) {
+        for (const fs::path& entry : folder_entries(to_path(dir), ec)) {
             std::error_code e;
-            if (!is_real_file(it->path())) continue;
-            if (!is_save_temp_name(path_utf8(it->path().filename()))) continue;
-            const auto written = it->last_write_time(e);
+            if (!is_real_file(entry)) continue;
+            if (!is_save_temp_name(path_utf8(entry.filename()))) continue;
+            const auto written = fs::last_write_time(entry, e);
             if (e || now - written < min_age) continue;
-            if (fs::remove(it->path(), e) && !e) removed.push_back(path_utf8(it->path()));
+            if (fs::remove(entry, e) && !e) removed.push_back(path_utf8(entry));
         }
     } catch (...) {
         note_ignored_failure();

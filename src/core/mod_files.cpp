@@ -17,6 +17,7 @@
 #include "core/write_guard.h"
 #include "core/zip_extract.h"
 #include "platform/file_copy.h"
+#include "platform/platform.h"
 
 namespace hub {
 namespace {
@@ -35,8 +36,7 @@ void remove_tree_no_follow(const fs::path& path, std::error_code& first_error, s
     const fs::file_type type = file_type_no_follow(path);
     if (type == fs::file_type::not_found || type == fs::file_type::none) return;
     if (type == fs::file_type::directory) {
-        std::vector<fs::path> children;
-        for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) children.push_back(it->path());
+        const std::vector<fs::path> children = folder_entries(path, ec);
         if (ec) fail(ec, path);
         for (const fs::path& child : children) remove_tree_no_follow(child, first_error, failed_path);
     }
@@ -79,20 +79,17 @@ std::vector<std::string> list_all_files(const std::string& root_dir) {
         const fs::path rel_dir = pending.back();
         pending.pop_back();
         std::error_code ec;
-        fs::directory_iterator it(root / rel_dir, fs::directory_options::skip_permission_denied, ec), end;
-        if (ec) continue;
-        for (; it != end; it.increment(ec)) {
-            if (ec) break;
+        for (const fs::path& entry : folder_entries(root / rel_dir, ec)) {
             std::error_code sec;
-            const fs::file_type type = file_type_no_follow(it->path());
+            const fs::file_type type = file_type_no_follow(entry);
             if (type == fs::file_type::none || type == fs::file_type::not_found) continue;
-            const fs::path rel = rel_dir / it->path().filename();
+            const fs::path rel = rel_dir / entry.filename();
             if (type == fs::file_type::directory) {
                 pending.push_back(rel);
                 continue;
             }
             // A link counts as a file unless it points at a folder, which is not followed.
-            if (type == fs::file_type::symlink && fs::is_directory(it->status(sec))) continue;
+            if (type == fs::file_type::symlink && fs::is_directory(entry, sec)) continue;
             std::string text = path_utf8(rel);
             if (should_ignore_mod_file(text)) continue;
             found.emplace_back(ascii_lower(text), std::move(text));
@@ -108,15 +105,14 @@ std::vector<std::string> list_all_files(const std::string& root_dir) {
 std::string resolve_effective_source_root(const std::string& extract_dir) {
     const fs::path dir = to_path(extract_dir);
     std::error_code ec;
-    fs::directory_iterator it(dir, ec), end;
+    const std::vector<fs::path> entries = folder_entries(dir, ec);
     if (ec) return extract_dir;
     std::vector<fs::path> folders;
-    for (; it != end; it.increment(ec)) {
-        if (ec) return extract_dir;
+    for (const fs::path& entry : entries) {
         std::error_code sec;
-        const fs::file_status s = it->status(sec);
+        const fs::file_status s = fs::status(entry, sec);
         if (fs::is_regular_file(s)) return extract_dir;
-        if (fs::is_directory(s)) folders.push_back(it->path());
+        if (fs::is_directory(s)) folders.push_back(entry);
     }
     if (folders.size() == 1 && !list_all_files(path_utf8(folders.front())).empty()) {
         return path_utf8(folders.front());
@@ -165,7 +161,7 @@ void copy_file_with_dirs(const std::string& src_file, const std::string& dst_fil
 ValidationResult validate_write_access(const std::string& game_root) {
     if (game_root.empty()) return {false, "No game folder was given."};
     try {
-        const fs::path test = to_path(game_root) / WRITE_TEST_FILE;
+        const fs::path test = long_path_form(to_path(game_root) / WRITE_TEST_FILE);
         {
             errno = 0;
             std::ofstream out(test, std::ios::binary | std::ios::trunc);
@@ -183,7 +179,7 @@ ValidationResult validate_write_access(const std::string& game_root) {
         if (ec) return {false, ec.message() + ": " + path_utf8(test)};
         return {true, ""};
     } catch (const std::exception& e) {
-        return {false, e.what()};
+        return {false, user_failure_text(e)};
     }
 }
 
@@ -245,7 +241,7 @@ std::vector<FolderRemovalFailure> remove_empty_dirs_for_new_files(const std::str
             }
         }
         for (const auto& [key, rel_dir] : folders) {
-            const fs::path p = root / rel_dir;
+            const fs::path p = long_path_form(root / rel_dir);
             if (!is_real_folder(p)) continue;
             std::error_code ec;
             if (!fs::is_empty(p, ec) || ec) continue;
@@ -272,13 +268,16 @@ void remove_file_or_dir(const std::string& path, std::vector<std::string>& remov
                 return;
             }
             remove_tree_no_follow(p, err);
+        } else if (type == fs::file_type::regular && platform::file_in_use(path)) {
+            failed_items.push_back(path + " (" + FILE_IN_USE_REASON + ")");
+            return;
         } else {
             remove_one_path(path, err);
         }
         if (err) failed_items.push_back(path + " (" + err.message() + ")");
         else removed_items.push_back(path);
     } catch (const std::exception& e) {
-        failed_items.push_back(path + " (" + e.what() + ")");
+        failed_items.push_back(path + " (" + user_failure_text(e) + ")");
     }
 }
 

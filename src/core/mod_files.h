@@ -76,7 +76,8 @@ std::vector<FolderRemovalFailure> remove_empty_dirs_for_new_files(const std::str
 
 // Removes one path: a folder with its contents (links inside are removed, never
 // followed), or a file or link. Appends the path to removed_items, or
-// "<path> (<error>)" to failed_items. A missing or empty path changes nothing.
+// "<path> (<error>)" to failed_items; a file another program holds (a running game) is
+// left and listed with FILE_IN_USE_REASON. A missing or empty path changes nothing.
 // A drive root or protected user folder is refused as a failure. Never raises.
 void remove_file_or_dir(const std::string& path, std::vector<std::string>& removed_items,
                         std::vector<std::string>& failed_items);

@@ -87,11 +87,11 @@ void remove_interrupted_record_saves(const OverlayRecord& r) {
     const fs::path manifest = to_path(r.manifest);
     const std::string prefix = path_utf8(manifest.filename()) + ".tmp-";
     std::error_code ec;
-    for (fs::directory_iterator it(manifest.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = path_utf8(it->path().filename());
-        if (name.rfind(prefix, 0) != 0 || !is_save_temp_name(name) || !is_plain_file(it->path())) continue;
+    for (const fs::path& entry : folder_entries(manifest.parent_path(), ec)) {
+        const std::string name = path_utf8(entry.filename());
+        if (name.rfind(prefix, 0) != 0 || !is_save_temp_name(name) || !is_plain_file(entry)) continue;
         std::error_code removal;
-        remove_one_path(path_utf8(it->path()), removal);
+        remove_one_path(path_utf8(entry), removal);
     }
 }
 
@@ -288,7 +288,7 @@ Json apply_overlay(const OverlayRecord& r, const std::vector<OverlayFile>& files
                     dropped.push_back(key_of(it->rel));
                 }
             } catch (const std::exception& failure) {
-                problems.push_back(it->rel + " (" + failure.what() + ")");
+                problems.push_back(it->rel + " (" + user_failure_text(failure) + ")");
             }
         }
         made.remove_empty_dirs();
@@ -321,7 +321,7 @@ Json apply_overlay(const OverlayRecord& r, const std::vector<OverlayFile>& files
                 if (was_in_place) write_marker(r);
             }
         } catch (const std::exception& failure) {
-            record_problem = std::string("\nThe add-on's record could not be put back (") + failure.what() + ").";
+            record_problem = "\nThe add-on's record could not be put back (" + user_failure_text(failure) + ").";
         }
         if (!problems.empty()) {
             std::string list;

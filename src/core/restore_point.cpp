@@ -9,6 +9,7 @@
 
 #include "core/app_paths.h"
 #include "core/clock.h"
+#include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
 #include "core/kit_step.h"
@@ -86,15 +87,8 @@ Json to_json_list(const std::vector<std::string>& v) {
 
 // Any regular file below the folder; links are not entered.
 bool folder_holds_files(const std::string& dir) {
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(to_path(dir), ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (is_link_or_junction(it->path())) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        if (it->is_regular_file(ec)) return true;
-    }
+    for (const fs::path& entry : tree_entries_no_follow(to_path(dir)))
+        if (path_is_file(entry)) return true;  // a link to a file counts too
     return false;
 }
 
@@ -162,9 +156,8 @@ fs::path hub_backup_dir(const std::string& game_root) {
 std::vector<std::string> component_folders(const std::string& game_root) {
     std::vector<std::string> out;
     std::error_code ec;
-    for (fs::directory_iterator it(hub_backup_dir(game_root), ec), end; !ec && it != end; it.increment(ec)) {
-        if (is_real_folder(it->path())) out.push_back(path_utf8(it->path().filename()));
-    }
+    for (const fs::path& entry : folder_entries(hub_backup_dir(game_root), ec))
+        if (is_real_folder(entry)) out.push_back(path_utf8(entry.filename()));
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -192,7 +185,7 @@ void remove_hub_part_of_backup_as(const std::string& game_root, const std::vecto
 // Answers what could not be removed ("<path> (<error>)"): the journal keeps it for later.
 std::vector<std::string> remove_empty_hub_folders(const fs::path& base, std::optional<bool> backup_existed) {
     std::error_code ec;
-    if (is_real_folder(base) && fs::is_empty(base, ec) && !ec) remove_one_path(path_utf8(base), ec);
+    if (is_real_folder(base) && fs::is_empty(long_path_form(base), ec) && !ec) remove_one_path(path_utf8(base), ec);
     if (ec) return {path_utf8(base) + " (" + ec.message() + ")"};
     const fs::path root = base.parent_path().parent_path().parent_path();
     std::vector<std::string> removed, failed;
@@ -269,6 +262,12 @@ void hand_over_folders(const std::string& game_root, const std::string& componen
             note_ignored_failure();
         }
     }
+}
+
+constexpr const char* RESTORE_IN_USE_ENDING = "Nothing was restored; the game folder was not changed.";
+
+void add_restore_target(std::vector<std::string>& out, const std::string& path) {
+    if (!path.empty() && is_real_file(to_path(path))) out.push_back(path);
 }
 
 // What the game-wide restore asks of one restore point, by rel_key.
@@ -400,6 +399,12 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     const auto chosen = [&](const std::set<std::string>* set, const std::string& rel) {
         return choices && set->count(rel_key(rel)) != 0;
     };
+    // A file the game holds can be neither put back nor deleted: found before anything changes.
+    std::vector<std::string> present;
+    for (const auto* list : {&lists.overwritten, &lists.added, &lists.removed})
+        for (const std::string& rel : *list)
+            if (!(choices && chosen(&choices->leave, rel))) add_restore_target(present, safe_join_relative(game_root, rel));
+    refuse_files_in_use(present, RESTORE_IN_USE_ENDING);
 
     std::vector<std::string> failures;
     std::vector<std::string> skipped;  // listed, but no copy was kept: nothing to put back
@@ -450,7 +455,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
         try {
             put_back_file(p.src, p.dst, partials.at(p.dst));
         } catch (const std::exception& ex) {
-            failures.push_back(p.rel + " (" + ex.what() + ")");
+            failures.push_back(p.rel + " (" + user_failure_text(ex) + ")");
             p.left->push_back(p.rel);
         }
     }
@@ -511,7 +516,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
         try {
             save_json_file(manifest_path, manifest);
         } catch (const std::exception& ex) {
-            message += std::string("\nThe restore manifest could not be updated: ") + ex.what();
+            message += "\nThe restore manifest could not be updated: " + user_failure_text(ex);
         }
         throw RestoreIncompleteError(message, std::move(failures));
     }
@@ -604,6 +609,13 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
         }
     }
     for (const auto& [key, h] : holders) result.originals.push_back(h.rel);
+    // Every restore point's files are checked before the first of them is put back.
+    std::vector<std::string> present;
+    for (const GameRestorePoint& p : points)
+        for (const char* field : {"overwritten_files", "new_files", "removed_files"})
+            for (const std::string& rel : string_list(p.manifest, field))
+                add_restore_target(present, safe_join_relative(game_root, rel));
+    refuse_files_in_use(present, RESTORE_IN_USE_ENDING);
     if (points.empty()) {
         std::vector<std::string> removed, failed;
         remove_hub_part_of_backup(game_root, {}, removed, failed);
@@ -642,7 +654,7 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
             for (const std::string& f : e.failures()) result.failed_items.push_back(key + ": " + f);
         } catch (const std::exception& e) {
             result.all_restored = false;
-            result.failed_items.push_back(key + " (" + e.what() + ")");
+            result.failed_items.push_back(key + " (" + user_failure_text(e) + ")");
         }
     }
     return result;
@@ -678,16 +690,16 @@ void remove_hub_part_of_backup_as(const std::string& game_root, const std::vecto
     std::vector<std::string> hub_entries;
     bool others = false;
     std::error_code ec;
-    for (fs::directory_iterator it(backup, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = path_utf8(it->path().filename());
+    for (const fs::path& entry : folder_entries(backup, ec)) {
+        const std::string name = path_utf8(entry.filename());
         std::error_code e;
         const bool ours =
             iequals(name, HUB_BACKUP_DIR_NAME)
-                ? is_real_folder(it->path()) && fs::is_empty(it->path(), e) && !e
+                ? is_real_folder(entry) && fs::is_empty(entry, e) && !e
                 : std::any_of(hub_files.begin(), hub_files.end(), [&](const std::string& f) { return iequals(f, name); }) &&
-                      fs::is_regular_file(fs::symlink_status(it->path(), e));
+                      is_real_file(entry);
         if (ours)
-            hub_entries.push_back(path_utf8(it->path()));
+            hub_entries.push_back(path_utf8(entry));
         else
             others = true;
     }

@@ -102,7 +102,9 @@ void release_restore_point(const std::string& game_root, const std::string& comp
 // replaced the game's own file, or deleted when no component found a file of the game
 // there (a backed-up file counts as the game's original only when no hub component of
 // the game wrote it). Restore points cut off after they were marked restored are
-// finished; backups without a readable record are kept and named as failed.
+// finished; backups without a readable record are kept and named as failed. A file of any of
+// them that another program holds (a running game) raises HubError before the first is put
+// back, as restore_component refuses one before it changes anything.
 struct GameRestoreResult {
     std::vector<std::string> restored;   // component keys, in the order they were put back
     std::vector<std::string> originals;  // relative paths of the game's own files, put back or still due

@@ -111,8 +111,8 @@ RemovalWitness RemovalWitness::of_restore_points(const std::string& game_root) {
         watched.push_back(path_utf8(backup));
         watched.push_back(path_utf8(hub));
         std::error_code ec;
-        for (fs::directory_iterator it(to_path(game_root) / hub, ec), end; !ec && it != end; it.increment(ec))
-            watched.push_back(path_utf8(hub / it->path().filename()));
+        for (const fs::path& entry : folder_entries(to_path(game_root) / hub, ec))
+            watched.push_back(path_utf8(hub / entry.filename()));
     } catch (...) {
         note_ignored_failure();
     }

@@ -492,11 +492,9 @@ std::vector<JournaledWorkResult> finish_entries(const std::function<bool(const s
         if (!is_real_folder(dir)) return out;
         std::vector<fs::path> entries;
         std::error_code ec;
-        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code e;
-            if (it->is_regular_file(e) && iends_with(path_utf8(it->path().filename()), JOURNAL_ENTRY_EXTENSION))
-                entries.push_back(it->path());
-        }
+        for (const fs::path& entry : folder_entries(dir, ec))
+            if (is_real_file(entry) && iends_with(path_utf8(entry.filename()), JOURNAL_ENTRY_EXTENSION))
+                entries.push_back(entry);
         std::sort(entries.begin(), entries.end());
         for (const fs::path& file : entries) {
             const std::string name = path_utf8(file);

@@ -19,12 +19,12 @@ fs::file_type file_type_no_follow(const fs::path& path) {
     // mingw's symlink_status follows every link: the platform is asked first.
     if (is_link_or_junction(path)) return fs::file_type::symlink;
     std::error_code ec;
-    return fs::symlink_status(path, ec).type();
+    return fs::symlink_status(long_path_form(path), ec).type();
 }
 
 bool exists_no_follow(const fs::path& path) {
     std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec)) && !ec;
+    return fs::exists(fs::symlink_status(long_path_form(path), ec)) && !ec;
 }
 
 bool exists_no_follow(const std::string& utf8_path) { return exists_no_follow(to_path(utf8_path)); }
@@ -32,6 +32,22 @@ bool exists_no_follow(const std::string& utf8_path) { return exists_no_follow(to
 bool is_real_folder(const fs::path& path) { return file_type_no_follow(path) == fs::file_type::directory; }
 
 bool is_real_file(const fs::path& path) { return file_type_no_follow(path) == fs::file_type::regular; }
+
+std::vector<fs::path> tree_entries_no_follow(const fs::path& dir) {
+    std::vector<fs::path> out;
+    std::vector<fs::path> pending{dir};
+    while (!pending.empty()) {
+        const fs::path at = std::move(pending.back());
+        pending.pop_back();
+        std::error_code ec;
+        std::vector<fs::path> entries = folder_entries(at, ec);
+        // Listed in order, entered last-first: a folder's contents follow it.
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+            if (file_type_no_follow(*it) == fs::file_type::directory) pending.push_back(*it);
+        for (fs::path& e : entries) out.push_back(std::move(e));
+    }
+    return out;
+}
 
 std::string first_link_below(const fs::path& base, const fs::path& target) {
     const fs::path rel = relative_to(target, base);
@@ -47,6 +63,35 @@ std::string first_link_below(const fs::path& base, const fs::path& target) {
     return {};
 }
 
+std::vector<std::string> files_in_use(const std::vector<std::string>& paths) {
+    std::vector<std::string> held;
+    for (const std::string& p : paths)
+        if (platform::file_in_use(p)) held.push_back(p);
+    return held;
+}
+
+void refuse_files_in_use(const std::vector<std::string>& paths, const std::string& nothing_done) {
+    const std::vector<std::string> held = files_in_use(paths);
+    if (held.empty()) return;
+    if (held.size() == 1)
+        throw HubError("The file " + held.front() +
+                       " is in use by another program, most likely the game. Close the game (or the program "
+                       "holding the file) and try again. " + nothing_done);
+    std::string list;
+    for (const std::string& p : held) list += "\n" + p;
+    throw HubError("These files are in use by another program, most likely the game:" + list +
+                   "\nClose the game (or the program holding them) and try again. " + nothing_done);
+}
+
+std::string user_failure_text(const std::exception& e) {
+    const auto* fe = dynamic_cast<const fs::filesystem_error*>(&e);
+    if (!fe) return e.what();
+    std::string where;
+    if (!fe->path1().empty()) where = " on " + path_utf8(fe->path1());
+    if (!fe->path2().empty()) where += " and " + path_utf8(fe->path2());
+    return "A file operation" + where + " failed (" + fe->code().message() + ").";
+}
+
 std::string write_failure_text(const std::string& path, const std::error_code& ec) {
     if (ec == std::errc::no_space_on_device)
         return "The file " + path + " could not be written because the disk is full.";
@@ -59,15 +104,16 @@ void CreatedPaths::make_dirs(const fs::path& dir) {
     const std::string key = path_utf8(dir);
     if (known_dirs_.count(key)) return;
     std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(dir, ec))) {
+    const fs::path at = long_path_form(dir);
+    if (fs::is_directory(fs::symlink_status(at, ec))) {
         known_dirs_.insert(key);
         return;
     }
     if (dir.has_parent_path() && dir.parent_path() != dir) make_dirs(dir.parent_path());
-    const bool made = fs::create_directory(dir, ec);
+    const bool made = fs::create_directory(at, ec);
     if (ec) throw HubError("The folder " + key + " could not be created (" + ec.message() + ").");
     // false without an error: it was there already (a link to a folder, say), so it is not ours.
-    if (made) created_dirs_.push_back(dir);
+    if (made) created_dirs_.push_back(at);
     known_dirs_.insert(key);
 }
 
@@ -75,9 +121,10 @@ void CreatedPaths::note_file(const fs::path& file) {
     const std::string key = path_utf8(file);
     if (created_file_keys_.count(key)) return;
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(file, ec))) return;
+    const fs::path at = long_path_form(file);
+    if (fs::exists(fs::symlink_status(at, ec))) return;
     created_file_keys_.insert(key);
-    created_files_.push_back(file);
+    created_files_.push_back(at);
 }
 
 bool CreatedPaths::created(const fs::path& file) const { return created_file_keys_.count(path_utf8(file)) != 0; }
@@ -99,7 +146,7 @@ void CreatedPaths::remove_empty_dirs() noexcept {
 OutputFile::OutputFile(const fs::path& path, Buffering buffering) : path_(path) {
     errno = 0;
 #if defined(_WIN32)
-    file_ = _wfopen(path.c_str(), L"wb");
+    file_ = _wfopen(long_path_form(path).c_str(), L"wb");
 #else
     file_ = std::fopen(path.c_str(), "wb");
 #endif

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <exception>
 #include <set>
 #include <string>
 #include <system_error>
@@ -29,10 +30,31 @@ bool is_real_folder(const fs::path& path);
 // A regular file that is not itself a link; false on any error.
 bool is_real_file(const fs::path& path);
 
+// Every file, folder and link below `dir` (not `dir` itself), each in long_path_form, a folder
+// before what it holds; links are listed, never entered, and a folder that cannot be listed is
+// passed over. The walk for a tree whose paths may pass 260 characters.
+std::vector<fs::path> tree_entries_no_follow(const fs::path& dir);
+
 // The first path from just below `base` down to `target` (included) that exists and is a
 // link or junction, or "" when there is none. `target` lies inside `base`; `base` itself
 // is not looked at (a target folder reached through a link is the caller's choice).
 std::string first_link_below(const fs::path& base, const fs::path& target);
+
+// The files among `paths` (full paths) that another program holds so that they cannot be
+// replaced or deleted now (a game that runs keeps its DLLs and paks), in the order given.
+std::vector<std::string> files_in_use(const std::vector<std::string>& paths);
+// Why a held file was left, in a list of what failed ("<path> (<reason>)").
+inline constexpr const char* FILE_IN_USE_REASON =
+    "in use by another program, most likely the game: close the game (or the program holding it) and try again";
+// Raises HubError when a file among `paths` is held: the message names each one, asks to close
+// the game (or the program holding it) and try again, and ends with `nothing_done` ("Nothing
+// was installed."). Called before an operation's first change.
+void refuse_files_in_use(const std::vector<std::string>& paths, const std::string& nothing_done);
+
+// The text of a failure for a user: a std::filesystem error, whose own text is the library's
+// ("filesystem error: cannot rename: ... [\\?\D:\...]"), becomes a sentence naming its paths as
+// the user knows them with the system's reason; anything else gives its own message.
+std::string user_failure_text(const std::exception& e);
 
 // "The file X could not be written because the disk is full." for a full disk, else
 // "The file X could not be written (<system text>)."

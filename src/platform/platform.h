@@ -145,6 +145,16 @@ long process_id();
 // The local calendar time of `t`; false when it cannot be expressed.
 bool local_time(std::time_t t, std::tm& out);
 
+// ---------------------------------------------------------------- files in use
+// True when another program holds the file so that it cannot be replaced or deleted now: on
+// Windows a handle that shares no writing or deleting (a loaded DLL, a pak the game reads), or
+// a mapped image. False for a file that is free, missing or a folder, and always off Windows
+// but for the test list below.
+bool file_in_use(const std::string& path);
+// Test switch: these files answer as in use (compared without letter case, either separator),
+// in both builds, besides what Windows says; an empty list turns it off.
+void set_files_in_use_for_testing(const std::vector<std::string>& paths);
+
 // ---------------------------------------------------------------- registry
 enum class Hive { CurrentUser, LocalMachine };
 enum class RegView { Default, View32, View64 };

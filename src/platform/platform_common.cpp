@@ -531,4 +531,36 @@ CommandResult run_command(const std::string& program, const std::vector<std::str
     return native::run(program, args, timeout, extra_env);
 }
 
+// ---------------------------------------------------------------- files in use
+
+namespace {
+std::vector<std::string> g_files_in_use;  // under g_mutex
+
+// The form the test list compares: lower case, one separator.
+std::string in_use_key(const std::string& path) {
+    std::string key = path;
+    for (char& c : key) c = c == '\\' ? '/' : char(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+}  // namespace
+
+void set_files_in_use_for_testing(const std::vector<std::string>& paths) {
+    Guard g(g_mutex);
+    g_files_in_use.clear();
+    for (const std::string& p : paths) g_files_in_use.push_back(in_use_key(p));
+}
+
+bool file_in_use(const std::string& path) {
+    if (path.empty()) return false;
+    {
+        Guard g(g_mutex);
+        if (!g_files_in_use.empty()) {
+            const std::string key = in_use_key(path);
+            for (const std::string& held : g_files_in_use)
+                if (held == key) return true;
+        }
+    }
+    return native::file_in_use(path);
+}
+
 }  // namespace hub::platform

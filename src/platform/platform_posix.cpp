@@ -465,6 +465,8 @@ LaunchResult shell_start(const std::string& program, const std::string& working_
     return r;
 }
 
+bool file_in_use(const std::string&) { return false; }  // nothing here keeps a file from being replaced
+
 bool runs_while_recorded(const std::string& program) {
     // A bare Windows tool name (powershell.exe, tasklist.exe) never exists here.
     const bool bare = program.find('/') == std::string::npos;

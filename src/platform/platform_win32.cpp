@@ -605,6 +605,24 @@ LaunchResult start(const std::string& program, const std::vector<std::string>& a
 // The launch log is the substitute's seam: on Windows a recorded command never runs.
 bool runs_while_recorded(const std::string&) { return false; }
 
+bool file_in_use(const std::string& path) {
+    const std::wstring w = native_path(path);
+    const DWORD attributes = GetFileAttributesW(w.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    // Asks for what replacing needs (writing, deleting) while sharing everything, so only another
+    // handle that shares less, or a mapped image (a loaded DLL), refuses it. A read-only file
+    // refuses writing to everyone: only deleting is asked of it.
+    const DWORD access = (attributes & FILE_ATTRIBUTE_READONLY) ? DELETE : (GENERIC_WRITE | DELETE);
+    const HANDLE h = CreateFileW(w.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return false;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_USER_MAPPED_FILE;
+}
+
 CommandResult run(const std::string& program, const std::vector<std::string>& args, std::chrono::milliseconds timeout,
                   const std::map<std::string, std::string>& extra_env) {
     CommandResult r;

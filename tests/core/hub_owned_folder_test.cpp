@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/errors.h"
+#include "platform/platform.h"
 #include "core/work_journal.h"
 #include "core/zip_archive.h"
 #include "support/kill_at_step.h"
@@ -188,6 +189,34 @@ TEST_F(HubOwnedFolderTest, RemovalTakesOnlyTheHubsFolder) {
     EXPECT_EQ(failed.size(), 1u);
     EXPECT_TRUE(fs::exists(home() / MARKER));
     EXPECT_THROW(hub::swap_in_hub_owned_folder({home().string(), MARKER, ""}, nullptr), hub::HubError);
+}
+
+// A DLL of the folder a running program holds: neither the swap nor the removal begins, and
+// both name the file.
+TEST_F(HubOwnedFolderTest, AHeldFileStopsTheSwapAndTheRemovalBeforeAnyChange) {
+    const auto write_build = [](const std::string& staging) {
+        write_file(fs::path(staging) / "UEVRInjector.exe", "v2");
+        write_file(fs::path(staging) / "UEVRBackend.dll", "v2");
+    };
+    hub::swap_in_hub_owned_folder(
+        folder(), [](const std::string& staging) { write_file(fs::path(staging) / "UEVRBackend.dll", "v1"); }, {}, "");
+    const std::string held = (uevr() / "UEVRBackend.dll").string();
+    const auto before = hub::test::snapshot_tree(game());
+    hub::platform::set_files_in_use_for_testing({held});
+    bool built = false;
+    try {
+        hub::swap_in_hub_owned_folder(folder(), [&](const std::string& s) { built = true, write_build(s); }, {}, "");
+        ADD_FAILURE() << "swapped although a file is held";
+    } catch (const hub::HubError& e) {
+        EXPECT_NE(std::string(e.what()).find(held + " is in use"), std::string::npos) << e.what();
+    }
+    std::vector<std::string> removed, failed;
+    EXPECT_FALSE(hub::remove_hub_owned_folder(folder(), removed, failed));
+    hub::platform::set_files_in_use_for_testing({});
+    EXPECT_FALSE(built);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_NE(failed.front().find(held + " is in use"), std::string::npos) << failed.front();
+    EXPECT_EQ(hub::test::snapshot_tree(game()), before);
 }
 
 }  // namespace

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/json_file.h"
+#include "core/kit_step.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
+#include "platform/platform.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
 
@@ -42,6 +45,8 @@ protected:
     }
     void TearDown() override {
         hub::set_removal_fault_for_testing(nullptr);
+        hub::set_kit_step_hook_for_testing(nullptr);
+        hub::platform::set_files_in_use_for_testing({});
         HubTest::TearDown();
     }
 
@@ -276,6 +281,127 @@ TEST_F(InstallTransactionTest, ALinkOnTheKitsOwnPathsIsRefusedBeforeAnythingIsWr
         EXPECT_TRUE(fs::is_empty(outside)) << "written through the link";
         EXPECT_EQ(tree(game()), before);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Where a running game holds a file: every form of the kit that would replace or delete it
+// refuses by name before anything is written (no restore point, staging or copy left).
+TEST_F(InstallTransactionTest, AFileTheGameHoldsIsRefusedByNameBeforeAnythingIsWritten) {
+    const std::string held = (game() / "dinput8.dll").string();
+    const struct {
+        const char* name;
+        bool earlier;  // v1 installed first
+        std::function<void()> step;
+        const char* ending;
+    } cases[] = {
+        {"first install", false, [this] { install({{"dinput8.dll", "v2"}}, "v2"); },
+         "Nothing was installed"},
+        {"update", true, [this] { install({{"dinput8.dll", "v2"}, {"b.dll", "b"}}, "v2"); },
+         "Nothing was installed"},
+        {"removal by the install", true,
+         [this] {
+             hub::InstallTransaction tx(g(), KEY, INFO);
+             tx.remove_file("dinput8.dll");
+             tx.commit();
+         },
+         "Nothing was installed"},
+        {"restore", true, [this] { hub::restore_component(g(), KEY); },
+         "Nothing was restored"},
+        {"restore of the whole game", true,
+         [this] { hub::restore_game_restore_points(g()); }, "Nothing was restored"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub::platform::set_files_in_use_for_testing({});
+        fs::remove_all(game() / "Backup");
+        write_file(game() / "dinput8.dll", "original dinput8");
+        if (c.earlier) install({{"dinput8.dll", "v1 dinput8"}, {"a.dll", "a"}}, "v1");
+        const Tree before = tree(game());
+        hub::platform::set_files_in_use_for_testing({held});
+        try {
+            c.step();
+            ADD_FAILURE() << "went ahead although the file is held";
+        } catch (const hub::HubError& e) {
+            const std::string why = e.what();
+            EXPECT_NE(why.find("The file " + held + " is in use"), std::string::npos) << why;
+            EXPECT_NE(why.find("Close the game (or the program holding the file) and try again."), std::string::npos)
+                << why;
+            EXPECT_NE(why.find(c.ending), std::string::npos) << why;
+        }
+        EXPECT_EQ(tree(game()), before);
+    }
+}
+
+// The stand-in for a rename Windows refuses (a file held after the check): its copy is gone
+// when the rename comes, in the install and in a roll-back that would try it again.
+void lose_the_dinput8_copy(const char* step, const std::string& path) {
+    if (std::string(step) == "rename" && hub::iends_with(path, "dinput8.dll"))
+        fs::remove(path + hub::PARTIAL_FILE_SUFFIX);
+}
+
+TEST_F(InstallTransactionTest, AFailedRenameIsNamedInTheHubsOwnWordsAndOnlyWhatChangedIsPutBack) {
+    install({{"dinput8.dll", "v1 dinput8"}}, "v1");
+    write_file(root() / "pkg" / "a.dll", "a");
+    write_file(root() / "pkg" / "dinput8.dll", "v2 dinput8");
+    const Tree before = tree(game());
+    hub::set_kit_step_hook_for_testing(&lose_the_dinput8_copy);
+    std::string why;
+    try {
+        hub::InstallTransaction tx(g(), KEY, INFO);
+        tx.copy_file((root() / "pkg" / "a.dll").string(), "a.dll");
+        tx.copy_file((root() / "pkg" / "dinput8.dll").string(), "dinput8.dll");
+        tx.commit();
+        ADD_FAILURE() << "the install went through";
+    } catch (const hub::HubError& e) {
+        why = e.what();
+    }
+    hub::set_kit_step_hook_for_testing(nullptr);
+    EXPECT_NE(why.find("The file " + (game() / "dinput8.dll").string() + " could not be put in place ("),
+              std::string::npos)
+        << why;
+    // dinput8.dll was never replaced, so nothing had to be put back there.
+    EXPECT_NE(why.find("the files already copied were put back"), std::string::npos) << why;
+    EXPECT_EQ(tree(game()), before);
+
+    // A record saved over a folder of the same name fails at its rename too.
+    write_file(game() / "settings.json" / "inside.txt", "a folder where the record goes");
+    try {
+        hub::save_json_file((game() / "settings.json").string(), Json::object());
+        ADD_FAILURE() << "saved over a folder";
+    } catch (const hub::HubError& e) {
+        why += std::string("\n") + e.what();
+        EXPECT_NE(std::string(e.what()).find("Could not save " + (game() / "settings.json").string()),
+                  std::string::npos)
+            << e.what();
+    }
+    // Never the library's own text ("filesystem error: cannot rename: ... [a] [b]").
+    EXPECT_EQ(why.find("filesystem error"), std::string::npos) << why;
+    EXPECT_EQ(why.find('['), std::string::npos) << why;
+}
+
+// A roll-back that cannot take a file back over an earlier install: restoring would remove
+// that working version too, so the message asks to install again instead.
+TEST_F(InstallTransactionTest, AnUpdateWhoseRollbackFailsDoesNotAdviseARestore) {
+    install({{"dinput8.dll", "v1 dinput8"}}, "v1");
+    write_file(root() / "pkg" / "c.dll", "c");
+    write_file(game() / "blocker.txt", "x");
+    hub::set_removal_fault_for_testing(&refuse_removing_c_dll);
+    try {
+        hub::InstallTransaction tx(g(), KEY, INFO);
+        tx.copy_file((root() / "pkg" / "c.dll").string(), "c.dll");
+        tx.copy_file((root() / "pkg" / "c.dll").string(), "blocker.txt/c.dll");
+        tx.commit();
+        ADD_FAILURE() << "the install went through";
+    } catch (const hub::HubError& e) {
+        const std::string why = e.what();
+        EXPECT_NE(why.find("could not put every file back:\nc.dll ("), std::string::npos) << why;
+        EXPECT_NE(why.find("Install Tarnvik REFramework again to finish the update"), std::string::npos) << why;
+        EXPECT_EQ(why.find("restoring"), std::string::npos) << why;
+    }
+    EXPECT_EQ(read_file(game() / "dinput8.dll"), "v1 dinput8");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "core/interrupted_work.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
+#include "core/write_guard.h"
+#include "platform/platform.h"
 #include "support/kill_at_step.h"
 #include "support/temp_env.h"
 
@@ -309,6 +311,16 @@ TEST_F(RemoveTest, FailureIsRecordedAsPathAndErrorAndNothingRaises) {
                                                 s(game() / "tree") + " (" + why + ")"}));
     EXPECT_TRUE(fs::exists(game() / "locked.dll"));
     EXPECT_TRUE(fs::exists(game() / "tree" / "locked.pak"));
+}
+
+TEST_F(RemoveTest, AFileAProgramHoldsIsListedAsInUseAndStays) {
+    write_file(game() / "dinput8.dll", "held by the game");
+    hub::platform::set_files_in_use_for_testing({s(game() / "dinput8.dll")});
+    hub::remove_file_or_dir(s(game() / "dinput8.dll"), removed, failed);
+    hub::platform::set_files_in_use_for_testing({});
+    EXPECT_TRUE(removed.empty());
+    EXPECT_EQ(failed, (std::vector<std::string>{s(game() / "dinput8.dll") + " (" + hub::FILE_IN_USE_REASON + ")"}));
+    EXPECT_EQ(read_file(game() / "dinput8.dll"), "held by the game");
 }
 
 TEST_F(RemoveTest, ProtectedFoldersAreNeverRemovedWhole) {

@@ -1,8 +1,9 @@
 // One lane of each family installs, reinstalls and restores in a game folder on drive D:
 // through the real Windows file calls: the originals come back byte for byte, also a
 // read-only one and one whose name the package spells in another letter case; a link
-// inside the game folder is refused; game folders of 200 and 273 characters, whose
-// restore points and staging folders lie past 260, work as short ones do.
+// inside the game folder is refused; a file the game holds stops an install, an update and a
+// restore before anything changes; game folders of 165 to 273 characters, whose restore
+// points and staging folders lie past 260, work as short ones do.
 #include <windows.h>
 
 #include <algorithm>
@@ -32,8 +33,13 @@ using wintest::snapshot;
 using wintest::Tree;
 using Members = std::vector<std::pair<std::string, std::string>>;
 
+// The wide name a file call takes at any length.
+std::wstring lane_file_wide_name(const std::string& path) {
+    return platform::native::widen(platform::extended_length_path(path));
+}
+
 bool read_only(const std::string& path) {
-    const DWORD a = GetFileAttributesW(platform::native::widen(path).c_str());
+    const DWORD a = GetFileAttributesW(lane_file_wide_name(path).c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY);
 }
 
@@ -93,7 +99,7 @@ protected:
     static Tree make_game(const std::string& root, const Lane& lane) {
         for (const auto& [rel, data] : lane.game) write_file(root + "\\" + rel, data);
         const std::string first = root + "\\" + lane.game.begin()->first;
-        SetFileAttributesW(platform::native::widen(first).c_str(), FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesW(lane_file_wide_name(first).c_str(), FILE_ATTRIBUTE_READONLY);
         return snapshot(root);
     }
 
@@ -152,8 +158,68 @@ TEST_F(WinLaneFilesTest, ALinkInsideTheGameFolderIsRefusedBeforeAnythingIsWritte
     fs::remove_all(to_path(game + "\\Backup"), ec);
 }
 
-TEST_F(WinLaneFilesTest, GameFoldersOfTwoHundredAndOfTwoHundredSeventyThreeCharacters) {
-    for (const std::size_t length : {std::size_t(200), std::size_t(273)}) {
+// A file opened as the game has its loaded DLLs and paks open: reading, sharing only reading.
+class HeldFile {
+public:
+    explicit HeldFile(const std::string& path)
+        : h_(CreateFileW(lane_file_wide_name(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {
+        EXPECT_NE(h_, INVALID_HANDLE_VALUE) << "could not hold " << path;
+    }
+    ~HeldFile() {
+        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+private:
+    HANDLE h_;
+};
+
+// The refusal names the held file and asks to close the game; the game folder, its "Backup"
+// included, is as it was.
+void expect_refused_unchanged(const std::function<void()>& step, const std::string& game, const std::string& held) {
+    const Tree before = snapshot(game, true);
+    try {
+        step();
+        ADD_FAILURE() << "went ahead although " << held << " is held";
+    } catch (const HubError& e) {
+        const std::string text = e.what();
+        // Named as the package spells it, which Windows takes for the same file.
+        EXPECT_NE(ascii_lower(text).find(ascii_lower(held)), std::string::npos) << text;
+        EXPECT_NE(text.find("Close the game"), std::string::npos) << text;
+        EXPECT_EQ(text.find("restoring"), std::string::npos) << text;
+    }
+    EXPECT_EQ(snapshot(game, true), before);
+}
+
+TEST_F(WinLaneFilesTest, AFileTheGameHoldsStopsAnInstallAnUpdateAndARestoreBeforeAnyChange) {
+    for (const Lane& lane : lanes()) {
+        SCOPED_TRACE(lane.name);
+        const std::string game = on_drive('D') + "\\held\\" + lane.name, held = game + "\\" + lane.written;
+        const Tree originals = make_game(game, lane);
+        const std::string v1 = at(std::string(lane.name) + " v1.zip"), v2 = at(std::string(lane.name) + " v2.zip");
+        write_stored_zip(v1, lane.v1);
+        write_stored_zip(v2, lane.v2);
+        {
+            const HeldFile running(held);
+            expect_refused_unchanged([&] { lane.install(v1, game); }, game, held);
+        }
+        EXPECT_FALSE(exists(game + "\\Backup"));
+        ASSERT_NO_THROW(lane.install(v1, game));
+        {
+            const HeldFile running(held);
+            expect_refused_unchanged([&] { lane.install(v2, game); }, game, held);
+            expect_refused_unchanged([&] { lane.restore(game); }, game, held);
+        }
+        EXPECT_EQ(read_file(held), lane.v1.front().second);
+        ASSERT_NO_THROW(lane.restore(game));
+        EXPECT_EQ(snapshot(game), originals);
+    }
+}
+
+TEST_F(WinLaneFilesTest, GameFoldersFromOneHundredSixtyFiveToTwoHundredSeventyThreeCharacters) {
+    // From about 165 characters a restore point's or staging folder's deeper paths pass 260.
+    for (const std::size_t length : {165, 185, 200, 230, 273}) {
         const std::vector<Lane> all = lanes();
         for (std::size_t i = 0; i < all.size(); ++i) {
             const Lane& lane = all[i];

@@ -6,13 +6,18 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "core/app_paths.h"
+#include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/hub_owned_folder.h"
+#include "core/install_transaction.h"
 #include "core/json_file.h"
+#include "core/kit_step.h"
 #include "core/mod_files.h"
+#include "core/restore_point.h"
 #include "core/work_journal.h"
 #include "core/write_guard.h"
 #include "platform/file_copy.h"
@@ -165,6 +170,54 @@ TEST_F(WinLongPathTest, TheJournalReachesIntoALongGameFolderButNoUserFolderInAny
     EXPECT_EQ(read_file(outside), "OUTSIDE");
     EXPECT_EQ(read_file(roaming_app_data() + "\\Other\\settings.ini"), "OTHER");
     EXPECT_TRUE(fs::is_empty(to_path(work_journal_dir())));
+}
+
+// Its copy gone when the rename comes: a rename that fails, as one over a file a program
+// took hold of after the install's check.
+void lose_the_partial_copy(const char* step, const std::string& path) {
+    if (std::string(step) == "rename" && iends_with(path, "dinput8.dll")) {
+        std::error_code ec;
+        fs::remove(to_path(path + PARTIAL_FILE_SUFFIX), ec);
+    }
+}
+
+// The kit's errors at 252 characters and past 260 name the paths as the user wrote them, in the
+// hub's own words, never the library's "filesystem error: ... [\\?\D:\...]".
+TEST_F(WinLongPathTest, TheKitsErrorsNameLongPathsAsTheUserKnowsThem) {
+    const std::string game = deep_folder(252), source = at("dinput8.dll");
+    write_file(game + "\\dinput8.dll", "original");
+    write_file(source, "new");
+    write_file(game + "\\settings.json\\inside.txt", "a folder where the record goes");
+    const struct {
+        const char* name;
+        std::function<void()> step;
+        std::string names;  // the path the message names
+    } cases[] = {
+        {"a copy put in place",
+         [&] {
+             set_kit_step_hook_for_testing(&lose_the_partial_copy);
+             InstallTransaction tx(game, "RE2-Tarnvik", {"Tarnvik REFramework", "RE2"});
+             tx.copy_file(source, "dinput8.dll");
+             tx.commit();
+         },
+         game + "\\dinput8.dll"},
+        {"a record saved", [&] { save_json_file(game + "\\settings.json", Json::object()); }, game + "\\settings.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        try {
+            c.step();
+            ADD_FAILURE() << "went through";
+        } catch (const HubError& e) {
+            why = e.what();
+        }
+        set_kit_step_hook_for_testing(nullptr);
+        EXPECT_NE(why.find(c.names), std::string::npos) << why;
+        EXPECT_EQ(why.find("\\\\?\\"), std::string::npos) << why;
+        EXPECT_EQ(why.find("filesystem error"), std::string::npos) << why;
+    }
+    EXPECT_EQ(read_file(game + "\\dinput8.dll"), "original");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "core/fs_util.h"
 #include "core/hub_instance_lock.h"
+#include "core/mod_files.h"
+#include "core/write_guard.h"
 #include "platform/platform.h"
 
 namespace hub::wintest {
@@ -15,11 +17,11 @@ namespace fs = std::filesystem;
 namespace {
 void remove_tree(const std::string& root) {
     std::error_code ec;
-    // Read-only files left by a test would block the removal.
-    for (auto it = fs::recursive_directory_iterator(to_path(root), ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-        fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
-    fs::remove_all(to_path(root), ec);
+    // Read-only files left by a test would block the removal. The hub's own walks, so that no
+    // path of the test's reaches Windows past 260 characters in the plain form either.
+    for (const fs::path& p : tree_entries_no_follow(to_path(root)))
+        fs::permissions(p, fs::perms::owner_write, fs::perm_options::add, ec);
+    remove_tree_no_follow(to_path(root), ec);
 }
 }  // namespace
 
@@ -114,16 +116,15 @@ void write_stored_zip(const std::string& path, const std::vector<std::pair<std::
 namespace {
 void snapshot_walk(const fs::path& dir, const std::string& prefix, bool with_backup, Tree& out) {
     std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = path_utf8(it->path().filename());
+    for (const fs::path& entry : folder_entries(dir, ec)) {
+        const std::string name = path_utf8(entry.filename());
         if (!with_backup && prefix.empty() && iequals(name, "Backup")) continue;
-        const std::string rel = prefix + ascii_lower(name), path = path_utf8(it->path());
-        std::error_code type_ec;
+        const std::string rel = prefix + ascii_lower(name), path = path_utf8(entry);
         if (platform::is_link_path(path)) {
             out[rel] = "<link>";
-        } else if (it->is_directory(type_ec)) {
+        } else if (is_real_folder(entry)) {
             out[rel] = "<dir>";
-            snapshot_walk(it->path(), rel + "\\", with_backup, out);
+            snapshot_walk(entry, rel + "\\", with_backup, out);
         } else {
             std::ifstream in(to_path(path), std::ios::binary);
             if (!in) ADD_FAILURE() << "the snapshot listed " << path << ", which cannot be read";

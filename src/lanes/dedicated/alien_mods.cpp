@@ -434,6 +434,9 @@ AlienRemoval remove_alien_vr_files(const std::string& game_root) {
             *restored = true;  // the restore point stays; its files are not deleted by hand
             for (const std::string& f : e.failures()) out.failed.push_back(f);
         } catch (const std::exception& e) {
+            // Refused before it began (a file the game holds, a link): the restore point still
+            // holds what its files replaced, so they are not deleted by hand either.
+            *restored = true;
             out.failed.push_back(std::string(component) + ": " + e.what());
         }
     }

@@ -60,11 +60,8 @@ std::string tasklist_program() {
 
 bool holds_file_named(const fs::path& dir, const std::string& name) {
     std::error_code ec;
-    fs::directory_iterator it(dir, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        std::error_code fec;
-        if (it->is_regular_file(fec) && iequals(path_utf8(it->path().filename()), name)) return true;
-    }
+    for (const fs::path& entry : folder_entries(dir, ec))
+        if (iequals(path_utf8(entry.filename()), name) && path_is_file(entry)) return true;
     return false;
 }
 
@@ -72,10 +69,9 @@ bool holds_file_named(const fs::path& dir, const std::string& name) {
 std::optional<fs::path> first_folder_holding(const fs::path& dir, const std::string& name) {
     if (holds_file_named(dir, name)) return dir;
     std::error_code ec;
-    fs::directory_iterator it(dir, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        if (!is_real_folder(it->path())) continue;
-        if (auto found = first_folder_holding(it->path(), name)) return found;
+    for (const fs::path& entry : folder_entries(dir, ec)) {
+        if (!is_real_folder(entry)) continue;
+        if (auto found = first_folder_holding(entry, name)) return found;
     }
     return std::nullopt;
 }
@@ -193,8 +189,8 @@ std::optional<std::string> find_file_recursive(const std::string& root_dir, cons
     const auto folder = first_folder_holding(to_path(root_dir), filename);
     if (!folder) return std::nullopt;
     std::error_code ec;
-    for (fs::directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec))
-        if (iequals(path_utf8(it->path().filename()), filename)) return path_utf8(it->path());
+    for (const fs::path& entry : folder_entries(*folder, ec))
+        if (iequals(path_utf8(entry.filename()), filename)) return path_utf8(entry);
     return std::nullopt;
 }
 
@@ -305,10 +301,8 @@ std::optional<std::string> find_fluffy_mod_root(const std::string& extract_dir) 
     if (holds_file_named(dir, "modinfo.ini")) return extract_dir;
     std::vector<fs::path> holding;
     std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (is_real_folder(it->path()) && holds_file_named(it->path(), "modinfo.ini"))
-            holding.push_back(it->path());
-    }
+    for (const fs::path& entry : folder_entries(dir, ec))
+        if (is_real_folder(entry) && holds_file_named(entry, "modinfo.ini")) holding.push_back(entry);
     if (holding.size() == 1) return path_utf8(holding.front());
     if (auto found = first_folder_holding(dir, "modinfo.ini")) return path_utf8(*found);
     return std::nullopt;

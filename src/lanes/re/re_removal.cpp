@@ -30,15 +30,10 @@ std::string removal_key(const std::string& rel) {
 // folders that lead to them; links are removed, never followed.
 void remove_tree_sparing(const fs::path& root, const fs::path& dir, const std::set<std::string>& keep,
                          RemovalLists& lists) {
-    std::vector<fs::path> found;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(dir, fs::directory_options::none, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        found.push_back(it->path());
-        if (is_link_or_junction(it->path())) it.disable_recursion_pending();  // mingw's iterator would enter it
-    }
+    std::vector<fs::path> found = tree_entries_no_follow(dir);
     // Deepest first, so a folder is empty by the time it is reached.
-    std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) { return a.native() > b.native(); });
+    std::sort(found.begin(), found.end(),
+              [](const fs::path& a, const fs::path& b) { return plain_path(a).native() > plain_path(b).native(); });
     found.push_back(dir);
     for (const fs::path& p : found) {
         const std::string key = removal_key(path_utf8(relative_to(p, root)));
@@ -134,8 +129,7 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
     const fs::path hub_dir = root / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
     if (is_real_folder(hub_dir)) {
         std::error_code ec;
-        std::vector<fs::path> leftovers;
-        for (fs::directory_iterator it(hub_dir, ec), end; !ec && it != end; it.increment(ec)) leftovers.push_back(it->path());
+        const std::vector<fs::path> leftovers = folder_entries(hub_dir, ec);
         for (const fs::path& p : leftovers) remove_file_or_dir(path_utf8(p), lists.removed_items, lists.failed_items);
     }
     std::vector<std::string> runtime_copies;

@@ -34,9 +34,8 @@ constexpr const char* RE3VR_RELOADED_ADDRESS = "re3_reloaded_addon_page";
 void collect_reframework_folders(const fs::path& dir, std::vector<std::pair<std::string, std::vector<std::string>>>& out) {
     std::vector<fs::path> subs;
     std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (is_real_folder(it->path())) subs.push_back(it->path());
-    }
+    for (const fs::path& entry : folder_entries(dir, ec))
+        if (is_real_folder(entry)) subs.push_back(entry);
     std::sort(subs.begin(), subs.end(), [](const fs::path& a, const fs::path& b) {
         return ascii_lower(path_utf8(a.filename())) < ascii_lower(path_utf8(b.filename()));
     });

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/write_guard.h"
 #include "core/install_transaction.h"
 #include "core/mod_files.h"
 #include "core/registry.h"
@@ -38,13 +39,11 @@ std::map<std::string, std::string> get_common_dlss_payload_files() {
     const std::string dir = resource_path(COMMON_DLSS_DIR);
     std::map<std::string, std::string> found;
     std::vector<fs::path> files;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(to_path(dir), fs::directory_options::none, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        std::error_code type_ec;
-        if (it->is_regular_file(type_ec)) files.push_back(it->path());
-    }
-    std::sort(files.begin(), files.end());  // a fixed walk order: the first of a name wins
+    for (const fs::path& entry : tree_entries_no_follow(to_path(dir)))
+        if (path_is_file(entry)) files.push_back(entry);
+    // A fixed walk order: the first of a name wins.
+    std::sort(files.begin(), files.end(),
+              [](const fs::path& a, const fs::path& b) { return plain_path(a) < plain_path(b); });
     for (const fs::path& f : files) {
         const std::string name = ascii_lower(path_utf8(f.filename()));
         for (const char* required : COMMON_DLSS_REQUIRED_FILES)

@@ -212,12 +212,11 @@ std::optional<std::string> find_upscaler_source_root_in_tree(const std::string& 
         if (depth >= max_depth) continue;
         std::vector<std::pair<std::string, std::string>> subs;  // (lower name, path)
         try {
-            for (std::filesystem::directory_iterator it(to_path(folder), ec), end; !ec && it != end;
-                 it.increment(ec)) {
-                if (!is_real_folder(it->path())) continue;
-                const std::string name = path_utf8(it->path().filename());
+            for (const std::filesystem::path& entry : folder_entries(to_path(folder), ec)) {
+                if (!is_real_folder(entry)) continue;
+                const std::string name = path_utf8(entry.filename());
                 if (iequals(name, UPSCALER_NESTED_DIR)) continue;
-                subs.emplace_back(ascii_lower(name), path_utf8(it->path()));
+                subs.emplace_back(ascii_lower(name), path_utf8(entry));
             }
         } catch (...) {
             subs.clear();

@@ -118,10 +118,9 @@ std::optional<std::string> resolve_brannic_source_root(const std::string& extrac
     const std::string effective = resolve_effective_source_root(extract_dir);
     if (looks_like_brannic_file_list(list_all_files(effective))) return effective;
     std::error_code ec;
-    fs::directory_iterator it(to_path(extract_dir), ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        if (!is_real_folder(it->path())) continue;
-        const std::string folder = path_utf8(it->path());
+    for (const fs::path& entry : folder_entries(to_path(extract_dir), ec)) {
+        if (!is_real_folder(entry)) continue;
+        const std::string folder = path_utf8(entry);
         if (looks_like_brannic_file_list(list_all_files(folder))) return folder;
     }
     return std::nullopt;

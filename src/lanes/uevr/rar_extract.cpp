@@ -132,24 +132,23 @@ void copy_extracted(const fs::path& from, const std::string& dest, const std::st
     std::vector<ArchiveName> names;
     std::uint64_t total = 0;
     std::error_code ec;
-    fs::recursive_directory_iterator it(from, fs::directory_options::none, ec), end;
+    folder_entries(from, ec);
     if (ec) throw HubError("The extracted RAR files could not be read (" + ec.message() + ").");
-    for (; it != end; it.increment(ec)) {
-        if (ec) throw HubError("The extracted RAR files could not be read (" + ec.message() + ").");
-        const fs::file_type type = file_type_no_follow(it->path());
+    for (const fs::path& entry : tree_entries_no_follow(from)) {
+        const fs::file_type type = file_type_no_follow(entry);
         if (type == fs::file_type::none) throw HubError("The extracted RAR files could not be read.");
-        const std::string rel = path_utf8(relative_to(it->path(), from));
+        const std::string rel = path_utf8(relative_to(entry, from));
         if (type == fs::file_type::symlink) throw RarRefusal(std::string(RAR_LINK_MESSAGE) + "\nEntry: " + rel);
         if (type != fs::file_type::regular) continue;
         const MemberCheck check = check_archive_member_name(rel, dest);
         if (check.verdict == MemberVerdict::UnsafeName)
             throw RarRefusal(std::string(RAR_UNSAFE_PATH_MESSAGE) + "\nEntry: " + rel);
         if (!check.safe()) throw RarRefusal(std::string(RAR_OUTSIDE_MESSAGE) + "\nEntry: " + rel);
-        const std::uintmax_t size = it->file_size(ec);
+        const std::uintmax_t size = fs::file_size(entry, ec);
         if (ec) throw HubError("The extracted RAR files could not be read (" + ec.message() + ").");
         total = size > UINT64_MAX - total ? UINT64_MAX : total + size;
         names.push_back({rel, false});
-        files.push_back({it->path(), check.target});
+        files.push_back({entry, check.target});
     }
     if (const auto clash = find_windows_name_clash(names))
         throw RarRefusal(std::string(RAR_UNSAFE_PATH_MESSAGE) + "\nEntry: " + *clash);

@@ -27,7 +27,7 @@ namespace {
 std::vector<fs::path> entries_of(const fs::path& dir) {
     std::vector<fs::path> out;
     std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) out.push_back(it->path());
+    out = folder_entries(dir, ec);
     if (ec) throw HubError("The folder " + path_utf8(dir) + " could not be read (" + ec.message() + ").");
     return out;
 }
@@ -97,14 +97,12 @@ Json uevr_build_file_digests(const UevrBuildFolder& folder, const std::string& d
     const fs::path dir = to_path(dir_text);
     Json files = Json::object();
     std::error_code ec;
-    fs::recursive_directory_iterator it(dir, fs::directory_options::none, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const fs::path& p = it->path();
+    folder_entries(dir, ec);
+    for (const fs::path& p : ec ? std::vector<fs::path>() : tree_entries_no_follow(dir)) {
         const fs::path rel = relative_to(p, dir);
         const std::string rel_text = path_utf8(rel.generic_string());
         const fs::file_type type = file_type_no_follow(p);
         if (type == fs::file_type::directory) continue;
-        if (type == fs::file_type::symlink) it.disable_recursion_pending();  // mingw's iterator would enter it
         if (rel == to_path(folder.marker_name)) continue;
         files[rel_text] = type == fs::file_type::regular ? sha256_file(path_utf8(p)) : std::string();
     }

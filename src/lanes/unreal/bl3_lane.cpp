@@ -46,15 +46,8 @@ bool names_scripts(const std::string& member) {
 
 // The first folder named "scripts" of a depth-first walk, each folder before its subfolders.
 std::optional<fs::path> first_scripts_folder(const fs::path& top) {
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(top, fs::directory_options::none, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        if (is_link_or_junction(it->path())) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        if (it->is_directory(ec) && iequals(path_utf8(it->path().filename()), "scripts")) return it->path();
-    }
+    for (const fs::path& entry : tree_entries_no_follow(top))
+        if (iequals(path_utf8(entry.filename()), "scripts") && is_real_folder(entry)) return entry;
     return std::nullopt;
 }
 

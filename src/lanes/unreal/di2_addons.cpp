@@ -50,14 +50,15 @@ const UnrealLaneSpec& di2_lane() {
 void walk_top_down(const fs::path& dir, const std::vector<std::string>& wanted, RequiredFiles& out) {
     std::vector<fs::path> files, dirs;
     std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::file_type type = file_type_no_follow(it->path());
+    for (const fs::path& entry : folder_entries(dir, ec)) {
+        const fs::file_type type = file_type_no_follow(entry);
         if (type == fs::file_type::none) break;
-        if (type == fs::file_type::regular) files.push_back(it->path());
-        else if (type == fs::file_type::directory) dirs.push_back(it->path());
+        if (type == fs::file_type::regular) files.push_back(entry);
+        else if (type == fs::file_type::directory) dirs.push_back(entry);
     }
-    std::sort(files.begin(), files.end());
-    std::sort(dirs.begin(), dirs.end());
+    const auto by_plain = [](const fs::path& a, const fs::path& b) { return plain_path(a) < plain_path(b); };
+    std::sort(files.begin(), files.end(), by_plain);
+    std::sort(dirs.begin(), dirs.end(), by_plain);
     for (const fs::path& f : files) {
         const std::string name = path_utf8(f.filename());
         for (std::size_t i = 0; i < wanted.size(); ++i)

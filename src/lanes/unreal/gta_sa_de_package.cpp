@@ -236,14 +236,9 @@ std::string find_gta_sa_de_outer_folder(const std::string& extraction_dir) {
     const fs::path dir = to_path(extraction_dir);
     if (path_is_dir(dir / GTA_SA_DE_OUTER_FOLDER)) return path_utf8(dir / GTA_SA_DE_OUTER_FOLDER);
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (is_link_or_junction(it->path())) {
-            it.disable_recursion_pending();  // mingw's iterator would enter it
-            continue;
-        }
-        if (it->is_directory(ec) && iequals(path_utf8(it->path().filename()), GTA_SA_DE_OUTER_FOLDER))
-            return path_utf8(it->path());
-    }
+    for (const fs::path& entry : tree_entries_no_follow(dir))
+        if (iequals(path_utf8(entry.filename()), GTA_SA_DE_OUTER_FOLDER) && is_real_folder(entry))
+            return path_utf8(entry);
     return {};
 }
 

@@ -44,10 +44,9 @@ std::optional<fs::path> find_wrapper(const fs::path& dir, int depth = 0) {
     if (depth > 32) return std::nullopt;
     std::vector<fs::path> subs;
     std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (is_real_folder(it->path())) subs.push_back(it->path());
-    }
-    std::sort(subs.begin(), subs.end());
+    for (const fs::path& entry : folder_entries(dir, ec))
+        if (is_real_folder(entry)) subs.push_back(entry);
+    std::sort(subs.begin(), subs.end(), [](const fs::path& a, const fs::path& b) { return plain_path(a) < plain_path(b); });
     for (const fs::path& s : subs)
         if (iequals(path_utf8(s.filename()), WRAPPER)) return s;
     for (const fs::path& s : subs)
@@ -59,14 +58,13 @@ std::optional<fs::path> find_wrapper(const fs::path& dir, int depth = 0) {
 std::vector<std::string> overlay_files(const fs::path& overlay) {
     std::vector<std::string> files;
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(overlay, fs::directory_options::none, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        std::error_code sec;
-        if (is_link_or_junction(it->path())) throw HubError(RAR_LINK_MESSAGE);
-        if (!it->is_regular_file(sec)) continue;
-        files.push_back(path_utf8(relative_to(it->path(), overlay)));
-    }
+    folder_entries(overlay, ec);
     if (ec) throw HubError("The enhanced SH2 profile could not be read: " + ec.message());
+    for (const fs::path& entry : tree_entries_no_follow(overlay)) {
+        if (is_link_or_junction(entry)) throw HubError(RAR_LINK_MESSAGE);
+        if (!is_real_file(entry)) continue;
+        files.push_back(path_utf8(relative_to(entry, overlay)));
+    }
     std::sort(files.begin(), files.end());
     return files;
 }

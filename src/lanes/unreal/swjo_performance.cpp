@@ -41,10 +41,10 @@ std::string slashes(std::string name) {
 void walk_top_down(const fs::path& dir, std::vector<fs::path>& files) {
     std::vector<fs::path> here, below;
     std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::file_type type = file_type_no_follow(it->path());
-        if (type == fs::file_type::regular) here.push_back(it->path());
-        else if (type == fs::file_type::directory) below.push_back(it->path());
+    for (const fs::path& entry : folder_entries(dir, ec)) {
+        const fs::file_type type = file_type_no_follow(entry);
+        if (type == fs::file_type::regular) here.push_back(entry);
+        else if (type == fs::file_type::directory) below.push_back(entry);
     }
     std::sort(here.begin(), here.end());
     std::sort(below.begin(), below.end());

@@ -100,9 +100,9 @@ std::vector<std::string> copy_systemshock_profile_paks_to_game(const std::string
     if (profile_root.empty() || !path_is_dir(paks)) return {};
     std::vector<std::string> names;
     std::error_code ec;
-    for (fs::directory_iterator it(paks, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = path_utf8(it->path().filename());
-        if (iends_with(name, ".pak") && path_is_file(it->path())) names.push_back(name);
+    for (const fs::path& entry : folder_entries(paks, ec)) {
+        const std::string name = path_utf8(entry.filename());
+        if (iends_with(name, ".pak") && path_is_file(entry)) names.push_back(name);
     }
     if (ec) throw HubError("The System Shock profile paks could not be listed: " + ec.message());
     std::sort(names.begin(), names.end());  // by code point: capitals first

@@ -37,14 +37,12 @@ std::string profile_dir() {
     return root;
 }
 
-bool is_dir_entry(const fs::directory_entry& e) { return is_real_folder(e.path()); }
-
 std::vector<fs::path> sorted_subdirs(const fs::path& dir) {
     std::vector<fs::path> out;
     std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (is_dir_entry(*it)) out.push_back(it->path());
-    std::sort(out.begin(), out.end());
+    for (const fs::path& entry : folder_entries(dir, ec))
+        if (is_real_folder(entry)) out.push_back(entry);
+    std::sort(out.begin(), out.end(), [](const fs::path& a, const fs::path& b) { return plain_path(a) < plain_path(b); });
     return out;
 }
 
@@ -64,10 +62,9 @@ std::optional<fs::path> find_scripts_folder(const fs::path& dir) {
 void collect_files(const fs::path& dir, const std::string& prefix, std::vector<std::string>& out) {
     std::vector<fs::path> files;
     std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (is_real_file(it->path())) files.push_back(it->path());
-    }
-    std::sort(files.begin(), files.end());
+    for (const fs::path& entry : folder_entries(dir, ec))
+        if (is_real_file(entry)) files.push_back(entry);
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return plain_path(a) < plain_path(b); });
     for (const fs::path& f : files) out.push_back(prefix + path_utf8(f.filename()));
     for (const fs::path& sub : sorted_subdirs(dir)) collect_files(sub, prefix + path_utf8(sub.filename()) + "/", out);
 }
@@ -217,10 +214,8 @@ void undo_earlier_form(const fs::path& base, AltControlsUninstallResult& out) {
     // Folders of scripts left empty, deepest first; scripts itself stays.
     std::vector<fs::path> dirs;
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(to_path(scripts), ec), end; !ec && it != end; it.increment(ec)) {
-        if (is_dir_entry(*it)) dirs.push_back(it->path());
-        else if (is_link_or_junction(it->path())) it.disable_recursion_pending();  // mingw's iterator would enter it
-    }
+    for (const fs::path& entry : tree_entries_no_follow(to_path(scripts)))
+        if (is_real_folder(entry)) dirs.push_back(entry);
     std::sort(dirs.begin(), dirs.end(), [](const fs::path& a, const fs::path& b) {
         return std::distance(a.begin(), a.end()) > std::distance(b.begin(), b.end());
     });
