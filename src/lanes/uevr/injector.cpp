@@ -14,6 +14,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/hosts.h"
+#include "core/hub_data_file.h"
 #include "core/install_transaction.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
@@ -58,7 +59,7 @@ void write_cache_record(const std::string& source, const std::string& target, co
     record["size"] = size_of(to_path(target));
     record["mtime"] = mtime_ticks(to_path(target));
     record["sha256"] = sha256;
-    save_json_file(record_path(), record);
+    save_hub_data_json(record_path(), record);
 }
 
 std::string text_field(const Json& record, const char* key) {
@@ -137,7 +138,7 @@ std::string chihuahua_page_unset_log(std::string_view who) {
 
 std::string get_chihuahua_cache_dir() {
     const std::string dir = normalize_path(path_utf8(join_relative(to_path(app_data_dir()), CHIHUAHUA_CACHE_FOLDER_NAME)));
-    safe_makedirs(dir);
+    make_hub_data_dirs(dir);
     return dir;
 }
 
@@ -193,21 +194,23 @@ std::string cache_chihuahua_source(const std::string& source_path) {
 
     std::random_device rd;
     fs::path staging;
-    std::error_code ec;
     for (int i = 0; i < 50 && staging.empty(); ++i) {
         const fs::path p = cache / (std::string(CHIHUAHUA_CACHE_STAGING_PREFIX) + std::to_string(rd()));
-        if (fs::create_directory(p, ec)) staging = p;
+        if (make_new_hub_data_dir(path_utf8(p))) staging = p;
     }
     if (staging.empty()) throw HubError("The Chihuahua cache folder could not be prepared.");
     std::string sha;
     try {
         const fs::path copy = staging / to_path(file_name_of(target));
-        copy_file_with_dirs(source, path_utf8(copy));
+        copy_into_hub_data(source, path_utf8(copy));
         const ValidationResult cached = looks_like_chihuahua_download(path_utf8(copy));
         if (!cached.ok) throw HubError("The Chihuahua cache copy failed validation: " + cached.reason);
         sha = sha256_file(path_utf8(copy));
-        fs::rename(copy, to_path(target), ec);
-        if (ec) throw HubError("The Chihuahua cache copy could not be stored (" + ec.message() + ").");
+        try {
+            rename_in_hub_data(path_utf8(copy), target);
+        } catch (const HubError& e) {
+            throw HubError(std::string("The Chihuahua cache copy could not be stored: ") + e.what());
+        }
     } catch (...) {
         remove_quietly(staging);
         throw;
