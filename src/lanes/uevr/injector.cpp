@@ -19,6 +19,7 @@
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
+#include "core/write_guard.h"
 #include "core/zip_archive.h"
 #include "lanes/uevr/download_search.h"
 #include "lanes/uevr/uevr_components.h"
@@ -109,6 +110,13 @@ std::string licence_payload() {
             "The Chihuahua license payload was not found. Make sure the build includes "
             "Payload\\Chihuahua-License\\Chihuahua-License.txt.");
     return payload;
+}
+
+// The game's licence file holds the carried text. A small file: read whole.
+bool licence_in_place(const std::string& payload, const std::string& target) {
+    const fs::path t = to_path(target);
+    if (!is_real_file(t) || size_of(t) != size_of(to_path(payload))) return false;
+    return sha256_file(target) == sha256_file(payload);
 }
 
 std::optional<std::string> optional_text(const std::optional<Json>& record, const char* key) {
@@ -342,8 +350,20 @@ std::string chihuahua_install_confirmation_text(const std::string& path) {
 std::string copy_chihuahua_license_to_game_root(const std::string& game_root) {
     if (!validate_chihuahua_game_root(game_root)) throw HubError(CHIHUAHUA_INVALID_ROOT_MESSAGE);
     const std::string payload = licence_payload();
-    const std::string target = path_utf8(to_path(normalize_path(game_root)) / CHIHUAHUA_LICENSE_FILE);
-    copy_file_with_dirs(payload, target);
+    const std::string root = normalize_path(game_root);
+    const std::string target = path_utf8(to_path(root) / CHIHUAHUA_LICENSE_FILE);
+    // The install put it there: a launch of a set-up game writes nothing.
+    if (licence_in_place(payload, target)) return target;
+    finish_interrupted_restore_work(root);
+    // With the injector's restore point the licence joins it. Without one (an injector an
+    // earlier version put in) it gets its own, so the injector stays unrecorded and is still
+    // listed before its removal.
+    const bool joined = manifest_exists(root, CHIHUAHUA_COMPONENT_KEY);
+    InstallTransaction tx(root, joined ? CHIHUAHUA_COMPONENT_KEY : CHIHUAHUA_LICENSE_COMPONENT_KEY,
+                          {joined ? CHIHUAHUA_COMPONENT_LABEL : CHIHUAHUA_LICENSE_COMPONENT_LABEL,
+                           chihuahua_game_key_of_root(root)});
+    tx.copy_file(payload, CHIHUAHUA_LICENSE_FILE);
+    tx.commit();
     return target;
 }
 
@@ -414,18 +434,21 @@ ChihuahuaInstallResult install_chihuahua_from_file(const std::string& game_root,
     return result;
 }
 
-void remove_chihuahua_files(const std::string& game_root, std::vector<std::string>& removed_items,
-                            std::vector<std::string>& failed_items) {
+namespace {
+
+// Puts back what one restore point of the injector's holds; lists the files it had added.
+void restore_chihuahua_component(const std::string& game_root, const char* key, std::vector<std::string>& removed_items,
+                                 std::vector<std::string>& failed_items) {
     try {
-        if (game_root.empty() || !manifest_exists(game_root, CHIHUAHUA_COMPONENT_KEY)) return;
+        if (game_root.empty() || !manifest_exists(game_root, key)) return;
         const std::string root = normalize_path(game_root);
-        const Json manifest = load_json_file(get_restore_manifest_path(root, CHIHUAHUA_COMPONENT_KEY), Json::object());
+        const Json manifest = load_json_file(get_restore_manifest_path(root, key), Json::object());
         std::vector<std::string> created;
         if (manifest.is_object() && manifest.contains("new_files") && manifest["new_files"].is_array())
             for (const Json& rel : manifest["new_files"])
                 if (rel.is_string()) created.push_back(safe_join_relative(root, rel.get<std::string>()));
         try {
-            restore_component(root, CHIHUAHUA_COMPONENT_KEY);
+            restore_component(root, key);
         } catch (const RestoreIncompleteError& e) {
             for (const std::string& f : e.failures()) failed_items.push_back(path_utf8(to_path(root) / to_path(f)));
         }
@@ -434,6 +457,15 @@ void remove_chihuahua_files(const std::string& game_root, std::vector<std::strin
     } catch (const std::exception& e) {
         failed_items.push_back(game_root + " (" + e.what() + ")");
     }
+}
+
+}  // namespace
+
+void remove_chihuahua_files(const std::string& game_root, std::vector<std::string>& removed_items,
+                            std::vector<std::string>& failed_items) {
+    // The licence a launch put back on its own first: newest first, as every restore.
+    restore_chihuahua_component(game_root, CHIHUAHUA_LICENSE_COMPONENT_KEY, removed_items, failed_items);
+    restore_chihuahua_component(game_root, CHIHUAHUA_COMPONENT_KEY, removed_items, failed_items);
 }
 
 }  // namespace hub
