@@ -1,0 +1,34 @@
+# The lane sources that still change files by hand, for cmake/check_no_raw_lane_writes.cmake:
+# each "<file under src>: <call> x<count>", under the reason it touches no file of the user's
+# or what it waits for. This list only shrinks.
+set(KNOWN_RAW_WRITES
+  # Build callbacks of a hub-owned folder: they fill only the staging folder the swap hands
+  # them, which is swapped in whole and removed whole (core/hub_owned_folder.h).
+  "lanes/re/fluffy.cpp: fs::copy x1"
+  "lanes/uevr/uevr_build_folder.cpp: fs::rename x1"
+  "lanes/unreal/atomic_lane.cpp: copy_file_with_dirs x1"
+  # RAR extraction into the folder its caller names: every caller passes a private temporary
+  # folder or an install's staging folder, from which the kit copies on.
+  "lanes/uevr/rar_extract.cpp: fs::copy_file x1"
+  "lanes/uevr/rar_extract.cpp: safe_makedirs x1"
+  # A release download into the folder its caller names: the one caller passes the hub's
+  # download folder in app data (sh2_downloads_temp_dir).
+  "lanes/uevr/download_search.cpp: safe_makedirs x1"
+  # RE4 through Fluffy. Inside the hub-owned Fluffy folder (removed whole): its Mods folder and
+  # the Brannic zip staged there for the manager. Waiting for a restore point: the ready marker
+  # the hub writes into the game root and clears again, and the controller preference with its
+  # folder (reframework\data\re4_vr).
+  "lanes/re/fluffy.cpp: copy_file_with_dirs x1"
+  "lanes/re/fluffy.cpp: safe_makedirs x2"
+  "lanes/re/fluffy.cpp: OutputFile x1"
+  "lanes/re/ui/vr_mod_actions.cpp: fs::remove x1"
+  # Waiting: the SH2 profile's parent (UnrealVRMod in the roaming app data) is made before the
+  # swap, which makes and records missing parents itself.
+  "lanes/unreal/sh2_profile.cpp: fs::create_directories x1"
+  # The System Shock removal rewrites the hub's own list of its paks (installed through the
+  # kit) to name the paks the user chose to keep.
+  "lanes/unreal/systemshock_lane.cpp: save_json_file x1"
+  # The Trepang2 add-on an earlier version installed without a restore point: its removal puts
+  # back the backups that install took.
+  "lanes/unreal/trepang2_alt_controls.cpp: copy_file_with_dirs x1"
+)
