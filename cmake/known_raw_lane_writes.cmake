@@ -15,13 +15,11 @@ set(KNOWN_RAW_WRITES
   # download folder in app data (sh2_downloads_temp_dir).
   "lanes/uevr/download_search.cpp: safe_makedirs x1"
   # RE4 through Fluffy. Inside the hub-owned Fluffy folder (removed whole): its Mods folder and
-  # the Brannic zip staged there for the manager. Waiting for a restore point: the ready marker
-  # the hub writes into the game root and clears again, and the controller preference with its
-  # folder (reframework\data\re4_vr).
+  # the Brannic zip staged there for the manager. The ready marker an earlier version wrote
+  # without a restore point, the hub's own name, cleared when the mod is staged again.
   "lanes/re/fluffy.cpp: copy_file_with_dirs x1"
-  "lanes/re/fluffy.cpp: safe_makedirs x2"
-  "lanes/re/fluffy.cpp: OutputFile x1"
-  "lanes/re/ui/vr_mod_actions.cpp: fs::remove x1"
+  "lanes/re/fluffy.cpp: safe_makedirs x1"
+  "lanes/re/fluffy.cpp: fs::remove x1"
   # Waiting: the SH2 profile's parent (UnrealVRMod in the roaming app data) is made before the
   # swap, which makes and records missing parents itself.
   "lanes/unreal/sh2_profile.cpp: fs::create_directories x1"
