@@ -193,9 +193,7 @@ Sh2ProfileInstallResult install_sh2_profile_from_file(const std::string& source_
     const std::string profile_root = get_sh2_profile_root();
     if (profile_root.empty()) throw HubError("The UEVR profile folder could not be found.");
     const fs::path profile = to_path(profile_root);
-    std::error_code ec;
-    fs::create_directories(profile.parent_path(), ec);
-    if (ec) throw HubError("The UnrealVRMod folder could not be created: " + ec.message());
+    // The swap makes the UnrealVRMod folder when it is missing, and records it.
     if (is_link_or_junction(profile))
         throw HubError("The SH2 UEVR profile folder is a link; the Hub does not replace it.");
 
