@@ -1,9 +1,10 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when a source under LANES (src/lanes) changes files by itself instead of through the
 # install kit: a call of the standard library, C, Win32, Qt or the platform layer that writes,
-# copies, renames, removes or makes a file or folder, or one of the core's plain writers that
-# write wherever they are told (save_json_file, save_text_file, OutputFile, copy_file_with_dirs,
-# safe_makedirs). A lane writes into a game, profile or settings folder only through the kit
+# copies, renames, removes or makes a file or folder, or one of the core's plain writers and
+# removers that act wherever they are told (save_json_file, save_text_file, OutputFile,
+# copy_file_with_dirs, safe_makedirs, remove_one_path, remove_file_or_dir,
+# remove_tree_no_follow, ensure_clean_dir). A lane writes into a game, profile or settings folder only through the kit
 # (InstallTransaction, the hub-owned folder swap, the overlay, the text-block edit, the restore
 # points), and its own files in the hub's data folder through core/hub_data_file.h, which
 # refuses any other place. Line comments are not read.
@@ -54,10 +55,14 @@ set(_forms
   "save_text_file" "${_b}save_text_file${_call}"
   "OutputFile" "${_b}OutputFile([ \t]+[A-Za-z_]|[ \t]*[({])"
   "copy_file_with_dirs" "${_b}copy_file_with_dirs${_call}"
-  "safe_makedirs" "${_b}safe_makedirs${_call}")
+  "safe_makedirs" "${_b}safe_makedirs${_call}"
+  "remove_one_path" "${_b}remove_one_path${_call}"
+  "remove_file_or_dir" "${_b}remove_file_or_dir${_call}"
+  "remove_tree_no_follow" "${_b}remove_tree_no_follow${_call}"
+  "ensure_clean_dir" "${_b}ensure_clean_dir${_call}")
 
 # A cheap first pass: only a file with a line that names one of the forms is read line by line.
-set(_any "(filesystem|fs)::|ofstream|fstream|fopen|rename|unlink|rmdir|mkdir|open_c_file|copy_file_|CopyFile|MoveFile|ReplaceFile|DeleteFile|RemoveDirectory|CreateDirectory|SHFileOperation|SetFileAttributes|QFile::|mkpath|removeRecursively|QSaveFile|save_json_file|save_text_file|OutputFile|copy_file_with_dirs|safe_makedirs")
+set(_any "(filesystem|fs)::|ofstream|fstream|fopen|rename|unlink|rmdir|mkdir|open_c_file|copy_file_|CopyFile|MoveFile|ReplaceFile|DeleteFile|RemoveDirectory|CreateDirectory|SHFileOperation|SetFileAttributes|QFile::|mkpath|removeRecursively|QSaveFile|save_json_file|save_text_file|OutputFile|copy_file_with_dirs|safe_makedirs|remove_one_path|remove_file_or_dir|remove_tree_no_follow|ensure_clean_dir")
 
 file(GLOB_RECURSE _files RELATIVE ${ROOT} ${LANES}/*.h ${LANES}/*.cpp)
 list(SORT _files)

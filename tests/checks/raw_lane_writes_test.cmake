@@ -18,6 +18,7 @@ set(_places
   "lanes/ron/ron_install.cpp:13  platform file copy"
   "lanes/ron/ron_install.cpp:14  Win32 file call"
   "lanes/ron/ron_install.cpp:15  OutputFile"
+  "lanes/ron/ron_install.cpp:17  remove_file_or_dir"
   "lanes/ron/ron_listed.cpp:3,4  copy_file_with_dirs (2 places, 1 listed)"
   "lanes/ron/gone.cpp: fs::rename x1")
 foreach(place IN LISTS _places)

@@ -13,4 +13,6 @@ void install(const fs::path& game, const fs::path& package) {
     platform::copy_file_replacing(package.string(), game.string());
     CopyFileW(L"a", L"b", FALSE);
     OutputFile marker(game / "marker.txt");
+    std::vector<std::string> removed, failed;
+    remove_file_or_dir((game / "ReadyOrNot" / "Saved").string(), removed, failed);
 }
