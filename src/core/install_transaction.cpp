@@ -111,6 +111,30 @@ std::string InstallTransaction::stage_archive(const std::string& zip_path, const
     return dest;
 }
 
+std::string InstallTransaction::staged_path(const std::string& name) const {
+    const std::vector<std::string> parts = split_path_components(name);
+    if (parts.empty() || name.front() == '/' || name.front() == '\\')
+        throw HubError("The staging file name " + name + " is not a plain name.");
+    fs::path p = to_path(staging_);
+    for (const std::string& part : parts) {
+        if (!is_bare_name(part)) throw HubError("The staging file name " + name + " is not a plain name.");
+        p /= to_path(part);
+    }
+    return path_utf8(p);
+}
+
+std::string InstallTransaction::stage_text(const std::string& name, const std::string& text) {
+    const std::string path = staged_path(name);
+    save_text_file(path, text);
+    return path;
+}
+
+std::string InstallTransaction::stage_copy(const std::string& source_file, const std::string& name) {
+    const std::string path = staged_path(name);
+    copy_file_with_dirs(source_file, path);
+    return path;
+}
+
 void InstallTransaction::copy_file(const std::string& source_file, const std::string& target_rel) {
     if (should_ignore_mod_file(target_rel)) return;
     steps_.push_back({InstallStep::Kind::Copy, source_file, target_rel});

@@ -53,6 +53,14 @@ public:
     std::string stage_archive(const std::string& zip_path, const std::string& folder_name,
                               const ZipExtractOptions& options = {});
 
+    // A file the hub makes for this install (a marker, a list, a preference), written into the
+    // staging folder under `name` (plain names joined by "/") and answered, for copy_file: so
+    // it goes in, is recorded and is taken back like any package file.
+    std::string stage_text(const std::string& name, const std::string& text);
+    // A copy of a file in the staging folder, as stage_text: the game's own file to go back on
+    // top of a package, or a kept backup to go back in.
+    std::string stage_copy(const std::string& source_file, const std::string& name);
+
     // Planned steps, run by commit() in the order given. Ignored mod file names are left out.
     void copy_file(const std::string& source_file, const std::string& target_rel);
     // Every file list_all_files finds below source_root, at its relative path below target_prefix.
@@ -106,6 +114,7 @@ private:
         bool had_manifest = false, had_latest = false;
         std::size_t overwritten_before = 0, removed_before = 0;
     };
+    std::string staged_path(const std::string& name) const;
     void check_steps() const;
     void refuse_links_on_own_paths() const;
     [[noreturn]] void roll_back(RestorePoint* rp, const std::vector<Touched>& touched, const Snapshot& snap,

@@ -169,6 +169,11 @@ TEST_F(DedicatedWindowTest, AlienIsolationFromCardToVrReadyAndBack) {
 
 TEST_F(DedicatedMainWindowTest, ReadyOrNotInstallLaunchOptionsAndUninstall) {
     start();
+    // The user's own files in the game folder: the whole folder is compared after the removal.
+    test::write_file(ron_root / "ReadyOrNot" / "Content" / "Paks" / "pakchunk0-Windows.pak", "GAME PAK");
+    test::write_file(ron_root / "ReadyOrNot" / "Content" / "Paks" / "~mods" / "user_P.pak", "USER PAK");
+    test::write_file(ron_root / "ReadyOrNot" / "Saved" / "Config" / "Windows" / "Engine.ini", "[Core]\r\n");
+    const auto game_before = test::snapshot_tree(ron_root);
     ron().ron_setup_notes_acknowledged_this_session = true;
     select("RON");
     EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("ron_mod_open"));
@@ -228,6 +233,7 @@ TEST_F(DedicatedMainWindowTest, ReadyOrNotInstallLaunchOptionsAndUninstall) {
     ASSERT_TRUE(wait_until([&] { return !warning.empty() && !app->is_game_busy("RON"); }));
     EXPECT_EQ(warning, "Remove Ready or Not Launch Options");
     EXPECT_FALSE(fs::exists(pak));
+    EXPECT_EQ(test::snapshot_tree(ron_root), game_before);
     EXPECT_FALSE(ron().ron_setup_notes_acknowledged_this_session);
     EXPECT_TRUE(saved_state()["ron_launch_option_choice"].is_null());
     EXPECT_TRUE(app->should_show_in_game_settings_warning("RON"));

@@ -198,6 +198,10 @@ TEST_F(UnrealLaneWindowTest, ReturnalFromFirstStepToLaunchAndBack) {
                                     {"assets", Json::array({{{"name", "Returnal-Win64-Shipping.zip"}}})}}})
                           .dump());
     start();
+    // The user's own files in the game folder: the whole folder is compared after the removal.
+    test::write_file(roots["RETURNAL"] / "Returnal" / "Saved" / "SaveGames" / "slot1.sav", "SAVE");
+    test::write_file(roots["RETURNAL"] / "Returnal" / "Saved" / "Config" / "WindowsNoEditor" / "Engine.ini", "[Core]\r\n");
+    const auto game_before = test::snapshot_tree(roots["RETURNAL"]);
     put_downloads("RETURNAL", "Returnal-Win64-Shipping (1).zip");
     app->select_game("RETURNAL");
     test::wait_until_settled(*app);
@@ -269,6 +273,7 @@ TEST_F(UnrealLaneWindowTest, ReturnalFromFirstStepToLaunchAndBack) {
     EXPECT_FALSE(fs::exists(profile("RETURNAL")));
     EXPECT_FALSE(fs::exists(roots["RETURNAL"] / "chihuahua.exe"));
     EXPECT_TRUE(fs::exists(roots["RETURNAL"] / "Returnal.exe"));
+    EXPECT_EQ(test::snapshot_tree(roots["RETURNAL"]), game_before);
     EXPECT_EQ(step("RETURNAL"), STEP_DOWNLOAD_PROFILE);
     EXPECT_NE(events().find("| returnal_full_mod_uninstall | RETURNAL | failed=0 | removed=3"), std::string::npos)
         << app->output->toPlainText().toStdString()

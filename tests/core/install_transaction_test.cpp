@@ -98,6 +98,34 @@ TEST_F(InstallTransactionTest, ReinstallExtendsTheRestorePointSoRestoreBringsBac
     EXPECT_FALSE(fs::exists(game() / "reframework"));
 }
 
+// A file the hub makes for an install lives in the staging folder until copy_file puts it
+// in: recorded like a package file, taken back by the restore, and never written anywhere
+// a name could lead it.
+TEST_F(InstallTransactionTest, FilesTheHubMakesAreStagedAndGoInLikePackageFiles) {
+    const Tree before = tree(game());
+    {
+        hub::InstallTransaction tx(g(), KEY, INFO);
+        for (const char* name : {"", "..", "../re2.exe", "a/../../re2.exe", "C:/re2.exe", "/re2.exe"}) {
+            SCOPED_TRACE(name);
+            EXPECT_THROW(tx.stage_text(name, "bad"), hub::HubError);
+            EXPECT_THROW(tx.stage_copy(g() + "/dinput8.dll", name), hub::HubError);
+        }
+        EXPECT_EQ(tree(game() / "Backup" / "Dunmere-Hub" / KEY / hub::INSTALL_STAGING_DIR_NAME), Tree{});
+        const std::string marker = tx.stage_text("made/marker.txt", "by the hub\n");
+        const std::string kept = tx.stage_copy((game() / "dinput8.dll").string(), "kept.dll");
+        tx.copy_file(marker, "marker.txt");
+        tx.copy_file(kept, "reframework/dinput8.dll");
+        const Json m = tx.commit();
+        EXPECT_EQ(m["new_files"].size(), 2u);
+    }
+    EXPECT_EQ(read_file(game() / "marker.txt"), "by the hub\n");
+    EXPECT_EQ(read_file(game() / "reframework" / "dinput8.dll"), "original dinput8");
+    EXPECT_FALSE(fs::exists(base() / hub::INSTALL_STAGING_DIR_NAME));
+
+    hub::restore_component(g(), KEY);
+    EXPECT_EQ(tree(game()), before);
+}
+
 TEST_F(InstallTransactionTest, AFailedCopyPutsTheGameAndTheEarlierRestorePointBackByteForByte) {
     write_file(root() / "pkg" / "c.dll", "c");
     write_file(root() / "pkg" / "dinput8.dll", "v2 dinput8");

@@ -92,21 +92,21 @@ TEST_F(DownloadSearchTest, TheAssetDownloadChecksTheDigestTheRecordCarries) {
     test::LoopbackServer server;
     server.serve("/profile.zip", 200, "profile bytes");
     const std::string sha = sha256_hex("profile bytes", 13);
-    const std::string dest = (root() / "SH2 downloads").string();
+    const std::string dest = (hub_data_dir() / "Downloads" / "SH2").string();
     const Json good = {{"name", "profile.zip"}, {"browser_download_url", server.url("/profile.zip")},
                        {"digest", "sha256:" + sha}};
-    EXPECT_EQ(download_release_asset(good, dest), (root() / "SH2 downloads" / "profile.zip").string());
+    EXPECT_EQ(download_release_asset(good, dest), (hub_data_dir() / "Downloads" / "SH2" / "profile.zip").string());
 
     const Json bad = {{"name", "other.zip"}, {"browser_download_url", server.url("/profile.zip")},
                       {"digest", "sha256:" + std::string(64, '0')}};
     EXPECT_THROW(download_release_asset(bad, dest), HubError);
-    EXPECT_FALSE(fs::exists(root() / "SH2 downloads" / "other.zip"));
+    EXPECT_FALSE(fs::exists(hub_data_dir() / "Downloads" / "SH2" / "other.zip"));
     // Without a digest the file is kept only when the user agrees; a name with a folder part is no plain name.
     const Json no_digest = {{"name", "plain.zip"}, {"browser_download_url", server.url("/profile.zip")}};
     EXPECT_THROW(download_release_asset(no_digest, dest), DownloadDeclined);
-    EXPECT_FALSE(fs::exists(root() / "SH2 downloads" / "plain.zip"));
+    EXPECT_FALSE(fs::exists(hub_data_dir() / "Downloads" / "SH2" / "plain.zip"));
     EXPECT_EQ(download_release_asset(no_digest, dest, nullptr, [](const FileFacts&) { return true; }),
-              (root() / "SH2 downloads" / "plain.zip").string());
+              (hub_data_dir() / "Downloads" / "SH2" / "plain.zip").string());
     for (const char* name : {"sub\\plain.zip", "C:evil.zip", "a.zip:stream", "CON.zip", "a.zip."}) {
         const Json hostile = {{"name", name}, {"browser_download_url", server.url("/profile.zip")},
                               {"digest", "sha256:" + sha}};
@@ -117,7 +117,7 @@ TEST_F(DownloadSearchTest, TheAssetDownloadChecksTheDigestTheRecordCarries) {
             EXPECT_NE(std::string(e.what()).find("was refused"), std::string::npos) << e.what();
         }
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(root() / "SH2 downloads"), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(hub_data_dir() / "Downloads" / "SH2"), fs::directory_iterator()), 2);
 
     try {
         download_release_asset(Json("not a record"), dest);

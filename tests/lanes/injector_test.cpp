@@ -9,6 +9,7 @@
 #include "core/addresses.h"
 #include "core/digest.h"
 #include "core/errors.h"
+#include "core/kit_step.h"
 #include "core/restore_point.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "support/test_addresses.h"
@@ -284,6 +285,68 @@ TEST_F(InjectorTest, TheLicenceCopyOverwrites) {
     write_file(game / "Chihuahua-License.txt", "old");
     EXPECT_EQ(copy_chihuahua_license_to_game_root(game.string()), (game / "Chihuahua-License.txt").string());
     EXPECT_EQ(read_file(game / "Chihuahua-License.txt"), "licence text\n");
+}
+
+std::vector<std::string>* licence_steps = nullptr;
+void note_licence_step(const char* step, const std::string& path) {
+    if (licence_steps) licence_steps->push_back(std::string(step) + " " + path);
+}
+
+// The licence a launch needs goes in through the kit: nothing is written when it is in place,
+// a missing or different one is backed up and recorded, and the removal gives the game folder
+// back as it was, a licence of the user's own and an injector the hub has no record of included.
+TEST_F(InjectorTest, TheLaunchLicenceGoesInThroughTheKitAndComesOffWithTheRemoval) {
+    struct Case {
+        const char* label;
+        bool hub_installed;                  // the injector through the hub's install (its restore point)
+        std::optional<std::string> licence;  // the game's licence file before the launch
+        bool writes;
+    };
+    const Case cases[] = {
+        {"installed, licence in place", true, std::nullopt, false},
+        {"installed, licence deleted since", true, std::string(), true},
+        {"installed, an older licence text", true, std::string("older licence\n"), true},
+        {"earlier injector, no licence", false, std::string(), true},
+        {"earlier injector, the user's own licence", false, std::string("user's licence\n"), true},
+    };
+    write_file(downloads() / "chihuahua.exe", "MZ bare");
+    std::vector<std::string> steps;
+    licence_steps = &steps;
+    set_kit_step_hook_for_testing(note_licence_step);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path game = make_game("SH2", c.label);
+        write_file(game / "SHProto" / "Saved" / "user.sav", "save");
+        const auto before = test::snapshot_tree(game);
+        if (c.hub_installed) {
+            install_chihuahua_from_file(game.string(), (downloads() / "chihuahua.exe").string());
+        } else {
+            write_file(game / "chihuahua.exe", "MZ earlier");
+        }
+        if (c.licence && c.licence->empty()) fs::remove(game / "Chihuahua-License.txt");
+        if (c.licence && !c.licence->empty()) write_file(game / "Chihuahua-License.txt", *c.licence);
+        const auto launched_from = test::snapshot_tree(game);
+
+        steps.clear();
+        EXPECT_EQ(copy_chihuahua_license_to_game_root(game.string()), (game / "Chihuahua-License.txt").string());
+        EXPECT_EQ(read_file(game / "Chihuahua-License.txt"), "licence text\n");
+        EXPECT_EQ(!steps.empty(), c.writes) << testing::PrintToString(steps);
+        steps.clear();
+        copy_chihuahua_license_to_game_root(game.string());
+        EXPECT_EQ(steps, std::vector<std::string>()) << "the second launch wrote";
+
+        std::vector<std::string> removed, failed;
+        remove_chihuahua_files(game.string(), removed, failed);
+        EXPECT_EQ(failed, std::vector<std::string>());
+        if (c.hub_installed) {
+            EXPECT_EQ(test::snapshot_tree(game), before);
+        } else {
+            // The injector the hub has no record of stays for the lane's own question.
+            EXPECT_EQ(test::snapshot_tree(game), launched_from);
+        }
+    }
+    set_kit_step_hook_for_testing(nullptr);
+    licence_steps = nullptr;
 }
 
 }  // namespace

@@ -156,6 +156,10 @@ TEST_F(ReModLaneWindowTest, Re4FromTheFrameworkToVrReady) {
     test::ZipBuilder().file("Fluffy Mod Manager/ModManager.exe", "EXE").write(
         home() / "Downloads" / "Fluffy Mod Manager 3.zip");
     start("RE4", "2050650", "re4.exe");
+    // The user's own files in the game folder: the whole folder is compared after the removal.
+    test::write_file(game / "natives" / "STM" / "re_chunk_000.pak.patch_001.pak", "GAME PATCH");
+    test::write_file(game / "reframework" / "autorun" / "user_script.lua", "USER LUA");
+    const auto game_before = test::snapshot_tree(game);
     EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("brannic_open"));
     EXPECT_EQ(app->guide_step_var.str(), "STEP 4");
 
@@ -237,6 +241,22 @@ TEST_F(ReModLaneWindowTest, Re4FromTheFrameworkToVrReady) {
     EXPECT_NE(events().find("| stage_brannic_re4 | RE4 | zip=RE4VR_1.0.zip"), std::string::npos);
     EXPECT_TRUE(re().vigembus_focus_check.pending());
     EXPECT_NE(test::read_file(root() / "launch.log").find("ModManager.exe"), std::string::npos);
+
+    // The full uninstall, keeping what the hub has no record of (the user's framework and
+    // files, what the manager wrote), gives the game folder back as it was.
+    std::string listed, done;
+    press_next_slow("keep", [&](QDialog* d) { listed = test::popup_message(d); });
+    press_next_slow(true);  // "Are you sure?"
+    press_next_slow(true, [&](QDialog* d) { done = test::popup_message(d); });
+    press_next_slow(true);  // "Verify RE4 Game Files"
+    press_button("full_uninstall");
+    ASSERT_TRUE(wait_long([&] { return !done.empty(); })) << app->status_var.str();
+    EXPECT_NE(listed.find(path_utf8(game / "reframework" / "autorun" / "user_script.lua")), std::string::npos)
+        << listed;
+    EXPECT_EQ(done.rfind("RE4 full mod uninstall complete.\n\nAs you chose, 6 item(s)", 0), 0u) << done;
+    auto after = test::snapshot_tree(game);
+    EXPECT_EQ(after.erase("ModdedByFluffyModManager.txt"), 1u);  // the manager's own file, kept as chosen
+    EXPECT_EQ(after, game_before);
 }
 
 // The mod was enabled in the manager, but the hub never saw the manager close (it was

@@ -137,6 +137,33 @@ TEST_F(ReRemovalTest, AFailedRestoreKeepsEveryBackup) {
               "GAME-LOADER");
 }
 
+// A mod the hub put into the user's own framework folder: the folder's other files are the
+// user's, listed one by one, and they stay unless the user agrees to their removal.
+TEST_F(ReRemovalTest, TheUsersOwnFilesInAFolderTheHubWroteIntoAreListedAndKept) {
+    struct Case {
+        const char* label;
+        bool agree;
+    };
+    for (const Case& c : {Case{"kept", false}, Case{"agreed", true}}) {
+        SCOPED_TRACE(c.label);
+        test::write_file(game / "reframework" / "autorun" / "mine.lua", "MINE");
+        test::write_file(game / "reframework" / "plugins" / "theirs.dll", "THEIRS");
+        const auto before = test::snapshot_tree(game);
+        install("RE2-Brannic", {{"reframework/data/vr/pref.json", "PREF"}, {"reframework/plugins/vr.dll", "VR"}});
+        const std::vector<std::string> listed = re_unrecorded_files(path_utf8(game));
+        EXPECT_EQ(listed, (std::vector<std::string>{path_utf8(game / "reframework" / "autorun" / "mine.lua"),
+                                                    path_utf8(game / "reframework" / "plugins" / "theirs.dll")}));
+        const FullUninstallResult r = full_uninstall_game_mods(
+            "RE2", path_utf8(game), c.agree ? UnrecordedConsent(listed) : UnrecordedConsent());
+        EXPECT_TRUE(r.failed_items.empty());
+        if (c.agree) {
+            EXPECT_FALSE(fs::exists(game / "reframework"));
+        } else {
+            EXPECT_EQ(test::snapshot_tree(game), before);
+        }
+    }
+}
+
 TEST_F(ReRemovalTest, BackupsWithoutTheirRecordAreKept) {
     test::write_file(game / "Backup" / "Dunmere-Hub" / "RE2-Tarnvik" / "latest" / "dinput8.dll", "GAME-LOADER");
     const FullUninstallResult r = full_uninstall_game_mods("RE2", path_utf8(game));

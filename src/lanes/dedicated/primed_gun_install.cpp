@@ -157,8 +157,7 @@ Json install_primed_gun_from_zip(const std::string& zip_path, const std::string&
         marker["version"] = PRIMED_GUN_VERSION;
         marker["install_root"] = root;
         marker["files"] = files;
-        const std::string marker_copy = path_utf8(to_path(tx.staging_dir()) / PRIMED_GUN_MARKER_FILE);
-        save_json_file(marker_copy, marker);
+        const std::string marker_copy = tx.stage_text(PRIMED_GUN_MARKER_FILE, dump_hub_json(marker));
         tx.copy_file(marker_copy, PRIMED_GUN_MARKER_FILE);
         InstallTransaction::CommitOptions options;
         options.on_copy = [&progress](std::size_t i, std::size_t n) {

@@ -11,8 +11,10 @@
 #include "core/fs_util.h"
 #include "core/hub_owned_folder.h"
 #include "core/ignored_failure.h"
+#include "core/install_transaction.h"
 #include "core/mod_files.h"
 #include "core/private_temp_dir.h"
+#include "core/restore_point.h"
 #include "core/shell_integration.h"
 #include "core/text_file.h"
 #include "core/write_guard.h"
@@ -43,12 +45,6 @@ std::string join(const std::string& root, std::initializer_list<const char*> par
     fs::path p = to_path(root);
     for (const char* part : parts) p /= part;
     return path_utf8(p);
-}
-
-void write_text(const fs::path& path, const std::string& text) {
-    OutputFile out(path);
-    out.write(text.data(), text.size());
-    out.close();
 }
 
 std::string tasklist_program() {
@@ -104,10 +100,24 @@ std::string get_re4_ready_marker(const std::string& game_root) { return join(gam
 void mark_re4_vr_ready(const std::string& game_root) {
     if (game_root.empty()) return;
     try {
-        write_text(to_path(get_re4_ready_marker(game_root)), RE4_READY_MARKER_TEXT);
+        InstallTransaction tx(normalize_path(game_root), RE4_READY_COMPONENT_KEY, {"RE4 VR Ready marker", "RE4"});
+        tx.copy_file(tx.stage_text(RE4_READY_MARKER_NAME, RE4_READY_MARKER_TEXT), RE4_READY_MARKER_NAME);
+        tx.commit();
     } catch (...) {
         note_ignored_failure();
     }
+}
+
+void clear_re4_vr_ready(const std::string& game_root) {
+    if (game_root.empty()) return;
+    const std::string root = normalize_path(game_root);
+    if (manifest_exists(root, RE4_READY_COMPONENT_KEY)) {
+        restore_component(root, RE4_READY_COMPONENT_KEY);
+        return;
+    }
+    // An earlier version's marker, written without a restore point: the hub's own name.
+    std::error_code ec;
+    fs::remove(to_path(get_re4_ready_marker(root)), ec);
 }
 
 std::string write_re4_controller_pref_json(const std::string& game_root, const std::string& controller_choice) {
@@ -121,11 +131,13 @@ std::string write_re4_controller_pref_json(const std::string& game_root, const s
         value = "index";
     else
         throw HubError("Please choose a headset type to continue.");
-    const fs::path dir = to_path(game_root) / "reframework" / "data" / "re4_vr";
-    safe_makedirs(path_utf8(dir));
-    const fs::path file = dir / "re4_vr_controller_pref.json";
-    write_text(file, "{\"controller\": \"" + value + "\"}\n");
-    return path_utf8(file);
+    // Through the kit: a preference of the user's is backed up, and the removal takes it back.
+    const std::string root = normalize_path(game_root);
+    const std::string rel = "reframework/data/re4_vr/re4_vr_controller_pref.json";
+    InstallTransaction tx(root, RE4_CONTROLLER_COMPONENT_KEY, {"RE4 VR controller profile", "RE4"});
+    tx.copy_file(tx.stage_text("re4_vr_controller_pref.json", "{\"controller\": \"" + value + "\"}\n"), rel);
+    tx.commit();
+    return path_utf8(to_path(root) / "reframework" / "data" / "re4_vr" / "re4_vr_controller_pref.json");
 }
 
 // ---------------------------------------------------------------- downloads

@@ -26,8 +26,13 @@ std::string get_re4_fluffy_exe(const std::string& game_root);
 std::string get_re4_fluffy_games_dir(const std::string& game_root);
 std::string get_re4_fluffy_mods_dir(const std::string& game_root);
 std::string get_re4_ready_marker(const std::string& game_root);  // "" without a root
-// Writes the ready marker; failures are ignored.
+// The restore points of the ready marker and of the controller preference.
+inline constexpr const char* RE4_READY_COMPONENT_KEY = "RE4-Ready";
+inline constexpr const char* RE4_CONTROLLER_COMPONENT_KEY = "RE4-Controller";
+// Writes the ready marker through the install kit; failures are ignored.
 void mark_re4_vr_ready(const std::string& game_root);
+// Takes the marker away again (its restore point, or an earlier version's marker).
+void clear_re4_vr_ready(const std::string& game_root);
 
 // Writes reframework\data\re4_vr\re4_vr_controller_pref.json for "Quest / PSVR2" or
 // "Valve Index"; answers its path. Raises HubError with a user message.

@@ -240,7 +240,7 @@ Json install_tarnvik(const std::string& game_key, const Json& release_data, cons
         for (const char* name : MORLITH_REQUIRED_FILES) {
             const fs::path src = to_path(game_root) / name;
             if (!path_is_file(src)) continue;
-            copy_file_with_dirs(path_utf8(src), path_utf8(staging / "preserved_morlith" / name));
+            tx.stage_copy(path_utf8(src), std::string("preserved_morlith/") + name);
             preserved.push_back(name);
         }
     }

@@ -7,6 +7,7 @@
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
+#include "core/hub_owned_folder.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
 #include "core/json_file.h"
@@ -14,6 +15,7 @@
 #include "core/restore_point.h"
 #include "core/unrecorded_removal.h"
 #include "core/write_guard.h"
+#include "lanes/re/fluffy.h"
 #include "lanes/re/re_framework.h"
 
 namespace hub {
@@ -173,8 +175,32 @@ std::vector<std::string> re_unrecorded_files(const std::string& game_root_in) {
         for (const char* name : RE_HUB_ROOT_FOLDERS) candidates.emplace_back(name, true);
         for (const char* name : RUNTIME_DLLS) candidates.emplace_back(path_utf8(to_path(GAME_BACKUP_DIR_NAME) / name), false);
         std::vector<std::string> present;
-        for (const auto& [rel, folder] : candidates)
-            if (!named(rel, folder)) present.push_back(path_utf8(to_path(game_root) / to_path(rel)));
+        // The Fluffy folder the hub installed is the hub's while its marker is inside.
+        HubOwnedFolder fluffy;
+        fluffy.path = get_re4_fluffy_dir(game_root);
+        fluffy.marker_name = FLUFFY_HUB_MARKER;
+        const bool own_fluffy = is_hub_owned_folder(fluffy);
+        for (const auto& [rel, folder] : candidates) {
+            if (own_fluffy && rel == "Fluffy") continue;
+            if (!named(rel, folder)) {
+                present.push_back(path_utf8(to_path(game_root) / to_path(rel)));
+                continue;
+            }
+            // A folder the hub wrote into may hold the user's own files too (their framework,
+            // their scripts): each file no restore point names is listed, so it is kept unless
+            // the user agrees.
+            const fs::path dir = to_path(game_root) / to_path(rel);
+            if (!folder || !is_real_folder(dir)) continue;
+            std::error_code ec;
+            for (fs::recursive_directory_iterator it(dir, fs::directory_options::none, ec), end; !ec && it != end;
+                 it.increment(ec)) {
+                const bool link = is_link_or_junction(it->path());
+                if (link) it.disable_recursion_pending();
+                if (!link && is_real_folder(it->path())) continue;
+                if (!recorded.count(removal_key(path_utf8(relative_to(it->path(), to_path(game_root))))))
+                    present.push_back(path_utf8(it->path()));
+            }
+        }
         out = present_paths(present);
     } catch (...) {
         note_ignored_failure();

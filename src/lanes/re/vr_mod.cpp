@@ -181,15 +181,9 @@ Json install_brannic_re9(const std::string& game_root_in, const std::string& zip
     const std::optional<std::string> source = resolve_brannic_source_root(extracted);
     if (!source) throw HubError("The downloaded zip does not look like Brannic's RE9 VR mod.");
     tx.copy_tree(*source);
-    const fs::path pref = to_path(tx.staging_dir()) / RE9_CONTROLLER_PREF_FILE;
-    {
-        OutputFile out(pref);
-        const std::string text = re9_controller_pref_text(controller_choice);
-        out.write(text.data(), text.size());
-        out.close();
-    }
+    const std::string pref = tx.stage_text(RE9_CONTROLLER_PREF_FILE, re9_controller_pref_text(controller_choice));
     // Last, so it replaces a preference file the archive carries.
-    tx.copy_file(path_utf8(pref), std::string("reframework/data/re9_vr/") + RE9_CONTROLLER_PREF_FILE);
+    tx.copy_file(pref, std::string("reframework/data/re9_vr/") + RE9_CONTROLLER_PREF_FILE);
     InstallTransaction::CommitOptions options;
     options.fill_manifest = [&](Json& m) {
         m["source_zip"] = zip_path;

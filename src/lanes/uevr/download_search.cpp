@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/hub_data_file.h"
 #include "core/hub_update.h"
 #include "core/ignored_failure.h"
 #include "core/verified_download.h"
@@ -76,8 +77,9 @@ std::string download_release_asset(const Json& asset, const std::string& dest_di
     if (url.empty() || name.empty()) throw HubError("Release asset is missing a download URL or filename.");
     require_plain_file_name(name);
     DownloadCheck check = release_asset_check(asset, confirm_unchecked);
-    safe_makedirs(dest_dir);
-    const std::string dest = normalize_path(path_utf8(to_path(dest_dir) / to_path(name)));
+    // Into the hub's own download folder only.
+    make_hub_data_dirs(dest_dir);
+    const std::string dest = hub_data_path(path_utf8(to_path(dest_dir) / to_path(name)));
     download_verified(url, dest, check, progress);
     return dest;
 }

@@ -40,11 +40,12 @@ std::optional<Json> find_release_asset(const Json& release_data, const std::opti
                                        const std::optional<std::string>& contains,
                                        const std::vector<std::string>& extensions = DEFAULT_RELEASE_ASSET_EXTENSIONS);
 
-// Downloads the asset into dest_dir (created) under its name's final component and
-// answers the normalised path. The asset's "digest" is checked when the record carries
-// one; a mismatch deletes the download and raises. Blocking; raises HubError.
-// Its size is compared with the record's; without a usable digest the file is kept only
-// when `confirm_unchecked` agrees. A name that is not a plain Windows file name is refused.
+// Downloads the asset into dest_dir (created; a folder in the hub's data folder, any other
+// is refused) under its name's final component and answers the normalised path. The asset's
+// "digest" is checked when the record carries one; a mismatch deletes the download and
+// raises. Blocking; raises HubError. Its size is compared with the record's; without a
+// usable digest the file is kept only when `confirm_unchecked` agrees. A name that is not a
+// plain Windows file name is refused.
 std::string download_release_asset(const Json& asset, const std::string& dest_dir,
                                    const ProgressCallback& progress = nullptr,
                                    const UncheckedFileConsent& confirm_unchecked = nullptr);

@@ -14,10 +14,12 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/hosts.h"
+#include "core/hub_data_file.h"
 #include "core/install_transaction.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
+#include "core/write_guard.h"
 #include "core/zip_archive.h"
 #include "lanes/uevr/download_search.h"
 #include "lanes/uevr/uevr_components.h"
@@ -58,7 +60,7 @@ void write_cache_record(const std::string& source, const std::string& target, co
     record["size"] = size_of(to_path(target));
     record["mtime"] = mtime_ticks(to_path(target));
     record["sha256"] = sha256;
-    save_json_file(record_path(), record);
+    save_hub_data_json(record_path(), record);
 }
 
 std::string text_field(const Json& record, const char* key) {
@@ -110,6 +112,13 @@ std::string licence_payload() {
     return payload;
 }
 
+// The game's licence file holds the carried text. A small file: read whole.
+bool licence_in_place(const std::string& payload, const std::string& target) {
+    const fs::path t = to_path(target);
+    if (!is_real_file(t) || size_of(t) != size_of(to_path(payload))) return false;
+    return sha256_file(target) == sha256_file(payload);
+}
+
 std::optional<std::string> optional_text(const std::optional<Json>& record, const char* key) {
     if (!record || !record->is_object()) return std::nullopt;
     const auto it = record->find(key);
@@ -137,7 +146,7 @@ std::string chihuahua_page_unset_log(std::string_view who) {
 
 std::string get_chihuahua_cache_dir() {
     const std::string dir = normalize_path(path_utf8(join_relative(to_path(app_data_dir()), CHIHUAHUA_CACHE_FOLDER_NAME)));
-    safe_makedirs(dir);
+    make_hub_data_dirs(dir);
     return dir;
 }
 
@@ -193,21 +202,23 @@ std::string cache_chihuahua_source(const std::string& source_path) {
 
     std::random_device rd;
     fs::path staging;
-    std::error_code ec;
     for (int i = 0; i < 50 && staging.empty(); ++i) {
         const fs::path p = cache / (std::string(CHIHUAHUA_CACHE_STAGING_PREFIX) + std::to_string(rd()));
-        if (fs::create_directory(p, ec)) staging = p;
+        if (make_new_hub_data_dir(path_utf8(p))) staging = p;
     }
     if (staging.empty()) throw HubError("The Chihuahua cache folder could not be prepared.");
     std::string sha;
     try {
         const fs::path copy = staging / to_path(file_name_of(target));
-        copy_file_with_dirs(source, path_utf8(copy));
+        copy_into_hub_data(source, path_utf8(copy));
         const ValidationResult cached = looks_like_chihuahua_download(path_utf8(copy));
         if (!cached.ok) throw HubError("The Chihuahua cache copy failed validation: " + cached.reason);
         sha = sha256_file(path_utf8(copy));
-        fs::rename(copy, to_path(target), ec);
-        if (ec) throw HubError("The Chihuahua cache copy could not be stored (" + ec.message() + ").");
+        try {
+            rename_in_hub_data(path_utf8(copy), target);
+        } catch (const HubError& e) {
+            throw HubError(std::string("The Chihuahua cache copy could not be stored: ") + e.what());
+        }
     } catch (...) {
         remove_quietly(staging);
         throw;
@@ -354,8 +365,20 @@ std::string chihuahua_install_confirmation_text(const std::string& path) {
 std::string copy_chihuahua_license_to_game_root(const std::string& game_root) {
     if (!validate_chihuahua_game_root(game_root)) throw HubError(CHIHUAHUA_INVALID_ROOT_MESSAGE);
     const std::string payload = licence_payload();
-    const std::string target = path_utf8(to_path(normalize_path(game_root)) / CHIHUAHUA_LICENSE_FILE);
-    copy_file_with_dirs(payload, target);
+    const std::string root = normalize_path(game_root);
+    const std::string target = path_utf8(to_path(root) / CHIHUAHUA_LICENSE_FILE);
+    // The install put it there: a launch of a set-up game writes nothing.
+    if (licence_in_place(payload, target)) return target;
+    finish_interrupted_restore_work(root);
+    // With the injector's restore point the licence joins it. Without one (an injector an
+    // earlier version put in) it gets its own, so the injector stays unrecorded and is still
+    // listed before its removal.
+    const bool joined = manifest_exists(root, CHIHUAHUA_COMPONENT_KEY);
+    InstallTransaction tx(root, joined ? CHIHUAHUA_COMPONENT_KEY : CHIHUAHUA_LICENSE_COMPONENT_KEY,
+                          {joined ? CHIHUAHUA_COMPONENT_LABEL : CHIHUAHUA_LICENSE_COMPONENT_LABEL,
+                           chihuahua_game_key_of_root(root)});
+    tx.copy_file(payload, CHIHUAHUA_LICENSE_FILE);
+    tx.commit();
     return target;
 }
 
@@ -426,18 +449,21 @@ ChihuahuaInstallResult install_chihuahua_from_file(const std::string& game_root,
     return result;
 }
 
-void remove_chihuahua_files(const std::string& game_root, std::vector<std::string>& removed_items,
-                            std::vector<std::string>& failed_items) {
+namespace {
+
+// Puts back what one restore point of the injector's holds; lists the files it had added.
+void restore_chihuahua_component(const std::string& game_root, const char* key, std::vector<std::string>& removed_items,
+                                 std::vector<std::string>& failed_items) {
     try {
-        if (game_root.empty() || !manifest_exists(game_root, CHIHUAHUA_COMPONENT_KEY)) return;
+        if (game_root.empty() || !manifest_exists(game_root, key)) return;
         const std::string root = normalize_path(game_root);
-        const Json manifest = load_json_file(get_restore_manifest_path(root, CHIHUAHUA_COMPONENT_KEY), Json::object());
+        const Json manifest = load_json_file(get_restore_manifest_path(root, key), Json::object());
         std::vector<std::string> created;
         if (manifest.is_object() && manifest.contains("new_files") && manifest["new_files"].is_array())
             for (const Json& rel : manifest["new_files"])
                 if (rel.is_string()) created.push_back(safe_join_relative(root, rel.get<std::string>()));
         try {
-            restore_component(root, CHIHUAHUA_COMPONENT_KEY);
+            restore_component(root, key);
         } catch (const RestoreIncompleteError& e) {
             for (const std::string& f : e.failures()) failed_items.push_back(path_utf8(to_path(root) / to_path(f)));
         }
@@ -446,6 +472,15 @@ void remove_chihuahua_files(const std::string& game_root, std::vector<std::strin
     } catch (const std::exception& e) {
         failed_items.push_back(game_root + " (" + e.what() + ")");
     }
+}
+
+}  // namespace
+
+void remove_chihuahua_files(const std::string& game_root, std::vector<std::string>& removed_items,
+                            std::vector<std::string>& failed_items) {
+    // The licence a launch put back on its own first: newest first, as every restore.
+    restore_chihuahua_component(game_root, CHIHUAHUA_LICENSE_COMPONENT_KEY, removed_items, failed_items);
+    restore_chihuahua_component(game_root, CHIHUAHUA_COMPONENT_KEY, removed_items, failed_items);
 }
 
 }  // namespace hub

@@ -35,6 +35,9 @@ inline constexpr const char* CHIHUAHUA_CACHE_STAGING_PREFIX = "chihuahua_cache_"
 // The restore point of the injector's files in a game root.
 inline constexpr const char* CHIHUAHUA_COMPONENT_KEY = "Chihuahua";
 inline constexpr const char* CHIHUAHUA_COMPONENT_LABEL = "Chihuahua injector";
+// The licence a launch puts back beside an injector the hub has no restore point of.
+inline constexpr const char* CHIHUAHUA_LICENSE_COMPONENT_KEY = "Chihuahua-License";
+inline constexpr const char* CHIHUAHUA_LICENSE_COMPONENT_LABEL = "Chihuahua license";
 // The release page's entry in the address file.
 inline constexpr const char* CHIHUAHUA_RELEASE_ADDRESS = "chihuahua_release_page";
 
@@ -113,7 +116,10 @@ std::string chihuahua_install_confirmation_text(const ChihuahuaFileFacts& facts)
 std::string chihuahua_install_confirmation_text(const std::string& path);
 
 // ---------------------------------------------------------------- game root
-// Copies the carried licence to "<root>\Chihuahua-License.txt", overwriting. Raises HubError.
+// The carried licence at "<root>\Chihuahua-License.txt", which the injector needs to start:
+// when it is missing or differs it goes in through the install kit (a file there backed up,
+// the licence recorded, both taken back by the removal); when it is there nothing is written.
+// Raises HubError.
 std::string copy_chihuahua_license_to_game_root(const std::string& game_root);
 
 struct ChihuahuaInstallResult {

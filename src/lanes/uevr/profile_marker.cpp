@@ -34,13 +34,6 @@ namespace {
 std::string marker_text() { return std::string("UEVR profile installed by ") + APP_TITLE + "\n"; }
 }  // namespace
 
-void write_profile_hub_marker(const std::string& profile_root) {
-    const std::string text = marker_text();
-    OutputFile out(to_path(profile_root) / PROFILE_HUB_MARKER);
-    out.write(text.data(), text.size());
-    out.close();
-}
-
 HubOwnedFolder profile_hub_folder(const std::string& profile_root, bool replace_unmarked) {
     return HubOwnedFolder{profile_root, PROFILE_HUB_MARKER, marker_text(), replace_unmarked};
 }

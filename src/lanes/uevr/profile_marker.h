@@ -15,8 +15,6 @@ inline constexpr const char* PROFILE_HUB_MARKER = ".orvandel_uevr_profile";
 bool is_profile_folder_hub_owned(const std::string& profile_root);
 // A real folder (not a link) without the marker. Never raises.
 bool is_unmarked_profile_folder(const std::string& profile_root);
-// Writes the marker into a profile folder the hub just built. Raises HubError.
-void write_profile_hub_marker(const std::string& profile_root);
 
 // The profile folder as a folder the hub swaps in whole with its marker; `replace_unmarked`:
 // the user agreed to replace the folder there although it has no marker.

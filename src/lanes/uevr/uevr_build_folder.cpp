@@ -13,6 +13,7 @@
 #include "core/fs_util.h"
 #include "core/hub_owned_folder.h"
 #include "core/ignored_failure.h"
+#include "core/hub_data_file.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/shell_integration.h"
@@ -61,7 +62,7 @@ void write_build_record(const UevrBuildFolder& folder, const Json& files) {
     Json record = Json::object();
     record["folder"] = folder.path;
     record["files"] = files;
-    save_json_file(uevr_build_record_path(folder), record);
+    save_hub_data_json(uevr_build_record_path(folder), record);
 }
 
 // The recorded digests, or nothing when there is no readable record of this folder.

@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/hub_data_file.h"
 #include "core/install_transaction.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
@@ -219,7 +220,7 @@ std::vector<fs::path> keep_restore_point_copies(const std::string& root, const s
             const fs::path copy = to_path(safe_join_relative(latest, rel));
             if (copy.empty() || !path_is_file(copy)) continue;
             const fs::path target = free_kept_name(dir, copy.filename());
-            copy_file_with_dirs(path_utf8(copy), path_utf8(target));
+            copy_into_hub_data(path_utf8(copy), path_utf8(target));
             made.push_back(target);
             std::error_code a, b;
             if (fs::file_size(target, a) != fs::file_size(copy, b) || a || b)

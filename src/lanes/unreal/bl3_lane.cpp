@@ -143,14 +143,9 @@ Bl3AddonInstallResult install_bl3_addon_from_file(const std::string& source_path
     if (!found) throw HubError("ADDON.zip extracted, but the scripts folder was not found.");
     // Merged: the profile's other scripts stay, same names are replaced.
     tx.copy_tree(path_utf8(*found), "scripts");
-    const fs::path marker = to_path(tx.staging_dir()) / BL3_ADDON_MARKER_FILE;
-    {
-        OutputFile out(marker);
-        const std::string text = "Installed from " + base_name(source) + " by " + APP_TITLE + ".\n";
-        out.write(text.data(), text.size());
-        out.close();
-    }
-    tx.copy_file(path_utf8(marker), BL3_ADDON_MARKER_FILE);
+    const std::string marker =
+        tx.stage_text(BL3_ADDON_MARKER_FILE, "Installed from " + base_name(source) + " by " + APP_TITLE + ".\n");
+    tx.copy_file(marker, BL3_ADDON_MARKER_FILE);
     InstallTransaction::CommitOptions commit;
     commit.then = [] {
         if (!is_bl3_addon_installed())

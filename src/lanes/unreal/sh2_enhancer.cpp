@@ -117,10 +117,6 @@ std::string get_sh2_enhanced_profile_manifest_path() {
 
 std::string get_sh2_enhanced_profile_backup_root() { return path_utf8(profile_dir() / SH2_ENHANCED_PROFILE_BACKUP_DIR); }
 
-void write_sh2_enhanced_profile_manifest(const Json& manifest) {
-    save_json_file(get_sh2_enhanced_profile_manifest_path(), manifest);
-}
-
 std::optional<Json> read_sh2_enhanced_profile_manifest() {
     try {
         const std::optional<Json> m = read_json_file(get_sh2_enhanced_profile_manifest_path());

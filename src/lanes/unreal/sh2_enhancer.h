@@ -32,7 +32,6 @@ std::optional<std::string> find_downloaded_sh2_enhanced_profile_rar();
 bool is_sh2_enhanced_profile_installed();
 std::string get_sh2_enhanced_profile_manifest_path();
 std::string get_sh2_enhanced_profile_backup_root();
-void write_sh2_enhanced_profile_manifest(const Json& manifest);
 std::optional<Json> read_sh2_enhanced_profile_manifest();
 
 struct Sh2EnhancerInstallResult {

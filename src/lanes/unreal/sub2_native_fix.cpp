@@ -156,9 +156,9 @@ Sub2NativeFixResult install_sub2_native_fix_from_file(const std::string& game_ro
     {
         // Its staging folder goes with it, before the build's files are recorded.
         InstallTransaction tx(uevr, SUB2_NATIVE_FIX_COMPONENT, FIX_INFO);
-        const std::string marker_copy = path_utf8(to_path(tx.staging_dir()) / SUB2_NATIVE_FIX_MARKER_FILE);
-        save_json_file(marker_copy,
-                       sub2_native_fix_marker(path_utf8(to_path(source).filename()), backup, local_iso_timestamp()));
+        const std::string marker_copy = tx.stage_text(
+            SUB2_NATIVE_FIX_MARKER_FILE,
+            dump_hub_json(sub2_native_fix_marker(path_utf8(to_path(source).filename()), backup, local_iso_timestamp())));
         tx.copy_file(source, SUB2_NATIVE_FIX_FILE_NAME);
         tx.copy_file(marker_copy, SUB2_NATIVE_FIX_MARKER_FILE);
         tx.commit();
@@ -184,8 +184,7 @@ std::string restore_sub2_native_fix(const std::string& game_root) {
     // the backup stays for the next fix and the next restore.
     {
         InstallTransaction tx(uevr, SUB2_NATIVE_FIX_COMPONENT, FIX_INFO);
-        const std::string original = path_utf8(to_path(tx.staging_dir()) / SUB2_NATIVE_FIX_FILE_NAME);
-        copy_file_with_dirs(backup, original);
+        const std::string original = tx.stage_copy(backup, SUB2_NATIVE_FIX_FILE_NAME);
         tx.copy_file(original, SUB2_NATIVE_FIX_FILE_NAME);
         tx.remove_file(SUB2_NATIVE_FIX_MARKER_FILE);
         tx.commit();

@@ -113,8 +113,9 @@ std::vector<std::string> copy_systemshock_profile_paks_to_game(const std::string
     InstallTransaction tx(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY, {"System Shock profile PAKs", "SYSSHOCK"});
     for (const std::string& name : names) tx.copy_file(path_utf8(paks / to_path(name)), pak_target(name));
     // The hub's list of its paks goes in with them: both or neither.
-    const std::string list = path_utf8(to_path(tx.staging_dir()) / SYSTEM_SHOCK_PAK_MANIFEST_FILE);
-    save_json_file(list, Json{{"installed_by", APP_TITLE}, {"game_key", "SYSSHOCK"}, {"files", names}});
+    const std::string list = tx.stage_text(
+        SYSTEM_SHOCK_PAK_MANIFEST_FILE,
+        dump_hub_json(Json{{"installed_by", APP_TITLE}, {"game_key", "SYSSHOCK"}, {"files", names}}));
     tx.copy_file(list, SYSTEM_SHOCK_PAK_MANIFEST_FILE);
     tx.commit();
     return names;

@@ -95,11 +95,8 @@ std::vector<std::string> recorded_copies(const fs::path& manifest) {
     return out;
 }
 
-void write_marker(const fs::path& marker, const std::string& zip_name) {
-    OutputFile out(marker);
-    const std::string text = "Installed from " + zip_name + " by ORVANDEL'S VR HUB.\n";
-    out.write(text.data(), text.size());
-    out.close();
+std::string alt_controls_marker_text(const std::string& zip_name) {
+    return "Installed from " + zip_name + " by ORVANDEL'S VR HUB.\n";
 }
 
 }  // namespace
@@ -305,9 +302,8 @@ AltControlsInstallResult install_trepang2_alt_controls_from_file(const std::stri
     }
     // The marker goes in with the scripts, so the add-on counts as installed exactly when
     // they are all in place.
-    const fs::path marker_copy = to_path(tx.staging_dir()) / "marker";
-    write_marker(marker_copy, zip_name);
-    tx.copy_file(path_utf8(marker_copy), TREPANG2_ALT_CONTROLS_MARKER_FILE);
+    const std::string marker_copy = tx.stage_text("marker", alt_controls_marker_text(zip_name));
+    tx.copy_file(marker_copy, TREPANG2_ALT_CONTROLS_MARKER_FILE);
 
     InstallTransaction::CommitOptions options;
     options.fill_manifest = [&](Json& m) {

@@ -300,8 +300,7 @@ void ReController::stage_re4_brannic(const std::string& root, const std::string&
         state.set("re4_fluffy_enable_closed", false);
         state.set("re4_vr_ready", false);
         state.set("re4_dlss_choice", nullptr);
-        std::error_code ec;
-        fs::remove(to_path(get_re4_ready_marker(root)), ec);
+        clear_re4_vr_ready(root);
         host().save_state_safely();
 
         relaunch_re4_fluffy_for_enable(

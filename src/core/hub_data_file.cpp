@@ -1,0 +1,51 @@
+#include "core/hub_data_file.h"
+
+#include <system_error>
+
+#include "core/app_paths.h"
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "core/json_file.h"
+#include "core/mod_files.h"
+#include "core/write_guard.h"
+
+namespace hub {
+
+std::string hub_data_path(const std::string& path) {
+    const fs::path base = to_path(normalize_path(app_data_dir()));
+    const std::string normal = path.empty() ? std::string() : normalize_path(path);
+    const fs::path p = to_path(normal);
+    const fs::path rel = normal.empty() ? fs::path() : p.lexically_relative(base);
+    const std::string first = rel.empty() ? std::string() : path_utf8(*rel.begin());
+    if (rel.empty() || first == ".." || first == "." || rel.is_absolute())
+        throw HubError("The hub writes its own files only inside its data folder (" + path_utf8(base) + "), not " +
+                       path + ".");
+    const std::string link = first_link_below(base, p);
+    if (!link.empty()) throw HubError("The hub does not write through the link " + link + ".");
+    return normal;
+}
+
+void save_hub_data_json(const std::string& path, const Json& data) { save_json_file(hub_data_path(path), data); }
+
+void make_hub_data_dirs(const std::string& dir) { safe_makedirs(hub_data_path(dir)); }
+
+bool make_new_hub_data_dir(const std::string& dir) {
+    const fs::path p = to_path(hub_data_path(dir));
+    safe_makedirs(path_utf8(p.parent_path()));
+    std::error_code ec;
+    return fs::create_directory(p, ec) && !ec;
+}
+
+void copy_into_hub_data(const std::string& source, const std::string& target) {
+    copy_file_with_dirs(source, hub_data_path(target));
+}
+
+void rename_in_hub_data(const std::string& from, const std::string& to) {
+    const std::string a = hub_data_path(from);
+    const std::string b = hub_data_path(to);
+    std::error_code ec;
+    fs::rename(to_path(a), to_path(b), ec);
+    if (ec) throw HubError(write_failure_text(b, ec));
+}
+
+}  // namespace hub
