@@ -21,13 +21,16 @@ namespace {
 
 // The file gets its name only once it is complete, so an interrupted copy never leaves a
 // half-written file under the name the game loads. `partial` is the name the journal holds.
+// The copy is made only under a name nothing held, so what is removed on failure is ours.
 void copy_into_place(const std::string& source, const std::string& target, const std::string& partial) {
     try {
-        copy_file_with_dirs(source, partial);
+        copy_file_with_dirs(source, partial, CopyTarget::New);
         kit_step("rename", target);
         std::error_code ec;
         fs::rename(to_path(partial), to_path(target), ec);
         if (ec) throw HubError("The file " + target + " could not be put in place (" + ec.message() + ").");
+    } catch (const TargetTakenError&) {
+        throw;  // what stands at the name is not the hub's
     } catch (...) {
         std::error_code ec;
         fs::remove(to_path(partial), ec);
@@ -307,7 +310,12 @@ Json InstallTransaction::commit(const CommitOptions& options) {
                     }
                 }
                 game_dirs_.make_dirs(to_path(target).parent_path());
-                copy_into_place(s.source, target, partials_.at(target));
+                try {
+                    copy_into_place(s.source, target, partials_.at(target));
+                } catch (const TargetTakenError&) {
+                    journal_.keep(partials_.at(target));  // the next start must not take it for ours
+                    throw;
+                }
                 touched[at->second].changed = true;
             } else if (exists_no_follow(target)) {
                 std::error_code ec;

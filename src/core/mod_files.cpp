@@ -144,13 +144,16 @@ void ensure_clean_dir(const std::string& path) {
     safe_makedirs(path);
 }
 
-void copy_file_with_dirs(const std::string& src_file, const std::string& dst_file) {
+void copy_file_with_dirs(const std::string& src_file, const std::string& dst_file, CopyTarget target) {
     if (src_file.empty() || dst_file.empty()) throw HubError("A file copy was asked without a source or target.");
     const fs::path src = to_path(src_file);
     const fs::path dst = to_path(dst_file);
     if (dst.has_parent_path()) safe_makedirs(path_utf8(dst.parent_path()));
     kit_step("copy", dst_file);
-    std::error_code ec = platform::copy_file_replacing(src_file, dst_file);
+    std::error_code ec = target == CopyTarget::New ? platform::copy_file_new(src_file, dst_file)
+                                                   : platform::copy_file_replacing(src_file, dst_file);
+    if (ec == std::errc::file_exists && target == CopyTarget::New)
+        throw TargetTakenError("Something else appeared at " + dst_file + " while the hub worked, so it wrote nothing there.");
     if (ec) throw HubError("Could not copy " + src_file + " to " + dst_file + " (" + ec.message() + ").");
     const auto when = fs::last_write_time(src, ec);
     if (!ec) fs::last_write_time(dst, when, ec);

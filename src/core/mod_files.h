@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/validation_result.h"
 
 namespace hub {
@@ -47,8 +48,19 @@ std::string resolve_effective_source_root(const std::string& extract_dir);
 void ensure_clean_dir(const std::string& path);
 
 // Creates the destination's parents, then copies the file with its times and
-// attributes over any existing destination. Raises on failure or an empty path.
-void copy_file_with_dirs(const std::string& src_file, const std::string& dst_file);
+// attributes over any existing destination (`CopyTarget::Replace`), or only to a name
+// nothing holds, checked and made in one step (`CopyTarget::New`: a file that appears
+// there meanwhile is someone else's; raises TargetTakenError and writes nothing). Raises
+// HubError on failure or an empty path.
+enum class CopyTarget { Replace, New };
+void copy_file_with_dirs(const std::string& src_file, const std::string& dst_file,
+                         CopyTarget target = CopyTarget::Replace);
+
+// A CopyTarget::New copy found something at its target.
+class TargetTakenError : public HubError {
+public:
+    using HubError::HubError;
+};
 
 // Writes and deletes ".dunmere_hub_write_test" in the game root. Never raises.
 ValidationResult validate_write_access(const std::string& game_root);

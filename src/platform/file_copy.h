@@ -10,4 +10,9 @@ namespace hub::platform {
 // the source itself (it has no file ids) and refuses to replace it. Empty on success.
 std::error_code copy_file_replacing(const std::string& from, const std::string& to);
 
+// Copies a file to a name nothing holds yet, made in the same step as the check: when
+// something is there already (made by someone else a moment ago) nothing is written and the
+// answer is "file exists". Empty on success.
+std::error_code copy_file_new(const std::string& from, const std::string& to);
+
 }  // namespace hub::platform

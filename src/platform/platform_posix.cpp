@@ -370,6 +370,13 @@ std::error_code copy_file_replacing(const std::string& from, const std::string& 
     return ec;
 }
 
+std::error_code copy_file_new(const std::string& from, const std::string& to) {
+    // Without overwrite_existing libstdc++ opens the target with O_EXCL.
+    std::error_code ec;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, ec);
+    return ec;
+}
+
 bool copy_file_times(const std::string& from, const std::string& to) {
     struct stat st {};
     if (::stat(from.c_str(), &st) != 0) return false;

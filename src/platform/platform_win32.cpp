@@ -426,6 +426,13 @@ std::error_code copy_file_replacing(const std::string& from, const std::string& 
     return std::error_code(int(GetLastError()), std::system_category());
 }
 
+std::error_code copy_file_new(const std::string& from, const std::string& to) {
+    if (CopyFileW(native_path(from).c_str(), native_path(to).c_str(), TRUE)) return {};
+    const DWORD err = GetLastError();
+    if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) return std::make_error_code(std::errc::file_exists);
+    return std::error_code(int(err), std::system_category());
+}
+
 bool copy_file_times(const std::string& from, const std::string& to) {
     // CopyFile keeps the write time already; it is set again so the result does
     // not depend on how the copy was made.

@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/interrupted_work.h"
 #include "core/json_file.h"
 #include "core/kit_step.h"
 #include "core/mod_files.h"
@@ -408,6 +409,38 @@ TEST_F(InstallTransactionTest, AFailedRenameIsNamedInTheHubsOwnWordsAndOnlyWhatC
     // Never the library's own text ("filesystem error: cannot rename: ... [a] [b]").
     EXPECT_EQ(why.find("filesystem error"), std::string::npos) << why;
     EXPECT_EQ(why.find('['), std::string::npos) << why;
+}
+
+// Someone else's file made at the copy's own name after the hub chose it (a sync tool, a
+// second program): the copy writes nothing over it, nothing of it is taken for the hub's,
+// and the next start leaves it too.
+void plant_at_the_dinput8_copy(const char* step, const std::string& path) {
+    if (std::string(step) == "copy" && hub::iends_with(path, std::string("dinput8.dll") + hub::PARTIAL_FILE_SUFFIX))
+        write_file(path, "made by someone else meanwhile");
+}
+
+TEST_F(InstallTransactionTest, AFileMadeAtTheCopysNameMeanwhileIsNeitherWrittenOverNorRemoved) {
+    write_file(root() / "pkg" / "dinput8.dll", "v1 dinput8");
+    const fs::path planted = game() / (std::string("dinput8.dll") + hub::PARTIAL_FILE_SUFFIX);
+    hub::set_kit_step_hook_for_testing(&plant_at_the_dinput8_copy);
+    std::string why;
+    try {
+        hub::InstallTransaction tx(g(), KEY, INFO);
+        tx.copy_file((root() / "pkg" / "dinput8.dll").string(), "dinput8.dll");
+        tx.commit();
+        ADD_FAILURE() << "the install went through";
+    } catch (const hub::HubError& e) {
+        why = e.what();
+    }
+    hub::set_kit_step_hook_for_testing(nullptr);
+    EXPECT_NE(why.find(planted.string()), std::string::npos) << why;
+    EXPECT_EQ(read_file(planted), "made by someone else meanwhile");
+    EXPECT_EQ(read_file(game() / "dinput8.dll"), "original dinput8");
+    hub::finish_interrupted_hub_work(hub::DetectedPaths());
+    hub::DetectedPaths detected;
+    detected.set("RE2", g());
+    hub::finish_interrupted_hub_work(detected);
+    EXPECT_EQ(read_file(planted), "made by someone else meanwhile");
 }
 
 // A roll-back that cannot take a file back over an earlier install: restoring would remove
