@@ -141,14 +141,14 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
                        " is reached through a link. The hub does not write through links, so nothing was installed.");
 
     // A swap cut off in an earlier try: its record puts the working copy back first.
-    finish_journaled_work_naming(path);
+    finish_journaled_work_naming(path, path_utf8(dir.parent_path()));
     if (fs::exists(status_no_follow(dir)) && !is_hub_owned_folder({path, folder.marker_name, {}}) &&
         !(folder.replace_unmarked && is_real_folder(dir)))
         throw HubError(foreign_message.empty() ? foreign_folder_message(path) : foreign_message);
     if (is_real_folder(dir))
         refuse_files_in_use(owned_folder_files(dir), "Nothing was installed; the folder was not changed.");
 
-    WorkJournal journal("swap " + path_utf8(dir.filename()), folder.game_key);
+    WorkJournal journal("swap " + path_utf8(dir.filename()), folder.game_key, {path_utf8(dir.parent_path())});
     journal.about(path);
     // The folders above it a swap made keep their record in the marker of each new copy.
     std::vector<fs::path> made_parents;
@@ -240,7 +240,8 @@ std::vector<std::string> finish_interrupted_folder_swap(const std::string& path_
     std::vector<std::string> done;
     try {
         if (path_in.empty()) return done;
-        for (JournaledWorkResult& r : finish_journaled_work_naming(normalize_path(path_in))) {
+        const std::string path = normalize_path(path_in);
+        for (JournaledWorkResult& r : finish_journaled_work_naming(path, path_utf8(to_path(path).parent_path()))) {
             for (std::string& p : r.restored) done.push_back(std::move(p));
             for (std::string& p : r.removed) done.push_back(std::move(p));
         }
@@ -269,7 +270,7 @@ bool remove_hub_owned_folder(const HubOwnedFolder& folder, std::vector<std::stri
             failed_items.push_back(path + " (Refusing to remove a protected folder.)");
             return false;
         }
-        finish_journaled_work_naming(path);
+        finish_journaled_work_naming(path, path_utf8(dir.parent_path()));
         if (!is_hub_owned_folder({path, folder.marker_name, {}})) return false;
         std::vector<fs::path> made_parents = recorded_made_parents(dir, folder.marker_name);
         // The marker goes last, and with it the only record of the folder and of the parents
@@ -277,7 +278,7 @@ bool remove_hub_owned_folder(const HubOwnedFolder& folder, std::vector<std::stri
         // them to go once empty (the next start, or the next removal).
         std::sort(made_parents.begin(), made_parents.end(),
                   [](const fs::path& a, const fs::path& b) { return path_utf8(a).size() < path_utf8(b).size(); });
-        WorkJournal journal("remove " + path_utf8(dir.filename()), folder.game_key);
+        WorkJournal journal("remove " + path_utf8(dir.filename()), folder.game_key, {path_utf8(dir.parent_path())});
         journal.about(path);  // saved with the first note: the next removal finds the entry by it
         try {
             refuse_files_in_use(owned_folder_files(dir), "Nothing was removed.");

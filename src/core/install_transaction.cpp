@@ -57,7 +57,7 @@ std::string joined(const std::vector<std::string>& lines) {
 
 InstallTransaction::InstallTransaction(const std::string& game_root, const std::string& component_key,
                                        RestorePointInfo info)
-    : info_(std::move(info)), journal_("install " + component_key, info_.game_key) {
+    : info_(std::move(info)), journal_("install " + component_key, info_.game_key, {game_root}) {
     if (game_root.empty()) throw HubError("No game folder was given.");
     if (component_key.empty()) throw HubError("No component was named for the install.");
     game_root_ = normalize_path(game_root);

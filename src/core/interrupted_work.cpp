@@ -18,10 +18,16 @@ namespace {
 
 std::mutex g_finders_mutex;
 std::vector<SwappedFoldersOf> g_finders;
+std::vector<WrittenFoldersOf> g_written_finders;
 
 std::vector<SwappedFoldersOf> finders() {
     std::lock_guard<std::mutex> lock(g_finders_mutex);
     return g_finders;
+}
+
+std::vector<WrittenFoldersOf> written_finders() {
+    std::lock_guard<std::mutex> lock(g_finders_mutex);
+    return g_written_finders;
 }
 
 // `path` is `folder` or lies below it (compared as Windows does).
@@ -50,6 +56,17 @@ void forget_swapped_folders(SwappedFoldersOf finder) {
     std::erase(g_finders, finder);
 }
 
+void register_written_folders(WrittenFoldersOf finder) {
+    std::lock_guard<std::mutex> lock(g_finders_mutex);
+    if (finder && std::find(g_written_finders.begin(), g_written_finders.end(), finder) == g_written_finders.end())
+        g_written_finders.push_back(finder);
+}
+
+void forget_written_folders(WrittenFoldersOf finder) {
+    std::lock_guard<std::mutex> lock(g_finders_mutex);
+    std::erase(g_written_finders, finder);
+}
+
 std::vector<InterruptedWorkReport> finish_interrupted_hub_work(const DetectedPaths& detected) {
     // Without the lock another hub may be doing this work right now.
     if (!hub_lock_held()) return {};
@@ -65,11 +82,15 @@ std::vector<InterruptedWorkReport> finish_interrupted_hub_work(const DetectedPat
     };
     try {
         const std::vector<SwappedFoldersOf> lanes = finders();
+        const std::vector<WrittenFoldersOf> writers = written_finders();
         // Which game a path belongs to, for work the journal recorded without one.
         std::vector<std::pair<std::string, std::string>> places;  // (folder, game key)
         for (const auto& [key, root] : detected.entries()) {
             if (root && !root->empty()) places.emplace_back(*root, key);
             for (const SwappedFoldersOf finder : lanes)
+                for (const std::string& folder : finder(key))
+                    if (!folder.empty()) places.emplace_back(folder, key);
+            for (const WrittenFoldersOf finder : writers)
                 for (const std::string& folder : finder(key))
                     if (!folder.empty()) places.emplace_back(folder, key);
         }
@@ -82,6 +103,11 @@ std::vector<InterruptedWorkReport> finish_interrupted_hub_work(const DetectedPat
         };
         std::vector<std::string> known;
         for (const auto& [folder, key] : places) known.push_back(folder);
+        // A swap works in the folder its folder lies in (the copy aside, the staging copy).
+        for (const auto& [key, root] : detected.entries())
+            for (const SwappedFoldersOf finder : lanes)
+                for (const std::string& folder : finder(key))
+                    if (!folder.empty()) known.push_back(path_utf8(to_path(normalize_path(folder)).parent_path()));
         std::vector<JournaledWorkResult> journaled = finish_journaled_work(known);
         // In the order of the detected games, then the rest.
         std::map<std::string, std::size_t> order;

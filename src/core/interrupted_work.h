@@ -20,7 +20,7 @@ struct InterruptedWorkReport {
 // Everything the journal names (work_journal.h: staging folders, copies written beside their
 // files, folders moved aside or made, and the restore points of every folder an operation
 // wrote in, wherever it lies), each item proved before it is acted on (finish_journaled_work,
-// with the detected game roots and the lanes' swapped folders as the places the hub knows),
+// with the detected game roots and the folders lanes register as the places the hub knows),
 // then for every detected game what its restore points' own manifests say
 // (finish_restore_point_leftovers). Only what the hub's records name is touched. Answers one report per game that had something finished, in the
 // order of the detected games. Never raises.
@@ -33,9 +33,17 @@ std::string interrupted_work_log_line(const InterruptedWorkReport& report);
 
 // The folders a lane replaces whole by building a new copy beside them and swapping it in (a
 // profile folder, say), for a game key; empty for a game of another lane. Lanes register
-// theirs at start-up, before any detection.
+// theirs at start-up, before any detection. The start-up pass acts in them and in the folder
+// each lies in (where its swap works), never removing one whole.
 using SwappedFoldersOf = std::vector<std::string> (*)(const std::string& game_key);
 void register_swapped_folders(SwappedFoldersOf finder);
 void forget_swapped_folders(SwappedFoldersOf finder);
+
+// The other folders a lane writes in outside the game root (a settings folder in Documents,
+// the folder of a settings file it edits), for a game key, registered the same way: the
+// start-up pass finishes an interrupted operation there only when a lane names the folder.
+using WrittenFoldersOf = std::vector<std::string> (*)(const std::string& game_key);
+void register_written_folders(WrittenFoldersOf finder);
+void forget_written_folders(WrittenFoldersOf finder);
 
 }  // namespace hub

@@ -124,7 +124,7 @@ std::string finish_overlay_removal(const OverlayRecord& r, Json manifest) {
         remove_tree_no_follow(*earlier, ec);
         if (ec) return path_utf8(*earlier);
     }
-    WorkJournal journal("overlay removal", r.game_key);
+    WorkJournal journal("overlay removal", r.game_key, {path_utf8(backup.parent_path())});
     std::optional<fs::path> aside;
     if (exists_no_follow(backup)) {
         aside = to_path(free_name_beside(r.backup_dir, OVERLAY_ASIDE_SUFFIX));

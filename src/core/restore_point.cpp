@@ -205,7 +205,7 @@ std::vector<std::string> finish_restored(const std::string& game_root, const std
     const std::string manifest = get_restore_manifest_path(game_root, component_key);
     const Json record = load_json_file(manifest, Json());
     const std::optional<bool> backup_existed = manifest_backup_origin(record);
-    WorkJournal journal("finish restore " + component_key, manifest_game_key(record));
+    WorkJournal journal("finish restore " + component_key, manifest_game_key(record), {game_root});
     journal.note_restore_points(game_root, backup_existed);
     std::vector<std::string> removed, failed;
     remove_file_or_dir(get_restore_latest_dir(game_root, component_key), removed, failed);
@@ -440,7 +440,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     plan_put_back(lists.removed, remaining.removed);
 
     // Each copy is written beside its file under a name the journal holds before the first.
-    WorkJournal journal("restore " + component_key, manifest_game_key(manifest));
+    WorkJournal journal("restore " + component_key, manifest_game_key(manifest), {game_root});
     journal.note_restore_points(game_root, manifest_backup_origin(manifest));
     std::vector<std::string> targets;
     for (const auto* list : {&lists.overwritten, &lists.added, &lists.removed})
@@ -708,7 +708,7 @@ void remove_hub_part_of_backup_as(const std::string& game_root, const std::vecto
     // "Backup" goes too when that was all it held, unless the game had it before the hub.
     const bool backup_goes = !others && backup_existed != true;
     try {
-        WorkJournal journal("remove the hub's part of Backup", "");
+        WorkJournal journal("remove the hub's part of Backup", "", {game_root});
         if (backup_goes) journal.note_remove_once_empty(path_utf8(backup));
         // The hub's folder goes only while it is empty: a restore point made in it since stays.
         std::vector<std::string> files;

@@ -290,7 +290,7 @@ void text_edit_write_durably(const std::string& path, const std::string& bytes) 
 // old one or the new one at every moment. The copy beside is the journal's until it is gone.
 void text_edit_replace(const Target& t, const std::string& after, const std::string& game_key) {
     const std::string file = path_utf8(t.file);
-    WorkJournal journal("text block edit", game_key);
+    WorkJournal journal("text block edit", game_key, {path_utf8(t.file.parent_path())});
     const std::string beside = free_name_beside(file, TEXT_EDIT_NEW_TEXT_SUFFIX);
     journal.note_created(beside);
     try {

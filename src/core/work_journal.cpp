@@ -69,6 +69,23 @@ std::string new_entry_name(const std::string& operation) {
            std::to_string(g_journal_counter.fetch_add(1)) + JOURNAL_ENTRY_EXTENSION;
 }
 
+// `path` is `folder` or lies below it (compared as Windows does).
+bool journal_path_within(const std::string& path, const std::string& folder) {
+    if (path.empty() || folder.empty()) return false;
+    for (fs::path up = plain_path(to_path(path)); !up.empty(); up = up.parent_path()) {
+        if (same_path(path_utf8(up), folder)) return true;
+        if (up == up.parent_path()) break;
+    }
+    return false;
+}
+
+// Read from the text as written: a path form may already have folded the parts away.
+bool journal_has_dot_part(const std::string& path) {
+    for (const std::string& part : split_path_components(path))
+        if (part == "." || part == "..") return true;
+    return false;
+}
+
 void check_full_path(const std::string& path) {
     if (path.empty() || !plain_path(to_path(path)).is_absolute())
         throw HubError("The hub can only record a full path for its work, not \"" + path + "\".");
@@ -84,8 +101,24 @@ void check_journaled_path(const std::string& path) {
 
 std::string work_journal_dir() { return path_utf8(to_path(app_data_dir()) / JOURNAL_DIR_NAME); }
 
-WorkJournal::WorkJournal(std::string operation, std::string game_key)
-    : operation_(std::move(operation)), game_key_(std::move(game_key)) {}
+WorkJournal::WorkJournal(std::string operation, std::string game_key, std::vector<std::string> places)
+    : operation_(std::move(operation)), game_key_(std::move(game_key)) {
+    // A place that is no plain full path is not taken: every note inside it raises.
+    for (const std::string& place : places)
+        if (!place.empty() && plain_path(to_path(place)).is_absolute() && !journal_has_dot_part(place))
+            places_.push_back(normalize_path(place));
+}
+
+// Every path noted lies in a place the operation was given: the start-up pass acts on nothing
+// else. `may_be_above`: a folder made on the way down to a place counts too.
+void WorkJournal::check_in_places(const std::string& path, bool may_be_above) const {
+    check_full_path(path);
+    const std::string p = normalize_path(path);
+    for (const std::string& place : places_)
+        if (journal_path_within(p, place) || (may_be_above && journal_path_within(place, p))) return;
+    throw HubError("The hub's record of its work can only name paths inside " +
+                   (places_.empty() ? std::string("the folder it was given") : places_.front()) + ", not " + path + ".");
+}
 
 WorkJournal::~WorkJournal() {
     if (entry_path_.empty()) return;
@@ -115,7 +148,10 @@ void WorkJournal::note_created(const std::string& path) { note_created(std::vect
 
 void WorkJournal::note_created(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
-    for (const std::string& p : paths) check_journaled_path(p);
+    for (const std::string& p : paths) {
+        check_journaled_path(p);
+        check_in_places(p, false);
+    }
     for (const std::string& p : paths) items_.push_back({Kind::Remove, p, {}, {}});
     save();
 }
@@ -123,26 +159,28 @@ void WorkJournal::note_created(const std::vector<std::string>& paths) {
 void WorkJournal::note_moved_aside(const std::string& original, const std::string& aside,
                                    const std::string& new_copy_marker) {
     check_journaled_path(aside);
-    check_full_path(original);
+    check_in_places(aside, false);
+    check_in_places(original, false);
     items_.push_back({Kind::MovedAside, aside, original, {}, new_copy_marker});
     save();
 }
 
 std::vector<std::string> WorkJournal::note_folders_to_make(const std::string& dir) {
-    check_full_path(dir);
+    check_in_places(dir, true);
     std::vector<std::string> missing;
     for (fs::path p = to_path(dir); !p.empty() && !exists_no_follow(path_utf8(p)); p = p.parent_path()) {
         missing.insert(missing.begin(), path_utf8(p));
         if (p == p.parent_path()) break;
     }
     if (missing.empty()) return missing;
+    for (const std::string& p : missing) check_in_places(p, true);
     for (const std::string& p : missing) items_.push_back({Kind::OnceEmpty, p, {}, {}});
     save();
     return missing;
 }
 
 void WorkJournal::note_remove_once_empty(const std::string& folder) {
-    check_full_path(folder);
+    check_in_places(folder, true);
     items_.push_back({Kind::OnceEmpty, folder, {}, {}});
     save();
 }
@@ -151,13 +189,13 @@ void WorkJournal::note_removing(const std::string& path) { note_removing(std::ve
 
 void WorkJournal::note_removing(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
-    for (const std::string& p : paths) check_full_path(p);
+    for (const std::string& p : paths) check_in_places(p, false);
     for (const std::string& p : paths) items_.push_back({Kind::Remove, p, {}, {}});
     save();
 }
 
 void WorkJournal::note_restore_points(const std::string& root, std::optional<bool> backup_folder_existed) {
-    check_full_path(root);
+    check_in_places(root, false);
     for (const Item& i : items_)
         if (i.kind == Kind::RestorePoints && same_path(i.path, root) &&
             i.backup_folder_existed == backup_folder_existed)
@@ -167,7 +205,7 @@ void WorkJournal::note_restore_points(const std::string& root, std::optional<boo
 }
 
 void WorkJournal::about(const std::string& path) {
-    check_full_path(path);
+    check_in_places(path, false);
     items_.push_back({Kind::About, path, {}, {}});
 }
 
@@ -188,6 +226,7 @@ void WorkJournal::save() {
     Json entry = Json::object();
     entry["operation"] = operation_;
     entry["game"] = game_key_;
+    entry["places"] = places_;
     Json items = Json::array();
     for (const Item& i : items_) {
         Json item = Json::object();
@@ -223,29 +262,21 @@ namespace {
 constexpr const char* JOURNAL_WAITING_SAID_FIELD = "waiting_said";
 constexpr const char* JOURNAL_UNREADABLE_DIR_NAME = "journal-unreadable";
 
-// The places the start-up pass was told the hub knows (detected game roots, swapped folders).
+// The places the start-up pass was told the hub knows (detected game roots, lanes' folders).
 std::mutex g_known_places_mutex;
 std::vector<std::string> g_known_places;
 
-std::vector<std::string> journal_known_places() {
+// Those, the hub's data folder and `also` (the place an operation was given now).
+std::vector<std::string> journal_known_places(const std::string& also = "") {
     std::lock_guard<std::mutex> lock(g_known_places_mutex);
     std::vector<std::string> out = g_known_places;
+    if (!also.empty()) out.push_back(normalize_path(also));
     try {
-        out.push_back(app_data_dir());
+        out.push_back(normalize_path(app_data_dir()));
     } catch (...) {
         note_ignored_failure();
     }
     return out;
-}
-
-// `path` is `folder` or lies below it (compared as Windows does).
-bool journal_path_within(const std::string& path, const std::string& folder) {
-    if (path.empty() || folder.empty()) return false;
-    for (fs::path up = plain_path(to_path(path)); !up.empty(); up = up.parent_path()) {
-        if (same_path(path_utf8(up), folder)) return true;
-        if (up == up.parent_path()) break;
-    }
-    return false;
 }
 
 // The user's own broad folders, which no record of the hub's reaches: the home folder, the
@@ -274,21 +305,33 @@ bool journal_broad_folder(const std::string& folder, const std::vector<std::stri
     return !home.empty() && same_path(path_utf8(plain_path(to_path(folder)).parent_path()), home);
 }
 
-// Read from the text as written: a path form may already have folded the parts away.
-bool journal_has_dot_part(const std::string& path) {
-    for (const std::string& part : split_path_components(path))
-        if (part == "." || part == "..") return true;
-    return false;
-}
-
 struct EntryItem {
     std::string kind, path, original, marker;
     std::optional<bool> backup_folder_existed;
 };
 
+// The places an entry recorded for its work; nullopt for an entry of an earlier version,
+// which recorded none. A place that is no plain full path is left out: nothing is in it.
+std::optional<std::vector<std::string>> journal_entry_places(const Json& entry) {
+    const auto places = entry.find("places");
+    if (places == entry.end()) return std::nullopt;
+    std::vector<std::string> out;
+    if (!places->is_array()) return out;
+    for (const Json& p : *places)
+        if (p.is_string() && !p.get<std::string>().empty() && plain_path(to_path(p.get<std::string>())).is_absolute() &&
+            !journal_has_dot_part(p.get<std::string>()))
+            out.push_back(normalize_path(p.get<std::string>()));
+    return out;
+}
+
+bool journal_place_known(const std::string& place, const std::vector<std::string>& known) {
+    return std::any_of(known.begin(), known.end(), [&](const std::string& k) { return journal_path_within(place, k); });
+}
+
 // "" when the item may be acted on, else why it is left as it is.
 std::string journal_reach_refusal(const EntryItem& i, const std::vector<std::string>& user_roots,
-                                  const std::vector<std::string>& known) {
+                                  const std::vector<std::string>& known,
+                                  const std::optional<std::vector<std::string>>& places) {
     if (i.kind == KIND_ABOUT) return {};  // named only
     const std::string outside = " (outside the places the hub writes)";
     for (const std::string* raw : {&i.path, &i.original}) {
@@ -302,6 +345,17 @@ std::string journal_reach_refusal(const EntryItem& i, const std::vector<std::str
         if (raw == &i.path && (i.kind == KIND_REMOVE || i.kind == KIND_MOVED_ASIDE))
             for (const std::string& place : known)
                 if (journal_path_within(place, p)) return *raw + outside;
+        if (!places) {
+            if (!journal_place_known(p, known)) return *raw + outside;
+            continue;
+        }
+        // Inside the place its work was given (a folder made on the way down to it goes only
+        // once empty), and that place one the hub knows now.
+        const auto place = std::find_if(places->begin(), places->end(), [&](const std::string& pl) {
+            return journal_path_within(p, pl) || (i.kind == KIND_ONCE_EMPTY && journal_path_within(pl, p));
+        });
+        if (place == places->end()) return *raw + " (outside the folder its work was given)";
+        if (!journal_place_known(*place, known)) return *raw + " (in " + *place + ", a folder the hub does not know)";
     }
     return {};
 }
@@ -398,15 +452,25 @@ std::vector<EntryItem> entry_items(const Json& entry) {
     return out;
 }
 
-// The first of the entry's places that is not there now, "" when all are: the folders of
-// restore points it names and the folders its work is on, else the folders its items lie in
-// (never one the work made itself: that may have gone with it).
-std::string journal_entry_missing_place(const std::vector<EntryItem>& items) {
+// The first of the entry's places that is not there now, "" when all are: the places it
+// recorded, else (an earlier version's entry) the folders of restore points it names and the
+// folders its work is on, else the folders its items lie in (never one the work made itself:
+// that may have gone with it).
+std::string journal_entry_missing_place(const std::vector<EntryItem>& items,
+                                        const std::optional<std::vector<std::string>>& places) {
     const auto made = [&](const fs::path& p) {
         return std::any_of(items.begin(), items.end(), [&](const EntryItem& i) {
             return i.kind == KIND_ONCE_EMPTY && same_path(i.path, path_utf8(p));
         });
     };
+    if (places) {
+        for (const std::string& recorded : *places) {
+            fs::path place = to_path(recorded);
+            while (!place.empty() && place != place.parent_path() && made(place)) place = place.parent_path();
+            if (!place.empty() && !exists_no_follow(path_utf8(place))) return path_utf8(place);
+        }
+        return {};
+    }
     const bool has_places = std::any_of(items.begin(), items.end(), [](const EntryItem& i) {
         return i.kind == KIND_RESTORE_POINTS || i.kind == KIND_ABOUT;
     });
@@ -420,7 +484,7 @@ std::string journal_entry_missing_place(const std::vector<EntryItem>& items) {
     return {};
 }
 
-JournaledWorkResult finish_entry(const Json& entry) {
+JournaledWorkResult finish_entry(const Json& entry, const std::vector<std::string>& known) {
     JournaledWorkResult result;
     result.game_key = item_text(entry, "game");
     result.operation = item_text(entry, "operation");
@@ -430,10 +494,10 @@ JournaledWorkResult finish_entry(const Json& entry) {
         if (!i.original.empty()) result.named.push_back(i.original);
     }
     const std::vector<std::string> user_roots = journal_user_roots();
-    const std::vector<std::string> known = journal_known_places();
+    const std::optional<std::vector<std::string>> places = journal_entry_places(entry);
     std::vector<EntryItem> items;
     for (const EntryItem& i : all) {
-        const std::string refusal = journal_reach_refusal(i, user_roots, known);
+        const std::string refusal = journal_reach_refusal(i, user_roots, known, places);
         if (refusal.empty())
             items.push_back(i);
         else if (std::find(result.kept.begin(), result.kept.end(), refusal) == result.kept.end())
@@ -485,7 +549,8 @@ JournaledWorkResult set_unreadable_journal_entry_aside(const fs::path& file) {
     return bad;
 }
 
-std::vector<JournaledWorkResult> finish_entries(const std::function<bool(const std::string&, const Json&)>& chosen) {
+std::vector<JournaledWorkResult> finish_entries(const std::function<bool(const std::string&, const Json&)>& chosen,
+                                                const std::vector<std::string>& known) {
     std::vector<JournaledWorkResult> out;
     try {
         const fs::path dir = to_path(work_journal_dir());
@@ -504,7 +569,8 @@ std::vector<JournaledWorkResult> finish_entries(const std::function<bool(const s
                 continue;
             }
             if (!chosen(name, *entry)) continue;
-            if (const std::string missing = journal_entry_missing_place(entry_items(*entry)); !missing.empty()) {
+            if (const std::string missing = journal_entry_missing_place(entry_items(*entry), journal_entry_places(*entry));
+                !missing.empty()) {
                 // Left whole until its place is back; said the first time only.
                 if (entry->value(JOURNAL_WAITING_SAID_FIELD, false)) continue;
                 (*entry)[JOURNAL_WAITING_SAID_FIELD] = true;
@@ -522,7 +588,7 @@ std::vector<JournaledWorkResult> finish_entries(const std::function<bool(const s
             }
             // Finishing may itself note work (a restore point's last folders): never this entry.
             set_journal_entry_live(name, true);
-            JournaledWorkResult result = finish_entry(*entry);
+            JournaledWorkResult result = finish_entry(*entry, known);
             set_journal_entry_live(name, false);
             if (result.failed.empty()) {
                 std::error_code e;
@@ -546,20 +612,25 @@ std::vector<JournaledWorkResult> finish_journaled_work(const std::vector<std::st
     {
         std::lock_guard<std::mutex> lock(g_known_places_mutex);
         g_known_places.clear();
+        // A user's broad folder is no place of the hub's, whoever names it.
+        const std::vector<std::string> user_roots = journal_user_roots();
         for (const std::string& p : known_places)
-            if (!p.empty()) g_known_places.push_back(normalize_path(p));
+            if (!p.empty() && !journal_broad_folder(normalize_path(p), user_roots))
+                g_known_places.push_back(normalize_path(p));
     }
     // A save of an entry cut off before its rename left only its temporary file.
     remove_stale_save_temps(work_journal_dir(), std::chrono::seconds(0));
-    return finish_entries([](const std::string&, const Json&) { return true; });
+    return finish_entries([](const std::string&, const Json&) { return true; }, journal_known_places());
 }
 
-std::vector<JournaledWorkResult> finish_journaled_work_naming(const std::string& path) {
+std::vector<JournaledWorkResult> finish_journaled_work_naming(const std::string& path, const std::string& works_in) {
     if (path.empty() || !hub_lock_held()) return {};
     const std::string folder = normalize_path(path);
+    std::vector<std::string> known = journal_known_places(folder);
+    if (!works_in.empty()) known.push_back(normalize_path(works_in));
     return finish_entries([&](const std::string& name, const Json& entry) {
         return entry.is_object() && !journal_entry_live(name) && journal_entry_names_within(entry, folder);
-    });
+    }, known);
 }
 
 }  // namespace hub

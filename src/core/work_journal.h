@@ -18,8 +18,12 @@ std::string work_journal_dir();
 class WorkJournal {
 public:
     // Nothing is written until the first path is noted. `game_key` names the game the
-    // start-up pass reports the work under ("" for none).
-    WorkJournal(std::string operation, std::string game_key);
+    // start-up pass reports the work under ("" for none). `places`: the folders the operation
+    // was given to work in (a game root, the folder a swap works in, a settings folder, the
+    // hub's data folder), recorded with the entry; every path noted lies inside one of them
+    // (a folder made on the way down to one, noted to go once empty, counts). A place that is
+    // not a full path without "." or ".." parts is not taken. Never raises.
+    WorkJournal(std::string operation, std::string game_key, std::vector<std::string> places);
     // Drops the entry once nothing it names is left; an entry whose paths are still there (a
     // clean-up that failed) stays for the next start. Never raises.
     ~WorkJournal();
@@ -28,8 +32,8 @@ public:
 
     // A file or folder the operation is about to create and will remove or rename away
     // itself. The entry is saved before this answers. Raises HubError when something is at
-    // the path already (it is not the hub's: choose a free name with free_name_beside) or
-    // the entry cannot be saved.
+    // the path already (it is not the hub's: choose a free name with free_name_beside), when
+    // it lies outside the journal's places (every note raises so) or the entry cannot be saved.
     void note_created(const std::string& path);
     void note_created(const std::vector<std::string>& paths);
     // `original` is about to be renamed to `aside`. At the next start the copy aside goes
@@ -78,7 +82,10 @@ private:
     void save();
     bool anything_left() const;
 
+    void check_in_places(const std::string& path, bool may_be_above) const;
+
     std::string operation_, game_key_, entry_path_;
+    std::vector<std::string> places_;
     std::vector<Item> items_;
 };
 
@@ -101,10 +108,13 @@ struct JournaledWorkResult {
 };
 
 // Finishes every entry of the journal, each item only once it is proved:
-//  - reach: the path has no "." or ".." part, and neither it nor the folder it lies in is a
-//    drive root, the home folder, a folder directly in it, the AppData folders or one above
-//    them; nothing removed is or holds one of `known_places` (the detected game roots, the
-//    folders lanes swap; the hub's data folder always). Otherwise the item is kept;
+//  - reach: the path has no "." or ".." part and lies inside the entry's recorded place, and
+//    that place lies inside one of `known_places` (the detected game roots, the folders lanes
+//    register; the hub's data folder always). An entry of an earlier version, with no place
+//    recorded, has each item judged against `known_places` directly. Neither the path nor the
+//    folder it lies in is a drive root, the home folder, a folder directly in it, the AppData
+//    folders or one above them; nothing removed is or holds a known place. Otherwise the item
+//    is left where it is and named;
 //  - still the hub's: a folder removed whole holds no restore point manifest; a copy moved
 //    aside goes only when the hub's new copy is at its place (note_moved_aside); a folder
 //    noted once-empty goes only once empty;
@@ -118,7 +128,9 @@ std::vector<JournaledWorkResult> finish_journaled_work(const std::vector<std::st
 // The same for the entries that name a path inside `path` (a path, the place a copy was moved
 // aside from, a folder of restore points or the folder the work is on) and belong to no
 // operation still running in this process: what an earlier try at work there left, finished
-// before the next try begins. Never raises.
-std::vector<JournaledWorkResult> finish_journaled_work_naming(const std::string& path);
+// before the next try begins. `path`, the place the new try was given, counts as known beside
+// those of the last start-up pass, and so does `works_in`, when the try works in a folder
+// wider than `path` (the folder a swapped folder lies in). Never raises.
+std::vector<JournaledWorkResult> finish_journaled_work_naming(const std::string& path, const std::string& works_in = "");
 
 }  // namespace hub

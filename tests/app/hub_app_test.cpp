@@ -99,7 +99,8 @@ TEST_F(HubAppTest, StartUpKeepsABrokenStateFileAndClearsStaleSaveTemporaries) {
 // What a kill cut off in the last run is finished at start from the hub's record of it,
 // and said: one activity-log line and one event-log line per game.
 TEST_F(HubAppTest, WorkAnEarlierRunCouldNotEndIsFinishedAtStartAndSaidPerGame) {
-    const std::filesystem::path partial = root() / "settings" / "grand.ini.orvandel-partial";
+    // In the hub's data folder: a place the hub knows whatever it detects.
+    const std::filesystem::path partial = hub_data_dir() / "settings" / "grand.ini.orvandel-partial";
     test::write_file(partial, "half a copy");
     test::write_file(std::filesystem::path(work_journal_dir()) / "install-77-1-0.json",
                      Json{{"operation", "install"},
@@ -116,7 +117,8 @@ TEST_F(HubAppTest, WorkAnEarlierRunCouldNotEndIsFinishedAtStartAndSaidPerGame) {
     EXPECT_NE(at, std::string::npos) << log;
     EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
     const std::string events = test::read_file(event_log_path());
-    const std::string event = "| finish_interrupted_work | RE2 | removed=['" + partial.string() + "']";
+    const std::string q = partial.string().find('\'') == std::string::npos ? "'" : "\"";  // the log quotes so
+    const std::string event = "| finish_interrupted_work | RE2 | removed=[" + q + partial.string() + q + "]";
     EXPECT_NE(events.find(event), std::string::npos) << events;
     EXPECT_EQ(events.find("finish_interrupted_work", events.find(event) + event.size()), std::string::npos) << events;
 }

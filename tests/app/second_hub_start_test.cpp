@@ -85,7 +85,7 @@ protected:
 
     // An install under way: its staging folder and a partial copy, named in its journal entry.
     std::map<std::string, std::string> install_under_way() {
-        WorkJournal journal("install", "");
+        WorkJournal journal("install", "", {game().string()});
         journal.note_created(staging().string());
         test::write_file(staging() / "mod.dll", "NEW");
         journal.note_created(partial().string());

@@ -19,11 +19,12 @@ namespace {
 
 class HubInstanceLockTest : public hub::test::HubTest {
 protected:
-    fs::path staging() const { return root() / "game" / "mod.orvandel-staging"; }
+    fs::path game() const { return root() / "game"; }
+    fs::path staging() const { return game() / "mod.orvandel-staging"; }
 
     // Work an operation left for the next start: its staging folder, named in a journal entry.
     void leave_work() {
-        hub::WorkJournal journal("install", "");
+        hub::WorkJournal journal("install", "", {game().string()});
         journal.note_created(staging().string());
         hub::test::write_file(staging() / "mod.dll", "NEW");
     }
@@ -55,8 +56,8 @@ TEST_F(HubInstanceLockTest, WithoutTheLockNothingIsRecordedOrFinished) {
         EXPECT_FALSE(hub::hub_lock_held());
 
         const std::string refused = hub::test::error_of([&] {
-            hub::WorkJournal journal("install", "");
-            journal.note_created((root() / "game" / "other.orvandel-staging").string());
+            hub::WorkJournal journal("install", "", {game().string()});
+            journal.note_created((game() / "other.orvandel-staging").string());
         });
         EXPECT_NE(refused.find("does not hold its data folder"), std::string::npos) << refused;
         EXPECT_TRUE(hub::finish_interrupted_hub_work(hub::DetectedPaths()).empty());
@@ -67,7 +68,9 @@ TEST_F(HubInstanceLockTest, WithoutTheLockNothingIsRecordedOrFinished) {
 
         // With the lock the same pass finishes it.
         hub::take_hub_lock_when_asked_for_testing(true);
-        EXPECT_EQ(hub::finish_interrupted_hub_work(hub::DetectedPaths()).size(), 1u);
+        hub::DetectedPaths detected;
+        detected.set("GAME", game().string());
+        EXPECT_EQ(hub::finish_interrupted_hub_work(detected).size(), 1u);
         EXPECT_FALSE(fs::exists(staging()));
         EXPECT_TRUE(hub::test::journal_entries_left().empty());
         hub::release_hub_lock();

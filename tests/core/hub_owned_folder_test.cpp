@@ -105,7 +105,7 @@ TEST_F(HubOwnedFolderTest, ACopyLeftAsideByAKilledSwapIsPutBackByTheNextSwap) {
             EXPECT_EQ(game_entries(), users);
             EXPECT_EQ(read_file(game() / "UEVR.orvandel-old" / "notes.txt"), "MINE");
             EXPECT_EQ(read_file(game() / "UEVR.orvandel-staging" / "half.dll"), "MINE TOO");
-            hub::finish_journaled_work();  // the next start: a save of the record cut off went too
+            hub::finish_journaled_work({game().string()});  // the next start: a save of the record cut off went too
             EXPECT_EQ(hub::test::journal_entries_left(), std::vector<std::string>{});
             arrange();
         });

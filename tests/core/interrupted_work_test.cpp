@@ -30,6 +30,14 @@ namespace {
 using Tree = std::map<std::string, std::string>;  // files with their bytes, folders as "<dir>"
 using Files = std::vector<std::pair<std::string, std::string>>;
 
+fs::path g_settings;
+
+// A lane that writes the game's settings folder in Documents.
+std::vector<std::string> game_settings_folder(const std::string& key) {
+    if (key != "GAME") return {};
+    return {g_settings.string()};
+}
+
 class InterruptedWorkTest : public hub::test::HubTest {
 protected:
     fs::path game() const { return root() / "game"; }
@@ -80,8 +88,15 @@ protected:
         tx.commit(options);
     }
 
-    // What the next start does: the game is detected, the settings folder is not.
+    void TearDown() override {
+        hub::forget_written_folders(&game_settings_folder);
+        hub::test::HubTest::TearDown();
+    }
+
+    // What the next start does: the game is detected, its lane names the settings folder.
     std::vector<hub::InterruptedWorkReport> next_start() {
+        g_settings = docs();
+        hub::register_written_folders(&game_settings_folder);
         hub::DetectedPaths detected;
         detected.set("GAME", g());
         return hub::finish_interrupted_hub_work(detected);
@@ -337,10 +352,11 @@ TEST_F(InterruptedWorkTest, TheNextStartReportsWhatItFinishedPerGame) {
     fresh_world(false);
     const fs::path partial = game() / "dinput8.dll.orvandel-partial";
     {
-        hub::WorkJournal* killed = new hub::WorkJournal("install", "GAME");  // a kill runs no destructor
+        // A kill runs no destructor.
+        hub::WorkJournal* killed = new hub::WorkJournal("install", "GAME", {g()});
         killed->note_created(partial.string());
         write_file(partial, "HALF");
-        hub::WorkJournal* no_game = new hub::WorkJournal("swap", "");
+        hub::WorkJournal* no_game = new hub::WorkJournal("swap", "", {g()});
         const fs::path aside = game() / "UEVR.orvandel-old";
         no_game->note_moved_aside((game() / "UEVR").string(), aside.string());
         write_file(aside / "UEVRInjector.exe", "OLD");
@@ -412,6 +428,8 @@ TEST_F(InterruptedWorkTest, ACleanUpLeftForLaterKeepsARestorePointMadeSince) {
 TEST_F(InterruptedWorkTest, ACopySetAsideStaysWhenSomethingElseTookItsPlace) {
     const fs::path mods = roaming_app_data() / "UnrealVRMod";
     const fs::path profile = mods / "Returnal";
+    g_profile = profile;
+    hub::register_swapped_folders(&game_profile_folder);
     const hub::HubOwnedFolder folder{profile.string(), ".orvandel_profile", "the hub's\n", false,
                                      roaming_app_data().string(), "GAME"};
     const auto arrange = [&] {
@@ -452,11 +470,13 @@ TEST_F(InterruptedWorkTest, ACopySetAsideStaysWhenSomethingElseTookItsPlace) {
             arrange();
         });
     EXPECT_EQ(between_renames, 1);
+    hub::forget_swapped_folders(&game_profile_folder);
 }
 
 // Entries no run of the hub wrote (an old record, a restored backup, a sync tool, a disk
 // error) naming paths outside the places the hub writes, or a restore point: nothing
-// changes, each is said once and the entry goes.
+// changes, each is said once and the entry goes. A place is the hub's only when it knows it
+// now (a detected game), and an item counts only inside its entry's place.
 TEST_F(InterruptedWorkTest, AnEntryNamingAPathOutsideTheHubsPlacesChangesNothing) {
     const fs::path library = root() / "library" / "common";
     const fs::path game_folder = library / "Game";
@@ -467,6 +487,13 @@ TEST_F(InterruptedWorkTest, AnEntryNamingAPathOutsideTheHubsPlacesChangesNothing
     write_file(home() / "Pictures" / "cat.png", "CAT");
     write_file(roaming_app_data() / "OtherApp" / "settings.ini", "OTHER");
     write_file(root() / "library" / "outside.txt", "OUTSIDE");
+    write_file(docs_dir / "Project" / "src" / "x", "SOURCE");
+    write_file(home() / "Pictures" / "Album" / "photo.jpg", "PHOTO");
+    // A game the hub did not detect, and a folder of the detected one's.
+    const fs::path other_game = library / "OtherGame";
+    write_file(other_game / "dxgi.dll", "OTHER GAME'S DXGI");
+    write_file(other_game / "mod.dll.orvandel-partial", "OTHER GAME'S FILE");
+    write_file(game_folder / "Mods" / "keep.txt", "MODS");
     const fs::path hub_backup = game_folder / "Backup" / hub::HUB_BACKUP_DIR_NAME;
     write_file(hub_backup / "MotherVR" / hub::RESTORE_MANIFEST_FILE, "{}");
     write_file(hub_backup / "MotherVR" / "latest" / "dxgi.dll", "THE GAME'S DXGI");
@@ -474,6 +501,7 @@ TEST_F(InterruptedWorkTest, AnEntryNamingAPathOutsideTheHubsPlacesChangesNothing
         const char* what;
         const char* kind;
         std::string path, original;
+        std::vector<std::string> places = {};  // none: an entry of an earlier version
     };
     const Case cases[] = {
         {"a file in Documents", "remove", (docs_dir / "notes.txt").string(), ""},
@@ -487,6 +515,13 @@ TEST_F(InterruptedWorkTest, AnEntryNamingAPathOutsideTheHubsPlacesChangesNothing
          (game_folder / "notes.txt").string()},
         {"restore points in Documents", "restore_points", docs_dir.string(), ""},
         {"the hub's folder of restore points, whole", "remove", hub_backup.string(), ""},
+        {"a file deep in a project in Documents", "remove", (docs_dir / "Project" / "src" / "x").string(), ""},
+        {"a photo in an album", "remove", (home() / "Pictures" / "Album" / "photo.jpg").string(), ""},
+        {"a file of a game the hub did not detect", "remove", (other_game / "dxgi.dll").string(), ""},
+        {"an entry whose place the hub does not know", "remove", (other_game / "mod.dll.orvandel-partial").string(),
+         "", {other_game.string()}},
+        {"an item outside its entry's place", "remove", (game_folder / "game.exe").string(), "",
+         {(game_folder / "Mods").string()}},
     };
     const Tree before_docs = hub::test::snapshot_tree(home());
     const Tree before_roaming = hub::test::snapshot_tree(roaming_app_data());
@@ -495,9 +530,10 @@ TEST_F(InterruptedWorkTest, AnEntryNamingAPathOutsideTheHubsPlacesChangesNothing
     for (const Case& c : cases) {
         Json item = {{"kind", c.kind}, {"path", c.path}};
         if (!c.original.empty()) item["original"] = c.original;
+        Json entry{{"operation", "install"}, {"game", "GAME"}, {"paths", Json::array({item})}};
+        if (!c.places.empty()) entry["places"] = c.places;
         hub::save_json_file(
-            (fs::path(hub::work_journal_dir()) / ("by-hand-" + std::to_string(n++) + ".json")).string(),
-            Json{{"operation", "install"}, {"game", "GAME"}, {"paths", Json::array({item})}});
+            (fs::path(hub::work_journal_dir()) / ("by-hand-" + std::to_string(n++) + ".json")).string(), entry);
     }
     hub::DetectedPaths detected;
     detected.set("GAME", game_folder.string());
@@ -518,7 +554,7 @@ TEST_F(InterruptedWorkTest, WorkWhosePlaceIsMissingWaitsForIt) {
     const fs::path game_folder = drive / "Game";
     const fs::path partial = game_folder / "dinput8.dll.orvandel-partial";
     write_file(game_folder / "game.exe", "GAME");
-    auto* killed = new hub::WorkJournal("install", "GAME");  // a kill runs no destructor
+    auto* killed = new hub::WorkJournal("install", "GAME", {game_folder.string()});  // a kill runs no destructor
     killed->note_restore_points(game_folder.string());
     killed->note_created(partial.string());
     write_file(partial, "HALF");

@@ -252,7 +252,7 @@ TEST_F(OverlayRecordTest, AKillAtEveryStepStillEndsInTheBaseProfile) {
         c.arrange();
         const Tree start = tree(profile());
         const int steps = hub::test::kill_at_every_step(c.operation, [&](int) {
-            hub::finish_journaled_work();  // the next start
+            hub::finish_journaled_work({profile().string()});  // the next start
             const Tree left = tree(profile());
             // The next removal alone (without a record there is nothing to remove: a save
             // of the record cut off before its rename goes with the next apply)...

@@ -242,7 +242,7 @@ TEST_F(TextBlockEditTest, AKillAtEveryStepLeavesTheOldFileOrTheNewAfterTheStartU
         else if (c.start != Start::MadeByTheHub) edited = hub::remove_text_block_from_bytes(c.before, BLOCK);
         const auto edit = [&] { c.adding ? hub::add_text_block(f(), BLOCK) : hub::remove_text_block(f(), BLOCK); };
         const int steps = hub::test::kill_at_every_step(edit, [&](int) {
-            hub::finish_journaled_work();
+            hub::finish_journaled_work({file().parent_path().string(), target.parent_path().string()});
             EXPECT_TRUE(now() == old || now() == edited) << (now() ? "a file of " + std::to_string(now()->size()) +
                                                                          " bytes, neither the old nor the new"
                                                                    : "no file");

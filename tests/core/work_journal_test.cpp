@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "core/errors.h"
@@ -19,10 +20,13 @@ namespace {
 class WorkJournalTest : public hub::test::HubTest {
 protected:
     fs::path game() const { return root() / "game"; }
+    // The next start, with the game detected.
+    std::vector<hub::JournaledWorkResult> next_start() const { return hub::finish_journaled_work({game().string()}); }
 
-    // A journal whose operation is killed: its destructor never runs.
+    // A journal whose operation is killed: its destructor never runs. Its work is in the game.
     hub::WorkJournal& killed(const std::string& operation, const std::string& game_key) {
-        abandoned_.push_back(std::make_unique<hub::WorkJournal>(operation, game_key));
+        abandoned_.push_back(
+            std::make_unique<hub::WorkJournal>(operation, game_key, std::vector<std::string>{game().string()}));
         return *abandoned_.back();
     }
     void TearDown() override {
@@ -52,7 +56,7 @@ TEST_F(WorkJournalTest, StartUpRemovesOnlyWhatTheJournalNames) {
     j.note_created(partial.string());
     write_file(partial, "HALF");
 
-    const auto done = hub::finish_journaled_work();
+    const auto done = next_start();
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].game_key, "GRAND");
     EXPECT_EQ(done[0].operation, "install");
@@ -63,17 +67,52 @@ TEST_F(WorkJournalTest, StartUpRemovesOnlyWhatTheJournalNames) {
     EXPECT_EQ(read_file(game() / "Backup.orvandel-removing" / "my notes.txt"), "MINE");
     EXPECT_EQ(read_file(game() / "grand.ini"), "GAME");
     EXPECT_EQ(entries(), 0u);
-    EXPECT_TRUE(hub::finish_journaled_work().empty());  // done once
+    EXPECT_TRUE(next_start().empty());  // done once
 }
 
 TEST_F(WorkJournalTest, APathAlreadyThereIsNeverTakenAsTheHubs) {
     write_file(game() / "grand.ini.orvandel-partial", "MINE");
-    hub::WorkJournal j("restore", "GRAND");
+    hub::WorkJournal j("restore", "GRAND", {game().string()});
     EXPECT_THROW(j.note_created((game() / "grand.ini.orvandel-partial").string()), hub::HubError);
     EXPECT_THROW(j.note_created("relative/path"), hub::HubError);
     const std::string free = hub::free_name_beside((game() / "grand.ini").string(), ".orvandel-partial");
     EXPECT_EQ(free, (game() / "grand.ini.orvandel-partial-2").string());
     EXPECT_NO_THROW(j.note_created(free));
+}
+
+// A journal names only paths inside the places its operation was given: anything else is a
+// fault of the caller's, refused before it is recorded.
+TEST_F(WorkJournalTest, ANoteOutsideTheJournalsPlacesIsRefused) {
+    const fs::path place = game() / "Profiles" / "Mine";
+    const fs::path beside = game() / "Profiles" / "Other";
+    fs::create_directories(game());  // "Profiles" is made on the way down
+    struct Case {
+        const char* what;
+        std::function<void(hub::WorkJournal&)> note;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a file inside", [&](hub::WorkJournal& j) { j.note_created((place / "a.tmp").string()); }, false},
+        {"the folders made on the way down to it, above it too",
+         [&](hub::WorkJournal& j) { j.note_folders_to_make((place / "deep").string()); }, false},
+        {"a folder beside it", [&](hub::WorkJournal& j) { j.note_created(beside.string()); }, true},
+        {"a way out of it", [&](hub::WorkJournal& j) { j.note_created((place / ".." / "Other").string()); }, true},
+        {"a removal above it", [&](hub::WorkJournal& j) { j.note_removing(game().string()); }, true},
+        {"a copy moved aside from outside",
+         [&](hub::WorkJournal& j) { j.note_moved_aside(beside.string(), (place / "Other.old").string()); }, true},
+        {"restore points outside", [&](hub::WorkJournal& j) { j.note_restore_points(game().string()); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hub::WorkJournal j("install", "GAME", {place.string()});
+        if (c.refused)
+            EXPECT_THROW(c.note(j), hub::HubError);
+        else
+            EXPECT_NO_THROW(c.note(j));
+    }
+    hub::WorkJournal no_place("install", "GAME", {"relative/place"});
+    EXPECT_THROW(no_place.note_created((place / "a.tmp").string()), hub::HubError);
+    EXPECT_EQ(entries(), 0u);
 }
 
 // The copy set aside goes back when its place is empty, and goes only when the hub's new copy
@@ -102,7 +141,7 @@ TEST_F(WorkJournalTest, AFolderMovedAsideGoesBackOrGoesOnlyForTheHubsNewCopy) {
         if (c.at_original) write_file(folder / "file.txt", c.at_original);
         if (c.hub_marker) write_file(folder / ".orvandel_marker", "");
 
-        const auto done = hub::finish_journaled_work();
+        const auto done = next_start();
         ASSERT_EQ(done.size(), 1u);
         EXPECT_EQ(read_file(folder / "file.txt"), c.expected_at_original);
         EXPECT_EQ(fs::exists(aside), c.aside_left);
@@ -119,26 +158,26 @@ TEST_F(WorkJournalTest, TheEntryOutlivesTheOperationOnlyWhileSomethingItNamesIsL
     const fs::path left = game() / "left.orvandel-staging";
     const fs::path kept = game() / "kept.orvandel-staging";
     {
-        hub::WorkJournal j("install", "GAME");
+        hub::WorkJournal j("install", "GAME", {game().string()});
         j.note_created((game() / "gone.tmp").string());
         write_file(game() / "gone.tmp", "X");
         fs::remove(game() / "gone.tmp");
     }
     EXPECT_EQ(entries(), 0u);
     {
-        hub::WorkJournal j("install", "GAME");
+        hub::WorkJournal j("install", "GAME", {game().string()});
         j.note_created(kept.string());
         fs::create_directories(kept);
         j.keep(kept.string());
     }
     EXPECT_EQ(entries(), 0u);
     {
-        hub::WorkJournal j("install", "GAME");
+        hub::WorkJournal j("install", "GAME", {game().string()});
         j.note_created(left.string());
         fs::create_directories(left);  // a clean-up that failed
     }
     EXPECT_EQ(entries(), 1u);
-    hub::finish_journaled_work();
+    next_start();
     EXPECT_FALSE(fs::exists(left));
     EXPECT_TRUE(fs::exists(kept));
 }
@@ -151,13 +190,13 @@ TEST_F(WorkJournalTest, AnUnreadableEntryIsSetAsideAndNamedOnce) {
     for (const auto& [what, bytes] : cases) {
         SCOPED_TRACE(what);
         write_file(fs::path(hub::work_journal_dir()) / "install-1-2-3.json", bytes);
-        const auto done = hub::finish_journaled_work();
+        const auto done = next_start();
         ASSERT_EQ(done.size(), 1u);
         ASSERT_EQ(done[0].kept.size() + done[0].failed.size(), 1u);
         const std::string said = done[0].kept.empty() ? done[0].failed[0] : done[0].kept[0];
         EXPECT_NE(said.find("could not be read"), std::string::npos);
         EXPECT_EQ(entries(), 0u);
-        EXPECT_TRUE(hub::finish_journaled_work().empty()) << "said again";
+        EXPECT_TRUE(next_start().empty()) << "said again";
     }
     std::size_t set_aside = 0;
     for (const auto& e : fs::directory_iterator(hub_data_dir() / "journal-unreadable")) {
@@ -174,7 +213,7 @@ TEST_F(WorkJournalTest, ALinkNamedByTheJournalGoesButNotWhatItPointsAt) {
     fs::create_directories(game());
     killed("install", "GAME").note_created(link.string());
     fs::create_directory_symlink(target, link);
-    hub::finish_journaled_work();
+    next_start();
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
     EXPECT_EQ(read_file(target / "user.txt"), "MINE");
 }

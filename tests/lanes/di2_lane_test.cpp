@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include "core/detection.h"
 #include "core/errors.h"
+#include "core/interrupted_work.h"
 #include "core/fs_util.h"
 #include "core/restore_point.h"
 #include "lanes/lane_backends.h"
@@ -17,6 +19,7 @@
 #include "lanes/unreal/unreal_profile.h"
 #include "lanes/unreal/ui/di2_view.h"
 #include "lanes/unreal/ui/unreal_flow_rules.h"
+#include "support/kill_at_step.h"
 #include "support/loopback_server.h"
 #include "support/zip_builder.h"
 #include "uevr_fixture.h"
@@ -164,6 +167,25 @@ TEST_F(Di2FilmGrainFiles, AnEngineIniTheHubMadeGoesAgainWhenNothingElseIsInIt) {
         EXPECT_EQ(fs::exists(game_folder), c.before || !c.written_since.empty()) << "the folders made for it";
         EXPECT_TRUE(restore_di2_film_grain_override().already_removed);
     }
+}
+
+// The edit of the user's Engine.ini killed at any step: the next start finds the folder by the
+// lane's own name for it and leaves the old text or the new one, nothing beside it.
+TEST_F(Di2FilmGrainFiles, AKillDuringTheEditIsFinishedByTheNextStart) {
+    register_lane_backends();
+    const std::string before = "[Core.Log]\nLogX=1\n";
+    write_file(canonical(), before);
+    const int steps = test::kill_at_every_step([] { remove_di2_film_grain_override(); }, [&](int) {
+        DetectedPaths detected;
+        detected.set("DI2", std::nullopt);
+        finish_interrupted_hub_work(detected);
+        const std::string now = read_file(canonical());
+        EXPECT_TRUE(now == before || now == append_di2_film_grain_block(before)) << now;
+        EXPECT_EQ(test::snapshot_tree(canonical().parent_path()).size(), 1u) << "left beside the Engine.ini";
+        EXPECT_EQ(test::journal_entries_left(), std::vector<std::string>{});
+        write_file(canonical(), before);
+    });
+    EXPECT_GE(steps, 2);  // the new text's write, its rename
 }
 
 TEST_F(Di2FilmGrainFiles, GameRootCopyCounts) {

@@ -546,7 +546,7 @@ TEST_F(Sh2LaneTest, EnhancerRemovalKilledAtEveryStepIsFinishedByTheNextStartAndR
     use_address_table(table);
 
     const int steps = test::kill_at_every_step([] { uninstall_sh2_enhanced_profile_overlay(); }, [&](int) {
-        finish_journaled_work();  // the next start
+        finish_journaled_work({path_utf8(profile())});  // the next start
         const Sh2EnhancerRemovalResult again = uninstall_sh2_enhanced_profile_overlay();
         EXPECT_TRUE(again.failed.empty());
         EXPECT_FALSE(again.used_base_profile_restore);

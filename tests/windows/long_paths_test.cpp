@@ -164,7 +164,7 @@ TEST_F(WinLongPathTest, TheJournalReachesIntoALongGameFolderButNoUserFolderInAny
         save_json_file(path_utf8(to_path(work_journal_dir()) / ("by-hand-" + std::to_string(n++) + ".json")),
                        Json{{"operation", "install"}, {"paths", Json::array({Json{{"kind", "remove"}, {"path", path}}})}});
     }
-    finish_journaled_work();
+    finish_journaled_work({game});
     EXPECT_FALSE(wintest::exists(partial));
     EXPECT_EQ(read_file(notes), "NOTES");
     EXPECT_EQ(read_file(outside), "OUTSIDE");

@@ -128,11 +128,17 @@ std::vector<std::string> uevr_profile_folders(const std::string& game_key) {
     return {};
 }
 
+std::vector<std::string> uevr_written_folders(const std::string& game_key) {
+    const UevrLaneValues* lane = find_uevr_lane(game_key);
+    return lane && lane->written_folders ? lane->written_folders() : std::vector<std::string>{};
+}
+
 }  // namespace
 
 void register_uevr_backends() {
     for (const UevrLaneValues& lane : uevr_lanes()) register_lane_backend(lane.key, std::make_shared<UevrBackend>(lane));
     register_swapped_folders(&uevr_profile_folders);
+    register_written_folders(&uevr_written_folders);
 }
 
 }  // namespace hub

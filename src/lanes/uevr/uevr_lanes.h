@@ -95,6 +95,10 @@ struct UevrLaneValues {
 
     // The shared components' values of the game (its key and prefix are the row's).
     UevrComponentValues components = {};
+    // The folders outside the game root and the profile folder the lane writes in (a settings
+    // folder in Documents, the folder of a settings file it edits): the start-up pass finishes
+    // an interrupted operation only in folders a lane names.
+    std::vector<std::string> (*written_folders)() = nullptr;
 };
 
 // The Unreal-engine lanes, in table order.

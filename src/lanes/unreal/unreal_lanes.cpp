@@ -22,6 +22,7 @@
 #include "lanes/unreal/unreal_profile.h"
 #include "lanes/unreal/unreal_row_parts.h"
 #include "lanes/unreal/di2_addons.h"
+#include "lanes/unreal/di2_film_grain.h"
 #include "lanes/unreal/sub2_native_fix.h"
 
 namespace hub {
@@ -77,7 +78,13 @@ std::vector<UnrealLaneSpec> build_rows() {
             .root_addons = {is_di2_dlss_mod_installed},
             .signature = {VALID, CHIHUAHUA, PROFILE, DELAY, CHOICE, ROOTS, MANUAL}, .vr_ready = ENGINE_READY,
             .components = {.label = "Dead Island 2", .target_process = FROM_REGISTRY,
-                           .cleanup = NOT_A_ZIP_FORM}
+                           .cleanup = NOT_A_ZIP_FORM},
+            // The film-grain edit of the Engine.ini in the user's settings.
+            .written_folders = [] {
+                const std::string ini = get_di2_engine_ini_path();
+                return ini.empty() ? std::vector<std::string>{}
+                                   : std::vector<std::string>{path_utf8(to_path(ini).parent_path())};
+            }
         },
         .profile_zip_name = FROM_REGISTRY,
         .name_rule = ProfileNameRule::Exact,
@@ -169,7 +176,12 @@ std::vector<UnrealLaneSpec> build_rows() {
             .signature = {VALID, CHIHUAHUA, PROFILE, probe_in_root(is_gta_sa_de_texture_mods_installed),
                           probe_in_profile(is_gta_sa_de_settings_installed), DELAY, MANUAL},
             .default_delay_seconds = 60, .vr_ready = ENGINE_READY,
-            .components = {.label = "GTA San Andreas DE", .target_process = FROM_REGISTRY, .cleanup = GTA_FORM}
+            .components = {.label = "GTA San Andreas DE", .target_process = FROM_REGISTRY, .cleanup = GTA_FORM},
+            // The package's settings in Documents.
+            .written_folders = [] {
+                const std::string documents = get_gta_sa_de_documents_root();
+                return documents.empty() ? std::vector<std::string>{} : std::vector<std::string>{documents};
+            }
         },
         .profile_zip_name = GTA_SA_DE_PACKAGE_NAME,
         .name_rule = ProfileNameRule::Exact,
