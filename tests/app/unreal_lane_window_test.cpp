@@ -339,32 +339,36 @@ TEST_F(UnrealLaneMainWindowTest, AGameAddedAsRowsIsDetectedAndSetUpByTheEngine) 
     EXPECT_EQ(signature, (Json{true, true, true, 20}));
 }
 
+// A lane's downloads and how its install is named once the injector's two steps dropped out.
+struct CachedInjectorCase {
+    const char* key;
+    std::map<std::string, std::string> downloads;  // zip name -> its one file
+    const char* install_button;
+    const char* note;
+};
+const CachedInjectorCase RETURNAL_CACHED{
+    "RETURNAL", {{"Returnal-Win64-Shipping.zip", "Returnal-Win64-Shipping/config.txt"}},
+    "Step 3: Install Returnal UEVR Setup",
+    "Next step: click Step 3 to install the Returnal UEVR profile and Chihuahua files."};
+const CachedInjectorCase ROBOCOP_CACHED{
+    "ROBOCOP", {{"RoboCop-Win64-Shipping.zip", "RoboCop-Win64-Shipping/config.txt"}},
+    "Step 3: Install RoboCop UEVR Setup",
+    "Next step: click Step 3 to install the RoboCop UEVR profile and Chihuahua files."};
+const CachedInjectorCase BL3_CACHED{
+    "BL3", {{"Borderlands3.zip", "Borderlands3/config.txt"}, {"ADDON.zip", "ADDON/scripts/vr.lua"}},
+    "Step 3: Install Borderlands 3 UEVR Setup", "Next step: click Step 3 to install the Borderlands 3 UEVR setup."};
+
 // With a copy of the injector in the cache its two steps drop out: Step 2's popup names the
 // install, the one step button then shown, by the number that button shows, in each lane's
 // own wording; and the install asks the same question of that unchecked file everywhere.
 TEST_F(UnrealLaneWindowTest, WithTheInjectorCachedStepTwoPointsAtTheInstall) {
-    struct Case {
-        const char* key;
-        std::map<std::string, std::string> downloads;  // zip name -> its one file
-        const char* install_button;
-        const char* note;
-    };
-    const Case cases[] = {
-        {"RETURNAL", {{"Returnal-Win64-Shipping.zip", "Returnal-Win64-Shipping/config.txt"}},
-         "Step 3: Install Returnal UEVR Setup",
-         "Next step: click Step 3 to install the Returnal UEVR profile and Chihuahua files."},
-        {"ROBOCOP", {{"RoboCop-Win64-Shipping.zip", "RoboCop-Win64-Shipping/config.txt"}},
-         "Step 3: Install RoboCop UEVR Setup",
-         "Next step: click Step 3 to install the RoboCop UEVR profile and Chihuahua files."},
-        {"BL3", {{"Borderlands3.zip", "Borderlands3/config.txt"}, {"ADDON.zip", "ADDON/scripts/vr.lua"}},
-         "Step 3: Install Borderlands 3 UEVR Setup", "Next step: click Step 3 to install the Borderlands 3 UEVR setup."},
-    };
+    const CachedInjectorCase cases[] = {RETURNAL_CACHED, ROBOCOP_CACHED, BL3_CACHED};
     server.serve_json("/repos/uevr-profiles/Returnal-UEVR/releases", "[]");
     start();
     test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").write(root() / "chihuahua-v0.4.1.zip");
     cache_chihuahua_source(path_utf8(root() / "chihuahua-v0.4.1.zip"));
     ASSERT_TRUE(chihuahua_cache_available());
-    for (const Case& c : cases) {
+    for (const CachedInjectorCase& c : cases) {
         SCOPED_TRACE(c.key);
         for (const auto& [zip, file] : c.downloads) test::ZipBuilder().file(file, "C").write(downloads() / zip);
         show(c.key);
@@ -394,22 +398,10 @@ TEST_F(UnrealLaneWindowTest, WithTheInjectorCachedStepTwoPointsAtTheInstall) {
 // Step 4 puts the detected injector into the empty cache: from the next redraw on, the install
 // is Step 3, and Step 4's own popup names it so.
 TEST_F(UnrealLaneWindowTest, AnInjectorDetectedIntoTheEmptyCacheNamesTheInstallByItsNewNumber) {
-    struct Case {
-        const char* key;
-        std::map<std::string, std::string> downloads;  // zip name -> its one file
-        const char* install_button;
-        const char* note;
-    };
-    const Case cases[] = {
-        {"RETURNAL", {{"Returnal-Win64-Shipping.zip", "Returnal-Win64-Shipping/config.txt"}},
-         "Step 3: Install Returnal UEVR Setup",
-         "Next step: click Step 3 to install the Returnal UEVR profile and Chihuahua files."},
-        {"BL3", {{"Borderlands3.zip", "Borderlands3/config.txt"}, {"ADDON.zip", "ADDON/scripts/vr.lua"}},
-         "Step 3: Install Borderlands 3 UEVR Setup", "Next step: click Step 3 to install the Borderlands 3 UEVR setup."},
-    };
+    const CachedInjectorCase cases[] = {RETURNAL_CACHED, BL3_CACHED};
     server.serve_json("/repos/uevr-profiles/Returnal-UEVR/releases", "[]");
     start();
-    for (const Case& c : cases) {
+    for (const CachedInjectorCase& c : cases) {
         SCOPED_TRACE(c.key);
         fs::remove_all(to_path(get_chihuahua_cache_dir()));
         ASSERT_FALSE(chihuahua_cache_available());
