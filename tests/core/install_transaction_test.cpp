@@ -36,6 +36,17 @@ std::error_code refuse_removing_c_dll(const std::string& path) {
     return {};
 }
 
+// The message of the HubError `step` raises; a failure of the test when it goes through.
+std::string failure_of(const std::function<void()>& step) {
+    try {
+        step();
+        ADD_FAILURE() << "the install went through";
+    } catch (const hub::HubError& e) {
+        return e.what();
+    }
+    return {};
+}
+
 class InstallTransactionTest : public hub::test::HubTest {
 protected:
     void SetUp() override {
@@ -377,16 +388,12 @@ TEST_F(InstallTransactionTest, AFailedRenameIsNamedInTheHubsOwnWordsAndOnlyWhatC
     write_file(root() / "pkg" / "dinput8.dll", "v2 dinput8");
     const Tree before = tree(game());
     hub::set_kit_step_hook_for_testing(&lose_the_dinput8_copy);
-    std::string why;
-    try {
+    std::string why = failure_of([&] {
         hub::InstallTransaction tx(g(), KEY, INFO);
         tx.copy_file((root() / "pkg" / "a.dll").string(), "a.dll");
         tx.copy_file((root() / "pkg" / "dinput8.dll").string(), "dinput8.dll");
         tx.commit();
-        ADD_FAILURE() << "the install went through";
-    } catch (const hub::HubError& e) {
-        why = e.what();
-    }
+    });
     hub::set_kit_step_hook_for_testing(nullptr);
     EXPECT_NE(why.find("The file " + (game() / "dinput8.dll").string() + " could not be put in place ("),
               std::string::npos)
@@ -423,15 +430,11 @@ TEST_F(InstallTransactionTest, AFileMadeAtTheCopysNameMeanwhileIsNeitherWrittenO
     write_file(root() / "pkg" / "dinput8.dll", "v1 dinput8");
     const fs::path planted = game() / (std::string("dinput8.dll") + hub::PARTIAL_FILE_SUFFIX);
     hub::set_kit_step_hook_for_testing(&plant_at_the_dinput8_copy);
-    std::string why;
-    try {
+    const std::string why = failure_of([&] {
         hub::InstallTransaction tx(g(), KEY, INFO);
         tx.copy_file((root() / "pkg" / "dinput8.dll").string(), "dinput8.dll");
         tx.commit();
-        ADD_FAILURE() << "the install went through";
-    } catch (const hub::HubError& e) {
-        why = e.what();
-    }
+    });
     hub::set_kit_step_hook_for_testing(nullptr);
     EXPECT_NE(why.find(planted.string()), std::string::npos) << why;
     EXPECT_EQ(read_file(planted), "made by someone else meanwhile");
@@ -450,18 +453,15 @@ TEST_F(InstallTransactionTest, AnUpdateWhoseRollbackFailsDoesNotAdviseARestore) 
     write_file(root() / "pkg" / "c.dll", "c");
     write_file(game() / "blocker.txt", "x");
     hub::set_removal_fault_for_testing(&refuse_removing_c_dll);
-    try {
+    const std::string why = failure_of([&] {
         hub::InstallTransaction tx(g(), KEY, INFO);
         tx.copy_file((root() / "pkg" / "c.dll").string(), "c.dll");
         tx.copy_file((root() / "pkg" / "c.dll").string(), "blocker.txt/c.dll");
         tx.commit();
-        ADD_FAILURE() << "the install went through";
-    } catch (const hub::HubError& e) {
-        const std::string why = e.what();
-        EXPECT_NE(why.find("could not put every file back:\nc.dll ("), std::string::npos) << why;
-        EXPECT_NE(why.find("Install Tarnvik REFramework again to finish the update"), std::string::npos) << why;
-        EXPECT_EQ(why.find("restoring"), std::string::npos) << why;
-    }
+    });
+    EXPECT_NE(why.find("could not put every file back:\nc.dll ("), std::string::npos) << why;
+    EXPECT_NE(why.find("Install Tarnvik REFramework again to finish the update"), std::string::npos) << why;
+    EXPECT_EQ(why.find("restoring"), std::string::npos) << why;
     EXPECT_EQ(read_file(game() / "dinput8.dll"), "v1 dinput8");
 }
 
