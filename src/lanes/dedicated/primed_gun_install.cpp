@@ -14,6 +14,7 @@
 #include "core/ignored_failure.h"
 #include "core/install_transaction.h"
 #include "core/json_file.h"
+#include "core/kit_removal.h"
 #include "core/mod_files.h"
 #include "core/registry.h"
 #include "core/restore_point.h"
@@ -224,7 +225,7 @@ PrimedGunRemoval remove_primed_gun_install(const std::string& root_path) {
         // A marker of an earlier version names no files: the whole folder was the install.
         out.whole_folder = true;
         std::vector<std::string> removed, failed;
-        remove_file_or_dir(root, removed, failed);
+        kit_remove_path(root, removed, failed);
         if (path_present(dir)) throw HubError(PRIMED_GUN_STILL_PRESENT_MESSAGE);
         out.folder_removed = true;
         return out;
@@ -243,7 +244,7 @@ PrimedGunRemoval remove_primed_gun_install(const std::string& root_path) {
         if (target.empty() || !path_present(to_path(target))) continue;
         if (path_is_dir(to_path(target))) continue;  // a folder is never listed as a file
         std::error_code ec;
-        remove_one_path(target, ec);
+        kit_remove_path(target, ec);
         if (ec)
             stuck.push_back(target);
         else
@@ -253,11 +254,11 @@ PrimedGunRemoval remove_primed_gun_install(const std::string& root_path) {
         throw HubError("Some Primed Gun files could not be deleted, possibly because a file is open: " + stuck.front());
 
     std::error_code ec;
-    remove_one_path(path_utf8(dir / PRIMED_GUN_MARKER_FILE), ec);
+    kit_remove_path(path_utf8(dir / PRIMED_GUN_MARKER_FILE), ec);
     if (ec) throw HubError(PRIMED_GUN_STILL_PRESENT_MESSAGE);
     // The restore took away the folders the install created; the folder itself is the hub's.
     if (is_empty_dir(dir)) {
-        remove_one_path(root, ec);
+        kit_remove_path(root, ec);
         out.folder_removed = !ec && !path_present(dir);
     }
     return out;

@@ -57,6 +57,9 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
 // earlier version's install, the framework's own files): each present file, and each folder
 // nothing recorded is in. Never raises.
 std::vector<std::string> re_unrecorded_files(const std::string& game_root);
+// Every file and folder of the RE lanes a full removal may delete (full paths): what is checked
+// for a file in use before it starts.
+std::vector<std::string> re_full_removal_paths(const std::string& game_root);
 
 struct FullUninstallResult {
     std::string game;
