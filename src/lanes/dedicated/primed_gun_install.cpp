@@ -235,6 +235,13 @@ PrimedGunRemoval remove_primed_gun_install(const std::string& root_path) {
     std::vector<std::string> files;
     for (const Json& f : marker.value("files", Json::array()))
         if (f.is_string()) files.push_back(f.get<std::string>());
+    {
+        // A file the game holds refuses the whole removal before its first change.
+        std::vector<std::string> own{path_utf8(dir / PRIMED_GUN_MARKER_FILE)};
+        for (const std::string& rel : files)
+            if (const std::string target = safe_join_relative(root, rel); !target.empty()) own.push_back(target);
+        refuse_full_removal_in_use("", root, own);
+    }
     // The restore point of the install goes first; it deletes the files it recorded as new.
     if (manifest_exists(root, PRIMED_GUN_COMPONENT_KEY)) restore_component(root, PRIMED_GUN_COMPONENT_KEY);
 
