@@ -17,6 +17,7 @@
 #include "lanes/re/re_removal.h"
 #include "lanes/re/reloaded_addon.h"
 #include "lanes/uevr/injector.h"
+#include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/swjo_performance.h"
 #include "lanes/unreal/unreal_lanes.h"
 #include "lanes/unreal/unreal_profile.h"
@@ -82,6 +83,12 @@ protected:
         z.write(p);
         return path_utf8(p);
     }
+    // The Chihuahua injector installed into a game from a download.
+    void install_injector(const fs::path& game) const {
+        const fs::path injector = downloads() / "chihuahua-v0.4.1.zip";
+        test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").file("chihuahua.pdb", "PDB").write(injector);
+        install_chihuahua_from_file(path_utf8(game), path_utf8(injector));
+    }
     // An install through the kit under the component's name: each (relative path, bytes).
     static void kit_install(const fs::path& game, const std::string& component, const std::string& game_key,
                             const Files& files) {
@@ -134,9 +141,7 @@ TEST_F(FileInUseTest, AFullRemovalWithAHeldFileChangesNothingAndNamesIt) {
         {"Returnal through UEVR, a profile file held after the injector's restore point", "RETURNAL",
          [&](const fs::path& game) {
              make_game("RETURNAL");
-             const fs::path injector = downloads() / "chihuahua-v0.4.1.zip";
-             test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").file("chihuahua.pdb", "PDB").write(injector);
-             install_chihuahua_from_file(path_utf8(game), path_utf8(injector));
+             install_injector(game);
              install_unreal_profile_from_file(returnal, zip(returnal.profile_zip_name, {{"config.txt", "C"}}));
          },
          [&](const fs::path&) { return returnal_profile / "config.txt"; },
@@ -150,6 +155,21 @@ TEST_F(FileInUseTest, AFullRemovalWithAHeldFileChangesNothingAndNamesIt) {
              EXPECT_FALSE(fs::exists(game / "Backup"));
          },
          [&] { return std::vector<fs::path>{returnal_profile.parent_path()}; }},
+        {"Trepang2 through UEVR, an earlier version's pak held after the injector's restore point", "TREPANG2",
+         [&](const fs::path& game) {
+             make_game("TREPANG2");
+             install_injector(game);
+             test::write_file(to_path(get_trepang2_pak_path(path_utf8(game))), "OLD PAK");
+         },
+         [](const fs::path& game) { return to_path(get_trepang2_pak_path(path_utf8(game))); },
+         [&](const fs::path& game) {
+             const LaneRemovalResult r = remove_unreal_uevr_files(*find_unreal_lane("TREPANG2"), path_utf8(game));
+             if (!r.failed_items.empty()) throw HubError(r.failed_items.front());
+         },
+         [](const fs::path& game) {
+             EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));
+             EXPECT_FALSE(fs::exists(to_path(get_trepang2_pak_path(path_utf8(game)))));
+         }},
         {"Alien: Isolation, MotherVR's dxgi held after GRAND's restore point", "ALIEN",
          [&](const fs::path& game) {
              test::write_file(game / "AI.exe", "game");

@@ -29,6 +29,10 @@ class Trepang2Extras : public UnrealLaneExtras {
 public:
     bool extra_ready(const std::string&) const override { return is_trepang2_completion_fix_installed(); }
 
+    std::vector<std::string> full_removal_paths(const std::string& game_root) const override {
+        return {get_trepang2_pak_path(game_root)};
+    }
+
     void remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const override {
         // The hub never installs this PAK any more; an earlier version did.
         const std::string pak = get_trepang2_pak_path(game_root);

@@ -409,6 +409,8 @@ LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std
         std::vector<std::string> own, declined;
         for (const char* file : lane.root_files()) own.push_back(path_utf8(to_path(root) / file));
         own.push_back(unreal_profile_root(lane));
+        if (lane.extras)
+            for (std::string& p : lane.extras->full_removal_paths(root)) own.push_back(std::move(p));
         for (std::string& p : unreal_unrecorded_files(lane, root))
             (consent.agrees_to(p) ? own : declined).push_back(std::move(p));
         refuse_full_removal_in_use(lane.key, root, own, declined);
