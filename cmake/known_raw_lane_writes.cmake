@@ -35,27 +35,4 @@ set(KNOWN_RAW_WRITES
   "lanes/unreal/sh2_profile.cpp: remove_tree_no_follow x1"
   "lanes/unreal/atomic_lane.cpp: remove_one_path x2"
   "lanes/re/upscaler_package.cpp: ensure_clean_dir x1"
-  # Removals of what the hub put there, by its own records or markers, or by the hub's own
-  # names for what an earlier version installed without a restore point (the lanes list those
-  # before their confirmation where "What no record names" in docs/ARCHITECTURE.md says so):
-  # the RE full uninstall's named files and folders (sparing what the user keeps) and the hub's
-  # part of Backup; the manager's earlier unpacked copies of the Brannic mod inside the hub-owned
-  # Fluffy folder; the SH2 enhancer's marker; System Shock's old list; the earlier Subnautica 2
-  # backup once its restore point adopted it; Trepang2's legacy pak and its add-on's own
-  # record, backups and marker; the Primed Gun files its marker lists in its own folder; the
-  # Ready or Not pak and the Alien Isolation files without their restore points.
-  "lanes/re/re_removal.cpp: remove_one_path x1"
-  "lanes/re/re_removal.cpp: remove_file_or_dir x3"
-  "lanes/re/fluffy.cpp: remove_file_or_dir x1"
-  "lanes/unreal/sh2_enhancer.cpp: remove_tree_no_follow x1"
-  "lanes/unreal/systemshock_lane.cpp: remove_file_or_dir x1"
-  "lanes/unreal/sub2_native_fix.cpp: remove_one_path x1"
-  "lanes/unreal/trepang2_lane.cpp: remove_file_or_dir x1"
-  "lanes/unreal/ui/trepang2_window.cpp: remove_one_path x1"
-  "lanes/unreal/trepang2_alt_controls.cpp: remove_one_path x3"
-  "lanes/unreal/trepang2_alt_controls.cpp: remove_file_or_dir x2"
-  "lanes/dedicated/primed_gun_install.cpp: remove_file_or_dir x1"
-  "lanes/dedicated/primed_gun_install.cpp: remove_one_path x3"
-  "lanes/dedicated/ron_vro.cpp: remove_one_path x1"
-  "lanes/dedicated/alien_mods.cpp: remove_one_path x1"
 )

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/event_log.h"
 #include "core/fs_util.h"
+#include "core/kit_removal.h"
 #include "core/mod_files.h"
 #include "core/registry.h"
 #include "core/restore_point.h"
@@ -126,6 +127,11 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
             if (!partial) return r;
             const ValidationResult writable = validate_write_access(game_root);
             if (!writable.ok) throw HubError(writable.reason);
+            std::vector<std::string> declined;
+            for (const std::string& p : unrecorded)
+                if (!agreed.agrees_to(p)) declined.push_back(p);
+            // A file the game holds refuses the whole removal before its first change.
+            refuse_full_removal_in_use(key, game_root, {}, declined);
             // The restores delete and put back without naming each path; the look before tells what went.
             const RemovalWitness witness = RemovalWitness::of_restore_points(game_root);
             // The game's original files come back first, newest component first; their backups go
@@ -133,9 +139,6 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
             GameRestoreResult undone = restore_game_restore_points(game_root);
             r.restored = std::move(undone.restored);
             r.lists.failed_items = std::move(undone.failed_items);
-            std::vector<std::string> declined;
-            for (const std::string& p : unrecorded)
-                if (!agreed.agrees_to(p)) declined.push_back(p);
             RemovalLists lane;
             if (backend)
                 lane = backend->remove_hub_files(key, game_root, undone.all_restored, undone.originals, declined,

@@ -59,6 +59,10 @@ public:
     // just put back. Default: the form above.
     virtual RemovalLists remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
                                           const std::vector<std::string>& keep) const;
+    // The lane's own files and folders (full paths) a full uninstall or a cancelled setup will
+    // delete besides the restore points: checked for a file in use before the first change
+    // (refuse_full_removal_in_use). A few probes. Default: none.
+    virtual std::vector<std::string> full_removal_paths(const std::string& game_key, const std::string& root) const;
     // What the removal would take although no record of the hub names them (an earlier
     // version's files, a folder without the hub's marker): the cancelled setup's confirmation
     // lists them. A few probes. Default: none.

@@ -560,6 +560,22 @@ void release_restore_point(const std::string& game_root, const std::string& comp
     remove_hub_part_of_backup(game_root, {}, removed, failed);
 }
 
+std::vector<std::string> game_restore_point_files(const std::string& game_root) {
+    std::vector<std::string> out;
+    try {
+        for (const std::string& key : component_folders(game_root)) {
+            const Json m = load_json_file(get_restore_manifest_path(game_root, key), Json());
+            if (!manifest_is_active(m)) continue;
+            for (const char* field : {"overwritten_files", "new_files", "removed_files"})
+                for (const std::string& rel : string_list(m, field))
+                    add_restore_target(out, safe_join_relative(game_root, rel));
+        }
+    } catch (...) {
+        note_ignored_failure();
+    }
+    return out;
+}
+
 GameRestoreResult restore_game_restore_points(const std::string& game_root) {
     GameRestoreResult result;
     finish_journaled_work_naming(game_root);  // what a kill left of an earlier try

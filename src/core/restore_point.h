@@ -112,6 +112,9 @@ struct GameRestoreResult {
     bool all_restored = true;  // false: some backups are still needed and stay
 };
 GameRestoreResult restore_game_restore_points(const std::string& game_root);
+// The files of the game that its active restore points will put back or delete, as they are
+// there now (full paths): what restore_game_restore_points checks first. Never raises.
+std::vector<std::string> game_restore_point_files(const std::string& game_root);
 
 // What an earlier run cut off in the game's restore points, finished or undone: first what
 // the journal names inside that folder (finish_journaled_work_naming: the copies written beside

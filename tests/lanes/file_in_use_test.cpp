@@ -1,19 +1,29 @@
 // A lane of each family, with the file its package replaces held by the running game: the
 // install, the update over the first version and the removal refuse by name, asking to close
-// the game, and leave the game folder (its "Backup" included) as it was.
+// the game, and leave the game folder (its "Backup" included) as it was. A full removal, which
+// puts back several restore points and deletes the lane's own files, does the same when any one
+// of them is held.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/install_transaction.h"
+#include "core/unrecorded_removal.h"
 #include "lanes/dedicated/alien_mods.h"
+#include "lanes/re/re_removal.h"
 #include "lanes/re/reloaded_addon.h"
+#include "lanes/uevr/injector.h"
+#include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/swjo_performance.h"
+#include "lanes/unreal/unreal_lanes.h"
+#include "lanes/unreal/unreal_profile.h"
 #include "platform/platform.h"
-#include "support/temp_env.h"
 #include "support/zip_builder.h"
+#include "uevr_fixture.h"
 
 namespace hub {
 namespace {
@@ -60,11 +70,11 @@ std::vector<HeldLane> held_lanes() {
     };
 }
 
-class FileInUseTest : public test::HubTest {
+class FileInUseTest : public test::UevrTest {
 protected:
     void TearDown() override {
         platform::set_files_in_use_for_testing({});
-        HubTest::TearDown();
+        UevrTest::TearDown();
     }
     std::string zip(const std::string& name, const Files& members) {
         test::ZipBuilder z;
@@ -73,7 +83,137 @@ protected:
         z.write(p);
         return path_utf8(p);
     }
+    // The Chihuahua injector installed into a game from a download.
+    void install_injector(const fs::path& game) const {
+        const fs::path injector = downloads() / "chihuahua-v0.4.1.zip";
+        test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").file("chihuahua.pdb", "PDB").write(injector);
+        install_chihuahua_from_file(path_utf8(game), path_utf8(injector));
+    }
+    // An install through the kit under the component's name: each (relative path, bytes).
+    static void kit_install(const fs::path& game, const std::string& component, const std::string& game_key,
+                            const Files& files) {
+        InstallTransaction tx(path_utf8(game), component, {component, game_key});
+        int n = 0;
+        for (const auto& [rel, bytes] : files) {
+            const fs::path src = fs::path(tx.staging_dir()) / ("src" + std::to_string(n++));
+            test::write_file(src, bytes);
+            tx.copy_file(path_utf8(src), rel);
+        }
+        tx.commit();
+    }
 };
+
+// A full removal of each family, with one of the files it would delete or put back held: the
+// lane's own file after the restore points, or a restore point's file after another one.
+struct HeldRemoval {
+    const char* name;
+    const char* game_key;
+    std::function<void(const fs::path& game)> install;
+    std::function<fs::path(const fs::path& game)> held;  // the file the game holds
+    std::function<void(const fs::path& game)> remove;
+    std::function<void(const fs::path& game)> removed;  // what a removal without the held file leaves
+    std::function<std::vector<fs::path>()> other_folders = [] { return std::vector<fs::path>{}; };
+};
+
+TEST_F(FileInUseTest, AFullRemovalWithAHeldFileChangesNothingAndNamesIt) {
+    const UnrealLaneSpec& returnal = *find_unreal_lane("RETURNAL");
+    const fs::path returnal_profile = to_path(unreal_profile_root(returnal));
+    const std::vector<HeldRemoval> lanes = {
+        {"RE2 framework, an earlier version's loader held after the restores", "RE2",
+         [&](const fs::path& game) {
+             test::write_file(game / "re2.exe", "game");
+             test::write_file(game / "dinput8.dll", "GAME-LOADER");
+             kit_install(game, "RE2-Tarnvik", "RE2", {{"dinput8.dll", "MOD"}, {"reframework/plugins/p.dll", "P"}});
+             test::write_file(game / "openxr_loader.dll", "EARLIER");  // no restore point names it
+         },
+         [](const fs::path& game) { return game / "openxr_loader.dll"; },
+         [](const fs::path& game) {
+             const std::string root = path_utf8(game);
+             const FullUninstallResult r = full_uninstall_game_mods("RE2", root, UnrecordedConsent(re_unrecorded_files(root)));
+             if (!r.failed_items.empty()) throw HubError(r.failed_items.front());
+         },
+         [](const fs::path& game) {
+             EXPECT_EQ(test::read_file(game / "dinput8.dll"), "GAME-LOADER");
+             EXPECT_FALSE(fs::exists(game / "openxr_loader.dll"));
+             EXPECT_FALSE(fs::exists(game / "reframework"));
+             EXPECT_FALSE(fs::exists(game / "Backup"));
+         }},
+        {"Returnal through UEVR, a profile file held after the injector's restore point", "RETURNAL",
+         [&](const fs::path& game) {
+             make_game("RETURNAL");
+             install_injector(game);
+             install_unreal_profile_from_file(returnal, zip(returnal.profile_zip_name, {{"config.txt", "C"}}));
+         },
+         [&](const fs::path&) { return returnal_profile / "config.txt"; },
+         [&](const fs::path& game) {
+             const LaneRemovalResult r = remove_unreal_uevr_files(returnal, path_utf8(game));
+             if (!r.failed_items.empty()) throw HubError(r.failed_items.front());
+         },
+         [&](const fs::path& game) {
+             EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));
+             EXPECT_FALSE(fs::exists(returnal_profile));
+             EXPECT_FALSE(fs::exists(game / "Backup"));
+         },
+         [&] { return std::vector<fs::path>{returnal_profile.parent_path()}; }},
+        {"Trepang2 through UEVR, an earlier version's pak held after the injector's restore point", "TREPANG2",
+         [&](const fs::path& game) {
+             make_game("TREPANG2");
+             install_injector(game);
+             test::write_file(to_path(get_trepang2_pak_path(path_utf8(game))), "OLD PAK");
+         },
+         [](const fs::path& game) { return to_path(get_trepang2_pak_path(path_utf8(game))); },
+         [&](const fs::path& game) {
+             const LaneRemovalResult r = remove_unreal_uevr_files(*find_unreal_lane("TREPANG2"), path_utf8(game));
+             if (!r.failed_items.empty()) throw HubError(r.failed_items.front());
+         },
+         [](const fs::path& game) {
+             EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));
+             EXPECT_FALSE(fs::exists(to_path(get_trepang2_pak_path(path_utf8(game)))));
+         }},
+        {"Alien: Isolation, MotherVR's dxgi held after GRAND's restore point", "ALIEN",
+         [&](const fs::path& game) {
+             test::write_file(game / "AI.exe", "game");
+             install_alien_grand_zip(zip("GRAND.zip", {{"GRAND/grand.ini", "I"}, {"GRAND/XINPUT1_3.dll", "X"},
+                                                       {"GRAND/AIWin11Fix.reg", "R"}}),
+                                     path_utf8(game));
+             install_alien_mothervr_zip(zip("MotherVR.zip", {{"MotherVR.0.8.1/dxgi.dll", "MOTHERVR"}}), path_utf8(game));
+         },
+         [](const fs::path& game) { return game / "dxgi.dll"; },
+         [](const fs::path& game) {
+             const AlienRemoval r = remove_alien_vr_files(path_utf8(game));
+             if (!r.failed.empty()) throw HubError(r.failed.front());
+         },
+         [](const fs::path& game) {
+             for (const char* name : ALIEN_FULL_UNINSTALL_FILES) EXPECT_FALSE(fs::exists(game / name)) << name;
+             EXPECT_FALSE(fs::exists(game / "Backup"));
+         }},
+    };
+    for (const HeldRemoval& lane : lanes) {
+        SCOPED_TRACE(lane.name);
+        const fs::path game = root() / "games" / lane.game_key;
+        lane.install(game);
+        std::vector<fs::path> watched = lane.other_folders();
+        watched.insert(watched.begin(), game);
+        const auto snapshots = [&] {
+            std::vector<std::map<std::string, std::string>> out;
+            for (const fs::path& f : watched) out.push_back(test::snapshot_tree(f));
+            return out;
+        };
+        const auto before = snapshots();
+        const std::string held = path_utf8(lane.held(game));
+        ASSERT_TRUE(fs::is_regular_file(lane.held(game)));
+        platform::set_files_in_use_for_testing({held});
+        const std::string error = test::error_of([&] { lane.remove(game); });
+        platform::set_files_in_use_for_testing({});
+        EXPECT_NE(error.find("The file " + held + " is in use"), std::string::npos) << error;
+        EXPECT_NE(error.find("Close the game"), std::string::npos) << error;
+        EXPECT_NE(error.find("Nothing was removed"), std::string::npos) << error;
+        EXPECT_EQ(snapshots(), before);
+
+        ASSERT_NO_THROW(lane.remove(game));
+        lane.removed(game);
+    }
+}
 
 TEST_F(FileInUseTest, EachFamilysInstallUpdateAndRemovalRefuseAHeldFileAndChangeNothing) {
     for (const HeldLane& lane : held_lanes()) {

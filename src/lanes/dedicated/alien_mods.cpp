@@ -12,6 +12,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/install_transaction.h"
+#include "core/kit_removal.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
 #include "core/zip_archive.h"
@@ -419,6 +420,15 @@ AlienRemoval remove_alien_vr_files(const std::string& game_root) {
         out.failed.push_back(game_root + ": " + e.what());
         return out;
     }
+    try {
+        // A file the game holds refuses the whole removal before its first change.
+        std::vector<std::string> own;
+        for (const char* name : ALIEN_FULL_UNINSTALL_FILES) own.push_back(path_utf8(to_path(root) / name));
+        refuse_full_removal_in_use("", root, own);
+    } catch (const std::exception& e) {
+        out.failed.push_back(e.what());
+        return out;
+    }
     const auto present = [&](const char* name) { return path_exists(to_path(root) / name); };
     bool mothervr_restored = false, grand_restored = false;
     for (const auto& [component, restored] : {std::pair{ALIEN_GRAND_COMPONENT, &grand_restored},
@@ -446,7 +456,7 @@ AlienRemoval remove_alien_vr_files(const std::string& game_root) {
         const auto p = to_path(root) / name;
         if (!path_exists(p) || !path_is_file(p)) continue;
         std::error_code ec;
-        remove_one_path(path_utf8(p), ec);
+        kit_remove_path(path_utf8(p), ec);
         if (ec)
             out.failed.push_back(std::string(name) + ": " + ec.message());
         else

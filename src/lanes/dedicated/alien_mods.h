@@ -73,7 +73,8 @@ struct AlienRemoval {
     std::vector<std::string> failed;   // "<name>: <error>"
 };
 // Puts back what the two restore points hold and deletes the four mod files that no
-// restore point covers. Never raises; failures are listed.
+// restore point covers. Never raises; failures are listed. A file of either that another
+// program holds changes nothing: its refusal is the one failure listed.
 AlienRemoval remove_alien_vr_files(const std::string& game_root);
 
 }  // namespace hub

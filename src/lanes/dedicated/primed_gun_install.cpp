@@ -14,6 +14,7 @@
 #include "core/ignored_failure.h"
 #include "core/install_transaction.h"
 #include "core/json_file.h"
+#include "core/kit_removal.h"
 #include "core/mod_files.h"
 #include "core/registry.h"
 #include "core/restore_point.h"
@@ -224,7 +225,7 @@ PrimedGunRemoval remove_primed_gun_install(const std::string& root_path) {
         // A marker of an earlier version names no files: the whole folder was the install.
         out.whole_folder = true;
         std::vector<std::string> removed, failed;
-        remove_file_or_dir(root, removed, failed);
+        kit_remove_path(root, removed, failed);
         if (path_present(dir)) throw HubError(PRIMED_GUN_STILL_PRESENT_MESSAGE);
         out.folder_removed = true;
         return out;
@@ -234,6 +235,13 @@ PrimedGunRemoval remove_primed_gun_install(const std::string& root_path) {
     std::vector<std::string> files;
     for (const Json& f : marker.value("files", Json::array()))
         if (f.is_string()) files.push_back(f.get<std::string>());
+    {
+        // A file the game holds refuses the whole removal before its first change.
+        std::vector<std::string> own{path_utf8(dir / PRIMED_GUN_MARKER_FILE)};
+        for (const std::string& rel : files)
+            if (const std::string target = safe_join_relative(root, rel); !target.empty()) own.push_back(target);
+        refuse_full_removal_in_use("", root, own);
+    }
     // The restore point of the install goes first; it deletes the files it recorded as new.
     if (manifest_exists(root, PRIMED_GUN_COMPONENT_KEY)) restore_component(root, PRIMED_GUN_COMPONENT_KEY);
 
@@ -243,7 +251,7 @@ PrimedGunRemoval remove_primed_gun_install(const std::string& root_path) {
         if (target.empty() || !path_present(to_path(target))) continue;
         if (path_is_dir(to_path(target))) continue;  // a folder is never listed as a file
         std::error_code ec;
-        remove_one_path(target, ec);
+        kit_remove_path(target, ec);
         if (ec)
             stuck.push_back(target);
         else
@@ -253,11 +261,11 @@ PrimedGunRemoval remove_primed_gun_install(const std::string& root_path) {
         throw HubError("Some Primed Gun files could not be deleted, possibly because a file is open: " + stuck.front());
 
     std::error_code ec;
-    remove_one_path(path_utf8(dir / PRIMED_GUN_MARKER_FILE), ec);
+    kit_remove_path(path_utf8(dir / PRIMED_GUN_MARKER_FILE), ec);
     if (ec) throw HubError(PRIMED_GUN_STILL_PRESENT_MESSAGE);
     // The restore took away the folders the install created; the folder itself is the hub's.
     if (is_empty_dir(dir)) {
-        remove_one_path(root, ec);
+        kit_remove_path(root, ec);
         out.folder_removed = !ec && !path_present(dir);
     }
     return out;

@@ -8,6 +8,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/install_transaction.h"
+#include "core/kit_removal.h"
 #include "core/mod_files.h"
 #include "core/registry.h"
 #include "core/zip_archive.h"
@@ -83,7 +84,7 @@ void remove_ron_vro_pak(const std::string& game_root) {
     const std::string pak = get_ron_vro_pak_path(root);
     if (pak.empty() || !path_is_file(to_path(pak))) return;
     std::error_code ec;
-    remove_one_path(pak, ec);
+    kit_remove_path(pak, ec);
     if (ec) throw HubError("The file " + pak + " could not be removed (" + ec.message() + ").");
 }
 

@@ -12,6 +12,7 @@
 #include "core/hub_owned_folder.h"
 #include "core/ignored_failure.h"
 #include "core/install_transaction.h"
+#include "core/kit_removal.h"
 #include "core/mod_files.h"
 #include "core/private_temp_dir.h"
 #include "core/restore_point.h"
@@ -355,7 +356,7 @@ std::string copy_re4_brannic_zip_to_fluffy(const std::string& game_root, const s
         const fs::path folder = to_path(mods) / to_path(n);
         if (!path_is_dir(folder) || !holds_file_named(folder, "modinfo.ini")) continue;
         std::vector<std::string> removed, failed;
-        remove_file_or_dir(path_utf8(folder), removed, failed);
+        kit_remove_path(path_utf8(folder), removed, failed);
     }
     const std::string staged = path_utf8(to_path(mods) / to_path(brannic_zip_path).filename());
     copy_file_with_dirs(brannic_zip_path, staged);

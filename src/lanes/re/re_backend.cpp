@@ -70,6 +70,10 @@ std::vector<std::string> ReBackend::unrecorded_files(const std::string&, const s
     return re_unrecorded_files(root);
 }
 
+std::vector<std::string> ReBackend::full_removal_paths(const std::string&, const std::string& root) const {
+    return re_full_removal_paths(root);
+}
+
 RemovalLists ReBackend::remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
                                          const std::vector<std::string>& keep, const std::vector<std::string>& declined,
                                          std::vector<std::string>& kept_items) const {

@@ -11,6 +11,7 @@
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
 #include "core/json_file.h"
+#include "core/kit_removal.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
 #include "core/unrecorded_removal.h"
@@ -44,7 +45,7 @@ void remove_tree_sparing(const fs::path& root, const fs::path& dir, const std::s
         if (spared) continue;
         std::error_code e;
         if (is_real_folder(p) && !fs::is_empty(p, e)) continue;  // something spared below
-        remove_one_path(path_utf8(p), e);
+        kit_remove_path(path_utf8(p), e);
         if (e)
             lists.failed_items.push_back(path_utf8(p) + " (" + e.message() + ")");
         else
@@ -115,14 +116,14 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
     RemovalLists lists;
     for (const char* name : RE_HUB_ROOT_FILES)
         if (!kept.count(removal_key(name)))
-            remove_file_or_dir(path_utf8(root / name), lists.removed_items, lists.failed_items);
+            kit_remove_path(path_utf8(root / name), lists.removed_items, lists.failed_items);
     for (const char* folder : RE_HUB_ROOT_FOLDERS) {
         const fs::path dir = root / folder;
         if (!path_exists(dir) || kept.count(removal_key(folder))) continue;
         if (spares_below(folder) && path_is_dir(dir))
             remove_tree_sparing(root, dir, kept, lists);
         else
-            remove_file_or_dir(path_utf8(dir), lists.removed_items, lists.failed_items);
+            kit_remove_path(path_utf8(dir), lists.removed_items, lists.failed_items);
     }
     if (!remove_backup) return lists;
 
@@ -132,7 +133,7 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
     if (is_real_folder(hub_dir)) {
         std::error_code ec;
         const std::vector<fs::path> leftovers = folder_entries(hub_dir, ec);
-        for (const fs::path& p : leftovers) remove_file_or_dir(path_utf8(p), lists.removed_items, lists.failed_items);
+        for (const fs::path& p : leftovers) kit_remove_path(path_utf8(p), lists.removed_items, lists.failed_items);
     }
     std::vector<std::string> runtime_copies;
     for (const char* name : RUNTIME_DLLS)
@@ -153,6 +154,16 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
     }
     for (std::string& p : present_paths(declined)) kept_items.push_back(std::move(p));
     return remove_re_hub_files(game_key, game_root, remove_backup, spared);
+}
+
+std::vector<std::string> re_full_removal_paths(const std::string& game_root_in) {
+    std::vector<std::string> out;
+    if (game_root_in.empty()) return out;
+    const fs::path root = to_path(normalize_path(game_root_in));
+    for (const char* name : RE_HUB_ROOT_FILES) out.push_back(path_utf8(root / name));
+    for (const char* name : RE_HUB_ROOT_FOLDERS) out.push_back(path_utf8(root / name));
+    for (const char* name : RUNTIME_DLLS) out.push_back(path_utf8(root / GAME_BACKUP_DIR_NAME / name));
+    return out;
 }
 
 std::vector<std::string> re_unrecorded_files(const std::string& game_root_in) {
@@ -218,6 +229,8 @@ FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const 
     std::vector<std::string> declined;
     for (const std::string& p : re_unrecorded_files(result.game_root))
         if (!consent.agrees_to(p)) declined.push_back(p);
+    // A file the game holds refuses the whole removal before the first restore.
+    refuse_full_removal_in_use(game_key, result.game_root, {}, declined);
     // The restores delete and put back without naming each path; the look before tells what went.
     const RemovalWitness witness = RemovalWitness::of_restore_points(result.game_root);
     RestoreAllResult restored = restore_active_restore_points(result.game_root);

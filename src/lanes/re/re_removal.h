@@ -57,6 +57,9 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
 // earlier version's install, the framework's own files): each present file, and each folder
 // nothing recorded is in. Never raises.
 std::vector<std::string> re_unrecorded_files(const std::string& game_root);
+// Every file and folder of the RE lanes a full removal may delete (full paths): what is checked
+// for a file in use before it starts.
+std::vector<std::string> re_full_removal_paths(const std::string& game_root);
 
 struct FullUninstallResult {
     std::string game;
@@ -70,7 +73,8 @@ struct FullUninstallResult {
     std::vector<std::string> kept_items;  // unrecorded, left at the user's choice
     std::size_t removed_count() const { return removed_items.size() + put_back.size(); }
 };
-// The full uninstall's file work: root and write checks, every restore point put back,
+// The full uninstall's file work: root and write checks, the check for a held file among all
+// it will touch (raising before any change), every restore point put back,
 // then remove_re_hub_files; "Backup" stays whole when a restore failed. Of what no restore
 // point names (re_unrecorded_files, read before the restores), only what `consent` agrees
 // to goes.

@@ -103,6 +103,10 @@ std::vector<std::string> UevrBackend::unrecorded_files(const std::string&, const
     return lane_.unrecorded_files ? lane_.unrecorded_files(root) : std::vector<std::string>{};
 }
 
+std::vector<std::string> UevrBackend::full_removal_paths(const std::string&, const std::string& root) const {
+    return lane_.full_removal_paths ? lane_.full_removal_paths(root) : std::vector<std::string>{};
+}
+
 RemovalLists UevrBackend::remove_hub_files(const std::string&, const std::string& root, bool,
                                            const std::vector<std::string>&, const std::vector<std::string>& declined,
                                            std::vector<std::string>& kept_items) const {

@@ -19,6 +19,7 @@ public:
     RemovalLists remove_hub_files(const std::string& game_key, const std::string& root,
                                   bool remove_backup) const override;
     std::vector<std::string> unrecorded_files(const std::string& game_key, const std::string& root) const override;
+    std::vector<std::string> full_removal_paths(const std::string& game_key, const std::string& root) const override;
     RemovalLists remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
                                   const std::vector<std::string>& keep, const std::vector<std::string>& declined,
                                   std::vector<std::string>& kept_items) const override;

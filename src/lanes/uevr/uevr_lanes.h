@@ -92,6 +92,8 @@ struct UevrLaneValues {
                                  std::vector<std::string>* kept) = nullptr;
     // What remove_files would take that no record of the hub names.
     std::vector<std::string> (*unrecorded_files)(const std::string& root) = nullptr;
+    // The lane's own paths remove_files may delete: checked for a file in use before it starts.
+    std::vector<std::string> (*full_removal_paths)(const std::string& root) = nullptr;
 
     // The shared components' values of the game (its key and prefix are the row's).
     UevrComponentValues components = {};

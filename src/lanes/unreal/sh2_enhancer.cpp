@@ -10,6 +10,7 @@
 #include "core/hosts.h"
 #include "core/ignored_failure.h"
 #include "core/json_file.h"
+#include "core/kit_removal.h"
 #include "core/mod_files.h"
 #include "core/overlay_record.h"
 #include "core/private_temp_dir.h"
@@ -71,7 +72,7 @@ std::vector<std::string> overlay_files(const fs::path& overlay) {
 
 void remove_marker_quietly(const fs::path& p) {
     std::error_code ignored;
-    remove_tree_no_follow(p, ignored);
+    kit_remove_path(path_utf8(p), ignored);
 }
 
 OverlayRecord overlay_record() {

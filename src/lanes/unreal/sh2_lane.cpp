@@ -37,6 +37,7 @@ UnrealLaneSpec sh2_lane_row() {
             .profile_installed = sh2_row_profile, .signature = {VALID, CHIHUAHUA, PROFILE, DELAY, MANUAL},
             .vr_ready = sh2_row_ready, .remove_files = remove_sh2_lane_files,
             .unrecorded_files = sh2_lane_unrecorded_files,
+            .full_removal_paths = sh2_full_removal_paths,
             .components = {.label = "Silent Hill 2", .target_process = "SHProto-Win64-Shipping", .cleanup = SH2_FORM}
         },
         .profile_zip_name = SH2_PROFILE_ZIP_NAME,

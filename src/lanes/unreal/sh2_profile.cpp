@@ -12,6 +12,7 @@
 #include "core/http.h"
 #include "core/ignored_failure.h"
 #include "core/json_file.h"
+#include "core/kit_removal.h"
 #include "core/mod_files.h"
 #include "core/private_temp_dir.h"
 #include "core/restore_point.h"
@@ -337,6 +338,15 @@ RemovalLists remove_lane_files(const std::string& root, const std::vector<std::s
 
 }  // namespace
 
+std::vector<std::string> sh2_full_removal_paths(const std::string& game_root) {
+    std::vector<std::string> out;
+    if (game_root.empty()) return out;
+    const std::string root = normalize_path(game_root);
+    for (const char* name : LEGACY_LAUNCHERS) out.push_back(path_utf8(to_path(root) / name));
+    if (const std::string profile = get_sh2_profile_root(); !profile.empty()) out.push_back(profile);
+    return out;
+}
+
 RemovalLists remove_sh2_lane_files(const std::string& game_root, const UnrecordedConsent& consent,
                                    std::vector<std::string>* kept_items) {
     if (!validate_sh2_root(game_root)) throw HubError(SH2_INVALID_ROOT_MESSAGE);
@@ -349,6 +359,14 @@ RemovalLists remove_sh2_uevr_files(const std::string& game_root, const Unrecorde
     if (!validate_sh2_root(game_root)) throw HubError(SH2_INVALID_ROOT_MESSAGE);
     const std::string root = normalize_path(game_root);
     const std::vector<std::string> unrecorded_root = unrecorded_injector_files(root);
+    {
+        // A file the game holds refuses the whole removal before its first change.
+        std::vector<std::string> own = sh2_full_removal_paths(root), declined;
+        std::vector<std::string> unrecorded = sh2_lane_unrecorded_files(root);
+        unrecorded.insert(unrecorded.end(), unrecorded_root.begin(), unrecorded_root.end());
+        for (const std::string& p : unrecorded) (consent.agrees_to(p) ? own : declined).push_back(p);
+        refuse_full_removal_in_use("SH2", root, own, declined);
+    }
     // The restores take Backup and the restore points in it without naming them: the look
     // before tells what went. UnrealVRMod goes with the profile when its marker records that
     // the install made it and nothing else is left in it.

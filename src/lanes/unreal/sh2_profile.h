@@ -97,7 +97,8 @@ std::optional<Json> fetch_sh2_pinned_profile_asset();
 // ---------------------------------------------------------------- removal
 // Everything the lane installed: the injector's recorded files (restore point), the runtime copies in "Backup" (and "Backup" when
 // it is left empty), the hub-owned UEVR and ML-UEVR folders and the profile folder.
-// Raises HubError only for an invalid root.
+// Raises HubError for an invalid root, and before any change for a file it would touch that
+// another program holds (refuse_full_removal_in_use).
 // What no record names (`sh2_unrecorded_files`) is removed only when `consent` agrees,
 // else listed in `kept_items` (when given).
 RemovalLists remove_sh2_uevr_files(const std::string& game_root, const UnrecordedConsent& consent = {},
@@ -115,5 +116,8 @@ std::vector<std::string> sh2_unrecorded_files(const std::string& game_root);
 // The part of those remove_sh2_lane_files takes: the launchers and the unmarked profile
 // folder, which no restore point changes. Never raises.
 std::vector<std::string> sh2_lane_unrecorded_files(const std::string& game_root);
+// The lane's own paths remove_sh2_lane_files may delete (the launchers, the profile folder):
+// checked for a file in use before a removal starts.
+std::vector<std::string> sh2_full_removal_paths(const std::string& game_root);
 
 }  // namespace hub

@@ -11,6 +11,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/install_transaction.h"
+#include "core/kit_removal.h"
 #include "core/restore_point.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
@@ -51,7 +52,7 @@ void adopt_earlier_backup(const std::string& uevr_root, const std::string& earli
         rp.adopt_backup(SUB2_NATIVE_FIX_FILE_NAME, earlier);
     }
     std::error_code ec;
-    remove_one_path(earlier, ec);
+    kit_remove_path(earlier, ec);
 }
 
 }  // namespace

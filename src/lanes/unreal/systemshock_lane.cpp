@@ -11,6 +11,7 @@
 #include "core/ignored_failure.h"
 #include "core/install_transaction.h"
 #include "core/json_file.h"
+#include "core/kit_removal.h"
 #include "core/mod_files.h"
 #include "core/registry.h"
 #include "core/restore_point.h"
@@ -212,7 +213,7 @@ void remove_systemshock_profile_paks(const std::string& game_root, LaneRemovalRe
     const std::string list = get_systemshock_pak_manifest_path(root);
     if (kept_names.empty()) {
         // A list an earlier version wrote beside its restore point.
-        if (path_is_file(to_path(list))) remove_file_or_dir(list, removal.removed_items, removal.failed_items);
+        if (path_is_file(to_path(list))) kit_remove_path(list, removal.removed_items, removal.failed_items);
         return;
     }
     // The kept paks stay listed, so the status and a later uninstall still know them.

@@ -13,6 +13,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/install_transaction.h"
+#include "core/kit_removal.h"
 #include "core/restore_point.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
@@ -193,7 +194,7 @@ void undo_earlier_form(const fs::path& base, AltControlsUninstallResult& out) {
                 out.removed_items.push_back("restored scripts/" + rel);
             } else if (is_file_at(target)) {
                 std::error_code ec;
-                remove_one_path(target, ec);
+                kit_remove_path(target, ec);
                 if (ec) throw HubError(ec.message());
                 out.removed_items.push_back("removed scripts/" + rel);
             }
@@ -205,8 +206,8 @@ void undo_earlier_form(const fs::path& base, AltControlsUninstallResult& out) {
     if (!out.failed_items.empty()) return;
 
     for (const fs::path& p : {marker, manifest})
-        if (path_is_file(p)) remove_file_or_dir(path_utf8(p), out.removed_items, out.failed_items);
-    if (path_is_dir(to_path(backups))) remove_file_or_dir(backups, out.removed_items, out.failed_items);
+        if (path_is_file(p)) kit_remove_path(path_utf8(p), out.removed_items, out.failed_items);
+    if (path_is_dir(to_path(backups))) kit_remove_path(backups, out.removed_items, out.failed_items);
 
     // Folders of scripts left empty, deepest first; scripts itself stays.
     std::vector<fs::path> dirs;
@@ -219,13 +220,13 @@ void undo_earlier_form(const fs::path& base, AltControlsUninstallResult& out) {
     for (const fs::path& d : dirs) {
         std::error_code de;
         if (!fs::is_empty(d, de) || de) continue;
-        remove_one_path(path_utf8(d), de);
+        kit_remove_path(path_utf8(d), de);
         if (de) break;
     }
 
     if (undo.empty() && path_is_file(marker)) {
         std::error_code me;
-        remove_one_path(path_utf8(marker), me);
+        kit_remove_path(path_utf8(marker), me);
         if (me)
             out.failed_items.push_back(path_utf8(marker) + ": " + me.message());
         else

@@ -10,6 +10,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/install_transaction.h"
+#include "core/kit_removal.h"
 #include "core/restore_point.h"
 #include "core/mod_files.h"
 #include "lanes/uevr/uevr_probes.h"
@@ -28,11 +29,15 @@ class Trepang2Extras : public UnrealLaneExtras {
 public:
     bool extra_ready(const std::string&) const override { return is_trepang2_completion_fix_installed(); }
 
+    std::vector<std::string> full_removal_paths(const std::string& game_root) const override {
+        return {get_trepang2_pak_path(game_root)};
+    }
+
     void remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const override {
         // The hub never installs this PAK any more; an earlier version did.
         const std::string pak = get_trepang2_pak_path(game_root);
         if (is_file_at(pak))
-            remove_file_or_dir(pak, removal.removed_items, removal.failed_items);
+            kit_remove_path(pak, removal.removed_items, removal.failed_items);
     }
 
     bool has_extra_files(const std::string& game_root) const override {

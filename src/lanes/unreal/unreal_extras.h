@@ -29,6 +29,12 @@ public:
         (void)game_root;
         return {};
     }
+    // The paths (full) of the lane's add-ons the full uninstall deletes by the hub's own names:
+    // checked for a file in use before it starts.
+    virtual std::vector<std::string> full_removal_paths(const std::string& game_root) const {
+        (void)game_root;
+        return {};
+    }
     // The hub's files of the lane's add-ons, removed after the pattern's by the full uninstall
     // (or right after the root files: the row's `extras_removed_with_root_files`).
     virtual void remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const {

@@ -14,6 +14,7 @@
 #include "core/hub_owned_folder.h"
 #include "core/ignored_failure.h"
 #include "core/json_file.h"
+#include "core/kit_removal.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
 #include "core/registry.h"
@@ -403,6 +404,17 @@ LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std
                                            const UnrecordedConsent& consent) {
     if (!validate_unreal_root(lane, game_root)) throw HubError(unreal_invalid_root_text(lane));
     const std::string root = normalize_path(game_root);
+    {
+        // A file the game holds refuses the whole removal before its first change.
+        std::vector<std::string> own, declined;
+        for (const char* file : lane.root_files()) own.push_back(path_utf8(to_path(root) / file));
+        own.push_back(unreal_profile_root(lane));
+        if (lane.extras)
+            for (std::string& p : lane.extras->full_removal_paths(root)) own.push_back(std::move(p));
+        for (std::string& p : unreal_unrecorded_files(lane, root))
+            (consent.agrees_to(p) ? own : declined).push_back(std::move(p));
+        refuse_full_removal_in_use(lane.key, root, own, declined);
+    }
     LaneRemovalResult out;
     out.consent = consent;
     if (lane.extras) lane.extras->remove_files_before_root_files(root, out);

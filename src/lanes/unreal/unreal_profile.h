@@ -99,7 +99,7 @@ std::vector<std::string> unreal_unrecorded_files(const UnrealLaneSpec& lane, con
 // root files), the hub-owned manual UEVR and AFW folders and the profile folder; of what
 // no record names, what `consent` agrees to (the rest is listed in kept_items). Raises
 // HubError "<name> was not detected or the folder is invalid." for a root that fails the
-// root test.
+// root test, and before any change for a file it would touch that another program holds.
 LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std::string& game_root,
                                            const UnrecordedConsent& consent = {});
 

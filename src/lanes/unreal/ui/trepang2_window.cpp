@@ -6,6 +6,7 @@
 #include "core/event_log.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/kit_removal.h"
 #include "core/mod_files.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/ui/unreal_controller.h"
@@ -134,7 +135,7 @@ bool Trepang2WindowExtras::maybe_remove_legacy_trepang2_pak(UnrealLaneController
     const Trepang2Popup question = trepang2_legacy_pak_question(pak);
     if (!host.popups().ask_yes_no(question.message, question.heading)) return false;
     std::error_code ec;
-    remove_one_path(pak, ec);
+    kit_remove_path(pak, ec);
     if (ec) {
         host.popups().show_error("The legacy Trepang2 PAK could not be removed.\n\n" + ec.message(),
                                  "Legacy PAK Removal Failed");
