@@ -312,7 +312,9 @@ TEST_P(UnrealLaneTest, AKillAtAnyStepOfTheProfileRemovalIsFinishedLater) {
             EXPECT_EQ(fs::exists(mods), users_profile_beside);
             const std::map<std::string, std::string> users_only = {{"OtherGame", "<dir>"},
                                                                    {"OtherGame/config.txt", "MY OTHER PROFILE"}};
-            if (users_profile_beside) EXPECT_EQ(test::snapshot_tree(mods), users_only);
+            if (users_profile_beside) {
+                EXPECT_EQ(test::snapshot_tree(mods), users_only);
+            }
             // A save of a record cut off leaves its temporary file to the next start.
             std::vector<std::string> records = test::journal_entries_left();
             std::erase_if(records, [](const std::string& name) { return !name.ends_with(".json"); });
