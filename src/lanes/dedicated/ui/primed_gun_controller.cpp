@@ -418,7 +418,7 @@ void PrimedGunController::lane_primed_gun_full_mod_uninstall() {
     Json details = Json::object();
     details["path"] = *root;
     append_event_log("uninstall_primed_gun", PRIMED_GUN_KEY, details);
-    // The folder is not empty yet only for the hub's own restore point left for the next start.
+    // A folder kept only for the hub's own clean-up left for the next start holds nothing of the user's.
     const std::string left = restore_cleanup_left_note(removal.cleanup_left);
     host().log(removal.folder_removed ? "PRIMEDGUN: Deleted the complete Hub-owned installation folder: " + *root
                : !left.empty()

@@ -398,12 +398,13 @@ void RonController::lane_ron_full_mod_uninstall() {
             for (const char* k : RON_SETTINGS_ACK_KEYS) acks.erase(k);
             host().save_state_safely();
             append_event_log("ron_full_mod_uninstall", RON_KEY,
-                             Json{{"removed", true}, {"settings_ack_cleared", true}, {"cleanup_left", cleanup_left}});
+                             Json{{"removed", true}, {"settings_ack_cleared", true}});
             host().refresh_details();
             host().popups().show_warning(
-                "Ready or Not VRO was removed." + restore_cleanup_left_note(cleanup_left) + "\n\n**Important:**\nThe Hub cannot safely remove Steam launch options "
-                "for you. Open Steam > Ready or Not > Properties > General > Launch Options and remove the VR launch "
-                "option you pasted earlier.",
+                "Ready or Not VRO was removed." + restore_cleanup_left_note(cleanup_left) +
+                    "\n\n**Important:**\nThe Hub cannot safely remove Steam launch options for you. Open Steam > "
+                    "Ready or Not > Properties > General > Launch Options and remove the VR launch option you pasted "
+                    "earlier.",
                 "Remove Ready or Not Launch Options");
             host().after(150, [this] {
                 if (selected()) host().maybe_show_in_game_settings_warning(RON_KEY);
