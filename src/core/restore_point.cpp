@@ -366,6 +366,38 @@ std::string link_on_restore_point_path(const std::string& game_root, const std::
     return {};
 }
 
+std::vector<std::string> restore_cleanup_left_items(const Json& restore_answer) {
+    std::vector<std::string> out;
+    if (!restore_answer.is_object()) return out;
+    for (const std::string& item : string_list(restore_answer, RESTORE_CLEANUP_LEFT_FIELD)) {
+        // The error is the last bracketed part; a path may hold brackets of its own ("(x86)").
+        std::size_t open = std::string::npos;
+        if (!item.empty() && item.back() == ')') {
+            int depth = 0;
+            for (std::size_t i = item.size(); i-- > 0;) {
+                if (item[i] == ')') ++depth;
+                if (item[i] == '(' && --depth == 0) {
+                    open = i;
+                    break;
+                }
+            }
+        }
+        if (open == std::string::npos || open < 2 || item[open - 1] != ' ')
+            out.push_back(item + " (left for the next start)");
+        else
+            out.push_back(item.substr(0, open - 1) + " (left for the next start: " +
+                          item.substr(open + 1, item.size() - open - 2) + ")");
+    }
+    return out;
+}
+
+std::string restore_cleanup_left_note(const std::vector<std::string>& items) {
+    if (items.empty()) return {};
+    std::string out = "\n\nThe files are back. The Hub finishes its own clean-up at the next start:";
+    for (const std::string& item : items) out += "\n" + item;
+    return out;
+}
+
 Json restore_component(const std::string& game_root, const std::string& component_key) {
     finish_journaled_work_naming(game_root);  // what a kill left of an earlier try
     return restore_one(game_root, component_key, nullptr);
@@ -662,9 +694,7 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
         try {
             const Json done = restore_one(game_root, key, &choices);
             result.restored.push_back(key);
-            for (const std::string& f : string_list(done, RESTORE_CLEANUP_LEFT_FIELD))
-                result.failed_items.push_back(key + ": " + f +
-                                              "; its files are back, and the hub removes this at the next start");
+            for (const std::string& f : restore_cleanup_left_items(done)) result.failed_items.push_back(key + ": " + f);
         } catch (const RestoreIncompleteError& e) {
             result.all_restored = false;
             for (const std::string& f : e.failures()) result.failed_items.push_back(key + ": " + f);

@@ -92,6 +92,13 @@ private:
 // lists it under "cleanup_left" ("<path> (<error>)").
 Json restore_component(const std::string& game_root, const std::string& component_key);
 
+// The clean-up a restore left for the next start, from its answer's "cleanup_left", in the
+// words the lanes show: "<path> (left for the next start: <error>)" each; empty when all went.
+std::vector<std::string> restore_cleanup_left_items(const Json& restore_answer);
+// Those items for a popup: "" when there are none, else a paragraph (after a blank line)
+// that says the files are back and names what is left.
+std::string restore_cleanup_left_note(const std::vector<std::string>& items);
+
 // Ends a restore point without putting anything back, once its copies were kept elsewhere
 // (files an install took out of the game for good): it is marked restored, then its copies
 // and record go. Raises HubError for a link on its path.

@@ -12,9 +12,9 @@ namespace hub {
 struct PathPrompt {
     std::string title;
     // The kinds of file offered, in the dialog's form: "ZIP files (*.zip);;All files (*.*)".
-    std::string filter;
+    std::string filter{};
     bool folder = false;    // a folder instead of a file
-    std::string start_dir;  // empty: the dialog's own choice
+    std::string start_dir{};  // empty: the dialog's own choice
     QWidget* parent = nullptr;
 };
 

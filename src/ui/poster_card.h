@@ -81,7 +81,7 @@ struct PosterCardInputs {
     bool vr_ready = false;
     bool hovered = false;
     bool color_blind = false;
-    std::string status_text;  // get_game_status_text; ignored while locked
+    std::string status_text{};  // get_game_status_text; ignored while locked
 };
 struct PosterCardLook {
     bool selected = false;

@@ -103,7 +103,6 @@ TEST_F(LaneRulesTest, EachLaneKeepsItsSettingsAcknowledgement) {
 }
 
 TEST_F(LaneRulesTest, GuideAnchorsAndTextsForAGameNotFound) {
-    SelectedGamePanel& p = *app->panel;
     struct Anchor {
         const char* key;
         QWidget* anchor;

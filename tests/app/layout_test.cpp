@@ -116,7 +116,9 @@ TEST_F(LayoutTest, FirstStartShowsCardsSwitchesButtonsAndTheCollapsedLog) {
                             Expect{app.shortcut_button, "Create Shortcut for the VR Hub", 300, "shortcut"},
                             Expect{app.hub_update_button, "Check for Update", 0, "update_check"}}) {
         EXPECT_EQ(e.button->text, e.text);
-        if (e.width) EXPECT_EQ(e.button->canvas_width, sx(e.width)) << e.text;
+        if (e.width) {
+            EXPECT_EQ(e.button->canvas_width, sx(e.width)) << e.text;
+        }
         EXPECT_EQ(e.button->color_role, e.role);
     }
 

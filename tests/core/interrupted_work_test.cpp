@@ -327,7 +327,9 @@ TEST_F(InterruptedWorkTest, TheNextStartFinishesOrUndoesAFolderSwap) {
             std::vector<std::string> expected = {profile.filename().string()};
             if (c.earlier) expected = {"Game-Win64-Shipping", "Game-Win64-Shipping.orvandel-old",
                                        "Game-Win64-Shipping.orvandel-staging"};
-            if (fs::exists(mods)) EXPECT_EQ(beside, expected);
+            if (fs::exists(mods)) {
+                EXPECT_EQ(beside, expected);
+            }
             users_folders_whole();
             EXPECT_EQ(hub::test::journal_entries_left(), std::vector<std::string>{});
             arrange();

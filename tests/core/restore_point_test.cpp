@@ -177,7 +177,9 @@ TEST_F(RestorePointTest, BackupsWithoutAReadableManifestAreKeptAndTheInstallRefu
         const std::string before = read_file(base() / "latest" / "dinput8.dll");
         EXPECT_THROW(hub::RestorePoint::open(g(), KEY, {"Tarnvik REFramework", "RE2"}), hub::HubError);
         EXPECT_EQ(read_file(base() / "latest" / "dinput8.dll"), before);
-        if (*old_manifest) EXPECT_EQ(read_file(base() / "manifest.json"), old_manifest);
+        if (*old_manifest) {
+            EXPECT_EQ(read_file(base() / "manifest.json"), old_manifest);
+        }
     }
 }
 
@@ -503,6 +505,23 @@ TEST_F(RestoreFolderTest, ALinkOnTheRestorePointsPathIsRefusedBeforeAnythingChan
     EXPECT_EQ(read_file(game() / "dinput8.dll"), "mod");
     EXPECT_EQ(read_file(root() / "elsewhere" / "dinput8.dll"), "original dinput8");
     EXPECT_TRUE(hub::manifest_exists(g(), KEY));
+}
+
+// The clean-up left for the next start, in the words the lanes show: the error is the last
+// bracketed part, whatever brackets the path holds.
+TEST(RestoreCleanupLeftTest, EachItemSaysItIsLeftForTheNextStart) {
+    const Json answer = {{"cleanup_left",
+                          {R"(C:\Program Files (x86)\Game\Backup\Dunmere-Hub (Device or resource busy))",
+                           R"(C:\Game\Backup (Access is denied (5)))", R"(C:\Game\Backup)"}}};
+    EXPECT_EQ(hub::restore_cleanup_left_items(answer),
+              (std::vector<std::string>{
+                  R"(C:\Program Files (x86)\Game\Backup\Dunmere-Hub (left for the next start: Device or resource busy))",
+                  R"(C:\Game\Backup (left for the next start: Access is denied (5)))",
+                  R"(C:\Game\Backup (left for the next start))"}));
+    for (const Json& done : {Json::object(), Json(), Json{{"cleanup_left", "not a list"}}}) {
+        EXPECT_TRUE(hub::restore_cleanup_left_items(done).empty()) << done.dump();
+    }
+    EXPECT_EQ(hub::restore_cleanup_left_note({}), "");
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // the download search, the registry fix's check and the removal.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/mod_files.h"
 #include "core/restore_point.h"
 #include "lanes/dedicated/alien_mods.h"
 #include "lanes/dedicated/alien_zip.h"
@@ -139,6 +141,32 @@ TEST_F(AlienModsTest, RemovalWithoutRestorePointsDeletesOnlyTheFourFiles) {
     EXPECT_TRUE(fs::exists(game / "other.dll"));
     EXPECT_TRUE(fs::exists(game / "AI.exe"));
     EXPECT_FALSE(fs::exists(game / "dxgi.dll"));
+}
+
+// The one removal of the emptied "Backup/Dunmere-Hub" fails once, as a folder the file explorer
+// or a virus scanner holds open does.
+std::atomic<int> g_alien_hub_folder_busy{0};
+std::error_code alien_hub_folder_busy_once(const std::string& path) {
+    if (fs::path(path).filename() == HUB_BACKUP_DIR_NAME && g_alien_hub_folder_busy.exchange(0) > 0)
+        return std::make_error_code(std::errc::device_or_resource_busy);
+    return {};
+}
+
+TEST_F(AlienModsTest, RemovalSaysWhenTheHubsCleanUpIsLeftForTheNextStart) {
+    install_alien_grand_zip(
+        s(zip("grand.zip", {{"GRAND/grand.ini", "I"}, {"GRAND/XINPUT1_3.dll", "X"}, {"GRAND/AIWin11Fix.reg", "R"}})),
+        s(game));
+    g_alien_hub_folder_busy = 1;
+    set_removal_fault_for_testing(&alien_hub_folder_busy_once);
+    const AlienRemoval removed = remove_alien_vr_files(s(game));
+    set_removal_fault_for_testing(nullptr);
+
+    EXPECT_EQ(removed.removed.size(), 3u);
+    ASSERT_EQ(removed.failed.size(), 1u) << "the removal said a plain success";
+    const std::string left = removed.failed.front();
+    EXPECT_NE(left.find(HUB_BACKUP_DIR_NAME), std::string::npos) << left;
+    EXPECT_NE(left.find(" (left for the next start: "), std::string::npos) << left;
+    EXPECT_FALSE(fs::exists(game / "grand.ini"));
 }
 
 TEST_F(AlienModsTest, DownloadSearchTakesTheNewestValidZipDirectlyInDownloads) {

@@ -208,7 +208,9 @@ TEST(CrysisView, ItemsNextStepFlowButtonsAndGuideFollowTheSteps) {
         EXPECT_TRUE(f.action_rows->web_row) << "laid out as not VR ready";
         const CrysisGuideStep g = crysis_guided_step(c.in);
         EXPECT_EQ(g.hidden ? std::string() : g.step, c.step) << c.name;
-        if (!g.hidden) EXPECT_TRUE(f.shows(g.button_key)) << c.name << ": the guide points at a shown button";
+        if (!g.hidden) {
+            EXPECT_TRUE(f.shows(g.button_key)) << c.name << ": the guide points at a shown button";
+        }
     }
     EXPECT_EQ(build_crysis_view(input(true, [](auto& i) { i.page_opened = i.installer_valid = true; })).next_step,
               "Next step: launch the installer. The Hub will verify CrysisVR.exe after it closes.");

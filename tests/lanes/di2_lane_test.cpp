@@ -163,7 +163,9 @@ TEST_F(Di2FilmGrainFiles, AnEngineIniTheHubMadeGoesAgainWhenNothingElseIsInIt) {
         EXPECT_TRUE(restore_di2_film_grain_override().changed);
         EXPECT_FALSE(is_di2_film_grain_removed());
         EXPECT_EQ(fs::exists(canonical()), c.after_restore.has_value());
-        if (c.after_restore) EXPECT_EQ(read_file(canonical()), *c.after_restore);
+        if (c.after_restore) {
+            EXPECT_EQ(read_file(canonical()), *c.after_restore);
+        }
         EXPECT_EQ(fs::exists(game_folder), c.before || !c.written_since.empty()) << "the folders made for it";
         EXPECT_TRUE(restore_di2_film_grain_override().already_removed);
     }

@@ -296,7 +296,9 @@ TEST_F(GtaSaDePackageTest, TheRemovalDeletesOnlyWhatTheHubWroteAndLeftUnchanged)
         LaneRemovalResult removal;
         remove_gta_sa_de_extra_files(game_root(), removal);
         EXPECT_EQ(fs::exists(settings()), c.settings_after);
-        if (c.settings_after) EXPECT_EQ(read_file(settings()), c.settings_text);
+        if (c.settings_after) {
+            EXPECT_EQ(read_file(settings()), c.settings_text);
+        }
         EXPECT_EQ(!removal.failed_items.empty(), c.failed);
         // A kept file keeps the hub's backup of what was there before, for a later restore.
         EXPECT_EQ(manifest_exists(path_utf8(documents()), GTA_SA_DE_SETTINGS_COMPONENT), c.failed);
@@ -338,7 +340,9 @@ TEST_F(GtaSaDePackageTest, AKillAtAnyStepOfTheFullRemovalIsFinishedLater) {
         for (const fs::path& p : places)
             for (const auto& [rel, bytes] : test::snapshot_tree(p)) EXPECT_EQ(rel.find(".orvandel-"), rel.npos) << rel;
         // A profile folder still there is still marked as the hub's.
-        if (fs::exists(profile())) EXPECT_TRUE(fs::exists(profile() / PROFILE_HUB_MARKER));
+        if (fs::exists(profile())) {
+            EXPECT_TRUE(fs::exists(profile() / PROFILE_HUB_MARKER));
+        }
 
         const LaneRemovalResult again = remove_unreal_uevr_files(lane(), game_root());
         EXPECT_EQ(again.failed_items, std::vector<std::string>{});

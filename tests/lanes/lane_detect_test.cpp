@@ -65,7 +65,9 @@ TEST_F(LaneDetectTest, RootTestsNeedEveryPieceOfTheirGame) {
         const fs::path good = make_root("ok-" + key, key);
         EXPECT_TRUE(validate(good.string())) << key;
         EXPECT_TRUE(validate(good.string() + "/")) << key << " with a trailing separator";
-        if (key != "RON" && key != "CRYSIS" && key != "ALIEN") EXPECT_TRUE(validate_uevr_lane_root(key, good.string()));
+        if (key != "RON" && key != "CRYSIS" && key != "ALIEN") {
+            EXPECT_TRUE(validate_uevr_lane_root(key, good.string()));
+        }
         const auto& layout = game_root_layout(key);
         std::vector<std::string> pieces = layout.files;
         pieces.insert(pieces.end(), layout.dirs.begin(), layout.dirs.end());

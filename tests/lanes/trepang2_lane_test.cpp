@@ -460,7 +460,9 @@ TEST_F(Trepang2AltControlsTest, InstallRefusals) {
         if (c.profile) install_profile();
         const auto before = c.profile ? snapshot() : std::map<std::string, std::string>{};
         EXPECT_EQ(test::error_of([&] { install_trepang2_alt_controls_from_file(path_utf8(addon(c.zip))); }), c.message);
-        if (c.profile) EXPECT_EQ(snapshot(), before);
+        if (c.profile) {
+            EXPECT_EQ(snapshot(), before);
+        }
         EXPECT_FALSE(fs::exists(marker()));
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -11,6 +12,8 @@
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/lane_backend.h"
+#include "core/mod_files.h"
+#include "core/restore_point.h"
 #include "core/state.h"
 #include "lanes/lane_backends.h"
 #include "lanes/uevr/injector.h"
@@ -312,7 +315,9 @@ TEST_P(UnrealLaneTest, AKillAtAnyStepOfTheProfileRemovalIsFinishedLater) {
             EXPECT_EQ(fs::exists(mods), users_profile_beside);
             const std::map<std::string, std::string> users_only = {{"OtherGame", "<dir>"},
                                                                    {"OtherGame/config.txt", "MY OTHER PROFILE"}};
-            if (users_profile_beside) EXPECT_EQ(test::snapshot_tree(mods), users_only);
+            if (users_profile_beside) {
+                EXPECT_EQ(test::snapshot_tree(mods), users_only);
+            }
             // A save of a record cut off leaves its temporary file to the next start.
             std::vector<std::string> records = test::journal_entries_left();
             std::erase_if(records, [](const std::string& name) { return !name.ends_with(".json"); });
@@ -441,8 +446,9 @@ TEST_P(UnrealLaneTest, ReadinessAndRemoval) {
 
     const LaneRemovalResult removal = remove_unreal_uevr_files(l, path_utf8(game));
     const std::string dir = normalize_path(path_utf8(game));
+    // The injector's restore point goes with the game's "Backup", which its install made.
     const std::vector<std::string> expected = {dir + "/chihuahua.exe", dir + "/Chihuahua-License.txt",
-                                               dir + "/chihuahua.pdb", path_utf8(profile())};
+                                               dir + "/chihuahua.pdb", dir + "/Backup", path_utf8(profile())};
     EXPECT_EQ(removal.removed_items, expected);
     EXPECT_TRUE(removal.failed_items.empty());
     EXPECT_EQ(read_file(game / "openvr_api.dll"), "GAME'S OWN");
@@ -457,6 +463,38 @@ TEST_P(UnrealLaneTest, ReadinessAndRemoval) {
         ADD_FAILURE() << "an invalid root was accepted";
     } catch (const HubError& e) {
         EXPECT_EQ(std::string(e.what()), std::string(l.display_name) + " was not detected or the folder is invalid.");
+    }
+}
+
+// The one removal of the emptied "Backup/Dunmere-Hub" fails once, as a folder the file explorer
+// or a virus scanner holds open does.
+std::atomic<int> g_unreal_hub_folder_busy{0};
+std::error_code unreal_hub_folder_busy_once(const std::string& path) {
+    if (fs::path(path).filename() == HUB_BACKUP_DIR_NAME && g_unreal_hub_folder_busy.exchange(0) > 0)
+        return std::make_error_code(std::errc::device_or_resource_busy);
+    return {};
+}
+
+// The injector's files are back, but the hub's own clean-up is left for the next start: the
+// removal says so instead of a plain success, and counts no "Backup" that is still there.
+TEST_P(UnrealLaneTest, ARemovalWhoseCleanUpIsLeftForTheNextStartSaysSo) {
+    const UnrealLaneSpec& l = lane();
+    if (l.extras) GTEST_SKIP() << "a row with its own parts has its lane's own removal test";
+    const fs::path game = make_game(l.key);
+    install_chihuahua_from_file(path_utf8(game), path_utf8(chihuahua_zip()));
+    install_unreal_profile_from_file(l, path_utf8(zip(ZipBuilder().file("config.txt", "C"))));
+
+    g_unreal_hub_folder_busy = 1;
+    set_removal_fault_for_testing(&unreal_hub_folder_busy_once);
+    const LaneRemovalResult removal = remove_unreal_uevr_files(l, path_utf8(game));
+    set_removal_fault_for_testing(nullptr);
+    EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));
+    ASSERT_FALSE(removal.failed_items.empty()) << "the removal said a plain success";
+    EXPECT_NE(removal.failed_items.front().find(" (left for the next start: "), std::string::npos)
+        << removal.failed_items.front();
+    for (const fs::path& kept : {game / "Backup", game / "Backup" / HUB_BACKUP_DIR_NAME}) {
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+        for (const std::string& item : removal.removed_items) EXPECT_FALSE(same_path(item, path_utf8(kept))) << item;
     }
 }
 

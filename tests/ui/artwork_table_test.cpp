@@ -25,7 +25,9 @@ TEST(ArtworkTable, DrawsEveryRegistryPosterAndNoOther) {
 
     for (const GameProfile& g : GAMES())
         for (const auto& spec : artwork::CARDS)
-            if (g.card == spec.file) EXPECT_EQ(g.display_card_title(), spec.title) << g.key;
+            if (g.card == spec.file) {
+                EXPECT_EQ(g.display_card_title(), spec.title) << g.key;
+            }
 }
 
 }  // namespace

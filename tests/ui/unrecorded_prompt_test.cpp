@@ -63,7 +63,9 @@ TEST_F(UnrecordedPromptTest, KeepingTheListedFilesIsTheDefaultAndEachButtonAnswe
         const std::optional<UnrecordedConsent> consent =
             confirm_removal(host, "Full Mod Uninstall for RE2\n\nContinue?", {}, listed);
         ASSERT_EQ(consent.has_value(), c.agreed.has_value());
-        if (consent) EXPECT_EQ(consent->agreed(), *c.agreed);
+        if (consent) {
+            EXPECT_EQ(consent->agreed(), *c.agreed);
+        }
         EXPECT_EQ(buttons, (std::vector<std::pair<std::string, std::string>>{{UNRECORDED_KEEP, "Accent.TButton"},
                                                                              {UNRECORDED_REMOVE_ALL, "Ghost.TButton"},
                                                                              {"Cancel", "Ghost.TButton"}}));

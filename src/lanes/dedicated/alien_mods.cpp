@@ -438,7 +438,7 @@ AlienRemoval remove_alien_vr_files(const std::string& game_root) {
         for (const char* name : ALIEN_FULL_UNINSTALL_FILES)
             if ((std::string(name) == ALIEN_MOTHERVR_FILE) == dxgi && present(name)) before.push_back(name);
         try {
-            *restored = restore_component_if_present(root, component);
+            *restored = restore_component_if_present(root, component, &out.failed);
             if (*restored) out.removed.insert(out.removed.end(), before.begin(), before.end());
         } catch (const RestoreIncompleteError& e) {
             *restored = true;  // the restore point stays; its files are not deleted by hand

@@ -45,9 +45,12 @@ void require_zip_file_path(const std::string& path, const std::string& message) 
     if (path.empty() || !iends_with(path, ".zip") || !path_is_file(to_path(path))) throw HubError(message);
 }
 
-bool restore_component_if_present(const std::string& game_root, const std::string& component_key) {
+bool restore_component_if_present(const std::string& game_root, const std::string& component_key,
+                                  std::vector<std::string>* cleanup_left) {
     if (!manifest_exists(game_root, component_key)) return false;
-    restore_component(game_root, component_key);
+    const Json done = restore_component(game_root, component_key);
+    if (cleanup_left)
+        for (std::string& item : restore_cleanup_left_items(done)) cleanup_left->push_back(std::move(item));
     return true;
 }
 

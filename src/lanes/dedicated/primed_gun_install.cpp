@@ -243,7 +243,8 @@ PrimedGunRemoval remove_primed_gun_install(const std::string& root_path) {
         refuse_full_removal_in_use("", root, own);
     }
     // The restore point of the install goes first; it deletes the files it recorded as new.
-    if (manifest_exists(root, PRIMED_GUN_COMPONENT_KEY)) restore_component(root, PRIMED_GUN_COMPONENT_KEY);
+    if (manifest_exists(root, PRIMED_GUN_COMPONENT_KEY))
+        out.cleanup_left = restore_cleanup_left_items(restore_component(root, PRIMED_GUN_COMPONENT_KEY));
 
     std::vector<std::string> stuck;
     for (const std::string& rel : files) {

@@ -100,6 +100,7 @@ struct PrimedGunRemoval {
     std::size_t files_removed = 0;
     bool folder_removed = false;  // false: files the hub did not install stay in it
     bool whole_folder = false;    // an earlier version's marker
+    std::vector<std::string> cleanup_left;  // the hub's own clean-up left for the next start
 };
 PrimedGunRemoval remove_primed_gun_install(const std::string& root);
 

@@ -78,14 +78,16 @@ RonPakInstall install_ron_vro_zip(const std::string& zip_path, const std::string
     return out;
 }
 
-void remove_ron_vro_pak(const std::string& game_root) {
+std::vector<std::string> remove_ron_vro_pak(const std::string& game_root) {
     const std::string root = normalize_path(game_root);
-    if (restore_component_if_present(root, RON_VRO_COMPONENT)) return;
+    std::vector<std::string> cleanup_left;
+    if (restore_component_if_present(root, RON_VRO_COMPONENT, &cleanup_left)) return cleanup_left;
     const std::string pak = get_ron_vro_pak_path(root);
-    if (pak.empty() || !path_is_file(to_path(pak))) return;
+    if (pak.empty() || !path_is_file(to_path(pak))) return {};
     std::error_code ec;
     kit_remove_path(pak, ec);
     if (ec) throw HubError("The file " + pak + " could not be removed (" + ec.message() + ").");
+    return {};
 }
 
 }  // namespace hub

@@ -4,6 +4,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace hub {
 
@@ -31,7 +32,8 @@ struct RonPakInstall {
 RonPakInstall install_ron_vro_zip(const std::string& zip_path, const std::string& game_root);
 
 // Puts back the pak the restore point holds, or deletes the installed pak when there is
-// no restore point. Raises HubError.
-void remove_ron_vro_pak(const std::string& game_root);
+// no restore point. Raises HubError. Answers the hub's own clean-up the restore left for the
+// next start (restore_cleanup_left_items).
+std::vector<std::string> remove_ron_vro_pak(const std::string& game_root);
 
 }  // namespace hub

@@ -463,7 +463,8 @@ void restore_chihuahua_component(const std::string& game_root, const char* key, 
             for (const Json& rel : manifest["new_files"])
                 if (rel.is_string()) created.push_back(safe_join_relative(root, rel.get<std::string>()));
         try {
-            restore_component(root, key);
+            for (std::string& item : restore_cleanup_left_items(restore_component(root, key)))
+                failed_items.push_back(std::move(item));
         } catch (const RestoreIncompleteError& e) {
             for (const std::string& f : e.failures()) failed_items.push_back(path_utf8(to_path(root) / to_path(f)));
         }

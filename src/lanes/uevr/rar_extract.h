@@ -47,7 +47,7 @@ struct RarEntry {
     std::string name;  // as the tool lists it
     bool is_dir = false;
     bool is_link = false;  // symbolic or hard link, junction, reference
-    std::optional<std::uint64_t> size;  // unpacked bytes, when the listing states them
+    std::optional<std::uint64_t> size{};  // unpacked bytes, when the listing states them
 };
 
 // The archive was refused for what it holds (an unsafe or clashing name, a link, the caps),

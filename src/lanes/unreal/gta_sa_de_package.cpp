@@ -167,6 +167,7 @@ void restore_into(const std::string& root, const std::string& component, LaneRem
                     removal.removed_items.push_back(
                         path_utf8(join_relative(to_path(root), rel.get<std::string>())) + note);
         }
+        for (std::string& item : restore_cleanup_left_items(manifest)) removal.failed_items.push_back(std::move(item));
     } catch (const RestoreIncompleteError& e) {
         for (const std::string& failure : e.failures())
             removal.failed_items.push_back(path_utf8(to_path(root)) + "\\" + failure);
@@ -419,11 +420,11 @@ std::optional<GtaSaDeKeptSettings> gta_sa_de_kept_settings() {
     return std::nullopt;
 }
 
-void put_back_gta_sa_de_original_settings() {
+std::vector<std::string> put_back_gta_sa_de_original_settings() {
     const std::string documents_root = get_gta_sa_de_documents_root();
     if (documents_root.empty() || !manifest_exists(documents_root, GTA_SA_DE_SETTINGS_COMPONENT))
         throw HubError("The Hub's backup of your GTA San Andreas DE settings was not found.");
-    restore_component(documents_root, GTA_SA_DE_SETTINGS_COMPONENT);
+    return restore_cleanup_left_items(restore_component(documents_root, GTA_SA_DE_SETTINGS_COMPONENT));
 }
 
 bool GtaSaDeExtras::extra_ready(const std::string& game_root) const {

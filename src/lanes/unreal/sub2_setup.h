@@ -37,7 +37,7 @@ struct Sub2SetupFiles {
     std::string uevr_zip;
     std::optional<Json> release;  // {"name", "tag_name"}
     std::optional<Json> asset;    // {"name"}
-    UnrecordedConsent replace_profile;  // names the profile folder when the user agreed to replace it
+    UnrecordedConsent replace_profile{};  // names the profile folder when the user agreed to replace it
 };
 
 struct Sub2SetupResult {

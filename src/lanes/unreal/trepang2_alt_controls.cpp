@@ -336,8 +336,9 @@ AltControlsUninstallResult uninstall_trepang2_alt_controls() {
         for (const std::string& rel : recorded_paths(m, "new_files"))
             items.emplace_back(rel, scripts_item("removed", rel, profile));
         try {
-            restore_component(profile, TREPANG2_ALT_CONTROLS_COMPONENT);
+            const Json done = restore_component(profile, TREPANG2_ALT_CONTROLS_COMPONENT);
             for (const auto& item : items) out.removed_items.push_back(item.second);
+            for (std::string& item : restore_cleanup_left_items(done)) out.failed_items.push_back(std::move(item));
         } catch (const RestoreIncompleteError& e) {
             for (const auto& item : items) {
                 const auto failed = std::find_if(e.failures().begin(), e.failures().end(), [&](const std::string& f) {

@@ -16,8 +16,9 @@
 #include "core/json_file.h"
 #include "core/kit_removal.h"
 #include "core/mod_files.h"
-#include "core/restore_point.h"
 #include "core/registry.h"
+#include "core/restore_point.h"
+#include "core/unrecorded_removal.h"
 #include "core/write_guard.h"
 #include "core/zip_archive.h"
 #include "lanes/uevr/afw_builds.h"
@@ -415,6 +416,9 @@ LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std
             (consent.agrees_to(p) ? own : declined).push_back(std::move(p));
         refuse_full_removal_in_use(lane.key, root, own, declined);
     }
+    // The restores take "Backup" and the restore points in it without naming them: the look
+    // before tells what went, so the count stands above a line for each item.
+    const RemovalWitness witness = RemovalWitness::of_restore_points(root);
     LaneRemovalResult out;
     out.consent = consent;
     if (lane.extras) lane.extras->remove_files_before_root_files(root, out);
@@ -434,12 +438,21 @@ LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std
     out.removed_items.insert(out.removed_items.end(), injector.begin(), injector.end());
     for (const std::string& path : unrecorded_root) out.take_unrecorded(path);
     for (const std::string& launcher : present_launchers(lane, root)) out.take_unrecorded(launcher);
+    const std::size_t root_files_end = out.removed_items.size();
     if (lane.extras && lane.extras_removed_with_root_files) lane.extras->remove_extra_files(root, out);
     remove_optional_manual_uevr_if_hub_owned(lane.key, root, out.removed_items, out.failed_items);
     remove_morlith_uevr_afw_if_hub_owned(root, out.removed_items, out.failed_items);
     remove_profile_folder(lane, unreal_profile_root(lane), out);
     if (lane.extras) lane.extras->remove_files_after_profile(root, out);
     if (lane.extras && !lane.extras_removed_with_root_files) lane.extras->remove_extra_files(root, out);
+    // What went unnamed (the game's "Backup") after the root files, the profile folder still last.
+    std::vector<std::string> unnamed;
+    for (std::string& went : witness.gone(out.removed_items))
+        if (std::none_of(out.removed_items.begin(), out.removed_items.end(),
+                         [&](const std::string& p) { return same_path(p, went); }))
+            unnamed.push_back(std::move(went));
+    out.removed_items.insert(out.removed_items.begin() + static_cast<std::ptrdiff_t>(root_files_end), unnamed.begin(),
+                             unnamed.end());
     return out;
 }
 

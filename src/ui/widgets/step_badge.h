@@ -18,13 +18,13 @@ QSize step_badge_unmeasured_size();
 
 // The options of configure: what is set changes, the rest stays.
 struct BadgeOptions {
-    std::optional<std::string> text;
-    std::optional<std::string> bg;  // "bg" and "background"
-    std::optional<std::string> fg;  // "fg" and "foreground"
-    std::optional<QFont> font;
-    std::optional<int> width;  // an explicit size is kept instead of the fitted one
-    std::optional<int> height;
-    std::optional<Qt::CursorShape> cursor;
+    std::optional<std::string> text{};
+    std::optional<std::string> bg{};  // "bg" and "background"
+    std::optional<std::string> fg{};  // "fg" and "foreground"
+    std::optional<QFont> font{};
+    std::optional<int> width{};  // an explicit size is kept instead of the fitted one
+    std::optional<int> height{};
+    std::optional<Qt::CursorShape> cursor{};
 };
 
 class ShadowStepBadge : public DrawnCanvas {

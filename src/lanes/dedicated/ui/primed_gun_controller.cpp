@@ -17,6 +17,7 @@
 #include "core/fs_util.h"
 #include "core/private_temp_dir.h"
 #include "core/registry.h"
+#include "core/restore_point.h"
 #include "lanes/dedicated/primed_gun_install.h"
 #include "platform/platform.h"
 #include "ui/fonts.h"
@@ -417,13 +418,20 @@ void PrimedGunController::lane_primed_gun_full_mod_uninstall() {
     Json details = Json::object();
     details["path"] = *root;
     append_event_log("uninstall_primed_gun", PRIMED_GUN_KEY, details);
-    host().log(removal.folder_removed
-                   ? "PRIMEDGUN: Deleted the complete Hub-owned installation folder: " + *root
+    // A folder kept only for the hub's own clean-up left for the next start holds nothing of the user's.
+    const std::string left = restore_cleanup_left_note(removal.cleanup_left);
+    host().log(removal.folder_removed ? "PRIMEDGUN: Deleted the complete Hub-owned installation folder: " + *root
+               : !left.empty()
+                   ? "PRIMEDGUN: Deleted the Hub-installed Primed Gun files: " + *root + left
                    : "PRIMEDGUN: Deleted the Hub-installed Primed Gun files; the folder keeps your own files: " + *root,
                true);
     host().set_status("Primed Gun uninstalled", PRIMED_GUN_KEY, false);
     host().refresh_cards();
     if (primed_gun_selected()) host().refresh_details();
+    if (!removal.folder_removed && !left.empty()) {
+        ui.show_warning("The Primed Gun files the Hub installed were deleted." + left, "Primed Gun Uninstalled");
+        return;
+    }
     ui.show_info(removal.folder_removed
                      ? std::string("The complete Primed Gun installation folder was deleted.")
                      : "The Primed Gun files the Hub installed were deleted. The folder was kept because it holds "

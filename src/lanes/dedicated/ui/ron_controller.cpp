@@ -10,6 +10,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
+#include "core/restore_point.h"
 #include "lanes/dedicated/dedicated_detect.h"
 #include "lanes/dedicated/dedicated_probes.h"
 #include "lanes/dedicated/ron_reveal.h"
@@ -384,13 +385,9 @@ void RonController::lane_ron_full_mod_uninstall() {
                                     "removed.\n\nContinue?",
                                     "Full Mod Uninstall"))
         return;
-    host().run_game_operation<bool>(
-        RON_KEY,
-        [root] {
-            remove_ron_vro_pak(root);
-            return true;
-        },
-        [this](bool) {
+    host().run_game_operation<std::vector<std::string>>(
+        RON_KEY, [root] { return remove_ron_vro_pak(root); },
+        [this](std::vector<std::string> cleanup_left) {
             HubState& state = host().hub_state();
             store_zip(std::nullopt);
             state.set("ron_launch_option_choice", Json());
@@ -404,9 +401,10 @@ void RonController::lane_ron_full_mod_uninstall() {
                              Json{{"removed", true}, {"settings_ack_cleared", true}});
             host().refresh_details();
             host().popups().show_warning(
-                "Ready or Not VRO was removed.\n\n**Important:**\nThe Hub cannot safely remove Steam launch options "
-                "for you. Open Steam > Ready or Not > Properties > General > Launch Options and remove the VR launch "
-                "option you pasted earlier.",
+                "Ready or Not VRO was removed." + restore_cleanup_left_note(cleanup_left) +
+                    "\n\n**Important:**\nThe Hub cannot safely remove Steam launch options for you. Open Steam > "
+                    "Ready or Not > Properties > General > Launch Options and remove the VR launch option you pasted "
+                    "earlier.",
                 "Remove Ready or Not Launch Options");
             host().after(150, [this] {
                 if (selected()) host().maybe_show_in_game_settings_warning(RON_KEY);

@@ -281,14 +281,15 @@ void ReController::execute_restore_component(const std::string& component_type) 
     if (host().refuse_if_game_busy(*key)) return;
     if (!host().popups().ask_yes_no("Restore " + component_type + " files for " + *key + " from the Hub backup?"))
         return;
+    std::string left;
     try {
-        restore_component(*root, component_key);
+        left = restore_cleanup_left_note(restore_cleanup_left_items(restore_component(*root, component_key)));
         // The framework's signature described the files that just went away.
         if (component_type == "Tarnvik") {
             forget_installed_signature(host().hub_state(), *key);
             host().save_state_safely();
         }
-        host().log(*key + ": Restored " + component_type + ".", true);
+        host().log(*key + ": Restored " + component_type + "." + left, true);
         append_event_log("restore", *key, Json{{"component", component_type}});
         host().refresh_details();
         host().set_status("Restore complete");
@@ -296,7 +297,10 @@ void ReController::execute_restore_component(const std::string& component_type) 
         host().handle_error(std::string("Restore failed: ") + e.what());
         return;
     }
-    host().popups().show_info(component_type + " restore complete.");
+    if (left.empty())
+        host().popups().show_info(component_type + " restore complete.");
+    else
+        host().popups().show_warning(component_type + " restore complete." + left);
 }
 
 // ---------------------------------------------------------------- full uninstall

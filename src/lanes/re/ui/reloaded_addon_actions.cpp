@@ -8,6 +8,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/lane_backend.h"
+#include "core/restore_point.h"
 #include "lanes/re/reloaded_addon.h"
 #include "lanes/re/ui/re_controller.h"
 #include "platform/platform.h"
@@ -192,20 +193,24 @@ void ReController::on_uninstall_reloaded_addon(const std::string& key, const std
                                     "files Reloaded overwrote. It will not remove the whole reframework folder."))
         return;
     if (host().refuse_if_game_busy(key)) return;
+    std::string left;
     try {
-        uninstall_reloaded_addon(key, root);
+        left = restore_cleanup_left_note(restore_cleanup_left_items(uninstall_reloaded_addon(key, root)));
     } catch (const std::exception& e) {
         host().handle_error(label + " uninstall failed: " + e.what());
         return;
     }
-    host().log(key + ": " + label + " uninstall complete.", true);
+    host().log(key + ": " + label + " uninstall complete." + left, true);
     append_event_log("reloaded_addon_uninstall", key, Json{{"component", label}});
     reloaded_addon_page_opened[key] = false;
     host().hub_state().set(get_reloaded_addon_page_state_key(key), false);
     set_saved_reloaded_addon_zip_path(key, "");
     host().refresh_details();
     host().set_status(label + " uninstalled", key);
-    host().popups().show_info(label + " uninstalled successfully.");
+    if (left.empty())
+        host().popups().show_info(label + " uninstalled successfully.");
+    else
+        host().popups().show_warning(label + " uninstalled." + left);
 }
 
 }  // namespace hub

@@ -18,7 +18,7 @@ std::string di2_path_line(const std::string& platform_label, const std::optional
 std::string di2_status_line(const std::string& platform_label, bool has_root, bool ready);
 
 struct Di2PanelFacts {
-    std::optional<std::string> root;
+    std::optional<std::string> root{};
     std::string platform_label;
     bool several_platforms = false;
     bool ready = false;

@@ -7,6 +7,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
+#include "core/restore_point.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "lanes/unreal/swjo_flow.h"
@@ -269,15 +270,19 @@ void SwjoWindowExtras::uninstall_performance_mod(UnrealLaneController& c, const 
     if (!host.popups().ask_yes_no(question.message, question.heading)) return;
     const bool started = host.run_game_operation<Json>(
         SWJO_KEY, [root] { return uninstall_swjo_performance_mod(root); },
-        [&c](Json) {
+        [&c](Json restored) {
             LaneHost& host = c.lane_host();
             reset_performance_keys(host);
             append_event_log(SWJO_PERFORMANCE_UNINSTALL_EVENT, SWJO_KEY,
                              Json{{"component", SWJO_PERFORMANCE_MOD_LABEL}});
-            host.after(0, [&host] {
+            const std::string left = restore_cleanup_left_note(restore_cleanup_left_items(restored));
+            host.after(0, [&host, left] {
                 host.refresh_details();
                 const PopupText done = swjo_addon_removed_popup();
-                host.popups().show_info(done.message, done.heading);
+                if (left.empty())
+                    host.popups().show_info(done.message, done.heading);
+                else
+                    host.popups().show_warning(done.message + left, done.heading);
             });
         },
         SWJO_PERFORMANCE_UNINSTALL_FAILED);
