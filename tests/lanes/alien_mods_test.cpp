@@ -76,7 +76,7 @@ TEST_F(AlienModsTest, MotherVrInstallTakesTheFolderMemberAndKeepsTheGamesFile) {
     EXPECT_TRUE(is_alien_mothervr_installed(s(game)));
 
     // The removal puts the user's file back instead of deleting it.
-    const AlienRemoval removed = remove_alien_vr_files(s(game));
+    const AlienRemoval removed = remove_alien_vr_files(s(game), UnrecordedConsent());
     EXPECT_EQ(removed.removed, std::vector<std::string>{"dxgi.dll"});
     EXPECT_TRUE(removed.failed.empty());
     EXPECT_EQ(test::read_file(game / "dxgi.dll"), "USER-RESHADE");
@@ -132,15 +132,39 @@ TEST_F(AlienModsTest, GrandInstallRefusesAPackageWhoseFilesWouldMissTheRoot) {
     EXPECT_EQ(test::snapshot_tree(game), before);
 }
 
-TEST_F(AlienModsTest, RemovalWithoutRestorePointsDeletesOnlyTheFourFiles) {
-    for (const char* f : {"dxgi.dll", "grand.ini", "XINPUT1_3.dll", "AIWin11Fix.reg", "other.dll"})
-        test::write_file(game / f, "F");
-    const AlienRemoval removed = remove_alien_vr_files(s(game));
-    EXPECT_EQ(removed.removed.size(), 4u);
+// Mod files no restore point covers (an earlier version's install) go only when the user
+// agreed at the confirmation, and then only the four.
+TEST_F(AlienModsTest, RemovalWithoutRestorePointsDeletesOnlyTheFourFilesTheUserAgreedTo) {
+    for (const bool agreed : {true, false}) {
+        SCOPED_TRACE(agreed ? "agreed" : "kept");
+        for (const char* f : {"dxgi.dll", "grand.ini", "XINPUT1_3.dll", "AIWin11Fix.reg", "other.dll"})
+            test::write_file(game / f, "F");
+        const std::vector<std::string> listed = alien_unrecorded_files(s(game));
+        EXPECT_EQ(listed.size(), 4u);
+        const AlienRemoval removed =
+            remove_alien_vr_files(s(game), agreed ? UnrecordedConsent(listed) : UnrecordedConsent());
+        EXPECT_EQ(removed.removed.size(), agreed ? 4u : 0u);
+        EXPECT_EQ(removed.kept.size(), agreed ? 0u : 4u);
+        EXPECT_TRUE(removed.failed.empty());
+        EXPECT_TRUE(fs::exists(game / "other.dll"));
+        EXPECT_TRUE(fs::exists(game / "AI.exe"));
+        EXPECT_EQ(fs::exists(game / "dxgi.dll"), !agreed);
+    }
+}
+
+// The game's own dxgi.dll beside GRAND alone: no restore point names it, so the removal
+// lists it and keeps it unless the user agrees; GRAND's files go by its restore point.
+TEST_F(AlienModsTest, TheGamesOwnDxgiBesideGrandStaysThroughTheRemoval) {
+    test::write_file(game / "dxgi.dll", "THE GAME'S OWN");
+    install_alien_grand_zip(
+        s(zip("grand.zip", {{"GRAND/grand.ini", "I"}, {"GRAND/XINPUT1_3.dll", "X"}, {"GRAND/AIWin11Fix.reg", "R"}})),
+        s(game));
+    EXPECT_EQ(alien_unrecorded_files(s(game)), std::vector<std::string>{s(game / "dxgi.dll")});
+    const AlienRemoval removed = remove_alien_vr_files(s(game), UnrecordedConsent());
     EXPECT_TRUE(removed.failed.empty());
-    EXPECT_TRUE(fs::exists(game / "other.dll"));
-    EXPECT_TRUE(fs::exists(game / "AI.exe"));
-    EXPECT_FALSE(fs::exists(game / "dxgi.dll"));
+    EXPECT_EQ(removed.kept, std::vector<std::string>{s(game / "dxgi.dll")});
+    EXPECT_EQ(test::read_file(game / "dxgi.dll"), "THE GAME'S OWN");
+    for (const char* f : {"grand.ini", "XINPUT1_3.dll", "AIWin11Fix.reg"}) EXPECT_FALSE(fs::exists(game / f)) << f;
 }
 
 // The one removal of the emptied "Backup/Dunmere-Hub" fails once, as a folder the file explorer
@@ -158,7 +182,7 @@ TEST_F(AlienModsTest, RemovalSaysWhenTheHubsCleanUpIsLeftForTheNextStart) {
         s(game));
     g_alien_hub_folder_busy = 1;
     set_removal_fault_for_testing(&alien_hub_folder_busy_once);
-    const AlienRemoval removed = remove_alien_vr_files(s(game));
+    const AlienRemoval removed = remove_alien_vr_files(s(game), UnrecordedConsent());
     set_removal_fault_for_testing(nullptr);
 
     EXPECT_EQ(removed.removed.size(), 3u);

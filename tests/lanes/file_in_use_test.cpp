@@ -64,7 +64,7 @@ std::vector<HeldLane> held_lanes() {
          "dxgi.dll",
          [](const std::string& zip, const std::string& root) { install_alien_mothervr_zip(zip, root); },
          [](const std::string& root) {
-             const AlienRemoval r = remove_alien_vr_files(root);
+             const AlienRemoval r = remove_alien_vr_files(root, UnrecordedConsent());
              if (!r.failed.empty()) throw HubError(r.failed.front());
          }},
     };
@@ -180,7 +180,7 @@ TEST_F(FileInUseTest, AFullRemovalWithAHeldFileChangesNothingAndNamesIt) {
          },
          [](const fs::path& game) { return game / "dxgi.dll"; },
          [](const fs::path& game) {
-             const AlienRemoval r = remove_alien_vr_files(path_utf8(game));
+             const AlienRemoval r = remove_alien_vr_files(path_utf8(game), UnrecordedConsent());
              if (!r.failed.empty()) throw HubError(r.failed.front());
          },
          [](const fs::path& game) {

@@ -87,7 +87,7 @@ std::vector<Lane> lanes() {
          "DXGI.dll",
          [](const std::string& zip, const std::string& root) { install_alien_mothervr_zip(zip, root); },
          [](const std::string& root) {
-             const AlienRemoval r = remove_alien_vr_files(root);
+             const AlienRemoval r = remove_alien_vr_files(root, UnrecordedConsent());
              if (!r.failed.empty()) throw HubError(r.failed.front());
          }},
     };

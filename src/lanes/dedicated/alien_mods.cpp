@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/install_transaction.h"
 #include "core/kit_removal.h"
 #include "core/mod_files.h"
@@ -411,7 +412,31 @@ std::string apply_alien_win11_fix(const AlienWin11FixPlan& plan) {
 
 // ---------------------------------------------------------------- removal
 
-AlienRemoval remove_alien_vr_files(const std::string& game_root) {
+namespace {
+
+// Whether the restore point that covers `name` is there: MotherVR's for dxgi.dll, GRAND's
+// for the other three.
+bool alien_file_recorded(const std::string& root, const std::string& name) {
+    return manifest_exists(root, name == ALIEN_MOTHERVR_FILE ? ALIEN_MOTHERVR_COMPONENT : ALIEN_GRAND_COMPONENT);
+}
+
+}  // namespace
+
+std::vector<std::string> alien_unrecorded_files(const std::string& game_root) {
+    std::vector<std::string> out;
+    try {
+        const std::string root = normalize_path(game_root);
+        for (const char* name : ALIEN_FULL_UNINSTALL_FILES) {
+            const auto p = to_path(root) / name;
+            if (path_is_file(p) && !alien_file_recorded(root, name)) out.push_back(path_utf8(p));
+        }
+    } catch (...) {
+        note_ignored_failure();
+    }
+    return out;
+}
+
+AlienRemoval remove_alien_vr_files(const std::string& game_root, const UnrecordedConsent& consent) {
     AlienRemoval out;
     std::string root;
     try {
@@ -422,9 +447,12 @@ AlienRemoval remove_alien_vr_files(const std::string& game_root) {
     }
     try {
         // A file the game holds refuses the whole removal before its first change.
-        std::vector<std::string> own;
-        for (const char* name : ALIEN_FULL_UNINSTALL_FILES) own.push_back(path_utf8(to_path(root) / name));
-        refuse_full_removal_in_use("", root, own);
+        std::vector<std::string> own, declined;
+        for (const char* name : ALIEN_FULL_UNINSTALL_FILES) {
+            const std::string p = path_utf8(to_path(root) / name);
+            (alien_file_recorded(root, name) || consent.agrees_to(p) ? own : declined).push_back(p);
+        }
+        refuse_full_removal_in_use("", root, own, declined);
     } catch (const std::exception& e) {
         out.failed.push_back(e.what());
         return out;
@@ -455,6 +483,10 @@ AlienRemoval remove_alien_vr_files(const std::string& game_root) {
         if ((dxgi && mothervr_restored) || (!dxgi && grand_restored)) continue;
         const auto p = to_path(root) / name;
         if (!path_exists(p) || !path_is_file(p)) continue;
+        if (!consent.agrees_to(path_utf8(p))) {
+            out.kept.push_back(path_utf8(p));  // no record of the hub's names it
+            continue;
+        }
         std::error_code ec;
         kit_remove_path(path_utf8(p), ec);
         if (ec)

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/unrecorded_removal.h"
+
 namespace hub {
 
 inline constexpr const char* LANE_ALIEN_ISOLATION_KEY = "ALIEN";
@@ -71,10 +73,16 @@ std::string apply_alien_win11_fix(const AlienWin11FixPlan& plan);
 struct AlienRemoval {
     std::vector<std::string> removed;  // file names
     std::vector<std::string> failed;   // "<name>: <error>"
+    std::vector<std::string> kept;     // unrecorded files the user kept (full paths)
 };
-// Puts back what the two restore points hold and deletes the four mod files that no
-// restore point covers. Never raises; failures are listed. A file of either that another
-// program holds changes nothing: its refusal is the one failure listed.
-AlienRemoval remove_alien_vr_files(const std::string& game_root);
+// The four mod files that are there with no restore point of the hub's covering them (an
+// earlier version's install, or the game's own dxgi.dll): the removal's confirmation lists
+// them. Never raises.
+std::vector<std::string> alien_unrecorded_files(const std::string& game_root);
+// Puts back what the two restore points hold, then deletes those of the four mod files no
+// restore point covers that the user agreed to (the others are kept). Never raises; failures
+// are listed. A file of either that another program holds changes nothing: its refusal is the
+// one failure listed.
+AlienRemoval remove_alien_vr_files(const std::string& game_root, const UnrecordedConsent& consent);
 
 }  // namespace hub

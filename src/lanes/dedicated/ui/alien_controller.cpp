@@ -14,6 +14,7 @@
 #include "lanes/dedicated/dedicated_probes.h"
 #include "lanes/dedicated/ui/dedicated_ui.h"
 #include "platform/platform.h"
+#include "ui/lane/unrecorded_prompt.h"
 #include "ui/pack.h"
 #include "ui/panel/component_section.h"
 #include "ui/panel/selected_game_panel.h"
@@ -434,14 +435,16 @@ void AlienController::lane_alien_full_mod_uninstall() {
     if (!selected()) return;
     std::string root;
     if (!require_root(root)) return;
-    if (!host().popups().ask_yes_no(
-            "**Full Mod Uninstall for Alien Isolation VR**\n\nThe Hub will remove only the Alien Isolation VR files "
-            "it copied:\n\ndxgi.dll\ngrand.ini\nXINPUT1_3.dll\nAIWin11Fix.reg\n\nNo other Alien Isolation files will "
-            "be removed.\n\nContinue?",
-            "Full Mod Uninstall"))
-        return;
+    // Files no restore point of the hub's covers go only when the user agrees here.
+    const std::optional<UnrecordedConsent> consent = confirm_removal(
+        host().popups(),
+        "**Full Mod Uninstall for Alien Isolation VR**\n\nThe Hub will remove only the Alien Isolation VR files "
+        "it copied:\n\ndxgi.dll\ngrand.ini\nXINPUT1_3.dll\nAIWin11Fix.reg\n\nNo other Alien Isolation files will "
+        "be removed.\n\nContinue?",
+        "Full Mod Uninstall", alien_unrecorded_files(root));
+    if (!consent) return;
     host().run_game_operation<AlienRemoval>(
-        KEY, [root] { return remove_alien_vr_files(root); },
+        KEY, [root, agreed = *consent] { return remove_alien_vr_files(root, agreed); },
         [this](AlienRemoval result) {
             HubState& state = host().hub_state();
             store_zip(false, std::nullopt);
@@ -452,14 +455,20 @@ void AlienController::lane_alien_full_mod_uninstall() {
             alien_grand_page_opened_this_session = false;
             host().save_state_safely();
             append_event_log("alien_full_mod_uninstall", KEY,
-                             Json{{"removed", result.removed.size()}, {"failed", result.failed.size()}});
+                             Json{{"removed", result.removed.size()}, {"failed", result.failed.size()},
+                                  {"kept", result.kept.size()}});
+            for (const std::string& line : kept_unrecorded_log_lines(result.kept)) host().log(line);
             host().refresh_details();
+            const std::string kept = result.kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(result.kept);
             if (!result.failed.empty()) {
                 std::string lines;
                 for (const std::string& f : result.failed) lines += "\n" + f;
                 host().popups().show_warning(
-                    "Alien Isolation Full Mod Uninstall finished with some files still present or locked:\n" + lines,
+                    "Alien Isolation Full Mod Uninstall finished with some files still present or locked:\n" + lines + kept,
                     "Uninstall Finished With Warnings");
+            } else if (!result.kept.empty()) {
+                host().popups().show_info("Alien Isolation VR files the Hub recorded were removed." + kept,
+                                          "Alien Isolation VR Removed");
             } else {
                 host().popups().show_info(
                     "Alien Isolation VR files were removed. The game should no longer show as VR Ready.",
