@@ -12,11 +12,9 @@ set(KNOWN_RAW_WRITES
   "lanes/uevr/rar_extract.cpp: fs::copy_file x1"
   "lanes/uevr/rar_extract.cpp: safe_makedirs x1"
   # RE4 through Fluffy. Inside the hub-owned Fluffy folder (removed whole): its Mods folder and
-  # the Brannic zip staged there for the manager. The ready marker an earlier version wrote
-  # without a restore point, the hub's own name, cleared when the mod is staged again.
+  # the Brannic zip staged there for the manager.
   "lanes/re/fluffy.cpp: copy_file_with_dirs x1"
   "lanes/re/fluffy.cpp: safe_makedirs x1"
-  "lanes/re/fluffy.cpp: fs::remove x1"
   # The System Shock removal rewrites the hub's own list of its paks (installed through the
   # kit) to name the paks the user chose to keep.
   "lanes/unreal/systemshock_lane.cpp: save_json_file x1"

@@ -118,7 +118,8 @@ void clear_re4_vr_ready(const std::string& game_root) {
     }
     // An earlier version's marker, written without a restore point: the hub's own name.
     std::error_code ec;
-    fs::remove(to_path(get_re4_ready_marker(root)), ec);
+    kit_remove_path(get_re4_ready_marker(root), ec);
+    if (ec) note_ignored_failure();
 }
 
 std::string write_re4_controller_pref_json(const std::string& game_root, const std::string& controller_choice) {
