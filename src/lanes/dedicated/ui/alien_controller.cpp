@@ -455,8 +455,7 @@ void AlienController::lane_alien_full_mod_uninstall() {
             alien_grand_page_opened_this_session = false;
             host().save_state_safely();
             append_event_log("alien_full_mod_uninstall", KEY,
-                             Json{{"removed", result.removed.size()}, {"failed", result.failed.size()},
-                                  {"kept", result.kept.size()}});
+                             Json{{"removed", result.removed.size()}, {"failed", result.failed.size()}});
             for (const std::string& line : kept_unrecorded_log_lines(result.kept)) host().log(line);
             host().refresh_details();
             const std::string kept = result.kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(result.kept);
