@@ -33,6 +33,7 @@
 #include "core/unrecorded_removal.h"
 #include "platform/platform.h"
 #include "support/fake_registry.h"
+#include "support/kit_install.h"
 #include "support/steam_world.h"
 #include "support/temp_env.h"
 #include "support_gui/start_up_notices.h"
@@ -471,14 +472,7 @@ TEST_F(PanelActionsTest, CancelTakesOffComponentsLaidOverOneAnother) {
     const auto before = test::snapshot_tree(re2_root);
     const auto install = [&](const std::string& component,
                              const std::vector<std::pair<std::string, std::string>>& files) {
-        InstallTransaction tx(path_utf8(re2_root), component, {component, "RE2"});
-        int n = 0;
-        for (const auto& [rel, bytes] : files) {
-            const fs::path src = fs::path(tx.staging_dir()) / ("src" + std::to_string(n++));
-            test::write_file(src, bytes);
-            tx.copy_file(path_utf8(src), rel);
-        }
-        tx.commit();
+        test::kit_install(re2_root, component, "RE2", files);
     };
     install("RE2-Tarnvik", {{"dinput8.dll", "FW-LOADER"}, {"reframework/plugins/vr.dll", "FW-PLUGIN"}});
     install("RE2-Upscaler", {{"dinput8.dll", "UP-LOADER"},

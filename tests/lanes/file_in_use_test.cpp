@@ -22,6 +22,7 @@
 #include "lanes/unreal/unreal_lanes.h"
 #include "lanes/unreal/unreal_profile.h"
 #include "platform/platform.h"
+#include "support/kit_install.h"
 #include "support/zip_builder.h"
 #include "uevr_fixture.h"
 
@@ -89,18 +90,6 @@ protected:
         test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").file("chihuahua.pdb", "PDB").write(injector);
         install_chihuahua_from_file(path_utf8(game), path_utf8(injector));
     }
-    // An install through the kit under the component's name: each (relative path, bytes).
-    static void kit_install(const fs::path& game, const std::string& component, const std::string& game_key,
-                            const Files& files) {
-        InstallTransaction tx(path_utf8(game), component, {component, game_key});
-        int n = 0;
-        for (const auto& [rel, bytes] : files) {
-            const fs::path src = fs::path(tx.staging_dir()) / ("src" + std::to_string(n++));
-            test::write_file(src, bytes);
-            tx.copy_file(path_utf8(src), rel);
-        }
-        tx.commit();
-    }
 };
 
 // A full removal of each family, with one of the files it would delete or put back held: the
@@ -123,7 +112,7 @@ TEST_F(FileInUseTest, AFullRemovalWithAHeldFileChangesNothingAndNamesIt) {
          [&](const fs::path& game) {
              test::write_file(game / "re2.exe", "game");
              test::write_file(game / "dinput8.dll", "GAME-LOADER");
-             kit_install(game, "RE2-Tarnvik", "RE2", {{"dinput8.dll", "MOD"}, {"reframework/plugins/p.dll", "P"}});
+             test::kit_install(game, "RE2-Tarnvik", "RE2", {{"dinput8.dll", "MOD"}, {"reframework/plugins/p.dll", "P"}});
              test::write_file(game / "openxr_loader.dll", "EARLIER");  // no restore point names it
          },
          [](const fs::path& game) { return game / "openxr_loader.dll"; },

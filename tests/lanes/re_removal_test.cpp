@@ -12,6 +12,7 @@
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "lanes/re/re_removal.h"
+#include "support/kit_install.h"
 #include "support/temp_env.h"
 
 namespace hub {
@@ -34,14 +35,7 @@ protected:
 
     // An install through the kit: each (relative path, bytes) copied into the game.
     void install(const std::string& component, const std::vector<std::pair<std::string, std::string>>& files) {
-        InstallTransaction tx(path_utf8(game), component, {component, "RE2"});
-        int n = 0;
-        for (const auto& [rel, bytes] : files) {
-            const fs::path src = fs::path(tx.staging_dir()) / ("src" + std::to_string(n++));
-            test::write_file(src, bytes);
-            tx.copy_file(path_utf8(src), rel);
-        }
-        tx.commit();
+        test::kit_install(game, component, "RE2", files);
     }
 
     fs::path game;

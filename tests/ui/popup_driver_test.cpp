@@ -12,37 +12,17 @@
 #include "core/app_paths.h"
 #include "support/temp_env.h"
 #include "support_gui/popup_driver.h"
+#include "support_gui/popup_host.h"
 #include "support_gui/wait_until.h"
 #include "ui/popups.h"
 
 namespace hub {
 namespace {
 
-class DriverHost : public PopupToolkit {
-public:
-    QWidget main;
-
-protected:
-    QWidget* popup_main_window() override { return &main; }
-    bool popup_color_blind() const override { return false; }
-};
-
 // Keeps the event loop from running: every timer armed before it is overdue afterwards.
 void block_event_loop() { std::this_thread::sleep_for(std::chrono::milliseconds(40)); }
 
-class PopupDriverTest : public test::HubTest {
-protected:
-    void SetUp() override {
-        HubTest::SetUp();
-        set_resource_dir(root().string());  // no icon file here
-        host.main.setGeometry(100, 100, 900, 700);
-        host.main.show();
-    }
-    void TearDown() override {
-        set_resource_dir("");
-        HubTest::TearDown();
-    }
-
+class PopupDriverTest : public test::PopupHostTest {
 public:
     // Arms an answer that notes which popup it got and presses OK.
     void answer(const std::string& name) {
@@ -54,7 +34,6 @@ public:
     // Opens a notice whose heading is `heading`; returns once it was answered.
     void open(const std::string& heading) { host.show_info("from the program", heading); }
 
-    DriverHost host;
     std::map<std::string, std::string> got;  // answer: the heading of the popup it got
 };
 

@@ -18,6 +18,7 @@
 #include "support/temp_env.h"
 #include "support_gui/label_fit.h"
 #include "support_gui/popup_driver.h"
+#include "support_gui/popup_host.h"
 #include "ui/popups.h"
 
 namespace hub {
@@ -26,30 +27,8 @@ namespace {
 using test::close_next;
 using test::press_next;
 
-class TestHost : public PopupToolkit {
-public:
-    QWidget main;
-    bool color_blind = false;
-
-protected:
-    QWidget* popup_main_window() override { return &main; }
-    bool popup_color_blind() const override { return color_blind; }
-};
-
-class PopupsTest : public test::HubTest {
-protected:
-    void SetUp() override {
-        HubTest::SetUp();
-        set_resource_dir(root().string());  // no icon file here
-        host.main.setGeometry(100, 100, 900, 700);
-        host.main.show();
-    }
-    void TearDown() override {
-        set_resource_dir("");
-        HubTest::TearDown();
-    }
-    TestHost host;
-};
+using PopupsTest = test::PopupHostTest;
+using TestHost = test::PopupHost;
 
 // Every fixed form, answered by pressing a value or by the window's close button.
 TEST_F(PopupsTest, FormsAnswerThePressedValueAndClosingAnswersNothingOrFalse) {

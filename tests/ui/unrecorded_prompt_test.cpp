@@ -7,6 +7,7 @@
 #include "core/app_paths.h"
 #include "support/temp_env.h"
 #include "support_gui/popup_driver.h"
+#include "support_gui/popup_host.h"
 #include "ui/lane/unrecorded_prompt.h"
 #include "ui/popups.h"
 #include "ui/styles.h"
@@ -14,29 +15,7 @@
 namespace hub {
 namespace {
 
-class PromptHost : public PopupToolkit {
-public:
-    QWidget main;
-
-protected:
-    QWidget* popup_main_window() override { return &main; }
-    bool popup_color_blind() const override { return false; }
-};
-
-class UnrecordedPromptTest : public test::HubTest {
-protected:
-    void SetUp() override {
-        HubTest::SetUp();
-        set_resource_dir(root().string());
-        host.main.setGeometry(100, 100, 900, 700);
-        host.main.show();
-    }
-    void TearDown() override {
-        set_resource_dir("");
-        HubTest::TearDown();
-    }
-    PromptHost host;
-};
+using UnrecordedPromptTest = test::PopupHostTest;
 
 // Keeping the listed files is the safe way on, so it is the emphasised first button; the
 // question ends with the three ways on it offers, not a yes/no "Continue?".
