@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QLabel>
+#include <QTextEdit>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -165,6 +168,111 @@ TEST_F(DedicatedWindowTest, AlienIsolationFromCardToVrReadyAndBack) {
     for (const char* f : {"dxgi.dll", "grand.ini", "XINPUT1_3.dll", "AIWin11Fix.reg"}) EXPECT_FALSE(fs::exists(alien / f)) << f;
     EXPECT_TRUE(saved_state()["alien_grand_zip_path"].is_null());
     EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("alien_mothervr_open"));
+}
+
+// How far the popup's button row stands below the end of its message text: the message's box
+// may be taller than its text, which shows as an empty band above the buttons.
+int gap_below_message_text(QDialog* d) {
+    int text_bottom = -1;
+    for (QWidget* w : d->findChildren<QWidget*>("hub_popup_message")) {
+        const int top = w->mapTo(d, QPoint(0, 0)).y();
+        int height = w->height();
+        if (auto* area = qobject_cast<QTextEdit*>(w)) height = int(area->document()->size().height());
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->hasHeightForWidth())
+            height = label->heightForWidth(label->width());
+        text_bottom = std::max(text_bottom, top + height);
+    }
+    int buttons_top = d->height();
+    for (QPushButton* b : test::popup_buttons(d)) buttons_top = std::min(buttons_top, b->mapTo(d, QPoint(0, 0)).y());
+    return buttons_top - text_bottom;
+}
+
+// Another program's dxgi.dll (ReShade) in the root is not MotherVR: the MotherVR steps stay
+// offered, VR Ready comes only after MotherVR's install, which keeps that file in MotherVR's
+// restore point, and the full uninstall gives it back byte for byte.
+TEST_F(DedicatedWindowTest, AlienIsolationWithAnotherProgramsDxgiGetsMotherVrAndItBack) {
+    start();
+    const std::string reshade = "RESHADE dxgi.dll\r\n\x01\x02";
+    test::write_file(alien / "dxgi.dll", reshade);
+    select("ALIEN");
+    const auto items = [&] { return app->panel->status_texts(); };
+    EXPECT_THAT(items(), ::testing::Contains("dxgi.dll Found, Not MotherVR"));
+    EXPECT_FALSE(alien_lane().conditions(std::nullopt).mothervr_installed);
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("alien_mothervr_open"));
+    EXPECT_FALSE(alien_lane().flow_visibility("ALIEN", alien_lane().get_alien_root()).shows("alien_grand_open"));
+    EXPECT_NE(app->get_game_status_text("ALIEN"), "Alien VR Ready");
+
+    test::ZipBuilder().file("MotherVR/dxgi.dll", "MOTHERVR").write(downloads() / "MotherVR.0.8.1.zip");
+    EXPECT_EQ(press_and_answer("alien_mothervr_open", true, "ALIEN"), "Open MotherVR Release");
+    EXPECT_EQ(press_and_answer("alien_mothervr_detect", true, "ALIEN"), "MotherVR ZIP Detected");
+    // The archive known now does not make the other file MotherVR's.
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("alien_mothervr_install"));
+    std::string installed;
+    test::press_next(true, [&](QDialog* d) { installed = test::popup_message(d); });
+    press_button("alien_mothervr_install");
+    ASSERT_TRUE(wait_until([&] { return !installed.empty() && !app->is_game_busy("ALIEN"); }));
+    EXPECT_NE(installed.find("kept in the Hub's restore point"), std::string::npos) << installed;
+    EXPECT_EQ(test::read_file(alien / "dxgi.dll"), "MOTHERVR");
+    EXPECT_THAT(items(), ::testing::Contains("MotherVR dxgi.dll Found"));
+    EXPECT_TRUE(alien_lane().conditions(std::nullopt).mothervr_installed);
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("alien_grand_open"));
+
+    EXPECT_EQ(press_and_answer("alien_grand_open", true, "ALIEN"), "Open GRAND VR Page");
+    test::ZipBuilder()
+        .file("GRAND/grand.ini", "INI")
+        .file("GRAND/XINPUT1_3.dll", "XINPUT")
+        .file("GRAND/AIWin11Fix.reg", "REG")
+        .write(downloads() / "GRAND-MotherVR.zip");
+    EXPECT_EQ(press_and_answer("alien_grand_detect", true, "ALIEN"), "GRAND ZIP Detected");
+    EXPECT_EQ(press_and_answer("alien_grand_install", true, "ALIEN"), "Alien Isolation VR Ready");
+    EXPECT_EQ(app->get_game_status_text("ALIEN"), "Alien VR Ready");
+
+    // Each file is named once in the question, no empty band follows its text, and no banner
+    // says VR Ready once it is done.
+    const auto full_uninstall = [&](const Json& answer) {
+        std::string question, removed;
+        int gap = -1;
+        test::press_next(answer, [&](QDialog* d) {
+            question = test::popup_message(d);
+            gap = gap_below_message_text(d);
+        });
+        test::on_next_popup([&](QDialog* d) {
+            removed = test::popup_heading(d);
+            test::press(d, true);
+        });
+        app->on_full_mod_uninstall();
+        EXPECT_TRUE(wait_until([&] { return !removed.empty() && !app->is_game_busy("ALIEN"); }));
+        EXPECT_EQ(removed, "Alien Isolation VR Removed");
+        for (const char* f : {"dxgi.dll", "grand.ini", "XINPUT1_3.dll", "AIWin11Fix.reg"}) {
+            std::size_t count = 0;
+            for (std::size_t at = question.find(f); at != std::string::npos; at = question.find(f, at + 1)) ++count;
+            EXPECT_EQ(count, 1u) << f << " in: " << question;
+        }
+        EXPECT_GE(gap, 0);
+        EXPECT_LT(gap, 30) << "an empty band above the buttons";
+        EXPECT_EQ(app->prominent_status_var.str(), "");
+        EXPECT_NE(app->guided->active_key(), std::nullopt);
+        for (const char* f : {"grand.ini", "XINPUT1_3.dll", "AIWin11Fix.reg"}) EXPECT_FALSE(fs::exists(alien / f)) << f;
+        return question;
+    };
+    const std::string recorded = full_uninstall(true);
+    EXPECT_EQ(recorded.find("no record"), std::string::npos) << recorded;
+    EXPECT_EQ(test::read_file(alien / "dxgi.dll"), reshade);
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("alien_mothervr_open"));
+
+    // MotherVR's own file put there by hand (an earlier version's install): judged by the
+    // archive, listed once below the recorded GRAND files, and kept when the user says so.
+    test::write_file(alien / "dxgi.dll", "MOTHERVR");
+    EXPECT_EQ(press_and_answer("alien_mothervr_open", true, "ALIEN"), "Open MotherVR Release");
+    EXPECT_EQ(press_and_answer("alien_mothervr_detect", true, "ALIEN"), "MotherVR ZIP Detected");
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("alien_grand_open"));
+    EXPECT_EQ(press_and_answer("alien_grand_open", true, "ALIEN"), "Open GRAND VR Page");
+    EXPECT_EQ(press_and_answer("alien_grand_detect", true, "ALIEN"), "GRAND ZIP Detected");
+    EXPECT_EQ(press_and_answer("alien_grand_install", true, "ALIEN"), "Alien Isolation VR Ready");
+    const std::string kept = full_uninstall("keep");
+    EXPECT_LT(kept.find("grand.ini"), kept.find("no record")) << kept;
+    EXPECT_LT(kept.find("no record"), kept.find("dxgi.dll")) << kept;
+    EXPECT_EQ(test::read_file(alien / "dxgi.dll"), "MOTHERVR");
 }
 
 TEST_F(DedicatedMainWindowTest, ReadyOrNotInstallLaunchOptionsAndUninstall) {

@@ -73,7 +73,7 @@ TEST_F(AlienModsTest, MotherVrInstallTakesTheFolderMemberAndKeepsTheGamesFile) {
     EXPECT_EQ(test::read_file(game / "dxgi.dll"), "NEW");
     EXPECT_FALSE(fs::exists(game / "readme.txt"));
     EXPECT_FALSE(fs::exists(game / "dxgi.dll.orvandel-partial"));
-    EXPECT_TRUE(is_alien_mothervr_installed(s(game)));
+    EXPECT_TRUE(is_alien_mothervr_installed(s(game), {}));
 
     // The removal puts the user's file back instead of deleting it.
     const AlienRemoval removed = remove_alien_vr_files(s(game), UnrecordedConsent());
@@ -83,6 +83,45 @@ TEST_F(AlienModsTest, MotherVrInstallTakesTheFolderMemberAndKeepsTheGamesFile) {
     EXPECT_FALSE(manifest_exists(s(game), ALIEN_MOTHERVR_COMPONENT));
 
     EXPECT_EQ(error_of([&] { install_alien_mothervr_zip(s(p), s(root() / "nowhere")); }), ALIEN_ROOT_INVALID_MESSAGE);
+}
+
+// Only the hub's record or MotherVR's own bytes make a dxgi.dll MotherVR's; another
+// program's file is told apart, and the answer follows a change of either file.
+TEST_F(AlienModsTest, DxgiIsMotherVrOnlyByTheHubsRecordOrThePackagesOwnBytes) {
+    const fs::path package = zip("MotherVR.zip", {{"MotherVR.0.8.1/dxgi.dll", "MOTHERVR BYTES"}});
+    const fs::path no_member = zip("other.zip", {{"Other/dxgi.dll", "MOTHERVR BYTES"}});
+    struct Case {
+        const char* name;
+        std::optional<std::string> dxgi;  // what lies in the root; nothing: no file
+        fs::path zip;
+        AlienDxgi kind;
+    } cases[] = {
+        {"no file", std::nullopt, package, AlienDxgi::None},
+        {"ReShade, no archive known", "RESHADE", {}, AlienDxgi::Other},
+        {"ReShade, archive known", "RESHADE", package, AlienDxgi::Other},
+        {"same size, other bytes", "MOTHERVR BYTEZ", package, AlienDxgi::Other},
+        {"MotherVR's bytes, no archive known", "MOTHERVR BYTES", {}, AlienDxgi::Other},
+        {"MotherVR's bytes, archive without it", "MOTHERVR BYTES", no_member, AlienDxgi::Other},
+        {"MotherVR's bytes, archive gone", "MOTHERVR BYTES", root() / "zips" / "gone.zip", AlienDxgi::Other},
+        {"MotherVR's bytes", "MOTHERVR BYTES", package, AlienDxgi::MotherVr},
+    };
+    for (const Case& c : cases) {
+        fs::remove(game / "dxgi.dll");
+        if (c.dxgi) test::write_file(game / "dxgi.dll", *c.dxgi);
+        const std::string z = c.zip.empty() ? std::string() : s(c.zip);
+        EXPECT_EQ(alien_dxgi_kind(s(game), z), c.kind) << c.name;
+        EXPECT_EQ(is_alien_mothervr_installed(s(game), z), c.kind == AlienDxgi::MotherVr) << c.name;
+    }
+    // The file changes after it was judged: the answer follows.
+    test::write_file(game / "dxgi.dll", "RESHADE, LATER");
+    EXPECT_EQ(alien_dxgi_kind(s(game), s(package)), AlienDxgi::Other);
+
+    // The hub's install records it: MotherVR's without any archive to compare with.
+    install_alien_mothervr_zip(s(package), s(game));
+    EXPECT_EQ(alien_dxgi_kind(s(game), {}), AlienDxgi::MotherVr);
+    for (const char* f : ALIEN_GRAND_REQUIRED_FILES) test::write_file(game / f, "G");
+    EXPECT_TRUE(is_alien_vr_ready(s(game), {}));
+    EXPECT_EQ(alien_dxgi_kind(s(root() / "nowhere"), s(package)), AlienDxgi::None);
 }
 
 TEST_F(AlienModsTest, GrandArchiveCheckNamesTheMissingFilesInOrder) {
@@ -118,7 +157,7 @@ TEST_F(AlienModsTest, GrandInstallCopiesThePackageFolderIntoTheRoot) {
         EXPECT_FALSE(fs::exists(g / "Thumbs.db")) << c.name;
         EXPECT_FALSE(fs::exists(g / "__MACOSX")) << c.name;
         EXPECT_FALSE(fs::exists(g / "GRAND")) << c.name;
-        EXPECT_TRUE(is_alien_vr_ready(s(g))) << c.name;
+        EXPECT_TRUE(is_alien_grand_installed(s(g))) << c.name;
     }
 }
 
@@ -133,36 +172,43 @@ TEST_F(AlienModsTest, GrandInstallRefusesAPackageWhoseFilesWouldMissTheRoot) {
 }
 
 // Mod files no restore point covers (an earlier version's install) go only when the user
-// agreed at the confirmation, and then only the four.
+// agreed at the confirmation, and then only the four; a dxgi.dll that is not MotherVR's is
+// never listed and stays either way.
 TEST_F(AlienModsTest, RemovalWithoutRestorePointsDeletesOnlyTheFourFilesTheUserAgreedTo) {
-    for (const bool agreed : {true, false}) {
-        SCOPED_TRACE(agreed ? "agreed" : "kept");
-        for (const char* f : {"dxgi.dll", "grand.ini", "XINPUT1_3.dll", "AIWin11Fix.reg", "other.dll"})
-            test::write_file(game / f, "F");
-        const std::vector<std::string> listed = alien_unrecorded_files(s(game));
-        EXPECT_EQ(listed.size(), 4u);
-        const AlienRemoval removed =
-            remove_alien_vr_files(s(game), agreed ? UnrecordedConsent(listed) : UnrecordedConsent());
-        EXPECT_EQ(removed.removed.size(), agreed ? 4u : 0u);
-        EXPECT_EQ(removed.kept.size(), agreed ? 0u : 4u);
-        EXPECT_TRUE(removed.failed.empty());
-        EXPECT_TRUE(fs::exists(game / "other.dll"));
-        EXPECT_TRUE(fs::exists(game / "AI.exe"));
-        EXPECT_EQ(fs::exists(game / "dxgi.dll"), !agreed);
+    const fs::path package = zip("MotherVR.zip", {{"MotherVR.0.8.1/dxgi.dll", "MOTHERVR"}});
+    for (const bool mothervr : {true, false}) {
+        for (const bool agreed : {true, false}) {
+            SCOPED_TRACE(std::string(mothervr ? "MotherVR's dxgi, " : "another dxgi, ") + (agreed ? "agreed" : "kept"));
+            test::write_file(game / "dxgi.dll", mothervr ? "MOTHERVR" : "RESHADE");
+            for (const char* f : {"grand.ini", "XINPUT1_3.dll", "AIWin11Fix.reg", "other.dll"}) test::write_file(game / f, "F");
+            const std::size_t mod_files = mothervr ? 4u : 3u;
+            const std::vector<std::string> listed = alien_unrecorded_files(s(game), s(package));
+            EXPECT_EQ(listed.size(), mod_files);
+            EXPECT_TRUE(alien_recorded_files(s(game)).empty());
+            const AlienRemoval removed = remove_alien_vr_files(
+                s(game), agreed ? UnrecordedConsent(listed) : UnrecordedConsent(), s(package));
+            EXPECT_EQ(removed.removed.size(), agreed ? mod_files : 0u);
+            EXPECT_EQ(removed.kept.size(), agreed ? 0u : mod_files);
+            EXPECT_TRUE(removed.failed.empty());
+            EXPECT_TRUE(fs::exists(game / "other.dll"));
+            EXPECT_TRUE(fs::exists(game / "AI.exe"));
+            EXPECT_EQ(fs::exists(game / "dxgi.dll"), !agreed || !mothervr);
+        }
     }
 }
 
-// The game's own dxgi.dll beside GRAND alone: no restore point names it, so the removal
-// lists it and keeps it unless the user agrees; GRAND's files go by its restore point.
+// The game's own dxgi.dll beside GRAND alone: it is not MotherVR's, so the removal neither
+// lists it nor touches it; GRAND's files go by its restore point.
 TEST_F(AlienModsTest, TheGamesOwnDxgiBesideGrandStaysThroughTheRemoval) {
     test::write_file(game / "dxgi.dll", "THE GAME'S OWN");
     install_alien_grand_zip(
         s(zip("grand.zip", {{"GRAND/grand.ini", "I"}, {"GRAND/XINPUT1_3.dll", "X"}, {"GRAND/AIWin11Fix.reg", "R"}})),
         s(game));
-    EXPECT_EQ(alien_unrecorded_files(s(game)), std::vector<std::string>{s(game / "dxgi.dll")});
+    EXPECT_TRUE(alien_unrecorded_files(s(game)).empty());
+    EXPECT_EQ(alien_recorded_files(s(game)), (std::vector<std::string>{"grand.ini", "XINPUT1_3.dll", "AIWin11Fix.reg"}));
     const AlienRemoval removed = remove_alien_vr_files(s(game), UnrecordedConsent());
     EXPECT_TRUE(removed.failed.empty());
-    EXPECT_EQ(removed.kept, std::vector<std::string>{s(game / "dxgi.dll")});
+    EXPECT_TRUE(removed.kept.empty());
     EXPECT_EQ(test::read_file(game / "dxgi.dll"), "THE GAME'S OWN");
     for (const char* f : {"grand.ini", "XINPUT1_3.dll", "AIWin11Fix.reg"}) EXPECT_FALSE(fs::exists(game / f)) << f;
 }
@@ -207,6 +253,7 @@ TEST_F(AlienModsTest, DownloadSearchTakesTheNewestValidZipDirectlyInDownloads) {
 }
 
 TEST_F(AlienModsTest, TheRegistryFixIsReadBeforeWindowsGetsIt) {
+    const std::string package = s(zip("MotherVR.zip", {{"MotherVR.0.8.1/dxgi.dll", "F"}}));
     for (const char* f : {"dxgi.dll", "grand.ini", "XINPUT1_3.dll"}) test::write_file(game / f, "F");
     const std::string layers = "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers]";
     const std::string value = "\"C:\\\\Games\\\\Alien Isolation\\\\AI.exe\"=\"~ DISABLEDXMAXIMIZEDWINDOWEDMODE\"";
@@ -227,14 +274,14 @@ TEST_F(AlienModsTest, TheRegistryFixIsReadBeforeWindowsGetsIt) {
     int i = 0;
     for (const Case& c : cases) {
         test::write_file(game / "AIWin11Fix.reg", c.text);
-        const std::string error = error_of([&] { read_alien_win11_fix(s(game)); });
+        const std::string error = error_of([&] { read_alien_win11_fix(s(game), package); });
         EXPECT_EQ(error.empty(), c.accepted) << ++i << ": " << error;
     }
     // The registry editor writes UTF-16 with a byte-order mark.
     std::string utf16 = "\xFF\xFE";
     for (const char ch : header + layers + "\r\n" + value + "\r\n") utf16 += std::string{ch, '\0'};
     test::write_file(game / "AIWin11Fix.reg", utf16);
-    const AlienWin11FixPlan plan = read_alien_win11_fix(s(game));
+    const AlienWin11FixPlan plan = read_alien_win11_fix(s(game), package);
     ASSERT_EQ(plan.values.size(), 1u);
     EXPECT_EQ(plan.values[0].first, "C:\\Games\\Alien Isolation\\AI.exe");
     EXPECT_EQ(plan.values[0].second, "~ DISABLEDXMAXIMIZEDWINDOWEDMODE");
@@ -247,7 +294,7 @@ TEST_F(AlienModsTest, TheRegistryFixIsReadBeforeWindowsGetsIt) {
     EXPECT_EQ(launches[0].kind, "file");
 
     fs::remove(game / "dxgi.dll");
-    EXPECT_EQ(error_of([&] { read_alien_win11_fix(s(game)); }),
+    EXPECT_EQ(error_of([&] { read_alien_win11_fix(s(game), package); }),
               "Alien: Isolation must be VR Ready before applying the AIWin11Fix.");
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -70,8 +71,93 @@ std::string join_lines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-bool is_alien_vr_ready(const std::string& game_root) {
-    return is_alien_mothervr_installed(game_root) && is_alien_grand_installed(game_root);
+// ---------------------------------------------------------------- what dxgi.dll is
+
+namespace {
+
+// MotherVR's dxgi.dll is a few megabytes; a larger file is not it.
+constexpr std::uint64_t MAX_MOTHERVR_DXGI_BYTES = 64ull * 1024 * 1024;
+
+struct AlienFileStamp {
+    std::string path;
+    std::uintmax_t size = 0;
+    fs::file_time_type time{};
+    bool operator==(const AlienFileStamp&) const = default;
+};
+
+std::optional<AlienFileStamp> alien_file_stamp(const std::string& path) {
+    std::error_code ec;
+    const fs::path p = to_path(path);
+    AlienFileStamp stamp{path, fs::file_size(p, ec), {}};
+    if (ec) return std::nullopt;
+    stamp.time = fs::last_write_time(p, ec);
+    if (ec) return std::nullopt;
+    return stamp;
+}
+
+// Byte for byte the archive's MotherVR member.
+bool dxgi_matches_mothervr_zip(const std::string& dll, std::uintmax_t dll_size, const std::string& zip_path) {
+    const ZipArchive zip(zip_path);
+    const std::optional<std::string> name = find_dxgi_member(zip);
+    const ZipMember* member = name ? zip.find(*name) : nullptr;
+    if (!member || member->size != dll_size || dll_size > MAX_MOTHERVR_DXGI_BYTES) return false;
+    const std::string packaged = zip.read(*member, MAX_MOTHERVR_DXGI_BYTES);
+    std::ifstream in(to_path(dll), std::ios::binary);
+    if (!in) return false;
+    const std::string installed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return installed == packaged;
+}
+
+// The last comparison and what it found: the poll asks every second, the files rarely change.
+struct AlienDxgiVerdict {
+    AlienFileStamp dll, zip;
+    bool mothervr = false;
+};
+
+bool dxgi_is_packaged_mothervr(const std::string& dll, const std::string& zip_path) {
+    if (zip_path.empty()) return false;
+    const std::optional<AlienFileStamp> dll_stamp = alien_file_stamp(dll);
+    const std::optional<AlienFileStamp> zip_stamp = alien_file_stamp(zip_path);
+    if (!dll_stamp || !zip_stamp) return false;
+    static std::mutex guard;
+    static std::optional<AlienDxgiVerdict> last;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (last && last->dll == *dll_stamp && last->zip == *zip_stamp) return last->mothervr;
+    }
+    bool mothervr = false;
+    try {
+        mothervr = dxgi_matches_mothervr_zip(dll, dll_stamp->size, zip_path);
+    } catch (...) {
+        note_ignored_failure();  // an unreadable archive proves nothing
+    }
+    const std::lock_guard<std::mutex> lock(guard);
+    last = AlienDxgiVerdict{*dll_stamp, *zip_stamp, mothervr};
+    return mothervr;
+}
+
+}  // namespace
+
+AlienDxgi alien_dxgi_kind(const std::string& game_root, const std::string& mothervr_zip) {
+    try {
+        if (!validate_alien_root(game_root)) return AlienDxgi::None;
+        const std::string root = normalize_path(game_root);
+        const std::string dll = path_utf8(to_path(root) / ALIEN_MOTHERVR_FILE);
+        if (!path_is_file(to_path(dll))) return AlienDxgi::None;
+        if (manifest_exists(root, ALIEN_MOTHERVR_COMPONENT)) return AlienDxgi::MotherVr;
+        return dxgi_is_packaged_mothervr(dll, mothervr_zip) ? AlienDxgi::MotherVr : AlienDxgi::Other;
+    } catch (...) {
+        note_ignored_failure();
+        return AlienDxgi::None;
+    }
+}
+
+bool is_alien_mothervr_installed(const std::string& game_root, const std::string& mothervr_zip) {
+    return alien_dxgi_kind(game_root, mothervr_zip) == AlienDxgi::MotherVr;
+}
+
+bool is_alien_vr_ready(const std::string& game_root, const std::string& mothervr_zip) {
+    return is_alien_mothervr_installed(game_root, mothervr_zip) && is_alien_grand_installed(game_root);
 }
 
 // ---------------------------------------------------------------- MotherVR
@@ -359,8 +445,8 @@ bool is_layer_text(const std::string& data) {
 
 }  // namespace
 
-AlienWin11FixPlan read_alien_win11_fix(const std::string& game_root) {
-    if (game_root.empty() || !is_alien_vr_ready(game_root))
+AlienWin11FixPlan read_alien_win11_fix(const std::string& game_root, const std::string& mothervr_zip) {
+    if (game_root.empty() || !is_alien_vr_ready(game_root, mothervr_zip))
         throw HubError("Alien: Isolation must be VR Ready before applying the AIWin11Fix.");
     const std::string file = path_utf8(to_path(normalize_path(game_root)) / ALIEN_WIN11_FIX_FILE);
     if (!path_is_file(to_path(file))) throw HubError("AIWin11Fix.reg was not found in the Alien: Isolation root folder.");
@@ -420,15 +506,33 @@ bool alien_file_recorded(const std::string& root, const std::string& name) {
     return manifest_exists(root, name == ALIEN_MOTHERVR_FILE ? ALIEN_MOTHERVR_COMPONENT : ALIEN_GRAND_COMPONENT);
 }
 
+// Another program's dxgi.dll is not a mod file: no removal lists, deletes or keeps it.
+bool alien_foreign_dxgi(const std::string& root, const std::string& name, const std::string& mothervr_zip) {
+    return name == ALIEN_MOTHERVR_FILE && alien_dxgi_kind(root, mothervr_zip) == AlienDxgi::Other;
+}
+
 }  // namespace
 
-std::vector<std::string> alien_unrecorded_files(const std::string& game_root) {
+std::vector<std::string> alien_recorded_files(const std::string& game_root) {
+    std::vector<std::string> out;
+    try {
+        const std::string root = normalize_path(game_root);
+        for (const char* name : ALIEN_FULL_UNINSTALL_FILES)
+            if (path_is_file(to_path(root) / name) && alien_file_recorded(root, name)) out.push_back(name);
+    } catch (...) {
+        note_ignored_failure();
+    }
+    return out;
+}
+
+std::vector<std::string> alien_unrecorded_files(const std::string& game_root, const std::string& mothervr_zip) {
     std::vector<std::string> out;
     try {
         const std::string root = normalize_path(game_root);
         for (const char* name : ALIEN_FULL_UNINSTALL_FILES) {
             const auto p = to_path(root) / name;
-            if (path_is_file(p) && !alien_file_recorded(root, name)) out.push_back(path_utf8(p));
+            if (path_is_file(p) && !alien_file_recorded(root, name) && !alien_foreign_dxgi(root, name, mothervr_zip))
+                out.push_back(path_utf8(p));
         }
     } catch (...) {
         note_ignored_failure();
@@ -436,7 +540,8 @@ std::vector<std::string> alien_unrecorded_files(const std::string& game_root) {
     return out;
 }
 
-AlienRemoval remove_alien_vr_files(const std::string& game_root, const UnrecordedConsent& consent) {
+AlienRemoval remove_alien_vr_files(const std::string& game_root, const UnrecordedConsent& consent,
+                                   const std::string& mothervr_zip) {
     AlienRemoval out;
     std::string root;
     try {
@@ -482,7 +587,7 @@ AlienRemoval remove_alien_vr_files(const std::string& game_root, const Unrecorde
         const bool dxgi = std::string(name) == ALIEN_MOTHERVR_FILE;
         if ((dxgi && mothervr_restored) || (!dxgi && grand_restored)) continue;
         const auto p = to_path(root) / name;
-        if (!path_exists(p) || !path_is_file(p)) continue;
+        if (!path_exists(p) || !path_is_file(p) || alien_foreign_dxgi(root, name, mothervr_zip)) continue;
         if (!consent.agrees_to(path_utf8(p))) {
             out.kept.push_back(path_utf8(p));  // no record of the hub's names it
             continue;

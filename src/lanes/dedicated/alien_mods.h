@@ -27,8 +27,16 @@ inline constexpr const char* ALIEN_GRAND_COMPONENT = "ALIEN-GRAND";
 inline constexpr const char* ALIEN_ROOT_INVALID_MESSAGE =
     "Alien: Isolation is not detected or the game folder is invalid.";
 
-// All four mod files are in the root.
-bool is_alien_vr_ready(const std::string& game_root);
+// What "<root>\dxgi.dll" is. MotherVR's when the hub's MotherVR restore point is there, or
+// when it is byte for byte the dxgi.dll the MotherVR archive at `mothervr_zip` carries; any
+// other file (ReShade, DXVK, an overlay) is another program's. The archive comparison is made
+// once per change of either file's size or time, so the status poll stays cheap. Never raises.
+enum class AlienDxgi { None, MotherVr, Other };
+AlienDxgi alien_dxgi_kind(const std::string& game_root, const std::string& mothervr_zip);
+// A valid root whose dxgi.dll is MotherVR's.
+bool is_alien_mothervr_installed(const std::string& game_root, const std::string& mothervr_zip);
+// MotherVR installed and GRAND's three files in the root.
+bool is_alien_vr_ready(const std::string& game_root, const std::string& mothervr_zip);
 
 // ---------------------------------------------------------------- MotherVR
 // The stored name of MotherVR's dxgi.dll: the first one directly in a folder whose name
@@ -60,9 +68,10 @@ struct AlienWin11FixPlan {
     std::string key;
     std::vector<std::pair<std::string, std::string>> values;  // name, data
 };
-// Reads and checks the registry file of a VR-ready root. Only compatibility-layer strings
+// Reads and checks the registry file of a VR-ready root (`mothervr_zip` as for
+// is_alien_vr_ready). Only compatibility-layer strings
 // for AI.exe under AppCompatFlags\Layers are accepted; anything else raises HubError.
-AlienWin11FixPlan read_alien_win11_fix(const std::string& game_root);
+AlienWin11FixPlan read_alien_win11_fix(const std::string& game_root, const std::string& mothervr_zip);
 // The text form of the plan, for the confirmation.
 std::string describe_alien_win11_fix(const AlienWin11FixPlan& plan);
 // Hands the checked file to Windows (its default action asks the user to merge it).
@@ -75,14 +84,18 @@ struct AlienRemoval {
     std::vector<std::string> failed;   // "<name>: <error>"
     std::vector<std::string> kept;     // unrecorded files the user kept (full paths)
 };
+// The names of the four mod files that are there with a restore point of the hub's covering
+// them: what the removal's confirmation says the hub copied. Never raises.
+std::vector<std::string> alien_recorded_files(const std::string& game_root);
 // The four mod files that are there with no restore point of the hub's covering them (an
-// earlier version's install, or the game's own dxgi.dll): the removal's confirmation lists
-// them. Never raises.
-std::vector<std::string> alien_unrecorded_files(const std::string& game_root);
+// earlier version's install): the removal's confirmation lists them. A dxgi.dll that is not
+// MotherVR's (alien_dxgi_kind) is not a mod file and is never listed. Never raises.
+std::vector<std::string> alien_unrecorded_files(const std::string& game_root, const std::string& mothervr_zip = {});
 // Puts back what the two restore points hold, then deletes those of the four mod files no
-// restore point covers that the user agreed to (the others are kept). Never raises; failures
-// are listed. A file of either that another program holds changes nothing: its refusal is the
-// one failure listed.
-AlienRemoval remove_alien_vr_files(const std::string& game_root, const UnrecordedConsent& consent);
+// restore point covers that the user agreed to (the others are kept); another program's
+// dxgi.dll stays untouched and unlisted. Never raises; failures are listed. A file of either
+// that another program holds changes nothing: its refusal is the one failure listed.
+AlienRemoval remove_alien_vr_files(const std::string& game_root, const UnrecordedConsent& consent,
+                                   const std::string& mothervr_zip = {});
 
 }  // namespace hub

@@ -31,18 +31,27 @@ void CrysisBackend::append_status_signature(const std::string& game_key, const s
 
 // ---------------------------------------------------------------- Alien: Isolation
 
-bool AlienBackend::is_vr_ready(const std::string&, const std::string& root, const HubState&) const {
-    return is_alien_vr_ready(root);
+namespace {
+// The MotherVR archive the hub knows: what a dxgi.dll no restore point names is compared with.
+std::string alien_known_mothervr_zip(const HubState& state) {
+    return state.get_optional_string("alien_mothervr_zip_path").value_or("");
+}
+}  // namespace
+
+bool AlienBackend::is_vr_ready(const std::string&, const std::string& root, const HubState& state) const {
+    return is_alien_vr_ready(root, alien_known_mothervr_zip(state));
 }
 
+// Without the state only the hub's record tells MotherVR's dxgi.dll from another program's.
 bool AlienBackend::has_hub_files(const std::string&, const std::string& root) const {
-    return is_alien_mothervr_installed(root) || is_alien_grand_installed(root);
+    return is_alien_mothervr_installed(root, {}) || is_alien_grand_installed(root);
 }
 
 void AlienBackend::append_status_signature(const std::string& game_key, const std::string& root,
                                            const HubState& state, Json& signature) const {
     signature.push_back(validate_alien_root(root));
-    signature.push_back(is_alien_mothervr_installed(root));
+    // None, MotherVR's or another program's: the panel tells all three apart.
+    signature.push_back(static_cast<int>(alien_dxgi_kind(root, alien_known_mothervr_zip(state))));
     signature.push_back(is_alien_grand_installed(root));
     signature.push_back(is_vr_ready(game_key, root, state));
     signature.push_back(state_truthy(state, "alien_win11_fix_applied"));

@@ -33,15 +33,6 @@ std::optional<std::string> get_ron_launch_option_choice(const HubState& state) {
     return std::nullopt;
 }
 
-bool is_alien_mothervr_installed(const std::string& game_root) {
-    try {
-        return validate_alien_root(game_root) &&
-               path_is_file(to_path(normalize_path(game_root)) / ALIEN_MOTHERVR_FILE);
-    } catch (...) {
-        return false;
-    }
-}
-
 bool is_alien_grand_installed(const std::string& game_root) {
     try {
         if (!validate_alien_root(game_root)) return false;

@@ -19,8 +19,6 @@ bool is_ron_vro_pak_installed(const std::string& game_root);
 // The saved launch option, "manual" or "auto"; nothing for any other value.
 std::optional<std::string> get_ron_launch_option_choice(const HubState& state);
 
-// A valid Alien: Isolation root holding MotherVR's dxgi.dll.
-bool is_alien_mothervr_installed(const std::string& game_root);
 // A valid Alien: Isolation root holding grand.ini, XINPUT1_3.dll and AIWin11Fix.reg.
 bool is_alien_grand_installed(const std::string& game_root);
 

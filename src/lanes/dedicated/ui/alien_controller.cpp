@@ -125,11 +125,13 @@ AlienConditions AlienController::conditions(const std::optional<std::string>& gi
     c.has_root = true;
     const auto dir = to_path(*root);
     c.exe_found = path_is_file(dir / ALIEN_PRIMARY_EXE);
-    c.mothervr_installed = is_alien_mothervr_installed(*root);
+    const AlienDxgi dxgi = alien_dxgi_kind(*root, alien_mothervr_zip_var.trimmed());
+    c.mothervr_installed = dxgi == AlienDxgi::MotherVr;
+    c.foreign_dxgi = dxgi == AlienDxgi::Other;
     c.grand_ini_found = path_is_file(dir / "grand.ini");
     c.xinput_found = path_is_file(dir / "XINPUT1_3.dll");
     c.grand_installed = is_alien_grand_installed(*root);
-    c.vr_ready = is_alien_vr_ready(*root);
+    c.vr_ready = c.mothervr_installed && c.grand_installed;
     c.fix_available = path_is_file(dir / ALIEN_WIN11_FIX_FILE);
     return c;
 }
@@ -180,6 +182,8 @@ void AlienController::refresh_details(const std::string& game_key, const std::op
     SelectedGamePanel& p = host().selected_panel();
     const std::optional<std::string> root = resolve_root(given);
     const AlienConditions c = conditions(root);
+    // A banner of an earlier step ("VR Ready") says nothing of what is on disk now.
+    host().clear_status_banner();
     p.set_section_visible(p.action_section, true);
     p.set_details_border(c.has_root && c.vr_ready ? host().visual_color("success") : std::string("#262626"));
     host().set_selected_header("Alien: Isolation",
@@ -340,13 +344,15 @@ void AlienController::on_install_alien_mothervr() {
     std::string root;
     if (!require_root(root)) return;
     const std::string zip = alien_mothervr_zip_var.trimmed();
+    // Another program's dxgi.dll goes into MotherVR's restore point; the user is told where.
+    const bool replaces = path_is_file(to_path(root) / ALIEN_MOTHERVR_FILE);
     host().run_game_operation<std::string>(
         KEY,
         [this, zip, root] {
             host().post_log("ALIEN: Installing MotherVR dxgi.dll...");
             return install_alien_mothervr_zip(zip, root);
         },
-        [this, zip, root](std::string installed) {
+        [this, zip, root, replaces](std::string installed) {
             HubState& state = host().hub_state();
             state.set("alien_mothervr_zip_path", zip);
             state.set("alien_win11_fix_applied", false);
@@ -355,8 +361,12 @@ void AlienController::on_install_alien_mothervr() {
             host().log("ALIEN: MotherVR dxgi.dll installed to " + installed);
             append_event_log("install_alien_mothervr", KEY, Json{{"game_root", root}, {"zip", zip}});
             host().refresh_details();
-            host().popups().show_info("MotherVR dxgi.dll was installed into the Alien: Isolation root folder.",
-                                      "MotherVR Installed");
+            host().popups().show_info(
+                std::string("MotherVR dxgi.dll was installed into the Alien: Isolation root folder.") +
+                    (replaces ? "\n\nThe dxgi.dll that was there before is kept in the Hub's restore point; the "
+                                "Full Mod Uninstall puts it back."
+                              : ""),
+                "MotherVR Installed");
         },
         "MotherVR install failed");
 }
@@ -365,7 +375,7 @@ void AlienController::on_install_alien_grand() {
     if (!selected()) return;
     std::string root;
     if (!require_root(root)) return;
-    if (!is_alien_mothervr_installed(root)) {
+    if (!is_alien_mothervr_installed(root, alien_mothervr_zip_var.trimmed())) {
         host().popups().show_info("Install MotherVR first.", "MotherVR Required");
         return;
     }
@@ -403,7 +413,7 @@ void AlienController::on_apply_alien_win11_fix() {
     const std::string prefix = "AIWin11Fix could not be launched: ";
     AlienWin11FixPlan plan;
     try {
-        plan = read_alien_win11_fix(get_alien_root().value_or(""));
+        plan = read_alien_win11_fix(get_alien_root().value_or(""), alien_mothervr_zip_var.trimmed());
     } catch (const std::exception& e) {
         host().handle_error(prefix + e.what());
         return;
@@ -435,16 +445,23 @@ void AlienController::lane_alien_full_mod_uninstall() {
     if (!selected()) return;
     std::string root;
     if (!require_root(root)) return;
-    // Files no restore point of the hub's covers go only when the user agrees here.
-    const std::optional<UnrecordedConsent> consent = confirm_removal(
-        host().popups(),
-        "**Full Mod Uninstall for Alien Isolation VR**\n\nThe Hub will remove only the Alien Isolation VR files "
-        "it copied:\n\ndxgi.dll\ngrand.ini\nXINPUT1_3.dll\nAIWin11Fix.reg\n\nNo other Alien Isolation files will "
-        "be removed.\n\nContinue?",
-        "Full Mod Uninstall", alien_unrecorded_files(root));
+    // The first list is what the hub's records name; files no restore point of the hub's covers
+    // are listed below it and go only when the user agrees here. Plain text: the popup sizes
+    // a plain message to its lines.
+    const std::string zip = alien_mothervr_zip_var.trimmed();
+    const std::vector<std::string> unrecorded = alien_unrecorded_files(root, zip);
+    std::string question = "Full Mod Uninstall for Alien Isolation VR\n\n";
+    std::string recorded;
+    for (const std::string& name : alien_recorded_files(root)) recorded += "\n" + name;
+    question += recorded.empty() ? "The Hub has no record of copying any Alien Isolation VR file."
+                                 : "The Hub will remove only the Alien Isolation VR files it copied:\n" + recorded;
+    if (unrecorded.empty()) question += "\n\nNo other Alien Isolation files will be removed.";
+    question += "\n\nContinue?";
+    const std::optional<UnrecordedConsent> consent =
+        confirm_removal(host().popups(), question, "Full Mod Uninstall", unrecorded);
     if (!consent) return;
     host().run_game_operation<AlienRemoval>(
-        KEY, [root, agreed = *consent] { return remove_alien_vr_files(root, agreed); },
+        KEY, [root, zip, agreed = *consent] { return remove_alien_vr_files(root, agreed, zip); },
         [this](AlienRemoval result) {
             HubState& state = host().hub_state();
             store_zip(false, std::nullopt);

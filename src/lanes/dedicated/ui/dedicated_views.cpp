@@ -21,9 +21,13 @@ void show_if(FlowVisibility& v, const char* key, bool shown) {
 
 StatusItems alien_status_items(const AlienConditions& c) {
     if (!c.has_root) return {{"Alien: Isolation Not Detected", false}, {"Steam AppID 214490 Required", false}};
-    return {{"Alien: Isolation Detected", true},    {"Base Game EXE Found", c.exe_found},
-            {"MotherVR dxgi.dll Found", c.mothervr_installed}, {"GRAND grand.ini Found", c.grand_ini_found},
-            {"GRAND XINPUT1_3.dll Found", c.xinput_found},     {"AIWin11Fix.reg Found", c.fix_available}};
+    return {{"Alien: Isolation Detected", true},
+            {"Base Game EXE Found", c.exe_found},
+            c.foreign_dxgi ? StatusItem{"dxgi.dll Found, Not MotherVR", false, std::nullopt, true}
+                           : StatusItem{"MotherVR dxgi.dll Found", c.mothervr_installed},
+            {"GRAND grand.ini Found", c.grand_ini_found},
+            {"GRAND XINPUT1_3.dll Found", c.xinput_found},
+            {"AIWin11Fix.reg Found", c.fix_available}};
 }
 
 std::string alien_next_step_text(const AlienConditions& c) {

@@ -19,6 +19,7 @@ struct AlienConditions {
     bool has_root = false;
     bool exe_found = false;
     bool mothervr_installed = false;
+    bool foreign_dxgi = false;  // a dxgi.dll that is not MotherVR's (ReShade, DXVK, an overlay)
     bool grand_ini_found = false;
     bool xinput_found = false;
     bool grand_installed = false;
