@@ -160,7 +160,7 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
                 log("Rolled back removed items: " + std::to_string(rolled_back));
                 std::vector<std::string> lines;
                 for (const std::string& p : lists.removed_items) lines.push_back("Removed: " + p);
-                for (const std::string& p : r.put_back) lines.push_back("Put back the game's own file: " + p);
+                for (const std::string& p : r.put_back) lines.push_back("Put back the file that was there before: " + p);
                 for (std::size_t i = 0; i < lines.size() && i < LOGGED_REMOVED_ITEMS; ++i) log(lines[i]);
                 if (lines.size() > LOGGED_REMOVED_ITEMS)
                     log("...and " + std::to_string(lines.size() - LOGGED_REMOVED_ITEMS) + " more item(s).");

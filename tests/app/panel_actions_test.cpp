@@ -436,7 +436,7 @@ TEST_F(PanelActionsTest, CancelPutsTheOriginalsBackBeforeTheLaneRemoves) {
     EXPECT_NE(log_text().find("Rolled back removed items: 3\n"), std::string::npos) << log_text();
     const auto at = [&](const char* rel) { return normalize_path(path_utf8(re2_root / rel)); };
     for (const std::string& line : {"Removed: " + at("dinput8.dll"), "Removed: " + at("Backup"),
-                                    "Put back the game's own file: " + at("re2.exe")})
+                                    "Put back the file that was there before: " + at("re2.exe")})
         EXPECT_NE(log_text().find(line + "\n"), std::string::npos) << line << "\n" << log_text();
     EXPECT_NE(test::read_file(hub_data_dir() / EVENT_LOG_FILE).find("cancel_setup | RE2 | failed=0 | rolled_back=3"),
               std::string::npos);

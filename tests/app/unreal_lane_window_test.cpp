@@ -277,21 +277,23 @@ TEST_F(UnrealLaneWindowTest, ReturnalFromFirstStepToLaunchAndBack) {
     EXPECT_TRUE(fs::exists(roots["RETURNAL"] / "Returnal.exe"));
     EXPECT_EQ(test::snapshot_tree(roots["RETURNAL"]), game_before);
     EXPECT_EQ(step("RETURNAL"), STEP_DOWNLOAD_PROFILE);
-    EXPECT_NE(events().find("| returnal_full_mod_uninstall | RETURNAL | failed=0 | removed=4"), std::string::npos)
+    EXPECT_NE(events().find("| returnal_full_mod_uninstall | RETURNAL | failed=0 | removed=5"), std::string::npos)
         << app->output->toPlainText().toStdString()
         << events();
-    // The log names each item it counts, the injector's restore point in "Backup" among them.
+    // The log names each item it counts: the injector's restore point in "Backup", and the
+    // UnrealVRMod folder the profile's install made, among them.
     const std::string all = app->output->toPlainText().toStdString();
     const std::string log = all.substr(std::min(all.size(), all.rfind("Removed items: ")));
     std::vector<std::string> listed;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("Removed: ", 0) == 0) listed.push_back(line.substr(9));
-    EXPECT_EQ(log.rfind("Removed items: 4\n", 0), 0u) << log;
-    EXPECT_EQ(listed.size(), 4u) << log;
-    EXPECT_NE(std::find(listed.begin(), listed.end(), normalize_path(path_utf8(roots["RETURNAL"] / "Backup"))),
-              listed.end())
-        << log;
+    EXPECT_EQ(log.rfind("Removed items: 5\n", 0), 0u) << log;
+    EXPECT_EQ(listed.size(), 5u) << log;
+    EXPECT_FALSE(fs::exists(profile("RETURNAL").parent_path()));
+    for (const fs::path& gone : {roots["RETURNAL"] / "Backup", profile("RETURNAL").parent_path()})
+        EXPECT_NE(std::find(listed.begin(), listed.end(), normalize_path(path_utf8(gone))), listed.end())
+            << gone << "\n" << log;
 }
 
 // A 26th game that follows the pattern is its registry profile, its one row of the Unreal

@@ -287,7 +287,7 @@ TEST_F(ReFrameworkWindowTest, FullUninstallPutsOriginalsBackAndResetsTheGame) {
     EXPECT_FALSE(state["settings_acknowledged"].contains("RE2"));
     EXPECT_FALSE(app->selected_game_key.has_value());
     EXPECT_EQ(app->release_var.str(), "Latest: Nightly 01 (nightly-01)\nSelect a game to compare installed status.");
-    EXPECT_NE(events().find("| full_mod_uninstall | RE2 | failed=0 | removed="), std::string::npos) << events();
+    EXPECT_NE(events().find("| full_mod_uninstall | RE2 | failed=0 | put_back="), std::string::npos) << events();
 }
 
 // The user's own loader is replaced by the framework's and comes back; the log and the event
@@ -332,28 +332,29 @@ TEST_F(ReFrameworkWindowTest, FullUninstallCountsWhatWentAndWhatCameBack) {
         EXPECT_EQ(test::read_file(game / "openvr_api.dll"), "GAME-OPENVR");
         EXPECT_EQ(fs::exists(game / "re2_fw_config.txt"), c.config_stays);
 
-        // The loader and the runtime library are the game's again; the rest went. Each count
-        // stands above one line for each item it counts.
-        const std::size_t count = c.removed.size() + 2;
+        // The loader and the runtime library are the user's and the game's again; the rest went.
+        // Each count stands above one line for each item it counts, and the event log gives the
+        // same two counts.
         const std::string all = app->log_text();
         const std::string log = all.substr(std::min(all.size(), all.rfind("RE2: Full mod uninstall complete.")));
         std::map<std::string, std::size_t> lines_of;
         std::istringstream lines(log);
         for (std::string line; std::getline(lines, line);)
-            for (const char* prefix : {"Removed: ", "Put back the game's own file: "})
+            for (const char* prefix : {"Removed: ", "Put back the file that was there before: "})
                 if (line.rfind(prefix, 0) == 0) ++lines_of[prefix];
         EXPECT_NE(log.find("\nRemoved items: " + std::to_string(c.removed.size()) + "\n"), std::string::npos) << log;
         EXPECT_EQ(lines_of["Removed: "], c.removed.size()) << log;
-        EXPECT_NE(log.find("\nPut back the game's own files: 2\n"), std::string::npos) << log;
-        EXPECT_EQ(lines_of["Put back the game's own file: "], 2u) << log;
+        EXPECT_NE(log.find("\nPut back the files that were there before: 2\n"), std::string::npos) << log;
+        EXPECT_EQ(lines_of["Put back the file that was there before: "], 2u) << log;
         for (const std::string& rel : c.removed)
             EXPECT_NE(log.find("Removed: " + normalize_path(path_utf8(game / rel)) + "\n"), std::string::npos)
                 << rel << "\n" << log;
         for (const char* rel : {"dinput8.dll", "openvr_api.dll"})
-            EXPECT_NE(log.find("Put back the game's own file: " + normalize_path(path_utf8(game / rel))),
+            EXPECT_NE(log.find("Put back the file that was there before: " + normalize_path(path_utf8(game / rel))),
                       std::string::npos)
                 << rel << "\n" << log;
-        EXPECT_NE(events().find("| full_mod_uninstall | RE2 | failed=0 | removed=" + std::to_string(count) + "\n"),
+        EXPECT_NE(events().find("| full_mod_uninstall | RE2 | failed=0 | put_back=2 | removed=" +
+                                std::to_string(c.removed.size()) + "\n"),
                   std::string::npos)
             << events();
         fs::remove(game / "re2_fw_config.txt");

@@ -109,7 +109,6 @@ TEST_F(ReRemovalTest, UnrecordedFilesGoOnlyWithConsent) {
         went.push_back(path_utf8(game / "Backup"));
         EXPECT_EQ(r.removed_items, went);
         EXPECT_EQ(r.put_back, std::vector<std::string>{path_utf8(game / "dinput8.dll")});
-        EXPECT_EQ(r.removed_count(), went.size() + 1);
     }
 }
 

@@ -251,8 +251,8 @@ FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const 
 
 std::vector<std::string> full_uninstall_item_lines(const FullUninstallResult& result, std::size_t shown) {
     const fs::path base = to_path(result.game_root);
-    // Each count stands above the lines of what it counts: what went, then the game's own files
-    // that came back in place of the hub's.
+    // Each count stands above the lines of what it counts: what went, then the files that came
+    // back in place of the hub's (the game's, or the user's own).
     const auto counted = [&](const std::string& heading, const std::string& prefix, std::vector<std::string> paths,
                              std::vector<std::string>& lines) {
         std::stable_sort(paths.begin(), paths.end(), [&](const std::string& a, const std::string& b) {
@@ -265,7 +265,8 @@ std::vector<std::string> full_uninstall_item_lines(const FullUninstallResult& re
     std::vector<std::string> lines;
     counted("Removed items: ", "Removed: ", result.removed_items, lines);
     if (!result.put_back.empty())
-        counted("Put back the game's own files: ", "Put back the game's own file: ", result.put_back, lines);
+        counted("Put back the files that were there before: ", "Put back the file that was there before: ",
+                result.put_back, lines);
     return lines;
 }
 

@@ -71,7 +71,6 @@ struct FullUninstallResult {
     std::vector<std::string> put_back;
     std::vector<std::string> failed_items;
     std::vector<std::string> kept_items;  // unrecorded, left at the user's choice
-    std::size_t removed_count() const { return removed_items.size() + put_back.size(); }
 };
 // The full uninstall's file work: root and write checks, the check for a held file among all
 // it will touch (raising before any change), every restore point put back,
@@ -80,10 +79,11 @@ struct FullUninstallResult {
 // to goes.
 FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const std::string& game_root,
                                              const UnrecordedConsent& consent = {});
-// The activity log's lines of removed_count(): "Removed items: <n>" above a "Removed: <path>"
-// line for each of the first `shown` removed paths, then, when the game's own files came back,
-// "Put back the game's own files: <n>" above a "Put back the game's own file: <path>" line for
-// each of the first `shown`; beyond `shown`, "...and <k> more item(s).".
+// The activity log's lines of the two counts the event log gives too: "Removed items: <n>"
+// above a "Removed: <path>" line for each of the first `shown` removed paths, then, when files
+// came back in place of the hub's, "Put back the files that were there before: <n>" above a
+// "Put back the file that was there before: <path>" line for each of the first `shown`;
+// beyond `shown`, "...and <k> more item(s).".
 std::vector<std::string> full_uninstall_item_lines(const FullUninstallResult& result, std::size_t shown);
 
 }  // namespace hub

@@ -419,6 +419,11 @@ LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std
     // The restores take "Backup" and the restore points in it without naming them: the look
     // before tells what went, so the count stands above a line for each item.
     const RemovalWitness witness = RemovalWitness::of_restore_points(root);
+    // UnrealVRMod goes with the profile when the install made it and nothing else is in it:
+    // it is named with what went, as every other path.
+    const std::string profile = unreal_profile_root(lane);
+    const fs::path vr_mod = profile.empty() ? fs::path() : to_path(profile).parent_path();
+    const bool vr_mod_there = !vr_mod.empty() && is_real_folder(vr_mod);
     LaneRemovalResult out;
     out.consent = consent;
     if (lane.extras) lane.extras->remove_files_before_root_files(root, out);
@@ -442,7 +447,8 @@ LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std
     if (lane.extras && lane.extras_removed_with_root_files) lane.extras->remove_extra_files(root, out);
     remove_optional_manual_uevr_if_hub_owned(lane.key, root, out.removed_items, out.failed_items);
     remove_morlith_uevr_afw_if_hub_owned(root, out.removed_items, out.failed_items);
-    remove_profile_folder(lane, unreal_profile_root(lane), out);
+    remove_profile_folder(lane, profile, out);
+    if (vr_mod_there && !exists_no_follow(vr_mod)) out.removed_items.push_back(path_utf8(vr_mod));
     if (lane.extras) lane.extras->remove_files_after_profile(root, out);
     if (lane.extras && !lane.extras_removed_with_root_files) lane.extras->remove_extra_files(root, out);
     // What went unnamed (the game's "Backup") after the root files, the profile folder still last.

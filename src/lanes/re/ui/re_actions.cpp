@@ -346,7 +346,9 @@ void ReController::execute_full_mod_uninstall() {
         }
         for (const std::string& line : kept_unrecorded_log_lines(result.kept_items)) host().log(line);
         append_event_log("full_mod_uninstall", key,
-                         Json{{"removed", result.removed_count()}, {"failed", result.failed_items.size()}});
+                         Json{{"removed", result.removed_items.size()},
+                              {"put_back", result.put_back.size()},
+                              {"failed", result.failed_items.size()}});
     } catch (const std::exception& e) {
         host().handle_error(std::string("Full mod uninstall failed: ") + e.what());
         return;
