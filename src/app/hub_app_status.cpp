@@ -6,6 +6,8 @@
 #include "app/hub_app.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
+#include "core/registry.h"
+#include "ui/activity_log.h"
 
 namespace hub {
 namespace {
@@ -14,9 +16,16 @@ constexpr const char* STATUS_WITHOUT_SELECTION = "Selected Game Status: Select a
 }  // namespace
 
 void HubApp::set_status(const std::string& text, const std::optional<std::string>& game_key, bool show_prominent) {
-    std::optional<std::string> key = game_key ? game_key : selected_game_key;
-    if (key && key->empty()) key.reset();
+    // The card is the selected game's: another game's status leaves it as it is.
+    if (game_key && !game_key->empty() && !activity_line_shown(game_key, selected_game_key)) return;
     const std::string clean(trim_whitespace(text));
+    if (game_key && game_key->empty()) {
+        // A global action's line names no game; with none selected the card asks for one.
+        status_var.set(clean.empty() || !selected_game_key ? std::string(STATUS_WITHOUT_SELECTION) : clean);
+        clear_selected_status_banner();
+        return;
+    }
+    const std::optional<std::string> key = game_key ? game_key : selected_game_key;
     status_var.set(key ? *key + ": " + clean : std::string(STATUS_WITHOUT_SELECTION));
     try {
         if (key && show_prominent && !clean.empty()) {
@@ -47,8 +56,9 @@ void HubApp::log(const std::string& text, bool clear) {
     } catch (...) {
         note_ignored_failure();
     }
-    const QString stripped = QString::fromStdString(text).trimmed();
-    const QString first_line = stripped.split(QRegularExpression("[\\r\\n]")).value(0).left(150);
+    const QString first = QString::fromStdString(text).split(QRegularExpression("[\\r\\n]")).value(0);
+    if (!activity_line_shown(activity_line_game(first.toStdString(), game_keys()), selected_game_key)) return;
+    const QString first_line = QString::fromStdString(text).trimmed().split(QRegularExpression("[\\r\\n]")).value(0).left(150);
     activity_summary_var.set(first_line.isEmpty() ? QString("Ready.") : first_line);
 }
 

@@ -57,7 +57,8 @@ HubUpdateController::HubUpdateController(HubApp& app) : QObject(&app), app_(app)
     end_program = [this] { app_.close(); };
 }
 
-void HubUpdateController::set_status(const std::string& text) { app_.set_status(text, app_.selected_game_key, false); }
+// The hub's own update is about no game.
+void HubUpdateController::set_status(const std::string& text) { app_.set_status(text, std::string(), false); }
 
 // ---------------------------------------------------------------- buttons
 
@@ -210,6 +211,11 @@ void HubUpdateController::run_quiet_startup_hub_update_check() {
 
 void HubUpdateController::on_check_hub_update() {
     if (app_.hub_update_check_in_progress) return;
+    // A limit of this build, not a failure: said under a plain heading.
+    if (address_url(HUB_UPDATE_MANIFEST_ADDRESS).empty()) {
+        app_.show_info(unset_address_message("the hub's update information"), "Check for Update");
+        return;
+    }
     const std::int64_t remaining = get_release_check_remaining_seconds(app_.state, HUB_UPDATE_CHECK_HISTORY_KEY);
     if (remaining > 0) {
         app_.show_info("Hub update check was used recently.\n\nPlease wait " + format_remaining_time(remaining) +

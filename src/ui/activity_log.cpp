@@ -32,6 +32,21 @@ public:
 };
 }  // namespace
 
+std::optional<std::string> activity_line_game(const std::string& line, const std::vector<std::string>& game_keys) {
+    const std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos) return std::nullopt;
+    const std::size_t colon = line.find(": ", start);
+    if (colon == std::string::npos) return std::nullopt;
+    const std::string key = line.substr(start, colon - start);
+    for (const std::string& k : game_keys)
+        if (k == key) return key;
+    return std::nullopt;
+}
+
+bool activity_line_shown(const std::optional<std::string>& about, const std::optional<std::string>& selected) {
+    return !about || !selected || *about == *selected;
+}
+
 ActivityLog::ActivityLog(StringVar* summary, QWidget* parent) : RingFrame(role("panel"), "#242424", parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1);

@@ -3,7 +3,9 @@
 #pragma once
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "ui/page_layout.h"
 
@@ -16,6 +18,15 @@ namespace hub {
 
 class Packer;
 class StringVar;
+
+// The game a log or status line is about: the key of `game_keys` before its first ": " (after
+// any leading spaces), or nothing for a line about no game ("Checked Tarnvik GitHub ...").
+std::optional<std::string> activity_line_game(const std::string& line, const std::vector<std::string>& game_keys);
+// Whether a line about `about` may stand in the summary or the selected game's status while
+// `selected` is: a line about no game or the selected one, or any line while none is selected.
+// Another game's line (a list of every game's state, a detection that finished after the user
+// moved on) goes into the log text only.
+bool activity_line_shown(const std::optional<std::string>& about, const std::optional<std::string>& selected);
 
 class ActivityLog : public RingFrame {
 public:

@@ -344,7 +344,7 @@ void CardGrid::on_card_filter_changed() {
     app_.focus_window();
     populate_cards();
     try {
-        app_.set_status("Game card view: " + card_filter_label(mode), app_.selected_game_key, false);
+        app_.set_status("Game card view: " + card_filter_label(mode), std::string(), false);  // no game's
     } catch (...) {
         note_ignored_failure();
     }

@@ -21,8 +21,10 @@
 #include "core/release_limiter.h"
 #include "core/shell_integration.h"
 #include "platform/platform.h"
+#include "core/hub_update.h"
 #include "support/loopback_server.h"
 #include "support/temp_env.h"
+#include "support/test_addresses.h"
 #include "support/zip_builder.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
@@ -165,7 +167,7 @@ TEST_F(UpdateButtonsTest, CheckDetectAndInstallAgainstTheDownloadServer) {
     EXPECT_EQ(launches_of("url").size(), 1u);
     EXPECT_EQ(launches_of("url").at(0)["target"], DOWNLOAD_URL);
     EXPECT_EQ(button_text(), "Detect Update Zip");
-    EXPECT_EQ(status(), "RE2: Hub update available: 0.9.70; download link opened");
+    EXPECT_EQ(status(), "Hub update available: 0.9.70; download link opened");
     EXPECT_EQ(get_check_history(app->state, HUB_UPDATE_CHECK_HISTORY_KEY).size(), 1u);
     EXPECT_NE(events().find("check_hub_update | latest_version=0.9.70 | update_available=True"), std::string::npos);
 
@@ -201,6 +203,23 @@ TEST_F(UpdateButtonsTest, CheckDetectAndInstallAgainstTheDownloadServer) {
     EXPECT_EQ(saved["pending_hub_update_success_message"]["manifest_changelog"], "Faster cards.");
     EXPECT_EQ(saved["last_hub_update_install"]["exe_path"], exe.string());
     EXPECT_EQ(saved["selected_hub_update_zip"], zip.string());
+}
+
+// A build without the update address: "Check for Update" says so as a limit of the build,
+// under a plain heading, and reads nothing.
+TEST_F(UpdateButtonsTest, WithoutTheUpdateAddressTheCheckSaysSoPlainly) {
+    AddressTable table = test::test_address_table();
+    table.entries.erase(HUB_UPDATE_MANIFEST_ADDRESS);
+    use_address_table(table);
+    start_app();
+    SeenPopup seen;
+    answer_next(seen, Json(true));
+    click();
+    ASSERT_TRUE(wait_until([&] { return !seen.heading.empty(); }));
+    EXPECT_EQ(seen.heading, "Check for Update");
+    EXPECT_EQ(seen.message, "This build has no address for the hub's update information yet.");
+    EXPECT_FALSE(app->hub_update_check_in_progress);
+    EXPECT_EQ(events().find("check_hub_update_failed"), std::string::npos) << events();
 }
 
 TEST_F(UpdateButtonsTest, RefusedUpdatesLeaveNoVersionFolder) {
@@ -246,7 +265,7 @@ TEST_F(UpdateButtonsTest, RefusedUpdatesLeaveNoVersionFolder) {
     EXPECT_EQ(install_error.message,
               "The Hub update could not be installed.\n\nThe Hub update ZIP contains an unsafe file path and was not "
               "extracted.");
-    EXPECT_EQ(status(), "RE2: Hub update install failed");
+    EXPECT_EQ(status(), "Hub update install failed");
     EXPECT_FALSE(fs::exists(versions() / "0.9.70"));
     EXPECT_FALSE(fs::exists(downloads().parent_path() / "evil.txt"));
     EXPECT_TRUE(launches_of("program").empty());
@@ -302,7 +321,7 @@ TEST_F(UpdateButtonsTest, QuietStartupCheck) {
     ASSERT_TRUE(wait_until([&] { return app->hub_update_available; }));
     EXPECT_EQ(button_text(), "Hub Update Available");
     EXPECT_TRUE(bool(app->update_controller->alert_pulse_timer()));
-    EXPECT_EQ(status(), "RE2: Hub update available: 0.9.70");
+    EXPECT_EQ(status(), "Hub update available: 0.9.70");
     EXPECT_TRUE(launches_of("url").empty());
     EXPECT_NE(events().find("quiet_startup_hub_update_check | latest_version=0.9.70 | update_available=True"),
               std::string::npos);
@@ -455,25 +474,25 @@ TEST_F(UpdateButtonsTest, StartupReportOfTheFinalisation) {
         {"not run", {{"ran", false}}, {{"installed_version", "0.9.70"}}, "RE2: ", "", true},
         {"warning", {{"ran", true}, {"removed", Json::array()}, {"error", "Version cleanup failed: x"}},
          {{"installed_version", "0.9.70"}},
-         "RE2: Hub update finalized with a warning. Check the event log if needed.", "", true},
+         "Hub update finalized with a warning. Check the event log if needed.", "", true},
         {"first start", ran_clean,
          {{"installed_version", " 0.9.70 "}, {"manifest_changelog", "Faster cards."}, {"manifest_message", "m"}},
-         "RE2: Hub update finalized: Desktop and Start Menu shortcuts refreshed; cleaned 1 old version folder(s).",
+         "Hub update finalized: Desktop and Start Menu shortcuts refreshed; cleaned 1 old version folder(s).",
          "You've updated to the latest version 0.9.70.\n\nThe prior updater-created Hub version has been removed."
          "\n\nWhat's New:\nFaster cards.\n\nEnjoy the HUB!",
          false},
         {"message only", ran_plain, {{"installed_version", ""}, {"manifest_changelog", ""}, {"manifest_message", "m"}},
-         "RE2: Hub update finalized: cleaned 0 old version folder(s). No existing shortcut needed refresh.",
+         "Hub update finalized: cleaned 0 old version folder(s). No existing shortcut needed refresh.",
          "You've updated to the latest version " + std::string(APP_VERSION) +
              ".\n\nOlder updater-created Hub versions were cleaned up if present.\n\nWhat's New:\nm\n\nEnjoy the HUB!",
          false},
         {"nothing new", ran_plain, {{"installed_version", "0.9.70"}},
-         "RE2: Hub update finalized: cleaned 0 old version folder(s). No existing shortcut needed refresh.",
+         "Hub update finalized: cleaned 0 old version folder(s). No existing shortcut needed refresh.",
          "You've updated to the latest version 0.9.70.\n\nOlder updater-created Hub versions were cleaned up if "
          "present.\n\nEnjoy the HUB!",
          false},
         {"later start", ran_plain, nullptr,
-         "RE2: Hub update finalized: cleaned 0 old version folder(s). No existing shortcut needed refresh.", "",
+         "Hub update finalized: cleaned 0 old version folder(s). No existing shortcut needed refresh.", "",
          false},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // Selecting, deselecting and refreshing the panel in a fixture world: a temporary user
 // folder and a fake Steam library. Set HUB_PANEL_SCREENSHOT_DIR to keep pictures of the window.
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -19,8 +20,19 @@
 #include "support/temp_env.h"
 #include "support_gui/settle.h"
 #include "support_gui/start_up_notices.h"
+#include "core/json_file.h"
 #include "core/registry.h"
+#include "core/clock.h"
+#include "core/app_paths.h"
+#include "core/state.h"
+#include "lanes/dedicated/ui/crysis_controller.h"
+#include "lanes/re/re_framework.h"
 #include "lanes/re/ui/re_controller.h"
+#include "support/loopback_server.h"
+#include "support_gui/wait_until.h"
+#include "ui/activity_log.h"
+#include "ui/card_grid.h"
+#include "ui/panel/settings_ack.h"
 #include "ui/guided_mode.h"
 #include "ui/lane/pending_lane.h"
 #include "ui/panel/selected_game_panel.h"
@@ -274,6 +286,57 @@ TEST_F(PanelSelectionTest, StatusBannerAndLog) {
     EXPECT_EQ(app->output->toPlainText().toStdString(),
               "first line\nsecond\n" + std::string(200, 'x') + "\n");
     settle();
+}
+
+// A line in the activity bar names the game it is about, or none for a global action: the
+// Tarnvik check's list of every game stays in the log, a Crysis detection that finishes after
+// the user moved on to Primed Gun leaves Primed Gun's status and summary alone, and the card
+// filter's line names no game.
+TEST_F(PanelSelectionTest, ActivityLinesOfAnotherGameStayInTheLog) {
+    test::LoopbackServer server;
+    set_env("ORVANDEL_HUB_TEST_ORIGIN", server.origin());
+    platform::reload_seams();
+    server.serve_json(address_path(TARNVIK_API_ADDRESS),
+                      Json{{"name", "Nightly 01"},
+                           {"tag_name", "nightly-01"},
+                           {"published_at", "2025-03-01T10:05:00Z"},
+                           {"assets", Json::array({{{"name", "REFramework.zip"}, {"browser_download_url", server.url("/f")}},
+                                                   {{"name", "VR.zip"}, {"browser_download_url", server.url("/v")}}})}}
+                          .dump());
+    Json saved;
+    saved["settings_acknowledged"]["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, now_epoch());
+    save_json_file(path_utf8(hub_data_dir() / STATE_FILE), saved);
+    make_world(true, {"re2.exe"}, {{"17300", "Crysis", {"Bin32\\Crysis.exe", "Game\\Scripts.pak"}}});
+    const fs::path di2 = root() / "DeadIsland2";
+    test::make_tree(di2, {"DeadIsland.exe"});
+    app->detected_paths.set("DI2", path_utf8(di2));
+    const auto about = [](const StringVar& v) { return activity_line_game(v.str(), game_keys()); };
+    const auto log_text = [&] { return app->output->toPlainText().toStdString(); };
+
+    app->select_game("RE2");
+    settle();
+    app->panel->button("tarnvik_check")->run_command();
+    closing_popups([&] { test::wait_until([&] { return log_text().find("  DI2: ") != std::string::npos; }); });
+    settle();
+    EXPECT_NE(about(app->activity_summary_var), std::optional<std::string>("DI2")) << app->activity_summary_var.str();
+    EXPECT_EQ(app->status_var.str(), "RE2: Tarnvik release check complete");
+
+    // Crysis's detection, started while it was selected, ends after Primed Gun was selected.
+    app->select_game("CRYSIS");
+    app->lane_controller_as<CrysisController>("CRYSIS")->on_detect_crysis_root();
+    app->select_game("PRIMEDGUN");
+    closing_popups([&] { test::wait_until([&] { return !app->is_game_busy("CRYSIS"); }); });
+    settle();
+    ASSERT_NE(log_text().find("CRYSIS: Detected via "), std::string::npos) << log_text();
+    EXPECT_EQ(app->status_var.str().rfind("PRIMEDGUN: ", 0), 0u) << app->status_var.str();
+    EXPECT_NE(about(app->activity_summary_var), std::optional<std::string>("CRYSIS")) << app->activity_summary_var.str();
+
+    QComboBox* combo = app->cards->card_filter_combo;
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    settle();
+    ASSERT_EQ(app->selected_game_key, std::optional<std::string>("PRIMEDGUN"));
+    EXPECT_EQ(app->status_var.str(), "Game card view: Installed Games Only");
 }
 
 TEST_F(PanelSelectionTest, HandlersNotYetBuiltSaySo) {

@@ -321,9 +321,14 @@ public:
     // ---------------------------------------------------------------- reporting
     void set_status(const std::string& text, const std::optional<std::string>& game_key = std::nullopt,
                     bool show_prominent = true) override {
-        std::optional<std::string> key = game_key ? game_key : selected_game_key;
-        if (key && key->empty()) key.reset();
+        if (game_key && !game_key->empty() && !activity_line_shown(game_key, selected_game_key)) return;
         const std::string clean(trim_whitespace(text));
+        if (game_key && game_key->empty()) {
+            status_var.set(clean.empty() || !selected_game_key ? std::string(NO_SELECTION) : clean);
+            clear_status_banner();
+            return;
+        }
+        const std::optional<std::string> key = game_key ? game_key : selected_game_key;
         status_var.set(key ? *key + ": " + clean : std::string(NO_SELECTION));
         if (key && show_prominent && !clean.empty()) {
             prominent_status_var.set(status_var.get());
@@ -346,6 +351,8 @@ public:
     }
     void log(const std::string& text, bool clear = false) override {
         activity_->append(text, clear);
+        const QString first = QString::fromStdString(text).split(QRegularExpression("[\\r\\n]")).value(0);
+        if (!activity_line_shown(activity_line_game(first.toStdString(), game_keys()), selected_game_key)) return;
         const QString stripped = QString::fromStdString(text).trimmed();
         const QString first_line = stripped.split(QRegularExpression("[\\r\\n]")).value(0);
         activity_summary_var.set(first_line.isEmpty() ? QString("Ready.") : first_line.left(150));
