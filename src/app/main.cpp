@@ -1,6 +1,5 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <iostream>
 #include <memory>
 
@@ -10,22 +9,20 @@
 #include "core/registry.h"
 #include "lanes/lane_backends.h"
 #include "platform/platform.h"
+#include "ui/windowless_notice.h"
 
 namespace {
 
 // How long an updated copy waits for the copy that started it to close.
 constexpr int HUB_HANDOVER_WAIT_MS = 30000;
 
-// A second start: said on stderr, and in a box where there is a screen to show one, before the
-// running hub's window comes forward.
+// A second start: said on stderr, and in the hub's own popup where there is a screen to show
+// one, before the running hub's window comes forward.
 void say_hub_already_running(long holder) {
     std::cerr << hub::HUB_ALREADY_RUNNING_TEXT << std::endl;
     const QString platform = QGuiApplication::platformName();
     if (platform != "offscreen" && platform != "minimal") {
-        QMessageBox box(QMessageBox::Information, QString::fromUtf8(hub::APP_TITLE),
-                        QString::fromUtf8(hub::HUB_ALREADY_RUNNING_TEXT));
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        hub::show_hub_already_running_notice();
     }
     hub::platform::bring_process_window_forward(holder);
 }

@@ -20,6 +20,7 @@
 #include "support_gui/popup_driver.h"
 #include "support_gui/popup_host.h"
 #include "ui/popups.h"
+#include "ui/windowless_notice.h"
 
 namespace hub {
 namespace {
@@ -305,6 +306,28 @@ TEST_F(PopupsTest, CentresOverTheMainWindowOrTheScreen) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     host.center_popup(&small);
     EXPECT_EQ(small.pos(), QPoint(screen.x() + (screen.width() - 300) / 2, screen.y() + (screen.height() - 200) / 2));
+}
+
+// A second start has no main window: its notice is the hub's own popup, on the screen's centre,
+// with the exact text.
+TEST(WindowlessNotice, AlreadyRunningIsTheHubsOwnPopup) {
+    std::string heading, message, border, name;
+    QPoint centre_offset;
+    press_next(true, [&](QDialog* d) {
+        heading = test::popup_heading(d);
+        message = test::popup_message(d);
+        border = test::popup_border(d);
+        name = d->objectName().toStdString();
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        centre_offset = d->frameGeometry().center() - screen.center();
+    });
+    show_hub_already_running_notice();
+    EXPECT_EQ(name, POPUP_OBJECT_NAME);
+    EXPECT_EQ(heading, "Already Running");
+    EXPECT_EQ(message, "ORVANDEL'S VR HUB is already running.");
+    EXPECT_FALSE(border.empty());
+    EXPECT_LE(std::abs(centre_offset.x()), 2);
+    EXPECT_LE(std::abs(centre_offset.y()), 2);
 }
 
 }  // namespace
