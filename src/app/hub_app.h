@@ -166,6 +166,9 @@ public:
                     bool show_prominent = true) override;
     void clear_selected_status_banner();
     void log(const std::string& text, bool clear = false) override;
+    // The summary after the selection changed: the newest summary line about the selected game
+    // or about no game ("Ready." when there is none).
+    void refresh_activity_summary();
     void handle_error(const std::string& message) override;
 
     // Page, header, status cards and top row (hub_app_layout.cpp). Each builds into `parent`.
@@ -354,6 +357,8 @@ protected:
     QIcon popup_icon_image() const override { return app_icon_photo; }
 
 private:
+    // The first line of each log entry and the game it is about, newest last (a bounded list).
+    std::vector<std::pair<std::optional<std::string>, QString>> activity_summary_lines_;
     void seed_variables_from_state();
     // Poll, settings, visibility and setup helpers.
     void show_settings_popup_guarded(const std::string& game_key);

@@ -79,6 +79,7 @@ void HubApp::select_game(const std::string& game_key) {
     lane->on_selected(game_key);
     selected_game_key = game_key;
     clear_selected_status_banner();
+    refresh_activity_summary();
     status_var.set(game_key + (found ? ": Selected" : ": Not detected"));
     selected_status_signature.reset();
     update_guided_step();
@@ -104,6 +105,7 @@ void HubApp::deselect_game() {
     }
     selected_game_key.reset();
     clear_selected_status_banner();
+    refresh_activity_summary();
     status_var.set(NO_SELECTION_STATUS);
     selected_status_signature.reset();
     update_guided_step();

@@ -57,9 +57,24 @@ void HubApp::log(const std::string& text, bool clear) {
         note_ignored_failure();
     }
     const QString first = QString::fromStdString(text).split(QRegularExpression("[\\r\\n]")).value(0);
-    if (!activity_line_shown(activity_line_game(first.toStdString(), game_keys()), selected_game_key)) return;
+    const std::optional<std::string> about = activity_line_game(first.toStdString(), game_keys());
     const QString first_line = QString::fromStdString(text).trimmed().split(QRegularExpression("[\\r\\n]")).value(0).left(150);
-    activity_summary_var.set(first_line.isEmpty() ? QString("Ready.") : first_line);
+    const QString summary = first_line.isEmpty() ? QString("Ready.") : first_line;
+    if (clear) activity_summary_lines_.clear();
+    constexpr std::size_t KEPT_SUMMARY_LINES = 200;
+    if (activity_summary_lines_.size() >= KEPT_SUMMARY_LINES)
+        activity_summary_lines_.erase(activity_summary_lines_.begin());
+    activity_summary_lines_.emplace_back(about, summary);
+    if (activity_line_shown(about, selected_game_key)) activity_summary_var.set(summary);
+}
+
+void HubApp::refresh_activity_summary() {
+    for (auto it = activity_summary_lines_.rbegin(); it != activity_summary_lines_.rend(); ++it) {
+        if (!activity_line_shown(it->first, selected_game_key)) continue;
+        activity_summary_var.set(it->second);
+        return;
+    }
+    activity_summary_var.set(QString("Ready."));
 }
 
 void HubApp::handle_error(const std::string& message) {

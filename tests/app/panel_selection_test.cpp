@@ -320,6 +320,10 @@ TEST_F(PanelSelectionTest, ActivityLinesOfAnotherGameStayInTheLog) {
     settle();
     EXPECT_NE(about(app->activity_summary_var), std::optional<std::string>("DI2")) << app->activity_summary_var.str();
     EXPECT_EQ(app->status_var.str(), "RE2: Tarnvik release check complete");
+    // Another game selected: RE2's lines give way to the newest one about no game.
+    app->select_game("PRIMEDGUN");
+    settle();
+    EXPECT_EQ(about(app->activity_summary_var), std::nullopt) << app->activity_summary_var.str();
 
     // Crysis's detection, started while it was selected, ends after Primed Gun was selected.
     app->select_game("CRYSIS");
@@ -329,6 +333,18 @@ TEST_F(PanelSelectionTest, ActivityLinesOfAnotherGameStayInTheLog) {
     settle();
     ASSERT_NE(log_text().find("CRYSIS: Detected via "), std::string::npos) << log_text();
     EXPECT_EQ(app->status_var.str().rfind("PRIMEDGUN: ", 0), 0u) << app->status_var.str();
+    EXPECT_NE(about(app->activity_summary_var), std::optional<std::string>("CRYSIS")) << app->activity_summary_var.str();
+
+    // Found while Crysis was selected, its line goes when Primed Gun is selected.
+    app->detected_paths.set("CRYSIS", std::nullopt);
+    app->hub_state().set("crysis_game_root", nullptr);
+    app->select_game("CRYSIS");
+    app->lane_controller_as<CrysisController>("CRYSIS")->on_detect_crysis_root();
+    closing_popups([&] { test::wait_until([&] { return !app->is_game_busy("CRYSIS"); }); });
+    settle();
+    EXPECT_EQ(about(app->activity_summary_var), std::optional<std::string>("CRYSIS"));
+    app->select_game("PRIMEDGUN");
+    settle();
     EXPECT_NE(about(app->activity_summary_var), std::optional<std::string>("CRYSIS")) << app->activity_summary_var.str();
 
     QComboBox* combo = app->cards->card_filter_combo;

@@ -97,8 +97,9 @@ const std::vector<WorldCase>& world_cases() {
          true,
          {"OpenVR", true, true, true, "Quest / PSVR2", true}},
         {"CRYSIS", {"Bin32\\CrysisVR.exe", "Bin64\\CrysisVR.exe"}, {}, {}, Json::object(), true, false, {true, true, false}},
+        // A dxgi.dll no record or MotherVR archive names is another program's (2): not VR ready.
         {"ALIEN", {"dxgi.dll", "grand.ini", "XINPUT1_3.dll", "AIWin11Fix.reg"}, {}, {},
-         {{"alien_win11_fix_applied", true}}, true, true, {true, true, true, true, true}},
+         {{"alien_win11_fix_applied", true}}, false, true, {true, 2, true, false, true}},
         {"RON", {"ReadyOrNot\\Content\\Paks\\pakchunk98-VR_OR_NOT_P.pak"}, {}, {},
          {{"ron_vr_ready", true}, {"ron_launch_option_choice", "auto"}}, true, true, {true, true, "auto", true}},
         {"PRIMEDGUN",

@@ -50,7 +50,7 @@ const std::vector<PresenceCase>& presence_cases() {
          "", {}, true, true},
         {"RE4 mod enabled", "RE4", "RE4", {"ModdedByFluffyModManager.txt"}, {}, "", {}, true, true},
         {"RE4 mod manager", "RE4", "RE4", {"Fluffy\\ModManager.exe"}, {}, "", {}, true, true},
-        {"MotherVR", "ALIEN", "ALIEN", {"dxgi.dll"}, {}, "", {}, true, true},
+        {"a dxgi.dll no record names is not MotherVR's", "ALIEN", "ALIEN", {"dxgi.dll"}, {}, "", {}, false, false},
         {"MotherVR file outside an Alien root", "ALIEN", "", {"dxgi.dll"}, {}, "", {}, false, false},
         {"GRAND", "ALIEN", "ALIEN", {"grand.ini", "XINPUT1_3.dll", "AIWin11Fix.reg"}, {}, "", {}, true, true},
         {"RON pak", "RON", "RON", {"ReadyOrNot\\Content\\Paks\\pakchunk98-VR_OR_NOT_P.pak"}, {}, "", {}, true, true},

@@ -275,7 +275,8 @@ TEST_F(RoboCopAliensTest, AliensRemovalListsItsItemsInTheLanesOrder) {
     const std::string injector = normalize_path(path_utf8(game / "chihuahua.exe"));
     const LaneRemovalResult removal = remove_unreal_uevr_files(aliens(), root, UnrecordedConsent({injector}));
     const std::vector<std::string> expected = {normalize_path(path_utf8(game / "UEVR")), injector,
-                                               path_utf8(profile(aliens()))};
+                                               path_utf8(profile(aliens())),
+                                               path_utf8(profile(aliens()).parent_path())};
     EXPECT_EQ(removal.removed_items, expected);
     EXPECT_TRUE(removal.failed_items.empty());
 }

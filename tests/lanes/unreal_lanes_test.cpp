@@ -446,9 +446,11 @@ TEST_P(UnrealLaneTest, ReadinessAndRemoval) {
 
     const LaneRemovalResult removal = remove_unreal_uevr_files(l, path_utf8(game));
     const std::string dir = normalize_path(path_utf8(game));
-    // The injector's restore point goes with the game's "Backup", which its install made.
+    // The injector's restore point goes with the game's "Backup", which its install made, and
+    // UnrealVRMod with the profile.
     const std::vector<std::string> expected = {dir + "/chihuahua.exe", dir + "/Chihuahua-License.txt",
-                                               dir + "/chihuahua.pdb", dir + "/Backup", path_utf8(profile())};
+                                               dir + "/chihuahua.pdb", dir + "/Backup", path_utf8(profile()),
+                                               path_utf8(profile().parent_path())};
     EXPECT_EQ(removal.removed_items, expected);
     EXPECT_TRUE(removal.failed_items.empty());
     EXPECT_EQ(read_file(game / "openvr_api.dll"), "GAME'S OWN");
