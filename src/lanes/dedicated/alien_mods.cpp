@@ -136,6 +136,24 @@ bool dxgi_is_packaged_mothervr(const std::string& dll, const std::string& zip_pa
     return mothervr;
 }
 
+// MotherVR's restore point, read again only when its record file changed: the poll asks every
+// second and must not parse it each time.
+bool alien_mothervr_recorded(const std::string& root) {
+    const std::optional<AlienFileStamp> stamp =
+        alien_file_stamp(get_restore_manifest_path(root, ALIEN_MOTHERVR_COMPONENT));
+    if (!stamp) return false;
+    static std::mutex guard;
+    static std::optional<std::pair<AlienFileStamp, bool>> last;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (last && last->first == *stamp) return last->second;
+    }
+    const bool recorded = manifest_exists(root, ALIEN_MOTHERVR_COMPONENT);
+    const std::lock_guard<std::mutex> lock(guard);
+    last = std::pair{*stamp, recorded};
+    return recorded;
+}
+
 }  // namespace
 
 AlienDxgi alien_dxgi_kind(const std::string& game_root, const std::string& mothervr_zip) {
@@ -144,7 +162,7 @@ AlienDxgi alien_dxgi_kind(const std::string& game_root, const std::string& mothe
         const std::string root = normalize_path(game_root);
         const std::string dll = path_utf8(to_path(root) / ALIEN_MOTHERVR_FILE);
         if (!path_is_file(to_path(dll))) return AlienDxgi::None;
-        if (manifest_exists(root, ALIEN_MOTHERVR_COMPONENT)) return AlienDxgi::MotherVr;
+        if (alien_mothervr_recorded(root)) return AlienDxgi::MotherVr;
         return dxgi_is_packaged_mothervr(dll, mothervr_zip) ? AlienDxgi::MotherVr : AlienDxgi::Other;
     } catch (...) {
         note_ignored_failure();
