@@ -14,7 +14,7 @@ constexpr int HUB_HANDOVER_WAIT_MS = 30000;
 
 }  // namespace
 
-HubStart start_hub(HubApplication& app) {
+HubStart start_hub(QApplication& app) {
     HubStart start;
     try {
         // One hub at a time: the lock comes before anything reads or writes the hub's data, and a
@@ -32,7 +32,7 @@ HubStart start_hub(HubApplication& app) {
         start.window.reset();
         return start;
     }
-    app.set_main_window(start.window.get());
+    if (auto* hub_application = dynamic_cast<HubApplication*>(&app)) hub_application->set_main_window(start.window.get());
     start.window->show();
     return start;
 }

@@ -17,7 +17,8 @@ struct HubStart {
 // Called once the application object exists (and platform::enable_dpi_awareness() before it):
 // takes the lock (waiting for an updating copy's predecessor with AFTER_HUB_UPDATE_ARGUMENT),
 // then, only when it is taken, points the resources at the program's folder, registers the
-// lanes' back ends and builds and shows the window. Never raises.
-HubStart start_hub(HubApplication& app);
+// lanes' back ends and builds and shows the window, the main window of a HubApplication.
+// Never raises.
+HubStart start_hub(QApplication& app);
 
 }  // namespace hub

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/hub_app.h"
+#include "app/hub_start.h"
 #include "lanes/re/ui/re_controller.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
@@ -130,6 +131,21 @@ TEST_F(HubAppTest, WorkAnEarlierRunCouldNotEndIsFinishedAtStartAndSaidPerGame) {
     const std::string event = "| finish_interrupted_work | RE2 | removed=[" + q + partial.string() + q + "]";
     EXPECT_NE(events.find(event), std::string::npos) << events;
     EXPECT_EQ(events.find("finish_interrupted_work", events.find(event) + event.size()), std::string::npos) << events;
+}
+
+// The start the program and its benchmarks share takes the lock before the window, so the
+// window's start-up pass finishes the records (without the lock it leaves them all).
+TEST_F(HubAppTest, TheSharedStartTakesTheLockSoTheStartUpPassFinishesTheRecords) {
+    const std::filesystem::path partial = leave_interrupted_install();
+    take_hub_lock_when_asked_for_testing(false);
+    HubStart start = start_hub(*qApp);
+    take_hub_lock_when_asked_for_testing(true);
+    EXPECT_FALSE(start.failed);
+    EXPECT_TRUE(start.lock.taken);
+    ASSERT_NE(start.window, nullptr);
+    EXPECT_TRUE(start.window->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(partial));
+    EXPECT_NE(start.window->activity_frame->text().find(RE2_FINISHED_LINE), std::string::npos);
 }
 
 // A pass that outlasts its wait (a staging folder of many thousand files): the window shows and
