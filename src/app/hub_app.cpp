@@ -79,10 +79,9 @@ HubApp::HubApp(QWidget* parent, InterruptedWorkPass pass) : QMainWindow(parent),
     for (const auto& lane : lanes_) lane->on_state_loaded();
     detected_paths = hub::detect_all_games();
     // Installs, restores and folder swaps a kill cut off in the last run are finished or undone
-    // before any operation; a long pass ends once the window is up (hub_app_interrupted_work.cpp).
+    // before any operation, on a thread of their own while the window is built; a long pass ends
+    // once the window is up (hub_app_interrupted_work.cpp).
     start_interrupted_work_pass(std::move(pass));
-    if (!finishing_interrupted_work_)
-        for (const auto& lane : lanes_) lane->on_detection_done();
 
     hub_update_manifest.reset();
     hub_update_available = false;
@@ -97,6 +96,10 @@ HubApp::HubApp(QWidget* parent, InterruptedWorkPass pass) : QMainWindow(parent),
     configure_style();
     apply_icon();
     build_ui();
+    // Nothing above reads a game's folder: the lanes and the cards see the records finished.
+    await_interrupted_work_pass();
+    if (!finishing_interrupted_work_)
+        for (const auto& lane : lanes_) lane->on_detection_done();
     populate_cards();
     schedule_selected_status_poll();
     say_interrupted_work_pass();

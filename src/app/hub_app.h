@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <set>
@@ -65,8 +66,9 @@ class SmoothSupportButton;
 class SelectedGamePanel;
 
 // The start-up pass of interrupted work (finish_interrupted_hub_work) runs on a thread of its
-// own; the window waits for it up to `wait_ms`. A longer pass ends after the window shows, every
-// game busy until it reports (hub_app_interrupted_work.cpp). Tests give a pass of theirs.
+// own while the window is built; the window waits for it until `wait_ms` after its start. A
+// longer pass ends after the window shows, every game busy until it reports
+// (hub_app_interrupted_work.cpp). Tests give a pass of theirs.
 struct InterruptedWorkPass {
     std::function<std::vector<InterruptedWorkReport>(const DetectedPaths&)> run = finish_interrupted_hub_work;
     int wait_ms = 150;
@@ -374,9 +376,11 @@ private:
                               std::string failure_context) override;
     void start_background_task(std::function<std::function<void()>()> work, std::string failure_context) override;
     void record_phase4_result();
-    // The start-up pass (hub_app_interrupted_work.cpp): started on its thread and waited for a
-    // while; said in the activity log once it is built; a pass still running is handled when it reports.
+    // The start-up pass (hub_app_interrupted_work.cpp): started on its thread while the window
+    // is built, awaited up to its deadline before anything reads the games' folders; said in the
+    // activity log once it is built; a pass still running is handled when it reports.
     void start_interrupted_work_pass(InterruptedWorkPass pass);
+    void await_interrupted_work_pass();
     void say_interrupted_work_pass();
     void on_interrupted_work_pass_done();
     void record_interrupted_work(const std::vector<InterruptedWorkReport>& reports);
@@ -385,6 +389,7 @@ private:
     QPointer<QObject> self_guard_;
     int tasks_in_flight_ = 0;  // UI thread only
     std::future<std::vector<InterruptedWorkReport>> interrupted_work_;  // valid while its report is not taken
+    std::chrono::steady_clock::time_point interrupted_work_deadline_;   // the window waits for it until then
     std::vector<InterruptedWorkReport> interrupted_work_reports_;         // taken, not yet in the activity log
     bool finishing_interrupted_work_ = false;  // the pass outlasted the wait: every game is busy
     std::map<std::string, std::shared_ptr<LaneController>> lane_controllers_;  // by game key

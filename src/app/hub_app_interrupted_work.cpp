@@ -22,6 +22,8 @@ constexpr const char* INTERRUPTED_WORK_RUNNING_LINE =
 void HubApp::start_interrupted_work_pass(InterruptedWorkPass pass) {
     QPointer<QObject> guard = self_guard_;
     HubApp* app = this;
+    interrupted_work_deadline_ =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(pass.wait_ms, 0));
     // On a copy of the detected folders; the window's own copy stays the UI thread's.
     interrupted_work_ = std::async(std::launch::async, [run = std::move(pass.run), detected = detected_paths, guard, app] {
         std::vector<InterruptedWorkReport> reports;
@@ -35,8 +37,10 @@ void HubApp::start_interrupted_work_pass(InterruptedWorkPass pass) {
         if (failure) std::rethrow_exception(failure);
         return reports;
     });
-    const auto wait = std::chrono::milliseconds(std::max(pass.wait_ms, 0));
-    if (interrupted_work_.wait_for(wait) == std::future_status::ready) {
+}
+
+void HubApp::await_interrupted_work_pass() {
+    if (interrupted_work_.wait_until(interrupted_work_deadline_) == std::future_status::ready) {
         on_interrupted_work_pass_done();
         return;
     }

@@ -119,7 +119,7 @@ TEST_F(HubAppTest, StartUpKeepsABrokenStateFileAndClearsStaleSaveTemporaries) {
 TEST_F(HubAppTest, WorkAnEarlierRunCouldNotEndIsFinishedAtStartAndSaidPerGame) {
     const std::filesystem::path partial = leave_interrupted_install();
 
-    HubApp app;
+    HubApp app(nullptr, {.wait_ms = 60000});  // a pass that ends within its wait, however busy the machine
     EXPECT_FALSE(std::filesystem::exists(partial));
     const std::string log = app.activity_frame->text();
     const std::string line = RE2_FINISHED_LINE;
@@ -144,8 +144,9 @@ TEST_F(HubAppTest, TheSharedStartTakesTheLockSoTheStartUpPassFinishesTheRecords)
     EXPECT_TRUE(start.lock.taken);
     ASSERT_NE(start.window, nullptr);
     EXPECT_TRUE(start.window->isVisible());
-    EXPECT_FALSE(std::filesystem::exists(partial));
-    EXPECT_NE(start.window->activity_frame->text().find(RE2_FINISHED_LINE), std::string::npos);
+    // Before the window or, on a machine slow enough to outlast the wait, right after it.
+    EXPECT_TRUE(wait_until([&] { return !std::filesystem::exists(partial); }));
+    EXPECT_TRUE(wait_until([&] { return start.window->activity_frame->text().find(RE2_FINISHED_LINE) != std::string::npos; }));
 }
 
 // A pass that outlasts its wait (a staging folder of many thousand files): the window shows and
