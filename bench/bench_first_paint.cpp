@@ -1,4 +1,5 @@
-// The hub's start as main() does it, stopped at the first paint of a poster card.
+// The hub's start as main() does it (start_hub: the lock, the resources, the lanes, the window
+// and the start-up pass), stopped at the first paint of a poster card.
 // Prints "first_paint_epoch <seconds>" (wall clock), "in_process_ms <ms since main>" and
 // "window_size <w>x<h>", then quits. bench/first_paint.sh runs it under Xvfb with a window
 // manager (the hub asks to be maximised) and adds the time before main().
@@ -7,11 +8,8 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
-#include <memory>
 
-#include "app/hub_app.h"
-#include "core/app_paths.h"
-#include "lanes/lane_backends.h"
+#include "app/hub_start.h"
 #include "platform/platform.h"
 #include "ui/poster_card.h"
 
@@ -51,13 +49,13 @@ int main(int argc, char** argv) {
     since_main.start();
     hub::platform::enable_dpi_awareness();
     hub::HubApplication app(argc, argv);
-    hub::set_resource_dir(QCoreApplication::applicationDirPath().toStdString());
-    hub::register_lane_backends();
     FirstCardPaint probe(since_main);
     app.installEventFilter(&probe);
 
-    auto window = std::make_unique<hub::HubApp>();
-    app.set_main_window(window.get());
-    window->show();
+    const hub::HubStart start = hub::start_hub(app);
+    if (!start.window) {
+        std::fprintf(stderr, "the hub did not start%s\n", start.failed ? "" : ": another hub holds the lock");
+        return 1;
+    }
     return app.exec();
 }

@@ -1,4 +1,4 @@
-// The hub's start as main() does it, then the idle program measured: CPU time of all its
+// The hub's start as main() does it (start_hub), then the idle program measured: CPU time of all its
 // threads, context switches (wake-ups) and what it painted, over a stretch in which nobody
 // touches it. bench/idle_cpu.sh runs it under Xvfb with a window manager, so the window is
 // maximised as a user sees it, in a fixture world.
@@ -14,13 +14,10 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 #include <sys/resource.h>
 
-#include "app/hub_app.h"
-#include "core/app_paths.h"
-#include "lanes/lane_backends.h"
+#include "app/hub_start.h"
 #include "platform/platform.h"
 #include "ui/guided_mode.h"
 #include "ui/widgets/step_badge.h"
@@ -65,8 +62,6 @@ int main(int argc, char** argv) {
 
     hub::platform::enable_dpi_awareness();
     hub::HubApplication app(argc, argv);
-    hub::set_resource_dir(QCoreApplication::applicationDirPath().toStdString());
-    hub::register_lane_backends();
     PaintCounter paints;
     app.installEventFilter(&paints);
 
@@ -118,11 +113,14 @@ int main(int argc, char** argv) {
         return app.exec();
     }
 
-    auto window = std::make_unique<hub::HubApp>();
-    app.set_main_window(window.get());
-    window->show();  // maximised by the window manager, as the hub asks
+    const hub::HubStart hub_start = hub::start_hub(app);  // maximised by the window manager, as the hub asks
+    if (!hub_start.window) {
+        std::fprintf(stderr, "the hub did not start%s\n", hub_start.failed ? "" : ": another hub holds the lock");
+        return 1;
+    }
+    hub::HubApp* window = hub_start.window.get();
 
-    QTimer::singleShot(400, window.get(), [&] {
+    QTimer::singleShot(400, window, [&] {
         if (scenario == "off") {
             window->guided_mode_var.set(false);
             window->on_toggle_guided_mode();
@@ -130,6 +128,6 @@ int main(int argc, char** argv) {
             window->select_game(scenario);
         }
     });
-    measure(window.get(), [&] { return bool(window->guided->pulse_timer()); });
+    measure(window, [&] { return bool(window->guided->pulse_timer()); });
     return app.exec();
 }

@@ -1,9 +1,12 @@
-// One status-poll tick of the selected game: the signature the window's poll builds
-// (build_status_signature, the lane back end's part through the lane table), in fixture
-// worlds of 5, 50 and 500 Steam libraries (the benchmark's argument) holding 300 app
-// manifests, with the games set up (injector, profile, manual UEVR). The window's own
-// part is a few flags in memory and is left out. Aim: well under 1 ms a tick, and no
-// more with many libraries than with a few.
+// One status-poll tick of the selected game, in fixture worlds of 5, 50 and 500 Steam
+// libraries (the benchmark's argument) holding 300 app manifests, with the games set up
+// (injector, profile, manual UEVR). Aim: well under 1 ms a tick, and no more with many
+// libraries than with a few.
+//   window       the whole tick as the window runs it each second (HubApp::poll_selected_status:
+//                the selected root, the back end's and the controller's parts, the comparison,
+//                the next tick's timer), the game selected and its panel drawn, nothing changed;
+//   the others   the signature alone (build_status_signature, the back end's part through the
+//                lane table).
 //
 // DI2, HL and SWJO find their roots by scanning the platforms; detection remembers what
 // it found and the tick reads that, looking again only when a store's files changed.
@@ -14,6 +17,8 @@
 // RE2 and SH2, found by a plain Steam scan, are timed cached only, for comparison.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +29,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/hub_app.h"
 #include "core/app_paths.h"
 #include "core/detection.h"
 #include "core/registry.h"
@@ -97,10 +103,22 @@ struct World {
         hub::platform::reload_seams();
         hub::forget_platform_roots();
     }
+    // The window of this world, started in it as the program starts (its lanes registered).
+    hub::HubApp& window() {
+        if (!window_) {
+            window_ = std::make_unique<hub::HubApp>();
+            window_->show();
+        }
+        return *window_;
+    }
+
     ~World() {
+        window_.reset();
         std::error_code ec;
         fs::remove_all(base, ec);
     }
+
+    std::unique_ptr<hub::HubApp> window_;
 
     // What a finished setup leaves: the framework files for RE2; the injector, the
     // profile and the manual UEVR folder for the Unreal-engine games.
@@ -119,13 +137,18 @@ struct World {
     }
 };
 
+// Cleared before the application object goes: the worlds hold windows.
+std::map<int, std::unique_ptr<World>>& worlds() {
+    static std::map<int, std::unique_ptr<World>> made;
+    return made;
+}
+
 World& world(int library_count) {
-    static std::map<int, std::unique_ptr<World>> worlds;
     static int entered = 0;
-    auto& w = worlds[library_count];
+    auto& w = worlds()[library_count];
     if (!w) {
         w = std::make_unique<World>(library_count);
-        if (worlds.size() == 1) hub::register_lane_backends();
+        if (worlds().size() == 1) hub::register_lane_backends();
     } else if (entered != library_count) {
         w->enter();
     }
@@ -161,6 +184,26 @@ void BM_tick_cached(benchmark::State& s, const char* key) {
     for (auto _ : s) benchmark::DoNotOptimize(hub::build_status_signature(std::string(key), root, w.state));
 }
 
+void BM_tick_window(benchmark::State& s, const char* key) {
+    World& w = world(static_cast<int>(s.range(0)));
+    hub::HubApp& window = w.window();
+    window.selected_game_key = key;
+    const std::optional<std::string> root = window.get_selected_game_root();
+    if (!root) {
+        std::fprintf(stderr, "the window finds no %s\n", key);
+        std::exit(1);
+    }
+    check_signature(window.get_selected_status_signature(), *root);
+    window.poll_selected_status();  // draws the panel and keeps its signature: the ticks below redraw nothing
+    hub::HubApp::after_cancel(window.status_poll_after_id);
+    for (auto _ : s) {
+        window.poll_selected_status();
+        hub::HubApp::after_cancel(window.status_poll_after_id);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the timer, as the loop frees it
+    }
+    window.selected_game_key.reset();
+}
+
 void BM_tick_first(benchmark::State& s, const char* key) {
     World& w = world(static_cast<int>(s.range(0)));
     for (auto _ : s) {
@@ -180,6 +223,11 @@ void BM_tick_no_roots(benchmark::State& s, const char* key) {
 // The argument is the number of Steam libraries.
 #define HUB_POLL_BENCH(fn, key) \
     BENCHMARK_CAPTURE(fn, key, #key)->Arg(5)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond)
+HUB_POLL_BENCH(BM_tick_window, RE2);
+HUB_POLL_BENCH(BM_tick_window, SH2);
+HUB_POLL_BENCH(BM_tick_window, DI2);
+HUB_POLL_BENCH(BM_tick_window, HL);
+HUB_POLL_BENCH(BM_tick_window, SWJO);
 HUB_POLL_BENCH(BM_tick_cached, RE2);
 HUB_POLL_BENCH(BM_tick_cached, SH2);
 HUB_POLL_BENCH(BM_tick_cached, DI2);
@@ -194,4 +242,14 @@ HUB_POLL_BENCH(BM_tick_no_roots, SWJO);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    hub::HubApplication app(argc, argv);
+    hub::set_resource_dir(QCoreApplication::applicationDirPath().toStdString());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    worlds().clear();
+    return 0;
+}

@@ -18,7 +18,6 @@
 #include "core/fs_util.h"
 #include "core/hub_update_install.h"
 #include "core/ignored_failure.h"
-#include "core/interrupted_work.h"
 #include "core/registry.h"
 #include "core/shell_integration.h"
 #include "platform/platform.h"
@@ -49,7 +48,7 @@ std::string join_names(const Json& value) {
 
 }  // namespace
 
-HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
+HubApp::HubApp(QWidget* parent, InterruptedWorkPass pass) : QMainWindow(parent), self_guard_(this) {
     cards = new CardGrid(this, *this);
     guided = new GuidedMode(this, *this);
     quillfen = new QuillfenView(this, *this);
@@ -79,19 +78,10 @@ HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
     make_lane_controllers();
     for (const auto& lane : lanes_) lane->on_state_loaded();
     detected_paths = hub::detect_all_games();
-    // Installs, restores and folder swaps a kill cut off in the last run are finished or undone,
-    // and said: in the event log now, in the activity log once it is built.
-    const std::vector<InterruptedWorkReport> finished_at_start = hub::finish_interrupted_hub_work(detected_paths);
-    for (const InterruptedWorkReport& r : finished_at_start) {
-        Json details = Json::object();
-        if (!r.removed.empty()) details["removed"] = r.removed;
-        if (!r.restored.empty()) details["put_back"] = r.restored;
-        if (!r.failed.empty()) details["failed"] = r.failed;
-        if (!r.kept.empty()) details["left_as_it_is"] = r.kept;
-        if (!r.waiting.empty()) details["waiting_for"] = r.waiting;
-        append_event_log("finish_interrupted_work", r.game_key, details);
-    }
-    for (const auto& lane : lanes_) lane->on_detection_done();
+    // Installs, restores and folder swaps a kill cut off in the last run are finished or undone
+    // before any operation, on a thread of their own while the window is built; a long pass ends
+    // once the window is up (hub_app_interrupted_work.cpp).
+    start_interrupted_work_pass(std::move(pass));
 
     hub_update_manifest.reset();
     hub_update_available = false;
@@ -106,9 +96,13 @@ HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
     configure_style();
     apply_icon();
     build_ui();
+    // Nothing above reads a game's folder: the lanes and the cards see the records finished.
+    await_interrupted_work_pass();
+    if (!finishing_interrupted_work_)
+        for (const auto& lane : lanes_) lane->on_detection_done();
     populate_cards();
     schedule_selected_status_poll();
-    for (const InterruptedWorkReport& r : finished_at_start) log(interrupted_work_log_line(r));
+    say_interrupted_work_pass();
     if (!address_problem.empty()) {
         log(address_problem);
         append_event_log("address_file_problem", "", Json{{"problem", address_problem}});
@@ -131,7 +125,10 @@ HubApp::HubApp(QWidget* parent) : QMainWindow(parent), self_guard_(this) {
     });
 }
 
-HubApp::~HubApp() = default;
+HubApp::~HubApp() {
+    // A start-up pass still running ends before anything of the window goes.
+    if (interrupted_work_.valid()) interrupted_work_.wait();
+}
 
 Json HubApp::finalize_hub_update_phase4_startup() { return hub::finalize_hub_update_phase4_startup(); }
 

@@ -25,11 +25,14 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <set>
 
 #include "app/worker.h"
 #include "core/detection.h"
+#include "core/interrupted_work.h"
 #include "core/json.h"
 #include "core/state.h"
 #include "ui/card_grid.h"
@@ -62,10 +65,19 @@ class SmoothSupportButton;
 
 class SelectedGamePanel;
 
+// The start-up pass of interrupted work (finish_interrupted_hub_work) runs on a thread of its
+// own while the window is built; the window waits for it until `wait_ms` after its start. A
+// longer pass ends after the window shows, every game busy until it reports
+// (hub_app_interrupted_work.cpp). Tests give a pass of theirs.
+struct InterruptedWorkPass {
+    std::function<std::vector<InterruptedWorkReport>(const DetectedPaths&)> run = finish_interrupted_hub_work;
+    int wait_ms = 150;
+};
+
 class HubApp : public QMainWindow, public PopupToolkit, public WindowHost {
     Q_OBJECT
 public:
-    explicit HubApp(QWidget* parent = nullptr);
+    explicit HubApp(QWidget* parent = nullptr, InterruptedWorkPass pass = {});
     ~HubApp() override;
 
     // `root` of the toolkit: the main window is the object itself.
@@ -320,7 +332,8 @@ public:
     void on_open_game_folder();
 
     // One operation per game: an install, restore, uninstall or cancel marks its game busy
-    // until its result is handled; the game's other actions refuse meanwhile.
+    // until its result is handled; the game's other actions refuse meanwhile. While the start-up
+    // pass still runs, every game is busy and refuses every action of its panel but Open Game Folder.
     void mark_game_busy(const std::string& game_key, bool busy = true);
     bool is_game_busy(const std::string& game_key) const override;
     bool refuse_if_game_busy(const std::string& game_key) override;  // true (after a short message) when busy
@@ -368,10 +381,22 @@ private:
                               std::string failure_context) override;
     void start_background_task(std::function<std::function<void()>()> work, std::string failure_context) override;
     void record_phase4_result();
+    // The start-up pass (hub_app_interrupted_work.cpp): started on its thread while the window
+    // is built, awaited up to its deadline before anything reads the games' folders; said in the
+    // activity log once it is built; a pass still running is handled when it reports.
+    void start_interrupted_work_pass(InterruptedWorkPass pass);
+    void await_interrupted_work_pass();
+    void say_interrupted_work_pass();
+    void on_interrupted_work_pass_done();
+    void record_interrupted_work(const std::vector<InterruptedWorkReport>& reports);
     void report_worker_failure(const std::string& failure_context, const std::string& error);
 
     QPointer<QObject> self_guard_;
     int tasks_in_flight_ = 0;  // UI thread only
+    std::future<std::vector<InterruptedWorkReport>> interrupted_work_;  // valid while its report is not taken
+    std::chrono::steady_clock::time_point interrupted_work_deadline_;   // the window waits for it until then
+    std::vector<InterruptedWorkReport> interrupted_work_reports_;         // taken, not yet in the activity log
+    bool finishing_interrupted_work_ = false;  // the pass outlasted the wait: every game is busy
     std::map<std::string, std::shared_ptr<LaneController>> lane_controllers_;  // by game key
     std::vector<std::shared_ptr<LaneController>> lanes_;                          // each controller once
     std::shared_ptr<LaneController> pending_lane_;  // the games whose lane is not in this version

@@ -39,6 +39,10 @@ LaneController* HubApp::lane_controller(const std::string& game_key) const {
 void HubApp::on_flow_button(const std::string& button_key) {
     const FlowButtonSpec* spec = panel ? panel->find_flow_button(button_key) : nullptr;
     const FlowAction action = spec ? spec->action : FlowAction::Lane;
+    // Until the start-up pass reports, a game's panel starts nothing; its folder may still open.
+    if (finishing_interrupted_work_ && action != FlowAction::OpenGameFolder && selected_game_key &&
+        refuse_if_game_busy(*selected_game_key))
+        return;
     switch (action) {
         case FlowAction::OpenGameFolder: on_open_game_folder(); return;
         case FlowAction::FullUninstall: on_full_mod_uninstall(); return;

@@ -48,6 +48,11 @@ bool HubApp::is_game_busy(const std::string& game_key) const { return busy_games
 
 bool HubApp::refuse_if_game_busy(const std::string& game_key) {
     if (!is_game_busy(game_key)) return false;
+    if (finishing_interrupted_work_) {
+        show_info(display_name(game_key) +
+                  " waits while the hub finishes work an earlier run could not end. Try again in a moment.");
+        return true;
+    }
     show_info(display_name(game_key) + " is still busy with another operation. Wait for it to finish, then try again.");
     return true;
 }

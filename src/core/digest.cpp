@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <system_error>
-#include <vector>
+#include <new>
 
 #include <openssl/evp.h>
 
@@ -19,6 +19,14 @@ namespace hub {
 namespace {
 
 constexpr std::size_t CHUNK = 1024 * 1024;
+// The read buffer starts on a page: the kernel's copy into a buffer 16 bytes into a page (where
+// a vector's storage starts) took markedly longer, SHA-256 of 1 GiB 1.3 to 1.45 times
+// `openssl dgst -sha256` against 0.9 times.
+constexpr std::align_val_t DIGEST_BUFFER_ALIGNMENT{4096};
+struct DigestBufferFree {
+    void operator()(unsigned char* p) const { ::operator delete(p, DIGEST_BUFFER_ALIGNMENT); }
+};
+using DigestBuffer = std::unique_ptr<unsigned char, DigestBufferFree>;
 
 // OpenSSL's digest entry points. Where the build names libcrypto's shared library
 // (HUB_CRYPTO_SHARED_LIBRARY, on Linux) it is opened at the first digest: the idle window
@@ -86,11 +94,11 @@ std::string sha256_file(const std::string& path) {
     std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(evp().EVP_MD_CTX_new());
     if (!ctx || evp().EVP_DigestInit_ex(ctx.get(), evp().EVP_sha256(), nullptr) != 1)
         throw fail("SHA-256 is not available");
-    std::vector<unsigned char> buf(CHUNK);
+    const DigestBuffer buf(static_cast<unsigned char*>(::operator new(CHUNK, DIGEST_BUFFER_ALIGNMENT)));
     for (;;) {
-        const std::size_t n = std::fread(buf.data(), 1, buf.size(), f.get());
-        if (n > 0 && evp().EVP_DigestUpdate(ctx.get(), buf.data(), n) != 1) throw fail("SHA-256 failed");
-        if (n < buf.size()) {
+        const std::size_t n = std::fread(buf.get(), 1, CHUNK, f.get());
+        if (n > 0 && evp().EVP_DigestUpdate(ctx.get(), buf.get(), n) != 1) throw fail("SHA-256 failed");
+        if (n < CHUNK) {
             if (std::ferror(f.get())) throw fail(std::error_code(errno, std::generic_category()).message());
             break;
         }

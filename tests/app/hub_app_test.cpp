@@ -7,10 +7,12 @@
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <future>
 
 #include <gtest/gtest.h>
 
 #include "app/hub_app.h"
+#include "app/hub_start.h"
 #include "lanes/re/ui/re_controller.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
@@ -61,7 +63,23 @@ protected:
     }
     std::filesystem::path state_file() const { return hub_data_dir() / "dunmere_hub_state.json"; }
     void write_state(const Json& data) { save_json_file(state_file().string(), data); }
+
+    // What a kill left of an RE2 install: a partial copy in the hub's data folder (a place the
+    // hub knows whatever it detects) and the journal entry naming it. Answers the copy.
+    std::filesystem::path leave_interrupted_install() const {
+        const std::filesystem::path partial = hub_data_dir() / "settings" / "grand.ini.orvandel-partial";
+        test::write_file(partial, "half a copy");
+        test::write_file(std::filesystem::path(work_journal_dir()) / "install-77-1-0.json",
+                         Json{{"operation", "install"},
+                              {"game", "RE2"},
+                              {"paths", Json::array({Json{{"kind", "remove"}, {"path", partial.string()}}})}}
+                             .dump());
+        return partial;
+    }
 };
+
+constexpr const char* RE2_FINISHED_LINE =
+    "Finished work an earlier run of the hub could not end for Resident Evil 2 Remake: removed 1 leftover item.";
 
 TEST_F(HubAppTest, StartsTitledMaximisedAndForgetsAnEarlierUpdateZip) {
     write_state({{"selected_hub_update_zip", "C:\\Downloads\\hub-update.zip"}});
@@ -99,20 +117,12 @@ TEST_F(HubAppTest, StartUpKeepsABrokenStateFileAndClearsStaleSaveTemporaries) {
 // What a kill cut off in the last run is finished at start from the hub's record of it,
 // and said: one activity-log line and one event-log line per game.
 TEST_F(HubAppTest, WorkAnEarlierRunCouldNotEndIsFinishedAtStartAndSaidPerGame) {
-    // In the hub's data folder: a place the hub knows whatever it detects.
-    const std::filesystem::path partial = hub_data_dir() / "settings" / "grand.ini.orvandel-partial";
-    test::write_file(partial, "half a copy");
-    test::write_file(std::filesystem::path(work_journal_dir()) / "install-77-1-0.json",
-                     Json{{"operation", "install"},
-                          {"game", "RE2"},
-                          {"paths", Json::array({Json{{"kind", "remove"}, {"path", partial.string()}}})}}
-                         .dump());
+    const std::filesystem::path partial = leave_interrupted_install();
 
-    HubApp app;
+    HubApp app(nullptr, {.wait_ms = 60000});  // a pass that ends within its wait, however busy the machine
     EXPECT_FALSE(std::filesystem::exists(partial));
     const std::string log = app.activity_frame->text();
-    const std::string line =
-        "Finished work an earlier run of the hub could not end for Resident Evil 2 Remake: removed 1 leftover item.";
+    const std::string line = RE2_FINISHED_LINE;
     const auto at = log.find(line);
     EXPECT_NE(at, std::string::npos) << log;
     EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
@@ -121,6 +131,98 @@ TEST_F(HubAppTest, WorkAnEarlierRunCouldNotEndIsFinishedAtStartAndSaidPerGame) {
     const std::string event = "| finish_interrupted_work | RE2 | removed=[" + q + partial.string() + q + "]";
     EXPECT_NE(events.find(event), std::string::npos) << events;
     EXPECT_EQ(events.find("finish_interrupted_work", events.find(event) + event.size()), std::string::npos) << events;
+}
+
+// The start the program and its benchmarks share takes the lock before the window, so the
+// window's start-up pass finishes the records (without the lock it leaves them all).
+TEST_F(HubAppTest, TheSharedStartTakesTheLockSoTheStartUpPassFinishesTheRecords) {
+    const std::filesystem::path partial = leave_interrupted_install();
+    take_hub_lock_when_asked_for_testing(false);
+    HubStart start = start_hub(*qApp);
+    take_hub_lock_when_asked_for_testing(true);
+    EXPECT_FALSE(start.failed);
+    EXPECT_TRUE(start.lock.taken);
+    ASSERT_NE(start.window, nullptr);
+    EXPECT_TRUE(start.window->isVisible());
+    // Before the window or, on a machine slow enough to outlast the wait, right after it.
+    EXPECT_TRUE(wait_until([&] { return !std::filesystem::exists(partial); }));
+    EXPECT_TRUE(wait_until([&] { return start.window->activity_frame->text().find(RE2_FINISHED_LINE) != std::string::npos; }));
+}
+
+// A pass that outlasts its wait (a staging folder of many thousand files): the window shows and
+// paints first and says what it finishes; every way an action of a game starts refuses with a
+// short message until the pass reports, and then starts.
+TEST_F(HubAppTest, ALongStartUpPassEndsAfterTheWindowPaintsAndGamesWaitForIt) {
+    const std::filesystem::path partial = leave_interrupted_install();
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    InterruptedWorkPass pass{[released](const DetectedPaths& detected) {
+                                 released.wait();
+                                 return finish_interrupted_hub_work(detected);
+                             },
+                             0};
+    struct PaintSeen : QObject {
+        QWidget* window = nullptr;
+        bool seen = false;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint && watched->isWidgetType() && window &&
+                static_cast<QWidget*>(watched)->window() == window)
+                seen = true;
+            return false;
+        }
+    } paints;
+    qApp->installEventFilter(&paints);
+
+    HubApp app(nullptr, pass);
+    struct ReleaseAtEnd {  // a failed check must not leave the window waiting for the pass
+        std::promise<void>& release;
+        bool done = false;
+        ~ReleaseAtEnd() {
+            if (!done) release.set_value();
+        }
+    } release_at_end{release};
+    paints.window = &app;
+    app.show();
+    ASSERT_TRUE(wait_until([&] { return paints.seen; }));
+    qApp->removeEventFilter(&paints);
+    EXPECT_TRUE(std::filesystem::exists(partial));
+    EXPECT_NE(app.activity_frame->text().find("Finishing work an earlier run of the hub could not end."),
+              std::string::npos);
+    EXPECT_EQ(app.activity_frame->text().find(RE2_FINISHED_LINE), std::string::npos);
+
+    app.selected_game_key = "RE2";
+    bool operation_ran = false;
+    LaneHost& host = app;
+    const auto operation = [&] {
+        return host.run_game_operation<int>("RE2", [] { return 1; }, [&](int) { operation_ran = true; });
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> actions = {
+        {"a step of the lane", [&] { app.on_flow_button("morlith_check"); }},
+        {"cancel setup", [&] { app.on_flow_button("cancel_setup"); }},
+        {"full uninstall", [&] { app.on_full_mod_uninstall(); }},
+        {"an operation", [&] { EXPECT_FALSE(operation()); }},
+    };
+    for (const auto& [what, act] : actions) {
+        std::string message;
+        test::press_next(true, [&](QDialog* d) { message = test::popup_message(d); });
+        act();
+        EXPECT_EQ(message,
+                  "Resident Evil 2 Remake waits while the hub finishes work an earlier run could not end. "
+                  "Try again in a moment.")
+            << what;
+    }
+    EXPECT_TRUE(app.is_game_busy("SH2"));
+    EXPECT_GT(app.tasks_in_flight(), 0);
+
+    release.set_value();
+    release_at_end.done = true;
+    ASSERT_TRUE(wait_until([&] { return !app.is_game_busy("RE2"); }));
+    EXPECT_FALSE(app.is_game_busy("SH2"));
+    EXPECT_TRUE(wait_until([&] { return app.tasks_in_flight() == 0; }));  // the lanes' own checks after it
+    EXPECT_FALSE(std::filesystem::exists(partial));
+    EXPECT_NE(app.activity_frame->text().find(RE2_FINISHED_LINE), std::string::npos);
+    EXPECT_TRUE(operation());
+    ASSERT_TRUE(wait_until([&] { return operation_ran; }));
 }
 
 TEST_F(HubAppTest, VariablesStartFromTheSavedState) {

@@ -1,0 +1,96 @@
+// The start-up pass of interrupted work: installs, restores and folder swaps a kill cut off in
+// the last run, finished or undone from the hub's records before any operation on a game starts.
+// A short pass is over before the window shows. A long one (a staging folder of many thousand
+// files) ends on its own thread while the window is up and says so; every game is busy until it
+// reports, so nothing starts on a game whose records are not finished.
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+#include "app/hub_app.h"
+#include "core/event_log.h"
+#include "core/registry.h"
+
+namespace hub {
+namespace {
+
+constexpr const char* INTERRUPTED_WORK_RUNNING_LINE =
+    "Finishing work an earlier run of the hub could not end. The games' actions wait until it is done.";
+
+}  // namespace
+
+void HubApp::start_interrupted_work_pass(InterruptedWorkPass pass) {
+    QPointer<QObject> guard = self_guard_;
+    HubApp* app = this;
+    interrupted_work_deadline_ =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(pass.wait_ms, 0));
+    // On a copy of the detected folders; the window's own copy stays the UI thread's.
+    interrupted_work_ = std::async(std::launch::async, [run = std::move(pass.run), detected = detected_paths, guard, app] {
+        std::vector<InterruptedWorkReport> reports;
+        std::exception_ptr failure;
+        try {
+            reports = run(detected);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        hub::post_to_ui(guard, [app] { app->on_interrupted_work_pass_done(); });
+        if (failure) std::rethrow_exception(failure);
+        return reports;
+    });
+}
+
+void HubApp::await_interrupted_work_pass() {
+    if (interrupted_work_.wait_until(interrupted_work_deadline_) == std::future_status::ready) {
+        on_interrupted_work_pass_done();
+        return;
+    }
+    finishing_interrupted_work_ = true;
+    ++tasks_in_flight_;
+    for (const std::string& key : game_keys()) mark_game_busy(key);
+}
+
+void HubApp::on_interrupted_work_pass_done() {
+    if (!interrupted_work_.valid()) return;  // its report was taken before the window showed
+    std::vector<InterruptedWorkReport> reports;
+    try {
+        reports = interrupted_work_.get();
+    } catch (...) {
+        report_worker_failure("Finishing work an earlier run of the hub could not end",
+                              exception_text(std::current_exception()));
+    }
+    record_interrupted_work(reports);
+    if (!finishing_interrupted_work_) {
+        interrupted_work_reports_ = std::move(reports);  // said once the activity log is built
+        return;
+    }
+    finishing_interrupted_work_ = false;
+    --tasks_in_flight_;
+    for (const std::string& key : game_keys()) mark_game_busy(key, false);
+    for (const auto& lane : lanes_) lane->on_detection_done();
+    for (const InterruptedWorkReport& r : reports) log(interrupted_work_log_line(r));
+    populate_cards();
+    refresh_details();
+}
+
+void HubApp::say_interrupted_work_pass() {
+    if (finishing_interrupted_work_) {
+        log(INTERRUPTED_WORK_RUNNING_LINE);
+        return;
+    }
+    for (const InterruptedWorkReport& r : interrupted_work_reports_) log(interrupted_work_log_line(r));
+    interrupted_work_reports_.clear();
+}
+
+void HubApp::record_interrupted_work(const std::vector<InterruptedWorkReport>& reports) {
+    for (const InterruptedWorkReport& r : reports) {
+        Json details = Json::object();
+        if (!r.removed.empty()) details["removed"] = r.removed;
+        if (!r.restored.empty()) details["put_back"] = r.restored;
+        if (!r.failed.empty()) details["failed"] = r.failed;
+        if (!r.kept.empty()) details["left_as_it_is"] = r.kept;
+        if (!r.waiting.empty()) details["waiting_for"] = r.waiting;
+        append_event_log("finish_interrupted_work", r.game_key, details);
+    }
+}
+
+}  // namespace hub
