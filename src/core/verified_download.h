@@ -60,9 +60,9 @@ public:
 struct DownloadCheck {
     std::string asset_name;  // named in every refusal
     std::string sha256;      // expected hex, either letter case; "" when none is known
-    std::optional<std::uint64_t> size;  // bytes the release record gives, when it gives them
+    std::optional<std::uint64_t> size{};  // bytes the release record gives, when it gives them
     // Asked when `sha256` is empty; without it such a download is refused.
-    UncheckedFileConsent confirm_unchecked;
+    UncheckedFileConsent confirm_unchecked{};
 };
 // The check a release asset record gives: its name, digest and size. Raises HubError
 // for a record of the wrong shape.
