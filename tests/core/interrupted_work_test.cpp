@@ -17,6 +17,8 @@
 #include "core/mod_files.h"
 #include "core/restore_point.h"
 #include "core/work_journal.h"
+#include "core/writers/json_file.h"
+#include "core/writers/mod_files.h"
 #include "support/kill_at_step.h"
 #include "support/temp_env.h"
 

@@ -11,6 +11,7 @@
 #include "core/install_transaction.h"
 #include "core/mod_files.h"
 #include "core/verified_download.h"
+#include "core/writers/download.h"
 #include "lanes/re/re_probes.h"
 
 namespace hub {

@@ -14,6 +14,7 @@
 #include "core/mod_files.h"
 #include "core/registry.h"
 #include "core/verified_download.h"
+#include "core/writers/download.h"
 #include "lanes/re/re_probes.h"
 
 namespace hub {

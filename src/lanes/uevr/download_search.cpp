@@ -11,6 +11,7 @@
 #include "core/hub_update.h"
 #include "core/ignored_failure.h"
 #include "core/verified_download.h"
+#include "core/writers/download.h"
 #include "lanes/uevr/uevr_components.h"
 
 namespace hub {

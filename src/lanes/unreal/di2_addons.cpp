@@ -15,6 +15,7 @@
 #include "core/restore_point.h"
 #include "core/verified_download.h"
 #include "core/write_guard.h"
+#include "core/writers/download.h"
 #include "lanes/uevr/download_search.h"
 #include "lanes/uevr/rar_extract.h"
 #include "lanes/uevr/uevr_detect.h"

@@ -20,6 +20,8 @@
 #include "core/verified_download.h"
 #include "core/write_guard.h"
 #include "core/zip_archive.h"
+#include "core/writers/mod_files.h"
+#include "core/writers/download.h"
 #include "lanes/uevr/uevr_components.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/trepang2_lane.h"
