@@ -42,15 +42,7 @@ set(KNOWN_RAW_WRITES
   "lanes/uevr/uevr_build_folder.cpp: extract_zip x1"
   "lanes/unreal/unreal_profile.cpp: extract_zip x1"
   "lanes/re/upscaler_package.cpp: extract_zip x1"
-  # Downloads into an install transaction's staging folder, which the transaction stages from
-  # and removes (the framework, the Morlith renderer, the Dead Island 2 scripts), into the
-  # hub's data folder (a UEVR release asset, the Trepang2 add-on) or into a private temporary
-  # folder (the Primed Gun zip).
-  "lanes/re/re_framework.cpp: download_verified x1"
-  "lanes/re/alt_renderer.cpp: download_verified x1"
-  "lanes/unreal/di2_addons.cpp: download_verified x1"
-  "lanes/uevr/download_search.cpp: download_verified x1"
-  "lanes/unreal/trepang2_alt_controls.cpp: download_verified x1"
+  # The Primed Gun zip, downloaded into the private temporary folder its caller made.
   "lanes/dedicated/primed_gun_install.cpp: download_verified x1"
   # Folders made when missing before the kit writes into them, and taken back once empty when
   # the operation fails: the GTA San Andreas DE settings folder in Documents, the folder the
