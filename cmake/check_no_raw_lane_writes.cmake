@@ -1,13 +1,15 @@
 cmake_minimum_required(VERSION 3.25)
-# Fails when a source under LANES (src/lanes) changes files by itself instead of through the
-# install kit: a call of the standard library, C, Win32, Qt or the platform layer that writes,
-# copies, renames, removes or makes a file or folder, or one of the core's plain writers and
-# removers that act wherever they are told (save_json_file, save_text_file, OutputFile,
-# copy_file_with_dirs, safe_makedirs, remove_one_path, remove_file_or_dir,
-# remove_tree_no_follow, ensure_clean_dir). A lane writes into a game, profile or settings folder only through the kit
-# (InstallTransaction, the hub-owned folder swap, the overlay, the text-block edit, the restore
-# points), and its own files in the hub's data folder through core/hub_data_file.h, which
-# refuses any other place. Line comments are not read.
+# Fails when a source under LANES (src/lanes, any source suffix) changes files by itself
+# instead of through the install kit: a call of the standard library, C, Win32, Qt or the
+# platform layer that writes, copies, renames, removes or makes a file or folder, or one of the
+# core's plain writers and removers that act wherever they are told (core/writers/: the saves,
+# OutputFile, the copies and removals, the extraction to a folder, the downloads to a path, the
+# used download's deletion; and CreatedPaths). A lane writes into a game, profile or settings
+# folder only through the kit (InstallTransaction, the hub-owned folder swap, the overlay, the
+# text-block edit, the restore points, the kit's removal), and its own files in the hub's data
+# folder through core/hub_data_file.h and core/kit_download.h, which refuse any other place.
+# The include of a plain writer is stopped by cmake/check_include_direction.cmake; this check
+# stops the calls a lane can reach without one. Line comments are not read.
 #   cmake -DLANES=<folder> [-DROOT=<folder the names are relative to>] [-DKNOWN=<list file>]
 #         -P check_no_raw_lane_writes.cmake
 #
@@ -61,6 +63,7 @@ set(_forms
   "std::remove" "${_b}std::remove([^A-Za-z0-9_ \t(]|$)"
   "open_c_file for writing" "${_b}(platform::)?open_c_file${_call}[^;]*\"[^\"]*[wa+]"
   "platform file copy" "${_b}(platform::)?(copy_file_replacing|copy_file_times|copy_file_attributes)${_e}"
+  "platform file lock" "${_b}(platform::)?(take_file_lock|write_locked_file)${_e}"
   "Win32 file call" "${_b}(CopyFile|CopyFileEx|CopyFile2|MoveFile|MoveFileEx|MoveFileWithProgress|ReplaceFile|DeleteFile|RemoveDirectory|CreateDirectory|CreateDirectoryEx|SHFileOperation|SetFileAttributes)[AW]?${_e}"
   "Qt file call" "(QFile::(copy|rename|remove|link|resize|setPermissions|moveToTrash)|\\.mkpath|\\.mkdir|\\.rmdir|\\.rmpath|removeRecursively|QSaveFile)"
   "QFile opened for writing" "(QIODevice|QIODeviceBase|QFile|QFileDevice|QSaveFile)::(WriteOnly|ReadWrite|Append|Truncate|NewOnly)"
@@ -82,7 +85,7 @@ set(_qt_member_form "QDir/QFile member call")
 set(_qt_member_re "(\\.|->)(remove|rename|removeRecursively|copy|link|resize|setPermissions|moveToTrash)${_call}")
 
 # A cheap first pass: only a file with a line that names one of the forms is read line by line.
-set(_any "(filesystem|fs)::|ofstream|fstream|filebuf|fopen|rename|remove|unlink|rmdir|mkdir|open_c_file|copy_file_|CopyFile|MoveFile|ReplaceFile|DeleteFile|RemoveDirectory|CreateDirectory|SHFileOperation|SetFileAttributes|QFile|QDir|QIODevice|QSaveFile|mkpath|save_json_file|save_text_file|OutputFile|CreatedPaths|copy_file_with_dirs|safe_makedirs|remove_one_path|remove_file_or_dir|remove_tree_no_follow|ensure_clean_dir|extract_zip|download_|http_download|cleanup_download")
+set(_any "(filesystem|fs)::|ofstream|fstream|filebuf|fopen|rename|remove|unlink|rmdir|mkdir|open_c_file|copy_file_|_file_lock|write_locked_file|CopyFile|MoveFile|ReplaceFile|DeleteFile|RemoveDirectory|CreateDirectory|SHFileOperation|SetFileAttributes|QFile|QDir|QIODevice|QSaveFile|mkpath|save_json_file|save_text_file|OutputFile|CreatedPaths|copy_file_with_dirs|safe_makedirs|remove_one_path|remove_file_or_dir|remove_tree_no_follow|ensure_clean_dir|extract_zip|download_|http_download|cleanup_download")
 
 # Every source suffix a compiler or an include takes.
 set(_globs "")

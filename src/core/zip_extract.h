@@ -1,5 +1,6 @@
-// Safe ZIP extraction and the member-name check every archive path shares
-// (ZIP here, the hub's own update ZIP, RAR listings handed to an outside tool).
+// The member-name check every archive path shares (ZIP here, the hub's own update ZIP, RAR
+// listings handed to an outside tool) and the texts of a refusal. The extraction itself is in
+// core/writers/zip_extract.h.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -42,6 +43,5 @@ inline constexpr const char* ZIP_UNSAFE_PATH_MESSAGE =
     "The archive contains an unsafe file path and was not extracted.";
 inline constexpr const char* ZIP_OUTSIDE_MESSAGE =
     "The archive tried to extract outside its target folder and was not extracted.";
-
 
 }  // namespace hub

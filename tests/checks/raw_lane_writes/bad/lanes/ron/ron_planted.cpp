@@ -18,4 +18,5 @@ void plant(const std::string& game_exe, const std::string& url) {
     extract_zip_archive(ZipArchive("mod.zip"), game_exe);
     CreatedPaths made;
     std::fopen(game_exe.c_str(), "wb");
+    platform::take_file_lock(game_exe);
 }
