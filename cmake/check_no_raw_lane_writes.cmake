@@ -61,7 +61,6 @@ set(_forms
   "std::rename" "(^|[^A-Za-z0-9_:])::(rename|remove)${_e}"
   "std::remove" "${_b}std::remove[ \t]*\\([^,()]*(\\([^()]*\\)[^,()]*)*\\)"
   "std::remove" "${_b}std::remove([^A-Za-z0-9_ \t(]|$)"
-  "open_c_file for writing" "${_b}(platform::)?open_c_file${_call}[^;]*\"[^\"]*[wa+]"
   "platform file copy" "${_b}(platform::)?(copy_file_replacing|copy_file_times|copy_file_attributes)${_e}"
   "platform file lock" "${_b}(platform::)?(take_file_lock|write_locked_file)${_e}"
   "Win32 file call" "${_b}(CopyFile|CopyFileEx|CopyFile2|MoveFile|MoveFileEx|MoveFileWithProgress|ReplaceFile|DeleteFile|RemoveDirectory|CreateDirectory|CreateDirectoryEx|SHFileOperation|SetFileAttributes)[AW]?${_e}"
@@ -77,7 +76,7 @@ set(_forms
   "remove_file_or_dir" "${_b}remove_file_or_dir${_e}"
   "remove_tree_no_follow" "${_b}remove_tree_no_follow${_e}"
   "ensure_clean_dir" "${_b}ensure_clean_dir${_e}"
-  "extract_zip" "${_b}(extract_zip|extract_zip_archive)${_e}"
+  "extract_zip" "${_b}(extract_zip|extract_zip_archive|ZipExtraction)${_e}"
   "download_verified" "${_b}(download_verified|download_file|download_file_with_progress|http_download)${_e}"
   "cleanup_download_file" "${_b}cleanup_download_file${_e}")
 # In a file that names QDir or QFile: their member calls that change files, on an object.
@@ -144,6 +143,13 @@ foreach(rel IN LISTS _files)
     endforeach()
     if(_names_qt AND line MATCHES "${_qt_member_re}" AND NOT line MATCHES "^[ \t]*(\\*|/\\*)")
       list(APPEND _found_calls "${_qt_member_form}|${_n}")
+    endif()
+    # Opened in any mode but a plain read named on the line itself.
+    if(_names_qt AND line MATCHES "(\\.|->)open${_call}" AND NOT line MATCHES "ReadOnly")
+      list(APPEND _found_calls "QFile opened for writing|${_n}")
+    endif()
+    if(line MATCHES "${_b}(platform::)?open_c_file${_e}" AND NOT line MATCHES "open_c_file${_call}[^,]*,[ \t]*\"rb?\"[ \t]*\\)")
+      list(APPEND _found_calls "open_c_file for writing|${_n}")
     endif()
     if(NOT line MATCHES "${_any}" OR line MATCHES "^[ \t]*(\\*|/\\*)" OR line MATCHES "^[ \t]*#[ \t]*include")
       continue()

@@ -19,4 +19,6 @@ void plant(const std::string& game_exe, const std::string& url) {
     CreatedPaths made;
     std::fopen(game_exe.c_str(), "wb");
     platform::take_file_lock(game_exe);
+    const auto mode = QIODevice::ReadWrite; QFile again(QString::fromStdString(game_exe)); again.open(mode);
+    const char* how = "wb"; platform::open_c_file(game_exe, how);
 }

@@ -13,5 +13,6 @@ void accepted(std::vector<std::string>& names, const std::string& game) {
     rename_in_hub_data("a", "b");
     InstallTransaction tx(game, "RON-Mod", {"Mod", "RON"});
     tx.stage_archive("mod.zip", "extracted");
-    names.push_back(std::to_string(there));
+    std::FILE* f = platform::open_c_file(game, "rb");
+    names.push_back(std::to_string(there && f));
 }
