@@ -79,9 +79,10 @@ set(_forms
   "extract_zip" "${_b}(extract_zip|extract_zip_archive|ZipExtraction)${_e}"
   "download_verified" "${_b}(download_verified|download_file|download_file_with_progress|http_download)${_e}"
   "cleanup_download_file" "${_b}cleanup_download_file${_e}")
-# In a file that names QDir or QFile: their member calls that change files, on an object.
+# In a file that names QDir or QFile: their member calls that change files, on an object (not
+# copy or resize, which images and containers have too: QFile::copy is refused by name).
 set(_qt_member_form "QDir/QFile member call")
-set(_qt_member_re "(\\.|->)(remove|rename|removeRecursively|copy|link|resize|setPermissions|moveToTrash)${_call}")
+set(_qt_member_re "(\\.|->)(remove|rename|removeRecursively|link|setPermissions|moveToTrash)${_call}")
 
 # A cheap first pass: only a file with a line that names one of the forms is read line by line.
 set(_any "(filesystem|fs)::|ofstream|fstream|filebuf|fopen|rename|remove|unlink|rmdir|mkdir|open_c_file|copy_file_|_file_lock|write_locked_file|CopyFile|MoveFile|ReplaceFile|DeleteFile|RemoveDirectory|CreateDirectory|SHFileOperation|SetFileAttributes|QFile|QDir|QIODevice|QSaveFile|mkpath|save_json_file|save_text_file|OutputFile|CreatedPaths|copy_file_with_dirs|safe_makedirs|remove_one_path|remove_file_or_dir|remove_tree_no_follow|ensure_clean_dir|extract_zip|download_|http_download|cleanup_download")

@@ -7,6 +7,8 @@ void accepted(std::vector<std::string>& names, const std::string& game) {
                 names.end());
     const bool there = files::exists(game);
     QFile in(QString::fromStdString(game)); in.open(QIODevice::ReadOnly);
+    const QImage part = QImage().copy(0, 0, 1, 1);
+    names.resize(names.size());
     const fs::copy_options how = fs::copy_options::overwrite_existing;
     std::vector<std::string> removed, failed;
     kit_remove_path(game, removed, failed);
