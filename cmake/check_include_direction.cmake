@@ -10,8 +10,8 @@ cmake_minimum_required(VERSION 3.25)
 #   lanes/ui            the controller table: every lane's ui
 #   app                 anything
 #   a lane, any part    of core and platform only the headers LANE_HEADERS lists
-#                       (cmake/lane_core_headers.cmake), and core/writers/ only from a file
-#                       that KNOWN (cmake/known_raw_lane_writes.cmake) names; a listed header
+#                       (cmake/lane_core_headers.cmake), and core/writers/ only from a source
+#                       file that KNOWN (cmake/known_raw_lane_writes.cmake) names; a listed header
 #                       includes only listed ones, and a ui header includes no core/writers/
 # Both forms are read: "..." is resolved beside the including file first, then from SRC,
 # <...> from SRC only (the build puts SRC on the include path, so <lanes/x.h> is ours too); a
@@ -98,6 +98,9 @@ function(broken_rule from to out)
       if(to MATCHES "^core/writers/")
         if(NOT from IN_LIST _raw_write_files)
           set(rule "a lane writes through the kit: core/writers/ only where cmake/known_raw_lane_writes.cmake names the file")
+        elseif(NOT from MATCHES "\\.(cpp|cc|cxx)$")
+          # A header would hand the writers on to every file that includes it.
+          set(rule "a lane's header includes no core/writers/ header, listed or not")
         endif()
       elseif(NOT to IN_LIST LANE_CORE_HEADERS)
         set(rule "a lane includes only the core headers cmake/lane_core_headers.cmake lists")

@@ -3,7 +3,8 @@ cmake_minimum_required(VERSION 3.25)
 # every edge that goes up a layer, in either include form, and every way a lane reaches a
 # plain writer or a core header not on its list (each form a person writes: "../", "//" and
 # "./", a comment inside, a path out of the tree and back, a .inl or .hpp file, a macro),
-# a listed header that includes an unlisted one and a listed header that is gone; the good
+# a listed header that includes an unlisted one, a listed lane header that includes a writer
+# (every file including it would get it) and a listed header that is gone; the good
 # tree (a listed place that includes a writer, a ui source that uses one) must pass.
 # cmake -DCHECK=<check script> -DFIXTURES=<folder> -P include_direction_test.cmake
 execute_process(COMMAND ${CMAKE_COMMAND} -DSRC=${FIXTURES}/bad -DLANE_HEADERS=${FIXTURES}/bad/lane_headers.cmake
@@ -24,7 +25,8 @@ set(_edges
   "lanes/ron/ron_angle.cpp -> core/writers/copies.h"
   "lanes/ron/ron_comment.cpp -> core/new_helper.h"
   "lanes/ron/ron_parts.inl -> core/writers/copies.h"
-  "lanes/ron/ron_outside.hpp -> core/writers/copies.h")
+  "lanes/ron/ron_outside.hpp -> core/writers/copies.h"
+  "lanes/ron/ron_listed.h -> core/writers/copies.h")
 foreach(edge IN LISTS _edges)
   string(FIND "${_bad_out}" "  ${edge}  (" _at)
   if(_at EQUAL -1)
