@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "core/http.h"
+#include "core/writers/download.h"
 #include "support/loopback_server.h"
 
 extern char** environ;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/zip_extract.h"
+#include "core/writers/zip_extract.h"
 #include "extract_archive.h"
 
 #ifndef HUB_BENCH_ARCHIVE_GENERATOR

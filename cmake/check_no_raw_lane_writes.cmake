@@ -1,13 +1,15 @@
 cmake_minimum_required(VERSION 3.25)
-# Fails when a source under LANES (src/lanes) changes files by itself instead of through the
-# install kit: a call of the standard library, C, Win32, Qt or the platform layer that writes,
-# copies, renames, removes or makes a file or folder, or one of the core's plain writers and
-# removers that act wherever they are told (save_json_file, save_text_file, OutputFile,
-# copy_file_with_dirs, safe_makedirs, remove_one_path, remove_file_or_dir,
-# remove_tree_no_follow, ensure_clean_dir). A lane writes into a game, profile or settings folder only through the kit
-# (InstallTransaction, the hub-owned folder swap, the overlay, the text-block edit, the restore
-# points), and its own files in the hub's data folder through core/hub_data_file.h, which
-# refuses any other place. Line comments are not read.
+# Fails when a source under LANES (src/lanes, any source suffix) changes files by itself
+# instead of through the install kit: a call of the standard library, C, Win32, Qt or the
+# platform layer that writes, copies, renames, removes or makes a file or folder, or one of the
+# core's plain writers and removers that act wherever they are told (core/writers/: the saves,
+# OutputFile, the copies and removals, the extraction to a folder, the downloads to a path, the
+# used download's deletion; and CreatedPaths). A lane writes into a game, profile or settings
+# folder only through the kit (InstallTransaction, the hub-owned folder swap, the overlay, the
+# text-block edit, the restore points, the kit's removal), and its own files in the hub's data
+# folder through core/hub_data_file.h and core/kit_download.h, which refuse any other place.
+# The include of a plain writer is stopped by cmake/check_include_direction.cmake; this check
+# stops the calls a lane can reach without one. Line comments are not read.
 #   cmake -DLANES=<folder> [-DROOT=<folder the names are relative to>] [-DKNOWN=<list file>]
 #         -P check_no_raw_lane_writes.cmake
 #
@@ -29,42 +31,68 @@ if(NOT ROOT)
 endif()
 
 # Each refused form: the name the report uses, then the pattern a line is matched with.
-# CMake's regular expressions have no word boundary: "(^|[^A-Za-z0-9_:])" stands for one.
-set(_b "(^|[^A-Za-z0-9_:])")
+# CMake's regular expressions have no word boundary: "(^|[^A-Za-z0-9_:])" stands for one
+# before a name (a leading "::" is taken too), "([^A-Za-z0-9_]|$)" after it. A qualified
+# name of the standard library counts wherever it stands, called or not, so a wrapper, a
+# macro, a pointer to it or a using-declaration is refused like the call. A namespace
+# alias of std::filesystem (or of hub::fs) is read as fs.
+set(_b "(^|[^A-Za-z0-9_:])(::)?")
+set(_e "([^A-Za-z0-9_]|$)")
 set(_call "[ \t]*\\(")
+set(_fs "${_b}(hub::)?(fs|std::filesystem)::")
 set(_forms
-  "fs::remove" "${_b}(fs|std::filesystem)::remove${_call}"
-  "fs::remove_all" "${_b}(fs|std::filesystem)::remove_all${_call}"
-  "fs::rename" "${_b}(fs|std::filesystem)::rename${_call}"
-  "fs::copy" "${_b}(fs|std::filesystem)::copy${_call}"
-  "fs::copy_file" "${_b}(fs|std::filesystem)::copy_file${_call}"
-  "fs::copy_symlink" "${_b}(fs|std::filesystem)::copy_symlink${_call}"
-  "fs::create_directory" "${_b}(fs|std::filesystem)::create_directory${_call}"
-  "fs::create_directories" "${_b}(fs|std::filesystem)::create_directories${_call}"
-  "fs::create_link" "${_b}(fs|std::filesystem)::create_(directory_symlink|symlink|hard_link)${_call}"
-  "fs::resize_file" "${_b}(fs|std::filesystem)::resize_file${_call}"
-  "fs::permissions" "${_b}(fs|std::filesystem)::permissions${_call}"
-  "std::ofstream" "${_b}(std::)?(w?ofstream|w?fstream|basic_ofstream|basic_fstream)([ \t<{(]|$)"
+  "fs::remove" "${_fs}remove${_e}"
+  "fs::remove_all" "${_fs}remove_all${_e}"
+  "fs::rename" "${_fs}rename${_e}"
+  "fs::copy" "${_fs}copy${_e}"
+  "fs::copy_file" "${_fs}copy_file${_e}"
+  "fs::copy_symlink" "${_fs}copy_symlink${_e}"
+  "fs::create_directory" "${_fs}create_directory${_e}"
+  "fs::create_directories" "${_fs}create_directories${_e}"
+  "fs::create_link" "${_fs}create_(directory_symlink|symlink|hard_link)${_e}"
+  "fs::resize_file" "${_fs}resize_file${_e}"
+  "fs::permissions" "${_fs}permissions${_e}"
+  "using namespace std::filesystem" "using[ \t]+namespace[ \t]+(::)?(hub::)?(std::filesystem|fs)[ \t]*,"
+  "std::ofstream" "${_b}(std::)?(w?ofstream|w?fstream|basic_ofstream|basic_fstream|filebuf|basic_filebuf)([ \t<{(]|$)"
   "fopen" "${_b}(std::)?(fopen|_wfopen|freopen|_wfreopen|fopen_s|_wfopen_s)${_call}"
+  "fopen" "${_b}std::(fopen|freopen)${_e}"
   "std::rename" "${_b}(std::)?(rename|_wrename|_wremove|_wunlink|unlink|rmdir|_wrmdir|mkdir|_wmkdir)${_call}"
-  "open_c_file for writing" "${_b}(platform::)?open_c_file${_call}[^;]*\"[^\"]*[wa+]"
-  "platform file copy" "${_b}(platform::)?(copy_file_replacing|copy_file_times|copy_file_attributes)${_call}"
-  "Win32 file call" "${_b}(CopyFile|CopyFileEx|CopyFile2|MoveFile|MoveFileEx|MoveFileWithProgress|ReplaceFile|DeleteFile|RemoveDirectory|CreateDirectory|CreateDirectoryEx|SHFileOperation|SetFileAttributes)[AW]?${_call}"
-  "Qt file call" "(QFile::(copy|rename|remove|link|resize|setPermissions)|\\.mkpath|\\.mkdir|\\.rmdir|\\.rmpath|removeRecursively|QSaveFile)"
-  "save_json_file" "${_b}save_json_file${_call}"
-  "save_text_file" "${_b}save_text_file${_call}"
+  "std::rename" "${_b}std::rename${_e}"
+  "std::rename" "(^|[^A-Za-z0-9_:])::(rename|remove)${_e}"
+  "std::remove" "${_b}std::remove[ \t]*\\([^,()]*(\\([^()]*\\)[^,()]*)*\\)"
+  "std::remove" "${_b}std::remove([^A-Za-z0-9_ \t(]|$)"
+  "platform file copy" "${_b}(platform::)?(copy_file_replacing|copy_file_times|copy_file_attributes)${_e}"
+  "platform file lock" "${_b}(platform::)?(take_file_lock|write_locked_file)${_e}"
+  "Win32 file call" "${_b}(CopyFile|CopyFileEx|CopyFile2|MoveFile|MoveFileEx|MoveFileWithProgress|ReplaceFile|DeleteFile|RemoveDirectory|CreateDirectory|CreateDirectoryEx|SHFileOperation|SetFileAttributes)[AW]?${_e}"
+  "Qt file call" "(QFile::(copy|rename|remove|link|resize|setPermissions|moveToTrash)|\\.mkpath|\\.mkdir|\\.rmdir|\\.rmpath|removeRecursively|QSaveFile)"
+  "QFile opened for writing" "(QIODevice|QIODeviceBase|QFile|QFileDevice|QSaveFile)::(WriteOnly|ReadWrite|Append|Truncate|NewOnly)"
+  "save_json_file" "${_b}save_json_file${_e}"
+  "save_text_file" "${_b}save_text_file${_e}"
   "OutputFile" "${_b}OutputFile([ \t]+[A-Za-z_]|[ \t]*[({])"
-  "copy_file_with_dirs" "${_b}copy_file_with_dirs${_call}"
-  "safe_makedirs" "${_b}safe_makedirs${_call}"
-  "remove_one_path" "${_b}remove_one_path${_call}"
-  "remove_file_or_dir" "${_b}remove_file_or_dir${_call}"
-  "remove_tree_no_follow" "${_b}remove_tree_no_follow${_call}"
-  "ensure_clean_dir" "${_b}ensure_clean_dir${_call}")
+  "CreatedPaths" "${_b}CreatedPaths([ \t]+[A-Za-z_]|[ \t]*[({])"
+  "copy_file_with_dirs" "${_b}copy_file_with_dirs${_e}"
+  "safe_makedirs" "${_b}safe_makedirs${_e}"
+  "remove_one_path" "${_b}remove_one_path${_e}"
+  "remove_file_or_dir" "${_b}remove_file_or_dir${_e}"
+  "remove_tree_no_follow" "${_b}remove_tree_no_follow${_e}"
+  "ensure_clean_dir" "${_b}ensure_clean_dir${_e}"
+  "extract_zip" "${_b}(extract_zip|extract_zip_archive|ZipExtraction)${_e}"
+  "download_verified" "${_b}(download_verified|download_file|download_file_with_progress|http_download)${_e}"
+  "cleanup_download_file" "${_b}cleanup_download_file${_e}")
+# In a file that names QDir or QFile: their member calls that change files, on an object (not
+# copy or resize, which images and containers have too: QFile::copy is refused by name).
+set(_qt_member_form "QDir/QFile member call")
+set(_qt_member_re "(\\.|->)(remove|rename|removeRecursively|link|setPermissions|moveToTrash)${_call}")
 
 # A cheap first pass: only a file with a line that names one of the forms is read line by line.
-set(_any "(filesystem|fs)::|ofstream|fstream|fopen|rename|unlink|rmdir|mkdir|open_c_file|copy_file_|CopyFile|MoveFile|ReplaceFile|DeleteFile|RemoveDirectory|CreateDirectory|SHFileOperation|SetFileAttributes|QFile::|mkpath|removeRecursively|QSaveFile|save_json_file|save_text_file|OutputFile|copy_file_with_dirs|safe_makedirs|remove_one_path|remove_file_or_dir|remove_tree_no_follow|ensure_clean_dir")
+set(_any "(filesystem|fs)::|ofstream|fstream|filebuf|fopen|rename|remove|unlink|rmdir|mkdir|open_c_file|copy_file_|_file_lock|write_locked_file|CopyFile|MoveFile|ReplaceFile|DeleteFile|RemoveDirectory|CreateDirectory|SHFileOperation|SetFileAttributes|QFile|QDir|QIODevice|QSaveFile|mkpath|save_json_file|save_text_file|OutputFile|CreatedPaths|copy_file_with_dirs|safe_makedirs|remove_one_path|remove_file_or_dir|remove_tree_no_follow|ensure_clean_dir|extract_zip|download_|http_download|cleanup_download")
 
-file(GLOB_RECURSE _files RELATIVE ${ROOT} ${LANES}/*.h ${LANES}/*.cpp)
+# Every source suffix a compiler or an include takes.
+set(_globs "")
+foreach(_sfx cpp cc cxx c h hpp hh ipp inl tpp)
+  list(APPEND _globs ${LANES}/*.${_sfx})
+endforeach()
+file(GLOB_RECURSE _files RELATIVE ${ROOT} ${_globs})
 list(SORT _files)
 set(_bad "")
 set(_seen_known "")
@@ -81,6 +109,27 @@ foreach(rel IN LISTS _files)
   string(REPLACE "\\" "/" _text "${_text}")
   string(REPLACE "\n" ";" _lines "${_text}")
   set(_found_calls "")  # "<call>|<line>" for each hit
+  # Namespace aliases of std::filesystem, read as fs (an alias of an alias too).
+  set(_aliases "")
+  foreach(_round 1 2)
+    set(_alias_re "namespace[ \t]+([A-Za-z_][A-Za-z0-9_]*)[ \t]*=[ \t]*(::)?(hub::)?(std::filesystem|fs")
+    foreach(_a IN LISTS _aliases)
+      string(APPEND _alias_re "|${_a}")
+    endforeach()
+    string(APPEND _alias_re ")[ \t]*,")
+    string(REGEX MATCHALL "${_alias_re}" _decls "${_text}")
+    foreach(_d IN LISTS _decls)
+      string(REGEX REPLACE "${_alias_re}" "\\1" _a "${_d}")
+      if(NOT _a STREQUAL "fs")
+        list(APPEND _aliases "${_a}")
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES _aliases)
+  endforeach()
+  set(_names_qt FALSE)
+  if(_text MATCHES "QDir|QFile")
+    set(_names_qt TRUE)
+  endif()
   set(_n 0)
   foreach(line IN LISTS _lines)
     math(EXPR _n "${_n} + 1")
@@ -89,6 +138,19 @@ foreach(rel IN LISTS _files)
     string(FIND "${line}" "//" _cut)
     if(NOT _cut EQUAL -1)
       string(SUBSTRING "${line}" 0 ${_cut} line)
+    endif()
+    foreach(_a IN LISTS _aliases)
+      string(REGEX REPLACE "(^|[^A-Za-z0-9_:])${_a}::" "\\1fs::" line "${line}")
+    endforeach()
+    if(_names_qt AND line MATCHES "${_qt_member_re}" AND NOT line MATCHES "^[ \t]*(\\*|/\\*)")
+      list(APPEND _found_calls "${_qt_member_form}|${_n}")
+    endif()
+    # Opened in any mode but a plain read named on the line itself.
+    if(_names_qt AND line MATCHES "(\\.|->)open${_call}" AND NOT line MATCHES "ReadOnly")
+      list(APPEND _found_calls "QFile opened for writing|${_n}")
+    endif()
+    if(line MATCHES "${_b}(platform::)?open_c_file${_e}" AND NOT line MATCHES "open_c_file${_call}[^,]*,[ \t]*\"rb?\"[ \t]*\\)")
+      list(APPEND _found_calls "open_c_file for writing|${_n}")
     endif()
     if(NOT line MATCHES "${_any}" OR line MATCHES "^[ \t]*(\\*|/\\*)" OR line MATCHES "^[ \t]*#[ \t]*include")
       continue()
@@ -100,7 +162,7 @@ foreach(rel IN LISTS _files)
       math(EXPR _j "${_i} + 1")
       list(GET _forms ${_j} _re)
       math(EXPR _i "${_i} + 2")
-      if(line MATCHES "${_re}")
+      if(line MATCHES "${_re}" AND NOT "${_name}|${_n}" IN_LIST _found_calls)
         list(APPEND _found_calls "${_name}|${_n}")
       endif()
     endwhile()

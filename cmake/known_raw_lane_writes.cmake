@@ -33,4 +33,25 @@ set(KNOWN_RAW_WRITES
   "lanes/unreal/sh2_profile.cpp: remove_tree_no_follow x1"
   "lanes/unreal/atomic_lane.cpp: remove_one_path x2"
   "lanes/re/upscaler_package.cpp: ensure_clean_dir x1"
+  # Plain extraction into the hub's own places: a private temporary folder (the Fluffy and RE4
+  # mod zips, the GTA San Andreas DE package), the staging folder of a hub-owned folder's swap
+  # (a UEVR build, an Unreal-engine profile), an Upscaler package's nested archive in its
+  # temporary or staging folder. The kit copies on from there.
+  "lanes/re/fluffy.cpp: extract_zip x2"
+  "lanes/unreal/gta_sa_de_package.cpp: extract_zip x1"
+  "lanes/uevr/uevr_build_folder.cpp: extract_zip x1"
+  "lanes/unreal/unreal_profile.cpp: extract_zip x1"
+  "lanes/re/upscaler_package.cpp: extract_zip x1"
+  # The Primed Gun zip, downloaded into the private temporary folder its caller made.
+  "lanes/dedicated/primed_gun_install.cpp: download_verified x1"
+  # Folders made when missing before the kit writes into them, and taken back once empty when
+  # the operation fails: the GTA San Andreas DE settings folder in Documents, the folder the
+  # user chose for Primed Gun; the RAR extraction's own target.
+  "lanes/unreal/gta_sa_de_package.cpp: CreatedPaths x1"
+  "lanes/dedicated/primed_gun_install.cpp: CreatedPaths x1"
+  "lanes/uevr/rar_extract.cpp: CreatedPaths x1"
+  # The used download deleted only when it still passes the lane's validator as the download
+  # it stood for (the RE2/RE3 add-on's zip, a UEVR lane's archive).
+  "lanes/re/reloaded_addon.cpp: cleanup_download_file x1"
+  "lanes/uevr/download_cleanup.cpp: cleanup_download_file x1"
 )

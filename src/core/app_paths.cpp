@@ -10,6 +10,7 @@
 #include "core/ignored_failure.h"
 #include "core/registry.h"
 #include "platform/platform.h"
+#include "core/writers/mod_files.h"
 
 namespace hub {
 

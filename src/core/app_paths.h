@@ -23,8 +23,6 @@ std::string resource_path(const std::string& relative);
 // Set once by main() from the executable's location; tests may point it elsewhere.
 void set_resource_dir(const std::string& dir);
 
-// Creates a folder and its parents; empty path: nothing. Raises on failure.
-void safe_makedirs(const std::string& path);
 // Absolute, "."/".." folded, platform separators; "" gives the working folder.
 std::string normalize_path(const std::string& path);
 

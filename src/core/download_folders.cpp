@@ -8,6 +8,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
+#include "core/writers/mod_files.h"
 
 namespace hub {
 

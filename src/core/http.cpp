@@ -17,6 +17,7 @@
 #include "core/lazy_library.h"
 #include "core/registry.h"
 #include "platform/platform.h"
+#include "core/writers/download.h"
 
 namespace hub {
 

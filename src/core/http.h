@@ -66,28 +66,11 @@ struct HttpResponse {
 // for a transport failure, a time-out, a body shorter than announced, too many
 // redirects or a redirect that is not followed.
 HttpResponse http_get(const HttpRequest& request);
-// What a finished download knows of its body.
-struct DownloadReceipt {
-    std::uint64_t bytes = 0;
-    // The answer framed its body (a Content-Length, chunked coding, an HTTP/2 or later
-    // stream), so a cut connection would have been seen. False for a body that simply
-    // ended when the server closed the connection (a short one looks whole), whatever
-    // version its status line gave.
-    bool framed = false;
-};
-// Streams the body into `dest_path` (the folder must exist). With a callback, the body
-// is handed on in chunks of `DOWNLOAD_CHUNK_SIZE` and the progress texts are reported.
-DownloadReceipt http_download(const HttpRequest& request, const std::string& dest_path,
-                              const ProgressCallback& progress_callback = nullptr);
 // The requests download_file and download_file_with_progress send.
 HttpRequest download_request(const std::string& url, bool with_progress);
 
 // GET of a REST address of the code-hosting service, parsed as JSON.
 Json github_request(const std::string& url);
-// GET with the download headers, written whole to `dest_path`.
-void download_file(const std::string& url, const std::string& dest_path);
-void download_file_with_progress(const std::string& url, const std::string& dest_path,
-                                 const ProgressCallback& progress_callback = nullptr);
 
 // Why a redirect from one address to the next is not followed, "" when it is.
 std::string redirect_refusal(const std::string& from_url, const std::string& to_url);

@@ -8,6 +8,8 @@
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/write_guard.h"
+#include "core/writers/json_file.h"
+#include "core/writers/mod_files.h"
 
 namespace hub {
 

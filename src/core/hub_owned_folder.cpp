@@ -12,6 +12,8 @@
 #include "core/text_file.h"
 #include "core/work_journal.h"
 #include "core/write_guard.h"
+#include "core/writers/mod_files.h"
+#include "core/writers/output_file.h"
 
 namespace hub {
 namespace {

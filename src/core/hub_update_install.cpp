@@ -18,6 +18,9 @@
 #include "core/version_compare.h"
 #include "core/write_guard.h"
 #include "core/zip_extract.h"
+#include "core/writers/json_file.h"
+#include "core/writers/mod_files.h"
+#include "core/writers/zip_extract.h"
 
 namespace hub {
 namespace {

@@ -15,6 +15,9 @@
 #include "core/mod_files.h"
 #include "core/work_journal.h"
 #include "core/write_guard.h"
+#include "core/writers/json_file.h"
+#include "core/writers/mod_files.h"
+#include "core/writers/zip_extract.h"
 
 namespace hub {
 namespace {
@@ -110,7 +113,7 @@ std::string InstallTransaction::stage_archive(const std::string& zip_path, const
     ZipExtractOptions staged = options;
     // The staged files are copied into the game folder next.
     if (staged.copied_to.empty()) staged.copied_to = game_root_;
-    ZipArchive(zip_path).extract(dest, staged);
+    extract_zip_archive(ZipArchive(zip_path), dest, staged);
     return dest;
 }
 

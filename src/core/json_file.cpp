@@ -15,6 +15,8 @@
 #include "core/kit_step.h"
 #include "core/write_guard.h"
 #include "platform/platform.h"
+#include "core/writers/json_file.h"
+#include "core/writers/mod_files.h"
 
 namespace hub {
 

@@ -21,21 +21,9 @@ std::optional<Json> read_json_file(const std::string& path);
 // The parsed value of a UTF-8 JSON file, or `default_value` when it is missing,
 // unreadable or not valid JSON.
 Json load_json_file(const std::string& path, const Json& default_value);
-// Writes `data` (two-space indent, non-ASCII escaped, no final line break) to a
-// temporary file beside `path`, flushes it and renames it over `path`.
-// Creates the parent folder. Raises HubError on any failure.
-void save_json_file(const std::string& path, const Json& data);
-// The same for any text, written byte for byte (no line-end translation).
-void save_text_file(const std::string& path, const std::string& text);
 // The exact text save_json_file writes.
 std::string dump_hub_json(const Json& data);
 
 // True for the names of save_json_file's temporary files ("<name>.tmp-<pid>-<n>").
 bool is_save_temp_name(std::string_view file_name);
-// Deletes the temporary files that interrupted saves left directly in `dir`
-// (regular files with a save temporary name, last written longer than
-// `min_age` ago, so a save of another running copy is left alone). Answers the
-// paths deleted. Never throws.
-std::vector<std::string> remove_stale_save_temps(const std::string& dir,
-                                                 std::chrono::seconds min_age = std::chrono::seconds(60));
 }  // namespace hub

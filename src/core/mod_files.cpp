@@ -18,6 +18,7 @@
 #include "core/zip_extract.h"
 #include "platform/file_copy.h"
 #include "platform/platform.h"
+#include "core/writers/mod_files.h"
 
 namespace hub {
 namespace {

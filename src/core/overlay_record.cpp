@@ -13,6 +13,9 @@
 #include "core/kit_step.h"
 #include "core/work_journal.h"
 #include "core/write_guard.h"
+#include "core/writers/json_file.h"
+#include "core/writers/mod_files.h"
+#include "core/writers/output_file.h"
 
 namespace hub {
 namespace {

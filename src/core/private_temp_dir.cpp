@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/ignored_failure.h"
 #include "core/mod_files.h"
+#include "core/writers/mod_files.h"
 
 namespace hub {
 

@@ -17,6 +17,8 @@
 #include "core/mod_files.h"
 #include "core/work_journal.h"
 #include "core/write_guard.h"
+#include "core/writers/json_file.h"
+#include "core/writers/mod_files.h"
 
 namespace hub {
 namespace {

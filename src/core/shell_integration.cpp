@@ -13,6 +13,7 @@
 #include "core/ignored_failure.h"
 #include "core/registry.h"
 #include "platform/platform.h"
+#include "core/writers/mod_files.h"
 
 namespace hub {
 

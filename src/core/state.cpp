@@ -7,6 +7,7 @@
 #include "core/event_log.h"
 #include "core/fs_util.h"
 #include "core/json_file.h"
+#include "core/writers/json_file.h"
 
 namespace hub {
 

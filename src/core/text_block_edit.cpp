@@ -17,6 +17,7 @@
 #include "core/work_journal.h"
 #include "core/write_guard.h"
 #include "platform/platform.h"
+#include "core/writers/json_file.h"
 
 namespace hub {
 namespace {

@@ -10,6 +10,7 @@
 #include "core/mod_files.h"
 #include "core/write_guard.h"
 #include "core/restore_point.h"
+#include "core/writers/mod_files.h"
 
 namespace hub {
 

@@ -1,4 +1,5 @@
 #include "core/used_download.h"
+#include "core/writers/used_download.h"
 
 #include <system_error>
 
@@ -6,6 +7,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/mod_files.h"
+#include "core/writers/mod_files.h"
 
 namespace hub {
 

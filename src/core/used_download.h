@@ -44,10 +44,4 @@ struct DownloadCleanupPolicy {
 
 using DownloadValidator = std::function<ValidationResult(const std::string& path)>;
 
-// Tested in this order: no path; a path that cannot be normalised; not an existing
-// file; an extension the policy does not clean; the validator refuses it (a validator
-// that raises refuses with its text); then the deletion. Never raises.
-DownloadCleanupResult cleanup_download_file(const std::string& path, const DownloadValidator& validator,
-                                            const DownloadCleanupPolicy& policy);
-
 }  // namespace hub

@@ -7,6 +7,8 @@
 #include "core/fs_util.h"
 #include "core/mod_files.h"
 #include "core/zip_extract.h"
+#include "core/writers/download.h"
+#include "core/writers/mod_files.h"
 
 namespace hub {
 namespace {

@@ -2,7 +2,8 @@
 // states, the SHA-256 it states (or one pinned in the program), and a body that
 // provably arrived whole. A file with no usable SHA-256 is used only when the user,
 // shown its name, size and SHA-256, agrees. Anything refused is deleted and the
-// download raises; an earlier file at the destination stays as it was.
+// download raises; an earlier file at the destination stays as it was. The download itself,
+// which writes where it is told, is in core/writers/download.h.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -60,30 +61,13 @@ public:
 struct DownloadCheck {
     std::string asset_name;  // named in every refusal
     std::string sha256;      // expected hex, either letter case; "" when none is known
-    std::optional<std::uint64_t> size;  // bytes the release record gives, when it gives them
+    std::optional<std::uint64_t> size{};  // bytes the release record gives, when it gives them
     // Asked when `sha256` is empty; without it such a download is refused.
-    UncheckedFileConsent confirm_unchecked;
+    UncheckedFileConsent confirm_unchecked{};
 };
 // The check a release asset record gives: its name, digest and size. Raises HubError
 // for a record of the wrong shape.
 DownloadCheck release_asset_check(const Json& asset, UncheckedFileConsent confirm_unchecked = nullptr);
-
-struct VerifiedDownload {
-    FileFacts facts;
-    bool user_confirmed = false;  // no published digest; the user agreed to these facts
-};
-
-// Downloads `url` with the download headers (and the progress texts when a callback is
-// given) to a temporary name beside `dest_path`, whose file name must be plain. It is
-// refused when its size differs from the record's, when it ended with the connection
-// and no size is known to prove it whole, when its SHA-256 differs from the expected
-// one, or, with none expected, when `confirm_unchecked` is missing or declines
-// (DownloadDeclined). Only then is it renamed to `dest_path`.
-VerifiedDownload download_verified(const std::string& url, const std::string& dest_path, const DownloadCheck& check,
-                                   const ProgressCallback& progress = nullptr);
-// The same for a request whose headers or time-out differ from the download headers.
-VerifiedDownload download_verified(const HttpRequest& request, const std::string& dest_path,
-                                   const DownloadCheck& check, const ProgressCallback& progress = nullptr);
 
 // A file the user fetched (a browser download) against a pinned SHA-256: raises naming
 // the file on a mismatch and leaves it where it is, as the hub did not make it.

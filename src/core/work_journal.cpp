@@ -18,6 +18,8 @@
 #include "core/restore_point.h"
 #include "core/write_guard.h"
 #include "platform/platform.h"
+#include "core/writers/json_file.h"
+#include "core/writers/mod_files.h"
 
 namespace hub {
 namespace {

@@ -77,7 +77,7 @@ private:
         std::string path;
         std::string original;                       // MovedAside: where it was
         std::optional<bool> backup_folder_existed;  // RestorePoints
-        std::string marker;                         // MovedAside: the file the new copy holds
+        std::string marker{};                       // MovedAside: the file the new copy holds
     };
     void save();
     bool anything_left() const;

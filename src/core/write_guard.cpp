@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "platform/platform.h"
+#include "core/writers/output_file.h"
 
 namespace hub {
 namespace {

@@ -19,6 +19,7 @@
 #include "core/kit_step.h"
 #include "core/lazy_library.h"
 #include "core/write_guard.h"
+#include "core/writers/output_file.h"
 
 namespace hub {
 namespace {

@@ -90,12 +90,13 @@ public:
     void check(const std::string& target_dir, const ZipExtractOptions& options = {}) const;
     // The member's bytes; refuses folders, special entries and members over max_bytes.
     std::string read(const ZipMember& member, std::uint64_t max_bytes) const;
+
+private:
+    friend struct ZipExtraction;  // extract_zip_archive (core/writers/zip_extract.h)
     // Extracts the chosen members into target_dir (created when missing) after checking
     // every member of the archive. A refusal writes nothing; a failure half-way removes the
     // files and folders this extraction created. Answers the number of files written.
     std::size_t extract(const std::string& target_dir, const ZipExtractOptions& options = {}) const;
-
-private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -6,6 +6,7 @@
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/writers/zip_extract.h"
 #include "core/zip_archive.h"
 
 namespace hub {
@@ -82,6 +83,19 @@ MemberCheck check_archive_member_name(const std::string& name, const std::string
     return out;
 }
 
+// The one way into ZipArchive's extraction, so that only the writers' header offers it.
+struct ZipExtraction {
+    static std::size_t run(const ZipArchive& archive, const std::string& target_dir,
+                           const ZipExtractOptions& options) {
+        return archive.extract(target_dir, options);
+    }
+};
+
+std::size_t extract_zip_archive(const ZipArchive& archive, const std::string& target_dir,
+                                const ZipExtractOptions& options) {
+    return ZipExtraction::run(archive, target_dir, options);
+}
+
 namespace {
 
 std::size_t extract_with(const std::string& zip_path, const std::string& extract_dir, const ZipRefusalTexts& texts,
@@ -91,7 +105,7 @@ std::size_t extract_with(const std::string& zip_path, const std::string& extract
     ZipExtractOptions options;
     options.texts = texts;
     options.name_entry = name_entry;
-    return ZipArchive(zip_path).extract(extract_dir, options);
+    return extract_zip_archive(ZipArchive(zip_path), extract_dir, options);
 }
 
 }  // namespace

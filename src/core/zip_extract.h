@@ -1,5 +1,6 @@
-// Safe ZIP extraction and the member-name check every archive path shares
-// (ZIP here, the hub's own update ZIP, RAR listings handed to an outside tool).
+// The member-name check every archive path shares (ZIP here, the hub's own update ZIP, RAR
+// listings handed to an outside tool) and the texts of a refusal. The extraction itself is in
+// core/writers/zip_extract.h.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -42,17 +43,5 @@ inline constexpr const char* ZIP_UNSAFE_PATH_MESSAGE =
     "The archive contains an unsafe file path and was not extracted.";
 inline constexpr const char* ZIP_OUTSIDE_MESSAGE =
     "The archive tried to extract outside its target folder and was not extracted.";
-
-// Extracts every member of a ZIP archive into extract_dir (created when missing).
-// Every member is checked first (names as above, link and other special entries
-// refused); an unsafe archive raises HubError and nothing is written. Only
-// regular files and folders are written. A failure half-way (damaged data, a
-// write error) removes the files and folders this extraction created and raises.
-// Answers the number of files written. The refusal names the offending entry.
-std::size_t extract_zip(const std::string& zip_path, const std::string& extract_dir);
-
-// The same, raising exactly the given texts when the archive is refused.
-std::size_t extract_zip(const std::string& zip_path, const std::string& extract_dir,
-                        const ZipRefusalTexts& texts);
 
 }  // namespace hub

@@ -19,6 +19,7 @@
 #include "core/json_file.h"
 #include "core/registry.h"
 #include "core/work_journal.h"
+#include "core/writers/json_file.h"
 #include "support/temp_env.h"
 #include "support_gui/popup_driver.h"
 #include "ui/activity_log.h"

@@ -40,6 +40,7 @@
 #include "support_gui/label_fit.h"
 #include "support_gui/popup_driver.h"
 #include "core/lane_backend.h"
+#include "core/writers/mod_files.h"
 #include "lanes/dedicated/ui/alien_controller.h"
 #include "lanes/dedicated/ui/crysis_controller.h"
 #include "lanes/dedicated/ui/primed_gun_controller.h"

@@ -43,6 +43,7 @@
 #include "support_gui/wait_until.h"
 #include "ui/guided_mode.h"
 #include "core/clock.h"
+#include "core/writers/json_file.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "ui/panel/settings_ack.h"
 #include "lanes/uevr/uevr_probes.h"

@@ -13,6 +13,7 @@
 #include "app/hub_app.h"
 #include "core/app_paths.h"
 #include "core/json_file.h"
+#include "core/writers/json_file.h"
 #include "support/temp_env.h"
 #include "support_gui/popup_driver.h"
 #include "lanes/unreal/ui/sh2_notice.h"

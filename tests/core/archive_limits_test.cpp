@@ -11,6 +11,7 @@
 #include "core/fs_util.h"
 #include "core/install_transaction.h"
 #include "core/zip_archive.h"
+#include "core/writers/zip_extract.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
 
@@ -40,7 +41,7 @@ protected:
         });
     }
     std::string extract_error(const ZipExtractOptions& options = {}) const {
-        return test::error_of([&] { ZipArchive(path_utf8(zip())).extract(path_utf8(out()), options); });
+        return test::error_of([&] { extract_zip_archive(ZipArchive(path_utf8(zip())), path_utf8(out()), options); });
     }
 };
 

@@ -18,6 +18,7 @@
 #include "core/addresses.h"
 #include "core/hosts.h"
 #include "platform/platform.h"
+#include "core/writers/download.h"
 #include "support/loopback_server.h"
 #include "support/temp_env.h"
 

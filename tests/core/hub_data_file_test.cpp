@@ -4,8 +4,11 @@
 
 #include <filesystem>
 
+#include "core/digest.h"
 #include "core/errors.h"
 #include "core/json_file.h"
+#include "core/kit_download.h"
+#include "support/loopback_server.h"
 #include "support/temp_env.h"
 
 namespace fs = std::filesystem;
@@ -27,6 +30,9 @@ TEST_F(HubDataFileTest, OnlyPlacesInsideTheDataFolderAreWritten) {
     fs::create_directories(data);
     fs::create_directory_symlink(root() / "elsewhere", data / "linked");
     write_file(root() / "source.bin", "source");
+    hub::test::LoopbackServer server;
+    server.serve("/mod.zip", 200, "mod bytes");
+    const hub::DownloadCheck check{"mod.zip", hub::sha256_hex("mod bytes", 9)};
 
     struct Case {
         const char* label;
@@ -47,7 +53,9 @@ TEST_F(HubDataFileTest, OnlyPlacesInsideTheDataFolderAreWritten) {
         EXPECT_THROW(hub::make_new_hub_data_dir(t + "-new"), hub::HubError);
         EXPECT_THROW(hub::copy_into_hub_data((root() / "source.bin").string(), t), hub::HubError);
         EXPECT_THROW(hub::rename_in_hub_data((data / "nothing").string(), t), hub::HubError);
+        EXPECT_THROW(hub::download_into_hub_data(server.url("/mod.zip"), t, check), hub::HubError);
     }
+    EXPECT_EQ(server.request_count("/mod.zip"), 0u);  // refused before anything is fetched
     EXPECT_THROW(hub::save_hub_data_json("", Json::object()), hub::HubError);
     EXPECT_EQ(read_file(game / "Game.exe"), "game exe");
     EXPECT_EQ(read_file(root() / "elsewhere" / "keep.txt"), "keep");
@@ -70,6 +78,9 @@ TEST_F(HubDataFileTest, OnlyPlacesInsideTheDataFolderAreWritten) {
     hub::copy_into_hub_data((root() / "source.bin").string(), (data / "cache" / "staging-1" / "s.bin").string());
     hub::rename_in_hub_data((data / "cache" / "staging-1" / "s.bin").string(), (data / "cache" / "s.bin").string());
     EXPECT_EQ(read_file(data / "cache" / "s.bin"), "source");
+    hub::download_into_hub_data(server.url("/mod.zip"), (data / "cache" / "mod.zip").string(), check);
+    EXPECT_EQ(read_file(data / "cache" / "mod.zip"), "mod bytes");
+    server.stop();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "core/work_journal.h"
 #include "core/zip_archive.h"
+#include "core/writers/zip_extract.h"
 #include "support/kill_at_step.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
@@ -40,7 +41,7 @@ protected:
         return out;
     }
     std::function<void(const std::string&)> extract(const fs::path& zip) const {
-        return [zip](const std::string& staging) { hub::ZipArchive(zip.string()).extract(staging); };
+        return [zip](const std::string& staging) { hub::extract_zip_archive(hub::ZipArchive(zip.string()), staging); };
     }
     static void needs_injector(const std::string& dir) {
         if (!fs::is_regular_file(fs::path(dir) / "UEVRInjector.exe")) throw hub::HubError("no injector");

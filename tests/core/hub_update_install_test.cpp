@@ -13,6 +13,8 @@
 #include "core/registry.h"
 #include "core/shell_integration.h"
 #include "platform/platform.h"
+#include "core/writers/json_file.h"
+#include "core/writers/mod_files.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
 

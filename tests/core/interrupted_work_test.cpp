@@ -17,6 +17,8 @@
 #include "core/mod_files.h"
 #include "core/restore_point.h"
 #include "core/work_journal.h"
+#include "core/writers/json_file.h"
+#include "core/writers/mod_files.h"
 #include "support/kill_at_step.h"
 #include "support/temp_env.h"
 
@@ -601,15 +603,15 @@ TEST(InterruptedWorkLogLine, SaysWhatWasFinishedInPlainWords) {
     };
     const std::vector<std::string> one = {"a"}, two = {"a", "b"};
     const Case cases[] = {
-        {{"RE2", two, one, {}},
+        {{"RE2", two, one, {}, {}, {}},
          "Finished work an earlier run of the hub could not end for Resident Evil 2 Remake: removed 2 leftover items, put "
          "back 1."},
-        {{"RE2", one, {}, {}}, "Finished work an earlier run of the hub could not end for Resident Evil 2 Remake: removed 1 "
+        {{"RE2", one, {}, {}, {}, {}}, "Finished work an earlier run of the hub could not end for Resident Evil 2 Remake: removed 1 "
                                "leftover item."},
-        {{"", {}, one, one},
+        {{"", {}, one, one, {}, {}},
          "Finished work an earlier run of the hub could not end: put back 1. 1 item is still there; the hub tries "
          "again at the next start."},
-        {{"RE2", {}, {}, two},
+        {{"RE2", {}, {}, two, {}, {}},
          "Work an earlier run of the hub could not end for Resident Evil 2 Remake is not finished: 2 items are still there; "
          "the hub tries again at the next start."},
         {{"", {}, {}, {}, {"D:\\notes.txt (why)"}, {}},

@@ -10,6 +10,7 @@
 #include "core/restore_point.h"
 #include "core/write_guard.h"
 #include "platform/platform.h"
+#include "core/writers/mod_files.h"
 #include "support/kill_at_step.h"
 #include "support/temp_env.h"
 

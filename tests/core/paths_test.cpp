@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/json.h"
+#include "core/writers/mod_files.h"
 #include "support/temp_env.h"
 
 namespace fs = std::filesystem;

@@ -7,6 +7,8 @@
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
+#include "core/writers/json_file.h"
+#include "core/writers/mod_files.h"
 #include "support/temp_env.h"
 
 namespace fs = std::filesystem;

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/json_file.h"
 #include "core/state.h"
+#include "core/writers/json_file.h"
 #include "support/small_stack.h"
 #include "support/temp_env.h"
 

@@ -7,6 +7,7 @@
 
 #include "core/digest.h"
 #include "core/errors.h"
+#include "core/writers/download.h"
 #include "support/loopback_server.h"
 #include "support/temp_env.h"
 

@@ -7,6 +7,8 @@
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/write_guard.h"
+#include "core/writers/output_file.h"
+#include "core/writers/zip_extract.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
 
@@ -29,7 +31,7 @@ protected:
 
     std::string refusal(const hub::ZipExtractOptions& options = {}) const {
         try {
-            hub::ZipArchive(s(zip())).extract(s(out()), options);
+            hub::extract_zip_archive(hub::ZipArchive(s(zip())), s(out()), options);
         } catch (const hub::HubError& e) {
             return e.what();
         }
@@ -98,7 +100,7 @@ TEST_F(ZipArchiveTest, CapsOnEntryCountAndSizeRefuseBeforeWriting) {
     }
     hub::ZipExtractOptions exact;
     exact.limits = {4, 3 << 20};
-    EXPECT_EQ(hub::ZipArchive(s(zip())).extract(s(out()), exact), 4u);
+    EXPECT_EQ(hub::extract_zip_archive(hub::ZipArchive(s(zip())), s(out()), exact), 4u);
 }
 
 TEST_F(ZipArchiveTest, ALinkInsideTheTargetIsRefusedNotWrittenThrough) {
@@ -133,14 +135,14 @@ TEST_F(ZipArchiveTest, ExtractsOnlyTheMembersAskedFor) {
     hub::ZipExtractOptions under;
     under.prefix = "build\\";
     under.strip_prefix = true;
-    EXPECT_EQ(archive.extract(s(out() / "stripped"), under), 2u);
+    EXPECT_EQ(hub::extract_zip_archive(archive, s(out() / "stripped"), under), 2u);
     EXPECT_EQ(read_file(out() / "stripped" / "UEVRInjector.exe"), "exe");
     EXPECT_EQ(read_file(out() / "stripped" / "plugins" / "p.dll"), "p");
     EXPECT_FALSE(fs::exists(out() / "stripped" / "other.txt"));
 
     hub::ZipExtractOptions chosen;
     chosen.select = [](const hub::ZipMember& m) { return hub::iends_with(m.name, ".txt"); };
-    EXPECT_EQ(archive.extract(s(out() / "chosen"), chosen), 2u);
+    EXPECT_EQ(hub::extract_zip_archive(archive, s(out() / "chosen"), chosen), 2u);
     EXPECT_TRUE(fs::exists(out() / "chosen" / "readme.txt"));
     EXPECT_TRUE(fs::exists(out() / "chosen" / "Builder" / "other.txt"));
     EXPECT_FALSE(fs::exists(out() / "chosen" / "Build"));

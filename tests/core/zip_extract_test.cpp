@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/mod_files.h"
 #include "core/zip_extract.h"
+#include "core/writers/zip_extract.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
 

@@ -14,6 +14,7 @@
 #include "lanes/dedicated/alien_zip.h"
 #include "lanes/dedicated/dedicated_probes.h"
 #include "platform/platform.h"
+#include "core/writers/mod_files.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
 

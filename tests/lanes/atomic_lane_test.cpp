@@ -11,6 +11,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/mod_files.h"
+#include "core/writers/mod_files.h"
 #include "lanes/lane_backends.h"
 #include "lanes/mod_presence.h"
 #include "lanes/uevr/rar_extract.h"

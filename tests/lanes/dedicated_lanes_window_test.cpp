@@ -17,6 +17,7 @@
 #include "lanes/dedicated/ui/crysis_controller.h"
 #include "lanes/dedicated/ui/primed_gun_controller.h"
 #include "platform/platform.h"
+#include "core/writers/json_file.h"
 #include "support/loopback_server.h"
 #include "support/steam_world.h"
 #include "support/temp_env.h"

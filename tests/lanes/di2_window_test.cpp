@@ -15,6 +15,7 @@
 #include "lanes/unreal/profile_release.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "platform/platform.h"
+#include "core/writers/json_file.h"
 #include "support/fake_registry.h"
 #include "support/loopback_server.h"
 #include "support/steam_world.h"

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/mod_files.h"
+#include "core/writers/mod_files.h"
 #include "lanes/re/reloaded_addon.h"
 #include "lanes/uevr/afw_builds.h"
 #include "lanes/uevr/injector.h"

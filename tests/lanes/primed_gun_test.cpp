@@ -10,6 +10,7 @@
 #include "core/fs_util.h"
 #include "core/json_file.h"
 #include "core/verified_download.h"
+#include "core/writers/json_file.h"
 #include "lanes/dedicated/primed_gun_install.h"
 #include "lanes/dedicated/ui/primed_gun_controller.h"
 #include "support/kill_at_step.h"

@@ -24,6 +24,7 @@
 #include "lanes/re/re_setup_rules.h"
 #include "lanes/re/ui/re_controller.h"
 #include "platform/platform.h"
+#include "core/writers/json_file.h"
 #include "support/fake_registry.h"
 #include "support/loopback_server.h"
 #include "support/scripted_commands.h"

@@ -23,6 +23,7 @@
 #include "lanes/re/re_framework.h"
 #include "lanes/re/ui/re_controller.h"
 #include "platform/platform.h"
+#include "core/writers/json_file.h"
 #include "support/fake_registry.h"
 #include "support/loopback_server.h"
 #include "support/steam_world.h"

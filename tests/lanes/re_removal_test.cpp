@@ -11,6 +11,7 @@
 #include "core/install_transaction.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
+#include "core/writers/mod_files.h"
 #include "lanes/re/re_removal.h"
 #include "support/kit_install.h"
 #include "support/temp_env.h"

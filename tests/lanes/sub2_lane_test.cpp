@@ -11,6 +11,7 @@
 #include "core/mod_files.h"
 #include "core/restore_point.h"
 #include "core/registry.h"
+#include "core/writers/mod_files.h"
 #include "lanes/lane_backends.h"
 #include "lanes/unreal/profile_release.h"
 #include "lanes/unreal/sub2_flow.h"

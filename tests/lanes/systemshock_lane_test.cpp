@@ -11,6 +11,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/json_file.h"
+#include "core/writers/json_file.h"
 #include "lanes/lane_backends.h"
 #include "lanes/uevr/injector.h"
 #include "lanes/uevr/uevr_probes.h"

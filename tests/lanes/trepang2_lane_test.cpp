@@ -10,6 +10,7 @@
 
 #include "core/fs_util.h"
 #include "core/json_file.h"
+#include "core/writers/json_file.h"
 #include "lanes/lane_backends.h"
 #include "lanes/mod_presence.h"
 #include "lanes/uevr/injector.h"

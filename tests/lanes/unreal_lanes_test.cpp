@@ -24,6 +24,7 @@
 #include "lanes/unreal/ui/unreal_flow_rules.h"
 #include "platform/platform.h"
 #include "core/interrupted_work.h"
+#include "core/writers/mod_files.h"
 #include "support/kill_at_step.h"
 #include "support/loopback_server.h"
 #include "support/zip_builder.h"

@@ -17,6 +17,7 @@
 #include "core/json_file.h"
 #include "lanes/re/ui/re_controller.h"
 #include "platform/platform.h"
+#include "core/writers/json_file.h"
 #include "support/fake_registry.h"
 #include "support/steam_world.h"
 #include "support/temp_env.h"

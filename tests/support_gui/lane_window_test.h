@@ -21,6 +21,7 @@
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "lanes/unreal/profile_release.h"
 #include "platform/platform.h"
+#include "core/writers/json_file.h"
 #include "support/fake_registry.h"
 #include "support/loopback_server.h"
 #include "support/steam_world.h"

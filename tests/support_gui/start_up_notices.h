@@ -5,6 +5,7 @@
 
 #include "core/app_paths.h"
 #include "core/json_file.h"
+#include "core/writers/json_file.h"
 #include "lanes/unreal/ui/sh2_notice.h"
 #include "ui/welcome.h"
 

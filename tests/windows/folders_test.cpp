@@ -15,6 +15,7 @@
 #include "core/shell_integration.h"
 #include "core/state.h"
 #include "platform/platform.h"
+#include "core/writers/json_file.h"
 #include "win_test_env.h"
 
 namespace hub {

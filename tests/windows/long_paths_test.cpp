@@ -22,6 +22,9 @@
 #include "core/write_guard.h"
 #include "platform/file_copy.h"
 #include "platform/platform.h"
+#include "core/writers/json_file.h"
+#include "core/writers/mod_files.h"
+#include "core/writers/output_file.h"
 #include "win_test_env.h"
 
 namespace hub {

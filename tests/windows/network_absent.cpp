@@ -2,6 +2,7 @@
 // reaches the network links, and a test that reached it would fail with this message.
 #include "core/errors.h"
 #include "core/http.h"
+#include "core/writers/download.h"
 
 namespace hub {
 namespace {

@@ -14,6 +14,8 @@
 #include "core/mod_files.h"
 #include "core/restore_point.h"
 #include "platform/platform.h"
+#include "core/writers/json_file.h"
+#include "core/writers/mod_files.h"
 #include "win_test_env.h"
 
 namespace hub {

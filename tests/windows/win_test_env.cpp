@@ -9,6 +9,7 @@
 #include "core/mod_files.h"
 #include "core/write_guard.h"
 #include "platform/platform.h"
+#include "core/writers/mod_files.h"
 
 namespace hub::wintest {
 

@@ -17,6 +17,7 @@
 #include "core/write_guard.h"
 #include "core/zip_archive.h"
 #include "platform/platform_native.h"
+#include "core/writers/output_file.h"
 
 namespace hub {
 namespace {

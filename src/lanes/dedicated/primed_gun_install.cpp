@@ -20,6 +20,7 @@
 #include "core/restore_point.h"
 #include "core/write_guard.h"
 #include "platform/platform.h"
+#include "core/writers/download.h"
 
 namespace hub {
 namespace {

@@ -11,6 +11,7 @@
 #include "core/install_transaction.h"
 #include "core/mod_files.h"
 #include "core/verified_download.h"
+#include "core/kit_download.h"
 #include "lanes/re/re_probes.h"
 
 namespace hub {
@@ -102,8 +103,7 @@ Json install_morlith_re9(const Json& release_data, const std::string& game_root_
     const std::string game_root = normalize_path(game_root_in);
     InstallTransaction tx(game_root, MORLITH_COMPONENT_KEY, {"Morlith Renderer", "RE9"});
     const std::string file_name = path_utf8(to_path(name).filename());
-    const std::string zip = path_utf8(to_path(tx.staging_dir()) / to_path(file_name));
-    download_verified(url, zip, release_asset_check(asset, confirm_unchecked));
+    const std::string zip = download_into_staging(tx, url, file_name, release_asset_check(asset, confirm_unchecked));
     const std::string root = resolve_effective_source_root(tx.stage_archive(zip, "morlith_extract"));
 
     // By lower-cased file name; the last in the list's order wins.

@@ -24,6 +24,8 @@
 #include "lanes/re/re_services.h"
 #include "lanes/re/vr_mod.h"
 #include "platform/platform.h"
+#include "core/writers/mod_files.h"
+#include "core/writers/zip_extract.h"
 
 namespace hub {
 namespace {

@@ -14,6 +14,7 @@
 #include "core/mod_files.h"
 #include "core/registry.h"
 #include "core/verified_download.h"
+#include "core/kit_download.h"
 #include "lanes/re/re_probes.h"
 
 namespace hub {
@@ -253,8 +254,7 @@ Json install_tarnvik(const std::string& game_key, const Json& release_data, cons
         if (url.empty()) throw HubError(std::string(name) + " does not have a valid download URL.");
         urls[name] = url;
         report(std::string("downloading ") + name + "...");
-        const std::string zip = path_utf8(staging / name);
-        download_verified(url, zip, release_asset_check(asset, confirm_unchecked));
+        const std::string zip = download_into_staging(tx, url, name, release_asset_check(asset, confirm_unchecked));
         report(std::string("extracting ") + name + "...");
         std::string folder = std::string("extracted_") + name;
         for (char& c : folder)

@@ -16,6 +16,7 @@
 #include "core/mod_files.h"
 #include "core/restore_point.h"
 #include "core/write_guard.h"
+#include "core/writers/used_download.h"
 #include "lanes/re/re_probes.h"
 #include "lanes/re/re_services.h"
 

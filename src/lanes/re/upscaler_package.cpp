@@ -16,6 +16,8 @@
 #include "core/private_temp_dir.h"
 #include "core/write_guard.h"
 #include "core/zip_archive.h"
+#include "core/writers/mod_files.h"
+#include "core/writers/zip_extract.h"
 
 namespace hub {
 namespace {
@@ -105,7 +107,7 @@ bool extract_within_budget(const std::string& zip_path, const std::string& targe
         options.limits.max_entries = budget.entries;
         options.limits.max_total_size = budget.bytes;
         if (!charge_upscaler_unpack_budget(zip_path, budget)) return false;
-        ZipArchive(zip_path).extract(target_dir, options);
+        extract_zip_archive(ZipArchive(zip_path), target_dir, options);
         return true;
     } catch (...) {
         return false;

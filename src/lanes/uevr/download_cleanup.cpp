@@ -2,6 +2,7 @@
 
 #include "core/app_paths.h"
 #include "core/fs_util.h"
+#include "core/writers/used_download.h"
 #include "lanes/uevr/injector.h"
 #include "lanes/uevr/uevr_components.h"
 

@@ -11,6 +11,7 @@
 #include "core/hub_update.h"
 #include "core/ignored_failure.h"
 #include "core/verified_download.h"
+#include "core/kit_download.h"
 #include "lanes/uevr/uevr_components.h"
 
 namespace hub {
@@ -80,7 +81,7 @@ std::string download_release_asset(const Json& asset, const std::string& dest_di
     // Into the hub's own download folder only.
     make_hub_data_dirs(dest_dir);
     const std::string dest = hub_data_path(path_utf8(to_path(dest_dir) / to_path(name)));
-    download_verified(url, dest, check, progress);
+    download_into_hub_data(url, dest, check, progress);
     return dest;
 }
 

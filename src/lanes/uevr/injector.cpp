@@ -21,6 +21,7 @@
 #include "core/restore_point.h"
 #include "core/write_guard.h"
 #include "core/zip_archive.h"
+#include "core/writers/mod_files.h"
 #include "lanes/uevr/download_search.h"
 #include "lanes/uevr/uevr_components.h"
 #include "lanes/uevr/uevr_detect.h"

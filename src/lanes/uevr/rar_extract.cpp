@@ -16,6 +16,7 @@
 #include "core/zip_archive.h"
 #include "core/zip_extract.h"
 #include "platform/platform.h"
+#include "core/writers/mod_files.h"
 
 namespace hub {
 

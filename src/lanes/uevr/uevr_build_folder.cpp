@@ -20,6 +20,8 @@
 #include "core/text_file.h"
 #include "core/write_guard.h"
 #include "core/zip_archive.h"
+#include "core/writers/mod_files.h"
+#include "core/writers/zip_extract.h"
 
 namespace hub {
 
@@ -156,7 +158,7 @@ std::string install_uevr_build(const UevrBuildFolder& folder, const std::string&
     HubOwnedFolder owned{folder.path, folder.marker_name, folder.marker_line};
     std::string sha;
     const auto build = [&](const std::string& staging) {
-        ZipArchive(zip_path).extract(staging);
+        extract_zip_archive(ZipArchive(zip_path), staging);
         flatten_to_injector_folder(staging);
         const fs::path injector = to_path(staging) / UEVR_INJECTOR_EXE;
         if (path_is_file(injector)) {

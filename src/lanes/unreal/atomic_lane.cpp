@@ -18,6 +18,7 @@
 #include "core/private_temp_dir.h"
 #include "core/restore_point.h"
 #include "core/zip_archive.h"
+#include "core/writers/mod_files.h"
 #include "lanes/uevr/rar_extract.h"
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/uevr/uevr_probes.h"

@@ -15,6 +15,7 @@
 #include "core/restore_point.h"
 #include "core/verified_download.h"
 #include "core/write_guard.h"
+#include "core/kit_download.h"
 #include "lanes/uevr/download_search.h"
 #include "lanes/uevr/rar_extract.h"
 #include "lanes/uevr/uevr_detect.h"
@@ -277,8 +278,8 @@ Di2ScriptsInstallResult install_di2_enhancement_scripts(const Di2ScriptsSource& 
     out.profile_root = unreal_profile_root(lane);
     out.scripts_dir = get_di2_scripts_dir();
     InstallTransaction tx(out.profile_root, DI2_SCRIPTS_COMPONENT, {"Dead Island 2 Enhancement Scripts", "DI2"});
-    const std::string zip = join(tx.staging_dir(), DI2_SCRIPTS_ZIP_NAME);
-    download_verified(source.url, zip, {DI2_SCRIPTS_ZIP_NAME, source.sha256, std::nullopt, confirm_unchecked});
+    const std::string zip = download_into_staging(tx, source.url, DI2_SCRIPTS_ZIP_NAME,
+                                                  {DI2_SCRIPTS_ZIP_NAME, source.sha256, std::nullopt, confirm_unchecked});
     const std::string extracted = tx.stage_archive(zip, "extract");
     const std::vector<std::string> names(DI2_REPOSITORY_SCRIPTS.begin(), DI2_REPOSITORY_SCRIPTS.end());
     const RequiredFiles files = find_required_files_in_tree(extracted, names);

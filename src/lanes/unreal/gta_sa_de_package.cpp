@@ -17,6 +17,7 @@
 #include "core/restore_point.h"
 #include "core/write_guard.h"
 #include "core/zip_archive.h"
+#include "core/writers/zip_extract.h"
 #include "lanes/uevr/download_search.h"
 #include "lanes/uevr/injector.h"
 #include "lanes/uevr/uevr_detect.h"
@@ -277,7 +278,7 @@ GtaSaDePackageResult install_gta_sa_de_mod_package_from_file(const std::string& 
     // The texture paks are copied from there into the game: its drive needs room for them too.
     ZipExtractOptions unpack;
     unpack.copied_to = root;
-    ZipArchive(package).extract(temp.str(), unpack);
+    extract_zip_archive(ZipArchive(package), temp.str(), unpack);
     const std::string outer = find_gta_sa_de_outer_folder(temp.str());
     if (outer.empty())
         throw HubError("The GTA San Andreas DE UEVR Plugin ZIP did not extract to the expected top-level folder.");

@@ -19,6 +19,7 @@
 #include "core/text_file.h"
 #include "core/write_guard.h"
 #include "core/zip_archive.h"
+#include "core/writers/mod_files.h"
 #include "lanes/uevr/afw_builds.h"
 #include "lanes/uevr/download_search.h"
 #include "lanes/uevr/injector.h"

@@ -15,6 +15,7 @@
 #include "core/mod_files.h"
 #include "core/registry.h"
 #include "core/restore_point.h"
+#include "core/writers/json_file.h"
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/unreal_flow.h"

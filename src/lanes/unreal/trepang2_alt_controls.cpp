@@ -20,6 +20,8 @@
 #include "core/verified_download.h"
 #include "core/write_guard.h"
 #include "core/zip_archive.h"
+#include "core/writers/mod_files.h"
+#include "core/kit_download.h"
 #include "lanes/uevr/uevr_components.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/trepang2_lane.h"
@@ -367,7 +369,7 @@ std::string download_trepang2_file_to_internal_folder(const std::string& url, co
     require_plain_file_name(filename);
     const std::string folder = hub_downloads_subdir({"Trepang2"});
     const std::string dest = path_utf8(to_path(folder) / to_path(filename));
-    download_verified(url, dest, {filename, pinned_sha256, std::nullopt, confirm_unchecked}, progress);
+    download_into_hub_data(url, dest, {filename, pinned_sha256, std::nullopt, confirm_unchecked}, progress);
     return normalize_path(dest);
 }
 

@@ -21,6 +21,7 @@
 #include "core/unrecorded_removal.h"
 #include "core/write_guard.h"
 #include "core/zip_archive.h"
+#include "core/writers/zip_extract.h"
 #include "lanes/uevr/afw_builds.h"
 #include "lanes/uevr/download_search.h"
 #include "lanes/uevr/injector.h"
@@ -288,7 +289,7 @@ std::string install_unreal_profile_archive(const UnrealLaneSpec& lane, const std
             options.prefix = shape.wrapper;
             options.strip_prefix = true;
         }
-        if (archive.extract(staging, options) == 0 && shape.wrapped)
+        if (extract_zip_archive(archive, staging, options) == 0 && shape.wrapped)
             throw HubError(lane.texts.profile_wrapper_failure
                                ? lane.texts.profile_wrapper_failure
                                : "The " + name + " profile ZIP did not extract to the expected wrapped folder.");

@@ -1,0 +1,3 @@
+#pragma once
+#include "core/util.h"
+#include "core/new_helper.h"

@@ -1,0 +1,3 @@
+#pragma once
+// A new core helper that overwrites any path.
+void overwrite(const char* path);

@@ -1,0 +1,5 @@
+set(LANE_CORE_HEADERS
+  "core/util.h"
+  "core/listed.h"
+  "core/gone.h"
+)

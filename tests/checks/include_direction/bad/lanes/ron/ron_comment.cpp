@@ -1,0 +1,2 @@
+#include /* the kit */ "core/listed.h"
+#include/**/"core/new_helper.h"

@@ -1,0 +1,2 @@
+#define HELPER "core/new_helper.h"
+#include HELPER

@@ -1,0 +1,1 @@
+#include "core/new_helper.h"

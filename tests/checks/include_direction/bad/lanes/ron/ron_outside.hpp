@@ -1,0 +1,1 @@
+#include "../../../bad/core/writers/copies.h"

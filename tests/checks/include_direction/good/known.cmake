@@ -1,0 +1,3 @@
+set(KNOWN_RAW_WRITES
+  "lanes/ron/ron_listed.cpp: copy_file_with_dirs x1"
+)

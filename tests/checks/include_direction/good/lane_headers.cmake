@@ -1,0 +1,3 @@
+set(LANE_CORE_HEADERS
+  "core/util.h"
+)

@@ -1,0 +1,3 @@
+#include <core/util.h>
+#include "core/writers/../util.h"
+#include <vector>

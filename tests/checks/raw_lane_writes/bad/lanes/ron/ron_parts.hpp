@@ -1,0 +1,2 @@
+#pragma once
+inline void keep(const char* p) { ::remove(p); }

@@ -1,0 +1,24 @@
+// Forms that once passed the name check, one a line (the test names each line).
+namespace files = std::filesystem;
+namespace more = files;
+#define MOVE_FILE ::std::rename
+void plant(const std::string& game_exe, const std::string& url) {
+    std::remove(game_exe.c_str());
+    ::std::rename("a", game_exe.c_str());
+    files::remove(game_exe);
+    more::copy_file("a", game_exe);
+    QFile out(QString::fromStdString(game_exe)); out.open(QIODevice::WriteOnly);
+    QDir(QString::fromStdString(game_exe)).remove("ReadyOrNot.exe");
+    QDir dir; dir.rename("a", "b");
+    const auto wipe = &std::filesystem::remove_all;
+    std::invoke(hub::fs::remove, game_exe);
+    extract_zip("mod.zip", game_exe);
+    download_verified(url, game_exe, {});
+    cleanup_download_file(game_exe, nullptr, {});
+    extract_zip_archive(ZipArchive("mod.zip"), game_exe);
+    CreatedPaths made;
+    std::fopen(game_exe.c_str(), "wb");
+    platform::take_file_lock(game_exe);
+    const auto mode = QIODevice::ReadWrite; QFile again(QString::fromStdString(game_exe)); again.open(mode);
+    const char* how = "wb"; platform::open_c_file(game_exe, how);
+}
