@@ -433,7 +433,8 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
             for (const std::string& rel : rp->read_only_files())
                 for (const std::string& left : copies_left)
                     if (windows_name_key(left) == windows_name_key(rel)) read_only.push_back(rel);
-            m[READ_ONLY_FILES_FIELD] = Json(read_only);
+            if (read_only.empty()) m.erase(READ_ONLY_FILES_FIELD);
+            else m[READ_ONLY_FILES_FIELD] = Json(read_only);
             save_json_file(snap.manifest, m);
         } catch (const std::exception& e) {
             record_problem = "\nThe restore record of the backup left could not be written (" + user_failure_text(e) + ").";

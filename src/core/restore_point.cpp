@@ -935,10 +935,10 @@ RestorePoint RestorePoint::open(const std::string& game_root, const std::string&
                                "them back into the game folder (or let the game's launcher verify its files), then "
                                "delete the folder " + get_hub_backup_base(rp.game_root_, component_key) +
                                " and install again.\n\nBackup folder: " + rp.latest_);
-            // The record was never written or was lost (an install cut off before it, or an earlier
-            // version's failed install): the copies are the game's originals, so they become this
-            // restore point's, but for those the game holds unchanged, which have nothing to undo.
-            rp.adopt_unrecorded_copies();
+            // The record was lost (an earlier version's failed install): the copies are the game's
+            // originals. Those the game holds unchanged go, those of files now gone become this
+            // restore point's; one that differs from the game's file is left to the user.
+            rp.adopt_unrecorded_copies(info.component_label, component_key);
         } else {
             ensure_clean_dir(rp.latest_);
         }
@@ -981,18 +981,38 @@ void RestorePoint::note_missing_folders(const std::string& rel) {
     }
 }
 
-void RestorePoint::adopt_unrecorded_copies() {
+void RestorePoint::adopt_unrecorded_copies(const std::string& component_label, const std::string& component_key) {
+    std::vector<std::pair<std::string, std::string>> same, missing;  // (relative path, copy)
     for (const fs::path& entry : tree_entries_no_follow(to_path(latest_))) {
         if (!is_real_file(entry)) continue;
         const std::string rel = path_utf8(relative_to(entry, to_path(latest_)));
         const std::string game_file = safe_join_relative(game_root_, rel);
-        if (game_file.empty() || tracked(rel)) continue;
-        if (is_real_file(to_path(game_file)) && restore_copy_matches(path_utf8(entry), game_file)) {
-            std::error_code ec;
-            remove_one_path(path_utf8(entry), ec);
-            if (!ec) continue;
-        }
-        if (clear_copy_read_only(path_utf8(entry))) read_only_.push_back(rel);
+        if (game_file.empty()) throw HubError(unsafe_path_message(rel));
+        if (!exists_no_follow(to_path(game_file)))
+            missing.emplace_back(rel, path_utf8(entry));
+        else if (is_real_file(to_path(game_file)) && restore_copy_matches(path_utf8(entry), game_file))
+            same.emplace_back(rel, path_utf8(entry));
+        else
+            // Which of the two is the game's original no record says: the user decides.
+            throw HubError("The Hub's backup of the original game files for " + component_label +
+                           " has no restore record, and its copy of " + rel +
+                           " differs from the game's file, so the Hub cannot tell which one is the game's own. "
+                           "Nothing was installed and the backup was kept.\n\nIf the game's files are as they "
+                           "should be (let the game's launcher verify them), delete the folder " +
+                           get_hub_backup_base(game_root_, component_key) +
+                           "; otherwise move the files in it back into the game folder first. Then install "
+                           "again.\n\nBackup folder: " + latest_);
+    }
+    // A copy of a file the game holds unchanged has nothing to undo; one of a file that is gone
+    // is the game's original, which this restore point puts back.
+    for (const auto& [rel, copy] : same) {
+        std::error_code ec;
+        remove_one_path(copy, ec);
+        if (ec) missing.emplace_back(rel, copy);
+    }
+    for (const auto& [rel, copy] : missing) {
+        if (tracked(rel)) continue;
+        if (clear_copy_read_only(copy)) read_only_.push_back(rel);
         overwritten_.push_back(rel);
         track(rel);
     }
@@ -1057,7 +1077,7 @@ void RestorePoint::save() {
     manifest_["removed_files"] = to_json_list(removed_);
     manifest_[CREATED_FOLDERS_FIELD] = to_json_list(created_folders_);
     manifest_[LAYERED_FILES_FIELD] = to_json_list(layered_);
-    manifest_[READ_ONLY_FILES_FIELD] = to_json_list(read_only_);
+    if (!read_only_.empty()) manifest_[READ_ONLY_FILES_FIELD] = to_json_list(read_only_);
     if (backup_folder_existed_) manifest_[BACKUP_FOLDER_EXISTED_FIELD] = *backup_folder_existed_;
     save_json_file(manifest_path_, manifest_);
 }

@@ -34,7 +34,8 @@ inline constexpr const char* RESTORE_UNSAFE_PATH_MESSAGE =
 inline constexpr const char* CREATED_FOLDERS_FIELD = "created_folders";
 inline constexpr const char* LAYERED_FILES_FIELD = "layered_files";
 // Paths of "overwritten_files" and "removed_files" whose original was read-only: its copy here
-// is not (so the clean-up can delete it), and the restore sets the mark again.
+// is not (so the clean-up can delete it), and the restore sets the mark again. Only written
+// when one is.
 inline constexpr const char* READ_ONLY_FILES_FIELD = "read_only_files";
 // Whether "Backup" was there before the hub's first restore point of the game (a game's own,
 // even empty, stays when the hub's part of it goes); missing in records of earlier versions.
@@ -224,8 +225,9 @@ private:
     void track(const std::string& rel);
     void note_missing_folders(const std::string& rel);
     void note_original(const std::string& rel, bool read_only, std::vector<std::string>& list);
-    // The copies in "latest" a restore point without its record left, as this one's originals.
-    void adopt_unrecorded_copies();
+    // The copies in "latest" a restore point without its record left, as this one's originals;
+    // raises HubError, changing nothing, when one differs from the game's file.
+    void adopt_unrecorded_copies(const std::string& component_label, const std::string& component_key);
 
     std::string game_root_, latest_, manifest_path_;
     Json manifest_;

@@ -515,33 +515,44 @@ TEST_F(InstallTransactionTest, AReadOnlyOriginalIsReplacedAndComesBackWithItsMar
 }
 
 // A backup an earlier version's failed install left without its record: the copies are the
-// game's originals, so the next install takes them up (one the game holds unchanged has
-// nothing to undo) and its restore gives them back; a record that cannot be read is refused
-// with what the user can do.
+// game's originals, so the next install takes up those of files now gone, drops those the game
+// holds unchanged, and its restore gives them back; a copy that differs from the game's file,
+// or a record that cannot be read, is refused with what the user can do.
 TEST_F(InstallTransactionTest, ABackupWithoutItsRecordIsTakenUpByTheNextInstall) {
-    write_file(game() / "dinput8.dll", "a half-installed dinput8");
+    fs::remove(game() / "natives" / "stm" / "patch.pak");
+    write_file(base() / "latest" / "natives" / "stm" / "patch.pak", "patch pak");
     write_file(base() / "latest" / "dinput8.dll", "original dinput8");
-    write_file(base() / "latest" / "re2.exe", "game exe");
-    ASSERT_TRUE(hub::platform::set_file_read_only((base() / "latest" / "dinput8.dll").string(), true));
+    ASSERT_TRUE(hub::platform::set_file_read_only((base() / "latest" / "natives" / "stm" / "patch.pak").string(), true));
 
     const Json m = install({{"reframework/a.dll", "a"}}, "v1");
-    EXPECT_EQ(m["overwritten_files"], Json::array({"dinput8.dll"}));
-    EXPECT_EQ(m[hub::READ_ONLY_FILES_FIELD], Json::array({"dinput8.dll"}));
-    EXPECT_FALSE(fs::exists(base() / "latest" / "re2.exe"));
+    EXPECT_EQ(m["overwritten_files"], Json::array({hub::path_utf8(fs::path("natives") / "stm" / "patch.pak")}));
+    EXPECT_EQ(m[hub::READ_ONLY_FILES_FIELD], m["overwritten_files"]);
+    EXPECT_FALSE(fs::exists(base() / "latest" / "dinput8.dll"));
     hub::restore_component(g(), KEY);
+    EXPECT_EQ(read_file(game() / "natives" / "stm" / "patch.pak"), "patch pak");
+    EXPECT_TRUE(hub::platform::file_is_read_only((game() / "natives" / "stm" / "patch.pak").string()));
     EXPECT_EQ(read_file(game() / "dinput8.dll"), "original dinput8");
-    EXPECT_TRUE(hub::platform::file_is_read_only((game() / "dinput8.dll").string()));
-    EXPECT_EQ(read_file(game() / "re2.exe"), "game exe");
     // Whether "Backup" was the game's no record says any more: it stays, the hub's part goes.
     EXPECT_FALSE(fs::exists(game() / "Backup" / "Dunmere-Hub"));
     EXPECT_FALSE(fs::exists(game() / "reframework"));
 
-    write_file(base() / "latest" / "dinput8.dll", "original dinput8");
-    write_file(base() / "manifest.json", "{ not json");
-    const std::string why = failure_of([&] { install({{"dinput8.dll", "v1"}}, "v1"); });
-    EXPECT_NE(why.find("cannot be read"), std::string::npos) << why;
-    EXPECT_NE(why.find("move them back into the game folder"), std::string::npos) << why;
-    EXPECT_EQ(read_file(base() / "latest" / "dinput8.dll"), "original dinput8");
+    const struct {
+        const char* name;
+        const char* manifest;  // nullptr: none
+        const char* advice;
+    } refusals[] = {
+        {"a copy that differs", nullptr, "delete the folder"},
+        {"an unreadable record", "{ not json", "move them back into the game folder"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        write_file(base() / "latest" / "dinput8.dll", "an earlier dinput8");
+        if (r.manifest) write_file(base() / "manifest.json", r.manifest);
+        const Tree before = tree(game());
+        const std::string why = failure_of([&] { install({{"dinput8.dll", "v1"}}, "v1"); });
+        EXPECT_NE(why.find(r.advice), std::string::npos) << why;
+        EXPECT_EQ(tree(game()), before);
+    }
 }
 
 }  // namespace
