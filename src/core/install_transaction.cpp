@@ -41,7 +41,7 @@ void copy_into_place(const std::string& source, const std::string& target, const
     } catch (...) {
         if (cleared) platform::set_file_read_only(target, true);
         std::error_code ec;
-        fs::remove(to_path(partial), ec);
+        remove_one_path(partial, ec);  // a game's read-only file going back on top is copied with its mark
         throw;
     }
 }
