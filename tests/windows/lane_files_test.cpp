@@ -1,9 +1,11 @@
 // One lane of each family installs, reinstalls and restores in a game folder on drive D:
 // through the real Windows file calls: the originals come back byte for byte, also a
-// read-only one and one whose name the package spells in another letter case; a link
-// inside the game folder is refused; a file the game holds stops an install, an update and a
-// restore before anything changes; game folders of 165 to 273 characters, whose restore
-// points and staging folders lie past 260, work as short ones do.
+// read-only one (one the package replaces too, with Windows' refusal to replace it switched on
+// and off) and one whose name the package spells in another letter case; a link inside the
+// game folder is refused; a file the game holds (a read-only DLL mapped as a loaded image too)
+// stops an install, an update and a restore before anything changes, named as it stands on
+// disk; one it takes between the check and the write is named as in use; game folders of 165
+// to 273 characters, whose restore points and staging folders lie past 260, work as short ones do.
 #include <windows.h>
 
 #include <algorithm>
