@@ -18,6 +18,7 @@
 #include "core/writers/json_file.h"
 #include "core/writers/mod_files.h"
 #include "core/writers/zip_extract.h"
+#include "platform/platform.h"
 
 namespace hub {
 namespace {
@@ -25,20 +26,33 @@ namespace {
 // The file gets its name only once it is complete, so an interrupted copy never leaves a
 // half-written file under the name the game loads. `partial` is the name the journal holds.
 // The copy is made only under a name nothing held, so what is removed on failure is ours.
-void copy_into_place(const std::string& source, const std::string& target, const std::string& partial) {
+// Windows replaces no read-only file: what stands there loses the mark for the change (the
+// restore point recorded it) and keeps it when the change fails. `shown` names the target in a
+// message as it stands on disk.
+void copy_into_place(const std::string& source, const std::string& target, const std::string& partial,
+                     const std::string& shown) {
+    bool cleared = false;
     try {
         copy_file_with_dirs(source, partial, CopyTarget::New);
+        cleared = platform::file_is_read_only(target) && platform::set_file_read_only(target, false);
         kit_step("rename", target);
         std::error_code ec;
         fs::rename(to_path(partial), to_path(target), ec);
-        if (ec) throw HubError("The file " + target + " could not be put in place (" + ec.message() + ").");
+        if (ec) throw HubError(change_failure_text(shown, "The file " + shown + " could not be put in place", ec));
     } catch (const TargetTakenError&) {
         throw;  // what stands at the name is not the hub's
     } catch (...) {
+        if (cleared) platform::set_file_read_only(target, true);
         std::error_code ec;
-        fs::remove(to_path(partial), ec);
+        remove_one_path(partial, ec);  // a game's read-only file going back on top is copied with its mark
         throw;
     }
+}
+
+// The hub's own copy of a game file (an undo copy) is never left read-only.
+void clear_undo_copy_read_only(const std::string& copy) {
+    if (platform::file_is_read_only(copy) && !platform::set_file_read_only(copy, false))
+        throw HubError("The hub's copy " + copy + " is read-only and its mark could not be taken off.");
 }
 
 constexpr const char* SAVED_MANIFEST_NAME = "manifest.before.json";
@@ -235,7 +249,7 @@ Json InstallTransaction::commit(const CommitOptions& options) {
         const std::string target = safe_join_relative(game_root_, s.target);
         if (is_plain_file(target)) replaced_paths.push_back(target);
     }
-    refuse_files_in_use(replaced_paths, "Nothing was installed; the game folder was not changed.");
+    refuse_files_in_use(replaced_paths, "Nothing was installed; the game folder was not changed.", game_root_);
 
     Snapshot snap;
     snap.manifest = get_restore_manifest_path(game_root_, component_key_);
@@ -292,14 +306,16 @@ Json InstallTransaction::commit(const CommitOptions& options) {
             const std::string target = safe_join_relative(game_root_, s.target);
             const auto [at, first] = seen.emplace(windows_name_key(s.target), touched.size());
             if (first) {
-                Touched t{s.target, exists_no_follow(target), false, {}};
+                Touched t{s.target, exists_no_follow(target), false, false, {}};
                 if (t.existed) {
+                    t.read_only = platform::file_is_read_only(target);
                     const auto own = own_backups.find(windows_name_key(s.target));
                     if (own != own_backups.end()) {
                         t.undo = own->second;
                     } else {
                         t.undo = safe_join_relative(undo_dir, s.target);
                         copy_file_with_dirs(target, t.undo);
+                        clear_undo_copy_read_only(t.undo);
                     }
                 }
                 touched.push_back(std::move(t));
@@ -314,7 +330,7 @@ Json InstallTransaction::commit(const CommitOptions& options) {
                 }
                 game_dirs_.make_dirs(to_path(target).parent_path());
                 try {
-                    copy_into_place(s.source, target, partials_.at(target));
+                    copy_into_place(s.source, target, partials_.at(target), path_as_on_disk(game_root_, s.target));
                 } catch (const TargetTakenError&) {
                     journal_.keep(partials_.at(target));  // the next start must not take it for ours
                     throw;
@@ -323,7 +339,10 @@ Json InstallTransaction::commit(const CommitOptions& options) {
             } else if (exists_no_follow(target)) {
                 std::error_code ec;
                 remove_one_path(target, ec);
-                if (ec) throw HubError("The file " + target + " could not be removed (" + ec.message() + ").");
+                if (ec) {
+                    const std::string shown = path_as_on_disk(game_root_, s.target);
+                    throw HubError(change_failure_text(shown, "The file " + shown + " could not be removed", ec));
+                }
                 touched[at->second].changed = true;
             }
         }
@@ -350,7 +369,10 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
                 const auto partial = partials_.find(target);
                 copy_into_place(it->undo, target,
                                 partial != partials_.end() ? partial->second
-                                                           : free_name_beside(target, PARTIAL_FILE_SUFFIX));
+                                                           : free_name_beside(target, PARTIAL_FILE_SUFFIX),
+                                target);
+                if (it->read_only && !platform::set_file_read_only(target, true))
+                    problems.push_back(it->rel + " (is back, but its read-only mark could not be set again)");
             } else if (exists_no_follow(target)) {
                 std::error_code ec;
                 remove_one_path(target, ec);
@@ -384,10 +406,16 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
         own_backups.insert(own_backups.end(), rm.begin() + std::ptrdiff_t(snap.removed_before), rm.end());
     }
     std::string record_problem;
+    std::vector<std::string> copies_left;  // the game's originals a record must still name
     for (const std::string& rel : own_backups) {
         std::error_code ec;
         remove_one_path(safe_join_relative(snap.latest, rel), ec);
+        if (ec) copies_left.push_back(rel);
     }
+    // Copies this install found there without a record (and took as its originals) stay theirs.
+    if (rp)
+        for (std::size_t i = 0; i < snap.overwritten_before && !snap.had_manifest; ++i)
+            copies_left.push_back(rp->overwritten_files()[i]);
     // The folders a backup needed in "latest", also for the copy that failed.
     std::vector<std::string> backed_up = own_backups;
     for (const InstallStep& s : steps_) backed_up.push_back(s.target);
@@ -396,6 +424,24 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
     if (snap.had_manifest) {
         fs::rename(to_path(snap.saved_manifest), to_path(snap.manifest), ec);
         if (ec) record_problem = "\nThe earlier restore record could not be put back (" + ec.message() + ").";
+    } else if (!copies_left.empty() && rp) {
+        // No backup is left without its record: it names just the copies, which a restore or the
+        // next install takes up.
+        try {
+            Json& m = rp->manifest();
+            m["overwritten_files"] = Json(copies_left);
+            m["new_files"] = m["removed_files"] = Json::array();
+            m[CREATED_FOLDERS_FIELD] = Json::array();
+            std::vector<std::string> read_only;
+            for (const std::string& rel : rp->read_only_files())
+                for (const std::string& left : copies_left)
+                    if (windows_name_key(left) == windows_name_key(rel)) read_only.push_back(rel);
+            if (read_only.empty()) m.erase(READ_ONLY_FILES_FIELD);
+            else m[READ_ONLY_FILES_FIELD] = Json(read_only);
+            save_json_file(snap.manifest, m);
+        } catch (const std::exception& e) {
+            record_problem = "\nThe restore record of the backup left could not be written (" + user_failure_text(e) + ").";
+        }
     } else if (exists_no_follow(snap.manifest)) {
         remove_one_path(snap.manifest, ec);
     }

@@ -106,6 +106,7 @@ private:
         std::string rel;
         bool existed = false;
         bool changed = false;  // this install replaced or removed it (only those are put back)
+        bool read_only = false;  // it had the read-only mark, which the roll-back gives back
         std::string undo;  // copy of the file as it was before this install
     };
     // The restore point as it was before commit(), to put back after a failure.

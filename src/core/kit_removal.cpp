@@ -120,7 +120,7 @@ void refuse_full_removal_in_use(const std::string& game_key, const std::string& 
         const std::string key = key_of(f);
         if (!is_spared(key) && seen.insert(key).second) unique.push_back(std::move(f));
     }
-    refuse_files_in_use(unique, REMOVAL_IN_USE_ENDING);
+    refuse_files_in_use(unique, REMOVAL_IN_USE_ENDING, game_root);
 }
 
 }  // namespace hub

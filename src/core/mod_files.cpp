@@ -52,12 +52,18 @@ void remove_one_path(const std::string& path, std::error_code& ec) {
         ec = std::make_error_code(std::errc::invalid_argument);
         return;
     }
-    kit_step("remove", path);
-    if (const RemovalFault fault = g_removal_fault.load()) {
-        ec = fault(path);
-        if (ec) return;
+    // Windows deletes no read-only file: the mark goes for the removal, and comes back when the
+    // file stays after all.
+    const bool cleared = platform::file_is_read_only(path) && platform::set_file_read_only(path, false);
+    try {
+        kit_step("remove", path);
+        if (const RemovalFault fault = g_removal_fault.load()) ec = fault(path);
+        if (!ec) fs::remove(to_path(path), ec);
+    } catch (...) {
+        if (cleared) platform::set_file_read_only(path, true);
+        throw;
     }
-    fs::remove(to_path(path), ec);
+    if (ec && cleared) platform::set_file_read_only(path, true);
 }
 
 void set_removal_fault_for_testing(RemovalFault fault) { g_removal_fault.store(fault); }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -19,6 +21,7 @@
 #include "core/write_guard.h"
 #include "core/writers/json_file.h"
 #include "core/writers/mod_files.h"
+#include "platform/platform.h"
 
 namespace hub {
 namespace {
@@ -42,16 +45,37 @@ std::string unsafe_path_message(const std::string& rel) {
     return std::string(RESTORE_UNSAFE_PATH_MESSAGE) + "\nPath: " + rel;
 }
 
+// A copy the hub keeps is never left read-only, so its clean-up can delete it; answers whether
+// it was (the mark of the file it copies, which the record keeps instead).
+bool clear_copy_read_only(const std::string& copy) {
+    if (!platform::file_is_read_only(copy)) return false;
+    if (!platform::set_file_read_only(copy, false))
+        throw HubError("The hub's copy " + copy + " is read-only and its mark could not be taken off.");
+    return true;
+}
+
 // Copies the file at rel inside the game root into latest when it exists.
-// Answers true when it was copied (overwritten), false when missing (new).
-bool copy_original(const std::string& game_root, const std::string& latest, const std::string& rel) {
+enum class OriginalCopy { Missing, Copied, CopiedReadOnly };
+OriginalCopy copy_original(const std::string& game_root, const std::string& latest, const std::string& rel) {
     const std::string src = safe_join_relative(game_root, rel);
     const std::string dst = safe_join_relative(latest, rel);
     if (src.empty() || dst.empty()) throw HubError(unsafe_path_message(rel));
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(to_path(src), ec))) return false;
+    if (!fs::exists(fs::symlink_status(to_path(src), ec))) return OriginalCopy::Missing;
+    const bool read_only = platform::file_is_read_only(src);
     copy_file_with_dirs(src, dst);
-    return true;
+    clear_copy_read_only(dst);
+    return read_only ? OriginalCopy::CopiedReadOnly : OriginalCopy::Copied;
+}
+
+// Whether two files hold the same bytes; false when either cannot be read.
+bool restore_copy_matches(const std::string& a, const std::string& b) {
+    std::ifstream x(to_path(a), std::ios::binary), y(to_path(b), std::ios::binary);
+    if (!x || !y) return false;
+    std::istreambuf_iterator<char> xi(x), yi(y), end;
+    for (; xi != end && yi != end; ++xi, ++yi)
+        if (*xi != *yi) return false;
+    return xi == end && yi == end;
 }
 
 struct ManifestLists {
@@ -135,19 +159,25 @@ std::vector<std::string> read_checked_folders(const Json& manifest, const std::s
 std::size_t depth_of(const std::string& rel) { return split_path_components(rel).size(); }
 
 // A file put back under its name only once it is complete; `partial` is the name the
-// restore's journal gave its copy beside it.
-void put_back_file(const std::string& src, const std::string& dst, const std::string& partial) {
+// restore's journal gave its copy beside it. Windows replaces no read-only file: what stands
+// there loses the mark for the change, and the original gets it back when it had it.
+void put_back_file(const std::string& src, const std::string& dst, const std::string& partial, bool read_only) {
+    bool cleared = false;
     try {
         copy_file_with_dirs(src, partial);
+        cleared = platform::file_is_read_only(dst) && platform::set_file_read_only(dst, false);
         kit_step("rename", dst);
         std::error_code ec;
         fs::rename(to_path(partial), to_path(dst), ec);
-        if (ec) throw HubError("Could not put " + dst + " back (" + ec.message() + ").");
+        if (ec) throw HubError(change_failure_text(dst, "Could not put " + dst + " back", ec));
     } catch (...) {
+        if (cleared) platform::set_file_read_only(dst, true);
         std::error_code ec;
-        fs::remove(to_path(partial), ec);
+        remove_one_path(partial, ec);
         throw;
     }
+    if (read_only && !platform::set_file_read_only(dst, true))
+        throw HubError("The file " + dst + " is back, but its read-only mark could not be set again.");
 }
 
 fs::path hub_backup_dir(const std::string& game_root) {
@@ -310,7 +340,7 @@ void backup_existing_file(const std::string& game_root, const std::string& backu
     if (should_ignore_mod_file(rel_path)) return;
     if (game_root.empty() || backup_latest.empty()) throw HubError("No game or backup folder was given.");
     if (list_has(overwritten_files, rel_path) || list_has(new_files, rel_path)) return;
-    if (copy_original(game_root, backup_latest, rel_path)) overwritten_files.push_back(rel_path);
+    if (copy_original(game_root, backup_latest, rel_path) != OriginalCopy::Missing) overwritten_files.push_back(rel_path);
     else new_files.push_back(rel_path);
 }
 
@@ -429,6 +459,8 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     if (!fs::is_directory(to_path(latest), ec)) throw HubError(RESTORE_NO_BACKUP_DIR_MESSAGE);
 
     const ManifestLists lists = read_checked_lists(manifest, game_root, latest);
+    std::set<std::string> read_only;
+    for (const std::string& rel : string_list(manifest, READ_ONLY_FILES_FIELD)) read_only.insert(rel_key(rel));
     const std::vector<std::string> folders = read_checked_folders(manifest, game_root);
     const auto chosen = [&](const std::set<std::string>* set, const std::string& rel) {
         return choices && set->count(rel_key(rel)) != 0;
@@ -438,7 +470,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     for (const auto* list : {&lists.overwritten, &lists.added, &lists.removed})
         for (const std::string& rel : *list)
             if (!(choices && chosen(&choices->leave, rel))) add_restore_target(present, safe_join_relative(game_root, rel));
-    refuse_files_in_use(present, RESTORE_IN_USE_ENDING);
+    refuse_files_in_use(present, RESTORE_IN_USE_ENDING, game_root);
 
     std::vector<std::string> failures;
     std::vector<std::string> skipped;  // listed, but no copy was kept: nothing to put back
@@ -487,7 +519,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     journal.note_created(noted);
     for (const PutBack& p : put_backs) {
         try {
-            put_back_file(p.src, p.dst, partials.at(p.dst));
+            put_back_file(p.src, p.dst, partials.at(p.dst), read_only.count(rel_key(p.rel)) != 0);
         } catch (const std::exception& ex) {
             failures.push_back(p.rel + " (" + user_failure_text(ex) + ")");
             p.left->push_back(p.rel);
@@ -506,7 +538,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
         }
         remove_one_path(path_utf8(p), e);
         if (e) {
-            failures.push_back(d.rel + " (" + e.message() + ")");
+            failures.push_back(d.rel + " (" + (platform::file_in_use(path_utf8(p)) ? FILE_IN_USE_REASON : e.message()) + ")");
             d.left->push_back(d.rel);
         } else {
             deleted.push_back(d.rel);
@@ -665,7 +697,7 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
         for (const char* field : {"overwritten_files", "new_files", "removed_files"})
             for (const std::string& rel : string_list(p.manifest, field))
                 add_restore_target(present, safe_join_relative(game_root, rel));
-    refuse_files_in_use(present, RESTORE_IN_USE_ENDING);
+    refuse_files_in_use(present, RESTORE_IN_USE_ENDING, game_root);
     if (points.empty()) {
         std::vector<std::string> removed, failed;
         remove_hub_part_of_backup(game_root, {}, removed, failed);
@@ -881,6 +913,7 @@ RestorePoint RestorePoint::open(const std::string& game_root, const std::string&
         for (const auto& r : read_checked_folders(old, rp.game_root_))
             if (rp.folder_keys_.insert(rel_key(r)).second) rp.created_folders_.push_back(r);
         rp.layered_ = string_list(old, LAYERED_FILES_FIELD);
+        rp.read_only_ = string_list(old, READ_ONLY_FILES_FIELD);
         rp.backup_folder_existed_ = manifest_backup_origin(old);
         rp.extended_ = true;
         safe_makedirs(rp.latest_);
@@ -897,11 +930,20 @@ RestorePoint RestorePoint::open(const std::string& game_root, const std::string&
         const bool restored = old.is_object() && old.contains("restore_available") &&
                               old["restore_available"].is_boolean() && !old["restore_available"].get<bool>();
         if (!restored && folder_holds_files(rp.latest_)) {
-            throw HubError("The Hub's backup of the original game files for " + info.component_label +
-                           " is there, but its restore record is missing or unreadable, so nothing was "
-                           "installed and the backup was kept.\n\nBackup folder: " + rp.latest_);
+            if (exists_no_follow(to_path(rp.manifest_path_)))
+                throw HubError("The Hub's backup of the original game files for " + info.component_label +
+                               " is there, but its restore record cannot be read, so nothing was installed and the "
+                               "backup was kept.\n\nThe files in the backup folder are the game's originals: move "
+                               "them back into the game folder (or let the game's launcher verify its files), then "
+                               "delete the folder " + get_hub_backup_base(rp.game_root_, component_key) +
+                               " and install again.\n\nBackup folder: " + rp.latest_);
+            // The record was lost (an earlier version's failed install): the copies are the game's
+            // originals. Those the game holds unchanged go, those of files now gone become this
+            // restore point's; one that differs from the game's file is left to the user.
+            rp.adopt_unrecorded_copies(info.component_label, component_key);
+        } else {
+            ensure_clean_dir(rp.latest_);
         }
-        ensure_clean_dir(rp.latest_);
     }
 
     Json& m = rp.manifest_;
@@ -941,15 +983,58 @@ void RestorePoint::note_missing_folders(const std::string& rel) {
     }
 }
 
+void RestorePoint::adopt_unrecorded_copies(const std::string& component_label, const std::string& component_key) {
+    std::vector<std::pair<std::string, std::string>> same, missing;  // (relative path, copy)
+    for (const fs::path& entry : tree_entries_no_follow(to_path(latest_))) {
+        if (!is_real_file(entry)) continue;
+        const std::string rel = path_utf8(relative_to(entry, to_path(latest_)));
+        const std::string game_file = safe_join_relative(game_root_, rel);
+        if (game_file.empty()) throw HubError(unsafe_path_message(rel));
+        if (!exists_no_follow(to_path(game_file)))
+            missing.emplace_back(rel, path_utf8(entry));
+        else if (is_real_file(to_path(game_file)) && restore_copy_matches(path_utf8(entry), game_file))
+            same.emplace_back(rel, path_utf8(entry));
+        else
+            // Which of the two is the game's original no record says: the user decides.
+            throw HubError("The Hub's backup of the original game files for " + component_label +
+                           " has no restore record, and its copy of " + rel +
+                           " differs from the game's file, so the Hub cannot tell which one is the game's own. "
+                           "Nothing was installed and the backup was kept.\n\nIf the game's files are as they "
+                           "should be (let the game's launcher verify them), delete the folder " +
+                           get_hub_backup_base(game_root_, component_key) +
+                           "; otherwise move the files in it back into the game folder first. Then install "
+                           "again.\n\nBackup folder: " + latest_);
+    }
+    // A copy of a file the game holds unchanged has nothing to undo; one of a file that is gone
+    // is the game's original, which this restore point puts back.
+    for (const auto& [rel, copy] : same) {
+        std::error_code ec;
+        remove_one_path(copy, ec);
+        if (ec) missing.emplace_back(rel, copy);
+    }
+    for (const auto& [rel, copy] : missing) {
+        if (tracked(rel)) continue;
+        if (clear_copy_read_only(copy)) read_only_.push_back(rel);
+        overwritten_.push_back(rel);
+        track(rel);
+    }
+}
+
+void RestorePoint::note_original(const std::string& rel_path, bool read_only, std::vector<std::string>& list) {
+    list.push_back(rel_path);
+    if (read_only) read_only_.push_back(rel_path);
+    if (written_by_others_.count(rel_key(rel_path))) layered_.push_back(rel_path);
+    track(rel_path);
+}
+
 void RestorePoint::backup_before_write(const std::string& rel_path) {
     if (should_ignore_mod_file(rel_path) || tracked(rel_path)) return;
-    if (copy_original(game_root_, latest_, rel_path)) {
-        overwritten_.push_back(rel_path);
-        if (written_by_others_.count(rel_key(rel_path))) layered_.push_back(rel_path);
-    } else {
-        new_.push_back(rel_path);
-        note_missing_folders(rel_path);
+    if (const OriginalCopy copied = copy_original(game_root_, latest_, rel_path); copied != OriginalCopy::Missing) {
+        note_original(rel_path, copied == OriginalCopy::CopiedReadOnly, overwritten_);
+        return;
     }
+    new_.push_back(rel_path);
+    note_missing_folders(rel_path);
     track(rel_path);
 }
 
@@ -971,10 +1056,9 @@ void RestorePoint::backup_before_write(const std::vector<std::string>& rel_paths
 void RestorePoint::backup_before_delete(const std::string& rel_path) {
     // Ignored names too: nothing is deleted without its copy.
     if (tracked(rel_path)) return;
-    if (!copy_original(game_root_, latest_, rel_path)) return;
-    removed_.push_back(rel_path);
-    if (written_by_others_.count(rel_key(rel_path))) layered_.push_back(rel_path);
-    track(rel_path);
+    const OriginalCopy copied = copy_original(game_root_, latest_, rel_path);
+    if (copied == OriginalCopy::Missing) return;
+    note_original(rel_path, copied == OriginalCopy::CopiedReadOnly, removed_);
     save();
 }
 
@@ -983,6 +1067,7 @@ void RestorePoint::adopt_backup(const std::string& rel_path, const std::string& 
     const std::string copy = safe_join_relative(latest_, rel_path);
     if (copy.empty() || safe_join_relative(game_root_, rel_path).empty()) throw HubError(unsafe_path_message(rel_path));
     copy_file_with_dirs(backup_file, copy);
+    if (clear_copy_read_only(copy)) read_only_.push_back(rel_path);
     overwritten_.push_back(rel_path);
     track(rel_path);
     save();
@@ -994,6 +1079,7 @@ void RestorePoint::save() {
     manifest_["removed_files"] = to_json_list(removed_);
     manifest_[CREATED_FOLDERS_FIELD] = to_json_list(created_folders_);
     manifest_[LAYERED_FILES_FIELD] = to_json_list(layered_);
+    if (!read_only_.empty()) manifest_[READ_ONLY_FILES_FIELD] = to_json_list(read_only_);
     if (backup_folder_existed_) manifest_[BACKUP_FOLDER_EXISTED_FIELD] = *backup_folder_existed_;
     save_json_file(manifest_path_, manifest_);
 }

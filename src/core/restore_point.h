@@ -33,6 +33,10 @@ inline constexpr const char* RESTORE_UNSAFE_PATH_MESSAGE =
 // component's file rather than the game's original.
 inline constexpr const char* CREATED_FOLDERS_FIELD = "created_folders";
 inline constexpr const char* LAYERED_FILES_FIELD = "layered_files";
+// Paths of "overwritten_files" and "removed_files" whose original was read-only: its copy here
+// is not (so the clean-up can delete it), and the restore sets the mark again. Only written
+// when one is.
+inline constexpr const char* READ_ONLY_FILES_FIELD = "read_only_files";
 // Whether "Backup" was there before the hub's first restore point of the game (a game's own,
 // even empty, stays when the hub's part of it goes); missing in records of earlier versions.
 inline constexpr const char* BACKUP_FOLDER_EXISTED_FIELD = "backup_folder_existed";
@@ -213,16 +217,21 @@ public:
     // The folders the writes will need that are missing now (recorded by backup_before_write).
     const std::vector<std::string>& created_folders() const { return created_folders_; }
     const std::vector<std::string>& layered_files() const { return layered_; }
+    const std::vector<std::string>& read_only_files() const { return read_only_; }
 
 private:
     RestorePoint() = default;
     bool tracked(const std::string& rel) const;
     void track(const std::string& rel);
     void note_missing_folders(const std::string& rel);
+    void note_original(const std::string& rel, bool read_only, std::vector<std::string>& list);
+    // The copies in "latest" a restore point without its record left, as this one's originals;
+    // raises HubError, changing nothing, when one differs from the game's file.
+    void adopt_unrecorded_copies(const std::string& component_label, const std::string& component_key);
 
     std::string game_root_, latest_, manifest_path_;
     Json manifest_;
-    std::vector<std::string> overwritten_, new_, removed_, created_folders_, layered_;
+    std::vector<std::string> overwritten_, new_, removed_, created_folders_, layered_, read_only_;
     std::unordered_set<std::string> keys_, folder_keys_;
     std::unordered_set<std::string> written_by_others_;  // paths other components of the game wrote
     std::optional<bool> backup_folder_existed_;

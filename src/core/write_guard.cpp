@@ -12,6 +12,10 @@ namespace {
 
 std::atomic<WriteFault> g_write_fault{nullptr};
 
+constexpr const char* FILE_IN_USE_TEXT =
+    "is in use by another program, most likely the game. Close the game (or the program holding the file) and try "
+    "again";
+
 }  // namespace
 
 bool is_link_or_junction(const fs::path& path) { return platform::is_link_path(path_utf8(path)); }
@@ -71,17 +75,45 @@ std::vector<std::string> files_in_use(const std::vector<std::string>& paths) {
     return held;
 }
 
-void refuse_files_in_use(const std::vector<std::string>& paths, const std::string& nothing_done) {
-    const std::vector<std::string> held = files_in_use(paths);
+void refuse_files_in_use(const std::vector<std::string>& paths, const std::string& nothing_done,
+                         const std::string& base) {
+    std::vector<std::string> held = files_in_use(paths);
     if (held.empty()) return;
-    if (held.size() == 1)
-        throw HubError("The file " + held.front() +
-                       " is in use by another program, most likely the game. Close the game (or the program "
-                       "holding the file) and try again. " + nothing_done);
+    if (!base.empty()) {
+        for (std::string& p : held) {
+            const fs::path rel = relative_to(to_path(p), to_path(base));
+            if (!rel.empty() && *rel.begin() != "..") p = path_as_on_disk(base, path_utf8(rel));
+        }
+    }
+    if (held.size() == 1) throw HubError("The file " + held.front() + " " + FILE_IN_USE_TEXT + ". " + nothing_done);
     std::string list;
     for (const std::string& p : held) list += "\n" + p;
     throw HubError("These files are in use by another program, most likely the game:" + list +
                    "\nClose the game (or the program holding them) and try again. " + nothing_done);
+}
+
+std::string path_as_on_disk(const std::string& base, const std::string& rel) {
+    fs::path at = to_path(base);
+    for (const std::string& part : split_path_components(rel)) {
+        if (part.empty() || part == ".") continue;
+        std::string name = part;
+        std::error_code ec;
+        for (const fs::path& entry : folder_entries(at, ec)) {
+            const std::string own = path_utf8(entry.filename());
+            if (iequals(own, part)) {
+                name = own;
+                break;
+            }
+        }
+        at /= to_path(name);
+    }
+    return path_utf8(at);
+}
+
+std::string change_failure_text(const std::string& path, const std::string& failed, const std::error_code& ec) {
+    if (platform::file_in_use(path))
+        return "The file " + path + " " + FILE_IN_USE_TEXT + ".";
+    return failed + " (" + ec.message() + ").";
 }
 
 std::string user_failure_text(const std::exception& e) {

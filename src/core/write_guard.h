@@ -48,8 +48,20 @@ inline constexpr const char* FILE_IN_USE_REASON =
     "in use by another program, most likely the game: close the game (or the program holding it) and try again";
 // Raises HubError when a file among `paths` is held: the message names each one, asks to close
 // the game (or the program holding it) and try again, and ends with `nothing_done` ("Nothing
-// was installed."). Called before an operation's first change.
-void refuse_files_in_use(const std::vector<std::string>& paths, const std::string& nothing_done);
+// was installed."). Called before an operation's first change. A path below `base` is named
+// as it stands on disk there (a package or record may spell it in other letter case).
+void refuse_files_in_use(const std::vector<std::string>& paths, const std::string& nothing_done,
+                         const std::string& base = {});
+
+// `rel` below `base` spelled as it stands on disk: each part that names an entry there in other
+// letter case (Windows takes both for one) takes the entry's own name; `base` stays as given,
+// and so does a part with nothing of its name there.
+std::string path_as_on_disk(const std::string& base, const std::string& rel);
+
+// Why a change of `path` failed, for a user: when another program holds the file now (the game
+// took it between the check and the change), that it is in use and to close the game, as the
+// check says; else "<failed>" with the system's reason ("<failed> (<reason>).").
+std::string change_failure_text(const std::string& path, const std::string& failed, const std::error_code& ec);
 
 // The text of a failure for a user: a std::filesystem error, whose own text is the library's
 // ("filesystem error: cannot rename: ... [\\?\D:\...]"), becomes a sentence naming its paths as

@@ -124,6 +124,13 @@ std::string link_final_path(const std::string& path);
 // hidden, system, archive and not-indexed attributes (never read-only, so `to` can still be
 // removed), elsewhere the permission bits. False when either cannot be read or set.
 bool copy_file_attributes(const std::string& from, const std::string& to);
+// The read-only mark of a file, which keeps Windows from replacing or deleting it: on Windows
+// its read-only attribute, elsewhere a mode without any write permission bit. False when the
+// file is missing or cannot be asked.
+bool file_is_read_only(const std::string& path);
+// Sets or clears that mark (elsewhere: takes every write bit away, or gives the owner's back);
+// the file's other attributes stay. False, with nothing changed, when it cannot be set.
+bool set_file_read_only(const std::string& path, bool read_only);
 // An exclusive hold on a file, which the system lets go when the process ends, however it ends:
 // on Windows a lock of one byte far past the file's end (LockFileEx), so the file stays readable;
 // elsewhere flock. The file is made when missing, and a try never changes what it holds. The
@@ -147,9 +154,10 @@ bool local_time(std::time_t t, std::tm& out);
 
 // ---------------------------------------------------------------- files in use
 // True when another program holds the file so that it cannot be replaced or deleted now: on
-// Windows a handle that shares no writing or deleting (a loaded DLL, a pak the game reads), or
-// a mapped image. False for a file that is free, missing or a folder, and always off Windows
-// but for the test list below.
+// Windows a handle that shares no writing or deleting (a pak the game reads), or a mapped image
+// (a loaded DLL), read-only files too: a read-only file refuses writing to everyone, so its
+// attribute is taken off for the one question and put back at once. False for a file that is
+// free, missing or a folder, and always off Windows but for the test list below.
 bool file_in_use(const std::string& path);
 // Test switch: these files answer as in use (compared without letter case, either separator),
 // in both builds, besides what Windows says; an empty list turns it off.

@@ -470,6 +470,20 @@ bool copy_file_attributes(const std::string& from, const std::string& to) {
     return SetFileAttributesW(native_path(to).c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL) != 0;
 }
 
+bool file_is_read_only(const std::string& path) {
+    const DWORD a = GetFileAttributesW(native_path(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) && (a & FILE_ATTRIBUTE_READONLY);
+}
+
+bool set_file_read_only(const std::string& path, bool read_only) {
+    const std::wstring w = native_path(path);
+    const DWORD a = GetFileAttributesW(w.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    const DWORD wanted = read_only ? (a | FILE_ATTRIBUTE_READONLY) : (a & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    if (wanted == a) return true;
+    return SetFileAttributesW(w.c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL) != 0;
+}
+
 namespace {
 // The one byte locked: 4 GiB in, past anything the file holds, so reading it is never refused.
 OVERLAPPED file_lock_byte() {
@@ -612,22 +626,51 @@ LaunchResult start(const std::string& program, const std::vector<std::string>& a
 // The launch log is the substitute's seam: on Windows a recorded command never runs.
 bool runs_while_recorded(const std::string&) { return false; }
 
+namespace {
+// Whether a handle asking what replacing needs (writing, deleting) while sharing everything is
+// refused because another handle shares less, or the file is mapped as an image.
+enum class WriteProbe { Free, Held, Refused };
+WriteProbe probe_replacing(const std::wstring& w) {
+    const HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return WriteProbe::Free;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_USER_MAPPED_FILE)
+        return WriteProbe::Held;
+    return WriteProbe::Refused;
+}
+}  // namespace
+
 bool file_in_use(const std::string& path) {
     const std::wstring w = native_path(path);
     const DWORD attributes = GetFileAttributesW(w.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-    // Asks for what replacing needs (writing, deleting) while sharing everything, so only another
-    // handle that shares less, or a mapped image (a loaded DLL), refuses it. A read-only file
-    // refuses writing to everyone: only deleting is asked of it.
-    const DWORD access = (attributes & FILE_ATTRIBUTE_READONLY) ? DELETE : (GENERIC_WRITE | DELETE);
-    const HANDLE h = CreateFileW(w.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-        CloseHandle(h);
-        return false;
+    const WriteProbe first = probe_replacing(w);
+    if (first != WriteProbe::Refused || !(attributes & FILE_ATTRIBUTE_READONLY)) return first == WriteProbe::Held;
+    // Windows refuses writing a read-only file to everyone, which hides a mapped image (a loaded
+    // DLL): the attribute goes for the one question, through a handle that a mapping allows, and
+    // comes back through it at once.
+    const HANDLE h = CreateFileW(w.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+    FILE_BASIC_INFO info{};
+    bool held = false;
+    if (GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) {
+        const DWORD kept = info.FileAttributes;
+        info.FileAttributes = (kept & ~DWORD(FILE_ATTRIBUTE_READONLY)) ? (kept & ~DWORD(FILE_ATTRIBUTE_READONLY))
+                                                                       : FILE_ATTRIBUTE_NORMAL;
+        if (SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info)) {
+            held = probe_replacing(w) == WriteProbe::Held;
+            info.FileAttributes = kept;
+            SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info);
+        }
     }
-    const DWORD error = GetLastError();
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_USER_MAPPED_FILE;
+    CloseHandle(h);
+    return held;
 }
 
 CommandResult run(const std::string& program, const std::vector<std::string>& args, std::chrono::milliseconds timeout,

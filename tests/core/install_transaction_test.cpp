@@ -467,4 +467,94 @@ TEST_F(InstallTransactionTest, AnUpdateWhoseRollbackFailsDoesNotAdviseARestore) 
     EXPECT_EQ(read_file(game() / "dinput8.dll"), "v1 dinput8");
 }
 
+// Windows' rule for a read-only file, which POSIX does not have: it is neither replaced by a
+// rename, nor written over by a copy, nor deleted.
+void refuse_read_only_as_windows_does(const char* step, const std::string& path) {
+    const std::string s = step;
+    if ((s == "rename" || s == "copy" || s == "remove") && hub::platform::file_is_read_only(path))
+        throw fs::filesystem_error("read-only", path, std::make_error_code(std::errc::permission_denied));
+}
+
+// A read-only game file that installs replace: its copy in the restore point is the hub's and
+// never read-only, the record keeps the mark, and every way back gives the original with it,
+// with Windows' rule and without.
+TEST_F(InstallTransactionTest, AReadOnlyOriginalIsReplacedAndComesBackWithItsMark) {
+    const std::string dinput8 = (game() / "dinput8.dll").string();
+    for (const bool windows_rule : {false, true}) {
+        SCOPED_TRACE(windows_rule ? "with Windows' rule" : "without it");
+        fs::remove_all(game() / "Backup");
+        write_file(game() / "dinput8.dll", "original dinput8");
+        ASSERT_TRUE(hub::platform::set_file_read_only(dinput8, true));
+        const Tree before = tree(game());
+        hub::set_kit_step_hook_for_testing(windows_rule ? &refuse_read_only_as_windows_does : nullptr);
+
+        const Json first = install({{"dinput8.dll", "v1 dinput8"}, {"a.dll", "a"}}, "v1");
+        EXPECT_EQ(first[hub::READ_ONLY_FILES_FIELD], Json::array({"dinput8.dll"}));
+        EXPECT_FALSE(hub::platform::file_is_read_only((base() / "latest" / "dinput8.dll").string()));
+        EXPECT_EQ(read_file(game() / "dinput8.dll"), "v1 dinput8");
+        install({{"dinput8.dll", "v2 dinput8"}}, "v2");
+        EXPECT_EQ(manifest()[hub::READ_ONLY_FILES_FIELD], Json::array({"dinput8.dll"}));
+        hub::restore_component(g(), KEY);
+        EXPECT_EQ(tree(game()), before);
+        EXPECT_TRUE(hub::platform::file_is_read_only(dinput8));
+
+        // A failed install over it puts it back with its mark and leaves no backup behind.
+        write_file(root() / "pkg" / "dinput8.dll", "v3 dinput8");
+        write_file(root() / "pkg" / "c.dll", "c");
+        const std::string why = failure_of([&] {
+            hub::InstallTransaction tx(g(), KEY, INFO);
+            tx.copy_file((root() / "pkg" / "dinput8.dll").string(), "dinput8.dll");
+            tx.copy_file((root() / "pkg" / "c.dll").string(), "c.dll");
+            tx.remove_file("natives/stm/patch.pak");
+            hub::InstallTransaction::CommitOptions options;
+            options.then = [] { throw hub::HubError("stopped"); };
+            tx.commit(options);
+        });
+        EXPECT_EQ(tree(game()), before) << why;
+        EXPECT_TRUE(hub::platform::file_is_read_only(dinput8));
+        hub::set_kit_step_hook_for_testing(nullptr);
+    }
+}
+
+// A backup an earlier version's failed install left without its record: the copies are the
+// game's originals, so the next install takes up those of files now gone, drops those the game
+// holds unchanged, and its restore gives them back; a copy that differs from the game's file,
+// or a record that cannot be read, is refused with what the user can do.
+TEST_F(InstallTransactionTest, ABackupWithoutItsRecordIsTakenUpByTheNextInstall) {
+    fs::remove(game() / "natives" / "stm" / "patch.pak");
+    write_file(base() / "latest" / "natives" / "stm" / "patch.pak", "patch pak");
+    write_file(base() / "latest" / "dinput8.dll", "original dinput8");
+    ASSERT_TRUE(hub::platform::set_file_read_only((base() / "latest" / "natives" / "stm" / "patch.pak").string(), true));
+
+    const Json m = install({{"reframework/a.dll", "a"}}, "v1");
+    EXPECT_EQ(m["overwritten_files"], Json::array({hub::path_utf8(fs::path("natives") / "stm" / "patch.pak")}));
+    EXPECT_EQ(m[hub::READ_ONLY_FILES_FIELD], m["overwritten_files"]);
+    EXPECT_FALSE(fs::exists(base() / "latest" / "dinput8.dll"));
+    hub::restore_component(g(), KEY);
+    EXPECT_EQ(read_file(game() / "natives" / "stm" / "patch.pak"), "patch pak");
+    EXPECT_TRUE(hub::platform::file_is_read_only((game() / "natives" / "stm" / "patch.pak").string()));
+    EXPECT_EQ(read_file(game() / "dinput8.dll"), "original dinput8");
+    // Whether "Backup" was the game's no record says any more: it stays, the hub's part goes.
+    EXPECT_FALSE(fs::exists(game() / "Backup" / "Dunmere-Hub"));
+    EXPECT_FALSE(fs::exists(game() / "reframework"));
+
+    const struct {
+        const char* name;
+        const char* manifest;  // nullptr: none
+        const char* advice;
+    } refusals[] = {
+        {"a copy that differs", nullptr, "delete the folder"},
+        {"an unreadable record", "{ not json", "move them back into the game folder"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        write_file(base() / "latest" / "dinput8.dll", "an earlier dinput8");
+        if (r.manifest) write_file(base() / "manifest.json", r.manifest);
+        const Tree before = tree(game());
+        const std::string why = failure_of([&] { install({{"dinput8.dll", "v1"}}, "v1"); });
+        EXPECT_NE(why.find(r.advice), std::string::npos) << why;
+        EXPECT_EQ(tree(game()), before);
+    }
+}
+
 }  // namespace

@@ -170,18 +170,16 @@ TEST_F(RestorePointTest, InactiveOrUnreadableRestorePointIsReplacedByAFreshOne) 
 }
 
 // Backups without a readable record may be the only originals: an install refuses and keeps them.
+// (Backups whose record is missing are taken up by the next install: see the install's tests.)
 TEST_F(RestorePointTest, BackupsWithoutAReadableManifestAreKeptAndTheInstallRefused) {
-    for (const char* old_manifest : {"not json", "{}", "[1]", ""}) {
+    for (const char* old_manifest : {"not json", "{}", "[1]"}) {
         SCOPED_TRACE(old_manifest);
-        if (*old_manifest) write_file(base() / "manifest.json", old_manifest);
-        else fs::remove(base() / "manifest.json");
+        write_file(base() / "manifest.json", old_manifest);
         write_file(base() / "latest" / "dinput8.dll", "original dinput8");
         const std::string before = read_file(base() / "latest" / "dinput8.dll");
         EXPECT_THROW(hub::RestorePoint::open(g(), KEY, {"Tarnvik REFramework", "RE2"}), hub::HubError);
         EXPECT_EQ(read_file(base() / "latest" / "dinput8.dll"), before);
-        if (*old_manifest) {
-            EXPECT_EQ(read_file(base() / "manifest.json"), old_manifest);
-        }
+        EXPECT_EQ(read_file(base() / "manifest.json"), old_manifest);
     }
 }
 

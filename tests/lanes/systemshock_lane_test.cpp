@@ -19,6 +19,8 @@
 #include "lanes/unreal/unreal_extras.h"
 #include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_profile.h"
+#include "lanes/unreal/unreal_setup_install.h"
+#include "platform/platform.h"
 #include "support/kill_at_step.h"
 #include "support/zip_builder.h"
 #include "uevr_fixture.h"
@@ -244,6 +246,51 @@ TEST_F(SystemShockTest, TextsTheLaneWordsItsOwnWay) {
          "System Shock: Chihuahua download cleanup: deleted (D:\\chihuahua.zip)\n"},
     };
     for (const auto& [got, want] : texts) EXPECT_EQ(got, want);
+}
+
+// Everything below a folder: files with their bytes, folders as "<dir>"; nothing: empty.
+std::map<std::string, std::string> setup_tree(const fs::path& dir) {
+    std::map<std::string, std::string> t;
+    if (!fs::exists(dir)) return t;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it)
+        t[fs::relative(it->path(), dir).generic_string()] = it->is_directory() ? "<dir>" : read_file(it->path());
+    return t;
+}
+
+// The whole setup is one check: a file any part would replace (the injector's, one in the
+// profile folder, a pak an earlier setup copied into the game) held by the running game stops
+// it before its first part, and the refusal says truly that nothing changed.
+TEST_F(SystemShockTest, ASetupWithAHeldFileChangesNeitherTheGameNorTheProfile) {
+    const fs::path game = make_game("SYSSHOCK");
+    const auto setup = [&](const std::string& tag) {
+        const fs::path zip = profile_zip(ZipBuilder().file("paks/ShockVR_P.pak", "PROFILE PAK " + tag));
+        ZipBuilder().file("chihuahua.exe", "MZ " + tag).write(downloads() / "chihuahua.zip");
+        run_unreal_setup_install(lane(), path_utf8(game), path_utf8(zip), path_utf8(downloads() / "chihuahua.zip"),
+                                 Json::object(), UnrecordedConsent());
+    };
+    setup("v1");
+    ASSERT_EQ(read_file(paks(game) / "ShockVR_P.pak"), "PROFILE PAK v1");
+    for (const fs::path& held : {paks(game) / "ShockVR_P.pak", game / "chihuahua.exe", profile() / "paks" / "ShockVR_P.pak"}) {
+        SCOPED_TRACE(held.string());
+        const auto game_before = setup_tree(game), profile_before = setup_tree(profile());
+        platform::set_files_in_use_for_testing({path_utf8(held)});
+        try {
+            setup("v2");
+            ADD_FAILURE() << "went ahead although " << held << " is held";
+        } catch (const HubError& e) {
+            const std::string why = e.what();
+            EXPECT_NE(why.find("The file " + path_utf8(held) + " is in use"), std::string::npos) << why;
+            EXPECT_NE(why.find("Nothing was installed; the game folder and the System Shock profile folder were not "
+                               "changed."),
+                      std::string::npos)
+                << why;
+        }
+        platform::set_files_in_use_for_testing({});
+        EXPECT_EQ(setup_tree(game), game_before);
+        EXPECT_EQ(setup_tree(profile()), profile_before);
+    }
+    setup("v2");
+    EXPECT_EQ(read_file(paks(game) / "ShockVR_P.pak"), "PROFILE PAK v2");
 }
 
 }  // namespace

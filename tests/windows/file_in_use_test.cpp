@@ -1,6 +1,7 @@
 // The platform's test for a file another program holds: a handle as a running game keeps on
-// its DLLs and paks (reading, sharing only reading) makes the file held; one that shares
-// writing and deleting, a free, missing or read-only file and a folder do not.
+// its DLLs and paks (reading, sharing only reading) and a mapped image make the file held,
+// read-only or not; one that shares writing and deleting, a free, missing or read-only file
+// and a folder do not.
 #include <windows.h>
 
 #include <filesystem>
@@ -61,22 +62,31 @@ TEST_F(WinFileInUseTest, AFileHeldAsAGameHoldsItIsFoundAndNothingElseIs) {
     EXPECT_FALSE(platform::file_in_use(dir + "\\file1.dll"));
 }
 
-// What the loader does with a DLL: an image section of the file, mapped, the file's handle closed.
-TEST_F(WinFileInUseTest, AnImageMappedAsALoadedDllIs) {
-    const std::string exe = at("mapped.exe");
-    ASSERT_TRUE(CopyFileW(platform::native::widen(wintest::echo_child()).c_str(), platform::native::widen(exe).c_str(),
-                          FALSE));
-    const HANDLE file = in_use_test_handle(exe, FILE_SHARE_READ | FILE_SHARE_DELETE);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    const HANDLE section = CreateFileMappingW(file, nullptr, PAGE_READONLY | SEC_IMAGE, 0, 0, nullptr);
-    CloseHandle(file);
-    ASSERT_NE(section, nullptr);
-    void* view = MapViewOfFile(section, FILE_MAP_READ, 0, 0, 0);
-    ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(platform::file_in_use(exe));
-    UnmapViewOfFile(view);
-    CloseHandle(section);
-    EXPECT_FALSE(platform::file_in_use(exe));
+// What the loader does with a DLL: an image section of the file, mapped, the file's handle
+// closed; a read-only DLL too, which refuses writing to everyone.
+TEST_F(WinFileInUseTest, AnImageMappedAsALoadedDllIsReadOnlyOrNot) {
+    for (const bool read_only : {false, true}) {
+        SCOPED_TRACE(read_only ? "read-only" : "writable");
+        const std::string exe = at(read_only ? "mapped-read-only.dll" : "mapped.dll");
+        const std::wstring wide = platform::native::widen(exe);
+        ASSERT_TRUE(CopyFileW(platform::native::widen(wintest::echo_child()).c_str(), wide.c_str(), FALSE));
+        if (read_only) ASSERT_TRUE(platform::set_file_read_only(exe, true));
+        const HANDLE file = in_use_test_handle(exe, FILE_SHARE_READ | FILE_SHARE_DELETE);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        const HANDLE section = CreateFileMappingW(file, nullptr, PAGE_READONLY | SEC_IMAGE, 0, 0, nullptr);
+        CloseHandle(file);
+        ASSERT_NE(section, nullptr);
+        void* view = MapViewOfFile(section, FILE_MAP_READ, 0, 0, 0);
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(platform::file_in_use(exe));
+        // The question leaves the file as it was.
+        EXPECT_EQ(platform::file_is_read_only(exe), read_only);
+        UnmapViewOfFile(view);
+        CloseHandle(section);
+        EXPECT_FALSE(platform::file_in_use(exe));
+        EXPECT_EQ(platform::file_is_read_only(exe), read_only);
+        ASSERT_TRUE(platform::set_file_read_only(exe, false));
+    }
 }
 
 }  // namespace

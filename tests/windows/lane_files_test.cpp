@@ -1,9 +1,11 @@
 // One lane of each family installs, reinstalls and restores in a game folder on drive D:
 // through the real Windows file calls: the originals come back byte for byte, also a
-// read-only one and one whose name the package spells in another letter case; a link
-// inside the game folder is refused; a file the game holds stops an install, an update and a
-// restore before anything changes; game folders of 165 to 273 characters, whose restore
-// points and staging folders lie past 260, work as short ones do.
+// read-only one (one the package replaces too, with Windows' refusal to replace it switched on
+// and off) and one whose name the package spells in another letter case; a link inside the
+// game folder is refused; a file the game holds (a read-only DLL mapped as a loaded image too)
+// stops an install, an update and a restore before anything changes, named as it stands on
+// disk; one it takes between the check and the write is named as in use; game folders of 165
+// to 273 characters, whose restore points and staging folders lie past 260, work as short ones do.
 #include <windows.h>
 
 #include <algorithm>
@@ -13,7 +15,9 @@
 #include <map>
 
 #include "core/errors.h"
+#include "core/app_paths.h"
 #include "core/fs_util.h"
+#include "core/kit_step.h"
 #include "lanes/dedicated/alien_mods.h"
 #include "lanes/re/reloaded_addon.h"
 #include "lanes/unreal/swjo_performance.h"
@@ -95,11 +99,14 @@ std::vector<Lane> lanes() {
 
 class WinLaneFilesTest : public wintest::WinDriveTest {
 protected:
-    // Writes the game, its first file read-only; answers the snapshot of its originals.
-    static Tree make_game(const std::string& root, const Lane& lane) {
+    // Writes the game, its first file read-only (and the one the package writes over, with
+    // `written_read_only`); answers the snapshot of its originals.
+    static Tree make_game(const std::string& root, const Lane& lane, bool written_read_only = false) {
         for (const auto& [rel, data] : lane.game) write_file(root + "\\" + rel, data);
         const std::string first = root + "\\" + lane.game.begin()->first;
         SetFileAttributesW(lane_file_wide_name(first).c_str(), FILE_ATTRIBUTE_READONLY);
+        if (written_read_only)
+            SetFileAttributesW(lane_file_wide_name(root + "\\" + lane.written).c_str(), FILE_ATTRIBUTE_READONLY);
         return snapshot(root);
     }
 
@@ -133,6 +140,23 @@ TEST_F(WinLaneFilesTest, InstallReinstallAndRestoreOnDriveD) {
         SCOPED_TRACE(lane.name);
         const std::string game = on_drive('D') + "\\SteamLibrary\\steamapps\\common\\" + lane.name;
         install_reinstall_restore(lane, game, make_game(game, lane));
+    }
+}
+
+// A read-only game file the package replaces (set by the player, copied from a disc, left by
+// another launcher): the install, the reinstall and the restore work as over any other and give
+// it back with its mark, under Wine's rule and under Windows', which refuses to replace it.
+TEST_F(WinLaneFilesTest, AReadOnlyFileThePackageReplacesComesBackWithAndWithoutWindowsRule) {
+    for (const bool windows_rule : {false, true}) {
+        for (const Lane& lane : lanes()) {
+            SCOPED_TRACE(std::string(lane.name) + (windows_rule ? ", Windows' rule" : ", Wine's rule"));
+            const std::string game =
+                on_drive('D') + "\\read-only\\" + (windows_rule ? "windows\\" : "wine\\") + lane.name;
+            const Tree originals = make_game(game, lane, true);
+            const wintest::WindowsReadOnlyRule rule(windows_rule);
+            install_reinstall_restore(lane, game, originals);
+            EXPECT_TRUE(read_only(game + "\\" + lane.written));
+        }
     }
 }
 
@@ -184,8 +208,8 @@ void expect_refused_unchanged(const std::function<void()>& step, const std::stri
         ADD_FAILURE() << "went ahead although " << held << " is held";
     } catch (const HubError& e) {
         const std::string text = e.what();
-        // Named as the package spells it, which Windows takes for the same file.
-        EXPECT_NE(ascii_lower(text).find(ascii_lower(held)), std::string::npos) << text;
+        // Named as it stands on disk, not as the package or a record spells it.
+        EXPECT_NE(text.find(held), std::string::npos) << text;
         EXPECT_NE(text.find("Close the game"), std::string::npos) << text;
         EXPECT_EQ(text.find("restoring"), std::string::npos) << text;
     }
@@ -214,6 +238,85 @@ TEST_F(WinLaneFilesTest, AFileTheGameHoldsStopsAnInstallAnUpdateAndARestoreBefor
         EXPECT_EQ(read_file(held), lane.v1.front().second);
         ASSERT_NO_THROW(lane.restore(game));
         EXPECT_EQ(snapshot(game), originals);
+    }
+}
+
+// A DLL as the loader holds it: an image section of the file, mapped, the file's handle closed.
+class MappedImage {
+public:
+    explicit MappedImage(const std::string& path) {
+        const HANDLE file = CreateFileW(lane_file_wide_name(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(file, INVALID_HANDLE_VALUE) << "could not open " << path;
+        if (file == INVALID_HANDLE_VALUE) return;
+        section_ = CreateFileMappingW(file, nullptr, PAGE_READONLY | SEC_IMAGE, 0, 0, nullptr);
+        CloseHandle(file);
+        EXPECT_NE(section_, nullptr) << "could not map " << path;
+        if (section_) view_ = MapViewOfFile(section_, FILE_MAP_READ, 0, 0, 0);
+        EXPECT_NE(view_, nullptr);
+    }
+    ~MappedImage() {
+        if (view_) UnmapViewOfFile(view_);
+        if (section_) CloseHandle(section_);
+    }
+    MappedImage(const MappedImage&) = delete;
+    MappedImage& operator=(const MappedImage&) = delete;
+
+private:
+    HANDLE section_ = nullptr;
+    void* view_ = nullptr;
+};
+
+TEST_F(WinLaneFilesTest, AReadOnlyDllTheGameHasLoadedIsRefusedBeforeAnyChange) {
+    const Lane lane = lanes().front();  // RE2's Reloaded add-on replaces a plugin DLL
+    const std::string game = on_drive('D') + "\\mapped\\" + lane.name, dll = game + "\\" + lane.written;
+    make_game(game, lane);
+    ASSERT_TRUE(CopyFileW(platform::native::widen(wintest::echo_child()).c_str(), lane_file_wide_name(dll).c_str(), FALSE));
+    ASSERT_TRUE(platform::set_file_read_only(dll, true));
+    const std::string v1 = at("mapped v1.zip");
+    write_stored_zip(v1, lane.v1);
+    {
+        const MappedImage loaded(dll);
+        expect_refused_unchanged([&] { lane.install(v1, game); }, game, dll);
+    }
+    EXPECT_FALSE(exists(game + "\\Backup"));
+    EXPECT_TRUE(read_only(dll));
+}
+
+// The game takes the file between the check and the change: the install is rolled back and
+// says what the check says, that the file is in use and to close the game.
+std::string g_race_target;
+HANDLE g_race_holder = INVALID_HANDLE_VALUE;
+void hold_at_the_rename(const char* step, const std::string& path) {
+    if (std::string(step) != "rename" || g_race_holder != INVALID_HANDLE_VALUE || !iequals(normalize_path(path), g_race_target))
+        return;
+    g_race_holder = CreateFileW(lane_file_wide_name(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+}
+
+TEST_F(WinLaneFilesTest, AFileTheGameTakesAtTheWriteIsNamedAsInUse) {
+    for (const Lane& lane : lanes()) {
+        SCOPED_TRACE(lane.name);
+        const std::string game = on_drive('D') + "\\race\\" + lane.name;
+        const Tree originals = make_game(game, lane);
+        const std::string v1 = at(std::string(lane.name) + " race.zip");
+        write_stored_zip(v1, lane.v1);
+        g_race_target = normalize_path(game + "\\" + lane.written);
+        set_kit_step_hook_for_testing(&hold_at_the_rename);
+        try {
+            lane.install(v1, game);
+            ADD_FAILURE() << "replaced a file the game took";
+        } catch (const HubError& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find("The file " + game + "\\" + lane.written + " is in use"), std::string::npos) << text;
+            EXPECT_NE(text.find("Close the game"), std::string::npos) << text;
+        }
+        set_kit_step_hook_for_testing(nullptr);
+        EXPECT_NE(g_race_holder, INVALID_HANDLE_VALUE) << "the rename was never reached";
+        if (g_race_holder != INVALID_HANDLE_VALUE) CloseHandle(g_race_holder);
+        g_race_holder = INVALID_HANDLE_VALUE;
+        EXPECT_EQ(snapshot(game), originals);
+        EXPECT_FALSE(exists(game + "\\Backup"));
     }
 }
 

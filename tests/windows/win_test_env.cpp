@@ -1,11 +1,14 @@
 #include "win_test_env.h"
 
+#include <windows.h>
+
 #include <fstream>
 #include <random>
 #include <sstream>
 
 #include "core/fs_util.h"
 #include "core/hub_instance_lock.h"
+#include "core/kit_step.h"
 #include "core/mod_files.h"
 #include "core/write_guard.h"
 #include "platform/platform.h"
@@ -83,6 +86,22 @@ void WinDriveTest::TearDown() {
     for (const std::string& dir : drive_roots_) remove_tree(dir);
     drive_roots_.clear();
     WinTest::TearDown();
+}
+
+namespace {
+void refuse_read_only_as_windows_does(const char* step, const std::string& path) {
+    const std::string s = step;
+    if ((s == "rename" || s == "copy" || s == "remove") && platform::file_is_read_only(path))
+        throw fs::filesystem_error("access denied", to_path(path), std::error_code(ERROR_ACCESS_DENIED, std::system_category()));
+}
+}  // namespace
+
+WindowsReadOnlyRule::WindowsReadOnlyRule(bool on) : on_(on) {
+    if (on_) set_kit_step_hook_for_testing(&refuse_read_only_as_windows_does);
+}
+
+WindowsReadOnlyRule::~WindowsReadOnlyRule() {
+    if (on_) set_kit_step_hook_for_testing(nullptr);
 }
 
 void write_stored_zip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members) {

@@ -49,6 +49,20 @@ private:
     std::vector<std::string> drive_roots_;
 };
 
+// Windows' refusal to replace a read-only file by a rename, to copy over one or to delete one
+// (ERROR_ACCESS_DENIED), which Wine does not make for a rename: while switched on, the install
+// kit's renames, copies and removals meet it at a read-only file. Off again when it goes.
+class WindowsReadOnlyRule {
+public:
+    explicit WindowsReadOnlyRule(bool on);
+    ~WindowsReadOnlyRule();
+    WindowsReadOnlyRule(const WindowsReadOnlyRule&) = delete;
+    WindowsReadOnlyRule& operator=(const WindowsReadOnlyRule&) = delete;
+
+private:
+    bool on_;
+};
+
 // A zip archive whose members are stored uncompressed; a name ending in "/" is a folder.
 void write_stored_zip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members);
 

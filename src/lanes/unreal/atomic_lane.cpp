@@ -135,6 +135,9 @@ public:
             log.push_back("Atomic Heart: Moved legacy VR mod PAK file into the Hub backup folder: " + path);
         return {{"event", {{"removed_legacy_paks", Json(moved).dump()}}}, {"install_log", log}};
     }
+    std::vector<std::string> setup_replaced_files(const std::string& game_root) const override {
+        return present_atomic_legacy_paks(game_root);
+    }
     void remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const override {
         try {
             for (const std::string& path : move_atomic_legacy_paks_to_backup(game_root))

@@ -74,6 +74,9 @@ public:
                                       " profile PAK file(s) to the game Paks folder."});
         return out;
     }
+    std::vector<std::string> setup_replaced_files(const std::string& game_root) const override {
+        return systemshock_setup_replaced_paks(game_root);
+    }
     std::string launch_program(const std::string& game_root) const override {
         const std::string found = find_systemshock_root_exe(game_root);
         return found.empty() ? in_root(game_root, SYSTEM_SHOCK_ROOT_EXE) : found;
@@ -172,6 +175,27 @@ std::vector<std::string> unrecorded_paks(const std::string& root) {
 }
 
 }  // namespace
+
+std::vector<std::string> systemshock_setup_replaced_paks(const std::string& game_root) {
+    std::vector<std::string> out;
+    try {
+        if (game_root.empty()) return out;
+        const std::string root = normalize_path(game_root);
+        // What the last copy wrote, the paks the profile there now carries, the hub's list.
+        out = recorded_pak_paths(root);
+        std::vector<std::string> names = listed_pak_names(root);
+        std::error_code ec;
+        if (const std::string profile = get_uevr_profile_root("SYSSHOCK"); !profile.empty())
+            for (const fs::path& entry : folder_entries(to_path(profile) / "paks", ec))
+                if (iends_with(path_utf8(entry.filename()), ".pak")) names.push_back(path_utf8(entry.filename()));
+        for (const std::string& name : names)
+            out.push_back(path_utf8(to_path(get_systemshock_paks_root(root)) / to_path(name)));
+        out.push_back(get_systemshock_pak_manifest_path(root));
+    } catch (...) {
+        note_ignored_failure();
+    }
+    return out;
+}
 
 std::vector<std::string> systemshock_unrecorded_paks(const std::string& game_root) {
     try {

@@ -32,6 +32,10 @@ std::string get_systemshock_pak_manifest_path(const std::string& game_root);
 // names copied. Raises HubError.
 std::vector<std::string> copy_systemshock_profile_paks_to_game(const std::string& profile_root,
                                                                const std::string& game_root);
+// The game's files the pak copy of a setup may replace (full paths, present or not): the paks
+// the paks' restore point names, those of the names the hub's list and the profile's "paks"
+// folder hold now, and the list itself. Never raises.
+std::vector<std::string> systemshock_setup_replaced_paks(const std::string& game_root);
 // The paks the manifest lists that lie in the game's Paks folder although the paks'
 // restore point does not name them (an earlier version copied them without one). Never raises.
 std::vector<std::string> systemshock_unrecorded_paks(const std::string& game_root);

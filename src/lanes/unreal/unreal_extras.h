@@ -86,6 +86,12 @@ public:
         (void)sources;
         return Json::object();
     }
+    // The files (full paths, as they are now) install_extra may replace or delete, which the
+    // setup checks for a file in use before its first part.
+    virtual std::vector<std::string> setup_replaced_files(const std::string& game_root) const {
+        (void)game_root;
+        return {};
+    }
     // After the install was verified ready: the cleanup of those extra downloads, answered
     // in the form of install_extra. Never raises.
     virtual Json cleanup_extra(const Json& sources) const {

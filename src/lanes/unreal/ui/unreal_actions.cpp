@@ -6,6 +6,7 @@
 #include "core/event_log.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "lanes/unreal/unreal_extras.h"
+#include "lanes/unreal/unreal_setup_install.h"
 #include "lanes/unreal/ui/platform_switch.h"
 #include "lanes/unreal/ui/unreal_view.h"
 #include "lanes/uevr/download_search.h"
@@ -21,20 +22,6 @@ namespace hub {
 namespace {
 
 constexpr int ACTIONS_LAUNCH_REFRESH_MS = 2500;
-
-// The cleanup's answer joins the install's: event fields merged, log lines appended.
-void merge_install_extra(Json& into, const Json& more) {
-    if (!more.is_object()) return;
-    if (const auto it = more.find("event"); it != more.end() && it->is_object()) {
-        if (!into.contains("event") || !into["event"].is_object()) into["event"] = Json::object();
-        into["event"].update(*it);
-    }
-    for (const char* key : {"log", "install_log", "cleanup_log"})
-        if (const auto it = more.find(key); it != more.end() && it->is_array()) {
-            if (!into.contains(key) || !into[key].is_array()) into[key] = Json::array();
-            for (const Json& line : *it) into[key].push_back(line);
-        }
-}
 
 }  // namespace
 
@@ -308,23 +295,7 @@ void UnrealLaneController::on_install_detected_local_files(const UnrealLaneSpec&
     const bool started = host().run_game_operation<InstallOutcome>(
         lane.key,
         [&lane, game_root, zip, injector, sources, replace] {
-            const ProfileReleaseMetadata metadata = get_profile_release_metadata(lane);
-            InstallOutcome out;
-            if (!lane.injector_installed_last) out.chihuahua = install_chihuahua_from_file(game_root, injector);
-            std::optional<Json> release, asset;
-            if (lane.has_release_lookup()) {
-                release = Json{{"name", metadata.release_name}, {"tag_name", metadata.tag_name}};
-                asset = Json{{"name", metadata.asset_name.empty() ? lane.profile_zip_name : metadata.asset_name}};
-            }
-            out.profile = install_unreal_profile_from_file(lane, zip, release, asset, true, replace);
-            if (lane.extras) out.extra = lane.extras->install_extra(game_root, sources);
-            if (lane.injector_installed_last) out.chihuahua = install_chihuahua_from_file(game_root, injector);
-            if (!is_unreal_uevr_ready(lane, game_root)) throw HubError(unreal_not_verified_text(lane));
-            out.profile_cleanup = cleanup_installed_unreal_zip(
-                lane, zip, [&lane](const std::string& p) { return looks_like_unreal_profile_zip(lane, p); });
-            if (lane.extras) merge_install_extra(out.extra, lane.extras->cleanup_extra(sources));
-            out.chihuahua_cleanup = cleanup_installed_unreal_zip(lane, injector, looks_like_chihuahua_download);
-            return out;
+            return run_unreal_setup_install(lane, game_root, zip, injector, sources, replace);
         },
         [this, &lane](InstallOutcome outcome) { finish_setup_install(lane, outcome); },
         unreal_setup_failed_prefix(lane));

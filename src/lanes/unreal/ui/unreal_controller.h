@@ -15,6 +15,7 @@
 #include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_lanes.h"
 #include "lanes/unreal/unreal_profile.h"
+#include "lanes/unreal/unreal_setup_install.h"
 #include "lanes/unreal/ui/unreal_window_extras.h"
 #include "lanes/uevr/injector.h"
 #include "lanes/uevr/ui/afw_section_ui.h"
@@ -122,13 +123,7 @@ public:
     bool lane_full_mod_uninstall(const UnrealLaneSpec& lane);
 
     // What the install worker hands back.
-    struct InstallOutcome {
-        ChihuahuaInstallResult chihuahua;
-        ProfileInstallResult profile;
-        DownloadCleanupResult profile_cleanup;
-        DownloadCleanupResult chihuahua_cleanup;
-        Json extra = Json::object();  // what the lane's own install steps answered
-    };
+    using InstallOutcome = UnrealSetupOutcome;
     void finish_setup_install(const UnrealLaneSpec& lane, const InstallOutcome& outcome);
     // After an install: both saved downloads, both page keys, the earlier builds' keys and
     // the run flags cleared (the caller saves).

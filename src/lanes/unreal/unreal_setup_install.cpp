@@ -1,0 +1,126 @@
+#include "lanes/unreal/unreal_setup_install.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "core/ignored_failure.h"
+#include "core/json_file.h"
+#include "core/restore_point.h"
+#include "core/write_guard.h"
+#include "lanes/unreal/profile_release.h"
+#include "lanes/unreal/unreal_extras.h"
+#include "lanes/unreal/unreal_flow.h"
+
+namespace hub {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The cleanup's answer joins the install's: event fields merged, log lines appended.
+void merge_setup_install_extra(Json& into, const Json& more) {
+    if (!more.is_object()) return;
+    if (const auto it = more.find("event"); it != more.end() && it->is_object()) {
+        if (!into.contains("event") || !into["event"].is_object()) into["event"] = Json::object();
+        into["event"].update(*it);
+    }
+    for (const char* key : {"log", "install_log", "cleanup_log"})
+        if (const auto it = more.find(key); it != more.end() && it->is_array()) {
+            if (!into.contains(key) || !into[key].is_array()) into[key] = Json::array();
+            for (const Json& line : *it) into[key].push_back(line);
+        }
+}
+
+}  // namespace
+
+std::vector<std::string> unreal_setup_replaced_files(const UnrealLaneSpec& lane, const std::string& game_root) {
+    std::vector<std::string> candidates;
+    try {
+        const std::string root = normalize_path(game_root);
+        for (const char* file : lane.root_files())
+            if (file) candidates.push_back(path_utf8(to_path(root) / file));
+        // An injector package writes more than the standard names: its record names what it wrote.
+        const Json record = load_json_file(get_restore_manifest_path(root, CHIHUAHUA_COMPONENT_KEY), Json::object());
+        for (const char* list : {"overwritten_files", "new_files"})
+            if (record.is_object() && record.contains(list) && record[list].is_array())
+                for (const Json& rel : record[list])
+                    if (rel.is_string()) candidates.push_back(safe_join_relative(root, rel.get<std::string>()));
+        const std::string profile = unreal_profile_root(lane);
+        if (!profile.empty())
+            for (const fs::path& entry : tree_entries_no_follow(to_path(profile)))
+                candidates.push_back(path_utf8(entry));
+        if (lane.extras)
+            for (std::string& path : lane.extras->setup_replaced_files(root)) candidates.push_back(std::move(path));
+    } catch (...) {
+        note_ignored_failure();
+    }
+    std::vector<std::string> out;
+    for (std::string& path : candidates)
+        if (!path.empty() && is_real_file(to_path(path)) &&
+            std::none_of(out.begin(), out.end(), [&](const std::string& p) { return same_path(p, path); }))
+            out.push_back(std::move(path));
+    return out;
+}
+
+void refuse_unreal_setup_files_in_use(const UnrealLaneSpec& lane, const std::string& game_root) {
+    refuse_files_in_use(unreal_setup_replaced_files(lane, game_root),
+                        std::string("Nothing was installed; the game folder and the ") + lane.display_name +
+                            " profile folder were not changed.",
+                        normalize_path(game_root));
+}
+
+std::string unreal_setup_parts_done_note(const UnrealLaneSpec& lane, const UnrealSetupParts& done) {
+    std::vector<std::string> parts;
+    if (done.injector) parts.push_back("the UEVR injector in the game folder");
+    if (done.profile) parts.push_back("the " + std::string(lane.display_name) + " profile in " + unreal_profile_root(lane));
+    if (parts.empty()) return {};
+    std::string list = parts.front();
+    for (std::size_t i = 1; i < parts.size(); ++i) list += " and " + parts[i];
+    return "\n\nBefore this step the setup installed " + list +
+           ", which stay installed. Install again to finish the setup (close the game first if it is running).";
+}
+
+UnrealSetupOutcome run_unreal_setup_install(const UnrealLaneSpec& lane, const std::string& game_root,
+                                            const std::string& profile_zip, const std::string& injector,
+                                            const Json& sources, const UnrecordedConsent& replace) {
+    // One check for the whole setup: a held file stops it before its first part.
+    refuse_unreal_setup_files_in_use(lane, game_root);
+    const ProfileReleaseMetadata metadata = get_profile_release_metadata(lane);
+    UnrealSetupOutcome out;
+    UnrealSetupParts done;
+    // A part that fails after others went in says which stay installed.
+    const auto part = [&](bool& flag, const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const std::exception& e) {
+            if (!done.injector && !done.profile) throw;
+            throw HubError(user_failure_text(e) + unreal_setup_parts_done_note(lane, done));
+        }
+        flag = true;
+    };
+    if (!lane.injector_installed_last)
+        part(done.injector, [&] { out.chihuahua = install_chihuahua_from_file(game_root, injector); });
+    std::optional<Json> release, asset;
+    if (lane.has_release_lookup()) {
+        release = Json{{"name", metadata.release_name}, {"tag_name", metadata.tag_name}};
+        asset = Json{{"name", metadata.asset_name.empty() ? lane.profile_zip_name : metadata.asset_name}};
+    }
+    part(done.profile,
+         [&] { out.profile = install_unreal_profile_from_file(lane, profile_zip, release, asset, true, replace); });
+    bool extra_done = false;
+    if (lane.extras) part(extra_done, [&] { out.extra = lane.extras->install_extra(game_root, sources); });
+    if (lane.injector_installed_last)
+        part(done.injector, [&] { out.chihuahua = install_chihuahua_from_file(game_root, injector); });
+    if (!is_unreal_uevr_ready(lane, game_root)) throw HubError(unreal_not_verified_text(lane));
+    out.profile_cleanup = cleanup_installed_unreal_zip(
+        lane, profile_zip, [&lane](const std::string& p) { return looks_like_unreal_profile_zip(lane, p); });
+    if (lane.extras) merge_setup_install_extra(out.extra, lane.extras->cleanup_extra(sources));
+    out.chihuahua_cleanup = cleanup_installed_unreal_zip(lane, injector, looks_like_chihuahua_download);
+    return out;
+}
+
+}  // namespace hub

@@ -1,0 +1,50 @@
+// The setup install of the engine's pattern in one piece: the injector, the profile and the
+// lane's own files (its extras), checked as one for a file a running game holds before the
+// first of them runs, then installed in the row's order and verified.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "core/unrecorded_removal.h"
+#include "lanes/uevr/download_cleanup.h"
+#include "lanes/uevr/injector.h"
+#include "lanes/unreal/unreal_lanes.h"
+#include "lanes/unreal/unreal_profile.h"
+
+namespace hub {
+
+// Every file the lane's whole setup may replace or delete, as they are there now (full paths):
+// the injector's files in the game folder (the standard names and what its record names),
+// each file of the profile folder (which is replaced whole) and the lane's own
+// (`UnrealLaneExtras::setup_replaced_files`). Never raises.
+std::vector<std::string> unreal_setup_replaced_files(const UnrealLaneSpec& lane, const std::string& game_root);
+// Raises HubError naming the files among them another program holds (a running game); called
+// before the setup's first part, so then nothing of the game or the profile was changed.
+void refuse_unreal_setup_files_in_use(const UnrealLaneSpec& lane, const std::string& game_root);
+
+// The parts of a setup already in when a later one failed.
+struct UnrealSetupParts {
+    bool injector = false;
+    bool profile = false;
+};
+// What a failure of a later part adds: which of those stay installed, and that installing
+// again finishes the setup; "" when none is.
+std::string unreal_setup_parts_done_note(const UnrealLaneSpec& lane, const UnrealSetupParts& done);
+
+struct UnrealSetupOutcome {
+    ChihuahuaInstallResult chihuahua;
+    ProfileInstallResult profile;
+    DownloadCleanupResult profile_cleanup;
+    DownloadCleanupResult chihuahua_cleanup;
+    Json extra = Json::object();  // what the lane's own install steps answered
+};
+// The whole setup from the saved profile archive and injector download, on the install
+// worker: the check, the parts in the row's order (a part failing after others says which
+// stay in), the readiness test, then the downloads' cleanup. `sources` go to the extras;
+// `replace` agrees to replacing an unmarked profile folder. Raises HubError.
+UnrealSetupOutcome run_unreal_setup_install(const UnrealLaneSpec& lane, const std::string& game_root,
+                                            const std::string& profile_zip, const std::string& injector,
+                                            const Json& sources, const UnrecordedConsent& replace);
+
+}  // namespace hub
