@@ -1,0 +1,91 @@
+// Answers every hub popup that opens while it lives, for a test that walks a whole road and
+// does not count the popups on the way: a popup whose heading starts with a rule's text gets
+// that rule's answer, any other its "true" button (or its one button). What each popup said is
+// kept, for a failure to show the way it went.
+#pragma once
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/json.h"
+#include "support_gui/popup_driver.h"
+#include "ui/popups.h"
+
+namespace hub::test {
+
+class PopupAnswerer {
+public:
+    using Action = std::function<void(QDialog*)>;
+
+    PopupAnswerer() {
+        poll_ = std::make_unique<QTimer>();
+        poll_->setInterval(10);
+        // The poll only notices a popup; the answer runs on its own turn of the loop, as it may
+        // open the next popup in a nested loop in which the poll must go on.
+        QObject::connect(poll_.get(), &QTimer::timeout, [this] {
+            QDialog* top = new_top_popup();
+            if (!top) return;
+            seen_popups().emplace_back(top);
+            said_.push_back(popup_heading(top) + ": " + popup_message(top));
+            Action action = action_for(popup_heading(top));
+            QPointer<QDialog> popup(top);
+            QTimer::singleShot(0, [popup, action] {
+                if (popup) action(popup);
+            });
+        });
+        poll_->start();
+    }
+
+    // Popups whose heading starts with `heading` get `action` (the latest rule first).
+    void on(const std::string& heading, Action action) { rules_.insert(rules_.begin(), {heading, std::move(action)}); }
+    void answer(const std::string& heading, const Json& value) {
+        on(heading, [value](QDialog* d) { press(d, value); });
+    }
+    void forget(const std::string& heading) {
+        std::erase_if(rules_, [&](const auto& rule) { return rule.first == heading; });
+    }
+
+    // "heading: message" of each popup so far, one a line.
+    std::string said() const {
+        std::string out;
+        for (const std::string& s : said_) out += s + "\n";
+        return out;
+    }
+    std::size_t count() const { return said_.size(); }
+    bool said_heading(const std::string& heading) const {
+        for (const std::string& s : said_)
+            if (s.rfind(heading + ": ", 0) == 0) return true;
+        return false;
+    }
+
+private:
+    Action action_for(const std::string& heading) const {
+        for (const auto& [start, action] : rules_)
+            if (heading.rfind(start, 0) == 0) return action;
+        return [](QDialog* d) {
+            const std::vector<QPushButton*> buttons = popup_buttons(d);
+            for (QPushButton* b : buttons)
+                if (b->property(POPUP_VALUE_PROPERTY).toString() == "true") return b->click();
+            if (buttons.size() == 1) return buttons.front()->click();
+            ADD_FAILURE() << "no rule for " << describe_popup(d);
+            d->close();
+        };
+    }
+
+    std::unique_ptr<QTimer> poll_;
+    std::vector<std::pair<std::string, Action>> rules_;
+    std::vector<std::string> said_;
+};
+
+// True while a hub popup (or any other modal window of the program) is open.
+inline bool modal_open() { return QApplication::activeModalWidget() != nullptr; }
+
+}  // namespace hub::test
