@@ -31,11 +31,7 @@
 #include "support/steam_world.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
-#include "support_gui/fake_host.h"
-#include "support_gui/lane_window_test.h"
-#include "support_gui/popup_answerer.h"
-#include "support_gui/settle.h"
-#include "support_gui/wait_until.h"
+#include "support_gui/whole_folder.h"
 
 namespace hub {
 namespace {
@@ -47,22 +43,6 @@ bool lane_switched_on_in_build(const std::string& key) {
     return !lane || lane->enabled;
 }
 
-// The fake host, with a controller of their own for the lanes whose switch is off in this build.
-class SwitchingHost : public test::FakeHost {
-public:
-    using FakeHost::FakeHost;
-    LaneController* lane_controller(const std::string& game_key) const override {
-        if (switched_on && !lane_switched_on_in_build(game_key)) return switched_on.get();
-        return FakeHost::lane_controller(game_key);
-    }
-    // The main window's recommended-settings popup, due again after a removal, is noted.
-    void maybe_show_in_game_settings_warning(const std::string& game_key) override {
-        if (should_show_in_game_settings_warning(game_key)) settings_popup_due.push_back(game_key);
-    }
-    std::shared_ptr<LaneController> switched_on;
-    std::vector<std::string> settings_popup_due;
-};
-
 class UnrealWholeFolder;
 
 // A button of a further component, pressed `presses` times, or (0) while its text offers a
@@ -72,9 +52,7 @@ struct Extra {
     int presses = 0;
 };
 
-// A place below the game ("game/..."), the home folder ("home/..."), LOCALAPPDATA ("local/...")
-// or APPDATA ("roaming/...").
-using Place = std::string;
+using test::Place;
 
 struct UnrealRow {
     const char* key;
@@ -97,22 +75,11 @@ void PrintTo(const UnrealRow& row, std::ostream* os) { *os << row.key; }
 // Every Unreal-engine lane carries the optional manual UEVR build and the AFW renderer.
 const std::vector<Extra> SHARED_EXTRAS = {{"sh2_profile_update"}, {"atomic_morlith_afw"}};
 
-class UnrealWholeFolder : public test::LaneWindowFixture<SwitchingHost>, public ::testing::WithParamInterface<UnrealRow> {
+class UnrealWholeFolder : public test::WholeFolderFixture, public ::testing::WithParamInterface<UnrealRow> {
 public:
     const UnrealLaneSpec& lane() const { return *find_unreal_lane(GetParam().key); }
     std::string key() const { return GetParam().key; }
-    fs::path at(const Place& place) const {
-        const auto slash = place.find('/');
-        const std::string base = place.substr(0, slash);
-        const fs::path rest = slash == std::string::npos ? fs::path() : fs::path(place.substr(slash + 1));
-        if (base == "game") return game / rest;
-        if (base == "home") return home() / rest;
-        if (base == "local") return local_app_data() / rest;
-        return roaming_app_data() / rest;
-    }
-    fs::path user_downloads() const { return downloads(); }
-    UnrealLaneController& controller() { return *app->template lane_controller_as<UnrealLaneController>(key()); }
-    test::LoopbackServer& releases() { return server; }
+    UnrealLaneController& controller() { return *app->lane_controller_as<UnrealLaneController>(key()); }
     test::RarTool& rar_tool() {
         if (!rars) {
             rars = std::make_unique<test::RarTool>(system_root(), root() / "no-tools");
@@ -120,18 +87,10 @@ public:
         }
         return *rars;
     }
-    std::string launches() const {
-        return fs::exists(root() / "launch.log") ? test::read_file(root() / "launch.log") : std::string();
-    }
-
-    fs::path game;
-    test::PopupAnswerer answers;
 
 protected:
     void SetUp() override {
-        LaneWindowFixture::SetUp();
-        set_env("ORVANDEL_HUB_LAUNCH_LOG", path_utf8(root() / "launch.log"));
-        platform::reload_seams();
+        WholeFolderFixture::SetUp();
         // The program's own resources that lanes install from.
         const std::string fix = (fs::path("Payload") / "Trepang" / TREPANG2_COMPLETION_FIX_FILE).string();
         test::write_file(root() / "program" / fix, test::read_file(to_path(saved_resource_dir) / fix));
@@ -139,7 +98,7 @@ protected:
     void TearDown() override {
         app.reset();
         rars.reset();
-        LaneWindowFixture::TearDown();
+        WholeFolderFixture::TearDown();
     }
 
     void start() {
@@ -159,8 +118,8 @@ protected:
         answer_file_prompts();
         open_window();
         if (!lane_switched_on_in_build(key()))
-            app->switched_on = std::make_shared<UnrealLaneController>(
-                *app, app->template lane_controller_as<UnrealLaneController>("RETURNAL")->shared_setup_frame());
+            app->switched_on[key()] = std::make_shared<UnrealLaneController>(
+                *app, app->lane_controller_as<UnrealLaneController>("RETURNAL")->shared_setup_frame());
         test::wait_until_settled(*app);
     }
 
@@ -171,15 +130,12 @@ protected:
         test::FolderSet set;
         set.add("game", game);
         set.add("profiles", profiles());
-        std::vector<fs::path> dirs{game};
-        if (user_file_in_profile) dirs.push_back(profiles() / lane().profile_folder());
-        if (!lane().shipping_exe().empty()) dirs.push_back(game / to_path(lane().shipping_exe()).parent_path());
-        for (const Place& d : GetParam().dirs) {
-            dirs.push_back(at(d));
-            if (d.rfind("game/", 0) != 0) set.add(d, at(d));
-        }
-        for (const fs::path& d : dirs) test::write_file(d / "users_own_notes.txt", "the user's own notes");
-        for (const Place& f : GetParam().user_files) test::write_file(at(f), "the user's own " + f);
+        std::vector<Place> dirs{"game"};
+        if (user_file_in_profile) dirs.push_back("roaming/UnrealVRMod/" + lane().profile_folder());
+        if (!lane().shipping_exe().empty())
+            dirs.push_back("game/" + to_path(lane().shipping_exe()).parent_path().generic_string());
+        dirs.insert(dirs.end(), GetParam().dirs.begin(), GetParam().dirs.end());
+        plant(set, dirs, GetParam().user_files);
         // Another game's profile the user keeps beside this one's.
         test::write_file(profiles() / "SomeOtherGame-Win64-Shipping" / "config.txt", "the user's other profile");
         return set;
@@ -215,25 +171,13 @@ protected:
         rest();
     }
 
-    // Until no popup is open, the game's work is done and the window is at rest.
-    void rest() {
-        for (int round = 0; round < 3; ++round) {
-            ASSERT_TRUE(test::wait_until([&] { return !test::modal_open() && !app->is_game_busy(key()); }, 20000))
-                << answers.said();
-            test::wait_until_settled(*app);
-        }
-    }
-    bool shown(const std::string& button) {
-        return app->panel->button(button) && app->panel->button(button)->isVisibleTo(app->panel->details_inner);
-    }
-    std::string text(const std::string& button) { return app->panel->button(button)->text().toStdString(); }
+    void rest() { WholeFolderFixture::rest(key()); }
     void press(const std::string& button) {
         ASSERT_TRUE(shown(button)) << button << " at step " << step() << "\n" << answers.said();
-        app->on_flow_button(button);
-        rest();
+        WholeFolderFixture::press(button, key());
     }
     std::string step() {
-        return app->template lane_controller_as<UnrealLaneController>(key())->get_manual_setup_step(lane());
+        return controller().get_manual_setup_step(lane());
     }
 
     // Each step's button, answering yes, until the setup is ready.
@@ -341,7 +285,7 @@ const UnrealRow UNREAL_ROWS[] = {
              .file("CPPFPS-Win64-Shipping/scripts/base.lua", "BASE")
              .file("CPPFPS-Win64-Shipping/uobjecthook/other_props.json", "{}")
              .write(t.user_downloads() / t.lane().profile_zip_name);
-         const fs::path zip = t.user_downloads() / ".." / "altControls.zip";
+         const fs::path zip = t.scratch() / "altControls.zip";
          test::ZipBuilder().file("altControls/scripts/base.lua", "ADDON BASE").file("altControls/scripts/controls/aim.lua", "AIM").write(zip);
          t.releases().serve("/downloads/Profiles/Trepang2/altControlsV1.3.zip", 200, test::read_file(zip));
      }},
@@ -359,7 +303,7 @@ const UnrealRow UNREAL_ROWS[] = {
          // The setup notes were read in this run.
          dynamic_cast<GtaSaDeWindowExtras&>(*t.controller().window_extras_of(t.lane())).setup_notes_acknowledged_this_session =
              true;
-         const fs::path nested = t.user_downloads() / ".." / "SanAndreas.zip";
+         const fs::path nested = t.scratch() / "SanAndreas.zip";
          test::ZipBuilder().file("SanAndreas/config.txt", "CONFIG").file("SanAndreas/scripts/vr.lua", "LUA").write(nested);
          const std::string mods = GTA_OUTER + "Texture_mods_to_copy_to_GTASADE_root_folder/Gameface/Content/Paks/~mods/";
          test::ZipBuilder()

@@ -54,6 +54,11 @@ FolderSnapshot with_entries_of(FolderSnapshot expected, const FolderSnapshot& fr
             it = at_or_below(it->first, path) ? expected.erase(it) : std::next(it);
         for (const auto& [entry, bytes] : from)
             if (at_or_below(entry, path)) expected[entry] = bytes;
+        // A kept file keeps the folders it is in.
+        for (auto slash = path.rfind('/'); slash != std::string::npos && slash > 0; slash = path.rfind('/', slash - 1)) {
+            const auto parent = from.find(path.substr(0, slash));
+            if (parent != from.end()) expected[parent->first] = parent->second;
+        }
     }
     return expected;
 }

@@ -26,8 +26,8 @@ private:
 // Each entry that differs, one a line ("changed", "gone", "added"), or "" when none does.
 std::string describe_changes(const FolderSnapshot& expected, const FolderSnapshot& actual);
 
-// `expected` with the entries at or below each of `paths` taken from `from` instead (what an
-// answer leaves as it was after the install).
+// `expected` with the entries at or below each of `paths`, and the folders they are in, taken
+// from `from` instead (what an answer leaves as the install made it).
 FolderSnapshot with_entries_of(FolderSnapshot expected, const FolderSnapshot& from, const std::vector<std::string>& paths);
 
 }  // namespace hub::test

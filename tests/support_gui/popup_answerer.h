@@ -5,6 +5,7 @@
 #pragma once
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
@@ -31,6 +32,7 @@ public:
         // The poll only notices a popup; the answer runs on its own turn of the loop, as it may
         // open the next popup in a nested loop in which the poll must go on.
         QObject::connect(poll_.get(), &QTimer::timeout, [this] {
+            close_stuck_window();
             QDialog* top = new_top_popup();
             if (!top) return;
             seen_popups().emplace_back(top);
@@ -60,13 +62,35 @@ public:
         return out;
     }
     std::size_t count() const { return said_.size(); }
+    // Whether a popup's heading started with `heading`.
     bool said_heading(const std::string& heading) const {
         for (const std::string& s : said_)
-            if (s.rfind(heading + ": ", 0) == 0) return true;
+            if (s.rfind(heading, 0) == 0) return true;
         return false;
     }
 
 private:
+    // A modal window still on top seconds after it opened (one no rule knows, a popup whose
+    // answer did not take) fails the test and is closed, so an unknown road ends instead of
+    // waiting for good.
+    void close_stuck_window() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            stuck_ = nullptr;
+            return;
+        }
+        if (stuck_ != modal) {
+            stuck_ = modal;
+            stuck_clock_.start();
+            return;
+        }
+        if (stuck_clock_.elapsed() < 5000) return;
+        ADD_FAILURE() << "a modal window nothing answered: " << modal->objectName().toStdString() << " \""
+                      << modal->windowTitle().toStdString() << "\"";
+        stuck_ = nullptr;
+        modal->close();
+    }
+
     Action action_for(const std::string& heading) const {
         for (const auto& [start, action] : rules_)
             if (heading.rfind(start, 0) == 0) return action;
@@ -83,6 +107,8 @@ private:
     std::unique_ptr<QTimer> poll_;
     std::vector<std::pair<std::string, Action>> rules_;
     std::vector<std::string> said_;
+    QPointer<QWidget> stuck_;
+    QElapsedTimer stuck_clock_;
 };
 
 // True while a hub popup (or any other modal window of the program) is open.
