@@ -1,6 +1,6 @@
 // Answers every hub popup that opens while it lives, for a test that walks a whole road and
-// does not count the popups on the way: a popup whose heading starts with a rule's text gets
-// that rule's answer, any other its "true" button (or its one button). What each popup said is
+// does not count the popups on the way: a popup whose heading (or message) starts with a
+// rule's text gets that rule's answer, any other its "true" button (or its one button). What each popup said is
 // kept, for a failure to show the way it went.
 #pragma once
 #include <QApplication>
@@ -36,8 +36,8 @@ public:
             QDialog* top = new_top_popup();
             if (!top) return;
             seen_popups().emplace_back(top);
-            said_.push_back(popup_heading(top) + ": " + popup_message(top));
-            Action action = action_for(popup_heading(top));
+            said_.push_back({popup_heading(top), popup_message(top)});
+            Action action = action_for(said_.back().first, said_.back().second);
             QPointer<QDialog> popup(top);
             QTimer::singleShot(0, [popup, action] {
                 if (popup) action(popup);
@@ -46,7 +46,7 @@ public:
         poll_->start();
     }
 
-    // Popups whose heading starts with `heading` get `action` (the latest rule first).
+    // Popups whose heading or message starts with `heading` get `action` (the latest rule first).
     void on(const std::string& heading, Action action) { rules_.insert(rules_.begin(), {heading, std::move(action)}); }
     void answer(const std::string& heading, const Json& value) {
         on(heading, [value](QDialog* d) { press(d, value); });
@@ -58,14 +58,14 @@ public:
     // "heading: message" of each popup so far, one a line.
     std::string said() const {
         std::string out;
-        for (const std::string& s : said_) out += s + "\n";
+        for (const auto& [heading, message] : said_) out += heading + ": " + message + "\n";
         return out;
     }
     std::size_t count() const { return said_.size(); }
-    // Whether a popup's heading started with `heading`.
-    bool said_heading(const std::string& heading) const {
-        for (const std::string& s : said_)
-            if (s.rfind(heading, 0) == 0) return true;
+    // Whether a popup's heading or message started with `text`.
+    bool said_heading(const std::string& text) const {
+        for (const auto& [heading, message] : said_)
+            if (heading.rfind(text, 0) == 0 || message.rfind(text, 0) == 0) return true;
         return false;
     }
 
@@ -91,9 +91,9 @@ private:
         modal->close();
     }
 
-    Action action_for(const std::string& heading) const {
+    Action action_for(const std::string& heading, const std::string& message) const {
         for (const auto& [start, action] : rules_)
-            if (heading.rfind(start, 0) == 0) return action;
+            if (heading.rfind(start, 0) == 0 || message.rfind(start, 0) == 0) return action;
         return [](QDialog* d) {
             const std::vector<QPushButton*> buttons = popup_buttons(d);
             for (QPushButton* b : buttons)
@@ -106,7 +106,7 @@ private:
 
     std::unique_ptr<QTimer> poll_;
     std::vector<std::pair<std::string, Action>> rules_;
-    std::vector<std::string> said_;
+    std::vector<std::pair<std::string, std::string>> said_;  // heading, message
     QPointer<QWidget> stuck_;
     QElapsedTimer stuck_clock_;
 };

@@ -46,6 +46,7 @@ class WholeFolderFixture : public LaneWindowFixture<WholeFolderHost> {
 public:
     std::filesystem::path game;
     PopupAnswerer answers;
+    Settle settle;  // how `rest` waits (a lane's endless waiter: without the workers)
 
     std::filesystem::path at(const Place& place) const {
         const auto slash = place.find('/');
@@ -82,7 +83,7 @@ public:
         for (int round = 0; round < 3; ++round) {
             ASSERT_TRUE(wait_until([&] { return !modal_open() && !app->is_game_busy(game_key); }, 20000))
                 << answers.said();
-            wait_until_settled(*app);
+            wait_until_settled(*app, settle);
         }
     }
     bool shown(const std::string& button) {
