@@ -18,6 +18,8 @@
 #include "core/fs_util.h"
 #include "core/registry.h"
 #include "lanes/uevr/afw_builds.h"
+#include "core/addresses.h"
+#include "lanes/unreal/di2_addons.h"
 #include "lanes/unreal/gta_sa_de_package.h"
 #include "lanes/unreal/sh2_enhancer.h"
 #include "lanes/unreal/trepang2_lane.h"
@@ -192,12 +194,16 @@ protected:
         }
         ASSERT_EQ(step(), STEP_READY) << answers.said() << app->output->toPlainText().toStdString();
     }
-    void install(const Extra& extra) {
+    // A row's own component must be offered; a shared one may not be the lane's.
+    void install(const Extra& extra, bool required) {
         const auto offers = [&] {
             const std::string t = text(extra.button);
             return t.rfind("Download", 0) == 0 || t.rfind("Detect", 0) == 0 || t.rfind("Install", 0) == 0;
         };
-        if (!shown(extra.button)) return;  // not this lane's
+        if (!shown(extra.button)) {
+            EXPECT_FALSE(required) << extra.button << " is not shown\n" << answers.said();
+            return;
+        }
         for (int i = 0; extra.presses ? i < extra.presses : i < 4 && offers(); ++i) {
             // The build one component took is there for the next one.
             if (!fs::exists(downloads() / "UEVR.zip"))
@@ -218,8 +224,8 @@ protected:
         put_downloads();
         select();
         ASSERT_NO_FATAL_FAILURE(set_up());
-        for (const Extra& extra : GetParam().extras) ASSERT_NO_FATAL_FAILURE(install(extra));
-        for (const Extra& extra : SHARED_EXTRAS) ASSERT_NO_FATAL_FAILURE(install(extra));
+        for (const Extra& extra : GetParam().extras) ASSERT_NO_FATAL_FAILURE(install(extra, true));
+        for (const Extra& extra : SHARED_EXTRAS) ASSERT_NO_FATAL_FAILURE(install(extra, false));
 
         const std::size_t launched_before = launches().size();
         ASSERT_NO_FATAL_FAILURE(press("sh2_launch"));
@@ -276,7 +282,18 @@ const UnrealRow UNREAL_ROWS[] = {
              t.user_downloads() / t.lane().profile_zip_name);
          test::write_file(t.user_downloads() / "UEVRBackend.dll", "MZ" + std::string(4000, 'f'));
      }},
-    {.key = "SWJO"},
+    {.key = "SWJO",
+     .files = {"SwGame\\Binaries\\Win64\\starwarsjedifallenorder.exe", "SwGame\\Binaries\\Win64\\SwGame-Win64-Shipping.exe",
+               "SwGame\\Content\\Paks\\pakchunk0-WindowsNoEditor.pak"},
+     .dirs = {"game/SwGame/Content/Paks"},
+     .extras = {{"swjo_performance_addon"}},
+     .prepare = [](UnrealWholeFolder& t) {
+         test::ZipBuilder()
+             .file("Lag Fix/pakchunk0-WindowsNoEditor.pak", "MOD PAK")
+             .file("Lag Fix/LagFix_P.utoc", "UTOC")
+             .file("Lag Fix/readme.txt", "README")
+             .write(t.user_downloads() / "Lag Fix-123-1-0.zip");
+     }},
     {.key = "HL"},
     {.key = "TREPANG2", .extras = {{"trepang2_alt_controls"}},
      .prepare = [](UnrealWholeFolder& t) {
@@ -320,7 +337,7 @@ const UnrealRow UNREAL_ROWS[] = {
                "DeadIsland\\Content\\Paks\\pakchunk0-WindowsNoEditor.pak", "DeadIsland\\Binaries\\Win64\\version.dll"},
      .dirs = {"local/DeadIsland/Saved/Config/WindowsNoEditor"},
      .user_files = {"local/DeadIsland/Saved/Config/WindowsNoEditor/Engine.ini"},
-     .extras = {{"di2_dlss_addon"}, {"di2_film_grain_toggle", 1}},
+     .extras = {{"di2_dlss_addon"}, {"di2_scripts_addon"}, {"di2_film_grain_toggle", 1}},
      // The film-grain block is the user's to take out again.
      .remains = {"local/DeadIsland/Saved/Config/WindowsNoEditor/Engine.ini"},
      .prepare = [](UnrealWholeFolder& t) {
@@ -328,6 +345,15 @@ const UnrealRow UNREAL_ROWS[] = {
          test::write_file(t.user_downloads() / rar, "Rar!\x1a\x07\x01\x00 fake");
          t.rar_tool().archives[rar] = {{"ffx_fsr2_api_x64.dll", "MOD\n"}, {"FSR2DLSS_Loader.asi", "MOD\n"},
                                        {"nvngx_dlss.dll", "MOD\n"}, {"version.dll", "MOD\n"}};
+         // The scripts: the repository's archive from the loopback server, three carried with the program.
+         for (const char* name : DI2_PAYLOAD_SCRIPTS)
+             test::write_file(t.program_dir() / "Payload" / "DI2" / name, std::string("PAYLOAD ") + name);
+         test::ZipBuilder scripts;
+         for (const char* name : DI2_REPOSITORY_SCRIPTS)
+             scripts.file(std::string("DeadIsland-scripts-1.0/scripts/") + name, std::string("REPO ") + name);
+         scripts.write(t.scratch() / "scripts.zip");
+         t.releases().serve(address_path("di2_scripts_archive"), 200, test::read_file(t.scratch() / "scripts.zip"),
+                            "application/zip");
      }},
 };
 

@@ -60,6 +60,7 @@ public:
     }
     std::filesystem::path user_downloads() const { return downloads(); }
     std::filesystem::path system_drive() const { return system_root(); }
+    std::filesystem::path program_dir() const { return root() / "program"; }  // the program's resources
     std::filesystem::path scratch() const { return root() / "scratch"; }  // outside every place of a row
     LoopbackServer& releases() { return server; }
     WholeFolderHost& host() { return *app; }
