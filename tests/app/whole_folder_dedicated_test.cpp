@@ -140,7 +140,7 @@ private:
 
 TEST_P(DedicatedWholeFolder, InstallLaunchAndUninstallLeaveTheUsersFilesAsTheyWere) { run_row(); }
 
-const std::string REG_FILE =
+const std::string ALIEN_WIN11_FIX_REG =
     "Windows Registry Editor Version 5.00\r\n\r\n"
     "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers]\r\n"
     "\"C:\\\\Games\\\\Alien Isolation\\\\AI.exe\"=\"~ DISABLEDXMAXIMIZEDWINDOWEDMODE\"\r\n";
@@ -180,7 +180,7 @@ const DedicatedRow DEDICATED_ROWS[] = {
          test::ZipBuilder()
              .file("GRAND/grand.ini", "INI")
              .file("GRAND/XINPUT1_3.dll", "XINPUT")
-             .file("GRAND/AIWin11Fix.reg", REG_FILE)
+             .file("GRAND/AIWin11Fix.reg", ALIEN_WIN11_FIX_REG)
              .write(t.user_downloads() / "GRAND-MotherVR.zip");
          ASSERT_NO_FATAL_FAILURE(t.press("alien_grand_detect"));
          ASSERT_NO_FATAL_FAILURE(t.press("alien_grand_install"));

@@ -64,7 +64,7 @@ struct ReRow {
 void PrintTo(const ReRow& row, std::ostream* os) { *os << row.key; }
 
 // A single-choice popup: the option ticked, then OK.
-void choose(QDialog* d, const std::string& value) {
+void choose_re_option(QDialog* d, const std::string& value) {
     auto* box = d->findChild<QCheckBox*>(QString::fromStdString("choice_" + value));
     if (!box) {
         ADD_FAILURE() << "no option " << value << " in " << test::describe_popup(d);
@@ -269,8 +269,8 @@ const ReRow RE_ROWS[] = {
          const Json asset = t.serve_file("RE9_AFW_v2.zip", afw);
          t.releases().serve_json(address_path(MORLITH_RELEASES_API_ADDRESS),
                                  Json::array({{{"name", "AFW 2"}, {"tag_name", "afw-2"}, {"assets", {asset}}}}).dump());
-         t.answers.on("ViGEmBus Driver Required", [](QDialog* d) { choose(d, "installed"); });
-         t.answers.on("Optional Morlith Renderer", [](QDialog* d) { choose(d, "install"); });
+         t.answers.on("ViGEmBus Driver Required", [](QDialog* d) { choose_re_option(d, "installed"); });
+         t.answers.on("Optional Morlith Renderer", [](QDialog* d) { choose_re_option(d, "install"); });
          ASSERT_NO_FATAL_FAILURE(t.press("brannic_open"));
          ASSERT_NO_FATAL_FAILURE(t.press("brannic_detect"));
          ASSERT_NO_FATAL_FAILURE(t.press("brannic_install"));
@@ -297,7 +297,7 @@ const ReRow RE_ROWS[] = {
              if (auto* index = d->findChild<QRadioButton*>("controller_index")) index->click();
              test::press(d, true);
          });
-         t.answers.on("ViGEmBus Driver Required", [](QDialog* d) { choose(d, "needs_install"); });
+         t.answers.on("ViGEmBus Driver Required", [](QDialog* d) { choose_re_option(d, "needs_install"); });
          const auto status_is = [&t](const std::string& s) {
              return test::wait_until([&] { return t.host().status_var.str() == s; }, 30000);
          };

@@ -8,17 +8,15 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "app/hub_app.h"
+#include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/fs_util.h"
 #include "core/registry.h"
 #include "lanes/uevr/afw_builds.h"
-#include "core/addresses.h"
 #include "lanes/unreal/di2_addons.h"
 #include "lanes/unreal/gta_sa_de_package.h"
 #include "lanes/unreal/sh2_enhancer.h"
@@ -49,7 +47,7 @@ class UnrealWholeFolder;
 
 // A button of a further component, pressed `presses` times, or (0) while its text offers a
 // download, a detection or an install.
-struct Extra {
+struct UnrealComponent {
     const char* button;
     int presses = 0;
 };
@@ -65,7 +63,7 @@ struct UnrealRow {
     std::vector<Place> dirs = {};
     // Files of the user's own where the mods put theirs.
     std::vector<Place> user_files = {};
-    std::vector<Extra> extras = {};
+    std::vector<UnrealComponent> extras = {};
     // What the full uninstall leaves as the install made it.
     std::vector<Place> remains = {};
     // The row's own downloads, served files and archives.
@@ -75,7 +73,7 @@ struct UnrealRow {
 void PrintTo(const UnrealRow& row, std::ostream* os) { *os << row.key; }
 
 // Every Unreal-engine lane carries the optional manual UEVR build and the AFW renderer.
-const std::vector<Extra> SHARED_EXTRAS = {{"sh2_profile_update"}, {"atomic_morlith_afw"}};
+const std::vector<UnrealComponent> SHARED_EXTRAS = {{"sh2_profile_update"}, {"atomic_morlith_afw"}};
 
 class UnrealWholeFolder : public test::WholeFolderFixture, public ::testing::WithParamInterface<UnrealRow> {
 public:
@@ -195,7 +193,7 @@ protected:
         ASSERT_EQ(step(), STEP_READY) << answers.said() << app->output->toPlainText().toStdString();
     }
     // A row's own component must be offered; a shared one may not be the lane's.
-    void install(const Extra& extra, bool required) {
+    void install(const UnrealComponent& extra, bool required) {
         const auto offers = [&] {
             const std::string t = text(extra.button);
             return t.rfind("Download", 0) == 0 || t.rfind("Detect", 0) == 0 || t.rfind("Install", 0) == 0;
@@ -224,8 +222,8 @@ protected:
         put_downloads();
         select();
         ASSERT_NO_FATAL_FAILURE(set_up());
-        for (const Extra& extra : GetParam().extras) ASSERT_NO_FATAL_FAILURE(install(extra, true));
-        for (const Extra& extra : SHARED_EXTRAS) ASSERT_NO_FATAL_FAILURE(install(extra, false));
+        for (const UnrealComponent& extra : GetParam().extras) ASSERT_NO_FATAL_FAILURE(install(extra, true));
+        for (const UnrealComponent& extra : SHARED_EXTRAS) ASSERT_NO_FATAL_FAILURE(install(extra, false));
 
         const std::size_t launched_before = launches().size();
         ASSERT_NO_FATAL_FAILURE(press("sh2_launch"));
