@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -168,7 +169,22 @@ protected:
         forget_vigembus_answer();
     }
 
-    void run_row() {
+    // The paths the uninstall's question listed as having no record, as entries of the folder set.
+    std::vector<std::string> listed_without_record(const std::string& question) const {
+        std::vector<std::string> out;
+        std::istringstream lines(question);
+        const std::string root = path_utf8(game);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind(root + "/", 0) == 0 || line.rfind(root + "\\", 0) == 0) {
+                std::string rel = line.substr(root.size() + 1);
+                std::replace(rel.begin(), rel.end(), '\\', '/');
+                out.push_back("game/" + rel);
+            }
+        return out;
+    }
+
+    // `remove_all`: the uninstall answered "Remove All" at once, so what it listed goes too.
+    void run_row(bool remove_all = false) {
         const ReRow& row = GetParam();
         test::SteamWorld steam(root() / "world");
         const auto lib = steam.add_library("Games");
@@ -218,6 +234,30 @@ protected:
         const test::FolderSnapshot installed = folders.snapshot();
         EXPECT_NE(installed, before);
 
+        if (remove_all) {
+            ASSERT_NO_FATAL_FAILURE(press("full_uninstall"));
+            const std::vector<std::string> listed = listed_without_record(answers.message_of("Full Mod Uninstall"));
+            EXPECT_FALSE(listed.empty()) << answers.said();
+            test::FolderSnapshot expected = test::with_entries_of(before, installed, row.remains);
+            const auto holds_below = [&](const std::string& dir) {
+                const auto it = expected.upper_bound(dir + "/");
+                return it != expected.end() && it->first.rfind(dir + "/", 0) == 0;
+            };
+            for (const std::string& path : listed) {
+                std::erase_if(expected, [&](const auto& entry) {
+                    return entry.first == path || entry.first.rfind(path + "/", 0) == 0;
+                });
+                // ...and the folders that left empty, up to the game's root.
+                for (auto slash = path.rfind('/'); slash != std::string::npos && path.substr(0, slash) != "game";
+                     slash = path.rfind('/', slash - 1)) {
+                    const std::string dir = path.substr(0, slash);
+                    if (!holds_below(dir)) expected.erase(dir);
+                }
+            }
+            EXPECT_EQ(test::describe_changes(expected, folders.snapshot()), "") << answers.said();
+            return;
+        }
+
         // Cancelled at the question, or at "Are you sure?", the uninstall changes nothing.
         answers.answer("Full Mod Uninstall", false);
         ASSERT_NO_FATAL_FAILURE(press("full_uninstall"));
@@ -237,6 +277,10 @@ protected:
 };
 
 TEST_P(ReWholeFolder, InstallLaunchAndUninstallLeaveTheUsersFilesAsTheyWere) { run_row(); }
+
+// "Remove All" takes the files the uninstall listed as having no record (and the folders they
+// leave empty), and nothing else.
+TEST_P(ReWholeFolder, RemoveAllTakesOnlyWhatTheQuestionListed) { run_row(true); }
 
 const std::vector<Place> RE_DIRS = {"game/reframework", "game/reframework/autorun", "game/reframework/plugins",
                                     "game/natives/STM"};

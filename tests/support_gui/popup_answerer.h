@@ -62,6 +62,12 @@ public:
         return out;
     }
     std::size_t count() const { return said_.size(); }
+    // The message of the last popup whose heading or message started with `text`, or "".
+    std::string message_of(const std::string& text) const {
+        for (auto it = said_.rbegin(); it != said_.rend(); ++it)
+            if (it->first.rfind(text, 0) == 0 || it->second.rfind(text, 0) == 0) return it->second;
+        return {};
+    }
     // Whether a popup's heading or message started with `text`.
     bool said_heading(const std::string& text) const {
         for (const auto& [heading, message] : said_)
