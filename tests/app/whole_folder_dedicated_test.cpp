@@ -1,0 +1,262 @@
+// The dedicated lanes' whole-folder table: Crysis, Alien: Isolation, Ready or Not and Primed
+// Gun, each with the user's own files in every folder its lane writes, every component the
+// lane installs through its own buttons (archives in Downloads, the package from the loopback
+// server, the mod's installer a recorded start), a start through the launch seam, then the full
+// uninstall declined and agreed; every folder is compared byte for byte with what the answer
+// says it holds.
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/addresses.h"
+#include "core/fs_util.h"
+#include "lanes/dedicated/primed_gun_install.h"
+#include "lanes/dedicated/ui/ron_controller.h"
+#include "platform/platform.h"
+#include "support/folder_set.h"
+#include "support/steam_world.h"
+#include "support/temp_env.h"
+#include "support/zip_builder.h"
+#include "support_gui/whole_folder.h"
+
+namespace hub {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Place;
+
+class DedicatedWholeFolder;
+
+struct DedicatedRow {
+    const char* key;
+    // Makes the game's folder (and what finds it); answers its root.
+    std::function<fs::path(DedicatedWholeFolder&)> make_game;
+    // Folders the lane writes in (a file of the user's own in each) and files the mods replace.
+    std::vector<Place> dirs;
+    std::vector<Place> user_files;
+    // Every component, through the lane's own buttons; then a start through the launch seam.
+    std::function<void(DedicatedWholeFolder&)> install;
+    std::function<void(DedicatedWholeFolder&)> launch;
+    // The full uninstall's question (its heading's start), and what the agreed uninstall leaves as the install made it.
+    const char* question;
+    std::vector<Place> remains = {};
+    const char* launched = nullptr;  // a text of the launch log's line of the start (from the selection on)
+};
+
+void PrintTo(const DedicatedRow& row, std::ostream* os) { *os << row.key; }
+
+// The mod's installer and uninstaller, started through the shell: they write and take away the
+// mod's files as the real ones do.
+struct CrysisVrPrograms {
+    fs::path game;
+    static void hook(const platform::LaunchRecord& r, void* user) {
+        const fs::path game = static_cast<CrysisVrPrograms*>(user)->game;
+        if (iends_with(r.target, "CrysisVR-Setup.exe")) {
+            test::write_file(game / "Bin32" / "CrysisVR.exe", "MZ-VR32");
+            test::write_file(game / "Bin64" / "CrysisVR.exe", "MZ-VR64");
+            test::write_file(game / "Uninstall_CrysisVR.exe", "MZ-UNINSTALL");
+        }
+        if (iends_with(r.target, "Uninstall_CrysisVR.exe"))
+            for (const char* f : {"Bin32/CrysisVR.exe", "Bin64/CrysisVR.exe", "Uninstall_CrysisVR.exe"})
+                fs::remove(game / f);
+    }
+};
+
+class DedicatedWholeFolder : public test::WholeFolderFixture, public ::testing::WithParamInterface<DedicatedRow> {
+public:
+    std::string key() const { return GetParam().key; }
+    void press(const std::string& button) { WholeFolderFixture::press(button, key()); }
+    void rest() { WholeFolderFixture::rest(key()); }
+    test::SteamWorld& steam() { return *steam_; }
+    fs::path library;
+    fs::path chosen;  // the folder a file prompt answers
+    CrysisVrPrograms crysis_programs;
+    RonController& ron() { return *app->lane_controller_as<RonController>("RON"); }
+
+protected:
+    void SetUp() override {
+        WholeFolderFixture::SetUp();
+        steam_ = std::make_unique<test::SteamWorld>(root() / "world");
+        library = steam_->add_library("Games");
+        steam_->write_library_list(std::vector<fs::path>{steam_->steam(), library});
+    }
+    void TearDown() override {
+        app.reset();
+        platform::set_launch_hook_for_testing(nullptr, nullptr);
+        WholeFolderFixture::TearDown();
+    }
+
+    void run_row() {
+        const DedicatedRow& row = GetParam();
+        game = row.make_game(*this);
+        use_steam(*steam_);
+        acknowledge_settings({key()});
+        window_lanes = {key()};
+        open_window();
+        app->path_prompt = [this](const PathPrompt&) { return std::optional<std::string>(path_utf8(chosen)); };
+        test::wait_until_settled(*app);
+
+        test::FolderSet folders;
+        folders.add("game", game);
+        plant(folders, row.dirs, row.user_files);
+        const test::FolderSnapshot before = folders.snapshot();
+        const std::size_t launched_before = launches().size();
+        app->select_game(key());
+        rest();
+        ASSERT_NO_FATAL_FAILURE(row.install(*this));
+        ASSERT_NO_FATAL_FAILURE(row.launch(*this));
+        if (row.launched) {
+            EXPECT_NE(launches().find(row.launched, launched_before), std::string::npos) << launches();
+        }
+        const test::FolderSnapshot installed = folders.snapshot();
+        EXPECT_NE(installed, before);
+
+        // Declined, the uninstall changes nothing.
+        answers.answer(row.question, false);
+        app->on_full_mod_uninstall();
+        rest();
+        ASSERT_TRUE(answers.said_heading(row.question)) << answers.said();
+        EXPECT_EQ(test::describe_changes(installed, folders.snapshot()), "") << answers.said();
+
+        answers.forget(row.question);
+        app->on_full_mod_uninstall();
+        rest();
+        const test::FolderSnapshot expected = test::with_entries_of(before, installed, row.remains);
+        EXPECT_EQ(test::describe_changes(expected, folders.snapshot()), "") << answers.said();
+    }
+
+private:
+    std::unique_ptr<test::SteamWorld> steam_;
+};
+
+TEST_P(DedicatedWholeFolder, InstallLaunchAndUninstallLeaveTheUsersFilesAsTheyWere) { run_row(); }
+
+const std::string ALIEN_WIN11_FIX_REG =
+    "Windows Registry Editor Version 5.00\r\n\r\n"
+    "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers]\r\n"
+    "\"C:\\\\Games\\\\Alien Isolation\\\\AI.exe\"=\"~ DISABLEDXMAXIMIZEDWINDOWEDMODE\"\r\n";
+
+const DedicatedRow DEDICATED_ROWS[] = {
+    {.key = "CRYSIS",
+     .make_game = [](DedicatedWholeFolder& t) {
+         const fs::path game = t.system_drive() / "GOG Games" / "Studio" / "Crysis";
+         test::make_tree(game, {"Bin32\\Crysis.exe", "Game\\Scripts.pak"});
+         t.crysis_programs.game = game;
+         platform::set_launch_hook_for_testing(&CrysisVrPrograms::hook, &t.crysis_programs);
+         return game;
+     },
+     .dirs = {"game", "game/Bin32", "game/Bin64"},
+     .user_files = {},
+     .install = [](DedicatedWholeFolder& t) {
+         ASSERT_NO_FATAL_FAILURE(t.press("crysis_release_open"));
+         test::write_file(t.user_downloads() / "CrysisVR-Setup.exe", "MZ");
+         ASSERT_NO_FATAL_FAILURE(t.press("crysis_installer_detect"));
+         ASSERT_NO_FATAL_FAILURE(t.press("crysis_installer_launch"));
+     },
+     .launch = [](DedicatedWholeFolder&) {},  // the installer's start is the lane's one start
+     .question = "Full Mod Uninstall",
+     .launched = "CrysisVR-Setup.exe"},
+    {.key = "ALIEN",
+     .make_game = [](DedicatedWholeFolder& t) {
+         return t.steam().install(t.library, "214490", "Alien Isolation", {"AI.exe"});
+     },
+     .dirs = {"game"},
+     .user_files = {},
+     .install = [](DedicatedWholeFolder& t) {
+         ASSERT_NO_FATAL_FAILURE(t.press("alien_mothervr_open"));
+         test::ZipBuilder().file("MotherVR/dxgi.dll", "MOTHERVR").write(t.user_downloads() / "MotherVR.0.8.1.zip");
+         ASSERT_NO_FATAL_FAILURE(t.press("alien_mothervr_detect"));
+         ASSERT_NO_FATAL_FAILURE(t.press("alien_mothervr_install"));
+         ASSERT_NO_FATAL_FAILURE(t.press("alien_grand_open"));
+         test::ZipBuilder()
+             .file("GRAND/grand.ini", "INI")
+             .file("GRAND/XINPUT1_3.dll", "XINPUT")
+             .file("GRAND/AIWin11Fix.reg", ALIEN_WIN11_FIX_REG)
+             .write(t.user_downloads() / "GRAND-MotherVR.zip");
+         ASSERT_NO_FATAL_FAILURE(t.press("alien_grand_detect"));
+         ASSERT_NO_FATAL_FAILURE(t.press("alien_grand_install"));
+     },
+     .launch = [](DedicatedWholeFolder& t) { ASSERT_NO_FATAL_FAILURE(t.press("alien_win11_fix")); },
+     .question = "Full Mod Uninstall",
+     .launched = "AIWin11Fix.reg"},
+    {.key = "RON",
+     .make_game = [](DedicatedWholeFolder& t) {
+         return t.steam().install(t.library, "1144200", "Ready Or Not", {"ReadyOrNot.exe"}, {"ReadyOrNot\\Content\\Paks"});
+     },
+     .dirs = {"game", "game/ReadyOrNot/Content/Paks", "game/ReadyOrNot/Content/Paks/~mods"},
+     .user_files = {"game/ReadyOrNot/Content/Paks/pakchunk0-Windows.pak", "game/ReadyOrNot/Content/Paks/~mods/user_P.pak",
+                    "game/ReadyOrNot/Saved/Config/Windows/Engine.ini"},
+     .install = [](DedicatedWholeFolder& t) {
+         t.ron().ron_setup_notes_acknowledged_this_session = true;
+         ASSERT_NO_FATAL_FAILURE(t.press("ron_mod_open"));
+         test::ZipBuilder()
+             .file("Mod/Paks/PAKCHUNK98-VR_OR_NOT_P.PAK", "VRO")
+             .file("Mod/readme.txt", "R")
+             .write(t.user_downloads() / "PAKCHUNK98-vr_or_not_v2.zip");
+         ASSERT_NO_FATAL_FAILURE(t.press("ron_zip_detect"));
+         ASSERT_NO_FATAL_FAILURE(t.press("ron_pak_install"));
+     },
+     // The launch options' own window: "auto", the box ticked, then accepted.
+     .launch = [](DedicatedWholeFolder& t) {
+         bool driven = false;
+         QTimer driver;
+         QObject::connect(&driver, &QTimer::timeout, [&] {
+             QDialog* popup = t.ron().launch_options_popup();
+             if (!popup || driven || !popup->isVisible()) return;
+             driven = true;
+             popup->findChild<QRadioButton*>("ron_launch_auto")->setChecked(true);
+             popup->findChild<QCheckBox*>("ron_launch_pasted")->setChecked(true);
+             popup->findChild<QPushButton*>("ron_launch_accept")->click();
+         });
+         driver.start(10);
+         t.host().on_flow_button("ron_launch_options");
+         ASSERT_TRUE(test::wait_until([&] { return driven; }, 10000)) << t.answers.said();
+         t.rest();
+     },
+     .question = "Full Mod Uninstall",
+     .launched = "steam://"},
+    {.key = "PRIMEDGUN",
+     .make_game = [](DedicatedWholeFolder& t) {
+         test::ZipBuilder zip;
+         for (const char* rel : PRIMED_GUN_REQUIRED_PATHS) {
+             std::string name = rel;
+             std::replace(name.begin(), name.end(), '\\', '/');
+             zip.file("x64/" + name, "x64");
+         }
+         zip.write(t.scratch() / "release.zip");
+         t.releases().serve(address_path(PRIMED_GUN_PACKAGE_ADDRESS), 200, test::read_file(t.scratch() / "release.zip"));
+         t.chosen = t.at("home/Games");
+         // The warning of the first selection: its box ticked, then OK.
+         t.answers.on("Primed Gun - Important Setup Warning", [](QDialog* d) {
+             d->findChild<QCheckBox*>("primed_gun_acknowledge")->setChecked(true);
+             d->findChild<QPushButton*>("primed_gun_acknowledge_ok")->click();
+         });
+         return t.chosen;
+     },
+     .dirs = {"game"},
+     .user_files = {},
+     .install = [](DedicatedWholeFolder& t) {
+         ASSERT_NO_FATAL_FAILURE(t.press("primed_gun_install"));
+         // The user keeps a game of theirs in the installed folder.
+         test::write_file(t.game / "PrimedGun" / "Metroid Prime.iso", "the user's game file");
+     },
+     .launch = [](DedicatedWholeFolder& t) { ASSERT_NO_FATAL_FAILURE(t.press("primed_gun_launch")); },
+     .question = "Delete ",
+     .remains = {"game/PrimedGun/Metroid Prime.iso"},
+     .launched = "PrimedGun.exe"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, DedicatedWholeFolder, ::testing::ValuesIn(DEDICATED_ROWS),
+                         [](const ::testing::TestParamInfo<DedicatedRow>& info) { return std::string(info.param.key); });
+
+}  // namespace
+}  // namespace hub
