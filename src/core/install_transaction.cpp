@@ -22,9 +22,11 @@ namespace {
 // The file gets its name only once it is complete, so an interrupted copy never leaves a
 // half-written file under the name the game loads. `partial` is the name the journal holds.
 // The copy is made only under a name nothing held, so what is removed on failure is ours.
-void copy_into_place(const std::string& source, const std::string& target, const std::string& partial) {
+void copy_into_place(const std::string& source, const std::string& target, const std::string& partial,
+                     WorkJournal& journal) {
     try {
         copy_file_with_dirs(source, partial, CopyTarget::New);
+        journal.note_made(partial);  // only now is the file at that name the hub's
         kit_step("rename", target);
         std::error_code ec;
         fs::rename(to_path(partial), to_path(target), ec);
@@ -64,8 +66,10 @@ InstallTransaction::InstallTransaction(const std::string& game_root, const std::
     component_key_ = component_key;
     if (!path_is_dir(to_path(game_root_))) throw HubError("The game folder was not found: " + game_root_);
     refuse_links_on_own_paths();
-    // What the journal names of an earlier try that was cut off, before anything else.
-    finish_journaled_work_naming(game_root_);
+    // What the journal and the restore points' own records name of an earlier try that was cut
+    // off, before anything else; from here until it ends the install's own work is not touched.
+    finish_interrupted_restore_work(game_root_);
+    live_.hold(game_root_);
     staging_ = path_utf8(to_path(get_hub_backup_base(game_root_, component_key_)) / INSTALL_STAGING_DIR_NAME);
     // Whether "Backup" is the game's: the hub makes it now, or it was there without the hub's
     // folder in it; with the hub's folder there, the restore points' records tell.
@@ -86,6 +90,7 @@ InstallTransaction::InstallTransaction(const std::string& game_root, const std::
     journal_.note_folders_to_make(path_utf8(to_path(staging_).parent_path()));
     journal_.note_created(staging_);
     staging_dirs_.make_dirs(to_path(staging_));
+    journal_.note_made(staging_);
 }
 
 InstallTransaction::~InstallTransaction() {
@@ -311,7 +316,7 @@ Json InstallTransaction::commit(const CommitOptions& options) {
                 }
                 game_dirs_.make_dirs(to_path(target).parent_path());
                 try {
-                    copy_into_place(s.source, target, partials_.at(target));
+                    copy_into_place(s.source, target, partials_.at(target), journal_);
                 } catch (const TargetTakenError&) {
                     journal_.keep(partials_.at(target));  // the next start must not take it for ours
                     throw;
@@ -347,7 +352,8 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
                 const auto partial = partials_.find(target);
                 copy_into_place(it->undo, target,
                                 partial != partials_.end() ? partial->second
-                                                           : free_name_beside(target, PARTIAL_FILE_SUFFIX));
+                                                           : free_name_beside(target, PARTIAL_FILE_SUFFIX),
+                                journal_);
             } else if (exists_no_follow(target)) {
                 std::error_code ec;
                 remove_one_path(target, ec);

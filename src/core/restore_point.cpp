@@ -4,6 +4,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <mutex>
 #include <set>
 #include <system_error>
 
@@ -134,9 +135,10 @@ std::size_t depth_of(const std::string& rel) { return split_path_components(rel)
 
 // A file put back under its name only once it is complete; `partial` is the name the
 // restore's journal gave its copy beside it.
-void put_back_file(const std::string& src, const std::string& dst, const std::string& partial) {
+void put_back_file(const std::string& src, const std::string& dst, const std::string& partial, WorkJournal& journal) {
     try {
-        copy_file_with_dirs(src, partial);
+        copy_file_with_dirs(src, partial, CopyTarget::New);
+        journal.note_made(partial);  // the next start removes it only as what this copy made
         kit_step("rename", dst);
         std::error_code ec;
         fs::rename(to_path(partial), to_path(dst), ec);
@@ -485,7 +487,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     journal.note_created(noted);
     for (const PutBack& p : put_backs) {
         try {
-            put_back_file(p.src, p.dst, partials.at(p.dst));
+            put_back_file(p.src, p.dst, partials.at(p.dst), journal);
         } catch (const std::exception& ex) {
             failures.push_back(p.rel + " (" + user_failure_text(ex) + ")");
             p.left->push_back(p.rel);
@@ -798,7 +800,7 @@ void remove_hub_part_of_backup(const std::string& game_root, const std::vector<s
 std::vector<std::string> finish_restore_point_leftovers(const std::string& game_root,
                                                         std::optional<bool> backup_existed) {
     std::vector<std::string> removed;
-    if (game_root.empty()) return removed;
+    if (game_root.empty() || restore_work_live(game_root)) return removed;
     try {
         if (!is_real_folder(hub_backup_dir(game_root))) return removed;
         for (const std::string& key : component_folders(game_root)) {
@@ -824,6 +826,26 @@ std::vector<std::string> finish_restore_point_leftovers(const std::string& game_
         note_ignored_failure();
     }
     return removed;
+}
+
+namespace {
+std::mutex g_live_restore_work_mutex;
+std::multiset<std::string> g_live_restore_work;  // lower-case normalized roots
+}  // namespace
+
+void set_restore_work_live(const std::string& game_root, bool live) {
+    const std::string key = ascii_lower(normalize_path(game_root));
+    std::lock_guard<std::mutex> lock(g_live_restore_work_mutex);
+    if (live)
+        g_live_restore_work.insert(key);
+    else if (const auto it = g_live_restore_work.find(key); it != g_live_restore_work.end())
+        g_live_restore_work.erase(it);
+}
+
+bool restore_work_live(const std::string& game_root) {
+    const std::string key = ascii_lower(normalize_path(game_root));
+    std::lock_guard<std::mutex> lock(g_live_restore_work_mutex);
+    return g_live_restore_work.count(key) != 0;
 }
 
 std::vector<std::string> finish_interrupted_restore_work(const std::string& game_root) {
