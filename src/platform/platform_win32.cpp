@@ -503,6 +503,11 @@ FileLock take_file_lock(const std::string& path) {
     // Not inheritable (no security attributes), so a program the hub starts never holds it. A
     // link or junction at the name is opened itself, never what it points at, and refused below.
     const std::wstring name = native_path(path);
+    // The one link test first: Wine's links open as their target even with the flag below.
+    if (is_link_path(path)) {
+        lock.error = "it is a link to another file, which the hub never writes through";
+        return lock;
+    }
     HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h != INVALID_HANDLE_VALUE) {

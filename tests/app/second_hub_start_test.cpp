@@ -133,7 +133,14 @@ TEST_F(SecondHubStartTest, EndsWithoutTouchingTheRunningHubsWorkAndAKilledHubKee
     ASSERT_TRUE(first.process.waitForFinished(10000));
     HubProcess& third = start_hub();
     EXPECT_TRUE(test::wait_until([&] { return lock_holder() == third.pid(); }, 30000));
-    EXPECT_TRUE(test::wait_until([] { return test::journal_entries_left().empty(); }, 30000));
+    // No detection here knows the game folder, so its work waits for it, said once.
+    EXPECT_TRUE(test::wait_until(
+        [] {
+            for (const auto& [name, bytes] : test::journal_snapshot())
+                if (bytes.find("waiting_said") != std::string::npos) return true;
+            return false;
+        },
+        30000));
     EXPECT_EQ(test::read_file(game() / "game.exe"), "GAME");
 
     // The copy a hub update starts waits for the old one to end instead of giving up.

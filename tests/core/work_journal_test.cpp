@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "core/json.h"
 #include "support/kill_at_step.h"
 #include "support/temp_env.h"
 
@@ -198,6 +199,29 @@ TEST_F(WorkJournalTest, TheEntryOutlivesTheOperationOnlyWhileSomethingItNamesIsL
     next_start();
     EXPECT_FALSE(fs::exists(left));
     EXPECT_TRUE(fs::exists(kept));
+}
+
+// An item the start-up pass cannot act on is said once, never dropped without a word: a path
+// that is no full path or no text, and a copy set aside that is gone with nothing in its place.
+TEST_F(WorkJournalTest, AnItemLeftAsItIsIsSaidOnce) {
+    fs::create_directories(game());
+    const std::string gone = (game() / "UEVR.orvandel-old").string(), original = (game() / "UEVR").string();
+    Json entry = {{"operation", "swap"},
+                  {"game", "GAME"},
+                  {"places", {game().string()}},
+                  {"paths",
+                   {{{"kind", "remove"}, {"path", "relative/mod.dll.orvandel-partial"}},
+                    {{"kind", "remove"}, {"path", 42}},
+                    {{"kind", "moved_aside"}, {"path", gone}, {"original", original}}}}};
+    write_file(fs::path(hub::work_journal_dir()) / "swap-1-2-3.json", entry.dump());
+    const auto done = next_start();
+    ASSERT_EQ(done.size(), 1u);
+    ASSERT_EQ(done[0].kept.size(), 3u);
+    EXPECT_NE(done[0].kept[0].find("relative/mod.dll.orvandel-partial"), std::string::npos);
+    EXPECT_NE(done[0].kept[1].find("42"), std::string::npos);
+    EXPECT_NE(done[0].kept[2].find(original), std::string::npos);
+    EXPECT_EQ(entries(), 0u);
+    EXPECT_TRUE(next_start().empty());
 }
 
 // An entry that cannot be read is set aside in the data folder and said once, not at every
