@@ -269,9 +269,6 @@ AltControlsInstallResult install_trepang2_alt_controls_from_file(const std::stri
     const fs::path base = to_path(profile);
     const fs::path scripts = base / "scripts";
     refuse_links(base, scripts);
-    // What a kill cut off in an earlier install or uninstall of the add-on: which of the two
-    // forms is there is read from what it leaves.
-    finish_interrupted_restore_work(profile);
     // An earlier version's install comes off first, so the restore point keeps the profile's
     // own scripts rather than that install's copies.
     if (has_earlier_form(base)) {
