@@ -34,6 +34,20 @@ long hub_lock_holder_in(const std::string& file) {
     return pid;
 }
 
+// Empty, or a process id and a line end: what a hub writes into its lock file.
+bool hub_lock_file_is_ours(const std::string& file) {
+    const platform::FileIdentity id = platform::file_identity(file);
+    if (!id.found || id.folder || id.links != 1 || id.size > 24) return false;
+    std::FILE* f = platform::open_c_file(file, "rb");
+    if (!f) return false;
+    char text[32] = {};
+    const std::size_t n = std::fread(text, 1, sizeof text, f);
+    std::fclose(f);
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i])) && text[i] != '\n' && text[i] != '\r') return false;
+    return true;
+}
+
 // With g_hub_lock_mutex held.
 void release_hub_lock_held() {
     if (g_hub_lock_handle != -1) platform::release_file_lock(g_hub_lock_handle);
@@ -56,8 +70,10 @@ bool take_hub_lock_of(const std::string& folder, long& holder) {
     release_hub_lock_held();
     g_hub_lock_handle = lock.handle;
     g_hub_lock_folder = folder;
-    // Only a second start's bringing this window forward needs it.
-    if (!platform::write_locked_file(lock.handle, std::to_string(platform::process_id()) + "\n"))
+    // Only a second start's bringing this window forward needs it. A file made before this
+    // start is written over only when it holds what a hub writes there (a process id).
+    if ((lock.created || hub_lock_file_is_ours(file)) &&
+        !platform::write_locked_file(lock.handle, std::to_string(platform::process_id()) + "\n"))
         note_ignored_failure();
     return true;
 }

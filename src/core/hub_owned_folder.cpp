@@ -188,9 +188,13 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
         take_back_made();
         throw HubError("The folder " + path_utf8(staging) + " could not be created (" + ec.message() + ").");
     }
+    // The new copy's own marker file, by its file id, is what the journal records with the copy aside.
+    std::string token;
     try {
+        journal.note_made(path_utf8(staging));
         if (build) build(path_utf8(staging));
         write_marker(staging, folder, made_parents);
+        token = swap_token_of(path_utf8(staging / to_path(folder.marker_name)));
         if (verify) verify(path_utf8(staging));
     } catch (const fs::filesystem_error& e) {
         remove_own_folder(staging);
@@ -207,7 +211,7 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
     if (had_old) {
         try {
             old = to_path(free_name_beside(path, HUB_FOLDER_OLD_SUFFIX));
-            journal.note_moved_aside(path, path_utf8(old), folder.marker_name);
+            journal.note_moved_aside(path, path_utf8(old), folder.marker_name, token);
         } catch (...) {
             remove_own_folder(staging);
             throw;

@@ -30,10 +30,11 @@ namespace {
 // restore point recorded it) and keeps it when the change fails. `shown` names the target in a
 // message as it stands on disk.
 void copy_into_place(const std::string& source, const std::string& target, const std::string& partial,
-                     const std::string& shown) {
+                     const std::string& shown, WorkJournal& journal) {
     bool cleared = false;
     try {
         copy_file_with_dirs(source, partial, CopyTarget::New);
+        journal.note_made(partial);  // only now is the file at that name the hub's
         cleared = platform::file_is_read_only(target) && platform::set_file_read_only(target, false);
         kit_step("rename", target);
         std::error_code ec;
@@ -81,8 +82,10 @@ InstallTransaction::InstallTransaction(const std::string& game_root, const std::
     component_key_ = component_key;
     if (!path_is_dir(to_path(game_root_))) throw HubError("The game folder was not found: " + game_root_);
     refuse_links_on_own_paths();
-    // What the journal names of an earlier try that was cut off, before anything else.
-    finish_journaled_work_naming(game_root_);
+    // What the journal and the restore points' own records name of an earlier try that was cut
+    // off, before anything else; from here until it ends the install's own work is not touched.
+    finish_interrupted_restore_work(game_root_);
+    live_.hold(game_root_);
     staging_ = path_utf8(to_path(get_hub_backup_base(game_root_, component_key_)) / INSTALL_STAGING_DIR_NAME);
     // Whether "Backup" is the game's: the hub makes it now, or it was there without the hub's
     // folder in it; with the hub's folder there, the restore points' records tell.
@@ -103,6 +106,7 @@ InstallTransaction::InstallTransaction(const std::string& game_root, const std::
     journal_.note_folders_to_make(path_utf8(to_path(staging_).parent_path()));
     journal_.note_created(staging_);
     staging_dirs_.make_dirs(to_path(staging_));
+    journal_.note_made(staging_);
 }
 
 InstallTransaction::~InstallTransaction() {
@@ -330,7 +334,8 @@ Json InstallTransaction::commit(const CommitOptions& options) {
                 }
                 game_dirs_.make_dirs(to_path(target).parent_path());
                 try {
-                    copy_into_place(s.source, target, partials_.at(target), path_as_on_disk(game_root_, s.target));
+                    copy_into_place(s.source, target, partials_.at(target), path_as_on_disk(game_root_, s.target),
+                                    journal_);
                 } catch (const TargetTakenError&) {
                     journal_.keep(partials_.at(target));  // the next start must not take it for ours
                     throw;
@@ -370,7 +375,7 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
                 copy_into_place(it->undo, target,
                                 partial != partials_.end() ? partial->second
                                                            : free_name_beside(target, PARTIAL_FILE_SUFFIX),
-                                target);
+                                target, journal_);
                 if (it->read_only && !platform::set_file_read_only(target, true))
                     problems.push_back(it->rel + " (is back, but its read-only mark could not be set again)");
             } else if (exists_no_follow(target)) {

@@ -126,6 +126,7 @@ private:
     // What a kill would leave (the restore points' folder, the staging folder, the copies
     // written beside their targets), named before it is made; dropped once none is left.
     WorkJournal journal_;
+    RestoreWorkLive live_;  // the game's restore points are this install's to write
     std::optional<bool> backup_existed_;        // "Backup" there before this install, when known
     std::map<std::string, std::string> partials_;  // target -> the name its copy is written under
     std::vector<InstallStep> steps_;

@@ -74,7 +74,7 @@ std::vector<InterruptedWorkReport> finish_interrupted_hub_work(const DetectedPat
     const auto report_of = [&reports](const std::string& key) -> InterruptedWorkReport& {
         for (InterruptedWorkReport& r : reports)
             if (r.game_key == key) return r;
-        reports.push_back({key, {}, {}, {}, {}, {}});
+        reports.push_back({key, {}, {}, {}, {}, {}, true});
         return reports.back();
     };
     const auto add = [](std::vector<std::string>& to, std::vector<std::string> more) {
@@ -118,6 +118,7 @@ std::vector<InterruptedWorkReport> finish_interrupted_hub_work(const DetectedPat
         });
         for (JournaledWorkResult& r : journaled) {
             InterruptedWorkReport& report = report_of(game_of(r));
+            if (!r.left_by_choice) report.cleanup_only = false;
             add(report.removed, std::move(r.removed));
             add(report.restored, std::move(r.restored));
             add(report.failed, std::move(r.failed));
@@ -167,7 +168,9 @@ std::string interrupted_work_log_line(const InterruptedWorkReport& report) {
     const std::string work = "Work an earlier run of the hub could not end" + for_game;
     std::string line;
     if (!parts.empty()) {
-        line = "Finished work an earlier run of the hub could not end" + for_game + ": " + parts[0];
+        line = (report.cleanup_only ? "Finished a clean-up left from an earlier run of the hub"
+                                    : "Finished work an earlier run of the hub could not end") +
+               for_game + ": " + parts[0];
         if (parts.size() > 1) line += ", " + parts[1];
         line += ".";
         if (!report.failed.empty()) line += " " + count_text(report.failed.size(), "item", "items") + again;

@@ -15,6 +15,9 @@ struct InterruptedWorkReport {
     std::vector<std::string> failed;    // "<path> (<error>)": tried again at the next start
     std::vector<std::string> kept;      // "<path> (<why>)": left as it is, said this once
     std::vector<std::string> waiting;   // folders not there now: their work waits, said this once
+    // Nothing in it was cut off: only clean-ups the hub left for this start (a file that was in
+    // use, a restore point's copies), said as such.
+    bool cleanup_only = false;
 };
 
 // Everything the journal names (work_journal.h: staging folders, copies written beside their
@@ -27,8 +30,9 @@ struct InterruptedWorkReport {
 std::vector<InterruptedWorkReport> finish_interrupted_hub_work(const DetectedPaths& detected);
 
 // The activity log's line for one report: "Finished work an earlier run of the hub could not
-// end for <game>: removed 2 leftover items, put back 1.", what is still to do, and by path
-// what was left as it is and what waits for its folder.
+// end for <game>: removed 2 leftover items, put back 1." ("Finished a clean-up left from an
+// earlier run of the hub for <game>: ..." for a clean-up only), what is still to do, and by
+// path what was left as it is and what waits for its folder.
 std::string interrupted_work_log_line(const InterruptedWorkReport& report);
 
 // The folders a lane replaces whole by building a new copy beside them and swapping it in (a

@@ -131,7 +131,7 @@ std::string finish_overlay_removal(const OverlayRecord& r, Json manifest) {
     std::optional<fs::path> aside;
     if (exists_no_follow(backup)) {
         aside = to_path(free_name_beside(r.backup_dir, OVERLAY_ASIDE_SUFFIX));
-        journal.note_created(path_utf8(*aside));
+        journal.note_created(path_utf8(*aside), r.backup_dir);  // the backups keep their identity through the rename
         manifest[OVERLAY_BACKUPS_ASIDE_KEY] = path_utf8(*aside);
     }
     if (!is_overlay_removal_under_way(manifest) || aside) {
@@ -179,6 +179,13 @@ bool is_overlay_removal_under_way(const Json& manifest) {
 Json apply_overlay(const OverlayRecord& r, const std::vector<OverlayFile>& files, const Json& fields) {
     const fs::path folder = to_path(r.folder);
     if (!is_real_folder(folder)) throw HubError("The folder to add to was not found, or is a link: " + r.folder);
+    // The hub's lock is held and a save of the record a kill cuts off is the next start's to finish.
+    WorkJournal saves("overlay", r.game_key, {path_utf8(to_path(r.manifest).parent_path())});
+    try {
+        saves.note_record_saves(r.manifest);
+    } catch (const HubError& e) {
+        throw HubError(std::string(e.what()) + "\nNothing was changed.");
+    }
     const fs::path backup = to_path(r.backup_dir);
 
     // Every target and backup is checked before anything is written.
@@ -340,6 +347,8 @@ Json apply_overlay(const OverlayRecord& r, const std::vector<OverlayFile>& files
 
 OverlayRemoval remove_overlay(const OverlayRecord& r, const Json& manifest) {
     OverlayRemoval result;
+    WorkJournal saves("overlay removal", r.game_key, {path_utf8(to_path(r.manifest).parent_path())});
+    saves.note_record_saves(r.manifest);
     remove_interrupted_record_saves(r);
     // A record a cut-off removal marked has every file back already.
     const Json files = manifest.contains(OVERLAY_FILES_KEY) && !is_overlay_removal_under_way(manifest)

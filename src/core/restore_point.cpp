@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <mutex>
 #include <set>
 #include <system_error>
 
@@ -161,15 +162,19 @@ std::size_t depth_of(const std::string& rel) { return split_path_components(rel)
 // A file put back under its name only once it is complete; `partial` is the name the
 // restore's journal gave its copy beside it. Windows replaces no read-only file: what stands
 // there loses the mark for the change, and the original gets it back when it had it.
-void put_back_file(const std::string& src, const std::string& dst, const std::string& partial, bool read_only) {
+void put_back_file(const std::string& src, const std::string& dst, const std::string& partial, bool read_only,
+                   WorkJournal& journal) {
     bool cleared = false;
     try {
-        copy_file_with_dirs(src, partial);
+        copy_file_with_dirs(src, partial, CopyTarget::New);
+        journal.note_made(partial);  // the next start removes it only as what this copy made
         cleared = platform::file_is_read_only(dst) && platform::set_file_read_only(dst, false);
         kit_step("rename", dst);
         std::error_code ec;
         fs::rename(to_path(partial), to_path(dst), ec);
         if (ec) throw HubError(change_failure_text(dst, "Could not put " + dst + " back", ec));
+    } catch (const TargetTakenError&) {
+        throw;  // what stands at the partial name is not the hub's
     } catch (...) {
         if (cleared) platform::set_file_read_only(dst, true);
         std::error_code ec;
@@ -519,7 +524,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     journal.note_created(noted);
     for (const PutBack& p : put_backs) {
         try {
-            put_back_file(p.src, p.dst, partials.at(p.dst), read_only.count(rel_key(p.rel)) != 0);
+            put_back_file(p.src, p.dst, partials.at(p.dst), read_only.count(rel_key(p.rel)) != 0, journal);
         } catch (const std::exception& ex) {
             failures.push_back(p.rel + " (" + user_failure_text(ex) + ")");
             p.left->push_back(p.rel);
@@ -832,7 +837,7 @@ void remove_hub_part_of_backup(const std::string& game_root, const std::vector<s
 std::vector<std::string> finish_restore_point_leftovers(const std::string& game_root,
                                                         std::optional<bool> backup_existed) {
     std::vector<std::string> removed;
-    if (game_root.empty()) return removed;
+    if (game_root.empty() || restore_work_live(game_root)) return removed;
     try {
         if (!is_real_folder(hub_backup_dir(game_root))) return removed;
         for (const std::string& key : component_folders(game_root)) {
@@ -858,6 +863,26 @@ std::vector<std::string> finish_restore_point_leftovers(const std::string& game_
         note_ignored_failure();
     }
     return removed;
+}
+
+namespace {
+std::mutex g_live_restore_work_mutex;
+std::multiset<std::string> g_live_restore_work;  // lower-case normalized roots
+}  // namespace
+
+void set_restore_work_live(const std::string& game_root, bool live) {
+    const std::string key = ascii_lower(normalize_path(game_root));
+    std::lock_guard<std::mutex> lock(g_live_restore_work_mutex);
+    if (live)
+        g_live_restore_work.insert(key);
+    else if (const auto it = g_live_restore_work.find(key); it != g_live_restore_work.end())
+        g_live_restore_work.erase(it);
+}
+
+bool restore_work_live(const std::string& game_root) {
+    const std::string key = ascii_lower(normalize_path(game_root));
+    std::lock_guard<std::mutex> lock(g_live_restore_work_mutex);
+    return g_live_restore_work.count(key) != 0;
 }
 
 std::vector<std::string> finish_interrupted_restore_work(const std::string& game_root) {

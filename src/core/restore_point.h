@@ -131,7 +131,29 @@ std::vector<std::string> game_restore_point_files(const std::string& game_root);
 // the journal names inside that folder (finish_journaled_work_naming: the copies written beside
 // their files, folders moved aside), then finish_restore_point_leftovers. Only the hub's own
 // leftovers are removed. Answers the paths removed. Never raises.
+// The kit's entry points (an install, a restore) call it: a lane calls none of it.
 std::vector<std::string> finish_interrupted_restore_work(const std::string& game_root);
+// An install of this process is writing the game's restore points now: their leftovers are not
+// finished under it (finish_restore_point_leftovers answers nothing). Never raises.
+void set_restore_work_live(const std::string& game_root, bool live);
+bool restore_work_live(const std::string& game_root);
+// Holds that for one root from hold() until it is destroyed.
+class RestoreWorkLive {
+public:
+    RestoreWorkLive() = default;
+    RestoreWorkLive(const RestoreWorkLive&) = delete;
+    RestoreWorkLive& operator=(const RestoreWorkLive&) = delete;
+    ~RestoreWorkLive() {
+        if (!root_.empty()) set_restore_work_live(root_, false);
+    }
+    void hold(const std::string& game_root) {
+        set_restore_work_live(game_root, true);
+        root_ = game_root;
+    }
+
+private:
+    std::string root_;
+};
 // The restore points' own part, from their manifests: staging folders and temporary
 // manifest saves in the restore point folders (the hub's own), restores cut off after they
 // were marked restored, restore points cut off before their record was written, then the

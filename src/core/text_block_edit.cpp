@@ -297,6 +297,7 @@ void text_edit_replace(const Target& t, const std::string& after, const std::str
     try {
         kit_step("write", beside);
         text_edit_write_durably(beside, after);
+        journal.note_made(beside);
         if (t.exists && !platform::copy_file_attributes(file, beside))
             throw HubError(file + " could not be changed: its attributes could not be given to the new text.");
         kit_step("rename", file);

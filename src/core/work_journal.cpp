@@ -16,6 +16,7 @@
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
+#include "core/text_file.h"
 #include "core/write_guard.h"
 #include "platform/platform.h"
 #include "core/writers/json_file.h"
@@ -32,6 +33,7 @@ constexpr const char* KIND_MOVED_ASIDE = "moved_aside";
 constexpr const char* KIND_ONCE_EMPTY = "once_empty";
 constexpr const char* KIND_RESTORE_POINTS = "restore_points";
 constexpr const char* KIND_ABOUT = "about";
+constexpr const char* KIND_RECORD_SAVES = "record_saves";
 
 std::atomic<unsigned> g_journal_counter{0};
 
@@ -99,6 +101,25 @@ void check_journaled_path(const std::string& path) {
         throw HubError("Something is already at " + path + ", so the hub did not use that name for its work.");
 }
 
+// What names the file or folder at `path` on its volume (a file's size too, `with_size`): ""
+// when nothing is there.
+std::string journal_identity(const std::string& path, bool with_size) {
+    const platform::FileIdentity id = platform::file_identity(path);
+    if (!id.found) return {};
+    std::string text = std::to_string(id.volume) + ":" + std::to_string(id.index);
+    if (with_size && !id.folder) text += ":" + std::to_string(id.size);
+    return text;
+}
+
+bool journal_identity_matches(const std::string& path, const std::string& recorded) {
+    const bool with_size = std::count(recorded.begin(), recorded.end(), ':') == 2;
+    return !recorded.empty() && journal_identity(path, with_size) == recorded;
+}
+
+// Beside an entry: one line for each path its work made, appended as each is made.
+constexpr const char* JOURNAL_MADE_EXTENSION = ".made";
+std::string journal_made_log(const std::string& entry) { return entry + JOURNAL_MADE_EXTENSION; }
+
 }  // namespace
 
 std::string work_journal_dir() { return path_utf8(to_path(app_data_dir()) / JOURNAL_DIR_NAME); }
@@ -126,8 +147,14 @@ WorkJournal::~WorkJournal() {
     if (entry_path_.empty()) return;
     try {
         set_journal_entry_live(entry_path_, false);
-        if (anything_left()) return;  // the next start finishes it
+        if (anything_left()) {  // the next start finishes it, as a clean-up left to it
+            left_by_choice_ = true;
+            save();
+            return;
+        }
         std::error_code ec;
+        fs::remove(to_path(journal_made_log(entry_path_)), ec);  // first: the entry alone proves nothing made
+        if (ec) note_ignored_failure();
         fs::remove(to_path(entry_path_), ec);
         if (ec) note_ignored_failure();
     } catch (...) {
@@ -140,13 +167,24 @@ bool WorkJournal::anything_left() const {
         switch (i.kind) {
             case Kind::OnceEmpty: return journal_folder_empty(i.path);
             case Kind::RestorePoints:
+            case Kind::RecordSaves:
             case Kind::About: return false;  // nothing of the work's own
             default: return exists_no_follow(i.path);
         }
     });
 }
 
-void WorkJournal::note_created(const std::string& path) { note_created(std::vector<std::string>{path}); }
+void WorkJournal::note_created(const std::string& path, const std::string& will_hold) {
+    if (will_hold.empty()) return note_created(std::vector<std::string>{path});
+    check_journaled_path(path);
+    check_in_places(path, false);
+    const std::string identity = journal_identity(will_hold, false);
+    if (identity.empty()) throw HubError(will_hold + " was not found.");
+    Item item{Kind::Remove, path};
+    item.identity = identity;
+    items_.push_back(std::move(item));
+    save();
+}
 
 void WorkJournal::note_created(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
@@ -154,16 +192,37 @@ void WorkJournal::note_created(const std::vector<std::string>& paths) {
         check_journaled_path(p);
         check_in_places(p, false);
     }
-    for (const std::string& p : paths) items_.push_back({Kind::Remove, p, {}, {}});
+    for (const std::string& p : paths) {
+        Item item{Kind::Remove, p};
+        item.made = true;
+        items_.push_back(std::move(item));
+    }
     save();
 }
 
+void WorkJournal::note_made(const std::string& path) {
+    const std::string identity = journal_identity(path, false);
+    if (entry_path_.empty() || identity.empty() || platform::is_link_path(path))
+        throw HubError("The hub could not record what it made at " + path + ".");
+    Json line = Json::object();
+    line["path"] = path;
+    line["identity"] = identity;
+    const std::string text = line.dump() + "\n";
+    // Appended, not saved anew: a kill leaves every line written before it.
+    std::FILE* f = platform::open_c_file(journal_made_log(entry_path_), "ab");
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) throw HubError("The hub could not record what it made at " + path + ".");
+}
+
 void WorkJournal::note_moved_aside(const std::string& original, const std::string& aside,
-                                   const std::string& new_copy_marker) {
+                                   const std::string& new_copy_marker, const std::string& token) {
     check_journaled_path(aside);
     check_in_places(aside, false);
     check_in_places(original, false);
-    items_.push_back({Kind::MovedAside, aside, original, {}, new_copy_marker});
+    Item item{Kind::MovedAside, aside, original, {}, new_copy_marker};
+    item.token = token;
+    items_.push_back(std::move(item));
     save();
 }
 
@@ -192,7 +251,11 @@ void WorkJournal::note_removing(const std::string& path) { note_removing(std::ve
 void WorkJournal::note_removing(const std::vector<std::string>& paths) {
     if (paths.empty()) return;
     for (const std::string& p : paths) check_in_places(p, false);
-    for (const std::string& p : paths) items_.push_back({Kind::Remove, p, {}, {}});
+    for (const std::string& p : paths) {
+        Item item{Kind::Remove, p};
+        item.identity = journal_identity(p, true);  // what is there now is what the records name
+        if (!item.identity.empty()) items_.push_back(std::move(item));
+    }
     save();
 }
 
@@ -206,6 +269,14 @@ void WorkJournal::note_restore_points(const std::string& root, std::optional<boo
     save();
 }
 
+void WorkJournal::note_record_saves(const std::string& record) {
+    check_in_places(record, false);
+    for (const Item& i : items_)
+        if (i.kind == Kind::RecordSaves && same_path(i.path, record)) return;
+    items_.push_back({Kind::RecordSaves, record});
+    save();
+}
+
 void WorkJournal::about(const std::string& path) {
     check_in_places(path, false);
     items_.push_back({Kind::About, path, {}, {}});
@@ -214,7 +285,8 @@ void WorkJournal::about(const std::string& path) {
 void WorkJournal::keep(const std::string& path) {
     const auto before = items_.size();
     std::erase_if(items_, [&](const Item& i) {
-        return i.kind != Kind::RestorePoints && i.kind != Kind::About && same_path(i.path, path);
+        return i.kind != Kind::RestorePoints && i.kind != Kind::About && i.kind != Kind::RecordSaves &&
+               same_path(i.path, path);
     });
     if (items_.size() != before && !entry_path_.empty()) save();
 }
@@ -229,6 +301,7 @@ void WorkJournal::save() {
     entry["operation"] = operation_;
     entry["game"] = game_key_;
     entry["places"] = places_;
+    if (left_by_choice_) entry["left_by_choice"] = true;
     Json items = Json::array();
     for (const Item& i : items_) {
         Json item = Json::object();
@@ -238,15 +311,23 @@ void WorkJournal::save() {
             case Kind::OnceEmpty: item["kind"] = KIND_ONCE_EMPTY; break;
             case Kind::RestorePoints: item["kind"] = KIND_RESTORE_POINTS; break;
             case Kind::About: item["kind"] = KIND_ABOUT; break;
+            case Kind::RecordSaves: item["kind"] = KIND_RECORD_SAVES; break;
         }
         item["path"] = i.path;
         if (!i.original.empty()) item["original"] = i.original;
         if (i.backup_folder_existed) item["backup_folder_existed"] = *i.backup_folder_existed;
         if (!i.marker.empty()) item["new_copy_marker"] = i.marker;
+        if (!i.token.empty()) item["new_copy_token"] = i.token;
+        if (!i.identity.empty()) item["identity"] = i.identity;
+        if (i.made) item["proof"] = "made";
         items.push_back(std::move(item));
     }
     entry["paths"] = std::move(items);
     save_json_file(entry_path_, entry);
+}
+
+std::string swap_token_of(const std::string& marker_file) {
+    return platform::is_link_path(marker_file) ? std::string() : journal_identity(marker_file, false);
 }
 
 std::string free_name_beside(const std::string& base, const std::string& suffix,
@@ -308,9 +389,52 @@ bool journal_broad_folder(const std::string& folder, const std::vector<std::stri
 }
 
 struct EntryItem {
-    std::string kind, path, original, marker;
-    std::optional<bool> backup_folder_existed;
+    std::string kind = {}, path = {}, original = {}, marker = {}, token = {}, identity = {};
+    bool made = false;
+    std::optional<bool> backup_folder_existed = {};
 };
+
+// The hub's own control files in its data folder, which no record reaches: the lock, the
+// journal and its unreadable corner, the state file and the event log (with their saves).
+std::vector<std::string> journal_control_paths() {
+    std::vector<std::string> out;
+    try {
+        const fs::path data = to_path(app_data_dir());
+        for (const char* name : {HUB_LOCK_FILE, JOURNAL_DIR_NAME, "journal-unreadable", STATE_FILE, EVENT_LOG_FILE})
+            out.push_back(normalize_path(path_utf8(data / name)));
+    } catch (...) {
+        note_ignored_failure();
+    }
+    return out;
+}
+
+bool journal_names_control_file(const std::string& p, bool whole, const std::vector<std::string>& controls) {
+    for (const std::string& c : controls) {
+        if (journal_path_within(p, c) || (whole && journal_path_within(c, p))) return true;
+        // A save of the state file or the event log under a temporary name beside it.
+        if (same_path(path_utf8(to_path(p).parent_path()), path_utf8(to_path(c).parent_path())) &&
+            istarts_with(path_utf8(to_path(p).filename()), path_utf8(to_path(c).filename())))
+            return true;
+    }
+    return false;
+}
+
+// The first part of `p` below `place` (`p` itself too) that is a link or junction; "" when none.
+std::string journal_link_below(const std::string& p, const std::string& place) {
+    for (fs::path up = plain_path(to_path(p)); !up.empty(); up = up.parent_path()) {
+        if (same_path(path_utf8(up), place) || up == up.parent_path()) break;
+        if (platform::is_link_path(path_utf8(up))) return path_utf8(up);
+    }
+    return {};
+}
+
+// The narrowest of `known` that holds `p`; "" when none does.
+std::string journal_known_place_of(const std::string& p, const std::vector<std::string>& known) {
+    std::string best;
+    for (const std::string& k : known)
+        if (journal_path_within(p, k) && k.size() > best.size()) best = k;
+    return best;
+}
 
 // The places an entry recorded for its work; nullopt for an entry of an earlier version,
 // which recorded none. A place that is no plain full path is left out: nothing is in it.
@@ -336,10 +460,17 @@ std::string journal_reach_refusal(const EntryItem& i, const std::vector<std::str
                                   const std::optional<std::vector<std::string>>& places) {
     if (i.kind == KIND_ABOUT) return {};  // named only
     const std::string outside = " (outside the places the hub writes)";
+    const std::vector<std::string> controls = journal_control_paths();
     for (const std::string* raw : {&i.path, &i.original}) {
         if (raw->empty()) continue;
         if (journal_has_dot_part(*raw)) return *raw + outside;
         const std::string p = normalize_path(*raw);
+        if (journal_names_control_file(p, i.kind == KIND_REMOVE || i.kind == KIND_MOVED_ASIDE, controls))
+            return *raw + " (one of the hub's own files, which no record of its work reaches)";
+        // Every part below the place the hub knows is a real folder: a link or junction there
+        // leads into another folder, perhaps the user's Documents.
+        if (const std::string link = journal_link_below(p, journal_known_place_of(p, known)); !link.empty())
+            return *raw + " (reached through the link " + link + ", which the hub never follows)";
         const bool whole_folder = i.kind == KIND_ONCE_EMPTY || i.kind == KIND_RESTORE_POINTS;
         const std::string folder = whole_folder ? p : path_utf8(plain_path(to_path(p)).parent_path());
         if (journal_broad_folder(folder, user_roots)) return *raw + outside;
@@ -376,9 +507,26 @@ bool journal_holds_restore_point(const fs::path& path) {
     return bool(ec);  // what could not be looked through is not known to hold none
 }
 
+// The folder of restore points ("Backup/Dunmere-Hub") `path` is or lies in.
+bool journal_in_restore_points(const std::string& path) {
+    for (fs::path up = plain_path(to_path(path)); !up.empty() && up != up.parent_path(); up = up.parent_path())
+        if (iequals(path_utf8(up.filename()), HUB_BACKUP_DIR_NAME) &&
+            iequals(path_utf8(up.parent_path().filename()), GAME_BACKUP_DIR_NAME))
+            return true;
+    return false;
+}
+
+bool journal_folder_holds_files(const fs::path& dir) {
+    for (const fs::path& entry : tree_entries_no_follow(dir))
+        if (!is_real_folder(entry)) return true;
+    return false;
+}
+
 // Removes a leftover the entry names: a file, a link (never what it points at) or the
-// hub's folder, whole, unless it holds a restore point.
-void remove_journaled_leftover(const std::string& path, JournaledWorkResult& result) {
+// hub's folder, whole, unless it holds a restore point. A folder of restore points that holds
+// files is never removed by a record: a restore point's own manifest finishes its staging
+// folder (`proved_staging`), anything else there is kept.
+void remove_journaled_leftover(const std::string& path, JournaledWorkResult& result, bool proved_staging = false) {
     if (!exists_no_follow(path)) return;
     if (is_protected_folder(path)) {
         result.failed.push_back(path + " (a protected folder is never removed)");
@@ -386,6 +534,11 @@ void remove_journaled_leftover(const std::string& path, JournaledWorkResult& res
     }
     if (journal_holds_restore_point(to_path(path))) {
         result.kept.push_back(path + " (it holds a restore point)");
+        return;
+    }
+    if (journal_in_restore_points(path) && is_real_folder(to_path(path)) && journal_folder_holds_files(to_path(path))) {
+        if (!(proved_staging && iequals(path_utf8(to_path(path).filename()), RESTORE_STAGING_DIR_NAME)))
+            result.kept.push_back(path + " (a folder of the hub's restore points that holds files)");
         return;
     }
     std::error_code ec;
@@ -407,9 +560,50 @@ void remove_journaled_folder_once_empty(const std::string& path, JournaledWorkRe
         result.removed.push_back(path);
 }
 
+// The made log of an entry: (path, identity) for each path its work made.
+std::vector<std::pair<std::string, std::string>> read_made_log(const std::string& entry) {
+    std::vector<std::pair<std::string, std::string>> out;
+    const std::optional<std::string> text = read_text_file_lossy(journal_made_log(entry));
+    if (!text) return out;
+    std::size_t start = 0;
+    while (start < text->size()) {
+        std::size_t end = text->find('\n', start);
+        if (end == std::string::npos) end = text->size();
+        try {
+            const Json line = Json::parse(text->substr(start, end - start));
+            if (line.is_object() && line.value("path", Json()).is_string() && line.value("identity", Json()).is_string())
+                out.emplace_back(line["path"].get<std::string>(), line["identity"].get<std::string>());
+        } catch (...) {
+            cannot_report_failure("a line cut off by a kill proves nothing");
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+// "" when what stands at a `remove` item's path is shown to be the hub's, else why it stays:
+// its recorded identity, the made log's line for it, or (an earlier version's entry, which
+// recorded neither) a name only the hub gives.
+std::string journal_not_proved(const EntryItem& i, const std::vector<std::pair<std::string, std::string>>& made) {
+    if (!i.identity.empty())
+        return journal_identity_matches(i.path, i.identity) ? "" : " (not what the hub's record names: it was changed or put there since)";
+    if (i.made) {
+        for (const auto& [path, identity] : made)
+            if (same_path(path, i.path) && journal_identity_matches(i.path, identity)) return {};
+        return " (nothing shows the hub made what stands there)";
+    }
+    if (ascii_lower(path_utf8(to_path(i.path).filename())).find(".orvandel-") != std::string::npos) return {};
+    return " (nothing shows the hub made it)";
+}
+
 // A copy set aside whose place is taken: it goes only when the hub's new copy stands there.
 void finish_journaled_aside(const EntryItem& i, JournaledWorkResult& result) {
-    if (!exists_no_follow(i.path)) return;
+    if (!exists_no_follow(i.path)) {
+        if (!exists_no_follow(i.original))
+            result.kept.push_back(i.original + " (not there, and the copy the hub set aside at " + i.path +
+                                  " is gone too)");
+        return;
+    }
     if (!exists_no_follow(i.original)) {
         std::error_code ec;
         fs::rename(to_path(i.path), to_path(i.original), ec);
@@ -419,10 +613,14 @@ void finish_journaled_aside(const EntryItem& i, JournaledWorkResult& result) {
             result.restored.push_back(i.original);
         return;
     }
-    if (!i.marker.empty() && is_real_folder(to_path(i.original)) &&
-        is_real_file(to_path(i.original) / to_path(i.marker))) {
-        remove_journaled_leftover(i.path, result);
-        return;
+    // Only the new copy's marker is the file the token names: a copy of an earlier one (a
+    // user's backup put back) holds a marker too, never that file.
+    if (!i.marker.empty() && !i.token.empty() && is_real_folder(to_path(i.original))) {
+        const std::string marker = path_utf8(to_path(i.original) / to_path(i.marker));
+        if (is_real_file(to_path(marker)) && journal_identity_matches(marker, i.token)) {
+            remove_journaled_leftover(i.path, result);
+            return;
+        }
     }
     result.kept.push_back(i.path + " (the earlier copy of " + i.original +
                           ", kept there: something else was put in its place since)");
@@ -435,18 +633,36 @@ std::string item_text(const Json& item, const char* key) {
 
 bool full_path(const std::string& p) { return !p.empty() && plain_path(to_path(p)).is_absolute(); }
 
-// The entry's items that can be acted on, in the order they were noted.
-std::vector<EntryItem> entry_items(const Json& entry) {
+// The entry's items that can be acted on, in the order they were noted; the others go to
+// `unusable`, each named once.
+std::vector<EntryItem> entry_items(const Json& entry, std::vector<std::string>* unusable = nullptr) {
     std::vector<EntryItem> out;
     const auto paths = entry.find("paths");
     if (paths == entry.end() || !paths->is_array()) return out;
+    const auto drop = [&](const Json& item) {
+        if (!unusable) return;
+        std::string text = item.is_object() && item.value("path", Json()).is_string() ? item["path"].get<std::string>()
+                                                                                         : item.dump();
+        if (text.size() > 200) text = text.substr(0, 200) + "...";
+        unusable->push_back(text + " (the hub's record names it in a form that is no full path)");
+    };
     for (const Json& item : *paths) {
-        if (!item.is_object()) continue;
+        if (!item.is_object()) {
+            drop(item);
+            continue;
+        }
         EntryItem e{item_text(item, "kind"), item_text(item, "path"), item_text(item, "original"),
-                    item_text(item, "new_copy_marker"), {}};
-        if (!full_path(e.path)) continue;
+                    item_text(item, "new_copy_marker"), item_text(item, "new_copy_token"), item_text(item, "identity")};
+        e.made = item_text(item, "proof") == "made";
+        if (!full_path(e.path)) {
+            drop(item);
+            continue;
+        }
         if (e.kind.empty()) e.kind = e.original.empty() ? KIND_REMOVE : KIND_MOVED_ASIDE;
-        if (e.kind == KIND_MOVED_ASIDE && !full_path(e.original)) continue;
+        if (e.kind == KIND_MOVED_ASIDE && !full_path(e.original)) {
+            drop(item);
+            continue;
+        }
         if (const auto b = item.find("backup_folder_existed"); b != item.end() && b->is_boolean())
             e.backup_folder_existed = b->get<bool>();
         out.push_back(std::move(e));
@@ -486,11 +702,13 @@ std::string journal_entry_missing_place(const std::vector<EntryItem>& items,
     return {};
 }
 
-JournaledWorkResult finish_entry(const Json& entry, const std::vector<std::string>& known) {
+JournaledWorkResult finish_entry(const std::string& name, const Json& entry, const std::vector<std::string>& known) {
     JournaledWorkResult result;
     result.game_key = item_text(entry, "game");
     result.operation = item_text(entry, "operation");
-    const std::vector<EntryItem> all = entry_items(entry);
+    result.left_by_choice = entry.value("left_by_choice", false);
+    const std::vector<EntryItem> all = entry_items(entry, &result.kept);
+    const auto made = read_made_log(name);
     for (const EntryItem& i : all) {
         result.named.push_back(i.path);
         if (!i.original.empty()) result.named.push_back(i.original);
@@ -511,8 +729,29 @@ JournaledWorkResult finish_entry(const Json& entry, const std::vector<std::strin
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         if (it->kind == KIND_MOVED_ASIDE)
             finish_journaled_aside(*it, result);
-        else if (it->kind == KIND_REMOVE)
-            remove_journaled_leftover(it->path, result);
+        else if (it->kind == KIND_REMOVE && exists_no_follow(it->path)) {
+            if (const std::string why = journal_not_proved(*it, made); why.empty())
+                remove_journaled_leftover(it->path, result, true);
+            else
+                result.kept.push_back(it->path + why);
+        }
+    }
+    for (const EntryItem& i : items) {
+        if (i.kind != KIND_RECORD_SAVES) continue;
+        // Cut-off saves of the record: plain files of the save's own temporary name beside it.
+        const fs::path record = to_path(i.path);
+        const std::string prefix = path_utf8(record.filename()) + ".tmp-";
+        std::error_code ec;
+        for (const fs::path& entry : folder_entries(record.parent_path(), ec)) {
+            const std::string file = path_utf8(entry.filename());
+            if (!istarts_with(file, prefix) || !is_save_temp_name(file) || !is_real_file(entry)) continue;
+            std::error_code removal;
+            remove_one_path(path_utf8(entry), removal);
+            if (removal)
+                result.failed.push_back(path_utf8(entry) + " (" + removal.message() + ")");
+            else
+                result.removed.push_back(path_utf8(entry));
+        }
     }
     for (const EntryItem& i : items) {
         if (i.kind != KIND_RESTORE_POINTS) continue;
@@ -522,6 +761,17 @@ JournaledWorkResult finish_entry(const Json& entry, const std::vector<std::strin
     for (auto it = items.rbegin(); it != items.rend(); ++it)
         if (it->kind == KIND_ONCE_EMPTY) remove_journaled_folder_once_empty(it->path, result);
     return result;
+}
+
+// The first place the entry recorded that lies in none the hub knows now, "" when all do. A
+// user's broad folder is none: the items there are refused one by one.
+std::string journal_entry_unknown_place(const std::optional<std::vector<std::string>>& places,
+                                        const std::vector<std::string>& known) {
+    if (!places) return {};
+    const std::vector<std::string> user_roots = journal_user_roots();
+    for (const std::string& place : *places)
+        if (!journal_place_known(place, known) && !journal_broad_folder(place, user_roots)) return place;
+    return {};
 }
 
 bool journal_entry_names_within(const Json& entry, const std::string& folder) {
@@ -571,8 +821,11 @@ std::vector<JournaledWorkResult> finish_entries(const std::function<bool(const s
                 continue;
             }
             if (!chosen(name, *entry)) continue;
-            if (const std::string missing = journal_entry_missing_place(entry_items(*entry), journal_entry_places(*entry));
-                !missing.empty()) {
+            // A place not there now, or there but not one this start knows (a game not detected
+            // this once): the entry waits for it.
+            std::string missing = journal_entry_missing_place(entry_items(*entry), journal_entry_places(*entry));
+            if (missing.empty()) missing = journal_entry_unknown_place(journal_entry_places(*entry), known);
+            if (!missing.empty()) {
                 // Left whole until its place is back; said the first time only.
                 if (entry->value(JOURNAL_WAITING_SAID_FIELD, false)) continue;
                 (*entry)[JOURNAL_WAITING_SAID_FIELD] = true;
@@ -590,10 +843,12 @@ std::vector<JournaledWorkResult> finish_entries(const std::function<bool(const s
             }
             // Finishing may itself note work (a restore point's last folders): never this entry.
             set_journal_entry_live(name, true);
-            JournaledWorkResult result = finish_entry(*entry, known);
+            JournaledWorkResult result = finish_entry(name, *entry, known);
             set_journal_entry_live(name, false);
             if (result.failed.empty()) {
                 std::error_code e;
+                fs::remove(to_path(journal_made_log(name)), e);
+                if (e) note_ignored_failure();
                 fs::remove(file, e);
                 if (e) note_ignored_failure();
             }
@@ -620,8 +875,20 @@ std::vector<JournaledWorkResult> finish_journaled_work(const std::vector<std::st
             if (!p.empty() && !journal_broad_folder(normalize_path(p), user_roots))
                 g_known_places.push_back(normalize_path(p));
     }
-    // A save of an entry cut off before its rename left only its temporary file.
+    // A save of an entry cut off before its rename left only its temporary file, and a kill
+    // between an entry's removal and its made log's leaves that log alone.
     remove_stale_save_temps(work_journal_dir(), std::chrono::seconds(0));
+    try {
+        std::error_code ec;
+        for (const fs::path& f : folder_entries(to_path(work_journal_dir()), ec)) {
+            const std::string name = path_utf8(f);
+            if (iends_with(name, JOURNAL_MADE_EXTENSION) && is_real_file(f) &&
+                !exists_no_follow(name.substr(0, name.size() - std::string(JOURNAL_MADE_EXTENSION).size())))
+                fs::remove(f, ec);
+        }
+    } catch (...) {
+        note_ignored_failure();
+    }
     return finish_entries([](const std::string&, const Json&) { return true; }, journal_known_places());
 }
 

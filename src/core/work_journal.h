@@ -30,19 +30,28 @@ public:
     WorkJournal(const WorkJournal&) = delete;
     WorkJournal& operator=(const WorkJournal&) = delete;
 
-    // A file or folder the operation is about to create and will remove or rename away
-    // itself. The entry is saved before this answers. Raises HubError when something is at
-    // the path already (it is not the hub's: choose a free name with free_name_beside), when
-    // it lies outside the journal's places (every note raises so) or the entry cannot be saved.
-    void note_created(const std::string& path);
+    // A file or folder the operation is about to create under a free name and will remove or
+    // rename away itself. The entry is saved before this answers. What stands there counts as
+    // the hub's only once note_made recorded it right after its exclusive create succeeded, or
+    // when `will_hold` names what is about to be renamed there (its identity is recorded now):
+    // a kill before that leaves the name to whoever puts something there. Raises HubError when
+    // something is at the path already (it is not the hub's: choose a free name with
+    // free_name_beside), when it lies outside the journal's places (every note raises so) or the
+    // entry cannot be saved.
+    void note_created(const std::string& path, const std::string& will_hold = "");
     void note_created(const std::vector<std::string>& paths);
+    // What the exclusive create of a path noted by note_created made (its file id), appended to
+    // the entry's side file without rewriting the entry. Raises HubError when nothing or a link
+    // is there or it cannot be written.
+    void note_made(const std::string& path);
     // `original` is about to be renamed to `aside`. At the next start the copy aside goes
     // back when nothing is at `original`, and is removed only when what stands there is the
     // hub's new copy: a folder with `new_copy_marker` inside. Anything else there (with no
     // marker named, whatever it is) keeps both, and the copy aside is named in the report.
     // Raises as note_created.
+    // `token`: swap_token_of the new copy's marker; without one, both stay.
     void note_moved_aside(const std::string& original, const std::string& aside,
-                          const std::string& new_copy_marker = "");
+                          const std::string& new_copy_marker = "", const std::string& token = "");
     // The folders missing on the way down to `dir`, which the operation is about to make:
     // the next start removes each of them once it is empty, and nothing in them. Answers
     // them, outermost first. Raises HubError when the entry cannot be saved.
@@ -51,7 +60,8 @@ public:
     // empty: the next start does the same. Raises HubError when the entry cannot be saved.
     void note_remove_once_empty(const std::string& folder);
     // A path of the hub's (its own records say so) the operation is about to remove: the
-    // next start removes what is left of it. Raises HubError when the entry cannot be saved.
+    // next start removes what is left of it while it is the same file (its file id and size
+    // are recorded now). Raises HubError when the entry cannot be saved.
     void note_removing(const std::string& path);
     void note_removing(const std::vector<std::string>& paths);
     // A folder whose restore points ("Backup/Dunmere-Hub" below it) the operation writes: the
@@ -60,6 +70,10 @@ public:
     // `backup_folder_existed`: whether "Backup" was there before the hub's first restore
     // point, when known. Saved once per folder. Raises HubError when the entry cannot be saved.
     void note_restore_points(const std::string& root, std::optional<bool> backup_folder_existed = std::nullopt);
+    // A record of the hub's the operation saves (each save goes through "<record>.tmp-..."):
+    // the next start removes a save of it cut off before its rename. Saved at once. Raises
+    // HubError when the entry cannot be saved.
+    void note_record_saves(const std::string& record);
     // The folder the work is on (one swapped in whole, say), so that a later try at it finds
     // this entry by that path (finish_journaled_work_naming). Nothing is done to it. Saved
     // with the next note.
@@ -71,13 +85,16 @@ public:
     const std::string& entry_path() const { return entry_path_; }
 
 private:
-    enum class Kind { Remove, MovedAside, OnceEmpty, RestorePoints, About };
+    enum class Kind { Remove, MovedAside, OnceEmpty, RestorePoints, About, RecordSaves };
     struct Item {
         Kind kind = Kind::Remove;
-        std::string path;
-        std::string original;                       // MovedAside: where it was
-        std::optional<bool> backup_folder_existed;  // RestorePoints
-        std::string marker{};                       // MovedAside: the file the new copy holds
+        std::string path = {};
+        std::string original = {};                       // MovedAside: where it was
+        std::optional<bool> backup_folder_existed = {};  // RestorePoints
+        std::string marker = {};                         // MovedAside: the file the new copy holds
+        std::string token = {};     // MovedAside: what that file holds in the new copy alone
+        std::string identity = {};  // Remove: the file id (and size) of what is the hub's there
+        bool made = false;          // Remove: the hub's once note_made recorded it
     };
     void save();
     bool anything_left() const;
@@ -87,7 +104,13 @@ private:
     std::string operation_, game_key_, entry_path_;
     std::vector<std::string> places_;
     std::vector<Item> items_;
+    bool left_by_choice_ = false;  // the operation ended with its clean-up left for the next start
 };
+
+// What tells a swap's new copy from every copy of it: the file id of the marker written into
+// it, which a rename keeps and a copy (a user's backup of the folder) never has. "" when the
+// file is not there.
+std::string swap_token_of(const std::string& marker_file);
 
 // `base + suffix` when nothing is there, else the first of `base + suffix + "-2"`, "-3", ...
 // that is free (compared without following links) and that `also_taken` does not claim (a
@@ -105,6 +128,7 @@ struct JournaledWorkResult {
     std::vector<std::string> kept;      // "<path> (<why>)": left as it is, said once, the entry dropped
     std::vector<std::string> waiting;   // a folder of the entry's not found: the entry stays, said once
     std::vector<std::string> named;     // every path the entry named, for telling whose work it was
+    bool left_by_choice = false;        // a clean-up the hub chose to leave for this start, not a cut-off
 };
 
 // Finishes every entry of the journal, each item only once it is proved:

@@ -131,16 +131,30 @@ bool file_is_read_only(const std::string& path);
 // Sets or clears that mark (elsewhere: takes every write bit away, or gives the owner's back);
 // the file's other attributes stay. False, with nothing changed, when it cannot be set.
 bool set_file_read_only(const std::string& path, bool read_only);
+// What names one file or folder on its volume, read without following a link: on Windows the
+// volume serial and file index, elsewhere the device and inode. `found` false when nothing is
+// there or it cannot be read.
+struct FileIdentity {
+    bool found = false;
+    std::uint64_t volume = 0, index = 0;
+    std::uint64_t size = 0;   // a file's length; 0 for a folder
+    std::uint64_t links = 0;  // names the file has (hard links)
+    bool folder = false;
+};
+FileIdentity file_identity(const std::string& path);
 // An exclusive hold on a file, which the system lets go when the process ends, however it ends:
 // on Windows a lock of one byte far past the file's end (LockFileEx), so the file stays readable;
-// elsewhere flock. The file is made when missing, and a try never changes what it holds. The
-// hold belongs to this one handle: a second take in the same process is refused too. A program
-// the process starts never inherits it; a child it forks (tests) shares it.
+// elsewhere flock. The file is made when missing, and a try never changes what it holds. It is
+// opened without following a link (a symbolic link, a junction, a mount point), and one that
+// is no plain file with a single name (a hard link to another file) is refused. The hold
+// belongs to this one handle: a second take in the same process is refused too. A program the
+// process starts never inherits it; a child it forks (tests) shares it.
 enum class FileLockOutcome { Taken, HeldElsewhere, Failed };
 struct FileLock {
     FileLockOutcome outcome = FileLockOutcome::Failed;
     std::intptr_t handle = -1;  // Taken: the open file
     std::string error;          // Failed: the system's reason
+    bool created = false;       // Taken: this take made the file
 };
 FileLock take_file_lock(const std::string& path);
 // Replaces what the locked file holds with `text`; false when it cannot be written.

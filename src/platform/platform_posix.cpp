@@ -409,11 +409,40 @@ bool set_file_read_only(const std::string& path, bool read_only) {
     return ::chmod(path.c_str(), mode & 07777) == 0;
 }
 
+FileIdentity file_identity(const std::string& path) {
+    FileIdentity id;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return id;
+    id.found = true;
+    id.volume = std::uint64_t(st.st_dev);
+    id.index = std::uint64_t(st.st_ino);
+    id.folder = S_ISDIR(st.st_mode);
+    id.size = id.folder ? 0 : std::uint64_t(st.st_size);
+    id.links = std::uint64_t(st.st_nlink);
+    return id;
+}
+
 FileLock take_file_lock(const std::string& path) {
     FileLock lock;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Made here when missing (then it is ours for certain), else opened as it is; never through a link.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        lock.created = true;
+    } else if (errno == EEXIST) {
+        fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    }
     if (fd < 0) {
-        lock.error = errno_text(errno);
+        lock.error = errno == ELOOP ? std::string("it is a link to another file, which the hub never writes through")
+                                    : errno_text(errno);
+        return lock;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        const bool read = ::fstat(fd, &st) == 0;
+        ::close(fd);
+        lock.error = !read ? errno_text(errno)
+                     : !S_ISREG(st.st_mode) ? std::string("it is not a plain file")
+                                            : std::string("it is a second name of another file (a hard link)");
         return lock;
     }
     // flock, not fcntl: an fcntl lock is the whole process's, so a second open in it would

@@ -493,14 +493,62 @@ OVERLAPPED file_lock_byte() {
 }
 }  // namespace
 
+FileIdentity file_identity(const std::string& path) {
+    FileIdentity id;
+    const HANDLE h = CreateFileW(native_path(path).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return id;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(h, &info)) {
+        id.found = true;
+        id.volume = info.dwVolumeSerialNumber;
+        id.index = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        id.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        id.size = id.folder ? 0 : (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        id.links = info.nNumberOfLinks;
+    }
+    CloseHandle(h);
+    return id;
+}
+
 FileLock take_file_lock(const std::string& path) {
     FileLock lock;
-    // Not inheritable (no security attributes), so a program the hub starts never holds it.
-    const HANDLE h = CreateFileW(native_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                 nullptr);
+    // Not inheritable (no security attributes), so a program the hub starts never holds it. A
+    // link or junction at the name is opened itself, never what it points at, and refused below.
+    const std::wstring name = native_path(path);
+    // The one link test first: Wine's links open as their target even with the flag below.
+    if (is_link_path(path)) {
+        lock.error = "it is a link to another file, which the hub never writes through";
+        return lock;
+    }
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        lock.created = true;
+    } else if (const DWORD err = GetLastError(); err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) {
+        h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    } else {
+        SetLastError(err);
+    }
     if (h == INVALID_HANDLE_VALUE) {
         lock.error = system_message(GetLastError());
+        return lock;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+        info.nNumberOfLinks != 1) {
+        const DWORD err = GetLastError();
+        const bool read = info.nNumberOfLinks != 0;
+        CloseHandle(h);
+        lock.error = !read ? system_message(err)
+                     : (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+                         ? std::string("it is a link to another file, which the hub never writes through")
+                     : (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                         ? std::string("it is not a plain file")
+                         : std::string("it is a second name of another file (a hard link)");
         return lock;
     }
     OVERLAPPED at = file_lock_byte();

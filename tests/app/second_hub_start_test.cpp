@@ -88,8 +88,10 @@ protected:
         WorkJournal journal("install", "", {game().string()});
         journal.note_created(staging().string());
         test::write_file(staging() / "mod.dll", "NEW");
+        journal.note_made(staging().string());
         journal.note_created(partial().string());
         test::write_file(partial(), "HALF");
+        journal.note_made(partial().string());
         test::write_file(game() / "game.exe", "GAME");
         return test::journal_snapshot();
     }
@@ -102,7 +104,7 @@ TEST_F(SecondHubStartTest, EndsWithoutTouchingTheRunningHubsWorkAndAKilledHubKee
     // The work is made here, then kept out of the journal until the first hub has started, as if
     // that hub were doing it.
     const auto work = install_under_way();
-    ASSERT_EQ(work.size(), 1u);
+    ASSERT_EQ(work.size(), 2u);  // the entry and its record of what it made
     fs::remove_all(work_journal_dir());
     take_hub_lock_when_asked_for_testing(false);
     release_hub_lock();
@@ -131,7 +133,14 @@ TEST_F(SecondHubStartTest, EndsWithoutTouchingTheRunningHubsWorkAndAKilledHubKee
     ASSERT_TRUE(first.process.waitForFinished(10000));
     HubProcess& third = start_hub();
     EXPECT_TRUE(test::wait_until([&] { return lock_holder() == third.pid(); }, 30000));
-    EXPECT_TRUE(test::wait_until([] { return test::journal_entries_left().empty(); }, 30000));
+    // No detection here knows the game folder, so its work waits for it, said once.
+    EXPECT_TRUE(test::wait_until(
+        [] {
+            for (const auto& [name, bytes] : test::journal_snapshot())
+                if (bytes.find("waiting_said") != std::string::npos) return true;
+            return false;
+        },
+        30000));
     EXPECT_EQ(test::read_file(game() / "game.exe"), "GAME");
 
     // The copy a hub update starts waits for the old one to end instead of giving up.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/app_paths.h"
 #include "core/detection.h"
 #include "core/interrupted_work.h"
 #include "core/work_journal.h"
@@ -26,6 +27,8 @@ protected:
     void leave_work() {
         hub::WorkJournal journal("install", "", {game().string()});
         journal.note_created(staging().string());
+        std::filesystem::create_directories(staging());
+        journal.note_made(staging().string());
         hub::test::write_file(staging() / "mod.dll", "NEW");
     }
 };
@@ -50,7 +53,7 @@ TEST_F(HubInstanceLockTest, WithoutTheLockNothingIsRecordedOrFinished) {
         hub::take_hub_lock_when_asked_for_testing(true);
         leave_work();
         const auto entries = hub::test::journal_snapshot();
-        ASSERT_EQ(entries.size(), 1u);
+        ASSERT_EQ(hub::test::journal_entries_left().size(), 1u);
         hub::take_hub_lock_when_asked_for_testing(false);
         c.lose_lock();
         EXPECT_FALSE(hub::hub_lock_held());
@@ -75,6 +78,48 @@ TEST_F(HubInstanceLockTest, WithoutTheLockNothingIsRecordedOrFinished) {
         EXPECT_TRUE(hub::test::journal_entries_left().empty());
         hub::release_hub_lock();
     }
+}
+
+// The lock file is never a way to write a user's file: a link or a second name at it is refused
+// by name, and a plain file the hub did not fill is not written over.
+TEST_F(HubInstanceLockTest, ALockFileThatIsNotTheHubsIsNeverWritten) {
+    const fs::path notes = root() / "Documents" / "notes.txt";
+    const fs::path lock = fs::path(hub::app_data_dir()) / "hub.lock";
+    hub::release_hub_lock();
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        bool taken;
+    } cases[] = {
+        {"symbolic link", [&] { fs::create_symlink(notes, lock); }, false},
+        {"hard link", [&] { fs::create_hard_link(notes, lock); }, false},
+        {"plain file of other text", [&] { hub::test::write_file(lock, "my notes"); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub::test::write_file(notes, "my notes");
+        fs::create_directories(lock.parent_path());
+        fs::remove(lock);
+        c.make();
+        std::string error;
+        bool taken = false;
+        try {
+            taken = hub::take_hub_lock().taken;
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(taken, c.taken) << error;
+        if (!c.taken) {
+            EXPECT_NE(error.find(lock.string()), std::string::npos) << error;
+        }
+        EXPECT_EQ(hub::test::read_file(notes), "my notes");
+        EXPECT_EQ(hub::test::read_file(lock), "my notes");
+        hub::release_hub_lock();
+    }
+    fs::remove(lock);
+    ASSERT_TRUE(hub::take_hub_lock().taken);  // one the hub makes holds its process id
+    EXPECT_NE(hub::test::read_file(lock), "");
+    hub::release_hub_lock();
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 
+#include "core/app_paths.h"
+#include "core/hub_instance_lock.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/hub_owned_folder.h"
@@ -360,6 +362,7 @@ TEST_F(InterruptedWorkTest, TheNextStartReportsWhatItFinishedPerGame) {
         hub::WorkJournal* killed = new hub::WorkJournal("install", "GAME", {g()});
         killed->note_created(partial.string());
         write_file(partial, "HALF");
+        killed->note_made(partial.string());
         hub::WorkJournal* no_game = new hub::WorkJournal("swap", "", {g()});
         const fs::path aside = game() / "UEVR.orvandel-old";
         no_game->note_moved_aside((game() / "UEVR").string(), aside.string());
@@ -387,6 +390,22 @@ std::string log_lines(const std::vector<hub::InterruptedWorkReport>& reports) {
     std::string out;
     for (const hub::InterruptedWorkReport& r : reports) out += hub::interrupted_work_log_line(r) + "\n";
     return out;
+}
+
+// A clean-up the hub itself left for the next start (its folder was in use) is said as one,
+// not as work a crash cut off.
+TEST_F(InterruptedWorkTest, ACleanUpLeftForTheNextStartIsNotSaidAsACrash) {
+    fresh_world(false);
+    const fs::path staging = game() / "mod.orvandel-staging";
+    {
+        hub::WorkJournal j("install", "GAME", {g()});
+        j.note_created(staging.string());
+        fs::create_directories(staging);
+        j.note_made(staging.string());
+    }  // ends with the folder still there
+    const std::string said = log_lines(next_start());
+    EXPECT_EQ(said.rfind("Finished a clean-up left from an earlier run of the hub", 0), 0u) << said;
+    EXPECT_FALSE(fs::exists(staging));
 }
 
 // A restore whose emptied folder could not go says so, and the clean-up left for later never
@@ -522,16 +541,27 @@ TEST_F(InterruptedWorkTest, AnEntryNamingAPathOutsideTheHubsPlacesChangesNothing
         {"a file deep in a project in Documents", "remove", (docs_dir / "Project" / "src" / "x").string(), ""},
         {"a photo in an album", "remove", (home() / "Pictures" / "Album" / "photo.jpg").string(), ""},
         {"a file of a game the hub did not detect", "remove", (other_game / "dxgi.dll").string(), ""},
-        {"an entry whose place the hub does not know", "remove", (other_game / "mod.dll.orvandel-partial").string(),
-         "", {other_game.string()}},
         {"an item outside its entry's place", "remove", (game_folder / "game.exe").string(), "",
          {(game_folder / "Mods").string()}},
+    };
+    // A link in the game folder into Documents: nothing is reached through it.
+    const fs::path docs_link = game_folder / "DocsLink";
+    fs::create_directory_symlink(docs_dir, docs_link);
+    fs::create_directories(docs_dir / "Empty");
+    const std::vector<Case> through_link = {
+        {"a file through a link in the game", "remove", (docs_link / "notes.txt").string(), "", {game_folder.string()}},
+        {"a folder through a link in the game", "remove", (docs_link / "Project").string(), "", {game_folder.string()}},
+        {"a file moved aside through a link", "moved_aside", (docs_link / "notes.txt").string(),
+         (game_folder / "notes.txt").string(), {game_folder.string()}},
+        {"an empty folder through a link", "once_empty", (docs_link / "Empty").string(), "", {game_folder.string()}},
     };
     const Tree before_docs = hub::test::snapshot_tree(home());
     const Tree before_roaming = hub::test::snapshot_tree(roaming_app_data());
     const Tree before_library = hub::test::snapshot_tree(root() / "library");
     int n = 0;
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), through_link.begin(), through_link.end());
+    for (const Case& c : all) {
         Json item = {{"kind", c.kind}, {"path", c.path}};
         if (!c.original.empty()) item["original"] = c.original;
         Json entry{{"operation", "install"}, {"game", "GAME"}, {"paths", Json::array({item})}};
@@ -545,9 +575,71 @@ TEST_F(InterruptedWorkTest, AnEntryNamingAPathOutsideTheHubsPlacesChangesNothing
     EXPECT_EQ(hub::test::snapshot_tree(home()), before_docs);
     EXPECT_EQ(hub::test::snapshot_tree(roaming_app_data()), before_roaming);
     EXPECT_EQ(hub::test::snapshot_tree(root() / "library"), before_library);
-    for (const Case& c : cases) EXPECT_NE(said.find(c.path), std::string::npos) << c.what << "\n" << said;
+    for (const Case& c : all) EXPECT_NE(said.find(c.path), std::string::npos) << c.what << "\n" << said;
     EXPECT_EQ(hub::test::journal_entries_left(), std::vector<std::string>{});
     EXPECT_TRUE(hub::finish_interrupted_hub_work(detected).empty()) << "said again";
+}
+
+// The hub's own control files and a folder of restore points are never an item, even one
+// recorded with its identity: the running hub's lock, its state and its journal stay.
+TEST_F(InterruptedWorkTest, AnEntryNamingTheHubsOwnFilesOrARestorePointChangesNothing) {
+    fresh_world(false);
+    const fs::path data = hub_data_dir();
+    write_file(data / hub::STATE_FILE, "{\"state\": 1}");
+    write_file(data / hub::EVENT_LOG_FILE, "events\n");
+    const fs::path hub_backup = game() / "Backup" / hub::HUB_BACKUP_DIR_NAME / "MotherVR";
+    write_file(hub_backup / "latest" / "dxgi.dll", "THE GAME'S DXGI");  // its manifest is missing
+    const struct {
+        const char* what;
+        fs::path path, place;
+    } cases[] = {
+        {"the lock", data / hub::HUB_LOCK_FILE, data},
+        {"the state file", data / hub::STATE_FILE, data},
+        {"the event log", data / hub::EVENT_LOG_FILE, data},
+        {"the journal", fs::path(hub::work_journal_dir()), data},
+        {"a restore point without its manifest", hub_backup, game()},
+    };
+    ASSERT_TRUE(hub::hub_lock_held());
+    ASSERT_TRUE(fs::exists(data / hub::HUB_LOCK_FILE));
+    const Tree before_data = hub::test::snapshot_tree(data);
+    const Tree before_game = hub::test::snapshot_tree(game());
+    for (const auto& c : cases) {
+        auto* killed = new hub::WorkJournal("remove", "GAME", {c.place.string()});  // a kill runs no destructor
+        killed->note_removing(c.path.string());
+    }
+    const Tree with_entries = hub::test::snapshot_tree(data);
+    const std::string said = log_lines(next_start());
+    for (const auto& c : cases) EXPECT_NE(said.find(c.path.string()), std::string::npos) << c.what << "\n" << said;
+    EXPECT_EQ(hub::test::snapshot_tree(game()), before_game);
+    EXPECT_EQ(hub::test::journal_entries_left(), std::vector<std::string>{});
+    Tree after_data = hub::test::snapshot_tree(data);
+    for (const auto& [path, bytes] : before_data) EXPECT_EQ(after_data[path], bytes) << path;
+    EXPECT_TRUE(hub::hub_lock_held());
+    (void)with_entries;
+}
+
+// A killed install whose game is not detected at one start (its folder there, Steam's record
+// unreadable) waits, said once, and is finished at the next start that knows the game.
+TEST_F(InterruptedWorkTest, WorkInAFolderNotKnownAtOneStartWaitsForIt) {
+    fresh_world(false);
+    const fs::path partial = game() / "AIWin11Fix.reg.orvandel-partial";
+    auto* killed = new hub::WorkJournal("install", "GAME", {g()});  // a kill runs no destructor
+    killed->note_created(partial.string());
+    write_file(partial, "HALF");
+    killed->note_made(partial.string());
+
+    hub::DetectedPaths undetected;
+    undetected.set("GAME", std::nullopt);
+    const std::vector<hub::InterruptedWorkReport> first = hub::finish_interrupted_hub_work(undetected);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(first[0].waiting, std::vector<std::string>{g()});
+    EXPECT_TRUE(fs::exists(partial));
+    EXPECT_TRUE(hub::finish_interrupted_hub_work(undetected).empty()) << "said again";
+    EXPECT_EQ(hub::test::journal_entries_left().size(), 1u);
+
+    EXPECT_EQ(next_start().size(), 1u);
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_EQ(hub::test::journal_entries_left(), std::vector<std::string>{});
 }
 
 // Work on a drive that is not plugged in waits for it, said once; once the drive is back the
@@ -562,6 +654,7 @@ TEST_F(InterruptedWorkTest, WorkWhosePlaceIsMissingWaitsForIt) {
     killed->note_restore_points(game_folder.string());
     killed->note_created(partial.string());
     write_file(partial, "HALF");
+    killed->note_made(partial.string());
     fs::rename(drive, unplugged);
 
     hub::DetectedPaths detected;
@@ -619,6 +712,8 @@ TEST(InterruptedWorkLogLine, SaysWhatWasFinishedInPlainWords) {
         {{"RE2", one, {}, {}, {"k (why)"}, {"D:\\Games\\RE2"}},
          "Finished work an earlier run of the hub could not end for Resident Evil 2 Remake: removed 1 leftover item. "
          "Left as it is: k (why). Waits until this folder is back: D:\\Games\\RE2."},
+        {{"RE2", one, {}, {}, {}, {}, true},
+         "Finished a clean-up left from an earlier run of the hub for Resident Evil 2 Remake: removed 1 leftover item."},
         {{"RE2", {}, {}, {}, {}, {"D:\\Games\\RE2"}},
          "Work an earlier run of the hub could not end for Resident Evil 2 Remake waits until this folder is back: "
          "D:\\Games\\RE2."},

@@ -254,17 +254,14 @@ TEST_F(OverlayRecordTest, AKillAtEveryStepStillEndsInTheBaseProfile) {
         const int steps = hub::test::kill_at_every_step(c.operation, [&](int) {
             hub::finish_journaled_work({profile().string()});  // the next start
             const Tree left = tree(profile());
-            // The next removal alone (without a record there is nothing to remove: a save
-            // of the record cut off before its rename goes with the next apply)...
+            // A save of the record cut off before its rename is the journal's: the start finished it.
+            for (const auto& [rel, bytes] : left) EXPECT_EQ(rel.find(".overlay_manifest.json.tmp-"), std::string::npos) << rel;
+            // The next removal alone (without a record there is nothing to remove)...
             if (hub::read_overlay_record(record())) {
                 remove();
                 EXPECT_EQ(tree(profile()), base_);
             } else {
-                Tree rest = left;
-                std::erase_if(rest, [](const auto& e) {
-                    return e.first.rfind(".overlay_manifest.json.tmp-", 0) == 0 && hub::is_save_temp_name(e.first);
-                });
-                EXPECT_EQ(rest, base_);
+                EXPECT_EQ(left, base_);
             }
             // ...or a retry of the add-on, then its removal.
             restore_tree(left);

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "core/json.h"
+#include "support/kill_at_step.h"
 #include "support/temp_env.h"
 
 namespace fs = std::filesystem;
@@ -37,7 +39,7 @@ protected:
     std::size_t entries() const {
         const fs::path dir = hub::work_journal_dir();
         if (!fs::exists(dir)) return 0;
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+        return hub::test::journal_entries_left().size();
     }
 
 private:
@@ -52,9 +54,12 @@ TEST_F(WorkJournalTest, StartUpRemovesOnlyWhatTheJournalNames) {
 
     hub::WorkJournal& j = killed("install", "GRAND");
     j.note_created(staging.string());
+    fs::create_directories(staging);
+    j.note_made(staging.string());
     write_file(staging / "deep" / "a.txt", "HUB");
     j.note_created(partial.string());
     write_file(partial, "HALF");
+    j.note_made(partial.string());
 
     const auto done = next_start();
     ASSERT_EQ(done.size(), 1u);
@@ -116,30 +121,43 @@ TEST_F(WorkJournalTest, ANoteOutsideTheJournalsPlacesIsRefused) {
 }
 
 // The copy set aside goes back when its place is empty, and goes only when the hub's new copy
-// (its marker inside) took the place; anything else there keeps both.
+// took the place: its own marker file, by the token the entry holds. Anything else there (a
+// folder made again, the user's backup of the profile put back, marker and all) keeps both.
 TEST_F(WorkJournalTest, AFolderMovedAsideGoesBackOrGoesOnlyForTheHubsNewCopy) {
+    enum class There { Nothing, NewCopy, SomeoneElses, UsersBackup };
     struct Case {
         const char* name;
-        const char* at_original;  // what stands at its place after the kill, nullptr: nothing
-        bool hub_marker;
+        There there;
         const char* expected_at_original;
         bool aside_left;
     };
     const Case cases[] = {
-        {"killed before the new copy was in", nullptr, false, "OLD", false},
-        {"killed after the new copy was in", "NEW", true, "NEW", false},
-        {"the folder made again by someone else", "SOMEONE ELSE'S", false, "SOMEONE ELSE'S", true},
+        {"killed before the new copy was in", There::Nothing, "OLD", false},
+        {"killed after the new copy was in", There::NewCopy, "NEW", false},
+        {"the folder made again by someone else", There::SomeoneElses, "SOMEONE ELSE'S", true},
+        {"the user's backup of the profile put back", There::UsersBackup, "MY TUNED SETTINGS", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(game());
         const fs::path folder = game() / "UEVR";
         const fs::path aside = game() / "UEVR.orvandel-old";
+        const fs::path staging = game() / "UEVR.orvandel-staging";
         write_file(folder / "file.txt", "OLD");
-        killed("swap", "GAME").note_moved_aside(folder.string(), aside.string(), ".orvandel_marker");
+        write_file(folder / ".orvandel_marker", "the hub's profile\n");
+        write_file(staging / "file.txt", "NEW");
+        write_file(staging / ".orvandel_marker", "the hub's profile\n");
+        const std::string token = hub::swap_token_of((staging / ".orvandel_marker").string());
+        ASSERT_FALSE(token.empty());
+        killed("swap", "GAME").note_moved_aside(folder.string(), aside.string(), ".orvandel_marker", token);
         fs::rename(folder, aside);
-        if (c.at_original) write_file(folder / "file.txt", c.at_original);
-        if (c.hub_marker) write_file(folder / ".orvandel_marker", "");
+        if (c.there == There::NewCopy) fs::rename(staging, folder);
+        if (c.there == There::SomeoneElses) write_file(folder / "file.txt", "SOMEONE ELSE'S");
+        if (c.there == There::UsersBackup) {
+            fs::copy(aside, folder, fs::copy_options::recursive);  // the marker is copied with it
+            write_file(folder / "file.txt", "MY TUNED SETTINGS");
+        }
+        fs::remove_all(staging);
 
         const auto done = next_start();
         ASSERT_EQ(done.size(), 1u);
@@ -175,11 +193,35 @@ TEST_F(WorkJournalTest, TheEntryOutlivesTheOperationOnlyWhileSomethingItNamesIsL
         hub::WorkJournal j("install", "GAME", {game().string()});
         j.note_created(left.string());
         fs::create_directories(left);  // a clean-up that failed
+        j.note_made(left.string());
     }
     EXPECT_EQ(entries(), 1u);
     next_start();
     EXPECT_FALSE(fs::exists(left));
     EXPECT_TRUE(fs::exists(kept));
+}
+
+// An item the start-up pass cannot act on is said once, never dropped without a word: a path
+// that is no full path or no text, and a copy set aside that is gone with nothing in its place.
+TEST_F(WorkJournalTest, AnItemLeftAsItIsIsSaidOnce) {
+    fs::create_directories(game());
+    const std::string gone = (game() / "UEVR.orvandel-old").string(), original = (game() / "UEVR").string();
+    Json entry = {{"operation", "swap"},
+                  {"game", "GAME"},
+                  {"places", {game().string()}},
+                  {"paths",
+                   {{{"kind", "remove"}, {"path", "relative/mod.dll.orvandel-partial"}},
+                    {{"kind", "remove"}, {"path", 42}},
+                    {{"kind", "moved_aside"}, {"path", gone}, {"original", original}}}}};
+    write_file(fs::path(hub::work_journal_dir()) / "swap-1-2-3.json", entry.dump());
+    const auto done = next_start();
+    ASSERT_EQ(done.size(), 1u);
+    ASSERT_EQ(done[0].kept.size(), 3u);
+    EXPECT_NE(done[0].kept[0].find("relative/mod.dll.orvandel-partial"), std::string::npos);
+    EXPECT_NE(done[0].kept[1].find("42"), std::string::npos);
+    EXPECT_NE(done[0].kept[2].find(original), std::string::npos);
+    EXPECT_EQ(entries(), 0u);
+    EXPECT_TRUE(next_start().empty());
 }
 
 // An entry that cannot be read is set aside in the data folder and said once, not at every
@@ -206,16 +248,72 @@ TEST_F(WorkJournalTest, AnUnreadableEntryIsSetAsideAndNamedOnce) {
     EXPECT_EQ(set_aside, 3u);
 }
 
-TEST_F(WorkJournalTest, ALinkNamedByTheJournalGoesButNotWhatItPointsAt) {
+// A link put at a name the journal holds is no folder the hub made: it and what it points at stay.
+TEST_F(WorkJournalTest, ALinkAtANameTheJournalHoldsIsLeftAndSaid) {
     const fs::path target = root() / "elsewhere";
     write_file(target / "user.txt", "MINE");
     const fs::path link = game() / "x.orvandel-staging";
     fs::create_directories(game());
-    killed("install", "GAME").note_created(link.string());
+    hub::WorkJournal& j = killed("install", "GAME");
+    j.note_created(link.string());
     fs::create_directory_symlink(target, link);
-    next_start();
-    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_THROW(j.note_made(link.string()), hub::HubError);
+    const auto done = next_start();
+    ASSERT_EQ(done.size(), 1u);
+    ASSERT_EQ(done[0].kept.size(), 1u);
+    EXPECT_NE(done[0].kept[0].find(link.string()), std::string::npos);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(link)));
     EXPECT_EQ(read_file(target / "user.txt"), "MINE");
+}
+
+// What stands at a name the journal holds is the hub's only by what the journal recorded of
+// it: a file put there after a kill, or one whose recorded identity is not its own, stays.
+TEST_F(WorkJournalTest, AFileTheRecordDoesNotProveTheHubsStays) {
+    const fs::path partial = game() / "mods" / "usermod.pak.orvandel-partial";
+    const fs::path removing = game() / "mods" / "old.pak";
+    const fs::path by_hand = game() / "mods" / "usermod.pak";
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+        fs::path path;
+    } cases[] = {
+        {"a file put at a noted partial name after a kill",
+         [&] {
+             killed("install", "GAME").note_created(partial.string());
+             write_file(partial, "THE USER'S");
+         },
+         partial},
+        {"a file the hub was removing, replaced since",
+         [&] {
+             write_file(removing, "HUB'S");
+             killed("remove", "GAME").note_removing(removing.string());
+             fs::remove(removing);
+             write_file(removing, "THE USER'S NEW ONE");
+         },
+         removing},
+        {"an entry naming a user's file with no identity",
+         [&] {
+             write_file(by_hand, "THE USER'S");
+             write_file(fs::path(hub::work_journal_dir()) / "by-hand.json",
+                        "{\"operation\": \"install\", \"game\": \"GAME\", \"places\": [\"" + game().string() +
+                            "\"], \"paths\": [{\"kind\": \"remove\", \"path\": \"" + by_hand.string() + "\"}]}");
+         },
+         by_hand},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(game());
+        fs::create_directories(game() / "mods");
+        c.leave();
+        const std::string before = read_file(c.path);
+        const auto done = next_start();
+        ASSERT_EQ(done.size(), 1u);
+        EXPECT_TRUE(done[0].removed.empty());
+        ASSERT_EQ(done[0].kept.size(), 1u);
+        EXPECT_NE(done[0].kept[0].find(c.path.string()), std::string::npos);
+        EXPECT_EQ(read_file(c.path), before);
+        EXPECT_EQ(entries(), 0u);
+    }
 }
 
 }  // namespace

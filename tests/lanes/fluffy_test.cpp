@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "lanes/re/fluffy.h"
+#include "lanes/re/re_removal.h"
 #include "lanes/re/re_probes.h"
 #include "lanes/re/re_services.h"
 #include "support/fake_registry.h"
@@ -202,6 +203,36 @@ TEST_F(FluffyTest, StagingReplacesEarlierUnpackedCopiesOnly) {
         ADD_FAILURE();
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "Fluffy is not installed in the RE4 root yet.");
+    }
+}
+
+// A manager the user installed is the user's: the staging keeps what it removes or replaces
+// there in a restore point, and the full uninstall's restore puts it back byte for byte and
+// takes back the zip the hub placed.
+TEST_F(FluffyTest, StagingIntoTheUsersOwnManagerIsTakenBackByTheFullUninstall) {
+    test::write_file(game() / "Fluffy" / "ModManager.exe", "THE USER'S MANAGER");  // no hub marker
+    const fs::path mods = game() / "Fluffy" / "Games" / "RE4R" / "Mods";
+    const std::string z = zip("RE4VR_1.2.zip", test::ZipBuilder().file("RE4 VR/modinfo.ini", "name=RE4: VR"));
+    const struct {
+        const char* name;
+        bool users_zip;
+    } cases[] = {{"the user's zip of that name there", true}, {"no zip of that name there", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(mods);
+        test::write_file(mods / "RE4_ VR" / "modinfo.ini", "name=RE4: VR");
+        test::write_file(mods / "RE4_ VR" / "my_settings.ini", "MY SETTINGS");
+        if (c.users_zip) test::write_file(mods / "RE4VR_1.2.zip", "THE USER'S ZIP");
+        const auto before = test::snapshot_tree(game() / "Fluffy");
+
+        copy_re4_brannic_zip_to_fluffy(game_str(), z);
+        EXPECT_EQ(test::read_file(mods / "RE4VR_1.2.zip"), test::read_file(z));
+        EXPECT_FALSE(fs::exists(mods / "RE4_ VR"));
+
+        const RestoreAllResult undone = restore_active_restore_points(game_str());
+        EXPECT_TRUE(undone.all_restored);
+        EXPECT_EQ(test::snapshot_tree(game() / "Fluffy"), before);
+        EXPECT_EQ(test::read_file(mods / "RE4_ VR" / "my_settings.ini"), "MY SETTINGS");
     }
 }
 

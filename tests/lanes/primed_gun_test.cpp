@@ -8,11 +8,14 @@
 #include "core/digest.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/interrupted_work.h"
+#include "core/state.h"
 #include "core/json_file.h"
 #include "core/verified_download.h"
 #include "core/writers/json_file.h"
 #include "lanes/dedicated/primed_gun_install.h"
 #include "lanes/dedicated/ui/primed_gun_controller.h"
+#include "lanes/lane_backends.h"
 #include "support/kill_at_step.h"
 #include "support/loopback_server.h"
 #include "support/temp_env.h"
@@ -186,6 +189,33 @@ TEST_F(PrimedGunTest, TheMarkerGoesInWithTheFilesOrNothingDoes) {
                                                        fs::remove_all(dest / "Backup");
                                                    });
     EXPECT_GE(steps, 10);
+}
+
+// The folder chosen for Primed Gun is a known place at the next start, though no detection
+// finds it: an install a kill cut off there is finished, not left.
+TEST_F(PrimedGunTest, AnInstallKilledInTheChosenFolderIsFinishedAtTheNextStart) {
+    register_lane_backends();
+    const fs::path zip = make_zip([](test::ZipBuilder& z) { add_release(z, "x64/", "x64"); });
+    const fs::path dest = root() / "Games" / "PG";
+    test::write_file(dest / "Metroid Prime.iso", "the user's game file");
+    const auto before = test::snapshot_tree(dest);
+    HubState state = load_state();
+    state.set("primed_gun_install_root", dest.string());  // as the controller saves it before the install
+    save_state(state);
+    for (const int step : {6, 12}) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        ASSERT_EQ(test::run_killed_at_step(step, [&] { install_primed_gun_from_zip(zip.string(), dest.string()); }),
+                  test::KillOutcome::Killed);
+        ASSERT_FALSE(test::journal_entries_left().empty());
+        DetectedPaths detected;
+        detected.set("PRIMEDGUN", std::nullopt);
+        finish_interrupted_hub_work(detected);
+        EXPECT_EQ(test::journal_entries_left(), std::vector<std::string>{});
+        auto left = test::snapshot_tree(dest);
+        if (left.count("Backup") && fs::is_empty(dest / "Backup")) left.erase("Backup");
+        EXPECT_EQ(left, before);
+        fs::remove_all(dest / "Backup");
+    }
 }
 
 TEST_F(PrimedGunTest, TooBroadFoldersAreNeverRemoved) {

@@ -384,16 +384,16 @@ TEST_F(Trepang2AltControlsTest, AKillAtAnyStepIsUndoneByTheNextInstallOrUninstal
             if (t.count("Backup") && t["Backup"] == "<dir>" && fs::is_empty(profile() / "Backup")) t.erase("Backup");
             return t;
         };
-        const int steps = test::kill_at_every_step(c.killed, [&](int) {
-            const auto left = tree(profile());
-            const auto journal = test::journal_snapshot();
+        const int steps = test::kill_at_every_step(c.killed, [&](int n) {
             // The uninstall alone gives the profile back...
             const AltControlsUninstallResult u = uninstall_trepang2_alt_controls();
             EXPECT_TRUE(u.failed_items.empty()) << u.failed_items.front();
             EXPECT_EQ(settled(), whole);
-            // ...and so does an install after it, then the uninstall.
-            restore(left);
-            test::restore_journal(journal);
+            // ...and so does an install after the same kill, then the uninstall. The kill is
+            // made again: a copy of what it left is not what the hub made.
+            restore(start);
+            test::restore_journal({});
+            ASSERT_EQ(test::run_killed_at_step(n, c.killed), test::KillOutcome::Killed);
             install();
             EXPECT_TRUE(is_trepang2_alt_controls_installed());
             uninstall();

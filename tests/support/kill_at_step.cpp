@@ -73,7 +73,7 @@ std::vector<std::string> journal_entries_left() {
     std::vector<std::string> out;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(hub::work_journal_dir(), ec), end; !ec && it != end; it.increment(ec))
-        out.push_back(it->path().filename().string());
+        if (it->path().extension() != ".made") out.push_back(it->path().filename().string());  // an entry's side file
     return out;
 }
 

@@ -3,6 +3,10 @@
 #include <memory>
 
 #include "core/detection.h"
+#include "core/fs_util.h"
+#include "core/ignored_failure.h"
+#include "core/interrupted_work.h"
+#include "core/state.h"
 #include "core/registry.h"
 #include "lanes/dedicated/alien_mods.h"
 #include "lanes/dedicated/crysis_detect.h"
@@ -95,7 +99,25 @@ void PrimedGunBackend::append_status_signature(const std::string& game_key, cons
     signature.push_back(is_vr_ready(game_key, root, state));
 }
 
+namespace {
+
+// The folder chosen for Primed Gun, saved before its install starts: a known place at the
+// next start, so an install a kill cut off there is finished, not left.
+std::vector<std::string> primed_gun_written_folders(const std::string& game_key) {
+    if (game_key != "PRIMEDGUN") return {};
+    try {
+        const auto root = load_state().get_optional_string("primed_gun_install_root");
+        if (root && !root->empty() && path_is_dir(to_path(*root))) return {*root};
+    } catch (...) {
+        note_ignored_failure();
+    }
+    return {};
+}
+
+}  // namespace
+
 void register_dedicated_backends() {
+    register_written_folders(&primed_gun_written_folders);
     register_lane_backend("CRYSIS", std::make_shared<CrysisBackend>());
     register_lane_backend("ALIEN", std::make_shared<AlienBackend>());
     register_lane_backend("RON", std::make_shared<RonBackend>());

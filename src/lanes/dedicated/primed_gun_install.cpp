@@ -143,7 +143,6 @@ Json install_primed_gun_from_zip(const std::string& zip_path, const std::string&
     const std::string root = normalize_path(dest);
     CreatedPaths made;  // the install folder when the hub makes it
     made.make_dirs(to_path(root));
-    finish_interrupted_restore_work(root);  // what a kill cut off in an earlier install there
     std::vector<std::string> files;
     Json marker = Json::object();
     try {

@@ -2,6 +2,7 @@
 
 #include "lanes/re/upscaler_package.h"
 
+#include <algorithm>
 #include <set>
 #include <system_error>
 
@@ -328,8 +329,7 @@ std::string copy_re4_brannic_zip_to_fluffy(const std::string& game_root, const s
     if (brannic_zip_path.empty() || !path_is_file(to_path(brannic_zip_path)))
         throw HubError("The selected Brannic RE4 zip was not found.");
     if (!is_re4_fluffy_installed(game_root)) throw HubError("Fluffy is not installed in the RE4 root yet.");
-    const std::string mods = get_re4_fluffy_mods_dir(game_root);
-    safe_makedirs(mods);
+    const std::string mods = get_re4_fluffy_mods_dir(normalize_path(game_root));
 
     const std::string stem = stem_of(brannic_zip_path);
     std::vector<std::string> names;
@@ -352,17 +352,38 @@ std::string copy_re4_brannic_zip_to_fluffy(const std::string& game_root, const s
         names.push_back(sanitize_folder_name(stem));
     }
 
-    // The manager's earlier unpacked copies of this mod; nothing else in "Mods" is touched.
+    // Through the kit, into the manager whoever installed it: the manager's earlier unpacked
+    // copies of this mod and a zip of the same name are kept in the restore point, which the
+    // full uninstall puts back. Nothing else in "Mods" is touched.
+    const std::string root = normalize_path(game_root);
+    InstallTransaction tx(root, RE4_FLUFFY_MOD_COMPONENT_KEY, {"RE4 VR mod staged for Fluffy", "RE4"});
     std::set<std::string> seen;
+    std::vector<fs::path> emptied;
     for (const std::string& n : names) {
         if (!seen.insert(ascii_lower(n)).second) continue;
         const fs::path folder = to_path(mods) / to_path(n);
-        if (!path_is_dir(folder) || !holds_file_named(folder, "modinfo.ini")) continue;
-        std::vector<std::string> removed, failed;
-        kit_remove_path(path_utf8(folder), removed, failed);
+        if (!is_real_folder(folder) || !holds_file_named(folder, "modinfo.ini")) continue;
+        emptied.push_back(folder);
+        for (const fs::path& entry : tree_entries_no_follow(folder))
+            if (!is_real_folder(entry)) tx.remove_file(path_utf8(relative_to(entry, to_path(root))));
     }
-    const std::string staged = path_utf8(to_path(mods) / to_path(brannic_zip_path).filename());
-    copy_file_with_dirs(brannic_zip_path, staged);
+    const std::string zip_name = path_utf8(to_path(brannic_zip_path).filename());
+    tx.copy_file(brannic_zip_path, path_utf8(relative_to(to_path(mods) / to_path(zip_name), to_path(root))));
+    tx.commit();
+    // The folders of those copies, now empty (the restore point makes them again), deepest first.
+    for (const fs::path& folder : emptied) {
+        std::vector<fs::path> dirs = tree_entries_no_follow(folder);
+        std::erase_if(dirs, [](const fs::path& d) { return !is_real_folder(d); });
+        std::sort(dirs.begin(), dirs.end(), [](const fs::path& a, const fs::path& b) { return a.native().size() > b.native().size(); });
+        dirs.push_back(folder);
+        for (const fs::path& d : dirs) {
+            std::error_code ec;
+            if (!fs::is_empty(d, ec) || ec) continue;
+            kit_remove_path(path_utf8(d), ec);
+            if (ec) note_ignored_failure();
+        }
+    }
+    const std::string staged = path_utf8(to_path(mods) / to_path(zip_name));
     unblock_tree(staged);
     return staged;
 }

@@ -29,6 +29,8 @@ std::string get_re4_ready_marker(const std::string& game_root);  // "" without a
 // The restore points of the ready marker and of the controller preference.
 inline constexpr const char* RE4_READY_COMPONENT_KEY = "RE4-Ready";
 inline constexpr const char* RE4_CONTROLLER_COMPONENT_KEY = "RE4-Controller";
+// The restore point of the VR mod's zip staged in the manager's mod folder.
+inline constexpr const char* RE4_FLUFFY_MOD_COMPONENT_KEY = "RE4-FluffyMod";
 // Writes the ready marker through the install kit; failures are ignored.
 void mark_re4_vr_ready(const std::string& game_root);
 // Takes the marker away again (its restore point, or an earlier version's marker).
@@ -60,7 +62,9 @@ std::optional<std::string> parse_fluffy_mod_display_name(const std::string& modi
 std::string sanitize_folder_name(const std::string& name, const std::string& fallback = RE4_MOD_FOLDER_FALLBACK);
 std::optional<std::string> find_fluffy_mod_root(const std::string& extract_dir);
 // Places the mod zip in "Fluffy\Games\RE4R\Mods" after removing the manager's earlier
-// unpacked copies of that mod; answers the staged zip. Raises HubError with a user message.
+// unpacked copies of that mod, through an install whose restore point keeps what it replaced
+// or removed (the manager may be the user's own); answers the staged zip. Raises HubError
+// with a user message.
 std::string copy_re4_brannic_zip_to_fluffy(const std::string& game_root, const std::string& brannic_zip_path);
 
 }  // namespace hub

@@ -370,7 +370,6 @@ std::string copy_chihuahua_license_to_game_root(const std::string& game_root) {
     const std::string target = path_utf8(to_path(root) / CHIHUAHUA_LICENSE_FILE);
     // The install put it there: a launch of a set-up game writes nothing.
     if (licence_in_place(payload, target)) return target;
-    finish_interrupted_restore_work(root);
     // With the injector's restore point the licence joins it. Without one (an injector an
     // earlier version put in) it gets its own, so the injector stays unrecorded and is still
     // listed before its removal.

@@ -75,7 +75,6 @@ public:
     void remove_extra_files(const std::string&, LaneRemovalResult& removal) const override {
         const std::string profile = get_uevr_profile_root("BL3");
         if (profile.empty()) return;
-        finish_interrupted_restore_work(profile);
         if (!manifest_exists(profile, BL3_ADDON_COMPONENT)) return;
         try {
             const Json manifest = restore_component(profile, BL3_ADDON_COMPONENT);
@@ -135,7 +134,6 @@ Bl3AddonInstallResult install_bl3_addon_from_file(const std::string& source_path
     const fs::path scripts = profile / "scripts";
     // Through a restore point in the profile folder: the base profile's scripts the add-on
     // replaces are kept, and a failure puts them back and deletes what it had added.
-    finish_interrupted_restore_work(profile_root);  // what a kill left of an earlier try
     InstallTransaction tx(profile_root, BL3_ADDON_COMPONENT, {"Borderlands 3 add-on scripts", "BL3"});
     ZipExtractOptions options;
     options.copied_to = path_utf8(scripts);

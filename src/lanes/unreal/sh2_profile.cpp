@@ -328,8 +328,6 @@ RemovalLists remove_lane_files(const std::string& root, const std::vector<std::s
     remove_optional_manual_uevr_if_hub_owned("SH2", root, lists.removed_items, lists.failed_items);
     remove_morlith_uevr_afw_if_hub_owned(root, lists.removed_items, lists.failed_items);
     const std::string profile = get_sh2_profile_root();
-    // A swap cut off earlier is finished first, so a copy set aside comes back to be judged.
-    if (!profile.empty()) finish_interrupted_folder_swap(profile);
     const bool removed = remove_hub_owned_folder(profile_hub_folder(profile), lists.removed_items, lists.failed_items);
     if (!removed && is_unmarked_profile_folder(profile))
         remove_unrecorded(profile, consent, lists.removed_items, lists.failed_items, kept);

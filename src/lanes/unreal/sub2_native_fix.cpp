@@ -152,7 +152,6 @@ Sub2NativeFixResult install_sub2_native_fix_from_file(const std::string& game_ro
 
     // The restore point keeps the first DLL replaced: a second pass extends it and never
     // backs up the fix itself. The DLL and the marker go in together or not at all.
-    finish_interrupted_restore_work(uevr);
     adopt_earlier_backup(uevr, get_sub2_native_fix_earlier_backup_path(game_root));
     {
         // Its staging folder goes with it, before the build's files are recorded.
@@ -177,7 +176,6 @@ std::string restore_sub2_native_fix(const std::string& game_root) {
     const std::string live = get_sub2_native_fix_live_path(game_root);
     const std::string marker = get_sub2_native_fix_marker_path(game_root);
     refuse_links(uevr, live);
-    finish_interrupted_restore_work(uevr);
     adopt_earlier_backup(uevr, get_sub2_native_fix_earlier_backup_path(game_root));
     const std::string backup = get_sub2_native_fix_backup_path(game_root);
     if (!is_file_at(backup)) throw HubError("The original UEVRBackend.dll backup was not found.");

@@ -114,7 +114,6 @@ std::vector<std::string> copy_systemshock_profile_paks_to_game(const std::string
     if (names.empty()) return {};
 
     const std::string root = normalize_path(game_root);
-    finish_interrupted_restore_work(root);
     InstallTransaction tx(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY, {"System Shock profile PAKs", "SYSSHOCK"});
     for (const std::string& name : names) tx.copy_file(path_utf8(paks / to_path(name)), pak_target(name));
     // The hub's list of its paks goes in with them: both or neither.

@@ -20,7 +20,6 @@
 #include "core/verified_download.h"
 #include "core/write_guard.h"
 #include "core/zip_archive.h"
-#include "core/writers/mod_files.h"
 #include "core/kit_download.h"
 #include "lanes/uevr/uevr_components.h"
 #include "lanes/uevr/uevr_probes.h"
@@ -182,28 +181,37 @@ void undo_earlier_form(const fs::path& base, AltControlsUninstallResult& out) {
         undo = recorded_copies(manifest);
     }
 
-    for (const std::string& rel : undo) {
-        const std::string target = inside(scripts, rel);
-        const std::string backup = inside(backups, rel);
-        if (target.empty() || backup.empty()) {
-            out.failed_items.push_back("scripts/" + rel + ": unsafe path");
-            continue;
-        }
-        try {
+    // Through the kit: one install puts the backups back and deletes the copies that had none
+    // (a failure half-way puts every file back as it was), then its restore point is let go,
+    // since what it holds is the earlier add-on's copies, not the profile's own files.
+    std::vector<std::string> said;
+    try {
+        InstallTransaction tx(path_utf8(base), TREPANG2_ALT_CONTROLS_UNDO_COMPONENT,
+                              {"Trepang2 Alternate Controls of an earlier version", TREPANG2_KEY});
+        for (const std::string& rel : undo) {
+            const std::string target = inside(scripts, rel);
+            const std::string backup = inside(backups, rel);
+            if (target.empty() || backup.empty()) {
+                out.failed_items.push_back("scripts/" + rel + ": unsafe path");
+                continue;
+            }
             refuse_links(base, to_path(target));
             if (is_file_at(backup)) {
-                copy_file_with_dirs(backup, target);
-                out.removed_items.push_back("restored scripts/" + rel);
+                tx.copy_file(backup, "scripts/" + rel);
+                said.push_back("restored scripts/" + rel);
             } else if (is_file_at(target)) {
-                std::error_code ec;
-                kit_remove_path(target, ec);
-                if (ec) throw HubError(ec.message());
-                out.removed_items.push_back("removed scripts/" + rel);
+                tx.remove_file("scripts/" + rel);
+                said.push_back("removed scripts/" + rel);
             }
-        } catch (const std::exception& e) {
-            out.failed_items.push_back("scripts/" + rel + ": " + e.what());
         }
+        if (!out.failed_items.empty()) return;
+        tx.commit();
+        release_restore_point(path_utf8(base), TREPANG2_ALT_CONTROLS_UNDO_COMPONENT);
+    } catch (const std::exception& e) {
+        out.failed_items.push_back(path_utf8(base / "scripts") + ": " + e.what());
+        return;
     }
+    for (std::string& item : said) out.removed_items.push_back(std::move(item));
     // A backup that could not be put back is kept, with the record that names it.
     if (!out.failed_items.empty()) return;
 
@@ -262,8 +270,6 @@ AltControlsInstallResult install_trepang2_alt_controls_from_file(const std::stri
     const fs::path base = to_path(profile);
     const fs::path scripts = base / "scripts";
     refuse_links(base, scripts);
-    // What a kill cut off in an earlier install or uninstall of the add-on.
-    finish_interrupted_restore_work(profile);
     // An earlier version's install comes off first, so the restore point keeps the profile's
     // own scripts rather than that install's copies.
     if (has_earlier_form(base)) {

@@ -17,6 +17,8 @@ namespace hub {
 inline constexpr const char* TREPANG2_ALT_CONTROLS_ZIP_NAME = "altControlsV1.3.zip";
 // The restore point's component key (in "<profile>\Backup\Dunmere-Hub").
 inline constexpr const char* TREPANG2_ALT_CONTROLS_COMPONENT = "TREPANG2_ALT_CONTROLS";
+// The install that undoes an earlier version's add-on, whose restore point is let go once it is done.
+inline constexpr const char* TREPANG2_ALT_CONTROLS_UNDO_COMPONENT = "TREPANG2_ALT_CONTROLS_EARLIER";
 // The backup folder and record of an earlier version's install.
 inline constexpr const char* TREPANG2_ALT_CONTROLS_BACKUP_DIR = ".orvandel_trepang2_alt_controls_backup";
 inline constexpr const char* TREPANG2_ALT_CONTROLS_MANIFEST_FILE = ".orvandel_trepang2_alt_controls_manifest.json";

@@ -148,7 +148,6 @@ CompletionFixResult install_trepang2_completion_fix_payload() {
     // Through a restore point in the profile folder: the profile's own file of that name is
     // kept, and the copy gets its name only once it is whole.
     const std::string profile = get_uevr_profile_root(TREPANG2_KEY);
-    finish_interrupted_restore_work(profile);
     InstallTransaction tx(profile, TREPANG2_COMPLETION_FIX_COMPONENT, {"Trepang2 completion fix", TREPANG2_KEY});
     tx.copy_file(source, TREPANG2_COMPLETION_FIX_REL_PATH);
     tx.commit();

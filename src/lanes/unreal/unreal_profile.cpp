@@ -268,8 +268,6 @@ std::string install_unreal_profile_archive(const UnrealLaneSpec& lane, const std
     const std::string profile = unreal_profile_root(lane);
     if (profile.empty()) throw HubError("The UnrealVRMod folder could not be found.");
     const std::string name = lane.display_name;
-    // A swap cut off in an earlier run: the working copy comes back before anything else.
-    finish_interrupted_folder_swap(profile);
     const auto build = [&](const std::string& staging) {
         std::optional<std::vector<std::string>> listed =
             lane.extras ? lane.extras->list_profile_archive(source) : std::nullopt;
@@ -366,7 +364,6 @@ std::vector<std::string> unrecorded_root_files(const UnrealLaneSpec& lane, const
 // swap cut off earlier is finished first, so a copy set aside comes back to be judged.
 void remove_profile_folder(const UnrealLaneSpec& lane, const std::string& profile, LaneRemovalResult& out) {
     if (profile.empty()) return;
-    finish_interrupted_folder_swap(profile);
     HubOwnedFolder folder = profile_hub_folder(profile);
     folder.game_key = lane.key;  // a removal cut off is reported under the game at the next start
     if (!remove_hub_owned_folder(folder, out.removed_items, out.failed_items) &&

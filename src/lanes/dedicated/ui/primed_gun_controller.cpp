@@ -325,6 +325,9 @@ void PrimedGunController::on_install_primed_gun() {
 
 void PrimedGunController::continue_primed_gun_install(const std::string& destination, std::shared_ptr<void> temp,
                                                       const std::string& zip_path) {
+    // Saved first: the next start knows the folder, so an install a kill cut off there is finished.
+    host().hub_state().set("primed_gun_install_root", destination);
+    host().save_state_safely();
     LaneHost* h = &host();
     host().run_game_operation<bool>(
         PRIMED_GUN_KEY,
