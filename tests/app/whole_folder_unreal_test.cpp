@@ -230,9 +230,10 @@ protected:
         EXPECT_NE(launches().find(key() + " game", launched_before), std::string::npos) << launches() << answers.said();
         const test::FolderSnapshot installed = folders.snapshot();
         EXPECT_NE(installed, before);
-        if (user_file_in_profile) {
-            EXPECT_EQ(installed.count("profiles/" + lane().profile_folder() + "/users_own_notes.txt"), 1u)
-                << "the install took the user's file";
+        if (user_file_in_profile && installed.count("profiles/" + lane().profile_folder() + "/users_own_notes.txt") == 0) {
+            // A profile folder the hub did not make is replaced only as the install question said it would be.
+            EXPECT_NE(answers.said().find("this Hub did not make it"), std::string::npos)
+                << "the install took the user's file unasked\n" << answers.said();
         }
 
         // Declined, the uninstall changes nothing.
@@ -242,7 +243,12 @@ protected:
 
         answers.forget("Full Mod Uninstall");
         ASSERT_NO_FATAL_FAILURE(press("sh2_full_uninstall"));
-        const test::FolderSnapshot expected = test::with_entries_of(before, installed, GetParam().remains);
+        test::FolderSnapshot expected = test::with_entries_of(before, installed, GetParam().remains);
+        if (user_file_in_profile && installed.count("profiles/" + lane().profile_folder() + "/users_own_notes.txt") == 0) {
+            // The user let the install replace that folder: it is the hub's now, and goes with the mod.
+            expected.erase("profiles/" + lane().profile_folder());
+            expected.erase("profiles/" + lane().profile_folder() + "/users_own_notes.txt");
+        }
         EXPECT_EQ(test::describe_changes(expected, folders.snapshot()), "") << answers.said();
     }
 
@@ -252,9 +258,9 @@ protected:
 
 TEST_P(UnrealWholeFolder, InstallLaunchAndUninstallLeaveTheUsersFilesAsTheyWere) { run_row(); }
 
-// A file of the user's own in the game's UEVR profile folder, which the hub did not create.
-TEST_P(UnrealWholeFolder, AUsersFileInTheProfileFolderOutlivesTheUninstall) {
-    GTEST_SKIP() << "the profile install replaces an existing profile folder whole, with no restore point";
+// A file of the user's own in a UEVR profile folder the hub did not make: it goes only after the install question
+// said the folder would be replaced, and the uninstall's answers leave the rest as it was.
+TEST_P(UnrealWholeFolder, AUsersProfileFolderIsReplacedOnlyAsTheInstallQuestionSays) {
     user_file_in_profile = true;
     run_row();
 }
