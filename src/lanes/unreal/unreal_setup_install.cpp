@@ -5,10 +5,12 @@
 #include <functional>
 #include <optional>
 
+#include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
 #include "core/json_file.h"
+#include "core/mod_files.h"
 #include "core/restore_point.h"
 #include "core/write_guard.h"
 #include "lanes/unreal/profile_release.h"
