@@ -153,14 +153,7 @@ protected:
         test::write_file(res / "RE-Games" / "DLSS" / "MLPerfPlugin.dll", "CARRIED-MLPERF");
         test::write_file(res / "Common" / "Dunmere-Universal-Runtime-Switcher.exe", "SWITCHER");
         // The mod manager's task list and the driver's service query.
-        commands.answer = [this](const std::string& program, const std::vector<std::string>&) {
-            if (program.find("tasklist") != std::string::npos)
-                return test::ScriptedCommands::output(
-                    0, manager_running ? "ModManager.exe  4242 Console 1 80,000 K" : "INFO: No tasks are running");
-            if (program.find("sc.exe") != std::string::npos)
-                return test::ScriptedCommands::output(1060, "The specified service does not exist.");
-            return platform::CommandResult{};
-        };
+        commands.answer = test::ScriptedCommands::mod_manager_and_no_driver(&manager_running);
     }
     void TearDown() override {
         manager_running = false;

@@ -82,14 +82,7 @@ protected:
         set_env("ORVANDEL_HUB_LAUNCH_LOG", path_utf8(root() / "launch.log"));
         platform::reload_seams();
         forget_vigembus_answer();
-        commands.answer = [this](const std::string& program, const std::vector<std::string>&) {
-            if (program.find("tasklist") != std::string::npos)
-                return test::ScriptedCommands::output(
-                    0, manager_running ? "ModManager.exe  4242 Console 1 80,000 K" : "INFO: No tasks are running");
-            if (program.find("sc.exe") != std::string::npos)
-                return test::ScriptedCommands::output(1060, "The specified service does not exist.");
-            return platform::CommandResult{};
-        };
+        commands.answer = test::ScriptedCommands::mod_manager_and_no_driver(&manager_running);
     }
     void TearDown() override {
         manager_running = false;

@@ -5,6 +5,7 @@
 //   test::ScriptedCommands commands;   // installed for the life of the object
 //   commands.answer = [](const std::string& program, const std::vector<std::string>& args) { ... };
 #pragma once
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -42,6 +43,18 @@ public:
         r.started = true;
         r.timed_out = true;
         return r;
+    }
+
+    // The RE lanes' two outside questions: the task list shows the mod manager while `*manager_running`,
+    // and the gamepad driver's service is not there.
+    static Answer mod_manager_and_no_driver(const std::atomic<bool>* manager_running) {
+        return [manager_running](const std::string& program, const std::vector<std::string>&) {
+            if (program.find("tasklist") != std::string::npos)
+                return output(0, *manager_running ? "ModManager.exe  4242 Console 1 80,000 K" : "INFO: No tasks are running");
+            if (program.find("sc.exe") != std::string::npos)
+                return output(1060, "The specified service does not exist.");
+            return platform::CommandResult{};
+        };
     }
 
 private:
