@@ -537,5 +537,24 @@ TEST_F(GtaSaDePackageTest, CleanupAndSearch) {
     EXPECT_EQ(find_downloaded_gta_sa_de_profile_zip(), normalize_path(path_utf8(desktop() / GTA_SA_DE_PACKAGE_NAME)));
 }
 
+// The setup is one operation: the injector, a texture pak in the game, the settings file in
+// Documents or a file of the profile held by the running game stops it, and neither the game,
+// the settings folder nor the profile changes.
+TEST_F(GtaSaDePackageTest, ASetupWithAHeldFileChangesNothing) {
+    const auto setup = [&](const std::string& tag) {
+        const fs::path injector = downloads() / "chihuahua-v0.4.1.zip";
+        ZipBuilder().file("chihuahua.exe", "MZ " + tag).write(injector);
+        install_gta_sa_de_setup(game_root(), path_utf8(write_package(package_builder())), path_utf8(injector));
+    };
+    setup("v1");
+    ASSERT_TRUE(fs::is_regular_file(mods() / "501-Keswin_VR_Textures.pak"));
+    test::expect_each_held_file_stops_setup(
+        [&] { setup("v2"); },
+        {game / "chihuahua.exe", mods() / "501-Keswin_VR_Textures.pak", settings(), profile() / "config.txt"},
+        {game, documents(), profile()}, "Nothing was installed");
+    setup("v2");
+    EXPECT_EQ(read_file(game / "chihuahua.exe"), "MZ v2");
+}
+
 }  // namespace
 }  // namespace hub

@@ -300,5 +300,25 @@ TEST_F(RoboCopAliensTest, AliensInjectorStartsElevatedAndNamesTheShellsRefusal) 
     EXPECT_EQ(error_of([&] { start_aliens_fe_uevr_elevated(root); }), "");
 }
 
+// Aliens' setup is one check: a file of the profile folder or of the lane UEVR folder held by
+// the running game stops it before the profile is replaced, and nothing changes.
+TEST_F(RoboCopAliensTest, AliensSetupWithAHeldFileChangesNeitherTheGameNorTheProfile) {
+    const fs::path game = make_game("ALIENSFE");
+    const auto setup = [&](const std::string& version) {
+        ZipBuilder().file("config.txt", "C " + version).write(downloads() / "Endeavor-Win64-Shipping.zip");
+        run_aliens_fe_setup_install(path_utf8(game), path_utf8(downloads() / "Endeavor-Win64-Shipping.zip"),
+                                    path_utf8(uevr_zip(wrapped_build(version))), UnrecordedConsent());
+    };
+    setup("1");
+    ASSERT_TRUE(is_unreal_uevr_ready(aliens(), path_utf8(game)));
+    test::expect_each_held_file_stops_setup(
+        [&] { setup("2"); }, {game / "UEVR" / "UEVRBackend.dll", profile(aliens()) / "config.txt"},
+        {game, profile(aliens())},
+        "Nothing was installed; the game folder and the Aliens: Fireteam Elite profile folder were not changed.");
+    setup("2");
+    EXPECT_EQ(read_file(game / "UEVR" / "UEVRBackend.dll"), "backend 2");
+    EXPECT_EQ(read_file(profile(aliens()) / "config.txt"), "C 2");
+}
+
 }  // namespace
 }  // namespace hub

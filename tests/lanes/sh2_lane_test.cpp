@@ -635,5 +635,40 @@ TEST_F(Sh2LaneTest, EnhancerArchiveNames) {
                  HubError);
 }
 
+// The setup is one check: the injector in the game and each file of the profile folder held
+// by the running game stop it before the injector goes in again, and nothing changes.
+TEST_F(Sh2LaneTest, ASetupWithAHeldFileChangesNeitherTheGameNorTheProfile) {
+    const fs::path game = make_game("SH2");
+    const auto setup = [&](const std::string& tag) {
+        test::ZipBuilder().file("SHProto-Win64-Shipping/config.txt", "PROFILE " + tag).write(zip_at());
+        test::ZipBuilder().file("chihuahua.exe", "MZ " + tag).write(downloads() / "chihuahua.zip");
+        run_sh2_setup_install(path_utf8(game), path_utf8(zip_at()), path_utf8(downloads() / "chihuahua.zip"),
+                              UnrecordedConsent());
+    };
+    setup("v1");
+    ASSERT_TRUE(is_sh2_uevr_ready(path_utf8(game)));
+    test::expect_each_held_file_stops_setup(
+        [&] { setup("v2"); }, {game / "chihuahua.exe", profile() / "config.txt"}, {game, profile()},
+        "Nothing was installed; the game folder and the Silent Hill 2 profile folder were not changed.");
+    setup("v2");
+    EXPECT_EQ(test::read_file(profile() / "config.txt"), "PROFILE v2");
+    EXPECT_EQ(test::read_file(game / "chihuahua.exe"), "MZ v2");
+
+    // A profile archive that fails after the injector went in: the message says it stays.
+    test::ZipBuilder().file("chihuahua.exe", "MZ v3").write(downloads() / "chihuahua.zip");
+    test::write_file(zip_at(), "not a zip");
+    try {
+        run_sh2_setup_install(path_utf8(game), path_utf8(zip_at()), path_utf8(downloads() / "chihuahua.zip"),
+                              UnrecordedConsent());
+        ADD_FAILURE() << "a damaged profile archive was installed";
+    } catch (const HubError& e) {
+        EXPECT_NE(std::string(e.what()).find("Before this step the setup installed the UEVR injector in the game "
+                                             "folder, which stay installed. Install again to finish the setup"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(test::read_file(profile() / "config.txt"), "PROFILE v2");
+}
+
 }  // namespace
 }  // namespace hub

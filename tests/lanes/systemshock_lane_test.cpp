@@ -248,15 +248,6 @@ TEST_F(SystemShockTest, TextsTheLaneWordsItsOwnWay) {
     for (const auto& [got, want] : texts) EXPECT_EQ(got, want);
 }
 
-// Everything below a folder: files with their bytes, folders as "<dir>"; nothing: empty.
-std::map<std::string, std::string> setup_tree(const fs::path& dir) {
-    std::map<std::string, std::string> t;
-    if (!fs::exists(dir)) return t;
-    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it)
-        t[fs::relative(it->path(), dir).generic_string()] = it->is_directory() ? "<dir>" : read_file(it->path());
-    return t;
-}
-
 // The whole setup is one check: a file any part would replace (the injector's, one in the
 // profile folder, a pak an earlier setup copied into the game) held by the running game stops
 // it before its first part, and the refusal says truly that nothing changed.
@@ -270,25 +261,9 @@ TEST_F(SystemShockTest, ASetupWithAHeldFileChangesNeitherTheGameNorTheProfile) {
     };
     setup("v1");
     ASSERT_EQ(read_file(paks(game) / "ShockVR_P.pak"), "PROFILE PAK v1");
-    for (const fs::path& held : {paks(game) / "ShockVR_P.pak", game / "chihuahua.exe", profile() / "paks" / "ShockVR_P.pak"}) {
-        SCOPED_TRACE(held.string());
-        const auto game_before = setup_tree(game), profile_before = setup_tree(profile());
-        platform::set_files_in_use_for_testing({path_utf8(held)});
-        try {
-            setup("v2");
-            ADD_FAILURE() << "went ahead although " << held << " is held";
-        } catch (const HubError& e) {
-            const std::string why = e.what();
-            EXPECT_NE(why.find("The file " + path_utf8(held) + " is in use"), std::string::npos) << why;
-            EXPECT_NE(why.find("Nothing was installed; the game folder and the System Shock profile folder were not "
-                               "changed."),
-                      std::string::npos)
-                << why;
-        }
-        platform::set_files_in_use_for_testing({});
-        EXPECT_EQ(setup_tree(game), game_before);
-        EXPECT_EQ(setup_tree(profile()), profile_before);
-    }
+    test::expect_each_held_file_stops_setup(
+        [&] { setup("v2"); }, {paks(game) / "ShockVR_P.pak", game / "chihuahua.exe", profile() / "paks" / "ShockVR_P.pak"},
+        {game, profile()}, "Nothing was installed; the game folder and the System Shock profile folder were not changed.");
     setup("v2");
     EXPECT_EQ(read_file(paks(game) / "ShockVR_P.pak"), "PROFILE PAK v2");
 }

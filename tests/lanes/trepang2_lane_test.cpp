@@ -521,5 +521,24 @@ TEST_F(Trepang2AltControlsTest, AProfileReinstallDropsTheAddOnSilently) {
     EXPECT_EQ(read_file(scripts() / "base.lua"), "BASE");
 }
 
+// The setup is one check: a file of the profile folder (the completion fix among them) or
+// the injector in the game held by the running game stops it before the profile is replaced,
+// and nothing changes.
+TEST_F(Trepang2Test, ASetupWithAHeldFileChangesNeitherTheGameNorTheProfile) {
+    const fs::path game = make_game("TREPANG2");
+    const auto setup = [&](const std::string& tag) {
+        ZipBuilder().file("chihuahua.exe", "MZ " + tag).write(downloads() / "chihuahua.zip");
+        run_trepang2_setup_install(path_utf8(game), path_utf8(profile_zip()), path_utf8(downloads() / "chihuahua.zip"),
+                                   UnrecordedConsent());
+    };
+    setup("v1");
+    ASSERT_TRUE(is_trepang2_uevr_ready(path_utf8(game)));
+    test::expect_each_held_file_stops_setup(
+        [&] { setup("v2"); }, {game / "chihuahua.exe", profile() / "config.txt", fix()}, {game, profile()},
+        "Nothing was installed; the game folder and the Trepang2 profile folder were not changed.");
+    setup("v2");
+    EXPECT_EQ(read_file(game / "chihuahua.exe"), "MZ v2");
+}
+
 }  // namespace
 }  // namespace hub

@@ -1,14 +1,21 @@
 #include "lanes/unreal/aliens_fe_uevr.h"
 
+#include <filesystem>
+
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "lanes/uevr/download_search.h"
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/uevr/uevr_probes.h"
+#include "core/write_guard.h"
+#include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_lanes.h"
+#include "lanes/unreal/unreal_setup_install.h"
 
 namespace hub {
+
+namespace fs = std::filesystem;
 
 namespace {
 const std::string INVALID_ROOT = "Aliens: Fireteam Elite was not detected or the folder is invalid.";
@@ -56,6 +63,26 @@ ManualUevrInstallResult install_aliens_fe_uevr_nightly_from_file(const std::stri
     return result;
 }
 
+AliensFeSetupOutcome run_aliens_fe_setup_install(const std::string& game_root, const std::string& profile_zip,
+                                                 const std::string& uevr_zip, const UnrecordedConsent& replace) {
+    const UnrealLaneSpec& lane = *find_unreal_lane(ALIENS_FE_KEY);
+    refuse_unreal_setup_files_in_use(lane, game_root);
+    AliensFeSetupOutcome out;
+    UnrealSetupParts done;
+    run_unreal_setup_part(lane, done, done.profile, [&] {
+        out.profile = install_unreal_profile_from_file(lane, profile_zip, std::nullopt, std::nullopt, true, replace);
+    });
+    bool uevr_done = false;
+    run_unreal_setup_part(lane, done, uevr_done,
+                          [&] { out.uevr = install_aliens_fe_uevr_nightly_from_file(game_root, uevr_zip, true); });
+    if (!is_unreal_uevr_ready(lane, game_root))
+        throw HubError("Files were copied, but Aliens: Fireteam Elite could not be verified as UEVR Ready.");
+    out.profile_cleanup = cleanup_installed_unreal_zip(
+        lane, profile_zip, [&lane](const std::string& p) { return looks_like_unreal_profile_zip(lane, p); });
+    out.uevr_cleanup = cleanup_installed_unreal_zip(lane, uevr_zip, looks_like_aliens_fe_uevr_zip);
+    return out;
+}
+
 void start_aliens_fe_uevr_elevated(const std::string& game_root) {
     start_lane_uevr_injector_elevated(aliens_fe_uevr_folder(game_root),
                                       "Install the Aliens: Fireteam Elite UEVR setup again.");
@@ -79,6 +106,14 @@ void AliensFeExtras::remove_files_before_root_files(const std::string& game_root
 
 bool AliensFeExtras::has_extra_files(const std::string& game_root) const {
     return is_aliens_fe_uevr_nightly_installed(game_root);
+}
+
+std::vector<std::string> AliensFeExtras::setup_replaced_files(const std::string& game_root) const {
+    std::vector<std::string> out;
+    const std::string dir = get_aliens_fe_uevr_root(game_root);
+    if (!dir.empty())
+        for (const fs::path& entry : tree_entries_no_follow(to_path(dir))) out.push_back(path_utf8(entry));
+    return out;
 }
 
 const AliensFeExtras& aliens_fe_extras() {

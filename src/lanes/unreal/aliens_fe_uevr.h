@@ -4,10 +4,13 @@
 #pragma once
 #include <string>
 
+#include "core/unrecorded_removal.h"
 #include "core/validation_result.h"
+#include "lanes/uevr/download_cleanup.h"
 #include "lanes/uevr/lane_uevr_folder.h"
 #include "lanes/uevr/manual_uevr.h"
 #include "lanes/unreal/unreal_extras.h"
+#include "lanes/unreal/unreal_profile.h"
 
 namespace hub {
 
@@ -29,6 +32,20 @@ ManualUevrInstallResult install_aliens_fe_uevr_nightly_from_file(const std::stri
                                                                  const std::string& source_path,
                                                                  bool keep_source = true);
 
+struct AliensFeSetupOutcome {
+    ProfileInstallResult profile;
+    ManualUevrInstallResult uevr;
+    DownloadCleanupResult profile_cleanup;
+    DownloadCleanupResult uevr_cleanup;
+};
+// The setup from downloaded files, on the install worker: one check of every file it may
+// replace (each in the profile folder and in the lane UEVR folder) before its first part,
+// the profile (`replace` agrees to an unmarked profile folder), the UEVR Nightly, the ready
+// test, then the downloads' cleanup. Raises HubError; a failure after the profile went in
+// says it stays.
+AliensFeSetupOutcome run_aliens_fe_setup_install(const std::string& game_root, const std::string& profile_zip,
+                                                 const std::string& uevr_zip, const UnrecordedConsent& replace);
+
 // Starts the injector elevated; raises HubError "Windows could not start UEVR elevated. ...".
 void start_aliens_fe_uevr_elevated(const std::string& game_root);
 
@@ -41,6 +58,8 @@ public:
     // The lane UEVR folder goes first.
     void remove_files_before_root_files(const std::string& game_root, LaneRemovalResult& removal) const override;
     bool has_extra_files(const std::string& game_root) const override;
+    // The lane UEVR folder is replaced whole: each file in it.
+    std::vector<std::string> setup_replaced_files(const std::string& game_root) const override;
 };
 const AliensFeExtras& aliens_fe_extras();
 

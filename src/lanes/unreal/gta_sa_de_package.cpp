@@ -23,6 +23,7 @@
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/unreal_lanes.h"
+#include "lanes/unreal/unreal_setup_install.h"
 
 namespace hub {
 
@@ -346,6 +347,9 @@ GtaSaDePackageResult install_gta_sa_de_mod_package_from_file(const std::string& 
 GtaSaDeSetupResult install_gta_sa_de_setup(const std::string& game_root, const std::string& package_path,
                                            const std::string& injector_path,
                                            const UnrecordedConsent& replace_profile) {
+    // The injector's files and the profile folder are checked here; the package's own files by
+    // its installs, which run inside the injector's, before any of them changes a file.
+    refuse_unreal_setup_files_in_use(*find_unreal_lane("GTASA"), game_root);
     GtaSaDeSetupResult out;
     try {
         out.chihuahua = install_chihuahua_from_file(game_root, injector_path, std::nullopt, std::nullopt, true, [&] {

@@ -28,6 +28,7 @@
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/profile_release.h"
 #include "lanes/unreal/sh2_lane.h"
+#include "lanes/unreal/unreal_setup_install.h"
 #include "lanes/unreal/unreal_profile.h"
 
 namespace hub {
@@ -245,6 +246,24 @@ Sh2ProfileInstallResult install_sh2_profile_from_release(const UncheckedFileCons
         ~Remove() { remove_tree_quietly(to_path(path)); }
     } remove{zip};
     return install_sh2_profile_from_file(zip, release, asset, false);
+}
+
+Sh2SetupOutcome run_sh2_setup_install(const std::string& game_root, const std::string& profile_zip,
+                                      const std::string& injector, const UnrecordedConsent& replace) {
+    refuse_unreal_setup_files_in_use(sh2_lane(), game_root);
+    const Sh2ProfileRelease meta = get_sh2_profile_release_metadata();
+    Sh2SetupOutcome o;
+    UnrealSetupParts done;
+    run_unreal_setup_part(sh2_lane(), done, done.injector, [&] {
+        o.chihuahua = install_chihuahua_from_file(game_root, injector, std::nullopt, std::nullopt, true);
+    });
+    const Json release = {{"name", meta.release_name}, {"tag_name", meta.tag_name}};
+    const Json asset = {{"name", meta.asset_name.empty() ? SH2_PROFILE_ZIP_NAME : meta.asset_name}};
+    run_unreal_setup_part(sh2_lane(), done, done.profile,
+                          [&] { o.profile = install_sh2_profile_from_file(profile_zip, release, asset, true, replace); });
+    o.profile_cleanup = cleanup_installed_sh2_download(profile_zip, looks_like_sh2_profile_zip, {".zip"});
+    o.chihuahua_cleanup = cleanup_installed_sh2_download(injector, looks_like_chihuahua_download, {".zip"});
+    return o;
 }
 
 // ---------------------------------------------------------------- removal

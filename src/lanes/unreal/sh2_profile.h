@@ -16,6 +16,8 @@
 #include "core/unrecorded_removal.h"
 #include "core/validation_result.h"
 #include "core/verified_download.h"
+#include "lanes/uevr/download_cleanup.h"
+#include "lanes/uevr/injector.h"
 
 namespace hub {
 
@@ -90,6 +92,20 @@ Sh2ProfileInstallResult install_sh2_profile_from_file(const std::string& source_
 // The pinned release's profile archive, downloaded into the lane's folder, installed, and
 // the download deleted. Blocking; raises HubError.
 Sh2ProfileInstallResult install_sh2_profile_from_release(const UncheckedFileConsent& confirm_unchecked = nullptr);
+
+// ---------------------------------------------------------------- setup
+struct Sh2SetupOutcome {
+    ChihuahuaInstallResult chihuahua;
+    Sh2ProfileInstallResult profile;
+    DownloadCleanupResult profile_cleanup;
+    DownloadCleanupResult chihuahua_cleanup;
+};
+// The setup from downloaded files, on the install worker: one check of every file it may
+// replace (the injector's in the game, each in the profile folder) before its first part,
+// the injector, the profile (`replace` agrees to an unmarked profile folder), then the
+// downloads' cleanup. Raises HubError; a profile failure says the injector stays in.
+Sh2SetupOutcome run_sh2_setup_install(const std::string& game_root, const std::string& profile_zip,
+                                      const std::string& injector, const UnrecordedConsent& replace);
 
 // The pinned release's profile asset, or nothing. Blocking; raises on a failed request.
 std::optional<Json> fetch_sh2_pinned_profile_asset();

@@ -16,6 +16,7 @@
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_lanes.h"
+#include "lanes/unreal/unreal_setup_install.h"
 
 namespace hub {
 
@@ -283,6 +284,28 @@ Trepang2Popup trepang2_legacy_pak_question(const std::string& pak_path) {
                 "\n\nThis file is no longer used because it can cause players to fall through the floor on later "
                 "levels.\n\nRemove this exact legacy PAK now?\n\nChoose No to leave it in place. The Hub will warn "
                 "you again the next time you select or launch Trepang2 while the file still exists."};
+}
+
+Trepang2SetupOutcome run_trepang2_setup_install(const std::string& game_root, const std::string& profile_zip,
+                                                const std::string& injector, const UnrecordedConsent& replace) {
+    const UnrealLaneSpec& lane = trepang2_lane();
+    if (!validate_unreal_root(lane, game_root)) throw HubError(unreal_invalid_root_text(lane));
+    refuse_unreal_setup_files_in_use(lane, game_root);
+    Trepang2SetupOutcome out;
+    UnrealSetupParts done;
+    // The profile first: the completion fix goes into it, then the injector.
+    run_unreal_setup_part(lane, done, done.profile, [&] {
+        out.profile = install_unreal_profile_from_file(lane, profile_zip, std::nullopt, std::nullopt, true, replace);
+    });
+    bool fix_done = false;
+    run_unreal_setup_part(lane, done, fix_done, [&] { out.completion_fix = install_trepang2_completion_fix_payload(); });
+    run_unreal_setup_part(lane, done, done.injector,
+                          [&] { out.chihuahua = install_chihuahua_from_file(game_root, injector); });
+    if (!is_trepang2_uevr_ready(game_root)) throw HubError(unreal_not_verified_text(lane));
+    out.profile_cleanup = cleanup_installed_unreal_zip(
+        lane, profile_zip, [&lane](const std::string& p) { return looks_like_unreal_profile_zip(lane, p); });
+    out.chihuahua_cleanup = cleanup_installed_unreal_zip(lane, injector, looks_like_chihuahua_download);
+    return out;
 }
 
 }  // namespace hub

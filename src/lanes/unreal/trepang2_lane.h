@@ -9,7 +9,9 @@
 
 #include "lanes/uevr/download_cleanup.h"
 #include "lanes/uevr/injector.h"
+#include "core/unrecorded_removal.h"
 #include "lanes/unreal/unreal_extras.h"
+#include "lanes/unreal/unreal_profile.h"
 
 namespace hub {
 
@@ -50,6 +52,22 @@ CompletionFixResult install_trepang2_completion_fix_payload();
 
 // Root test, injector, profile, completion fix, licence.
 bool is_trepang2_uevr_ready(const std::string& game_root);
+
+// ---------------------------------------------------------------- setup
+struct Trepang2SetupOutcome {
+    ProfileInstallResult profile;
+    CompletionFixResult completion_fix;
+    ChihuahuaInstallResult chihuahua;
+    DownloadCleanupResult profile_cleanup;
+    DownloadCleanupResult chihuahua_cleanup;
+};
+// The setup from downloaded files, on the install worker: one check of every file it may
+// replace (each in the profile folder, the injector's in the game) before its first part,
+// the profile with the completion fix in it, the injector, the ready test, then the
+// downloads' cleanup. `replace` agrees to an unmarked profile folder. Raises HubError; a
+// failure after the profile went in says it stays.
+Trepang2SetupOutcome run_trepang2_setup_install(const std::string& game_root, const std::string& profile_zip,
+                                                const std::string& injector, const UnrecordedConsent& replace);
 
 // ---------------------------------------------------------------- texts
 struct Trepang2Popup {

@@ -86,6 +86,17 @@ std::string unreal_setup_parts_done_note(const UnrealLaneSpec& lane, const Unrea
            ", which stay installed. Install again to finish the setup (close the game first if it is running).";
 }
 
+void run_unreal_setup_part(const UnrealLaneSpec& lane, UnrealSetupParts& done, bool& flag,
+                           const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const std::exception& e) {
+        if (!done.injector && !done.profile) throw;
+        throw HubError(user_failure_text(e) + unreal_setup_parts_done_note(lane, done));
+    }
+    flag = true;
+}
+
 UnrealSetupOutcome run_unreal_setup_install(const UnrealLaneSpec& lane, const std::string& game_root,
                                             const std::string& profile_zip, const std::string& injector,
                                             const Json& sources, const UnrecordedConsent& replace) {
@@ -94,16 +105,7 @@ UnrealSetupOutcome run_unreal_setup_install(const UnrealLaneSpec& lane, const st
     const ProfileReleaseMetadata metadata = get_profile_release_metadata(lane);
     UnrealSetupOutcome out;
     UnrealSetupParts done;
-    // A part that fails after others went in says which stay installed.
-    const auto part = [&](bool& flag, const std::function<void()>& run) {
-        try {
-            run();
-        } catch (const std::exception& e) {
-            if (!done.injector && !done.profile) throw;
-            throw HubError(user_failure_text(e) + unreal_setup_parts_done_note(lane, done));
-        }
-        flag = true;
-    };
+    const auto part = [&](bool& flag, const std::function<void()>& run) { run_unreal_setup_part(lane, done, flag, run); };
     if (!lane.injector_installed_last)
         part(done.injector, [&] { out.chihuahua = install_chihuahua_from_file(game_root, injector); });
     std::optional<Json> release, asset;

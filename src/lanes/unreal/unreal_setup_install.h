@@ -2,6 +2,7 @@
 // lane's own files (its extras), checked as one for a file a running game holds before the
 // first of them runs, then installed in the row's order and verified.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ struct UnrealSetupParts {
 // What a failure of a later part adds: which of those stay installed, and that installing
 // again finishes the setup; "" when none is.
 std::string unreal_setup_parts_done_note(const UnrealLaneSpec& lane, const UnrealSetupParts& done);
+// Runs one part of a setup that was checked as a whole; `flag` (one of `done`'s, or the
+// caller's own) is set once it went in. A failure after another part went in raises HubError
+// with the note of what stays installed.
+void run_unreal_setup_part(const UnrealLaneSpec& lane, UnrealSetupParts& done, bool& flag,
+                           const std::function<void()>& run);
 
 struct UnrealSetupOutcome {
     ChihuahuaInstallResult chihuahua;

@@ -19,13 +19,6 @@ namespace {
 constexpr int LAUNCH_REFRESH_MS = 2500;
 constexpr const char* FAILED_SETUP = "Aliens: Fireteam Elite UEVR setup failed";
 
-struct AliensInstallOutcome {
-    ProfileInstallResult profile;
-    ManualUevrInstallResult uevr;
-    DownloadCleanupResult profile_cleanup;
-    DownloadCleanupResult uevr_cleanup;
-};
-
 std::optional<std::string> prompt_for_uevr_zip(LaneHost& host) {
     const std::optional<std::string> picked =
         host.ask_for_path({.title = "Select UEVR.zip", .filter = ZIP_FILE_FILTERS});
@@ -187,24 +180,16 @@ void AliensFeWindow::install_detected_local_files(UnrealLaneController& c, const
     LaneHost* h = &host;
     const std::string game_root = *root, profile = *profile_zip, uevr = *uevr_zip, key = lane.key;
     const UnrecordedConsent replace = unmarked ? UnrecordedConsent({profile_root}) : UnrecordedConsent();
-    const bool started = host.run_game_operation<AliensInstallOutcome>(
+    const bool started = host.run_game_operation<AliensFeSetupOutcome>(
         lane.key,
-        [h, &lane, key, game_root, profile, uevr, replace] {
+        [h, key, game_root, profile, uevr, replace] {
             h->post_to_ui([h, key] {
                 h->set_status("Installing Aliens FE UEVR setup from local files...", key);
                 h->log("Aliens FE: Installing profile and UEVR Nightly from browser-downloaded files.", true);
             });
-            AliensInstallOutcome out;
-            out.profile = install_unreal_profile_from_file(lane, profile, std::nullopt, std::nullopt, true, replace);
-            out.uevr = install_aliens_fe_uevr_nightly_from_file(game_root, uevr, true);
-            if (!is_unreal_uevr_ready(lane, game_root))
-                throw HubError("Files were copied, but Aliens: Fireteam Elite could not be verified as UEVR Ready.");
-            out.profile_cleanup = cleanup_installed_unreal_zip(
-                lane, profile, [&lane](const std::string& p) { return looks_like_unreal_profile_zip(lane, p); });
-            out.uevr_cleanup = cleanup_installed_unreal_zip(lane, uevr, looks_like_aliens_fe_uevr_zip);
-            return out;
+            return run_aliens_fe_setup_install(game_root, profile, uevr, replace);
         },
-        [&c, &lane](AliensInstallOutcome o) {
+        [&c, &lane](AliensFeSetupOutcome o) {
             LaneHost& host = c.lane_host();
             c.set_key(unreal_state_keys(lane).profile_release_signature,
                       Json{{"tag_name", o.profile.tag_name}, {"asset_name", o.profile.asset_name}});

@@ -48,13 +48,6 @@ std::string sh2_help_text(bool first_launch) {
            "profile/plugin did not load correctly.";
 }
 
-struct Sh2InstallOutcome {
-    ChihuahuaInstallResult chihuahua;
-    Sh2ProfileInstallResult profile;
-    DownloadCleanupResult profile_cleanup;
-    DownloadCleanupResult chihuahua_cleanup;
-};
-
 std::optional<std::string> sh2_valid_saved_file(const HubState& state, const char* key,
                                       const std::function<ValidationResult(const std::string&)>& validator) {
     const Json* v = state.find(key);
@@ -323,24 +316,16 @@ void Sh2WindowExtras::on_install_sh2_detected_local_files() {
     LaneHost* h = &host();
     const std::string game_root = *root, profile_zip = *profile, injector = *chihuahua;
     const UnrecordedConsent replace = unmarked ? UnrecordedConsent({profile_root}) : UnrecordedConsent();
-    host().run_game_operation<Sh2InstallOutcome>(
+    host().run_game_operation<Sh2SetupOutcome>(
         SH2_KEY,
         [h, game_root, profile_zip, injector, replace] {
             h->post_to_ui([h] {
                 h->set_status("Installing SH2 UEVR setup from manual files...", SH2_KEY);
                 h->log("SH2: Installing manual Chihuahua and SH2 profile files.", true);
             });
-            const Sh2ProfileRelease meta = get_sh2_profile_release_metadata();
-            Sh2InstallOutcome o;
-            o.chihuahua = install_chihuahua_from_file(game_root, injector, std::nullopt, std::nullopt, true);
-            const Json release = {{"name", meta.release_name}, {"tag_name", meta.tag_name}};
-            const Json asset = {{"name", meta.asset_name.empty() ? SH2_PROFILE_ZIP_NAME : meta.asset_name}};
-            o.profile = install_sh2_profile_from_file(profile_zip, release, asset, true, replace);
-            o.profile_cleanup = cleanup_installed_sh2_download(profile_zip, looks_like_sh2_profile_zip, {".zip"});
-            o.chihuahua_cleanup = cleanup_installed_sh2_download(injector, looks_like_chihuahua_download, {".zip"});
-            return o;
+            return run_sh2_setup_install(game_root, profile_zip, injector, replace);
         },
-        [this](Sh2InstallOutcome o) {
+        [this](Sh2SetupOutcome o) {
             record_manual_progress(
                 false, false, false,
                 {{"sh2_profile_release_signature",

@@ -216,18 +216,8 @@ void Trepang2WindowExtras::on_install_detected_local_files(UnrealLaneController&
     const UnrecordedConsent replace = unmarked ? UnrecordedConsent({profile_root}) : UnrecordedConsent();
     const bool started = host.run_game_operation<InstallOutcome>(
         lane.key,
-        [&lane, game_root, profile_zip, injector_file, replace] {
-            if (!validate_unreal_root(lane, game_root)) throw HubError(unreal_invalid_root_text(lane));
-            InstallOutcome out;
-            // The profile first: the completion fix goes into it, then the injector.
-            out.profile = install_unreal_profile_from_file(lane, profile_zip, std::nullopt, std::nullopt, true, replace);
-            out.completion_fix = install_trepang2_completion_fix_payload();
-            out.chihuahua = install_chihuahua_from_file(game_root, injector_file);
-            if (!is_trepang2_uevr_ready(game_root)) throw HubError(unreal_not_verified_text(lane));
-            out.profile_cleanup = cleanup_installed_unreal_zip(
-                lane, profile_zip, [&lane](const std::string& p) { return looks_like_unreal_profile_zip(lane, p); });
-            out.chihuahua_cleanup = cleanup_installed_unreal_zip(lane, injector_file, looks_like_chihuahua_download);
-            return out;
+        [game_root, profile_zip, injector_file, replace] {
+            return run_trepang2_setup_install(game_root, profile_zip, injector_file, replace);
         },
         [this, &c, &lane](InstallOutcome outcome) { finish_setup_install(c, lane, outcome); },
         unreal_setup_failed_prefix(lane));

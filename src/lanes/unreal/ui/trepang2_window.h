@@ -61,13 +61,7 @@ public:
     void on_launch(UnrealLaneController& c, const UnrealLaneSpec& lane);
     void on_help(UnrealLaneController& c, bool first_launch);
 
-    struct InstallOutcome {
-        ProfileInstallResult profile;
-        CompletionFixResult completion_fix;
-        ChihuahuaInstallResult chihuahua;
-        DownloadCleanupResult profile_cleanup;
-        DownloadCleanupResult chihuahua_cleanup;
-    };
+    using InstallOutcome = Trepang2SetupOutcome;
     void finish_setup_install(UnrealLaneController& c, const UnrealLaneSpec& lane, const InstallOutcome& outcome);
 
     // ---------------------------------------------------------------- Alternate Controls (trepang2_addon_ui.cpp)
