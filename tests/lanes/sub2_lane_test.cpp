@@ -446,5 +446,18 @@ TEST(Sub2Flow, FlowButtons) {
     }
 }
 
+// The setup is one check: a file of the profile folder or of the UEVR folder (the native fix
+// among them) held by the running game stops it before the profile is replaced.
+TEST_F(Sub2Test, ASetupWithAHeldFileChangesNeitherTheGameNorTheProfile) {
+    run_sub2_setup(files_in(downloads()));
+    ASSERT_TRUE(is_sub2_uevr_ready(game_root));
+    test::expect_each_held_file_stops_setup(
+        [&] { run_sub2_setup(files_in(downloads())); },
+        {profile() / "config.txt", uevr() / "UEVRBackend.dll", uevr() / "UEVRInjector.exe"}, {game, profile()},
+        "Nothing was installed; the game folder and the Subnautica 2 profile folder were not changed.");
+    run_sub2_setup(files_in(downloads()));
+    EXPECT_TRUE(is_sub2_uevr_ready(game_root));
+}
+
 }  // namespace
 }  // namespace hub

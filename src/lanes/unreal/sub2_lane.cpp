@@ -5,6 +5,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/registry.h"
+#include "core/write_guard.h"
 #include "lanes/uevr/download_search.h"
 #include "lanes/uevr/uevr_components.h"
 #include "lanes/uevr/uevr_detect.h"
@@ -35,6 +36,14 @@ public:
     }
     bool has_extra_files(const std::string& game_root) const override {
         return is_uevr_build_hub_owned(sub2_uevr_build_folder(game_root));
+    }
+    // The UEVR folder is replaced whole, the native fix inside it.
+    std::vector<std::string> setup_replaced_files(const std::string& game_root) const override {
+        std::vector<std::string> out;
+        const std::string dir = get_sub2_uevr_root(game_root);
+        if (!dir.empty())
+            for (const std::filesystem::path& entry : tree_entries_no_follow(to_path(dir))) out.push_back(path_utf8(entry));
+        return out;
     }
 };
 

@@ -5,6 +5,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
+#include "lanes/unreal/unreal_setup_install.h"
 
 namespace hub {
 
@@ -48,11 +49,19 @@ Sub2SetupResult run_sub2_setup(const Sub2SetupFiles& files) {
     // A UEVR folder the hub does not own stops the pass before the profile is touched.
     const UevrBuildFolder folder = sub2_uevr_build_folder(files.game_root);
     if (is_unmarked_folder(folder)) throw HubError(sub2_foreign_uevr_folder_text(folder.path));
+    refuse_unreal_setup_files_in_use(lane, files.game_root);
     Sub2SetupResult out;
-    out.profile = install_unreal_profile_from_file(lane, files.profile_zip, files.release, files.asset, true,
-                                                   files.replace_profile);
-    out.uevr = install_sub2_uevr_from_file(files.game_root, files.uevr_zip);
-    out.native_fix = install_sub2_native_fix_from_file(files.game_root, files.native_fix);
+    UnrealSetupParts done;
+    run_unreal_setup_part(lane, done, done.profile, [&] {
+        out.profile = install_unreal_profile_from_file(lane, files.profile_zip, files.release, files.asset, true,
+                                                       files.replace_profile);
+    });
+    bool uevr_done = false, fix_done = false;
+    run_unreal_setup_part(lane, done, uevr_done,
+                          [&] { out.uevr = install_sub2_uevr_from_file(files.game_root, files.uevr_zip); });
+    run_unreal_setup_part(lane, done, fix_done, [&] {
+        out.native_fix = install_sub2_native_fix_from_file(files.game_root, files.native_fix);
+    });
     if (!is_sub2_uevr_ready(files.game_root)) throw HubError("Final Subnautica 2 setup verification failed.");
 
     const std::vector<std::string> dirs = get_sub2_search_dirs();
