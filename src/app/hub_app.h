@@ -372,6 +372,9 @@ protected:
 private:
     // The first line of each log entry and the game it is about, newest last (a bounded list).
     std::vector<std::pair<std::optional<std::string>, QString>> activity_summary_lines_;
+    // The game whose operation is reporting its end: a line it logs without a game's name
+    // ("Kept: <path>", "Removed: <path>") is about that game. UI thread only.
+    std::optional<std::string> reporting_game_;
     void seed_variables_from_state();
     // Poll, settings, visibility and setup helpers.
     void show_settings_popup_guarded(const std::string& game_key);
@@ -390,6 +393,8 @@ private:
     void on_interrupted_work_pass_done();
     void record_interrupted_work(const std::vector<InterruptedWorkReport>& reports);
     void report_worker_failure(const std::string& failure_context, const std::string& error);
+    // Runs `report` with its untagged log lines about `game_key` (none when empty).
+    void report_for(const std::string& game_key, const std::function<void()>& report);
 
     QPointer<QObject> self_guard_;
     int tasks_in_flight_ = 0;  // UI thread only

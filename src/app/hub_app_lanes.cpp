@@ -92,7 +92,7 @@ bool HubApp::start_game_operation(const std::string& game_key, std::function<std
         [guard, app, game_key, work = std::move(work), failure_context] {
             std::function<void()> done = work();
             hub::post_to_ui(guard, [app, game_key, done = std::move(done), failure_context] {
-                app->guarded(done, failure_context);
+                app->report_for(game_key, [&] { app->guarded(done, failure_context); });
                 app->mark_game_busy(game_key, false);
                 --app->tasks_in_flight_;
             });
@@ -100,9 +100,21 @@ bool HubApp::start_game_operation(const std::string& game_key, std::function<std
         [this, game_key, failure_context](const std::string& error) {
             mark_game_busy(game_key, false);
             --tasks_in_flight_;
-            report_worker_failure(failure_context, error);
+            report_for(game_key, [&] { report_worker_failure(failure_context, error); });
         });
     return true;
+}
+
+void HubApp::report_for(const std::string& game_key, const std::function<void()>& report) {
+    std::optional<std::string> reporting = game_key.empty() ? std::nullopt : std::optional<std::string>(game_key);
+    std::swap(reporting_game_, reporting);
+    try {
+        report();
+    } catch (...) {
+        reporting_game_ = std::move(reporting);
+        throw;
+    }
+    reporting_game_ = std::move(reporting);
 }
 
 void HubApp::start_background_task(std::function<std::function<void()>()> work, std::string failure_context) {
@@ -111,7 +123,9 @@ void HubApp::start_background_task(std::function<std::function<void()>()> work, 
     run_in_worker(
         [guard, app, work = std::move(work), failure_context] {
             std::function<void()> done = work();
-            hub::post_to_ui(guard, [app, done = std::move(done), failure_context] { app->guarded(done, failure_context); });
+            hub::post_to_ui(guard, [app, done = std::move(done), failure_context] {
+                app->report_for(std::string(), [&] { app->guarded(done, failure_context); });
+            });
         },
         failure_context);
 }

@@ -57,7 +57,8 @@ void HubApp::log(const std::string& text, bool clear) {
         note_ignored_failure();
     }
     const QString first = QString::fromStdString(text).split(QRegularExpression("[\\r\\n]")).value(0);
-    const std::optional<std::string> about = activity_line_game(first.toStdString(), game_keys());
+    std::optional<std::string> about = activity_line_game(first.toStdString(), game_keys());
+    if (!about) about = reporting_game_;
     const QString first_line = QString::fromStdString(text).trimmed().split(QRegularExpression("[\\r\\n]")).value(0).left(150);
     const QString summary = first_line.isEmpty() ? QString("Ready.") : first_line;
     if (clear) activity_summary_lines_.clear();

@@ -251,6 +251,9 @@ TEST_F(DedicatedWindowTest, AlienIsolationWithAnotherProgramsDxgiGetsMotherVrAnd
         EXPECT_GE(gap, 0);
         EXPECT_LT(gap, 30) << "an empty band above the buttons";
         EXPECT_EQ(app->prominent_status_var.str(), "");
+        EXPECT_EQ(app->status_var.str(), "ALIEN: Alien Isolation VR removed");
+        EXPECT_EQ(app->activity_summary_var.str().find("installed"), std::string::npos)
+            << app->activity_summary_var.str();
         EXPECT_NE(app->guided->active_key(), std::nullopt);
         for (const char* f : {"grand.ini", "XINPUT1_3.dll", "AIWin11Fix.reg"}) EXPECT_FALSE(fs::exists(alien / f)) << f;
         return question;

@@ -353,6 +353,23 @@ TEST_F(PanelSelectionTest, ActivityLinesOfAnotherGameStayInTheLog) {
     settle();
     ASSERT_EQ(app->selected_game_key, std::optional<std::string>("PRIMEDGUN"));
     EXPECT_EQ(app->status_var.str(), "Game card view: Installed Games Only");
+
+    // The lines an operation's end writes without a game's name ("Kept: <path>" after an
+    // uninstall, an error's text) are about its game; a background task's are about none.
+    app->select_game("CRYSIS");
+    settle();
+    app->run_game_operation<int>(
+        "CRYSIS", [] { return 0; }, [&](int) { app->log("Kept: C:\\Games\\Crysis\\d3d9.dll"); });
+    test::wait_until([&] { return !app->is_game_busy("CRYSIS"); });
+    EXPECT_EQ(app->activity_summary_var.str(), "Kept: C:\\Games\\Crysis\\d3d9.dll");
+    app->select_game("PRIMEDGUN");
+    settle();
+    EXPECT_EQ(app->activity_summary_var.str().find("Kept: "), std::string::npos) << app->activity_summary_var.str();
+    app->run_in_background<int>([] { return 0; }, [&](int) { app->log("Hub is up to date"); });
+    test::wait_until([&] { return app->activity_summary_var.str() == "Hub is up to date"; });
+    app->select_game("CRYSIS");
+    settle();
+    EXPECT_EQ(app->activity_summary_var.str(), "Hub is up to date");
 }
 
 TEST_F(PanelSelectionTest, HandlersNotYetBuiltSaySo) {

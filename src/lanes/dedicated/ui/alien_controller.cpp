@@ -473,6 +473,15 @@ void AlienController::lane_alien_full_mod_uninstall() {
             host().save_state_safely();
             append_event_log("alien_full_mod_uninstall", KEY,
                              Json{{"removed", result.removed.size()}, {"failed", result.failed.size()}});
+            // The status and the summary said "VR Ready" and "installed" until now.
+            host().set_status(result.failed.empty() ? "Alien Isolation VR removed"
+                                                    : "Alien Isolation VR uninstall finished with warnings",
+                              KEY);
+            host().log("ALIEN: Full mod uninstall complete. Removed " + std::to_string(result.removed.size()) +
+                       " file(s)" +
+                       (result.failed.empty() ? std::string(".")
+                                              : "; " + std::to_string(result.failed.size()) +
+                                                    " could not be removed."));
             for (const std::string& line : kept_unrecorded_log_lines(result.kept)) host().log(line);
             host().refresh_details();
             const std::string kept = result.kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(result.kept);
