@@ -260,6 +260,7 @@ TEST_F(DedicatedWindowTest, AlienIsolationWithAnotherProgramsDxgiGetsMotherVrAnd
     };
     const std::string recorded = full_uninstall(true);
     EXPECT_EQ(recorded.find("no record"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find("The Hub puts back the file that was there before MotherVR"), std::string::npos) << recorded;
     EXPECT_EQ(test::read_file(alien / "dxgi.dll"), reshade);
     EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("alien_mothervr_open"));
 
@@ -273,6 +274,7 @@ TEST_F(DedicatedWindowTest, AlienIsolationWithAnotherProgramsDxgiGetsMotherVrAnd
     EXPECT_EQ(press_and_answer("alien_grand_detect", true, "ALIEN"), "GRAND ZIP Detected");
     EXPECT_EQ(press_and_answer("alien_grand_install", true, "ALIEN"), "Alien Isolation VR Ready");
     const std::string kept = full_uninstall("keep");
+    EXPECT_EQ(kept.find("was there before MotherVR"), std::string::npos) << kept;
     EXPECT_LT(kept.find("grand.ini"), kept.find("no record")) << kept;
     EXPECT_LT(kept.find("no record"), kept.find("dxgi.dll")) << kept;
     EXPECT_EQ(test::read_file(alien / "dxgi.dll"), "MOTHERVR");

@@ -543,6 +543,16 @@ std::vector<std::string> alien_recorded_files(const std::string& game_root) {
     return out;
 }
 
+bool alien_mothervr_keeps_earlier_dxgi(const std::string& game_root) {
+    try {
+        for (const std::string& rel : restore_point_originals(normalize_path(game_root), ALIEN_MOTHERVR_COMPONENT))
+            if (iequals(rel, ALIEN_MOTHERVR_FILE)) return true;
+    } catch (...) {
+        note_ignored_failure();
+    }
+    return false;
+}
+
 std::vector<std::string> alien_unrecorded_files(const std::string& game_root, const std::string& mothervr_zip) {
     std::vector<std::string> out;
     try {

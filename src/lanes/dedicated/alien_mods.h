@@ -87,6 +87,9 @@ struct AlienRemoval {
 // The names of the four mod files that are there with a restore point of the hub's covering
 // them: what the removal's confirmation says the hub copied. Never raises.
 std::vector<std::string> alien_recorded_files(const std::string& game_root);
+// Whether MotherVR's restore point holds the dxgi.dll that was there before it (another
+// program's): the removal puts that one back. Never raises.
+bool alien_mothervr_keeps_earlier_dxgi(const std::string& game_root);
 // The four mod files that are there with no restore point of the hub's covering them (an
 // earlier version's install): the removal's confirmation lists them. A dxgi.dll that is not
 // MotherVR's (alien_dxgi_kind) is not a mod file and is never listed. Never raises.

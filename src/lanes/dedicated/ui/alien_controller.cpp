@@ -455,6 +455,8 @@ void AlienController::lane_alien_full_mod_uninstall() {
     for (const std::string& name : alien_recorded_files(root)) recorded += "\n" + name;
     question += recorded.empty() ? "The Hub has no record of copying any Alien Isolation VR file."
                                  : "The Hub will remove only the Alien Isolation VR files it copied:\n" + recorded;
+    if (alien_mothervr_keeps_earlier_dxgi(root))
+        question += "\n\nThe Hub puts back the file that was there before MotherVR, from its restore point.";
     if (unrecorded.empty()) question += "\n\nNo other Alien Isolation files will be removed.";
     question += "\n\nContinue?";
     const std::optional<UnrecordedConsent> consent =
