@@ -47,7 +47,9 @@ TEST_F(WinFileInUseTest, AFileHeldAsAGameHoldsItIsFoundAndNothingElseIs) {
         write_file(file, "dll");
         if (c.read_only) SetFileAttributesW(platform::native::widen(file).c_str(), FILE_ATTRIBUTE_READONLY);
         const HANDLE h = c.sharing == 0xFFFFFFFF ? INVALID_HANDLE_VALUE : in_use_test_handle(file, c.sharing);
-        if (c.sharing != 0xFFFFFFFF) ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        if (c.sharing != 0xFFFFFFFF) {
+            ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        }
         EXPECT_EQ(platform::file_in_use(file), c.held);
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
         EXPECT_FALSE(platform::file_in_use(file)) << "still held once the handle is closed";
@@ -70,7 +72,9 @@ TEST_F(WinFileInUseTest, AnImageMappedAsALoadedDllIsReadOnlyOrNot) {
         const std::string exe = at(read_only ? "mapped-read-only.dll" : "mapped.dll");
         const std::wstring wide = platform::native::widen(exe);
         ASSERT_TRUE(CopyFileW(platform::native::widen(wintest::echo_child()).c_str(), wide.c_str(), FALSE));
-        if (read_only) ASSERT_TRUE(platform::set_file_read_only(exe, true));
+        if (read_only) {
+            ASSERT_TRUE(platform::set_file_read_only(exe, true));
+        }
         const HANDLE file = in_use_test_handle(exe, FILE_SHARE_READ | FILE_SHARE_DELETE);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
         const HANDLE section = CreateFileMappingW(file, nullptr, PAGE_READONLY | SEC_IMAGE, 0, 0, nullptr);
