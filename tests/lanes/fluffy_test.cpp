@@ -216,7 +216,11 @@ TEST_F(FluffyTest, StagingIntoTheUsersOwnManagerIsTakenBackByTheFullUninstall) {
     const struct {
         const char* name;
         bool users_zip;
-    } cases[] = {{"the user's zip of that name there", true}, {"no zip of that name there", false}};
+        bool full_uninstall;  // or the game-wide restore alone
+    } cases[] = {{"the user's zip of that name there, restore", true, false},
+                 {"no zip of that name there, restore", false, false},
+                 {"the user's zip of that name there, full uninstall", true, true},
+                 {"no zip of that name there, full uninstall", false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(mods);
@@ -229,9 +233,17 @@ TEST_F(FluffyTest, StagingIntoTheUsersOwnManagerIsTakenBackByTheFullUninstall) {
         EXPECT_EQ(test::read_file(mods / "RE4VR_1.2.zip"), test::read_file(z));
         EXPECT_FALSE(fs::exists(mods / "RE4_ VR"));
 
-        const RestoreAllResult undone = restore_active_restore_points(game_str());
-        EXPECT_TRUE(undone.all_restored);
+        if (c.full_uninstall) {
+            // The manager is no record of the hub's: listed, and kept as the user chose.
+            const FullUninstallResult r = full_uninstall_game_mods("RE4", game_str());
+            EXPECT_TRUE(r.failed_items.empty());
+            EXPECT_FALSE(r.kept_items.empty());
+        } else {
+            const RestoreAllResult undone = restore_active_restore_points(game_str());
+            EXPECT_TRUE(undone.all_restored);
+        }
         EXPECT_EQ(test::snapshot_tree(game() / "Fluffy"), before);
+        EXPECT_FALSE(fs::exists(game() / "Backup"));
         EXPECT_EQ(test::read_file(mods / "RE4_ VR" / "my_settings.ini"), "MY SETTINGS");
     }
 }
