@@ -59,12 +59,11 @@ set(_forms
   "std::rename" "${_b}(std::)?(rename|_wrename|_wremove|_wunlink|unlink|rmdir|_wrmdir|mkdir|_wmkdir)${_call}"
   "std::rename" "${_b}std::rename${_e}"
   "std::rename" "(^|[^A-Za-z0-9_:])::(rename|remove)${_e}"
-  "std::remove" "${_b}std::remove[ \t]*\\([^,()]*(\\([^()]*\\)[^,()]*)*\\)"
   "std::remove" "${_b}std::remove([^A-Za-z0-9_ \t(]|$)"
   "platform file copy" "${_b}(platform::)?(copy_file_replacing|copy_file_times|copy_file_attributes)${_e}"
   "platform file lock" "${_b}(platform::)?(take_file_lock|write_locked_file)${_e}"
   "Win32 file call" "${_b}(CopyFile|CopyFileEx|CopyFile2|MoveFile|MoveFileEx|MoveFileWithProgress|ReplaceFile|DeleteFile|RemoveDirectory|CreateDirectory|CreateDirectoryEx|SHFileOperation|SetFileAttributes)[AW]?${_e}"
-  "Qt file call" "(QFile::(copy|rename|remove|link|resize|setPermissions|moveToTrash)|\\.mkpath|\\.mkdir|\\.rmdir|\\.rmpath|removeRecursively|QSaveFile)"
+  "Qt file call" "(QFile::(copy|rename|remove|link|resize|setPermissions|moveToTrash)|QFileDevice::(resize|setPermissions)|QDir::(remove|rename|mkdir|mkpath|rmdir|rmpath)|\\.mkpath|\\.mkdir|\\.rmdir|\\.rmpath|removeRecursively|QSaveFile)"
   "QFile opened for writing" "(QIODevice|QIODeviceBase|QFile|QFileDevice|QSaveFile)::(WriteOnly|ReadWrite|Append|Truncate|NewOnly)"
   "save_json_file" "${_b}save_json_file${_e}"
   "save_text_file" "${_b}save_text_file${_e}"
@@ -79,6 +78,12 @@ set(_forms
   "extract_zip" "${_b}(extract_zip|extract_zip_archive|ZipExtraction)${_e}"
   "download_verified" "${_b}(download_verified|download_file|download_file_with_progress|http_download)${_e}"
   "cleanup_download_file" "${_b}cleanup_download_file${_e}")
+# The C remove, std::remove or unqualified, is told from the algorithm by its one argument: the
+# text after "remove(" is read with strings emptied and brackets taken out at any depth, and a
+# call whose argument holds no comma before its ")" is refused (so is one that goes on to the next
+# line before any comma). A member call (.remove, ->remove) is not this one.
+set(_remove_call "(^|[^A-Za-z0-9_:.>])(std::|::std::)?remove[ \t]*\\((.*)$")
+
 # In a file that names QDir or QFile: their member calls that change files, on an object (not
 # copy or resize, which images and containers have too: QFile::copy is refused by name).
 set(_qt_member_form "QDir/QFile member call")
@@ -155,6 +160,21 @@ foreach(rel IN LISTS _files)
     if(NOT line MATCHES "${_any}" OR line MATCHES "^[ \t]*(\\*|/\\*)" OR line MATCHES "^[ \t]*#[ \t]*include")
       continue()
     endif()
+    set(_rest "${line}")
+    while(_rest MATCHES "${_remove_call}")
+      set(_rest "${CMAKE_MATCH_3}")
+      string(REGEX REPLACE "\"[^\"]*\"" "\"\"" _args "${_rest}")
+      string(REGEX REPLACE "'[^']*'" "''" _args "${_args}")
+      set(_was "")
+      while(NOT _args STREQUAL _was)
+        set(_was "${_args}")
+        string(REGEX REPLACE "\\([^()]*\\)|{[^{}()]*}|<[^<>()]*>" "" _args "${_args}")
+      endwhile()
+      string(REGEX REPLACE "\\).*$" "" _args "${_args}")
+      if(NOT _args MATCHES "," AND NOT "std::remove|${_n}" IN_LIST _found_calls)
+        list(APPEND _found_calls "std::remove|${_n}")
+      endif()
+    endwhile()
     set(_i 0)
     list(LENGTH _forms _count)
     while(_i LESS _count)

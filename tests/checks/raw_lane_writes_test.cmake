@@ -50,6 +50,16 @@ set(_planted
   "ron_planted.cpp|21|platform file lock"      # the platform's lock file, made when missing
   "ron_planted.cpp|22|QFile opened for writing"  # the mode in a variable
   "ron_planted.cpp|23|open_c_file for writing"   # the mode in a variable
+  "ron_planted.cpp|24|std::remove"             # the C remove, brackets inside its argument
+  "ron_planted.cpp|25|std::remove"             # brackets three deep
+  "ron_planted.cpp|26|std::remove"             # a comma inside a string argument
+  "ron_planted.cpp|27|std::remove"             # unqualified, one argument
+  "ron_planted.cpp|28|std::remove"             # its argument on the next line
+  "ron_planted.cpp|30|std::remove"             # after the algorithm on the same line
+  "ron_planted.cpp|31|Qt file call"            # a pointer to QDir::remove
+  "ron_planted.cpp|32|Qt file call"            # to QDir::rename
+  "ron_planted.cpp|33|Qt file call"            # to QDir::mkpath
+  "ron_planted.cpp|34|Qt file call"            # to QFileDevice::setPermissions
   "ron_parts.inl|2|fs::resize_file"            # a source named .inl
   "ron_parts.ipp|2|fs::remove"                 # .ipp
   "ron_parts.hpp|2|std::rename")               # .hpp, ::remove
