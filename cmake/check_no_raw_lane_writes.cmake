@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when a source under LANES (src/lanes, any source suffix) changes files by itself
 # instead of through the install kit: a call of the standard library, C, Win32, Qt or the
-# platform layer that writes, copies, renames, removes or makes a file or folder, or one of the
+# platform layer that writes, copies, renames, removes or makes a file or folder or changes its
+# attributes, of the shell's (a shortcut, the download mark cleared), or one of the
 # core's plain writers and removers that act wherever they are told (core/writers/: the saves,
 # OutputFile, the copies and removals, the extraction to a folder, the downloads to a path, the
 # used download's deletion; and CreatedPaths). A lane writes into a game, profile or settings
@@ -62,6 +63,9 @@ set(_forms
   "std::remove" "${_b}std::remove([^A-Za-z0-9_ \t(]|$)"
   "platform file copy" "${_b}(platform::)?(copy_file_replacing|copy_file_times|copy_file_attributes)${_e}"
   "platform file lock" "${_b}(platform::)?(take_file_lock|write_locked_file)${_e}"
+  "set_file_read_only" "${_b}(platform::)?set_file_read_only${_e}"
+  "unblock_tree" "${_b}unblock_tree${_e}"
+  "hub shortcut" "${_b}(create_windows_shortcut|create_hub_desktop_shortcut|create_hub_start_menu_shortcut|create_or_update_hub_shortcuts)${_e}"
   "Win32 file call" "${_b}(CopyFile|CopyFileEx|CopyFile2|MoveFile|MoveFileEx|MoveFileWithProgress|ReplaceFile|DeleteFile|RemoveDirectory|CreateDirectory|CreateDirectoryEx|SHFileOperation|SetFileAttributes)[AW]?${_e}"
   "Qt file call" "(QFile::(copy|rename|remove|link|resize|setPermissions|moveToTrash)|QFileDevice::(resize|setPermissions)|QDir::(remove|rename|mkdir|mkpath|rmdir|rmpath)|\\.mkpath|\\.mkdir|\\.rmdir|\\.rmpath|removeRecursively|QSaveFile)"
   "QFile opened for writing" "(QIODevice|QIODeviceBase|QFile|QFileDevice|QSaveFile)::(WriteOnly|ReadWrite|Append|Truncate|NewOnly)"
@@ -90,7 +94,7 @@ set(_qt_member_form "QDir/QFile member call")
 set(_qt_member_re "(\\.|->)(remove|rename|removeRecursively|link|setPermissions|moveToTrash)${_call}")
 
 # A cheap first pass: only a file with a line that names one of the forms is read line by line.
-set(_any "(filesystem|fs)::|ofstream|fstream|filebuf|fopen|rename|remove|unlink|rmdir|mkdir|open_c_file|copy_file_|_file_lock|write_locked_file|CopyFile|MoveFile|ReplaceFile|DeleteFile|RemoveDirectory|CreateDirectory|SHFileOperation|SetFileAttributes|QFile|QDir|QIODevice|QSaveFile|mkpath|save_json_file|save_text_file|OutputFile|CreatedPaths|copy_file_with_dirs|safe_makedirs|remove_one_path|remove_file_or_dir|remove_tree_no_follow|ensure_clean_dir|extract_zip|download_|http_download|cleanup_download")
+set(_any "(filesystem|fs)::|ofstream|fstream|filebuf|fopen|rename|remove|unlink|rmdir|mkdir|open_c_file|copy_file_|_file_lock|write_locked_file|set_file_read_only|unblock_tree|_shortcut|CopyFile|MoveFile|ReplaceFile|DeleteFile|RemoveDirectory|CreateDirectory|SHFileOperation|SetFileAttributes|QFile|QDir|QIODevice|QSaveFile|mkpath|save_json_file|save_text_file|OutputFile|CreatedPaths|copy_file_with_dirs|safe_makedirs|remove_one_path|remove_file_or_dir|remove_tree_no_follow|ensure_clean_dir|extract_zip|download_|http_download|cleanup_download")
 
 # Every source suffix a compiler or an include takes.
 set(_globs "")

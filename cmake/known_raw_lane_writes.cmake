@@ -43,6 +43,13 @@ set(KNOWN_RAW_WRITES
   "lanes/unreal/gta_sa_de_package.cpp: CreatedPaths x1"
   "lanes/dedicated/primed_gun_install.cpp: CreatedPaths x1"
   "lanes/uevr/rar_extract.cpp: CreatedPaths x1"
+  # The download mark (the Zone.Identifier stream) cleared only from what the hub has just put
+  # in place: the hub-owned folder a swap has just filled (Fluffy Mod Manager, a UEVR build),
+  # the mod zip the transaction has just copied into Fluffy's Mods folder, and the hub-owned
+  # Subnautica 2 UEVR folder (its marker checked first) once the native fix is in.
+  "lanes/re/fluffy.cpp: unblock_tree x2"
+  "lanes/uevr/uevr_build_folder.cpp: unblock_tree x1"
+  "lanes/unreal/sub2_native_fix.cpp: unblock_tree x1"
   # The used download deleted only when it still passes the lane's validator as the download
   # it stood for (the RE2/RE3 add-on's zip, a UEVR lane's archive).
   "lanes/re/reloaded_addon.cpp: cleanup_download_file x1"

@@ -60,6 +60,10 @@ set(_planted
   "ron_planted.cpp|32|Qt file call"            # to QDir::rename
   "ron_planted.cpp|33|Qt file call"            # to QDir::mkpath
   "ron_planted.cpp|34|Qt file call"            # to QFileDevice::setPermissions
+  "ron_planted.cpp|35|unblock_tree"            # the download mark cleared from a game's files
+  "ron_planted.cpp|36|hub shortcut"            # a shortcut written where it is told
+  "ron_planted.cpp|37|hub shortcut"            # the hub's own Start Menu shortcut
+  "ron_planted.cpp|38|set_file_read_only"      # a game file's read-only mark
   "ron_parts.inl|2|fs::resize_file"            # a source named .inl
   "ron_parts.ipp|2|fs::remove"                 # .ipp
   "ron_parts.hpp|2|std::rename")               # .hpp, ::remove

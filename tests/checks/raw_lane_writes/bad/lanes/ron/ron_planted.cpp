@@ -32,4 +32,8 @@ void plant(const std::string& game_exe, const std::string& url) {
     const auto move = &QDir::rename;
     const auto make = &QDir::mkpath;
     std::invoke(&QFileDevice::setPermissions, again, QFileDevice::ReadOwner);
+    unblock_tree(game_exe);
+    create_windows_shortcut(game_exe);
+    create_hub_start_menu_shortcut();
+    platform::set_file_read_only(game_exe, true);
 }
