@@ -11,9 +11,6 @@ set(KNOWN_RAW_WRITES
   # folder or an install's staging folder, from which the kit copies on.
   "lanes/uevr/rar_extract.cpp: fs::copy_file x1"
   "lanes/uevr/rar_extract.cpp: safe_makedirs x1"
-  # The System Shock removal rewrites the hub's own list of its paks (installed through the
-  # kit) to name the paks the user chose to keep.
-  "lanes/unreal/systemshock_lane.cpp: save_json_file x1"
   # Removals in the hub's data folder and the hub's own temporary places: the Chihuahua cache
   # (its staging folder, a copy that fails the check, the other form), the UEVR build record, a
   # profile download's temporary folder, the Atomic Heart kept paks this operation copied out
