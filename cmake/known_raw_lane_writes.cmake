@@ -47,8 +47,10 @@ set(KNOWN_RAW_WRITES
   "lanes/re/fluffy.cpp: unblock_tree x2"
   "lanes/uevr/uevr_build_folder.cpp: unblock_tree x1"
   "lanes/unreal/sub2_native_fix.cpp: unblock_tree x1"
-  # The used download deleted only when it still passes the lane's validator as the download
-  # it stood for (the RE2/RE3 add-on's zip, a UEVR lane's archive).
+  # The used download (the RE2/RE3 add-on's zip, a UEVR lane's archive) deleted only when it
+  # still passes the lane's validator and lies in the hub's own downloads folder, where the hub
+  # downloaded it: the deletion itself refuses any other place, so a download the user saved
+  # (Downloads, Desktop, a folder picked) stays, whichever wrapper of it a lane calls.
   "lanes/re/reloaded_addon.cpp: cleanup_download_file x1"
   "lanes/uevr/download_cleanup.cpp: cleanup_download_file x1"
 )
