@@ -64,6 +64,10 @@ set(_planted
   "ron_planted.cpp|36|hub shortcut"            # a shortcut written where it is told
   "ron_planted.cpp|37|hub shortcut"            # the hub's own Start Menu shortcut
   "ron_planted.cpp|38|set_file_read_only"      # a game file's read-only mark
+  "ron_planted.cpp|39|extract_rar_with_available_tool"  # a lane's wrapper: RAR into the folder given
+  "ron_planted.cpp|40|extract_profile_archive"  # an Unreal lane's archive into the target given
+  "ron_planted.cpp|41|download_primed_gun_zip"  # a download into the folder given
+  "ron_planted.cpp|42|resolve_upscaler_source_root"  # nested zips unpacked below the folder given
   "ron_parts.inl|2|fs::resize_file"            # a source named .inl
   "ron_parts.ipp|2|fs::remove"                 # .ipp
   "ron_parts.hpp|2|std::rename")               # .hpp, ::remove

@@ -36,4 +36,8 @@ void plant(const std::string& game_exe, const std::string& url) {
     create_windows_shortcut(game_exe);
     create_hub_start_menu_shortcut();
     platform::set_file_read_only(game_exe, true);
+    extract_rar_with_available_tool("mod.rar", game_exe);
+    lane.extras->extract_profile_archive("profile.rar", game_exe, "");
+    download_primed_gun_zip(url, game_exe, "");
+    resolve_upscaler_source_root(game_exe);
 }
