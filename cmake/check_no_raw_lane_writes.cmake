@@ -1,10 +1,13 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when a source under LANES (src/lanes, any source suffix) changes files by itself
 # instead of through the install kit: a call of the standard library, C, Win32, Qt or the
-# platform layer that writes, copies, renames, removes or makes a file or folder, or one of the
+# platform layer that writes, copies, renames, removes or makes a file or folder or changes its
+# attributes, of the shell's (a shortcut, the download mark cleared), or one of the
 # core's plain writers and removers that act wherever they are told (core/writers/: the saves,
 # OutputFile, the copies and removals, the extraction to a folder, the downloads to a path, the
-# used download's deletion; and CreatedPaths). A lane writes into a game, profile or settings
+# used download's deletion; and CreatedPaths), or a lane function that hands one on with the
+# place it writes (the RAR extraction, a profile archive's extraction, the Primed Gun download,
+# the Upscaler package's nested zips). A lane writes into a game, profile or settings
 # folder only through the kit (InstallTransaction, the hub-owned folder swap, the overlay, the
 # text-block edit, the restore points, the kit's removal), and its own files in the hub's data
 # folder through core/hub_data_file.h and core/kit_download.h, which refuse any other place.
@@ -13,11 +16,11 @@ cmake_minimum_required(VERSION 3.25)
 #   cmake -DLANES=<folder> [-DROOT=<folder the names are relative to>] [-DKNOWN=<list file>]
 #         -P check_no_raw_lane_writes.cmake
 #
-# The places that still write by hand are listed by name in KNOWN_RAW_WRITES
+# Every place that writes by hand is listed by name in KNOWN_RAW_WRITES
 # (cmake/known_raw_lane_writes.cmake, or the file given as KNOWN), each
 # "<file>: <call> x<count>" under a comment that says why it does not touch a user's file.
-# The list only shrinks: a new call, one more of a listed kind in the same file, or an entry
-# that no longer matches (gone, or fewer than listed) fails the check.
+# A call not listed, one more of a listed kind in the same file, or an entry that no longer
+# matches (gone, or fewer than listed) fails the check.
 if(NOT KNOWN)
   set(KNOWN ${CMAKE_CURRENT_LIST_DIR}/known_raw_lane_writes.cmake)
 endif()
@@ -59,12 +62,14 @@ set(_forms
   "std::rename" "${_b}(std::)?(rename|_wrename|_wremove|_wunlink|unlink|rmdir|_wrmdir|mkdir|_wmkdir)${_call}"
   "std::rename" "${_b}std::rename${_e}"
   "std::rename" "(^|[^A-Za-z0-9_:])::(rename|remove)${_e}"
-  "std::remove" "${_b}std::remove[ \t]*\\([^,()]*(\\([^()]*\\)[^,()]*)*\\)"
   "std::remove" "${_b}std::remove([^A-Za-z0-9_ \t(]|$)"
   "platform file copy" "${_b}(platform::)?(copy_file_replacing|copy_file_times|copy_file_attributes)${_e}"
   "platform file lock" "${_b}(platform::)?(take_file_lock|write_locked_file)${_e}"
+  "set_file_read_only" "${_b}(platform::)?set_file_read_only${_e}"
+  "unblock_tree" "${_b}unblock_tree${_e}"
+  "hub shortcut" "${_b}(create_windows_shortcut|create_hub_desktop_shortcut|create_hub_start_menu_shortcut|create_or_update_hub_shortcuts)${_e}"
   "Win32 file call" "${_b}(CopyFile|CopyFileEx|CopyFile2|MoveFile|MoveFileEx|MoveFileWithProgress|ReplaceFile|DeleteFile|RemoveDirectory|CreateDirectory|CreateDirectoryEx|SHFileOperation|SetFileAttributes)[AW]?${_e}"
-  "Qt file call" "(QFile::(copy|rename|remove|link|resize|setPermissions|moveToTrash)|\\.mkpath|\\.mkdir|\\.rmdir|\\.rmpath|removeRecursively|QSaveFile)"
+  "Qt file call" "(QFile::(copy|rename|remove|link|resize|setPermissions|moveToTrash)|QFileDevice::(resize|setPermissions)|QDir::(remove|rename|mkdir|mkpath|rmdir|rmpath)|\\.mkpath|\\.mkdir|\\.rmdir|\\.rmpath|removeRecursively|QSaveFile)"
   "QFile opened for writing" "(QIODevice|QIODeviceBase|QFile|QFileDevice|QSaveFile)::(WriteOnly|ReadWrite|Append|Truncate|NewOnly)"
   "save_json_file" "${_b}save_json_file${_e}"
   "save_text_file" "${_b}save_text_file${_e}"
@@ -78,14 +83,26 @@ set(_forms
   "ensure_clean_dir" "${_b}ensure_clean_dir${_e}"
   "extract_zip" "${_b}(extract_zip|extract_zip_archive|ZipExtraction)${_e}"
   "download_verified" "${_b}(download_verified|download_file|download_file_with_progress|http_download)${_e}"
-  "cleanup_download_file" "${_b}cleanup_download_file${_e}")
+  "cleanup_download_file" "${_b}cleanup_download_file${_e}"
+  # Lane functions that hand one of those on with the place it writes: where each is called is
+  # listed too, so a new caller is seen.
+  "extract_rar_with_available_tool" "${_b}extract_rar_with_available_tool${_e}"
+  "extract_profile_archive" "${_b}extract_profile_archive${_e}"
+  "download_primed_gun_zip" "${_b}download_primed_gun_zip${_e}"
+  "resolve_upscaler_source_root" "${_b}resolve_upscaler_source_root${_e}")
+# The C remove, std::remove or unqualified, is told from the algorithm by its one argument: the
+# text after "remove(" is read with strings emptied and brackets taken out at any depth, and a
+# call whose argument holds no comma before its ")" is refused (so is one that goes on to the next
+# line before any comma). A member call (.remove, ->remove) is not this one.
+set(_remove_call "(^|[^A-Za-z0-9_:.>])(std::|::std::)?remove[ \t]*\\((.*)$")
+
 # In a file that names QDir or QFile: their member calls that change files, on an object (not
 # copy or resize, which images and containers have too: QFile::copy is refused by name).
 set(_qt_member_form "QDir/QFile member call")
 set(_qt_member_re "(\\.|->)(remove|rename|removeRecursively|link|setPermissions|moveToTrash)${_call}")
 
 # A cheap first pass: only a file with a line that names one of the forms is read line by line.
-set(_any "(filesystem|fs)::|ofstream|fstream|filebuf|fopen|rename|remove|unlink|rmdir|mkdir|open_c_file|copy_file_|_file_lock|write_locked_file|CopyFile|MoveFile|ReplaceFile|DeleteFile|RemoveDirectory|CreateDirectory|SHFileOperation|SetFileAttributes|QFile|QDir|QIODevice|QSaveFile|mkpath|save_json_file|save_text_file|OutputFile|CreatedPaths|copy_file_with_dirs|safe_makedirs|remove_one_path|remove_file_or_dir|remove_tree_no_follow|ensure_clean_dir|extract_zip|download_|http_download|cleanup_download")
+set(_any "(filesystem|fs)::|ofstream|fstream|filebuf|fopen|rename|remove|unlink|rmdir|mkdir|open_c_file|copy_file_|_file_lock|write_locked_file|set_file_read_only|unblock_tree|_shortcut|CopyFile|MoveFile|ReplaceFile|DeleteFile|RemoveDirectory|CreateDirectory|SHFileOperation|SetFileAttributes|QFile|QDir|QIODevice|QSaveFile|mkpath|save_json_file|save_text_file|OutputFile|CreatedPaths|copy_file_with_dirs|safe_makedirs|remove_one_path|remove_file_or_dir|remove_tree_no_follow|ensure_clean_dir|extract_zip|download_|http_download|cleanup_download|extract_rar_with|extract_profile_archive|resolve_upscaler_source_root")
 
 # Every source suffix a compiler or an include takes.
 set(_globs "")
@@ -155,6 +172,21 @@ foreach(rel IN LISTS _files)
     if(NOT line MATCHES "${_any}" OR line MATCHES "^[ \t]*(\\*|/\\*)" OR line MATCHES "^[ \t]*#[ \t]*include")
       continue()
     endif()
+    set(_rest "${line}")
+    while(_rest MATCHES "${_remove_call}")
+      set(_rest "${CMAKE_MATCH_3}")
+      string(REGEX REPLACE "\"[^\"]*\"" "\"\"" _args "${_rest}")
+      string(REGEX REPLACE "'[^']*'" "''" _args "${_args}")
+      set(_was "")
+      while(NOT _args STREQUAL _was)
+        set(_was "${_args}")
+        string(REGEX REPLACE "\\([^()]*\\)|{[^{}()]*}|<[^<>()]*>" "" _args "${_args}")
+      endwhile()
+      string(REGEX REPLACE "\\).*$" "" _args "${_args}")
+      if(NOT _args MATCHES "," AND NOT "std::remove|${_n}" IN_LIST _found_calls)
+        list(APPEND _found_calls "std::remove|${_n}")
+      endif()
+    endwhile()
     set(_i 0)
     list(LENGTH _forms _count)
     while(_i LESS _count)

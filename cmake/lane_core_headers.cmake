@@ -56,7 +56,9 @@ set(LANE_CORE_HEADERS
   "core/zip_archive.h"          # listing and reading members; extraction is core/writers/zip_extract.h
   "core/zip_extract.h"          # the member-name check
   # Asks the system. Its calls that change files are refused by name
-  # (cmake/check_no_raw_lane_writes.cmake).
-  "core/shell_integration.h"    # the download mark taken off a tree the hub put in place
+  # (cmake/check_no_raw_lane_writes.cmake): the shortcuts, the download mark's clearing, the
+  # platform's copies of times and attributes, read-only mark, lock file and open_c_file for
+  # writing; the places that clear the mark are listed in cmake/known_raw_lane_writes.cmake.
+  "core/shell_integration.h"    # the download mark taken off what the hub has just put in place
   "platform/platform.h"
 )

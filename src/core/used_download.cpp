@@ -6,10 +6,27 @@
 #include "core/app_paths.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/hub_data_file.h"
 #include "core/mod_files.h"
 #include "core/writers/mod_files.h"
 
 namespace hub {
+
+namespace {
+
+// Only there did the hub download it; anywhere else the file is the user's.
+bool in_hub_downloads(const std::string& path) {
+    try {
+        const fs::path base = to_path(normalize_path(path_utf8(to_path(app_data_dir()) / "Downloads")));
+        const fs::path rel = to_path(hub_data_path(path)).lexically_relative(base);
+        const std::string first = rel.empty() ? std::string() : path_utf8(*rel.begin());
+        return !rel.empty() && first != ".." && first != "." && !rel.is_absolute();
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
 
 Json DownloadCleanupResult::to_json() const {
     Json out = Json::object();
@@ -60,6 +77,10 @@ DownloadCleanupResult cleanup_download_file(const std::string& path, const Downl
     }
     if (!check.ok) {
         result.reason = (policy.rejected_code_always || check.reason.empty()) ? policy.rejected_reason : check.reason;
+        return result;
+    }
+    if (!in_hub_downloads(result.path)) {
+        result.reason = CLEANUP_USER_DOWNLOAD_KEPT;
         return result;
     }
     std::error_code ec;

@@ -1,7 +1,8 @@
 // The one cleanup of a used download: the file is deleted only when it still is the
 // download it stood for (it exists, has an extension the lane cleans and passes the
-// lane's validator). What differs between lanes is only the policy: the extensions and
-// the reason codes.
+// lane's validator) and the hub downloaded it: it lies in the hub's own downloads folder. A
+// file the user downloaded elsewhere (Downloads, Desktop) is the user's and stays. What
+// differs between lanes is only the policy: the extensions and the reason codes.
 #pragma once
 #include <functional>
 #include <string>
@@ -24,6 +25,7 @@ inline constexpr const char* CLEANUP_NO_PATH = "no_path";
 inline constexpr const char* CLEANUP_INVALID_PATH = "invalid_path";
 inline constexpr const char* CLEANUP_MISSING = "missing";
 inline constexpr const char* CLEANUP_CACHE_PRESERVED = "shared_chihuahua_cache_preserved";
+inline constexpr const char* CLEANUP_USER_DOWNLOAD_KEPT = "user_download_kept";  // not in the hub's folder
 inline constexpr const char* CLEANUP_EXTENSION_NOT_CLEANED = "extension_not_cleaned";
 inline constexpr const char* CLEANUP_NOT_A_ZIP = "not_a_zip";
 inline constexpr const char* CLEANUP_NOT_ZIP = "not_zip";

@@ -214,12 +214,12 @@ TEST_F(GtaSaDeMainWindowTest, FromTheSettingsGateToLaunchAndBack) {
     EXPECT_EQ(test::read_file(mods() / "501-Keswin_VR_Textures.pak"), "PAK501");
     EXPECT_EQ(test::read_file(settings_file()), "[HUB]");
     EXPECT_EQ(test::read_file(roaming_app_data() / "UnrealVRMod" / "SanAndreas" / "config.txt"), "CONFIG");
-    EXPECT_FALSE(fs::exists(downloads() / GTA_SA_DE_PACKAGE_NAME));   // the used package goes
+    EXPECT_TRUE(fs::exists(downloads() / GTA_SA_DE_PACKAGE_NAME));    // the user's used package stays
     EXPECT_TRUE(fs::exists(downloads() / "chihuahua-v0.4.1.zip"));     // the injector download stays
     EXPECT_TRUE(saved_state()["gta_sa_de_ready_warning_shown"].get<bool>());
     EXPECT_FALSE(saved_state().contains("gta_sa_de_profile_release_signature"));
     EXPECT_NE(events().find("| gta_sa_de_install_manual_setup | GTASA | chihuahua=chihuahua-v0.4.1.zip | "
-                            "profile=GTA_SA_DE_6Dof_UEVR_Plugin-922-1-4-1746469249.zip | profile_zip_deleted=True"),
+                            "profile=GTA_SA_DE_6Dof_UEVR_Plugin-922-1-4-1746469249.zip | profile_zip_deleted=False"),
               std::string::npos)
         << events();
     EXPECT_EQ(text("sh2_launch"), "Launch GTA San Andreas DE");

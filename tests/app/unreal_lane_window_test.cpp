@@ -238,13 +238,13 @@ TEST_F(UnrealLaneWindowTest, ReturnalFromFirstStepToLaunchAndBack) {
     EXPECT_EQ(test::read_file(profile("RETURNAL") / "plugins" / "vr.dll"), "PLUGIN");
     EXPECT_FALSE(fs::exists(profile("RETURNAL") / "readme.md"));
     EXPECT_TRUE(fs::exists(roots["RETURNAL"] / "chihuahua.exe"));
-    EXPECT_FALSE(fs::exists(downloads() / "Returnal-Win64-Shipping (1).zip"));  // the used download goes
+    EXPECT_TRUE(fs::exists(downloads() / "Returnal-Win64-Shipping (1).zip"));  // the user's used download stays
     EXPECT_EQ(saved_state()["returnal_profile_release_signature"],
               (Json{{"tag_name", "1.1_IK"}, {"asset_name", "Returnal-Win64-Shipping.zip"}}));
     EXPECT_TRUE(saved_state()["returnal_manual_profile_zip_path"].is_null());
     EXPECT_NE(events().find("| returnal_install_manual_setup | RETURNAL | chihuahua=chihuahua-v0.4.1.zip | "
                             "chihuahua_zip_deleted=False | profile=Returnal-Win64-Shipping.zip | "
-                            "profile_zip_deleted=True"),
+                            "profile_zip_deleted=False"),
               std::string::npos)
         << events();
     for (const char* shown : {"sh2_launch", "sh2_profile_update", "sh2_help", "sh2_full_uninstall"})
@@ -681,7 +681,7 @@ TEST_F(UnrealLaneWindowTest, Borderlands3NeedsBothProfileFilesBeforeTheAutoInjec
     EXPECT_EQ(saved_state()["bl3_profile_release_signature"],
               (Json{{"tag_name", UEVR_PROFILES_SITE_HOST}, {"asset_name", "Borderlands3.zip"}, {"addon_name", "ADDON (1).zip"}}));
     EXPECT_TRUE(saved_state()["bl3_manual_addon_zip_path"].is_null());
-    EXPECT_NE(events().find("addon=ADDON (1).zip | addon_zip_deleted=True"), std::string::npos) << events();
+    EXPECT_NE(events().find("addon=ADDON (1).zip | addon_zip_deleted=False"), std::string::npos) << events();
     const std::string log = app->output->toPlainText().toStdString();
     EXPECT_LT(log.find("Borderlands 3: Profile installed from"), log.find("Borderlands 3: ADDON scripts installed"));
     EXPECT_LT(log.find("Borderlands 3: ADDON scripts installed"), log.find("Borderlands 3: Auto-Injector installed"));
@@ -765,7 +765,7 @@ TEST_F(UnrealLaneWindowTest, RoboCopSearchesTheProfileSiteAndCarriesItsOwnManual
                   .rfind("Installed by ORVANDEL'S VR HUB for optional RoboCop manual UEVR injection.\n", 0),
               0u);
     EXPECT_EQ(test::read_file(game / "UEVR" / "UEVRInjector.exe"), "MZ-UEVR");
-    EXPECT_FALSE(fs::exists(downloads() / "UEVR.zip"));
+    EXPECT_TRUE(fs::exists(downloads() / "UEVR.zip"));  // the user's download stays
     EXPECT_NE(events().find("| robocop_manual_uevr_install | ROBOCOP | asset=UEVR.zip"), std::string::npos) << events();
     EXPECT_EQ(text("sh2_profile_update"), "Launch UEVR");
     press("sh2_profile_update", {}, "ROBOCOP");
@@ -814,7 +814,7 @@ TEST_F(UnrealLaneWindowTest, AliensInstallsItsOwnUevrFolderAndLaunchesItElevated
     EXPECT_TRUE(fs::exists(game / "UEVR" / ".orvandel_aliens_fe_uevr"));
     EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));
     EXPECT_NE(events().find("| aliens_fe_install_manual_uevr_setup | ALIENSFE | profile=Endeavor-Win64-Shipping.zip | "
-                            "profile_zip_deleted=True | uevr=UEVR.zip | uevr_zip_deleted=True"),
+                            "profile_zip_deleted=False | uevr=UEVR.zip | uevr_zip_deleted=False"),
               std::string::npos)
         << events();
     EXPECT_EQ(text("sh2_launch"), "Launch UEVR");

@@ -50,6 +50,24 @@ set(_planted
   "ron_planted.cpp|21|platform file lock"      # the platform's lock file, made when missing
   "ron_planted.cpp|22|QFile opened for writing"  # the mode in a variable
   "ron_planted.cpp|23|open_c_file for writing"   # the mode in a variable
+  "ron_planted.cpp|24|std::remove"             # the C remove, brackets inside its argument
+  "ron_planted.cpp|25|std::remove"             # brackets three deep
+  "ron_planted.cpp|26|std::remove"             # a comma inside a string argument
+  "ron_planted.cpp|27|std::remove"             # unqualified, one argument
+  "ron_planted.cpp|28|std::remove"             # its argument on the next line
+  "ron_planted.cpp|30|std::remove"             # after the algorithm on the same line
+  "ron_planted.cpp|31|Qt file call"            # a pointer to QDir::remove
+  "ron_planted.cpp|32|Qt file call"            # to QDir::rename
+  "ron_planted.cpp|33|Qt file call"            # to QDir::mkpath
+  "ron_planted.cpp|34|Qt file call"            # to QFileDevice::setPermissions
+  "ron_planted.cpp|35|unblock_tree"            # the download mark cleared from a game's files
+  "ron_planted.cpp|36|hub shortcut"            # a shortcut written where it is told
+  "ron_planted.cpp|37|hub shortcut"            # the hub's own Start Menu shortcut
+  "ron_planted.cpp|38|set_file_read_only"      # a game file's read-only mark
+  "ron_planted.cpp|39|extract_rar_with_available_tool"  # a lane's wrapper: RAR into the folder given
+  "ron_planted.cpp|40|extract_profile_archive"  # an Unreal lane's archive into the target given
+  "ron_planted.cpp|41|download_primed_gun_zip"  # a download into the folder given
+  "ron_planted.cpp|42|resolve_upscaler_source_root"  # nested zips unpacked below the folder given
   "ron_parts.inl|2|fs::resize_file"            # a source named .inl
   "ron_parts.ipp|2|fs::remove"                 # .ipp
   "ron_parts.hpp|2|std::rename")               # .hpp, ::remove

@@ -189,7 +189,9 @@ TEST_F(AfwBuildsTest, InstallFlattensTheBuildAndKeepsAFolderTheUserMade) {
                          0),
               0u);
     EXPECT_TRUE(is_morlith_uevr_afw_installed(game.string()));
-    EXPECT_EQ(cleanup_installed_morlith_uevr_afw_zip(zip.string(), "ATOMIC").reason, "deleted");
+    // The used zip still passes its check, and stays: the user downloaded it.
+    EXPECT_EQ(cleanup_installed_morlith_uevr_afw_zip(zip.string(), "ATOMIC").reason, CLEANUP_USER_DOWNLOAD_KEPT);
+    EXPECT_TRUE(fs::exists(zip));
 
     platform::start_recording_for_testing();
     start_morlith_uevr_afw_elevated("ATOMIC", game.string());

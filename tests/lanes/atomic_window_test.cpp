@@ -127,11 +127,11 @@ TEST_F(AtomicHeartWindowTest, AtomicHeartTakesARarProfileAndKeepsTheLegacyPaks) 
     EXPECT_EQ(test::read_file(hub_data_dir() / "Backups" / "AtomicHeart-LegacyPaks" /
                               "AtomicHeart-WindowsNoEditor_vrmod_p.pak"),
               "OLD VR MOD");
-    EXPECT_FALSE(fs::exists(downloads() / "Atomic Heart (3).rar"));  // the used download goes
+    EXPECT_TRUE(fs::exists(downloads() / "Atomic Heart (3).rar"));  // the user's used download stays
     EXPECT_TRUE(fs::exists(downloads() / "AH_UEVR.zip"));
     EXPECT_TRUE(saved_state()["atomic_manual_profile_archive_path"].is_null());
     EXPECT_TRUE(has_item(*app, "Auto-Injector Found"));
-    EXPECT_NE(events().find("profile_archive_deleted=True"), std::string::npos) << events();
+    EXPECT_NE(events().find("profile_archive_deleted=False"), std::string::npos) << events();
     // The panel does not keep the install's banner.
     EXPECT_EQ(app->status_var.str(), "Atomic Heart: UEVR Ready");
     EXPECT_FALSE(app->panel->details_flow()->is_packed(app->panel->prominent_status_frame));

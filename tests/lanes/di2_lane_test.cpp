@@ -465,9 +465,8 @@ TEST(Di2Texts, PopupsAndLinesInTheLanesWords) {
          "DI2 UEVR Ready / DI2: Chihuahua installed from c.zip\nDI2: Profile installed from p.zip\n"},
         {"ready popup", both(unreal_ready_popup(lane)),
          "Dead Island 2 UEVR Ready / Dead Island 2 is UEVR Ready.\n\nBefore first launch, remember:\nKeyboard: "
-         "Insert opens the UEVR overlay.\nController/Gamepad: L3 + R3 toggles the UEVR overlay.\n\nThe detected "
-         "profile and Chihuahua downloads were cleaned up after verification.\n\nLaunch from the Hub so Chihuahua "
-         "can auto-inject UEVR with the selected delay."},
+         "Insert opens the UEVR overlay.\nController/Gamepad: L3 + R3 toggles the UEVR overlay.\n\nLaunch from the "
+         "Hub so Chihuahua can auto-inject UEVR with the selected delay."},
         {"not ready", both(unreal_not_ready_popup(lane)),
          "DI2 Not UEVR Ready / Install the Dead Island 2 UEVR setup first."},
         {"launch", unreal_launch_button_text(lane) + " / " + unreal_launch_status(lane, 30) + " / " +

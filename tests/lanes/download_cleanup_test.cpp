@@ -1,4 +1,5 @@
-// The cleanup of a used download: one function, each lane's reason codes.
+// The cleanup of a used download: one function, each lane's reason codes; only a download in
+// the hub's own downloads folder is deleted, one the user saved elsewhere stays.
 #include "lanes/uevr/download_cleanup.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ TEST_F(DownloadCleanupTest, ReasonCodesOfEachLane) {
     struct Case {
         const char* name;
         const char* lane;  // game key, or "MANUAL", "AFW", "RELOADED", "SWJO_PERF"
-        const char* file;  // made in Downloads; "" for no file at that name
+        const char* file;  // made in the hub's downloads folder; "" for no file at that name
         ValidationResult (*validator)(const std::string&);
         bool deleted;
         const char* reason;
@@ -64,23 +65,35 @@ TEST_F(DownloadCleanupTest, ReasonCodesOfEachLane) {
         {"RE2/RE3 add-on content", "RELOADED", "addon.zip", refuse_with_reason, false, "not_expected_reloaded_zip"},
         {"SWJO add-on code", "SWJO_PERF", "perf.zip", refuse_with_reason, false, "validator_rejected"},
     };
-    for (const Case& c : cases) {
-        const fs::path file = downloads() / (*c.file ? c.file : "gone.zip");
-        if (*c.file) test::write_file(file, "bytes");
+    const auto clean = [](const Case& c, const fs::path& file) {
         const std::string lane = c.lane;
-        DownloadCleanupResult r;
-        if (lane == "MANUAL") r = cleanup_used_download(file.string(), c.validator, optional_manual_uevr_cleanup_policy());
-        else if (lane == "AFW") r = cleanup_used_download(file.string(), c.validator, morlith_uevr_afw_cleanup_policy());
-        else if (lane == "RELOADED") r = cleanup_used_download(file.string(), c.validator, reloaded_addon_cleanup_policy());
-        else if (lane == "SWJO_PERF")
-            r = cleanup_used_download(file.string(), c.validator, swjo_performance_cleanup_policy());
-        else r = cleanup_lane_download(lane, file.string(), c.validator);
+        if (lane == "MANUAL") return cleanup_used_download(file.string(), c.validator, optional_manual_uevr_cleanup_policy());
+        if (lane == "AFW") return cleanup_used_download(file.string(), c.validator, morlith_uevr_afw_cleanup_policy());
+        if (lane == "RELOADED") return cleanup_used_download(file.string(), c.validator, reloaded_addon_cleanup_policy());
+        if (lane == "SWJO_PERF") return cleanup_used_download(file.string(), c.validator, swjo_performance_cleanup_policy());
+        return cleanup_lane_download(lane, file.string(), c.validator);
+    };
+    fs::create_directories(hub_downloads());
+    for (const Case& c : cases) {
+        const fs::path file = hub_downloads() / (*c.file ? c.file : "gone.zip");
+        if (*c.file) test::write_file(file, "bytes");
+        const DownloadCleanupResult r = clean(c, file);
         EXPECT_EQ(r.reason, c.reason) << c.name;
         EXPECT_EQ(r.deleted, c.deleted) << c.name;
         EXPECT_EQ(r.path, file.string()) << c.name;
         EXPECT_EQ(fs::exists(file), *c.file && !c.deleted) << c.name;
         std::error_code ec;
         fs::remove(file, ec);
+        // The same download where the user saved it, in Downloads or on the Desktop, stays.
+        if (!c.deleted) continue;
+        for (const fs::path& users : {downloads() / c.file, desktop() / c.file}) {
+            test::write_file(users, "bytes");
+            const DownloadCleanupResult kept = clean(c, users);
+            EXPECT_EQ(kept.reason, "user_download_kept") << c.name;
+            EXPECT_FALSE(kept.deleted) << c.name;
+            EXPECT_TRUE(fs::exists(users)) << c.name;
+            fs::remove(users, ec);
+        }
     }
 }
 
@@ -113,7 +126,7 @@ TEST_F(DownloadCleanupTest, SilentHill2FormAndTheInjectorCache) {
     EXPECT_EQ(r.path, missing);
 
     // A download replaced by another file of that name that fails the validator stays.
-    const fs::path uevr = downloads() / "UEVR.zip";
+    const fs::path uevr = hub_downloads() / "UEVR.zip";
     test::write_file(uevr, "not an archive");
     r = cleanup_installed_optional_manual_uevr_zip(uevr.string());
     EXPECT_FALSE(r.deleted);
@@ -123,10 +136,21 @@ TEST_F(DownloadCleanupTest, SilentHill2FormAndTheInjectorCache) {
     r = cleanup_installed_optional_manual_uevr_zip(uevr.string());
     EXPECT_TRUE(r.deleted);
     EXPECT_EQ(r.to_json(), Json({{"deleted", true}, {"path", uevr.string()}, {"reason", "deleted"}}));
+
+    // Reached through a link in the hub's folder, the user's own download stays.
+    const fs::path users = downloads() / "UEVR.zip";
+    test::ZipBuilder().file("UEVR/UEVRInjector.exe", "x").file("UEVR/UEVRBackend.dll", "y").write(users);
+    std::error_code ec;
+    fs::create_directory_symlink(downloads(), hub_downloads() / "linked", ec);
+    if (!ec) {
+        r = cleanup_installed_optional_manual_uevr_zip((hub_downloads() / "linked" / "UEVR.zip").string());
+        EXPECT_EQ(r.reason, "user_download_kept");
+        EXPECT_TRUE(fs::exists(users));
+    }
 }
 
 TEST_F(DownloadCleanupTest, AFailedDeletionAnswersItsError) {
-    const fs::path file = downloads() / "profile.zip";
+    const fs::path file = hub_downloads() / "profile.zip";
     test::write_file(file, "bytes");
     set_removal_fault_for_testing(
         [](const std::string&) { return std::make_error_code(std::errc::permission_denied); });

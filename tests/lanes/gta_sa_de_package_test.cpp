@@ -506,7 +506,9 @@ TEST_F(GtaSaDePackageTest, NestedProfileShapesAndFailures) {
 }
 
 TEST_F(GtaSaDePackageTest, CleanupAndSearch) {
-    const fs::path used = write_package(package_builder());
+    const fs::path used = hub_downloads() / "GTASA" / GTA_SA_DE_PACKAGE_NAME;
+    package_builder().write(used);
+    const fs::path users = write_package(package_builder());
     const fs::path wrong = downloads() / "sub" / GTA_SA_DE_PACKAGE_NAME;
     write_file(wrong, "not a zip");
     struct Case {
@@ -520,6 +522,7 @@ TEST_F(GtaSaDePackageTest, CleanupAndSearch) {
         {"missing", path_utf8(downloads() / "gone.zip"), false, "missing"},
         {"no longer valid", path_utf8(wrong), false, "The GTA San Andreas DE UEVR Plugin ZIP could not be read: "},
         {"the used package", path_utf8(used), true, "deleted"},
+        {"the user's own download", path_utf8(users), false, "user_download_kept"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -529,6 +532,8 @@ TEST_F(GtaSaDePackageTest, CleanupAndSearch) {
     }
     EXPECT_TRUE(fs::exists(wrong));
     EXPECT_FALSE(fs::exists(used));
+    EXPECT_TRUE(fs::exists(users));
+    fs::remove(users);
 
     // The search goes by name alone; a browser duplicate is not the package.
     write_file(desktop() / "GTA_SA_DE_6Dof_UEVR_Plugin-922-1-4-1746469249 (1).zip", "dup");

@@ -131,8 +131,9 @@ TEST_F(ManualUevrTest, AWrappedBuildIsInstalledFlatWithItsMarker) {
     for (const auto& e : fs::directory_iterator(game))
         EXPECT_EQ(e.path().filename().string().find(".orvandel-"), std::string::npos) << e.path();
 
-    // The used zip goes only while it still validates.
-    EXPECT_EQ(cleanup_installed_optional_manual_uevr_zip(zip.string()).reason, "deleted");
+    // The used zip still validates, and stays: the user downloaded it.
+    EXPECT_EQ(cleanup_installed_optional_manual_uevr_zip(zip.string()).reason, CLEANUP_USER_DOWNLOAD_KEPT);
+    EXPECT_TRUE(fs::exists(zip));
 }
 
 TEST_F(ManualUevrTest, AFolderTheUserMadeIsRefusedAndSurvivesTheRemoval) {

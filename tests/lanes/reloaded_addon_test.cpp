@@ -84,10 +84,11 @@ TEST_F(ReloadedAddonTest, InstallsTheBiggestFolderThenUninstallRestores) {
     EXPECT_TRUE(fs::exists(game / "reframework" / "autorun" / "f39.lua"));
     EXPECT_FALSE(fs::exists(game / "reframework" / "small0.lua"));
 
+    // The download still passes its check, and stays: the user downloaded it.
     const DownloadCleanupResult cleaned = cleanup_installed_reloaded_addon_zip("RE2", zip);
-    EXPECT_TRUE(cleaned.deleted);
-    EXPECT_EQ(cleaned.reason, "deleted");
-    EXPECT_FALSE(fs::exists(to_path(zip)));
+    EXPECT_FALSE(cleaned.deleted);
+    EXPECT_EQ(cleaned.reason, "user_download_kept");
+    EXPECT_TRUE(fs::exists(to_path(zip)));
 
     uninstall_reloaded_addon("RE2", path_utf8(game));
     EXPECT_EQ(test::snapshot_tree(game), before);

@@ -145,11 +145,13 @@ TEST_F(RoboCopAliensTest, RoboCopsManualBuildIsTheSharedOneWithTheLanesKeysFolde
               "Installed by ORVANDEL'S VR HUB for optional RoboCop manual UEVR injection.\nUEVRInjector.exe SHA-256: " +
                   sha256_file(path_utf8(uevr / "UEVRInjector.exe")) + "\n");
     EXPECT_TRUE(is_optional_manual_uevr_installed("ROBOCOP", path_utf8(game)));
-    // The lane's cleanup: the used zip goes, the injector cache stays.
+    // The lane's cleanup: the used zip passes its check and stays (the user downloaded it), and
+    // so does the injector cache.
     const std::string cached = cache_chihuahua_source(path_utf8(uevr_zip(ZipBuilder().file("chihuahua.exe", "MZ"),
                                                                           "chihuahua-v0.4.1.zip")));
     EXPECT_EQ(cleanup_installed_manual_uevr_zip("ROBOCOP", cached).reason, "shared_chihuahua_cache_preserved");
-    EXPECT_TRUE(cleanup_installed_manual_uevr_zip("ROBOCOP", path_utf8(zip)).deleted);
+    EXPECT_EQ(cleanup_installed_manual_uevr_zip("ROBOCOP", path_utf8(zip)).reason, CLEANUP_USER_DOWNLOAD_KEPT);
+    EXPECT_TRUE(fs::exists(zip));
 
     // The lane's removal takes the marked folder.
     const LaneRemovalResult removal = remove_unreal_uevr_files(robocop(), path_utf8(game));

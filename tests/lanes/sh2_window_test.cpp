@@ -186,7 +186,7 @@ TEST_F(Sh2WindowTest, FromStepOneToTheLaunchAndBackAsANewUser) {
     EXPECT_EQ(ready_heading, "Silent Hill 2 UEVR Ready");
     EXPECT_EQ(app->status_var.str(), "SH2: SH2 UEVR Ready");
     EXPECT_TRUE(is_sh2_uevr_ready(path_utf8(game)));
-    EXPECT_FALSE(fs::exists(home() / "Downloads" / SH2_PROFILE_ZIP_NAME)) << "the used archive is cleaned up";
+    EXPECT_TRUE(fs::exists(home() / "Downloads" / SH2_PROFILE_ZIP_NAME)) << "the user's own download stays";
     // The install records its profile and ends the manual run.
     const Json saved = load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object());
     EXPECT_EQ(saved["sh2_profile_release_signature"]["asset_name"], SH2_PROFILE_ZIP_NAME);

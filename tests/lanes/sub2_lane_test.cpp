@@ -177,19 +177,21 @@ TEST_F(Sub2Test, SetupPassBacksUpTheOriginalAndAppliesTheFix) {
     EXPECT_EQ(text, dump_hub_json(marker));  // two-space indent, no final line break
     EXPECT_NE(text.back(), '\n');
 
-    // The three downloads lay in Downloads: all gone.
+    // The three downloads lay in the user's Downloads: all stay, they are the user's.
     ASSERT_EQ(result.cleanups.size(), 3u);
     for (const Sub2DownloadCleanup& c : result.cleanups) {
-        EXPECT_TRUE(c.deleted) << c.path << ": " << c.note;
-        EXPECT_FALSE(fs::exists(to_path(c.path)));
+        EXPECT_FALSE(c.deleted) << c.path;
+        EXPECT_EQ(c.note, CLEANUP_USER_DOWNLOAD_KEPT) << c.path;
+        EXPECT_TRUE(fs::exists(to_path(c.path)));
     }
 }
 
 TEST_F(Sub2Test, DownloadsOutsideTheSearchFoldersStay) {
-    // Picked in the prompt from another game's folder: installed, but never deleted.
+    // Picked in the prompt from another game's folder: installed, but never deleted; the one in
+    // the lane's folder of the hub's downloads goes.
     const fs::path elsewhere = root() / "other-game" / "UEVR";
     Sub2SetupFiles files = files_in(elsewhere);
-    files.profile_zip = path_utf8(profile_zip(desktop()));
+    files.profile_zip = path_utf8(profile_zip(hub_downloads() / "Subnautica2"));
     const Sub2SetupResult result = run_sub2_setup(files);
     ASSERT_EQ(result.cleanups.size(), 3u);
     EXPECT_TRUE(result.cleanups[0].deleted);

@@ -149,9 +149,9 @@ TEST_F(Sub2WindowTest, SevenStepsToReadyThenRestoreAndUninstall) {
               (Json{{"tag_name", "v1.0.4"}, {"asset_name", "Subnautica2-Win64-Shipping.zip"}}));
     for (const char* key : {"sub2_manual_profile_zip_path", "sub2_manual_native_fix_path", "sub2_manual_uevr_zip_path"})
         EXPECT_TRUE(saved_state()[key].is_null()) << key;
-    // The downloads in Downloads are gone; the DLL picked from another folder stays.
-    EXPECT_FALSE(fs::exists(downloads() / "UEVR.zip"));
-    EXPECT_FALSE(fs::exists(downloads() / "Subnautica2-Win64-Shipping (1).zip"));
+    // The user's downloads stay, in Downloads and the DLL picked from another folder.
+    EXPECT_TRUE(fs::exists(downloads() / "UEVR.zip"));
+    EXPECT_TRUE(fs::exists(downloads() / "Subnautica2-Win64-Shipping (1).zip"));
     EXPECT_TRUE(fs::exists(picked_dir / "UEVRBackend.dll"));
     EXPECT_NE(activity().find("Subnautica 2: Download cleanup note for " + path_utf8(picked_dir / "UEVRBackend.dll")),
               std::string::npos)

@@ -148,11 +148,16 @@ TEST_F(SwjoPerformanceTest, RarArchivesAreListedNotExtractedToBeJudged) {
     for (std::string line; std::getline(in, line);) EXPECT_EQ(line, "l");
 }
 
+// ... and only from the hub's own downloads folder: the user's download stays.
 TEST_F(SwjoPerformanceTest, CleanupDeletesOnlyAnArchiveThatStillValidates) {
-    const fs::path good = archive(ZipBuilder().file("a.pak", "x"));
+    const fs::path users = archive(ZipBuilder().file("a.pak", "x"));
+    const fs::path good = hub_downloads() / "PerfMod.zip";
+    ZipBuilder().file("a.pak", "x").write(good);
     const fs::path other = archive(ZipBuilder().file("notes.txt", "x"), "Other.zip");
     EXPECT_TRUE(cleanup_installed_swjo_performance_mod_archive(path_utf8(good)).deleted);
     EXPECT_FALSE(fs::exists(good));
+    EXPECT_EQ(cleanup_installed_swjo_performance_mod_archive(path_utf8(users)).reason, "user_download_kept");
+    EXPECT_TRUE(fs::exists(users));
     EXPECT_EQ(cleanup_installed_swjo_performance_mod_archive(path_utf8(other)).reason, "validator_rejected");
     EXPECT_TRUE(fs::exists(other));
     EXPECT_EQ(cleanup_installed_swjo_performance_mod_archive("").reason, "no_path");

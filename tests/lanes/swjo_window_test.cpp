@@ -149,13 +149,13 @@ TEST_F(SwjoWindowTest, FourStepsToReadyThenTheAddonAndTheFullUninstall) {
     EXPECT_NE(step3[0].find("Chihuahua is not required for this lane"), std::string::npos);
     EXPECT_EQ(step3[1].rfind("Star Wars Jedi: Fallen Order profile was installed.", 0), 0u);
     EXPECT_EQ(test::read_file(profile() / "config.txt"), "CONFIG");
-    EXPECT_FALSE(fs::exists(downloads() / "StarWarsJediFallenOrder.zip"));
+    EXPECT_TRUE(fs::exists(downloads() / "StarWarsJediFallenOrder.zip"));  // the user's download stays
     EXPECT_TRUE(fs::exists(downloads() / "starwarsjedifallenorder (1).zip"));
     EXPECT_EQ(test::snapshot_tree(game), original);
     EXPECT_EQ(saved_state()["swjo_profile_release_signature"],
               (Json{{"tag_name", "uevrprofiles.com"}, {"asset_name", "StarWarsJediFallenOrder.zip"}}));
     EXPECT_NE(events().find("| swjo_install_profile_setup | SWJO | profile=StarWarsJediFallenOrder.zip | "
-                            "profile_zip_deleted=True"),
+                            "profile_zip_deleted=False"),
               std::string::npos)
         << events();
 
@@ -215,10 +215,10 @@ TEST_F(SwjoWindowTest, FourStepsToReadyThenTheAddonAndTheFullUninstall) {
     ASSERT_EQ(installed.size(), 2u);
     EXPECT_EQ(test::read_file(paks() / "pakchunk0-WindowsNoEditor.pak"), "MOD PAK");
     EXPECT_FALSE(fs::exists(paks() / "readme.txt"));
-    EXPECT_FALSE(fs::exists(downloads() / "Lag Fix-123-1-0.zip"));
+    EXPECT_TRUE(fs::exists(downloads() / "Lag Fix-123-1-0.zip"));  // the user's download stays
     EXPECT_EQ(activity().rfind("Jedi Fallen Order: Performance mod installed.\nInstalled tracked files: 2\n", 0), 0u)
         << activity();
-    EXPECT_NE(events().find("| swjo_performance_mod_install | SWJO | archive_deleted=True | files=2"),
+    EXPECT_NE(events().find("| swjo_performance_mod_install | SWJO | archive_deleted=False | files=2"),
               std::string::npos);
     EXPECT_EQ(text("swjo_performance_addon"), "Uninstall Performance Mod");
     EXPECT_EQ(saved_state()["swjo_performance_mod_page_opened"], false);

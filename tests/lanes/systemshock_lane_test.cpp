@@ -11,6 +11,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/json_file.h"
+#include "core/restore_point.h"
 #include "core/writers/json_file.h"
 #include "lanes/lane_backends.h"
 #include "lanes/uevr/injector.h"
@@ -96,7 +97,8 @@ TEST_F(SystemShockTest, ProfilePaksAreCopiedTrackedAndTakenBack) {
 }
 
 // Paks an earlier version copied and listed without a restore point: the full uninstall
-// lists them; kept, they stay listed (and so tracked); agreed, they and the list go.
+// lists them; kept, they stay listed (and so tracked) in a list that goes in through a restore
+// point, also when a removal before took the list back; agreed, they and the list go.
 TEST_F(SystemShockTest, ListedPaksWithoutARestorePointGoOnlyWhenTheUserAgrees) {
     const fs::path game = make_game("SYSSHOCK");
     write_file(paks(game) / "vr.pak", "EARLIER HUB");
@@ -116,6 +118,19 @@ TEST_F(SystemShockTest, ListedPaksWithoutARestorePointGoOnlyWhenTheUserAgrees) {
     const Json list = load_json_file(path_utf8(game / ".orvandel_systemshock_paks.json"), Json());
     EXPECT_EQ(list["files"], Json::array({"vr.pak"}));
     EXPECT_TRUE(is_systemshock_profile_paks_installed(path_utf8(game)));
+    const auto recorded_list = [&] {
+        if (!manifest_exists(path_utf8(game), SYSTEM_SHOCK_PAKS_COMPONENT_KEY)) return Json();
+        return load_json_file(get_restore_manifest_path(path_utf8(game), SYSTEM_SHOCK_PAKS_COMPONENT_KEY), Json());
+    };
+    EXPECT_EQ(recorded_list()["overwritten_files"], Json::array({".orvandel_systemshock_paks.json"}));
+
+    // Kept again: the restore point puts the earlier list back, the kept one goes in anew.
+    const LaneRemovalResult again = remove_unreal_uevr_files(lane(), path_utf8(game));
+    EXPECT_EQ(again.kept_items, std::vector<std::string>{vr});
+    EXPECT_TRUE(again.failed_items.empty());
+    EXPECT_EQ(load_json_file(path_utf8(game / ".orvandel_systemshock_paks.json"), Json())["files"],
+              Json::array({"vr.pak"}));
+    EXPECT_EQ(recorded_list()["overwritten_files"], Json::array({".orvandel_systemshock_paks.json"}));
 
     const LaneRemovalResult agreed = remove_unreal_uevr_files(lane(), path_utf8(game), UnrecordedConsent({vr}));
     EXPECT_TRUE(agreed.kept_items.empty());
@@ -123,6 +138,34 @@ TEST_F(SystemShockTest, ListedPaksWithoutARestorePointGoOnlyWhenTheUserAgrees) {
     EXPECT_FALSE(fs::exists(paks(game) / "vr.pak"));
     EXPECT_FALSE(fs::exists(game / ".orvandel_systemshock_paks.json"));
     EXPECT_EQ(read_file(paks(game) / "game.pak"), "GAME");
+    EXPECT_FALSE(fs::exists(game / "Backup"));
+}
+
+// A list the hub's restore point holds as new goes with the restore; the kept list that follows
+// is recorded too, never left as a file no record names.
+TEST_F(SystemShockTest, AKeptListAfterTheRestoreIsRecorded) {
+    const fs::path game = make_game("SYSSHOCK");
+    write_file(paks(game) / "vr.pak", "EARLIER HUB");
+    const fs::path zip = profile_zip(ZipBuilder().file("paks/B.pak", "PROFILE B"));
+    install(zip, game);
+    // An earlier version listed its own pak beside the hub's list.
+    save_json_file(path_utf8(game / ".orvandel_systemshock_paks.json"),
+                   Json{{"installed_by", "ORVANDEL'S VR HUB"}, {"game_key", "SYSSHOCK"}, {"files", {"B.pak", "vr.pak"}}});
+    const LaneRemovalResult kept = remove_unreal_uevr_files(lane(), path_utf8(game));
+    const std::string vr = path_utf8(to_path(normalize_path(path_utf8(paks(game)))) / "vr.pak");
+    EXPECT_EQ(kept.kept_items, std::vector<std::string>{vr});
+    EXPECT_FALSE(fs::exists(paks(game) / "B.pak"));
+    EXPECT_EQ(load_json_file(path_utf8(game / ".orvandel_systemshock_paks.json"), Json())["files"],
+              Json::array({"vr.pak"}));
+    ASSERT_TRUE(manifest_exists(path_utf8(game), SYSTEM_SHOCK_PAKS_COMPONENT_KEY));
+    const Json m = load_json_file(get_restore_manifest_path(path_utf8(game), SYSTEM_SHOCK_PAKS_COMPONENT_KEY), Json());
+    EXPECT_EQ(m["new_files"], Json::array({".orvandel_systemshock_paks.json"}));
+
+    const LaneRemovalResult agreed = remove_unreal_uevr_files(lane(), path_utf8(game), UnrecordedConsent({vr}));
+    EXPECT_TRUE(agreed.failed_items.empty()) << agreed.failed_items.front();
+    EXPECT_FALSE(fs::exists(paks(game) / "vr.pak"));
+    EXPECT_FALSE(fs::exists(game / ".orvandel_systemshock_paks.json"));
+    EXPECT_FALSE(fs::exists(game / "Backup"));
 }
 
 // The hub's list of its paks and the paks go in together: a list that cannot be written

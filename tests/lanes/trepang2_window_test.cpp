@@ -145,7 +145,7 @@ TEST_F(Trepang2WindowTest, FromTheHostedProfileToReadyWithTheCompletionFix) {
     EXPECT_TRUE(p < f && f < c && c != std::string::npos) << log;
     EXPECT_NE(events().find("| trepang2_install_manual_setup | TREPANG2 | chihuahua=chihuahua-v0.4.1.zip | "
                             "chihuahua_zip_deleted=False | completion_fix=4577115415989057948_props.json | "
-                            "profile=CPPFPS-Win64-Shipping (1).zip | profile_zip_deleted=True"),
+                            "profile=CPPFPS-Win64-Shipping (1).zip | profile_zip_deleted=False"),
               std::string::npos)
         << events();
     const Json saved = load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object());

@@ -44,6 +44,8 @@ protected:
     }
     std::filesystem::path downloads() const { return home() / "Downloads"; }
     std::filesystem::path desktop() const { return home() / "Desktop"; }
+    // The hub's own downloads folder, the one place a used download is deleted from.
+    std::filesystem::path hub_downloads() const { return std::filesystem::path(app_data_dir()) / "Downloads"; }
 
 private:
     std::string saved_resource_dir_;

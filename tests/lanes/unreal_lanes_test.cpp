@@ -580,13 +580,20 @@ TEST_P(UnrealLaneTest, CleanupSparesTheInjectorCacheAndBareExecutables) {
     const auto accept = [](const std::string&) { return ValidationResult{true, {}}; };
     const std::string cached = cache_chihuahua_source(path_utf8(chihuahua_zip()));
     EXPECT_EQ(cleanup_installed_unreal_zip(l, cached, accept).reason, "shared_chihuahua_cache_preserved");
-    write_file(downloads() / "chihuahua.exe", "MZ");
-    // A lane that cleans any extension deletes a bare executable too.
+    // Only what lies in the hub's downloads folder goes; a lane that cleans any extension
+    // deletes a bare executable there too.
+    const fs::path lane_folder = hub_downloads() / l.temp_download_folder;
+    write_file(lane_folder / "chihuahua.exe", "MZ");
     const bool any_extension = l.component().cleanup.allowed_extensions.empty();
-    EXPECT_EQ(cleanup_installed_unreal_zip(l, path_utf8(downloads() / "chihuahua.exe"), accept).reason,
+    EXPECT_EQ(cleanup_installed_unreal_zip(l, path_utf8(lane_folder / "chihuahua.exe"), accept).reason,
               any_extension ? "deleted" : l.component().cleanup.extension_reason);
-    const fs::path used = zip(ZipBuilder().file("config.txt", "x"));
+    const fs::path used = lane_folder / l.profile_zip_name;
+    ZipBuilder().file("config.txt", "x").write(used);
     EXPECT_TRUE(cleanup_installed_unreal_zip(l, path_utf8(used), accept).deleted);
+    // The user's own download stays.
+    const fs::path users = zip(ZipBuilder().file("config.txt", "x"));
+    EXPECT_EQ(cleanup_installed_unreal_zip(l, path_utf8(users), accept).reason, CLEANUP_USER_DOWNLOAD_KEPT);
+    EXPECT_TRUE(fs::exists(users));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRow, UnrealLaneTest, ::testing::ValuesIn(all_keys()),

@@ -238,9 +238,10 @@ TEST_F(UpscalerWindowTest, ReloadedAddonFromDownloadToUninstall) {
     const Json manifest =
         load_json_file(path_utf8(game / "Backup" / "Dunmere-Hub" / "RE2-VRReloaded" / "manifest.json"), Json());
     EXPECT_EQ(manifest["source_zip_sha256"], zip_sha);
-    EXPECT_FALSE(fs::exists(zip));
-    EXPECT_NE(log_text().find("Cleaned up downloaded ZIP: " + normalize_path(path_utf8(zip))), std::string::npos);
-    EXPECT_NE(events().find("| reloaded_addon_install | RE2 | new=40 | overwritten=1 | zip_deleted=True"),
+    // The user's download stays.
+    EXPECT_TRUE(fs::exists(zip));
+    EXPECT_NE(log_text().find("Downloaded ZIP cleanup skipped: user_download_kept"), std::string::npos);
+    EXPECT_NE(events().find("| reloaded_addon_install | RE2 | new=40 | overwritten=1 | zip_deleted=False"),
               std::string::npos)
         << events();
     EXPECT_TRUE(saved_state()["re2_vr_reloaded_zip_path"].is_null());

@@ -131,6 +131,11 @@ bool is_uevr_build_installed(const UevrBuildFolder& folder) {
     return true;
 }
 
+namespace {
+
+// Moves the contents of the first folder (top-down, the folder itself first) whose files
+// include exactly "UEVRInjector.exe" up into the folder; whatever else it held goes. Only for the
+// swap's staging folder, so it stays in this file.
 void flatten_to_injector_folder(const std::string& dir_text) {
     const fs::path dir = to_path(dir_text);
     const auto found = first_injector_folder(dir);
@@ -149,6 +154,8 @@ void flatten_to_injector_folder(const std::string& dir_text) {
     for (const fs::path& e : entries_of(holder)) move_entry(e, dir / e.filename());
     remove_or_raise(holder);
 }
+
+}  // namespace
 
 std::string install_uevr_build(const UevrBuildFolder& folder, const std::string& zip_path,
                                const UevrBuildTexts& texts) {

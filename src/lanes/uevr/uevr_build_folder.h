@@ -36,11 +36,6 @@ bool is_uevr_build_installed(const UevrBuildFolder& folder);
 // The folder holds its marker (whatever else it holds). Never raises.
 bool is_uevr_build_hub_owned(const UevrBuildFolder& folder);
 
-// Moves the contents of the first folder (top-down, the folder itself first) whose files
-// include exactly "UEVRInjector.exe" up into `dir`; whatever else `dir` held goes.
-// Nothing when `dir` holds the injector already or no folder does. Raises HubError.
-void flatten_to_injector_folder(const std::string& dir);
-
 // Extracts the zip (every member checked) into the sibling staging folder, flattens it,
 // writes the marker with the injector's SHA-256, checks the required files, swaps the
 // new build in and clears the downloaded-file mark of its files. A folder without the

@@ -93,8 +93,7 @@ PopupText sub2_install_question() {
 PopupText sub2_ready_popup() {
     return {"Subnautica 2 UEVR Ready",
             "Subnautica 2 is UEVR Ready.\n\nThe profile and UEVR Nightly were installed, the original "
-            "UEVRBackend.dll was backed up in UEVR\\Backup, the native fix was applied, and the detected setup "
-            "downloads were cleaned up."};
+            "UEVRBackend.dll was backed up in UEVR\\Backup, and the native fix was applied."};
 }
 
 std::vector<std::string> sub2_ready_log(const std::vector<Sub2DownloadCleanup>& cleanups) {

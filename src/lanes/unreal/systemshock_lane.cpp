@@ -15,7 +15,6 @@
 #include "core/mod_files.h"
 #include "core/registry.h"
 #include "core/restore_point.h"
-#include "core/writers/json_file.h"
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/unreal_flow.h"
@@ -50,6 +49,13 @@ std::string in_root(const std::string& game_root, const char* relative) {
 }
 
 std::string pak_target(const std::string& name) { return std::string(SYSTEM_SHOCK_PAKS_DIR) + "\\" + name; }
+
+const RestorePointInfo PAKS_INFO{"System Shock profile PAKs", "SYSSHOCK"};
+
+// The hub's list of its paks in the game root.
+std::string pak_list_text(const std::vector<std::string>& names) {
+    return dump_hub_json(Json{{"installed_by", APP_TITLE}, {"game_key", "SYSSHOCK"}, {"files", names}});
+}
 
 class SystemShockExtras : public UnrealLaneExtras {
 public:
@@ -114,13 +120,10 @@ std::vector<std::string> copy_systemshock_profile_paks_to_game(const std::string
     if (names.empty()) return {};
 
     const std::string root = normalize_path(game_root);
-    InstallTransaction tx(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY, {"System Shock profile PAKs", "SYSSHOCK"});
+    InstallTransaction tx(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY, PAKS_INFO);
     for (const std::string& name : names) tx.copy_file(path_utf8(paks / to_path(name)), pak_target(name));
     // The hub's list of its paks goes in with them: both or neither.
-    const std::string list = tx.stage_text(
-        SYSTEM_SHOCK_PAK_MANIFEST_FILE,
-        dump_hub_json(Json{{"installed_by", APP_TITLE}, {"game_key", "SYSSHOCK"}, {"files", names}}));
-    tx.copy_file(list, SYSTEM_SHOCK_PAK_MANIFEST_FILE);
+    tx.copy_file(tx.stage_text(SYSTEM_SHOCK_PAK_MANIFEST_FILE, pak_list_text(names)), SYSTEM_SHOCK_PAK_MANIFEST_FILE);
     tx.commit();
     return names;
 }
@@ -241,9 +244,13 @@ void remove_systemshock_profile_paks(const std::string& game_root, LaneRemovalRe
         if (path_is_file(to_path(list))) kit_remove_path(list, removal.removed_items, removal.failed_items);
         return;
     }
-    // The kept paks stay listed, so the status and a later uninstall still know them.
+    // The kept paks stay listed, so the status and a later uninstall still know them. The list
+    // goes in through a restore point, which the next removal takes back.
     try {
-        save_json_file(list, Json{{"installed_by", APP_TITLE}, {"game_key", "SYSSHOCK"}, {"files", kept_names}});
+        InstallTransaction tx(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY, PAKS_INFO);
+        tx.copy_file(tx.stage_text(SYSTEM_SHOCK_PAK_MANIFEST_FILE, pak_list_text(kept_names)),
+                     SYSTEM_SHOCK_PAK_MANIFEST_FILE);
+        tx.commit();
     } catch (const std::exception& e) {
         removal.failed_items.push_back(list + " (" + e.what() + ")");
     }

@@ -238,7 +238,6 @@ Trepang2Popup trepang2_install_question(const std::string& injector_facts) {
         "and the Chihuahua license.\n\nThe legacy Trepang2 PAK is no longer installed because it can cause players "
         "to fall through the floor.";
     if (!injector_facts.empty()) message += "\n\n" + injector_facts;
-    message += "\n\nAfter verified UEVR Ready, the downloaded profile ZIP and Chihuahua download will be cleaned up.";
     return {"Install Trepang2 UEVR Setup", message};
 }
 

@@ -100,9 +100,8 @@ std::vector<UnrealLaneSpec> build_rows() {
                   .help_title = "UEVR Controls / DI2 Config Help",
                   .ready_popup_body =
                       "Dead Island 2 is UEVR Ready.\n\nBefore first launch, remember:\nKeyboard: Insert opens the "
-                      "UEVR overlay.\nController/Gamepad: L3 + R3 toggles the UEVR overlay.\n\nThe detected profile "
-                      "and Chihuahua downloads were cleaned up after verification.\n\nLaunch from the Hub so "
-                      "Chihuahua can auto-inject UEVR with the selected delay.",
+                      "UEVR overlay.\nController/Gamepad: L3 + R3 toggles the UEVR overlay.\n\nLaunch from the "
+                      "Hub so Chihuahua can auto-inject UEVR with the selected delay.",
                   .uninstall_question =
                       "Full Mod Uninstall for Dead Island 2 UEVR\n\nThis removes only the Hub-managed UEVR/Chihuahua "
                       "files from the selected Dead Island 2 root and removes the Dead Island 2 UEVR profile folder "

@@ -15,7 +15,6 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/mod_files.h"
-#include "core/shell_integration.h"
 #include "lanes/re/fluffy.h"
 #include "lanes/re/re4_guide.h"
 #include "lanes/re/re_probes.h"
@@ -163,7 +162,7 @@ void ReController::launch_re4_fluffy(std::function<void(bool)> done) {
     }
     const std::string dir = get_re4_fluffy_dir(root);
     try {
-        unblock_tree(dir);
+        // The hub cleared the download mark of its files as it put them here; the rest is the user's.
         platform::LaunchResult r = platform::start_detached(exe, {}, dir);
         if (!r.ok) r = platform::open_file(exe);
         if (!r.ok) throw HubError(r.error);

@@ -16,6 +16,11 @@ void install(const fs::path& game, const fs::path& package, std::vector<std::str
     std::error_code ec;
     const auto when = fs::last_write_time(game / "ReadyOrNot.exe", ec);
     names.erase(std::remove(names.begin(), names.end(), "x"), names.end());
+    names.erase(std::remove(std::begin(names), std::end(names), std::string(",")), names.end());
+    names.erase(std::remove(names.begin(),
+                            names.end(), std::string()), names.end());
+    std::list<std::string> listed(names.begin(), names.end());
+    listed.remove("x");  // the list's own member
     fs::copy_options options = fs::copy_options::overwrite_existing;
     save_hub_data_json((app_data() / "ron.json").string(), Json::object());
 }
