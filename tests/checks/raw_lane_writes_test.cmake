@@ -50,6 +50,7 @@ set(_planted
   "ron_planted.cpp|21|platform file lock"      # the platform's lock file, made when missing
   "ron_planted.cpp|22|QFile opened for writing"  # the mode in a variable
   "ron_planted.cpp|23|open_c_file for writing"   # the mode in a variable
+  "ron_planted.cpp|24|platform file copy"        # the platform's new file, made empty
   "ron_parts.inl|2|fs::resize_file"            # a source named .inl
   "ron_parts.ipp|2|fs::remove"                 # .ipp
   "ron_parts.hpp|2|std::rename")               # .hpp, ::remove

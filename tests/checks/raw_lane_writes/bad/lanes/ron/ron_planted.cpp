@@ -21,4 +21,5 @@ void plant(const std::string& game_exe, const std::string& url) {
     platform::take_file_lock(game_exe);
     const auto mode = QIODevice::ReadWrite; QFile again(QString::fromStdString(game_exe)); again.open(mode);
     const char* how = "wb"; platform::open_c_file(game_exe, how);
+    platform::create_file_new(game_exe + ".new");
 }
