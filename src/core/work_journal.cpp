@@ -101,14 +101,18 @@ void check_journaled_path(const std::string& path) {
         throw HubError("Something is already at " + path + ", so the hub did not use that name for its work.");
 }
 
-// What names the file or folder at `path` on its volume (a file's size too, `with_size`): ""
-// when nothing is there.
-std::string journal_identity(const std::string& path, bool with_size) {
-    const platform::FileIdentity id = platform::file_identity(path);
+// What names a file or folder on its volume (a file's size too, `with_size`): "" when nothing
+// was found.
+std::string journal_identity_text(const platform::FileIdentity& id, bool with_size) {
     if (!id.found) return {};
     std::string text = std::to_string(id.volume) + ":" + std::to_string(id.index);
     if (with_size && !id.folder) text += ":" + std::to_string(id.size);
     return text;
+}
+
+// The same of what is at `path` now, read without following a link.
+std::string journal_identity(const std::string& path, bool with_size) {
+    return journal_identity_text(platform::file_identity(path), with_size);
 }
 
 bool journal_identity_matches(const std::string& path, const std::string& recorded) {
@@ -201,8 +205,13 @@ void WorkJournal::note_created(const std::vector<std::string>& paths) {
 }
 
 void WorkJournal::note_made(const std::string& path) {
-    const std::string identity = journal_identity(path, false);
-    if (entry_path_.empty() || identity.empty() || platform::is_link_path(path))
+    if (platform::is_link_path(path)) throw HubError("The hub could not record what it made at " + path + ".");
+    note_made(path, platform::file_identity(path));
+}
+
+void WorkJournal::note_made(const std::string& path, const platform::FileIdentity& made) {
+    const std::string identity = journal_identity_text(made, false);
+    if (entry_path_.empty() || identity.empty())
         throw HubError("The hub could not record what it made at " + path + ".");
     Json line = Json::object();
     line["path"] = path;

@@ -370,13 +370,6 @@ std::error_code copy_file_replacing(const std::string& from, const std::string& 
     return ec;
 }
 
-std::error_code copy_file_new(const std::string& from, const std::string& to) {
-    // Without overwrite_existing libstdc++ opens the target with O_EXCL.
-    std::error_code ec;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, ec);
-    return ec;
-}
-
 NewFile create_file_new(const std::string& path) {
     NewFile out;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

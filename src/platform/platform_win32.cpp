@@ -428,13 +428,6 @@ std::error_code copy_file_replacing(const std::string& from, const std::string& 
     return std::error_code(int(GetLastError()), std::system_category());
 }
 
-std::error_code copy_file_new(const std::string& from, const std::string& to) {
-    if (CopyFileW(native_path(from).c_str(), native_path(to).c_str(), TRUE)) return {};
-    const DWORD err = GetLastError();
-    if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) return std::make_error_code(std::errc::file_exists);
-    return std::error_code(int(err), std::system_category());
-}
-
 NewFile create_file_new(const std::string& path) {
     NewFile out;
     // CREATE_NEW fails on any name that is there, a link too, so the file is the one made here.
