@@ -648,12 +648,15 @@ std::vector<EntryItem> entry_items(const Json& entry, std::vector<std::string>* 
     std::vector<EntryItem> out;
     const auto paths = entry.find("paths");
     if (paths == entry.end() || !paths->is_array()) return out;
-    const auto drop = [&](const Json& item) {
-        if (!unusable) return;
-        std::string text = item.is_object() && item.value("path", Json()).is_string() ? item["path"].get<std::string>()
-                                                                                         : item.dump();
+    const auto shortened = [](std::string text) {
         if (text.size() > 200) text = text.substr(0, 200) + "...";
-        unusable->push_back(text + " (the hub's record names it in a form that is no full path)");
+        return text;
+    };
+    const auto drop = [&](const Json& item,
+                          const std::string& why = "the hub's record names it in a form that is no full path") {
+        if (!unusable) return;
+        const bool named = item.is_object() && item.value("path", Json()).is_string();
+        unusable->push_back(shortened(named ? item["path"].get<std::string>() : item.dump()) + " (" + why + ")");
     };
     for (const Json& item : *paths) {
         if (!item.is_object()) {
@@ -663,11 +666,19 @@ std::vector<EntryItem> entry_items(const Json& entry, std::vector<std::string>* 
         EntryItem e{item_text(item, "kind"), item_text(item, "path"), item_text(item, "original"),
                     item_text(item, "new_copy_marker"), item_text(item, "new_copy_token"), item_text(item, "identity")};
         e.made = item_text(item, "proof") == "made";
+        if (const auto kind = item.find("kind"); kind != item.end() && !kind->is_string()) e.kind = kind->dump();
         if (!full_path(e.path)) {
             drop(item);
             continue;
         }
         if (e.kind.empty()) e.kind = e.original.empty() ? KIND_REMOVE : KIND_MOVED_ASIDE;
+        // Work of a later version's: this one cannot tell what finishing it means.
+        if (e.kind != KIND_REMOVE && e.kind != KIND_MOVED_ASIDE && e.kind != KIND_ONCE_EMPTY &&
+            e.kind != KIND_RESTORE_POINTS && e.kind != KIND_ABOUT && e.kind != KIND_RECORD_SAVES) {
+            drop(item, "the hub's record names it as work of a kind this version does not know, \"" + shortened(e.kind) +
+                           "\", so it was left as it is");
+            continue;
+        }
         if (e.kind == KIND_MOVED_ASIDE && !full_path(e.original)) {
             drop(item);
             continue;
