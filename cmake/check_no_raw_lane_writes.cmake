@@ -63,7 +63,7 @@ set(_forms
   "std::rename" "${_b}std::rename${_e}"
   "std::rename" "(^|[^A-Za-z0-9_:])::(rename|remove)${_e}"
   "std::remove" "${_b}std::remove([^A-Za-z0-9_ \t(]|$)"
-  "platform file copy" "${_b}(platform::)?(copy_file_replacing|copy_file_times|copy_file_attributes)${_e}"
+  "platform file copy" "${_b}(platform::)?(copy_file_replacing|copy_file_times|copy_file_attributes|create_file_new)${_e}"
   "platform file lock" "${_b}(platform::)?(take_file_lock|write_locked_file)${_e}"
   "set_file_read_only" "${_b}(platform::)?set_file_read_only${_e}"
   "unblock_tree" "${_b}unblock_tree${_e}"
@@ -102,7 +102,7 @@ set(_qt_member_form "QDir/QFile member call")
 set(_qt_member_re "(\\.|->)(remove|rename|removeRecursively|link|setPermissions|moveToTrash)${_call}")
 
 # A cheap first pass: only a file with a line that names one of the forms is read line by line.
-set(_any "(filesystem|fs)::|ofstream|fstream|filebuf|fopen|rename|remove|unlink|rmdir|mkdir|open_c_file|copy_file_|_file_lock|write_locked_file|set_file_read_only|unblock_tree|_shortcut|CopyFile|MoveFile|ReplaceFile|DeleteFile|RemoveDirectory|CreateDirectory|SHFileOperation|SetFileAttributes|QFile|QDir|QIODevice|QSaveFile|mkpath|save_json_file|save_text_file|OutputFile|CreatedPaths|copy_file_with_dirs|safe_makedirs|remove_one_path|remove_file_or_dir|remove_tree_no_follow|ensure_clean_dir|extract_zip|download_|http_download|cleanup_download|extract_rar_with|extract_profile_archive|resolve_upscaler_source_root")
+set(_any "(filesystem|fs)::|ofstream|fstream|filebuf|fopen|rename|remove|unlink|rmdir|mkdir|open_c_file|copy_file_|create_file_new|_file_lock|write_locked_file|set_file_read_only|unblock_tree|_shortcut|CopyFile|MoveFile|ReplaceFile|DeleteFile|RemoveDirectory|CreateDirectory|SHFileOperation|SetFileAttributes|QFile|QDir|QIODevice|QSaveFile|mkpath|save_json_file|save_text_file|OutputFile|CreatedPaths|copy_file_with_dirs|safe_makedirs|remove_one_path|remove_file_or_dir|remove_tree_no_follow|ensure_clean_dir|extract_zip|download_|http_download|cleanup_download|extract_rar_with|extract_profile_archive|resolve_upscaler_source_root")
 
 # Every source suffix a compiler or an include takes.
 set(_globs "")

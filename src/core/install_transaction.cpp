@@ -33,8 +33,10 @@ void copy_into_place(const std::string& source, const std::string& target, const
                      const std::string& shown, WorkJournal& journal) {
     bool cleared = false;
     try {
-        copy_file_with_dirs(source, partial, CopyTarget::New);
-        journal.note_made(partial);  // only now is the file at that name the hub's
+        // Noted as the hub's before its first byte: a kill while it fills leaves it to the next start.
+        copy_file_with_dirs(source, partial, [&](const std::string& made, const platform::FileIdentity& id) {
+            journal.note_made(made, id);
+        });
         cleared = platform::file_is_read_only(target) && platform::set_file_read_only(target, false);
         kit_step("rename", target);
         std::error_code ec;

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <system_error>
+#include <vector>
 
 #include "core/app_paths.h"
 #include "core/errors.h"
@@ -151,21 +154,77 @@ void ensure_clean_dir(const std::string& path) {
     safe_makedirs(path);
 }
 
-void copy_file_with_dirs(const std::string& src_file, const std::string& dst_file, CopyTarget target) {
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f && std::fclose(f) != 0) note_ignored_failure();
+    }
+};
+using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// Large enough that a pak goes in few calls; a kill still finds a half-filled file.
+constexpr std::size_t COPY_CHUNK = std::size_t(1) << 20;
+
+void check_copy_paths(const std::string& src_file, const std::string& dst_file) {
     if (src_file.empty() || dst_file.empty()) throw HubError("A file copy was asked without a source or target.");
-    const fs::path src = to_path(src_file);
     const fs::path dst = to_path(dst_file);
     if (dst.has_parent_path()) safe_makedirs(path_utf8(dst.parent_path()));
-    kit_step("copy", dst_file);
-    std::error_code ec = target == CopyTarget::New ? platform::copy_file_new(src_file, dst_file)
-                                                   : platform::copy_file_replacing(src_file, dst_file);
-    if (ec == std::errc::file_exists && target == CopyTarget::New)
-        throw TargetTakenError("Something else appeared at " + dst_file + " while the hub worked, so it wrote nothing there.");
-    if (ec) throw HubError("Could not copy " + src_file + " to " + dst_file + " (" + ec.message() + ").");
+}
+
+// The times and attributes a copy keeps of its source; what cannot be set is left.
+void give_copy_its_source_marks(const std::string& src_file, const std::string& dst_file) {
+    const fs::path src = to_path(src_file), dst = to_path(dst_file);
+    std::error_code ec;
     const auto when = fs::last_write_time(src, ec);
     if (!ec) fs::last_write_time(dst, when, ec);
     const auto perms = fs::status(src, ec).permissions();
     if (!ec) fs::permissions(dst, perms, fs::perm_options::replace, ec);
+}
+
+}  // namespace
+
+void copy_file_with_dirs(const std::string& src_file, const std::string& dst_file) {
+    check_copy_paths(src_file, dst_file);
+    kit_step("copy", dst_file);
+    const std::error_code ec = platform::copy_file_replacing(src_file, dst_file);
+    if (ec) throw HubError("Could not copy " + src_file + " to " + dst_file + " (" + ec.message() + ").");
+    give_copy_its_source_marks(src_file, dst_file);
+}
+
+void copy_file_with_dirs(const std::string& src_file, const std::string& dst_file, const MadeNote& made) {
+    check_copy_paths(src_file, dst_file);
+    const auto failure = [&](const std::error_code& ec) {
+        return HubError("Could not copy " + src_file + " to " + dst_file + " (" + ec.message() + ").");
+    };
+    const auto last_error = [] { return std::error_code(errno ? errno : EIO, std::generic_category()); };
+    kit_step("copy", dst_file);
+    errno = 0;
+    const OpenFile in(platform::open_c_file(src_file, "rb"));
+    if (!in) throw failure(last_error());
+    const platform::NewFile created = platform::create_file_new(dst_file);
+    if (created.error == std::errc::file_exists)
+        throw TargetTakenError("Something else appeared at " + dst_file + " while the hub worked, so it wrote nothing there.");
+    if (created.error) throw failure(created.error);
+    OpenFile out(created.file);
+    if (made) made(dst_file, created.identity);
+    std::vector<char> chunk(COPY_CHUNK);
+    for (bool first = true;; first = false) {
+        errno = 0;
+        const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), in.get());
+        if (n < chunk.size() && std::ferror(in.get())) throw failure(last_error());
+        if (n && std::fwrite(chunk.data(), 1, n, out.get()) != n) throw failure(last_error());
+        if (first) {
+            if (std::fflush(out.get()) != 0) throw failure(last_error());
+            kit_step("copy: fill", dst_file);
+        }
+        if (n < chunk.size()) break;
+    }
+    errno = 0;
+    if (std::fclose(out.release()) != 0) throw failure(last_error());
+    // What CopyFileW would have carried over on Windows: the hidden and system attributes.
+    platform::copy_file_attributes(src_file, dst_file);
+    give_copy_its_source_marks(src_file, dst_file);
 }
 
 ValidationResult validate_write_access(const std::string& game_root) {

@@ -348,7 +348,11 @@ Json apply_overlay(const OverlayRecord& r, const std::vector<OverlayFile>& files
 OverlayRemoval remove_overlay(const OverlayRecord& r, const Json& manifest) {
     OverlayRemoval result;
     WorkJournal saves("overlay removal", r.game_key, {path_utf8(to_path(r.manifest).parent_path())});
-    saves.note_record_saves(r.manifest);
+    try {
+        saves.note_record_saves(r.manifest);
+    } catch (const HubError& e) {
+        throw HubError(std::string(e.what()) + "\nNothing was changed.");
+    }
     remove_interrupted_record_saves(r);
     // A record a cut-off removal marked has every file back already.
     const Json files = manifest.contains(OVERLAY_FILES_KEY) && !is_overlay_removal_under_way(manifest)

@@ -166,8 +166,10 @@ void put_back_file(const std::string& src, const std::string& dst, const std::st
                    WorkJournal& journal) {
     bool cleared = false;
     try {
-        copy_file_with_dirs(src, partial, CopyTarget::New);
-        journal.note_made(partial);  // the next start removes it only as what this copy made
+        // The next start removes it only as what this copy made, noted before it is filled.
+        copy_file_with_dirs(src, partial, [&](const std::string& made, const platform::FileIdentity& id) {
+            journal.note_made(made, id);
+        });
         cleared = platform::file_is_read_only(dst) && platform::set_file_read_only(dst, false);
         kit_step("rename", dst);
         std::error_code ec;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <system_error>
@@ -16,8 +17,10 @@
 #include "core/kit_step.h"
 #include "core/work_journal.h"
 #include "core/write_guard.h"
+#include "platform/file_copy.h"
 #include "platform/platform.h"
 #include "core/writers/json_file.h"
+#include "core/writers/mod_files.h"
 
 namespace hub {
 namespace {
@@ -274,16 +277,34 @@ std::string read_bytes(const fs::path& file) {
     return bytes;
 }
 
-// Written and forced to the disk before it is renamed over the file.
-void text_edit_write_durably(const std::string& path, const std::string& bytes) {
-    errno = 0;
-    std::FILE* f = platform::open_c_file(path, "wb");
-    if (!f) throw HubError(write_failure_text(path, std::error_code(errno ? errno : EIO, std::generic_category())));
+// Made at a name nothing holds and noted in the journal before its first byte, so a kill while
+// it is written leaves a file the next start can show is the hub's; then written and forced to
+// the disk before it is renamed over the file.
+void text_edit_write_durably(const std::string& path, const std::string& bytes, WorkJournal& journal) {
+    const platform::NewFile created = platform::create_file_new(path);
+    if (created.error == std::errc::file_exists)
+        throw TargetTakenError("Something else appeared at " + path + " while the hub worked, so it wrote nothing there.");
+    if (created.error) throw HubError(write_failure_text(path, created.error));
+    // Closed on every way out: Windows removes no file that is still open.
+    struct Close {
+        void operator()(std::FILE* file) const {
+            if (std::fclose(file) != 0) note_ignored_failure();
+        }
+    };
+    std::unique_ptr<std::FILE, Close> f(created.file);
+    journal.note_made(path, created.identity);
     int err = 0;
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) err = errno ? errno : EIO;
-    if (!err && std::fflush(f) != 0) err = errno ? errno : EIO;
-    if (!err && !platform::sync_c_file(f)) err = errno ? errno : EIO;
-    if (std::fclose(f) != 0 && !err) err = errno ? errno : EIO;
+    const auto put = [&](std::size_t from, std::size_t n) {
+        if (!err && n && std::fwrite(bytes.data() + from, 1, n, f.get()) != n) err = errno ? errno : EIO;
+        if (!err && std::fflush(f.get()) != 0) err = errno ? errno : EIO;
+    };
+    errno = 0;
+    const std::size_t first = bytes.size() / 2;
+    put(0, first);
+    if (!err) kit_step("write: fill", path);
+    put(first, bytes.size() - first);
+    if (!err && !platform::sync_c_file(f.get())) err = errno ? errno : EIO;
+    if (std::fclose(f.release()) != 0 && !err) err = errno ? errno : EIO;
     if (err) throw HubError(write_failure_text(path, std::error_code(err, std::generic_category())));
 }
 
@@ -296,8 +317,7 @@ void text_edit_replace(const Target& t, const std::string& after, const std::str
     journal.note_created(beside);
     try {
         kit_step("write", beside);
-        text_edit_write_durably(beside, after);
-        journal.note_made(beside);
+        text_edit_write_durably(beside, after, journal);
         if (t.exists && !platform::copy_file_attributes(file, beside))
             throw HubError(file + " could not be changed: its attributes could not be given to the new text.");
         kit_step("rename", file);
@@ -306,6 +326,9 @@ void text_edit_replace(const Target& t, const std::string& after, const std::str
         if (ec)
             throw HubError(file + " could not be replaced (" + ec.message() +
                            "). If the game or an editor has it open, close it and try again.");
+    } catch (const TargetTakenError&) {
+        journal.keep(beside);  // someone else's file: neither removed now nor at the next start
+        throw;
     } catch (...) {
         std::error_code ec;
         fs::remove(to_path(beside), ec);

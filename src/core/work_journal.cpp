@@ -101,14 +101,18 @@ void check_journaled_path(const std::string& path) {
         throw HubError("Something is already at " + path + ", so the hub did not use that name for its work.");
 }
 
-// What names the file or folder at `path` on its volume (a file's size too, `with_size`): ""
-// when nothing is there.
-std::string journal_identity(const std::string& path, bool with_size) {
-    const platform::FileIdentity id = platform::file_identity(path);
+// What names a file or folder on its volume (a file's size too, `with_size`): "" when nothing
+// was found.
+std::string journal_identity_text(const platform::FileIdentity& id, bool with_size) {
     if (!id.found) return {};
     std::string text = std::to_string(id.volume) + ":" + std::to_string(id.index);
     if (with_size && !id.folder) text += ":" + std::to_string(id.size);
     return text;
+}
+
+// The same of what is at `path` now, read without following a link.
+std::string journal_identity(const std::string& path, bool with_size) {
+    return journal_identity_text(platform::file_identity(path), with_size);
 }
 
 bool journal_identity_matches(const std::string& path, const std::string& recorded) {
@@ -201,8 +205,13 @@ void WorkJournal::note_created(const std::vector<std::string>& paths) {
 }
 
 void WorkJournal::note_made(const std::string& path) {
-    const std::string identity = journal_identity(path, false);
-    if (entry_path_.empty() || identity.empty() || platform::is_link_path(path))
+    if (platform::is_link_path(path)) throw HubError("The hub could not record what it made at " + path + ".");
+    note_made(path, platform::file_identity(path));
+}
+
+void WorkJournal::note_made(const std::string& path, const platform::FileIdentity& made) {
+    const std::string identity = journal_identity_text(made, false);
+    if (entry_path_.empty() || identity.empty())
         throw HubError("The hub could not record what it made at " + path + ".");
     Json line = Json::object();
     line["path"] = path;
@@ -639,12 +648,15 @@ std::vector<EntryItem> entry_items(const Json& entry, std::vector<std::string>* 
     std::vector<EntryItem> out;
     const auto paths = entry.find("paths");
     if (paths == entry.end() || !paths->is_array()) return out;
-    const auto drop = [&](const Json& item) {
-        if (!unusable) return;
-        std::string text = item.is_object() && item.value("path", Json()).is_string() ? item["path"].get<std::string>()
-                                                                                         : item.dump();
+    const auto shortened = [](std::string text) {
         if (text.size() > 200) text = text.substr(0, 200) + "...";
-        unusable->push_back(text + " (the hub's record names it in a form that is no full path)");
+        return text;
+    };
+    const auto drop = [&](const Json& item,
+                          const std::string& why = "the hub's record names it in a form that is no full path") {
+        if (!unusable) return;
+        const bool named = item.is_object() && item.value("path", Json()).is_string();
+        unusable->push_back(shortened(named ? item["path"].get<std::string>() : item.dump()) + " (" + why + ")");
     };
     for (const Json& item : *paths) {
         if (!item.is_object()) {
@@ -654,11 +666,19 @@ std::vector<EntryItem> entry_items(const Json& entry, std::vector<std::string>* 
         EntryItem e{item_text(item, "kind"), item_text(item, "path"), item_text(item, "original"),
                     item_text(item, "new_copy_marker"), item_text(item, "new_copy_token"), item_text(item, "identity")};
         e.made = item_text(item, "proof") == "made";
+        if (const auto kind = item.find("kind"); kind != item.end() && !kind->is_string()) e.kind = kind->dump();
         if (!full_path(e.path)) {
             drop(item);
             continue;
         }
         if (e.kind.empty()) e.kind = e.original.empty() ? KIND_REMOVE : KIND_MOVED_ASIDE;
+        // Work of a later version's: this one cannot tell what finishing it means.
+        if (e.kind != KIND_REMOVE && e.kind != KIND_MOVED_ASIDE && e.kind != KIND_ONCE_EMPTY &&
+            e.kind != KIND_RESTORE_POINTS && e.kind != KIND_ABOUT && e.kind != KIND_RECORD_SAVES) {
+            drop(item, "the hub's record names it as work of a kind this version does not know, \"" + shortened(e.kind) +
+                           "\", so it was left as it is");
+            continue;
+        }
         if (e.kind == KIND_MOVED_ASIDE && !full_path(e.original)) {
             drop(item);
             continue;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace hub {
 
 // "<app data>/journal": one file per operation under way.
@@ -44,6 +46,10 @@ public:
     // the entry's side file without rewriting the entry. Raises HubError when nothing or a link
     // is there or it cannot be written.
     void note_made(const std::string& path);
+    // The same with what the create made, read from the file it left open: the proof holds no
+    // size, so a file cut off while it was being filled is still the hub's. Raises HubError when
+    // `made` is not found or it cannot be written.
+    void note_made(const std::string& path, const platform::FileIdentity& made);
     // `original` is about to be renamed to `aside`. At the next start the copy aside goes
     // back when nothing is at `original`, and is removed only when what stands there is the
     // hub's new copy: a folder with `new_copy_marker` inside. Anything else there (with no

@@ -370,11 +370,24 @@ std::error_code copy_file_replacing(const std::string& from, const std::string& 
     return ec;
 }
 
-std::error_code copy_file_new(const std::string& from, const std::string& to) {
-    // Without overwrite_existing libstdc++ opens the target with O_EXCL.
-    std::error_code ec;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::none, ec);
-    return ec;
+NewFile create_file_new(const std::string& path) {
+    NewFile out;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        out.error = std::error_code(errno, std::generic_category());
+        return out;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(out.file = ::fdopen(fd, "wb"))) {
+        out.error = std::error_code(errno, std::generic_category());
+        ::close(fd);
+        return out;
+    }
+    out.identity.found = true;
+    out.identity.volume = std::uint64_t(st.st_dev);
+    out.identity.index = std::uint64_t(st.st_ino);
+    out.identity.links = std::uint64_t(st.st_nlink);
+    return out;
 }
 
 bool copy_file_times(const std::string& from, const std::string& to) {

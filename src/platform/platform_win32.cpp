@@ -18,6 +18,8 @@
 #if defined(__MINGW32__)
 #include <dirent.h>
 #endif
+#include <fcntl.h>
+#include <io.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -426,11 +428,41 @@ std::error_code copy_file_replacing(const std::string& from, const std::string& 
     return std::error_code(int(GetLastError()), std::system_category());
 }
 
-std::error_code copy_file_new(const std::string& from, const std::string& to) {
-    if (CopyFileW(native_path(from).c_str(), native_path(to).c_str(), TRUE)) return {};
-    const DWORD err = GetLastError();
-    if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) return std::make_error_code(std::errc::file_exists);
-    return std::error_code(int(err), std::system_category());
+NewFile create_file_new(const std::string& path) {
+    NewFile out;
+    // CREATE_NEW fails on any name that is there, a link too, so the file is the one made here.
+    const HANDLE h = CreateFileW(native_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = GetLastError();
+        out.error = err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS
+                        ? std::make_error_code(std::errc::file_exists)
+                        : std::error_code(int(err), std::system_category());
+        return out;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info)) {
+        out.error = std::error_code(int(GetLastError()), std::system_category());
+        CloseHandle(h);
+        return out;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        out.error = std::make_error_code(std::errc::io_error);
+        CloseHandle(h);
+        return out;
+    }
+    out.file = _fdopen(fd, "wb");
+    if (!out.file) {
+        out.error = std::error_code(errno ? errno : EIO, std::generic_category());
+        _close(fd);  // closes the handle too
+        return out;
+    }
+    out.identity.found = true;
+    out.identity.volume = info.dwVolumeSerialNumber;
+    out.identity.index = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    out.identity.links = info.nNumberOfLinks;
+    return out;
 }
 
 bool copy_file_times(const std::string& from, const std::string& to) {

@@ -68,6 +68,7 @@ set(_planted
   "ron_planted.cpp|40|extract_profile_archive"  # an Unreal lane's archive into the target given
   "ron_planted.cpp|41|download_primed_gun_zip"  # a download into the folder given
   "ron_planted.cpp|42|resolve_upscaler_source_root"  # nested zips unpacked below the folder given
+  "ron_planted.cpp|43|platform file copy"        # the platform's new file, made empty
   "ron_parts.inl|2|fs::resize_file"            # a source named .inl
   "ron_parts.ipp|2|fs::remove"                 # .ipp
   "ron_parts.hpp|2|std::rename")               # .hpp, ::remove

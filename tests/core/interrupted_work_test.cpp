@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -189,6 +190,64 @@ TEST_F(InterruptedWorkTest, AKillAtAnyStepOfAnInstallOrUndoLeavesNothingOfTheHub
             s.after();
             EXPECT_EQ(tree(), original);
             EXPECT_EQ(work_leftovers(), std::vector<std::string>{});
+        }
+    }
+}
+
+// A kill while a copy beside its target is being filled, the likeliest moment for a large
+// file: the copy was noted as the hub's before its first byte, so the next start removes it
+// half filled. A file someone else puts at that name after a kill just before the copy stays.
+TEST_F(InterruptedWorkTest, AKillWhileACopyIsFilledLeavesNoPartialCopyAfterTheNextStart) {
+    std::string big;  // more than one part of a copy, on one line so a failure prints short
+    while (big.size() < (3u << 19)) big += "block " + std::to_string(big.size()) + ";";
+    const fs::path partial = game() / "dinput8.dll.orvandel-partial";
+    struct Form {
+        const char* label;
+        std::function<void()> before;  // done in full, after the world is read
+        std::function<void()> killed;
+    };
+    const Form forms[] = {
+        {"the install's copy", [] {}, [&] { install(g(), "GAME-Framework", {{"dinput8.dll", big}}); }},
+        {"the restore's copy", [&] { install(g(), "GAME-Framework", framework_); }, [&] { undo_all(g()); }},
+    };
+    const struct {
+        const char* label;
+        const char* step;
+        const char* planted;  // put at the name after the kill; nullptr: the hub's copy is left
+    } moments[] = {
+        {"cut off mid-write", "copy: fill", nullptr},
+        {"cut off before the create, a file put at the name since", "copy", "THE USER'S COPY"},
+    };
+    for (const Form& f : forms) {
+        for (const auto& m : moments) {
+            SCOPED_TRACE(std::string(f.label) + ", " + m.label);
+            fresh_world(false);
+            write_file(game() / "dinput8.dll", big);
+            const Tree original = tree();
+            f.before();
+            ASSERT_EQ(hub::test::run_killed_at_named_step(m.step, partial.filename().string(), f.killed),
+                      hub::test::KillOutcome::Killed);
+            if (m.planted) {
+                EXPECT_FALSE(fs::exists(partial));
+                write_file(partial, m.planted);
+            } else {
+                ASSERT_TRUE(fs::exists(partial));
+                EXPECT_GT(fs::file_size(partial), 0u);
+                EXPECT_LT(fs::file_size(partial), big.size());
+            }
+            const auto reports = next_start();
+            if (m.planted) {
+                EXPECT_EQ(read_file(partial), m.planted);
+                fs::remove(partial);
+            } else {
+                EXPECT_FALSE(fs::exists(partial));
+                ASSERT_EQ(reports.size(), 1u);
+                EXPECT_NE(std::find(reports[0].removed.begin(), reports[0].removed.end(), partial.string()),
+                          reports[0].removed.end());
+            }
+            EXPECT_EQ(work_leftovers(), std::vector<std::string>{});
+            undo_all(g());
+            EXPECT_EQ(tree(), original);
         }
     }
 }

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "core/errors.h"
+#include "core/hub_instance_lock.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/kit_step.h"
@@ -205,6 +208,31 @@ TEST_F(OverlayRecordTest, RefusalsComeBeforeAnyChange) {
         for (const auto& [rel, data] : base_)
             data == "<dir>" ? (void)fs::create_directories(profile() / rel) : write_file(profile() / rel, data);
     }
+}
+
+// Without the hub's lock (another copy of the hub may be at work in the data folder) an apply
+// and a removal are refused before they record or change anything, and say so.
+TEST_F(OverlayRecordTest, WithoutTheHubsLockNothingIsChanged) {
+    apply(v10(), "1.0.rar");
+    const Tree before = tree(profile());
+    const auto journal = hub::test::journal_snapshot();
+    hub::take_hub_lock_when_asked_for_testing(false);
+    hub::release_hub_lock();
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"an apply over the earlier version", [&] { apply(v11(), "1.1.rar"); }},
+        {"a removal", [&] { remove(); }},
+    };
+    for (const auto& [what, operation] : cases) {
+        SCOPED_TRACE(what);
+        const std::string why = hub::test::error_of(operation);
+        EXPECT_NE(why.find("does not hold its data folder"), std::string::npos) << why;
+        EXPECT_NE(why.find("Nothing was changed."), std::string::npos) << why;
+        EXPECT_EQ(tree(profile()), before);
+        EXPECT_EQ(hub::test::journal_snapshot(), journal);
+    }
+    hub::take_hub_lock_when_asked_for_testing(true);
+    remove();
+    EXPECT_EQ(tree(profile()), base_);
 }
 
 // A save of the record cut off before its rename is the overlay's own leftover; names of

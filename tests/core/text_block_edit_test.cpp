@@ -194,6 +194,24 @@ TEST_F(TextBlockEditTest, AReplacementKeepsThePermissionsAndAFailedOneLeavesTheF
     EXPECT_EQ(hub::test::snapshot_tree(file().parent_path()).size(), 2u);
 }
 
+// A file someone else makes at the name the new text goes under after the edit chose it (a
+// sync tool, an editor's own copy): the edit writes nothing over it and refuses, the settings
+// file stays as it was, and neither the edit nor the next start removes what is there.
+TEST_F(TextBlockEditTest, AFileMadeAtTheNewTextsNameMeanwhileIsNeitherWrittenOverNorRemoved) {
+    write_file(file(), "[A]\n");
+    const fs::path planted = f() + hub::TEXT_EDIT_NEW_TEXT_SUFFIX;
+    hub::set_kit_step_hook_for_testing([](const char* step, const std::string& path) {
+        if (std::string(step) == "write") write_file(path, "made by someone else meanwhile");
+    });
+    const std::string error = hub::test::error_of([&] { hub::add_text_block(f(), BLOCK); });
+    hub::set_kit_step_hook_for_testing(nullptr);
+    EXPECT_NE(error.find("Something else appeared at " + planted.string()), std::string::npos) << error;
+    EXPECT_EQ(read_file(file()), "[A]\n");
+    EXPECT_EQ(read_file(planted), "made by someone else meanwhile");
+    hub::finish_journaled_work({file().parent_path().string()});
+    EXPECT_EQ(read_file(planted), "made by someone else meanwhile");
+}
+
 // A kill at any step of an edit, then the start-up pass: the file is the old one or the new
 // one, byte for byte, a link stays a link, and nothing of the edit is left beside the file or
 // in the journal.

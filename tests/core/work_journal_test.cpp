@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 #include "core/errors.h"
 #include "core/json.h"
@@ -202,24 +203,37 @@ TEST_F(WorkJournalTest, TheEntryOutlivesTheOperationOnlyWhileSomethingItNamesIsL
 }
 
 // An item the start-up pass cannot act on is said once, never dropped without a word: a path
-// that is no full path or no text, and a copy set aside that is gone with nothing in its place.
+// that is no full path or no text, work of a kind this version does not know (a later
+// version's), and a copy set aside that is gone with nothing in its place.
 TEST_F(WorkJournalTest, AnItemLeftAsItIsIsSaidOnce) {
     fs::create_directories(game());
     const std::string gone = (game() / "UEVR.orvandel-old").string(), original = (game() / "UEVR").string();
+    const fs::path later = game() / "mod.dll.orvandel-later", numbered = game() / "mod.dll.orvandel-numbered";
+    write_file(later, "A LATER VERSION'S");
+    write_file(numbered, "NUMBERED");
     Json entry = {{"operation", "swap"},
                   {"game", "GAME"},
                   {"places", {game().string()}},
                   {"paths",
                    {{{"kind", "remove"}, {"path", "relative/mod.dll.orvandel-partial"}},
                     {{"kind", "remove"}, {"path", 42}},
+                    {{"kind", "shred_later"}, {"path", later.string()}},
+                    {{"kind", 7}, {"path", numbered.string()}},
                     {{"kind", "moved_aside"}, {"path", gone}, {"original", original}}}}};
     write_file(fs::path(hub::work_journal_dir()) / "swap-1-2-3.json", entry.dump());
     const auto done = next_start();
     ASSERT_EQ(done.size(), 1u);
-    ASSERT_EQ(done[0].kept.size(), 3u);
+    ASSERT_EQ(done[0].kept.size(), 5u);
     EXPECT_NE(done[0].kept[0].find("relative/mod.dll.orvandel-partial"), std::string::npos);
     EXPECT_NE(done[0].kept[1].find("42"), std::string::npos);
-    EXPECT_NE(done[0].kept[2].find(original), std::string::npos);
+    for (const auto& [said, path, kind] : {std::tuple{done[0].kept[2], later, "\"shred_later\""},
+                                           std::tuple{done[0].kept[3], numbered, "\"7\""}}) {
+        EXPECT_EQ(said.find(path.string()), 0u) << said;
+        EXPECT_NE(said.find("of a kind this version does not know, " + std::string(kind)), std::string::npos) << said;
+    }
+    EXPECT_NE(done[0].kept[4].find(original), std::string::npos);
+    EXPECT_EQ(read_file(later), "A LATER VERSION'S");
+    EXPECT_EQ(read_file(numbered), "NUMBERED");
     EXPECT_EQ(entries(), 0u);
     EXPECT_TRUE(next_start().empty());
 }

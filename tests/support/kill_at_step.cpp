@@ -25,15 +25,20 @@ void stop_at_nth(const char*, const std::string&) {
     if (++g_seen == g_stop_at) std::_Exit(KILLED);
 }
 
-}  // namespace
+std::string g_stop_step, g_stop_path_end;
 
-KillOutcome run_killed_at_step(int n, const std::function<void()>& operation) {
+void stop_at_named(const char* step, const std::string& path) {
+    if (step == g_stop_step && path.size() >= g_stop_path_end.size() &&
+        path.compare(path.size() - g_stop_path_end.size(), g_stop_path_end.size(), g_stop_path_end) == 0)
+        std::_Exit(KILLED);
+}
+
+// Runs `operation` in a forked child whose kit steps go to `hook`.
+KillOutcome run_killed(KitStepHook hook, const std::function<void()>& operation) {
     std::fflush(nullptr);  // what is buffered is written once, not again by the child
     const pid_t child = fork();
     if (child == 0) {
-        g_stop_at = n;
-        g_seen = 0;
-        set_kit_step_hook_for_testing(&stop_at_nth);
+        set_kit_step_hook_for_testing(hook);
         int code = FINISHED;
         try {
             operation();
@@ -52,6 +57,21 @@ KillOutcome run_killed_at_step(int n, const std::function<void()>& operation) {
         case FINISHED: return KillOutcome::Finished;
         default: return KillOutcome::Failed;
     }
+}
+
+}  // namespace
+
+KillOutcome run_killed_at_step(int n, const std::function<void()>& operation) {
+    g_stop_at = n;
+    g_seen = 0;
+    return run_killed(&stop_at_nth, operation);
+}
+
+KillOutcome run_killed_at_named_step(const std::string& step, const std::string& path_end,
+                                     const std::function<void()>& operation) {
+    g_stop_step = step;
+    g_stop_path_end = path_end;
+    return run_killed(&stop_at_named, operation);
 }
 
 int kill_at_every_step(const std::function<void()>& operation, const std::function<void(int)>& after_kill) {

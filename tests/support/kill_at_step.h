@@ -17,6 +17,11 @@ enum class KillOutcome {
 // Runs `operation` in a forked child that ends at step `n` (1-based).
 KillOutcome run_killed_at_step(int n, const std::function<void()>& operation);
 
+// Runs `operation` in a forked child that ends at the first step named `step` whose path ends
+// with `path_end` (a point inside one form, such as a copy's "copy: fill").
+KillOutcome run_killed_at_named_step(const std::string& step, const std::string& path_end,
+                                     const std::function<void()>& operation);
+
 // Kills `operation` at step 1, 2, ... of the install kit (its copies, writes, renames and
 // removals, core/kit_step.h) until it finishes; after each kill calls `after_kill(n)`, which
 // checks what was left and puts the world back for the next round. Answers the number of

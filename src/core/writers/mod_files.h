@@ -3,12 +3,14 @@
 // changes a user's files through the kit's own forms.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/mod_files.h"
+#include "platform/platform.h"
 
 namespace hub {
 
@@ -21,15 +23,18 @@ void safe_makedirs(const std::string& path);
 void ensure_clean_dir(const std::string& path);
 
 // Creates the destination's parents, then copies the file with its times and
-// attributes over any existing destination (`CopyTarget::Replace`), or only to a name
-// nothing holds, checked and made in one step (`CopyTarget::New`: a file that appears
-// there meanwhile is someone else's; raises TargetTakenError and writes nothing). Raises
-// HubError on failure or an empty path.
-enum class CopyTarget { Replace, New };
-void copy_file_with_dirs(const std::string& src_file, const std::string& dst_file,
-                         CopyTarget target = CopyTarget::Replace);
+// attributes over any existing destination. Raises HubError on failure or an empty path.
+void copy_file_with_dirs(const std::string& src_file, const std::string& dst_file);
 
-// A CopyTarget::New copy found something at its target.
+// The same to a name nothing holds, checked and made in one step (a file that appears there
+// meanwhile is someone else's: raises TargetTakenError and writes nothing). The file is made
+// empty, then `made` is told what the create made (read from the open file) before a byte goes
+// in: a record of it written there names what a copy cut off at any later moment leaves. A
+// failure after the create (`made` raising too) leaves the file there for the caller to remove.
+using MadeNote = std::function<void(const std::string& path, const platform::FileIdentity& made)>;
+void copy_file_with_dirs(const std::string& src_file, const std::string& dst_file, const MadeNote& made);
+
+// A copy to a name nothing holds found something there.
 class TargetTakenError : public HubError {
 public:
     using HubError::HubError;

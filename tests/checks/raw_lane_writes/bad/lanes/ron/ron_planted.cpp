@@ -40,4 +40,5 @@ void plant(const std::string& game_exe, const std::string& url) {
     lane.extras->extract_profile_archive("profile.rar", game_exe, "");
     download_primed_gun_zip(url, game_exe, "");
     resolve_upscaler_source_root(game_exe);
+    platform::create_file_new(game_exe + ".new");
 }
