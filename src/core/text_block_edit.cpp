@@ -244,10 +244,15 @@ std::string refusal(const std::string& path, const std::string& why) {
 Target resolve(const std::string& path, bool check_writable) {
     Target t{to_path(path), false};
     std::error_code ec;
-    if (const std::string target = platform::link_final_path(path); !target.empty())
-        t.file = to_path(target);
-    else if (platform::is_link_path(path))
+    if (const std::string target = platform::link_final_path(path); !target.empty()) {
+        // Windows answers in the disk's letter case: the file itself keeps the name it was given,
+        // so the journal and the start-up pass name it as the user knows it.
+        const std::string given = normalize_path(path);
+        const bool itself = platform::WINDOWS_BUILD ? same_path(target, given) : target == given;
+        t.file = to_path(itself ? given : target);
+    } else if (platform::is_link_path(path)) {
         throw HubError(refusal(path, "is a link to a file that is not there"));
+    }
     const fs::file_status st = fs::status(t.file, ec);
     if (!fs::exists(st)) return t;
     if (!fs::is_regular_file(st)) throw HubError(refusal(path, "is not a file"));

@@ -2,9 +2,13 @@
 // system attributes, and a UTF-16 file with CR LF line ends as the games write them.
 #include <windows.h>
 
+#include <map>
+
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/kit_step.h"
 #include "core/text_block_edit.h"
+#include "core/work_journal.h"
 #include "win_test_env.h"
 
 namespace hub {
@@ -85,6 +89,43 @@ TEST_F(WinTextBlockEditTest, ALinkToTheFileStaysALinkAndItsTargetIsEdited) {
     EXPECT_EQ(read_file(link), "[B]\r\n");
     EXPECT_FALSE(exists(target + TEXT_EDIT_NEW_TEXT_SUFFIX));
     EXPECT_FALSE(exists(link + TEXT_EDIT_NEW_TEXT_SUFFIX));
+}
+
+// A cut-off edit: at the rename its copy beside the file is moved out of the way (keeping what
+// names it on the disk) and the journal kept, as a kill would leave them.
+std::map<std::string, std::string> g_cut_journal;
+void cut_off_at_rename(const char* step, const std::string& path) {
+    if (std::string(step) != "rename" || !iends_with(path, "engine.ini")) return;
+    fs::rename(to_path(path + TEXT_EDIT_NEW_TEXT_SUFFIX), to_path(path + TEXT_EDIT_NEW_TEXT_SUFFIX + ".held"));
+    for (const fs::path& f : tree_entries_no_follow(to_path(work_journal_dir())))
+        g_cut_journal[path_utf8(f)] = read_file(path_utf8(f));
+    throw HubError("cut off");
+}
+
+class WinTextBlockEditCaseTest : public wintest::WinDriveTest {};
+
+// Windows answers a file's final path in the disk's letter case with an upper-case drive: the
+// edit, its journal and the start-up pass still name the file as the hub was given it.
+TEST_F(WinTextBlockEditCaseTest, TheFileKeepsTheLetterCaseItWasGivenThroughTheStartUpPass) {
+    const std::string dir = on_drive('D');
+    write_file(dir + "\\Games\\MyGame\\Config\\Engine.ini", "[A]\r\n");
+    std::string given = "d:/" + dir.substr(3) + "/games/MYGAME/config/engine.ini";
+    for (char& c : given) c = c == '\\' ? '/' : c;
+    const std::string named = "d:\\" + dir.substr(3) + "\\games\\MYGAME\\config\\engine.ini";
+
+    EXPECT_EQ(add_text_block(given, BLOCK).file, named);
+    EXPECT_EQ(remove_text_block(given, BLOCK).file, named);
+
+    set_kit_step_hook_for_testing(&cut_off_at_rename);
+    EXPECT_THROW(add_text_block(given, BLOCK), HubError);
+    set_kit_step_hook_for_testing(nullptr);
+    fs::rename(to_path(named + TEXT_EDIT_NEW_TEXT_SUFFIX + ".held"), to_path(named + TEXT_EDIT_NEW_TEXT_SUFFIX));
+    for (const auto& [file, bytes] : g_cut_journal) write_file(file, bytes);
+    std::vector<std::string> removed;
+    for (const JournaledWorkResult& r : finish_journaled_work({dir}))
+        removed.insert(removed.end(), r.removed.begin(), r.removed.end());
+    EXPECT_EQ(removed, std::vector<std::string>{named + TEXT_EDIT_NEW_TEXT_SUFFIX});
+    EXPECT_EQ(read_file(named), "[A]\r\n");
 }
 
 }  // namespace
