@@ -1,5 +1,6 @@
 // The text-block edit on Windows: files below a non-ASCII folder, the read-only, hidden and
-// system attributes, and a UTF-16 file with CR LF line ends as the games write them.
+// system attributes, a UTF-16 file with CR LF line ends as the games write them, and a file
+// named in another letter case than the disk's.
 #include <windows.h>
 
 #include <map>
@@ -27,23 +28,25 @@ protected:
     std::string file() const { return local_app_data() + "\\DeadIsland\\Saved\\Config\\WindowsNoEditor\\Engine.ini"; }
 };
 
-TEST_F(WinTextBlockEditTest, AUtf16FileWithCrLfKeepsItsFormAttributesStayAndReadOnlyIsRefused) {
+// Players mark Engine.ini read-only so the game keeps their settings: the edit takes the mark
+// off for its rename (Windows replaces no read-only file) and sets it again.
+TEST_F(WinTextBlockEditTest, AUtf16FileWithCrLfKeepsItsFormAndItsAttributesReadOnlyToo) {
     std::string utf16 = "\xFF\xFE";
     for (const char c : std::string("[Core.System]\r\nPaths=C:\\Jeux\r\n")) utf16 += std::string{c, '\0'};
     struct Case {
         const char* what;
         DWORD attribute;
-        bool refused;
     };
-    for (const Case& c : {Case{"hidden", FILE_ATTRIBUTE_HIDDEN, false},
-                          Case{"hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false},
-                          Case{"read-only", FILE_ATTRIBUTE_READONLY, true}}) {
+    const wintest::WindowsReadOnlyRule rule(true);
+    for (const Case& c : {Case{"hidden", FILE_ATTRIBUTE_HIDDEN},
+                          Case{"hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+                          Case{"read-only", FILE_ATTRIBUTE_READONLY},
+                          Case{"read-only and hidden", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN}}) {
         SCOPED_TRACE(c.what);
         write_file(file(), utf16);
         ASSERT_TRUE(SetFileAttributesW(to_path(file()).c_str(), c.attribute));
         try {
             EXPECT_TRUE(add_text_block(file(), BLOCK).changed);
-            EXPECT_FALSE(c.refused) << "a read-only file was changed";
             EXPECT_TRUE(text_file_has_block(file(), BLOCK));
             EXPECT_EQ(attributes(file()) & c.attribute, c.attribute) << "the new text lost the attributes";
             EXPECT_FALSE(exists(file() + TEXT_EDIT_NEW_TEXT_SUFFIX));
@@ -63,8 +66,7 @@ TEST_F(WinTextBlockEditTest, AUtf16FileWithCrLfKeepsItsFormAttributesStayAndRead
                 EXPECT_TRUE(at > 0 && text[at - 1] == '\r') << "a bare line feed at " << at;
             EXPECT_TRUE(remove_text_block(file(), BLOCK).changed);
         } catch (const HubError& e) {
-            EXPECT_TRUE(c.refused) << e.what();
-            EXPECT_NE(std::string(e.what()).find("is read-only"), std::string::npos) << e.what();
+            ADD_FAILURE() << e.what();
         }
         EXPECT_EQ(read_file(file()), utf16);
         EXPECT_EQ(attributes(file()) & c.attribute, c.attribute);
