@@ -277,7 +277,9 @@ TEST_F(TextBlockEditTest, AKillAtEveryStepLeavesTheOldFileOrTheNewAfterTheStartU
                 EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file())));
                 EXPECT_EQ(hub::test::snapshot_tree(file().parent_path()).size(), 1u) << "left beside the link";
             }
-            if (c.read_only) EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::group_read);
+            if (c.read_only) {
+                EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::group_read);
+            }
             const fs::path journal = hub::work_journal_dir();
             EXPECT_TRUE(!fs::exists(journal) || fs::is_empty(journal)) << "the journal kept an entry";
             reset();
