@@ -67,6 +67,12 @@ bool is_bare_name(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
 }
 
+std::string comma_list(const std::vector<std::string>& items) {
+    std::string out;
+    for (const auto& i : items) out += (out.empty() ? "" : ", ") + i;
+    return out;
+}
+
 std::string joined(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& l : lines) out += "\n" + l;
@@ -414,15 +420,16 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
     }
     std::string record_problem;
     std::vector<std::string> copies_left;  // the game's originals a record must still name
+    std::vector<std::string> own_left;     // of them, this install's own copies
     for (const std::string& rel : own_backups) {
         std::error_code ec;
         remove_one_path(safe_join_relative(snap.latest, rel), ec);
-        if (ec) copies_left.push_back(rel);
+        if (ec) copies_left.push_back(rel), own_left.push_back(rel);
     }
     // Copies this install found there without a record (and took as its originals) stay theirs.
-    if (rp)
-        for (std::size_t i = 0; i < snap.overwritten_before && !snap.had_manifest; ++i)
-            copies_left.push_back(rp->overwritten_files()[i]);
+    const bool adopted = rp && snap.overwritten_before > 0 && !snap.had_manifest;
+    if (adopted)
+        for (std::size_t i = 0; i < snap.overwritten_before; ++i) copies_left.push_back(rp->overwritten_files()[i]);
     // The folders a backup needed in "latest", also for the copy that failed.
     std::vector<std::string> backed_up = own_backups;
     for (const InstallStep& s : steps_) backed_up.push_back(s.target);
@@ -436,6 +443,7 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
         // next install takes up.
         try {
             Json& m = rp->manifest();
+            m[FAILED_INSTALL_BACKUP_FIELD] = true;  // the component is not installed
             m["overwritten_files"] = Json(copies_left);
             m["new_files"] = m["removed_files"] = Json::array();
             m[CREATED_FOLDERS_FIELD] = Json::array();
@@ -446,6 +454,13 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
             if (read_only.empty()) m.erase(READ_ONLY_FILES_FIELD);
             else m[READ_ONLY_FILES_FIELD] = Json(read_only);
             save_json_file(snap.manifest, m);
+            if (!own_left.empty())
+                record_problem = "\nThe Hub's copies of these game files in its backup folder could not be removed: " +
+                                 comma_list(own_left) + ". Its restore record keeps them until the next start removes them.";
+            if (adopted)
+                record_problem += "\nThe Hub's backup folder held copies of the game's files that an earlier install "
+                                  "left without a record; a record names them now, and the next install of " +
+                                  info_.component_label + " takes them up.";
         } catch (const std::exception& e) {
             record_problem = "\nThe restore record of the backup left could not be written (" + user_failure_text(e) + ").";
         }
@@ -453,10 +468,11 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
         remove_one_path(snap.manifest, ec);
     }
     if (!snap.had_latest) fs::remove(to_path(snap.latest), ec);  // only when empty
-    throw HubError(cause +
-                   (touched.empty() ? "\n\nNothing was installed; the game folder was not changed."
-                                    : "\n\nNothing was installed: the files already copied were put back.") +
-                   record_problem);
+    // A backup left in the game folder is a change there, however small.
+    const char* nothing = !touched.empty()       ? "\n\nNothing was installed: the files already copied were put back."
+                          : copies_left.empty() ? "\n\nNothing was installed; the game folder was not changed."
+                                                : "\n\nNothing was installed; the game's files were not changed.";
+    throw HubError(cause + nothing + record_problem);
 }
 
 }  // namespace hub

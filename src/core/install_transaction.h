@@ -96,7 +96,8 @@ public:
     // Raises HubError, after the rollback, with the cause; the rollback puts back only what
     // the install changed, and when it could not put every file back, the message says so and
     // the extended restore point is kept so a restore (or, over an earlier install, a new
-    // install) can.
+    // install) can. Copies of game files it could not delete stay named in a record marked
+    // FAILED_INSTALL_BACKUP_FIELD, which counts as no install.
     Json commit(const CommitOptions& options);
     Json commit() { return commit(CommitOptions{}); }
     bool committed() const { return committed_; }

@@ -125,6 +125,11 @@ bool manifest_is_active(const Json& m) {
     return it == m.end() || !(it->is_boolean() && !it->get<bool>());
 }
 
+bool manifest_left_by_failed_install(const Json& m) {
+    const auto it = m.is_object() ? m.find(FAILED_INSTALL_BACKUP_FIELD) : m.end();
+    return m.is_object() && it != m.end() && it->is_boolean() && it->get<bool>();
+}
+
 bool manifest_marked_restored(const Json& m) {
     if (!m.is_object()) return false;
     const auto it = m.find("restore_available");
@@ -354,7 +359,8 @@ void backup_existing_file(const std::string& game_root, const std::string& backu
 bool manifest_exists(const std::string& game_root, const std::string& component_key) {
     if (game_root.empty()) return false;
     try {
-        return manifest_is_active(load_json_file(get_restore_manifest_path(game_root, component_key), Json()));
+        const Json m = load_json_file(get_restore_manifest_path(game_root, component_key), Json());
+        return manifest_is_active(m) && !manifest_left_by_failed_install(m);
     } catch (...) {
         return false;
     }
@@ -836,6 +842,55 @@ void remove_hub_part_of_backup(const std::string& game_root, const std::vector<s
     remove_hub_part_of_backup_as(game_root, hub_files, std::nullopt, removed_items, failed_items);
 }
 
+namespace {
+
+// A failed install's record names its copies of game files the roll-back put back: a copy of a
+// file the game holds unchanged (its read-only mark too) is nothing to put back and goes, and
+// the record with the last of them. A copy of a file now gone stays for the next install.
+void finish_failed_install_backup(const std::string& game_root, const std::string& component_key, Json manifest,
+                                  std::vector<std::string>& removed) {
+    const std::string latest = get_restore_latest_dir(game_root, component_key);
+    const ManifestLists lists = read_checked_lists(manifest, game_root, latest);
+    if (!lists.added.empty() || !lists.removed.empty()) return;  // not the record a roll-back writes
+    std::set<std::string> read_only;
+    for (const std::string& rel : string_list(manifest, READ_ONLY_FILES_FIELD)) read_only.insert(rel_key(rel));
+    std::vector<std::string> left, marked;
+    for (const std::string& rel : lists.overwritten) {
+        const std::string copy = safe_join_relative(latest, rel), game_file = safe_join_relative(game_root, rel);
+        if (!exists_no_follow(to_path(copy))) continue;
+        const bool marked_before = read_only.count(rel_key(rel)) != 0;
+        const bool unchanged = is_real_file(to_path(copy)) && is_real_file(to_path(game_file)) &&
+                               restore_copy_matches(copy, game_file) &&
+                               (!marked_before || platform::file_is_read_only(game_file));
+        std::error_code ec;
+        if (unchanged) remove_one_path(copy, ec);
+        if (unchanged && !ec) {
+            removed.push_back(copy);
+            continue;
+        }
+        left.push_back(rel);
+        if (marked_before) marked.push_back(rel);
+    }
+    const std::string manifest_path = get_restore_manifest_path(game_root, component_key);
+    if (left.size() == lists.overwritten.size()) return;
+    if (!left.empty()) {
+        manifest["overwritten_files"] = to_json_list(left);
+        if (marked.empty()) manifest.erase(READ_ONLY_FILES_FIELD);
+        else manifest[READ_ONLY_FILES_FIELD] = to_json_list(marked);
+        save_json_file(manifest_path, manifest);
+        return;
+    }
+    std::error_code ec;
+    remove_one_path(manifest_path, ec);
+    if (ec) return;
+    removed.push_back(manifest_path);
+    cleanup_empty_dirs_for_new_files(latest, lists.overwritten);
+    fs::remove(to_path(latest), ec);  // only when empty
+    remove_empty_hub_folders(to_path(get_hub_backup_base(game_root, component_key)), manifest_backup_origin(manifest));
+}
+
+}  // namespace
+
 std::vector<std::string> finish_restore_point_leftovers(const std::string& game_root,
                                                         std::optional<bool> backup_existed) {
     std::vector<std::string> removed;
@@ -849,6 +904,13 @@ std::vector<std::string> finish_restore_point_leftovers(const std::string& game_
             if (manifest_marked_restored(m)) {
                 finish_restored(game_root, key, &removed);
                 continue;
+            }
+            if (manifest_is_active(m) && manifest_left_by_failed_install(m)) {
+                try {
+                    finish_failed_install_backup(game_root, key, m, removed);
+                } catch (...) {
+                    note_ignored_failure();  // an unsafe record stays as it is
+                }
             }
             std::vector<std::string> failed;
             const std::string staging = path_utf8(base / RESTORE_STAGING_DIR_NAME);

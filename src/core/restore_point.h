@@ -40,6 +40,11 @@ inline constexpr const char* READ_ONLY_FILES_FIELD = "read_only_files";
 // Whether "Backup" was there before the hub's first restore point of the game (a game's own,
 // even empty, stays when the hub's part of it goes); missing in records of earlier versions.
 inline constexpr const char* BACKUP_FOLDER_EXISTED_FIELD = "backup_folder_existed";
+// True in the record a failed install leaves when its roll-back could not delete all its copies
+// of the game's files: it names just them, and no install of the component. The next start
+// deletes the copies of files the game holds unchanged (the record goes with the last of them);
+// the next install takes up what is left.
+inline constexpr const char* FAILED_INSTALL_BACKUP_FIELD = "left_by_failed_install";
 // Beside a game file while its new copy is being written (see InstallTransaction).
 inline constexpr const char* PARTIAL_FILE_SUFFIX = ".orvandel-partial";
 
@@ -156,9 +161,10 @@ private:
 };
 // The restore points' own part, from their manifests: staging folders and temporary
 // manifest saves in the restore point folders (the hub's own), restores cut off after they
-// were marked restored, restore points cut off before their record was written, then the
-// hub's part of "Backup". `backup_existed` (from the journal) says whether "Backup" was the
-// game's, where no manifest is left to say it. Answers the paths removed. Never raises.
+// were marked restored, restore points cut off before their record was written, the copies a
+// failed install left of files the game holds unchanged, then the hub's part of "Backup".
+// `backup_existed` (from the journal) says whether "Backup" was the game's, where no manifest
+// is left to say it. Answers the paths removed. Never raises.
 std::vector<std::string> finish_restore_point_leftovers(const std::string& game_root,
                                                         std::optional<bool> backup_existed = std::nullopt);
 
@@ -179,7 +185,8 @@ void remove_hub_part_of_backup(const std::string& game_root, const std::vector<s
 std::string link_on_restore_point_path(const std::string& game_root, const std::string& component_key);
 
 // True when the component's manifest reads as a non-empty object whose
-// "restore_available" is not false. Never raises.
+// "restore_available" is not false and which a failed install did not leave (that one holds
+// backups only). Never raises.
 bool manifest_exists(const std::string& game_root, const std::string& component_key);
 
 // The relative paths of the game's own files the component's active restore point

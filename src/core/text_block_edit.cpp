@@ -236,6 +236,7 @@ bool holds_no_text(std::string_view bytes) {
 struct Target {
     fs::path file;
     bool exists = false;
+    bool read_only = false;  // the user's mark, which the edit takes off for its change only
 };
 
 std::string refusal(const std::string& path, const std::string& why) {
@@ -243,21 +244,26 @@ std::string refusal(const std::string& path, const std::string& why) {
 }
 
 // The file to edit: where the path leads in the end, so a link (which Wine may not show as
-// one) stays and its target is replaced. Refuses what cannot be replaced whole.
+// one) stays and its target is replaced. Refuses what cannot be replaced whole. A read-only
+// file is edited like any other and stays read-only (users mark Engine.ini so the game keeps
+// their settings).
 Target resolve(const std::string& path, bool check_writable) {
     Target t{to_path(path), false};
     std::error_code ec;
-    if (const std::string target = platform::link_final_path(path); !target.empty())
-        t.file = to_path(target);
-    else if (platform::is_link_path(path))
+    if (const std::string target = platform::link_final_path(path); !target.empty()) {
+        // Windows answers in the disk's letter case: the file itself keeps the name it was given,
+        // so the journal and the start-up pass name it as the user knows it.
+        const std::string given = normalize_path(path);
+        const bool itself = platform::WINDOWS_BUILD ? same_path(target, given) : target == given;
+        t.file = to_path(itself ? given : target);
+    } else if (platform::is_link_path(path)) {
         throw HubError(refusal(path, "is a link to a file that is not there"));
+    }
     const fs::file_status st = fs::status(t.file, ec);
     if (!fs::exists(st)) return t;
     if (!fs::is_regular_file(st)) throw HubError(refusal(path, "is not a file"));
     if (check_writable) {
-        if ((st.permissions() & fs::perms::owner_write) == fs::perms::none)
-            throw HubError(refusal(path, "is read-only") +
-                           " Clear the Read-only box in the file's Properties, then try again.");
+        t.read_only = platform::file_is_read_only(path_utf8(t.file));
         // The new text replaces the file, so its other names would keep the old one.
         const std::uintmax_t names = fs::hard_link_count(t.file, ec);
         if (!ec && names > 1) throw HubError(refusal(path, "has more than one name on the disk (a hard link)"));
@@ -308,18 +314,36 @@ void text_edit_write_durably(const std::string& path, const std::string& bytes, 
     if (err) throw HubError(write_failure_text(path, std::error_code(err, std::generic_category())));
 }
 
+// Takes a read-only file's mark off for a change (Windows replaces and deletes no read-only
+// file); false when there was none to take off.
+bool text_edit_clear_mark(const Target& t, const std::string& path) {
+    if (!t.read_only) return false;
+    if (!platform::set_file_read_only(path_utf8(t.file), false))
+        throw HubError(refusal(path, "is read-only and its mark could not be taken off"));
+    return true;
+}
+
+void text_edit_set_mark_again(const Target& t) {
+    if (t.read_only && !platform::set_file_read_only(path_utf8(t.file), true))
+        throw HubError(path_utf8(t.file) + " was changed, but its read-only mark could not be set again.");
+}
+
 // The new text beside the file, with the file's attributes, renamed over it: the file is the
-// old one or the new one at every moment. The copy beside is the journal's until it is gone.
+// old one or the new one at every moment. The copy beside is the journal's until it is gone,
+// and so is a read-only mark taken off for the rename.
 void text_edit_replace(const Target& t, const std::string& after, const std::string& game_key) {
     const std::string file = path_utf8(t.file);
     WorkJournal journal("text block edit", game_key, {path_utf8(t.file.parent_path())});
     const std::string beside = free_name_beside(file, TEXT_EDIT_NEW_TEXT_SUFFIX);
     journal.note_created(beside);
+    if (t.read_only) journal.note_read_only(file);
+    bool cleared = false;
     try {
         kit_step("write", beside);
         text_edit_write_durably(beside, after, journal);
         if (t.exists && !platform::copy_file_attributes(file, beside))
             throw HubError(file + " could not be changed: its attributes could not be given to the new text.");
+        cleared = text_edit_clear_mark(t, file);
         kit_step("rename", file);
         std::error_code ec;
         fs::rename(to_path(beside), t.file, ec);
@@ -330,11 +354,13 @@ void text_edit_replace(const Target& t, const std::string& after, const std::str
         journal.keep(beside);  // someone else's file: neither removed now nor at the next start
         throw;
     } catch (...) {
+        if (cleared && !platform::set_file_read_only(file, true)) note_ignored_failure();  // the journal sets it
         std::error_code ec;
         fs::remove(to_path(beside), ec);
         if (ec) note_ignored_failure();  // the journal names it for the next start
         throw;
     }
+    text_edit_set_mark_again(t);
 }
 
 // ---------------------------------------------------------------- files the edit made
@@ -462,10 +488,16 @@ TextBlockEditResult edit(const std::string& path, const TextBlock& block, bool a
         const bool itself = !platform::is_link_path(path) && same_path(result.file, path);
         if (made && holds_no_text(*after) && itself) {
             // Nothing but the hub's block was ever in it: the file goes as it came.
-            kit_step("remove", result.file);
+            const bool cleared = text_edit_clear_mark(t, path);
             std::error_code ec;
-            fs::remove(t.file, ec);
-            if (ec) throw HubError(result.file + " could not be removed (" + ec.message() + ").");
+            try {
+                kit_step("remove", result.file);
+                fs::remove(t.file, ec);
+                if (ec) throw HubError(result.file + " could not be removed (" + ec.message() + ").");
+            } catch (...) {
+                if (cleared) platform::set_file_read_only(result.file, true);
+                throw;
+            }
             text_edit_remove_made_folders(*made);
             result.file_removed = true;
         } else {

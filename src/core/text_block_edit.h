@@ -4,7 +4,8 @@
 // The file keeps its encoding (UTF-8 with or without BOM, UTF-16 LE/BE with BOM; any other
 // bytes are kept as they are, so a Latin-1 path stays Latin-1), its line ends (the block's
 // lines take the file's own), its attributes (on Windows hidden, system and archive, elsewhere
-// the permission bits; a read-only file is refused) and its links (the link's target is
+// the permission bits; a read-only file loses its mark for the change only, and a cut-off
+// edit gets it back at the next start) and its links (the link's target is
 // edited and the link stays, a dangling link is refused). Markers count only where a line
 // begins with them. Adding puts one line end before the block (ending the last line, or
 // leaving an empty line), and removing takes that one line end with the block, so remove
@@ -62,8 +63,9 @@ struct TextBlockEditOptions {
     bool create_folders = false;  // adding: make the missing folders too (removed with the file)
 };
 // Adds the block to the file, creating a missing file (its folders only with
-// `create_folders`). Raises HubError: nothing changed for a read-only file, one with more
-// than one name on the disk (a hard link), a dangling link, a folder, an unreadable file.
+// `create_folders`). Raises HubError: nothing changed for a file with more than one name on
+// the disk (a hard link), a dangling link, a folder, an unreadable file, a read-only file whose
+// mark cannot be taken off.
 TextBlockEditResult add_text_block(const std::string& path, const TextBlock& block,
                                    const TextBlockEditOptions& options = {});
 // Takes the first block out; a missing file or one without the block is left alone. A file

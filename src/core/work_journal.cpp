@@ -34,6 +34,7 @@ constexpr const char* KIND_ONCE_EMPTY = "once_empty";
 constexpr const char* KIND_RESTORE_POINTS = "restore_points";
 constexpr const char* KIND_ABOUT = "about";
 constexpr const char* KIND_RECORD_SAVES = "record_saves";
+constexpr const char* KIND_READ_ONLY = "read_only_mark";
 
 std::atomic<unsigned> g_journal_counter{0};
 
@@ -173,6 +174,7 @@ bool WorkJournal::anything_left() const {
             case Kind::RestorePoints:
             case Kind::RecordSaves:
             case Kind::About: return false;  // nothing of the work's own
+            case Kind::ReadOnly: return is_real_file(to_path(i.path)) && !platform::file_is_read_only(i.path);
             default: return exists_no_follow(i.path);
         }
     });
@@ -286,6 +288,12 @@ void WorkJournal::note_record_saves(const std::string& record) {
     save();
 }
 
+void WorkJournal::note_read_only(const std::string& file) {
+    check_in_places(file, false);
+    items_.push_back({Kind::ReadOnly, file});
+    save();
+}
+
 void WorkJournal::about(const std::string& path) {
     check_in_places(path, false);
     items_.push_back({Kind::About, path, {}, {}});
@@ -321,6 +329,7 @@ void WorkJournal::save() {
             case Kind::RestorePoints: item["kind"] = KIND_RESTORE_POINTS; break;
             case Kind::About: item["kind"] = KIND_ABOUT; break;
             case Kind::RecordSaves: item["kind"] = KIND_RECORD_SAVES; break;
+            case Kind::ReadOnly: item["kind"] = KIND_READ_ONLY; break;
         }
         item["path"] = i.path;
         if (!i.original.empty()) item["original"] = i.original;
@@ -772,6 +781,14 @@ JournaledWorkResult finish_entry(const std::string& name, const Json& entry, con
             else
                 result.removed.push_back(path_utf8(entry));
         }
+    }
+    // A user's read-only file the work took the mark off for its change: the mark comes back.
+    for (const EntryItem& i : items) {
+        if (i.kind != KIND_READ_ONLY || !is_real_file(to_path(i.path)) || platform::file_is_read_only(i.path)) continue;
+        if (platform::set_file_read_only(i.path, true))
+            result.restored.push_back(i.path);
+        else
+            result.failed.push_back(i.path + " (its read-only mark could not be set again)");
     }
     for (const EntryItem& i : items) {
         if (i.kind != KIND_RESTORE_POINTS) continue;

@@ -80,6 +80,10 @@ public:
     // the next start removes a save of it cut off before its rename. Saved at once. Raises
     // HubError when the entry cannot be saved.
     void note_record_saves(const std::string& record);
+    // A read-only file whose mark the operation takes off for its change and sets again after:
+    // the next start sets it again on the plain file there. Raises HubError when the entry
+    // cannot be saved.
+    void note_read_only(const std::string& file);
     // The folder the work is on (one swapped in whole, say), so that a later try at it finds
     // this entry by that path (finish_journaled_work_naming). Nothing is done to it. Saved
     // with the next note.
@@ -91,7 +95,7 @@ public:
     const std::string& entry_path() const { return entry_path_; }
 
 private:
-    enum class Kind { Remove, MovedAside, OnceEmpty, RestorePoints, About, RecordSaves };
+    enum class Kind { Remove, MovedAside, OnceEmpty, RestorePoints, About, RecordSaves, ReadOnly };
     struct Item {
         Kind kind = Kind::Remove;
         std::string path = {};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -514,6 +515,74 @@ TEST_F(InstallTransactionTest, AReadOnlyOriginalIsReplacedAndComesBackWithItsMar
         EXPECT_TRUE(hub::platform::file_is_read_only(dinput8));
         hub::set_kit_step_hook_for_testing(nullptr);
     }
+}
+
+std::error_code refuse_removing_the_dinput8_copy(const std::string& path) {
+    if (hub::iends_with(path, hub::path_utf8(fs::path("latest") / "dinput8.dll")))
+        return std::make_error_code(std::errc::permission_denied);
+    return {};
+}
+
+// A failed install whose roll-back cannot delete its own copy of a game file: no copy is left
+// without a record, the message says so, that record counts as no install, and the next start
+// (or the next install) finishes it; a copy of a file the game no longer has stays recorded
+// until an install takes it up.
+TEST_F(InstallTransactionTest, AFailedInstallsBackupLeftBehindIsRecordedAsNoInstallAndFinishedLater) {
+    write_file(root() / "pkg" / "dinput8.dll", "v1 dinput8");
+    write_file(root() / "pkg" / "c.dll", "c");
+    const auto failed_install = [&] {
+        return failure_of([&] {
+            hub::InstallTransaction tx(g(), KEY, INFO);
+            tx.copy_file((root() / "pkg" / "dinput8.dll").string(), "dinput8.dll");
+            tx.copy_file((root() / "pkg" / "c.dll").string(), "c.dll");
+            hub::InstallTransaction::CommitOptions options;
+            options.then = [] { throw hub::HubError("stopped"); };
+            tx.commit(options);
+        });
+    };
+    const auto without_backup = [&] {
+        Tree t = tree(game());
+        std::erase_if(t, [](const auto& e) { return e.first.rfind("Backup", 0) == 0; });
+        return t;
+    };
+    hub::DetectedPaths detected;
+    detected.set("RE2", g());
+    const Tree before = tree(game());
+    const std::string copy = (base() / "latest" / "dinput8.dll").string();
+    for (const bool by_start : {true, false}) {
+        SCOPED_TRACE(by_start ? "the next start" : "the next install");
+        hub::set_removal_fault_for_testing(&refuse_removing_the_dinput8_copy);
+        const std::string why = failed_install();
+        hub::set_removal_fault_for_testing(nullptr);
+        EXPECT_NE(why.find("the files already copied were put back"), std::string::npos) << why;
+        EXPECT_NE(why.find("could not be removed: dinput8.dll"), std::string::npos) << why;
+        EXPECT_EQ(without_backup(), before);
+        EXPECT_EQ(read_file(copy), "original dinput8");
+        EXPECT_EQ(manifest()["overwritten_files"], Json::array({"dinput8.dll"}));
+        EXPECT_FALSE(hub::manifest_exists(g(), KEY)) << "a backup left by a failed install counts as installed";
+        if (by_start) {
+            std::vector<std::string> removed;
+            for (const hub::InterruptedWorkReport& r : hub::finish_interrupted_hub_work(detected))
+                removed.insert(removed.end(), r.removed.begin(), r.removed.end());
+            EXPECT_NE(std::find(removed.begin(), removed.end(), copy), removed.end());
+        } else {
+            install({{"dinput8.dll", "v1 dinput8"}}, "v1");
+            EXPECT_TRUE(hub::manifest_exists(g(), KEY));
+            hub::restore_component(g(), KEY);
+        }
+        EXPECT_EQ(tree(game()), before);
+    }
+
+    fs::remove(game() / "natives" / "stm" / "patch.pak");
+    write_file(base() / "latest" / "natives" / "stm" / "patch.pak", "patch pak");
+    const std::string why = failed_install();
+    EXPECT_NE(why.find("a record names them now"), std::string::npos) << why;
+    EXPECT_FALSE(hub::manifest_exists(g(), KEY));
+    hub::finish_interrupted_hub_work(detected);
+    EXPECT_EQ(read_file(base() / "latest" / "natives" / "stm" / "patch.pak"), "patch pak");
+    install({{"c.dll", "c"}}, "v2");
+    hub::restore_component(g(), KEY);
+    EXPECT_EQ(without_backup(), before);
 }
 
 // A backup an earlier version's failed install left without its record: the copies are the

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/kit_step.h"
 #include "core/work_journal.h"
+#include "platform/platform.h"
 #include "support/kill_at_step.h"
 #include "support/temp_env.h"
 
@@ -96,24 +97,45 @@ TEST_F(TextBlockEditTest, RemovalCutsOnlyTheBlockThatStartsALine) {
     EXPECT_EQ(read_file(file()), values);
 }
 
-TEST_F(TextBlockEditTest, FilesThatCannotBeReplacedWholeAreRefusedUnchanged) {
-    // Read-only: refused with a message, and still read-only.
-    write_file(file(), "[A]\r\n");
-    fs::permissions(file(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-    for (const bool adding : {true, false}) {
-        try {
-            adding ? hub::add_text_block(f(), BLOCK) : hub::remove_text_block(f(), BLOCK);
-            ADD_FAILURE() << "a read-only file was edited";
-        } catch (const hub::HubError& e) {
-            EXPECT_NE(std::string(e.what()).find("is read-only, so the Hub did not change it"), std::string::npos)
-                << e.what();
-        }
-    }
-    EXPECT_EQ(read_file(file()), "[A]\r\n");
-    EXPECT_EQ(fs::status(file()).permissions() & fs::perms::owner_write, fs::perms::none);
-    fs::permissions(file(), fs::perms::owner_write, fs::perm_options::add);
+// Windows' rule for a read-only file, which POSIX does not have: it is neither replaced by a
+// rename nor deleted.
+void refuse_read_only_as_windows_does(const char* step, const std::string& path) {
+    const std::string s = step;
+    if ((s == "rename" || s == "remove") && hub::platform::file_is_read_only(path))
+        throw fs::filesystem_error("read-only", path, std::make_error_code(std::errc::permission_denied));
+}
 
+// Players mark Engine.ini read-only so the game keeps their settings: the edit takes the mark
+// off for its change and sets it again, adding, removing, and deleting a file it made, with
+// Windows' rule and without; the mode is the user's, bit for bit.
+TEST_F(TextBlockEditTest, AReadOnlyFileIsEditedAndStaysReadOnly) {
+    const fs::perms read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const auto mark = [&] { fs::permissions(file(), read_only); };
+    for (const bool windows_rule : {false, true}) {
+        SCOPED_TRACE(windows_rule ? "with Windows' rule" : "without it");
+        hub::set_kit_step_hook_for_testing(windows_rule ? &refuse_read_only_as_windows_does : nullptr);
+        fs::remove_all(file().parent_path());
+        write_file(file(), "[A]\r\n");
+        mark();
+        EXPECT_TRUE(hub::add_text_block(f(), BLOCK).changed);
+        EXPECT_EQ(read_file(file()), "[A]\r\n\r\n" + block_text("\r\n"));
+        EXPECT_EQ(fs::status(file()).permissions(), read_only);
+        EXPECT_TRUE(hub::remove_text_block(f(), BLOCK).changed);
+        EXPECT_EQ(read_file(file()), "[A]\r\n");
+        EXPECT_EQ(fs::status(file()).permissions(), read_only);
+
+        // A file only the hub's block was ever in goes as it came, mark or not.
+        fs::permissions(file(), fs::perms::owner_write, fs::perm_options::add);
+        fs::remove_all(file().parent_path());
+        hub::add_text_block(f(), BLOCK, {"", true});
+        mark();
+        EXPECT_TRUE(hub::remove_text_block(f(), BLOCK).file_removed);
+        EXPECT_FALSE(fs::exists(file().parent_path()));
+        EXPECT_TRUE(hub::finish_journaled_work().empty());
+    }
+}
+
+TEST_F(TextBlockEditTest, FilesThatCannotBeReplacedWholeAreRefusedUnchanged) {
     // NUL bytes without a BOM (UTF-16 without one, or not text): refused.
     const std::string no_bom = std::string("[\0A\0]\0", 6);
     write_file(file(), no_bom);
@@ -222,6 +244,7 @@ TEST_F(TextBlockEditTest, AKillAtEveryStepLeavesTheOldFileOrTheNewAfterTheStartU
         std::string before;  // the file, or a link's target (for MadeByTheHub: what the add wrote)
         bool adding;
         Start start = Start::File;
+        bool read_only = false;  // the user marked the file so
     };
     const std::string crlf = "[A]\r\nDir=C:\\Jeux\\\xC9t\xE9\r\n[B]\r\nlong=" + std::string(200, 'x') + "\r\n";
     std::string big = "[Big]\r\n";
@@ -237,6 +260,8 @@ TEST_F(TextBlockEditTest, AKillAtEveryStepLeavesTheOldFileOrTheNewAfterTheStartU
         {"removing, UTF-16BE", utf16("[A]\nx=1\n\n" + block_text("\n") + "[B]\n", false), false},
         {"adding through a link", "[A]\r\nx=1\r\n", true, Start::Link},
         {"removing from a file the hub made", block_text("\n"), false, Start::MadeByTheHub},
+        {"adding to a read-only file", crlf, true, Start::File, true},
+        {"removing from a read-only file", crlf + "\r\n" + block_text("\r\n"), false, Start::File, true},
     };
     const fs::path target = root() / "Synced" / "Engine.ini";
     for (const Case& c : cases) {
@@ -249,6 +274,7 @@ TEST_F(TextBlockEditTest, AKillAtEveryStepLeavesTheOldFileOrTheNewAfterTheStartU
             if (c.start == Start::File || c.start == Start::Link) write_file(real, c.before);
             if (c.start == Start::Link) fs::create_symlink(target, file());
             if (c.start == Start::MadeByTheHub) hub::add_text_block(f(), BLOCK);
+            if (c.read_only) fs::permissions(real, fs::perms::owner_read | fs::perms::group_read);
         };
         const auto now = [&]() -> std::optional<std::string> {
             return fs::exists(real) ? std::optional<std::string>(read_file(real)) : std::nullopt;
@@ -268,6 +294,9 @@ TEST_F(TextBlockEditTest, AKillAtEveryStepLeavesTheOldFileOrTheNewAfterTheStartU
             if (c.start == Start::Link) {
                 EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file())));
                 EXPECT_EQ(hub::test::snapshot_tree(file().parent_path()).size(), 1u) << "left beside the link";
+            }
+            if (c.read_only) {
+                EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::group_read);
             }
             const fs::path journal = hub::work_journal_dir();
             EXPECT_TRUE(!fs::exists(journal) || fs::is_empty(journal)) << "the journal kept an entry";

@@ -214,8 +214,8 @@ TEST_F(Di2FilmGrainFiles, GameRootCopyCounts) {
     EXPECT_FALSE(is_di2_film_grain_removed(root));
 }
 
-// The Engine.ini files players have: each comes back byte for byte, keeps its kind, and a
-// file the toggle cannot edit in place is refused untouched.
+// The Engine.ini files players have: each comes back byte for byte and keeps its kind, a
+// read-only one its mark too.
 TEST_F(Di2FilmGrainFiles, EveryKindOfEngineIniComesBackByteForByte) {
     const auto utf16le = [](const std::string& ascii) {
         std::string out = "\xFF\xFE";
@@ -235,7 +235,7 @@ TEST_F(Di2FilmGrainFiles, EveryKindOfEngineIniComesBackByteForByte) {
         {"CRLF", "[A]\r\nx=1\r\n[B]\r\ny=2\r\n", false, false, ""},
         {"a start marker inside a value", "[A]\r\nComment=" + START + "\r\n[B]\r\ny=2\r\n", false, false, ""},
         {"a link", "[A]\r\nx=1\r\n", true, false, ""},
-        {"read-only", "[A]\r\nx=1\r\n", false, true, "is read-only, so the Hub did not change it"},
+        {"read-only, as players mark it so the game keeps their settings", "[A]\r\nx=1\r\n", false, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,6 +254,7 @@ TEST_F(Di2FilmGrainFiles, EveryKindOfEngineIniComesBackByteForByte) {
             EXPECT_TRUE(is_di2_film_grain_removed());
             EXPECT_NE(read_file(file), c.bytes);
             EXPECT_EQ(read_file(file).substr(0, c.bytes.size()), c.bytes);  // the block only added
+            EXPECT_EQ((fs::status(file).permissions() & fs::perms::owner_write) == fs::perms::none, c.read_only);
             EXPECT_TRUE(restore_di2_film_grain_override().changed);
             EXPECT_FALSE(is_di2_film_grain_removed());
         } catch (const HubError& e) {

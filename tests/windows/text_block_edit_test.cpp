@@ -1,10 +1,15 @@
 // The text-block edit on Windows: files below a non-ASCII folder, the read-only, hidden and
-// system attributes, and a UTF-16 file with CR LF line ends as the games write them.
+// system attributes, a UTF-16 file with CR LF line ends as the games write them, and a file
+// named in another letter case than the disk's.
 #include <windows.h>
+
+#include <map>
 
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/kit_step.h"
 #include "core/text_block_edit.h"
+#include "core/work_journal.h"
 #include "win_test_env.h"
 
 namespace hub {
@@ -23,23 +28,25 @@ protected:
     std::string file() const { return local_app_data() + "\\DeadIsland\\Saved\\Config\\WindowsNoEditor\\Engine.ini"; }
 };
 
-TEST_F(WinTextBlockEditTest, AUtf16FileWithCrLfKeepsItsFormAttributesStayAndReadOnlyIsRefused) {
+// Players mark Engine.ini read-only so the game keeps their settings: the edit takes the mark
+// off for its rename (Windows replaces no read-only file) and sets it again.
+TEST_F(WinTextBlockEditTest, AUtf16FileWithCrLfKeepsItsFormAndItsAttributesReadOnlyToo) {
     std::string utf16 = "\xFF\xFE";
     for (const char c : std::string("[Core.System]\r\nPaths=C:\\Jeux\r\n")) utf16 += std::string{c, '\0'};
     struct Case {
         const char* what;
         DWORD attribute;
-        bool refused;
     };
-    for (const Case& c : {Case{"hidden", FILE_ATTRIBUTE_HIDDEN, false},
-                          Case{"hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false},
-                          Case{"read-only", FILE_ATTRIBUTE_READONLY, true}}) {
+    const wintest::WindowsReadOnlyRule rule(true);
+    for (const Case& c : {Case{"hidden", FILE_ATTRIBUTE_HIDDEN},
+                          Case{"hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+                          Case{"read-only", FILE_ATTRIBUTE_READONLY},
+                          Case{"read-only and hidden", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN}}) {
         SCOPED_TRACE(c.what);
         write_file(file(), utf16);
         ASSERT_TRUE(SetFileAttributesW(to_path(file()).c_str(), c.attribute));
         try {
             EXPECT_TRUE(add_text_block(file(), BLOCK).changed);
-            EXPECT_FALSE(c.refused) << "a read-only file was changed";
             EXPECT_TRUE(text_file_has_block(file(), BLOCK));
             EXPECT_EQ(attributes(file()) & c.attribute, c.attribute) << "the new text lost the attributes";
             EXPECT_FALSE(exists(file() + TEXT_EDIT_NEW_TEXT_SUFFIX));
@@ -59,8 +66,7 @@ TEST_F(WinTextBlockEditTest, AUtf16FileWithCrLfKeepsItsFormAttributesStayAndRead
                 EXPECT_TRUE(at > 0 && text[at - 1] == '\r') << "a bare line feed at " << at;
             EXPECT_TRUE(remove_text_block(file(), BLOCK).changed);
         } catch (const HubError& e) {
-            EXPECT_TRUE(c.refused) << e.what();
-            EXPECT_NE(std::string(e.what()).find("is read-only"), std::string::npos) << e.what();
+            ADD_FAILURE() << e.what();
         }
         EXPECT_EQ(read_file(file()), utf16);
         EXPECT_EQ(attributes(file()) & c.attribute, c.attribute);
@@ -85,6 +91,43 @@ TEST_F(WinTextBlockEditTest, ALinkToTheFileStaysALinkAndItsTargetIsEdited) {
     EXPECT_EQ(read_file(link), "[B]\r\n");
     EXPECT_FALSE(exists(target + TEXT_EDIT_NEW_TEXT_SUFFIX));
     EXPECT_FALSE(exists(link + TEXT_EDIT_NEW_TEXT_SUFFIX));
+}
+
+// A cut-off edit: at the rename its copy beside the file is moved out of the way (keeping what
+// names it on the disk) and the journal kept, as a kill would leave them.
+std::map<std::string, std::string> g_cut_journal;
+void cut_off_at_rename(const char* step, const std::string& path) {
+    if (std::string(step) != "rename" || !iends_with(path, "engine.ini")) return;
+    fs::rename(to_path(path + TEXT_EDIT_NEW_TEXT_SUFFIX), to_path(path + TEXT_EDIT_NEW_TEXT_SUFFIX + ".held"));
+    for (const fs::path& f : tree_entries_no_follow(to_path(work_journal_dir())))
+        g_cut_journal[path_utf8(f)] = read_file(path_utf8(f));
+    throw HubError("cut off");
+}
+
+class WinTextBlockEditCaseTest : public wintest::WinDriveTest {};
+
+// Windows answers a file's final path in the disk's letter case with an upper-case drive: the
+// edit, its journal and the start-up pass still name the file as the hub was given it.
+TEST_F(WinTextBlockEditCaseTest, TheFileKeepsTheLetterCaseItWasGivenThroughTheStartUpPass) {
+    const std::string dir = on_drive('D');
+    write_file(dir + "\\Games\\MyGame\\Config\\Engine.ini", "[A]\r\n");
+    std::string given = "d:/" + dir.substr(3) + "/games/MYGAME/config/engine.ini";
+    for (char& c : given) c = c == '\\' ? '/' : c;
+    const std::string named = "d:\\" + dir.substr(3) + "\\games\\MYGAME\\config\\engine.ini";
+
+    EXPECT_EQ(add_text_block(given, BLOCK).file, named);
+    EXPECT_EQ(remove_text_block(given, BLOCK).file, named);
+
+    set_kit_step_hook_for_testing(&cut_off_at_rename);
+    EXPECT_THROW(add_text_block(given, BLOCK), HubError);
+    set_kit_step_hook_for_testing(nullptr);
+    fs::rename(to_path(named + TEXT_EDIT_NEW_TEXT_SUFFIX + ".held"), to_path(named + TEXT_EDIT_NEW_TEXT_SUFFIX));
+    for (const auto& [file, bytes] : g_cut_journal) write_file(file, bytes);
+    std::vector<std::string> removed;
+    for (const JournaledWorkResult& r : finish_journaled_work({dir}))
+        removed.insert(removed.end(), r.removed.begin(), r.removed.end());
+    EXPECT_EQ(removed, std::vector<std::string>{named + TEXT_EDIT_NEW_TEXT_SUFFIX});
+    EXPECT_EQ(read_file(named), "[A]\r\n");
 }
 
 }  // namespace

@@ -54,9 +54,9 @@ struct Di2FilmGrainRemoveResult {
     bool already_applied = false;
 };
 // Adds the block to the first candidate holding one, else to the canonical file
-// (folders created, and a created file and its folders recorded as the hub's). Raises
-// HubError (a read-only file, a dangling link, a folder in its place); a file not yet
-// written stays as it was.
+// (folders created, and a created file and its folders recorded as the hub's); a read-only
+// file stays read-only. Raises HubError (a dangling link, a folder in its place); a file not
+// yet written stays as it was.
 Di2FilmGrainRemoveResult remove_di2_film_grain_override(const std::optional<std::string>& game_root = std::nullopt);
 
 struct Di2FilmGrainRestoreResult {
