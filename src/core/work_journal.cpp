@@ -35,6 +35,15 @@ constexpr const char* KIND_RESTORE_POINTS = "restore_points";
 constexpr const char* KIND_ABOUT = "about";
 constexpr const char* KIND_RECORD_SAVES = "record_saves";
 constexpr const char* KIND_READ_ONLY = "read_only_mark";
+// Every kind the entry's save writes; the start-up pass leaves any other as a later version's.
+// A new kind goes in here too, or its own entries are left unfinished.
+constexpr const char* KNOWN_KINDS[] = {KIND_REMOVE, KIND_MOVED_ASIDE,  KIND_ONCE_EMPTY, KIND_RESTORE_POINTS,
+                                       KIND_ABOUT,  KIND_RECORD_SAVES, KIND_READ_ONLY};
+bool journal_kind_known(const std::string& kind) {
+    for (const char* k : KNOWN_KINDS)
+        if (kind == k) return true;
+    return false;
+}
 
 std::atomic<unsigned> g_journal_counter{0};
 
@@ -682,8 +691,7 @@ std::vector<EntryItem> entry_items(const Json& entry, std::vector<std::string>* 
         }
         if (e.kind.empty()) e.kind = e.original.empty() ? KIND_REMOVE : KIND_MOVED_ASIDE;
         // Work of a later version's: this one cannot tell what finishing it means.
-        if (e.kind != KIND_REMOVE && e.kind != KIND_MOVED_ASIDE && e.kind != KIND_ONCE_EMPTY &&
-            e.kind != KIND_RESTORE_POINTS && e.kind != KIND_ABOUT && e.kind != KIND_RECORD_SAVES) {
+        if (!journal_kind_known(e.kind)) {
             drop(item, "the hub's record names it as work of a kind this version does not know, \"" + shortened(e.kind) +
                            "\", so it was left as it is");
             continue;
