@@ -69,6 +69,9 @@ set(_planted
   "ron_planted.cpp|41|download_primed_gun_zip"  # a download into the folder given
   "ron_planted.cpp|42|resolve_upscaler_source_root"  # nested zips unpacked below the folder given
   "ron_planted.cpp|43|platform file copy"        # the platform's new file, made empty
+  "ron_planted.cpp|44|std::remove"             # after a "//" inside a string
+  "ron_planted.cpp|45|std::remove"             # after escaped backslashes read as "//"
+  "ron_planted.cpp|46|std::remove"             # after a "//" between escaped quotes
   "ron_parts.inl|2|fs::resize_file"            # a source named .inl
   "ron_parts.ipp|2|fs::remove"                 # .ipp
   "ron_parts.hpp|2|std::rename")               # .hpp, ::remove

@@ -41,4 +41,7 @@ void plant(const std::string& game_exe, const std::string& url) {
     download_primed_gun_zip(url, game_exe, "");
     resolve_upscaler_source_root(game_exe);
     platform::create_file_new(game_exe + ".new");
+    const char* page = "https://example.org/"; std::remove(game_exe.c_str());
+    const char* dir = "C:\\Games\\"; std::remove(game_exe.c_str());
+    const char* quote = "say \"//\""; std::remove(game_exe.c_str());
 }

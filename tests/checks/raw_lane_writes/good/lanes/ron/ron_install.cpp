@@ -23,4 +23,5 @@ void install(const fs::path& game, const fs::path& package, std::vector<std::str
     listed.remove("x");  // the list's own member
     fs::copy_options options = fs::copy_options::overwrite_existing;
     save_hub_data_json((app_data() / "ron.json").string(), Json::object());
+    const char* page = "https://example.org/";  // then std::remove(page) named only in a comment
 }
