@@ -96,23 +96,25 @@ std::string path_as_on_disk(const std::string& base, const std::string& rel) {
     fs::path at = to_path(base);
     for (const std::string& part : split_path_components(rel)) {
         if (part.empty() || part == ".") continue;
-        std::string name = part;
+        std::string name;
         std::error_code ec;
         for (const fs::path& entry : folder_entries(at, ec)) {
             const std::string own = path_utf8(entry.filename());
-            if (iequals(own, part)) {
+            if (own == part) {  // a folder may hold two names that differ only in case
                 name = own;
                 break;
             }
+            if (name.empty() && iequals(own, part)) name = own;
         }
-        at /= to_path(name);
+        at /= to_path(name.empty() ? part : name);
     }
     return path_utf8(at);
 }
 
-std::string change_failure_text(const std::string& path, const std::string& failed, const std::error_code& ec) {
+std::string change_failure_text(const std::string& path, const std::string& failed, const std::error_code& ec,
+                                const std::string& shown) {
     if (platform::file_in_use(path))
-        return "The file " + path + " " + FILE_IN_USE_TEXT + ".";
+        return "The file " + (shown.empty() ? path : shown) + " " + FILE_IN_USE_TEXT + ".";
     return failed + " (" + ec.message() + ").";
 }
 

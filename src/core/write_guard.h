@@ -60,8 +60,10 @@ std::string path_as_on_disk(const std::string& base, const std::string& rel);
 
 // Why a change of `path` failed, for a user: when another program holds the file now (the game
 // took it between the check and the change), that it is in use and to close the game, as the
-// check says; else "<failed>" with the system's reason ("<failed> (<reason>).").
-std::string change_failure_text(const std::string& path, const std::string& failed, const std::error_code& ec);
+// check says, naming it `shown` when given (as the disk spells it); else "<failed>" with the
+// system's reason ("<failed> (<reason>).").
+std::string change_failure_text(const std::string& path, const std::string& failed, const std::error_code& ec,
+                                const std::string& shown = {});
 
 // The text of a failure for a user: a std::filesystem error, whose own text is the library's
 // ("filesystem error: cannot rename: ... [\\?\D:\...]"), becomes a sentence naming its paths as

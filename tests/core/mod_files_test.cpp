@@ -156,6 +156,25 @@ TEST_F(ModFilesTest, WriteAccessTestLeavesNothingAndReportsFailures) {
     }
 }
 
+// A file is named as the disk spells it; where a folder holds two names that differ only in
+// case, the one given is its own.
+TEST_F(ModFilesTest, PathAsOnDiskTakesTheDisksSpellingAndAnExactNameFirst) {
+    const fs::path folder = root() / "spelled";
+    for (const char* f : {"reframework/plugins/VR.dll", "two/a.DLL", "two/A.dll", "two/a.dll"}) write_file(folder / f, "x");
+    const struct {
+        const char* given;
+        const char* shown;
+    } cases[] = {{"reframework/Plugins/vr.DLL", "reframework/plugins/VR.dll"},
+                 {"two/a.dll", "two/a.dll"},
+                 {"two/A.dll", "two/A.dll"},
+                 {"two/a.DLL", "two/a.DLL"},
+                 {"Reframework/missing.txt", "reframework/missing.txt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(hub::path_as_on_disk(hub::path_utf8(folder), c.given), hub::path_utf8(folder / c.shown));
+    }
+}
+
 TEST_F(ModFilesTest, RuntimeChoiceMapsOnlyExactOpenXr) {
     using P = std::pair<std::string, std::string>;
     EXPECT_EQ(hub::runtime_choice_to_files("OpenXR"), P("openxr_loader.dll", "openvr_api.dll"));

@@ -320,6 +320,35 @@ TEST_F(WinLaneFilesTest, AFileTheGameTakesAtTheWriteIsNamedAsInUse) {
     }
 }
 
+// The same at the restore: the file the game takes as the original goes back is named as the
+// disk spells it (each package spells it otherwise) with "close the game", and stays the hub's.
+TEST_F(WinLaneFilesTest, AFileTheGameTakesAtTheRestoreIsNamedAsTheDiskSpellsIt) {
+    for (const Lane& lane : lanes()) {
+        SCOPED_TRACE(lane.name);
+        const std::string game = on_drive('D') + "\\race-restore\\" + lane.name;
+        make_game(game, lane);
+        const std::string v1 = at(std::string(lane.name) + " race-restore.zip");
+        write_stored_zip(v1, lane.v1);
+        ASSERT_NO_THROW(lane.install(v1, game));
+        const std::string hubs = read_file(game + "\\" + lane.written);
+        g_race_target = normalize_path(game + "\\" + lane.written);
+        set_kit_step_hook_for_testing(&hold_at_the_rename);
+        try {
+            lane.restore(game);
+            ADD_FAILURE() << "put back a file the game took";
+        } catch (const HubError& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find(game + "\\" + lane.written + " is in use"), std::string::npos) << text;
+            EXPECT_NE(text.find("lose the game"), std::string::npos) << text;
+        }
+        set_kit_step_hook_for_testing(nullptr);
+        EXPECT_NE(g_race_holder, INVALID_HANDLE_VALUE) << "the rename was never reached";
+        if (g_race_holder != INVALID_HANDLE_VALUE) CloseHandle(g_race_holder);
+        g_race_holder = INVALID_HANDLE_VALUE;
+        EXPECT_EQ(read_file(game + "\\" + lane.written), hubs) << "the hub's file stays in";
+    }
+}
+
 TEST_F(WinLaneFilesTest, GameFoldersFromOneHundredSixtyFiveToTwoHundredSeventyThreeCharacters) {
     // From about 165 characters a restore point's or staging folder's deeper paths pass 260.
     for (const std::size_t length : {165, 185, 200, 230, 273}) {
