@@ -1,5 +1,6 @@
 #include "core/install_transaction.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -28,9 +29,9 @@ namespace {
 // The copy is made only under a name nothing held, so what is removed on failure is ours.
 // Windows replaces no read-only file: what stands there loses the mark for the change (the
 // restore point recorded it) and keeps it when the change fails. `shown` names the target in a
-// message as it stands on disk.
+// message as it stands on disk; it reads the folders, so only a failure asks it.
 void copy_into_place(const std::string& source, const std::string& target, const std::string& partial,
-                     const std::string& shown, WorkJournal& journal) {
+                     const std::function<std::string()>& shown, WorkJournal& journal) {
     bool cleared = false;
     try {
         // Noted as the hub's before its first byte: a kill while it fills leaves it to the next start.
@@ -41,7 +42,10 @@ void copy_into_place(const std::string& source, const std::string& target, const
         kit_step("rename", target);
         std::error_code ec;
         fs::rename(to_path(partial), to_path(target), ec);
-        if (ec) throw HubError(change_failure_text(shown, "The file " + shown + " could not be put in place", ec));
+        if (ec) {
+            const std::string name = shown();
+            throw HubError(change_failure_text(name, "The file " + name + " could not be put in place", ec));
+        }
     } catch (const TargetTakenError&) {
         throw;  // what stands at the name is not the hub's
     } catch (...) {
@@ -342,8 +346,8 @@ Json InstallTransaction::commit(const CommitOptions& options) {
                 }
                 game_dirs_.make_dirs(to_path(target).parent_path());
                 try {
-                    copy_into_place(s.source, target, partials_.at(target), path_as_on_disk(game_root_, s.target),
-                                    journal_);
+                    copy_into_place(s.source, target, partials_.at(target),
+                                    [&] { return path_as_on_disk(game_root_, s.target); }, journal_);
                 } catch (const TargetTakenError&) {
                     journal_.keep(partials_.at(target));  // the next start must not take it for ours
                     throw;
@@ -383,7 +387,7 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
                 copy_into_place(it->undo, target,
                                 partial != partials_.end() ? partial->second
                                                            : free_name_beside(target, PARTIAL_FILE_SUFFIX),
-                                target, journal_);
+                                [&] { return target; }, journal_);
                 if (it->read_only && !platform::set_file_read_only(target, true))
                     problems.push_back(it->rel + " (is back, but its read-only mark could not be set again)");
             } else if (exists_no_follow(target)) {

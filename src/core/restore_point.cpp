@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -168,7 +169,7 @@ std::size_t depth_of(const std::string& rel) { return split_path_components(rel)
 // restore's journal gave its copy beside it. Windows replaces no read-only file: what stands
 // there loses the mark for the change, and the original gets it back when it had it.
 void put_back_file(const std::string& src, const std::string& dst, const std::string& partial, bool read_only,
-                   WorkJournal& journal, const std::string& shown) {
+                   WorkJournal& journal, const std::function<std::string()>& shown) {
     bool cleared = false;
     try {
         // The next start removes it only as what this copy made, noted before it is filled.
@@ -179,7 +180,10 @@ void put_back_file(const std::string& src, const std::string& dst, const std::st
         kit_step("rename", dst);
         std::error_code ec;
         fs::rename(to_path(partial), to_path(dst), ec);
-        if (ec) throw HubError(change_failure_text(dst, "Could not put " + shown + " back", ec, shown));
+        if (ec) {
+            const std::string name = shown();
+            throw HubError(change_failure_text(dst, "Could not put " + name + " back", ec, name));
+        }
     } catch (const TargetTakenError&) {
         throw;  // what stands at the partial name is not the hub's
     } catch (...) {
@@ -531,13 +535,14 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     for (const auto& [dst, partial] : partials) noted.push_back(partial);
     journal.note_created(noted);
     for (const PutBack& p : put_backs) {
-        // Named as the disk spells it, not as the package did when it was recorded.
-        const std::string shown = path_as_on_disk(game_root, p.rel);
+        // Named as the disk spells it, not as the package did when it was recorded; it reads the
+        // folders, so only a failure asks it.
+        const auto shown = [&] { return path_as_on_disk(game_root, p.rel); };
         try {
             put_back_file(p.src, p.dst, partials.at(p.dst), read_only.count(rel_key(p.rel)) != 0, journal, shown);
         } catch (const std::exception& ex) {
-            failures.push_back(path_utf8(relative_to(to_path(shown), to_path(game_root))) + " (" + user_failure_text(ex) +
-                               ")");
+            failures.push_back(path_utf8(relative_to(to_path(shown()), to_path(game_root))) + " (" +
+                               user_failure_text(ex) + ")");
             p.left->push_back(p.rel);
         }
     }
