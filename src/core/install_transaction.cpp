@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/app_paths.h"
+#include "core/digest.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
@@ -64,6 +65,7 @@ void clear_undo_copy_read_only(const std::string& copy) {
 
 constexpr const char* SAVED_MANIFEST_NAME = "manifest.before.json";
 constexpr const char* UNDO_DIR_NAME = "undo";
+constexpr const char* SUPERSEDED_DIR_NAME = "superseded";
 
 bool is_plain_file(const std::string& path) { return is_real_file(to_path(path)); }
 
@@ -279,7 +281,8 @@ Json InstallTransaction::commit(const CommitOptions& options) {
     std::optional<RestorePoint> rp;
     std::vector<Touched> touched;
     try {
-        rp.emplace(RestorePoint::open(game_root_, component_key_, info_, backup_existed_));
+        rp.emplace(RestorePoint::open(game_root_, component_key_, info_, backup_existed_,
+                                      path_utf8(to_path(staging_) / SUPERSEDED_DIR_NAME)));
         snap.overwritten_before = rp->overwritten_files().size();
         snap.removed_before = rp->removed_files().size();
 
@@ -296,6 +299,21 @@ Json InstallTransaction::commit(const CommitOptions& options) {
         for (const InstallStep& s : steps_)
             if (s.kind == InstallStep::Kind::Remove && is_plain_file(safe_join_relative(game_root_, s.target)))
                 rp->backup_before_delete(s.target);
+        // What each name will hold, beside what it holds now, before the first change: a restore
+        // after a kill at any step takes either for the hub's. The last step of a name wins.
+        std::map<std::string, std::pair<std::string, Json>> placing;  // windows_name_key -> (rel, entry)
+        for (const InstallStep& s : steps_) {
+            Json entry = RestorePoint::removed_entry();
+            if (s.kind == InstallStep::Kind::Copy) {
+                std::error_code size_ec;
+                const std::uintmax_t size = fs::file_size(to_path(s.source), size_ec);
+                if (size_ec) throw HubError("The file to install could not be read: " + s.source);
+                entry = RestorePoint::placed_entry(sha256_file(s.source), size);
+            }
+            placing[windows_name_key(s.target)] = {s.target, std::move(entry)};
+        }
+        for (const auto& [key, placed] : placing) rp->note_placing(placed.first, placed.second);
+        rp->save();
 
         // The backups this install made hold the files as they are now; for paths the restore
         // point already held, its copy is the game's original, so the install keeps its own.
@@ -363,6 +381,7 @@ Json InstallTransaction::commit(const CommitOptions& options) {
                 touched[at->second].changed = true;
             }
         }
+        for (const auto& [key, placed] : placing) rp->note_placed(placed.first, placed.second);
         if (options.then) options.then();
         if (options.fill_manifest) options.fill_manifest(rp->manifest());
         rp->save();
@@ -442,12 +461,21 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
     if (snap.had_manifest) {
         fs::rename(to_path(snap.saved_manifest), to_path(snap.manifest), ec);
         if (ec) record_problem = "\nThe earlier restore record could not be put back (" + ec.message() + ").";
+        // The older copies a newer file of the user's replaced are the earlier record's again.
+        for (const RestorePoint::Superseded& s : rp ? rp->superseded() : std::vector<RestorePoint::Superseded>{}) {
+            std::error_code e;
+            remove_one_path(s.copy, e);
+            safe_makedirs(path_utf8(to_path(s.copy).parent_path()));
+            if (!e) fs::rename(to_path(s.aside), to_path(s.copy), e);
+            if (e) record_problem += "\nThe Hub's earlier copy " + s.copy + " could not be put back (" + e.message() + ").";
+        }
     } else if (!copies_left.empty() && rp) {
         // No backup is left without its record: it names just the copies, which a restore or the
         // next install takes up.
         try {
             Json& m = rp->manifest();
             m[FAILED_INSTALL_BACKUP_FIELD] = true;  // the component is not installed
+            m.erase(PLACED_FILES_FIELD);
             m["overwritten_files"] = Json(copies_left);
             m["new_files"] = m["removed_files"] = Json::array();
             m[CREATED_FOLDERS_FIELD] = Json::array();

@@ -208,17 +208,19 @@ void copy_file_with_dirs(const std::string& src_file, const std::string& dst_fil
     if (created.error) throw failure(created.error);
     OpenFile out(created.file);
     if (made) made(dst_file, created.identity);
-    std::vector<char> chunk(COPY_CHUNK);
+    // One buffer per thread, never filled before use: an install of thousands of small files
+    // spent more time clearing a fresh megabyte per file than copying.
+    thread_local const std::unique_ptr<char[]> chunk(new char[COPY_CHUNK]);
     for (bool first = true;; first = false) {
         errno = 0;
-        const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), in.get());
-        if (n < chunk.size() && std::ferror(in.get())) throw failure(last_error());
-        if (n && std::fwrite(chunk.data(), 1, n, out.get()) != n) throw failure(last_error());
+        const std::size_t n = std::fread(chunk.get(), 1, COPY_CHUNK, in.get());
+        if (n < COPY_CHUNK && std::ferror(in.get())) throw failure(last_error());
+        if (n && std::fwrite(chunk.get(), 1, n, out.get()) != n) throw failure(last_error());
         if (first) {
             if (std::fflush(out.get()) != 0) throw failure(last_error());
             kit_step("copy: fill", dst_file);
         }
-        if (n < chunk.size()) break;
+        if (n < COPY_CHUNK) break;
     }
     errno = 0;
     if (std::fclose(out.release()) != 0) throw failure(last_error());

@@ -13,6 +13,7 @@
 
 #include "core/app_paths.h"
 #include "core/clock.h"
+#include "core/digest.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
@@ -131,10 +132,98 @@ bool manifest_left_by_failed_install(const Json& m) {
     return m.is_object() && it != m.end() && it->is_boolean() && it->get<bool>();
 }
 
+bool manifest_kept_by_restore(const Json& m) {
+    const auto it = m.is_object() ? m.find(KEPT_BY_RESTORE_FIELD) : m.end();
+    return m.is_object() && it != m.end() && it->is_boolean() && it->get<bool>();
+}
+
+// A restore marked done whose clean-up may be finished; a record of kept copies is not one.
 bool manifest_marked_restored(const Json& m) {
-    if (!m.is_object()) return false;
+    if (!m.is_object() || manifest_kept_by_restore(m)) return false;
     const auto it = m.find("restore_available");
     return it != m.end() && it->is_boolean() && !it->get<bool>();
+}
+
+// A record that holds copies of the game's files and no install: nothing of it is put back
+// over what the game holds now.
+bool record_holds_copies_only(const Json& m) { return manifest_left_by_failed_install(m) || manifest_kept_by_restore(m); }
+
+// What the records say the hub put at each name, by rel_key: PLACED_FILES_FIELD entries.
+using PlacedMap = std::multimap<std::string, Json>;
+// An entry is one object, or a list of them while an install is under way (what stood there
+// and what the install puts there: a kill between the two leaves either).
+void add_placed_entry(PlacedMap& out, const std::string& rel, const Json& entry) {
+    if (entry.is_object()) out.emplace(rel_key(rel), entry);
+    if (entry.is_array())
+        for (const Json& e : entry)
+            if (e.is_object()) out.emplace(rel_key(rel), e);
+}
+void add_placed(PlacedMap& out, const Json& manifest) {
+    const auto it = manifest.is_object() ? manifest.find(PLACED_FILES_FIELD) : manifest.end();
+    if (!manifest.is_object() || it == manifest.end() || !it->is_object()) return;
+    for (auto e = it->begin(); e != it->end(); ++e) add_placed_entry(out, e.key(), e.value());
+}
+
+// Each file's SHA-256, read once per operation.
+class ContentDigests {
+public:
+    const std::string& of(const std::string& file) {
+        const auto it = digests_.find(file);
+        if (it != digests_.end()) return it->second;
+        std::string d;
+        try {
+            d = sha256_file(file);
+        } catch (...) {
+            note_ignored_failure();  // unreadable: matches nothing, so it stays
+        }
+        return digests_.emplace(file, std::move(d)).first->second;
+    }
+
+private:
+    std::map<std::string, std::string> digests_;
+};
+
+// Whether the file holds what one of the entries says the hub's copy wrote there.
+bool holds_placed_content(const std::string& file, const std::vector<const Json*>& entries, ContentDigests& digests) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(to_path(file), ec);
+    if (ec) return false;
+    for (const Json* e : entries) {
+        const Json sha = json_field(*e, "sha256"), recorded = json_field(*e, "size");
+        if (!sha.is_string() || !recorded.is_number_unsigned() || recorded.get<std::uintmax_t>() != size) continue;
+        const std::string& d = digests.of(file);
+        if (!d.empty() && iequals(d, sha.get<std::string>())) return true;
+    }
+    return false;
+}
+
+// Whether what stands at a recorded name is the user's: the records say what the hub put there
+// and it is none of that (a game update, the player's edit, a file where the hub removed one).
+// Nothing there, or a name no record speaks of (an earlier version's install), is the hub's.
+// The hub's own marker and list files are its records whatever they hold (an earlier version
+// wrote them in its own form).
+bool hub_record_file(const std::string& rel) {
+    const std::vector<std::string> parts = split_path_components(rel);
+    if (parts.empty()) return false;
+    const std::string name = ascii_lower(parts.back());
+    return name.rfind(".orvandel", 0) == 0 || name.rfind(".dunmere", 0) == 0;
+}
+
+// Whether what stands at a recorded name is the user's: the records say what the hub put there
+// and it is none of that (a game update, the player's edit, a file where the hub removed one).
+// Nothing there, a name no record speaks of (an earlier version's install), or the very file
+// the restore would put back (`copy`, its copy from before the install) is the hub's to change.
+bool users_file_at(const std::string& game_root, const std::string& rel, const PlacedMap& placed,
+                   ContentDigests& digests, const std::string& copy = "") {
+    const auto [from, to] = placed.equal_range(rel_key(rel));
+    if (from == to || hub_record_file(rel)) return false;
+    const std::string file = safe_join_relative(game_root, rel);
+    if (file.empty() || !exists_no_follow(to_path(file))) return false;
+    if (!is_real_file(to_path(file))) return true;
+    std::vector<const Json*> entries;
+    for (auto it = from; it != to; ++it) entries.push_back(&it->second);
+    if (holds_placed_content(file, entries, digests)) return false;
+    return copy.empty() || !is_real_file(to_path(copy)) || !restore_copy_matches(copy, file);
 }
 
 // The strings of a list field; anything else in it is skipped.
@@ -207,6 +296,21 @@ std::vector<std::string> component_folders(const std::string& game_root) {
     for (const fs::path& entry : folder_entries(hub_backup_dir(game_root), ec))
         if (is_real_folder(entry)) out.push_back(path_utf8(entry.filename()));
     std::sort(out.begin(), out.end());
+    return out;
+}
+
+// What the game's installed components put at each name: the files any of them wrote there are
+// the hub's, not a change of the user's (their removal is ordered newest first).
+PlacedMap placed_in_game(const std::string& game_root) {
+    PlacedMap out;
+    for (const std::string& key : component_folders(game_root)) {
+        try {
+            const Json m = load_json_file(get_restore_manifest_path(game_root, key), Json());
+            if (manifest_is_active(m) && !manifest_left_by_failed_install(m)) add_placed(out, m);
+        } catch (...) {
+            note_ignored_failure();  // an unreadable record names nothing
+        }
+    }
     return out;
 }
 
@@ -312,6 +416,48 @@ void hand_over_folders(const std::string& game_root, const std::string& componen
     }
 }
 
+// What a restore leaves at paths another restore point decides: its word on what the hub put
+// there goes to the others that name them, so the file stays the hub's once its record is gone.
+void hand_over_placed(const std::string& game_root, const std::string& component_key, const Json& manifest,
+                      const std::vector<std::string>& rels) {
+    if (rels.empty()) return;
+    PlacedMap own;
+    add_placed(own, manifest);
+    if (own.empty()) return;
+    for (const std::string& other : component_folders(game_root)) {
+        if (other == component_key) continue;
+        const std::string path = get_restore_manifest_path(game_root, other);
+        try {
+            Json m = load_json_file(path, Json());
+            if (!manifest_is_active(m) || manifest_left_by_failed_install(m)) continue;
+            std::set<std::string> named;
+            for (const char* field : {"overwritten_files", "new_files", "removed_files"})
+                for (const std::string& rel : string_list(m, field)) named.insert(rel_key(rel));
+            Json& placed = m[PLACED_FILES_FIELD];
+            if (!placed.is_object()) placed = Json::object();
+            bool changed = false;
+            for (const std::string& rel : rels) {
+                const auto [from, to] = own.equal_range(rel_key(rel));
+                if (from == to || !named.count(rel_key(rel))) continue;
+                std::string at = rel;  // the other record's own spelling of the name
+                for (auto it = placed.begin(); it != placed.end(); ++it)
+                    if (rel_key(it.key()) == rel_key(rel)) at = it.key();
+                Json all = Json::array();
+                if (placed.contains(at)) {
+                    if (placed[at].is_array()) all = placed[at];
+                    else all.push_back(placed[at]);
+                }
+                for (auto it = from; it != to; ++it)
+                    if (std::find(all.begin(), all.end(), it->second) == all.end()) all.push_back(it->second), changed = true;
+                placed[at] = all;
+            }
+            if (changed) save_json_file(path, m);
+        } catch (...) {
+            note_ignored_failure();
+        }
+    }
+}
+
 constexpr const char* RESTORE_IN_USE_ENDING = "Nothing was restored; the game folder was not changed.";
 
 void add_restore_target(std::vector<std::string>& out, const std::string& path) {
@@ -322,11 +468,30 @@ void add_restore_target(std::vector<std::string>& out, const std::string& path) 
 struct RestoreChoices {
     std::set<std::string> leave;        // another restore point decides this path: not touched
     std::set<std::string> delete_copy;  // its copy is a hub file: the path is deleted, not put back
+    // What every component put there, read before the first of them came off.
+    const std::multimap<std::string, Json>* placed = nullptr;
+    bool over_changed = false;  // the user's word: files changed since the install are put back too
 };
 
 Json restore_one(const std::string& game_root, const std::string& component_key, const RestoreChoices* choices);
+Json keep_changed_copies(const std::string& game_root, const std::string& component_key, const Json& manifest,
+                         const std::vector<std::string>& kept);
+Json settle_copies_only_record(const std::string& game_root, const std::string& component_key, const Json& manifest);
+void finish_failed_install_backup(const std::string& game_root, const std::string& component_key, Json manifest,
+                                  std::vector<std::string>& removed);
+
+// A restore's answer: the files it kept as they are (changed_file_kept_text), and their paths.
+constexpr const char* CHANGED_KEPT_FIELD = "changed_kept";
+constexpr const char* KEPT_FILES_FIELD = "kept_files";
+constexpr const char* CHANGED_KEPT_MARK = " changed since the hub installed it: kept.";
 
 }  // namespace
+
+std::string changed_file_kept_text(const std::string& file, const std::string& copy) {
+    std::string out = file + CHANGED_KEPT_MARK;
+    if (!copy.empty()) out += " The file from before the install is in the hub's backup: " + copy + ".";
+    return out;
+}
 
 std::string get_game_backup_dir(const std::string& game_root) {
     return path_utf8(to_path(game_root) / GAME_BACKUP_DIR_NAME);
@@ -375,7 +540,8 @@ std::vector<std::string> restore_point_originals(const std::string& game_root, c
     if (game_root.empty()) return out;
     try {
         const Json manifest = load_json_file(get_restore_manifest_path(game_root, component_key), Json());
-        if (!manifest_is_active(manifest)) return out;
+        // A restore's kept copies stand for files the game holds: spared like originals.
+        if (!manifest_is_active(manifest) && !manifest_kept_by_restore(manifest)) return out;
         for (const char* field : {"overwritten_files", "removed_files"}) {
             const auto it = manifest.find(field);
             if (it == manifest.end() || !it->is_array()) continue;
@@ -418,6 +584,7 @@ std::string link_on_restore_point_path(const std::string& game_root, const std::
 std::vector<std::string> restore_cleanup_left_items(const Json& restore_answer) {
     std::vector<std::string> out;
     if (!restore_answer.is_object()) return out;
+    out = string_list(restore_answer, CHANGED_KEPT_FIELD);
     for (const std::string& item : string_list(restore_answer, RESTORE_CLEANUP_LEFT_FIELD)) {
         // The error is the last bracketed part; a path may hold brackets of its own ("(x86)").
         std::size_t open = std::string::npos;
@@ -441,15 +608,21 @@ std::vector<std::string> restore_cleanup_left_items(const Json& restore_answer) 
 }
 
 std::string restore_cleanup_left_note(const std::vector<std::string>& items) {
-    if (items.empty()) return {};
-    std::string out = "\n\nThe files are back. The Hub finishes its own clean-up at the next start:";
-    for (const std::string& item : items) out += "\n" + item;
+    std::string kept, left;
+    for (const std::string& item : items)
+        (item.find(CHANGED_KEPT_MARK) != std::string::npos ? kept : left) += "\n" + item;
+    std::string out;
+    if (!kept.empty()) out += "\n\nThese files changed since the Hub installed them, so they were kept as they are:" + kept;
+    if (!left.empty()) out += "\n\nThe files are back. The Hub finishes its own clean-up at the next start:" + left;
     return out;
 }
 
-Json restore_component(const std::string& game_root, const std::string& component_key) {
+Json restore_component(const std::string& game_root, const std::string& component_key, bool over_changed_files) {
     finish_journaled_work_naming(game_root);  // what a kill left of an earlier try
-    return restore_one(game_root, component_key, nullptr);
+    if (!over_changed_files) return restore_one(game_root, component_key, nullptr);
+    RestoreChoices choices;
+    choices.over_changed = true;
+    return restore_one(game_root, component_key, &choices);
 }
 
 namespace {
@@ -472,6 +645,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
         note_restore_cleanup_left(manifest, finish_restored(game_root, component_key));
         return manifest;
     }
+    if (record_holds_copies_only(manifest)) return settle_copies_only_record(game_root, component_key, manifest);
     if (!manifest_is_active(manifest)) throw HubError(RESTORE_NOT_ACTIVE_MESSAGE);
     if (!fs::is_directory(to_path(latest), ec)) throw HubError(RESTORE_NO_BACKUP_DIR_MESSAGE);
 
@@ -482,12 +656,35 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     const auto chosen = [&](const std::set<std::string>* set, const std::string& rel) {
         return choices && set->count(rel_key(rel)) != 0;
     };
+    // What stands at a name that is not what the hub put there is the user's: left as it is.
+    const PlacedMap placed = choices && choices->placed ? *choices->placed : placed_in_game(game_root);
+    ContentDigests digests;
+    std::set<std::string> users;
+    for (const auto* list : {&lists.overwritten, &lists.added, &lists.removed}) {
+        const bool has_copy = list != &lists.added;
+        for (const std::string& rel : *list) {
+            const std::string copy = has_copy && !(choices && chosen(&choices->delete_copy, rel))
+                                         ? safe_join_relative(latest, rel)
+                                         : std::string();
+            if (!(choices && (choices->over_changed || chosen(&choices->leave, rel))) &&
+                users_file_at(game_root, rel, placed, digests, copy))
+                users.insert(rel_key(rel));
+        }
+    }
+    const auto is_users = [&](const std::string& rel) { return users.count(rel_key(rel)) != 0; };
     // A file the game holds can be neither put back nor deleted: found before anything changes.
     std::vector<std::string> present;
     for (const auto* list : {&lists.overwritten, &lists.added, &lists.removed})
         for (const std::string& rel : *list)
-            if (!(choices && chosen(&choices->leave, rel))) add_restore_target(present, safe_join_relative(game_root, rel));
+            if (!(choices && chosen(&choices->leave, rel)) && !is_users(rel))
+                add_restore_target(present, safe_join_relative(game_root, rel));
     refuse_files_in_use(present, RESTORE_IN_USE_ENDING, game_root);
+    std::vector<std::string> kept_copies;  // relative paths whose copy from before the install stays
+    Json kept_texts = Json::array(), kept_files = Json::array();
+    const auto keep = [&](const std::string& rel, const std::string& copy) {
+        kept_texts.push_back(changed_file_kept_text(path_as_on_disk(game_root, rel), copy));
+        kept_files.push_back(rel);
+    };
 
     std::vector<std::string> failures;
     std::vector<std::string> skipped;  // listed, but no copy was kept: nothing to put back
@@ -505,6 +702,16 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     const auto plan_put_back = [&](const std::vector<std::string>& rels, std::vector<std::string>& left) {
         for (const std::string& rel : rels) {
             if (choices && chosen(&choices->leave, rel)) continue;
+            if (is_users(rel)) {
+                // Its copy from before the install stays, unless it is another component's file.
+                const std::string src = safe_join_relative(latest, rel);
+                std::error_code e;
+                const bool own_copy = !(choices && chosen(&choices->delete_copy, rel)) && fs::is_regular_file(to_path(src), e);
+                keep(rel, own_copy ? src : std::string());
+                if (own_copy) kept_copies.push_back(rel);
+                left.push_back(rel);
+                continue;
+            }
             if (choices && chosen(&choices->delete_copy, rel)) {
                 deletions.push_back({rel, &left});
                 continue;
@@ -546,8 +753,15 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
             p.left->push_back(p.rel);
         }
     }
-    for (const std::string& rel : lists.added)
-        if (!(choices && chosen(&choices->leave, rel))) deletions.push_back({rel, &remaining.added});
+    for (const std::string& rel : lists.added) {
+        if (choices && chosen(&choices->leave, rel)) continue;
+        if (is_users(rel)) {
+            keep(rel, "");
+            remaining.added.push_back(rel);
+        } else {
+            deletions.push_back({rel, &remaining.added});
+        }
+    }
 
     std::vector<std::string> deleted;
     for (const Deletion& d : deletions) {
@@ -610,12 +824,111 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
 
     // Handed over before the restore is marked done, so a kill between the two repeats it.
     hand_over_folders(game_root, component_key, still_in_use);
+    if (choices) {
+        std::vector<std::string> left_to_others;
+        for (const auto* list : {&lists.overwritten, &lists.added, &lists.removed})
+            for (const std::string& rel : *list)
+                if (chosen(&choices->leave, rel)) left_to_others.push_back(rel);
+        hand_over_placed(game_root, component_key, manifest, left_to_others);
+    }
+    if (!kept_copies.empty()) {
+        Json answer = keep_changed_copies(game_root, component_key, manifest, kept_copies);
+        answer["skipped_files"] = to_json_list(skipped);
+        answer[CHANGED_KEPT_FIELD] = kept_texts;
+        answer[KEPT_FILES_FIELD] = kept_files;
+        return answer;
+    }
     manifest["restore_available"] = false;
     manifest["restored_at"] = now_epoch();
     manifest["skipped_files"] = to_json_list(skipped);
     save_json_file(manifest_path, manifest);
     note_restore_cleanup_left(manifest, finish_restored(game_root, component_key));
+    if (!kept_texts.empty()) {
+        manifest[CHANGED_KEPT_FIELD] = kept_texts;
+        manifest[KEPT_FILES_FIELD] = kept_files;
+    }
     return manifest;
+}
+
+// The end of a restore that kept files changed since the install: the copies of the files put
+// back go, and a record of the kept copies stays, which is no install (KEPT_BY_RESTORE_FIELD).
+// The journal names each copy that goes before the record changes, so a kill half-way is
+// finished at the next start.
+Json keep_changed_copies(const std::string& game_root, const std::string& component_key, const Json& manifest,
+                         const std::vector<std::string>& kept) {
+    const fs::path base = to_path(get_hub_backup_base(game_root, component_key));
+    const std::string latest = get_restore_latest_dir(game_root, component_key);
+    std::set<std::string> kept_keys;
+    for (const std::string& rel : kept) kept_keys.insert(rel_key(rel));
+    std::vector<std::string> goes, goes_rel;
+    for (const fs::path& entry : tree_entries_no_follow(to_path(latest))) {
+        if (!is_real_file(entry)) continue;
+        const std::string rel = path_utf8(relative_to(entry, to_path(latest)));
+        if (kept_keys.count(rel_key(rel))) continue;
+        goes.push_back(path_utf8(entry));
+        goes_rel.push_back(rel);
+    }
+    WorkJournal journal("finish restore " + component_key, manifest_game_key(manifest), {game_root});
+    journal.note_restore_points(game_root, manifest_backup_origin(manifest));
+    journal.note_removing(goes);
+
+    Json record = manifest;
+    record[KEPT_BY_RESTORE_FIELD] = true;
+    record["restore_available"] = false;
+    record["restored_at"] = now_epoch();
+    record["overwritten_files"] = to_json_list(kept);
+    record["new_files"] = Json::array();
+    record["removed_files"] = Json::array();
+    record[CREATED_FOLDERS_FIELD] = Json::array();
+    record.erase(LAYERED_FILES_FIELD);
+    record.erase(PLACED_FILES_FIELD);
+    std::vector<std::string> read_only;
+    for (const std::string& rel : string_list(manifest, READ_ONLY_FILES_FIELD))
+        if (kept_keys.count(rel_key(rel))) read_only.push_back(rel);
+    if (read_only.empty()) record.erase(READ_ONLY_FILES_FIELD);
+    else record[READ_ONLY_FILES_FIELD] = to_json_list(read_only);
+    save_json_file(get_restore_manifest_path(game_root, component_key), record);
+
+    std::vector<std::string> left;
+    for (const std::string& copy : goes) {
+        std::error_code ec;
+        remove_one_path(copy, ec);
+        if (ec) left.push_back(copy + " (" + ec.message() + ")");
+    }
+    cleanup_empty_dirs_for_new_files(latest, goes_rel);
+    std::vector<std::string> removed, failed;
+    const std::string staging = path_utf8(base / RESTORE_STAGING_DIR_NAME);
+    if (exists_no_follow(to_path(staging))) remove_file_or_dir(staging, removed, failed);
+    remove_stale_save_temps(path_utf8(base), std::chrono::seconds(0));
+    left.insert(left.end(), failed.begin(), failed.end());
+    note_restore_cleanup_left(record, left);
+    return record;
+}
+
+// A restore of a record that holds copies and no install (a failed install's, a restore's
+// kept copies): nothing goes back over the game's files. The copies of files the game holds
+// unchanged go; the rest are named as kept.
+Json settle_copies_only_record(const std::string& game_root, const std::string& component_key, const Json& manifest) {
+    std::vector<std::string> removed;
+    finish_failed_install_backup(game_root, component_key, manifest, removed);
+    const std::string latest = get_restore_latest_dir(game_root, component_key);
+    const Json now = load_json_file(get_restore_manifest_path(game_root, component_key), Json());
+    const bool stays = now.is_object() && !now.empty();
+    Json answer = stays ? now : manifest;
+    if (!stays) answer.erase(FAILED_INSTALL_BACKUP_FIELD), answer.erase(KEPT_BY_RESTORE_FIELD);
+    Json texts = Json::array(), files = Json::array();
+    if (now.is_object() && !now.empty()) {
+        for (const std::string& rel : string_list(now, "overwritten_files")) {
+            const std::string copy = safe_join_relative(latest, rel);
+            if (copy.empty() || !is_real_file(to_path(copy))) continue;
+            texts.push_back(changed_file_kept_text(path_as_on_disk(game_root, rel), copy));
+            files.push_back(rel);
+        }
+    }
+    answer["restore_available"] = false;
+    answer[CHANGED_KEPT_FIELD] = texts;
+    answer[KEPT_FILES_FIELD] = files;
+    return answer;
 }
 
 struct GameRestorePoint {
@@ -652,10 +965,39 @@ std::vector<std::string> game_restore_point_files(const std::string& game_root) 
     try {
         for (const std::string& key : component_folders(game_root)) {
             const Json m = load_json_file(get_restore_manifest_path(game_root, key), Json());
-            if (!manifest_is_active(m)) continue;
+            if (!manifest_is_active(m) || manifest_left_by_failed_install(m)) continue;
             for (const char* field : {"overwritten_files", "new_files", "removed_files"})
                 for (const std::string& rel : string_list(m, field))
                     add_restore_target(out, safe_join_relative(game_root, rel));
+        }
+    } catch (...) {
+        note_ignored_failure();
+    }
+    return out;
+}
+
+std::vector<std::string> game_files_changed_since_install(const std::string& game_root) {
+    std::vector<std::string> out;
+    try {
+        const PlacedMap placed = placed_in_game(game_root);
+        ContentDigests digests;
+        std::set<std::string> seen;
+        for (const std::string& key : component_folders(game_root)) {
+            const Json m = load_json_file(get_restore_manifest_path(game_root, key), Json());
+            const std::string latest = get_restore_latest_dir(game_root, key);
+            const bool copies_only = record_holds_copies_only(m);
+            if (!copies_only && !manifest_is_active(m)) continue;
+            for (const char* field : {"overwritten_files", "new_files", "removed_files"}) {
+                for (const std::string& rel : string_list(m, field)) {
+                    const std::string file = safe_join_relative(game_root, rel), copy = safe_join_relative(latest, rel);
+                    if (file.empty() || copy.empty() || !seen.insert(rel_key(rel)).second) continue;
+                    const bool changed = copies_only ? is_real_file(to_path(file)) && is_real_file(to_path(copy)) &&
+                                                           !restore_copy_matches(copy, file)
+                                                     : users_file_at(game_root, rel, placed, digests,
+                                                                     std::string(field) == "new_files" ? "" : copy);
+                    if (changed) out.push_back(file);
+                }
+            }
         }
     } catch (...) {
         note_ignored_failure();
@@ -667,9 +1009,22 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
     GameRestoreResult result;
     finish_journaled_work_naming(game_root);  // what a kill left of an earlier try
     std::vector<GameRestorePoint> points;
+    std::vector<std::string> copies_only;  // records of copies and no install: nothing goes back
+    // What a restore kept because it changed since the install; its copy, when it stays, keeps
+    // "Backup" too.
+    const auto take_kept = [&](const Json& answer) {
+        for (const std::string& text : string_list(answer, CHANGED_KEPT_FIELD)) result.failed_items.push_back(text);
+        for (const std::string& rel : string_list(answer, KEPT_FILES_FIELD)) {
+            result.kept.push_back(rel);
+            if (!list_has(result.originals, rel)) result.originals.push_back(rel);
+        }
+        if (record_holds_copies_only(answer)) result.all_restored = false;
+    };
     for (const std::string& key : component_folders(game_root)) {
         const Json m = load_json_file(get_restore_manifest_path(game_root, key), Json());
-        if (manifest_is_active(m)) {
+        if (record_holds_copies_only(m)) {
+            copies_only.push_back(key);
+        } else if (manifest_is_active(m)) {
             points.push_back({key, m, installed_at_of(m)});
         } else if (manifest_marked_restored(m)) {
             finish_restored(game_root, key);
@@ -730,8 +1085,10 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
         if (points[a].installed_at != points[b].installed_at) return points[a].installed_at > points[b].installed_at;
         return points[a].key > points[b].key;
     });
+    const PlacedMap placed = placed_in_game(game_root);
     for (const std::size_t i : order) {
         RestoreChoices choices;
+        choices.placed = &placed;
         const Json& m = points[i].manifest;
         for (const char* field : {"overwritten_files", "removed_files", "new_files"}) {
             const bool is_copy = std::string(field) != "new_files";
@@ -749,10 +1106,20 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
         try {
             const Json done = restore_one(game_root, key, &choices);
             result.restored.push_back(key);
-            for (const std::string& f : restore_cleanup_left_items(done)) result.failed_items.push_back(key + ": " + f);
+            take_kept(done);
+            for (const std::string& f : restore_cleanup_left_items(done))
+                if (f.find(CHANGED_KEPT_MARK) == std::string::npos) result.failed_items.push_back(key + ": " + f);
         } catch (const RestoreIncompleteError& e) {
             result.all_restored = false;
             for (const std::string& f : e.failures()) result.failed_items.push_back(key + ": " + f);
+        } catch (const std::exception& e) {
+            result.all_restored = false;
+            result.failed_items.push_back(key + " (" + user_failure_text(e) + ")");
+        }
+    }
+    for (const std::string& key : copies_only) {
+        try {
+            take_kept(restore_one(game_root, key, nullptr));
         } catch (const std::exception& e) {
             result.all_restored = false;
             result.failed_items.push_back(key + " (" + user_failure_text(e) + ")");
@@ -913,7 +1280,7 @@ std::vector<std::string> finish_restore_point_leftovers(const std::string& game_
                 finish_restored(game_root, key, &removed);
                 continue;
             }
-            if (manifest_is_active(m) && manifest_left_by_failed_install(m)) {
+            if (record_holds_copies_only(m)) {
                 try {
                     finish_failed_install_backup(game_root, key, m, removed);
                 } catch (...) {
@@ -969,10 +1336,12 @@ std::vector<std::string> finish_interrupted_restore_work(const std::string& game
 // ---------------------------------------------------------------- RestorePoint
 
 RestorePoint RestorePoint::open(const std::string& game_root, const std::string& component_key,
-                                const RestorePointInfo& info, std::optional<bool> backup_folder_existed) {
+                                const RestorePointInfo& info, std::optional<bool> backup_folder_existed,
+                                const std::string& superseded_dir) {
     if (game_root.empty()) throw HubError("No game folder was given.");
     if (component_key.empty()) throw HubError("No component was named for the restore point.");
     RestorePoint rp;
+    rp.superseded_dir_ = superseded_dir;
     rp.game_root_ = normalize_path(game_root);
     rp.latest_ = get_restore_latest_dir(rp.game_root_, component_key);
     rp.manifest_path_ = get_restore_manifest_path(rp.game_root_, component_key);
@@ -994,13 +1363,15 @@ RestorePoint RestorePoint::open(const std::string& game_root, const std::string&
             recorded_backup_origin = manifest_backup_origin(m);
             if (!recorded_backup_origin) record_without_origin = true;
         }
-        if (!manifest_is_active(m)) continue;
+        if (!manifest_is_active(m) || manifest_left_by_failed_install(m)) continue;
         for (const char* field : {"overwritten_files", "new_files"})
             for (const std::string& rel : string_list(m, field)) rp.written_by_others_.insert(rel_key(rel));
+        add_placed(rp.placed_by_others_, m);
     }
 
     const Json old = load_json_file(rp.manifest_path_, Json());
-    if (manifest_is_active(old)) {
+    const bool copies_only = record_holds_copies_only(old);
+    if (manifest_is_active(old) || copies_only) {
         // The first install's copies are the game's originals: keep them. Even
         // without its copies, its list of new files still says what to delete.
         ManifestLists lists = read_checked_lists(old, rp.game_root_, rp.latest_);
@@ -1014,6 +1385,12 @@ RestorePoint RestorePoint::open(const std::string& game_root, const std::string&
         rp.backup_folder_existed_ = manifest_backup_origin(old);
         rp.extended_ = true;
         safe_makedirs(rp.latest_);
+        // Copies and no install: what the hub put there is long gone, and a copy is the
+        // original only while the game's file still matches it.
+        if (copies_only)
+            rp.drop_stale_copies();
+        else if (const auto it = old.find(PLACED_FILES_FIELD); it != old.end() && it->is_object())
+            rp.placed_ = *it;
     } else {
         // An earlier version's record that does not say leaves it unsaid (its old rule holds).
         if (recorded_backup_origin)
@@ -1124,8 +1501,129 @@ void RestorePoint::note_original(const std::string& rel_path, bool read_only, st
     track(rel_path);
 }
 
+void RestorePoint::untrack(const std::string& rel) {
+    const std::string key = rel_key(rel);
+    const auto drop = [&](std::vector<std::string>& list) {
+        std::erase_if(list, [&](const std::string& item) { return rel_key(item) == key; });
+    };
+    for (auto* list : {&overwritten_, &new_, &removed_, &layered_, &read_only_}) drop(*list);
+    keys_.erase(key);
+    for (auto it = placed_.begin(); it != placed_.end();) {
+        if (rel_key(it.key()) == key)
+            it = placed_.erase(it);
+        else
+            ++it;
+    }
+}
+
+void RestorePoint::set_aside_copy(const std::string& rel) {
+    const std::string copy = safe_join_relative(latest_, rel);
+    if (copy.empty()) throw HubError(unsafe_path_message(rel));
+    if (!exists_no_follow(to_path(copy))) return;
+    std::error_code ec;
+    if (superseded_dir_.empty()) {
+        remove_one_path(copy, ec);
+    } else {
+        const std::string aside = safe_join_relative(superseded_dir_, rel);
+        if (aside.empty()) throw HubError(unsafe_path_message(rel));
+        safe_makedirs(path_utf8(to_path(aside).parent_path()));
+        fs::rename(to_path(copy), to_path(aside), ec);
+        if (!ec) superseded_.push_back({copy, aside});
+    }
+    if (ec) throw HubError("The hub's older copy " + copy + " could not be set aside (" + ec.message() + ").");
+}
+
+void RestorePoint::drop_stale_copies() {
+    const std::vector<std::string> listed = overwritten_;
+    for (const std::string& rel : listed) {
+        const std::string copy = safe_join_relative(latest_, rel), file = safe_join_relative(game_root_, rel);
+        if (copy.empty() || file.empty()) throw HubError(unsafe_path_message(rel));
+        if (!exists_no_follow(to_path(file)) || !is_real_file(to_path(copy))) continue;  // gone: still the original
+        if (is_real_file(to_path(file)) && restore_copy_matches(copy, file)) continue;
+        set_aside_copy(rel);
+        untrack(rel);
+    }
+    placed_ = Json::object();
+}
+
+void RestorePoint::take_users_file(const std::string& rel) {
+    const std::string key = rel_key(rel);
+    PlacedMap own;
+    bool recorded = false;
+    for (auto it = placed_.begin(); it != placed_.end(); ++it) {
+        if (rel_key(it.key()) != key) continue;
+        recorded = true;
+        add_placed_entry(own, rel, it.value());
+    }
+    std::vector<const Json*> entries;
+    for (const auto& [k, e] : own) entries.push_back(&e);
+    if (!recorded || hub_record_file(rel)) return;  // an earlier version's record: the first copy stays
+    const std::string file = safe_join_relative(game_root_, rel);
+    if (file.empty() || !is_real_file(to_path(file))) return;
+    const std::string copy = safe_join_relative(latest_, rel);
+    if (!copy.empty() && is_real_file(to_path(copy)) && restore_copy_matches(copy, file)) return;
+    const auto [from, to] = placed_by_others_.equal_range(key);
+    for (auto it = from; it != to; ++it) entries.push_back(&it->second);
+    ContentDigests digests;
+    if (holds_placed_content(file, entries, digests)) return;
+    // The user's file (a game update, their edit): what stood there before the hub's next change.
+    const bool was_new = list_has(new_, rel);
+    set_aside_copy(rel);
+    const bool read_only = copy_original(game_root_, latest_, rel) == OriginalCopy::CopiedReadOnly;
+    std::erase_if(read_only_, [&](const std::string& item) { return rel_key(item) == key; });
+    std::erase_if(layered_, [&](const std::string& item) { return rel_key(item) == key; });
+    if (read_only) read_only_.push_back(rel);
+    if (was_new) {
+        std::erase_if(new_, [&](const std::string& item) { return rel_key(item) == key; });
+        overwritten_.push_back(rel);
+    }
+    for (auto it = placed_.begin(); it != placed_.end();) {
+        if (rel_key(it.key()) == key)
+            it = placed_.erase(it);
+        else
+            ++it;
+    }
+}
+
+Json RestorePoint::placed_entry(const std::string& sha256, std::uint64_t size) {
+    return Json{{"sha256", sha256}, {"size", size}};
+}
+
+Json RestorePoint::removed_entry() { return Json{{"removed", true}}; }
+
+void RestorePoint::note_placing(const std::string& rel_path, const Json& entry) {
+    Json all = Json::array();
+    for (auto it = placed_.begin(); it != placed_.end();) {
+        if (rel_key(it.key()) == rel_key(rel_path)) {
+            if (it.value().is_array())
+                for (const Json& e : it.value()) all.push_back(e);
+            else
+                all.push_back(it.value());
+            it = placed_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    all.push_back(entry);
+    placed_[rel_path] = all;
+}
+
+void RestorePoint::note_placed(const std::string& rel_path, const Json& entry) {
+    for (auto it = placed_.begin(); it != placed_.end();) {
+        if (rel_key(it.key()) == rel_key(rel_path))
+            it = placed_.erase(it);
+        else
+            ++it;
+    }
+    placed_[rel_path] = entry;
+}
+
 void RestorePoint::backup_before_write(const std::string& rel_path) {
-    if (should_ignore_mod_file(rel_path) || tracked(rel_path)) return;
+    if (should_ignore_mod_file(rel_path)) return;
+    if (tracked(rel_path)) {
+        take_users_file(rel_path);
+        return;
+    }
     if (const OriginalCopy copied = copy_original(game_root_, latest_, rel_path); copied != OriginalCopy::Missing) {
         note_original(rel_path, copied == OriginalCopy::CopiedReadOnly, overwritten_);
         return;
@@ -1152,7 +1650,11 @@ void RestorePoint::backup_before_write(const std::vector<std::string>& rel_paths
 
 void RestorePoint::backup_before_delete(const std::string& rel_path) {
     // Ignored names too: nothing is deleted without its copy.
-    if (tracked(rel_path)) return;
+    if (tracked(rel_path)) {
+        take_users_file(rel_path);
+        save();
+        return;
+    }
     const OriginalCopy copied = copy_original(game_root_, latest_, rel_path);
     if (copied == OriginalCopy::Missing) return;
     note_original(rel_path, copied == OriginalCopy::CopiedReadOnly, removed_);
@@ -1178,6 +1680,8 @@ void RestorePoint::save() {
     manifest_[LAYERED_FILES_FIELD] = to_json_list(layered_);
     if (!read_only_.empty()) manifest_[READ_ONLY_FILES_FIELD] = to_json_list(read_only_);
     if (backup_folder_existed_) manifest_[BACKUP_FOLDER_EXISTED_FIELD] = *backup_folder_existed_;
+    if (!placed_.empty()) manifest_[PLACED_FILES_FIELD] = placed_;
+    else manifest_.erase(PLACED_FILES_FIELD);
     save_json_file(manifest_path_, manifest_);
 }
 

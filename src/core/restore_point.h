@@ -1,6 +1,7 @@
 // Restore points: per-component copies of the game files an install replaced or
 // deleted, kept in "<game root>/Backup/Dunmere-Hub/<component key>" with a manifest.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,6 +46,19 @@ inline constexpr const char* BACKUP_FOLDER_EXISTED_FIELD = "backup_folder_existe
 // deletes the copies of files the game holds unchanged (the record goes with the last of them);
 // the next install takes up what is left.
 inline constexpr const char* FAILED_INSTALL_BACKUP_FIELD = "left_by_failed_install";
+// What the hub put at each name it changed, by relative path: {"sha256": <hex>, "size": <bytes>}
+// for a file its copy wrote, {"removed": true} for a name it removed (the last install's word
+// per name). A restore, reinstall or staging changes a recorded name only while what stands there
+// is what one of the game's components put there; anything else there (a game update, the
+// player's edit, a file where the hub removed one) is the user's. A record without the field (an
+// earlier version's) is taken as the hub's everywhere, as that version did.
+inline constexpr const char* PLACED_FILES_FIELD = "placed_files";
+// True in the record a restore leaves when it kept files changed since the hub installed them:
+// its "overwritten_files" name the copies from before the install, its "restore_available" is
+// false, and it counts as no install. Nothing of it is put back over the user's file; the next
+// start removes a copy once the game's file matches it again, and the next install takes up
+// the copies of files that still match.
+inline constexpr const char* KEPT_BY_RESTORE_FIELD = "kept_by_restore";
 // Beside a game file while its new copy is being written (see InstallTransaction).
 inline constexpr const char* PARTIAL_FILE_SUFFIX = ".orvandel-partial";
 
@@ -70,6 +84,10 @@ std::string get_restore_manifest_path(const std::string& game_root, const std::s
 // missing one listed as new. Raises for an unsafe relative path or a copy error.
 void backup_existing_file(const std::string& game_root, const std::string& backup_latest, const std::string& rel_path,
                           std::vector<std::string>& overwritten_files, std::vector<std::string>& new_files);
+
+// A file a restore kept because it changed since the hub installed it, as the result names it.
+// `copy`: the hub's copy of the file from before the install ("" when there was none).
+std::string changed_file_kept_text(const std::string& file, const std::string& copy);
 
 // Raised when a restore could not put back or delete every file; the restore
 // point stays, its manifest listing what remains.
@@ -99,13 +117,22 @@ private:
 // the restore point's path is refused before anything changes. When the files are back but
 // part of the hub's own clean-up is left for the next start (a folder held open), the answer
 // lists it under "cleanup_left" ("<path> (<error>)").
-Json restore_component(const std::string& game_root, const std::string& component_key);
+// A name the hub recorded whose file changed since (placed_files) is left as it is: its copy
+// from before the install stays in a record marked KEPT_BY_RESTORE_FIELD, and the answer
+// names it under "changed_kept" (changed_file_kept_text) with its relative path under
+// "kept_files". A record a failed install left, or an earlier restore's kept record, puts
+// nothing back: copies of files the game holds unchanged go, the rest are named as kept.
+// `over_changed_files`: the user agreed to put the earlier files back over changed ones.
+Json restore_component(const std::string& game_root, const std::string& component_key,
+                       bool over_changed_files = false);
 
-// The clean-up a restore left for the next start, from its answer's "cleanup_left", in the
-// words the lanes show: "<path> (left for the next start: <error>)" each; empty when all went.
+// What a restore's answer leaves for the user to know, in the words the lanes show: the files
+// it kept because they changed since the install ("changed_kept"), then the clean-up left for
+// the next start ("cleanup_left"), each "<path> (left for the next start: <error>)"; empty
+// when all went.
 std::vector<std::string> restore_cleanup_left_items(const Json& restore_answer);
-// Those items for a popup: "" when there are none, else a paragraph (after a blank line)
-// that says the files are back and names what is left.
+// Those items for a popup: "" when there are none, else a paragraph (after a blank line) per
+// kind: the files kept as they are, and the clean-up left.
 std::string restore_cleanup_left_note(const std::vector<std::string>& items);
 
 // Ends a restore point without putting anything back, once its copies were kept elsewhere
@@ -121,16 +148,24 @@ void release_restore_point(const std::string& game_root, const std::string& comp
 // finished; backups without a readable record are kept and named as failed. A file of any of
 // them that another program holds (a running game) raises HubError before the first is put
 // back, as restore_component refuses one before it changes anything.
+// A file that changed since the hub installed it is kept as it is: named in failed_items
+// (changed_file_kept_text), its relative path in `kept` and in `originals` (a removal after the
+// restore spares it), and its copy from before the install stays (all_restored false).
 struct GameRestoreResult {
     std::vector<std::string> restored;   // component keys, in the order they were put back
     std::vector<std::string> originals;  // relative paths of the game's own files, put back or still due
     std::vector<std::string> failed_items;
+    std::vector<std::string> kept;       // relative paths of files changed since the install, left as they are
     bool all_restored = true;  // false: some backups are still needed and stay
 };
 GameRestoreResult restore_game_restore_points(const std::string& game_root);
 // The files of the game that its active restore points will put back or delete, as they are
 // there now (full paths): what restore_game_restore_points checks first. Never raises.
 std::vector<std::string> game_restore_point_files(const std::string& game_root);
+// The files of the game that changed since the hub's active restore points recorded what they
+// put there (full paths): what a restore of them will keep as they are, for a confirmation's
+// count. Reads each such file's content once. Never raises.
+std::vector<std::string> game_files_changed_since_install(const std::string& game_root);
 
 // What an earlier run cut off in the game's restore points, finished or undone: first what
 // the journal names inside that folder (finish_journaled_work_naming: the copies written beside
@@ -215,17 +250,39 @@ public:
     // `backup_folder_existed`: whether "Backup" was there before the caller made it for this
     // restore point (an install's staging), when known; the game's other restore points'
     // records come first.
+    // `superseded_dir`: where a copy this restore point held goes when the file it stands for was
+    // replaced since by the user's own (see backup_before_write), so that a failed install can
+    // put it back (superseded()); without one such a copy is deleted.
     static RestorePoint open(const std::string& game_root, const std::string& component_key,
-                             const RestorePointInfo& info, std::optional<bool> backup_folder_existed = std::nullopt);
+                             const RestorePointInfo& info, std::optional<bool> backup_folder_existed = std::nullopt,
+                             const std::string& superseded_dir = "");
 
     // Backs up each file before the install writes any of them, then saves the manifest.
     // The folders a write will need that are missing now are recorded as the hub's, and a
-    // file another component of the game wrote is recorded as layered.
+    // file another component of the game wrote is recorded as layered. A path already tracked
+    // keeps its first copy while what stands there is what the hub put there; a file of the
+    // user's there (a game update, their edit, a file where the hub removed one) is the
+    // original now: it is copied in place of the older copy.
     void backup_before_write(const std::vector<std::string>& rel_paths);
     void backup_before_write(const std::string& rel_path);  // no save; call save()
     // Copies a file the install is about to delete, lists it as removed and
-    // saves the manifest; a missing or already tracked file is left alone.
+    // saves the manifest; a missing file is left alone, a tracked one as backup_before_write.
     void backup_before_delete(const std::string& rel_path);
+
+    // What the install puts at a name: placed_entry (the SHA-256 and size of the file its copy
+    // writes) or removed_entry. note_placing adds it beside what the record said before, saved
+    // before the change, so a kill between the two leaves either as the hub's; note_placed makes
+    // it the record's one word once the change is done. Saved with the next save().
+    static Json placed_entry(const std::string& sha256, std::uint64_t size);
+    static Json removed_entry();
+    void note_placing(const std::string& rel_path, const Json& entry);
+    void note_placed(const std::string& rel_path, const Json& entry);
+
+    // Copies that a user's newer file took the place of, moved to the superseded folder.
+    struct Superseded {
+        std::string copy, aside;
+    };
+    const std::vector<Superseded>& superseded() const { return superseded_; }
 
     // A copy of the game's file that an earlier version of the hub kept in a backup of its
     // own becomes this restore point's backup of `rel_path` (listed as overwritten) and the
@@ -254,6 +311,13 @@ private:
     void track(const std::string& rel);
     void note_missing_folders(const std::string& rel);
     void note_original(const std::string& rel, bool read_only, std::vector<std::string>& list);
+    // A tracked path whose file is the user's now: its copy is taken anew (see backup_before_write).
+    void take_users_file(const std::string& rel);
+    // The copies of a failed install's or a kept record whose game file changed since: stale,
+    // so they go (into the superseded folder) and the path is untracked.
+    void drop_stale_copies();
+    void set_aside_copy(const std::string& rel);
+    void untrack(const std::string& rel);
     // The copies in "latest" a restore point without its record left, as this one's originals;
     // raises HubError, changing nothing, when one differs from the game's file.
     void adopt_unrecorded_copies(const std::string& component_label, const std::string& component_key);
@@ -263,6 +327,12 @@ private:
     std::vector<std::string> overwritten_, new_, removed_, created_folders_, layered_, read_only_;
     std::unordered_set<std::string> keys_, folder_keys_;
     std::unordered_set<std::string> written_by_others_;  // paths other components of the game wrote
+    Json placed_ = Json::object();  // PLACED_FILES_FIELD of this restore point
+    // What the game's other active components put at each name (by rel_key): their files count
+    // as the hub's, not the user's.
+    std::multimap<std::string, Json> placed_by_others_;
+    std::string superseded_dir_;
+    std::vector<Superseded> superseded_;
     std::optional<bool> backup_folder_existed_;
     bool extended_ = false;
 };

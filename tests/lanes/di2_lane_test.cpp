@@ -783,13 +783,16 @@ TEST_F(Di2ScriptsTest, InstallThenUninstallLeavesTheProfileAsItWas) {
 
     fs::remove(scripts() / "attachments.lua");  // one taken away by hand: no longer installed
     EXPECT_FALSE(is_di2_enhancement_scripts_installed());
-    write_file(scripts() / "attachments.lua", "again");
+    write_file(scripts() / "attachments.lua", "again");  // the player's own file at that name
 
     const LaneRemovalResult removal = uninstall_di2_enhancement_scripts();
-    EXPECT_TRUE(removal.failed_items.empty());
+    ASSERT_EQ(removal.failed_items.size(), 1u);
+    EXPECT_NE(removal.failed_items[0].find("attachments.lua changed since the hub installed it: kept."), std::string::npos)
+        << removal.failed_items[0];
     EXPECT_TRUE(removal.kept_items.empty());
     EXPECT_EQ(read_file(scripts() / "gesturePushing.lua"), "THE PROFILE'S OWN");
-    EXPECT_EQ(test::snapshot_tree(scripts()), (std::map<std::string, std::string>{{"gesturePushing.lua", "THE PROFILE'S OWN"}}));
+    EXPECT_EQ(test::snapshot_tree(scripts()), (std::map<std::string, std::string>{
+                                                  {"attachments.lua", "again"}, {"gesturePushing.lua", "THE PROFILE'S OWN"}}));
     // The stale file the install took was the profile's: its restore point brings it back.
     EXPECT_EQ(read_file(profile() / "uobjecthook" / DI2_STALE_UOBJECTHOOK_FILE), "stale");
     EXPECT_EQ(read_file(profile() / "uobjecthook" / "other_props.json"), "keep");

@@ -338,7 +338,12 @@ TEST_F(InjectorTest, TheLaunchLicenceGoesInThroughTheKitAndComesOffWithTheRemova
         std::vector<std::string> removed, failed;
         remove_chihuahua_files(game.string(), removed, failed);
         EXPECT_EQ(failed, std::vector<std::string>());
-        if (c.hub_installed) {
+        if (c.hub_installed && c.licence && !c.licence->empty()) {
+            // A text the hub did not put there is what stood there before the launch's copy.
+            auto expected = before;
+            expected["Chihuahua-License.txt"] = *c.licence;
+            EXPECT_EQ(test::snapshot_tree(game), expected);
+        } else if (c.hub_installed) {
             EXPECT_EQ(test::snapshot_tree(game), before);
         } else {
             // The injector the hub has no record of stays for the lane's own question.

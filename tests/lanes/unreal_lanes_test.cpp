@@ -441,9 +441,10 @@ TEST_P(UnrealLaneTest, ReadinessAndRemoval) {
     install_unreal_profile_from_file(l, path_utf8(zip(ZipBuilder().file("config.txt", "C"))));
     EXPECT_TRUE(is_unreal_uevr_ready(l, path_utf8(game)));
     EXPECT_TRUE(lane_is_vr_ready(l.key, path_utf8(game), HubState{}));
+    const std::string licence = read_file(game / CHIHUAHUA_LICENSE_FILE);
     fs::remove(game / CHIHUAHUA_LICENSE_FILE);
     EXPECT_EQ(is_unreal_uevr_ready(l, path_utf8(game)), !l.ready_needs_license);
-    write_file(game / CHIHUAHUA_LICENSE_FILE, "licence");
+    write_file(game / CHIHUAHUA_LICENSE_FILE, licence);  // the same text again: still the hub's
 
     const LaneRemovalResult removal = remove_unreal_uevr_files(l, path_utf8(game));
     const std::string dir = normalize_path(path_utf8(game));

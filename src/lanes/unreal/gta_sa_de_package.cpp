@@ -429,7 +429,8 @@ std::vector<std::string> put_back_gta_sa_de_original_settings() {
     const std::string documents_root = get_gta_sa_de_documents_root();
     if (documents_root.empty() || !manifest_exists(documents_root, GTA_SA_DE_SETTINGS_COMPONENT))
         throw HubError("The Hub's backup of your GTA San Andreas DE settings was not found.");
-    return restore_cleanup_left_items(restore_component(documents_root, GTA_SA_DE_SETTINGS_COMPONENT));
+    // The user chose to put their own file back over the changed one.
+    return restore_cleanup_left_items(restore_component(documents_root, GTA_SA_DE_SETTINGS_COMPONENT, true));
 }
 
 bool GtaSaDeExtras::extra_ready(const std::string& game_root) const {
