@@ -1,0 +1,233 @@
+// What stands at a name the hub recorded may have changed since the install: a game update, the
+// player's edit, a file put where the hub removed one. Every way back keeps such a file, and
+// names it with where its earlier copy is; a reinstall saves it first so the next restore gives
+// it back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "core/install_transaction.h"
+#include "core/json_file.h"
+#include "core/mod_files.h"
+#include "core/restore_point.h"
+#include "core/writers/json_file.h"
+#include "core/writers/mod_files.h"
+#include "support/temp_env.h"
+
+namespace fs = std::filesystem;
+using hub::Json;
+using hub::test::read_file;
+using hub::test::snapshot_tree;
+using hub::test::write_file;
+
+namespace {
+
+constexpr const char* KEY = "GAME-Framework";
+const hub::RestorePointInfo INFO{"Framework", "GAME"};
+using Files = std::map<std::string, std::string>;
+
+std::error_code refuse_removing_the_loader_copy(const std::string& path) {
+    if (path.find("Dunmere-Hub") != std::string::npos && hub::iends_with(path, "dinput8.dll"))
+        return std::make_error_code(std::errc::permission_denied);
+    return {};
+}
+
+class ChangedSinceInstallTest : public hub::test::HubTest {
+protected:
+    void SetUp() override {
+        HubTest::SetUp();
+        fresh_game();
+    }
+    void fresh_game() {
+        fs::remove_all(game());
+        write_file(game() / "game.exe", "GAME");
+        write_file(game() / "dinput8.dll", "original dinput8");
+        write_file(game() / "Paks" / "old.pak", "OLD PAK");
+    }
+    void TearDown() override {
+        hub::set_removal_fault_for_testing(nullptr);
+        HubTest::TearDown();
+    }
+    fs::path game() const { return root() / "game"; }
+    std::string g() const { return game().string(); }
+    fs::path latest() const { return game() / "Backup" / "Dunmere-Hub" / KEY / "latest"; }
+    Files game_files() const {
+        Files t = snapshot_tree(game());
+        std::erase_if(t, [](const auto& e) { return e.first.rfind("Backup", 0) == 0; });
+        return t;
+    }
+
+    // The package: the loader replaced, a plugin added, the old pak removed.
+    Json install(const std::string& version, const std::string& component = KEY,
+                 const std::function<void()>& then = nullptr) {
+        write_file(root() / "pkg" / version / "dinput8.dll", version + " dinput8");
+        write_file(root() / "pkg" / version / "a.dll", version + " plugin");
+        hub::InstallTransaction tx(g(), component, INFO);
+        tx.copy_file((root() / "pkg" / version / "dinput8.dll").string(), "dinput8.dll");
+        tx.copy_file((root() / "pkg" / version / "a.dll").string(), "plugins/a.dll");
+        tx.remove_file("Paks/old.pak");
+        hub::InstallTransaction::CommitOptions options;
+        options.then = then;
+        return tx.commit(options);
+    }
+};
+
+struct Change {
+    const char* what;
+    const char* rel;        // the file changed after the install
+    const char* contents;   // what it holds then
+    bool kept;              // the way back keeps it
+    bool copy_named;        // the result names the copy from before the install
+};
+const Change CHANGES[] = {
+    {"a game update of a file the package replaced", "dinput8.dll", "UPDATED BY THE GAME", true, true},
+    {"the player's edit of a file the package added", "plugins/a.dll", "MY TUNED PLUGIN", true, false},
+    {"a file put where the hub removed one", "Paks/old.pak", "NEW PAK FROM THE UPDATE", true, true},
+    {"the hub's file rewritten with the same bytes", "dinput8.dll", "v1 dinput8", false, false},
+};
+
+TEST_F(ChangedSinceInstallTest, EveryWayBackKeepsAFileChangedSinceTheInstallAndNamesIt) {
+    const Files before = game_files();
+    struct Way {
+        const char* what;
+        bool reinstall_first;
+        std::function<std::vector<std::string>(const std::string& game_root)> restore;
+    };
+    const Way ways[] = {
+        {"the restore", false,
+         [](const std::string& r) { return hub::restore_cleanup_left_items(hub::restore_component(r, KEY)); }},
+        {"the game-wide restore", false,
+         [](const std::string& r) { return hub::restore_game_restore_points(r).failed_items; }},
+        {"a reinstall, then the restore", true,
+         [](const std::string& r) { return hub::restore_cleanup_left_items(hub::restore_component(r, KEY)); }},
+        {"a reinstall, then the game-wide restore", true,
+         [](const std::string& r) { return hub::restore_game_restore_points(r).failed_items; }},
+    };
+    for (const Way& way : ways) {
+        for (const Change& c : CHANGES) {
+            SCOPED_TRACE(std::string(way.what) + ": " + c.what);
+            fresh_game();
+            install("v1");
+            write_file(game() / c.rel, c.contents);
+            Files expected = before;
+            if (c.kept) expected[c.rel] = c.contents;
+            if (c.kept && std::string(c.rel).rfind("plugins/", 0) == 0) expected["plugins"] = "<dir>";  // it holds the kept file
+            EXPECT_EQ(hub::game_files_changed_since_install(g()).size(), c.kept ? 1u : 0u);
+            if (way.reinstall_first) install("v1");
+            const std::vector<std::string> said = way.restore(g());
+            EXPECT_EQ(game_files(), expected);
+            EXPECT_FALSE(hub::manifest_exists(g(), KEY));
+            const bool named = c.kept && !way.reinstall_first;
+            ASSERT_EQ(said.size(), named ? 1u : 0u) << testing::PrintToString(said);
+            if (named) {
+                EXPECT_NE(said[0].find(std::string(c.rel).substr(std::string(c.rel).rfind('/') + 1) +
+                                       " changed since the hub installed it: kept."),
+                          std::string::npos)
+                    << said[0];
+                EXPECT_EQ(said[0].find("The file from before the install is in the hub's backup: ") != std::string::npos,
+                          c.copy_named)
+                    << said[0];
+            }
+            // The earlier copy stays only while it is named.
+            EXPECT_EQ(fs::exists(game() / "Backup"), named && c.copy_named);
+        }
+    }
+}
+
+// A restore's kept copy is no install: a second restore puts nothing back; the next start drops
+// it once the player put the earlier file back themselves; the next install takes the changed
+// file as the original.
+TEST_F(ChangedSinceInstallTest, AKeptCopyIsNoInstallAndGoesOnlyOnceTheGameMatchesIt) {
+    install("v1");
+    write_file(game() / "dinput8.dll", "UPDATED BY THE GAME");
+    hub::restore_component(g(), KEY);
+    ASSERT_EQ(read_file(latest() / "dinput8.dll"), "original dinput8");
+    for (int pass = 0; pass < 2; ++pass) {
+        const Json again = hub::restore_component(g(), KEY);
+        EXPECT_EQ(read_file(game() / "dinput8.dll"), "UPDATED BY THE GAME");
+        EXPECT_EQ(hub::restore_cleanup_left_items(again).size(), 1u);
+        hub::finish_restore_point_leftovers(g());
+        EXPECT_TRUE(fs::exists(latest() / "dinput8.dll"));
+    }
+    EXPECT_EQ(hub::restore_point_originals(g(), KEY), std::vector<std::string>{"dinput8.dll"});
+
+    install("v2");
+    EXPECT_FALSE(fs::exists(latest() / "dinput8.dll.orvandel-partial"));
+    EXPECT_EQ(read_file(latest() / "dinput8.dll"), "UPDATED BY THE GAME");
+    hub::restore_component(g(), KEY);
+    EXPECT_EQ(read_file(game() / "dinput8.dll"), "UPDATED BY THE GAME");
+    EXPECT_FALSE(fs::exists(game() / "Backup"));
+
+    install("v1");
+    write_file(game() / "dinput8.dll", "UPDATED BY THE GAME");
+    hub::restore_component(g(), KEY);
+    write_file(game() / "dinput8.dll", "original dinput8");  // put back by hand
+    hub::finish_restore_point_leftovers(g());
+    EXPECT_FALSE(fs::exists(game() / "Backup"));
+}
+
+// A failed install whose roll-back could not delete its copy leaves a record of it; the game's
+// file changes after. Neither a restore nor the next install takes the stale copy for the original.
+TEST_F(ChangedSinceInstallTest, AFailedInstallsCopyIsTheOriginalOnlyWhileTheGamesFileMatchesIt) {
+    const auto failed_install = [&] {
+        hub::set_removal_fault_for_testing(&refuse_removing_the_loader_copy);
+        EXPECT_THROW(install("v1", KEY, [] { throw hub::HubError("stopped"); }), hub::HubError);
+        hub::set_removal_fault_for_testing(nullptr);
+        ASSERT_EQ(read_file(latest() / "dinput8.dll"), "original dinput8");
+        write_file(game() / "dinput8.dll", "UPDATED BY THE GAME");
+    };
+    failed_install();
+    const hub::GameRestoreResult all = hub::restore_game_restore_points(g());
+    EXPECT_EQ(read_file(game() / "dinput8.dll"), "UPDATED BY THE GAME");
+    EXPECT_FALSE(all.all_restored);
+    ASSERT_EQ(all.failed_items.size(), 1u);
+    EXPECT_NE(all.failed_items[0].find("changed since the hub installed it: kept."), std::string::npos);
+    EXPECT_EQ(all.kept, std::vector<std::string>{"dinput8.dll"});
+
+    install("v2");
+    EXPECT_EQ(read_file(latest() / "dinput8.dll"), "UPDATED BY THE GAME");
+    hub::restore_component(g(), KEY);
+    EXPECT_EQ(read_file(game() / "dinput8.dll"), "UPDATED BY THE GAME");
+    EXPECT_EQ(read_file(game() / "Paks" / "old.pak"), "OLD PAK");
+    EXPECT_FALSE(fs::exists(game() / "Backup"));
+}
+
+// A reinstall that saved a changed file and then failed leaves the restore point as it was.
+TEST_F(ChangedSinceInstallTest, AFailedReinstallGivesTheOlderCopyBackToItsRecord) {
+    install("v1");
+    write_file(game() / "dinput8.dll", "UPDATED BY THE GAME");
+    const Files point = snapshot_tree(game() / "Backup");
+    EXPECT_THROW(install("v2", KEY, [] { throw hub::HubError("stopped"); }), hub::HubError);
+    EXPECT_EQ(snapshot_tree(game() / "Backup"), point);
+    EXPECT_EQ(read_file(game() / "dinput8.dll"), "UPDATED BY THE GAME");
+    hub::restore_component(g(), KEY);
+    EXPECT_EQ(read_file(game() / "dinput8.dll"), "UPDATED BY THE GAME");
+}
+
+// Of two components over one file, what the newer wrote is the hub's to the older one too;
+// an earlier version's record, without what it put there, is taken as that version took it.
+TEST_F(ChangedSinceInstallTest, AnotherComponentsFileIsNoChangeAndAnOldRecordRestoresAsBefore) {
+    const Files before = game_files();
+    install("v1");
+    install("up", "GAME-Upscaler");
+    EXPECT_TRUE(hub::game_files_changed_since_install(g()).empty());
+    const hub::GameRestoreResult all = hub::restore_game_restore_points(g());
+    EXPECT_TRUE(all.failed_items.empty()) << all.failed_items.front();
+    EXPECT_EQ(game_files(), before);
+    EXPECT_FALSE(fs::exists(game() / "Backup"));
+
+    install("v1");
+    const std::string manifest = hub::get_restore_manifest_path(g(), KEY);
+    Json m = hub::load_json_file(manifest, Json());
+    m.erase(hub::PLACED_FILES_FIELD);
+    hub::save_json_file(manifest, m);
+    write_file(game() / "dinput8.dll", "UPDATED BY THE GAME");
+    EXPECT_TRUE(hub::restore_cleanup_left_items(hub::restore_component(g(), KEY)).empty());
+    EXPECT_EQ(game_files(), before);
+}
+
+}  // namespace
