@@ -343,6 +343,11 @@ TEST_F(Sh2LaneTest, TheProfileSwapKeepsAFolderTheHubDidNotMarkAndSurvivesAKill) 
             EXPECT_NE(std::string(e.what()).find(dir), std::string::npos) << e.what();
         }
         EXPECT_EQ(test::read_file(profile() / "config.txt"), c.replaced ? "NEW" : "EARLIER");
+        // The user's own folder is kept for the full uninstall to give back; the hub's is not.
+        const std::string kept = kept_folder_copy(profile_hub_folder(dir));
+        EXPECT_EQ(kept.empty(), c.marked || !c.agreed) << kept;
+        if (!kept.empty()) EXPECT_EQ(test::read_file(fs::path(kept) / "config.txt"), "EARLIER");
+        fs::remove_all(profile().parent_path() / "Backup");
     }
 
     const auto earlier = [&] {
