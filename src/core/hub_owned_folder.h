@@ -25,7 +25,19 @@ struct HubOwnedFolder {
     std::string parents_within = {};
     // The game the start-up report names for a swap a kill cut off ("" for none).
     std::string game_key = {};
+    // A restore point's component: a folder without the marker that the user agreed to replace
+    // is kept there, in the folder's parent ("<parent>/Backup/Dunmere-Hub/<name>/latest/<folder>"),
+    // instead of being discarded, and give_back_kept_folder puts it back. Empty: it goes once the
+    // new copy is in.
+    std::string keep_unmarked_as = {};
 };
+
+// The manifest field that says a kept folder's copy is whole: set after its last file is
+// copied and before the folder is moved aside, so a restore point without it holds a copy cut
+// off while the folder itself never left its place.
+inline constexpr const char* KEPT_FOLDER_FIELD = "kept_folder";
+// The folders of the kept folder (relative to its parent), so that the empty ones come back too.
+inline constexpr const char* KEPT_FOLDER_DIRS_FIELD = "kept_folder_dirs";
 
 // The marker's record of a folder the swap made above the folder: one line each.
 inline constexpr const char* HUB_FOLDER_MADE_PARENT_LINE = "Folder made for it: ";
@@ -47,6 +59,10 @@ std::string foreign_folder_message(const std::string& path);
 //      marker is written into it, and `verify(staging)` may refuse it by raising;
 //   3. the old copy is renamed aside, the new one renamed into its place, and only then
 //      is the old copy removed.
+// With `keep_unmarked_as`, a folder without the marker is copied whole into that restore point
+// (journalled, its manifest saying when the copy is whole) before it is moved aside; one with a
+// link inside is refused, and so is one that differs from a copy kept there earlier (the user's
+// earlier folder, which is still to come back). A copy kept earlier stays through every swap.
 // The staging folder and the copy aside are named in the journal before they are made (the
 // usual names, or "-2", ... when something of the user's is there). Any failure before the
 // new copy is in place deletes only the staging folder (and the folders `parents_within`
@@ -63,6 +79,19 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
 // does not name stays, whatever its name. Links are neither followed nor moved. Answers the
 // paths put back or removed. Never raises.
 std::vector<std::string> finish_interrupted_folder_swap(const std::string& path);
+
+// Where the kept copy of the folder is ("<parent>/Backup/Dunmere-Hub/<keep_unmarked_as>/latest/
+// <folder name>"), or "" when no whole copy is kept. Reads one manifest. Never raises.
+std::string kept_folder_copy(const HubOwnedFolder& folder);
+
+// Puts the folder a swap kept (keep_unmarked_as) back at its path, byte for byte, from its
+// restore point, which then goes; call it once the hub's folder there was removed. It goes back
+// only while nothing stands at the path, or only files equal to its own (a give-back cut off);
+// anything else there keeps the copy where it is, named in failed_items ("<copy> (<why>)"). A
+// copy cut off before it was whole is dropped (the folder never left). Answers whether the folder
+// came back; its path goes to put_back. Never raises.
+bool give_back_kept_folder(const HubOwnedFolder& folder, std::vector<std::string>& put_back,
+                           std::vector<std::string>& failed_items);
 
 // Takes a folder an earlier version of the hub made without a marker as the hub's, once
 // the user said so: writes the marker into it. A link, a protected folder or a missing one

@@ -230,10 +230,11 @@ protected:
         EXPECT_NE(launches().find(key() + " game", launched_before), std::string::npos) << launches() << answers.said();
         const test::FolderSnapshot installed = folders.snapshot();
         EXPECT_NE(installed, before);
-        if (user_file_in_profile && installed.count("profiles/" + lane().profile_folder() + "/users_own_notes.txt") == 0) {
-            // A profile folder the hub did not make is replaced only as the install question said it would be.
-            EXPECT_NE(answers.said().find("this Hub did not make it"), std::string::npos)
-                << "the install took the user's file unasked\n" << answers.said();
+        if (user_file_in_profile) {
+            // The install question said the user's own profile folder is kept, and the answer was Yes.
+            EXPECT_EQ(installed.count("profiles/" + lane().profile_folder() + "/users_own_notes.txt"), 0u);
+            EXPECT_NE(answers.said().find("Full Mod Uninstall gives your folder back as it was"), std::string::npos)
+                << "the install took the user's folder unasked\n" << answers.said();
         }
 
         // Declined, the uninstall changes nothing.
@@ -243,12 +244,8 @@ protected:
 
         answers.forget("Full Mod Uninstall");
         ASSERT_NO_FATAL_FAILURE(press("sh2_full_uninstall"));
-        test::FolderSnapshot expected = test::with_entries_of(before, installed, GetParam().remains);
-        if (user_file_in_profile && installed.count("profiles/" + lane().profile_folder() + "/users_own_notes.txt") == 0) {
-            // The user let the install replace that folder: it is the hub's now, and goes with the mod.
-            expected.erase("profiles/" + lane().profile_folder());
-            expected.erase("profiles/" + lane().profile_folder() + "/users_own_notes.txt");
-        }
+        // The user's own profile folder is back byte for byte, and the hub's copy of it is gone.
+        const test::FolderSnapshot expected = test::with_entries_of(before, installed, GetParam().remains);
         EXPECT_EQ(test::describe_changes(expected, folders.snapshot()), "") << answers.said();
     }
 
@@ -258,9 +255,9 @@ protected:
 
 TEST_P(UnrealWholeFolder, InstallLaunchAndUninstallLeaveTheUsersFilesAsTheyWere) { run_row(); }
 
-// A file of the user's own in a UEVR profile folder the hub did not make: it goes only after the install question
-// said the folder would be replaced, and the uninstall's answers leave the rest as it was.
-TEST_P(UnrealWholeFolder, AUsersProfileFolderIsReplacedOnlyAsTheInstallQuestionSays) {
+// A file of the user's own in a UEVR profile folder the hub did not make: the install question says the folder
+// is kept, the install (Yes) sets it aside, and the full uninstall gives it back as it was.
+TEST_P(UnrealWholeFolder, AUsersProfileFolderIsKeptAndComesBackWithTheFullUninstall) {
     user_file_in_profile = true;
     run_row();
 }

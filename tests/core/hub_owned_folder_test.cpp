@@ -220,4 +220,119 @@ TEST_F(HubOwnedFolderTest, AHeldFileStopsTheSwapAndTheRemovalBeforeAnyChange) {
     EXPECT_EQ(hub::test::snapshot_tree(game()), before);
 }
 
+// The user's own folder at the place (no marker), replaced on their word: a kill at any step of
+// the swap leaves it, after the next start, either where it was or whole in the kept copy
+// beside the hub's new folder, and the removal then gives it back as it was, empty folder and all.
+// A kill at any step of that give-back is finished by the next removal.
+TEST_F(HubOwnedFolderTest, AUsersFolderTheSwapReplacesIsKeptAtEveryKillAndComesBackWhole) {
+    ZipBuilder().file("UEVRInjector.exe", "v2").write(root() / "v2.zip");
+    hub::HubOwnedFolder f = folder();
+    f.replace_unmarked = true;
+    f.keep_unmarked_as = "Kept-UEVR";
+    const auto plant_users_folder = [&] {
+        fs::remove_all(game());
+        write_file(uevr() / "config.txt", "TUNED");
+        write_file(uevr() / "scripts" / "my_own.lua", "MINE");
+        fs::create_directories(uevr() / "plugins");
+    };
+    plant_users_folder();
+    const auto mine = hub::test::snapshot_tree(uevr());
+    const auto files_of = [](const fs::path& dir) {
+        auto tree = hub::test::snapshot_tree(dir);
+        std::erase_if(tree, [](const auto& e) { return e.second == "<dir>"; });
+        return tree;
+    };
+    const auto mine_files = files_of(uevr());
+    const auto give_back = [&] {
+        std::vector<std::string> removed, failed, put_back;
+        hub::remove_hub_owned_folder(f, removed, failed);
+        hub::give_back_kept_folder(f, put_back, failed);
+        EXPECT_EQ(failed, std::vector<std::string>{});
+    };
+    const auto next_start = [&] {
+        hub::finish_journaled_work({game().string()});
+        EXPECT_EQ(hub::test::journal_entries_left(), std::vector<std::string>{});
+    };
+
+    const int steps = hub::test::kill_at_every_step(
+        [&] { hub::swap_in_hub_owned_folder(f, extract(root() / "v2.zip"), needs_injector); },
+        [&](int step) {
+            SCOPED_TRACE(step);
+            next_start();
+            const std::string kept = hub::kept_folder_copy(f);
+            const bool in_place = files_of(uevr()) == mine_files;
+            const bool kept_whole =
+                hub::is_hub_owned_folder(f) && !kept.empty() && files_of(kept) == mine_files;
+            EXPECT_TRUE(in_place || kept_whole) << kept;
+            give_back();
+            EXPECT_EQ(hub::test::snapshot_tree(uevr()), mine);
+            EXPECT_EQ(game_entries(), std::vector<std::string>{"UEVR"});  // no copy, no backup left
+            plant_users_folder();
+        });
+    EXPECT_GE(steps, 8);
+
+    const auto installed = [&] {
+        plant_users_folder();
+        hub::swap_in_hub_owned_folder(f, extract(root() / "v2.zip"), needs_injector);
+    };
+    installed();
+    const int give_back_steps = hub::test::kill_at_every_step(give_back, [&](int step) {
+        SCOPED_TRACE(step);
+        next_start();
+        give_back();
+        EXPECT_EQ(hub::test::snapshot_tree(uevr()), mine);
+        EXPECT_EQ(game_entries(), std::vector<std::string>{"UEVR"});
+        installed();
+    });
+    EXPECT_GE(give_back_steps, 4);
+}
+
+// The kept copy stays through reinstalls and goes back only into a free place: another folder
+// of the user's there is neither replaced nor overwritten, and the copy is named where it is.
+TEST_F(HubOwnedFolderTest, TheKeptCopyStaysUntilItsPlaceIsFree) {
+    ZipBuilder().file("UEVRInjector.exe", "v2").write(root() / "v2.zip");
+    hub::HubOwnedFolder f = folder();
+    f.replace_unmarked = true;
+    f.keep_unmarked_as = "Kept-UEVR";
+    write_file(uevr() / "config.txt", "TUNED");
+    const auto mine = hub::test::snapshot_tree(uevr());
+
+    // A link inside the user's folder: nothing is copied through it, nothing changes.
+    write_file(root() / "elsewhere" / "a.txt", "A");
+    fs::create_directory_symlink(root() / "elsewhere", uevr() / "linked");
+    EXPECT_NE(hub::test::error_of([&] { hub::swap_in_hub_owned_folder(f, extract(root() / "v2.zip"), needs_injector); })
+                  .find("holds a link"),
+              std::string::npos);
+    EXPECT_TRUE(hub::kept_folder_copy(f).empty());
+    EXPECT_EQ(game_entries(), std::vector<std::string>{"UEVR"});
+    fs::remove(uevr() / "linked");
+
+    hub::swap_in_hub_owned_folder(f, extract(root() / "v2.zip"), needs_injector);
+    const std::string kept = hub::kept_folder_copy(f);
+    ASSERT_FALSE(kept.empty());
+    hub::swap_in_hub_owned_folder(f, extract(root() / "v2.zip"), needs_injector);  // over the hub's own
+    EXPECT_EQ(hub::kept_folder_copy(f), kept);
+    EXPECT_EQ(hub::test::snapshot_tree(kept), mine);
+
+    // The user takes the hub's folder away and puts another of theirs there.
+    fs::remove_all(uevr());
+    write_file(uevr() / "config.txt", "ANOTHER");
+    const std::string refusal =
+        hub::test::error_of([&] { hub::swap_in_hub_owned_folder(f, extract(root() / "v2.zip"), needs_injector); });
+    EXPECT_NE(refusal.find(kept), std::string::npos) << refusal;
+    std::vector<std::string> removed, failed, put_back;
+    EXPECT_FALSE(hub::remove_hub_owned_folder(f, removed, failed));
+    EXPECT_FALSE(hub::give_back_kept_folder(f, put_back, failed));
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed.front().rfind(kept + " (", 0), 0u) << failed.front();
+    EXPECT_EQ(read_file(uevr() / "config.txt"), "ANOTHER");
+    EXPECT_EQ(hub::test::snapshot_tree(kept), mine);
+
+    fs::remove_all(uevr());
+    EXPECT_TRUE(hub::give_back_kept_folder(f, put_back, failed));
+    EXPECT_EQ(put_back, std::vector<std::string>{uevr().string()});
+    EXPECT_EQ(hub::test::snapshot_tree(uevr()), mine);
+    EXPECT_EQ(game_entries(), std::vector<std::string>{"UEVR"});
+}
+
 }  // namespace

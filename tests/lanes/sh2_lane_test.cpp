@@ -343,6 +343,11 @@ TEST_F(Sh2LaneTest, TheProfileSwapKeepsAFolderTheHubDidNotMarkAndSurvivesAKill) 
             EXPECT_NE(std::string(e.what()).find(dir), std::string::npos) << e.what();
         }
         EXPECT_EQ(test::read_file(profile() / "config.txt"), c.replaced ? "NEW" : "EARLIER");
+        // The user's own folder is kept for the full uninstall to give back; the hub's is not.
+        const std::string kept = kept_folder_copy(profile_hub_folder(dir));
+        EXPECT_EQ(kept.empty(), c.marked || !c.agreed) << kept;
+        if (!kept.empty()) EXPECT_EQ(test::read_file(fs::path(kept) / "config.txt"), "EARLIER");
+        fs::remove_all(profile().parent_path() / "Backup");
     }
 
     const auto earlier = [&] {
@@ -406,6 +411,28 @@ TEST_F(Sh2LaneTest, RemovalTakesOnlyWhatTheLaneInstalled) {
     EXPECT_FALSE(fs::exists(profile()));
     EXPECT_FALSE(is_sh2_uevr_ready(game.string()));
     EXPECT_THROW(remove_sh2_uevr_files((root() / "nothing").string()), HubError);
+}
+
+// Silent Hill 2's own removal: the user's own profile folder the install set aside on their Yes
+// is back byte for byte after the full uninstall, and the result names it.
+TEST_F(Sh2LaneTest, AUsersOwnProfileReplacedOnYesComesBackWithTheFullUninstall) {
+    const fs::path game = make_game("SH2");
+    test::ZipBuilder().file("chihuahua/chihuahua.exe", "injector").write(downloads() / "chihuahua-v0.4.1.zip");
+    install_chihuahua_from_file(game.string(), (downloads() / "chihuahua-v0.4.1.zip").string());
+    test::write_file(profile() / "config.txt", "TUNED BY THE PLAYER");
+    test::write_file(profile() / "scripts" / "my_own.lua", "print('mine')");
+    const auto mine = test::snapshot_tree(profile());
+    const std::string dir = get_sh2_profile_root();
+    test::ZipBuilder().file("config.txt", "NEW").write(zip_at());
+    install_sh2_profile_from_file(zip_at().string(), std::nullopt, std::nullopt, true, UnrecordedConsent({dir}));
+    EXPECT_EQ(test::read_file(profile() / "config.txt"), "NEW");
+
+    std::vector<std::string> kept, put_back;
+    const RemovalLists lists = remove_sh2_uevr_files(game.string(), {}, &kept, &put_back);
+    EXPECT_EQ(lists.failed_items, std::vector<std::string>{});
+    EXPECT_EQ(put_back, std::vector<std::string>{dir});
+    EXPECT_EQ(test::snapshot_tree(profile()), mine);
+    EXPECT_FALSE(fs::exists(profile().parent_path() / "Backup"));
 }
 
 // Root files and launchers that no restore point names: an earlier version's install (no

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "core/app_paths.h"
 #include "core/fs_util.h"
@@ -246,7 +247,7 @@ TEST_F(Sub2WindowTest, AnUnmarkedUevrBuildIsOfferedForAdoptionAtTheInstall) {
     // Taken over: the setup goes on to its own question and replaces the build.
     const auto adopted = press("sh2_manual_detect", {true, true, true});
     ASSERT_EQ(adopted.size(), 3u);
-    // The question names the profile folder the hub did not mark; its "Yes" lets the install replace it.
+    // The question names the profile folder the hub did not mark; its "Yes" lets the install set it aside.
     EXPECT_NE(adopted[1].find("The UEVR profile folder " + normalize_path(path_utf8(profile())) +
                               " is already there, but this Hub did not make it"),
               std::string::npos)
@@ -255,10 +256,10 @@ TEST_F(Sub2WindowTest, AnUnmarkedUevrBuildIsOfferedForAdoptionAtTheInstall) {
     EXPECT_EQ(test::read_file(game / "UEVR" / "UEVRInjector.exe"), "MZ-INJECTOR");
     EXPECT_EQ(step(), "ready");
 
-    // The full uninstall then removes it, as the hub's own.
+    // The full uninstall then removes the build, as the hub's own, and gives the user's profile back.
     press("sh2_full_uninstall", {true, true});
     EXPECT_FALSE(fs::exists(game / "UEVR"));
-    EXPECT_FALSE(fs::exists(profile()));
+    EXPECT_EQ(test::snapshot_tree(profile()), (std::map<std::string, std::string>{{"config.txt", "EARLIER PROFILE"}}));
 }
 
 }  // namespace

@@ -247,6 +247,40 @@ TEST_P(UnrealLaneTest, AProfileFolderTheHubDidNotMarkIsReplacedOnlyWithConsent) 
     }
 }
 
+// The user's own profile folder (a tuned config, their own script, no hub marker): the install
+// on their Yes keeps it, a reinstall over the hub's profile leaves the kept copy alone, and the
+// full uninstall removes the hub's profile and gives the user's back byte for byte.
+TEST_P(UnrealLaneTest, AUsersOwnProfileReplacedOnYesComesBackWithTheFullUninstall) {
+    const UnrealLaneSpec& l = lane();
+    const fs::path game = make_game(l.key);
+    install_chihuahua_from_file(path_utf8(game), path_utf8(chihuahua_zip()));
+    write_file(profile() / "config.txt", "TUNED BY THE PLAYER");
+    write_file(profile() / "scripts" / "my_own.lua", "print('mine')");
+    fs::create_directories(profile() / "plugins");
+    write_file(profile().parent_path() / "OtherGame" / "config.txt", "another profile");
+    const auto mine = test::snapshot_tree(profile());
+    const auto everything_before = test::snapshot_tree(profile().parent_path());
+    const std::string dir = path_utf8(profile());
+
+    const fs::path z = zip(ZipBuilder().file("config.txt", "NEW").file("scripts/s.lua", "HUB SCRIPT"));
+    install_unreal_profile_from_file(l, path_utf8(z), std::nullopt, std::nullopt, true, UnrecordedConsent({dir}));
+    EXPECT_EQ(read_file(profile() / "config.txt"), "NEW");
+    install_unreal_profile_from_file(l, path_utf8(z));  // a reinstall over the hub's own
+    const std::string kept = kept_folder_copy(profile_hub_folder(dir));
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(test::snapshot_tree(kept).at("scripts/my_own.lua"), "print('mine')");
+
+    const LaneRemovalResult removal = remove_unreal_uevr_files(l, path_utf8(game));
+    EXPECT_EQ(removal.failed_items, std::vector<std::string>{});
+    EXPECT_EQ(removal.put_back_items, std::vector<std::string>{dir});
+    EXPECT_EQ(test::snapshot_tree(profile()), mine);
+    EXPECT_EQ(test::snapshot_tree(profile().parent_path()), everything_before);  // the hub's backup went too
+    const std::vector<std::string> log = unreal_uninstall_log(l, removal);
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "Put back: " + dir + " (your own profile folder, as it was before the Hub's install)"),
+              log.end());
+}
+
 // A kill at any step of the swap: the next install, or the next start, finds the earlier
 // profile or the new one whole (or, for the first profile of all, nothing, not even the
 // UnrealVRMod folder it made), and none of the swap's own folders or records stays.

@@ -34,8 +34,14 @@ namespace {
 std::string marker_text() { return std::string("UEVR profile installed by ") + APP_TITLE + "\n"; }
 }  // namespace
 
+std::string kept_profile_component(const std::string& profile_root) {
+    return "UEVR-Profile-" + path_utf8(to_path(profile_root).filename());
+}
+
 HubOwnedFolder profile_hub_folder(const std::string& profile_root, bool replace_unmarked) {
-    return HubOwnedFolder{profile_root, PROFILE_HUB_MARKER, marker_text(), replace_unmarked};
+    HubOwnedFolder folder{profile_root, PROFILE_HUB_MARKER, marker_text(), replace_unmarked};
+    if (!profile_root.empty()) folder.keep_unmarked_as = kept_profile_component(profile_root);
+    return folder;
 }
 
 std::string unmarked_profile_refusal(const std::string& profile_root) {
@@ -48,7 +54,8 @@ std::string unmarked_profile_refusal(const std::string& profile_root) {
 std::string unmarked_profile_question(const std::string& profile_root) {
     return "The UEVR profile folder " + profile_root +
            " is already there, but this Hub did not make it (an earlier version of the Hub or UEVR itself may "
-           "have made it). Installing replaces that folder and the files in it.";
+           "have made it). Installing keeps that folder with the files in it: the Hub sets it aside in its backup "
+           "and puts the new profile in its place, and Full Mod Uninstall gives your folder back as it was.";
 }
 
 }  // namespace hub

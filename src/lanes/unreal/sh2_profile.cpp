@@ -331,7 +331,8 @@ namespace {
 // `unrecorded_root` is read before the injector's restore point goes: the originals it puts
 // back are the game's own.
 RemovalLists remove_lane_files(const std::string& root, const std::vector<std::string>& unrecorded_root,
-                               const UnrecordedConsent& consent, std::vector<std::string>* kept_items) {
+                               const UnrecordedConsent& consent, std::vector<std::string>* kept_items,
+                               std::vector<std::string>* put_back_items = nullptr) {
     RemovalLists lists;
     std::vector<std::string> kept;
     for (const std::string& path : unrecorded_root)
@@ -347,9 +348,14 @@ RemovalLists remove_lane_files(const std::string& root, const std::vector<std::s
     remove_optional_manual_uevr_if_hub_owned("SH2", root, lists.removed_items, lists.failed_items);
     remove_morlith_uevr_afw_if_hub_owned(root, lists.removed_items, lists.failed_items);
     const std::string profile = get_sh2_profile_root();
-    const bool removed = remove_hub_owned_folder(profile_hub_folder(profile), lists.removed_items, lists.failed_items);
+    const HubOwnedFolder folder = profile_hub_folder(profile);
+    const bool removed = remove_hub_owned_folder(folder, lists.removed_items, lists.failed_items);
     if (!removed && is_unmarked_profile_folder(profile))
         remove_unrecorded(profile, consent, lists.removed_items, lists.failed_items, kept);
+    // The user's own folder the install set aside, back into the empty place.
+    std::vector<std::string> put_back;
+    give_back_kept_folder(folder, put_back, lists.failed_items);
+    if (put_back_items) put_back_items->insert(put_back_items->end(), put_back.begin(), put_back.end());
     if (kept_items) kept_items->insert(kept_items->end(), kept.begin(), kept.end());
     return lists;
 }
@@ -373,7 +379,7 @@ RemovalLists remove_sh2_lane_files(const std::string& game_root, const Unrecorde
 }
 
 RemovalLists remove_sh2_uevr_files(const std::string& game_root, const UnrecordedConsent& consent,
-                                   std::vector<std::string>* kept_items) {
+                                   std::vector<std::string>* kept_items, std::vector<std::string>* put_back_items) {
     if (!validate_sh2_root(game_root)) throw HubError(SH2_INVALID_ROOT_MESSAGE);
     const std::string root = normalize_path(game_root);
     const std::vector<std::string> unrecorded_root = unrecorded_injector_files(root);
@@ -394,7 +400,7 @@ RemovalLists remove_sh2_uevr_files(const std::string& game_root, const Unrecorde
     const bool vr_mod_there = !vr_mod.empty() && is_real_folder(vr_mod);
     RemovalLists lists;
     remove_chihuahua_files(root, lists.removed_items, lists.failed_items);
-    lists.append(remove_lane_files(root, unrecorded_root, consent, kept_items));
+    lists.append(remove_lane_files(root, unrecorded_root, consent, kept_items, put_back_items));
     lists.removed_items = witness.gone(lists.removed_items);
     if (vr_mod_there && !exists_no_follow(vr_mod)) lists.removed_items.push_back(path_utf8(vr_mod));
     return lists;

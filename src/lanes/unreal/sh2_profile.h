@@ -116,9 +116,11 @@ std::optional<Json> fetch_sh2_pinned_profile_asset();
 // Raises HubError for an invalid root, and before any change for a file it would touch that
 // another program holds (refuse_full_removal_in_use).
 // What no record names (`sh2_unrecorded_files`) is removed only when `consent` agrees,
-// else listed in `kept_items` (when given).
+// else listed in `kept_items` (when given). The user's own profile folder an install set aside
+// comes back once the hub's is gone, named in `put_back_items` (when given).
 RemovalLists remove_sh2_uevr_files(const std::string& game_root, const UnrecordedConsent& consent = {},
-                                   std::vector<std::string>* kept_items = nullptr);
+                                   std::vector<std::string>* kept_items = nullptr,
+                                   std::vector<std::string>* put_back_items = nullptr);
 // The same without the injector's restore point (which a setup cancel has put back already)
 // and without the other UEVR root files: what is left of those after the restore is the
 // game's own or an earlier version's, no part of this setup.

@@ -617,15 +617,33 @@ std::vector<std::string> removal_log_lines(const std::string& first_line, const 
         lines.insert(lines.end(), removal.failed_items.begin(), removal.failed_items.end());
     }
     for (const std::string& line : kept_unrecorded_log_lines(removal.kept_items)) lines.push_back(line);
+    for (const std::string& line : put_back_log_lines(removal.put_back_items)) lines.push_back(line);
     return lines;
 }
 
+std::vector<std::string> put_back_log_lines(const std::vector<std::string>& put_back) {
+    std::vector<std::string> lines;
+    for (const std::string& path : put_back)
+        lines.push_back("Put back: " + path + " (your own profile folder, as it was before the Hub's install)");
+    return lines;
+}
+
+std::string put_back_note(const std::vector<std::string>& put_back) {
+    if (put_back.empty()) return {};
+    std::string text = put_back.size() == 1 ? "Your own UEVR profile folder from before the install is back: "
+                                            : "Your own UEVR profile folders from before the install are back: ";
+    for (std::size_t i = 0; i < put_back.size(); ++i) text += (i ? "; " : "") + put_back[i];
+    return text + ".";
+}
+
 PopupText with_kept_note(PopupText done, const std::string& short_name, const LaneRemovalResult& removal) {
-    if (removal.kept_items.empty()) return done;
-    // Nothing went: the closing words must not say the files were removed.
-    if (removal.removed_items.empty() && removal.failed_items.empty())
-        done = {short_name + " Uninstall Finished", short_name + " full mod uninstall finished. The Hub removed nothing."};
-    done.message += "\n\n" + kept_unrecorded_note(removal.kept_items);
+    if (!removal.kept_items.empty()) {
+        // Nothing went: the closing words must not say the files were removed.
+        if (removal.removed_items.empty() && removal.failed_items.empty())
+            done = {short_name + " Uninstall Finished", short_name + " full mod uninstall finished. The Hub removed nothing."};
+        done.message += "\n\n" + kept_unrecorded_note(removal.kept_items);
+    }
+    if (!removal.put_back_items.empty()) done.message += "\n\n" + put_back_note(removal.put_back_items);
     return done;
 }
 

@@ -168,7 +168,12 @@ std::vector<std::string> unreal_uninstall_log(const UnrealLaneSpec& lane, const 
 // The first line, the count, at most `shown` paths, the failures.
 std::vector<std::string> removal_log_lines(const std::string& first_line, const LaneRemovalResult& removal,
                                            std::size_t shown);
-// A removal's closing popup with the note of what was kept at the user's choice; when
+// The user's own profile folders a removal put back where an install had set them aside:
+// "Put back: <path> (...)" each, and the popup's sentence ("" for none).
+std::vector<std::string> put_back_log_lines(const std::vector<std::string>& put_back);
+std::string put_back_note(const std::vector<std::string>& put_back);
+// A removal's closing popup with the note of what was kept at the user's choice and of the
+// folders put back; when
 // nothing else went, "<short name> full mod uninstall finished. The Hub removed nothing."
 PopupText with_kept_note(PopupText done, const std::string& short_name, const LaneRemovalResult& removal);
 PopupText unreal_uninstall_done_popup(const UnrealLaneSpec& lane, bool any_failed);

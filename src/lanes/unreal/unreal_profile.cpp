@@ -361,7 +361,8 @@ std::vector<std::string> unrecorded_root_files(const UnrealLaneSpec& lane, const
 }
 
 // The profile folder: the hub's (its marker inside) goes whole, another only with consent. A
-// swap cut off earlier is finished first, so a copy set aside comes back to be judged.
+// swap cut off earlier is finished first, so a copy set aside comes back to be judged. Then the
+// user's own folder that the install replaced comes back into the empty place.
 void remove_profile_folder(const UnrealLaneSpec& lane, const std::string& profile, LaneRemovalResult& out) {
     if (profile.empty()) return;
     HubOwnedFolder folder = profile_hub_folder(profile);
@@ -369,6 +370,7 @@ void remove_profile_folder(const UnrealLaneSpec& lane, const std::string& profil
     if (!remove_hub_owned_folder(folder, out.removed_items, out.failed_items) &&
         is_unmarked_profile_folder(profile))
         out.take_unrecorded(profile);
+    give_back_kept_folder(folder, out.put_back_items, out.failed_items);
 }
 
 std::vector<std::string> present_launchers(const UnrealLaneSpec& lane, const std::string& root) {

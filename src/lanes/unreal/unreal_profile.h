@@ -83,6 +83,8 @@ struct LaneRemovalResult {
     std::vector<std::string> failed_items;
     // Listed at the confirmation as unrecorded and left there at the user's choice.
     std::vector<std::string> kept_items;
+    // The user's own folders an install set aside, back in their place (the profile folder).
+    std::vector<std::string> put_back_items;
     // What the user agreed to at the confirmation (set before the removal runs).
     UnrecordedConsent consent;
     // An unrecorded path: removed when the user agreed, else kept.
@@ -96,7 +98,8 @@ struct LaneRemovalResult {
 // hub's marker. Never raises.
 std::vector<std::string> unreal_unrecorded_files(const UnrealLaneSpec& lane, const std::string& game_root);
 // What the hub put there: the injector's recorded files (listed in the order of the lane's
-// root files), the hub-owned manual UEVR and AFW folders and the profile folder; of what
+// root files), the hub-owned manual UEVR and AFW folders and the profile folder, after which
+// the user's own profile folder an install set aside comes back (put_back_items); of what
 // no record names, what `consent` agrees to (the rest is listed in kept_items). Raises
 // HubError "<name> was not detected or the folder is invalid." for a root that fails the
 // root test, and before any change for a file it would touch that another program holds.

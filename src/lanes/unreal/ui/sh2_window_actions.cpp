@@ -13,6 +13,7 @@
 #include "lanes/unreal/sh2_enhancer.h"
 #include "lanes/unreal/profile_release.h"
 #include "lanes/unreal/sh2_profile.h"
+#include "lanes/unreal/unreal_flow.h"
 #include "lanes/uevr/uevr_components.h"
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/uevr/uevr_probes.h"
@@ -447,8 +448,8 @@ void Sh2WindowExtras::lane_sh2_full_mod_uninstall() {
     if (!consent) return;
     if (host().refuse_if_game_busy(SH2_KEY)) return;
     try {
-        std::vector<std::string> kept;
-        const RemovalLists lists = remove_sh2_uevr_files(*root, *consent, &kept);
+        std::vector<std::string> kept, put_back;
+        const RemovalLists lists = remove_sh2_uevr_files(*root, *consent, &kept, &put_back);
         HubState& state = host().hub_state();
         state.set("sh2_profile_release_signature", nullptr);
         state.set("sh2_first_launch_help_shown", false);
@@ -466,10 +467,12 @@ void Sh2WindowExtras::lane_sh2_full_mod_uninstall() {
             for (const std::string& f : lists.failed_items) host().log(f);
         }
         for (const std::string& line : kept_unrecorded_log_lines(kept)) host().log(line);
+        for (const std::string& line : put_back_log_lines(put_back)) host().log(line);
         append_event_log("sh2_full_mod_uninstall", SH2_KEY,
                          {{"removed", lists.removed_items.size()}, {"failed", lists.failed_items.size()}});
         host().deselect_game();
-        const std::string note = kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(kept);
+        std::string note = kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(kept);
+        if (!put_back.empty()) note += "\n\n" + put_back_note(put_back);
         if (!lists.failed_items.empty())
             host().popups().show_warning(
                 "SH2 Full Mod Uninstall finished, but some files could not be removed. Check the Activity log for "

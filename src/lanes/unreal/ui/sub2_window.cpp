@@ -467,6 +467,7 @@ bool Sub2WindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const Un
     host.save_state_safely();
     host.refresh_details();
     for (const std::string& line : kept_unrecorded_log_lines(removal.kept_items)) host.log(line);
+    for (const std::string& line : put_back_log_lines(removal.put_back_items)) host.log(line);
     if (!removal.failed_items.empty()) {
         const std::vector<std::string> paths = {unreal_profile_root(lane), get_sub2_uevr_root(*root)};
         for (const std::string& item : removal.failed_items) host.log(sub2_removal_failure_line(item, paths));
