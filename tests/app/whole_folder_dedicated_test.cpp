@@ -117,8 +117,13 @@ protected:
         if (row.launched) {
             EXPECT_NE(launches().find(row.launched, launched_before), std::string::npos) << launches();
         }
-        const test::FolderSnapshot installed = folders.snapshot();
+        test::FolderSnapshot installed = folders.snapshot();
         EXPECT_NE(installed, before);
+        const std::string updated = game_updates ? test::update_a_packaged_file(before, installed, game, row.remains) : "";
+        if (game_updates) {
+            if (updated.empty()) GTEST_SKIP() << "the install puts files only in folders of the hub's own";
+            installed = folders.snapshot();
+        }
 
         // Declined, the uninstall changes nothing.
         answers.answer(row.question, false);
@@ -130,15 +135,29 @@ protected:
         answers.forget(row.question);
         app->on_full_mod_uninstall();
         rest();
-        const test::FolderSnapshot expected = test::with_entries_of(before, installed, row.remains);
+        test::FolderSnapshot expected = test::with_entries_of(before, installed, row.remains);
+        if (game_updates) {
+            expected = test::with_game_update(expected, folders.snapshot(), updated);
+            EXPECT_NE((answers.said() + host().log_text()).find("changed since the hub installed it: kept."), std::string::npos)
+                << updated << "\n" << answers.said() << "\n" << host().log_text();
+        }
         EXPECT_EQ(test::describe_changes(expected, folders.snapshot()), "") << answers.said();
     }
+    bool game_updates = false;
 
 private:
     std::unique_ptr<test::SteamWorld> steam_;
 };
 
 TEST_P(DedicatedWholeFolder, InstallLaunchAndUninstallLeaveTheUsersFilesAsTheyWere) { run_row(); }
+
+// The game updates a file the package put there; the full uninstall keeps it and says so.
+TEST_P(DedicatedWholeFolder, AGameUpdateAfterTheInstallIsKeptByTheFullUninstall) {
+    if (GetParam().key == std::string("CRYSIS"))
+        GTEST_SKIP() << "the mod's own installer writes its files and its uninstaller takes them off; the hub writes none";
+    game_updates = true;
+    run_row();
+}
 
 const std::string ALIEN_WIN11_FIX_REG =
     "Windows Registry Editor Version 5.00\r\n\r\n"

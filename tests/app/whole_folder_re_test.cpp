@@ -224,8 +224,13 @@ protected:
         if (row.launched) {
             EXPECT_NE(launches().find(row.launched), std::string::npos) << launches();
         }
-        const test::FolderSnapshot installed = folders.snapshot();
+        test::FolderSnapshot installed = folders.snapshot();
         EXPECT_NE(installed, before);
+        const std::string updated = game_updates ? test::update_a_packaged_file(before, installed, game, row.remains) : "";
+        if (game_updates) {
+            if (updated.empty()) GTEST_SKIP() << "the install puts files only in folders of the hub's own";
+            installed = folders.snapshot();
+        }
 
         if (remove_all) {
             ASSERT_NO_FATAL_FAILURE(press("full_uninstall"));
@@ -264,12 +269,24 @@ protected:
 
         answers.forget("Are you sure?");
         ASSERT_NO_FATAL_FAILURE(press("full_uninstall"));
-        const test::FolderSnapshot expected = test::with_entries_of(before, installed, row.remains);
+        test::FolderSnapshot expected = test::with_entries_of(before, installed, row.remains);
+        if (game_updates) {
+            expected = test::with_game_update(expected, folders.snapshot(), updated);
+            EXPECT_NE((answers.said() + host().log_text()).find("changed since the hub installed it: kept."), std::string::npos)
+                << updated << "\n" << answers.said() << "\n" << host().log_text();
+        }
         EXPECT_EQ(test::describe_changes(expected, folders.snapshot()), "") << answers.said();
     }
+    bool game_updates = false;
 };
 
 TEST_P(ReWholeFolder, InstallLaunchAndUninstallLeaveTheUsersFilesAsTheyWere) { run_row(); }
+
+// The game updates a file the package put there; the full uninstall keeps it and says so.
+TEST_P(ReWholeFolder, AGameUpdateAfterTheInstallIsKeptByTheFullUninstall) {
+    game_updates = true;
+    run_row();
+}
 
 // "Remove All" takes the files the uninstall listed as having no record (and the folders they
 // leave empty), and nothing else.

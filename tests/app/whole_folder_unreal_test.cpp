@@ -228,8 +228,13 @@ protected:
         const std::size_t launched_before = launches().size();
         ASSERT_NO_FATAL_FAILURE(press("sh2_launch"));
         EXPECT_NE(launches().find(key() + " game", launched_before), std::string::npos) << launches() << answers.said();
-        const test::FolderSnapshot installed = folders.snapshot();
+        test::FolderSnapshot installed = folders.snapshot();
         EXPECT_NE(installed, before);
+        const std::string updated = game_updates ? test::update_a_packaged_file(before, installed, game, GetParam().remains) : "";
+        if (game_updates) {
+            if (updated.empty()) GTEST_SKIP() << "the install puts files only in folders of the hub's own";
+            installed = folders.snapshot();
+        }
         if (user_file_in_profile) {
             // The install question said the user's own profile folder is kept, and the answer was Yes.
             EXPECT_EQ(installed.count("profiles/" + lane().profile_folder() + "/users_own_notes.txt"), 0u);
@@ -245,15 +250,27 @@ protected:
         answers.forget("Full Mod Uninstall");
         ASSERT_NO_FATAL_FAILURE(press("sh2_full_uninstall"));
         // The user's own profile folder is back byte for byte, and the hub's copy of it is gone.
-        const test::FolderSnapshot expected = test::with_entries_of(before, installed, GetParam().remains);
+        test::FolderSnapshot expected = test::with_entries_of(before, installed, GetParam().remains);
+        if (game_updates) {
+            expected = test::with_game_update(expected, folders.snapshot(), updated);
+            EXPECT_NE((answers.said() + host().log_text()).find("changed since the hub installed it: kept."), std::string::npos)
+                << updated << "\n" << answers.said() << "\n" << host().log_text();
+        }
         EXPECT_EQ(test::describe_changes(expected, folders.snapshot()), "") << answers.said();
     }
+    bool game_updates = false;
 
     std::unique_ptr<test::RarTool> rars;
     bool user_file_in_profile = false;
 };
 
 TEST_P(UnrealWholeFolder, InstallLaunchAndUninstallLeaveTheUsersFilesAsTheyWere) { run_row(); }
+
+// The game updates a file the package put there; the full uninstall keeps it and says so.
+TEST_P(UnrealWholeFolder, AGameUpdateAfterTheInstallIsKeptByTheFullUninstall) {
+    game_updates = true;
+    run_row();
+}
 
 // A file of the user's own in a UEVR profile folder the hub did not make: the install question says the folder
 // is kept, the install (Yes) sets it aside, and the full uninstall gives it back as it was.
