@@ -424,8 +424,9 @@ TEST_F(InterruptedWorkTest, TheNextStartReportsWhatItFinishedPerGame) {
         killed->note_made(partial.string());
         hub::WorkJournal* no_game = new hub::WorkJournal("swap", "", {g()});
         const fs::path aside = game() / "UEVR.orvandel-old";
+        write_file(game() / "UEVR" / "UEVRInjector.exe", "OLD");
         no_game->note_moved_aside((game() / "UEVR").string(), aside.string());
-        write_file(aside / "UEVRInjector.exe", "OLD");
+        fs::rename(game() / "UEVR", aside);
     }
     const std::vector<hub::InterruptedWorkReport> reports = next_start();
     ASSERT_EQ(reports.size(), 1u);
