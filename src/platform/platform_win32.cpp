@@ -454,6 +454,13 @@ bool volume_ids_stable(HANDLE h, DWORD serial) {
     return stable;
 }
 
+// Wine answers a file's last change of status as its creation time (a write moves it), so
+// under Wine there is no birth time.
+bool creation_time_is_birth() {
+    static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return !wine;
+}
+
 // The identity in one handle's answer, its creation time as nanoseconds since 1970.
 FileIdentity identity_of(HANDLE h, const BY_HANDLE_FILE_INFORMATION& info) {
     FileIdentity id;
@@ -466,7 +473,7 @@ FileIdentity identity_of(HANDLE h, const BY_HANDLE_FILE_INFORMATION& info) {
     constexpr std::uint64_t FROM_1601_TO_1970 = 116444736000000000ull;  // in 100 ns
     const std::uint64_t created =
         (std::uint64_t(info.ftCreationTime.dwHighDateTime) << 32) | info.ftCreationTime.dwLowDateTime;
-    if (created > FROM_1601_TO_1970) {
+    if (created > FROM_1601_TO_1970 && creation_time_is_birth()) {
         id.birth = (created - FROM_1601_TO_1970) * 100;
         id.stable = volume_ids_stable(h, info.dwVolumeSerialNumber);
     }

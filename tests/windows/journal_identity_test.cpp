@@ -36,8 +36,11 @@ TEST_F(WinJournalIdentityTest, TheCreateAndALookReadOneIdentityWithItsCreationTi
     std::fputs("TEXT", made.file);
     std::fclose(made.file);
     const platform::FileIdentity looked = platform::file_identity(file);
-    EXPECT_NE(looked.birth, 0u);
-    EXPECT_TRUE(looked.stable);  // the test drive is no FAT or exFAT volume
+    // Wine gives the last write as the creation time: no birth time there. Windows does, on any
+    // volume that is no FAT or exFAT one.
+    const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    EXPECT_EQ(looked.stable, !wine);
+    EXPECT_EQ(looked.birth != 0, !wine);
     EXPECT_EQ(made.identity.index, looked.index);
     EXPECT_EQ(made.identity.volume, looked.volume);
     EXPECT_EQ(made.identity.birth, looked.birth);
