@@ -59,8 +59,9 @@ void release_hub_lock_held() {
 // the hub may use. Windows opens neither a read-only file nor a folder for writing and says only
 // "Access denied", so both are told apart here, and off Windows alike.
 std::string hub_lock_obstacle(const std::string& file) {
-    const std::string what = "The hub could not start: " + file +
-                             " keeps a second copy of the hub from working in its data folder at the same time, ";
+    // Said under "ORVANDEL'S VR HUB could not start."
+    const std::string what =
+        file + " is the file that keeps a second copy of the hub from working in its data folder at the same time, ";
     const std::string when = " Do this while no copy of the hub runs; the hub makes the file again.";
     if (platform::is_link_path(file))
         return what + "and it is a link that another program made there, which the hub never writes through. "
