@@ -55,18 +55,43 @@ void release_hub_lock_held() {
     g_hub_lock_folder.clear();
 }
 
+// What stands at the lock's name and what the user can do about it; "" when it is a plain file
+// the hub may use. Windows opens neither a read-only file nor a folder for writing and says only
+// "Access denied", so both are told apart here, and off Windows alike.
+std::string hub_lock_obstacle(const std::string& file) {
+    // Said under "ORVANDEL'S VR HUB could not start."
+    const std::string what =
+        file + " is the file that keeps a second copy of the hub from working in its data folder at the same time, ";
+    const std::string when = " Do this while no copy of the hub runs; the hub makes the file again.";
+    if (platform::is_link_path(file))
+        return what + "and it is a link that another program made there, which the hub never writes through. "
+                      "Remove the link (what it leads to stays)." + when;
+    if (is_real_folder(to_path(file)))
+        return what + "but a folder of that name stands there, which another program made. Remove the folder " + file +
+               " (move what it holds elsewhere first if you need it)." + when;
+    if (platform::file_is_read_only(file))
+        return what + "but it is read-only. Clear its read-only mark (in Windows: right-click it, Properties, "
+                      "untick Read-only) or delete the file." + when;
+    return {};
+}
+
 // With g_hub_lock_mutex held. True when this process holds the lock of `folder` now.
 bool take_hub_lock_of(const std::string& folder, long& holder) {
     if (!g_hub_lock_folder.empty() && same_path(g_hub_lock_folder, folder)) return true;
     const std::string file = path_utf8(to_path(folder) / HUB_LOCK_FILE);
+    if (const std::string obstacle = hub_lock_obstacle(file); !obstacle.empty()) throw HubError(obstacle);
     const platform::FileLock lock = platform::take_file_lock(file);
     if (lock.outcome == platform::FileLockOutcome::HeldElsewhere) {
         holder = hub_lock_holder_in(file);
         return false;
     }
-    if (lock.outcome != platform::FileLockOutcome::Taken)
+    if (lock.outcome != platform::FileLockOutcome::Taken) {
+        // Made so a moment ago, between the look and the open.
+        if (const std::string obstacle = hub_lock_obstacle(file); !obstacle.empty()) throw HubError(obstacle);
         throw HubError("The hub could not open " + file + ", which keeps a second copy of the hub from working "
-                       "in its data folder at the same time: " + lock.error);
+                       "in its data folder at the same time: " + lock.error +
+                       ". If another program made that file, remove it while no copy of the hub runs.");
+    }
     release_hub_lock_held();
     g_hub_lock_handle = lock.handle;
     g_hub_lock_folder = folder;

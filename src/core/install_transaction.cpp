@@ -30,16 +30,22 @@ namespace {
 // The copy is made only under a name nothing held, so what is removed on failure is ours.
 // Windows replaces no read-only file: what stands there loses the mark for the change (the
 // restore point recorded it) and keeps it when the change fails. `shown` names the target in a
-// message as it stands on disk; it reads the folders, so only a failure asks it.
+// message as it stands on disk; it reads the folders, so only a failure asks it. Each mark taken
+// off, and the one `mark_after` says the copy gets once in place, is journalled first, so a kill
+// between leaves the next start to set it on that very file.
 void copy_into_place(const std::string& source, const std::string& target, const std::string& partial,
-                     const std::function<std::string()>& shown, WorkJournal& journal) {
+                     const std::function<std::string()>& shown, WorkJournal& journal, bool mark_after = false) {
     bool cleared = false;
     try {
         // Noted as the hub's before its first byte: a kill while it fills leaves it to the next start.
         copy_file_with_dirs(source, partial, [&](const std::string& made, const platform::FileIdentity& id) {
             journal.note_made(made, id);
         });
-        cleared = platform::file_is_read_only(target) && platform::set_file_read_only(target, false);
+        if (mark_after) journal.note_read_only(target, partial);
+        if (platform::file_is_read_only(target)) {
+            journal.note_read_only(target);
+            cleared = platform::set_file_read_only(target, false);
+        }
         kit_step("rename", target);
         std::error_code ec;
         fs::rename(to_path(partial), to_path(target), ec);
@@ -406,7 +412,7 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
                 copy_into_place(it->undo, target,
                                 partial != partials_.end() ? partial->second
                                                            : free_name_beside(target, PARTIAL_FILE_SUFFIX),
-                                [&] { return target; }, journal_);
+                                [&] { return target; }, journal_, it->read_only);
                 if (it->read_only && !platform::set_file_read_only(target, true))
                     problems.push_back(it->rel + " (is back, but its read-only mark could not be set again)");
             } else if (exists_no_follow(target)) {

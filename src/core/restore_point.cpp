@@ -256,7 +256,8 @@ std::size_t depth_of(const std::string& rel) { return split_path_components(rel)
 
 // A file put back under its name only once it is complete; `partial` is the name the
 // restore's journal gave its copy beside it. Windows replaces no read-only file: what stands
-// there loses the mark for the change, and the original gets it back when it had it.
+// there loses the mark for the change, and the original gets it back when it had it; both marks
+// are journalled first, so a kill between sets them at the next start, each on its own file.
 void put_back_file(const std::string& src, const std::string& dst, const std::string& partial, bool read_only,
                    WorkJournal& journal, const std::function<std::string()>& shown) {
     bool cleared = false;
@@ -265,7 +266,11 @@ void put_back_file(const std::string& src, const std::string& dst, const std::st
         copy_file_with_dirs(src, partial, [&](const std::string& made, const platform::FileIdentity& id) {
             journal.note_made(made, id);
         });
-        cleared = platform::file_is_read_only(dst) && platform::set_file_read_only(dst, false);
+        if (read_only) journal.note_read_only(dst, partial);
+        if (platform::file_is_read_only(dst)) {
+            journal.note_read_only(dst);
+            cleared = platform::set_file_read_only(dst, false);
+        }
         kit_step("rename", dst);
         std::error_code ec;
         fs::rename(to_path(partial), to_path(dst), ec);

@@ -343,6 +343,7 @@ void text_edit_replace(const Target& t, const std::string& after, const std::str
         text_edit_write_durably(beside, after, journal);
         if (t.exists && !platform::copy_file_attributes(file, beside))
             throw HubError(file + " could not be changed: its attributes could not be given to the new text.");
+        if (t.read_only) journal.note_read_only(file, beside);  // the mark is the new text's once it is in
         cleared = text_edit_clear_mark(t, file);
         kit_step("rename", file);
         std::error_code ec;

@@ -12,10 +12,12 @@
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/hub_instance_lock.h"
+#include "core/hub_owned_folder.h"
 #include "core/ignored_failure.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
+#include "core/text_block_edit.h"
 #include "core/text_file.h"
 #include "core/write_guard.h"
 #include "platform/platform.h"
@@ -111,12 +113,14 @@ void check_journaled_path(const std::string& path) {
         throw HubError("Something is already at " + path + ", so the hub did not use that name for its work.");
 }
 
-// What names a file or folder on its volume (a file's size too, `with_size`): "" when nothing
-// was found.
+// What names a file or folder on its volume: "<volume>:<index>", then ":<size>" (a file's length
+// when `with_size`, and always where the identity is not stable: its content is all that proves
+// it then), then "@<birth>" where it is stable. "" when nothing was found.
 std::string journal_identity_text(const platform::FileIdentity& id, bool with_size) {
     if (!id.found) return {};
     std::string text = std::to_string(id.volume) + ":" + std::to_string(id.index);
-    if (with_size && !id.folder) text += ":" + std::to_string(id.size);
+    if (!id.folder && (with_size || !id.stable)) text += ":" + std::to_string(id.size);
+    if (id.stable) text += "@" + std::to_string(id.birth);
     return text;
 }
 
@@ -125,9 +129,61 @@ std::string journal_identity(const std::string& path, bool with_size) {
     return journal_identity_text(platform::file_identity(path), with_size);
 }
 
+struct RecordedIdentity {
+    bool read = false;
+    std::uint64_t volume = 0, index = 0;
+    std::optional<std::uint64_t> size, birth;
+};
+
+RecordedIdentity parse_recorded_identity(const std::string& text) {
+    RecordedIdentity r;
+    const std::size_t at = text.find('@');
+    std::vector<std::uint64_t> numbers;
+    const auto number = [](const std::string& part, std::uint64_t& out) {
+        if (part.empty() || part.size() > 20 || part.find_first_not_of("0123456789") != std::string::npos) return false;
+        try {
+            out = std::stoull(part);
+        } catch (...) {
+            return false;
+        }
+        return true;
+    };
+    const std::string head = text.substr(0, at);
+    std::size_t start = 0;
+    while (start <= head.size()) {
+        const std::size_t colon = std::min(head.find(':', start), head.size());
+        std::uint64_t n = 0;
+        if (!number(head.substr(start, colon - start), n)) return r;
+        numbers.push_back(n);
+        start = colon + 1;
+    }
+    if (numbers.size() < 2 || numbers.size() > 3) return r;
+    r.volume = numbers[0];
+    r.index = numbers[1];
+    if (numbers.size() == 3) r.size = numbers[2];
+    if (at != std::string::npos) {
+        std::uint64_t birth = 0;
+        if (!number(text.substr(at + 1), birth)) return r;
+        r.birth = birth;
+    }
+    r.read = true;
+    return r;
+}
+
+// Whether `now` is the file `recorded` names. With a birth time recorded: the same volume, number
+// and birth time (and size, when recorded). Without one (a file system whose numbers can come
+// back, or an earlier build's record): a number proves nothing alone, so the same number and
+// the content the record holds, its size; a record that holds no size proves nothing.
+bool journal_identity_proves(const platform::FileIdentity& now, const std::string& recorded) {
+    const RecordedIdentity r = parse_recorded_identity(recorded);
+    if (!r.read || !now.found || now.volume != r.volume || now.index != r.index) return false;
+    if (r.size && (now.folder || now.size != *r.size)) return false;
+    if (r.birth) return now.stable && now.birth == *r.birth;
+    return r.size.has_value();
+}
+
 bool journal_identity_matches(const std::string& path, const std::string& recorded) {
-    const bool with_size = std::count(recorded.begin(), recorded.end(), ':') == 2;
-    return !recorded.empty() && journal_identity(path, with_size) == recorded;
+    return !recorded.empty() && journal_identity_proves(platform::file_identity(path), recorded);
 }
 
 // Beside an entry: one line for each path its work made, appended as each is made.
@@ -183,7 +239,8 @@ bool WorkJournal::anything_left() const {
             case Kind::RestorePoints:
             case Kind::RecordSaves:
             case Kind::About: return false;  // nothing of the work's own
-            case Kind::ReadOnly: return is_real_file(to_path(i.path)) && !platform::file_is_read_only(i.path);
+            case Kind::ReadOnly:
+                return !platform::file_is_read_only(i.path) && journal_identity_matches(i.path, i.identity);
             default: return exists_no_follow(i.path);
         }
     });
@@ -207,9 +264,13 @@ void WorkJournal::note_created(const std::vector<std::string>& paths) {
         check_journaled_path(p);
         check_in_places(p, false);
     }
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
     for (const std::string& p : paths) {
         Item item{Kind::Remove, p};
         item.made = true;
+        item.noted_at = now > 0 ? std::uint64_t(now) : 0;
         items_.push_back(std::move(item));
     }
     save();
@@ -242,6 +303,8 @@ void WorkJournal::note_moved_aside(const std::string& original, const std::strin
     check_in_places(original, false);
     Item item{Kind::MovedAside, aside, original, {}, new_copy_marker};
     item.token = token;
+    item.identity = journal_identity(original, false);  // a rename keeps it
+    if (item.identity.empty()) throw HubError(original + " was not found.");
     items_.push_back(std::move(item));
     save();
 }
@@ -297,9 +360,14 @@ void WorkJournal::note_record_saves(const std::string& record) {
     save();
 }
 
-void WorkJournal::note_read_only(const std::string& file) {
+void WorkJournal::note_read_only(const std::string& file) { note_read_only(file, file); }
+
+void WorkJournal::note_read_only(const std::string& file, const std::string& will_hold) {
     check_in_places(file, false);
-    items_.push_back({Kind::ReadOnly, file});
+    Item item{Kind::ReadOnly, file};
+    item.identity = journal_identity(will_hold, false);
+    if (item.identity.empty()) throw HubError(will_hold + " was not found.");
+    items_.push_back(std::move(item));
     save();
 }
 
@@ -347,6 +415,7 @@ void WorkJournal::save() {
         if (!i.token.empty()) item["new_copy_token"] = i.token;
         if (!i.identity.empty()) item["identity"] = i.identity;
         if (i.made) item["proof"] = "made";
+        if (i.noted_at) item["noted_at"] = i.noted_at;
         items.push_back(std::move(item));
     }
     entry["paths"] = std::move(items);
@@ -418,6 +487,7 @@ bool journal_broad_folder(const std::string& folder, const std::vector<std::stri
 struct EntryItem {
     std::string kind = {}, path = {}, original = {}, marker = {}, token = {}, identity = {};
     bool made = false;
+    std::uint64_t noted_at = 0;  // 0: not recorded (an earlier build's entry)
     std::optional<bool> backup_folder_existed = {};
 };
 
@@ -608,6 +678,28 @@ std::vector<std::pair<std::string, std::string>> read_made_log(const std::string
     return out;
 }
 
+// A kill between a copy's exclusive create and its line in the made log leaves the copy empty at
+// the name the entry noted for it. An empty plain file with one name there, born after the note
+// where the file system keeps birth times, is that copy: anything the user put there holds
+// something, or came before. The slack covers the coarse clock a file's birth time is taken from.
+constexpr std::uint64_t BIRTH_CLOCK_SLACK_NS = 50'000'000;
+
+bool journal_partial_name(const std::string& path) {
+    std::string name = ascii_lower(path_utf8(to_path(path).filename()));
+    // "-2", "-3", ... when the first name was taken
+    if (const std::size_t dash = name.rfind('-'); dash != std::string::npos && dash + 1 < name.size() &&
+                                                  name.find_first_not_of("0123456789", dash + 1) == std::string::npos)
+        name.resize(dash);
+    return iends_with(name, PARTIAL_FILE_SUFFIX) || iends_with(name, TEXT_EDIT_NEW_TEXT_SUFFIX);
+}
+
+bool journal_empty_partial(const EntryItem& i) {
+    if (!journal_partial_name(i.path) || platform::is_link_path(i.path)) return false;
+    const platform::FileIdentity now = platform::file_identity(i.path);
+    if (!now.found || now.folder || now.size != 0 || now.links != 1 || !is_real_file(to_path(i.path))) return false;
+    return !now.birth || !i.noted_at || now.birth + BIRTH_CLOCK_SLACK_NS >= i.noted_at;
+}
+
 // "" when what stands at a `remove` item's path is shown to be the hub's, else why it stays:
 // its recorded identity, the made log's line for it, or (an earlier version's entry, which
 // recorded neither) a name only the hub gives.
@@ -615,12 +707,28 @@ std::string journal_not_proved(const EntryItem& i, const std::vector<std::pair<s
     if (!i.identity.empty())
         return journal_identity_matches(i.path, i.identity) ? "" : " (not what the hub's record names: it was changed or put there since)";
     if (i.made) {
-        for (const auto& [path, identity] : made)
-            if (same_path(path, i.path) && journal_identity_matches(i.path, identity)) return {};
+        bool logged = false;
+        for (const auto& [path, identity] : made) {
+            if (!same_path(path, i.path)) continue;
+            if (journal_identity_matches(i.path, identity)) return {};
+            logged = true;
+        }
+        if (!logged && journal_empty_partial(i)) return {};
         return " (nothing shows the hub made what stands there)";
     }
     if (ascii_lower(path_utf8(to_path(i.path).filename())).find(".orvandel-") != std::string::npos) return {};
     return " (nothing shows the hub made it)";
+}
+
+// The name the hub gives a copy it sets aside: "<name>.orvandel-old", or "-2", "-3", ..., beside it.
+bool journal_aside_name(const std::string& aside, const std::string& original) {
+    const fs::path a = plain_path(to_path(aside)), o = plain_path(to_path(original));
+    if (!same_path(path_utf8(a.parent_path()), path_utf8(o.parent_path()))) return false;
+    const std::string name = path_utf8(a.filename()), base = path_utf8(o.filename()) + HUB_FOLDER_OLD_SUFFIX;
+    if (iequals(name, base)) return true;
+    if (name.size() < base.size() + 2 || !iequals(name.substr(0, base.size()), base) || name[base.size()] != '-')
+        return false;
+    return name.find_first_not_of("0123456789", base.size() + 1) == std::string::npos;
 }
 
 // A copy set aside whose place is taken: it goes only when the hub's new copy stands there.
@@ -632,6 +740,17 @@ void finish_journaled_aside(const EntryItem& i, JournaledWorkResult& result) {
         return;
     }
     if (!exists_no_follow(i.original)) {
+        // Put back only what the hub set aside itself: a record naming a restore point, or any
+        // file of the user's, as a copy aside would move it away.
+        if (journal_in_restore_points(i.path) || journal_in_restore_points(i.original)) {
+            result.kept.push_back(i.path + " (in the hub's restore points, which no record of its work moves)");
+            return;
+        }
+        if (!journal_aside_name(i.path, i.original) || !journal_identity_matches(i.path, i.identity)) {
+            result.kept.push_back(i.path + " (nothing shows it is the copy the hub set aside from " + i.original +
+                                  ", so it was not moved)");
+            return;
+        }
         std::error_code ec;
         fs::rename(to_path(i.path), to_path(i.original), ec);
         if (ec)
@@ -684,6 +803,8 @@ std::vector<EntryItem> entry_items(const Json& entry, std::vector<std::string>* 
         EntryItem e{item_text(item, "kind"), item_text(item, "path"), item_text(item, "original"),
                     item_text(item, "new_copy_marker"), item_text(item, "new_copy_token"), item_text(item, "identity")};
         e.made = item_text(item, "proof") == "made";
+        if (const auto at = item.find("noted_at"); at != item.end() && at->is_number_unsigned())
+            e.noted_at = at->get<std::uint64_t>();
         if (const auto kind = item.find("kind"); kind != item.end() && !kind->is_string()) e.kind = kind->dump();
         if (!full_path(e.path)) {
             drop(item);
@@ -790,9 +911,26 @@ JournaledWorkResult finish_entry(const std::string& name, const Json& entry, con
                 result.removed.push_back(path_utf8(entry));
         }
     }
-    // A user's read-only file the work took the mark off for its change: the mark comes back.
+    // A user's read-only file the work took the mark off for its change: the mark comes back, on
+    // that file alone (an earlier build's record names none: it sets nothing).
     for (const EntryItem& i : items) {
         if (i.kind != KIND_READ_ONLY || !is_real_file(to_path(i.path)) || platform::file_is_read_only(i.path)) continue;
+        if (!journal_identity_matches(i.path, i.identity)) {
+            // Not said when the change went through: the path is named again for the file after
+            // it, or what stands there is a copy this work made and renamed in.
+            const platform::FileIdentity there = platform::file_identity(i.path);
+            const bool changed_by_the_work =
+                std::any_of(items.begin(), items.end(), [&](const EntryItem& o) {
+                    return &o != &i && o.kind == KIND_READ_ONLY && same_path(o.path, i.path) &&
+                           journal_identity_proves(there, o.identity);
+                }) ||
+                std::any_of(made.begin(), made.end(), [&](const auto& m) { return journal_identity_proves(there, m.second); });
+            const std::string said = i.path + " (nothing shows it is the file whose read-only mark the hub took off, "
+                                              "so no mark was set)";
+            if (!changed_by_the_work && std::find(result.kept.begin(), result.kept.end(), said) == result.kept.end())
+                result.kept.push_back(said);
+            continue;
+        }
         if (platform::set_file_read_only(i.path, true))
             result.restored.push_back(i.path);
         else

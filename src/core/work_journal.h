@@ -5,6 +5,7 @@
 // finishes exactly what it names and nothing else, so a file that only looks like the hub's,
 // by its name, is never touched.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -50,11 +51,13 @@ public:
     // size, so a file cut off while it was being filled is still the hub's. Raises HubError when
     // `made` is not found or it cannot be written.
     void note_made(const std::string& path, const platform::FileIdentity& made);
-    // `original` is about to be renamed to `aside`. At the next start the copy aside goes
-    // back when nothing is at `original`, and is removed only when what stands there is the
+    // `original` is about to be renamed to `aside` (its identity is recorded now). At the next
+    // start the copy aside goes back when nothing is at `original` and it is that same file or
+    // folder under the hub's own aside name ("<name>.orvandel-old", "-2", ... beside it), never
+    // from or into a folder of restore points; it is removed only when what stands there is the
     // hub's new copy: a folder with `new_copy_marker` inside. Anything else there (with no
     // marker named, whatever it is) keeps both, and the copy aside is named in the report.
-    // Raises as note_created.
+    // Raises as note_created, and when nothing is at `original`.
     // `token`: swap_token_of the new copy's marker; without one, both stay.
     void note_moved_aside(const std::string& original, const std::string& aside,
                           const std::string& new_copy_marker = "", const std::string& token = "");
@@ -80,10 +83,15 @@ public:
     // the next start removes a save of it cut off before its rename. Saved at once. Raises
     // HubError when the entry cannot be saved.
     void note_record_saves(const std::string& record);
-    // A read-only file whose mark the operation takes off for its change and sets again after:
-    // the next start sets it again on the plain file there. Raises HubError when the entry
-    // cannot be saved.
+    // A read-only file whose mark the operation is about to take off for its change: the next
+    // start sets it again while this same file stands there (its identity is recorded now), never
+    // on another put in its place. Raises HubError when nothing is there or the entry cannot be
+    // saved.
     void note_read_only(const std::string& file);
+    // The mark `file` must get once `will_hold`, complete now, is renamed there (a copy put back
+    // in the place of a read-only original): the next start sets it on that file alone. Raises
+    // as above when nothing is at `will_hold`.
+    void note_read_only(const std::string& file, const std::string& will_hold);
     // The folder the work is on (one swapped in whole, say), so that a later try at it finds
     // this entry by that path (finish_journaled_work_naming). Nothing is done to it. Saved
     // with the next note.
@@ -103,8 +111,11 @@ private:
         std::optional<bool> backup_folder_existed = {};  // RestorePoints
         std::string marker = {};                         // MovedAside: the file the new copy holds
         std::string token = {};     // MovedAside: what that file holds in the new copy alone
-        std::string identity = {};  // Remove: the file id (and size) of what is the hub's there
-        bool made = false;          // Remove: the hub's once note_made recorded it
+        // Remove: the file id (and size) of what is the hub's there; MovedAside: of what was set
+        // aside; ReadOnly: of the file the mark is for
+        std::string identity = {};
+        bool made = false;              // Remove: the hub's once note_made recorded it
+        std::uint64_t noted_at = 0;     // Remove, made: when its name was noted, ns since 1970
     };
     void save();
     bool anything_left() const;

@@ -132,7 +132,9 @@ bool file_is_read_only(const std::string& path);
 // the file's other attributes stay. False, with nothing changed, when it cannot be set.
 bool set_file_read_only(const std::string& path, bool read_only);
 // What names one file or folder on its volume, read without following a link: on Windows the
-// volume serial and file index, elsewhere the device and inode. `found` false when nothing is
+// volume serial, file index and creation time, read from one handle; elsewhere the device,
+// inode and birth time (statx). A number alone comes back: a file made after one is deleted
+// often gets its number, so the birth time tells the two apart. `found` false when nothing is
 // there or it cannot be read.
 struct FileIdentity {
     bool found = false;
@@ -140,8 +142,16 @@ struct FileIdentity {
     std::uint64_t size = 0;   // a file's length; 0 for a folder
     std::uint64_t links = 0;  // names the file has (hard links)
     bool folder = false;
+    std::uint64_t birth = 0;  // birth time, nanoseconds since 1970 (UTC); 0 when the file system keeps none
+    // The volume, number and birth time name this one file for its life: false without a birth
+    // time, and on Windows on FAT, FAT32 and exFAT volumes, whose file numbers move.
+    bool stable = false;
 };
 FileIdentity file_identity(const std::string& path);
+// Test switch: runs on every identity file_identity and create_file_new answer (a file number
+// the kernel gave again, a file system without birth times); nullptr turns it off.
+using FileIdentityHook = void (*)(const std::string& path, FileIdentity& identity);
+void set_file_identity_hook_for_testing(FileIdentityHook hook);
 // An exclusive hold on a file, which the system lets go when the process ends, however it ends:
 // on Windows a lock of one byte far past the file's end (LockFileEx), so the file stays readable;
 // elsewhere flock. The file is made when missing, and a try never changes what it holds. It is

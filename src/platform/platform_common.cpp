@@ -3,6 +3,7 @@
 // really done (platform_native.h) or only written down.
 #include "platform/platform.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -530,6 +531,20 @@ CommandResult run_command(const std::string& program, const std::vector<std::str
     }
     return native::run(program, args, timeout, extra_env);
 }
+
+// ---------------------------------------------------------------- file identity
+
+namespace {
+std::atomic<FileIdentityHook> g_identity_hook{nullptr};
+}  // namespace
+
+void set_file_identity_hook_for_testing(FileIdentityHook hook) { g_identity_hook.store(hook); }
+
+namespace native {
+void apply_file_identity_hook(const std::string& path, FileIdentity& identity) {
+    if (const FileIdentityHook hook = g_identity_hook.load(); hook && identity.found) hook(path, identity);
+}
+}  // namespace native
 
 // ---------------------------------------------------------------- files in use
 

@@ -18,6 +18,9 @@ LaunchResult start(const std::string& program, const std::vector<std::string>& a
 LaunchResult shell_start(const std::string& program, const std::string& working_dir, bool wait);
 CommandResult run(const std::string& program, const std::vector<std::string>& args,
                   std::chrono::milliseconds timeout, const std::map<std::string, std::string>& extra_env);
+// What the identity test switch makes of an identity read (set_file_identity_hook_for_testing).
+void apply_file_identity_hook(const std::string& path, FileIdentity& identity);
+
 // Whether another program holds the file against replacing or deleting it (Windows only).
 bool file_in_use(const std::string& path);
 // Whether a command recorded under the launch log runs for real: the substitute runs a

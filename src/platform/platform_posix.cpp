@@ -18,6 +18,7 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -370,6 +371,27 @@ std::error_code copy_file_replacing(const std::string& from, const std::string& 
     return ec;
 }
 
+namespace {
+// statx of `path` from `dir` (with AT_EMPTY_PATH: the open file `dir` itself), never through a
+// link. The birth time only where the file system reports one (tmpfs before Linux 5.18 does not).
+FileIdentity identity_at(int dir, const char* path, int flags) {
+    FileIdentity id;
+    struct statx st {};
+    if (::statx(dir, path, flags | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) return id;
+    id.found = true;
+    id.volume = std::uint64_t(makedev(st.stx_dev_major, st.stx_dev_minor));  // as st_dev, which earlier records hold
+    id.index = std::uint64_t(st.stx_ino);
+    id.folder = S_ISDIR(st.stx_mode);
+    id.size = id.folder ? 0 : std::uint64_t(st.stx_size);
+    id.links = std::uint64_t(st.stx_nlink);
+    if ((st.stx_mask & STATX_BTIME) != 0 && (st.stx_btime.tv_sec > 0 || st.stx_btime.tv_nsec > 0)) {
+        id.birth = std::uint64_t(st.stx_btime.tv_sec) * 1000000000u + st.stx_btime.tv_nsec;
+        id.stable = true;
+    }
+    return id;
+}
+}  // namespace
+
 NewFile create_file_new(const std::string& path) {
     NewFile out;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -377,16 +399,14 @@ NewFile create_file_new(const std::string& path) {
         out.error = std::error_code(errno, std::generic_category());
         return out;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !(out.file = ::fdopen(fd, "wb"))) {
-        out.error = std::error_code(errno, std::generic_category());
+    out.identity = identity_at(fd, "", AT_EMPTY_PATH);
+    if (!out.identity.found || !(out.file = ::fdopen(fd, "wb"))) {
+        out.error = std::error_code(errno ? errno : EIO, std::generic_category());
+        out.identity = {};
         ::close(fd);
         return out;
     }
-    out.identity.found = true;
-    out.identity.volume = std::uint64_t(st.st_dev);
-    out.identity.index = std::uint64_t(st.st_ino);
-    out.identity.links = std::uint64_t(st.st_nlink);
+    native::apply_file_identity_hook(path, out.identity);
     return out;
 }
 
@@ -423,15 +443,8 @@ bool set_file_read_only(const std::string& path, bool read_only) {
 }
 
 FileIdentity file_identity(const std::string& path) {
-    FileIdentity id;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return id;
-    id.found = true;
-    id.volume = std::uint64_t(st.st_dev);
-    id.index = std::uint64_t(st.st_ino);
-    id.folder = S_ISDIR(st.st_mode);
-    id.size = id.folder ? 0 : std::uint64_t(st.st_size);
-    id.links = std::uint64_t(st.st_nlink);
+    FileIdentity id = identity_at(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW);
+    native::apply_file_identity_hook(path, id);
     return id;
 }
 

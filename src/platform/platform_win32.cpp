@@ -28,6 +28,7 @@
 #include <iterator>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/platform_native.h"
@@ -428,6 +429,58 @@ std::error_code copy_file_replacing(const std::string& from, const std::string& 
     return std::error_code(int(GetLastError()), std::system_category());
 }
 
+namespace {
+// FAT, FAT32 and exFAT give a file's number from where its entry lies in its folder, which moves
+// when the folder changes: such a number names no one file for its life.
+bool volume_ids_stable(HANDLE h, DWORD serial) {
+    // An SRW lock: mingw's win32 thread model has no std::mutex.
+    static SRWLOCK lock = SRWLOCK_INIT;
+    static std::vector<std::pair<DWORD, bool>> known;  // by volume serial: a few drives at most
+    AcquireSRWLockShared(&lock);
+    for (const auto& [s, stable] : known)
+        if (s == serial) {
+            ReleaseSRWLockShared(&lock);
+            return stable;
+        }
+    ReleaseSRWLockShared(&lock);
+    wchar_t name[MAX_PATH + 1] = {};
+    if (!GetVolumeInformationByHandleW(h, nullptr, 0, nullptr, nullptr, nullptr, name, MAX_PATH + 1)) return false;
+    const std::wstring fs = name;
+    const bool stable = _wcsicmp(fs.c_str(), L"FAT") != 0 && _wcsicmp(fs.c_str(), L"FAT32") != 0 &&
+                        _wcsicmp(fs.c_str(), L"exFAT") != 0 && _wcsicmp(fs.c_str(), L"vfat") != 0;
+    AcquireSRWLockExclusive(&lock);
+    known.emplace_back(serial, stable);
+    ReleaseSRWLockExclusive(&lock);
+    return stable;
+}
+
+// Wine answers a file's last change of status as its creation time (a write moves it), so
+// under Wine there is no birth time.
+bool creation_time_is_birth() {
+    static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return !wine;
+}
+
+// The identity in one handle's answer, its creation time as nanoseconds since 1970.
+FileIdentity identity_of(HANDLE h, const BY_HANDLE_FILE_INFORMATION& info) {
+    FileIdentity id;
+    id.found = true;
+    id.volume = info.dwVolumeSerialNumber;
+    id.index = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    id.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    id.size = id.folder ? 0 : (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    id.links = info.nNumberOfLinks;
+    constexpr std::uint64_t FROM_1601_TO_1970 = 116444736000000000ull;  // in 100 ns
+    const std::uint64_t created =
+        (std::uint64_t(info.ftCreationTime.dwHighDateTime) << 32) | info.ftCreationTime.dwLowDateTime;
+    if (created > FROM_1601_TO_1970 && creation_time_is_birth()) {
+        id.birth = (created - FROM_1601_TO_1970) * 100;
+        id.stable = volume_ids_stable(h, info.dwVolumeSerialNumber);
+    }
+    return id;
+}
+}  // namespace
+
 NewFile create_file_new(const std::string& path) {
     NewFile out;
     // CREATE_NEW fails on any name that is there, a link too, so the file is the one made here.
@@ -458,10 +511,8 @@ NewFile create_file_new(const std::string& path) {
         _close(fd);  // closes the handle too
         return out;
     }
-    out.identity.found = true;
-    out.identity.volume = info.dwVolumeSerialNumber;
-    out.identity.index = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    out.identity.links = info.nNumberOfLinks;
+    out.identity = identity_of(h, info);
+    native::apply_file_identity_hook(path, out.identity);
     return out;
 }
 
@@ -532,15 +583,9 @@ FileIdentity file_identity(const std::string& path) {
                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return id;
     BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileInformationByHandle(h, &info)) {
-        id.found = true;
-        id.volume = info.dwVolumeSerialNumber;
-        id.index = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-        id.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        id.size = id.folder ? 0 : (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-        id.links = info.nNumberOfLinks;
-    }
+    if (GetFileInformationByHandle(h, &info)) id = identity_of(h, info);
     CloseHandle(h);
+    native::apply_file_identity_hook(path, id);
     return id;
 }
 

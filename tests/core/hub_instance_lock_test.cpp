@@ -6,11 +6,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "core/app_paths.h"
 #include "core/detection.h"
 #include "core/interrupted_work.h"
 #include "core/work_journal.h"
+#include "platform/platform.h"
 #include "support/kill_at_step.h"
 #include "support/temp_env.h"
 
@@ -119,6 +121,49 @@ TEST_F(HubInstanceLockTest, ALockFileThatIsNotTheHubsIsNeverWritten) {
     fs::remove(lock);
     ASSERT_TRUE(hub::take_hub_lock().taken);  // one the hub makes holds its process id
     EXPECT_NE(hub::test::read_file(lock), "");
+    hub::release_hub_lock();
+}
+
+// A read-only hub.lock, or a folder at its name, stops the start with what the user can do about
+// it (Windows says only "Access denied" of both), and the hub changes neither.
+TEST_F(HubInstanceLockTest, AReadOnlyLockFileOrAFolderThereSaysWhatToDo) {
+    const fs::path lock = fs::path(hub::app_data_dir()) / "hub.lock";
+    hub::release_hub_lock();
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* advice;
+    } cases[] = {
+        {"read-only file",
+         [&] {
+             hub::test::write_file(lock, "4242\n");
+             ASSERT_TRUE(hub::platform::set_file_read_only(lock.string(), true));
+         },
+         "Clear its read-only mark"},
+        {"folder", [&] { hub::test::write_file(lock / "kept.txt", "MINE"); }, "Remove the folder " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(lock.parent_path());
+        c.make();
+        const auto lock_now = [&] {
+            return fs::is_directory(lock) ? hub::test::snapshot_tree(lock)
+                                          : std::map<std::string, std::string>{{"", hub::test::read_file(lock)}};
+        };
+        const auto before = lock_now();
+        const std::string error = hub::test::error_of([] { (void)hub::take_hub_lock(); });
+        EXPECT_NE(error.find(lock.string()), std::string::npos) << error;
+        EXPECT_NE(error.find(c.advice), std::string::npos) << error;
+        EXPECT_EQ(error.find("denied"), std::string::npos) << error;
+        EXPECT_FALSE(hub::hub_lock_held());
+        EXPECT_EQ(lock_now(), before);
+        if (fs::is_regular_file(lock)) {
+            EXPECT_TRUE(hub::platform::file_is_read_only(lock.string()));
+            hub::platform::set_file_read_only(lock.string(), false);
+        }
+        fs::remove_all(lock);
+    }
+    ASSERT_TRUE(hub::take_hub_lock().taken);  // once cleared, the start goes on
     hub::release_hub_lock();
 }
 

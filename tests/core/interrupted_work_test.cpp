@@ -22,6 +22,7 @@
 #include "core/work_journal.h"
 #include "core/writers/json_file.h"
 #include "core/writers/mod_files.h"
+#include "platform/platform.h"
 #include "support/kill_at_step.h"
 #include "support/temp_env.h"
 
@@ -51,31 +52,46 @@ protected:
     fs::path docs() const { return home() / "Documents" / "Settings"; }
     std::string d() const { return docs().string(); }
 
-    // The game folder and the settings folder, each entry under "game/" or "docs/".
+    // The game folder and the settings folder, each entry under "game/" or "docs/", a read-only
+    // file's bytes followed by " (read-only)".
     Tree tree() const {
         Tree t;
         for (const auto& [name, dir] : {std::pair{"game/", game()}, std::pair{"docs/", docs()}}) {
             if (!fs::exists(dir)) continue;
-            for (const auto& [rel, bytes] : hub::test::snapshot_tree(dir)) t[name + rel] = bytes;
+            for (const auto& [rel, bytes] : hub::test::snapshot_tree(dir))
+                t[name + rel] = bytes + (hub::platform::file_is_read_only((dir / rel).string()) ? " (read-only)" : "");
         }
         return t;
+    }
+
+    // The game's read-only originals, wherever a kill left them: each read-only while it holds
+    // what the game shipped, and writable while the hub's file stands in its place.
+    void expect_marks_where_they_belong() const {
+        for (const auto& [file, original] : {std::pair{game() / "grand.ini", "GAME-INI"},
+                                             std::pair{docs() / "GameUserSettings.ini", "MY SETTINGS"}}) {
+            if (!fs::exists(file)) continue;
+            EXPECT_EQ(hub::platform::file_is_read_only(file.string()), read_file(file) == original)
+                << file << " holds " << read_file(file);
+        }
     }
 
     // The game as it ships, with an empty folder of its own (and, when asked, an empty
     // "Backup" of its own), beside files of the user's that only look like the hub's by their
     // names: a copy beside a file the installs record, and a folder named as the hub once
-    // named "Backup" while it removed it.
+    // named "Backup" while it removed it. Its settings file and the user's are read-only.
     Tree fresh_world(bool game_has_backup) {
         fs::remove_all(game());
         fs::remove_all(docs());
         write_file(game() / "game.exe", "GAME");
         write_file(game() / "dinput8.dll", "GAME-LOADER");
         write_file(game() / "grand.ini", "GAME-INI");
+        EXPECT_TRUE(hub::platform::set_file_read_only((game() / "grand.ini").string(), true));
         write_file(game() / "grand.ini.orvandel-partial", "MY OWN COPY");
         write_file(game() / "Backup.orvandel-removing" / "my notes.txt", "MY NOTES");
         fs::create_directories(game() / "Content" / "Paks");
         if (game_has_backup) fs::create_directories(game() / "Backup");
         write_file(docs() / "GameUserSettings.ini", "MY SETTINGS");
+        EXPECT_TRUE(hub::platform::set_file_read_only((docs() / "GameUserSettings.ini").string(), true));
         return tree();
     }
 
@@ -151,6 +167,13 @@ TEST_F(InterruptedWorkTest, AKillAtAnyStepOfAnInstallOrUndoLeavesNothingOfTheHub
     const auto game_and_settings = [&] {
         install(g(), "GAME-Framework", framework_, [&] { install(d(), "GAME-Settings", settings_); });
     };
+    // An install that fails once its files are in, so its roll-back puts each original back.
+    const auto failed_install = [&] {
+        const std::string error = hub::test::error_of([&] {
+            install(g(), "GAME-Framework", framework_, [] { throw hub::HubError("the package is damaged"); });
+        });
+        EXPECT_NE(error.find("the package is damaged"), std::string::npos) << error;
+    };
     const Scenario scenarios[] = {
         {"layer install, then uninstall", [&] { install(g(), "GAME-Framework", framework_); },
          [&] { install(g(), "GAME-Layer", layer_); }, uninstall},
@@ -168,6 +191,7 @@ TEST_F(InterruptedWorkTest, AKillAtAnyStepOfAnInstallOrUndoLeavesNothingOfTheHub
          uninstall, uninstall},
         {"install into the game and the settings folder, then uninstall", [] {}, game_and_settings, uninstall},
         {"uninstall from the game and the settings folder", game_and_settings, uninstall, uninstall},
+        {"an install rolled back", [] {}, failed_install, uninstall},
     };
     for (const bool game_has_backup : {false, true}) {
         for (const Scenario& s : scenarios) {
@@ -177,6 +201,7 @@ TEST_F(InterruptedWorkTest, AKillAtAnyStepOfAnInstallOrUndoLeavesNothingOfTheHub
             const int steps = hub::test::kill_at_every_step(s.killed, [&](int) {
                 next_start();
                 EXPECT_EQ(work_leftovers(), std::vector<std::string>{});
+                expect_marks_where_they_belong();
                 s.after();
                 EXPECT_EQ(tree(), original);
                 EXPECT_EQ(work_leftovers(), std::vector<std::string>{});
@@ -424,8 +449,9 @@ TEST_F(InterruptedWorkTest, TheNextStartReportsWhatItFinishedPerGame) {
         killed->note_made(partial.string());
         hub::WorkJournal* no_game = new hub::WorkJournal("swap", "", {g()});
         const fs::path aside = game() / "UEVR.orvandel-old";
+        write_file(game() / "UEVR" / "UEVRInjector.exe", "OLD");
         no_game->note_moved_aside((game() / "UEVR").string(), aside.string());
-        write_file(aside / "UEVRInjector.exe", "OLD");
+        fs::rename(game() / "UEVR", aside);
     }
     const std::vector<hub::InterruptedWorkReport> reports = next_start();
     ASSERT_EQ(reports.size(), 1u);

@@ -4,17 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <thread>
 #include <tuple>
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/writers/json_file.h"
+#include "platform/file_copy.h"
+#include "platform/platform.h"
 #include "support/kill_at_step.h"
 #include "support/temp_env.h"
 
 namespace fs = std::filesystem;
+using hub::Json;
 using hub::test::read_file;
 using hub::test::write_file;
 
@@ -328,6 +337,319 @@ TEST_F(WorkJournalTest, AFileTheRecordDoesNotProveTheHubsStays) {
         EXPECT_EQ(read_file(c.path), before);
         EXPECT_EQ(entries(), 0u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Birth times for a file system that keeps none (tmpfs on an older kernel), one per file number
+// as a file first shows it, and a file number handed out again: what the kernel does on ext4
+// to a file made right after another was deleted, faked where it does not happen at once.
+struct IdentitySeam {
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t> births;
+    std::uint64_t next_birth = 0;
+    std::string reused_at;           // the path that answers with the number below
+    std::uint64_t volume = 0, index = 0;
+    bool no_birth_times = false;     // the file system keeps none
+};
+IdentitySeam g_seam;
+
+void seam_identity(const std::string& path, hub::platform::FileIdentity& id) {
+    if (g_seam.no_birth_times) {
+        id.birth = 0;
+        id.stable = false;
+    } else if (!id.stable) {
+        const auto now = std::uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                           std::chrono::system_clock::now().time_since_epoch())
+                                           .count());
+        auto [it, added] = g_seam.births.emplace(std::pair{id.volume, id.index}, std::max(now, g_seam.next_birth));
+        if (added) g_seam.next_birth = it->second + 1;
+        id.birth = it->second;
+        id.stable = true;
+    }
+    if (!g_seam.reused_at.empty() && path == g_seam.reused_at) {
+        id.volume = g_seam.volume;
+        id.index = g_seam.index;
+    }
+}
+
+class JournalIdentityTest : public WorkJournalTest {
+protected:
+    void SetUp() override {
+        WorkJournalTest::SetUp();
+        g_seam = {};
+        hub::platform::set_file_identity_hook_for_testing(&seam_identity);
+    }
+    void TearDown() override {
+        hub::platform::set_file_identity_hook_for_testing(nullptr);
+        WorkJournalTest::TearDown();
+    }
+
+    // Deletes the hub's file at `path` and makes the user's there with the same file number:
+    // the kernel's own reuse where it comes within a few tries (each miss is held under another
+    // name so its number stays taken), else the seam's. The user's file is made a moment later,
+    // as a person would, so its birth time is not the deleted one's.
+    void users_file_with_the_same_number(const fs::path& path, const std::string& bytes) {
+        const hub::platform::FileIdentity hubs = hub::platform::file_identity(path.string());
+        ASSERT_TRUE(hubs.found);
+        g_seam.births.erase({hubs.volume, hubs.index});
+        fs::remove(path);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        std::vector<fs::path> misses;
+        bool reused = false;
+        for (int i = 0; i < 50 && !reused; ++i) {
+            write_file(path, bytes);
+            const hub::platform::FileIdentity now = hub::platform::file_identity(path.string());
+            reused = now.volume == hubs.volume && now.index == hubs.index;
+            if (!reused) {
+                misses.push_back(path.string() + ".miss-" + std::to_string(i));
+                fs::rename(path, misses.back());
+            }
+        }
+        for (const fs::path& m : misses) fs::remove(m);
+        if (!reused) {
+            write_file(path, bytes);
+            g_seam.reused_at = path.string();
+            g_seam.volume = hubs.volume;
+            g_seam.index = hubs.index;
+        }
+        const hub::platform::FileIdentity users = hub::platform::file_identity(path.string());
+        ASSERT_EQ(users.index, hubs.index);
+        ASSERT_NE(users.birth, hubs.birth);
+    }
+};
+
+// After a kill the user deletes a file the journal names and writes their own at its name; the
+// kernel hands the new file the deleted one's number. Its birth time tells it apart: it stays,
+// said once, whichever record named the hub's file.
+TEST_F(JournalIdentityTest, AFileMadeWhereTheHubsWasGetsItsNumberBackAndStays) {
+    const fs::path partial = game() / "mods" / "vr.pak.orvandel-partial";
+    const fs::path old_pak = game() / "mods" / "old.pak";
+    const fs::path settings = game() / "grand.ini";
+    const struct {
+        const char* name;
+        std::function<void()> leave;  // the hub's work up to the kill
+        fs::path path;
+        bool read_only_after;         // what the user's file must keep
+    } cases[] = {
+        {"a copy noted as made at its exclusive create",
+         [&] {
+             auto& journal = killed("install", "GAME");
+             journal.note_created(partial.string());
+             const hub::platform::NewFile made = hub::platform::create_file_new(partial.string());
+             ASSERT_NE(made.file, nullptr);
+             journal.note_made(partial.string(), made.identity);
+             std::fputs("HUB", made.file);
+             std::fclose(made.file);
+         },
+         partial, false},
+        {"a file noted for removal, the user's of the same size",
+         [&] {
+             write_file(old_pak, "HUB'S PAK!");
+             killed("remove", "GAME").note_removing(old_pak.string());
+         },
+         old_pak, false},
+        {"a read-only mark taken off",
+         [&] {
+             write_file(settings, "GAME-INI");
+             killed("install", "GAME").note_read_only(settings.string());
+         },
+         settings, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(game());
+        fs::create_directories(game() / "mods");
+        c.leave();
+        users_file_with_the_same_number(c.path, "MINE. SIZE");  // as long as the hub's pak
+        const auto done = next_start();
+        EXPECT_EQ(read_file(c.path), "MINE. SIZE");
+        EXPECT_EQ(hub::platform::file_is_read_only(c.path.string()), c.read_only_after);
+        ASSERT_EQ(done.size(), 1u);
+        EXPECT_TRUE(done[0].removed.empty());
+        EXPECT_TRUE(done[0].restored.empty());
+        ASSERT_EQ(done[0].kept.size(), 1u);
+        EXPECT_NE(done[0].kept[0].find(c.path.string()), std::string::npos) << done[0].kept[0];
+        EXPECT_EQ(entries(), 0u);
+        EXPECT_TRUE(next_start().empty()) << "said again";
+        g_seam.reused_at.clear();
+    }
+}
+
+// Where the file system keeps no birth time (or, on Windows, a FAT or exFAT drive), a number
+// proves nothing alone: the record's content is the proof (a size, an empty copy), else the
+// item stays, said once.
+TEST_F(JournalIdentityTest, WithoutBirthTimesTheProofIsTheContentTheRecordHolds) {
+    g_seam.no_birth_times = true;
+    const fs::path partial = game() / "mods" / "vr.pak.orvandel-partial";
+    const fs::path old_pak = game() / "mods" / "old.pak";
+    const fs::path settings = game() / "grand.ini";
+    const auto made_partial = [&](const char* bytes) {
+        auto& journal = killed("install", "GAME");
+        journal.note_created(partial.string());
+        const hub::platform::NewFile made = hub::platform::create_file_new(partial.string());
+        ASSERT_NE(made.file, nullptr);
+        journal.note_made(partial.string(), made.identity);
+        std::fputs(bytes, made.file);
+        std::fclose(made.file);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+        fs::path path;
+        bool finished;  // removed, or its mark set again; else it stays as it is, said
+    } cases[] = {
+        {"a copy killed before its first byte", [&] { made_partial(""); }, partial, true},
+        {"a copy killed while it was filled", [&] { made_partial("HALF"); }, partial, false},
+        {"a file noted for removal, as it was",
+         [&] {
+             write_file(old_pak, "HUB'S PAK");
+             killed("remove", "GAME").note_removing(old_pak.string());
+         },
+         old_pak, true},
+        {"a file noted for removal, rewritten since",
+         [&] {
+             write_file(old_pak, "HUB'S PAK");
+             killed("remove", "GAME").note_removing(old_pak.string());
+             write_file(old_pak, "THE USER'S LONGER PAK");
+         },
+         old_pak, false},
+        {"a read-only mark taken off, the file as it was",
+         [&] {
+             write_file(settings, "GAME-INI");
+             killed("install", "GAME").note_read_only(settings.string());
+         },
+         settings, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(game());
+        fs::create_directories(game() / "mods");
+        c.leave();
+        const std::string before = read_file(c.path);
+        const auto done = next_start();
+        ASSERT_EQ(done.size(), 1u);
+        if (c.path == settings) {
+            EXPECT_EQ(hub::platform::file_is_read_only(settings.string()), c.finished);
+        } else {
+            EXPECT_EQ(fs::exists(c.path), !c.finished);
+            if (!c.finished) EXPECT_EQ(read_file(c.path), before);
+        }
+        EXPECT_EQ(done[0].kept.size(), c.finished ? 0u : 1u);
+        EXPECT_EQ(entries(), 0u);
+        EXPECT_TRUE(next_start().empty()) << "said again";
+    }
+}
+
+// A kill between a copy's exclusive create and its line in the made log leaves it empty at the
+// name the entry noted: that empty file is the hub's and goes. Anything more (bytes in it, a
+// second name, a birth before the note, a name no copy of the hub's takes) stays, said once.
+TEST_F(JournalIdentityTest, AnEmptyCopyLeftBeforeItsMadeNoteGoesOnlyWhenNothingElseCanBeIt) {
+    const fs::path partial = game() / "mods" / "vr.pak.orvandel-partial";
+    const fs::path edit = game() / "Engine.ini.orvandel-edit-2";
+    const fs::path staging = game() / "mods.orvandel-staging";
+    const fs::path earlier = game() / "earlier-empty-file";
+    const struct {
+        const char* name;
+        fs::path path;
+        std::function<void()> make;  // after the note
+        bool removed;
+    } cases[] = {
+        {"an empty copy", partial, [&] { write_file(partial, ""); }, true},
+        {"an empty edit under its second name", edit, [&] { write_file(edit, ""); }, true},
+        {"a copy with bytes", partial, [&] { write_file(partial, "MINE"); }, false},
+        {"an empty file with a second name", partial,
+         [&] {
+             write_file(partial, "");
+             fs::create_hard_link(partial, game() / "my-link");
+         },
+         false},
+        {"an empty file made before the note, moved there since", partial,
+         [&] { fs::rename(earlier, partial); }, false},
+        {"an empty file where a folder was noted", staging, [&] { write_file(staging, ""); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(game());
+        fs::create_directories(game() / "mods");
+        write_file(earlier, "");
+        (void)hub::platform::file_identity(earlier.string());  // its birth, where the seam gives one
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));  // born before the note, past the clock's slack
+        killed("install", "GAME").note_created(c.path.string());
+        c.make();
+        const auto done = next_start();
+        EXPECT_EQ(fs::exists(c.path), !c.removed);
+        ASSERT_EQ(done.size(), 1u);
+        EXPECT_EQ(done[0].kept.size(), c.removed ? 0u : 1u);
+        EXPECT_EQ(entries(), 0u);
+    }
+}
+
+// Records that would move a restore point, or a file of the game's or the user's, as a copy the
+// hub set aside, and read-only marks for a file the hub never took one off: an earlier build's,
+// a restored backup's, a disk error's. Nothing is moved or marked, each is said once.
+TEST_F(JournalIdentityTest, ARecordPutsBackOnlyWhatTheHubSetAsideAndMarksOnlyItsOwnFile) {
+    const fs::path points = game() / "Backup" / "Dunmere-Hub";
+    const fs::path point = points / "GAME-Framework";
+    write_file(point / "manifest.json", "{}");
+    write_file(point / "latest" / "grand.ini", "THE GAME'S INI");
+    write_file(game() / "grand.ini", "GAME-INI");
+    write_file(game() / "saves" / "slot1.sav", "MY SAVE");
+    write_file(game() / "saves" / "slot2.sav", "MY OTHER SAVE");
+    write_file(game() / "profile.orvandel-old" / "config.txt", "SET ASIDE");
+    const std::string g = game().string();
+    const struct {
+        const char* what;
+        Json item;
+    } by_hand[] = {
+        {"a restore point as a copy aside",
+         {{"kind", "moved_aside"}, {"path", point.string()}, {"original", (game() / "Framework").string()}}},
+        {"its latest folder",
+         {{"kind", "moved_aside"}, {"path", (point / "latest").string()}, {"original", (game() / "latest").string()}}},
+        {"a game file", {{"kind", "moved_aside"}, {"path", (game() / "grand.ini").string()},
+                         {"original", (game() / "Config" / "grand.ini").string()}}},
+        {"a copy aside going back into a restore point",
+         {{"kind", "moved_aside"}, {"path", (game() / "profile.orvandel-old").string()},
+          {"original", (point / "profile").string()}}},
+        {"a copy aside with no identity recorded",
+         {{"kind", "moved_aside"}, {"path", (game() / "profile.orvandel-old").string()},
+          {"original", (game() / "profile").string()}}},
+        {"the player's save, marked with no identity",
+         {{"kind", "read_only_mark"}, {"path", (game() / "saves" / "slot1.sav").string()}}},
+        {"the player's save, marked with another file's identity",
+         {{"kind", "read_only_mark"}, {"path", (game() / "saves" / "slot2.sav").string()}, {"identity", "1:2@3"}}},
+    };
+    int n = 0;
+    for (const auto& c : by_hand)
+        hub::save_json_file((fs::path(hub::work_journal_dir()) / ("by-hand-" + std::to_string(n++) + ".json")).string(),
+                            Json{{"operation", "install"}, {"game", "GAME"}, {"places", {g}}, {"paths", {c.item}}});
+    // The hub's own record of a file set aside, but under a name it never gives a copy aside.
+    const fs::path save = game() / "saves" / "slot3.sav";
+    const fs::path save_aside = game() / "saves" / "slot3.sav.bak";
+    write_file(save, "MY THIRD SAVE");
+    killed("swap", "GAME").note_moved_aside(save.string(), save_aside.string());
+    fs::rename(save, save_aside);
+    const auto before = hub::test::snapshot_tree(game());
+    std::vector<bool> marks;
+    for (const auto& [rel, bytes] : before) marks.push_back(hub::platform::file_is_read_only((game() / rel).string()));
+
+    const auto done = next_start();
+    std::string said;
+    for (const auto& r : done) {
+        EXPECT_TRUE(r.restored.empty());
+        EXPECT_TRUE(r.removed.empty());
+        for (const std::string& k : r.kept) said += k + "\n";
+    }
+    EXPECT_EQ(hub::test::snapshot_tree(game()), before);
+    std::vector<bool> marks_after;
+    for (const auto& [rel, bytes] : before)
+        marks_after.push_back(hub::platform::file_is_read_only((game() / rel).string()));
+    EXPECT_EQ(marks_after, marks);
+    for (const auto& c : by_hand) EXPECT_NE(said.find(c.item["path"].get<std::string>()), std::string::npos) << c.what << "\n" << said;
+    EXPECT_NE(said.find(save_aside.string()), std::string::npos) << said;
+    EXPECT_EQ(entries(), 0u);
+    EXPECT_TRUE(next_start().empty()) << "said again";
 }
 
 }  // namespace

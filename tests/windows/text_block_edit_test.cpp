@@ -123,10 +123,21 @@ TEST_F(WinTextBlockEditCaseTest, TheFileKeepsTheLetterCaseItWasGivenThroughTheSt
     set_kit_step_hook_for_testing(nullptr);
     fs::rename(to_path(named + TEXT_EDIT_NEW_TEXT_SUFFIX + ".held"), to_path(named + TEXT_EDIT_NEW_TEXT_SUFFIX));
     for (const auto& [file, bytes] : g_cut_journal) write_file(file, bytes);
-    std::vector<std::string> removed;
-    for (const JournaledWorkResult& r : finish_journaled_work({dir}))
+    std::vector<std::string> removed, kept;
+    for (const JournaledWorkResult& r : finish_journaled_work({dir})) {
         removed.insert(removed.end(), r.removed.begin(), r.removed.end());
-    EXPECT_EQ(removed, std::vector<std::string>{named + TEXT_EDIT_NEW_TEXT_SUFFIX});
+        kept.insert(kept.end(), r.kept.begin(), r.kept.end());
+    }
+    // Under Wine a file has no birth time, so the copy, filled since its create, is not proved
+    // the hub's: it stays and is named, by the name as given too.
+    const std::string copy = named + TEXT_EDIT_NEW_TEXT_SUFFIX;
+    if (platform::file_identity(named).stable) {
+        EXPECT_EQ(removed, std::vector<std::string>{copy});
+    } else {
+        EXPECT_TRUE(removed.empty());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].rfind(copy, 0), 0u) << kept[0];
+    }
     EXPECT_EQ(read_file(named), "[A]\r\n");
 }
 
