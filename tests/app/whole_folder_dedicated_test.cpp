@@ -119,6 +119,7 @@ protected:
         }
         const test::FolderSnapshot installed = folders.snapshot();
         EXPECT_NE(installed, before);
+        EXPECT_EQ(users_downloads_changes(), "") << answers.said();
 
         // Declined, the uninstall changes nothing.
         answers.answer(row.question, false);
@@ -132,6 +133,7 @@ protected:
         rest();
         const test::FolderSnapshot expected = test::with_entries_of(before, installed, row.remains);
         EXPECT_EQ(test::describe_changes(expected, folders.snapshot()), "") << answers.said();
+        EXPECT_EQ(users_downloads_changes(), "") << answers.said();
     }
 
 private:

@@ -226,6 +226,7 @@ protected:
         }
         const test::FolderSnapshot installed = folders.snapshot();
         EXPECT_NE(installed, before);
+        EXPECT_EQ(users_downloads_changes(), "") << answers.said();
 
         if (remove_all) {
             ASSERT_NO_FATAL_FAILURE(press("full_uninstall"));
@@ -248,6 +249,7 @@ protected:
                 }
             }
             EXPECT_EQ(test::describe_changes(expected, folders.snapshot()), "") << answers.said();
+            EXPECT_EQ(users_downloads_changes(), "") << answers.said();
             return;
         }
 
@@ -266,6 +268,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(press("full_uninstall"));
         const test::FolderSnapshot expected = test::with_entries_of(before, installed, row.remains);
         EXPECT_EQ(test::describe_changes(expected, folders.snapshot()), "") << answers.said();
+        EXPECT_EQ(users_downloads_changes(), "") << answers.said();
     }
 };
 

@@ -146,7 +146,7 @@ protected:
         test::ZipBuilder()
             .file(folder + "/config.txt", "CONFIG")
             .file(folder + "/plugins/vr.dll", "PLUGIN")
-            .write(downloads() / lane().profile_zip_name);
+            .write(user_desktop() / lane().profile_zip_name);  // the lanes look there too
         test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").write(downloads() / "chihuahua-v0.4.1.zip");
         test::ZipBuilder()
             .file("UEVR/UEVRInjector.exe", "MZ-UEVR")
@@ -230,6 +230,7 @@ protected:
         EXPECT_NE(launches().find(key() + " game", launched_before), std::string::npos) << launches() << answers.said();
         const test::FolderSnapshot installed = folders.snapshot();
         EXPECT_NE(installed, before);
+        EXPECT_EQ(users_downloads_changes(), "") << answers.said();
         if (user_file_in_profile && installed.count("profiles/" + lane().profile_folder() + "/users_own_notes.txt") == 0) {
             // A profile folder the hub did not make is replaced only as the install question said it would be.
             EXPECT_NE(answers.said().find("this Hub did not make it"), std::string::npos)
@@ -250,6 +251,7 @@ protected:
             expected.erase("profiles/" + lane().profile_folder() + "/users_own_notes.txt");
         }
         EXPECT_EQ(test::describe_changes(expected, folders.snapshot()), "") << answers.said();
+        EXPECT_EQ(users_downloads_changes(), "") << answers.said();
     }
 
     std::unique_ptr<test::RarTool> rars;
