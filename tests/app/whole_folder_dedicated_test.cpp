@@ -119,6 +119,7 @@ protected:
         }
         test::FolderSnapshot installed = folders.snapshot();
         EXPECT_NE(installed, before);
+        EXPECT_EQ(users_downloads_changes(), "") << answers.said();
         const std::string updated = game_updates ? test::update_a_packaged_file(before, installed, game, row.remains) : "";
         if (game_updates) {
             if (updated.empty()) GTEST_SKIP() << "the install puts files only in folders of the hub's own";
@@ -142,6 +143,7 @@ protected:
                 << updated << "\n" << answers.said() << "\n" << host().log_text();
         }
         EXPECT_EQ(test::describe_changes(expected, folders.snapshot()), "") << answers.said();
+        EXPECT_EQ(users_downloads_changes(), "") << answers.said();
     }
     bool game_updates = false;
 

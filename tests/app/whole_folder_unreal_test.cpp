@@ -146,7 +146,7 @@ protected:
         test::ZipBuilder()
             .file(folder + "/config.txt", "CONFIG")
             .file(folder + "/plugins/vr.dll", "PLUGIN")
-            .write(downloads() / lane().profile_zip_name);
+            .write(user_desktop() / lane().profile_zip_name);  // the lanes look there too
         test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").write(downloads() / "chihuahua-v0.4.1.zip");
         test::ZipBuilder()
             .file("UEVR/UEVRInjector.exe", "MZ-UEVR")
@@ -230,6 +230,7 @@ protected:
         EXPECT_NE(launches().find(key() + " game", launched_before), std::string::npos) << launches() << answers.said();
         test::FolderSnapshot installed = folders.snapshot();
         EXPECT_NE(installed, before);
+        EXPECT_EQ(users_downloads_changes(), "") << answers.said();
         const std::string updated = game_updates ? test::update_a_packaged_file(before, installed, game, GetParam().remains) : "";
         if (game_updates) {
             if (updated.empty()) GTEST_SKIP() << "the install puts files only in folders of the hub's own";
@@ -257,6 +258,7 @@ protected:
                 << updated << "\n" << answers.said() << "\n" << host().log_text();
         }
         EXPECT_EQ(test::describe_changes(expected, folders.snapshot()), "") << answers.said();
+        EXPECT_EQ(users_downloads_changes(), "") << answers.said();
     }
     bool game_updates = false;
 

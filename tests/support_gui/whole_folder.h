@@ -1,7 +1,7 @@
 // The fixture of the whole-folder tables, one per lane family: the fake host over a fixture
 // world (releases from the loopback server, starts written to the launch log), every popup
 // answered by the popup answerer, and the places a row names below the game, the home folder,
-// LOCALAPPDATA or APPDATA.
+// LOCALAPPDATA or APPDATA. The user's Downloads and Desktop are watched through every row.
 #pragma once
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "support/folder_set.h"
 #include "support/temp_env.h"
+#include "support/zip_builder.h"
 #include "support_gui/fake_host.h"
 #include "support_gui/lane_window_test.h"
 #include "support_gui/popup_answerer.h"
@@ -60,6 +61,7 @@ public:
         return roaming_app_data() / rest;
     }
     std::filesystem::path user_downloads() const { return downloads(); }
+    std::filesystem::path user_desktop() const { return home() / "Desktop"; }
     std::filesystem::path system_drive() const { return system_root(); }
     std::filesystem::path program_dir() const { return root() / "program"; }  // the program's resources
     std::filesystem::path scratch() const { return root() / "scratch"; }  // outside every place of a row
@@ -94,8 +96,20 @@ public:
     std::string text(const std::string& button) { return app->panel->button(button)->text().toStdString(); }
     void press(const std::string& button, const std::string& game_key) {
         ASSERT_TRUE(shown(button)) << button << "\n" << answers.said();
+        note_users_files();
         app->on_flow_button(button);
         rest(game_key);
+        note_hubs_files(button);
+    }
+
+    // What differs in the user's Downloads and Desktop from what the user put there, one
+    // entry a line, or "": a file of theirs changed or gone, or one the hub added.
+    std::string users_downloads_changes() const {
+        const FolderSnapshot now = users_folders_.snapshot();
+        std::string out = describe_changes(users_files_, now);
+        for (const auto& [entry, button] : made_by_hub_)
+            if (now.count(entry)) out += "(" + entry + " appeared at " + button + ")\n";
+        return out;
     }
 
 protected:
@@ -103,7 +117,32 @@ protected:
         LaneWindowFixture::SetUp();
         set_env("ORVANDEL_HUB_LAUNCH_LOG", path_utf8(root() / "launch.log"));
         platform::reload_seams();
+        // The user's own files where lanes look for downloads, among them an archive no lane takes.
+        users_folders_.add("downloads", user_downloads());
+        users_folders_.add("desktop", user_desktop());
+        for (const auto& dir : {user_downloads(), user_desktop()}) {
+            write_file(dir / "users_own_notes.txt", "the user's own notes");
+            ZipBuilder().file("Holiday/beach.jpg", "the user's own photo").write(dir / "Holiday photos.zip");
+        }
+        note_users_files();
     }
+
+private:
+    // A file in the user's Downloads or Desktop is the user's when it stood there before a button
+    // was pressed (the row put it there as the user would); one that appeared while the hub
+    // worked on a button is the hub's.
+    void note_users_files() {
+        for (const auto& [entry, bytes] : users_folders_.snapshot())
+            if (!users_files_.count(entry) && !made_by_hub_.count(entry)) users_files_.emplace(entry, bytes);
+    }
+    void note_hubs_files(const std::string& button) {
+        for (const auto& entry : users_folders_.snapshot())
+            if (!users_files_.count(entry.first)) made_by_hub_.emplace(entry.first, button);
+    }
+
+    FolderSet users_folders_;
+    FolderSnapshot users_files_;
+    std::map<std::string, std::string> made_by_hub_;  // entry -> the button it appeared at
 };
 
 // A game update after the install: a file the package replaced (else one it added) in "game/"

@@ -1,0 +1,105 @@
+// One install of 3,000 small files through the install kit, for bench/small_files_copy.sh,
+// which runs two builds of it in turns beside `cp -r` of the same folder.
+//   bench_small_files --make <source-dir>
+// Writes the files (100 bytes to 16 KiB, 60 folders of 50) unless the folder holds them.
+//   bench_small_files --once <source-dir> <game-dir>
+// Installs the folder into <game-dir> (made empty first) as one component, the way a lane
+// installs a staged package: the restore point, the journal, every copy and the manifest. The
+// hub's data folder is "<game-dir>.data", with its lock taken as the program takes it. Prints
+// "kit_seconds <s>", the wall time of the transaction alone; the files are checked after it.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "core/hub_instance_lock.h"
+#include "core/install_transaction.h"
+#include "platform/platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int FOLDERS = 60;
+constexpr int FILES_PER_FOLDER = 50;
+constexpr std::uintmax_t FILE_COUNT = FOLDERS * FILES_PER_FOLDER;
+
+fs::path file_at(const fs::path& root, int folder, int file) {
+    return root / ("pak" + std::to_string(folder)) / ("file" + std::to_string(file) + ".bin");
+}
+
+std::size_t size_of(int folder, int file) { return 100 + std::size_t(folder * 7919 + file * 104729) % (16 * 1024 - 100); }
+
+std::uintmax_t files_below(const fs::path& root) {
+    std::uintmax_t n = 0;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file()) ++n;
+    return n;
+}
+
+void make_source(const fs::path& root) {
+    if (files_below(root) == FILE_COUNT) return;
+    fs::remove_all(root);
+    for (int d = 0; d < FOLDERS; ++d) {
+        fs::create_directories(file_at(root, d, 0).parent_path());
+        for (int f = 0; f < FILES_PER_FOLDER; ++f) {
+            std::string bytes(size_of(d, f), '\0');
+            for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 2654435761u + unsigned(d * 131 + f)) >> 11);
+            std::ofstream(file_at(root, d, f), std::ios::binary) << bytes;
+        }
+    }
+}
+
+int install_once(const fs::path& source, const fs::path& game) {
+    const fs::path data = game.string() + ".data";
+    fs::remove_all(game);
+    fs::remove_all(data);
+    fs::create_directories(game);
+    fs::create_directories(data);
+    for (const char* name : {"LOCALAPPDATA", "APPDATA", "USERPROFILE", "HOME"}) hub::platform::set_env(name, data.string());
+    hub::platform::reload_seams();
+    if (!hub::take_hub_lock().taken) {
+        std::cerr << "the data folder's lock is held by another process\n";
+        return 1;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+        hub::InstallTransaction tx(hub::path_utf8(game), "BenchSmallFiles", {"BenchSmallFiles", "BENCH"});
+        tx.copy_tree(hub::path_utf8(source));
+        tx.commit();
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    hub::release_hub_lock();
+    for (int d = 0; d < FOLDERS; ++d)
+        for (int f = 0; f < FILES_PER_FOLDER; ++f)
+            if (fs::file_size(file_at(game, d, f)) != size_of(d, f)) {
+                std::cerr << "wrong size: " << file_at(game, d, f) << "\n";
+                return 1;
+            }
+    std::printf("kit_seconds %.4f\n", s);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const std::string mode = argc > 1 ? argv[1] : "";
+        if (mode == "--make" && argc == 3) {
+            make_source(argv[2]);
+            return 0;
+        }
+        if (mode == "--once" && argc == 4) return install_once(argv[2], argv[3]);
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+    std::cerr << "usage: bench_small_files --make <source-dir> | --once <source-dir> <game-dir>\n";
+    return 2;
+}
