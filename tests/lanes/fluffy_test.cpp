@@ -2,6 +2,8 @@
 // install, the task-list test and the staging of the VR mod zip.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 
 #include "core/errors.h"
@@ -245,6 +247,39 @@ TEST_F(FluffyTest, StagingIntoTheUsersOwnManagerIsTakenBackByTheFullUninstall) {
         EXPECT_EQ(test::snapshot_tree(game() / "Fluffy"), before);
         EXPECT_FALSE(fs::exists(game() / "Backup"));
         EXPECT_EQ(test::read_file(mods / "RE4_ VR" / "my_settings.ini"), "MY SETTINGS");
+    }
+}
+
+// Once staged, the manager unpacks the mod and the player tunes its settings there: that file is
+// the user's. The full uninstall keeps it, also after a second staging saved it first.
+TEST_F(FluffyTest, ATunedSettingsFileInTheUnpackedModIsKeptByTheFullUninstall) {
+    test::write_file(game() / "Fluffy" / "ModManager.exe", "THE USER'S MANAGER");
+    const fs::path mods = game() / "Fluffy" / "Games" / "RE4R" / "Mods";
+    const std::string first = zip("RE4VR_1.2.zip", test::ZipBuilder().file("RE4 VR/modinfo.ini", "name=RE4: VR"));
+    const std::string second = zip("RE4VR_1.3.zip", test::ZipBuilder().file("RE4 VR/modinfo.ini", "name=RE4: VR"));
+    for (const bool staged_again : {false, true}) {
+        SCOPED_TRACE(staged_again ? "tuned, staged again, full uninstall" : "tuned, full uninstall");
+        fs::remove_all(mods);
+        fs::remove_all(game() / "Backup");
+        test::write_file(mods / "RE4_ VR" / "modinfo.ini", "name=RE4: VR");
+        test::write_file(mods / "RE4_ VR" / "my_settings.ini", "MY SETTINGS");
+        copy_re4_brannic_zip_to_fluffy(game_str(), first);
+        // The manager unpacks it again; the player tunes it.
+        test::write_file(mods / "RE4_ VR" / "modinfo.ini", "name=RE4: VR");
+        test::write_file(mods / "RE4_ VR" / "my_settings.ini", "MY TUNED SETTINGS");
+        if (staged_again) {
+            copy_re4_brannic_zip_to_fluffy(game_str(), second);
+            EXPECT_FALSE(fs::exists(mods / "RE4_ VR" / "my_settings.ini"));
+        }
+        const FullUninstallResult r = full_uninstall_game_mods("RE4", game_str());
+        EXPECT_EQ(test::read_file(mods / "RE4_ VR" / "my_settings.ini"), "MY TUNED SETTINGS");
+        // Kept in place and named, or saved by the second staging and given back.
+        const bool named = std::any_of(r.failed_items.begin(), r.failed_items.end(), [](const std::string& f) {
+            return f.find("my_settings.ini changed since the hub installed it: kept.") != std::string::npos;
+        });
+        EXPECT_EQ(named, !staged_again) << testing::PrintToString(r.failed_items);
+        EXPECT_FALSE(fs::exists(mods / "RE4VR_1.2.zip"));
+        EXPECT_FALSE(fs::exists(mods / "RE4VR_1.3.zip"));
     }
 }
 
