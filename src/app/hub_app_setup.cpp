@@ -113,7 +113,9 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
     const LaneBackend* backend = find_lane_backend(key);
     const std::vector<std::string> unrecorded =
         partial && backend ? present_paths(backend->unrecorded_files(key, *root)) : std::vector<std::string>{};
-    const std::optional<UnrecordedConsent> consent = confirm_removal(popups(), question, {}, unrecorded);
+    const std::optional<UnrecordedConsent> consent = confirm_removal(
+        popups(), question, {}, unrecorded,
+        partial ? game_files_changed_since_install(*root) : std::vector<std::string>{});
     if (!consent) return;
 
     // The files go on a worker, the game busy until the result is handled.

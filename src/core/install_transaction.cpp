@@ -387,7 +387,14 @@ Json InstallTransaction::commit(const CommitOptions& options) {
                 touched[at->second].changed = true;
             }
         }
-        for (const auto& [key, placed] : placing) rp->note_placed(placed.first, placed.second);
+        for (auto& [key, placed] : placing) {
+            // The write time the copy left: what stands there unchanged is known without reading it.
+            std::error_code time_ec;
+            const auto written = fs::last_write_time(to_path(safe_join_relative(game_root_, placed.first)), time_ec);
+            if (!time_ec && placed.second.contains("sha256"))
+                placed.second["written"] = std::int64_t(written.time_since_epoch().count());
+            rp->note_placed(placed.first, placed.second);
+        }
         if (options.then) options.then();
         if (options.fill_manifest) options.fill_manifest(rp->manifest());
         rp->save();

@@ -183,14 +183,19 @@ private:
     std::map<std::string, std::string> digests_;
 };
 
-// Whether the file holds what one of the entries says the hub's copy wrote there.
+// Whether the file holds what one of the entries says the hub's copy wrote there: the same
+// size and write time as the copy left, else the same size and SHA-256 (a file written again
+// with the same bytes is unchanged).
 bool holds_placed_content(const std::string& file, const std::vector<const Json*>& entries, ContentDigests& digests) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(to_path(file), ec);
     if (ec) return false;
+    const auto written = fs::last_write_time(to_path(file), ec);
     for (const Json* e : entries) {
-        const Json sha = json_field(*e, "sha256"), recorded = json_field(*e, "size");
+        const Json sha = json_field(*e, "sha256"), recorded = json_field(*e, "size"), time = json_field(*e, "written");
         if (!sha.is_string() || !recorded.is_number_unsigned() || recorded.get<std::uintmax_t>() != size) continue;
+        if (!ec && time.is_number_integer() && time.get<std::int64_t>() == std::int64_t(written.time_since_epoch().count()))
+            return true;
         const std::string& d = digests.of(file);
         if (!d.empty() && iequals(d, sha.get<std::string>())) return true;
     }
@@ -978,6 +983,16 @@ std::vector<std::string> game_restore_point_files(const std::string& game_root) 
     } catch (...) {
         note_ignored_failure();
     }
+    return out;
+}
+
+std::string changed_files_note(const std::vector<std::string>& changed, std::size_t max_listed) {
+    if (changed.empty()) return {};
+    std::string out = "\n\n" + std::to_string(changed.size()) +
+                      " file(s) changed since the Hub installed them (a game update or your own edit). The Hub "
+                      "keeps them as they are and names them when it is done:";
+    for (std::size_t i = 0; i < changed.size() && i < max_listed; ++i) out += "\n" + changed[i];
+    if (changed.size() > max_listed) out += "\n...and " + std::to_string(changed.size() - max_listed) + " more.";
     return out;
 }
 

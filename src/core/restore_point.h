@@ -46,8 +46,8 @@ inline constexpr const char* BACKUP_FOLDER_EXISTED_FIELD = "backup_folder_existe
 // deletes the copies of files the game holds unchanged (the record goes with the last of them);
 // the next install takes up what is left.
 inline constexpr const char* FAILED_INSTALL_BACKUP_FIELD = "left_by_failed_install";
-// What the hub put at each name it changed, by relative path: {"sha256": <hex>, "size": <bytes>}
-// for a file its copy wrote, {"removed": true} for a name it removed (the last install's word
+// What the hub put at each name it changed, by relative path: {"sha256": <hex>, "size": <bytes>,
+// "written": <the write time the copy left, in the file clock's ticks>} for a file its copy wrote, {"removed": true} for a name it removed (the last install's word
 // per name). A restore, reinstall or staging changes a recorded name only while what stands there
 // is what one of the game's components put there; anything else there (a game update, the
 // player's edit, a file where the hub removed one) is the user's. A record without the field (an
@@ -166,6 +166,9 @@ std::vector<std::string> game_restore_point_files(const std::string& game_root);
 // put there (full paths): what a restore of them will keep as they are, for a confirmation's
 // count. Reads each such file's content once. Never raises.
 std::vector<std::string> game_files_changed_since_install(const std::string& game_root);
+// Those files for a confirmation: "" when there are none, else a paragraph (after a blank line)
+// with their count and names (at most `max_listed`).
+std::string changed_files_note(const std::vector<std::string>& changed, std::size_t max_listed = 12);
 
 // What an earlier run cut off in the game's restore points, finished or undone: first what
 // the journal names inside that folder (finish_journaled_work_naming: the copies written beside

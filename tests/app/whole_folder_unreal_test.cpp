@@ -256,6 +256,8 @@ protected:
             expected = test::with_game_update(expected, folders.snapshot(), updated);
             EXPECT_NE((answers.said() + host().log_text()).find("changed since the hub installed it: kept."), std::string::npos)
                 << updated << "\n" << answers.said() << "\n" << host().log_text();
+            EXPECT_NE(answers.said().find("1 file(s) changed since the Hub installed them"), std::string::npos)
+                << "the confirmation did not count it\n" << answers.said();
         }
         EXPECT_EQ(test::describe_changes(expected, folders.snapshot()), "") << answers.said();
         EXPECT_EQ(users_downloads_changes(), "") << answers.said();

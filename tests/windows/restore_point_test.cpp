@@ -160,6 +160,47 @@ TEST_F(WinRestorePointTest, RemovalsOnDriveLetterPaths) {
 
 // tools/windows_tests.sh made, for each folder the kit keeps its own files in, a game folder
 // D:\kit-links\<that folder, "\\" as "-">\Game with a link there to the folder "elsewhere" beside it.
+// A failed install whose roll-back could not delete its copy of the plugin leaves a record of it;
+// the player then puts in their newer plugin. Neither the game-wide restore nor the next install's
+// restore puts the stale copy over it.
+std::error_code refuse_removing_the_plugin_copy(const std::string& path) {
+    if (path.find("Dunmere-Hub") != std::string::npos && iends_with(path, "VR.dll"))
+        return std::make_error_code(std::errc::permission_denied);
+    return {};
+}
+
+TEST_F(WinRestorePointTest, AFailedInstallsCopyIsNeverPutOverTheNewerFileThePlayerPutIn) {
+    const std::string plugin = game_ + "\\reframework\\plugins\\VR.dll";
+    write_file(plugin, "VR 1.0");
+    write_file(game_ + ".pkg\\VR.dll", "VR 2.0 from the package");
+    const auto install = [&](bool fail) {
+        InstallTransaction tx(game_, KEY, {"Tarnvik REFramework", "RE2"});
+        tx.copy_file(game_ + ".pkg\\VR.dll", "reframework\\plugins\\VR.dll");
+        InstallTransaction::CommitOptions options;
+        if (fail) options.then = [] { throw HubError("stopped"); };
+        tx.commit(options);
+    };
+    set_removal_fault_for_testing(&refuse_removing_the_plugin_copy);
+    EXPECT_THROW(install(true), HubError);
+    set_removal_fault_for_testing(nullptr);
+    EXPECT_EQ(read_file(plugin), "VR 1.0");
+    EXPECT_FALSE(manifest_exists(game_, KEY));
+    write_file(plugin, "VR 1.1, the player's");
+
+    const GameRestoreResult all = restore_game_restore_points(game_);
+    EXPECT_EQ(read_file(plugin), "VR 1.1, the player's");
+    EXPECT_FALSE(all.all_restored);
+    ASSERT_EQ(all.failed_items.size(), 1u);
+    EXPECT_NE(all.failed_items[0].find("changed since the hub installed it: kept."), std::string::npos)
+        << all.failed_items[0];
+
+    install(false);
+    EXPECT_EQ(read_file(plugin), "VR 2.0 from the package");
+    restore_component(game_, KEY);
+    EXPECT_EQ(read_file(plugin), "VR 1.1, the player's");
+    EXPECT_FALSE(exists(game_ + "\\Backup"));
+}
+
 TEST(WinKitLinksTest, ALinkOnEachOfTheKitsOwnFoldersIsRefusedBeforeAnythingIsWritten) {
     const std::string key = "RE2-Tarnvik", component = "Backup\\Dunmere-Hub\\" + key;
     const RestorePointInfo info{"Tarnvik REFramework", "RE2"};

@@ -13,9 +13,11 @@ class PopupToolkit;
 // The removal's question. Without unrecorded paths: Yes / No, and Yes agrees to nothing
 // more. With them the question lists them and asks "Keep Listed Files" (agrees to none, the
 // emphasised first button), "Remove All" (agrees to every listed path) or "Cancel".
-// Nothing: the user stopped.
+// Nothing: the user stopped. `changed`: files of the game changed since the hub installed them
+// (game_files_changed_since_install), which the removal keeps: the question counts and names them.
 std::optional<UnrecordedConsent> confirm_removal(PopupToolkit& popups, const std::string& question,
                                                  const std::string& heading,
-                                                 const std::vector<std::string>& unrecorded);
+                                                 const std::vector<std::string>& unrecorded,
+                                                 const std::vector<std::string>& changed = {});
 
 }  // namespace hub

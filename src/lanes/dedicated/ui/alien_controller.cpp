@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <array>
 
+#include "core/restore_point.h"
 #include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/event_log.h"
@@ -460,7 +461,7 @@ void AlienController::lane_alien_full_mod_uninstall() {
     if (unrecorded.empty()) question += "\n\nNo other Alien Isolation files will be removed.";
     question += "\n\nContinue?";
     const std::optional<UnrecordedConsent> consent =
-        confirm_removal(host().popups(), question, "Full Mod Uninstall", unrecorded);
+        confirm_removal(host().popups(), question, "Full Mod Uninstall", unrecorded, game_files_changed_since_install(root));
     if (!consent) return;
     host().run_game_operation<AlienRemoval>(
         KEY, [root, zip, agreed = *consent] { return remove_alien_vr_files(root, agreed, zip); },

@@ -382,7 +382,8 @@ void RonController::lane_ron_full_mod_uninstall() {
     }
     if (!host().popups().ask_yes_no("**Full Mod Uninstall for Ready or Not VRO**\n\nThe Hub will remove only this pak "
                                     "file:\n\npakchunk98-VR_OR_NOT_P.pak\n\nNo other Ready or Not files will be "
-                                    "removed.\n\nContinue?",
+                                    "removed." + changed_files_note(game_files_changed_since_install(root)) +
+                                        "\n\nContinue?",
                                     "Full Mod Uninstall"))
         return;
     host().run_game_operation<std::vector<std::string>>(

@@ -1,6 +1,7 @@
 #include "lanes/unreal/ui/gta_sa_de_window.h"
 
 #include "lanes/uevr/ui/afw_section_ui.h"
+#include "core/restore_point.h"
 #include "core/addresses.h"
 #include "core/errors.h"
 #include "core/event_log.h"
@@ -454,7 +455,8 @@ bool GtaSaDeWindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const
     if (host.refuse_if_game_busy(lane.key)) return false;
     const PopupText question = gta_sa_de_uninstall_question();
     const std::optional<UnrecordedConsent> consent =
-        confirm_removal(host.popups(), question.message, question.heading, unreal_unrecorded_files(lane, *root));
+        confirm_removal(host.popups(), question.message, question.heading, unreal_unrecorded_files(lane, *root),
+                        game_files_changed_since_install(*root));
     if (!consent) return false;
     try {
         LaneRemovalResult removal = remove_unreal_uevr_files(lane, *root, *consent);

@@ -2,6 +2,7 @@
 // delay, launch, help, profile check and full uninstall.
 #include <algorithm>
 
+#include "core/restore_point.h"
 #include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
@@ -444,7 +445,7 @@ void Sh2WindowExtras::lane_sh2_full_mod_uninstall() {
         "Full Mod Uninstall for Silent Hill 2 UEVR\n\nThe Hub will remove the SH2 UEVR profile folder from "
         "AppData and the Chihuahua/UEVR files that this lane manages from the game root.\n\nThis will NOT "
         "uninstall Silent Hill 2 itself.\n\nContinue?",
-        "Full Mod Uninstall", sh2_unrecorded_files(*root));
+        "Full Mod Uninstall", sh2_unrecorded_files(*root), game_files_changed_since_install(*root));
     if (!consent) return;
     if (host().refuse_if_game_busy(SH2_KEY)) return;
     try {

@@ -1,5 +1,6 @@
 #include "lanes/unreal/ui/sub2_window.h"
 
+#include "core/restore_point.h"
 #include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
@@ -452,7 +453,8 @@ bool Sub2WindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const Un
     if (host.refuse_if_game_busy(lane.key)) return false;
     const PopupText question = sub2_uninstall_question();
     const std::optional<UnrecordedConsent> consent =
-        confirm_removal(host.popups(), question.message, question.heading, unreal_unrecorded_files(lane, *root));
+        confirm_removal(host.popups(), question.message, question.heading, unreal_unrecorded_files(lane, *root),
+                        game_files_changed_since_install(*root));
     if (!consent) return false;
     LaneRemovalResult removal;
     try {

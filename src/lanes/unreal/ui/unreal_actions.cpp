@@ -1,5 +1,6 @@
 // The setup steps, the install worker, the launch, help and full uninstall of an
 // Unreal-engine lane, for the row of the selected game.
+#include "core/restore_point.h"
 #include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
@@ -419,7 +420,8 @@ bool UnrealLaneController::lane_full_mod_uninstall(const UnrealLaneSpec& lane) {
     if (host().refuse_if_game_busy(lane.key)) return false;
     const PopupText question = unreal_uninstall_question(lane);
     const std::optional<UnrecordedConsent> consent =
-        confirm_removal(host().popups(), question.message, question.heading, unreal_unrecorded_files(lane, *root));
+        confirm_removal(host().popups(), question.message, question.heading, unreal_unrecorded_files(lane, *root),
+                        game_files_changed_since_install(*root));
     if (!consent) return false;
     try {
         const LaneRemovalResult removal = remove_unreal_uevr_files(lane, *root, *consent);
