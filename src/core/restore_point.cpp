@@ -497,6 +497,12 @@ constexpr const char* CHANGED_KEPT_MARK = " changed since the hub installed it: 
 
 }  // namespace
 
+bool is_changed_file_kept_text(const std::string& item) { return item.find(CHANGED_KEPT_MARK) != std::string::npos; }
+
+std::vector<std::string> restore_kept_files(const Json& restore_answer) {
+    return restore_answer.is_object() ? string_list(restore_answer, KEPT_FILES_FIELD) : std::vector<std::string>{};
+}
+
 std::string changed_file_kept_text(const std::string& file, const std::string& copy) {
     std::string out = file + CHANGED_KEPT_MARK;
     if (!copy.empty()) out += " The file from before the install is in the hub's backup: " + copy + ".";
@@ -620,7 +626,7 @@ std::vector<std::string> restore_cleanup_left_items(const Json& restore_answer) 
 std::string restore_cleanup_left_note(const std::vector<std::string>& items) {
     std::string kept, left;
     for (const std::string& item : items)
-        (item.find(CHANGED_KEPT_MARK) != std::string::npos ? kept : left) += "\n" + item;
+        (is_changed_file_kept_text(item) ? kept : left) += "\n" + item;
     std::string out;
     if (!kept.empty()) out += "\n\nThese files changed since the Hub installed them, so they were kept as they are:" + kept;
     if (!left.empty()) out += "\n\nThe files are back. The Hub finishes its own clean-up at the next start:" + left;

@@ -88,6 +88,10 @@ void backup_existing_file(const std::string& game_root, const std::string& backu
 // A file a restore kept because it changed since the hub installed it, as the result names it.
 // `copy`: the hub's copy of the file from before the install ("" when there was none).
 std::string changed_file_kept_text(const std::string& file, const std::string& copy);
+// Whether an item of a result is such a text.
+bool is_changed_file_kept_text(const std::string& item);
+// The relative paths a restore's answer kept as they are ("kept_files").
+std::vector<std::string> restore_kept_files(const Json& restore_answer);
 
 // Raised when a restore could not put back or delete every file; the restore
 // point stays, its manifest listing what remains.

@@ -599,8 +599,11 @@ AlienRemoval remove_alien_vr_files(const std::string& game_root, const Unrecorde
         for (const char* name : ALIEN_FULL_UNINSTALL_FILES)
             if ((std::string(name) == ALIEN_MOTHERVR_FILE) == dxgi && present(name)) before.push_back(name);
         try {
-            *restored = restore_component_if_present(root, component, &out.failed);
-            if (*restored) out.removed.insert(out.removed.end(), before.begin(), before.end());
+            std::vector<std::string> kept;  // changed since the install: still there, not removed
+            *restored = restore_component_if_present(root, component, &out.failed, &kept);
+            for (const std::string& name : before)
+                if (*restored && std::none_of(kept.begin(), kept.end(), [&](const std::string& k) { return iequals(k, name); }))
+                    out.removed.push_back(name);
         } catch (const RestoreIncompleteError& e) {
             *restored = true;  // the restore point stays; its files are not deleted by hand
             for (const std::string& f : e.failures()) out.failed.push_back(f);

@@ -1,5 +1,7 @@
 #include "lanes/dedicated/ui/alien_controller.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <array>
 
@@ -480,11 +482,13 @@ void AlienController::lane_alien_full_mod_uninstall() {
             host().set_status(result.failed.empty() ? "Alien Isolation VR removed"
                                                     : "Alien Isolation VR uninstall finished with warnings",
                               KEY);
+            const std::size_t changed = std::size_t(
+                std::count_if(result.failed.begin(), result.failed.end(), is_changed_file_kept_text));
             host().log("ALIEN: Full mod uninstall complete. Removed " + std::to_string(result.removed.size()) +
-                       " file(s)" +
-                       (result.failed.empty() ? std::string(".")
-                                              : "; " + std::to_string(result.failed.size()) +
-                                                    " could not be removed."));
+                       " file(s)" + (changed ? "; " + std::to_string(changed) + " kept as they changed since the install" : "") +
+                       (result.failed.size() == changed ? std::string(".")
+                                                        : "; " + std::to_string(result.failed.size() - changed) +
+                                                              " could not be removed."));
             for (const std::string& line : kept_unrecorded_log_lines(result.kept)) host().log(line);
             host().refresh_details();
             const std::string kept = result.kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(result.kept);
@@ -492,7 +496,8 @@ void AlienController::lane_alien_full_mod_uninstall() {
                 std::string lines;
                 for (const std::string& f : result.failed) lines += "\n" + f;
                 host().popups().show_warning(
-                    "Alien Isolation Full Mod Uninstall finished with some files still present or locked:\n" + lines + kept,
+                    "Alien Isolation Full Mod Uninstall finished with some files still present, changed or locked:\n" +
+                        lines + kept,
                     "Uninstall Finished With Warnings");
             } else if (!result.kept.empty()) {
                 host().popups().show_info("Alien Isolation VR files the Hub recorded were removed." + kept,
