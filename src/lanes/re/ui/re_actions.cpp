@@ -340,10 +340,19 @@ void ReController::execute_full_mod_uninstall() {
         host().log(key + ": Full mod uninstall complete.", true);
         for (const std::string& component : result.restored) host().log("Restored backup: " + component);
         for (const std::string& line : full_uninstall_item_lines(result, LOGGED_REMOVED_ITEMS)) host().log(line);
-        if (!result.failed_items.empty()) {
-            host().log("Some items could not be removed:");
-            for (const std::string& f : result.failed_items) host().log(f);
+        // Files changed since the install (a game update, the player's edit) stay; the rest failed.
+        std::vector<std::string> changed, failed;
+        for (const std::string& f : result.failed_items) (is_changed_file_kept_text(f) ? changed : failed).push_back(f);
+        if (!changed.empty()) {
+            host().log("Kept as they are, changed since the Hub installed them: " + std::to_string(changed.size()));
+            for (const std::string& f : changed) host().log(f);
         }
+        if (!failed.empty()) {
+            host().log("Some items could not be removed:");
+            for (const std::string& f : failed) host().log(f);
+        }
+        result.failed_items = std::move(failed);
+        result.changed_kept = std::move(changed);
         for (const std::string& line : kept_unrecorded_log_lines(result.kept_items)) host().log(line);
         append_event_log("full_mod_uninstall", key,
                          Json{{"removed", result.removed_items.size()},
@@ -360,14 +369,15 @@ void ReController::execute_full_mod_uninstall() {
         host().log(std::string("UI refresh warning after uninstall: ") + e.what());
     }
 
+    const std::string changed_note = restore_cleanup_left_note(result.changed_kept);
     if (!result.failed_items.empty()) {
         popups.show_warning(
             "Full mod uninstall finished, but some items could not be removed. Check the Activity log for details." +
-            (result.kept_items.empty() ? std::string() : "\n\n" + kept_unrecorded_note(result.kept_items)));
+            changed_note + (result.kept_items.empty() ? std::string() : "\n\n" + kept_unrecorded_note(result.kept_items)));
         return;
     }
     const std::string note = result.kept_items.empty() ? std::string() : "\n\n" + kept_unrecorded_note(result.kept_items);
-    popups.show_info(key + " full mod uninstall complete." + note);
+    popups.show_info(key + " full mod uninstall complete." + changed_note + note);
     if (key == "RE4")
         popups.show_warning("Please verify the integrity of game files for RE4 before reinstalling the VR mod.\n\n"
                             "Steps:\n" + verify_steps("RE4", "Then return to the Hub to reinstall the VR mod."),
