@@ -1527,19 +1527,43 @@ void RestorePoint::note_original(const std::string& rel_path, bool read_only, st
     track(rel_path);
 }
 
-void RestorePoint::untrack(const std::string& rel) {
-    const std::string key = rel_key(rel);
-    const auto drop = [&](std::vector<std::string>& list) {
-        std::erase_if(list, [&](const std::string& item) { return rel_key(item) == key; });
-    };
-    for (auto* list : {&overwritten_, &new_, &removed_, &layered_, &read_only_}) drop(*list);
-    keys_.erase(key);
-    for (auto it = placed_.begin(); it != placed_.end();) {
-        if (rel_key(it.key()) == key)
-            it = placed_.erase(it);
+namespace {
+
+void drop_listed(std::vector<std::string>& list, const std::string& key) {
+    std::erase_if(list, [&](const std::string& item) { return rel_key(item) == key; });
+}
+
+// What a record says the hub put at one name (its entries, a list flattened), and the same
+// taken out of the record.
+Json placed_words(const Json& placed, const std::string& rel) {
+    Json all = Json::array();
+    for (auto it = placed.begin(); it != placed.end(); ++it) {
+        if (rel_key(it.key()) != rel_key(rel)) continue;
+        if (it.value().is_array())
+            for (const Json& e : it.value()) all.push_back(e);
+        else
+            all.push_back(it.value());
+    }
+    return all;
+}
+Json take_placed(Json& placed, const std::string& rel) {
+    Json all = placed_words(placed, rel);
+    for (auto it = placed.begin(); it != placed.end();) {
+        if (rel_key(it.key()) == rel_key(rel))
+            it = placed.erase(it);
         else
             ++it;
     }
+    return all;
+}
+
+}  // namespace
+
+void RestorePoint::untrack(const std::string& rel) {
+    const std::string key = rel_key(rel);
+    for (auto* list : {&overwritten_, &new_, &removed_, &layered_, &read_only_}) drop_listed(*list, key);
+    keys_.erase(key);
+    take_placed(placed_, rel);
 }
 
 void RestorePoint::set_aside_copy(const std::string& rel) {
@@ -1574,20 +1598,15 @@ void RestorePoint::drop_stale_copies() {
 
 void RestorePoint::take_users_file(const std::string& rel) {
     const std::string key = rel_key(rel);
-    PlacedMap own;
-    bool recorded = false;
-    for (auto it = placed_.begin(); it != placed_.end(); ++it) {
-        if (rel_key(it.key()) != key) continue;
-        recorded = true;
-        add_placed_entry(own, rel, it.value());
-    }
-    std::vector<const Json*> entries;
-    for (const auto& [k, e] : own) entries.push_back(&e);
-    if (!recorded || hub_record_file(rel)) return;  // an earlier version's record: the first copy stays
+    const Json own = placed_words(placed_, rel);
+    // An earlier version's record says nothing of it: the first copy stays the original.
+    if (own.empty() || hub_record_file(rel)) return;
     const std::string file = safe_join_relative(game_root_, rel);
     if (file.empty() || !is_real_file(to_path(file))) return;
     const std::string copy = safe_join_relative(latest_, rel);
     if (!copy.empty() && is_real_file(to_path(copy)) && restore_copy_matches(copy, file)) return;
+    std::vector<const Json*> entries;
+    for (const Json& e : own) entries.push_back(&e);
     const auto [from, to] = placed_by_others_.equal_range(key);
     for (auto it = from; it != to; ++it) entries.push_back(&it->second);
     ContentDigests digests;
@@ -1596,19 +1615,14 @@ void RestorePoint::take_users_file(const std::string& rel) {
     const bool was_new = list_has(new_, rel);
     set_aside_copy(rel);
     const bool read_only = copy_original(game_root_, latest_, rel) == OriginalCopy::CopiedReadOnly;
-    std::erase_if(read_only_, [&](const std::string& item) { return rel_key(item) == key; });
-    std::erase_if(layered_, [&](const std::string& item) { return rel_key(item) == key; });
+    drop_listed(read_only_, key);
+    drop_listed(layered_, key);
     if (read_only) read_only_.push_back(rel);
     if (was_new) {
-        std::erase_if(new_, [&](const std::string& item) { return rel_key(item) == key; });
+        drop_listed(new_, key);
         overwritten_.push_back(rel);
     }
-    for (auto it = placed_.begin(); it != placed_.end();) {
-        if (rel_key(it.key()) == key)
-            it = placed_.erase(it);
-        else
-            ++it;
-    }
+    take_placed(placed_, rel);
 }
 
 Json RestorePoint::placed_entry(const std::string& sha256, std::uint64_t size) {
@@ -1618,29 +1632,13 @@ Json RestorePoint::placed_entry(const std::string& sha256, std::uint64_t size) {
 Json RestorePoint::removed_entry() { return Json{{"removed", true}}; }
 
 void RestorePoint::note_placing(const std::string& rel_path, const Json& entry) {
-    Json all = Json::array();
-    for (auto it = placed_.begin(); it != placed_.end();) {
-        if (rel_key(it.key()) == rel_key(rel_path)) {
-            if (it.value().is_array())
-                for (const Json& e : it.value()) all.push_back(e);
-            else
-                all.push_back(it.value());
-            it = placed_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    Json all = take_placed(placed_, rel_path);
     all.push_back(entry);
     placed_[rel_path] = all;
 }
 
 void RestorePoint::note_placed(const std::string& rel_path, const Json& entry) {
-    for (auto it = placed_.begin(); it != placed_.end();) {
-        if (rel_key(it.key()) == rel_key(rel_path))
-            it = placed_.erase(it);
-        else
-            ++it;
-    }
+    take_placed(placed_, rel_path);
     placed_[rel_path] = entry;
 }
 
