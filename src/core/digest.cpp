@@ -94,7 +94,8 @@ std::string sha256_file(const std::string& path) {
     std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(evp().EVP_MD_CTX_new());
     if (!ctx || evp().EVP_DigestInit_ex(ctx.get(), evp().EVP_sha256(), nullptr) != 1)
         throw fail("SHA-256 is not available");
-    const DigestBuffer buf(static_cast<unsigned char*>(::operator new(CHUNK, DIGEST_BUFFER_ALIGNMENT)));
+    // One buffer per thread: an install digests every file it puts in, most of them small.
+    thread_local const DigestBuffer buf(static_cast<unsigned char*>(::operator new(CHUNK, DIGEST_BUFFER_ALIGNMENT)));
     for (;;) {
         const std::size_t n = std::fread(buf.get(), 1, CHUNK, f.get());
         if (n > 0 && evp().EVP_DigestUpdate(ctx.get(), buf.get(), n) != 1) throw fail("SHA-256 failed");

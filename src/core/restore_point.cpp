@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -73,12 +74,17 @@ OriginalCopy copy_original(const std::string& game_root, const std::string& late
 
 // Whether two files hold the same bytes; false when either cannot be read.
 bool restore_copy_matches(const std::string& a, const std::string& b) {
+    std::error_code ec_a, ec_b;
+    if (fs::file_size(to_path(a), ec_a) != fs::file_size(to_path(b), ec_b) || ec_a || ec_b) return false;
     std::ifstream x(to_path(a), std::ios::binary), y(to_path(b), std::ios::binary);
     if (!x || !y) return false;
-    std::istreambuf_iterator<char> xi(x), yi(y), end;
-    for (; xi != end && yi != end; ++xi, ++yi)
-        if (*xi != *yi) return false;
-    return xi == end && yi == end;
+    std::vector<char> bx(std::size_t(1) << 16), by(bx.size());
+    while (x && y) {
+        x.read(bx.data(), std::streamsize(bx.size()));
+        y.read(by.data(), std::streamsize(by.size()));
+        if (x.gcount() != y.gcount() || std::memcmp(bx.data(), by.data(), std::size_t(x.gcount())) != 0) return false;
+    }
+    return x.eof() && y.eof();
 }
 
 struct ManifestLists {
@@ -1416,7 +1422,18 @@ RestorePoint RestorePoint::open(const std::string& game_root, const std::string&
         if (copies_only)
             rp.drop_stale_copies();
         else if (const auto it = old.find(PLACED_FILES_FIELD); it != old.end() && it->is_object())
-            rp.placed_ = *it;
+            for (auto e = it->begin(); e != it->end(); ++e) {
+                // Two spellings of one name: both words stand.
+                auto& [rel, entry] = rp.placed_[rel_key(e.key())];
+                if (rel.empty()) {
+                    rel = e.key();
+                    entry = e.value();
+                } else {
+                    Json all = rp.placed_words(rel);
+                    for (const Json& w : e.value().is_array() ? e.value() : Json::array({e.value()})) all.push_back(w);
+                    entry = std::move(all);
+                }
+            }
     } else {
         // An earlier version's record that does not say leaves it unsaid (its old rule holds).
         if (recorded_backup_origin)
@@ -1533,37 +1550,31 @@ void drop_listed(std::vector<std::string>& list, const std::string& key) {
     std::erase_if(list, [&](const std::string& item) { return rel_key(item) == key; });
 }
 
-// What a record says the hub put at one name (its entries, a list flattened), and the same
-// taken out of the record.
-Json placed_words(const Json& placed, const std::string& rel) {
+}  // namespace
+
+Json RestorePoint::placed_words(const std::string& rel) const {
     Json all = Json::array();
-    for (auto it = placed.begin(); it != placed.end(); ++it) {
-        if (rel_key(it.key()) != rel_key(rel)) continue;
-        if (it.value().is_array())
-            for (const Json& e : it.value()) all.push_back(e);
-        else
-            all.push_back(it.value());
-    }
-    return all;
-}
-Json take_placed(Json& placed, const std::string& rel) {
-    Json all = placed_words(placed, rel);
-    for (auto it = placed.begin(); it != placed.end();) {
-        if (rel_key(it.key()) == rel_key(rel))
-            it = placed.erase(it);
-        else
-            ++it;
-    }
+    const auto it = placed_.find(rel_key(rel));
+    if (it == placed_.end()) return all;
+    const Json& entry = it->second.second;
+    if (entry.is_array())
+        for (const Json& e : entry) all.push_back(e);
+    else
+        all.push_back(entry);
     return all;
 }
 
-}  // namespace
+Json RestorePoint::take_placed(const std::string& rel) {
+    Json all = placed_words(rel);
+    placed_.erase(rel_key(rel));
+    return all;
+}
 
 void RestorePoint::untrack(const std::string& rel) {
     const std::string key = rel_key(rel);
     for (auto* list : {&overwritten_, &new_, &removed_, &layered_, &read_only_}) drop_listed(*list, key);
     keys_.erase(key);
-    take_placed(placed_, rel);
+    take_placed(rel);
 }
 
 void RestorePoint::set_aside_copy(const std::string& rel) {
@@ -1593,24 +1604,24 @@ void RestorePoint::drop_stale_copies() {
         set_aside_copy(rel);
         untrack(rel);
     }
-    placed_ = Json::object();
+    placed_.clear();
 }
 
 void RestorePoint::take_users_file(const std::string& rel) {
     const std::string key = rel_key(rel);
-    const Json own = placed_words(placed_, rel);
+    const Json own = placed_words(rel);
     // An earlier version's record says nothing of it: the first copy stays the original.
     if (own.empty() || hub_record_file(rel)) return;
     const std::string file = safe_join_relative(game_root_, rel);
     if (file.empty() || !is_real_file(to_path(file))) return;
-    const std::string copy = safe_join_relative(latest_, rel);
-    if (!copy.empty() && is_real_file(to_path(copy)) && restore_copy_matches(copy, file)) return;
     std::vector<const Json*> entries;
     for (const Json& e : own) entries.push_back(&e);
     const auto [from, to] = placed_by_others_.equal_range(key);
     for (auto it = from; it != to; ++it) entries.push_back(&it->second);
     ContentDigests digests;
     if (holds_placed_content(file, entries, digests)) return;
+    const std::string copy = safe_join_relative(latest_, rel);
+    if (!copy.empty() && is_real_file(to_path(copy)) && restore_copy_matches(copy, file)) return;
     // The user's file (a game update, their edit): what stood there before the hub's next change.
     const bool was_new = list_has(new_, rel);
     set_aside_copy(rel);
@@ -1622,7 +1633,7 @@ void RestorePoint::take_users_file(const std::string& rel) {
         drop_listed(new_, key);
         overwritten_.push_back(rel);
     }
-    take_placed(placed_, rel);
+    take_placed(rel);
 }
 
 Json RestorePoint::placed_entry(const std::string& sha256, std::uint64_t size) {
@@ -1632,14 +1643,13 @@ Json RestorePoint::placed_entry(const std::string& sha256, std::uint64_t size) {
 Json RestorePoint::removed_entry() { return Json{{"removed", true}}; }
 
 void RestorePoint::note_placing(const std::string& rel_path, const Json& entry) {
-    Json all = take_placed(placed_, rel_path);
+    Json all = take_placed(rel_path);
     all.push_back(entry);
-    placed_[rel_path] = all;
+    placed_[rel_key(rel_path)] = {rel_path, std::move(all)};
 }
 
 void RestorePoint::note_placed(const std::string& rel_path, const Json& entry) {
-    take_placed(placed_, rel_path);
-    placed_[rel_path] = entry;
+    placed_[rel_key(rel_path)] = {rel_path, entry};
 }
 
 void RestorePoint::backup_before_write(const std::string& rel_path) {
@@ -1704,8 +1714,13 @@ void RestorePoint::save() {
     manifest_[LAYERED_FILES_FIELD] = to_json_list(layered_);
     if (!read_only_.empty()) manifest_[READ_ONLY_FILES_FIELD] = to_json_list(read_only_);
     if (backup_folder_existed_) manifest_[BACKUP_FOLDER_EXISTED_FIELD] = *backup_folder_existed_;
-    if (!placed_.empty()) manifest_[PLACED_FILES_FIELD] = placed_;
-    else manifest_.erase(PLACED_FILES_FIELD);
+    if (placed_.empty()) {
+        manifest_.erase(PLACED_FILES_FIELD);
+    } else {
+        Json placed = Json::object();
+        for (const auto& [key, entry] : placed_) placed[entry.first] = entry.second;
+        manifest_[PLACED_FILES_FIELD] = std::move(placed);
+    }
     save_json_file(manifest_path_, manifest_);
 }
 

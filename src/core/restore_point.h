@@ -334,7 +334,11 @@ private:
     std::vector<std::string> overwritten_, new_, removed_, created_folders_, layered_, read_only_;
     std::unordered_set<std::string> keys_, folder_keys_;
     std::unordered_set<std::string> written_by_others_;  // paths other components of the game wrote
-    Json placed_ = Json::object();  // PLACED_FILES_FIELD of this restore point
+    // PLACED_FILES_FIELD of this restore point, by rel_key: (the name as recorded, its entry).
+    std::map<std::string, std::pair<std::string, Json>> placed_;
+    // A name's entries (a list flattened), and the same taken out of the record.
+    Json placed_words(const std::string& rel) const;
+    Json take_placed(const std::string& rel);
     // What the game's other active components put at each name (by rel_key): their files count
     // as the hub's, not the user's.
     std::multimap<std::string, Json> placed_by_others_;
