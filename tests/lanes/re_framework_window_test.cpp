@@ -30,6 +30,7 @@
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
 #include "support_gui/fake_host.h"
+#include "support_gui/nothing_vr_ready.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/settle.h"
 #include "support_gui/wait_until.h"
@@ -280,6 +281,7 @@ TEST_F(ReFrameworkWindowTest, FullUninstallPutsOriginalsBackAndResetsTheGame) {
     ASSERT_TRUE(wait_until([&] { return !done.empty(); }));
     EXPECT_EQ(first.rfind("Full Mod Uninstall for Resident Evil 2 Remake", 0), 0u) << first;
     EXPECT_EQ(done, "RE2 full mod uninstall complete.");
+    test::expect_nothing_reads_vr_ready(*app, "RE2");
     EXPECT_EQ(test::snapshot_tree(game), (std::map<std::string, std::string>{{"openvr_api.dll", "GAME-OPENVR"},
                                                                   {"re2.exe", "GAME"}}));
     const Json state = saved_state();
