@@ -195,6 +195,8 @@ void ReController::execute_install_upscaler() {
         },
         [this, game_key, rt](Json manifest) {
             const std::string source = manifest.value("source_zip", std::string());
+            forget_renderer_chosen_before_install(host().hub_state(), game_key);
+            host().save_state_safely();
             host().log(game_key + ": Upscaler / DLSS renderer install complete.", true);
             host().log("Source zip: " + source);
             host().log("Local DLSS payload files copied: " + join_texts(manifest.value("local_dlss_files", Json()), ", "));
