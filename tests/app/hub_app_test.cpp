@@ -158,6 +158,8 @@ TEST_F(HubAppTest, TheSharedStartTakesTheLockSoTheStartUpPassFinishesTheRecords)
 // short message until the pass reports, and then starts.
 TEST_F(HubAppTest, ALongStartUpPassEndsAfterTheWindowPaintsAndGamesWaitForIt) {
     const std::filesystem::path partial = leave_interrupted_install();
+    // Only the popups under test: a welcome popup on a slow machine would take their answers.
+    test::mark_start_up_notices_closed(hub_data_dir());
     std::promise<void> release;
     const std::shared_future<void> released = release.get_future().share();
     InterruptedWorkPass pass{[released](const DetectedPaths& detected) {
