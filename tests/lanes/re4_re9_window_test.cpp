@@ -364,12 +364,13 @@ TEST_F(ReModLaneWindowTest, Re9FromTheModToTheCompletionMessage) {
     auto before = test::snapshot_tree(game);
     std::string done_heading, done_message;
     test::press_next(true);  // "Continue installing/updating Morlith?"
-    test::press_next(true, [&](QDialog* d) {
+    // After the download and the install on a worker.
+    press_next_slow(true, [&](QDialog* d) {
         done_heading = test::popup_heading(d);
         done_message = test::popup_message(d);
     });
     press_button("morlith_install");
-    ASSERT_TRUE(wait_long([&] { return !done_message.empty(); }));
+    ASSERT_TRUE(wait_long([&] { return !done_message.empty(); }, SLOW_POPUP_MS));
     EXPECT_EQ(done_heading, "RE9 setup complete");
     EXPECT_EQ(done_message, "Brannic RE9 VR mod, ViGEmBus, and Morlith renderer were completed successfully.");
     auto after = test::snapshot_tree(game);
