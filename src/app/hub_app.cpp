@@ -127,7 +127,7 @@ HubApp::HubApp(QWidget* parent, InterruptedWorkPass pass) : QMainWindow(parent),
 
 HubApp::~HubApp() {
     // A start-up pass still running ends before anything of the window goes.
-    if (interrupted_work_.valid()) interrupted_work_.wait();
+    finish_interrupted_work_before_destruction();
 }
 
 Json HubApp::finalize_hub_update_phase4_startup() { return hub::finalize_hub_update_phase4_startup(); }

@@ -365,6 +365,8 @@ public:
     void remember_status_signature() override { selected_status_signature = compute_selected_status_signature(); }
 
 protected:
+    // Held while the start-up pass runs (hold_close_for_interrupted_work).
+    void closeEvent(QCloseEvent* event) override;
     QWidget* popup_main_window() override { return this; }
     bool popup_color_blind() const override { return is_color_blind(); }
     QIcon popup_icon_image() const override { return app_icon_photo; }
@@ -391,7 +393,13 @@ private:
     void await_interrupted_work_pass();
     void say_interrupted_work_pass();
     void on_interrupted_work_pass_done();
-    void record_interrupted_work(const std::vector<InterruptedWorkReport>& reports);
+    // The lines of a pass the user will not read in this window, kept for the next start's log.
+    void keep_unsaid_interrupted_work(const std::vector<InterruptedWorkReport>& reports);
+    // A close while the pass runs: the window stays, says it closes once the pass is done, and
+    // closes then. False when nothing holds the close.
+    bool hold_close_for_interrupted_work();
+    // The destructor's wait for a pass still running, its lines kept for the next start.
+    void finish_interrupted_work_before_destruction();
     void report_worker_failure(const std::string& failure_context, const std::string& error);
     // Runs `report` with its untagged log lines about `game_key` (none when empty).
     void report_for(const std::string& game_key, const std::function<void()>& report);
@@ -402,6 +410,8 @@ private:
     std::chrono::steady_clock::time_point interrupted_work_deadline_;   // the window waits for it until then
     std::vector<InterruptedWorkReport> interrupted_work_reports_;         // taken, not yet in the activity log
     bool finishing_interrupted_work_ = false;  // the pass outlasted the wait: every game is busy
+    bool close_after_interrupted_work_ = false;  // the user closed the window while the pass ran
+    bool closing_notice_shown_ = false;          // its popup is up (or about to be)
     std::map<std::string, std::shared_ptr<LaneController>> lane_controllers_;  // by game key
     std::vector<std::shared_ptr<LaneController>> lanes_;                          // each controller once
     std::shared_ptr<LaneController> pending_lane_;  // the games whose lane is not in this version

@@ -59,8 +59,7 @@ void HubApp::log(const std::string& text, bool clear) {
     const QString first = QString::fromStdString(text).split(QRegularExpression("[\\r\\n]")).value(0);
     std::optional<std::string> about = activity_line_game(first.toStdString(), game_keys());
     if (!about) about = reporting_game_;
-    const QString first_line = QString::fromStdString(text).trimmed().split(QRegularExpression("[\\r\\n]")).value(0).left(150);
-    const QString summary = first_line.isEmpty() ? QString("Ready.") : first_line;
+    const QString summary = activity_summary_of(text);
     if (clear) activity_summary_lines_.clear();
     constexpr std::size_t KEPT_SUMMARY_LINES = 200;
     if (activity_summary_lines_.size() >= KEPT_SUMMARY_LINES)

@@ -1,14 +1,17 @@
 #include "ui/activity_log.h"
 
 #include <QFontMetrics>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/colors.h"
 #include "ui/fonts.h"
@@ -22,6 +25,37 @@ const std::string& role(const char* key) { return SITE_COLORS().at(key); }
 constexpr int LOG_LINES = 5;
 constexpr int TEXT_PAD_X = 10;
 constexpr int TEXT_PAD_Y = 8;
+
+// The summary line: a line wider than the band ends in an ellipsis at its right edge instead
+// of being cut mid-word; the whole line is in the log text (and in the tooltip).
+class SummaryLabel : public QLabel {
+public:
+    explicit SummaryLabel(QWidget* parent) : QLabel(parent) { setTextFormat(Qt::PlainText); }
+    void set_full_text(const QString& text) {
+        full_ = text;
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange) fit();
+    }
+
+private:
+    void fit() {
+        const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, contentsRect().width()));
+        if (text() != shown) setText(shown);
+        const QString tip = shown == full_ ? QString() : full_;
+        if (toolTip() != tip) setToolTip(tip);
+    }
+
+    QString full_;
+};
 
 // The log's text box, whose padding between ring and text is the scroll area's margin.
 class ActivityLogText : public QPlainTextEdit {
@@ -43,6 +77,14 @@ std::optional<std::string> activity_line_game(const std::string& line, const std
     return std::nullopt;
 }
 
+QString activity_summary_of(const std::string& text) {
+    constexpr qsizetype SUMMARY_CHARS = 150;
+    const QString first_line = QString::fromStdString(text).trimmed().split(QRegularExpression("[\\r\\n]")).value(0);
+    if (first_line.isEmpty()) return QString("Ready.");
+    if (first_line.size() <= SUMMARY_CHARS) return first_line;
+    return first_line.left(SUMMARY_CHARS - 1) + QChar(0x2026);
+}
+
 bool activity_line_shown(const std::optional<std::string>& about, const std::optional<std::string>& selected) {
     return !about || !selected || *about == *selected;
 }
@@ -58,11 +100,17 @@ ActivityLog::ActivityLog(StringVar* summary, QWidget* parent) : RingFrame(role("
     header_row->setSpacing(0);
     header_row->addWidget(make_plain_label("Activity", ui_font(11, true), "#ffffff", activity_header));
     header_row->addSpacing(12);
-    summary_label = make_plain_label(summary ? summary->get() : QString("Ready."), ui_font(10), role("muted"),
-                                     activity_header);
-    // A long summary is cut by the band's width instead of widening the page.
+    auto* summary_line = new SummaryLabel(activity_header);
+    summary_line->setFont(ui_font(10));
+    set_text_color(summary_line, role("muted"));
+    summary_line->set_full_text(summary ? summary->get() : QString("Ready."));
+    summary_label = summary_line;
+    // A long summary is fitted to the band's width instead of widening the page.
     summary_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    if (summary) bind_text(summary_label, summary);
+    if (summary)
+        connect(summary, &StringVar::changed, summary_line, [summary_line](const QString& text) {
+            summary_line->set_full_text(text);
+        });
     header_row->addWidget(summary_label, 1);
     log_toggle_button = new QPushButton("Show Log", activity_header);
     apply_style(log_toggle_button, "Ghost.TButton");

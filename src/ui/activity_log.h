@@ -2,6 +2,7 @@
 // Show Log / Hide Log button, and under it the log text, hidden until the button opens it.
 #pragma once
 #include <QPointer>
+#include <QString>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,10 @@ std::optional<std::string> activity_line_game(const std::string& line, const std
 // Another game's line (a list of every game's state, a detection that finished after the user
 // moved on) goes into the log text only.
 bool activity_line_shown(const std::optional<std::string>& about, const std::optional<std::string>& selected);
+
+// The summary of a log text: its first line without outer white space, "Ready." for a blank
+// text; a line longer than 150 characters keeps 149 and ends in an ellipsis.
+QString activity_summary_of(const std::string& text);
 
 class ActivityLog : public RingFrame {
 public:

@@ -31,6 +31,7 @@
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
 #include "support_gui/fake_host.h"
+#include "support_gui/nothing_vr_ready.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/settle.h"
 #include "support_gui/start_up_notices.h"
@@ -164,6 +165,7 @@ TEST_F(DedicatedWindowTest, AlienIsolationFromCardToVrReadyAndBack) {
     app->on_full_mod_uninstall();
     ASSERT_TRUE(wait_until([&] { return !removed.empty() && !app->is_game_busy("ALIEN"); }));
     EXPECT_EQ(removed, "Alien Isolation VR Removed");
+    test::expect_nothing_reads_vr_ready(*app, "ALIEN");
     EXPECT_TRUE(fs::exists(alien / "AI.exe"));
     for (const char* f : {"dxgi.dll", "grand.ini", "XINPUT1_3.dll", "AIWin11Fix.reg"}) EXPECT_FALSE(fs::exists(alien / f)) << f;
     EXPECT_TRUE(saved_state()["alien_grand_zip_path"].is_null());
@@ -345,6 +347,8 @@ TEST_F(DedicatedMainWindowTest, ReadyOrNotInstallLaunchOptionsAndUninstall) {
     app->on_full_mod_uninstall();
     ASSERT_TRUE(wait_until([&] { return !warning.empty() && !app->is_game_busy("RON"); }));
     EXPECT_EQ(warning, "Remove Ready or Not Launch Options");
+    test::expect_nothing_reads_vr_ready(*app, "RON");
+    EXPECT_EQ(app->status_var.str(), "RON: Ready or Not VRO removed");
     EXPECT_FALSE(fs::exists(pak));
     EXPECT_EQ(test::snapshot_tree(ron_root), game_before);
     EXPECT_FALSE(ron().ron_setup_notes_acknowledged_this_session);

@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 #include "core/writers/json_file.h"
 #include "support/temp_env.h"
 #include "support_gui/popup_driver.h"
+#include "support_gui/start_up_notices.h"
 #include "ui/activity_log.h"
 #include "ui/scale.h"
 #include "ui/styles.h"
@@ -155,6 +158,8 @@ TEST_F(HubAppTest, TheSharedStartTakesTheLockSoTheStartUpPassFinishesTheRecords)
 // short message until the pass reports, and then starts.
 TEST_F(HubAppTest, ALongStartUpPassEndsAfterTheWindowPaintsAndGamesWaitForIt) {
     const std::filesystem::path partial = leave_interrupted_install();
+    // Only the popups under test: a welcome popup on a slow machine would take their answers.
+    test::mark_start_up_notices_closed(hub_data_dir());
     std::promise<void> release;
     const std::shared_future<void> released = release.get_future().share();
     InterruptedWorkPass pass{[released](const DetectedPaths& detected) {
@@ -224,6 +229,91 @@ TEST_F(HubAppTest, ALongStartUpPassEndsAfterTheWindowPaintsAndGamesWaitForIt) {
     EXPECT_NE(app.activity_frame->text().find(RE2_FINISHED_LINE), std::string::npos);
     EXPECT_TRUE(operation());
     ASSERT_TRUE(wait_until([&] { return operation_ran; }));
+}
+
+// A pass that its window does not outlive: the user closes the window while it runs, or the
+// window goes without a close (the session ends). Its event-log line is written when it ends,
+// and its activity-log line is said by the next start.
+class HubAppClosedDuringThePassTest : public HubAppTest {
+protected:
+    void SetUp() override {
+        HubAppTest::SetUp();
+        partial = leave_interrupted_install();
+        test::mark_start_up_notices_closed(hub_data_dir());
+    }
+    InterruptedWorkPass held_pass() {
+        return {[released = released](const DetectedPaths& detected) {
+                    released.wait();
+                    return finish_interrupted_hub_work(detected);
+                },
+                0};
+    }
+    void expect_said_by_the_next_start() {
+        EXPECT_FALSE(std::filesystem::exists(partial));
+        const std::string events = test::read_file(event_log_path());
+        EXPECT_NE(events.find("| finish_interrupted_work | RE2 | removed="), std::string::npos) << events;
+        HubApp next(nullptr, {.wait_ms = 60000});
+        const std::string log = next.activity_frame->text();
+        EXPECT_NE(log.find(RE2_FINISHED_LINE), std::string::npos) << log;
+        EXPECT_FALSE(next.hub_state().has("interrupted_work_lines_unsaid"));
+        const Json saved = load_json_file(state_file().string(), Json::object());
+        EXPECT_FALSE(saved.contains("interrupted_work_lines_unsaid")) << saved.dump();
+    }
+
+    void release_pass() {
+        if (!released_once.exchange(true)) release.set_value();
+    }
+    // Declared after the window: a failed check must not leave the window waiting for the pass.
+    struct ReleaseAtEnd {
+        HubAppClosedDuringThePassTest& test;
+        ~ReleaseAtEnd() { test.release_pass(); }
+    };
+
+    std::filesystem::path partial;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> released_once = false;
+};
+
+TEST_F(HubAppClosedDuringThePassTest, AClosedWindowSaysItWaitsAndClosesWhenThePassEnds) {
+    {
+        HubApp app(nullptr, held_pass());
+        const ReleaseAtEnd release_at_end{*this};
+        app.show();
+        ASSERT_TRUE(app.is_game_busy("RE2"));
+        std::string heading, message;
+        bool shown_while_open = false;
+        test::on_next_popup([&](QDialog* d) {  // left open: the pass's end closes it
+            heading = test::popup_heading(d);
+            message = test::popup_message(d);
+            shown_while_open = app.isVisible();
+            release_pass();
+        });
+        EXPECT_FALSE(app.close());
+        ASSERT_TRUE(wait_until([&] { return !app.isVisible(); }));
+        EXPECT_TRUE(shown_while_open);
+        EXPECT_EQ(heading, "The Hub Closes When It Is Done");
+        EXPECT_EQ(message, "The Hub is finishing work an earlier run of the hub could not end. It closes by itself "
+                           "once that is done.");
+        EXPECT_NE(app.activity_frame->text().find(message), std::string::npos);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    expect_said_by_the_next_start();
+}
+
+TEST_F(HubAppClosedDuringThePassTest, AWindowGoneBeforeThePassEndsLeavesItsReportForTheNextStart) {
+    {
+        auto app = std::make_unique<HubApp>(nullptr, held_pass());
+        const ReleaseAtEnd release_at_end{*this};
+        ASSERT_TRUE(app->is_game_busy("RE2"));
+        std::thread ends_later([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            release_pass();
+        });
+        app.reset();  // waits for the pass
+        ends_later.join();
+    }
+    expect_said_by_the_next_start();
 }
 
 TEST_F(HubAppTest, VariablesStartFromTheSavedState) {

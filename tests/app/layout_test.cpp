@@ -136,7 +136,8 @@ TEST_F(LayoutTest, ShowAndHideLogKeepEveryLineWritten) {
     EXPECT_EQ(app.activity_summary_var.str(), "Ready.");
     const std::string long_line(170, 'x');
     app.log(long_line + "\nsecond line");
-    EXPECT_EQ(app.activity_summary_var.str(), std::string(150, 'x'));
+    // Cut to 150 characters, the cut marked by an ellipsis.
+    EXPECT_EQ(app.activity_summary_var.str(), std::string(149, 'x') + "\u2026");
     // Writing never opens the log.
     EXPECT_TRUE(app.log_body->isHidden());
     EXPECT_EQ(app.output->toPlainText().toStdString(),
@@ -163,6 +164,31 @@ TEST_F(LayoutTest, ShowAndHideLogKeepEveryLineWritten) {
     app.log("fresh start", true);
     EXPECT_EQ(app.output->toPlainText().toStdString(), "fresh start\n");
     EXPECT_EQ(app.activity_summary_var.str(), "fresh start");
+}
+
+// A summary wider than the band ends in an ellipsis at its edge (not cut mid-word with no
+// sign); the whole line stays in the log text and in the line's tooltip.
+TEST_F(LayoutTest, ASummaryWiderThanTheBandEndsInAnEllipsis) {
+    HubApp app;
+    show_at(app, {1200, 700});
+    QLabel* line = app.activity_frame->summary_label;
+    const std::string wide = "RON: VRO pak installed at " + std::string(90, 'W') + "/Paks/pakchunk98-VR_OR_NOT_P.pak";
+    ASSERT_LE(wide.size(), 150u);
+    app.log(wide);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    ASSERT_GT(line->fontMetrics().horizontalAdvance(QString::fromStdString(wide)), line->contentsRect().width());
+    EXPECT_EQ(app.activity_summary_var.str(), wide);
+    const QString shown = line->text();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(wide.starts_with(shown.chopped(1).toStdString())) << shown.toStdString();
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(shown), line->contentsRect().width());
+    EXPECT_EQ(line->toolTip().toStdString(), wide);
+    EXPECT_NE(app.output->toPlainText().toStdString().find(wide), std::string::npos);
+
+    // A short line stands as it is, without a tooltip.
+    app.log("RON: VRO pak removed.");
+    EXPECT_EQ(line->text().toStdString(), "RON: VRO pak removed.");
+    EXPECT_TRUE(line->toolTip().isEmpty());
 }
 
 TEST_F(LayoutTest, HeaderIsFittedAndFollowsTheColourScheme) {

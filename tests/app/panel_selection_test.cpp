@@ -282,7 +282,7 @@ TEST_F(PanelSelectionTest, StatusBannerAndLog) {
 
     app->log("first line\nsecond", true);
     app->log(std::string(200, 'x'));
-    EXPECT_EQ(app->activity_summary_var.str(), std::string(150, 'x'));
+    EXPECT_EQ(app->activity_summary_var.str(), std::string(149, 'x') + "\u2026");
     EXPECT_EQ(app->output->toPlainText().toStdString(),
               "first line\nsecond\n" + std::string(200, 'x') + "\n");
     settle();

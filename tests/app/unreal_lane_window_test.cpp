@@ -37,6 +37,7 @@
 #include "support/scripted_commands.h"
 #include "support/zip_builder.h"
 #include "support_gui/lane_window_test.h"
+#include "support_gui/nothing_vr_ready.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/start_up_notices.h"
 #include "support_gui/settle.h"
@@ -273,6 +274,7 @@ TEST_F(UnrealLaneWindowTest, ReturnalFromFirstStepToLaunchAndBack) {
     ASSERT_EQ(removed.size(), 2u);
     EXPECT_FALSE(app->panel->details_flow()->is_packed(app->panel->prominent_status_frame));
     EXPECT_EQ(removed[1], "Returnal UEVR/Chihuahua files were removed. The base game files were left alone.");
+    test::expect_nothing_reads_vr_ready(*app, "RETURNAL");
     EXPECT_FALSE(fs::exists(profile("RETURNAL")));
     EXPECT_FALSE(fs::exists(roots["RETURNAL"] / "chihuahua.exe"));
     EXPECT_TRUE(fs::exists(roots["RETURNAL"] / "Returnal.exe"));

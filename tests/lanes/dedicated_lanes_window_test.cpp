@@ -23,6 +23,7 @@
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
 #include "support_gui/fake_host.h"
+#include "support_gui/nothing_vr_ready.h"
 #include "support_gui/settle.h"
 #include "support_gui/wait_until.h"
 #include "support_gui/popup_driver.h"
@@ -45,7 +46,8 @@ struct Seen {
     }
 };
 
-// The fake installer: writes the VR mod's two executables into the folder when started.
+// The fake installer: writes the VR mod's two executables into the folder when started, and
+// its uninstaller takes them away.
 struct FakeInstaller {
     fs::path game;
     std::vector<platform::LaunchRecord> starts;
@@ -54,6 +56,8 @@ struct FakeInstaller {
         self->starts.push_back(r);
         if (r.kind == "shell" && iends_with(r.target, "CrysisVR-Setup.exe"))
             test::make_tree(self->game, {"Bin32\\CrysisVR.exe", "Bin64\\CrysisVR.exe"});
+        if (iends_with(r.target, "Uninstall_CrysisVR.exe"))
+            for (const char* bin : {"Bin32", "Bin64"}) fs::remove(self->game / bin / "CrysisVR.exe");
     }
 };
 
@@ -158,6 +162,17 @@ TEST_F(DedicatedLanesTest, CrysisFromTheCardThroughGogAndTheInstallerToVrReady) 
     test::make_tree(game, {"Uninstall_CrysisVR.exe"});
     app->refresh_details();
     EXPECT_TRUE(shown("full_uninstall"));
+
+    // With it, the uninstaller runs and the hub checks that the VR files went.
+    test::press_next(true);                  // "Full Mod Uninstall"
+    test::press_next(true);                  // "Complete Crysis VR Uninstall"
+    test::press_next(true, seen.take());     // the result
+    const std::size_t before = seen.popups.size();
+    app->on_full_mod_uninstall();
+    ASSERT_TRUE(wait_until([&] { return seen.popups.size() == before + 1; }));
+    EXPECT_EQ(seen.popups.back().rfind("Crysis VR Removed: ", 0), 0u) << seen.popups.back();
+    EXPECT_FALSE(fs::exists(game / "Bin64" / "CrysisVR.exe"));
+    test::expect_nothing_reads_vr_ready(*app, "CRYSIS");
 }
 
 TEST_F(DedicatedLanesTest, CrysisNotFoundAsksForTheFolderAndRefusesOneThatIsNotCrysis) {
@@ -297,6 +312,7 @@ TEST_F(DedicatedLanesTest, PrimedGunWarningDownloadInstallAndUninstallBesideTheU
     test::press_next(true, seen.take());
     app->on_flow_button("primed_gun_uninstall");
     EXPECT_EQ(seen.popups.back().rfind("Primed Gun Uninstalled: ", 0), 0u);
+    test::expect_nothing_reads_vr_ready(*app, "PRIMEDGUN");
     EXPECT_EQ(test::snapshot_tree(chosen), (std::map<std::string, std::string>{
                                                {"notes.txt", "mine"},
                                                {"PrimedGun", "<dir>"},

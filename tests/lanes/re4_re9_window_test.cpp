@@ -32,6 +32,7 @@
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
 #include "support_gui/fake_host.h"
+#include "support_gui/nothing_vr_ready.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/settle.h"
 #include "support_gui/wait_until.h"
@@ -239,12 +240,15 @@ TEST_F(ReModLaneWindowTest, Re4FromTheFrameworkToVrReady) {
     // The full uninstall, keeping what the hub has no record of (the user's framework and
     // files, what the manager wrote), gives the game folder back as it was.
     std::string listed, done;
+    bool verify_shown = false;
     press_next_slow("keep", [&](QDialog* d) { listed = test::popup_message(d); });
     press_next_slow(true);  // "Are you sure?"
     press_next_slow(true, [&](QDialog* d) { done = test::popup_message(d); });
-    press_next_slow(true);  // "Verify RE4 Game Files"
+    press_next_slow(true, [&](QDialog*) { verify_shown = true; });  // "Verify RE4 Game Files"
     press_button("full_uninstall");
-    ASSERT_TRUE(wait_long([&] { return !done.empty(); })) << app->status_var.str();
+    ASSERT_TRUE(wait_long([&] { return !done.empty() && verify_shown && !app->is_game_busy("RE4"); }))
+        << app->status_var.str();
+    test::expect_nothing_reads_vr_ready(*app, "RE4");
     EXPECT_NE(listed.find(path_utf8(game / "reframework" / "autorun" / "user_script.lua")), std::string::npos)
         << listed;
     EXPECT_EQ(done.rfind("RE4 full mod uninstall complete.\n\nAs you chose, 6 item(s)", 0), 0u) << done;
@@ -360,12 +364,13 @@ TEST_F(ReModLaneWindowTest, Re9FromTheModToTheCompletionMessage) {
     auto before = test::snapshot_tree(game);
     std::string done_heading, done_message;
     test::press_next(true);  // "Continue installing/updating Morlith?"
-    test::press_next(true, [&](QDialog* d) {
+    // After the download and the install on a worker.
+    press_next_slow(true, [&](QDialog* d) {
         done_heading = test::popup_heading(d);
         done_message = test::popup_message(d);
     });
     press_button("morlith_install");
-    ASSERT_TRUE(wait_long([&] { return !done_message.empty(); }));
+    ASSERT_TRUE(wait_long([&] { return !done_message.empty(); }, SLOW_POPUP_MS));
     EXPECT_EQ(done_heading, "RE9 setup complete");
     EXPECT_EQ(done_message, "Brannic RE9 VR mod, ViGEmBus, and Morlith renderer were completed successfully.");
     auto after = test::snapshot_tree(game);

@@ -30,6 +30,7 @@
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
 #include "support_gui/fake_host.h"
+#include "support_gui/nothing_vr_ready.h"
 #include "support_gui/popup_driver.h"
 #include "support_gui/settle.h"
 #include "support_gui/wait_until.h"
@@ -203,6 +204,48 @@ TEST_F(ReFrameworkWindowTest, RendererChoiceRestartsTheUpscalerPath) {
     EXPECT_NE(app->output->toPlainText().toStdString().find("RE2: Upscaler renderer selected."), std::string::npos);
 }
 
+// A choice made before its install waits for it across a start: a killed install (undone by
+// the start-up pass, so the folder holds no component) or a hub closed before the install. Once
+// an install was done, a choice whose components are gone goes at the next start as before.
+TEST_F(ReFrameworkWindowTest, ARendererChosenBeforeItsInstallSurvivesTheNextStart) {
+    serve_release();
+    start();
+    press_button("renderer_normal");
+    const auto restart = [&] {
+        app.reset();
+        app = std::make_unique<test::FakeHost>(std::vector<std::string>{"RE2", "RE3"});
+        app->resize(1280, 1400);
+        app->show();
+        test::wait_until_settled(*app);
+        app->select_game("RE2");
+        test::wait_until_settled(*app);
+    };
+    const auto has_item = [&](const std::string& text) {
+        const std::vector<std::string> items = app->panel->status_texts();
+        return std::find(items.begin(), items.end(), text) != items.end();
+    };
+    restart();
+    EXPECT_EQ(saved_state()["renderer_choices"]["RE2"], "Normal");
+    EXPECT_TRUE(has_item("Renderer Choice: Normal"));
+
+    press_button("tarnvik_check");
+    ASSERT_TRUE(wait_until([&] { return re().release_data.has_value() && !app->is_game_busy("RE2"); }));
+    bool installed = false;
+    test::press_next(true);
+    press_button("tarnvik_install");
+    test::press_next(true, [&](QDialog*) { installed = true; });
+    ASSERT_TRUE(wait_until([&] { return installed && !app->is_game_busy("RE2"); }));
+    restart();
+    EXPECT_EQ(saved_state()["renderer_choices"]["RE2"], "Normal");
+    EXPECT_TRUE(has_item("Renderer: Normal"));
+
+    // The framework taken away outside the hub: its choice goes with it.
+    fs::remove(game / "dinput8.dll");
+    restart();
+    EXPECT_FALSE(saved_state()["renderer_choices"].contains("RE2"));
+    EXPECT_TRUE(has_item("Renderer Choice: Not selected"));
+}
+
 // The check's log gives the framework state of every detected game in registry order, the
 // games of other lanes too, and leaves out the games not found.
 TEST_F(ReFrameworkWindowTest, TheCheckLogsEveryDetectedGame) {
@@ -280,6 +323,7 @@ TEST_F(ReFrameworkWindowTest, FullUninstallPutsOriginalsBackAndResetsTheGame) {
     ASSERT_TRUE(wait_until([&] { return !done.empty(); }));
     EXPECT_EQ(first.rfind("Full Mod Uninstall for Resident Evil 2 Remake", 0), 0u) << first;
     EXPECT_EQ(done, "RE2 full mod uninstall complete.");
+    test::expect_nothing_reads_vr_ready(*app, "RE2");
     EXPECT_EQ(test::snapshot_tree(game), (std::map<std::string, std::string>{{"openvr_api.dll", "GAME-OPENVR"},
                                                                   {"re2.exe", "GAME"}}));
     const Json state = saved_state();

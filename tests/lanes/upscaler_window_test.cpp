@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "core/app_paths.h"
@@ -200,6 +201,38 @@ TEST_F(UpscalerWindowTest, DetectWithNothingFoundSaysWhetherTheDownloadWasReopen
     ASSERT_TRUE(wait_until([&] { return !refusal.empty() && idle(); }));
     EXPECT_EQ(refusal.rfind("That zip does not look like the RE2 Upscaler package.", 0), 0u);
     EXPECT_TRUE(app->lane_controller_as<ReController>("RE2")->upscaler_zip_var.str().empty());
+}
+
+// The shipped build has no address for the download: with nothing found, Detect says so and
+// offers no page to open.
+TEST_F(UpscalerWindowTest, DetectWithNothingFoundAndNoAddressSaysSoPlainly) {
+    AddressTable table = test::test_address_table();
+    table.entries.erase(ADDR_HUB_DOWNLOAD_SERVER);
+    use_address_table(table);
+    start({});
+    press_button("renderer_upscaler");
+    test::press_next(true);  // the open step says the build has no address
+    press_button("upscaler_open");
+    ASSERT_TRUE(re().upscaler_page_opened["RE2"]);
+    // Each popup is recorded; an offer to open the page is refused and the popup after it is taken too.
+    std::vector<std::string> seen;
+    std::function<void(QDialog*)> take = [&](QDialog* d) {
+        seen.push_back(test::popup_heading(d) + ": " + test::popup_message(d));
+        const bool offer = !test::popup_heading(d).starts_with("Upscaler ZIP Not Found");
+        if (offer) test::on_next_popup(take);
+        test::press(d, !offer);
+    };
+    test::on_next_popup(take);
+    press_button("upscaler_detect");
+    ASSERT_TRUE(wait_until([&] { return !seen.empty() && seen.back().starts_with("Upscaler ZIP Not Found") && idle(); }));
+    EXPECT_EQ(seen, std::vector<std::string>{
+                        "Upscaler ZIP Not Found: Could not find a valid RE2 Upscaler / DLSS renderer zip in Downloads "
+                        "or Desktop.\n\nThis build has no address for the RE2 upscaler download yet.\n\nIf you "
+                        "have the upscaler ZIP from elsewhere, put it in your Downloads folder and try Detect again, "
+                        "or click Select Downloaded Zip and choose it."});
+    const fs::path launches = root() / "launch.log";
+    const std::string opened = fs::exists(launches) ? test::read_file(launches) : std::string();
+    EXPECT_EQ(opened.find("\"kind\":\"url\""), std::string::npos) << opened;
 }
 
 TEST_F(UpscalerWindowTest, ReloadedAddonFromDownloadToUninstall) {

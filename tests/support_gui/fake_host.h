@@ -353,9 +353,7 @@ public:
         activity_->append(text, clear);
         const QString first = QString::fromStdString(text).split(QRegularExpression("[\\r\\n]")).value(0);
         if (!activity_line_shown(activity_line_game(first.toStdString(), game_keys()), selected_game_key)) return;
-        const QString stripped = QString::fromStdString(text).trimmed();
-        const QString first_line = stripped.split(QRegularExpression("[\\r\\n]")).value(0);
-        activity_summary_var.set(first_line.isEmpty() ? QString("Ready.") : first_line.left(150));
+        activity_summary_var.set(activity_summary_of(text));
     }
     void handle_error(const std::string& message) override {
         set_status("Error", selected_game_key, true);

@@ -189,6 +189,16 @@ std::optional<std::string> get_renderer_choice(HubState& state, const std::optio
     return std::nullopt;
 }
 
+bool renderer_chosen_before_install(const HubState& state, const std::string& game_key) {
+    const Json* map = state.find(RENDERER_CHOSEN_BEFORE_INSTALL_KEY);
+    return map && map->is_object() && map->contains(game_key);
+}
+
+void forget_renderer_chosen_before_install(HubState& state, const std::string& game_key) {
+    if (renderer_chosen_before_install(state, game_key))
+        state.object_at(RENDERER_CHOSEN_BEFORE_INSTALL_KEY).erase(game_key);
+}
+
 std::optional<std::string> get_vigembus_choice(const HubState& state, const std::string& state_key,
                                                bool (*driver_present)()) {
     if (auto stored = installed_or_needs(state.find(state_key))) return stored;

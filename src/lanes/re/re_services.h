@@ -49,6 +49,11 @@ std::string get_reloaded_addon_button_text(std::string_view game_key, bool insta
 
 // Choices kept in the hub state.
 std::optional<std::string> get_renderer_choice(HubState& state, const std::optional<std::string>& game_key);
+// The games whose renderer was chosen while none of the renderer's components was installed:
+// the start-up drop of choices whose components are gone keeps theirs until an install is done.
+inline constexpr const char* RENDERER_CHOSEN_BEFORE_INSTALL_KEY = "renderer_chosen_before_install";
+bool renderer_chosen_before_install(const HubState& state, const std::string& game_key);
+void forget_renderer_chosen_before_install(HubState& state, const std::string& game_key);
 // "installed" / "needs_install" as stored under state_key, else "installed" when the
 // driver is present (asked only then), else none.
 std::optional<std::string> get_vigembus_choice(const HubState& state, const std::string& state_key,

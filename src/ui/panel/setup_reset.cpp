@@ -16,6 +16,7 @@ SetupRunReset reset_game_setup_state(HubState& state, const std::string& game_ke
     SetupRunReset run;
     if (game_key.empty()) return run;
     erase_entry(state, "renderer_choices", game_key);
+    erase_entry(state, "renderer_chosen_before_install", game_key);
     erase_entry(state, "upscaler_page_opened", game_key);
     if (clear_settings_ack) erase_entry(state, "settings_acknowledged", game_key);
     for (const auto& [k, v] : lane_values) state.set(k, v);

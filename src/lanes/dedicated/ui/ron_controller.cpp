@@ -400,6 +400,9 @@ void RonController::lane_ron_full_mod_uninstall() {
             host().save_state_safely();
             append_event_log("ron_full_mod_uninstall", RON_KEY,
                              Json{{"removed", true}, {"settings_ack_cleared", true}});
+            // The status line and the banner said "VR Ready" until now; the popup below tells the rest.
+            host().set_status("Ready or Not VRO removed", RON_KEY, false);
+            host().log("RON: Full mod uninstall complete. Removed pakchunk98-VR_OR_NOT_P.pak.");
             host().refresh_details();
             host().popups().show_warning(
                 "Ready or Not VRO was removed." + restore_cleanup_left_note(cleanup_left) +

@@ -95,6 +95,11 @@ void ReController::set_renderer_choice(const std::string& game_key, const std::s
     HubState& state = host().hub_state();
     const std::optional<std::string> stored = hub::get_renderer_choice(state, game_key);
     state.object_at("renderer_choices")[game_key] = choice;
+    // A choice made before anything is installed waits for its install, across a restart or a
+    // killed install; only one whose components came and went is dropped at the next start.
+    const std::optional<std::string> root = host().detected_game_paths().get(game_key);
+    if (is_folder_at(root) && !is_tarnvik_installed(*root) && !is_upscaler_installed(*root))
+        state.object_at(RENDERER_CHOSEN_BEFORE_INSTALL_KEY)[game_key] = true;
     // The upscaler path starts again from its download step.
     if (stored != choice || choice == "Upscaler") {
         upscaler_page_opened[game_key] = false;
@@ -120,17 +125,26 @@ void ReController::on_choose_renderer(const std::string& choice) {
 
 void ReController::reset_uninstalled_renderer_choices() {
     HubState& state = host().hub_state();
-    bool removed = false;
+    bool changed = false;
     for (const GameProfile& profile : GAMES()) {
         if (!profile.upscaler_supported) continue;
         const std::optional<std::string> root = host().detected_game_paths().get(profile.key);
-        if (!is_folder_at(root) || is_tarnvik_installed(*root) || is_upscaler_installed(*root)) continue;
+        if (!is_folder_at(root)) continue;
+        if (is_tarnvik_installed(*root) || is_upscaler_installed(*root)) {
+            // Installed: from now on the choice goes with its components.
+            if (renderer_chosen_before_install(state, profile.key)) {
+                forget_renderer_chosen_before_install(state, profile.key);
+                changed = true;
+            }
+            continue;
+        }
+        if (renderer_chosen_before_install(state, profile.key)) continue;
         const Json* map = state.find("renderer_choices");
         if (!map || !map->is_object() || !map->contains(profile.key)) continue;
         state.object_at("renderer_choices").erase(profile.key);
-        removed = true;
+        changed = true;
     }
-    if (removed) host().save_state_safely();
+    if (changed) host().save_state_safely();
 }
 
 // ---------------------------------------------------------------- release check
@@ -255,6 +269,7 @@ void ReController::execute_install_tarnvik() {
 void ReController::finish_install_tarnvik(const std::string& game_key, const Json& manifest,
                                           const TarnvikInstallOptions& options, bool preserved_morlith) {
     host().hub_state().object_at(INSTALLED_TARNVIK_KEY)[game_key] = manifest.value("source_signature", Json());
+    forget_renderer_chosen_before_install(host().hub_state(), game_key);
     host().save_state_safely();
     host().log(game_key + ": Tarnvik REFramework install/update complete.", true);
     host().log("Renderer: " + options.renderer);

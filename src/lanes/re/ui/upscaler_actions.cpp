@@ -101,12 +101,24 @@ void ReController::execute_detect_upscaler_zip() {
             upscaler_zip_var.set("");
             host().refresh_details();
             PopupToolkit& popups = host().popups();
+            const std::string url = get_upscaler_download_url(game_key);
+            if (url.empty()) {
+                // No page to offer: an "Open Page" here would open nothing.
+                popups.show_info("Could not find a valid " + game_key +
+                                     " Upscaler / DLSS renderer zip in Downloads or Desktop.\n\n" +
+                                     unset_address_message("the " + game_key + " upscaler download",
+                                                           "If you have the upscaler ZIP from elsewhere, put it in "
+                                                           "your Downloads folder and try Detect again, or click "
+                                                           "Select Downloaded Zip and choose it."),
+                                 "Upscaler ZIP Not Found");
+                return;
+            }
             bool reopened = false;
             if (popups.confirm_open_external_page(
                     "Upscaler Download",
                     "please download the file again, then return to the Hub and try Detect one more time.",
                     "Opening Upscaler Download")) {
-                reopened = platform::open_url(get_upscaler_download_url(game_key)).ok;
+                reopened = platform::open_url(url).ok;
                 if (reopened) upscaler_page_opened[game_key] = true;
             }
             popups.show_info(upscaler_not_found_message(game_key) + "\n\n" +
@@ -195,6 +207,8 @@ void ReController::execute_install_upscaler() {
         },
         [this, game_key, rt](Json manifest) {
             const std::string source = manifest.value("source_zip", std::string());
+            forget_renderer_chosen_before_install(host().hub_state(), game_key);
+            host().save_state_safely();
             host().log(game_key + ": Upscaler / DLSS renderer install complete.", true);
             host().log("Source zip: " + source);
             host().log("Local DLSS payload files copied: " + join_texts(manifest.value("local_dlss_files", Json()), ", "));
