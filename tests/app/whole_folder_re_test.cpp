@@ -34,6 +34,7 @@
 #include "support/steam_world.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
+#include "support_gui/nothing_vr_ready.h"
 #include "support_gui/whole_folder.h"
 #include "ui/panel/settings_ack.h"
 
@@ -281,6 +282,7 @@ protected:
         }
         EXPECT_EQ(test::describe_changes(expected, folders.snapshot()), "") << answers.said();
         EXPECT_EQ(users_downloads_changes(), "") << answers.said();
+        test::expect_nothing_reads_vr_ready(host(), key());
     }
     bool game_updates = false;
 };
