@@ -61,9 +61,16 @@ struct ReRow {
     const char* launched;
     // What the agreed uninstall leaves as the install made it.
     std::vector<Place> remains = {};
+    // Files of the hub's own that the lane writes again to the player's choice: no game updates them.
+    std::vector<Place> hub_kept = {};
 };
 
 void PrintTo(const ReRow& row, std::ostream* os) { *os << row.key; }
+
+std::vector<Place> with(std::vector<Place> a, const std::vector<Place>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 // A single-choice popup: the option ticked, then OK.
 void choose_re_option(QDialog* d, const std::string& value) {
@@ -228,7 +235,7 @@ protected:
         test::FolderSnapshot installed = folders.snapshot();
         EXPECT_NE(installed, before);
         EXPECT_EQ(users_downloads_changes(), "") << answers.said();
-        const std::string updated = game_updates ? test::update_a_packaged_file(before, installed, game, row.remains) : "";
+        const std::string updated = game_updates ? test::update_a_packaged_file(before, installed, game, with(row.remains, row.hub_kept)) : "";
         if (game_updates) {
             if (updated.empty()) GTEST_SKIP() << "the install puts files only in folders of the hub's own";
             installed = folders.snapshot();
@@ -386,7 +393,8 @@ const ReRow RE_ROWS[] = {
      },
      .launched = "ModManager.exe",
      // The manager's own file: the hub has no record of it, and the user keeps it.
-     .remains = {"game/ModdedByFluffyModManager.txt"}},
+     .remains = {"game/ModdedByFluffyModManager.txt"},
+     .hub_kept = {"game/reframework/data/re4_vr/re4_vr_controller_pref.json"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, ReWholeFolder, ::testing::ValuesIn(RE_ROWS),
