@@ -138,13 +138,7 @@ protected:
         app->on_full_mod_uninstall();
         rest();
         test::FolderSnapshot expected = test::with_entries_of(before, installed, row.remains);
-        if (game_updates) {
-            expected = test::with_game_update(expected, folders.snapshot(), updated);
-            EXPECT_NE((answers.said() + host().log_text()).find("changed since the hub installed it: kept."), std::string::npos)
-                << updated << "\n" << answers.said() << "\n" << host().log_text();
-            EXPECT_NE(answers.said().find("1 file(s) changed since the Hub installed them"), std::string::npos)
-                << "the confirmation did not count it\n" << answers.said();
-        }
+        if (game_updates) expected = game_update_kept(expected, folders.snapshot(), updated);
         EXPECT_EQ(test::describe_changes(expected, folders.snapshot()), "") << answers.said();
         EXPECT_EQ(users_downloads_changes(), "") << answers.said();
         test::expect_nothing_reads_vr_ready(host(), key());

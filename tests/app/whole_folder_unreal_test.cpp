@@ -253,13 +253,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(press("sh2_full_uninstall"));
         // The user's own profile folder is back byte for byte, and the hub's copy of it is gone.
         test::FolderSnapshot expected = test::with_entries_of(before, installed, GetParam().remains);
-        if (game_updates) {
-            expected = test::with_game_update(expected, folders.snapshot(), updated);
-            EXPECT_NE((answers.said() + host().log_text()).find("changed since the hub installed it: kept."), std::string::npos)
-                << updated << "\n" << answers.said() << "\n" << host().log_text();
-            EXPECT_NE(answers.said().find("1 file(s) changed since the Hub installed them"), std::string::npos)
-                << "the confirmation did not count it\n" << answers.said();
-        }
+        if (game_updates) expected = game_update_kept(expected, folders.snapshot(), updated);
         EXPECT_EQ(test::describe_changes(expected, folders.snapshot()), "") << answers.said();
         EXPECT_EQ(users_downloads_changes(), "") << answers.said();
         test::expect_nothing_reads_vr_ready(host(), key());

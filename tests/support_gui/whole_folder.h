@@ -25,6 +25,50 @@
 
 namespace hub::test {
 
+// A game update after the install: a file the package replaced (else one it added) in "game/"
+// gets new bytes. Answers its place, "" when the install changed no file there but in folders
+// of the hub's own (a row then has no such case). `not_these`: places the row's answer leaves.
+inline constexpr const char* GAME_UPDATE_TEXT = "UPDATED BY THE GAME";
+inline std::string update_a_packaged_file(const FolderSnapshot& before, const FolderSnapshot& installed,
+                                          const std::filesystem::path& game_dir,
+                                          const std::vector<std::string>& not_these = {}) {
+    const auto hub_marker = [](const std::string& place) {
+        const std::string name = std::filesystem::path(place).filename().string();
+        return name.rfind(".orvandel", 0) == 0 || name.rfind(".dunmere", 0) == 0;
+    };
+    // A folder of the hub's own (its marker inside, below the game's root) holds nothing the game updates.
+    std::vector<std::string> hub_folders;
+    for (const auto& [place, bytes] : installed) {
+        const std::string dir = std::filesystem::path(place).parent_path().generic_string();
+        if (hub_marker(place) && dir != "game") hub_folders.push_back(dir + "/");
+    }
+    std::string replaced, added;
+    for (const auto& [place, bytes] : installed) {
+        if (place.rfind("game/", 0) != 0 || place.rfind("game/Backup", 0) == 0 || bytes == "<dir>") continue;
+        if (hub_marker(place)) continue;  // the hub's own markers and lists
+        if (std::find(not_these.begin(), not_these.end(), place) != not_these.end()) continue;
+        if (std::any_of(hub_folders.begin(), hub_folders.end(),
+                        [&](const std::string& dir) { return place.rfind(dir, 0) == 0; }))
+            continue;
+        const auto was = before.find(place);
+        if (was != before.end() && was->second != bytes && replaced.empty()) replaced = place;
+        if (was == before.end() && added.empty()) added = place;
+    }
+    const std::string place = replaced.empty() ? added : replaced;
+    if (!place.empty()) write_file(game_dir / std::filesystem::path(place.substr(5)), GAME_UPDATE_TEXT);
+    return place;
+}
+// What the full uninstall leaves after that update: the updated file as it is (with the folders
+// it is in), and the hub's copy of the file from before the install where it keeps one.
+inline FolderSnapshot with_game_update(FolderSnapshot expected, const FolderSnapshot& after, const std::string& place) {
+    expected[place] = GAME_UPDATE_TEXT;
+    for (auto slash = place.rfind('/'); slash != std::string::npos && slash > 4; slash = place.rfind('/', slash - 1))
+        expected[place.substr(0, slash)] = "<dir>";
+    for (const auto& [p, bytes] : after)
+        if (p.rfind("game/Backup", 0) == 0) expected[p] = bytes;
+    return expected;
+}
+
 // The fake host, with controllers of a test's own for lanes this build switches off, and the
 // main window's recommended-settings popup (due again after some removals) noted, not failed.
 class WholeFolderHost : public FakeHost {
@@ -90,6 +134,16 @@ public:
             wait_until_settled(*app, settle);
         }
     }
+    // What the full uninstall leaves after a game update of `updated` (update_a_packaged_file),
+    // with the checks that the confirmation counted the file and the result named it kept.
+    FolderSnapshot game_update_kept(const FolderSnapshot& expected, const FolderSnapshot& after,
+                                    const std::string& updated) {
+        EXPECT_NE((answers.said() + app->log_text()).find("changed since the hub installed it: kept."), std::string::npos)
+            << updated << "\n" << answers.said() << "\n" << app->log_text();
+        EXPECT_NE(answers.said().find("1 file(s) changed since the Hub installed them"), std::string::npos)
+            << "the confirmation did not count it\n" << answers.said();
+        return with_game_update(expected, after, updated);
+    }
     bool shown(const std::string& button) {
         return app->panel->button(button) && app->panel->button(button)->isVisibleTo(app->panel->details_inner);
     }
@@ -144,49 +198,5 @@ private:
     FolderSnapshot users_files_;
     std::map<std::string, std::string> made_by_hub_;  // entry -> the button it appeared at
 };
-
-// A game update after the install: a file the package replaced (else one it added) in "game/"
-// gets new bytes. Answers its place, "" when the install changed no file there but in folders
-// of the hub's own (a row then has no such case). `not_these`: places the row's answer leaves.
-inline constexpr const char* GAME_UPDATE_TEXT = "UPDATED BY THE GAME";
-inline std::string update_a_packaged_file(const FolderSnapshot& before, const FolderSnapshot& installed,
-                                          const std::filesystem::path& game_dir,
-                                          const std::vector<std::string>& not_these = {}) {
-    const auto hub_marker = [](const std::string& place) {
-        const std::string name = std::filesystem::path(place).filename().string();
-        return name.rfind(".orvandel", 0) == 0 || name.rfind(".dunmere", 0) == 0;
-    };
-    // A folder of the hub's own (its marker inside, below the game's root) holds nothing the game updates.
-    std::vector<std::string> hub_folders;
-    for (const auto& [place, bytes] : installed) {
-        const std::string dir = std::filesystem::path(place).parent_path().generic_string();
-        if (hub_marker(place) && dir != "game") hub_folders.push_back(dir + "/");
-    }
-    std::string replaced, added;
-    for (const auto& [place, bytes] : installed) {
-        if (place.rfind("game/", 0) != 0 || place.rfind("game/Backup", 0) == 0 || bytes == "<dir>") continue;
-        if (hub_marker(place)) continue;  // the hub's own markers and lists
-        if (std::find(not_these.begin(), not_these.end(), place) != not_these.end()) continue;
-        if (std::any_of(hub_folders.begin(), hub_folders.end(),
-                        [&](const std::string& dir) { return place.rfind(dir, 0) == 0; }))
-            continue;
-        const auto was = before.find(place);
-        if (was != before.end() && was->second != bytes && replaced.empty()) replaced = place;
-        if (was == before.end() && added.empty()) added = place;
-    }
-    const std::string place = replaced.empty() ? added : replaced;
-    if (!place.empty()) write_file(game_dir / std::filesystem::path(place.substr(5)), GAME_UPDATE_TEXT);
-    return place;
-}
-// What the full uninstall leaves after that update: the updated file as it is (with the folders
-// it is in), and the hub's copy of the file from before the install where it keeps one.
-inline FolderSnapshot with_game_update(FolderSnapshot expected, const FolderSnapshot& after, const std::string& place) {
-    expected[place] = GAME_UPDATE_TEXT;
-    for (auto slash = place.rfind('/'); slash != std::string::npos && slash > 4; slash = place.rfind('/', slash - 1))
-        expected[place.substr(0, slash)] = "<dir>";
-    for (const auto& [p, bytes] : after)
-        if (p.rfind("game/Backup", 0) == 0) expected[p] = bytes;
-    return expected;
-}
 
 }  // namespace hub::test
