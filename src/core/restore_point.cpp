@@ -408,28 +408,35 @@ void drop_unstarted_restore_point(const std::string& game_root, const std::strin
     remove_empty_hub_folders(to_path(get_hub_backup_base(game_root, component_key)), backup_existed);
 }
 
-// Gives folders a restore could not remove yet (something is still in them) to the game's
-// other active restore points, so the last of them to be restored removes them.
-void hand_over_folders(const std::string& game_root, const std::string& component_key,
-                       const std::vector<std::string>& folders) {
-    if (folders.empty()) return;
+// Each of the game's other active restore points' records, changed by `edit` and saved when it
+// answers true; one that cannot be read or saved is left as it is.
+void edit_other_records(const std::string& game_root, const std::string& component_key,
+                        const std::function<bool(Json&)>& edit) {
     for (const std::string& other : component_folders(game_root)) {
         if (other == component_key) continue;
         const std::string path = get_restore_manifest_path(game_root, other);
         try {
             Json m = load_json_file(path, Json());
-            if (!manifest_is_active(m)) continue;
-            std::vector<std::string> list = string_list(m, CREATED_FOLDERS_FIELD);
-            bool changed = false;
-            for (const std::string& f : folders)
-                if (!list_has(list, f)) list.push_back(f), changed = true;
-            if (!changed) continue;
-            m[CREATED_FOLDERS_FIELD] = to_json_list(list);
-            save_json_file(path, m);
+            if (manifest_is_active(m) && !manifest_left_by_failed_install(m) && edit(m)) save_json_file(path, m);
         } catch (...) {
             note_ignored_failure();
         }
     }
+}
+
+// Gives folders a restore could not remove yet (something is still in them) to the game's
+// other active restore points, so the last of them to be restored removes them.
+void hand_over_folders(const std::string& game_root, const std::string& component_key,
+                       const std::vector<std::string>& folders) {
+    if (folders.empty()) return;
+    edit_other_records(game_root, component_key, [&](Json& m) {
+        std::vector<std::string> list = string_list(m, CREATED_FOLDERS_FIELD);
+        bool changed = false;
+        for (const std::string& f : folders)
+            if (!list_has(list, f)) list.push_back(f), changed = true;
+        if (changed) m[CREATED_FOLDERS_FIELD] = to_json_list(list);
+        return changed;
+    });
 }
 
 // What a restore leaves at paths another restore point decides: its word on what the hub put
@@ -440,38 +447,30 @@ void hand_over_placed(const std::string& game_root, const std::string& component
     PlacedMap own;
     add_placed(own, manifest);
     if (own.empty()) return;
-    for (const std::string& other : component_folders(game_root)) {
-        if (other == component_key) continue;
-        const std::string path = get_restore_manifest_path(game_root, other);
-        try {
-            Json m = load_json_file(path, Json());
-            if (!manifest_is_active(m) || manifest_left_by_failed_install(m)) continue;
-            std::set<std::string> named;
-            for (const char* field : {"overwritten_files", "new_files", "removed_files"})
-                for (const std::string& rel : string_list(m, field)) named.insert(rel_key(rel));
-            Json& placed = m[PLACED_FILES_FIELD];
-            if (!placed.is_object()) placed = Json::object();
-            bool changed = false;
-            for (const std::string& rel : rels) {
-                const auto [from, to] = own.equal_range(rel_key(rel));
-                if (from == to || !named.count(rel_key(rel))) continue;
-                std::string at = rel;  // the other record's own spelling of the name
-                for (auto it = placed.begin(); it != placed.end(); ++it)
-                    if (rel_key(it.key()) == rel_key(rel)) at = it.key();
-                Json all = Json::array();
-                if (placed.contains(at)) {
-                    if (placed[at].is_array()) all = placed[at];
-                    else all.push_back(placed[at]);
-                }
-                for (auto it = from; it != to; ++it)
-                    if (std::find(all.begin(), all.end(), it->second) == all.end()) all.push_back(it->second), changed = true;
-                placed[at] = all;
+    edit_other_records(game_root, component_key, [&](Json& m) {
+        std::set<std::string> named;
+        for (const char* field : {"overwritten_files", "new_files", "removed_files"})
+            for (const std::string& rel : string_list(m, field)) named.insert(rel_key(rel));
+        Json& placed = m[PLACED_FILES_FIELD];
+        if (!placed.is_object()) placed = Json::object();
+        bool changed = false;
+        for (const std::string& rel : rels) {
+            const auto [from, to] = own.equal_range(rel_key(rel));
+            if (from == to || !named.count(rel_key(rel))) continue;
+            std::string at = rel;  // the other record's own spelling of the name
+            for (auto it = placed.begin(); it != placed.end(); ++it)
+                if (rel_key(it.key()) == rel_key(rel)) at = it.key();
+            Json all = Json::array();
+            if (placed.contains(at)) {
+                if (placed[at].is_array()) all = placed[at];
+                else all.push_back(placed[at]);
             }
-            if (changed) save_json_file(path, m);
-        } catch (...) {
-            note_ignored_failure();
+            for (auto it = from; it != to; ++it)
+                if (std::find(all.begin(), all.end(), it->second) == all.end()) all.push_back(it->second), changed = true;
+            placed[at] = all;
         }
-    }
+        return changed;
+    });
 }
 
 constexpr const char* RESTORE_IN_USE_ENDING = "Nothing was restored; the game folder was not changed.";
