@@ -71,8 +71,6 @@ struct FullUninstallResult {
     std::vector<std::string> put_back;
     std::vector<std::string> failed_items;
     std::vector<std::string> kept_items;  // unrecorded, left at the user's choice
-    // Of failed_items, as the window splits them: files changed since the install, kept as they are.
-    std::vector<std::string> changed_kept;
 };
 // The full uninstall's file work: root and write checks, the check for a held file among all
 // it will touch (raising before any change), every restore point put back,

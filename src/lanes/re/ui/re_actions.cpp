@@ -343,6 +343,7 @@ void ReController::execute_full_mod_uninstall() {
         return;
 
     FullUninstallResult result;
+    std::vector<std::string> changed;  // of its failed items: files changed since the install, kept as they are
     try {
         result = full_uninstall_game_mods(key, *root, *consent);
         HubState& state = host().hub_state();
@@ -356,7 +357,7 @@ void ReController::execute_full_mod_uninstall() {
         for (const std::string& component : result.restored) host().log("Restored backup: " + component);
         for (const std::string& line : full_uninstall_item_lines(result, LOGGED_REMOVED_ITEMS)) host().log(line);
         // Files changed since the install (a game update, the player's edit) stay; the rest failed.
-        std::vector<std::string> changed, failed;
+        std::vector<std::string> failed;
         for (const std::string& f : result.failed_items) (is_changed_file_kept_text(f) ? changed : failed).push_back(f);
         if (!changed.empty()) {
             host().log("Kept as they are, changed since the Hub installed them: " + std::to_string(changed.size()));
@@ -367,7 +368,6 @@ void ReController::execute_full_mod_uninstall() {
             for (const std::string& f : failed) host().log(f);
         }
         result.failed_items = std::move(failed);
-        result.changed_kept = std::move(changed);
         for (const std::string& line : kept_unrecorded_log_lines(result.kept_items)) host().log(line);
         append_event_log("full_mod_uninstall", key,
                          Json{{"removed", result.removed_items.size()},
@@ -384,7 +384,7 @@ void ReController::execute_full_mod_uninstall() {
         host().log(std::string("UI refresh warning after uninstall: ") + e.what());
     }
 
-    const std::string changed_note = restore_cleanup_left_note(result.changed_kept);
+    const std::string changed_note = restore_cleanup_left_note(changed);
     if (!result.failed_items.empty()) {
         popups.show_warning(
             "Full mod uninstall finished, but some items could not be removed. Check the Activity log for details." +
