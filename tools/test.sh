@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
 BUILD=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHUB_WARNINGS_AS_ERRORS=ON
 cmake --build "$BUILD" -j "$(nproc)"
 
 # The Windows side and the fuzz targets need nothing of the Linux build, which keeps every

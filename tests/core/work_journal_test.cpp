@@ -534,7 +534,9 @@ TEST_F(JournalIdentityTest, WithoutBirthTimesTheProofIsTheContentTheRecordHolds)
             EXPECT_EQ(hub::platform::file_is_read_only(settings.string()), c.finished);
         } else {
             EXPECT_EQ(fs::exists(c.path), !c.finished);
-            if (!c.finished) EXPECT_EQ(read_file(c.path), before);
+            if (!c.finished) {
+                EXPECT_EQ(read_file(c.path), before);
+            }
         }
         EXPECT_EQ(done[0].kept.size(), c.finished ? 0u : 1u);
         EXPECT_EQ(entries(), 0u);

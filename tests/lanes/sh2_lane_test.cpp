@@ -346,7 +346,9 @@ TEST_F(Sh2LaneTest, TheProfileSwapKeepsAFolderTheHubDidNotMarkAndSurvivesAKill) 
         // The user's own folder is kept for the full uninstall to give back; the hub's is not.
         const std::string kept = kept_folder_copy(profile_hub_folder(dir));
         EXPECT_EQ(kept.empty(), c.marked || !c.agreed) << kept;
-        if (!kept.empty()) EXPECT_EQ(test::read_file(fs::path(kept) / "config.txt"), "EARLIER");
+        if (!kept.empty()) {
+            EXPECT_EQ(test::read_file(fs::path(kept) / "config.txt"), "EARLIER");
+        }
         fs::remove_all(profile().parent_path() / "Backup");
     }
 
