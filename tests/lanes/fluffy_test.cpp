@@ -8,6 +8,8 @@
 
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/restore_point.h"
+#include "core/writers/zip_extract.h"
 #include "lanes/re/fluffy.h"
 #include "lanes/re/re_removal.h"
 #include "lanes/re/re_probes.h"
@@ -280,6 +282,92 @@ TEST_F(FluffyTest, ATunedSettingsFileInTheUnpackedModIsKeptByTheFullUninstall) {
         EXPECT_EQ(named, !staged_again) << testing::PrintToString(r.failed_items);
         EXPECT_FALSE(fs::exists(mods / "RE4VR_1.2.zip"));
         EXPECT_FALSE(fs::exists(mods / "RE4VR_1.3.zip"));
+    }
+}
+
+// The manager's next step after a staging: it unpacks the staged zip as the zip holds it (the
+// folder with modinfo.ini) into a folder of "Mods" named after the mod, the archive's folder or
+// the zip. What it unpacked is the hub's as long as it is byte for byte the zip's: the full
+// uninstall takes it away and gives back the user's earlier copy that the staging replaced; a
+// file the player tuned since is kept and named. A second staging keeps the first zip's word.
+TEST_F(FluffyTest, TheManagersUnpackOfTheStagedZipIsTakenBackByTheFullUninstall) {
+    test::write_file(game() / "Fluffy" / "ModManager.exe", "THE USER'S MANAGER");
+    const fs::path mods = game() / "Fluffy" / "Games" / "RE4R" / "Mods";
+    const auto vr_mod = [&](const std::string& version) {
+        return zip("RE4VR_" + version + ".zip", test::ZipBuilder()
+                                                    .file("RE4 VR/modinfo.ini", "name=RE4: VR\nversion=" + version)
+                                                    .file("RE4 VR/my_settings.ini", "DEFAULTS " + version)
+                                                    .file("RE4 VR/scripts/re4vr.lua", "LUA " + version)
+                                                    .file("readme.txt", "outside the mod"));
+    };
+    const std::string v12 = vr_mod("1.2"), v13 = vr_mod("1.3");
+    // The manager unpacks the zip it finds in "Mods" into `folder`.
+    const auto manager_unpacks = [&](const std::string& source, const std::string& folder) {
+        const fs::path staged = mods / to_path(source).filename();
+        ASSERT_TRUE(fs::exists(staged)) << staged;
+        const fs::path out = root() / "unpack";
+        fs::remove_all(out);
+        extract_zip(path_utf8(staged), path_utf8(out));
+        fs::copy(out / "RE4 VR", mods / folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    };
+    struct Step {
+        enum { Stage, Unpack, Tune } kind;
+        std::string zip, folder;
+    };
+    const struct {
+        const char* name;
+        bool earlier_copy;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"over the earlier copy, unpacked under the mod's name", true,
+         {{Step::Stage, v12, ""}, {Step::Unpack, v12, "RE4_ VR"}}},
+        {"over the earlier copy, unpacked under the archive's folder name", true,
+         {{Step::Stage, v12, ""}, {Step::Unpack, v12, "RE4 VR"}}},
+        {"no earlier copy, unpacked under the zip's name", false,
+         {{Step::Stage, v12, ""}, {Step::Unpack, v12, "RE4VR_1.2"}}},
+        {"staged again, the second zip unpacked", true,
+         {{Step::Stage, v12, ""}, {Step::Unpack, v12, "RE4_ VR"}, {Step::Stage, v13, ""}, {Step::Unpack, v13, "RE4_ VR"}}},
+        {"staged again, the first zip unpacked again", true,
+         {{Step::Stage, v12, ""}, {Step::Unpack, v12, "RE4_ VR"}, {Step::Stage, v13, ""}, {Step::Unpack, v12, "RE4_ VR"}}},
+        {"unpacked, then the player tunes its settings", true,
+         {{Step::Stage, v12, ""}, {Step::Unpack, v12, "RE4_ VR"}, {Step::Tune, "", "RE4_ VR"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(mods);
+        fs::remove_all(game() / "Backup");
+        test::write_file(mods / "Other" / "modinfo.ini", "name=Other");
+        if (c.earlier_copy) {
+            test::write_file(mods / "RE4_ VR" / "modinfo.ini", "name=RE4: VR\nversion=1.1");
+            test::write_file(mods / "RE4_ VR" / "my_settings.ini", "MY SETTINGS 1.1");
+        }
+        auto expected = test::snapshot_tree(game() / "Fluffy");
+        std::string tuned;
+        for (const Step& s : c.steps) {
+            if (s.kind == Step::Stage) copy_re4_brannic_zip_to_fluffy(game_str(), s.zip);
+            if (s.kind == Step::Unpack) {
+                ASSERT_NO_FATAL_FAILURE(manager_unpacks(s.zip, s.folder));
+            }
+            if (s.kind == Step::Tune) {
+                tuned = "Games/RE4R/Mods/" + s.folder + "/my_settings.ini";
+                test::write_file(game() / "Fluffy" / tuned, "MY TUNED SETTINGS");
+                expected[tuned] = "MY TUNED SETTINGS";
+            }
+        }
+
+        const FullUninstallResult r = full_uninstall_game_mods("RE4", game_str());
+        std::vector<std::string> kept;
+        for (const std::string& item : r.failed_items)
+            if (is_changed_file_kept_text(item)) kept.push_back(item);
+        EXPECT_EQ(test::snapshot_tree(game() / "Fluffy"), expected);
+        if (tuned.empty()) {
+            EXPECT_TRUE(r.failed_items.empty()) << testing::PrintToString(r.failed_items);
+            EXPECT_FALSE(fs::exists(game() / "Backup")) << "no record of kept copies stays";
+        } else {
+            ASSERT_EQ(kept.size(), 1u) << testing::PrintToString(r.failed_items);
+            EXPECT_NE(kept[0].find("my_settings.ini changed since the hub installed it: kept."), std::string::npos)
+                << kept[0];
+        }
     }
 }
 

@@ -3,16 +3,19 @@
 #include "lanes/re/upscaler_package.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <system_error>
 
 #include "core/app_paths.h"
+#include "core/digest.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/hub_owned_folder.h"
 #include "core/ignored_failure.h"
 #include "core/install_transaction.h"
+#include "core/json_file.h"
 #include "core/kit_removal.h"
 #include "core/mod_files.h"
 #include "core/private_temp_dir.h"
@@ -88,6 +91,93 @@ std::string first_chars(const std::string& text, std::size_t count) {
 }
 
 std::string stem_of(const std::string& path) { return path_utf8(to_path(path).stem()); }
+
+const RestorePointInfo STAGING_RECORD{"RE4 VR mod staged for Fluffy", "RE4"};
+
+// One spelling per name Windows takes for one file.
+std::string place_key(const std::string& rel) {
+    std::string key = ascii_lower(rel);
+    std::replace(key.begin(), key.end(), '\\', '/');
+    return key;
+}
+
+// What the manager unpacks of the zip: each file of the mod's folder by its path inside it
+// (names the kit ignores left out, as it never records them).
+Json unpacked_members(const std::string& mod_root) {
+    Json members = Json::array();
+    for (std::string rel : list_all_files(mod_root)) {
+        const std::string file = path_utf8(to_path(mod_root) / to_path(rel));
+        std::replace(rel.begin(), rel.end(), '\\', '/');
+        members.push_back({{"name", rel}, {"size", fs::file_size(to_path(file))}, {"sha256", sha256_file(file)}});
+    }
+    return members;
+}
+
+// The zips the component's active record says were staged before (an earlier version's record
+// says none).
+Json earlier_staged_zips(const std::string& root) {
+    Json out = Json::array();
+    if (!manifest_exists(root, RE4_FLUFFY_MOD_COMPONENT_KEY)) return out;
+    const Json m = load_json_file(get_restore_manifest_path(root, RE4_FLUFFY_MOD_COMPONENT_KEY), Json());
+    const auto it = m.is_object() ? m.find(RE4_STAGED_ZIPS_FIELD) : m.end();
+    if (it == m.end() || !it->is_array()) return out;
+    for (const Json& z : *it)
+        if (z.is_object()) out.push_back(z);
+    return out;
+}
+
+// The unpack of a staged zip is the hub's where it holds what the zip holds: each place the
+// manager may unpack a member to gets that member's word in the staging's record, beside the
+// word the staging left there (the user's earlier copy taken away). A place no record names
+// and nothing stands at is recorded as new, so the restore takes the unpack (and the folders it
+// needed) away again; what stands at a place no record names is not the hub's and stays out.
+void note_unpack_places(const std::string& root, const Json& saved) {
+    RestoreWorkLive live;
+    live.hold(root);
+    RestorePoint rp = RestorePoint::open(root, RE4_FLUFFY_MOD_COMPONENT_KEY, STAGING_RECORD);
+    rp.manifest() = saved;
+    std::set<std::string> tracked;
+    for (const auto* list : {&rp.overwritten_files(), &rp.new_files(), &rp.removed_files()})
+        for (const std::string& rel : *list) tracked.insert(place_key(rel));
+    std::map<std::string, std::pair<std::string, Json>> words;  // place_key -> (name, its entries)
+    if (const auto it = saved.find(PLACED_FILES_FIELD); it != saved.end() && it->is_object())
+        for (auto e = it->begin(); e != it->end(); ++e) {
+            auto& [recorded, all] = words[place_key(e.key())];
+            if (recorded.empty()) recorded = e.key(), all = Json::array();
+            for (const Json& w : e.value().is_array() ? e.value() : Json::array({e.value()})) all.push_back(w);
+        }
+    std::set<std::string> changed;
+    for (const Json& zip : saved.value(RE4_STAGED_ZIPS_FIELD, Json::array())) {
+        if (!zip.is_object()) continue;
+        for (const Json& folder : zip.value("unpack_folders", Json::array()))
+            for (const Json& member : zip.value("members", Json::array())) {
+                const Json name = json_field(member, "name"), sha = json_field(member, "sha256"),
+                           size = json_field(member, "size");
+                if (!folder.is_string() || !name.is_string() || !sha.is_string() || !size.is_number_unsigned()) continue;
+                const std::string rel = path_utf8(to_path(folder.get<std::string>()) / to_path(name.get<std::string>()));
+                const std::string file = safe_join_relative(root, rel);
+                if (file.empty() || should_ignore_mod_file(rel) || !first_link_below(to_path(root), to_path(file)).empty())
+                    continue;
+                const std::string key = place_key(rel);
+                if (!tracked.count(key)) {
+                    if (exists_no_follow(file)) continue;
+                    rp.backup_before_write(rel);
+                    tracked.insert(key);
+                }
+                auto& [recorded, all] = words[key];
+                if (recorded.empty()) recorded = rel, all = Json::array();
+                const Json entry = RestorePoint::placed_entry(sha.get<std::string>(), size.get<std::uint64_t>());
+                if (std::find(all.begin(), all.end(), entry) != all.end()) continue;
+                all.push_back(entry);
+                changed.insert(key);
+            }
+    }
+    for (const std::string& key : changed) {
+        const auto& [rel, all] = words.at(key);
+        rp.note_placed(rel, all);
+    }
+    rp.save();
+}
 
 }  // namespace
 
@@ -333,6 +423,8 @@ std::string copy_re4_brannic_zip_to_fluffy(const std::string& game_root, const s
 
     const std::string stem = stem_of(brannic_zip_path);
     std::vector<std::string> names;
+    std::vector<std::string> unpack_names;  // where the manager may unpack it: names, then the archive's folder
+    Json members;
     {
         PrivateTempDir temp("dunmere-re4vr-", "reading the RE4 VR mod");
         const std::string extract_dir = path_utf8(temp.path() / "brannic_extract");
@@ -350,6 +442,10 @@ std::string copy_re4_brannic_zip_to_fluffy(const std::string& game_root, const s
         if (!display) display = stem;
         names.push_back(sanitize_folder_name(*display, stem.empty() ? RE4_MOD_FOLDER_FALLBACK : stem));
         names.push_back(sanitize_folder_name(stem));
+        unpack_names = names;
+        if (!same_path(*mod_root, extract_dir))
+            unpack_names.push_back(sanitize_folder_name(path_utf8(to_path(*mod_root).filename()), names.back()));
+        members = unpacked_members(*mod_root);
     }
 
     // Through the kit, into the manager whoever installed it: the manager's earlier unpacked
@@ -369,7 +465,18 @@ std::string copy_re4_brannic_zip_to_fluffy(const std::string& game_root, const s
     }
     const std::string zip_name = path_utf8(to_path(brannic_zip_path).filename());
     tx.copy_file(brannic_zip_path, path_utf8(relative_to(to_path(mods) / to_path(zip_name), to_path(root))));
-    tx.commit();
+    // The zips staged before stay in the record: the manager may unpack an earlier one still there.
+    Json staged = earlier_staged_zips(root);
+    Json folders = Json::array();
+    std::set<std::string> listed;
+    for (const std::string& n : unpack_names)
+        if (listed.insert(ascii_lower(n)).second)
+            folders.push_back(path_utf8(relative_to(to_path(mods) / to_path(n), to_path(root))));
+    const Json this_zip = {{"zip", zip_name}, {"unpack_folders", folders}, {"members", members}};
+    if (std::find(staged.begin(), staged.end(), this_zip) == staged.end()) staged.push_back(this_zip);
+    InstallTransaction::CommitOptions options;
+    options.fill_manifest = [&](Json& m) { m[RE4_STAGED_ZIPS_FIELD] = staged; };
+    const Json saved = tx.commit(options);
     // The folders of those copies, now empty (the restore point makes them again), deepest first.
     for (const fs::path& folder : emptied) {
         std::vector<fs::path> dirs = tree_entries_no_follow(folder);
@@ -383,9 +490,15 @@ std::string copy_re4_brannic_zip_to_fluffy(const std::string& game_root, const s
             if (ec) note_ignored_failure();
         }
     }
-    const std::string staged = path_utf8(to_path(mods) / to_path(zip_name));
-    unblock_tree(staged);
-    return staged;
+    try {
+        note_unpack_places(root, saved);
+    } catch (...) {
+        // Without those words the manager's unpack counts as the user's: kept, nothing lost.
+        note_ignored_failure();
+    }
+    const std::string staged_zip = path_utf8(to_path(mods) / to_path(zip_name));
+    unblock_tree(staged_zip);
+    return staged_zip;
 }
 
 }  // namespace hub

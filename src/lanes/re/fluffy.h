@@ -31,6 +31,9 @@ inline constexpr const char* RE4_READY_COMPONENT_KEY = "RE4-Ready";
 inline constexpr const char* RE4_CONTROLLER_COMPONENT_KEY = "RE4-Controller";
 // The restore point of the VR mod's zip staged in the manager's mod folder.
 inline constexpr const char* RE4_FLUFFY_MOD_COMPONENT_KEY = "RE4-FluffyMod";
+// Its record of every zip staged: {"zip", "unpack_folders" (relative to the game root: where the
+// manager may unpack it), "members" ({"name" inside such a folder, "size", "sha256"})}.
+inline constexpr const char* RE4_STAGED_ZIPS_FIELD = "staged_zips";
 // Writes the ready marker through the install kit; failures are ignored.
 void mark_re4_vr_ready(const std::string& game_root);
 // Takes the marker away again (its restore point, or an earlier version's marker).
@@ -63,8 +66,9 @@ std::string sanitize_folder_name(const std::string& name, const std::string& fal
 std::optional<std::string> find_fluffy_mod_root(const std::string& extract_dir);
 // Places the mod zip in "Fluffy\Games\RE4R\Mods" after removing the manager's earlier
 // unpacked copies of that mod, through an install whose restore point keeps what it replaced
-// or removed (the manager may be the user's own); answers the staged zip. Raises HubError
-// with a user message.
+// or removed (the manager may be the user's own); answers the staged zip. The record names the
+// zip's members at each place the manager may unpack them, so what it unpacks unchanged is the
+// hub's to take away again. Raises HubError with a user message.
 std::string copy_re4_brannic_zip_to_fluffy(const std::string& game_root, const std::string& brannic_zip_path);
 
 }  // namespace hub
