@@ -346,7 +346,9 @@ TEST_F(Sh2LaneTest, TheProfileSwapKeepsAFolderTheHubDidNotMarkAndSurvivesAKill) 
         // The user's own folder is kept for the full uninstall to give back; the hub's is not.
         const std::string kept = kept_folder_copy(profile_hub_folder(dir));
         EXPECT_EQ(kept.empty(), c.marked || !c.agreed) << kept;
-        if (!kept.empty()) EXPECT_EQ(test::read_file(fs::path(kept) / "config.txt"), "EARLIER");
+        if (!kept.empty()) {
+            EXPECT_EQ(test::read_file(fs::path(kept) / "config.txt"), "EARLIER");
+        }
         fs::remove_all(profile().parent_path() / "Backup");
     }
 
@@ -690,7 +692,7 @@ TEST_F(Sh2LaneTest, ASetupWithAHeldFileChangesNeitherTheGameNorTheProfile) {
         ADD_FAILURE() << "a damaged profile archive was installed";
     } catch (const HubError& e) {
         EXPECT_NE(std::string(e.what()).find("Before this step the setup installed the UEVR injector in the game "
-                                             "folder, which stay installed. Install again to finish the setup"),
+                                             "folder, which stays installed. Install again to finish the setup"),
                   std::string::npos)
             << e.what();
     }
