@@ -129,7 +129,8 @@ bool remove_hub_owned_folder_keeping(const HubOwnedFolder& folder, const std::ve
         const fs::path holder = to_path(free_name_beside(path, KEPT_CHANGES_SUFFIX));
         kept.folder = path_utf8(holder);
         for (const std::string& rel : changed) {
-            const fs::path from = dir / to_path(rel), to = holder / to_path(rel);
+            // lexically_normal: one kind of separator in the names the result gives.
+            const fs::path from = (dir / to_path(rel)).lexically_normal(), to = (holder / to_path(rel)).lexically_normal();
             if (!exists_no_follow(from)) continue;
             if (first_link_below(dir, from.parent_path()) != "")
                 throw HubError("The file " + path_utf8(from) + " is reached through a link");
@@ -152,7 +153,8 @@ bool remove_hub_owned_folder_keeping(const HubOwnedFolder& folder, const std::ve
             if (!ec) {
                 kept.folder = path;
                 kept.in_place = true;
-                for (std::string& file : kept.files) file = path_utf8(dir / relative_to(to_path(file), holder));
+                for (std::string& file : kept.files)
+                    file = path_utf8((dir / relative_to(to_path(file), holder)).lexically_normal());
             } else {
                 note_ignored_failure();  // they stay beside it, where the result names them
             }

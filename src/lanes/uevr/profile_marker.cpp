@@ -64,7 +64,7 @@ std::vector<std::string> profile_files_changed_since_install(const std::string& 
     std::vector<std::string> out;
     if (profile_root.empty()) return out;
     for (const std::string& rel : hub_folder_changed_files(profile_hub_folder(profile_root), layers))
-        out.push_back(path_utf8(to_path(profile_root) / to_path(rel)));
+        out.push_back(path_utf8((to_path(profile_root) / to_path(rel)).lexically_normal()));  // one kind of separator
     return out;
 }
 
