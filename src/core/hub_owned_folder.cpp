@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/app_paths.h"
+#include "core/digest.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
@@ -22,6 +23,9 @@
 
 namespace hub {
 namespace {
+
+// A marker is a few lines, and a line per file where it records the folder's contents.
+constexpr std::uintmax_t MARKER_READ_LIMIT = 16 * 1024 * 1024;
 
 fs::file_status status_no_follow(const fs::path& p) {
     std::error_code ec;
@@ -57,7 +61,7 @@ std::vector<fs::path> recorded_made_parents(const fs::path& dir, const std::stri
     const fs::path marker = dir / to_path(marker_name);
     std::error_code ec;
     const auto size = fs::file_size(marker, ec);
-    if (ec || size > 64 * 1024) return out;  // a marker is a few lines
+    if (ec || size > MARKER_READ_LIMIT) return out;
     const std::optional<std::string> read = read_text_file_lossy(path_utf8(marker));
     if (!read) return out;
     const std::string& text = *read;
@@ -91,10 +95,26 @@ void remove_made_parents(std::vector<fs::path> parents) {
     }
 }
 
-void write_marker(const fs::path& dir, const HubOwnedFolder& folder, const std::vector<fs::path>& made_parents) {
+// The record of every file the copy holds before its marker is written (record_contents).
+std::string contents_record(const fs::path& dir) {
+    std::vector<std::string> lines;
+    for (const fs::path& entry : tree_entries_no_follow(dir)) {
+        if (is_link_or_junction(entry) || !is_real_file(entry)) continue;
+        const std::uintmax_t size = fs::file_size(entry);
+        lines.push_back(HUB_FOLDER_CONTENT_LINE + std::to_string(size) + " " + sha256_file(path_utf8(entry)) + " " +
+                        relative_to(entry, dir).generic_string() + "\n");
+    }
+    std::string text = HUB_FOLDER_CONTENTS_LINE + std::to_string(lines.size()) + "\n";
+    for (const std::string& line : lines) text += line;
+    return text;
+}
+
+void write_marker(const fs::path& dir, const HubOwnedFolder& folder, const std::vector<fs::path>& made_parents,
+                  bool record_contents) {
     std::string text = folder.marker_text;
-    if (!made_parents.empty() && !text.empty() && text.back() != '\n') text += "\n";
+    if ((!made_parents.empty() || record_contents) && !text.empty() && text.back() != '\n') text += "\n";
     for (const fs::path& p : made_parents) text += HUB_FOLDER_MADE_PARENT_LINE + path_utf8(p) + "\n";
+    if (record_contents) text += contents_record(dir);
     kit_step("write", path_utf8(dir / to_path(folder.marker_name)));
     OutputFile out(dir / to_path(folder.marker_name));
     out.write(text.data(), text.size());
@@ -209,6 +229,45 @@ void drop_kept_copy(const fs::path& dir, const std::string& key) {
 
 }  // namespace
 
+std::optional<std::map<std::string, HubFolderFile>> hub_owned_folder_contents(const HubOwnedFolder& folder) {
+    try {
+        if (!is_hub_owned_folder(folder)) return std::nullopt;
+        const fs::path marker = to_path(normalize_path(folder.path)) / to_path(folder.marker_name);
+        std::error_code ec;
+        const auto size = fs::file_size(marker, ec);
+        if (ec || size > MARKER_READ_LIMIT) return std::nullopt;
+        const std::optional<std::string> read = read_text_file_lossy(path_utf8(marker));
+        if (!read) return std::nullopt;
+        std::map<std::string, HubFolderFile> out;
+        std::optional<std::size_t> count;
+        std::size_t at = 0;
+        while (at < read->size()) {
+            std::size_t end = read->find('\n', at);
+            if (end == std::string::npos) end = read->size();
+            std::string line = read->substr(at, end - at);
+            at = end + 1;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.rfind(HUB_FOLDER_CONTENTS_LINE, 0) == 0) {
+                count = std::stoull(line.substr(std::string(HUB_FOLDER_CONTENTS_LINE).size()));
+                continue;
+            }
+            if (!count || line.rfind(HUB_FOLDER_CONTENT_LINE, 0) != 0) continue;
+            const std::string rest = line.substr(std::string(HUB_FOLDER_CONTENT_LINE).size());
+            const std::size_t a = rest.find(' ');
+            const std::size_t b = a == std::string::npos ? a : rest.find(' ', a + 1);
+            if (b == std::string::npos) return std::nullopt;
+            const std::string digest = rest.substr(a + 1, b - a - 1);
+            if (!is_sha256_hex(digest) || b + 1 >= rest.size()) return std::nullopt;
+            out[rest.substr(b + 1)] = {std::stoull(rest.substr(0, a)), ascii_lower(digest)};
+        }
+        // A record cut short (or without its count) proves nothing.
+        if (!count || *count != out.size()) return std::nullopt;
+        return out;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 bool is_hub_owned_folder(const HubOwnedFolder& folder) {
     try {
         if (folder.path.empty() || folder.marker_name.empty()) return false;
@@ -305,7 +364,7 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
     try {
         journal.note_made(path_utf8(staging));
         if (build) build(path_utf8(staging));
-        write_marker(staging, folder, made_parents);
+        write_marker(staging, folder, made_parents, folder.record_contents);
         token = swap_token_of(path_utf8(staging / to_path(folder.marker_name)));
         if (verify) verify(path_utf8(staging));
     } catch (const fs::filesystem_error& e) {
@@ -440,7 +499,7 @@ void adopt_folder_as_hub_owned(const HubOwnedFolder& folder) {
     if (is_protected_folder(path)) throw HubError("Refusing to take over a protected folder: " + path);
     if (!is_real_folder(to_path(path))) throw HubError("The folder " + path + " was not found.");
     if (is_hub_owned_folder({path, folder.marker_name, {}})) return;
-    write_marker(to_path(path), folder, {});
+    write_marker(to_path(path), folder, {}, false);  // what is in it now is not known to be the hub's
 }
 
 bool remove_hub_owned_folder(const HubOwnedFolder& folder, std::vector<std::string>& removed_items,

@@ -2,7 +2,10 @@
 // the hub's only while its marker file lies inside. A new copy is built and checked
 // beside the old one and swapped in; the old copy goes only once the new one is in.
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,10 @@ struct HubOwnedFolder {
     // instead of being discarded, and give_back_kept_folder puts it back. Empty: it goes once the
     // new copy is in.
     std::string keep_unmarked_as = {};
+    // Each new copy's marker also records every file's size and SHA-256 (hub_owned_folder_contents),
+    // so a file another program changed or added in the folder since (its own settings) is told
+    // from the hub's.
+    bool record_contents = false;
 };
 
 // The manifest field that says a kept folder's copy is whole: set after its last file is
@@ -41,6 +48,20 @@ inline constexpr const char* KEPT_FOLDER_DIRS_FIELD = "kept_folder_dirs";
 
 // The marker's record of a folder the swap made above the folder: one line each.
 inline constexpr const char* HUB_FOLDER_MADE_PARENT_LINE = "Folder made for it: ";
+
+// The marker's record of the files in the copy (record_contents): a count line, then one line
+// each, "Content: <size> <sha256> <path relative to the folder, />".
+inline constexpr const char* HUB_FOLDER_CONTENTS_LINE = "Contents recorded: ";
+inline constexpr const char* HUB_FOLDER_CONTENT_LINE = "Content: ";
+
+struct HubFolderFile {
+    std::uintmax_t size = 0;
+    std::string sha256;  // lower-case hex
+};
+// What the marker of the hub's folder records of its files, by their paths relative to it
+// ("/"); nothing when the folder is not the hub's, or its marker holds no whole record (an
+// earlier version's copy, a damaged marker). Never raises.
+std::optional<std::map<std::string, HubFolderFile>> hub_owned_folder_contents(const HubOwnedFolder& folder);
 
 // A real folder (not a link) with the marker file directly inside. Never raises.
 bool is_hub_owned_folder(const HubOwnedFolder& folder);

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "app/hub_app.h"
+#include "core/owned_folder_changes.h"
 #include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/fs_util.h"
@@ -700,6 +701,48 @@ TEST_F(UnrealLaneWindowTest, Borderlands3NeedsBothProfileFilesBeforeTheAutoInjec
     EXPECT_TRUE(has_item(*app, "ADDON Scripts Found"));
     EXPECT_FALSE(is_bl3_addon_installed());
     EXPECT_EQ(step("BL3"), STEP_DOWNLOAD_PROFILE);
+}
+
+// The player's own profile folder is kept by the install and comes back; the settings they tune
+// in the hub's profile afterwards (UEVR's overlay saves config.txt there) are counted by the
+// full uninstall's question, kept on disk and named where they are.
+TEST_F(UnrealLaneWindowTest, Borderlands3KeepsTheSettingsThePlayerTunedInTheProfile) {
+    start();
+    test::ZipBuilder().file("Borderlands3/config.txt", "FrameworkConfig_MenuOpen=1").write(downloads() / "Borderlands3.zip");
+    test::ZipBuilder().file("ADDON/scripts/vr.lua", "VR").write(downloads() / "ADDON.zip");
+    test::ZipBuilder().file("chihuahua.exe", "MZ-INJECTOR").write(downloads() / "chihuahua-v0.4.1.zip");
+    test::write_file(profile("BL3") / "config.txt", "MY OWN FOLDER");
+    const std::string dir = path_utf8(profile("BL3"));
+    app->select_game("BL3");
+    test::wait_until_settled(*app);
+    press("sh2_setup_install", {true}, "BL3");
+    press("sh2_manual_links", {true}, "BL3");
+    press("sh2_setup_install", {true}, "BL3");
+    press("sh2_manual_links", {true}, "BL3");
+    const auto installed = press("sh2_manual_detect", {true, true}, "BL3");
+    ASSERT_EQ(installed.size(), 2u);
+    EXPECT_EQ(installed[0].find("will be replaced"), std::string::npos) << installed[0];
+    EXPECT_NE(installed[0].find("Full Mod Uninstall gives your folder back as it was."), std::string::npos) << installed[0];
+    EXPECT_EQ(installed[1].rfind("Borderlands 3 is UEVR Ready.", 0), 0u) << installed[1];
+
+    test::write_file(profile("BL3") / "config.txt", "FrameworkConfig_MenuOpen=0");  // the overlay's save
+    const auto removed = press("sh2_full_uninstall", {true, true}, "BL3");
+    ASSERT_EQ(removed.size(), 2u);
+    const std::string kept_in = dir + KEPT_CHANGES_SUFFIX;
+    EXPECT_NE(removed[0].find("1 file(s) in the UEVR profile folder changed since the Hub installed it"), std::string::npos)
+        << removed[0];
+    EXPECT_NE(removed[0].find("\n" + dir + "/config.txt"), std::string::npos) << removed[0];
+    EXPECT_NE(removed[0].find("The Hub keeps them in " + kept_in + ", beside your own profile folder"), std::string::npos)
+        << removed[0];
+    EXPECT_NE(removed[0].find("Your own UEVR profile folder from before the Hub's install comes back to " + dir),
+              std::string::npos) << removed[0];
+    EXPECT_NE(removed[1].find("so the Hub kept them, in " + kept_in), std::string::npos) << removed[1];
+    EXPECT_EQ(test::read_file(fs::path(kept_in) / "config.txt"), "FrameworkConfig_MenuOpen=0");
+    EXPECT_EQ(test::read_file(profile("BL3") / "config.txt"), "MY OWN FOLDER");
+    const std::string log = app->output->toPlainText().toStdString();
+    EXPECT_NE(log.find("Kept: " + kept_in + "/config.txt (changed since the Hub installed the UEVR profile)"),
+              std::string::npos) << log;
+    EXPECT_NE(events().find("profile_files_kept=1"), std::string::npos) << events();
 }
 
 // ---------------------------------------------------------------- RoboCop and Aliens: Fireteam Elite

@@ -293,6 +293,9 @@ TEST_F(GtaSaDePackageTest, TheRemovalDeletesOnlyWhatTheHubWroteAndLeftUnchanged)
         if (c.users_file_before) write_file(settings(), "[MINE]");
         install_gta_sa_de_mod_package_from_file(path_utf8(write_package(package_builder())), game_root());
         if (c.edit_after) write_file(settings(), c.edit_after);
+        // The full uninstall's question counts the file it will keep.
+        EXPECT_EQ(gta_sa_de_settings_files_changed(),
+                  c.failed ? std::vector<std::string>{path_utf8(settings())} : std::vector<std::string>{});
         LaneRemovalResult removal;
         remove_gta_sa_de_extra_files(game_root(), removal);
         EXPECT_EQ(fs::exists(settings()), c.settings_after);

@@ -692,7 +692,7 @@ TEST_F(Sh2LaneTest, ASetupWithAHeldFileChangesNeitherTheGameNorTheProfile) {
         ADD_FAILURE() << "a damaged profile archive was installed";
     } catch (const HubError& e) {
         EXPECT_NE(std::string(e.what()).find("Before this step the setup installed the UEVR injector in the game "
-                                             "folder, which stay installed. Install again to finish the setup"),
+                                             "folder, which stays installed. Install again to finish the setup"),
                   std::string::npos)
             << e.what();
     }

@@ -281,6 +281,69 @@ TEST_P(UnrealLaneTest, AUsersOwnProfileReplacedOnYesComesBackWithTheFullUninstal
               log.end());
 }
 
+// UEVR saves its overlay settings into the hub's profile: the full uninstall's question counts
+// and names what the player changed there (a same-size edit too) and where it stays, and the
+// removal keeps it, in place or beside the user's own earlier folder, which comes back whole.
+// Every row of the table, its own parts too: the profile is the engine's whatever the row adds.
+class UnrealEveryRowTest : public UnrealLaneTest {};
+
+std::vector<std::string> every_row() {
+    std::vector<std::string> keys;
+    for (const UnrealLaneSpec& lane : unreal_lanes()) keys.emplace_back(lane.key);
+    return keys;
+}
+
+TEST_P(UnrealEveryRowTest, WhatThePlayerChangedInTheProfileIsCountedAndKeptByTheFullUninstall) {
+    const UnrealLaneSpec& l = lane();
+    const std::string dir = path_utf8(profile());
+    const fs::path z = zip(ZipBuilder().file("config.txt", "FrameworkConfig_MenuOpen=1").file("scripts/s.lua", "HUB"));
+    for (const bool users_folder : {false, true}) {
+        SCOPED_TRACE(users_folder ? "over the user's own profile folder" : "the first profile");
+        fs::remove_all(root() / "games");
+        fs::remove_all(profile().parent_path());
+        const fs::path game = make_game(l.key);
+        if (l.second_download == SecondDownload::Chihuahua)
+            install_chihuahua_from_file(path_utf8(game), path_utf8(chihuahua_zip()));
+        if (users_folder) write_file(profile() / "config.txt", "MY OWN");
+        install_unreal_profile_archive(l, path_utf8(z), users_folder ? UnrecordedConsent({dir}) : UnrecordedConsent());
+        EXPECT_EQ(unreal_profile_files_changed(l), std::vector<std::string>{});
+        write_file(profile() / "config.txt", "FrameworkConfig_MenuOpen=0");  // one digit, as the overlay saves it
+        write_file(profile() / "uevr_overlay_state.txt", "saved by UEVR");
+        const fs::path place = users_folder ? fs::path(dir + KEPT_CHANGES_SUFFIX) : profile();
+        const std::vector<std::string> changed = {path_utf8(profile() / "config.txt"),
+                                                  path_utf8(profile() / "uevr_overlay_state.txt")};
+        ASSERT_EQ(unreal_profile_files_changed(l), changed);
+
+        const std::string question = unreal_uninstall_question(l, changed).message;
+        EXPECT_NE(question.find("2 file(s) in the UEVR profile folder changed since the Hub installed it"),
+                  std::string::npos) << question;
+        EXPECT_NE(question.find(changed[0]), std::string::npos) << question;
+        EXPECT_NE(question.find(users_folder ? "The Hub keeps them in " + path_utf8(place) + ", beside your own profile folder"
+                                             : "The Hub keeps them where they are, in " + dir),
+                  std::string::npos) << question;
+        EXPECT_EQ(question.find("Your own UEVR profile folder from before the Hub's install comes back to " + dir) !=
+                      std::string::npos,
+                  users_folder) << question;
+
+        const LaneRemovalResult removal = remove_unreal_uevr_files(l, path_utf8(game));
+        EXPECT_EQ(removal.failed_items, std::vector<std::string>{});
+        EXPECT_EQ(removal.profile_changes.folder, path_utf8(place));
+        EXPECT_EQ(removal.profile_changes.files.size(), 2u);
+        EXPECT_EQ(test::folder_tree(place), (std::map<std::string, std::string>{
+                                                {"config.txt", "FrameworkConfig_MenuOpen=0"},
+                                                {"uevr_overlay_state.txt", "saved by UEVR"}}));
+        if (users_folder) {
+            EXPECT_EQ(test::folder_tree(profile()), (std::map<std::string, std::string>{{"config.txt", "MY OWN"}}));
+        }
+        const std::string log = test::lines_of(unreal_uninstall_log(l, removal));
+        EXPECT_NE(log.find("Kept: " + path_utf8(place / "config.txt") + " (changed since the Hub installed the UEVR profile)"),
+                  std::string::npos) << log;
+        const std::string done = with_kept_note(unreal_uninstall_done_popup(l, false), l.short_display(), removal).message;
+        EXPECT_NE(done.find("so the Hub kept them"), std::string::npos) << done;
+        EXPECT_NE(done.find(path_utf8(place)), std::string::npos) << done;
+    }
+}
+
 // A kill at any step of the swap: the next install, or the next start, finds the earlier
 // profile or the new one whole (or, for the first profile of all, nothing, not even the
 // UnrealVRMod folder it made), and none of the swap's own folders or records stays.
@@ -632,6 +695,8 @@ TEST_P(UnrealLaneTest, CleanupSparesTheInjectorCacheAndBareExecutables) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRow, UnrealLaneTest, ::testing::ValuesIn(all_keys()),
+                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(EveryRow, UnrealEveryRowTest, ::testing::ValuesIn(every_row()),
                          [](const auto& info) { return info.param; });
 
 // ---------------------------------------------------------------- name rules of other rows

@@ -40,6 +40,7 @@ std::string kept_profile_component(const std::string& profile_root) {
 
 HubOwnedFolder profile_hub_folder(const std::string& profile_root, bool replace_unmarked) {
     HubOwnedFolder folder{profile_root, PROFILE_HUB_MARKER, marker_text(), replace_unmarked};
+    folder.record_contents = true;
     if (!profile_root.empty()) folder.keep_unmarked_as = kept_profile_component(profile_root);
     return folder;
 }
@@ -56,6 +57,70 @@ std::string unmarked_profile_question(const std::string& profile_root) {
            " is already there, but this Hub did not make it (an earlier version of the Hub or UEVR itself may "
            "have made it). Installing keeps that folder with the files in it: the Hub sets it aside in its backup "
            "and puts the new profile in its place, and Full Mod Uninstall gives your folder back as it was.";
+}
+
+std::vector<std::string> profile_files_changed_since_install(const std::string& profile_root,
+                                                             const std::vector<FolderLayerWord>& layers) {
+    std::vector<std::string> out;
+    if (profile_root.empty()) return out;
+    for (const std::string& rel : hub_folder_changed_files(profile_hub_folder(profile_root), layers))
+        out.push_back(path_utf8((to_path(profile_root) / to_path(rel)).lexically_normal()));  // one kind of separator
+    return out;
+}
+
+namespace {
+constexpr std::size_t LISTED_CHANGES = 12;
+
+std::string listed(const std::vector<std::string>& files) {
+    std::string out;
+    for (std::size_t i = 0; i < files.size() && i < LISTED_CHANGES; ++i) out += "\n" + files[i];
+    if (files.size() > LISTED_CHANGES) out += "\n...and " + std::to_string(files.size() - LISTED_CHANGES) + " more.";
+    return out;
+}
+}  // namespace
+
+std::string profile_removal_question_note(const std::string& profile_root, const std::vector<std::string>& changed) {
+    if (profile_root.empty()) return {};
+    const HubOwnedFolder folder = profile_hub_folder(profile_root);
+    const bool comes_back = !kept_folder_copy(folder).empty();
+    std::string out;
+    if (!changed.empty()) {
+        bool in_place = true;
+        const std::string place = kept_changes_place(folder, in_place);
+        out += "\n\n" + std::to_string(changed.size()) +
+               " file(s) in the UEVR profile folder changed since the Hub installed it (UEVR saves your overlay "
+               "settings there). The Hub keeps them " +
+               (in_place ? "where they are, in " + place : "in " + place + ", beside your own profile folder") + ":" +
+               listed(changed);
+    }
+    if (comes_back)
+        out += "\n\nYour own UEVR profile folder from before the Hub's install comes back to " + profile_root +
+               ", as it was.";
+    return out;
+}
+
+bool remove_profile_keeping_changes(const std::string& profile_root, const std::string& game_key,
+                                    const std::vector<FolderLayerWord>& layers, std::vector<std::string>& removed,
+                                    std::vector<std::string>& failed, KeptFolderChanges& kept) {
+    if (profile_root.empty()) return false;
+    HubOwnedFolder folder = profile_hub_folder(profile_root);
+    folder.game_key = game_key;  // a removal cut off is reported under the game at the next start
+    return remove_hub_owned_folder_keeping(folder, hub_folder_changed_files(folder, layers), removed, failed, kept);
+}
+
+std::vector<std::string> kept_profile_changes_log_lines(const KeptFolderChanges& kept) {
+    std::vector<std::string> lines;
+    for (const std::string& file : kept.files)
+        lines.push_back("Kept: " + file + " (changed since the Hub installed the UEVR profile)");
+    return lines;
+}
+
+std::string kept_profile_changes_note(const KeptFolderChanges& kept) {
+    if (kept.files.empty()) return {};
+    return std::to_string(kept.files.size()) +
+           " file(s) in the UEVR profile folder changed since the Hub installed it (your UEVR settings), so the Hub "
+           "kept them" +
+           (kept.in_place ? " where they were" : "") + ", in " + kept.folder + ":" + listed(kept.files);
 }
 
 }  // namespace hub

@@ -4,8 +4,10 @@
 // only when the user agrees at the uninstall's confirmation.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "core/hub_owned_folder.h"
+#include "core/owned_folder_changes.h"
 
 namespace hub {
 
@@ -20,7 +22,7 @@ bool is_unmarked_profile_folder(const std::string& profile_root);
 // it, in UnrealVRMod ("UEVR-Profile-<profile folder>").
 std::string kept_profile_component(const std::string& profile_root);
 
-// The profile folder as a folder the hub swaps in whole with its marker; `replace_unmarked`:
+// The profile folder as a folder the hub swaps in whole with its marker, which records its files; `replace_unmarked`:
 // the user agreed to replace the folder there although it has no marker. Such a folder is
 // kept in the restore point of kept_profile_component, and the full uninstall gives it back.
 HubOwnedFolder profile_hub_folder(const std::string& profile_root, bool replace_unmarked = false);
@@ -30,5 +32,26 @@ std::string unmarked_profile_refusal(const std::string& profile_root);
 // The paragraph an install's question adds when the profile folder there has no marker;
 // a "Yes" is the agreement to set it aside in the Hub's backup for the full uninstall to give back.
 std::string unmarked_profile_question(const std::string& profile_root);
+
+// The files of the hub's profile folder changed or added since the install (UEVR saves its
+// overlay settings into config.txt there), full paths, sorted; `layers`: what the lane later laid
+// over the profile with a record of its own. Never raises.
+std::vector<std::string> profile_files_changed_since_install(const std::string& profile_root,
+                                                             const std::vector<FolderLayerWord>& layers = {});
+// The full uninstall's paragraph on the profile folder (after a blank line), "" when there is
+// nothing to say: the changed files counted and named, and where they are kept (in the folder,
+// or beside the user's own folder); the user's own folder from before the install coming back.
+std::string profile_removal_question_note(const std::string& profile_root, const std::vector<std::string>& changed);
+
+// The hub's profile folder removed with its changed files kept (remove_hub_owned_folder_keeping);
+// the caller then gives back the user's own folder an install set aside (give_back_kept_folder).
+// Answers whether the hub's folder went; false for a folder without the marker, which the caller
+// judges. Never raises.
+bool remove_profile_keeping_changes(const std::string& profile_root, const std::string& game_key,
+                                    const std::vector<FolderLayerWord>& layers, std::vector<std::string>& removed,
+                                    std::vector<std::string>& failed, KeptFolderChanges& kept);
+// Kept files in the result: "Kept: <path> (...)" each, and the popup's paragraph ("" for none).
+std::vector<std::string> kept_profile_changes_log_lines(const KeptFolderChanges& kept);
+std::string kept_profile_changes_note(const KeptFolderChanges& kept);
 
 }  // namespace hub

@@ -412,6 +412,19 @@ void remove_gta_sa_de_settings_files(LaneRemovalResult& removal) {
     if (!changed) restore_into(documents_root, GTA_SA_DE_SETTINGS_COMPONENT, removal);
 }
 
+std::vector<std::string> gta_sa_de_settings_files_changed() {
+    std::vector<std::string> out;
+    try {
+        const std::string documents_root = get_gta_sa_de_documents_root();
+        if (documents_root.empty()) return out;
+        for (const WrittenFile& file : written_settings_files(documents_root))
+            if (!file.may_put_back && path_is_file(to_path(file.path))) out.push_back(file.path);
+    } catch (...) {
+        note_ignored_failure();
+    }
+    return out;
+}
+
 std::optional<GtaSaDeKeptSettings> gta_sa_de_kept_settings() {
     try {
         const std::string documents_root = get_gta_sa_de_documents_root();

@@ -102,6 +102,10 @@ std::vector<std::string> gta_sa_de_legacy_launchers(const std::string& game_root
 void remove_gta_sa_de_game_files(const std::string& game_root, LaneRemovalResult& removal);
 void remove_gta_sa_de_settings_files(LaneRemovalResult& removal);
 
+// The settings files the removal will keep because they changed since the hub wrote them
+// (the game saves its settings there), full paths, for the full uninstall's count. Never raises.
+std::vector<std::string> gta_sa_de_settings_files_changed();
+
 // A settings file the removal kept because it changed since the hub wrote it, and where the
 // user's own file from before the install is (the settings restore point's copy; "" when the
 // user had none). Nothing when no such file is kept. Never raises.

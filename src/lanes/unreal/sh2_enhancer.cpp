@@ -199,4 +199,19 @@ Sh2EnhancerRemovalResult uninstall_sh2_enhanced_profile_overlay(const UncheckedF
     return result;
 }
 
+FolderLayerWord sh2_enhancer_layer_word() {
+    FolderLayerWord word{{}, SH2_ENHANCED_PROFILE_MARKER_FILE,
+                         {SH2_ENHANCED_PROFILE_MARKER_FILE, SH2_ENHANCED_PROFILE_MANIFEST_FILE, SH2_ENHANCED_PROFILE_BACKUP_DIR}};
+    try {
+        if (get_sh2_profile_root().empty()) return word;
+        if (const std::optional<Json> manifest = read_overlay_record(overlay_record()))
+            for (const Json& entry : (*manifest)[OVERLAY_FILES_KEY])
+                if (entry.is_object() && entry.contains("path") && entry["path"].is_string())
+                    word.rels.push_back(entry["path"].get<std::string>());
+    } catch (...) {
+        note_ignored_failure();
+    }
+    return word;
+}
+
 }  // namespace hub

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/json.h"
+#include "core/owned_folder_changes.h"
 #include "core/validation_result.h"
 #include "core/verified_download.h"
 
@@ -58,5 +59,10 @@ struct Sh2EnhancerRemovalResult {
 // profile, and with neither there is nothing to remove. Raises HubError when the base
 // reinstall fails.
 Sh2EnhancerRemovalResult uninstall_sh2_enhanced_profile_overlay(const UncheckedFileConsent& confirm_unchecked = nullptr);
+
+// The overlay's word on the profile folder's files, for telling the player's changes from the
+// hub's at the full uninstall: the names it copied, its marker (written last) and its records.
+// Never raises.
+FolderLayerWord sh2_enhancer_layer_word();
 
 }  // namespace hub

@@ -27,6 +27,7 @@
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/profile_release.h"
+#include "lanes/unreal/sh2_enhancer.h"
 #include "lanes/unreal/sh2_lane.h"
 #include "lanes/unreal/unreal_setup_install.h"
 #include "lanes/unreal/unreal_profile.h"
@@ -332,7 +333,8 @@ namespace {
 // back are the game's own.
 RemovalLists remove_lane_files(const std::string& root, const std::vector<std::string>& unrecorded_root,
                                const UnrecordedConsent& consent, std::vector<std::string>* kept_items,
-                               std::vector<std::string>* put_back_items = nullptr) {
+                               std::vector<std::string>* put_back_items = nullptr,
+                               KeptFolderChanges* profile_changes = nullptr) {
     RemovalLists lists;
     std::vector<std::string> kept;
     for (const std::string& path : unrecorded_root)
@@ -349,8 +351,11 @@ RemovalLists remove_lane_files(const std::string& root, const std::vector<std::s
     remove_morlith_uevr_afw_if_hub_owned(root, lists.removed_items, lists.failed_items);
     const std::string profile = get_sh2_profile_root();
     const HubOwnedFolder folder = profile_hub_folder(profile);
-    const bool removed = remove_hub_owned_folder(folder, lists.removed_items, lists.failed_items);
-    if (!removed && is_unmarked_profile_folder(profile))
+    KeptFolderChanges changes;
+    const bool removed = remove_profile_keeping_changes(profile, "SH2", {sh2_enhancer_layer_word()},
+                                                        lists.removed_items, lists.failed_items, changes);
+    if (profile_changes) *profile_changes = changes;
+    if (!removed && changes.files.empty() && is_unmarked_profile_folder(profile))
         remove_unrecorded(profile, consent, lists.removed_items, lists.failed_items, kept);
     // The user's own folder the install set aside, back into the empty place.
     std::vector<std::string> put_back;
@@ -378,8 +383,13 @@ RemovalLists remove_sh2_lane_files(const std::string& game_root, const Unrecorde
     return remove_lane_files(root, {}, consent, kept_items);
 }
 
+std::vector<std::string> sh2_profile_files_changed() {
+    return profile_files_changed_since_install(get_sh2_profile_root(), {sh2_enhancer_layer_word()});
+}
+
 RemovalLists remove_sh2_uevr_files(const std::string& game_root, const UnrecordedConsent& consent,
-                                   std::vector<std::string>* kept_items, std::vector<std::string>* put_back_items) {
+                                   std::vector<std::string>* kept_items, std::vector<std::string>* put_back_items,
+                                   KeptFolderChanges* profile_changes) {
     if (!validate_sh2_root(game_root)) throw HubError(SH2_INVALID_ROOT_MESSAGE);
     const std::string root = normalize_path(game_root);
     const std::vector<std::string> unrecorded_root = unrecorded_injector_files(root);
@@ -400,7 +410,7 @@ RemovalLists remove_sh2_uevr_files(const std::string& game_root, const Unrecorde
     const bool vr_mod_there = !vr_mod.empty() && is_real_folder(vr_mod);
     RemovalLists lists;
     remove_chihuahua_files(root, lists.removed_items, lists.failed_items);
-    lists.append(remove_lane_files(root, unrecorded_root, consent, kept_items, put_back_items));
+    lists.append(remove_lane_files(root, unrecorded_root, consent, kept_items, put_back_items, profile_changes));
     lists.removed_items = witness.gone(lists.removed_items);
     if (vr_mod_there && !exists_no_follow(vr_mod)) lists.removed_items.push_back(path_utf8(vr_mod));
     return lists;

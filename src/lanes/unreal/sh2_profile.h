@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/owned_folder_changes.h"
 #include "core/lane_backend.h"
 #include "core/unrecorded_removal.h"
 #include "core/validation_result.h"
@@ -118,9 +119,15 @@ std::optional<Json> fetch_sh2_pinned_profile_asset();
 // What no record names (`sh2_unrecorded_files`) is removed only when `consent` agrees,
 // else listed in `kept_items` (when given). The user's own profile folder an install set aside
 // comes back once the hub's is gone, named in `put_back_items` (when given).
+// The files of the hub's profile changed since its install are kept, where `profile_changes`
+// (when given) names them.
 RemovalLists remove_sh2_uevr_files(const std::string& game_root, const UnrecordedConsent& consent = {},
                                    std::vector<std::string>* kept_items = nullptr,
-                                   std::vector<std::string>* put_back_items = nullptr);
+                                   std::vector<std::string>* put_back_items = nullptr,
+                                   KeptFolderChanges* profile_changes = nullptr);
+// The files of the hub's SH2 profile changed since its install (the enhancer's files judged
+// by its own record), full paths, for the full uninstall's question. Never raises.
+std::vector<std::string> sh2_profile_files_changed();
 // The same without the injector's restore point (which a setup cancel has put back already)
 // and without the other UEVR root files: what is left of those after the restore is the
 // game's own or an earlier version's, no part of this setup.

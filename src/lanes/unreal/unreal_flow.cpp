@@ -600,6 +600,28 @@ PopupText unreal_uninstall_question(const UnrealLaneSpec& lane) {
                 lane.root_exe() + ", or " + lane.binaries_folder() + ".\n\nContinue?"};
 }
 
+std::string install_question_keeping_users_folder(const UnrealLaneSpec& lane, const std::string& question) {
+    const std::string replaced = "\n\nThe existing " + short_of(lane) + " UEVR AppData profile folder will be replaced.";
+    std::string out = question;
+    if (const std::size_t at = out.find(replaced); at != std::string::npos) out.erase(at, replaced.size());
+    return out;
+}
+
+std::string with_note_before_continue(const std::string& question, const std::string& note) {
+    const std::string closing = "\n\nContinue?";
+    if (note.empty()) return question;
+    if (question.size() < closing.size() || question.compare(question.size() - closing.size(), closing.size(), closing) != 0)
+        return question + note;
+    return question.substr(0, question.size() - closing.size()) + note + closing;
+}
+
+PopupText unreal_uninstall_question(const UnrealLaneSpec& lane, const std::vector<std::string>& changed) {
+    PopupText question = unreal_uninstall_question(lane);
+    question.message =
+        with_note_before_continue(question.message, profile_removal_question_note(unreal_profile_root(lane), changed));
+    return question;
+}
+
 std::vector<std::string> unreal_uninstall_log(const UnrealLaneSpec& lane, const LaneRemovalResult& removal) {
     return removal_log_lines(unreal_own_line(lane, "uninstall_log", short_of(lane) + ": Full mod uninstall complete."),
                              removal, 20);
@@ -617,6 +639,7 @@ std::vector<std::string> removal_log_lines(const std::string& first_line, const 
         lines.insert(lines.end(), removal.failed_items.begin(), removal.failed_items.end());
     }
     for (const std::string& line : kept_unrecorded_log_lines(removal.kept_items)) lines.push_back(line);
+    for (const std::string& line : kept_profile_changes_log_lines(removal.profile_changes)) lines.push_back(line);
     for (const std::string& line : put_back_log_lines(removal.put_back_items)) lines.push_back(line);
     return lines;
 }
@@ -643,8 +666,15 @@ PopupText with_kept_note(PopupText done, const std::string& short_name, const La
             done = {short_name + " Uninstall Finished", short_name + " full mod uninstall finished. The Hub removed nothing."};
         done.message += "\n\n" + kept_unrecorded_note(removal.kept_items);
     }
+    if (!removal.profile_changes.files.empty()) done.message += "\n\n" + kept_profile_changes_note(removal.profile_changes);
     if (!removal.put_back_items.empty()) done.message += "\n\n" + put_back_note(removal.put_back_items);
     return done;
+}
+
+Json unreal_uninstall_event_details(const LaneRemovalResult& removal) {
+    Json details{{"removed", removal.removed_items.size()}, {"failed", removal.failed_items.size()}};
+    if (!removal.profile_changes.files.empty()) details["profile_files_kept"] = removal.profile_changes.files.size();
+    return details;
 }
 
 PopupText unreal_uninstall_done_popup(const UnrealLaneSpec& lane, bool any_failed) {

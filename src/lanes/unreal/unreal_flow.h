@@ -163,6 +163,15 @@ std::string unreal_launch_button_text(const UnrealLaneSpec& lane);
 std::string unreal_delay_status(const UnrealLaneSpec& lane, int seconds);
 
 PopupText unreal_uninstall_question(const UnrealLaneSpec& lane);
+// The install question for a profile folder the hub did not make: its "The existing <name> UEVR
+// AppData profile folder will be replaced." goes, since that folder is kept and given back
+// (unmarked_profile_question follows it).
+std::string install_question_keeping_users_folder(const UnrealLaneSpec& lane, const std::string& question);
+// A question with `note` said before its closing "Continue?", which stays the last line.
+std::string with_note_before_continue(const std::string& question, const std::string& note);
+// The lane's full uninstall question with the paragraph on its profile folder
+// (profile_removal_question_note over `changed`).
+PopupText unreal_uninstall_question(const UnrealLaneSpec& lane, const std::vector<std::string>& changed);
 // "<name>: Full mod uninstall complete.", the count, at most 20 paths, the failures.
 std::vector<std::string> unreal_uninstall_log(const UnrealLaneSpec& lane, const LaneRemovalResult& removal);
 // The first line, the count, at most `shown` paths, the failures.
@@ -177,6 +186,9 @@ std::string put_back_note(const std::vector<std::string>& put_back);
 // nothing else went, "<short name> full mod uninstall finished. The Hub removed nothing."
 PopupText with_kept_note(PopupText done, const std::string& short_name, const LaneRemovalResult& removal);
 PopupText unreal_uninstall_done_popup(const UnrealLaneSpec& lane, bool any_failed);
+// The event log's counts of a full uninstall: removed, failed and, when any, the profile's
+// changed files kept ("profile_files_kept").
+Json unreal_uninstall_event_details(const LaneRemovalResult& removal);
 std::string unreal_uninstall_failed_prefix(const UnrealLaneSpec& lane);
 
 // ---------------------------------------------------------------- panel texts

@@ -365,12 +365,11 @@ std::vector<std::string> unrecorded_root_files(const UnrealLaneSpec& lane, const
 // user's own folder that the install replaced comes back into the empty place.
 void remove_profile_folder(const UnrealLaneSpec& lane, const std::string& profile, LaneRemovalResult& out) {
     if (profile.empty()) return;
-    HubOwnedFolder folder = profile_hub_folder(profile);
-    folder.game_key = lane.key;  // a removal cut off is reported under the game at the next start
-    if (!remove_hub_owned_folder(folder, out.removed_items, out.failed_items) &&
-        is_unmarked_profile_folder(profile))
+    if (!remove_profile_keeping_changes(profile, lane.key, {}, out.removed_items, out.failed_items,
+                                        out.profile_changes) &&
+        out.profile_changes.files.empty() && is_unmarked_profile_folder(profile))
         out.take_unrecorded(profile);
-    give_back_kept_folder(folder, out.put_back_items, out.failed_items);
+    give_back_kept_folder(profile_hub_folder(profile), out.put_back_items, out.failed_items);
 }
 
 std::vector<std::string> present_launchers(const UnrealLaneSpec& lane, const std::string& root) {
@@ -460,6 +459,10 @@ LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std
     out.removed_items.insert(out.removed_items.begin() + static_cast<std::ptrdiff_t>(root_files_end), unnamed.begin(),
                              unnamed.end());
     return out;
+}
+
+std::vector<std::string> unreal_profile_files_changed(const UnrealLaneSpec& lane) {
+    return profile_files_changed_since_install(unreal_profile_root(lane));
 }
 
 bool validate_unreal_root(const UnrealLaneSpec& lane, const std::string& path) {

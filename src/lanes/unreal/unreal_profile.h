@@ -85,6 +85,9 @@ struct LaneRemovalResult {
     std::vector<std::string> kept_items;
     // The user's own folders an install set aside, back in their place (the profile folder).
     std::vector<std::string> put_back_items;
+    // The files of the hub's profile folder changed since its install (the player's UEVR
+    // settings), kept where this names them.
+    KeptFolderChanges profile_changes;
     // What the user agreed to at the confirmation (set before the removal runs).
     UnrecordedConsent consent;
     // An unrecorded path: removed when the user agreed, else kept.
@@ -99,12 +102,17 @@ struct LaneRemovalResult {
 std::vector<std::string> unreal_unrecorded_files(const UnrealLaneSpec& lane, const std::string& game_root);
 // What the hub put there: the injector's recorded files (listed in the order of the lane's
 // root files), the hub-owned manual UEVR and AFW folders and the profile folder, after which
-// the user's own profile folder an install set aside comes back (put_back_items); of what
+// the user's own profile folder an install set aside comes back (put_back_items); the files of the
+// hub's profile changed since its install are kept (profile_changes); of what
 // no record names, what `consent` agrees to (the rest is listed in kept_items). Raises
 // HubError "<name> was not detected or the folder is invalid." for a root that fails the
 // root test, and before any change for a file it would touch that another program holds.
 LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std::string& game_root,
                                            const UnrecordedConsent& consent = {});
+
+// The files of the hub's profile folder changed since the install, full paths, for the full
+// uninstall's question (profile_removal_question_note). Never raises.
+std::vector<std::string> unreal_profile_files_changed(const UnrealLaneSpec& lane);
 
 // The root test, the injector, (when the row asks) its licence and the profile.
 bool is_unreal_uevr_ready(const UnrealLaneSpec& lane, const std::string& game_root);

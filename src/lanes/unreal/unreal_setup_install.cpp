@@ -83,7 +83,8 @@ std::string unreal_setup_parts_done_note(const UnrealLaneSpec& lane, const Unrea
     std::string list = parts.front();
     for (std::size_t i = 1; i < parts.size(); ++i) list += " and " + parts[i];
     return "\n\nBefore this step the setup installed " + list +
-           ", which stay installed. Install again to finish the setup (close the game first if it is running).";
+           (parts.size() == 1 ? ", which stays installed." : ", which stay installed.") +
+           " Install again to finish the setup (close the game first if it is running).";
 }
 
 void run_unreal_setup_part(const UnrealLaneSpec& lane, UnrealSetupParts& done, bool& flag,

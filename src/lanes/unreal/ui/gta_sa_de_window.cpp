@@ -453,10 +453,14 @@ bool GtaSaDeWindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const
         return false;
     }
     if (host.refuse_if_game_busy(lane.key)) return false;
-    const PopupText question = gta_sa_de_uninstall_question();
+    PopupText question = gta_sa_de_uninstall_question();
+    question.message = with_note_before_continue(
+        question.message, profile_removal_question_note(unreal_profile_root(lane), unreal_profile_files_changed(lane)));
+    // The settings file the game rewrote is kept as the game's files are: counted with them.
+    std::vector<std::string> changed = game_files_changed_since_install(*root);
+    for (std::string& file : gta_sa_de_settings_files_changed()) changed.push_back(std::move(file));
     const std::optional<UnrecordedConsent> consent =
-        confirm_removal(host.popups(), question.message, question.heading, unreal_unrecorded_files(lane, *root),
-                        game_files_changed_since_install(*root));
+        confirm_removal(host.popups(), question.message, question.heading, unreal_unrecorded_files(lane, *root), changed);
     if (!consent) return false;
     try {
         LaneRemovalResult removal = remove_unreal_uevr_files(lane, *root, *consent);
@@ -479,9 +483,11 @@ bool GtaSaDeWindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const
             first = false;
         }
         append_event_log(unreal_uninstall_event(lane), lane.key,
-                         Json{{"removed", removal.removed_items.size()},
-                              {"failed", removal.failed_items.size()},
-                              {"settings_ack_cleared", true}});
+                         [&] {
+                             Json details = unreal_uninstall_event_details(removal);
+                             details["settings_ack_cleared"] = true;
+                             return details;
+                         }());
         host.deselect_game();
         host.rebuild_cards();
         host.refresh_details();

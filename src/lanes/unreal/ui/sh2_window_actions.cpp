@@ -442,15 +442,18 @@ void Sh2WindowExtras::lane_sh2_full_mod_uninstall() {
     }
     const std::optional<UnrecordedConsent> consent = confirm_removal(
         host().popups(),
-        "Full Mod Uninstall for Silent Hill 2 UEVR\n\nThe Hub will remove the SH2 UEVR profile folder from "
-        "AppData and the Chihuahua/UEVR files that this lane manages from the game root.\n\nThis will NOT "
-        "uninstall Silent Hill 2 itself.\n\nContinue?",
+        with_note_before_continue(
+            "Full Mod Uninstall for Silent Hill 2 UEVR\n\nThe Hub will remove the SH2 UEVR profile folder from "
+            "AppData and the Chihuahua/UEVR files that this lane manages from the game root.\n\nThis will NOT "
+            "uninstall Silent Hill 2 itself.\n\nContinue?",
+            profile_removal_question_note(get_sh2_profile_root(), sh2_profile_files_changed())),
         "Full Mod Uninstall", sh2_unrecorded_files(*root), game_files_changed_since_install(*root));
     if (!consent) return;
     if (host().refuse_if_game_busy(SH2_KEY)) return;
     try {
         std::vector<std::string> kept, put_back;
-        const RemovalLists lists = remove_sh2_uevr_files(*root, *consent, &kept, &put_back);
+        KeptFolderChanges profile_changes;
+        const RemovalLists lists = remove_sh2_uevr_files(*root, *consent, &kept, &put_back, &profile_changes);
         HubState& state = host().hub_state();
         state.set("sh2_profile_release_signature", nullptr);
         state.set("sh2_first_launch_help_shown", false);
@@ -468,11 +471,14 @@ void Sh2WindowExtras::lane_sh2_full_mod_uninstall() {
             for (const std::string& f : lists.failed_items) host().log(f);
         }
         for (const std::string& line : kept_unrecorded_log_lines(kept)) host().log(line);
+        for (const std::string& line : kept_profile_changes_log_lines(profile_changes)) host().log(line);
         for (const std::string& line : put_back_log_lines(put_back)) host().log(line);
-        append_event_log("sh2_full_mod_uninstall", SH2_KEY,
-                         {{"removed", lists.removed_items.size()}, {"failed", lists.failed_items.size()}});
+        Json details{{"removed", lists.removed_items.size()}, {"failed", lists.failed_items.size()}};
+        if (!profile_changes.files.empty()) details["profile_files_kept"] = profile_changes.files.size();
+        append_event_log("sh2_full_mod_uninstall", SH2_KEY, details);
         host().deselect_game();
         std::string note = kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(kept);
+        if (!profile_changes.files.empty()) note += "\n\n" + kept_profile_changes_note(profile_changes);
         if (!put_back.empty()) note += "\n\n" + put_back_note(put_back);
         if (!lists.failed_items.empty())
             host().popups().show_warning(

@@ -451,7 +451,9 @@ bool Sub2WindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const Un
         return false;
     }
     if (host.refuse_if_game_busy(lane.key)) return false;
-    const PopupText question = sub2_uninstall_question();
+    PopupText question = sub2_uninstall_question();
+    question.message = with_note_before_continue(
+        question.message, profile_removal_question_note(unreal_profile_root(lane), unreal_profile_files_changed(lane)));
     const std::optional<UnrecordedConsent> consent =
         confirm_removal(host.popups(), question.message, question.heading, unreal_unrecorded_files(lane, *root),
                         game_files_changed_since_install(*root));
@@ -469,13 +471,16 @@ bool Sub2WindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const Un
     host.save_state_safely();
     host.refresh_details();
     for (const std::string& line : kept_unrecorded_log_lines(removal.kept_items)) host.log(line);
+    for (const std::string& line : kept_profile_changes_log_lines(removal.profile_changes)) host.log(line);
     for (const std::string& line : put_back_log_lines(removal.put_back_items)) host.log(line);
     if (!removal.failed_items.empty()) {
         const std::vector<std::string> paths = {unreal_profile_root(lane), get_sub2_uevr_root(*root)};
         for (const std::string& item : removal.failed_items) host.log(sub2_removal_failure_line(item, paths));
-        const std::string note = kept_unrecorded_note(removal.kept_items);
-        host.popups().show_warning("Uninstall completed with some failures. Check the Activity log." +
-                                   (note.empty() ? std::string() : "\n\n" + note));
+        std::string note;
+        for (const std::string& part : {kept_unrecorded_note(removal.kept_items),
+                                        kept_profile_changes_note(removal.profile_changes)})
+            if (!part.empty()) note += "\n\n" + part;
+        host.popups().show_warning("Uninstall completed with some failures. Check the Activity log." + note);
     } else {
         const PopupText done = with_kept_note({"Subnautica 2 UEVR Removed", "Subnautica 2 Hub-managed UEVR files were removed."},
                                               "Subnautica 2", removal);

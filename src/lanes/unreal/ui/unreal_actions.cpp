@@ -282,7 +282,9 @@ void UnrealLaneController::on_install_detected_local_files(const UnrealLaneSpec&
     // A profile folder the hub did not mark is replaced only with the user's "Yes" here.
     const std::string profile_root = unreal_profile_root(lane);
     const bool unmarked = is_unmarked_profile_folder(profile_root);
-    if (unmarked) question.message += "\n\n" + unmarked_profile_question(profile_root);
+    if (unmarked)
+        question.message =
+            install_question_keeping_users_folder(lane, question.message) + "\n\n" + unmarked_profile_question(profile_root);
     if (!host().popups().ask_yes_no(question.message, adjust_chihuahua_step_text(question.heading, std::string(lane.key)))) {
         host().refresh_details();
         return;
@@ -418,7 +420,7 @@ bool UnrealLaneController::lane_full_mod_uninstall(const UnrealLaneSpec& lane) {
         return false;
     }
     if (host().refuse_if_game_busy(lane.key)) return false;
-    const PopupText question = unreal_uninstall_question(lane);
+    const PopupText question = unreal_uninstall_question(lane, unreal_profile_files_changed(lane));
     const std::optional<UnrecordedConsent> consent =
         confirm_removal(host().popups(), question.message, question.heading, unreal_unrecorded_files(lane, *root),
                         game_files_changed_since_install(*root));
@@ -445,8 +447,7 @@ bool UnrealLaneController::lane_full_mod_uninstall(const UnrealLaneSpec& lane) {
             host().log(line, first);
             first = false;
         }
-        append_event_log(unreal_uninstall_event(lane), lane.key,
-                         Json{{"removed", removal.removed_items.size()}, {"failed", removal.failed_items.size()}});
+        append_event_log(unreal_uninstall_event(lane), lane.key, unreal_uninstall_event_details(removal));
         // The banner still tells of the setup just removed ("UEVR Ready", a launch).
         host().clear_status_banner();
         host().refresh_details();

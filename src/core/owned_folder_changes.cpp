@@ -1,0 +1,172 @@
+#include "core/owned_folder_changes.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "core/digest.h"
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "core/ignored_failure.h"
+#include "core/kit_step.h"
+#include "core/restore_point.h"
+#include "core/work_journal.h"
+#include "core/write_guard.h"
+
+namespace hub {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool written_no_later_than(const fs::path& file, const fs::path& marker) {
+    std::error_code a, b;
+    const auto file_time = fs::last_write_time(file, a);
+    const auto marker_time = fs::last_write_time(marker, b);
+    return !a && !b && file_time <= marker_time;
+}
+
+bool same_as_recorded(const fs::path& file, const HubFolderFile& record) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec || size != record.size) return false;
+    try {
+        return sha256_file(path_utf8(file)) == record.sha256;
+    } catch (...) {
+        note_ignored_failure();  // unreadable: not proved the hub's, so it is kept
+        return false;
+    }
+}
+
+bool within(const std::string& rel, const std::string& top) {
+    return iequals(rel, top) || (rel.size() > top.size() && rel[top.size()] == '/' && iequals(rel.substr(0, top.size()), top));
+}
+
+std::set<std::string> lowered(const std::vector<std::string>& paths) {
+    std::set<std::string> out;
+    for (const std::string& p : paths) out.insert(ascii_lower(path_utf8(to_path(p).lexically_normal())));
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> hub_folder_changed_files(const HubOwnedFolder& folder, const std::vector<FolderLayerWord>& layers) {
+    std::vector<std::string> out;
+    try {
+        if (!is_hub_owned_folder(folder)) return out;
+        const std::string path = normalize_path(folder.path);
+        const fs::path dir = to_path(path);
+        const fs::path marker = dir / to_path(folder.marker_name);
+        const auto record = hub_owned_folder_contents(folder);
+        // The hub's own restore points in the folder: what they name they judge themselves.
+        const std::string restore_points = std::string(GAME_BACKUP_DIR_NAME) + "/" + HUB_BACKUP_DIR_NAME;
+        const std::set<std::string> named = lowered(game_restore_point_files(path));
+        const std::set<std::string> changed_there = lowered(game_files_changed_since_install(path));
+        for (const fs::path& entry : tree_entries_no_follow(dir)) {
+            if (is_real_folder(entry)) continue;
+            const std::string rel = relative_to(entry, dir).generic_string();
+            if (iequals(rel, folder.marker_name) || within(rel, restore_points)) continue;
+            const std::string key = ascii_lower(path_utf8(entry.lexically_normal()));
+            bool hubs = false;
+            if (changed_there.count(key)) {
+                hubs = false;
+            } else if (named.count(key)) {
+                hubs = true;
+            } else if (const auto layer = std::find_if(layers.begin(), layers.end(),
+                                                       [&](const FolderLayerWord& l) {
+                                                           return std::any_of(l.own.begin(), l.own.end(), [&](const std::string& own) {
+                                                                      return within(rel, own);
+                                                                  }) ||
+                                                                  std::any_of(l.rels.begin(), l.rels.end(), [&](const std::string& r) {
+                                                                      return iequals(rel, r);
+                                                                  });
+                                                       });
+                       layer != layers.end()) {
+                const bool own = std::any_of(layer->own.begin(), layer->own.end(),
+                                             [&](const std::string& o) { return within(rel, o); });
+                hubs = own || written_no_later_than(entry, dir / to_path(layer->marker));
+            } else if (record) {
+                const auto it = record->find(rel);
+                hubs = it != record->end() && is_real_file(entry) && same_as_recorded(entry, it->second);
+            } else {
+                hubs = is_real_file(entry) && written_no_later_than(entry, marker);
+            }
+            if (!hubs) out.push_back(rel);
+        }
+    } catch (...) {
+        note_ignored_failure();
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string kept_changes_place(const HubOwnedFolder& folder, bool& in_place) {
+    in_place = true;
+    try {
+        if (folder.path.empty()) return {};
+        const std::string path = normalize_path(folder.path);
+        if (kept_folder_copy(folder).empty()) return path;
+        in_place = false;
+        return free_name_beside(path, KEPT_CHANGES_SUFFIX);
+    } catch (...) {
+        note_ignored_failure();
+        return {};
+    }
+}
+
+bool remove_hub_owned_folder_keeping(const HubOwnedFolder& folder, const std::vector<std::string>& changed,
+                                     std::vector<std::string>& removed_items, std::vector<std::string>& failed_items,
+                                     KeptFolderChanges& kept) {
+    if (changed.empty()) return remove_hub_owned_folder(folder, removed_items, failed_items);
+    std::string path;
+    try {
+        path = normalize_path(folder.path);
+        const fs::path dir = to_path(path);
+        bool in_place = true;
+        kept_changes_place(folder, in_place);
+        // In place, they wait beside it while the hub's folder goes, then take its place.
+        const fs::path holder = to_path(free_name_beside(path, KEPT_CHANGES_SUFFIX));
+        kept.folder = path_utf8(holder);
+        for (const std::string& rel : changed) {
+            // lexically_normal: one kind of separator in the names the result gives.
+            const fs::path from = (dir / to_path(rel)).lexically_normal(), to = (holder / to_path(rel)).lexically_normal();
+            if (!exists_no_follow(from)) continue;
+            if (first_link_below(dir, from.parent_path()) != "")
+                throw HubError("The file " + path_utf8(from) + " is reached through a link");
+            std::error_code ec;
+            fs::create_directories(to.parent_path(), ec);
+            if (!ec) {
+                kit_step("rename", path_utf8(to));
+                fs::rename(from, to, ec);
+            }
+            if (ec)
+                throw HubError("The file " + path_utf8(from) + " could not be moved to " + path_utf8(to) + " (" +
+                               ec.message() + ")");
+            kept.files.push_back(path_utf8(to));
+        }
+        if (!remove_hub_owned_folder(folder, removed_items, failed_items)) return false;
+        if (in_place && !exists_no_follow(dir)) {
+            std::error_code ec;
+            kit_step("rename", path);
+            fs::rename(holder, dir, ec);
+            if (!ec) {
+                kept.folder = path;
+                kept.in_place = true;
+                for (std::string& file : kept.files)
+                    file = path_utf8((dir / relative_to(to_path(file), holder)).lexically_normal());
+            } else {
+                note_ignored_failure();  // they stay beside it, where the result names them
+            }
+        }
+        return true;
+    } catch (const std::exception& e) {
+        failed_items.push_back(path + " (" + user_failure_text(e) +
+                               ". The Hub left the folder as it is, so the files changed in it since the install "
+                               "are not lost.)");
+        if (kept.files.empty()) kept.folder.clear();
+        return false;
+    }
+}
+
+}  // namespace hub

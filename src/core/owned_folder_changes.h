@@ -1,0 +1,55 @@
+// What in a hub-owned folder (core/hub_owned_folder) is no longer as the hub put it there, and
+// a removal that keeps it: a program the hub set up saves its own settings into the folder
+// (UEVR writes its overlay settings into the profile's config.txt), and those are the user's.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/hub_owned_folder.h"
+
+namespace hub {
+
+// A later layer the hub put into the folder with a record of its own (an overlay): the names
+// it lists are the hub's while their files were written no later than its marker, which the
+// layer writes last; its records (`own`, relative paths of files or folders) are the hub's.
+struct FolderLayerWord {
+    std::vector<std::string> rels;
+    std::string marker;  // relative to the folder
+    std::vector<std::string> own;
+};
+
+// The files below the hub's folder (its marker inside) that are not the hub's, relative to it
+// ("/"), sorted. A file is the hub's when the marker's record (record_contents) holds its size
+// and SHA-256; when a restore point of the hub's inside the folder (an add-on merged in later)
+// names it and does not take it for changed; or when a layer's word says so. The restore
+// points' own copies and the marker are the hub's. A marker without a whole record (an earlier
+// version's copy) proves a file only while it was written no later than the marker. Nothing
+// for a folder that is not the hub's. Never raises.
+std::vector<std::string> hub_folder_changed_files(const HubOwnedFolder& folder,
+                                                  const std::vector<FolderLayerWord>& layers = {});
+
+// The suffix of the folder the changed files are kept in beside the folder's path.
+inline constexpr const char* KEPT_CHANGES_SUFFIX = " (your changes)";
+
+// Where remove_hub_owned_folder_keeping keeps the changed files: at the folder's own path
+// (`in_place`), or, when the user's own earlier folder comes back there (kept_folder_copy), in
+// "<path> (your changes)" (the first free name). Never raises.
+std::string kept_changes_place(const HubOwnedFolder& folder, bool& in_place);
+
+struct KeptFolderChanges {
+    std::vector<std::string> files;  // full paths, where they are now
+    std::string folder;              // the folder that holds them ("" when none was kept)
+    bool in_place = false;
+};
+
+// remove_hub_owned_folder, keeping `changed` (hub_folder_changed_files): they are moved into
+// the folder kept_changes_place names first (a rename each, their folders below kept), then the
+// hub's folder goes whole, and, without a user's folder to come back, the kept folder takes its
+// place. A file that cannot be moved leaves the hub's folder as it is (named in failed_items),
+// so nothing of them is lost; after a kill the moved files wait in the kept folder, by its
+// name. Answers whether the hub's folder went. Never raises.
+bool remove_hub_owned_folder_keeping(const HubOwnedFolder& folder, const std::vector<std::string>& changed,
+                                     std::vector<std::string>& removed_items, std::vector<std::string>& failed_items,
+                                     KeptFolderChanges& kept);
+
+}  // namespace hub
