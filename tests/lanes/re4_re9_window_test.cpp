@@ -93,22 +93,33 @@ protected:
         forget_vigembus_answer();
     }
 
+    struct Game {
+        std::string key, appid, exe;
+    };
     // The game in a Steam library with the framework and one runtime in place, its notice acknowledged.
     void start(const std::string& key, const std::string& appid, const std::string& exe) {
+        start(std::vector<Game>{{key, appid, exe}});
+    }
+    // Each game so; the first is selected, and `game` is its folder.
+    void start(const std::vector<Game>& games) {
         test::SteamWorld steam(root() / "world");
         const auto lib = steam.add_library("Games");
         steam.write_library_list(std::vector<fs::path>{steam.steam(), lib});
-        game = steam.install(lib, appid, key + " game", {exe});
-        test::write_file(game / exe, "GAME");
-        test::write_file(game / "dinput8.dll", "FRAMEWORK");
-        test::write_file(game / "reframework" / "plugins" / "vr.dll", "PLUGIN");
-        test::write_file(game / "openvr_api.dll", "OPENVR");
-        test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
         test::mark_start_up_notices_closed(hub_data_dir());
         const std::string file = path_utf8(hub_data_dir() / STATE_FILE);
         Json saved = load_json_file(file, Json::object());
-        saved["settings_acknowledged"][key] = make_settings_ack_entry(*re_settings_ack_version(key), now_epoch());
+        for (auto g = games.rbegin(); g != games.rend(); ++g) {
+            game = steam.install(lib, g->appid, g->key + " game", {g->exe});
+            test::write_file(game / g->exe, "GAME");
+            test::write_file(game / "dinput8.dll", "FRAMEWORK");
+            test::write_file(game / "reframework" / "plugins" / "vr.dll", "PLUGIN");
+            test::write_file(game / "openvr_api.dll", "OPENVR");
+            saved["settings_acknowledged"][g->key] =
+                make_settings_ack_entry(*re_settings_ack_version(g->key), now_epoch());
+        }
+        test::FakeRegistry(*this).set("HKCU\\Software\\Valve\\Steam", "SteamPath", steam.steam().string()).commit();
         save_json_file(file, saved);
+        const std::string key = games.front().key;
         app = std::make_unique<test::FakeHost>(std::vector<std::string>{"RE2", "RE4", "RE9"});
         app->resize(1280, 1400);
         app->show();
@@ -260,6 +271,39 @@ TEST_F(ReModLaneWindowTest, Re4FromTheFrameworkToVrReady) {
 // The mod was enabled in the manager, but the hub never saw the manager close (it was
 // started again meanwhile). The stage offers the launch again, and the hub goes on by itself
 // once the task list says the manager is closed: the guide never rests on a step without a way on.
+// RE4 and RE9 share the mod-zip field: a zip detected for one game does not carry over to the other.
+TEST_F(ReModLaneWindowTest, AModZipDetectedForOneGameIsDroppedWhenTheOtherIsSelected) {
+    test::ZipBuilder().file("RE4VR/modinfo.ini", "name=RE4 VR").file("RE4VR/autorun.lua", "L").write(
+        home() / "Downloads" / "RE4VR_1.0.zip");
+    test::ZipBuilder().file("RE9VR/reframework/autorun/re9vr.lua", "LUA").file("RE9VR/binding_rift.json", "B").write(
+        home() / "Downloads" / "RE9VR_2.zip");
+    start({{"RE9", "3764200", "re9.exe"}, {"RE4", "2050650", "re4.exe"}});
+    struct Case {
+        const char* first;
+        const char* zip;  // what the first game's detect step finds
+        const char* then;
+        const char* next_step;  // the second game's: get its own zip
+    };
+    for (const Case& c :
+         {Case{"RE9", "RE9VR_2.zip", "RE4",
+               "Next step: open Brannic's RE4 Nexus page, download the zip, then detect or select it here."},
+          Case{"RE4", "RE4VR_1.0.zip", "RE9",
+               "Next step: open Brannic's Nexus page, download the zip, then detect or select it here."}}) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.then);
+        ASSERT_EQ(app->selected_game(), std::optional<std::string>(c.first));
+        test::press_next(true);  // the hand-off: "Open Page"
+        press_button("brannic_open");
+        press_button("brannic_detect");
+        ASSERT_NE(re().brannic_zip_var.str().find(c.zip), std::string::npos) << re().brannic_zip_var.str();
+
+        app->select_game(c.then);
+        test::wait_until_settled(*app, {.workers = false});
+        EXPECT_EQ(re().brannic_zip_var.str(), "");
+        EXPECT_EQ(re().re9_next_step_var.str(), c.next_step);
+        EXPECT_FALSE(app->panel->button("brannic_install")->isEnabled());
+    }
+}
+
 TEST_F(ReModLaneWindowTest, Re4EnabledWhileTheHubWasAwayGoesOnOnceTheManagerCloses) {
     manager_running = true;
     start("RE4", "2050650", "re4.exe");

@@ -313,8 +313,31 @@ void ReController::refresh_details(const std::string& game_key, const std::optio
     apply_vr_ready_detail_cleanup(game_key, *root);
 }
 
+void ReController::clear_invalid_selected_brannic_zip(const std::string& game_key) {
+    const std::string zip = brannic_zip_var.trimmed();
+    if (zip.empty()) return;
+    std::string seen;
+    std::error_code ec;
+    const fs::path file = to_path(zip);
+    const auto size = fs::file_size(file, ec);
+    if (!ec) {
+        const auto time = fs::last_write_time(file, ec);
+        if (!ec)
+            seen = game_key + "\n" + zip + "\n" + std::to_string(size) + "\n" +
+                   std::to_string(time.time_since_epoch().count());
+    }
+    if (!seen.empty() && seen == brannic_zip_passed_) return;
+    if (brannic_zip_fits_game(game_key, zip)) {
+        brannic_zip_passed_ = seen;
+        return;
+    }
+    brannic_zip_passed_.clear();
+    brannic_zip_var.set("");
+}
+
 void ReController::refresh_re_details(const std::string& game_key, const std::string& game_root) {
     SelectedGamePanel& p = host().selected_panel();
+    clear_invalid_selected_brannic_zip(game_key);
 
     ReViewInput in;
     in.game_key = game_key;

@@ -187,6 +187,10 @@ public:
     bool should_show_morlith_update_maintenance(const std::string& game_key, const std::optional<std::string>& root);
 
     void refresh_re_details(const std::string& game_key, const std::string& game_root);
+    // Empties brannic_zip_var when the zip there fails this game's mod-zip test (RE4 and RE9
+    // share it). The last zip that passed is remembered by path, size and time, so a redraw
+    // reopens no archive that was already read.
+    void clear_invalid_selected_brannic_zip(const std::string& game_key);
     void refresh_reloaded_addon_details(const std::string& game_key, const std::optional<std::string>& game_root,
                                         std::optional<bool> vr_ready = std::nullopt);
     void update_standard_tarnvik_upscaler_guided_step(const std::string& game_key, const std::string& game_root);
@@ -260,6 +264,7 @@ public:
 private:
     double last_driver_check_ = -1e9;  // monotonic seconds
     std::set<std::string> addon_zip_checks_;  // saved add-on zips being read on a worker
+    std::string brannic_zip_passed_;          // game, path, size and time of the last zip that passed
     void finish_check_tarnvik(Json data);
     void finish_install_tarnvik(const std::string& game_key, const Json& manifest, const TarnvikInstallOptions& options,
                                 bool preserved_morlith);

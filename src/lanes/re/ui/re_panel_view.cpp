@@ -3,10 +3,13 @@
 #include <filesystem>
 
 #include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/mod_files.h"
 #include "core/registry.h"
 #include "core/restore_point.h"
+#include "lanes/re/fluffy.h"
 #include "lanes/re/re_probes.h"
+#include "lanes/re/vr_mod.h"
 
 namespace hub {
 namespace {
@@ -293,6 +296,17 @@ ReView build_re_panel_view(const ReViewInput& in) {
             set_re9_setup(in, tarnvik, v);
     }
     return v;
+}
+
+bool brannic_zip_fits_game(const std::string& game_key, const std::string& zip_path) {
+    if (game_key != "RE4" && game_key != "RE9") return true;
+    if (!chosen(zip_path)) return true;
+    try {
+        return (game_key == "RE4" ? inspect_brannic_re4_zip(zip_path) : inspect_brannic_re9_zip(zip_path)).ok;
+    } catch (...) {
+        note_ignored_failure();
+        return false;
+    }
 }
 
 }  // namespace hub

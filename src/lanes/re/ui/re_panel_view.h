@@ -27,7 +27,7 @@ struct ReViewInput {
     bool upscaler_page_opened = false;
     std::string upscaler_zip;
     bool brannic_page_opened = false;
-    std::string brannic_zip;  // already cleared when it fails the game's mod-zip test
+    std::string brannic_zip;  // already cleared by clear_invalid_selected_brannic_zip
     bool fluffy_page_opened = false;
     std::string fluffy_zip;
     // RE4: the manager enabled the mod, but the hub never saw it close after the enable step.
@@ -60,5 +60,11 @@ ButtonView tarnvik_install_button_view(const std::string& game_key, const std::o
                                        const TarnvikUpdateState& update_state);
 
 ReView build_re_panel_view(const ReViewInput& input);
+
+// Whether the selected mod zip may stay selected for this game. RE4 and RE9 share the field,
+// so a zip picked for one fails the other's mod-zip test here; a test that raises fails too.
+// An empty path or one that names no file stays: it counts as no zip anyway. Other games
+// keep whatever is there.
+bool brannic_zip_fits_game(const std::string& game_key, const std::string& zip_path);
 
 }  // namespace hub
