@@ -58,17 +58,20 @@ void ReController::execute_open_upscaler_page() {
     const std::string url = get_upscaler_download_url(*key);
     if (url.empty()) {
         // The package can still come from elsewhere: the detect step finds it or asks for it.
+        // Nothing was opened, so nothing says so.
         popups.show_info(unset_address_message("the " + *key + " upscaler download",
                                                "If you have the upscaler ZIP from elsewhere, put it in your Downloads "
                                                "folder and use the detect step."),
                          "Upscaler Download");
-    } else {
-        if (!popups.ask_open_page_cancel(get_upscaler_warning_message(*key), "Upscaler Download", 980, 30)) return;
-        const platform::LaunchResult opened = platform::open_url(url);
-        if (!opened.ok) {
-            host().handle_error("Could not open Upscaler download: " + opened.error);
-            return;
-        }
+        upscaler_page_opened[*key] = true;
+        host().refresh_details();
+        return;
+    }
+    if (!popups.ask_open_page_cancel(get_upscaler_warning_message(*key), "Upscaler Download", 980, 30)) return;
+    const platform::LaunchResult opened = platform::open_url(url);
+    if (!opened.ok) {
+        host().handle_error("Could not open Upscaler download: " + opened.error);
+        return;
     }
     upscaler_page_opened[*key] = true;
     const std::string status = upscaler_download_status_text(*key);

@@ -107,8 +107,10 @@ void AliensFeWindow::open_uevr_download_page(UnrealLaneController& c, const Unre
     c.set_key(k.manual_chihuahua_path, nullptr);
     c.set_key(k.chihuahua_page_opened, false);
     c.save_state();
-    host.set_status("Opened UEVR Nightly download page", lane.key, false);
-    host.log("Aliens FE: Opened UEVR Nightly release page. Download UEVR.zip and return to the Hub.", true);
+    if (!page.empty()) {  // without an address the popup said so and nothing opened
+        host.set_status("Opened UEVR Nightly download page", lane.key, false);
+        host.log("Aliens FE: Opened UEVR Nightly release page. Download UEVR.zip and return to the Hub.", true);
+    }
     host.refresh_details();
 }
 

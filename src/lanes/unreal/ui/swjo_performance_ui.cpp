@@ -154,7 +154,8 @@ void SwjoWindowExtras::open_performance_page(UnrealLaneController& c) {
     host.hub_state().set(SWJO_PERFORMANCE_PAGE_KEY, true);
     host.hub_state().set(SWJO_PERFORMANCE_ZIP_KEY, nullptr);
     host.save_state_safely();
-    host.set_status(swjo_addon_page_opened_status(), std::string(SWJO_KEY), false);
+    // Without an address the popup said so and nothing opened.
+    if (!page.empty()) host.set_status(swjo_addon_page_opened_status(), std::string(SWJO_KEY), false);
     host.refresh_details();
 }
 
