@@ -115,7 +115,7 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
         partial && backend ? present_paths(backend->unrecorded_files(key, *root)) : std::vector<std::string>{};
     const std::optional<UnrecordedConsent> consent = confirm_removal(
         popups(), question, {}, unrecorded,
-        partial ? game_files_changed_since_install(*root) : std::vector<std::string>{});
+        partial ? game_files_changed_since_install(*root) : std::vector<std::string>{}, *root);
     if (!consent) return;
 
     // The files go on a worker, the game busy until the result is handled.

@@ -8,13 +8,18 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 
 #include "core/addresses.h"
@@ -73,6 +78,55 @@ void PopupPanel::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), to_qcolor(background_));
     painter.setPen(to_qcolor(border_));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+// ------------------------------------------------------------------ screen
+
+namespace {
+std::optional<QRect>& screen_area_for_testing() {
+    static std::optional<QRect> area;
+    return area;
+}
+
+// Room left for the window's own frame and title bar, which the popup's size does not hold.
+int window_frame_allowance() { return sy(48); }
+// A message area cut to fit keeps at least this much.
+int least_message_height() { return sy(80); }
+}  // namespace
+
+void set_popup_screen_area_for_testing(std::optional<QRect> area) { screen_area_for_testing() = area; }
+
+QRect popup_screen_area(QWidget* popup) {
+    if (screen_area_for_testing()) return *screen_area_for_testing();
+    QScreen* screen = popup && popup->screen() ? popup->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void fit_popup_to_screen(QDialog* popup) {
+    if (!popup) return;
+    const QRect area = popup_screen_area(popup);
+    if (area.isEmpty()) return;
+    popup->ensurePolished();
+    if (popup->layout()) popup->layout()->activate();
+    int over = popup->sizeHint().height() + window_frame_allowance() - area.height();
+    if (over <= 0) return;
+    QList<QScrollArea*> bodies = popup->findChildren<QScrollArea*>(POPUP_BODY_OBJECT_NAME);
+    std::sort(bodies.begin(), bodies.end(),
+              [](const QScrollArea* a, const QScrollArea* b) { return a->minimumHeight() > b->minimumHeight(); });
+    for (QScrollArea* body : bodies) {
+        if (over <= 0) break;
+        const int height = body->minimumHeight();
+        const int cut = std::min(over, height - least_message_height());
+        if (cut <= 0) continue;
+        body->setFixedHeight(height - cut);
+        // The scroll bar takes its width beside the text, not out of it.
+        const int bar = body->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, body);
+        body->setMinimumWidth(body->minimumWidth() + bar);
+        body->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        over -= cut;
+    }
+    if (popup->layout()) popup->layout()->activate();
+    popup->adjustSize();
 }
 
 // ------------------------------------------------------------------ message helpers
@@ -156,10 +210,7 @@ std::string PopupToolkit::popup_border_color(const std::string& kind) const {
 
 void PopupToolkit::center_popup(QWidget* window) {
     if (!window) return;
-    const auto screen_rect = [&]() {
-        QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-        return screen ? screen->geometry() : QRect(0, 0, 0, 0);
-    };
+    const auto screen_rect = [&]() { return popup_screen_area(window); };
     try {
         window->ensurePolished();
         if (window->layout()) window->layout()->activate();
@@ -179,6 +230,13 @@ void PopupToolkit::center_popup(QWidget* window) {
             x = area.x() + std::max(0, (area.width() - width) / 2);
             y = area.y() + std::max(0, (area.height() - height) / 2);
         }
+        // Over a main window that reaches past the screen's edge, a popup that fits the screen stays on it.
+        const QRect screen = screen_rect();
+        if (!screen.isEmpty() && width <= screen.width())
+            x = std::max(screen.x(), std::min(x, screen.x() + screen.width() - width));
+        const int tall = height + window_frame_allowance();
+        if (!screen.isEmpty() && tall <= screen.height())
+            y = std::max(screen.y(), std::min(y, screen.y() + screen.height() - tall));
         window->move(x, y);
     } catch (...) {
         try {
@@ -233,27 +291,63 @@ PopupShell PopupToolkit::create_popup_shell(const std::string& title, const std:
     return {popup, frame, sx(width)};
 }
 
+namespace {
+// The scroll area a message stands in: as high as the message until fit_popup_to_screen cuts it.
+QScrollArea* message_scroll_area(QWidget* parent, QWidget*& body) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(POPUP_BODY_OBJECT_NAME);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    QPalette pal = scroll->palette();
+    pal.setColor(QPalette::Window, to_qcolor(SITE_COLORS().at("panel")));
+    scroll->setPalette(pal);
+    scroll->viewport()->setAutoFillBackground(false);
+    body = new QWidget();
+    body->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return scroll;
+}
+
+void settle_message_area(QScrollArea* scroll, QWidget* body) {
+    scroll->setWidget(body);
+    body->layout()->activate();
+    const QSize need = body->sizeHint();
+    scroll->setMinimumWidth(need.width());
+    scroll->setFixedHeight(need.height());
+}
+}  // namespace
+
 void PopupToolkit::render_popup_message(QWidget* parent, const std::string& message, int wrap, int max_lines) {
-    QVBoxLayout* column = column_of(parent);
+    QVBoxLayout* outer_column = column_of(parent);
     const QFont normal_font = ui_font(13);
+    QWidget* body = nullptr;
+    QScrollArea* scroll = message_scroll_area(parent, body);
+    QVBoxLayout* column = qobject_cast<QVBoxLayout*>(body->layout());
     if (message.find("**") == std::string::npos) {
-        column->addSpacing(12);
+        outer_column->addSpacing(12);
         for (const PopupMessagePart& part : popup_message_parts(message)) {
             // A digest wraps between its groups of 16 and never runs past the popup's edge.
             const QString text = part.digest ? grouped_digest_line(part.text) : qs(part.text);
             WrapLabel* label = make_wrapped_label(text, part.digest ? mono_font(12) : normal_font,
-                                                  SITE_COLORS().at("muted"), wrap, parent);
+                                                  SITE_COLORS().at("muted"), wrap, body);
             label->setObjectName("hub_popup_message");
             label->setProperty("hubDigest", part.digest);
             // As wide as the text needs, wrapped at `wrap`; the label grows downwards without limit.
             label->fit_to_text();
             column->addWidget(label, 0, Qt::AlignLeft);
         }
-        column->addSpacing(18);
+        settle_message_area(scroll, body);
+        outer_column->addWidget(scroll);
+        outer_column->addSpacing(18);
         return;
     }
 
-    auto* area = new QTextEdit(parent);
+    auto* area = new QTextEdit(body);
     area->setObjectName("hub_popup_message");
     area->setFrameStyle(QFrame::NoFrame);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -280,12 +374,19 @@ void PopupToolkit::render_popup_message(QWidget* parent, const std::string& mess
     area->setReadOnly(true);
 
     const int lines = rich_message_line_count(message, max_lines);
-    area->setFixedHeight(lines * QFontMetrics(normal_font).lineSpacing() + 2);
+    // A text past its line budget is shown whole; the message's scroll area keeps the popup on the screen.
+    QTextDocument* laid_out = area->document()->clone();
+    laid_out->setTextWidth(std::max(wrap, 1));
+    const int whole = static_cast<int>(std::ceil(laid_out->size().height()));
+    delete laid_out;
+    area->setFixedHeight(std::max(lines * QFontMetrics(normal_font).lineSpacing(), whole) + 2);
     area->setMinimumWidth(std::max(wrap, 1));
     area->setProperty("hubLineCount", lines);
-    column->addSpacing(12);
     column->addWidget(area);
-    column->addSpacing(18);
+    settle_message_area(scroll, body);
+    outer_column->addSpacing(12);
+    outer_column->addWidget(scroll);
+    outer_column->addSpacing(18);
 }
 
 PopupValue PopupToolkit::show_hub_popup(const std::string& heading, const std::string& message, const std::string& kind,
@@ -330,6 +431,7 @@ PopupValue PopupToolkit::show_hub_popup(const std::string& heading, const std::s
 
 void PopupToolkit::exec_raised_and_delete(QDialog* dialog) {
     QPointer<QDialog> popup = dialog;
+    fit_popup_to_screen(popup);
     center_popup(popup);
     popup->show();
     const auto bring_up = [popup] {
@@ -347,6 +449,7 @@ void PopupToolkit::exec_raised_and_delete(QDialog* dialog) {
 
 void PopupToolkit::exec_popup(QDialog* dialog, QWidget* focus) {
     QPointer<QDialog> popup = dialog;
+    fit_popup_to_screen(popup);
     center_popup(popup);
     popup->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     popup->show();

@@ -7,6 +7,7 @@
 #pragma once
 #include <QFrame>
 #include <QIcon>
+#include <QRect>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,7 +66,17 @@ std::vector<PopupMessagePart> popup_message_parts(const std::string& message);
 
 // Object names the popups carry, so that tests and callers can find their parts.
 inline constexpr const char* POPUP_OBJECT_NAME = "hub_popup";
+// The scroll area a message stands in (render_popup_message).
+inline constexpr const char* POPUP_BODY_OBJECT_NAME = "hub_popup_body";
 inline constexpr const char* POPUP_VALUE_PROPERTY = "hubPopupValue";  // JSON text of a button's value
+
+// The part of the screen a popup may cover: the available geometry of its screen (or of the
+// primary one). A test sets another with set_popup_screen_area_for_testing (nullopt: the screen's).
+QRect popup_screen_area(QWidget* popup);
+void set_popup_screen_area_for_testing(std::optional<QRect> area);
+// Keeps a popup within popup_screen_area: when it would be taller, its message areas (the
+// tallest first) are cut to what fits and scroll, so the buttons below them stay on the screen.
+void fit_popup_to_screen(QDialog* popup);
 
 // The popup operations of the main window. The owner supplies the window popups centre on,
 // the colour scheme and the icon image.
@@ -78,12 +89,13 @@ public:
     PopupShell create_popup_shell(const std::string& title, const std::optional<std::string>& highlight = std::nullopt,
                                   int width = 560, QWidget* parent_window = nullptr);
     void render_popup_message(QWidget* parent, const std::string& message, int wrap = 580, int max_lines = 14);
-    // Centres a popup built in a shell, keeps it on top while it opens, focuses it (or
-    // `focus`) and waits in its nested event loop until it closes. The caller deletes it.
-    void exec_popup(QDialog* popup, QWidget* focus = nullptr);
-    // Centres the popup and raises and focuses it at once and again after 300 and 900 ms
-    // (a window opening beside it may take the focus), then waits until it closes and
+    // Fits a popup built in a shell to the screen, centres it, keeps it on top while it opens,
+    // focuses it (or `focus`) and waits in its nested event loop until it closes. The caller
     // deletes it.
+    void exec_popup(QDialog* popup, QWidget* focus = nullptr);
+    // Fits the popup to the screen, centres it and raises and focuses it at once and again
+    // after 300 and 900 ms (a window opening beside it may take the focus), then waits until
+    // it closes and deletes it.
     void exec_raised_and_delete(QDialog* popup);
 
     PopupValue show_hub_popup(const std::string& heading, const std::string& message, const std::string& kind = "info",

@@ -1,14 +1,49 @@
 #include "ui/lane/unrecorded_prompt.h"
 
+#include <algorithm>
+
+#include "core/app_paths.h"
+#include "core/fs_util.h"
+#include "core/ignored_failure.h"
 #include "core/restore_point.h"
 #include "ui/popups.h"
 
 namespace hub {
 
+std::vector<std::string> listed_game_paths(const std::string& game_root, const std::vector<std::string>& paths) {
+    std::vector<std::string> out;
+    out.reserve(paths.size());
+    fs::path root;
+    try {
+        if (!game_root.empty()) root = to_path(normalize_path(game_root));
+    } catch (...) {
+        note_ignored_failure();
+    }
+    for (const std::string& path : paths) {
+        std::string shown = path;
+        try {
+            if (!root.empty()) {
+                const fs::path rel = relative_to(to_path(normalize_path(path)), root);
+                const std::string text = path_utf8(rel);
+                if (!rel.empty() && text != "." && text.rfind("..", 0) != 0) shown = text;
+            }
+        } catch (...) {
+            note_ignored_failure();
+        }
+        out.push_back(std::move(shown));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+        const std::string la = ascii_lower(a), lb = ascii_lower(b);
+        return la != lb ? la < lb : a < b;
+    });
+    return out;
+}
+
 std::optional<UnrecordedConsent> confirm_removal(PopupToolkit& popups, const std::string& question_in,
                                                  const std::string& heading,
                                                  const std::vector<std::string>& unrecorded,
-                                                 const std::vector<std::string>& changed) {
+                                                 const std::vector<std::string>& changed,
+                                                 const std::string& game_root) {
     std::string question = question_in;
     if (!changed.empty()) {
         // Said before the closing "Continue?", which stays the last line.
@@ -16,7 +51,7 @@ std::optional<UnrecordedConsent> confirm_removal(PopupToolkit& popups, const std
         const bool ends_so = question.size() >= continue_line.size() &&
                              question.compare(question.size() - continue_line.size(), continue_line.size(), continue_line) == 0;
         if (ends_so) question.erase(question.size() - continue_line.size());
-        question += changed_files_note(changed);
+        question += changed_files_note(listed_game_paths(game_root, changed));
         if (ends_so) question += continue_line;
     }
     if (unrecorded.empty()) {
@@ -26,7 +61,7 @@ std::optional<UnrecordedConsent> confirm_removal(PopupToolkit& popups, const std
     // Paths are long: a wide popup, and room for the list. Keeping them is the safe way on,
     // so it is the emphasised first button.
     const PopupValue answer = popups.show_hub_popup(
-        heading, unrecorded_confirmation_text(question, unrecorded), "confirm",
+        heading, unrecorded_confirmation_text(question, listed_game_paths(game_root, unrecorded)), "confirm",
         {{UNRECORDED_KEEP, "keep", "Accent.TButton"}, {UNRECORDED_REMOVE_ALL, true, "Ghost.TButton"},
          {"Cancel", false, "Ghost.TButton"}},
         {}, nullptr, 820, 30);

@@ -463,7 +463,8 @@ void AlienController::lane_alien_full_mod_uninstall() {
     if (unrecorded.empty()) question += "\n\nNo other Alien Isolation files will be removed.";
     question += "\n\nContinue?";
     const std::optional<UnrecordedConsent> consent =
-        confirm_removal(host().popups(), question, "Full Mod Uninstall", unrecorded, game_files_changed_since_install(root));
+        confirm_removal(host().popups(), question, "Full Mod Uninstall", unrecorded, game_files_changed_since_install(root),
+                        root);
     if (!consent) return;
     host().run_game_operation<AlienRemoval>(
         KEY, [root, zip, agreed = *consent] { return remove_alien_vr_files(root, agreed, zip); },

@@ -17,6 +17,7 @@
 #include "lanes/dedicated/ron_vro.h"
 #include "lanes/dedicated/ui/dedicated_ui.h"
 #include "platform/platform.h"
+#include "ui/lane/unrecorded_prompt.h"
 #include "ui/panel/component_section.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/popups.h"
@@ -382,7 +383,7 @@ void RonController::lane_ron_full_mod_uninstall() {
     }
     if (!host().popups().ask_yes_no("**Full Mod Uninstall for Ready or Not VRO**\n\nThe Hub will remove only this pak "
                                     "file:\n\npakchunk98-VR_OR_NOT_P.pak\n\nNo other Ready or Not files will be "
-                                    "removed." + changed_files_note(game_files_changed_since_install(root)) +
+                                    "removed." + changed_files_note(listed_game_paths(root, game_files_changed_since_install(root))) +
                                         "\n\nContinue?",
                                     "Full Mod Uninstall"))
         return;

@@ -336,7 +336,7 @@ void ReController::execute_full_mod_uninstall() {
             "Morlith files, Brannic RE9/RE4 VR files and Fluffy when present, and the Hub's "
             "backups in the Backup folder.\n\nThis will NOT uninstall the Steam game itself."
             "\n\nContinue?",
-        APP_TITLE, re_unrecorded_files(*root), game_files_changed_since_install(*root));
+        APP_TITLE, re_unrecorded_files(*root), game_files_changed_since_install(*root), *root);
     if (!consent) return;
     if (!popups.ask_yes_no("Are you sure?\n\nThe selected game's VR mod setup will be removed and the game will return "
                            "to a ready-to-set-up state in the Hub."))

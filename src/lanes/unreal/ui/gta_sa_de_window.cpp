@@ -460,7 +460,8 @@ bool GtaSaDeWindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const
     std::vector<std::string> changed = game_files_changed_since_install(*root);
     for (std::string& file : gta_sa_de_settings_files_changed()) changed.push_back(std::move(file));
     const std::optional<UnrecordedConsent> consent =
-        confirm_removal(host.popups(), question.message, question.heading, unreal_unrecorded_files(lane, *root), changed);
+        confirm_removal(host.popups(), question.message, question.heading, unreal_unrecorded_files(lane, *root), changed,
+                        *root);
     if (!consent) return false;
     try {
         LaneRemovalResult removal = remove_unreal_uevr_files(lane, *root, *consent);

@@ -447,7 +447,7 @@ void Sh2WindowExtras::lane_sh2_full_mod_uninstall() {
             "AppData and the Chihuahua/UEVR files that this lane manages from the game root.\n\nThis will NOT "
             "uninstall Silent Hill 2 itself.\n\nContinue?",
             profile_removal_question_note(get_sh2_profile_root(), sh2_profile_files_changed())),
-        "Full Mod Uninstall", sh2_unrecorded_files(*root), game_files_changed_since_install(*root));
+        "Full Mod Uninstall", sh2_unrecorded_files(*root), game_files_changed_since_install(*root), *root);
     if (!consent) return;
     if (host().refuse_if_game_busy(SH2_KEY)) return;
     try {

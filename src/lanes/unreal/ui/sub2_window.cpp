@@ -456,7 +456,7 @@ bool Sub2WindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const Un
         question.message, profile_removal_question_note(unreal_profile_root(lane), unreal_profile_files_changed(lane)));
     const std::optional<UnrecordedConsent> consent =
         confirm_removal(host.popups(), question.message, question.heading, unreal_unrecorded_files(lane, *root),
-                        game_files_changed_since_install(*root));
+                        game_files_changed_since_install(*root), *root);
     if (!consent) return false;
     LaneRemovalResult removal;
     try {

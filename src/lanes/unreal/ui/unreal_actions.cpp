@@ -423,7 +423,7 @@ bool UnrealLaneController::lane_full_mod_uninstall(const UnrealLaneSpec& lane) {
     const PopupText question = unreal_uninstall_question(lane, unreal_profile_files_changed(lane));
     const std::optional<UnrecordedConsent> consent =
         confirm_removal(host().popups(), question.message, question.heading, unreal_unrecorded_files(lane, *root),
-                        game_files_changed_since_install(*root));
+                        game_files_changed_since_install(*root), *root);
     if (!consent) return false;
     try {
         const LaneRemovalResult removal = remove_unreal_uevr_files(lane, *root, *consent);
