@@ -535,7 +535,7 @@ TEST_F(PanelActionsTest, CancelListsWhatTheHubHasNoRecordOfAndTakesItOnlyWhenAgr
                 test::press(d, true);
             }, [&] { return !question.empty(); });
         cancel_setup();
-        EXPECT_NE(question.find("\n" + loader + "\n"), std::string::npos) << question;
+        EXPECT_NE(question.find("\ndinput8.dll\n"), std::string::npos) << question;
         EXPECT_EQ(question.find("reframework"), std::string::npos) << "recorded: " << question;
         EXPECT_EQ(fs::exists(re2_root / "dinput8.dll"), c.loader_stays);
         EXPECT_EQ(fs::exists(re2_root / "reframework"), !c.canceled);

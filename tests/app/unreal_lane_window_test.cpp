@@ -893,7 +893,6 @@ TEST_F(UnrealLaneWindowTest, AliensInstallsItsOwnUevrFolderAndLaunchesItElevated
 TEST_F(UnrealLaneWindowTest, AnUninstallListsWhatTheHubHasNoRecordOfAndCountsOnlyWhatWent) {
     start();
     const fs::path game = roots["RETURNAL"];
-    const std::string dir = normalize_path(path_utf8(game));
     for (const char* file : {"chihuahua.exe", "Chihuahua-License.txt", "UEVRBackend.dll"})
         test::write_file(game / file, "EARLIER HUB");
     test::write_file(profile("RETURNAL") / "config.txt", "EARLIER PROFILE");
@@ -920,9 +919,10 @@ TEST_F(UnrealLaneWindowTest, AnUninstallListsWhatTheHubHasNoRecordOfAndCountsOnl
     test::on_next_popup([&](QDialog* d) { listed = test::popup_message(d); test::press(d, true); });
     const auto agreed = press("sh2_full_uninstall", {true}, "RETURNAL");
     ASSERT_EQ(agreed.size(), 1u);
-    for (const std::string& path : {dir + "/chihuahua.exe", dir + "/Chihuahua-License.txt", dir + "/UEVRBackend.dll",
-                                    path_utf8(profile("RETURNAL"))})
-        EXPECT_NE(listed.find(path), std::string::npos) << path << "\n" << listed;
+    // The game's files relative to its folder, the profile outside it as it is.
+    for (const std::string& path : {std::string("chihuahua.exe"), std::string("Chihuahua-License.txt"),
+                                    std::string("UEVRBackend.dll"), path_utf8(profile("RETURNAL"))})
+        EXPECT_NE(listed.find("\n" + path + "\n"), std::string::npos) << path << "\n" << listed;
     EXPECT_NE(agreed[0].find("Returnal UEVR/Chihuahua files were removed."), std::string::npos) << agreed[0];
     EXPECT_NE(app->output->toPlainText().toStdString().find("Removed items: 4"), std::string::npos);
     EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));

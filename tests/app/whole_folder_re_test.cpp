@@ -172,15 +172,21 @@ protected:
 
     // The paths the uninstall's question listed as having no record, as entries of the folder set.
     std::vector<std::string> listed_without_record(const std::string& question) const {
+        // The list's lines, relative to the game folder, follow its lead-in up to the blank line.
         std::vector<std::string> out;
         std::istringstream lines(question);
-        const std::string root = path_utf8(game);
-        for (std::string line; std::getline(lines, line);)
-            if (line.rfind(root + "/", 0) == 0 || line.rfind(root + "\\", 0) == 0) {
-                std::string rel = line.substr(root.size() + 1);
-                std::replace(rel.begin(), rel.end(), '\\', '/');
-                out.push_back("game/" + rel);
+        bool in_list = false;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("The Hub has no record of installing these", 0) == 0) {
+                in_list = true;
+                continue;
             }
+            if (!in_list) continue;
+            if (line.empty()) break;
+            if (line.rfind("...and ", 0) == 0) continue;
+            std::replace(line.begin(), line.end(), '\\', '/');
+            out.push_back("game/" + line);
+        }
         return out;
     }
 

@@ -260,7 +260,8 @@ TEST_F(ReModLaneWindowTest, Re4FromTheFrameworkToVrReady) {
     ASSERT_TRUE(wait_long([&] { return !done.empty() && verify_shown && !app->is_game_busy("RE4"); }))
         << app->status_var.str();
     test::expect_nothing_reads_vr_ready(*app, "RE4");
-    EXPECT_NE(listed.find(path_utf8(game / "reframework" / "autorun" / "user_script.lua")), std::string::npos)
+    EXPECT_NE(listed.find("\n" + path_utf8(fs::path("reframework") / "autorun" / "user_script.lua") + "\n"),
+              std::string::npos)
         << listed;
     EXPECT_EQ(done.rfind("RE4 full mod uninstall complete.\n\nAs you chose, 6 item(s)", 0), 0u) << done;
     auto after = test::snapshot_tree(game);
