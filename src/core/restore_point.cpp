@@ -562,13 +562,21 @@ std::vector<std::string> restore_point_originals(const std::string& game_root, c
     try {
         const Json manifest = load_json_file(get_restore_manifest_path(game_root, component_key), Json());
         // A restore's kept copies stand for files the game holds: spared like originals.
-        if (!manifest_is_active(manifest) && !manifest_kept_by_restore(manifest)) return out;
+        const bool holds = manifest_is_active(manifest) || manifest_kept_by_restore(manifest);
         for (const char* field : {"overwritten_files", "removed_files"}) {
-            const auto it = manifest.find(field);
+            const auto it = holds ? manifest.find(field) : manifest.end();
             if (it == manifest.end() || !it->is_array()) continue;
             for (const Json& v : *it)
                 if (v.is_string()) out.push_back(v.get<std::string>());
         }
+    } catch (...) {
+        note_ignored_failure();
+    }
+    try {
+        // What the hub holds copies of stands for the game's files too.
+        const HeldCopies held(game_root, component_key);
+        for (const HeldCopy& c : held.copies())
+            if (!list_has(out, c.name)) out.push_back(c.name);
     } catch (...) {
         note_ignored_failure();
     }
@@ -971,8 +979,55 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
 // A restore of a record that holds copies and no install (a failed install's, a restore's
 // kept copies): nothing goes back over the game's files. The copies of files the game holds
 // unchanged go; the rest are named as kept.
+// A kept record an earlier version of this build left (the copies a restore kept in "latest"
+// under a manifest not restorable): an earlier build takes it for a finished restore and deletes
+// the copies. Those copies that are not byte for byte the game's file move into the held store,
+// and the record ends. Answers the held copies, by relative path.
+std::vector<std::pair<std::string, std::string>> hold_kept_record(const std::string& game_root,
+                                                                  const std::string& component_key,
+                                                                  const Json& manifest, std::vector<std::string>& removed) {
+    std::vector<std::pair<std::string, std::string>> out;
+    finish_failed_install_backup(game_root, component_key, manifest, removed);
+    const std::string manifest_path = get_restore_manifest_path(game_root, component_key);
+    Json now = load_json_file(manifest_path, Json());
+    if (!manifest_kept_by_restore(now)) return out;
+    const std::string latest = get_restore_latest_dir(game_root, component_key);
+    const ManifestLists lists = read_checked_lists(now, game_root, latest);
+    std::set<std::string> read_only;
+    for (const std::string& rel : string_list(now, READ_ONLY_FILES_FIELD)) read_only.insert(rel_key(rel));
+    HeldCopies held(game_root, component_key);
+    for (const std::string& rel : lists.overwritten) {
+        const std::string copy = safe_join_relative(latest, rel);
+        if (!is_real_file(to_path(copy))) continue;
+        const HeldCopy c = held.move_in(rel, copy, read_only.count(rel_key(rel)) != 0, "", false);
+        out.emplace_back(rel, held.path_of(c));
+    }
+    held.end_record();
+    now.erase(KEPT_BY_RESTORE_FIELD);
+    now["restore_available"] = false;
+    save_json_file(manifest_path, now);
+    finish_restored(game_root, component_key, &removed);
+    return out;
+}
+
 Json settle_copies_only_record(const std::string& game_root, const std::string& component_key, const Json& manifest) {
     std::vector<std::string> removed;
+    if (manifest_kept_by_restore(manifest)) {
+        Json answer = manifest;
+        answer.erase(KEPT_BY_RESTORE_FIELD);
+        Json texts = Json::array(), files = Json::array(), named = Json::array();
+        for (const auto& [rel, copy] : hold_kept_record(game_root, component_key, manifest, removed)) {
+            const std::string file = safe_join_relative(game_root, rel);
+            texts.push_back(changed_file_kept_text(path_as_on_disk(game_root, rel), copy));
+            files.push_back(rel);
+            named.push_back(Json{{"path", file}, {"copy", copy}});
+        }
+        answer["restore_available"] = false;
+        answer[CHANGED_KEPT_FIELD] = texts;
+        answer[KEPT_FILES_FIELD] = files;
+        if (!named.empty()) answer[HELD_NAMED_FIELD] = named;
+        return answer;
+    }
     finish_failed_install_backup(game_root, component_key, manifest, removed);
     const std::string latest = get_restore_latest_dir(game_root, component_key);
     const Json now = load_json_file(get_restore_manifest_path(game_root, component_key), Json());
@@ -1363,10 +1418,19 @@ std::vector<std::string> finish_restore_point_leftovers(const std::string& game_
             }
             if (record_holds_copies_only(m)) {
                 try {
-                    finish_failed_install_backup(game_root, key, m, removed);
+                    if (manifest_kept_by_restore(m))
+                        hold_kept_record(game_root, key, m, removed);
+                    else
+                        finish_failed_install_backup(game_root, key, m, removed);
                 } catch (...) {
                     note_ignored_failure();  // an unsafe record stays as it is
                 }
+            }
+            try {
+                // What the hub holds that stands at its name again, byte for byte, or twice.
+                for (std::string& p : HeldCopies(game_root, key).settle()) removed.push_back(std::move(p));
+            } catch (...) {
+                note_ignored_failure();  // an unreadable record of held copies stays as it is
             }
             std::vector<std::string> failed;
             const std::string staging = path_utf8(base / RESTORE_STAGING_DIR_NAME);
