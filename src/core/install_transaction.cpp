@@ -71,7 +71,6 @@ void clear_undo_copy_read_only(const std::string& copy) {
 
 constexpr const char* SAVED_MANIFEST_NAME = "manifest.before.json";
 constexpr const char* UNDO_DIR_NAME = "undo";
-constexpr const char* SUPERSEDED_DIR_NAME = "superseded";
 
 bool is_plain_file(const std::string& path) { return is_real_file(to_path(path)); }
 
@@ -287,8 +286,7 @@ Json InstallTransaction::commit(const CommitOptions& options) {
     std::optional<RestorePoint> rp;
     std::vector<Touched> touched;
     try {
-        rp.emplace(RestorePoint::open(game_root_, component_key_, info_, backup_existed_,
-                                      path_utf8(to_path(staging_) / SUPERSEDED_DIR_NAME)));
+        rp.emplace(RestorePoint::open(game_root_, component_key_, info_, backup_existed_));
         snap.overwritten_before = rp->overwritten_files().size();
         snap.removed_before = rp->removed_files().size();
 
@@ -474,14 +472,7 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
     if (snap.had_manifest) {
         fs::rename(to_path(snap.saved_manifest), to_path(snap.manifest), ec);
         if (ec) record_problem = "\nThe earlier restore record could not be put back (" + ec.message() + ").";
-        // The older copies a newer file of the user's replaced are the earlier record's again.
-        for (const RestorePoint::Superseded& s : rp ? rp->superseded() : std::vector<RestorePoint::Superseded>{}) {
-            std::error_code e;
-            remove_one_path(s.copy, e);
-            safe_makedirs(path_utf8(to_path(s.copy).parent_path()));
-            if (!e) fs::rename(to_path(s.aside), to_path(s.copy), e);
-            if (e) record_problem += "\nThe Hub's earlier copy " + s.copy + " could not be put back (" + e.message() + ").";
-        }
+        // What this install held beside the record's copies stays held: it was never in "latest".
     } else if (!copies_left.empty() && rp) {
         // No backup is left without its record: it names just the copies, which a restore or the
         // next install takes up.

@@ -17,6 +17,8 @@
 #include "core/digest.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/game_build.h"
+#include "core/held_copies.h"
 #include "core/ignored_failure.h"
 #include "core/kit_step.h"
 #include "core/json_file.h"
@@ -489,8 +491,6 @@ struct RestoreChoices {
 };
 
 Json restore_one(const std::string& game_root, const std::string& component_key, const RestoreChoices* choices);
-Json keep_changed_copies(const std::string& game_root, const std::string& component_key, const Json& manifest,
-                         const std::vector<std::string>& kept);
 Json settle_copies_only_record(const std::string& game_root, const std::string& component_key, const Json& manifest);
 void finish_failed_install_backup(const std::string& game_root, const std::string& component_key, Json manifest,
                                   std::vector<std::string>& removed);
@@ -562,13 +562,21 @@ std::vector<std::string> restore_point_originals(const std::string& game_root, c
     try {
         const Json manifest = load_json_file(get_restore_manifest_path(game_root, component_key), Json());
         // A restore's kept copies stand for files the game holds: spared like originals.
-        if (!manifest_is_active(manifest) && !manifest_kept_by_restore(manifest)) return out;
+        const bool holds = manifest_is_active(manifest) || manifest_kept_by_restore(manifest);
         for (const char* field : {"overwritten_files", "removed_files"}) {
-            const auto it = manifest.find(field);
+            const auto it = holds ? manifest.find(field) : manifest.end();
             if (it == manifest.end() || !it->is_array()) continue;
             for (const Json& v : *it)
                 if (v.is_string()) out.push_back(v.get<std::string>());
         }
+    } catch (...) {
+        note_ignored_failure();
+    }
+    try {
+        // What the hub holds copies of stands for the game's files too.
+        const HeldCopies held(game_root, component_key);
+        for (const HeldCopy& c : held.copies())
+            if (!list_has(out, c.name)) out.push_back(c.name);
     } catch (...) {
         note_ignored_failure();
     }
@@ -648,6 +656,79 @@ Json restore_component(const std::string& game_root, const std::string& componen
 
 namespace {
 
+// Where a name's copy to put back is, and the read-only mark that goes back with it.
+struct CopySource {
+    std::string path;
+    bool read_only = false;
+};
+
+// The copy a restore puts back at a name: the earliest copy taken under the game's current
+// build; where none was, or a build is not known, the first copy (what stood before the hub's
+// first change). A file that changed with the build is the game's update; one that changed under
+// the same build is a mod's rewrite or the player's edit, and the first copy goes back.
+class CopyChoice {
+public:
+    CopyChoice(const Json& manifest, const HeldCopies& held, std::string latest, std::string build_now)
+        : held_(held), latest_(std::move(latest)), build_now_(std::move(build_now)) {
+        const Json builds = json_field(manifest, FIRST_COPY_BUILDS_FIELD);
+        if (builds.is_object())
+            for (auto b = builds.begin(); b != builds.end(); ++b)
+                if (b.value().is_string()) first_builds_[rel_key(b.key())] = b.value().get<std::string>();
+    }
+    // `has_copy`: the record holds a first copy of it (else the hub found nothing there).
+    CopySource source(const std::string& rel, bool has_copy, bool first_read_only) const {
+        const std::vector<HeldCopy> copies = held_.of(rel);
+        if (const HeldCopy* c = chosen(rel, copies)) return {held_.path_of(*c), c->read_only};
+        if (!has_copy) return {};
+        const std::string first = safe_join_relative(latest_, rel);
+        if (!first.empty() && is_real_file(to_path(first))) return {first, first_read_only};
+        // Moved out of "latest" by a restore cut off before it ended.
+        for (const HeldCopy& c : copies)
+            if (c.first && is_real_file(to_path(held_.path_of(c)))) return {held_.path_of(c), c.read_only};
+        return {};
+    }
+
+private:
+    const HeldCopy* chosen(const std::string& rel, const std::vector<HeldCopy>& copies) const {
+        if (build_now_.empty()) return nullptr;
+        const auto b = first_builds_.find(rel_key(rel));
+        if (b == first_builds_.end() || b->second.empty() || b->second == build_now_) return nullptr;
+        for (const HeldCopy& c : copies)
+            if (c.beside && c.game_build == build_now_ && is_real_file(to_path(held_.path_of(c)))) return &c;
+        return nullptr;
+    }
+    const HeldCopies& held_;
+    std::string latest_, build_now_;
+    std::map<std::string, std::string> first_builds_;
+};
+
+// The end of a restore whose files are in place: the held copies that are byte for byte what
+// stands now go, the first copies that did not go back (`first_copies`) are moved from "latest"
+// into the held store, and no held copy is a candidate of this record any more. Answers where
+// each of those first copies is now, by rel_key.
+std::map<std::string, std::string> hold_what_stays(HeldCopies& held, const std::string& latest, const Json& manifest,
+                                                   const std::vector<std::string>& names,
+                                                   const std::vector<std::string>& first_copies,
+                                                   const std::set<std::string>& read_only) {
+    held.settle(names);
+    const Json builds = json_field(manifest, FIRST_COPY_BUILDS_FIELD);
+    std::map<std::string, std::string> out;
+    for (const std::string& rel : first_copies) {
+        const std::string copy = safe_join_relative(latest, rel);
+        if (!copy.empty() && is_real_file(to_path(copy))) {
+            const Json build = json_field(builds, rel.c_str());
+            const HeldCopy c = held.move_in(rel, copy, read_only.count(rel_key(rel)) != 0,
+                                            build.is_string() ? build.get<std::string>() : std::string(), true);
+            out[rel_key(rel)] = held.path_of(c);
+            continue;
+        }
+        for (const HeldCopy& c : held.of(rel))
+            if (c.first) out[rel_key(rel)] = held.path_of(c);
+    }
+    held.end_record();
+    return out;
+}
+
 Json restore_one(const std::string& game_root, const std::string& component_key, const RestoreChoices* choices) {
     if (game_root.empty() || component_key.empty()) throw HubError(RESTORE_NO_MANIFEST_MESSAGE);
     const fs::path base = to_path(get_hub_backup_base(game_root, component_key));
@@ -677,6 +758,13 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     const auto chosen = [&](const std::set<std::string>* set, const std::string& rel) {
         return choices && set->count(rel_key(rel)) != 0;
     };
+    // Which copy of a name goes back, where a reinstall held today's file beside the first copy.
+    HeldCopies held(game_root, component_key);
+    const CopyChoice copy_choice(manifest, held, latest, game_build_of(game_root));
+    const auto source_of = [&](const std::string& rel, bool has_copy) -> CopySource {
+        if (choices && chosen(&choices->delete_copy, rel)) return {};
+        return copy_choice.source(rel, has_copy, read_only.count(rel_key(rel)) != 0);
+    };
     // What stands at a name that is not what the hub put there is the user's: left as it is.
     const PlacedMap placed = choices && choices->placed ? *choices->placed : placed_in_game(game_root);
     ContentDigests digests;
@@ -684,9 +772,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     for (const auto* list : {&lists.overwritten, &lists.added, &lists.removed}) {
         const bool has_copy = list != &lists.added;
         for (const std::string& rel : *list) {
-            const std::string copy = has_copy && !(choices && chosen(&choices->delete_copy, rel))
-                                         ? safe_join_relative(latest, rel)
-                                         : std::string();
+            const std::string copy = source_of(rel, has_copy).path;
             if (!(choices && (choices->over_changed || chosen(&choices->leave, rel))) &&
                 users_file_at(game_root, rel, placed, digests, copy))
                 users.insert(rel_key(rel));
@@ -700,12 +786,10 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
             if (!(choices && chosen(&choices->leave, rel)) && !is_users(rel))
                 add_restore_target(present, safe_join_relative(game_root, rel));
     refuse_files_in_use(present, RESTORE_IN_USE_ENDING, game_root);
-    std::vector<std::string> kept_copies;  // relative paths whose copy from before the install stays
-    Json kept_texts = Json::array(), kept_files = Json::array();
-    const auto keep = [&](const std::string& rel, const std::string& copy) {
-        kept_texts.push_back(changed_file_kept_text(path_as_on_disk(game_root, rel), copy));
-        kept_files.push_back(rel);
-    };
+    // Relative paths kept as they are, and whether the restore point holds a copy from before the
+    // install (named once it is held, see hold_what_stays).
+    std::vector<std::pair<std::string, bool>> kept_names;
+    const auto keep = [&](const std::string& rel, bool has_copy) { kept_names.emplace_back(rel, has_copy); };
 
     std::vector<std::string> failures;
     std::vector<std::string> skipped;  // listed, but no copy was kept: nothing to put back
@@ -718,6 +802,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     struct PutBack {
         std::string rel, src, dst;
         std::vector<std::string>* left;
+        bool read_only;
     };
     std::vector<PutBack> put_backs;
     const auto plan_put_back = [&](const std::vector<std::string>& rels, std::vector<std::string>& left) {
@@ -725,11 +810,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
             if (choices && chosen(&choices->leave, rel)) continue;
             if (is_users(rel)) {
                 // Its copy from before the install stays, unless it is another component's file.
-                const std::string src = safe_join_relative(latest, rel);
-                std::error_code e;
-                const bool own_copy = !(choices && chosen(&choices->delete_copy, rel)) && fs::is_regular_file(to_path(src), e);
-                keep(rel, own_copy ? src : std::string());
-                if (own_copy) kept_copies.push_back(rel);
+                keep(rel, !source_of(rel, true).path.empty());
                 left.push_back(rel);
                 continue;
             }
@@ -737,18 +818,29 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
                 deletions.push_back({rel, &left});
                 continue;
             }
-            const std::string src = safe_join_relative(latest, rel);
-            std::error_code e;
-            if (!fs::is_regular_file(to_path(src), e)) {
+            const CopySource src = source_of(rel, true);
+            if (src.path.empty()) {
                 skipped.push_back(rel);
                 left.push_back(rel);  // named again by the restore that completes
                 continue;
             }
-            put_backs.push_back({rel, src, safe_join_relative(game_root, rel), &left});
+            put_backs.push_back({rel, src.path, safe_join_relative(game_root, rel), &left, src.read_only});
         }
     };
     plan_put_back(lists.overwritten, remaining.overwritten);
     plan_put_back(lists.removed, remaining.removed);
+    for (const std::string& rel : lists.added) {
+        if (choices && chosen(&choices->leave, rel)) continue;
+        if (is_users(rel)) {
+            keep(rel, false);
+            remaining.added.push_back(rel);
+        } else if (const CopySource src = source_of(rel, false); !src.path.empty()) {
+            // A file held beside the name the hub created, taken under the game's build: it goes back.
+            put_backs.push_back({rel, src.path, safe_join_relative(game_root, rel), &remaining.added, src.read_only});
+        } else {
+            deletions.push_back({rel, &remaining.added});
+        }
+    }
 
     // Each copy is written beside its file under a name the journal holds before the first.
     WorkJournal journal("restore " + component_key, manifest_game_key(manifest), {game_root});
@@ -767,20 +859,11 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
         // folders, so only a failure asks it.
         const auto shown = [&] { return path_as_on_disk(game_root, p.rel); };
         try {
-            put_back_file(p.src, p.dst, partials.at(p.dst), read_only.count(rel_key(p.rel)) != 0, journal, shown);
+            put_back_file(p.src, p.dst, partials.at(p.dst), p.read_only, journal, shown);
         } catch (const std::exception& ex) {
             failures.push_back(path_utf8(relative_to(to_path(shown()), to_path(game_root))) + " (" +
                                user_failure_text(ex) + ")");
             p.left->push_back(p.rel);
-        }
-    }
-    for (const std::string& rel : lists.added) {
-        if (choices && chosen(&choices->leave, rel)) continue;
-        if (is_users(rel)) {
-            keep(rel, "");
-            remaining.added.push_back(rel);
-        } else {
-            deletions.push_back({rel, &remaining.added});
         }
     }
 
@@ -852,13 +935,34 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
                 if (chosen(&choices->leave, rel)) left_to_others.push_back(rel);
         hand_over_placed(game_root, component_key, manifest, left_to_others);
     }
-    if (!kept_copies.empty()) {
-        Json answer = keep_changed_copies(game_root, component_key, manifest, kept_copies);
-        answer["skipped_files"] = to_json_list(skipped);
-        answer[CHANGED_KEPT_FIELD] = kept_texts;
-        answer[KEPT_FILES_FIELD] = kept_files;
-        return answer;
+    // Every copy that did not go back stays held, the first copies moved out of "latest" before
+    // it goes; then the record ends.
+    std::vector<std::string> names;
+    for (const auto* list : {&lists.overwritten, &lists.added, &lists.removed})
+        for (const std::string& rel : *list)
+            if (!(choices && chosen(&choices->leave, rel))) names.push_back(rel);
+    std::set<std::string> put_back_from_latest;
+    for (const PutBack& p : put_backs)
+        if (same_path(p.src, safe_join_relative(latest, p.rel))) put_back_from_latest.insert(rel_key(p.rel));
+    std::vector<std::string> first_copies;  // overwritten or removed, their copy the game's own
+    for (const auto* list : {&lists.overwritten, &lists.removed})
+        for (const std::string& rel : *list)
+            if (!(choices && (chosen(&choices->leave, rel) || chosen(&choices->delete_copy, rel))) &&
+                !put_back_from_latest.count(rel_key(rel)))
+                first_copies.push_back(rel);
+    const std::map<std::string, std::string> first_held =
+        hold_what_stays(held, latest, manifest, names, first_copies, read_only);
+    Json kept_texts = Json::array(), kept_files = Json::array();
+    for (const auto& [rel, has_copy] : kept_names) {
+        const auto at = first_held.find(rel_key(rel));
+        const std::string copy = has_copy && at != first_held.end() ? at->second : std::string();
+        kept_texts.push_back(changed_file_kept_text(path_as_on_disk(game_root, rel), copy));
+        kept_files.push_back(rel);
     }
+    Json named = Json::array();
+    for (const std::string& rel : names)
+        for (const HeldCopy& c : held.of(rel))
+            named.push_back(Json{{"path", safe_join_relative(game_root, rel)}, {"copy", held.path_of(c)}});
     manifest["restore_available"] = false;
     manifest["restored_at"] = now_epoch();
     manifest["skipped_files"] = to_json_list(skipped);
@@ -868,69 +972,62 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
         manifest[CHANGED_KEPT_FIELD] = kept_texts;
         manifest[KEPT_FILES_FIELD] = kept_files;
     }
+    if (!named.empty()) manifest[HELD_NAMED_FIELD] = named;
     return manifest;
-}
-
-// The end of a restore that kept files changed since the install: the copies of the files put
-// back go, and a record of the kept copies stays, which is no install (KEPT_BY_RESTORE_FIELD).
-// The journal names each copy that goes before the record changes, so a kill half-way is
-// finished at the next start.
-Json keep_changed_copies(const std::string& game_root, const std::string& component_key, const Json& manifest,
-                         const std::vector<std::string>& kept) {
-    const fs::path base = to_path(get_hub_backup_base(game_root, component_key));
-    const std::string latest = get_restore_latest_dir(game_root, component_key);
-    std::set<std::string> kept_keys;
-    for (const std::string& rel : kept) kept_keys.insert(rel_key(rel));
-    std::vector<std::string> goes, goes_rel;
-    for (const fs::path& entry : tree_entries_no_follow(to_path(latest))) {
-        if (!is_real_file(entry)) continue;
-        const std::string rel = path_utf8(relative_to(entry, to_path(latest)));
-        if (kept_keys.count(rel_key(rel))) continue;
-        goes.push_back(path_utf8(entry));
-        goes_rel.push_back(rel);
-    }
-    WorkJournal journal("finish restore " + component_key, manifest_game_key(manifest), {game_root});
-    journal.note_restore_points(game_root, manifest_backup_origin(manifest));
-    journal.note_removing(goes);
-
-    Json record = manifest;
-    record[KEPT_BY_RESTORE_FIELD] = true;
-    record["restore_available"] = false;
-    record["restored_at"] = now_epoch();
-    record["overwritten_files"] = to_json_list(kept);
-    record["new_files"] = Json::array();
-    record["removed_files"] = Json::array();
-    record[CREATED_FOLDERS_FIELD] = Json::array();
-    record.erase(LAYERED_FILES_FIELD);
-    record.erase(PLACED_FILES_FIELD);
-    std::vector<std::string> read_only;
-    for (const std::string& rel : string_list(manifest, READ_ONLY_FILES_FIELD))
-        if (kept_keys.count(rel_key(rel))) read_only.push_back(rel);
-    if (read_only.empty()) record.erase(READ_ONLY_FILES_FIELD);
-    else record[READ_ONLY_FILES_FIELD] = to_json_list(read_only);
-    save_json_file(get_restore_manifest_path(game_root, component_key), record);
-
-    std::vector<std::string> left;
-    for (const std::string& copy : goes) {
-        std::error_code ec;
-        remove_one_path(copy, ec);
-        if (ec) left.push_back(copy + " (" + ec.message() + ")");
-    }
-    cleanup_empty_dirs_for_new_files(latest, goes_rel);
-    std::vector<std::string> removed, failed;
-    const std::string staging = path_utf8(base / RESTORE_STAGING_DIR_NAME);
-    if (exists_no_follow(to_path(staging))) remove_file_or_dir(staging, removed, failed);
-    remove_stale_save_temps(path_utf8(base), std::chrono::seconds(0));
-    left.insert(left.end(), failed.begin(), failed.end());
-    note_restore_cleanup_left(record, left);
-    return record;
 }
 
 // A restore of a record that holds copies and no install (a failed install's, a restore's
 // kept copies): nothing goes back over the game's files. The copies of files the game holds
 // unchanged go; the rest are named as kept.
+// A kept record an earlier version of this build left (the copies a restore kept in "latest"
+// under a manifest not restorable): an earlier build takes it for a finished restore and deletes
+// the copies. Those copies that are not byte for byte the game's file move into the held store,
+// and the record ends. Answers the held copies, by relative path.
+std::vector<std::pair<std::string, std::string>> hold_kept_record(const std::string& game_root,
+                                                                  const std::string& component_key,
+                                                                  const Json& manifest, std::vector<std::string>& removed) {
+    std::vector<std::pair<std::string, std::string>> out;
+    finish_failed_install_backup(game_root, component_key, manifest, removed);
+    const std::string manifest_path = get_restore_manifest_path(game_root, component_key);
+    Json now = load_json_file(manifest_path, Json());
+    if (!manifest_kept_by_restore(now)) return out;
+    const std::string latest = get_restore_latest_dir(game_root, component_key);
+    const ManifestLists lists = read_checked_lists(now, game_root, latest);
+    std::set<std::string> read_only;
+    for (const std::string& rel : string_list(now, READ_ONLY_FILES_FIELD)) read_only.insert(rel_key(rel));
+    HeldCopies held(game_root, component_key);
+    for (const std::string& rel : lists.overwritten) {
+        const std::string copy = safe_join_relative(latest, rel);
+        if (!is_real_file(to_path(copy))) continue;
+        const HeldCopy c = held.move_in(rel, copy, read_only.count(rel_key(rel)) != 0, "", false);
+        out.emplace_back(rel, held.path_of(c));
+    }
+    held.end_record();
+    now.erase(KEPT_BY_RESTORE_FIELD);
+    now["restore_available"] = false;
+    save_json_file(manifest_path, now);
+    finish_restored(game_root, component_key, &removed);
+    return out;
+}
+
 Json settle_copies_only_record(const std::string& game_root, const std::string& component_key, const Json& manifest) {
     std::vector<std::string> removed;
+    if (manifest_kept_by_restore(manifest)) {
+        Json answer = manifest;
+        answer.erase(KEPT_BY_RESTORE_FIELD);
+        Json texts = Json::array(), files = Json::array(), named = Json::array();
+        for (const auto& [rel, copy] : hold_kept_record(game_root, component_key, manifest, removed)) {
+            const std::string file = safe_join_relative(game_root, rel);
+            texts.push_back(changed_file_kept_text(path_as_on_disk(game_root, rel), copy));
+            files.push_back(rel);
+            named.push_back(Json{{"path", file}, {"copy", copy}});
+        }
+        answer["restore_available"] = false;
+        answer[CHANGED_KEPT_FIELD] = texts;
+        answer[KEPT_FILES_FIELD] = files;
+        if (!named.empty()) answer[HELD_NAMED_FIELD] = named;
+        return answer;
+    }
     finish_failed_install_backup(game_root, component_key, manifest, removed);
     const std::string latest = get_restore_latest_dir(game_root, component_key);
     const Json now = load_json_file(get_restore_manifest_path(game_root, component_key), Json());
@@ -1050,6 +1147,14 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
             if (!list_has(result.originals, rel)) result.originals.push_back(rel);
         }
         if (record_holds_copies_only(answer)) result.all_restored = false;
+        // The copies that did not go back stay held, and with them "Backup".
+        const Json named = json_field(answer, HELD_NAMED_FIELD);
+        for (const Json& h : named.is_array() ? named : Json::array()) {
+            const Json path = json_field(h, "path"), copy = json_field(h, "copy");
+            if (!path.is_string() || !copy.is_string()) continue;
+            result.held_named.push_back({path.get<std::string>(), copy.get<std::string>()});
+            result.all_restored = false;
+        }
     };
     for (const std::string& key : component_folders(game_root)) {
         const Json m = load_json_file(get_restore_manifest_path(game_root, key), Json());
@@ -1313,10 +1418,19 @@ std::vector<std::string> finish_restore_point_leftovers(const std::string& game_
             }
             if (record_holds_copies_only(m)) {
                 try {
-                    finish_failed_install_backup(game_root, key, m, removed);
+                    if (manifest_kept_by_restore(m))
+                        hold_kept_record(game_root, key, m, removed);
+                    else
+                        finish_failed_install_backup(game_root, key, m, removed);
                 } catch (...) {
                     note_ignored_failure();  // an unsafe record stays as it is
                 }
+            }
+            try {
+                // What the hub holds that stands at its name again, byte for byte, or twice.
+                for (std::string& p : HeldCopies(game_root, key).settle()) removed.push_back(std::move(p));
+            } catch (...) {
+                note_ignored_failure();  // an unreadable record of held copies stays as it is
             }
             std::vector<std::string> failed;
             const std::string staging = path_utf8(base / RESTORE_STAGING_DIR_NAME);
@@ -1367,12 +1481,10 @@ std::vector<std::string> finish_interrupted_restore_work(const std::string& game
 // ---------------------------------------------------------------- RestorePoint
 
 RestorePoint RestorePoint::open(const std::string& game_root, const std::string& component_key,
-                                const RestorePointInfo& info, std::optional<bool> backup_folder_existed,
-                                const std::string& superseded_dir) {
+                                const RestorePointInfo& info, std::optional<bool> backup_folder_existed) {
     if (game_root.empty()) throw HubError("No game folder was given.");
     if (component_key.empty()) throw HubError("No component was named for the restore point.");
     RestorePoint rp;
-    rp.superseded_dir_ = superseded_dir;
     rp.game_root_ = normalize_path(game_root);
     rp.latest_ = get_restore_latest_dir(rp.game_root_, component_key);
     rp.manifest_path_ = get_restore_manifest_path(rp.game_root_, component_key);
@@ -1399,6 +1511,8 @@ RestorePoint RestorePoint::open(const std::string& game_root, const std::string&
             for (const std::string& rel : string_list(m, field)) rp.written_by_others_.insert(rel_key(rel));
         add_placed(rp.placed_by_others_, m);
     }
+    rp.held_ = std::make_shared<HeldCopies>(rp.game_root_, component_key);
+    rp.game_build_ = game_build_of(rp.game_root_);
 
     const Json old = load_json_file(rp.manifest_path_, Json());
     const bool copies_only = record_holds_copies_only(old);
@@ -1414,6 +1528,10 @@ RestorePoint RestorePoint::open(const std::string& game_root, const std::string&
         rp.layered_ = string_list(old, LAYERED_FILES_FIELD);
         rp.read_only_ = string_list(old, READ_ONLY_FILES_FIELD);
         rp.backup_folder_existed_ = manifest_backup_origin(old);
+        if (const Json builds = json_field(old, FIRST_COPY_BUILDS_FIELD); builds.is_object())
+            for (auto b = builds.begin(); b != builds.end(); ++b)
+                if (b.value().is_string() && rp.tracked(b.key()))
+                    rp.first_builds_[rel_key(b.key())] = {b.key(), b.value().get<std::string>()};
         rp.extended_ = true;
         safe_makedirs(rp.latest_);
         // Copies and no install: what the hub put there is long gone, and a copy is the
@@ -1541,6 +1659,11 @@ void RestorePoint::note_original(const std::string& rel_path, bool read_only, st
     if (read_only) read_only_.push_back(rel_path);
     if (written_by_others_.count(rel_key(rel_path))) layered_.push_back(rel_path);
     track(rel_path);
+    note_first_build(rel_path);
+}
+
+void RestorePoint::note_first_build(const std::string& rel) {
+    if (!game_build_.empty()) first_builds_[rel_key(rel)] = {rel, game_build_};
 }
 
 namespace {
@@ -1573,24 +1696,8 @@ void RestorePoint::untrack(const std::string& rel) {
     const std::string key = rel_key(rel);
     for (auto* list : {&overwritten_, &new_, &removed_, &layered_, &read_only_}) drop_listed(*list, key);
     keys_.erase(key);
+    first_builds_.erase(key);
     take_placed(rel);
-}
-
-void RestorePoint::set_aside_copy(const std::string& rel) {
-    const std::string copy = safe_join_relative(latest_, rel);
-    if (copy.empty()) throw HubError(unsafe_path_message(rel));
-    if (!exists_no_follow(to_path(copy))) return;
-    std::error_code ec;
-    if (superseded_dir_.empty()) {
-        remove_one_path(copy, ec);
-    } else {
-        const std::string aside = safe_join_relative(superseded_dir_, rel);
-        if (aside.empty()) throw HubError(unsafe_path_message(rel));
-        safe_makedirs(path_utf8(to_path(aside).parent_path()));
-        fs::rename(to_path(copy), to_path(aside), ec);
-        if (!ec) superseded_.push_back({copy, aside});
-    }
-    if (ec) throw HubError("The hub's older copy " + copy + " could not be set aside (" + ec.message() + ").");
 }
 
 void RestorePoint::drop_stale_copies() {
@@ -1600,7 +1707,8 @@ void RestorePoint::drop_stale_copies() {
         if (copy.empty() || file.empty()) throw HubError(unsafe_path_message(rel));
         if (!exists_no_follow(to_path(file)) || !is_real_file(to_path(copy))) continue;  // gone: still the original
         if (is_real_file(to_path(file)) && restore_copy_matches(copy, file)) continue;
-        set_aside_copy(rel);
+        // Not the original any more, but a copy of what stood before the hub's change: held.
+        held_->move_in(rel, copy, list_has(read_only_, rel), "", false);
         untrack(rel);
     }
     placed_.clear();
@@ -1621,18 +1729,11 @@ void RestorePoint::take_users_file(const std::string& rel) {
     if (holds_placed_content(file, entries, digests)) return;
     const std::string copy = safe_join_relative(latest_, rel);
     if (!copy.empty() && is_real_file(to_path(copy)) && restore_copy_matches(copy, file)) return;
-    // The user's file (a game update, their edit): what stood there before the hub's next change.
-    const bool was_new = list_has(new_, rel);
-    set_aside_copy(rel);
-    const bool read_only = copy_original(game_root_, latest_, rel) == OriginalCopy::CopiedReadOnly;
-    drop_listed(read_only_, key);
-    drop_listed(layered_, key);
-    if (read_only) read_only_.push_back(rel);
-    if (was_new) {
-        drop_listed(new_, key);
-        overwritten_.push_back(rel);
-    }
-    take_placed(rel);
+    // The user's file (a game update, their edit): held beside the first copy, which stays.
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(to_path(file), ec);
+    if (!ec && held_->holds(rel, digests.of(file), size)) return;
+    held_->take(rel, file, game_build_, true);
 }
 
 Json RestorePoint::placed_entry(const std::string& sha256, std::uint64_t size) {
@@ -1664,6 +1765,7 @@ void RestorePoint::backup_before_write(const std::string& rel_path) {
     new_.push_back(rel_path);
     note_missing_folders(rel_path);
     track(rel_path);
+    note_first_build(rel_path);
 }
 
 void RestorePoint::backup_before_write(const std::vector<std::string>& rel_paths) {
@@ -1713,6 +1815,13 @@ void RestorePoint::save() {
     manifest_[LAYERED_FILES_FIELD] = to_json_list(layered_);
     if (!read_only_.empty()) manifest_[READ_ONLY_FILES_FIELD] = to_json_list(read_only_);
     if (backup_folder_existed_) manifest_[BACKUP_FOLDER_EXISTED_FIELD] = *backup_folder_existed_;
+    if (first_builds_.empty()) {
+        manifest_.erase(FIRST_COPY_BUILDS_FIELD);
+    } else {
+        Json builds = Json::object();
+        for (const auto& [key, entry] : first_builds_) builds[entry.first] = entry.second;
+        manifest_[FIRST_COPY_BUILDS_FIELD] = std::move(builds);
+    }
     if (placed_.empty()) {
         manifest_.erase(PLACED_FILES_FIELD);
     } else {

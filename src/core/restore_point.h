@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -12,6 +13,8 @@
 #include "core/json.h"
 
 namespace hub {
+
+class HeldCopies;
 
 inline constexpr const char* GAME_BACKUP_DIR_NAME = "Backup";
 inline constexpr const char* HUB_BACKUP_DIR_NAME = "Dunmere-Hub";
@@ -59,6 +62,13 @@ inline constexpr const char* PLACED_FILES_FIELD = "placed_files";
 // start removes a copy once the game's file matches it again, and the next install takes up
 // the copies of files that still match.
 inline constexpr const char* KEPT_BY_RESTORE_FIELD = "kept_by_restore";
+// The game's build (game_build_of) when each name's first copy was taken, by relative path:
+// {"<rel>": "<build>"}; a name the hub found missing counts too. Only written when known.
+inline constexpr const char* FIRST_COPY_BUILDS_FIELD = "first_copy_builds";
+// A restore's answer: each copy the hub holds of the restored names that did not go back (the
+// first copy or today's file a reinstall held beside it), [{"path": <the game's file>, "copy":
+// <the held copy>}], full paths.
+inline constexpr const char* HELD_NAMED_FIELD = "held_named";
 // Beside a game file while its new copy is being written (see InstallTransaction).
 inline constexpr const char* PARTIAL_FILE_SUFFIX = ".orvandel-partial";
 
@@ -160,6 +170,10 @@ struct GameRestoreResult {
     std::vector<std::string> originals;  // relative paths of the game's own files, put back or still due
     std::vector<std::string> failed_items;
     std::vector<std::string> kept;       // relative paths of files changed since the install, left as they are
+    struct Held {
+        std::string path, copy;  // the game's file and a copy of it the hub holds, full paths
+    };
+    std::vector<Held> held_named;        // every copy of a restored name that did not go back
     bool all_restored = true;  // false: some backups are still needed and stay
 };
 GameRestoreResult restore_game_restore_points(const std::string& game_root);
@@ -257,19 +271,15 @@ public:
     // `backup_folder_existed`: whether "Backup" was there before the caller made it for this
     // restore point (an install's staging), when known; the game's other restore points'
     // records come first.
-    // `superseded_dir`: where a copy this restore point held goes when the file it stands for was
-    // replaced since by the user's own (see backup_before_write), so that a failed install can
-    // put it back (superseded()); without one such a copy is deleted.
     static RestorePoint open(const std::string& game_root, const std::string& component_key,
-                             const RestorePointInfo& info, std::optional<bool> backup_folder_existed = std::nullopt,
-                             const std::string& superseded_dir = "");
+                             const RestorePointInfo& info, std::optional<bool> backup_folder_existed = std::nullopt);
 
     // Backs up each file before the install writes any of them, then saves the manifest.
     // The folders a write will need that are missing now are recorded as the hub's, and a
     // file another component of the game wrote is recorded as layered. A path already tracked
-    // keeps its first copy while what stands there is what the hub put there; a file of the
-    // user's there (a game update, their edit, a file where the hub removed one) is the
-    // original now: it is copied in place of the older copy.
+    // keeps its first copy for good; a file of the user's there (a game update, their edit, a
+    // file where the hub removed one) is copied beside it into the held store (HeldCopies),
+    // recorded before the change.
     void backup_before_write(const std::vector<std::string>& rel_paths);
     void backup_before_write(const std::string& rel_path);  // no save; call save()
     // Copies a file the install is about to delete, lists it as removed and
@@ -284,12 +294,6 @@ public:
     static Json removed_entry();
     void note_placing(const std::string& rel_path, const Json& entry);
     void note_placed(const std::string& rel_path, const Json& entry);
-
-    // Copies that a user's newer file took the place of, moved to the superseded folder.
-    struct Superseded {
-        std::string copy, aside;
-    };
-    const std::vector<Superseded>& superseded() const { return superseded_; }
 
     // A copy of the game's file that an earlier version of the hub kept in a backup of its
     // own becomes this restore point's backup of `rel_path` (listed as overwritten) and the
@@ -318,12 +322,12 @@ private:
     void track(const std::string& rel);
     void note_missing_folders(const std::string& rel);
     void note_original(const std::string& rel, bool read_only, std::vector<std::string>& list);
-    // A tracked path whose file is the user's now: its copy is taken anew (see backup_before_write).
+    // A tracked path whose file is the user's now: held beside its first copy (see backup_before_write).
     void take_users_file(const std::string& rel);
     // The copies of a failed install's or a kept record whose game file changed since: stale,
-    // so they go (into the superseded folder) and the path is untracked.
+    // so they are held (never put back by this record) and the path is untracked.
     void drop_stale_copies();
-    void set_aside_copy(const std::string& rel);
+    void note_first_build(const std::string& rel);
     void untrack(const std::string& rel);
     // The copies in "latest" a restore point without its record left, as this one's originals;
     // raises HubError, changing nothing, when one differs from the game's file.
@@ -342,8 +346,9 @@ private:
     // What the game's other active components put at each name (by rel_key): their files count
     // as the hub's, not the user's.
     std::multimap<std::string, Json> placed_by_others_;
-    std::string superseded_dir_;
-    std::vector<Superseded> superseded_;
+    std::shared_ptr<HeldCopies> held_;  // the copies held beside this restore point's first copies
+    std::string game_build_;
+    std::map<std::string, std::pair<std::string, std::string>> first_builds_;  // rel_key -> (rel, build)
     std::optional<bool> backup_folder_existed_;
     bool extended_ = false;
 };

@@ -1,9 +1,10 @@
 // What stands at a name the hub recorded may have changed since the install: a game update, the
 // player's edit, a file put where the hub removed one. Every way back keeps such a file, and
-// names it with where its earlier copy is; a reinstall saves it first so the next restore gives
-// it back.
+// names it with where its earlier copy is; a reinstall holds it beside the first copy, which goes
+// back (the game's build is not known here), and names it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -114,8 +115,9 @@ TEST_F(ChangedSinceInstallTest, EveryWayBackKeepsAFileChangedSinceTheInstallAndN
             install("v1");
             write_file(game() / c.rel, c.contents);
             Files expected = before;
-            if (c.kept) expected[c.rel] = c.contents;
-            if (c.kept && std::string(c.rel).rfind("plugins/", 0) == 0) expected["plugins"] = "<dir>";  // it holds the kept file
+            if (c.kept && !way.reinstall_first) expected[c.rel] = c.contents;
+            if (c.kept && !way.reinstall_first && std::string(c.rel).rfind("plugins/", 0) == 0)
+                expected["plugins"] = "<dir>";  // it holds the kept file
             EXPECT_EQ(hub::game_files_changed_since_install(g()).size(), c.kept ? 1u : 0u);
             if (way.reinstall_first) install("v1");
             const std::vector<std::string> said = way.restore(g());
@@ -132,26 +134,27 @@ TEST_F(ChangedSinceInstallTest, EveryWayBackKeepsAFileChangedSinceTheInstallAndN
                           c.copy_named)
                     << said[0];
             }
-            // The earlier copy stays only while it is named.
-            EXPECT_EQ(fs::exists(game() / "Backup"), named && c.copy_named);
+            // The earlier copy stays only while it is named; so does the changed file a reinstall held.
+            EXPECT_EQ(fs::exists(game() / "Backup"), (named && c.copy_named) || (way.reinstall_first && c.kept));
         }
     }
 }
 
-// A restore's kept copy is no install: a second restore puts nothing back; the next start drops
-// it once the player put the earlier file back themselves; the next install takes the changed
-// file as the original.
+// A restore's kept copy is no install: it is held, not put back by anything; the next start and
+// the next install keep it, and it goes once the player put the earlier file back themselves.
 TEST_F(ChangedSinceInstallTest, AKeptCopyIsNoInstallAndGoesOnlyOnceTheGameMatchesIt) {
     install("v1");
     write_file(game() / "dinput8.dll", "UPDATED BY THE GAME");
     hub::restore_component(g(), KEY);
-    ASSERT_EQ(read_file(latest() / "dinput8.dll"), "original dinput8");
+    EXPECT_FALSE(hub::manifest_exists(g(), KEY));
+    const auto holds_original = [&] {
+        const Files backup = snapshot_tree(game() / "Backup");
+        return std::any_of(backup.begin(), backup.end(), [](const auto& e) { return e.second == "original dinput8"; });
+    };
     for (int pass = 0; pass < 2; ++pass) {
-        const Json again = hub::restore_component(g(), KEY);
-        EXPECT_EQ(read_file(game() / "dinput8.dll"), "UPDATED BY THE GAME");
-        EXPECT_EQ(hub::restore_cleanup_left_items(again).size(), 1u);
         hub::finish_restore_point_leftovers(g());
-        EXPECT_TRUE(fs::exists(latest() / "dinput8.dll"));
+        EXPECT_EQ(read_file(game() / "dinput8.dll"), "UPDATED BY THE GAME");
+        EXPECT_TRUE(holds_original());
     }
     EXPECT_EQ(hub::restore_point_originals(g(), KEY), std::vector<std::string>{"dinput8.dll"});
 
@@ -160,6 +163,9 @@ TEST_F(ChangedSinceInstallTest, AKeptCopyIsNoInstallAndGoesOnlyOnceTheGameMatche
     EXPECT_EQ(read_file(latest() / "dinput8.dll"), "UPDATED BY THE GAME");
     hub::restore_component(g(), KEY);
     EXPECT_EQ(read_file(game() / "dinput8.dll"), "UPDATED BY THE GAME");
+    EXPECT_TRUE(holds_original());
+    write_file(game() / "dinput8.dll", "original dinput8");  // put back by hand
+    hub::finish_restore_point_leftovers(g());
     EXPECT_FALSE(fs::exists(game() / "Backup"));
 
     install("v1");
@@ -193,16 +199,23 @@ TEST_F(ChangedSinceInstallTest, AFailedInstallsCopyIsTheOriginalOnlyWhileTheGame
     hub::restore_component(g(), KEY);
     EXPECT_EQ(read_file(game() / "dinput8.dll"), "UPDATED BY THE GAME");
     EXPECT_EQ(read_file(game() / "Paks" / "old.pak"), "OLD PAK");
-    EXPECT_FALSE(fs::exists(game() / "Backup"));
+    // The stale copy is what stood before the hub's first change: held, not dropped.
+    const Files backup = snapshot_tree(game() / "Backup");
+    EXPECT_TRUE(std::any_of(backup.begin(), backup.end(), [](const auto& e) { return e.second == "original dinput8"; }));
 }
 
-// A reinstall that saved a changed file and then failed leaves the restore point as it was.
+// A reinstall that held a changed file and then failed leaves the restore point as it was, and
+// the changed file held beside it.
 TEST_F(ChangedSinceInstallTest, AFailedReinstallGivesTheOlderCopyBackToItsRecord) {
     install("v1");
     write_file(game() / "dinput8.dll", "UPDATED BY THE GAME");
     const Files point = snapshot_tree(game() / "Backup");
     EXPECT_THROW(install("v2", KEY, [] { throw hub::HubError("stopped"); }), hub::HubError);
-    EXPECT_EQ(snapshot_tree(game() / "Backup"), point);
+    Files now = snapshot_tree(game() / "Backup");
+    const std::string held = "Dunmere-Hub/" + std::string(KEY) + "/held";
+    EXPECT_EQ(now[held + "/1/dinput8.dll"], "UPDATED BY THE GAME");
+    std::erase_if(now, [&](const auto& e) { return e.first.rfind(held, 0) == 0; });
+    EXPECT_EQ(now, point);
     EXPECT_EQ(read_file(game() / "dinput8.dll"), "UPDATED BY THE GAME");
     hub::restore_component(g(), KEY);
     EXPECT_EQ(read_file(game() / "dinput8.dll"), "UPDATED BY THE GAME");

@@ -253,7 +253,8 @@ TEST_F(FluffyTest, StagingIntoTheUsersOwnManagerIsTakenBackByTheFullUninstall) {
 }
 
 // Once staged, the manager unpacks the mod and the player tunes its settings there: that file is
-// the user's. The full uninstall keeps it, also after a second staging saved it first.
+// the user's. The full uninstall keeps it; after a second staging held it, the user's earlier
+// copy from before the first staging goes back and the tuned file stays held.
 TEST_F(FluffyTest, ATunedSettingsFileInTheUnpackedModIsKeptByTheFullUninstall) {
     test::write_file(game() / "Fluffy" / "ModManager.exe", "THE USER'S MANAGER");
     const fs::path mods = game() / "Fluffy" / "Games" / "RE4R" / "Mods";
@@ -274,7 +275,10 @@ TEST_F(FluffyTest, ATunedSettingsFileInTheUnpackedModIsKeptByTheFullUninstall) {
             EXPECT_FALSE(fs::exists(mods / "RE4_ VR" / "my_settings.ini"));
         }
         const FullUninstallResult r = full_uninstall_game_mods("RE4", game_str());
-        EXPECT_EQ(test::read_file(mods / "RE4_ VR" / "my_settings.ini"), "MY TUNED SETTINGS");
+        EXPECT_EQ(test::read_file(mods / "RE4_ VR" / "my_settings.ini"), staged_again ? "MY SETTINGS" : "MY TUNED SETTINGS");
+        const auto backup = test::snapshot_tree(game() / "Backup");
+        EXPECT_EQ(std::any_of(backup.begin(), backup.end(), [](const auto& e) { return e.second == "MY TUNED SETTINGS"; }),
+                  staged_again);
         // Kept in place and named, or saved by the second staging and given back.
         const bool named = std::any_of(r.failed_items.begin(), r.failed_items.end(), [](const std::string& f) {
             return f.find("my_settings.ini changed since the hub installed it: kept.") != std::string::npos;

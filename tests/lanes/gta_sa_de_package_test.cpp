@@ -317,6 +317,30 @@ TEST_F(GtaSaDePackageTest, TheRemovalDeletesOnlyWhatTheHubWroteAndLeftUnchanged)
     EXPECT_TRUE(removal.failed_items.empty());
 }
 
+// The player's own settings, an install, a game that saves its settings as it runs, another
+// install, more play: the full uninstall keeps the saved file, and "Put your own settings back"
+// writes the player's own bytes from before the first install, not the hub's as the game saved them.
+TEST_F(GtaSaDePackageTest, PuttingTheOwnSettingsBackAfterASecondInstallGivesThePlayersBytes) {
+    write_file(settings(), "[MINE]");
+    const std::string package = path_utf8(write_package(package_builder()));
+    install_gta_sa_de_mod_package_from_file(package, game_root());
+    write_file(settings(), "[THE HUB'S, AS THE GAME SAVED THEM]");
+    install_gta_sa_de_mod_package_from_file(package, game_root());
+    write_file(settings(), "[SAVED AGAIN]");
+    LaneRemovalResult removal;
+    remove_gta_sa_de_extra_files(game_root(), removal);
+    EXPECT_EQ(read_file(settings()), "[SAVED AGAIN]");
+    const std::optional<GtaSaDeKeptSettings> kept = gta_sa_de_kept_settings();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(read_file(kept->original_backup), "[MINE]");
+    put_back_gta_sa_de_original_settings();
+    EXPECT_EQ(read_file(settings()), "[MINE]");
+    // What the second install met there stays held.
+    const auto held = test::snapshot_tree(documents() / "Backup");
+    EXPECT_TRUE(std::any_of(held.begin(), held.end(),
+                            [](const auto& e) { return e.second == "[THE HUB'S, AS THE GAME SAVED THEM]"; }));
+}
+
 // The full removal killed at any step (the user's settings put back before their record says
 // so, the profile's marker gone before its folder): the next start leaves only what the hub's
 // records still name, and the removal then finishes. The game, the user's profiles and

@@ -339,10 +339,14 @@ TEST_F(InjectorTest, TheLaunchLicenceGoesInThroughTheKitAndComesOffWithTheRemova
         remove_chihuahua_files(game.string(), removed, failed);
         EXPECT_EQ(failed, std::vector<std::string>());
         if (c.hub_installed && c.licence && !c.licence->empty()) {
-            // A text the hub did not put there is what stood there before the launch's copy.
-            auto expected = before;
-            expected["Chihuahua-License.txt"] = *c.licence;
-            EXPECT_EQ(test::snapshot_tree(game), expected);
+            // The name held nothing before the install: the text the launch's copy met there is
+            // held by the hub, not put back over the game.
+            auto now = test::snapshot_tree(game);
+            EXPECT_TRUE(std::any_of(now.begin(), now.end(), [&](const auto& e) {
+                return e.first.rfind("Backup/", 0) == 0 && e.second == *c.licence;
+            }));
+            std::erase_if(now, [](const auto& e) { return e.first.rfind("Backup", 0) == 0; });
+            EXPECT_EQ(now, before);
         } else if (c.hub_installed) {
             EXPECT_EQ(test::snapshot_tree(game), before);
         } else {

@@ -61,9 +61,10 @@ inline std::string update_a_packaged_file(const FolderSnapshot& before, const Fo
 // What the full uninstall leaves after that update: the updated file as it is (with the folders
 // it is in), and the hub's copy of the file from before the install where it keeps one.
 inline FolderSnapshot with_game_update(FolderSnapshot expected, const FolderSnapshot& after, const std::string& place) {
-    // A file the package replaced: its copy from before the install is still in the hub's backup.
+    // A file the package replaced: its copy from before the install is still in the hub's backup
+    // (its restore point's, or among the copies the hub holds).
     if (const auto was = expected.find(place); was != expected.end()) {
-        const std::string tail = "/latest/" + place.substr(5);
+        const std::string tail = "/" + place.substr(5);
         const bool kept = std::any_of(after.begin(), after.end(), [&](const auto& entry) {
             return entry.first.rfind("game/Backup/", 0) == 0 && entry.first.size() > tail.size() &&
                    entry.first.compare(entry.first.size() - tail.size(), tail.size(), tail) == 0 &&

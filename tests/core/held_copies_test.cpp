@@ -1,0 +1,242 @@
+// A copy of what stood before the hub's first change is the user's: a second install over a
+// name whose file changed since holds today's file beside it, every way back puts one of the two
+// back by its rule and names the other, and no kill, start-up pass or earlier build loses either.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "core/fs_util.h"
+#include "core/game_build.h"
+#include "core/install_transaction.h"
+#include "core/json_file.h"
+#include "core/restore_point.h"
+#include "support/kill_at_step.h"
+#include "support/temp_env.h"
+
+namespace fs = std::filesystem;
+using hub::Json;
+using hub::test::read_file;
+using hub::test::snapshot_tree;
+using hub::test::write_file;
+
+namespace held_copies_test {
+
+constexpr const char* KEY = "GAME-Framework";
+const hub::RestorePointInfo INFO{"Framework", "GAME"};
+using Files = std::map<std::string, std::string>;
+using Named = std::vector<std::pair<std::string, std::string>>;  // (the game's file, the held copy)
+
+class HeldCopiesTest : public hub::test::HubTest {
+protected:
+    void SetUp() override {
+        HubTest::SetUp();
+        fresh_game();
+    }
+    fs::path library() const { return root() / "lib"; }
+    fs::path game() const { return library() / "steamapps" / "common" / "Game"; }
+    std::string g() const { return game().string(); }
+    void set_build(const std::string& build) {
+        write_file(library() / "steamapps" / "appmanifest_100.acf",
+                   "\"AppState\"\n{\n\t\"appid\"\t\t\"100\"\n\t\"installdir\"\t\t\"Game\"\n\t\"buildid\"\t\t\"" + build +
+                       "\"\n}\n");
+    }
+    void fresh_game() {
+        fs::remove_all(game());
+        write_file(game() / "game.exe", "GAME");
+        write_file(game() / "dinput8.dll", "original dinput8");
+        write_file(game() / "Paks" / "old.pak", "OLD PAK");
+        set_build("100");
+    }
+    // The package: the loader replaced, a plugin added, the old pak removed.
+    void install(const std::string& version) {
+        write_file(root() / "pkg" / version / "dinput8.dll", version + " dinput8");
+        write_file(root() / "pkg" / version / "a.dll", version + " plugin");
+        hub::InstallTransaction tx(g(), KEY, INFO);
+        tx.copy_file((root() / "pkg" / version / "dinput8.dll").string(), "dinput8.dll");
+        tx.copy_file((root() / "pkg" / version / "a.dll").string(), "plugins/a.dll");
+        tx.remove_file("Paks/old.pak");
+        tx.commit();
+    }
+    // Whether some file in the game folder or the hub's backup holds these bytes.
+    bool somewhere(const std::string& bytes) const {
+        const Files all = snapshot_tree(game());
+        return std::any_of(all.begin(), all.end(), [&](const auto& e) { return e.second == bytes; });
+    }
+};
+
+Named named_in(const Json& answer) {
+    Named out;
+    const Json held = hub::json_field(answer, hub::HELD_NAMED_FIELD);
+    for (const Json& h : held.is_array() ? held : Json::array())
+        out.emplace_back(h.value("path", ""), h.value("copy", ""));
+    return out;
+}
+Named named_in(const hub::GameRestoreResult& r) {
+    Named out;
+    for (const auto& h : r.held_named) out.emplace_back(h.path, h.copy);
+    return out;
+}
+// Whether the result names a held copy of `rel` holding `bytes`, at a path where it is.
+bool names_copy(const Named& named, const std::string& rel, const std::string& bytes) {
+    return std::any_of(named.begin(), named.end(), [&](const auto& n) {
+        return hub::iends_with(hub::path_utf8(fs::path(n.first)), rel) && fs::exists(n.second) &&
+               read_file(n.second) == bytes;
+    });
+}
+
+struct Change {
+    const char* what;
+    const char* contents;
+    bool game_update;     // the game's build changes with it
+    bool today_goes_back; // else the first copy does
+};
+const Change CHANGES[] = {
+    {"a mod rewrites the file", "REWRITTEN BY THE MOD", false, false},
+    {"a game update", "UPDATED BY THE GAME", true, true},
+    {"the player's edit", "MY OWN EDIT", false, false},
+};
+
+struct WayBack {
+    const char* what;
+    const char* rel;       // the name changed between the installs
+    const char* original;  // what stood there before the first install
+    bool third_install;    // another install before the way back
+    std::function<Named(const std::string&)> restore;
+};
+const WayBack WAYS[] = {
+    {"the restore", "dinput8.dll", "original dinput8", false,
+     [](const std::string& r) { return named_in(hub::restore_component(r, KEY)); }},
+    {"the full uninstall", "dinput8.dll", "original dinput8", false,
+     [](const std::string& r) { return named_in(hub::restore_game_restore_points(r)); }},
+    {"a reinstall, then the restore", "dinput8.dll", "original dinput8", true,
+     [](const std::string& r) { return named_in(hub::restore_component(r, KEY)); }},
+    // A staging that removes the user's file again after their manager put one there.
+    {"a second staging, then the full uninstall", "Paks/old.pak", "OLD PAK", false,
+     [](const std::string& r) { return named_in(hub::restore_game_restore_points(r)); }},
+};
+
+TEST_F(HeldCopiesTest, ASecondInstallHoldsTodaysFileBesideTheFirstCopyAndTheWayBackNamesTheOther) {
+    for (const WayBack& way : WAYS) {
+        for (const Change& c : CHANGES) {
+            SCOPED_TRACE(std::string(way.what) + ": " + c.what);
+            fresh_game();
+            install("v1");
+            write_file(game() / way.rel, c.contents);
+            if (c.game_update) set_build("101");
+            install("v2");
+            if (way.third_install) install("v3");
+            const Named named = way.restore(g());
+            const std::string in_place = c.today_goes_back ? c.contents : way.original;
+            const std::string other = c.today_goes_back ? way.original : c.contents;
+            EXPECT_EQ(read_file(game() / way.rel), in_place);
+            EXPECT_TRUE(names_copy(named, way.rel, other)) << testing::PrintToString(named);
+            EXPECT_FALSE(fs::exists(game() / "plugins"));
+            EXPECT_FALSE(hub::manifest_exists(g(), KEY));
+            // The copies that did not go back stay through the next start and the next install.
+            hub::finish_restore_point_leftovers(g());
+            EXPECT_TRUE(names_copy(named, way.rel, other));
+            install("v4");
+            EXPECT_TRUE(names_copy(named, way.rel, other));
+        }
+    }
+}
+
+TEST_F(HeldCopiesTest, AKillAtAnyStepOfTheSecondInstallLosesNeitherCopy) {
+    for (const Change& c : CHANGES) {
+        SCOPED_TRACE(c.what);
+        const auto world = [&] {
+            fresh_game();
+            install("v1");
+            write_file(game() / "dinput8.dll", c.contents);
+            if (c.game_update) set_build("101");
+        };
+        world();
+        const int steps = hub::test::kill_at_every_step([&] { install("v2"); }, [&](int step) {
+            SCOPED_TRACE("killed at step " + std::to_string(step));
+            hub::finish_interrupted_restore_work(g());
+            EXPECT_TRUE(somewhere("original dinput8"));
+            EXPECT_TRUE(somewhere(c.contents));
+            const Named named = named_in(hub::restore_game_restore_points(g()));
+            hub::finish_interrupted_restore_work(g());
+            for (const std::string bytes : {std::string("original dinput8"), std::string(c.contents)})
+                EXPECT_TRUE(read_file(game() / "dinput8.dll") == bytes || names_copy(named, "dinput8.dll", bytes))
+                    << bytes << " " << testing::PrintToString(named);
+            world();
+        });
+        EXPECT_GT(steps, 3);
+    }
+}
+
+// A failed second install leaves the game as it was and both copies held.
+TEST_F(HeldCopiesTest, AFailedSecondInstallLeavesBothCopies) {
+    install("v1");
+    write_file(game() / "dinput8.dll", "REWRITTEN BY THE MOD");
+    write_file(root() / "pkg" / "bad" / "dinput8.dll", "bad dinput8");
+    hub::InstallTransaction tx(g(), KEY, INFO);
+    tx.copy_file((root() / "pkg" / "bad" / "dinput8.dll").string(), "dinput8.dll");
+    hub::InstallTransaction::CommitOptions options;
+    options.then = [] { throw hub::HubError("stopped"); };
+    EXPECT_THROW(tx.commit(options), hub::HubError);
+    EXPECT_EQ(read_file(game() / "dinput8.dll"), "REWRITTEN BY THE MOD");
+    EXPECT_TRUE(somewhere("original dinput8"));
+    hub::finish_interrupted_restore_work(g());
+    const Json answer = hub::restore_component(g(), KEY);
+    EXPECT_EQ(read_file(game() / "dinput8.dll"), "REWRITTEN BY THE MOD");  // kept: not the hub's
+    EXPECT_TRUE(names_copy(named_in(answer), "dinput8.dll", "original dinput8"));
+}
+
+// An earlier build takes a record that is not restorable for a finished restore and deletes its
+// "latest", "staging", temporary saves and manifest, then the folder once empty.
+void earlier_builds_clean_up(const fs::path& game) {
+    const fs::path hub_dir = game / "Backup" / "Dunmere-Hub";
+    if (!fs::is_directory(hub_dir)) return;
+    for (const auto& entry : fs::directory_iterator(hub_dir)) {
+        const fs::path base = entry.path();
+        const Json m = hub::load_json_file((base / "manifest.json").string(), Json());
+        const bool restored = m.is_object() && m.contains("restore_available") && m["restore_available"] == false;
+        if (!restored && fs::exists(base / "manifest.json")) continue;
+        fs::remove_all(base / "latest");
+        fs::remove_all(base / "staging");
+        for (const auto& f : fs::directory_iterator(base))
+            if (hub::is_save_temp_name(f.path().filename().string())) fs::remove(f.path());
+        fs::remove(base / "manifest.json");
+        std::error_code ec;
+        fs::remove(base, ec);  // only when empty
+    }
+}
+
+TEST_F(HeldCopiesTest, AnEarlierBuildLeavesTheKeptAndHeldCopiesAlone) {
+    const struct {
+        const char* what;
+        bool reinstall;
+    } cases[] = {{"a restore kept a changed file", false}, {"a reinstall held a changed file, then the restore", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_game();
+        install("v1");
+        write_file(game() / "dinput8.dll", "MY OWN EDIT");
+        if (c.reinstall) install("v2");
+        hub::restore_component(g(), KEY);
+        earlier_builds_clean_up(game());
+        EXPECT_TRUE(somewhere("original dinput8"));
+        EXPECT_TRUE(somewhere("MY OWN EDIT"));
+    }
+}
+
+TEST_F(HeldCopiesTest, TheGameBuildIsReadFromTheStoresManifest) {
+    EXPECT_EQ(hub::game_build_of(g()), "100");
+    set_build("2024");
+    EXPECT_EQ(hub::game_build_of(g()), "2024");
+    EXPECT_EQ(hub::game_build_of((root() / "elsewhere").string()), "");
+    const fs::path epic_game = root() / "Epic" / "Game";
+    fs::create_directories(epic_game);
+    set_env("ORVANDEL_HUB_SYSTEM_ROOT", system_root().string());
+    write_file(system_root() / "ProgramData" / "Epic" / "EpicGamesLauncher" / "Data" / "Manifests" / "A.item",
+               Json{{"InstallLocation", epic_game.string()}, {"AppVersionString", "1.2.3"}}.dump());
+    EXPECT_EQ(hub::game_build_of(epic_game.string()), "1.2.3");
+}
+
+}  // namespace held_copies_test
