@@ -161,7 +161,7 @@ TEST_F(HeldCopiesTest, AKillAtAnyStepOfTheSecondInstallLosesNeitherCopy) {
             EXPECT_TRUE(somewhere(c.contents));
             const Named named = named_in(hub::restore_game_restore_points(g()));
             hub::finish_interrupted_restore_work(g());
-            for (const std::string bytes : {std::string("original dinput8"), std::string(c.contents)})
+            for (const std::string& bytes : {std::string("original dinput8"), std::string(c.contents)})
                 EXPECT_TRUE(read_file(game() / "dinput8.dll") == bytes || names_copy(named, "dinput8.dll", bytes))
                     << bytes << " " << testing::PrintToString(named);
             world();
