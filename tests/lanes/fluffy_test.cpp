@@ -274,10 +274,11 @@ TEST_F(FluffyTest, ATunedSettingsFileInTheUnpackedModIsKeptByTheFullUninstall) {
         const FullUninstallResult r = full_uninstall_game_mods("RE4", game_str());
         EXPECT_EQ(test::read_file(mods / "RE4_ VR" / "my_settings.ini"), "MY TUNED SETTINGS");
         // Kept in place and named, or saved by the second staging and given back.
-        const bool named = std::any_of(r.failed_items.begin(), r.failed_items.end(), [](const std::string& f) {
-            return f.find("my_settings.ini changed since the hub installed it: kept.") != std::string::npos;
+        const bool named = std::any_of(r.changed_kept.begin(), r.changed_kept.end(), [](const KeptFile& k) {
+            return fs::path(k.path).filename() == "my_settings.ini" && !k.copy.empty();
         });
-        EXPECT_EQ(named, !staged_again) << testing::PrintToString(r.failed_items);
+        EXPECT_EQ(named, !staged_again);
+        EXPECT_TRUE(r.failed_items.empty()) << testing::PrintToString(r.failed_items);
         EXPECT_FALSE(fs::exists(mods / "RE4VR_1.2.zip"));
         EXPECT_FALSE(fs::exists(mods / "RE4VR_1.3.zip"));
     }

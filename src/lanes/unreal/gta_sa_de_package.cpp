@@ -169,7 +169,7 @@ void restore_into(const std::string& root, const std::string& component, LaneRem
                     removal.removed_items.push_back(
                         path_utf8(join_relative(to_path(root), rel.get<std::string>())) + note);
         }
-        for (std::string& item : restore_cleanup_left_items(manifest)) removal.failed_items.push_back(std::move(item));
+        removal.take_restore_answer(manifest);
     } catch (const RestoreIncompleteError& e) {
         for (const std::string& failure : e.failures())
             removal.failed_items.push_back(path_utf8(to_path(root)) + "\\" + failure);

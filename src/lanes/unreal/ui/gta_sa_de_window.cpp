@@ -478,10 +478,11 @@ bool GtaSaDeWindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const
             host.log(line, first);
             first = false;
         }
-        append_event_log(unreal_uninstall_event(lane), lane.key,
-                         Json{{"removed", removal.removed_items.size()},
-                              {"failed", removal.failed_items.size()},
-                              {"settings_ack_cleared", true}});
+        Json counts{{"removed", removal.removed_items.size()},
+                    {"failed", removal.failed_items.size()},
+                    {"settings_ack_cleared", true}};
+        if (!removal.changed_kept.empty()) counts["kept"] = removal.changed_kept.size();
+        append_event_log(unreal_uninstall_event(lane), lane.key, counts);
         host.deselect_game();
         host.rebuild_cards();
         host.refresh_details();

@@ -445,8 +445,9 @@ bool UnrealLaneController::lane_full_mod_uninstall(const UnrealLaneSpec& lane) {
             host().log(line, first);
             first = false;
         }
-        append_event_log(unreal_uninstall_event(lane), lane.key,
-                         Json{{"removed", removal.removed_items.size()}, {"failed", removal.failed_items.size()}});
+        Json counts{{"removed", removal.removed_items.size()}, {"failed", removal.failed_items.size()}};
+        if (!removal.changed_kept.empty()) counts["kept"] = removal.changed_kept.size();
+        append_event_log(unreal_uninstall_event(lane), lane.key, counts);
         // The banner still tells of the setup just removed ("UEVR Ready", a launch).
         host().clear_status_banner();
         host().refresh_details();
