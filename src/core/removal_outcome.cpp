@@ -20,6 +20,7 @@ void RemovalOutcome::append(const RemovalOutcome& other) {
 std::string kept_file_text(const KeptFile& kept) {
     std::string out = kept.path + " changed since the hub installed it: kept.";
     if (!kept.copy.empty()) out += " The file from before the install is in the hub's backup: " + kept.copy + ".";
+    else out += " No file stood at that name before the install.";
     return out;
 }
 

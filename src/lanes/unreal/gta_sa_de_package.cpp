@@ -402,12 +402,7 @@ void remove_gta_sa_de_settings_files(LaneRemovalResult& removal) {
     for (const WrittenFile& file : written_settings_files(documents_root)) {
         if (file.may_put_back) continue;
         changed = true;
-        const std::string original = original_copy(documents_root, file.path);
-        removal.failed_items.push_back(
-            file.path + (original.empty() ? " (changed since the Hub copied it; kept)"
-                                          : " (changed since the Hub copied it; kept. Your own settings from before "
-                                            "the install are in the Hub's backup: " +
-                                                original + ")"));
+        removal.changed_kept.push_back({file.path, original_copy(documents_root, file.path)});
     }
     if (!changed) restore_into(documents_root, GTA_SA_DE_SETTINGS_COMPONENT, removal);
 }
