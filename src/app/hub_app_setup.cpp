@@ -124,6 +124,7 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
         std::vector<std::string> kept;  // listed, and kept at the user's choice
         std::vector<std::string> restored;
         std::vector<std::string> put_back;  // the game's own files back in place of the hub's
+        std::vector<KeptFile> changed;      // changed since the install, left as they are
     };
     const std::string game_root = *root;
     const UnrecordedConsent agreed = *consent;
@@ -146,12 +147,14 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
             GameRestoreResult undone = restore_game_restore_points(game_root);
             r.restored = std::move(undone.restored);
             r.lists.failed_items = std::move(undone.failed_items);
+            r.changed = std::move(undone.kept);
             RemovalLists lane;
             if (backend)
                 lane = backend->remove_hub_files(key, game_root, undone.all_restored, undone.originals, declined,
                                                  r.kept);
             r.lists.removed_items = witness.gone(lane.removed_items);
             r.lists.failed_items.insert(r.lists.failed_items.end(), lane.failed_items.begin(), lane.failed_items.end());
+            r.changed.insert(r.changed.end(), lane.kept.begin(), lane.kept.end());
             r.put_back = witness.put_back(undone.originals);
             return r;
         },
@@ -175,11 +178,13 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
                     log("Some items could not be removed:");
                     for (const std::string& f : lists.failed_items) log(f);
                 }
+                for (const std::string& line : kept_files_log_lines(r.changed)) log(line);
                 for (const std::string& line : kept_unrecorded_log_lines(kept)) log(line);
             }
             Json details = Json::object();
             details["rolled_back"] = partial ? rolled_back : 0;
             details["failed"] = lists.failed_items.size();
+            if (!r.changed.empty()) details["kept"] = r.changed.size();
             append_event_log("cancel_setup", key, details);
 
             // Another game the user chose meanwhile stays selected.
@@ -191,7 +196,8 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
             populate_cards();
             refresh_details();
 
-            const std::string note = kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(kept);
+            const std::string note =
+                kept_files_note(r.changed) + (kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(kept));
             if (!lists.failed_items.empty())
                 show_warning(
                     "Setup was canceled, but some files could not be removed. Check the Activity log for details." +

@@ -93,6 +93,10 @@ void kit_remove_path(const std::string& path, std::vector<std::string>& removed_
         removed_items.push_back(path);
 }
 
+void kit_remove_path(const std::string& path, RemovalOutcome& outcome) {
+    kit_remove_path(path, outcome.removed, outcome.failed);
+}
+
 void refuse_full_removal_in_use(const std::string& game_key, const std::string& game_root,
                                 const std::vector<std::string>& lane_paths, const std::vector<std::string>& spared) {
     std::vector<std::string> files = game_restore_point_files(game_root);

@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/removal_outcome.h"
+
 namespace hub {
 
 // The files a removal of `path` would delete: the file or link itself, or every file and link
@@ -20,6 +22,8 @@ std::vector<std::string> kit_removal_files(const std::string& path);
 // "<path> (<reason>)" to failed_items; nothing there changes nothing. Never raises.
 void kit_remove_path(const std::string& path, std::vector<std::string>& removed_items,
                      std::vector<std::string>& failed_items);
+// The same into a removal's outcome: `removed` or `failed`.
+void kit_remove_path(const std::string& path, RemovalOutcome& outcome);
 // The same, the reason in `ec` (cleared when the path went or nothing was there); its message
 // is the hub's own sentence for a held file or a protected folder.
 void kit_remove_path(const std::string& path, std::error_code& ec);

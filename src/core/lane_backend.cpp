@@ -13,6 +13,7 @@ namespace hub {
 void RemovalLists::append(const RemovalLists& other) {
     removed_items.insert(removed_items.end(), other.removed_items.begin(), other.removed_items.end());
     failed_items.insert(failed_items.end(), other.failed_items.begin(), other.failed_items.end());
+    kept.insert(kept.end(), other.kept.begin(), other.kept.end());
 }
 
 std::optional<std::string> LaneBackend::detect_root(const std::string& game_key) const {

@@ -15,14 +15,17 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/removal_outcome.h"
 #include "core/state.h"
 
 namespace hub {
 
-// Paths removed, and "<path> (<error>)" for each that could not be.
+// Paths removed, and "<path> (<error>)" for each that could not be; the files a restore kept
+// because they changed since the install are neither.
 struct RemovalLists {
     std::vector<std::string> removed_items;
     std::vector<std::string> failed_items;
+    std::vector<KeptFile> kept;
     void append(const RemovalLists& other);
 };
 

@@ -495,23 +495,31 @@ Json settle_copies_only_record(const std::string& game_root, const std::string& 
 void finish_failed_install_backup(const std::string& game_root, const std::string& component_key, Json manifest,
                                   std::vector<std::string>& removed);
 
-// A restore's answer: the files it kept as they are (changed_file_kept_text), and their paths.
+// A restore's answer: the files it kept as they are ({"file", "copy"} each), and their paths.
 constexpr const char* CHANGED_KEPT_FIELD = "changed_kept";
 constexpr const char* KEPT_FILES_FIELD = "kept_files";
-constexpr const char* CHANGED_KEPT_MARK = " changed since the hub installed it: kept.";
+
+Json kept_entry(const std::string& file, const std::string& copy) { return Json{{"file", file}, {"copy", copy}}; }
 
 }  // namespace
 
-bool is_changed_file_kept_text(const std::string& item) { return item.find(CHANGED_KEPT_MARK) != std::string::npos; }
+std::vector<KeptFile> restore_kept(const Json& restore_answer) {
+    std::vector<KeptFile> out;
+    if (!restore_answer.is_object()) return out;
+    const auto it = restore_answer.find(CHANGED_KEPT_FIELD);
+    if (it == restore_answer.end() || !it->is_array()) return out;
+    for (const Json& entry : *it) {
+        if (!entry.is_object()) continue;
+        const auto file = entry.find("file");
+        const auto copy = entry.find("copy");
+        if (file == entry.end() || !file->is_string()) continue;
+        out.push_back({file->get<std::string>(), copy != entry.end() && copy->is_string() ? copy->get<std::string>() : ""});
+    }
+    return out;
+}
 
 std::vector<std::string> restore_kept_files(const Json& restore_answer) {
     return restore_answer.is_object() ? string_list(restore_answer, KEPT_FILES_FIELD) : std::vector<std::string>{};
-}
-
-std::string changed_file_kept_text(const std::string& file, const std::string& copy) {
-    std::string out = file + CHANGED_KEPT_MARK;
-    if (!copy.empty()) out += " The file from before the install is in the hub's backup: " + copy + ".";
-    return out;
 }
 
 std::string get_game_backup_dir(const std::string& game_root) {
@@ -613,7 +621,6 @@ std::string link_on_restore_point_path(const std::string& game_root, const std::
 std::vector<std::string> restore_cleanup_left_items(const Json& restore_answer) {
     std::vector<std::string> out;
     if (!restore_answer.is_object()) return out;
-    out = string_list(restore_answer, CHANGED_KEPT_FIELD);
     for (const std::string& item : string_list(restore_answer, RESTORE_CLEANUP_LEFT_FIELD)) {
         // The error is the last bracketed part; a path may hold brackets of its own ("(x86)").
         std::size_t open = std::string::npos;
@@ -637,13 +644,15 @@ std::vector<std::string> restore_cleanup_left_items(const Json& restore_answer) 
 }
 
 std::string restore_cleanup_left_note(const std::vector<std::string>& items) {
-    std::string kept, left;
-    for (const std::string& item : items)
-        (is_changed_file_kept_text(item) ? kept : left) += "\n" + item;
-    std::string out;
-    if (!kept.empty()) out += "\n\nThese files changed since the Hub installed them, so they were kept as they are:" + kept;
-    if (!left.empty()) out += "\n\nThe files are back. The Hub finishes its own clean-up at the next start:" + left;
+    if (items.empty()) return {};
+    std::string out = "\n\nThe files are back. The Hub finishes its own clean-up at the next start:";
+    for (const std::string& item : items) out += "\n" + item;
     return out;
+}
+
+std::string restore_answer_note(const Json& restore_answer) {
+    return kept_files_note(restore_kept(restore_answer)) +
+           restore_cleanup_left_note(restore_cleanup_left_items(restore_answer));
 }
 
 Json restore_component(const std::string& game_root, const std::string& component_key, bool over_changed_files) {
@@ -956,7 +965,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     for (const auto& [rel, has_copy] : kept_names) {
         const auto at = first_held.find(rel_key(rel));
         const std::string copy = has_copy && at != first_held.end() ? at->second : std::string();
-        kept_texts.push_back(changed_file_kept_text(path_as_on_disk(game_root, rel), copy));
+        kept_texts.push_back(kept_entry(path_as_on_disk(game_root, rel), copy));
         kept_files.push_back(rel);
     }
     Json named = Json::array();
@@ -1018,7 +1027,7 @@ Json settle_copies_only_record(const std::string& game_root, const std::string& 
         Json texts = Json::array(), files = Json::array(), named = Json::array();
         for (const auto& [rel, copy] : hold_kept_record(game_root, component_key, manifest, removed)) {
             const std::string file = safe_join_relative(game_root, rel);
-            texts.push_back(changed_file_kept_text(path_as_on_disk(game_root, rel), copy));
+            texts.push_back(kept_entry(path_as_on_disk(game_root, rel), copy));
             files.push_back(rel);
             named.push_back(Json{{"path", file}, {"copy", copy}});
         }
@@ -1039,7 +1048,7 @@ Json settle_copies_only_record(const std::string& game_root, const std::string& 
         for (const std::string& rel : string_list(now, "overwritten_files")) {
             const std::string copy = safe_join_relative(latest, rel);
             if (copy.empty() || !is_real_file(to_path(copy))) continue;
-            texts.push_back(changed_file_kept_text(path_as_on_disk(game_root, rel), copy));
+            texts.push_back(kept_entry(path_as_on_disk(game_root, rel), copy));
             files.push_back(rel);
         }
     }
@@ -1141,11 +1150,9 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
     // What a restore kept because it changed since the install; its copy, when it stays, keeps
     // "Backup" too.
     const auto take_kept = [&](const Json& answer) {
-        for (const std::string& text : string_list(answer, CHANGED_KEPT_FIELD)) result.failed_items.push_back(text);
-        for (const std::string& rel : string_list(answer, KEPT_FILES_FIELD)) {
-            result.kept.push_back(rel);
+        for (KeptFile& k : restore_kept(answer)) result.kept.push_back(std::move(k));
+        for (const std::string& rel : string_list(answer, KEPT_FILES_FIELD))
             if (!list_has(result.originals, rel)) result.originals.push_back(rel);
-        }
         if (record_holds_copies_only(answer)) result.all_restored = false;
         // The copies that did not go back stay held, and with them "Backup".
         const Json named = json_field(answer, HELD_NAMED_FIELD);
@@ -1243,8 +1250,7 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
             const Json done = restore_one(game_root, key, &choices);
             result.restored.push_back(key);
             take_kept(done);
-            for (const std::string& f : restore_cleanup_left_items(done))
-                if (f.find(CHANGED_KEPT_MARK) == std::string::npos) result.failed_items.push_back(key + ": " + f);
+            for (const std::string& f : restore_cleanup_left_items(done)) result.failed_items.push_back(key + ": " + f);
         } catch (const RestoreIncompleteError& e) {
             result.all_restored = false;
             for (const std::string& f : e.failures()) result.failed_items.push_back(key + ": " + f);

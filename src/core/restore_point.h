@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/removal_outcome.h"
 
 namespace hub {
 
@@ -95,12 +96,10 @@ std::string get_restore_manifest_path(const std::string& game_root, const std::s
 void backup_existing_file(const std::string& game_root, const std::string& backup_latest, const std::string& rel_path,
                           std::vector<std::string>& overwritten_files, std::vector<std::string>& new_files);
 
-// A file a restore kept because it changed since the hub installed it, as the result names it.
-// `copy`: the hub's copy of the file from before the install ("" when there was none).
-std::string changed_file_kept_text(const std::string& file, const std::string& copy);
-// Whether an item of a result is such a text.
-bool is_changed_file_kept_text(const std::string& item);
-// The relative paths a restore's answer kept as they are ("kept_files").
+// The files a restore's answer kept as they are because they changed since the install
+// ("changed_kept"), each with the hub's copy from before the install.
+std::vector<KeptFile> restore_kept(const Json& restore_answer);
+// Their paths relative to the game folder ("kept_files").
 std::vector<std::string> restore_kept_files(const Json& restore_answer);
 
 // Raised when a restore could not put back or delete every file; the restore
@@ -133,21 +132,22 @@ private:
 // lists it under "cleanup_left" ("<path> (<error>)").
 // A name the hub recorded whose file changed since (placed_files) is left as it is: its copy
 // from before the install stays in a record marked KEPT_BY_RESTORE_FIELD, and the answer
-// names it under "changed_kept" (changed_file_kept_text) with its relative path under
+// names it under "changed_kept" (read by restore_kept) with its relative path under
 // "kept_files". A record a failed install left, or an earlier restore's kept record, puts
 // nothing back: copies of files the game holds unchanged go, the rest are named as kept.
 // `over_changed_files`: the user agreed to put the earlier files back over changed ones.
 Json restore_component(const std::string& game_root, const std::string& component_key,
                        bool over_changed_files = false);
 
-// What a restore's answer leaves for the user to know, in the words the lanes show: the files
-// it kept because they changed since the install ("changed_kept"), then the clean-up left for
-// the next start ("cleanup_left"), each "<path> (left for the next start: <error>)"; empty
-// when all went.
+// The hub's own clean-up a restore's answer left for the next start ("cleanup_left"), in the
+// words the lanes show: "<path> (left for the next start: <error>)" each; empty when all went.
+// Not the files it kept (restore_kept): those are no clean-up.
 std::vector<std::string> restore_cleanup_left_items(const Json& restore_answer);
-// Those items for a popup: "" when there are none, else a paragraph (after a blank line) per
-// kind: the files kept as they are, and the clean-up left.
+// Those items for a popup: "" when there are none, else a paragraph after a blank line.
 std::string restore_cleanup_left_note(const std::vector<std::string>& items);
+// All a restore's answer leaves for the user to know, for a popup or a log line: the files it
+// kept (kept_files_note), then the clean-up left; "" when there is neither.
+std::string restore_answer_note(const Json& restore_answer);
 
 // Ends a restore point without putting anything back, once its copies were kept elsewhere
 // (files an install took out of the game for good): it is marked restored, then its copies
@@ -162,18 +162,18 @@ void release_restore_point(const std::string& game_root, const std::string& comp
 // finished; backups without a readable record are kept and named as failed. A file of any of
 // them that another program holds (a running game) raises HubError before the first is put
 // back, as restore_component refuses one before it changes anything.
-// A file that changed since the hub installed it is kept as it is: named in failed_items
-// (changed_file_kept_text), its relative path in `kept` and in `originals` (a removal after the
-// restore spares it), and its copy from before the install stays (all_restored false).
+// A file that changed since the hub installed it is kept as it is: named in `kept` (never in
+// failed_items), its relative path in `originals` (a removal after the restore spares it), and
+// its copy from before the install stays (all_restored false).
 struct GameRestoreResult {
     std::vector<std::string> restored;   // component keys, in the order they were put back
     std::vector<std::string> originals;  // relative paths of the game's own files, put back or still due
     std::vector<std::string> failed_items;
-    std::vector<std::string> kept;       // relative paths of files changed since the install, left as they are
+    std::vector<KeptFile> kept;  // changed since the install, left as they are
     struct Held {
         std::string path, copy;  // the game's file and a copy of it the hub holds, full paths
     };
-    std::vector<Held> held_named;        // every copy of a restored name that did not go back
+    std::vector<Held> held_named;  // every copy of a restored name that did not go back
     bool all_restored = true;  // false: some backups are still needed and stay
 };
 GameRestoreResult restore_game_restore_points(const std::string& game_root);

@@ -18,6 +18,7 @@
 
 #include "app/hub_app.h"
 #include "core/app_paths.h"
+#include "core/event_log.h"
 #include "core/fs_util.h"
 #include "core/json_file.h"
 #include "core/registry.h"
@@ -280,6 +281,101 @@ TEST_F(DedicatedWindowTest, AlienIsolationWithAnotherProgramsDxgiGetsMotherVrAnd
     EXPECT_LT(kept.find("grand.ini"), kept.find("no record")) << kept;
     EXPECT_LT(kept.find("no record"), kept.find("dxgi.dll")) << kept;
     EXPECT_EQ(test::read_file(alien / "dxgi.dll"), "MOTHERVR");
+}
+
+// No word of a removal's result calls a kept file removed, complete or a failure.
+void expect_said_as_kept(const std::string& text, const std::string& file, bool copy) {
+    SCOPED_TRACE(text);
+    EXPECT_NE(text.find(file + " changed since the hub installed it: kept."), std::string::npos);
+    EXPECT_NE(text.find(copy ? "The file from before the install is in the hub's backup: "
+                             : "No file stood at that name before the install."),
+              std::string::npos);
+    EXPECT_NE(text.find("the game's own update or your own edit"), std::string::npos);
+    for (const char* wrong : {"removed", "Removed", "complete", "could not be removed", "locked", "warning", "Warning"})
+        EXPECT_EQ(text.find(wrong), std::string::npos) << wrong;
+}
+
+// The full uninstall's question and result, and what the log and the event log said of it.
+struct UninstallWords {
+    std::string question, heading, result, log, events;
+};
+
+// A file the player or the game changed after the install is kept by the full uninstall, and
+// every word of the result says so: Ready or Not's pak put in by hand, Alien's XINPUT1_3.dll
+// updated by the game.
+TEST_F(DedicatedWindowTest, AFullUninstallThatKeepsAChangedFileSaysKept) {
+    start();
+    const auto uninstall = [&](const std::string& game) {
+        UninstallWords w;
+        test::press_next(true, [&](QDialog* d) { w.question = test::popup_message(d); });
+        test::on_next_popup([&](QDialog* d) {
+            w.heading = test::popup_heading(d);
+            w.result = test::popup_message(d);
+            test::press(d, true);
+        });
+        app->on_full_mod_uninstall();
+        EXPECT_TRUE(wait_until([&] { return !w.result.empty() && !app->is_game_busy(game); }));
+        w.log = app->log_text();
+        w.events = test::read_file(hub_data_dir() / EVENT_LOG_FILE);
+        return w;
+    };
+
+    ron().ron_setup_notes_acknowledged_this_session = true;
+    select("RON");
+    EXPECT_EQ(press_and_answer("ron_mod_open", true, "RON"), "Open Ready or Not VRO Page");
+    test::ZipBuilder().file("Mod/Paks/pakchunk98-VR_OR_NOT_P.pak", "VRO").write(downloads() / "pakchunk98-vr_or_not.zip");
+    EXPECT_EQ(press_and_answer("ron_zip_detect", true, "RON"), "VRO ZIP Detected");
+    EXPECT_EQ(press_and_answer("ron_pak_install", true, "RON"), "Ready or Not VRO Pak Installed");
+    const fs::path pak = ron_root / "ReadyOrNot" / "Content" / "Paks" / "pakchunk98-VR_OR_NOT_P.pak";
+    test::write_file(pak, "A NEWER VRO PUT IN BY HAND");
+    const UninstallWords ron_words = uninstall("RON");
+    EXPECT_EQ(test::read_file(pak), "A NEWER VRO PUT IN BY HAND");
+    // The question names the pak once, under what stays.
+    EXPECT_EQ(ron_words.question.find("will remove only this pak"), std::string::npos) << ron_words.question;
+    EXPECT_NE(ron_words.question.find("keeps them as they are"), std::string::npos) << ron_words.question;
+    EXPECT_EQ(ron_words.heading, "Ready or Not VRO Pak Kept");
+    expect_said_as_kept(ron_words.result, path_utf8(pak), false);
+    expect_said_as_kept(ron_words.log.substr(ron_words.log.find("RON: Full mod uninstall")), path_utf8(pak), false);
+    EXPECT_EQ(app->status_var.str(), "RON: Ready or Not VRO pak kept");
+    const std::string ron_event = ron_words.events.substr(ron_words.events.find("| ron_full_mod_uninstall |"));
+    EXPECT_NE(ron_event.find("kept=1 | removed=False"), std::string::npos) << ron_event;
+
+    select("ALIEN");
+    test::ZipBuilder().file("MotherVR/dxgi.dll", "MOTHERVR").write(downloads() / "MotherVR.0.8.1.zip");
+    EXPECT_EQ(press_and_answer("alien_mothervr_open", true, "ALIEN"), "Open MotherVR Release");
+    EXPECT_EQ(press_and_answer("alien_mothervr_detect", true, "ALIEN"), "MotherVR ZIP Detected");
+    EXPECT_EQ(press_and_answer("alien_mothervr_install", true, "ALIEN"), "MotherVR Installed");
+    test::write_file(alien / "XINPUT1_3.dll", "THE GAME'S OWN XINPUT");
+    EXPECT_EQ(press_and_answer("alien_grand_open", true, "ALIEN"), "Open GRAND VR Page");
+    test::ZipBuilder()
+        .file("GRAND/grand.ini", "INI")
+        .file("GRAND/XINPUT1_3.dll", "XINPUT")
+        .file("GRAND/AIWin11Fix.reg", "REG")
+        .write(downloads() / "GRAND-MotherVR.zip");
+    EXPECT_EQ(press_and_answer("alien_grand_detect", true, "ALIEN"), "GRAND ZIP Detected");
+    EXPECT_EQ(press_and_answer("alien_grand_install", true, "ALIEN"), "Alien Isolation VR Ready");
+    test::write_file(alien / "XINPUT1_3.dll", "THE GAME'S UPDATED XINPUT");
+    const UninstallWords alien_words = uninstall("ALIEN");
+    EXPECT_EQ(test::read_file(alien / "XINPUT1_3.dll"), "THE GAME'S UPDATED XINPUT");
+    for (const char* f : {"dxgi.dll", "grand.ini", "AIWin11Fix.reg"}) EXPECT_FALSE(fs::exists(alien / f)) << f;
+    // Named once in the question, under what it keeps.
+    std::size_t named = 0;
+    for (std::size_t at = alien_words.question.find("XINPUT1_3.dll"); at != std::string::npos;
+         at = alien_words.question.find("XINPUT1_3.dll", at + 1))
+        ++named;
+    EXPECT_EQ(named, 1u) << alien_words.question;
+    EXPECT_GT(alien_words.question.find("XINPUT1_3.dll"), alien_words.question.find("keeps them as they are"));
+    EXPECT_EQ(alien_words.heading, "Alien Isolation VR Uninstalled");
+    const std::string kept_part = alien_words.result.substr(alien_words.result.find("These files changed"));
+    expect_said_as_kept(kept_part, path_utf8(alien / "XINPUT1_3.dll"), true);
+    EXPECT_EQ(alien_words.result.find("could not be removed"), std::string::npos) << alien_words.result;
+    EXPECT_EQ(alien_words.result.find("locked"), std::string::npos) << alien_words.result;
+    const std::string alien_log = alien_words.log.substr(alien_words.log.find("ALIEN: Full mod uninstall"));
+    EXPECT_EQ(alien_log.find("complete"), std::string::npos) << alien_log;
+    EXPECT_NE(alien_log.find("Removed 3 file(s); kept 1 changed since the install."), std::string::npos) << alien_log;
+    EXPECT_EQ(app->status_var.str(), "ALIEN: Alien Isolation VR uninstalled; changed files kept");
+    const std::string alien_event = alien_words.events.substr(alien_words.events.find("| alien_full_mod_uninstall |"));
+    EXPECT_NE(alien_event.find("failed=0 | kept=1 | removed=3"), std::string::npos) << alien_event;
 }
 
 TEST_F(DedicatedMainWindowTest, ReadyOrNotInstallLaunchOptionsAndUninstall) {

@@ -318,8 +318,11 @@ TEST_F(GtaSaDeWindowTest, TheUninstallOffersToPutBackTheUsersOwnSettings) {
         } else {
             EXPECT_EQ(test::read_file(settings_file()), "[REWRITTEN BY THE GAME]");
             EXPECT_EQ(test::read_file(backup), "[MY OWN]\r\n");
-            EXPECT_NE(removed[2].find("some files could not be removed"), std::string::npos) << removed[2];
-            EXPECT_NE(log.find("Your own settings from before the install are in the Hub's backup: " + backup),
+            // Kept, and said so: no failure, no warning.
+            EXPECT_EQ(removed[2].rfind("GTA SA DE Uninstall Finished |", 0), 0u) << removed[2];
+            EXPECT_EQ(removed[2].find("could not be removed"), std::string::npos) << removed[2];
+            EXPECT_NE(log.find("changed since the hub installed it: kept. The file from before the install is in the "
+                               "hub's backup: " + backup),
                       std::string::npos)
                 << log;
         }

@@ -494,6 +494,43 @@ TEST_F(PanelActionsTest, CancelTakesOffComponentsLaidOverOneAnother) {
     EXPECT_EQ(final_message, "RE2 setup canceled.");
 }
 
+// A game update of the framework's loader after the install: the cancel keeps it, and names it
+// as kept, never among what it removed or could not remove.
+TEST_F(PanelActionsTest, CancelNamesAFileChangedSinceTheInstallAsKept) {
+    make_world({"re2.exe", "dinput8.dll"});
+    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, 1.0);
+    test::write_file(re2_root / "dinput8.dll", "GAME-LOADER");
+    test::kit_install(re2_root, "RE2-Tarnvik", "RE2",
+                      {{"dinput8.dll", "FW-LOADER"}, {"reframework/plugins/vr.dll", "FW-PLUGIN"}});
+    test::write_file(re2_root / "dinput8.dll", "THE GAME'S UPDATED LOADER");
+    app->select_game("RE2");
+    test::wait_until_settled(*app);
+    std::string question, final_message;
+    test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
+    test::on_next_popup([&](QDialog* d) {
+        final_message = test::popup_message(d);
+        test::press(d, true);
+    }, [&] { return !question.empty(); });
+    cancel_setup();
+    EXPECT_EQ(test::read_file(re2_root / "dinput8.dll"), "THE GAME'S UPDATED LOADER");
+    EXPECT_FALSE(fs::exists(re2_root / "reframework"));
+    const std::string loader = normalize_path(path_utf8(re2_root / "dinput8.dll"));
+    EXPECT_EQ(final_message.rfind("RE2 setup canceled.", 0), 0u) << final_message;
+    EXPECT_NE(final_message.find(loader + " changed since the hub installed it: kept. The file from before the install "
+                                          "is in the hub's backup: "),
+              std::string::npos)
+        << final_message;
+    for (const char* wrong : {"could not be removed", "removed", "complete", "Check the Activity log"})
+        EXPECT_EQ(final_message.find(wrong), std::string::npos) << wrong << "\n" << final_message;
+    const std::string log = log_text();
+    EXPECT_EQ(log.find("Some items could not be removed:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Removed: " + loader), std::string::npos) << log;
+    EXPECT_EQ(log.find("Put back the file that was there before: " + loader), std::string::npos) << log;
+    EXPECT_NE(log.find("Kept as they are, changed since the Hub installed them: 1\n" + loader), std::string::npos) << log;
+    const std::string events = test::read_file(hub_data_dir() / EVENT_LOG_FILE);
+    EXPECT_NE(events.find("cancel_setup | RE2 | failed=0 | kept=1 | rolled_back="), std::string::npos) << events;
+}
+
 // A loader an earlier version left without a record is named in the cancel's question and
 // goes only with Remove All; what the hub recorded goes either way; Cancel changes nothing.
 TEST_F(PanelActionsTest, CancelListsWhatTheHubHasNoRecordOfAndTakesItOnlyWhenAgreed) {

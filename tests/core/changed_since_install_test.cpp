@@ -96,17 +96,24 @@ TEST_F(ChangedSinceInstallTest, EveryWayBackKeepsAFileChangedSinceTheInstallAndN
     struct Way {
         const char* what;
         bool reinstall_first;
-        std::function<std::vector<std::string>(const std::string& game_root)> restore;
+        std::function<std::vector<hub::KeptFile>(const std::string& game_root)> restore;
+    };
+    // A kept file is named as kept, never among the failures or the clean-up left.
+    const auto restore_one = [](const std::string& r) {
+        const Json answer = hub::restore_component(r, KEY);
+        EXPECT_TRUE(hub::restore_cleanup_left_items(answer).empty()) << answer.dump();
+        return hub::restore_kept(answer);
+    };
+    const auto restore_all = [](const std::string& r) {
+        hub::GameRestoreResult all = hub::restore_game_restore_points(r);
+        EXPECT_TRUE(all.failed_items.empty()) << testing::PrintToString(all.failed_items);
+        return all.kept;
     };
     const Way ways[] = {
-        {"the restore", false,
-         [](const std::string& r) { return hub::restore_cleanup_left_items(hub::restore_component(r, KEY)); }},
-        {"the game-wide restore", false,
-         [](const std::string& r) { return hub::restore_game_restore_points(r).failed_items; }},
-        {"a reinstall, then the restore", true,
-         [](const std::string& r) { return hub::restore_cleanup_left_items(hub::restore_component(r, KEY)); }},
-        {"a reinstall, then the game-wide restore", true,
-         [](const std::string& r) { return hub::restore_game_restore_points(r).failed_items; }},
+        {"the restore", false, restore_one},
+        {"the game-wide restore", false, restore_all},
+        {"a reinstall, then the restore", true, restore_one},
+        {"a reinstall, then the game-wide restore", true, restore_all},
     };
     for (const Way& way : ways) {
         for (const Change& c : CHANGES) {
@@ -120,19 +127,19 @@ TEST_F(ChangedSinceInstallTest, EveryWayBackKeepsAFileChangedSinceTheInstallAndN
                 expected["plugins"] = "<dir>";  // it holds the kept file
             EXPECT_EQ(hub::game_files_changed_since_install(g()).size(), c.kept ? 1u : 0u);
             if (way.reinstall_first) install("v1");
-            const std::vector<std::string> said = way.restore(g());
+            const std::vector<hub::KeptFile> said = way.restore(g());
             EXPECT_EQ(game_files(), expected);
             EXPECT_FALSE(hub::manifest_exists(g(), KEY));
             const bool named = c.kept && !way.reinstall_first;
-            ASSERT_EQ(said.size(), named ? 1u : 0u) << testing::PrintToString(said);
+            ASSERT_EQ(said.size(), named ? 1u : 0u);
             if (named) {
-                EXPECT_NE(said[0].find(std::string(c.rel).substr(std::string(c.rel).rfind('/') + 1) +
-                                       " changed since the hub installed it: kept."),
-                          std::string::npos)
-                    << said[0];
-                EXPECT_EQ(said[0].find("The file from before the install is in the hub's backup: ") != std::string::npos,
-                          c.copy_named)
-                    << said[0];
+                EXPECT_EQ(fs::path(said[0].path), game() / c.rel);
+                EXPECT_EQ(!said[0].copy.empty(), c.copy_named) << said[0].copy;
+                if (c.copy_named) {
+                    EXPECT_TRUE(fs::is_regular_file(said[0].copy)) << said[0].copy;
+                }
+                EXPECT_EQ(hub::kept_file_text(said[0]).find(" changed since the hub installed it: kept."),
+                          said[0].path.size());
             }
             // The earlier copy stays only while it is named; so does the changed file a reinstall held.
             EXPECT_EQ(fs::exists(game() / "Backup"), (named && c.copy_named) || (way.reinstall_first && c.kept));
@@ -190,9 +197,10 @@ TEST_F(ChangedSinceInstallTest, AFailedInstallsCopyIsTheOriginalOnlyWhileTheGame
     const hub::GameRestoreResult all = hub::restore_game_restore_points(g());
     EXPECT_EQ(read_file(game() / "dinput8.dll"), "UPDATED BY THE GAME");
     EXPECT_FALSE(all.all_restored);
-    ASSERT_EQ(all.failed_items.size(), 1u);
-    EXPECT_NE(all.failed_items[0].find("changed since the hub installed it: kept."), std::string::npos);
-    EXPECT_EQ(all.kept, std::vector<std::string>{"dinput8.dll"});
+    EXPECT_TRUE(all.failed_items.empty()) << testing::PrintToString(all.failed_items);
+    ASSERT_EQ(all.kept.size(), 1u);
+    EXPECT_EQ(fs::path(all.kept[0].path), game() / "dinput8.dll");
+    EXPECT_EQ(read_file(all.kept[0].copy), "original dinput8");
 
     install("v2");
     EXPECT_EQ(read_file(latest() / "dinput8.dll"), "UPDATED BY THE GAME");

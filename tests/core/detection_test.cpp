@@ -147,8 +147,8 @@ TEST_F(DispatcherTest, DefaultBackEndAnswersNothingOfItsOwn) {
     EXPECT_TRUE(removed.removed_items.empty() && removed.failed_items.empty());
     EXPECT_EQ(plain.detect_root("RE2"), std::nullopt);  // the plain scan, without Steam
 
-    RemovalLists all{{"a"}, {"x (busy)"}};
-    all.append(RemovalLists{{"b", "c"}, {}});
+    RemovalLists all{{"a"}, {"x (busy)"}, {}};
+    all.append(RemovalLists{{"b", "c"}, {}, {}});
     EXPECT_EQ(all.removed_items, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(all.failed_items, (std::vector<std::string>{"x (busy)"}));
 }

@@ -76,9 +76,10 @@ TEST_F(AlienModsTest, MotherVrInstallTakesTheFolderMemberAndKeepsTheGamesFile) {
     EXPECT_FALSE(fs::exists(game / "dxgi.dll.orvandel-partial"));
     EXPECT_TRUE(is_alien_mothervr_installed(s(game), {}));
 
-    // The removal puts the user's file back instead of deleting it.
+    // The removal puts the user's file back instead of deleting it, and says so.
     const AlienRemoval removed = remove_alien_vr_files(s(game), UnrecordedConsent());
-    EXPECT_EQ(removed.removed, std::vector<std::string>{"dxgi.dll"});
+    EXPECT_TRUE(removed.removed.empty()) << testing::PrintToString(removed.removed);
+    EXPECT_EQ(removed.put_back, std::vector<std::string>{"dxgi.dll"});
     EXPECT_TRUE(removed.failed.empty());
     EXPECT_EQ(test::read_file(game / "dxgi.dll"), "USER-RESHADE");
     EXPECT_FALSE(manifest_exists(s(game), ALIEN_MOTHERVR_COMPONENT));

@@ -786,9 +786,11 @@ TEST_F(Di2ScriptsTest, InstallThenUninstallLeavesTheProfileAsItWas) {
     write_file(scripts() / "attachments.lua", "again");  // the player's own file at that name
 
     const LaneRemovalResult removal = uninstall_di2_enhancement_scripts();
-    ASSERT_EQ(removal.failed_items.size(), 1u);
-    EXPECT_NE(removal.failed_items[0].find("attachments.lua changed since the hub installed it: kept."), std::string::npos)
-        << removal.failed_items[0];
+    EXPECT_TRUE(removal.failed_items.empty()) << testing::PrintToString(removal.failed_items);
+    ASSERT_EQ(removal.changed_kept.size(), 1u);
+    EXPECT_EQ(fs::path(removal.changed_kept[0].path).filename(), "attachments.lua");
+    for (const std::string& removed : removal.removed_items)
+        EXPECT_EQ(removed.find("attachments.lua"), std::string::npos) << removed;
     EXPECT_TRUE(removal.kept_items.empty());
     EXPECT_EQ(read_file(scripts() / "gesturePushing.lua"), "THE PROFILE'S OWN");
     EXPECT_EQ(test::snapshot_tree(scripts()), (std::map<std::string, std::string>{

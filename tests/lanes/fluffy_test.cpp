@@ -280,10 +280,11 @@ TEST_F(FluffyTest, ATunedSettingsFileInTheUnpackedModIsKeptByTheFullUninstall) {
         EXPECT_EQ(std::any_of(backup.begin(), backup.end(), [](const auto& e) { return e.second == "MY TUNED SETTINGS"; }),
                   staged_again);
         // Kept in place and named, or saved by the second staging and given back.
-        const bool named = std::any_of(r.failed_items.begin(), r.failed_items.end(), [](const std::string& f) {
-            return f.find("my_settings.ini changed since the hub installed it: kept.") != std::string::npos;
+        const bool named = std::any_of(r.changed_kept.begin(), r.changed_kept.end(), [](const KeptFile& k) {
+            return fs::path(k.path).filename() == "my_settings.ini" && !k.copy.empty();
         });
-        EXPECT_EQ(named, !staged_again) << testing::PrintToString(r.failed_items);
+        EXPECT_EQ(named, !staged_again);
+        EXPECT_TRUE(r.failed_items.empty()) << testing::PrintToString(r.failed_items);
         EXPECT_FALSE(fs::exists(mods / "RE4VR_1.2.zip"));
         EXPECT_FALSE(fs::exists(mods / "RE4VR_1.3.zip"));
     }
@@ -361,8 +362,7 @@ TEST_F(FluffyTest, TheManagersUnpackOfTheStagedZipIsTakenBackByTheFullUninstall)
 
         const FullUninstallResult r = full_uninstall_game_mods("RE4", game_str());
         std::vector<std::string> kept;
-        for (const std::string& item : r.failed_items)
-            if (is_changed_file_kept_text(item)) kept.push_back(item);
+        for (const KeptFile& k : r.changed_kept) kept.push_back(kept_file_text(k));
         EXPECT_EQ(test::snapshot_tree(game() / "Fluffy"), expected);
         if (tuned.empty()) {
             EXPECT_TRUE(r.failed_items.empty()) << testing::PrintToString(r.failed_items);

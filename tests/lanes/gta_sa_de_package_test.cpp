@@ -277,7 +277,7 @@ TEST_F(GtaSaDePackageTest, TheRemovalDeletesOnlyWhatTheHubWroteAndLeftUnchanged)
         const char* edit_after;  // what the user wrote into the hub's file, or nullptr
         bool settings_after;
         const char* settings_text;
-        bool failed;
+        bool kept;  // changed since the install: kept, and named as kept (no failure)
     };
     const std::vector<Case> cases = {
         {"the hub's own file, untouched", false, nullptr, false, "", false},
@@ -295,16 +295,21 @@ TEST_F(GtaSaDePackageTest, TheRemovalDeletesOnlyWhatTheHubWroteAndLeftUnchanged)
         if (c.edit_after) write_file(settings(), c.edit_after);
         // The full uninstall's question counts the file it will keep.
         EXPECT_EQ(gta_sa_de_settings_files_changed(),
-                  c.failed ? std::vector<std::string>{path_utf8(settings())} : std::vector<std::string>{});
+                  c.kept ? std::vector<std::string>{path_utf8(settings())} : std::vector<std::string>{});
         LaneRemovalResult removal;
         remove_gta_sa_de_extra_files(game_root(), removal);
         EXPECT_EQ(fs::exists(settings()), c.settings_after);
         if (c.settings_after) {
             EXPECT_EQ(read_file(settings()), c.settings_text);
         }
-        EXPECT_EQ(!removal.failed_items.empty(), c.failed);
+        EXPECT_TRUE(removal.failed_items.empty()) << testing::PrintToString(removal.failed_items);
+        ASSERT_EQ(removal.changed_kept.size(), c.kept ? 1u : 0u);
+        if (c.kept) {
+            EXPECT_EQ(to_path(removal.changed_kept[0].path), settings());
+            EXPECT_EQ(!removal.changed_kept[0].copy.empty(), c.users_file_before);
+        }
         // A kept file keeps the hub's backup of what was there before, for a later restore.
-        EXPECT_EQ(manifest_exists(path_utf8(documents()), GTA_SA_DE_SETTINGS_COMPONENT), c.failed);
+        EXPECT_EQ(manifest_exists(path_utf8(documents()), GTA_SA_DE_SETTINGS_COMPONENT), c.kept);
         EXPECT_FALSE(fs::exists(mods() / "500-Keswin_ReducedMuzzleFlash.pak"));
         EXPECT_FALSE(fs::exists(mods()));  // the folder the install made goes once empty
     }

@@ -599,11 +599,14 @@ AlienRemoval remove_alien_vr_files(const std::string& game_root, const Unrecorde
         for (const char* name : ALIEN_FULL_UNINSTALL_FILES)
             if ((std::string(name) == ALIEN_MOTHERVR_FILE) == dxgi && present(name)) before.push_back(name);
         try {
-            std::vector<std::string> kept;  // changed since the install: still there, not removed
+            // What the restore did to each file is told by a look before and after it, not by
+            // its plan: gone, or another file (the one from before the install) in its place.
+            const RemovalWitness witness(root, before);
+            std::vector<KeptFile> kept;  // changed since the install: still there, not removed
             *restored = restore_component_if_present(root, component, &out.failed, &kept);
-            for (const std::string& name : before)
-                if (*restored && std::none_of(kept.begin(), kept.end(), [&](const std::string& k) { return iequals(k, name); }))
-                    out.removed.push_back(name);
+            for (const std::string& p : witness.gone()) out.removed.push_back(path_utf8(to_path(p).filename()));
+            for (const std::string& p : witness.put_back(before)) out.put_back.push_back(path_utf8(to_path(p).filename()));
+            out.changed.insert(out.changed.end(), kept.begin(), kept.end());
         } catch (const RestoreIncompleteError& e) {
             *restored = true;  // the restore point stays; its files are not deleted by hand
             for (const std::string& f : e.failures()) out.failed.push_back(f);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/removal_outcome.h"
 #include "core/unrecorded_removal.h"
 
 namespace hub {
@@ -79,10 +80,14 @@ std::string describe_alien_win11_fix(const AlienWin11FixPlan& plan);
 std::string apply_alien_win11_fix(const AlienWin11FixPlan& plan);
 
 // ---------------------------------------------------------------- removal
+// Each of the four files in one kind: gone, the earlier file back in its place, kept as
+// changed since the install, or failed.
 struct AlienRemoval {
-    std::vector<std::string> removed;  // file names
-    std::vector<std::string> failed;   // "<name>: <error>"
-    std::vector<std::string> kept;     // unrecorded files the user kept (full paths)
+    std::vector<std::string> removed;   // file names, gone now
+    std::vector<std::string> put_back;  // file names where the file from before the install is back
+    std::vector<KeptFile> changed;      // changed since the install, left as they are
+    std::vector<std::string> failed;    // "<name>: <error>"
+    std::vector<std::string> kept;      // unrecorded files the user kept (full paths)
 };
 // The names of the four mod files that are there with a restore point of the hub's covering
 // them: what the removal's confirmation says the hub copied. Never raises.

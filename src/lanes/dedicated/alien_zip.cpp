@@ -46,13 +46,13 @@ void require_zip_file_path(const std::string& path, const std::string& message) 
 }
 
 bool restore_component_if_present(const std::string& game_root, const std::string& component_key,
-                                  std::vector<std::string>* cleanup_left, std::vector<std::string>* kept) {
+                                  std::vector<std::string>* cleanup_left, std::vector<KeptFile>* kept) {
     if (!manifest_exists(game_root, component_key)) return false;
     const Json done = restore_component(game_root, component_key);
     if (cleanup_left)
         for (std::string& item : restore_cleanup_left_items(done)) cleanup_left->push_back(std::move(item));
     if (kept)
-        for (std::string& rel : restore_kept_files(done)) kept->push_back(std::move(rel));
+        for (KeptFile& k : restore_kept(done)) kept->push_back(std::move(k));
     return true;
 }
 

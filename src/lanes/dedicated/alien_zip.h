@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/removal_outcome.h"
+
 namespace hub {
 
 // The lower-case parts of a member name, split at "/" and "\" with empty parts dropped.
@@ -26,10 +28,10 @@ void require_zip_file_path(const std::string& path, const std::string& message);
 // Puts back what the component's restore point holds (the game's originals) and deletes
 // what it created. False when the component has no restore point. Raises HubError (the
 // restore point is kept) when a file could not be put back. The hub's own clean-up the restore
-// left for the next start goes to `cleanup_left` (restore_cleanup_left_items), the relative paths
-// of files it kept because they changed since the install to `kept`.
+// left for the next start goes to `cleanup_left` (restore_cleanup_left_items), the files it kept
+// because they changed since the install to `kept` (restore_kept).
 bool restore_component_if_present(const std::string& game_root, const std::string& component_key,
                                   std::vector<std::string>* cleanup_left = nullptr,
-                                  std::vector<std::string>* kept = nullptr);
+                                  std::vector<KeptFile>* kept = nullptr);
 
 }  // namespace hub

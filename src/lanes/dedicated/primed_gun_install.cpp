@@ -1,5 +1,6 @@
 #include "lanes/dedicated/primed_gun_install.h"
 
+#include <algorithm>
 #include <set>
 
 #include "core/addresses.h"
@@ -243,14 +244,24 @@ PrimedGunRemoval remove_primed_gun_install(const std::string& root_path) {
         refuse_full_removal_in_use("", root, own);
     }
     // The restore point of the install goes first; it deletes the files it recorded as new.
-    if (manifest_exists(root, PRIMED_GUN_COMPONENT_KEY))
-        out.cleanup_left = restore_cleanup_left_items(restore_component(root, PRIMED_GUN_COMPONENT_KEY));
+    if (manifest_exists(root, PRIMED_GUN_COMPONENT_KEY)) {
+        const Json done = restore_component(root, PRIMED_GUN_COMPONENT_KEY);
+        out.cleanup_left = restore_cleanup_left_items(done);
+        out.kept = restore_kept(done);
+    }
+    // What the restore kept because it changed since the install stays, the marker naming it or not.
+    const auto kept = [&](const std::string& target) {
+        return std::any_of(out.kept.begin(), out.kept.end(), [&](const KeptFile& k) {
+            return iequals(normalize_path(k.path), normalize_path(target));
+        });
+    };
 
     std::vector<std::string> stuck;
     for (const std::string& rel : files) {
         const std::string target = safe_join_relative(root, rel);
         if (target.empty() || !path_present(to_path(target))) continue;
         if (path_is_dir(to_path(target))) continue;  // a folder is never listed as a file
+        if (kept(target)) continue;
         std::error_code ec;
         kit_remove_path(target, ec);
         if (ec)

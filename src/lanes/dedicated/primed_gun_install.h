@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/removal_outcome.h"
+
 #include "core/json.h"
 #include "core/verified_download.h"
 
@@ -101,6 +103,7 @@ struct PrimedGunRemoval {
     bool folder_removed = false;  // false: files the hub did not install stay in it
     bool whole_folder = false;    // an earlier version's marker
     std::vector<std::string> cleanup_left;  // the hub's own clean-up left for the next start
+    std::vector<KeptFile> kept;             // changed since the install: left as they are
 };
 PrimedGunRemoval remove_primed_gun_install(const std::string& root);
 

@@ -9,6 +9,7 @@
 #include "core/fs_util.h"
 #include "core/install_transaction.h"
 #include "core/kit_removal.h"
+#include "core/unrecorded_removal.h"
 #include "core/mod_files.h"
 #include "core/registry.h"
 #include "core/zip_archive.h"
@@ -78,16 +79,23 @@ RonPakInstall install_ron_vro_zip(const std::string& zip_path, const std::string
     return out;
 }
 
-std::vector<std::string> remove_ron_vro_pak(const std::string& game_root) {
+RonPakRemoval remove_ron_vro_pak(const std::string& game_root) {
     const std::string root = normalize_path(game_root);
-    std::vector<std::string> cleanup_left;
-    if (restore_component_if_present(root, RON_VRO_COMPONENT, &cleanup_left)) return cleanup_left;
     const std::string pak = get_ron_vro_pak_path(root);
-    if (pak.empty() || !path_is_file(to_path(pak))) return {};
+    const std::string rel = std::string(RON_PAKS_DIR) + "\\" + RON_EXPECTED_PAK;
+    RonPakRemoval out;
+    const RemovalWitness witness(root, {rel});
+    if (restore_component_if_present(root, RON_VRO_COMPONENT, &out.cleanup_left, &out.outcome.kept)) {
+        out.outcome.removed = witness.gone();
+        out.outcome.put_back = witness.put_back({rel});
+        return out;
+    }
+    if (pak.empty() || !path_is_file(to_path(pak))) return out;
     std::error_code ec;
     kit_remove_path(pak, ec);
     if (ec) throw HubError("The file " + pak + " could not be removed (" + ec.message() + ").");
-    return {};
+    out.outcome.removed = witness.gone();
+    return out;
 }
 
 }  // namespace hub

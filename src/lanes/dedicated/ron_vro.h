@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/removal_outcome.h"
+
 namespace hub {
 
 inline constexpr const char* RON_STEAM_APPID = "1144200";
@@ -31,9 +33,14 @@ struct RonPakInstall {
 // Installs the pak as "<root>\ReadyOrNot\Content\Paks\pakchunk98-VR_OR_NOT_P.pak". Blocking.
 RonPakInstall install_ron_vro_zip(const std::string& zip_path, const std::string& game_root);
 
+struct RonPakRemoval {
+    // What became of the pak, by a look before and after: gone (removed), the user's earlier
+    // pak back (put_back), or left as it is because it changed since the install (kept).
+    RemovalOutcome outcome;
+    std::vector<std::string> cleanup_left;  // the hub's own clean-up left for the next start
+};
 // Puts back the pak the restore point holds, or deletes the installed pak when there is
-// no restore point. Raises HubError. Answers the hub's own clean-up the restore left for the
-// next start (restore_cleanup_left_items).
-std::vector<std::string> remove_ron_vro_pak(const std::string& game_root);
+// no restore point. Raises HubError.
+RonPakRemoval remove_ron_vro_pak(const std::string& game_root);
 
 }  // namespace hub

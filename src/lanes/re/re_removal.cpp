@@ -95,6 +95,7 @@ RestoreAllResult restore_active_restore_points(const std::string& game_root) {
     result.restored = std::move(all.restored);
     result.originals = std::move(all.originals);
     result.failed_items = std::move(all.failed_items);
+    result.changed_kept = std::move(all.kept);
     result.all_restored = all.all_restored;
     return result;
 }
@@ -245,6 +246,7 @@ FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const 
                          return re_item_rank(base, a) < re_item_rank(base, b);
                      });
     result.failed_items = std::move(restored.failed_items);
+    result.changed_kept = std::move(restored.changed_kept);
     result.failed_items.insert(result.failed_items.end(), lists.failed_items.begin(), lists.failed_items.end());
     return result;
 }

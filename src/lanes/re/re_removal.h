@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/removal_outcome.h"
 #include "core/unrecorded_removal.h"
 
 #include "core/lane_backend.h"
@@ -32,6 +33,7 @@ struct RestoreAllResult {
     std::vector<std::string> restored;   // component keys
     std::vector<std::string> originals;  // relative paths of the game's own files, put back or still due
     std::vector<std::string> failed_items;
+    std::vector<KeptFile> changed_kept;  // changed since the install, left as they are
     bool all_restored = true;  // false: some backups are still needed and stay
 };
 // Restores every active restore point of the game, newest install first, each path as the
@@ -70,6 +72,7 @@ struct FullUninstallResult {
     std::vector<std::string> removed_items;
     std::vector<std::string> put_back;
     std::vector<std::string> failed_items;
+    std::vector<KeptFile> changed_kept;   // changed since the install, left as they are (no failure)
     std::vector<std::string> kept_items;  // unrecorded, left at the user's choice
 };
 // The full uninstall's file work: root and write checks, the check for a held file among all

@@ -453,7 +453,7 @@ namespace {
 
 // Puts back what one restore point of the injector's holds; lists the files it had added.
 void restore_chihuahua_component(const std::string& game_root, const char* key, std::vector<std::string>& removed_items,
-                                 std::vector<std::string>& failed_items) {
+                                 std::vector<std::string>& failed_items, std::vector<KeptFile>* kept) {
     try {
         if (game_root.empty() || !manifest_exists(game_root, key)) return;
         const std::string root = normalize_path(game_root);
@@ -463,8 +463,10 @@ void restore_chihuahua_component(const std::string& game_root, const char* key, 
             for (const Json& rel : manifest["new_files"])
                 if (rel.is_string()) created.push_back(safe_join_relative(root, rel.get<std::string>()));
         try {
-            for (std::string& item : restore_cleanup_left_items(restore_component(root, key)))
-                failed_items.push_back(std::move(item));
+            const Json done = restore_component(root, key);
+            for (std::string& item : restore_cleanup_left_items(done)) failed_items.push_back(std::move(item));
+            if (kept)
+                for (KeptFile& k : restore_kept(done)) kept->push_back(std::move(k));
         } catch (const RestoreIncompleteError& e) {
             for (const std::string& f : e.failures()) failed_items.push_back(path_utf8(to_path(root) / to_path(f)));
         }
@@ -478,10 +480,10 @@ void restore_chihuahua_component(const std::string& game_root, const char* key, 
 }  // namespace
 
 void remove_chihuahua_files(const std::string& game_root, std::vector<std::string>& removed_items,
-                            std::vector<std::string>& failed_items) {
+                            std::vector<std::string>& failed_items, std::vector<KeptFile>* kept) {
     // The licence a launch put back on its own first: newest first, as every restore.
-    restore_chihuahua_component(game_root, CHIHUAHUA_LICENSE_COMPONENT_KEY, removed_items, failed_items);
-    restore_chihuahua_component(game_root, CHIHUAHUA_COMPONENT_KEY, removed_items, failed_items);
+    restore_chihuahua_component(game_root, CHIHUAHUA_LICENSE_COMPONENT_KEY, removed_items, failed_items, kept);
+    restore_chihuahua_component(game_root, CHIHUAHUA_COMPONENT_KEY, removed_items, failed_items, kept);
 }
 
 }  // namespace hub

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/removal_outcome.h"
+
 #include "core/json.h"
 #include "core/validation_result.h"
 #include "core/verified_download.h"
@@ -150,8 +152,10 @@ ChihuahuaInstallResult install_chihuahua_from_file(const std::string& game_root,
 
 // Takes back what the injector install recorded: new files deleted, overwritten ones
 // put back. Each deleted path goes to removed_items; each failure, "<path> (<error>)",
-// to failed_items. Nothing without the restore point. Never raises.
+// to failed_items; a file kept because it changed since the install, to `kept`. Nothing
+// without the restore point. Never raises.
 void remove_chihuahua_files(const std::string& game_root, std::vector<std::string>& removed_items,
-                            std::vector<std::string>& failed_items);
+                            std::vector<std::string>& failed_items,
+                            std::vector<KeptFile>* kept = nullptr);
 
 }  // namespace hub

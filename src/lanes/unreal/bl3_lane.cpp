@@ -83,7 +83,7 @@ public:
                 for (const Json& rel : *it)
                     if (rel.is_string())
                         removal.removed_items.push_back(path_utf8(join_relative(to_path(profile), rel.get<std::string>())));
-            for (std::string& item : restore_cleanup_left_items(manifest)) removal.failed_items.push_back(std::move(item));
+            removal.take_restore_answer(manifest);
         } catch (const std::exception& e) {
             removal.failed_items.push_back(profile + " (" + e.what() + ")");
         }

@@ -105,7 +105,7 @@ LaneRemovalResult restore_addon(const std::string& root, const std::string& comp
                 for (const Json& rel : *it)
                     if (rel.is_string()) out.removed_items.push_back(safe_join_relative(root, rel.get<std::string>()));
             }
-            for (std::string& item : restore_cleanup_left_items(manifest)) out.failed_items.push_back(std::move(item));
+            out.take_restore_answer(manifest);
         } catch (const RestoreIncompleteError& e) {
             out.failed_items = e.failures();
             if (out.failed_items.empty()) out.failed_items.push_back(e.what());

@@ -14,6 +14,7 @@ public:
         removal.removed_items.insert(removal.removed_items.end(), dlss.removed_items.begin(), dlss.removed_items.end());
         removal.failed_items.insert(removal.failed_items.end(), dlss.failed_items.begin(), dlss.failed_items.end());
         removal.kept_items.insert(removal.kept_items.end(), dlss.kept_items.begin(), dlss.kept_items.end());
+        removal.changed_kept.insert(removal.changed_kept.end(), dlss.changed_kept.begin(), dlss.changed_kept.end());
     }
     std::vector<std::string> unrecorded_files(const std::string& game_root) const override {
         return di2_dlss_unrecorded_files(game_root);

@@ -118,7 +118,9 @@ PopupText gta_sa_de_uninstall_question() {
 }
 
 std::vector<std::string> gta_sa_de_uninstall_log(const LaneRemovalResult& removal) {
-    return removal_log_lines("GTASA: Full Mod Uninstall complete.", removal, GTA_SA_DE_UNINSTALL_LOG_PATHS);
+    return removal_log_lines(removal.changed_kept.empty() ? "GTASA: Full Mod Uninstall complete."
+                                                          : "GTASA: Full Mod Uninstall finished; changed files were kept.",
+                             removal, GTA_SA_DE_UNINSTALL_LOG_PATHS);
 }
 
 PopupText gta_sa_de_uninstall_done_popup(bool any_failed) {

@@ -169,7 +169,7 @@ void restore_into(const std::string& root, const std::string& component, LaneRem
                     removal.removed_items.push_back(
                         path_utf8(join_relative(to_path(root), rel.get<std::string>())) + note);
         }
-        for (std::string& item : restore_cleanup_left_items(manifest)) removal.failed_items.push_back(std::move(item));
+        removal.take_restore_answer(manifest);
     } catch (const RestoreIncompleteError& e) {
         for (const std::string& failure : e.failures())
             removal.failed_items.push_back(path_utf8(to_path(root)) + "\\" + failure);
@@ -402,12 +402,7 @@ void remove_gta_sa_de_settings_files(LaneRemovalResult& removal) {
     for (const WrittenFile& file : written_settings_files(documents_root)) {
         if (file.may_put_back) continue;
         changed = true;
-        const std::string original = original_copy(documents_root, file.path);
-        removal.failed_items.push_back(
-            file.path + (original.empty() ? " (changed since the Hub copied it; kept)"
-                                          : " (changed since the Hub copied it; kept. Your own settings from before "
-                                            "the install are in the Hub's backup: " +
-                                                original + ")"));
+        removal.changed_kept.push_back({file.path, original_copy(documents_root, file.path)});
     }
     if (!changed) restore_into(documents_root, GTA_SA_DE_SETTINGS_COMPONENT, removal);
 }

@@ -409,7 +409,7 @@ RemovalLists remove_sh2_uevr_files(const std::string& game_root, const Unrecorde
     const fs::path vr_mod = profile.empty() ? fs::path() : to_path(profile).parent_path();
     const bool vr_mod_there = !vr_mod.empty() && is_real_folder(vr_mod);
     RemovalLists lists;
-    remove_chihuahua_files(root, lists.removed_items, lists.failed_items);
+    remove_chihuahua_files(root, lists.removed_items, lists.failed_items, &lists.kept);
     lists.append(remove_lane_files(root, unrecorded_root, consent, kept_items, put_back_items, profile_changes));
     lists.removed_items = witness.gone(lists.removed_items);
     if (vr_mod_there && !exists_no_follow(vr_mod)) lists.removed_items.push_back(path_utf8(vr_mod));

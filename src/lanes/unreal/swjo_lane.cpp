@@ -129,7 +129,7 @@ void SwjoLaneExtras::remove_extra_files(const std::string& game_root, LaneRemova
             for (const Json& file : *it)
                 if (file.is_string())
                     removal.failed_items.push_back(what + ": " + file.get<std::string>() + " had no backup copy.");
-        for (std::string& item : restore_cleanup_left_items(restored)) removal.failed_items.push_back(std::move(item));
+        removal.take_restore_answer(restored);
     } catch (const RestoreIncompleteError& e) {
         removal.failed_items.push_back(what + ": " + e.what());
         for (const std::string& file : e.failures()) removal.failed_items.push_back(file);

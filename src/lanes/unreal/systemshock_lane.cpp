@@ -225,7 +225,7 @@ void remove_systemshock_profile_paks(const std::string& game_root, LaneRemovalRe
             const Json done = restore_component(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY);
             for (const std::string& path : touched)
                 if (!path.empty()) removal.removed_items.push_back(path);
-            for (std::string& item : restore_cleanup_left_items(done)) removal.failed_items.push_back(std::move(item));
+            removal.take_restore_answer(done);
         } catch (const RestoreIncompleteError& e) {
             for (const std::string& f : e.failures())
                 removal.failed_items.push_back(path_utf8(to_path(root) / to_path(f)));

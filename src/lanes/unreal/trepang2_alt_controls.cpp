@@ -345,8 +345,12 @@ AltControlsUninstallResult uninstall_trepang2_alt_controls() {
             items.emplace_back(rel, scripts_item("removed", rel, profile));
         try {
             const Json done = restore_component(profile, TREPANG2_ALT_CONTROLS_COMPONENT);
-            for (const auto& item : items) out.removed_items.push_back(item.second);
+            const std::vector<std::string> kept = restore_kept_files(done);
+            for (const auto& item : items)
+                if (std::none_of(kept.begin(), kept.end(), [&](const std::string& k) { return iequals(k, item.first); }))
+                    out.removed_items.push_back(item.second);
             for (std::string& item : restore_cleanup_left_items(done)) out.failed_items.push_back(std::move(item));
+            out.changed_kept = restore_kept(done);
         } catch (const RestoreIncompleteError& e) {
             for (const auto& item : items) {
                 const auto failed = std::find_if(e.failures().begin(), e.failures().end(), [&](const std::string& f) {
@@ -393,8 +397,12 @@ std::string trepang2_alt_controls_button_text(bool installed) {
 }
 
 std::vector<std::string> trepang2_alt_controls_uninstall_log(const AltControlsUninstallResult& result) {
-    std::vector<std::string> lines = {"Trepang2: Alternate Controls uninstall complete. Removed/restored: " +
-                                      std::to_string(result.removed_items.size()) + " item(s)."};
+    std::vector<std::string> lines = {std::string(result.changed_kept.empty()
+                                                      ? "Trepang2: Alternate Controls uninstall complete."
+                                                      : "Trepang2: Alternate Controls uninstall finished.") +
+                                      " Removed/restored: " + std::to_string(result.removed_items.size()) +
+                                      " item(s)."};
+    for (std::string& line : kept_files_log_lines(result.changed_kept)) lines.push_back(std::move(line));
     if (!result.failed_items.empty()) {
         lines.push_back("Trepang2: Some Alternate Controls files could not be removed/restored:");
         for (std::size_t i = 0; i < result.failed_items.size() && i < 10; ++i)

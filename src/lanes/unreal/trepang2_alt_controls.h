@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/removal_outcome.h"
+
 #include "core/http.h"
 #include "core/validation_result.h"
 #include "core/verified_download.h"
@@ -42,6 +44,7 @@ AltControlsInstallResult install_trepang2_alt_controls_from_file(const std::stri
 struct AltControlsUninstallResult {
     std::vector<std::string> removed_items;
     std::vector<std::string> failed_items;
+    std::vector<KeptFile> changed_kept;  // changed since the install, left as they are
 };
 // Puts the restore point back (the profile's own scripts return, the add-on's files and
 // marker go, with the folders the install created once empty), then undoes an earlier

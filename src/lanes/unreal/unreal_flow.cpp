@@ -623,8 +623,11 @@ PopupText unreal_uninstall_question(const UnrealLaneSpec& lane, const std::vecto
 }
 
 std::vector<std::string> unreal_uninstall_log(const UnrealLaneSpec& lane, const LaneRemovalResult& removal) {
-    return removal_log_lines(unreal_own_line(lane, "uninstall_log", short_of(lane) + ": Full mod uninstall complete."),
-                             removal, 20);
+    // A file kept because it changed since the install: the uninstall finished, it is not complete.
+    const std::string first = removal.changed_kept.empty()
+                                  ? unreal_own_line(lane, "uninstall_log", short_of(lane) + ": Full mod uninstall complete.")
+                                  : short_of(lane) + ": Full mod uninstall finished; changed files were kept.";
+    return removal_log_lines(first, removal, 20);
 }
 
 std::vector<std::string> removal_log_lines(const std::string& first_line, const LaneRemovalResult& removal,
@@ -638,6 +641,7 @@ std::vector<std::string> removal_log_lines(const std::string& first_line, const 
         lines.push_back("Some items could not be removed:");
         lines.insert(lines.end(), removal.failed_items.begin(), removal.failed_items.end());
     }
+    for (const std::string& line : kept_files_log_lines(removal.changed_kept)) lines.push_back(line);
     for (const std::string& line : kept_unrecorded_log_lines(removal.kept_items)) lines.push_back(line);
     for (const std::string& line : kept_profile_changes_log_lines(removal.profile_changes)) lines.push_back(line);
     for (const std::string& line : put_back_log_lines(removal.put_back_items)) lines.push_back(line);
@@ -660,9 +664,14 @@ std::string put_back_note(const std::vector<std::string>& put_back) {
 }
 
 PopupText with_kept_note(PopupText done, const std::string& short_name, const LaneRemovalResult& removal) {
+    // A file kept because it changed since the install is no warning, and the closing words do
+    // not call it removed.
+    if (!removal.changed_kept.empty() && removal.failed_items.empty())
+        done = {short_name + " Uninstall Finished", short_name + " full mod uninstall finished."};
+    done.message += kept_files_note(removal.changed_kept);
     if (!removal.kept_items.empty()) {
         // Nothing went: the closing words must not say the files were removed.
-        if (removal.removed_items.empty() && removal.failed_items.empty())
+        if (removal.removed_items.empty() && removal.failed_items.empty() && removal.changed_kept.empty())
             done = {short_name + " Uninstall Finished", short_name + " full mod uninstall finished. The Hub removed nothing."};
         done.message += "\n\n" + kept_unrecorded_note(removal.kept_items);
     }
@@ -673,6 +682,7 @@ PopupText with_kept_note(PopupText done, const std::string& short_name, const La
 
 Json unreal_uninstall_event_details(const LaneRemovalResult& removal) {
     Json details{{"removed", removal.removed_items.size()}, {"failed", removal.failed_items.size()}};
+    if (!removal.changed_kept.empty()) details["kept"] = removal.changed_kept.size();
     if (!removal.profile_changes.files.empty()) details["profile_files_kept"] = removal.profile_changes.files.size();
     return details;
 }

@@ -400,6 +400,21 @@ std::vector<std::string> unreal_unrecorded_files(const UnrealLaneSpec& lane, con
     return out;
 }
 
+void LaneRemovalResult::take_restore_answer(const Json& answer) {
+    for (KeptFile& k : restore_kept(answer)) {
+        // A plan's list names what the restore would take; a kept file it did not.
+        const std::string kept = normalize_path(k.path);
+        removed_items.erase(std::remove_if(removed_items.begin(), removed_items.end(),
+                                           [&](const std::string& item) {
+                                               const std::string p = item.substr(0, item.find(" ("));
+                                               return iequals(normalize_path(p), kept);
+                                           }),
+                            removed_items.end());
+        changed_kept.push_back(std::move(k));
+    }
+    for (std::string& item : restore_cleanup_left_items(answer)) failed_items.push_back(std::move(item));
+}
+
 LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std::string& game_root,
                                            const UnrecordedConsent& consent) {
     if (!validate_unreal_root(lane, game_root)) throw HubError(unreal_invalid_root_text(lane));
@@ -429,7 +444,7 @@ LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std
     // Before the restore point goes: what it does not name is the unrecorded part.
     const std::vector<std::string> unrecorded_root = unrecorded_root_files(lane, root);
     std::vector<std::string> injector;
-    remove_chihuahua_files(root, injector, out.failed_items);
+    remove_chihuahua_files(root, injector, out.failed_items, &out.changed_kept);
     // The lane's root files first, in the lane's order, then anything else the install recorded.
     for (const char* file : lane.root_files()) {
         const std::string path = path_utf8(to_path(root) / file);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/removal_outcome.h"
 #include "core/unrecorded_removal.h"
 #include "core/validation_result.h"
 #include "lanes/uevr/download_cleanup.h"
@@ -88,12 +89,17 @@ struct LaneRemovalResult {
     // The files of the hub's profile folder changed since its install (the player's UEVR
     // settings), kept where this names them.
     KeptFolderChanges profile_changes;
+    // Changed since the install, left as they are by a restore: neither removed nor failed.
+    std::vector<KeptFile> changed_kept;
     // What the user agreed to at the confirmation (set before the removal runs).
     UnrecordedConsent consent;
     // An unrecorded path: removed when the user agreed, else kept.
     void take_unrecorded(const std::string& path) {
         remove_unrecorded(path, consent, removed_items, failed_items, kept_items);
     }
+    // A restore's answer: the files it kept (taken off removed_items, where a plan put them)
+    // and the hub's clean-up it left for the next start.
+    void take_restore_answer(const Json& answer);
 };
 // What the pattern's removal would take that no hub record names, in the removal's order:
 // root files the injector's restore point does not name, the earlier builds' launchers,

@@ -454,17 +454,22 @@ void AlienController::lane_alien_full_mod_uninstall() {
     const std::string zip = alien_mothervr_zip_var.trimmed();
     const std::vector<std::string> unrecorded = alien_unrecorded_files(root, zip);
     std::string question = "Full Mod Uninstall for Alien Isolation VR\n\n";
+    // A file changed since the install is kept, so it is named once: under what stays.
+    const std::vector<std::string> changed = game_files_changed_since_install(root);
     std::string recorded;
-    for (const std::string& name : alien_recorded_files(root)) recorded += "\n" + name;
-    question += recorded.empty() ? "The Hub has no record of copying any Alien Isolation VR file."
+    for (const std::string& name : alien_recorded_files(root))
+        if (std::none_of(changed.begin(), changed.end(),
+                         [&](const std::string& c) { return iequals(path_utf8(to_path(c).filename()), name); }))
+            recorded += "\n" + name;
+    question += recorded.empty() ? (changed.empty() ? "The Hub has no record of copying any Alien Isolation VR file."
+                                                    : "The Hub will remove no Alien Isolation VR file.")
                                  : "The Hub will remove only the Alien Isolation VR files it copied:\n" + recorded;
     if (alien_mothervr_keeps_earlier_dxgi(root))
         question += "\n\nThe Hub puts back the file that was there before MotherVR, from its restore point.";
     if (unrecorded.empty()) question += "\n\nNo other Alien Isolation files will be removed.";
     question += "\n\nContinue?";
     const std::optional<UnrecordedConsent> consent =
-        confirm_removal(host().popups(), question, "Full Mod Uninstall", unrecorded, game_files_changed_since_install(root),
-                        root);
+        confirm_removal(host().popups(), question, "Full Mod Uninstall", unrecorded, changed, root);
     if (!consent) return;
     host().run_game_operation<AlienRemoval>(
         KEY, [root, zip, agreed = *consent] { return remove_alien_vr_files(root, agreed, zip); },
@@ -477,35 +482,51 @@ void AlienController::lane_alien_full_mod_uninstall() {
             alien_mothervr_page_opened_this_session = false;
             alien_grand_page_opened_this_session = false;
             host().save_state_safely();
-            append_event_log("alien_full_mod_uninstall", KEY,
-                             Json{{"removed", result.removed.size()}, {"failed", result.failed.size()}});
+            Json counts{{"removed", result.removed.size()}, {"failed", result.failed.size()}};
+            if (!result.put_back.empty()) counts["put_back"] = result.put_back.size();
+            if (!result.changed.empty()) counts["kept"] = result.changed.size();
+            append_event_log("alien_full_mod_uninstall", KEY, counts);
             // The status and the summary said "VR Ready" and "installed" until now.
-            host().set_status(result.failed.empty() ? "Alien Isolation VR removed"
-                                                    : "Alien Isolation VR uninstall finished with warnings",
+            host().set_status(!result.failed.empty()   ? "Alien Isolation VR uninstall finished with warnings"
+                              : result.changed.empty() ? "Alien Isolation VR removed"
+                                                       : "Alien Isolation VR uninstalled; changed files kept",
                               KEY);
-            const std::size_t changed = std::size_t(
-                std::count_if(result.failed.begin(), result.failed.end(), is_changed_file_kept_text));
-            host().log("ALIEN: Full mod uninstall complete. Removed " + std::to_string(result.removed.size()) +
-                       " file(s)" + (changed ? "; " + std::to_string(changed) + " kept as they changed since the install" : "") +
-                       (result.failed.size() == changed ? std::string(".")
-                                                        : "; " + std::to_string(result.failed.size() - changed) +
-                                                              " could not be removed."));
-            for (const std::string& line : kept_unrecorded_log_lines(result.kept)) host().log(line);
+            // Each kind counted apart: a file put back or kept is not a removed one.
+            std::string line = result.changed.empty() && result.failed.empty() ? "ALIEN: Full mod uninstall complete."
+                                                                                : "ALIEN: Full mod uninstall finished.";
+            line += " Removed " + std::to_string(result.removed.size()) + " file(s)";
+            if (!result.put_back.empty())
+                line += "; put back " + std::to_string(result.put_back.size()) + " file(s) from before the install";
+            if (!result.changed.empty())
+                line += "; kept " + std::to_string(result.changed.size()) + " changed since the install";
+            if (!result.failed.empty()) line += "; " + std::to_string(result.failed.size()) + " could not be removed";
+            host().log(line + ".");
+            for (const std::string& name : result.put_back)
+                host().log("Put back the file that was there before: " + name);
+            for (const std::string& l : kept_files_log_lines(result.changed)) host().log(l);
+            for (const std::string& l : kept_unrecorded_log_lines(result.kept)) host().log(l);
             host().refresh_details();
-            const std::string kept = result.kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(result.kept);
+            const std::string kept = kept_files_note(result.changed) +
+                                     (result.kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(result.kept));
+            std::string put_back;
+            for (const std::string& name : result.put_back) put_back += "\n" + name;
+            if (!put_back.empty()) put_back = "\n\nThe files that were there before the install are back:" + put_back;
             if (!result.failed.empty()) {
                 std::string lines;
                 for (const std::string& f : result.failed) lines += "\n" + f;
                 host().popups().show_warning(
-                    "Alien Isolation Full Mod Uninstall finished with some files still present, changed or locked:\n" +
-                        lines + kept,
+                    "Alien Isolation Full Mod Uninstall finished with some files still present or locked:\n" + lines +
+                        put_back + kept,
                     "Uninstall Finished With Warnings");
+            } else if (!result.changed.empty()) {
+                host().popups().show_info("Alien Isolation Full Mod Uninstall finished." + put_back + kept,
+                                          "Alien Isolation VR Uninstalled");
             } else if (!result.kept.empty()) {
-                host().popups().show_info("Alien Isolation VR files the Hub recorded were removed." + kept,
+                host().popups().show_info("Alien Isolation VR files the Hub recorded were removed." + put_back + kept,
                                           "Alien Isolation VR Removed");
             } else {
                 host().popups().show_info(
-                    "Alien Isolation VR files were removed. The game should no longer show as VR Ready.",
+                    "Alien Isolation VR files were removed. The game should no longer show as VR Ready." + put_back,
                     "Alien Isolation VR Removed");
             }
         },

@@ -422,7 +422,7 @@ void PrimedGunController::lane_primed_gun_full_mod_uninstall() {
     details["path"] = *root;
     append_event_log("uninstall_primed_gun", PRIMED_GUN_KEY, details);
     // A folder kept only for the hub's own clean-up left for the next start holds nothing of the user's.
-    const std::string left = restore_cleanup_left_note(removal.cleanup_left);
+    const std::string left = kept_files_note(removal.kept) + restore_cleanup_left_note(removal.cleanup_left);
     host().log(removal.folder_removed ? "PRIMEDGUN: Deleted the complete Hub-owned installation folder: " + *root
                : !left.empty()
                    ? "PRIMEDGUN: Deleted the Hub-installed Primed Gun files: " + *root + left
@@ -431,8 +431,13 @@ void PrimedGunController::lane_primed_gun_full_mod_uninstall() {
     host().set_status("Primed Gun uninstalled", PRIMED_GUN_KEY, false);
     host().refresh_cards();
     if (primed_gun_selected()) host().refresh_details();
-    if (!removal.folder_removed && !left.empty()) {
+    if (!removal.folder_removed && !removal.cleanup_left.empty()) {
         ui.show_warning("The Primed Gun files the Hub installed were deleted." + left, "Primed Gun Uninstalled");
+        return;
+    }
+    // A file kept because it changed since the install is no warning and was not deleted.
+    if (!removal.kept.empty()) {
+        ui.show_info("The other Primed Gun files the Hub installed were deleted." + left, "Primed Gun Uninstalled");
         return;
     }
     ui.show_info(removal.folder_removed

@@ -1,5 +1,6 @@
 #include "lanes/dedicated/ui/ron_controller.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/addresses.h"
@@ -381,15 +382,24 @@ void RonController::lane_ron_full_mod_uninstall() {
         host().popups().show_info("The Ready or Not VRO pak is not currently detected.", "VRO Pak Not Found");
         return;
     }
-    if (!host().popups().ask_yes_no("**Full Mod Uninstall for Ready or Not VRO**\n\nThe Hub will remove only this pak "
-                                    "file:\n\npakchunk98-VR_OR_NOT_P.pak\n\nNo other Ready or Not files will be "
-                                    "removed." + changed_files_note(listed_game_paths(root, game_files_changed_since_install(root))) +
-                                        "\n\nContinue?",
+    // A pak changed since the install (a newer one put in by hand) is kept: the question names
+    // it once, under what stays.
+    const std::vector<std::string> changed = game_files_changed_since_install(root);
+    const bool pak_changed = std::any_of(changed.begin(), changed.end(), [](const std::string& c) {
+        return iequals(path_utf8(to_path(c).filename()), RON_EXPECTED_PAK);
+    });
+    const std::string plan = pak_changed ? "**Full Mod Uninstall for Ready or Not VRO**\n\nThe Hub will remove no "
+                                           "Ready or Not file: the pak changed since the Hub installed it."
+                                         : "**Full Mod Uninstall for Ready or Not VRO**\n\nThe Hub will remove only "
+                                           "this pak file:\n\npakchunk98-VR_OR_NOT_P.pak\n\nNo other Ready or Not "
+                                           "files will be removed.";
+    if (!host().popups().ask_yes_no(plan + changed_files_note(listed_game_paths(root, changed)) + "\n\nContinue?",
                                     "Full Mod Uninstall"))
         return;
-    host().run_game_operation<std::vector<std::string>>(
+    host().run_game_operation<RonPakRemoval>(
         RON_KEY, [root] { return remove_ron_vro_pak(root); },
-        [this](std::vector<std::string> cleanup_left) {
+        [this](RonPakRemoval done) {
+            const RemovalOutcome& outcome = done.outcome;
             HubState& state = host().hub_state();
             store_zip(std::nullopt);
             state.set("ron_launch_option_choice", Json());
@@ -399,18 +409,44 @@ void RonController::lane_ron_full_mod_uninstall() {
             Json& acks = state.object_at("settings_acknowledged");
             for (const char* k : RON_SETTINGS_ACK_KEYS) acks.erase(k);
             host().save_state_safely();
-            append_event_log("ron_full_mod_uninstall", RON_KEY,
-                             Json{{"removed", true}, {"settings_ack_cleared", true}});
+            // Each the pak's one kind: removed, the earlier pak back, or kept as it changed.
+            Json details{{"removed", !outcome.removed.empty()}, {"settings_ack_cleared", true}};
+            if (!outcome.put_back.empty()) details["put_back"] = true;
+            if (!outcome.kept.empty()) details["kept"] = outcome.kept.size();
+            append_event_log("ron_full_mod_uninstall", RON_KEY, details);
+            const std::string left = restore_cleanup_left_note(done.cleanup_left);
+            const std::string launch_options =
+                "\n\n**Important:**\nThe Hub cannot safely remove Steam launch options for you. Open Steam > "
+                "Ready or Not > Properties > General > Launch Options and remove the VR launch option you pasted "
+                "earlier.";
             // The status line and the banner said "VR Ready" until now; the popup below tells the rest.
-            host().set_status("Ready or Not VRO removed", RON_KEY, false);
-            host().log("RON: Full mod uninstall complete. Removed pakchunk98-VR_OR_NOT_P.pak.");
-            host().refresh_details();
-            host().popups().show_warning(
-                "Ready or Not VRO was removed." + restore_cleanup_left_note(cleanup_left) +
-                    "\n\n**Important:**\nThe Hub cannot safely remove Steam launch options for you. Open Steam > "
-                    "Ready or Not > Properties > General > Launch Options and remove the VR launch option you pasted "
-                    "earlier.",
-                "Remove Ready or Not Launch Options");
+            if (!outcome.kept.empty()) {
+                host().set_status("Ready or Not VRO pak kept", RON_KEY, false);
+                host().log("RON: Full mod uninstall finished. Kept pakchunk98-VR_OR_NOT_P.pak: it changed since the "
+                           "Hub installed it.");
+                for (const std::string& line : kept_files_log_lines(outcome.kept)) host().log(line);
+                host().refresh_details();
+                host().popups().show_info(
+                    "The Hub kept the Ready or Not VRO pak, pakchunk98-VR_OR_NOT_P.pak: it changed since the Hub "
+                    "installed it, so it is still in the game." + kept_files_note(outcome.kept) + left +
+                        "\n\nIf you no longer want VR in Ready or Not, delete that pak yourself, then open Steam > "
+                        "Ready or Not > Properties > General > Launch Options and remove the VR launch option you "
+                        "pasted earlier.",
+                    "Ready or Not VRO Pak Kept");
+            } else {
+                host().set_status("Ready or Not VRO removed", RON_KEY, false);
+                host().log(outcome.put_back.empty()
+                               ? "RON: Full mod uninstall complete. Removed pakchunk98-VR_OR_NOT_P.pak."
+                               : "RON: Full mod uninstall complete. Put back the pakchunk98-VR_OR_NOT_P.pak that was "
+                                 "there before the install.");
+                host().refresh_details();
+                host().popups().show_warning(
+                    (outcome.put_back.empty() ? "Ready or Not VRO was removed."
+                                              : "Ready or Not VRO was removed. The pak that was there before the "
+                                                "install is back.") +
+                        left + launch_options,
+                    "Remove Ready or Not Launch Options");
+            }
             host().after(150, [this] {
                 if (selected()) host().maybe_show_in_game_settings_warning(RON_KEY);
             });

@@ -296,15 +296,17 @@ void ReController::execute_restore_component(const std::string& component_type) 
     if (host().refuse_if_game_busy(*key)) return;
     if (!host().popups().ask_yes_no("Restore " + component_type + " files for " + *key + " from the Hub backup?"))
         return;
-    std::string left;
+    std::string kept, left;
     try {
-        left = restore_cleanup_left_note(restore_cleanup_left_items(restore_component(*root, component_key)));
+        const Json answer = restore_component(*root, component_key);
+        kept = kept_files_note(restore_kept(answer));
+        left = restore_cleanup_left_note(restore_cleanup_left_items(answer));
         // The framework's signature described the files that just went away.
         if (component_type == "Tarnvik") {
             forget_installed_signature(host().hub_state(), *key);
             host().save_state_safely();
         }
-        host().log(*key + ": Restored " + component_type + "." + left, true);
+        host().log(*key + ": Restored " + component_type + "." + kept + left, true);
         append_event_log("restore", *key, Json{{"component", component_type}});
         host().refresh_details();
         host().set_status("Restore complete");
@@ -312,10 +314,14 @@ void ReController::execute_restore_component(const std::string& component_type) 
         host().handle_error(std::string("Restore failed: ") + e.what());
         return;
     }
-    if (left.empty())
-        host().popups().show_info(component_type + " restore complete.");
+    // A file kept because it changed since the install is no warning, but the restore is not complete.
+    if (!left.empty())
+        host().popups().show_warning(component_type + (kept.empty() ? " restore complete." : " restore finished.") +
+                                     kept + left);
+    else if (!kept.empty())
+        host().popups().show_info(component_type + " restore finished." + kept);
     else
-        host().popups().show_warning(component_type + " restore complete." + left);
+        host().popups().show_info(component_type + " restore complete.");
 }
 
 // ---------------------------------------------------------------- full uninstall
@@ -343,7 +349,6 @@ void ReController::execute_full_mod_uninstall() {
         return;
 
     FullUninstallResult result;
-    std::vector<std::string> changed;  // of its failed items: files changed since the install, kept as they are
     try {
         result = full_uninstall_game_mods(key, *root, *consent);
         HubState& state = host().hub_state();
@@ -353,26 +358,24 @@ void ReController::execute_full_mod_uninstall() {
         renderer_var.clear();
         host().save_state_safely();
 
-        host().log(key + ": Full mod uninstall complete.", true);
+        // Files changed since the install (a game update, the player's edit) stay: the uninstall
+        // is finished, not complete, and they are neither removed nor failed.
+        host().log(key + (result.changed_kept.empty() ? ": Full mod uninstall complete."
+                                                      : ": Full mod uninstall finished; changed files were kept."),
+                   true);
         for (const std::string& component : result.restored) host().log("Restored backup: " + component);
         for (const std::string& line : full_uninstall_item_lines(result, LOGGED_REMOVED_ITEMS)) host().log(line);
-        // Files changed since the install (a game update, the player's edit) stay; the rest failed.
-        std::vector<std::string> failed;
-        for (const std::string& f : result.failed_items) (is_changed_file_kept_text(f) ? changed : failed).push_back(f);
-        if (!changed.empty()) {
-            host().log("Kept as they are, changed since the Hub installed them: " + std::to_string(changed.size()));
-            for (const std::string& f : changed) host().log(f);
-        }
-        if (!failed.empty()) {
+        for (const std::string& line : kept_files_log_lines(result.changed_kept)) host().log(line);
+        if (!result.failed_items.empty()) {
             host().log("Some items could not be removed:");
-            for (const std::string& f : failed) host().log(f);
+            for (const std::string& f : result.failed_items) host().log(f);
         }
-        result.failed_items = std::move(failed);
         for (const std::string& line : kept_unrecorded_log_lines(result.kept_items)) host().log(line);
-        append_event_log("full_mod_uninstall", key,
-                         Json{{"removed", result.removed_items.size()},
-                              {"put_back", result.put_back.size()},
-                              {"failed", result.failed_items.size()}});
+        Json counts{{"removed", result.removed_items.size()},
+                    {"put_back", result.put_back.size()},
+                    {"failed", result.failed_items.size()}};
+        if (!result.changed_kept.empty()) counts["kept"] = result.changed_kept.size();
+        append_event_log("full_mod_uninstall", key, counts);
     } catch (const std::exception& e) {
         host().handle_error(std::string("Full mod uninstall failed: ") + e.what());
         return;
@@ -384,7 +387,7 @@ void ReController::execute_full_mod_uninstall() {
         host().log(std::string("UI refresh warning after uninstall: ") + e.what());
     }
 
-    const std::string changed_note = restore_cleanup_left_note(changed);
+    const std::string changed_note = kept_files_note(result.changed_kept);
     if (!result.failed_items.empty()) {
         popups.show_warning(
             "Full mod uninstall finished, but some items could not be removed. Check the Activity log for details." +
@@ -392,7 +395,9 @@ void ReController::execute_full_mod_uninstall() {
         return;
     }
     const std::string note = result.kept_items.empty() ? std::string() : "\n\n" + kept_unrecorded_note(result.kept_items);
-    popups.show_info(key + " full mod uninstall complete." + changed_note + note);
+    popups.show_info(key + (result.changed_kept.empty() ? " full mod uninstall complete."
+                                                        : " full mod uninstall finished.") +
+                     changed_note + note);
     if (key == "RE4")
         popups.show_warning("Please verify the integrity of game files for RE4 before reinstalling the VR mod.\n\n"
                             "Steps:\n" + verify_steps("RE4", "Then return to the Hub to reinstall the VR mod."),

@@ -193,24 +193,29 @@ void ReController::on_uninstall_reloaded_addon(const std::string& key, const std
                                     "files Reloaded overwrote. It will not remove the whole reframework folder."))
         return;
     if (host().refuse_if_game_busy(key)) return;
-    std::string left;
+    std::string kept, left;
     try {
-        left = restore_cleanup_left_note(restore_cleanup_left_items(uninstall_reloaded_addon(key, root)));
+        const Json answer = uninstall_reloaded_addon(key, root);
+        kept = kept_files_note(restore_kept(answer));
+        left = restore_cleanup_left_note(restore_cleanup_left_items(answer));
     } catch (const std::exception& e) {
         host().handle_error(label + " uninstall failed: " + e.what());
         return;
     }
-    host().log(key + ": " + label + " uninstall complete." + left, true);
+    // A file kept because it changed since the install is no warning, but the uninstall is not complete.
+    host().log(key + ": " + label + (kept.empty() ? " uninstall complete." : " uninstall finished.") + kept + left, true);
     append_event_log("reloaded_addon_uninstall", key, Json{{"component", label}});
     reloaded_addon_page_opened[key] = false;
     host().hub_state().set(get_reloaded_addon_page_state_key(key), false);
     set_saved_reloaded_addon_zip_path(key, "");
     host().refresh_details();
     host().set_status(label + " uninstalled", key);
-    if (left.empty())
-        host().popups().show_info(label + " uninstalled successfully.");
+    if (!left.empty())
+        host().popups().show_warning(label + " uninstalled." + kept + left);
+    else if (!kept.empty())
+        host().popups().show_info(label + " uninstalled." + kept);
     else
-        host().popups().show_warning(label + " uninstalled." + left);
+        host().popups().show_info(label + " uninstalled successfully.");
 }
 
 }  // namespace hub

@@ -315,10 +315,14 @@ private:
         for (std::size_t i = 0; i < removal.removed_items.size() && i < 20; ++i)
             host.log("Removed: " + removal.removed_items[i]);
         for (const std::string& failed : removal.failed_items) host.log("Not removed: " + failed);
+        for (const std::string& line : kept_files_log_lines(removal.changed_kept)) host.log(line);
         for (const std::string& line : kept_unrecorded_log_lines(removal.kept_items)) host.log(line);
         host.refresh_details();
-        // What the user kept is not reported as removed.
-        const std::string note = kept_unrecorded_note(removal.kept_items);
+        // What the user kept, or the restore kept as changed since the install, is not reported as removed.
+        const std::string changed = kept_files_note(removal.changed_kept);
+        const std::string note = (changed.empty() ? "" : changed.substr(2)) +
+                                 (removal.kept_items.empty() || changed.empty() ? "" : "\n\n") +
+                                 kept_unrecorded_note(removal.kept_items);
         const std::string done = removal.removed_items.empty() && removal.failed_items.empty() && !note.empty()
                                      ? "Nothing was removed."
                                      : info;

@@ -439,7 +439,7 @@ void offer_gta_original_settings(LaneHost& host, LaneRemovalResult& removal) {
     const PopupText question = gta_sa_de_put_back_settings_question(kept->kept_file, kept->original_backup);
     if (!host.popups().ask_yes_no(question.message, question.heading)) return;
     const std::vector<std::string> left = put_back_gta_sa_de_original_settings();
-    std::erase_if(removal.failed_items, [&](const std::string& line) { return line.rfind(kept->kept_file, 0) == 0; });
+    std::erase_if(removal.changed_kept, [&](const KeptFile& k) { return k.path.rfind(kept->kept_file, 0) == 0; });
     removal.removed_items.push_back(kept->kept_file + " (your own settings put back)");
     removal.failed_items.insert(removal.failed_items.end(), left.begin(), left.end());
 }

@@ -460,7 +460,9 @@ void Sh2WindowExtras::lane_sh2_full_mod_uninstall() {
         state.set("sh2_enhanced_profile_page_opened", false);
         state.set("sh2_enhanced_profile_rar_path", nullptr);
         host().save_state_safely();
-        host().log("SH2: Full Mod Uninstall complete.", true);
+        host().log(lists.kept.empty() ? "SH2: Full Mod Uninstall complete."
+                                      : "SH2: Full Mod Uninstall finished; changed files were kept.",
+                   true);
         host().log("Removed items: " + std::to_string(lists.removed_items.size()));
         for (std::size_t i = 0; i < lists.removed_items.size() && i < SH2_LOGGED_REMOVED; ++i)
             host().log("Removed: " + lists.removed_items[i]);
@@ -470,20 +472,24 @@ void Sh2WindowExtras::lane_sh2_full_mod_uninstall() {
             host().log("Some items could not be removed:");
             for (const std::string& f : lists.failed_items) host().log(f);
         }
+        for (const std::string& line : kept_files_log_lines(lists.kept)) host().log(line);
         for (const std::string& line : kept_unrecorded_log_lines(kept)) host().log(line);
         for (const std::string& line : kept_profile_changes_log_lines(profile_changes)) host().log(line);
         for (const std::string& line : put_back_log_lines(put_back)) host().log(line);
         Json details{{"removed", lists.removed_items.size()}, {"failed", lists.failed_items.size()}};
+        if (!lists.kept.empty()) details["kept"] = lists.kept.size();
         if (!profile_changes.files.empty()) details["profile_files_kept"] = profile_changes.files.size();
         append_event_log("sh2_full_mod_uninstall", SH2_KEY, details);
         host().deselect_game();
-        std::string note = kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(kept);
+        std::string note = kept_files_note(lists.kept) + (kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(kept));
         if (!profile_changes.files.empty()) note += "\n\n" + kept_profile_changes_note(profile_changes);
         if (!put_back.empty()) note += "\n\n" + put_back_note(put_back);
         if (!lists.failed_items.empty())
             host().popups().show_warning(
                 "SH2 Full Mod Uninstall finished, but some files could not be removed. Check the Activity log for "
                 "details." + note);
+        else if (!lists.kept.empty())
+            host().popups().show_info("SH2 Full Mod Uninstall finished." + note, "SH2 Uninstall Finished");
         else if (lists.removed_items.empty() && !kept.empty())
             host().popups().show_info("SH2 Full Mod Uninstall finished. The Hub removed nothing." + note,
                                       "SH2 Uninstall Finished");

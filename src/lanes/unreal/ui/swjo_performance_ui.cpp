@@ -276,7 +276,7 @@ void SwjoWindowExtras::uninstall_performance_mod(UnrealLaneController& c, const 
             reset_performance_keys(host);
             append_event_log(SWJO_PERFORMANCE_UNINSTALL_EVENT, SWJO_KEY,
                              Json{{"component", SWJO_PERFORMANCE_MOD_LABEL}});
-            const std::string left = restore_cleanup_left_note(restore_cleanup_left_items(restored));
+            const std::string left = restore_answer_note(restored);
             host.after(0, [&host, left] {
                 host.refresh_details();
                 const PopupText done = swjo_addon_removed_popup();

@@ -1,0 +1,43 @@
+#include "core/removal_outcome.h"
+
+namespace hub {
+namespace {
+
+constexpr const char* KEPT_HEADING = "These files changed since the Hub installed them, so they were kept as they are:";
+constexpr const char* KEPT_HINT =
+    "Most likely the game's own update or your own edit changed them; the game's own file check in Steam or Epic "
+    "(verify the game's files) can tell.";
+
+}  // namespace
+
+void RemovalOutcome::append(const RemovalOutcome& other) {
+    removed.insert(removed.end(), other.removed.begin(), other.removed.end());
+    put_back.insert(put_back.end(), other.put_back.begin(), other.put_back.end());
+    kept.insert(kept.end(), other.kept.begin(), other.kept.end());
+    failed.insert(failed.end(), other.failed.begin(), other.failed.end());
+}
+
+std::string kept_file_text(const KeptFile& kept) {
+    std::string out = kept.path + " changed since the hub installed it: kept.";
+    if (!kept.copy.empty()) out += " The file from before the install is in the hub's backup: " + kept.copy + ".";
+    else out += " No file stood at that name before the install.";
+    return out;
+}
+
+std::string kept_files_note(const std::vector<KeptFile>& kept) {
+    if (kept.empty()) return {};
+    std::string out = std::string("\n\n") + KEPT_HEADING;
+    for (const KeptFile& k : kept) out += "\n" + kept_file_text(k);
+    return out + "\n" + KEPT_HINT;
+}
+
+std::vector<std::string> kept_files_log_lines(const std::vector<KeptFile>& kept) {
+    if (kept.empty()) return {};
+    std::vector<std::string> lines = {"Kept as they are, changed since the Hub installed them: " +
+                                      std::to_string(kept.size())};
+    for (const KeptFile& k : kept) lines.push_back(kept_file_text(k));
+    lines.push_back(KEPT_HINT);
+    return lines;
+}
+
+}  // namespace hub

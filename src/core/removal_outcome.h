@@ -1,0 +1,34 @@
+// What a removal did, by kind: removed, put back, kept and failed are told apart by type, so
+// every popup, Activity line, status and event log entry says what happened to each file and
+// none has to guess it from a sentence. A file kept because it changed since the install is
+// neither removed nor a failure.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace hub {
+
+// A file a restore left as it is because it changed since the hub installed it (a game
+// update, the player's edit).
+struct KeptFile {
+    std::string path;  // the file, as it stands in the game folder
+    std::string copy;  // the hub's copy of the file from before the install; "" when there was none
+};
+
+struct RemovalOutcome {
+    std::vector<std::string> removed;   // paths deleted
+    std::vector<std::string> put_back;  // paths where the file from before the install came back
+    std::vector<KeptFile> kept;         // changed since the install, left as they are
+    std::vector<std::string> failed;    // "<path> (<error>)": still there against the plan
+    void append(const RemovalOutcome& other);
+};
+
+// "<file> changed since the hub installed it: kept." and, with a copy, where it is.
+std::string kept_file_text(const KeptFile& kept);
+// The paragraph a removal's popup ends with when it kept files ("" when none): a heading, each
+// file, and what most likely changed them.
+std::string kept_files_note(const std::vector<KeptFile>& kept);
+// The Activity log's lines for them: a count, each file, the same hint (none when empty).
+std::vector<std::string> kept_files_log_lines(const std::vector<KeptFile>& kept);
+
+}  // namespace hub
