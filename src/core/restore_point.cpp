@@ -21,6 +21,7 @@
 #include "core/kit_step.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
+#include "core/placed_record.h"
 #include "core/work_journal.h"
 #include "core/write_guard.h"
 #include "core/writers/json_file.h"
@@ -170,42 +171,14 @@ void add_placed(PlacedMap& out, const Json& manifest) {
     for (auto e = it->begin(); e != it->end(); ++e) add_placed_entry(out, e.key(), e.value());
 }
 
-// Each file's SHA-256, read once per operation.
-class ContentDigests {
-public:
-    const std::string& of(const std::string& file) {
-        const auto it = digests_.find(file);
-        if (it != digests_.end()) return it->second;
-        std::string d;
-        try {
-            d = sha256_file(file);
-        } catch (...) {
-            note_ignored_failure();  // unreadable: matches nothing, so it stays
-        }
-        return digests_.emplace(file, std::move(d)).first->second;
-    }
-
-private:
-    std::map<std::string, std::string> digests_;
-};
+// Each file's SHA-256, read once per operation (and across them while its write time proves it).
+using ContentDigests = FileDigests;
 
 // Whether the file holds what one of the entries says the hub's copy wrote there: the same
-// size and write time as the copy left, else the same size and SHA-256 (a file written again
+// size and a write time the word proves, else the same size and SHA-256 (a file written again
 // with the same bytes is unchanged).
 bool holds_placed_content(const std::string& file, const std::vector<const Json*>& entries, ContentDigests& digests) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(to_path(file), ec);
-    if (ec) return false;
-    const auto written = fs::last_write_time(to_path(file), ec);
-    for (const Json* e : entries) {
-        const Json sha = json_field(*e, "sha256"), recorded = json_field(*e, "size"), time = json_field(*e, "written");
-        if (!sha.is_string() || !recorded.is_number_unsigned() || recorded.get<std::uintmax_t>() != size) continue;
-        if (!ec && time.is_number_integer() && time.get<std::int64_t>() == std::int64_t(written.time_since_epoch().count()))
-            return true;
-        const std::string& d = digests.of(file);
-        if (!d.empty() && iequals(d, sha.get<std::string>())) return true;
-    }
-    return false;
+    return holds_placed_word(file, entries, digests);
 }
 
 // Whether what stands at a recorded name is the user's: the records say what the hub put there
@@ -220,10 +193,12 @@ bool hub_record_file(const std::string& rel) {
     return name.rfind(".orvandel", 0) == 0 || name.rfind(".dunmere", 0) == 0;
 }
 
-// Whether what stands at a recorded name is the user's: the records say what the hub put there
-// and it is none of that (a game update, the player's edit, a file where the hub removed one).
-// Nothing there, a name no record speaks of (an earlier version's install), or the very file
-// the restore would put back (`copy`, its copy from before the install) is the hub's to change.
+// Whether what stands at a recorded name is to be kept: the records say what the hub put there
+// and it is none of that (a game update, the player's edit, a file where the hub removed one),
+// or a record naming it does not say (its word missing or damaged, an earlier build's record)
+// and it is not the very file the restore would put back (`copy`, its copy from before the
+// install). Nothing there, a name no record speaks of, or a name recorded as new whose word is
+// missing (it holds nothing of the game's) is the hub's to change.
 bool users_file_at(const std::string& game_root, const std::string& rel, const PlacedMap& placed,
                    ContentDigests& digests, const std::string& copy = "") {
     const auto [from, to] = placed.equal_range(rel_key(rel));
@@ -233,8 +208,21 @@ bool users_file_at(const std::string& game_root, const std::string& rel, const P
     if (!is_real_file(to_path(file))) return true;
     std::vector<const Json*> entries;
     for (auto it = from; it != to; ++it) entries.push_back(&it->second);
-    if (holds_placed_content(file, entries, digests)) return false;
+    const Owner owner = owner_at(file, entries, digests);
+    if (owner == Owner::Hub || (owner == Owner::Unknown && copy.empty())) return false;
     return copy.empty() || !is_real_file(to_path(copy)) || !restore_copy_matches(copy, file);
+}
+
+// Of such files, one whose record does not say what the hub put there: the Hub cannot tell which
+// of it and the copy is the game's own.
+bool owner_unknown_at(const std::string& game_root, const std::string& rel, const PlacedMap& placed,
+                      ContentDigests& digests) {
+    const auto [from, to] = placed.equal_range(rel_key(rel));
+    const std::string file = safe_join_relative(game_root, rel);
+    if (from == to || file.empty()) return false;
+    std::vector<const Json*> entries;
+    for (auto it = from; it != to; ++it) entries.push_back(&it->second);
+    return owner_at(file, entries, digests) == Owner::Unknown;
 }
 
 // The strings of a list field; anything else in it is skipped.
@@ -317,12 +305,14 @@ std::vector<std::string> component_folders(const std::string& game_root) {
 
 // What the game's installed components put at each name: the files any of them wrote there are
 // the hub's, not a change of the user's (their removal is ordered newest first).
+// A name a record lists without a readable word gets placed_word_unknown(): proof of nothing.
 PlacedMap placed_in_game(const std::string& game_root) {
     PlacedMap out;
     for (const std::string& key : component_folders(game_root)) {
         try {
             const Json m = load_json_file(get_restore_manifest_path(game_root, key), Json());
-            if (manifest_is_active(m) && !manifest_left_by_failed_install(m)) add_placed(out, m);
+            if (manifest_is_active(m) && !manifest_left_by_failed_install(m))
+                for (const auto& [rel, word] : placed_words_of_record(m)) out.emplace(rel_key(rel), word);
         } catch (...) {
             note_ignored_failure();  // an unreadable record names nothing
         }
@@ -499,10 +489,21 @@ void finish_failed_install_backup(const std::string& game_root, const std::strin
 constexpr const char* CHANGED_KEPT_FIELD = "changed_kept";
 constexpr const char* KEPT_FILES_FIELD = "kept_files";
 constexpr const char* CHANGED_KEPT_MARK = " changed since the hub installed it: kept.";
+// The same for a file whose record does not say what the hub put there.
+constexpr const char* UNKNOWN_OWNER_KEPT_MARK = ": the Hub cannot tell which one is the game's own, so it was kept.";
+
+std::string unknown_owner_kept_text(const std::string& file, const std::string& copy) {
+    std::string out = file + " differs from the Hub's copy from before the install, and the Hub's record does not "
+                             "say what it put there" + UNKNOWN_OWNER_KEPT_MARK;
+    if (!copy.empty()) out += " The file from before the install is in the hub's backup: " + copy + ".";
+    return out;
+}
 
 }  // namespace
 
-bool is_changed_file_kept_text(const std::string& item) { return item.find(CHANGED_KEPT_MARK) != std::string::npos; }
+bool is_changed_file_kept_text(const std::string& item) {
+    return item.find(CHANGED_KEPT_MARK) != std::string::npos || item.find(UNKNOWN_OWNER_KEPT_MARK) != std::string::npos;
+}
 
 std::vector<std::string> restore_kept_files(const Json& restore_answer) {
     return restore_answer.is_object() ? string_list(restore_answer, KEPT_FILES_FIELD) : std::vector<std::string>{};
@@ -680,7 +681,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     // What stands at a name that is not what the hub put there is the user's: left as it is.
     const PlacedMap placed = choices && choices->placed ? *choices->placed : placed_in_game(game_root);
     ContentDigests digests;
-    std::set<std::string> users;
+    std::set<std::string> users, unknown_owner;
     for (const auto* list : {&lists.overwritten, &lists.added, &lists.removed}) {
         const bool has_copy = list != &lists.added;
         for (const std::string& rel : *list) {
@@ -688,8 +689,11 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
                                          ? safe_join_relative(latest, rel)
                                          : std::string();
             if (!(choices && (choices->over_changed || chosen(&choices->leave, rel))) &&
-                users_file_at(game_root, rel, placed, digests, copy))
+                users_file_at(game_root, rel, placed, digests, copy)) {
                 users.insert(rel_key(rel));
+                // The record does not say what the hub put there: kept, and said so.
+                if (owner_unknown_at(game_root, rel, placed, digests)) unknown_owner.insert(rel_key(rel));
+            }
         }
     }
     const auto is_users = [&](const std::string& rel) { return users.count(rel_key(rel)) != 0; };
@@ -703,7 +707,9 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     std::vector<std::string> kept_copies;  // relative paths whose copy from before the install stays
     Json kept_texts = Json::array(), kept_files = Json::array();
     const auto keep = [&](const std::string& rel, const std::string& copy) {
-        kept_texts.push_back(changed_file_kept_text(path_as_on_disk(game_root, rel), copy));
+        kept_texts.push_back(unknown_owner.count(rel_key(rel))
+                                 ? unknown_owner_kept_text(path_as_on_disk(game_root, rel), copy)
+                                 : changed_file_kept_text(path_as_on_disk(game_root, rel), copy));
         kept_files.push_back(rel);
     };
 
@@ -1139,7 +1145,7 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
             result.restored.push_back(key);
             take_kept(done);
             for (const std::string& f : restore_cleanup_left_items(done))
-                if (f.find(CHANGED_KEPT_MARK) == std::string::npos) result.failed_items.push_back(key + ": " + f);
+                if (!is_changed_file_kept_text(f)) result.failed_items.push_back(key + ": " + f);
         } catch (const RestoreIncompleteError& e) {
             result.all_restored = false;
             for (const std::string& f : e.failures()) result.failed_items.push_back(key + ": " + f);
