@@ -1648,12 +1648,11 @@ Json RestorePoint::placed_entry(const std::string& sha256, std::uint64_t size) {
 Json RestorePoint::removed_entry() { return Json{{"removed", true}}; }
 
 void RestorePoint::note_placing(const std::string& rel_path, const Json& entry) {
-    Json all = take_placed(rel_path);
-    all.push_back(entry);
-    placed_[rel_key(rel_path)] = {rel_path, std::move(all)};
+    placing_[rel_key(rel_path)] = {rel_path, entry};
 }
 
 void RestorePoint::note_placed(const std::string& rel_path, const Json& entry) {
+    placing_.erase(rel_key(rel_path));
     placed_[rel_key(rel_path)] = {rel_path, entry};
 }
 
@@ -1719,11 +1718,18 @@ void RestorePoint::save() {
     manifest_[LAYERED_FILES_FIELD] = to_json_list(layered_);
     if (!read_only_.empty()) manifest_[READ_ONLY_FILES_FIELD] = to_json_list(read_only_);
     if (backup_folder_existed_) manifest_[BACKUP_FOLDER_EXISTED_FIELD] = *backup_folder_existed_;
-    if (placed_.empty()) {
+    if (placed_.empty() && placing_.empty()) {
         manifest_.erase(PLACED_FILES_FIELD);
     } else {
         Json placed = Json::object();
-        for (const auto& [key, entry] : placed_) placed[entry.first] = entry.second;
+        for (const auto& [key, entry] : placed_)
+            if (!placing_.count(key)) placed[entry.first] = entry.second;
+        // A name being written holds a list: what stood there and what the install puts there.
+        for (const auto& [key, entry] : placing_) {
+            Json all = placed_words(entry.first);
+            all.push_back(entry.second);
+            placed[entry.first] = std::move(all);
+        }
         manifest_[PLACED_FILES_FIELD] = std::move(placed);
     }
     save_json_file(manifest_path_, manifest_);

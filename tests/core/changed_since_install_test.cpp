@@ -208,9 +208,8 @@ TEST_F(ChangedSinceInstallTest, AFailedReinstallGivesTheOlderCopyBackToItsRecord
     EXPECT_EQ(read_file(game() / "dinput8.dll"), "UPDATED BY THE GAME");
 }
 
-// Of two components over one file, what the newer wrote is the hub's to the older one too;
-// an earlier version's record, without what it put there, is taken as that version took it.
-TEST_F(ChangedSinceInstallTest, AnotherComponentsFileIsNoChangeAndAnOldRecordRestoresAsBefore) {
+// Of two components over one file, what the newer wrote is the hub's to the older one too.
+TEST_F(ChangedSinceInstallTest, AnotherComponentsFileIsNoChange) {
     const Files before = game_files();
     install("v1");
     install("up", "GAME-Upscaler");
@@ -219,14 +218,72 @@ TEST_F(ChangedSinceInstallTest, AnotherComponentsFileIsNoChangeAndAnOldRecordRes
     EXPECT_TRUE(all.failed_items.empty()) << all.failed_items.front();
     EXPECT_EQ(game_files(), before);
     EXPECT_FALSE(fs::exists(game() / "Backup"));
+}
 
+// A record whose word of what the hub put at a name is missing or unreadable proves nothing:
+// a file there that differs from the copy is kept and named, counted by the confirmation, and
+// goes back only with the user's word.
+TEST_F(ChangedSinceInstallTest, ARecordWithoutAReadableWordOverwritesNothingWithoutTheUsersWord) {
+    struct Damage {
+        const char* what;
+        std::function<void(Json&)> apply;
+    };
+    const Damage damages[] = {
+        {"a string", [](Json& m) { m[hub::PLACED_FILES_FIELD] = "dinput8.dll"; }},
+        {"an array", [](Json& m) { m[hub::PLACED_FILES_FIELD] = Json::array({"dinput8.dll", 1}); }},
+        {"a missing key", [](Json& m) { m[hub::PLACED_FILES_FIELD].erase("dinput8.dll"); }},
+        {"a word that is no word", [](Json& m) { m[hub::PLACED_FILES_FIELD]["dinput8.dll"] = Json{{"sha256", 7}}; }},
+        {"an earlier build's record", [](Json& m) { m.erase(hub::PLACED_FILES_FIELD); }},
+    };
+    struct Way {
+        const char* what;
+        std::function<std::vector<std::string>(const std::string& game_root, bool users_word)> restore;
+    };
+    const Way ways[] = {
+        {"the restore",
+         [](const std::string& r, bool agreed) {
+             return hub::restore_cleanup_left_items(hub::restore_component(r, KEY, agreed));
+         }},
+        {"the game-wide restore", [](const std::string& r, bool) { return hub::restore_game_restore_points(r).failed_items; }},
+    };
+    for (const Way& way : ways) {
+        for (const Damage& d : damages) {
+            for (const bool updated : {true, false}) {
+                SCOPED_TRACE(std::string(way.what) + ", " + d.what + (updated ? ", after a game update" : ""));
+                fresh_game();
+                install("v1");
+                const std::string manifest = hub::get_restore_manifest_path(g(), KEY);
+                Json m = hub::load_json_file(manifest, Json());
+                ASSERT_TRUE(m[hub::PLACED_FILES_FIELD].is_object());
+                d.apply(m);
+                hub::save_json_file(manifest, m);
+                const std::string now = updated ? "UPDATED BY THE GAME" : "v1 dinput8";
+                if (updated) write_file(game() / "dinput8.dll", now);
+
+                EXPECT_EQ(hub::game_files_changed_since_install(g()),
+                          std::vector<std::string>{hub::safe_join_relative(g(), "dinput8.dll")});
+                const std::vector<std::string> said = way.restore(g(), false);
+                EXPECT_EQ(read_file(game() / "dinput8.dll"), now);
+                ASSERT_EQ(said.size(), 1u) << testing::PrintToString(said);
+                EXPECT_NE(said[0].find("the Hub cannot tell which one is the game's own"), std::string::npos) << said[0];
+                EXPECT_TRUE(hub::is_changed_file_kept_text(said[0]));
+                EXPECT_EQ(read_file(latest() / "dinput8.dll"), "original dinput8");
+                // What the record does prove goes as before.
+                EXPECT_FALSE(fs::exists(game() / "plugins" / "a.dll"));
+                EXPECT_EQ(read_file(game() / "Paks" / "old.pak"), "OLD PAK");
+            }
+        }
+    }
+    // With the user's word the earlier file goes back.
+    fresh_game();
+    const Files before = game_files();
     install("v1");
     const std::string manifest = hub::get_restore_manifest_path(g(), KEY);
     Json m = hub::load_json_file(manifest, Json());
     m.erase(hub::PLACED_FILES_FIELD);
     hub::save_json_file(manifest, m);
     write_file(game() / "dinput8.dll", "UPDATED BY THE GAME");
-    EXPECT_TRUE(hub::restore_cleanup_left_items(hub::restore_component(g(), KEY)).empty());
+    EXPECT_TRUE(hub::restore_cleanup_left_items(hub::restore_component(g(), KEY, true)).empty());
     EXPECT_EQ(game_files(), before);
 }
 
