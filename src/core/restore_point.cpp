@@ -726,6 +726,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
         std::vector<std::string>* left;
     };
     std::vector<PutBack> put_backs;
+    std::vector<std::string> linked_copies;  // copies in "latest" that are links: refused
     const auto plan_put_back = [&](const std::vector<std::string>& rels, std::vector<std::string>& left) {
         for (const std::string& rel : rels) {
             if (choices && chosen(&choices->leave, rel)) continue;
@@ -745,6 +746,11 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
             }
             const std::string src = safe_join_relative(latest, rel);
             std::error_code e;
+            // A copy that is a link would put what it points at into the game: nothing goes through it.
+            if (platform::is_link_path(src)) {
+                linked_copies.push_back(src);
+                continue;
+            }
             if (!fs::is_regular_file(to_path(src), e)) {
                 skipped.push_back(rel);
                 left.push_back(rel);  // named again by the restore that completes
@@ -755,6 +761,12 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     };
     plan_put_back(lists.overwritten, remaining.overwritten);
     plan_put_back(lists.removed, remaining.removed);
+    if (!linked_copies.empty()) {
+        std::string names;
+        for (const std::string& l : linked_copies) names += "\n" + l;
+        throw HubError("The hub's backup holds links where its copies of the game's files should be, so nothing was "
+                       "restored (the Hub puts nothing back through a link):" + names);
+    }
 
     // Each copy is written beside its file under a name the journal holds before the first.
     WorkJournal journal("restore " + component_key, manifest_game_key(manifest), {game_root});
@@ -1127,13 +1139,19 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
         RestoreChoices choices;
         choices.placed = &placed;
         const Json& m = points[i].manifest;
+        std::set<std::string> layered;
+        for (const std::string& rel : string_list(m, LAYERED_FILES_FIELD)) layered.insert(rel_key(rel));
+        const bool has_layer_record = m.contains(LAYERED_FILES_FIELD);
         for (const char* field : {"overwritten_files", "removed_files", "new_files"}) {
             const bool is_copy = std::string(field) != "new_files";
             for (const std::string& rel : string_list(m, field)) {
                 const std::string key = rel_key(rel);
                 const auto h = holders.find(key);
                 if (h != holders.end()) {
-                    if (h->second.point != i) choices.leave.insert(key);
+                    // A copy that is no other component's file (the user's, put there between two
+                    // installs) goes back first; the earlier record then meets it as the user's.
+                    const bool own_original = is_copy && has_layer_record && !layered.count(key);
+                    if (h->second.point != i && !own_original) choices.leave.insert(key);
                 } else if (is_copy) {
                     choices.delete_copy.insert(key);
                 }
@@ -1545,7 +1563,16 @@ void RestorePoint::adopt_unrecorded_copies(const std::string& component_label, c
 void RestorePoint::note_original(const std::string& rel_path, bool read_only, std::vector<std::string>& list) {
     list.push_back(rel_path);
     if (read_only) read_only_.push_back(rel_path);
-    if (written_by_others_.count(rel_key(rel_path))) layered_.push_back(rel_path);
+    // A layer is decided by content: the copy is another component's file only where it holds what
+    // that component's word says it put there (a record without words: by the name, as it was).
+    if (written_by_others_.count(rel_key(rel_path))) {
+        const auto [from, to] = placed_by_others_.equal_range(rel_key(rel_path));
+        std::vector<const Json*> entries;
+        for (auto it = from; it != to; ++it) entries.push_back(&it->second);
+        ContentDigests digests;
+        if (entries.empty() || holds_placed_content(safe_join_relative(latest_, rel_path), entries, digests))
+            layered_.push_back(rel_path);
+    }
     track(rel_path);
 }
 

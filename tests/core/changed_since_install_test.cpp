@@ -13,6 +13,7 @@
 #include "core/install_transaction.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
+#include "core/placed_record.h"
 #include "core/restore_point.h"
 #include "core/writers/json_file.h"
 #include "core/writers/mod_files.h"
@@ -50,6 +51,7 @@ protected:
     }
     void TearDown() override {
         hub::set_removal_fault_for_testing(nullptr);
+        hub::set_write_time_resolution_for_testing(std::nullopt);
         HubTest::TearDown();
     }
     fs::path game() const { return root() / "game"; }
@@ -82,13 +84,27 @@ struct Change {
     const char* contents;   // what it holds then
     bool kept;              // the way back keeps it
     bool copy_named;        // the result names the copy from before the install
+    // Of the same size, within the volume's time resolution of the copy (a 2 s volume, the
+    // change made in the same tick): its write time is the one the copy left.
+    bool same_tick = false;
 };
 const Change CHANGES[] = {
     {"a game update of a file the package replaced", "dinput8.dll", "UPDATED BY THE GAME", true, true},
     {"the player's edit of a file the package added", "plugins/a.dll", "MY TUNED PLUGIN", true, false},
     {"a file put where the hub removed one", "Paks/old.pak", "NEW PAK FROM THE UPDATE", true, true},
     {"the hub's file rewritten with the same bytes", "dinput8.dll", "v1 dinput8", false, false},
+    {"one digit of a setting, in the same tick", "plugins/a.dll", "v7 plugin", true, false, true},
+    {"a patch of the same length, in the same tick", "dinput8.dll", "v1 dinpXt8", true, true, true},
 };
+// Two seconds in the platform's write-time ticks (FAT's resolution).
+constexpr std::int64_t TWO_SECONDS_OF_TICKS = 2'000'000'000;
+
+// A change that leaves the file's write time as the copy left it.
+void write_in_the_same_tick(const fs::path& file, const std::string& contents) {
+    const auto when = fs::last_write_time(file);
+    write_file(file, contents);
+    fs::last_write_time(file, when);
+}
 
 TEST_F(ChangedSinceInstallTest, EveryWayBackKeepsAFileChangedSinceTheInstallAndNamesIt) {
     const Files before = game_files();
@@ -111,8 +127,10 @@ TEST_F(ChangedSinceInstallTest, EveryWayBackKeepsAFileChangedSinceTheInstallAndN
         for (const Change& c : CHANGES) {
             SCOPED_TRACE(std::string(way.what) + ": " + c.what);
             fresh_game();
+            if (c.same_tick) hub::set_write_time_resolution_for_testing(TWO_SECONDS_OF_TICKS);
             install("v1");
-            write_file(game() / c.rel, c.contents);
+            if (c.same_tick) write_in_the_same_tick(game() / c.rel, c.contents);
+            else write_file(game() / c.rel, c.contents);
             Files expected = before;
             if (c.kept) expected[c.rel] = c.contents;
             if (c.kept && std::string(c.rel).rfind("plugins/", 0) == 0) expected["plugins"] = "<dir>";  // it holds the kept file
@@ -134,6 +152,7 @@ TEST_F(ChangedSinceInstallTest, EveryWayBackKeepsAFileChangedSinceTheInstallAndN
             }
             // The earlier copy stays only while it is named.
             EXPECT_EQ(fs::exists(game() / "Backup"), named && c.copy_named);
+            hub::set_write_time_resolution_for_testing(std::nullopt);
         }
     }
 }
@@ -285,6 +304,52 @@ TEST_F(ChangedSinceInstallTest, ARecordWithoutAReadableWordOverwritesNothingWith
     write_file(game() / "dinput8.dll", "UPDATED BY THE GAME");
     EXPECT_TRUE(hub::restore_cleanup_left_items(hub::restore_component(g(), KEY, true)).empty());
     EXPECT_EQ(game_files(), before);
+}
+
+// Two components over one name, with the player's own file between them (RE2: the framework,
+// the player's nightly loader by hand, then the upscaler): the upscaler's copy is the player's,
+// not the framework's, so the game-wide restore gives it back and keeps the game's original
+// named; the upscaler's restore alone gives it back too.
+TEST_F(ChangedSinceInstallTest, ALayerIsDecidedByContentNotByTheName) {
+    for (const bool game_wide : {true, false}) {
+        SCOPED_TRACE(game_wide ? "the game-wide restore" : "the upscaler's restore");
+        fresh_game();
+        install("v1");
+        write_file(game() / "dinput8.dll", "THE PLAYER'S NIGHTLY");
+        install("up", "GAME-Upscaler");
+        if (game_wide) {
+            const hub::GameRestoreResult all = hub::restore_game_restore_points(g());
+            EXPECT_EQ(all.kept, std::vector<std::string>{"dinput8.dll"});
+            EXPECT_EQ(read_file(latest() / "dinput8.dll"), "original dinput8");
+        } else {
+            hub::restore_component(g(), "GAME-Upscaler");
+        }
+        EXPECT_EQ(read_file(game() / "dinput8.dll"), "THE PLAYER'S NIGHTLY");
+    }
+}
+
+// A copy in the restore point that is a link is refused: nothing is put back through it.
+TEST_F(ChangedSinceInstallTest, ACopyThatIsALinkIsRefused) {
+    write_file(root() / "Documents" / "notes.txt", "MY NOTES");
+    for (const bool game_wide : {false, true}) {
+        SCOPED_TRACE(game_wide ? "the game-wide restore" : "the restore");
+        fresh_game();
+        install("v1");
+        fs::remove(latest() / "dinput8.dll");
+        fs::create_symlink(root() / "Documents" / "notes.txt", latest() / "dinput8.dll");
+        std::string said;
+        if (game_wide) {
+            const hub::GameRestoreResult all = hub::restore_game_restore_points(g());
+            ASSERT_EQ(all.failed_items.size(), 1u);
+            said = all.failed_items[0];
+        } else {
+            said = hub::test::error_of([&] { hub::restore_component(g(), KEY); });
+        }
+        EXPECT_NE(said.find("the Hub puts nothing back through a link"), std::string::npos) << said;
+        EXPECT_EQ(read_file(game() / "dinput8.dll"), "v1 dinput8");
+        EXPECT_EQ(read_file(root() / "Documents" / "notes.txt"), "MY NOTES");
+        EXPECT_TRUE(hub::manifest_exists(g(), KEY));
+    }
 }
 
 }  // namespace
