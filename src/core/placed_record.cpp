@@ -9,6 +9,7 @@
 #include "core/digest.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
+#include "core/write_guard.h"
 #include "platform/platform.h"
 
 namespace hub {
