@@ -7,6 +7,8 @@
 // installs a staged package: the restore point, the journal, every copy and the manifest. The
 // hub's data folder is "<game-dir>.data", with its lock taken as the program takes it. Prints
 // "kit_seconds <s>", the wall time of the transaction alone; the files are checked after it.
+//   bench_small_files --once-file <source-file> <game-dir>
+// The same for one file (bench/big_pak_copy.sh: a 2 GiB pak), put at "Paks/<its name>".
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -56,7 +58,7 @@ void make_source(const fs::path& root) {
     }
 }
 
-int install_once(const fs::path& source, const fs::path& game) {
+int install_once(const fs::path& source, const fs::path& game, bool one_file = false) {
     const fs::path data = game.string() + ".data";
     fs::remove_all(game);
     fs::remove_all(data);
@@ -71,11 +73,22 @@ int install_once(const fs::path& source, const fs::path& game) {
     const auto t0 = std::chrono::steady_clock::now();
     {
         hub::InstallTransaction tx(hub::path_utf8(game), "BenchSmallFiles", {"BenchSmallFiles", "BENCH"});
-        tx.copy_tree(hub::path_utf8(source));
+        if (one_file)
+            tx.copy_file(hub::path_utf8(source), "Paks/" + hub::path_utf8(source.filename()));
+        else
+            tx.copy_tree(hub::path_utf8(source));
         tx.commit();
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     hub::release_hub_lock();
+    if (one_file) {
+        if (fs::file_size(game / "Paks" / source.filename()) != fs::file_size(source)) {
+            std::cerr << "wrong size: " << (game / "Paks" / source.filename()) << "\n";
+            return 1;
+        }
+        std::printf("kit_seconds %.4f\n", s);
+        return 0;
+    }
     for (int d = 0; d < FOLDERS; ++d)
         for (int f = 0; f < FILES_PER_FOLDER; ++f)
             if (fs::file_size(file_at(game, d, f)) != size_of(d, f)) {
@@ -96,10 +109,11 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (mode == "--once" && argc == 4) return install_once(argv[2], argv[3]);
+        if (mode == "--once-file" && argc == 4) return install_once(argv[2], argv[3], true);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;
     }
-    std::cerr << "usage: bench_small_files --make <source-dir> | --once <source-dir> <game-dir>\n";
+    std::cerr << "usage: bench_small_files --make <source-dir> | --once <source-dir> <game-dir> | --once-file <file> <game-dir>\n";
     return 2;
 }

@@ -110,6 +110,31 @@ std::string sha256_file(const std::string& path) {
     return to_hex(md, len);
 }
 
+Sha256Stream::Sha256Stream() {
+    EVP_MD_CTX* ctx = evp().EVP_MD_CTX_new();
+    if (!ctx || evp().EVP_DigestInit_ex(ctx, evp().EVP_sha256(), nullptr) != 1) {
+        if (ctx) evp().EVP_MD_CTX_free(ctx);
+        throw HubError("SHA-256 is not available");
+    }
+    ctx_ = ctx;
+}
+
+Sha256Stream::~Sha256Stream() {
+    if (ctx_) evp().EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_));
+}
+
+void Sha256Stream::update(const void* data, std::size_t size) {
+    if (size > 0 && evp().EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx_), data, size) != 1)
+        throw HubError("SHA-256 failed");
+}
+
+std::string Sha256Stream::hex() {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (evp().EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(ctx_), md, &len) != 1) throw HubError("SHA-256 failed");
+    return to_hex(md, len);
+}
+
 std::string sha256_hex(const void* data, std::size_t size) {
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int len = 0;

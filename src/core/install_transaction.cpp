@@ -15,6 +15,7 @@
 #include "core/kit_step.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
+#include "core/placed_record.h"
 #include "core/work_journal.h"
 #include "core/write_guard.h"
 #include "core/writers/json_file.h"
@@ -26,21 +27,17 @@ namespace hub {
 namespace {
 
 // The file gets its name only once it is complete, so an interrupted copy never leaves a
-// half-written file under the name the game loads. `partial` is the name the journal holds.
-// The copy is made only under a name nothing held, so what is removed on failure is ours.
-// Windows replaces no read-only file: what stands there loses the mark for the change (the
-// restore point recorded it) and keeps it when the change fails. `shown` names the target in a
-// message as it stands on disk; it reads the folders, so only a failure asks it. Each mark taken
-// off, and the one `mark_after` says the copy gets once in place, is journalled first, so a kill
-// between leaves the next start to set it on that very file.
-void copy_into_place(const std::string& source, const std::string& target, const std::string& partial,
-                     const std::function<std::string()>& shown, WorkJournal& journal, bool mark_after = false) {
+// half-written file under the name the game loads. `partial` is the name the journal holds,
+// complete now. Windows replaces no read-only file: what stands there loses the mark for the
+// change (the restore point recorded it) and keeps it when the change fails. `shown` names the
+// target in a message as it stands on disk; it reads the folders, so only a failure asks it.
+// Each mark taken off, and the one `mark_after` says the copy gets once in place, is journalled
+// first, so a kill between leaves the next start to set it on that very file. A failure removes
+// the partial copy.
+void put_partial_in_place(const std::string& partial, const std::string& target,
+                          const std::function<std::string()>& shown, WorkJournal& journal, bool mark_after = false) {
     bool cleared = false;
     try {
-        // Noted as the hub's before its first byte: a kill while it fills leaves it to the next start.
-        copy_file_with_dirs(source, partial, [&](const std::string& made, const platform::FileIdentity& id) {
-            journal.note_made(made, id);
-        });
         if (mark_after) journal.note_read_only(target, partial);
         if (platform::file_is_read_only(target)) {
             journal.note_read_only(target);
@@ -53,14 +50,38 @@ void copy_into_place(const std::string& source, const std::string& target, const
             const std::string name = shown();
             throw HubError(change_failure_text(name, "The file " + name + " could not be put in place", ec));
         }
-    } catch (const TargetTakenError&) {
-        throw;  // what stands at the name is not the hub's
     } catch (...) {
         if (cleared) platform::set_file_read_only(target, true);
         std::error_code ec;
-        remove_one_path(partial, ec);  // a game's read-only file going back on top is copied with its mark
+        remove_one_path(partial, ec);
         throw;
     }
+}
+
+// The copy of `source` at `partial` (a name nothing held, so what is removed on failure is
+// ours), noted as the hub's before its first byte: a kill while it fills leaves it to the next
+// start. With `sha256` the copy's one read digests it too, and the journal holds the digest, so
+// the next start knows the complete copy as the hub's also where no birth time names it.
+void write_partial(const std::string& source, const std::string& partial, WorkJournal& journal,
+                   std::string* sha256 = nullptr) {
+    try {
+        copy_file_with_dirs(
+            source, partial, [&](const std::string& made, const platform::FileIdentity& id) { journal.note_made(made, id); },
+            sha256);
+        if (sha256) journal.note_filled(partial, *sha256);
+    } catch (const TargetTakenError&) {
+        throw;  // what stands at the name is not the hub's
+    } catch (...) {
+        std::error_code ec;
+        remove_one_path(partial, ec);
+        throw;
+    }
+}
+
+void copy_into_place(const std::string& source, const std::string& target, const std::string& partial,
+                     const std::function<std::string()>& shown, WorkJournal& journal, bool mark_after = false) {
+    write_partial(source, partial, journal);  // a game's read-only file going back on top is copied with its mark
+    put_partial_in_place(partial, target, shown, journal, mark_after);
 }
 
 // The hub's own copy of a game file (an undo copy) is never left read-only.
@@ -290,33 +311,71 @@ Json InstallTransaction::commit(const CommitOptions& options) {
         snap.overwritten_before = rp->overwritten_files().size();
         snap.removed_before = rp->removed_files().size();
 
-        // Every file the install writes or deletes is in the manifest before the first copy.
-        std::vector<std::string> writes;
+        // Each name's last step decides what it holds.
+        std::map<std::string, std::size_t> last_step;  // windows_name_key -> index in steps_
         std::size_t copies = 0;
-        for (const InstallStep& s : steps_) {
-            if (s.kind == InstallStep::Kind::Copy) {
-                writes.push_back(s.target);
-                ++copies;
-            }
+        for (std::size_t i = 0; i < steps_.size(); ++i) {
+            last_step[windows_name_key(steps_[i].target)] = i;
+            if (steps_[i].kind == InstallStep::Kind::Copy) ++copies;
         }
-        rp->backup_before_write(writes);
+        const auto is_last = [&](std::size_t i) { return last_step.at(windows_name_key(steps_[i].target)) == i; };
+
+        // The game's files as they are now go into the restore point first; the folders the
+        // copies need are noted as the hub's before they are made.
+        for (std::size_t i = 0; i < steps_.size(); ++i)
+            if (steps_[i].kind == InstallStep::Kind::Copy && is_last(i)) rp->backup_before_write(steps_[i].target);
+
+        // Each file is written beside its target, under a name the journal holds, and digested in
+        // that one read: every copy is whole, and its word known, before the first change.
+        std::vector<std::string> targets;
+        for (const InstallStep& s : steps_) targets.push_back(safe_join_relative(game_root_, s.target));
+        partials_ = partial_names_beside(targets);
+        std::vector<std::string> partial_paths;
+        for (const auto& [target, partial] : partials_) partial_paths.push_back(partial);
+        journal_.note_created(partial_paths);
+        std::map<std::string, std::pair<std::string, PlacedWord>> placing;  // windows_name_key -> (rel, word)
+        std::size_t copy_index = 0;
+        for (std::size_t i = 0; i < steps_.size(); ++i) {
+            const InstallStep& s = steps_[i];
+            if (s.kind != InstallStep::Kind::Copy) {
+                if (is_last(i)) placing[windows_name_key(s.target)] = {s.target, PlacedWord::removal()};
+                continue;
+            }
+            if (options.on_copy) {
+                try {
+                    options.on_copy(++copy_index, copies);
+                } catch (...) {
+                    note_ignored_failure();
+                }
+            }
+            if (!is_last(i)) continue;
+            const std::string target = safe_join_relative(game_root_, s.target);
+            const std::string& partial = partials_.at(target);
+            const fs::path folder = to_path(target).parent_path();
+            if (!path_is_dir(folder)) journal_.note_folders_to_make(path_utf8(folder));
+            game_dirs_.make_dirs(folder);
+            std::string sha;
+            try {
+                write_partial(s.source, partial, journal_, &sha);
+            } catch (const TargetTakenError&) {
+                journal_.keep(partial);  // the next start must not take it for ours
+                throw;
+            }
+            partials_written_.push_back(partial);
+            std::error_code size_ec;
+            const std::uintmax_t size = fs::file_size(to_path(partial), size_ec);
+            if (size_ec) throw HubError("The file to install could not be read: " + s.source);
+            // The write time the copy left, noted at once: what stands there unchanged later is
+            // known without reading it, where that time proves it.
+            placing[windows_name_key(s.target)] = {s.target, PlacedWord::file(sha, size, provable_write_time(partial))};
+        }
+
+        // What each name will hold, beside what it holds now, goes into the record with the first
+        // save that lists it: a restore after a kill at any later step takes either for the hub's.
+        for (const auto& [key, placed] : placing) rp->note_placing(placed.first, placed.second.to_json());
         for (const InstallStep& s : steps_)
             if (s.kind == InstallStep::Kind::Remove && is_plain_file(safe_join_relative(game_root_, s.target)))
                 rp->backup_before_delete(s.target);
-        // What each name will hold, beside what it holds now, before the first change: a restore
-        // after a kill at any step takes either for the hub's. The last step of a name wins.
-        std::map<std::string, std::pair<std::string, Json>> placing;  // windows_name_key -> (rel, entry)
-        for (const InstallStep& s : steps_) {
-            Json entry = RestorePoint::removed_entry();
-            if (s.kind == InstallStep::Kind::Copy) {
-                std::error_code size_ec;
-                const std::uintmax_t size = fs::file_size(to_path(s.source), size_ec);
-                if (size_ec) throw HubError("The file to install could not be read: " + s.source);
-                entry = RestorePoint::placed_entry(sha256_file(s.source), size);
-            }
-            placing[windows_name_key(s.target)] = {s.target, std::move(entry)};
-        }
-        for (const auto& [key, placed] : placing) rp->note_placing(placed.first, placed.second);
         rp->save();
 
         // The backups this install made hold the files as they are now; for paths the restore
@@ -329,18 +388,10 @@ Json InstallTransaction::commit(const CommitOptions& options) {
         note_own(rp->overwritten_files(), snap.overwritten_before);
         note_own(rp->removed_files(), snap.removed_before);
 
-        // Each file is written beside its target first, under a name the journal holds.
-        std::vector<std::string> targets;
-        for (const InstallStep& s : steps_) targets.push_back(safe_join_relative(game_root_, s.target));
-        partials_ = partial_names_beside(targets);
-        std::vector<std::string> partial_paths;
-        for (const auto& [target, partial] : partials_) partial_paths.push_back(partial);
-        journal_.note_created(partial_paths);
-
         const std::string undo_dir = path_utf8(to_path(staging_) / UNDO_DIR_NAME);
         std::map<std::string, std::size_t> seen;  // by windows_name_key: its place in `touched`
-        std::size_t copy_index = 0;
-        for (const InstallStep& s : steps_) {
+        for (std::size_t i = 0; i < steps_.size(); ++i) {
+            const InstallStep& s = steps_[i];
             const std::string target = safe_join_relative(game_root_, s.target);
             const auto [at, first] = seen.emplace(windows_name_key(s.target), touched.size());
             if (first) {
@@ -358,22 +409,10 @@ Json InstallTransaction::commit(const CommitOptions& options) {
                 }
                 touched.push_back(std::move(t));
             }
+            if (!is_last(i)) continue;
             if (s.kind == InstallStep::Kind::Copy) {
-                if (options.on_copy) {
-                    try {
-                        options.on_copy(++copy_index, copies);
-                    } catch (...) {
-                        note_ignored_failure();
-                    }
-                }
-                game_dirs_.make_dirs(to_path(target).parent_path());
-                try {
-                    copy_into_place(s.source, target, partials_.at(target),
-                                    [&] { return path_as_on_disk(game_root_, s.target); }, journal_);
-                } catch (const TargetTakenError&) {
-                    journal_.keep(partials_.at(target));  // the next start must not take it for ours
-                    throw;
-                }
+                put_partial_in_place(partials_.at(target), target, [&] { return path_as_on_disk(game_root_, s.target); },
+                                     journal_);
                 touched[at->second].changed = true;
             } else if (exists_no_follow(target)) {
                 std::error_code ec;
@@ -385,14 +424,7 @@ Json InstallTransaction::commit(const CommitOptions& options) {
                 touched[at->second].changed = true;
             }
         }
-        for (auto& [key, placed] : placing) {
-            // The write time the copy left: what stands there unchanged is known without reading it.
-            std::error_code time_ec;
-            const auto written = fs::last_write_time(to_path(safe_join_relative(game_root_, placed.first)), time_ec);
-            if (!time_ec && placed.second.contains("sha256"))
-                placed.second["written"] = std::int64_t(written.time_since_epoch().count());
-            rp->note_placed(placed.first, placed.second);
-        }
+        for (const auto& [key, placed] : placing) rp->note_placed(placed.first, placed.second.to_json());
         if (options.then) options.then();
         if (options.fill_manifest) options.fill_manifest(rp->manifest());
         rp->save();
@@ -406,6 +438,11 @@ Json InstallTransaction::commit(const CommitOptions& options) {
 void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>& touched, const Snapshot& snap,
                                    const std::string& cause) {
     std::vector<std::string> problems;
+    // The copies written beside their targets that never got their names are this install's own.
+    for (const std::string& partial : partials_written_) {
+        std::error_code ec;
+        if (exists_no_follow(partial)) remove_one_path(partial, ec);
+    }
     for (auto it = touched.rbegin(); it != touched.rend(); ++it) {
         const std::string target = safe_join_relative(game_root_, it->rel);
         // A file this install never got to is as it was: putting it back would only meet

@@ -130,6 +130,7 @@ private:
     RestoreWorkLive live_;  // the game's restore points are this install's to write
     std::optional<bool> backup_existed_;        // "Backup" there before this install, when known
     std::map<std::string, std::string> partials_;  // target -> the name its copy is written under
+    std::vector<std::string> partials_written_;    // of them, the copies this install made
     std::vector<InstallStep> steps_;
     CreatedPaths staging_dirs_;  // the backup folders the staging folder needed
     CreatedPaths game_dirs_;     // the folders the copies needed in the game

@@ -8,10 +8,12 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "core/app_paths.h"
+#include "core/digest.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
@@ -192,7 +194,8 @@ void copy_file_with_dirs(const std::string& src_file, const std::string& dst_fil
     give_copy_its_source_marks(src_file, dst_file);
 }
 
-void copy_file_with_dirs(const std::string& src_file, const std::string& dst_file, const MadeNote& made) {
+void copy_file_with_dirs(const std::string& src_file, const std::string& dst_file, const MadeNote& made,
+                         std::string* sha256) {
     check_copy_paths(src_file, dst_file);
     const auto failure = [&](const std::error_code& ec) {
         return HubError("Could not copy " + src_file + " to " + dst_file + " (" + ec.message() + ").");
@@ -211,10 +214,13 @@ void copy_file_with_dirs(const std::string& src_file, const std::string& dst_fil
     // One buffer per thread, never filled before use: an install of thousands of small files
     // spent more time clearing a fresh megabyte per file than copying.
     thread_local const std::unique_ptr<char[]> chunk(new char[COPY_CHUNK]);
+    std::optional<Sha256Stream> digest;
+    if (sha256) digest.emplace();
     for (bool first = true;; first = false) {
         errno = 0;
         const std::size_t n = std::fread(chunk.get(), 1, COPY_CHUNK, in.get());
         if (n < COPY_CHUNK && std::ferror(in.get())) throw failure(last_error());
+        if (digest) digest->update(chunk.get(), n);
         if (n && std::fwrite(chunk.get(), 1, n, out.get()) != n) throw failure(last_error());
         if (first) {
             if (std::fflush(out.get()) != 0) throw failure(last_error());
@@ -227,6 +233,7 @@ void copy_file_with_dirs(const std::string& src_file, const std::string& dst_fil
     // What CopyFileW would have carried over on Windows: the hidden and system attributes.
     platform::copy_file_attributes(src_file, dst_file);
     give_copy_its_source_marks(src_file, dst_file);
+    if (digest) *sha256 = digest->hex();
 }
 
 ValidationResult validate_write_access(const std::string& game_root) {

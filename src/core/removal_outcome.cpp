@@ -18,7 +18,11 @@ void RemovalOutcome::append(const RemovalOutcome& other) {
 }
 
 std::string kept_file_text(const KeptFile& kept) {
-    std::string out = kept.path + " changed since the hub installed it: kept.";
+    std::string out = kept.owner_unknown
+                          ? kept.path + " differs from the Hub's copy from before the install, and the Hub's record "
+                                        "does not say what it put there: the Hub cannot tell which one is the game's "
+                                        "own, so it was kept."
+                          : kept.path + " changed since the hub installed it: kept.";
     if (!kept.copy.empty()) out += " The file from before the install is in the hub's backup: " + kept.copy + ".";
     else out += " No file stood at that name before the install.";
     return out;

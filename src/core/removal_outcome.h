@@ -13,6 +13,9 @@ namespace hub {
 struct KeptFile {
     std::string path;  // the file, as it stands in the game folder
     std::string copy;  // the hub's copy of the file from before the install; "" when there was none
+    // The record does not say what the hub put there (damaged, or an earlier version's), so
+    // the file was kept without proof that it is the user's.
+    bool owner_unknown = false;
 };
 
 struct RemovalOutcome {
@@ -23,7 +26,8 @@ struct RemovalOutcome {
     void append(const RemovalOutcome& other);
 };
 
-// "<file> changed since the hub installed it: kept." and, with a copy, where it is.
+// "<file> changed since the hub installed it: kept." (or, without the record's word, that the
+// hub cannot tell which one is the game's own) and, with a copy, where it is.
 std::string kept_file_text(const KeptFile& kept);
 // The paragraph a removal's popup ends with when it kept files ("" when none): a heading, each
 // file, and what most likely changed them.

@@ -23,6 +23,7 @@
 #include "core/kit_step.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
+#include "core/placed_record.h"
 #include "core/work_journal.h"
 #include "core/write_guard.h"
 #include "core/writers/json_file.h"
@@ -172,42 +173,14 @@ void add_placed(PlacedMap& out, const Json& manifest) {
     for (auto e = it->begin(); e != it->end(); ++e) add_placed_entry(out, e.key(), e.value());
 }
 
-// Each file's SHA-256, read once per operation.
-class ContentDigests {
-public:
-    const std::string& of(const std::string& file) {
-        const auto it = digests_.find(file);
-        if (it != digests_.end()) return it->second;
-        std::string d;
-        try {
-            d = sha256_file(file);
-        } catch (...) {
-            note_ignored_failure();  // unreadable: matches nothing, so it stays
-        }
-        return digests_.emplace(file, std::move(d)).first->second;
-    }
-
-private:
-    std::map<std::string, std::string> digests_;
-};
+// Each file's SHA-256, read once per operation (and across them while its write time proves it).
+using ContentDigests = FileDigests;
 
 // Whether the file holds what one of the entries says the hub's copy wrote there: the same
-// size and write time as the copy left, else the same size and SHA-256 (a file written again
+// size and a write time the word proves, else the same size and SHA-256 (a file written again
 // with the same bytes is unchanged).
 bool holds_placed_content(const std::string& file, const std::vector<const Json*>& entries, ContentDigests& digests) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(to_path(file), ec);
-    if (ec) return false;
-    const auto written = fs::last_write_time(to_path(file), ec);
-    for (const Json* e : entries) {
-        const Json sha = json_field(*e, "sha256"), recorded = json_field(*e, "size"), time = json_field(*e, "written");
-        if (!sha.is_string() || !recorded.is_number_unsigned() || recorded.get<std::uintmax_t>() != size) continue;
-        if (!ec && time.is_number_integer() && time.get<std::int64_t>() == std::int64_t(written.time_since_epoch().count()))
-            return true;
-        const std::string& d = digests.of(file);
-        if (!d.empty() && iequals(d, sha.get<std::string>())) return true;
-    }
-    return false;
+    return holds_placed_word(file, entries, digests);
 }
 
 // Whether what stands at a recorded name is the user's: the records say what the hub put there
@@ -222,10 +195,12 @@ bool hub_record_file(const std::string& rel) {
     return name.rfind(".orvandel", 0) == 0 || name.rfind(".dunmere", 0) == 0;
 }
 
-// Whether what stands at a recorded name is the user's: the records say what the hub put there
-// and it is none of that (a game update, the player's edit, a file where the hub removed one).
-// Nothing there, a name no record speaks of (an earlier version's install), or the very file
-// the restore would put back (`copy`, its copy from before the install) is the hub's to change.
+// Whether what stands at a recorded name is to be kept: the records say what the hub put there
+// and it is none of that (a game update, the player's edit, a file where the hub removed one),
+// or a record naming it does not say (its word missing or damaged, an earlier build's record)
+// and it is not the very file the restore would put back (`copy`, its copy from before the
+// install). Nothing there, a name no record speaks of, or a name recorded as new whose word is
+// missing (it holds nothing of the game's) is the hub's to change.
 bool users_file_at(const std::string& game_root, const std::string& rel, const PlacedMap& placed,
                    ContentDigests& digests, const std::string& copy = "") {
     const auto [from, to] = placed.equal_range(rel_key(rel));
@@ -235,8 +210,21 @@ bool users_file_at(const std::string& game_root, const std::string& rel, const P
     if (!is_real_file(to_path(file))) return true;
     std::vector<const Json*> entries;
     for (auto it = from; it != to; ++it) entries.push_back(&it->second);
-    if (holds_placed_content(file, entries, digests)) return false;
+    const Owner owner = owner_at(file, entries, digests);
+    if (owner == Owner::Hub || (owner == Owner::Unknown && copy.empty())) return false;
     return copy.empty() || !is_real_file(to_path(copy)) || !restore_copy_matches(copy, file);
+}
+
+// Of such files, one whose record does not say what the hub put there: the Hub cannot tell which
+// of it and the copy is the game's own.
+bool owner_unknown_at(const std::string& game_root, const std::string& rel, const PlacedMap& placed,
+                      ContentDigests& digests) {
+    const auto [from, to] = placed.equal_range(rel_key(rel));
+    const std::string file = safe_join_relative(game_root, rel);
+    if (from == to || file.empty()) return false;
+    std::vector<const Json*> entries;
+    for (auto it = from; it != to; ++it) entries.push_back(&it->second);
+    return owner_at(file, entries, digests) == Owner::Unknown;
 }
 
 // The strings of a list field; anything else in it is skipped.
@@ -319,12 +307,14 @@ std::vector<std::string> component_folders(const std::string& game_root) {
 
 // What the game's installed components put at each name: the files any of them wrote there are
 // the hub's, not a change of the user's (their removal is ordered newest first).
+// A name a record lists without a readable word gets placed_word_unknown(): proof of nothing.
 PlacedMap placed_in_game(const std::string& game_root) {
     PlacedMap out;
     for (const std::string& key : component_folders(game_root)) {
         try {
             const Json m = load_json_file(get_restore_manifest_path(game_root, key), Json());
-            if (manifest_is_active(m) && !manifest_left_by_failed_install(m)) add_placed(out, m);
+            if (manifest_is_active(m) && !manifest_left_by_failed_install(m))
+                for (const auto& [rel, word] : placed_words_of_record(m)) out.emplace(rel_key(rel), word);
         } catch (...) {
             note_ignored_failure();  // an unreadable record names nothing
         }
@@ -499,7 +489,13 @@ void finish_failed_install_backup(const std::string& game_root, const std::strin
 constexpr const char* CHANGED_KEPT_FIELD = "changed_kept";
 constexpr const char* KEPT_FILES_FIELD = "kept_files";
 
-Json kept_entry(const std::string& file, const std::string& copy) { return Json{{"file", file}, {"copy", copy}}; }
+// `owner_unknown`: the record does not say what the hub put there, so the file was kept as the
+// user's without proof either way.
+Json kept_entry(const std::string& file, const std::string& copy, bool owner_unknown = false) {
+    Json entry{{"file", file}, {"copy", copy}};
+    if (owner_unknown) entry["owner_unknown"] = true;
+    return entry;
+}
 
 }  // namespace
 
@@ -513,7 +509,9 @@ std::vector<KeptFile> restore_kept(const Json& restore_answer) {
         const auto file = entry.find("file");
         const auto copy = entry.find("copy");
         if (file == entry.end() || !file->is_string()) continue;
-        out.push_back({file->get<std::string>(), copy != entry.end() && copy->is_string() ? copy->get<std::string>() : ""});
+        const auto unknown = entry.find("owner_unknown");
+        out.push_back({file->get<std::string>(), copy != entry.end() && copy->is_string() ? copy->get<std::string>() : "",
+                       unknown != entry.end() && unknown->is_boolean() && unknown->get<bool>()});
     }
     return out;
 }
@@ -777,14 +775,17 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     // What stands at a name that is not what the hub put there is the user's: left as it is.
     const PlacedMap placed = choices && choices->placed ? *choices->placed : placed_in_game(game_root);
     ContentDigests digests;
-    std::set<std::string> users;
+    std::set<std::string> users, unknown_owner;
     for (const auto* list : {&lists.overwritten, &lists.added, &lists.removed}) {
         const bool has_copy = list != &lists.added;
         for (const std::string& rel : *list) {
             const std::string copy = source_of(rel, has_copy).path;
             if (!(choices && (choices->over_changed || chosen(&choices->leave, rel))) &&
-                users_file_at(game_root, rel, placed, digests, copy))
+                users_file_at(game_root, rel, placed, digests, copy)) {
                 users.insert(rel_key(rel));
+                // The record does not say what the hub put there: kept, and said so.
+                if (owner_unknown_at(game_root, rel, placed, digests)) unknown_owner.insert(rel_key(rel));
+            }
         }
     }
     const auto is_users = [&](const std::string& rel) { return users.count(rel_key(rel)) != 0; };
@@ -814,6 +815,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
         bool read_only;
     };
     std::vector<PutBack> put_backs;
+    std::vector<std::string> linked_copies;  // copies in "latest" that are links: refused
     const auto plan_put_back = [&](const std::vector<std::string>& rels, std::vector<std::string>& left) {
         for (const std::string& rel : rels) {
             if (choices && chosen(&choices->leave, rel)) continue;
@@ -828,6 +830,11 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
                 continue;
             }
             const CopySource src = source_of(rel, true);
+            // A copy that is a link would put what it points at into the game: nothing goes through it.
+            if (const std::string first = safe_join_relative(latest, rel); platform::is_link_path(first)) {
+                linked_copies.push_back(first);
+                continue;
+            }
             if (src.path.empty()) {
                 skipped.push_back(rel);
                 left.push_back(rel);  // named again by the restore that completes
@@ -849,6 +856,12 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
         } else {
             deletions.push_back({rel, &remaining.added});
         }
+    }
+    if (!linked_copies.empty()) {
+        std::string names;
+        for (const std::string& l : linked_copies) names += "\n" + l;
+        throw HubError("The hub's backup holds links where its copies of the game's files should be, so nothing was "
+                       "restored (the Hub puts nothing back through a link):" + names);
     }
 
     // Each copy is written beside its file under a name the journal holds before the first.
@@ -965,7 +978,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     for (const auto& [rel, has_copy] : kept_names) {
         const auto at = first_held.find(rel_key(rel));
         const std::string copy = has_copy && at != first_held.end() ? at->second : std::string();
-        kept_texts.push_back(kept_entry(path_as_on_disk(game_root, rel), copy));
+        kept_texts.push_back(kept_entry(path_as_on_disk(game_root, rel), copy, unknown_owner.count(rel_key(rel)) != 0));
         kept_files.push_back(rel);
     }
     Json named = Json::array();
@@ -1233,13 +1246,19 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
         RestoreChoices choices;
         choices.placed = &placed;
         const Json& m = points[i].manifest;
+        std::set<std::string> layered;
+        for (const std::string& rel : string_list(m, LAYERED_FILES_FIELD)) layered.insert(rel_key(rel));
+        const bool has_layer_record = m.contains(LAYERED_FILES_FIELD);
         for (const char* field : {"overwritten_files", "removed_files", "new_files"}) {
             const bool is_copy = std::string(field) != "new_files";
             for (const std::string& rel : string_list(m, field)) {
                 const std::string key = rel_key(rel);
                 const auto h = holders.find(key);
                 if (h != holders.end()) {
-                    if (h->second.point != i) choices.leave.insert(key);
+                    // A copy that is no other component's file (the user's, put there between two
+                    // installs) goes back first; the earlier record then meets it as the user's.
+                    const bool own_original = is_copy && has_layer_record && !layered.count(key);
+                    if (h->second.point != i && !own_original) choices.leave.insert(key);
                 } else if (is_copy) {
                     choices.delete_copy.insert(key);
                 }
@@ -1663,7 +1682,16 @@ void RestorePoint::adopt_unrecorded_copies(const std::string& component_label, c
 void RestorePoint::note_original(const std::string& rel_path, bool read_only, std::vector<std::string>& list) {
     list.push_back(rel_path);
     if (read_only) read_only_.push_back(rel_path);
-    if (written_by_others_.count(rel_key(rel_path))) layered_.push_back(rel_path);
+    // A layer is decided by content: the copy is another component's file only where it holds what
+    // that component's word says it put there (a record without words: by the name, as it was).
+    if (written_by_others_.count(rel_key(rel_path))) {
+        const auto [from, to] = placed_by_others_.equal_range(rel_key(rel_path));
+        std::vector<const Json*> entries;
+        for (auto it = from; it != to; ++it) entries.push_back(&it->second);
+        ContentDigests digests;
+        if (entries.empty() || holds_placed_content(safe_join_relative(latest_, rel_path), entries, digests))
+            layered_.push_back(rel_path);
+    }
     track(rel_path);
     note_first_build(rel_path);
 }
@@ -1749,12 +1777,11 @@ Json RestorePoint::placed_entry(const std::string& sha256, std::uint64_t size) {
 Json RestorePoint::removed_entry() { return Json{{"removed", true}}; }
 
 void RestorePoint::note_placing(const std::string& rel_path, const Json& entry) {
-    Json all = take_placed(rel_path);
-    all.push_back(entry);
-    placed_[rel_key(rel_path)] = {rel_path, std::move(all)};
+    placing_[rel_key(rel_path)] = {rel_path, entry};
 }
 
 void RestorePoint::note_placed(const std::string& rel_path, const Json& entry) {
+    placing_.erase(rel_key(rel_path));
     placed_[rel_key(rel_path)] = {rel_path, entry};
 }
 
@@ -1828,11 +1855,18 @@ void RestorePoint::save() {
         for (const auto& [key, entry] : first_builds_) builds[entry.first] = entry.second;
         manifest_[FIRST_COPY_BUILDS_FIELD] = std::move(builds);
     }
-    if (placed_.empty()) {
+    if (placed_.empty() && placing_.empty()) {
         manifest_.erase(PLACED_FILES_FIELD);
     } else {
         Json placed = Json::object();
-        for (const auto& [key, entry] : placed_) placed[entry.first] = entry.second;
+        for (const auto& [key, entry] : placed_)
+            if (!placing_.count(key)) placed[entry.first] = entry.second;
+        // A name being written holds a list: what stood there and what the install puts there.
+        for (const auto& [key, entry] : placing_) {
+            Json all = placed_words(entry.first);
+            all.push_back(entry.second);
+            placed[entry.first] = std::move(all);
+        }
         manifest_[PLACED_FILES_FIELD] = std::move(placed);
     }
     save_json_file(manifest_path_, manifest_);

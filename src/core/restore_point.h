@@ -51,7 +51,7 @@ inline constexpr const char* BACKUP_FOLDER_EXISTED_FIELD = "backup_folder_existe
 // the next install takes up what is left.
 inline constexpr const char* FAILED_INSTALL_BACKUP_FIELD = "left_by_failed_install";
 // What the hub put at each name it changed, by relative path: {"sha256": <hex>, "size": <bytes>,
-// "written": <the write time the copy left, in the file clock's ticks>} for a file its copy wrote, {"removed": true} for a name it removed (the last install's word
+// "written": <the write time the copy left, in the platform's write-time ticks, only where it proves the file>} for a file its copy wrote, {"removed": true} for a name it removed (the last install's word
 // per name). A restore, reinstall or staging changes a recorded name only while what stands there
 // is what one of the game's components put there; anything else there (a game update, the
 // player's edit, a file where the hub removed one) is the user's. A record without the field (an
@@ -287,9 +287,10 @@ public:
     void backup_before_delete(const std::string& rel_path);
 
     // What the install puts at a name: placed_entry (the SHA-256 and size of the file its copy
-    // writes) or removed_entry. note_placing adds it beside what the record said before, saved
-    // before the change, so a kill between the two leaves either as the hub's; note_placed makes
-    // it the record's one word once the change is done. Saved with the next save().
+    // writes) or removed_entry. note_placing adds it beside what the record says (also once a
+    // backup took the record's word of the name away), saved before the change, so a kill
+    // between the two leaves either as the hub's; note_placed makes it the record's one word once
+    // the change is done. Saved with the next save().
     static Json placed_entry(const std::string& sha256, std::uint64_t size);
     static Json removed_entry();
     void note_placing(const std::string& rel_path, const Json& entry);
@@ -340,6 +341,8 @@ private:
     std::unordered_set<std::string> written_by_others_;  // paths other components of the game wrote
     // PLACED_FILES_FIELD of this restore point, by rel_key: (the name as recorded, its entry).
     std::map<std::string, std::pair<std::string, Json>> placed_;
+    // What the install under way puts at each name (note_placing), by rel_key, saved beside placed_.
+    std::map<std::string, std::pair<std::string, Json>> placing_;
     // A name's entries (a list flattened), and the same taken out of the record.
     Json placed_words(const std::string& rel) const;
     Json take_placed(const std::string& rel);

@@ -4,11 +4,13 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <system_error>
 
 #include "core/app_paths.h"
+#include "core/digest.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/hub_instance_lock.h"
@@ -186,6 +188,9 @@ bool journal_identity_matches(const std::string& path, const std::string& record
     return !recorded.empty() && journal_identity_proves(platform::file_identity(path), recorded);
 }
 
+// In a made log's identity: what follows is the SHA-256 of the complete copy (note_filled).
+constexpr const char* JOURNAL_FILLED_MARK = "#sha256:";
+
 // Beside an entry: one line for each path its work made, appended as each is made.
 constexpr const char* JOURNAL_MADE_EXTENSION = ".made";
 std::string journal_made_log(const std::string& entry) { return entry + JOURNAL_MADE_EXTENSION; }
@@ -282,7 +287,10 @@ void WorkJournal::note_made(const std::string& path) {
 }
 
 void WorkJournal::note_made(const std::string& path, const platform::FileIdentity& made) {
-    const std::string identity = journal_identity_text(made, false);
+    note_made(path, journal_identity_text(made, false));
+}
+
+void WorkJournal::note_made(const std::string& path, const std::string& identity) {
     if (entry_path_.empty() || identity.empty())
         throw HubError("The hub could not record what it made at " + path + ".");
     Json line = Json::object();
@@ -294,6 +302,12 @@ void WorkJournal::note_made(const std::string& path, const platform::FileIdentit
     bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (f && std::fclose(f) != 0) ok = false;
     if (!ok) throw HubError("The hub could not record what it made at " + path + ".");
+}
+
+void WorkJournal::note_filled(const std::string& path, const std::string& sha256) {
+    const std::string identity = journal_identity(path, true);
+    if (identity.empty() || !is_sha256_hex(sha256)) throw HubError("The hub could not record what it made at " + path + ".");
+    note_made(path, identity + JOURNAL_FILLED_MARK + sha256);
 }
 
 void WorkJournal::note_moved_aside(const std::string& original, const std::string& aside,
@@ -700,6 +714,36 @@ bool journal_empty_partial(const EntryItem& i) {
     return !now.birth || !i.noted_at || now.birth + BIRTH_CLOCK_SLACK_NS >= i.noted_at;
 }
 
+// A complete copy at a partial name the entry noted, which the made log says holds this digest:
+// the hub's by its content alone, where no birth time names it (ext2, FAT, every file under Wine).
+bool journal_filled_partial(const EntryItem& i, const std::string& logged) {
+    const std::size_t mark = logged.find(JOURNAL_FILLED_MARK);
+    if (mark == std::string::npos || !journal_partial_name(i.path) || platform::is_link_path(i.path)) return false;
+    const platform::FileIdentity now = platform::file_identity(i.path);
+    if (!now.found || now.folder || now.links != 1 || !is_real_file(to_path(i.path))) return false;
+    try {
+        return iequals(sha256_file(i.path), logged.substr(mark + std::strlen(JOURNAL_FILLED_MARK)));
+    } catch (...) {
+        note_ignored_failure();  // unreadable: it stays
+        return false;
+    }
+}
+
+// An empty folder at a staging name the entry noted ("<name>.orvandel-staging", a swap cut off
+// before it filled it): nothing in it to lose. Born after the note where birth times are kept.
+bool journal_empty_staging_folder(const EntryItem& i) {
+    std::string name = ascii_lower(path_utf8(to_path(i.path).filename()));
+    if (const std::size_t dash = name.rfind('-'); dash != std::string::npos && dash + 1 < name.size() &&
+                                                  name.find_first_not_of("0123456789", dash + 1) == std::string::npos)
+        name.resize(dash);
+    if (!iends_with(name, HUB_FOLDER_STAGING_SUFFIX) || !is_real_folder(to_path(i.path))) return false;
+    if (journal_in_restore_points(i.path)) return false;
+    std::error_code ec;
+    if (!fs::is_empty(to_path(i.path), ec) || ec) return false;
+    const platform::FileIdentity now = platform::file_identity(i.path);
+    return now.found && (!now.birth || !i.noted_at || now.birth + BIRTH_CLOCK_SLACK_NS >= i.noted_at);
+}
+
 // "" when what stands at a `remove` item's path is shown to be the hub's, else why it stays:
 // its recorded identity, the made log's line for it, or (an earlier version's entry, which
 // recorded neither) a name only the hub gives.
@@ -710,10 +754,11 @@ std::string journal_not_proved(const EntryItem& i, const std::vector<std::pair<s
         bool logged = false;
         for (const auto& [path, identity] : made) {
             if (!same_path(path, i.path)) continue;
-            if (journal_identity_matches(i.path, identity)) return {};
+            if (journal_identity_matches(i.path, identity) || journal_filled_partial(i, identity)) return {};
             logged = true;
         }
         if (!logged && journal_empty_partial(i)) return {};
+        if (journal_empty_staging_folder(i)) return {};
         return " (nothing shows the hub made what stands there)";
     }
     if (ascii_lower(path_utf8(to_path(i.path).filename())).find(".orvandel-") != std::string::npos) return {};

@@ -51,6 +51,10 @@ public:
     // size, so a file cut off while it was being filled is still the hub's. Raises HubError when
     // `made` is not found or it cannot be written.
     void note_made(const std::string& path, const platform::FileIdentity& made);
+    // A copy the operation made at a noted "*.orvandel-partial" name is complete and holds
+    // `sha256`: where no birth time proves the file, its content does (the next start removes
+    // it while it holds just that). Raises as note_made.
+    void note_filled(const std::string& path, const std::string& sha256);
     // `original` is about to be renamed to `aside` (its identity is recorded now). At the next
     // start the copy aside goes back when nothing is at `original` and it is that same file or
     // folder under the hub's own aside name ("<name>.orvandel-old", "-2", ... beside it), never
@@ -118,6 +122,8 @@ private:
         std::uint64_t noted_at = 0;     // Remove, made: when its name was noted, ns since 1970
     };
     void save();
+    // A line of the made log: what the work made at `path`, by that identity text.
+    void note_made(const std::string& path, const std::string& identity);
     bool anything_left() const;
 
     void check_in_places(const std::string& path, bool may_be_above) const;

@@ -148,6 +148,16 @@ struct FileIdentity {
     bool stable = false;
 };
 FileIdentity file_identity(const std::string& path);
+// A file's write time in the platform's own ticks: on Windows 100 ns units since 1601 (its
+// FILETIME, read from a handle), elsewhere nanoseconds since 1970; nullopt when nothing is there
+// or it cannot be read. A link is read itself, never followed.
+std::optional<std::int64_t> file_write_ticks(const std::string& path);
+// The system clock now, in those ticks.
+std::int64_t write_ticks_now();
+// How finely the volume holding `path` keeps write times, in those ticks, with the clock a write
+// takes its time from: FAT and exFAT 2 s, a volume that keeps whole seconds 1 s, else the
+// system's coarse clock (some milliseconds).
+std::int64_t write_time_resolution_ticks(const std::string& path);
 // Test switch: runs on every identity file_identity and create_file_new answer (a file number
 // the kernel gave again, a file system without birth times); nullptr turns it off.
 using FileIdentityHook = void (*)(const std::string& path, FileIdentity& identity);

@@ -18,11 +18,13 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -446,6 +448,30 @@ FileIdentity file_identity(const std::string& path) {
     FileIdentity id = identity_at(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW);
     native::apply_file_identity_hook(path, id);
     return id;
+}
+
+std::optional<std::int64_t> file_write_ticks(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+std::int64_t write_ticks_now() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+std::int64_t write_time_resolution_ticks(const std::string& path) {
+    constexpr std::int64_t second = 1000000000;
+    struct statfs vol {};
+    if (::statfs(path.c_str(), &vol) == 0 && (vol.f_type == 0x4d44 /* FAT */ || vol.f_type == 0x2011BAB0 /* exFAT */))
+        return 2 * second;
+    // ext2 and the like keep whole seconds; which volume does is not told, its times show it.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && st.st_mtim.tv_nsec == 0) return second;
+    // A write takes its time from the kernel's coarse clock, which moves once a tick.
+    return 20'000'000;
 }
 
 FileLock take_file_lock(const std::string& path) {

@@ -589,6 +589,41 @@ FileIdentity file_identity(const std::string& path) {
     return id;
 }
 
+std::optional<std::int64_t> file_write_ticks(const std::string& path) {
+    const HANDLE h = CreateFileW(native_path(path).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    FILETIME written{};
+    const bool read = GetFileTime(h, nullptr, nullptr, &written) != 0;
+    CloseHandle(h);
+    if (!read) return std::nullopt;
+    return std::int64_t((std::uint64_t(written.dwHighDateTime) << 32) | written.dwLowDateTime);
+}
+
+std::int64_t write_ticks_now() {
+    FILETIME now{};
+    GetSystemTimePreciseAsFileTime(&now);
+    return std::int64_t((std::uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+}
+
+std::int64_t write_time_resolution_ticks(const std::string& path) {
+    constexpr std::int64_t two_seconds = 20'000'000;
+    const HANDLE h = CreateFileW(native_path(path).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return two_seconds;
+    wchar_t name[MAX_PATH + 1] = {};
+    const bool read = GetVolumeInformationByHandleW(h, nullptr, 0, nullptr, nullptr, nullptr, name, MAX_PATH + 1) != 0;
+    CloseHandle(h);
+    if (!read || _wcsicmp(name, L"FAT") == 0 || _wcsicmp(name, L"FAT32") == 0 || _wcsicmp(name, L"exFAT") == 0 ||
+        _wcsicmp(name, L"vfat") == 0)
+        return two_seconds;
+    // NTFS keeps 100 ns, but a write takes its time from the system clock, which moves once a
+    // timer tick (up to 15.6 ms).
+    return 160'000;
+}
+
 FileLock take_file_lock(const std::string& path) {
     FileLock lock;
     // Not inheritable (no security attributes), so a program the hub starts never holds it. A

@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "app/hub_app.h"
+#include "core/digest.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
@@ -410,6 +411,8 @@ TEST_F(PanelActionsTest, CancelPutsTheOriginalsBackBeforeTheLaneRemoves) {
     {
         RestorePoint rp = RestorePoint::open(path_utf8(re2_root), "RE2-Tarnvik", {"Tarnvik", "RE2"});
         rp.backup_before_write(std::vector<std::string>{"re2.exe"});
+        rp.note_placed("re2.exe", RestorePoint::placed_entry(sha256_hex("modded", 6), 6));
+        rp.save();
     }
     test::write_file(re2_root / "re2.exe", "modded");
     bool lane_ran = false, keep_backup = true;
@@ -451,6 +454,9 @@ TEST_F(PanelActionsTest, CancelSparesTheGamesOwnFilesItPutBack) {
     {
         RestorePoint rp = RestorePoint::open(path_utf8(re2_root), "RE2-Tarnvik", {"Tarnvik", "RE2"});
         rp.backup_before_write(std::vector<std::string>{"dinput8.dll", "reframework/plugins/vr.dll"});
+        rp.note_placed("dinput8.dll", RestorePoint::placed_entry(sha256_hex("FRAMEWORK-LOADER", 16), 16));
+        rp.note_placed("reframework/plugins/vr.dll", RestorePoint::placed_entry(sha256_hex("PLUGIN", 6), 6));
+        rp.save();
     }
     test::write_file(re2_root / "dinput8.dll", "FRAMEWORK-LOADER");
     test::write_file(re2_root / "reframework" / "plugins" / "vr.dll", "PLUGIN");

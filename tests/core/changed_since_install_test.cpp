@@ -14,6 +14,7 @@
 #include "core/install_transaction.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
+#include "core/placed_record.h"
 #include "core/restore_point.h"
 #include "core/writers/json_file.h"
 #include "core/writers/mod_files.h"
@@ -51,6 +52,7 @@ protected:
     }
     void TearDown() override {
         hub::set_removal_fault_for_testing(nullptr);
+        hub::set_write_time_resolution_for_testing(std::nullopt);
         HubTest::TearDown();
     }
     fs::path game() const { return root() / "game"; }
@@ -83,13 +85,27 @@ struct Change {
     const char* contents;   // what it holds then
     bool kept;              // the way back keeps it
     bool copy_named;        // the result names the copy from before the install
+    // Of the same size, within the volume's time resolution of the copy (a 2 s volume, the
+    // change made in the same tick): its write time is the one the copy left.
+    bool same_tick = false;
 };
 const Change CHANGES[] = {
     {"a game update of a file the package replaced", "dinput8.dll", "UPDATED BY THE GAME", true, true},
     {"the player's edit of a file the package added", "plugins/a.dll", "MY TUNED PLUGIN", true, false},
     {"a file put where the hub removed one", "Paks/old.pak", "NEW PAK FROM THE UPDATE", true, true},
     {"the hub's file rewritten with the same bytes", "dinput8.dll", "v1 dinput8", false, false},
+    {"one digit of a setting, in the same tick", "plugins/a.dll", "v7 plugin", true, false, true},
+    {"a patch of the same length, in the same tick", "dinput8.dll", "v1 dinpXt8", true, true, true},
 };
+// Two seconds in the platform's write-time ticks (FAT's resolution).
+constexpr std::int64_t TWO_SECONDS_OF_TICKS = 2'000'000'000;
+
+// A change that leaves the file's write time as the copy left it.
+void write_in_the_same_tick(const fs::path& file, const std::string& contents) {
+    const auto when = fs::last_write_time(file);
+    write_file(file, contents);
+    fs::last_write_time(file, when);
+}
 
 TEST_F(ChangedSinceInstallTest, EveryWayBackKeepsAFileChangedSinceTheInstallAndNamesIt) {
     const Files before = game_files();
@@ -119,8 +135,10 @@ TEST_F(ChangedSinceInstallTest, EveryWayBackKeepsAFileChangedSinceTheInstallAndN
         for (const Change& c : CHANGES) {
             SCOPED_TRACE(std::string(way.what) + ": " + c.what);
             fresh_game();
+            if (c.same_tick) hub::set_write_time_resolution_for_testing(TWO_SECONDS_OF_TICKS);
             install("v1");
-            write_file(game() / c.rel, c.contents);
+            if (c.same_tick) write_in_the_same_tick(game() / c.rel, c.contents);
+            else write_file(game() / c.rel, c.contents);
             Files expected = before;
             if (c.kept && !way.reinstall_first) expected[c.rel] = c.contents;
             if (c.kept && !way.reinstall_first && std::string(c.rel).rfind("plugins/", 0) == 0)
@@ -143,6 +161,7 @@ TEST_F(ChangedSinceInstallTest, EveryWayBackKeepsAFileChangedSinceTheInstallAndN
             }
             // The earlier copy stays only while it is named; so does the changed file a reinstall held.
             EXPECT_EQ(fs::exists(game() / "Backup"), (named && c.copy_named) || (way.reinstall_first && c.kept));
+            hub::set_write_time_resolution_for_testing(std::nullopt);
         }
     }
 }
@@ -229,9 +248,8 @@ TEST_F(ChangedSinceInstallTest, AFailedReinstallGivesTheOlderCopyBackToItsRecord
     EXPECT_EQ(read_file(game() / "dinput8.dll"), "UPDATED BY THE GAME");
 }
 
-// Of two components over one file, what the newer wrote is the hub's to the older one too;
-// an earlier version's record, without what it put there, is taken as that version took it.
-TEST_F(ChangedSinceInstallTest, AnotherComponentsFileIsNoChangeAndAnOldRecordRestoresAsBefore) {
+// Of two components over one file, what the newer wrote is the hub's to the older one too.
+TEST_F(ChangedSinceInstallTest, AnotherComponentsFileIsNoChange) {
     const Files before = game_files();
     install("v1");
     install("up", "GAME-Upscaler");
@@ -240,15 +258,132 @@ TEST_F(ChangedSinceInstallTest, AnotherComponentsFileIsNoChangeAndAnOldRecordRes
     EXPECT_TRUE(all.failed_items.empty()) << all.failed_items.front();
     EXPECT_EQ(game_files(), before);
     EXPECT_FALSE(fs::exists(game() / "Backup"));
+}
 
+// A record whose word of what the hub put at a name is missing or unreadable proves nothing:
+// a file there that differs from the copy is kept and named, counted by the confirmation, and
+// goes back only with the user's word.
+TEST_F(ChangedSinceInstallTest, ARecordWithoutAReadableWordOverwritesNothingWithoutTheUsersWord) {
+    struct Damage {
+        const char* what;
+        std::function<void(Json&)> apply;
+    };
+    const Damage damages[] = {
+        {"a string", [](Json& m) { m[hub::PLACED_FILES_FIELD] = "dinput8.dll"; }},
+        {"an array", [](Json& m) { m[hub::PLACED_FILES_FIELD] = Json::array({"dinput8.dll", 1}); }},
+        {"a missing key", [](Json& m) { m[hub::PLACED_FILES_FIELD].erase("dinput8.dll"); }},
+        {"a word that is no word", [](Json& m) { m[hub::PLACED_FILES_FIELD]["dinput8.dll"] = Json{{"sha256", 7}}; }},
+        {"an earlier build's record", [](Json& m) { m.erase(hub::PLACED_FILES_FIELD); }},
+    };
+    struct Way {
+        const char* what;
+        std::function<std::vector<hub::KeptFile>(const std::string& game_root, bool users_word)> restore;
+    };
+    const Way ways[] = {
+        {"the restore",
+         [](const std::string& r, bool agreed) {
+             const Json answer = hub::restore_component(r, KEY, agreed);
+             EXPECT_TRUE(hub::restore_cleanup_left_items(answer).empty());
+             return hub::restore_kept(answer);
+         }},
+        {"the game-wide restore",
+         [](const std::string& r, bool) {
+             const hub::GameRestoreResult all = hub::restore_game_restore_points(r);
+             EXPECT_TRUE(all.failed_items.empty()) << testing::PrintToString(all.failed_items);
+             return all.kept;
+         }},
+    };
+    for (const Way& way : ways) {
+        for (const Damage& d : damages) {
+            for (const bool updated : {true, false}) {
+                SCOPED_TRACE(std::string(way.what) + ", " + d.what + (updated ? ", after a game update" : ""));
+                fresh_game();
+                install("v1");
+                const std::string manifest = hub::get_restore_manifest_path(g(), KEY);
+                Json m = hub::load_json_file(manifest, Json());
+                ASSERT_TRUE(m[hub::PLACED_FILES_FIELD].is_object());
+                d.apply(m);
+                hub::save_json_file(manifest, m);
+                const std::string now = updated ? "UPDATED BY THE GAME" : "v1 dinput8";
+                if (updated) write_file(game() / "dinput8.dll", now);
+
+                EXPECT_EQ(hub::game_files_changed_since_install(g()),
+                          std::vector<std::string>{hub::safe_join_relative(g(), "dinput8.dll")});
+                const std::vector<hub::KeptFile> said = way.restore(g(), false);
+                EXPECT_EQ(read_file(game() / "dinput8.dll"), now);
+                ASSERT_EQ(said.size(), 1u);
+                EXPECT_TRUE(said[0].owner_unknown);
+                const std::string text = hub::kept_file_text(said[0]);
+                EXPECT_NE(text.find("the Hub cannot tell which one is the game's own"), std::string::npos) << text;
+                ASSERT_FALSE(said[0].copy.empty());
+                EXPECT_EQ(read_file(said[0].copy), "original dinput8");
+                // What the record does prove goes as before.
+                EXPECT_FALSE(fs::exists(game() / "plugins" / "a.dll"));
+                EXPECT_EQ(read_file(game() / "Paks" / "old.pak"), "OLD PAK");
+            }
+        }
+    }
+    // With the user's word the earlier file goes back.
+    fresh_game();
+    const Files before = game_files();
     install("v1");
     const std::string manifest = hub::get_restore_manifest_path(g(), KEY);
     Json m = hub::load_json_file(manifest, Json());
     m.erase(hub::PLACED_FILES_FIELD);
     hub::save_json_file(manifest, m);
     write_file(game() / "dinput8.dll", "UPDATED BY THE GAME");
-    EXPECT_TRUE(hub::restore_cleanup_left_items(hub::restore_component(g(), KEY)).empty());
+    const Json agreed = hub::restore_component(g(), KEY, true);
+    EXPECT_TRUE(hub::restore_cleanup_left_items(agreed).empty());
+    EXPECT_TRUE(hub::restore_kept(agreed).empty());
     EXPECT_EQ(game_files(), before);
+}
+
+// Two components over one name, with the player's own file between them (RE2: the framework,
+// the player's nightly loader by hand, then the upscaler): the upscaler's copy is the player's,
+// not the framework's, so the game-wide restore gives it back and keeps the game's original
+// named; the upscaler's restore alone gives it back too.
+TEST_F(ChangedSinceInstallTest, ALayerIsDecidedByContentNotByTheName) {
+    for (const bool game_wide : {true, false}) {
+        SCOPED_TRACE(game_wide ? "the game-wide restore" : "the upscaler's restore");
+        fresh_game();
+        install("v1");
+        write_file(game() / "dinput8.dll", "THE PLAYER'S NIGHTLY");
+        install("up", "GAME-Upscaler");
+        if (game_wide) {
+            const hub::GameRestoreResult all = hub::restore_game_restore_points(g());
+            ASSERT_EQ(all.kept.size(), 1u);
+            EXPECT_EQ(fs::path(all.kept[0].path), game() / "dinput8.dll");
+            ASSERT_FALSE(all.kept[0].copy.empty());
+            EXPECT_EQ(read_file(all.kept[0].copy), "original dinput8");
+        } else {
+            hub::restore_component(g(), "GAME-Upscaler");
+        }
+        EXPECT_EQ(read_file(game() / "dinput8.dll"), "THE PLAYER'S NIGHTLY");
+    }
+}
+
+// A copy in the restore point that is a link is refused: nothing is put back through it.
+TEST_F(ChangedSinceInstallTest, ACopyThatIsALinkIsRefused) {
+    write_file(root() / "Documents" / "notes.txt", "MY NOTES");
+    for (const bool game_wide : {false, true}) {
+        SCOPED_TRACE(game_wide ? "the game-wide restore" : "the restore");
+        fresh_game();
+        install("v1");
+        fs::remove(latest() / "dinput8.dll");
+        fs::create_symlink(root() / "Documents" / "notes.txt", latest() / "dinput8.dll");
+        std::string said;
+        if (game_wide) {
+            const hub::GameRestoreResult all = hub::restore_game_restore_points(g());
+            ASSERT_EQ(all.failed_items.size(), 1u);
+            said = all.failed_items[0];
+        } else {
+            said = hub::test::error_of([&] { hub::restore_component(g(), KEY); });
+        }
+        EXPECT_NE(said.find("the Hub puts nothing back through a link"), std::string::npos) << said;
+        EXPECT_EQ(read_file(game() / "dinput8.dll"), "v1 dinput8");
+        EXPECT_EQ(read_file(root() / "Documents" / "notes.txt"), "MY NOTES");
+        EXPECT_TRUE(hub::manifest_exists(g(), KEY));
+    }
 }
 
 }  // namespace

@@ -167,7 +167,9 @@ TEST_F(InstallTransactionTest, AFailedCopyPutsTheGameAndTheEarlierRestorePointBa
                 tx.commit(options);
                 ADD_FAILURE() << "the install went through";
             } catch (const hub::HubError& e) {
-                EXPECT_NE(std::string(e.what()).find("the files already copied were put back"), std::string::npos)
+                // Every copy is written beside its target before the first change to the game.
+                EXPECT_NE(std::string(e.what()).find("Nothing was installed; the game folder was not changed."),
+                          std::string::npos)
                     << e.what();
             }
         }
@@ -178,14 +180,20 @@ TEST_F(InstallTransactionTest, AFailedCopyPutsTheGameAndTheEarlierRestorePointBa
     }
 }
 
+// A rename Windows refuses, after the first file went in: the second file's copy is gone.
+void lose_the_second_copy(const char* step, const std::string& path) {
+    if (std::string(step) == "rename" && hub::iends_with(path, "second.dll"))
+        fs::remove(path + hub::PARTIAL_FILE_SUFFIX);
+}
+
 TEST_F(InstallTransactionTest, ARollbackThatCannotDeleteAFileKeepsTheRestorePoint) {
     write_file(root() / "pkg" / "c.dll", "c");
-    write_file(game() / "blocker.txt", "x");
     hub::set_removal_fault_for_testing(&refuse_removing_c_dll);
+    hub::set_kit_step_hook_for_testing(&lose_the_second_copy);
     {
         hub::InstallTransaction tx(g(), KEY, INFO);
         tx.copy_file((root() / "pkg" / "c.dll").string(), "c.dll");
-        tx.copy_file((root() / "pkg" / "c.dll").string(), "blocker.txt/c.dll");
+        tx.copy_file((root() / "pkg" / "c.dll").string(), "second.dll");
         try {
             tx.commit();
             ADD_FAILURE() << "the install went through";
@@ -195,6 +203,7 @@ TEST_F(InstallTransactionTest, ARollbackThatCannotDeleteAFileKeepsTheRestorePoin
             EXPECT_NE(why.find("restoring Tarnvik REFramework puts the game's files back"), std::string::npos) << why;
         }
     }
+    hub::set_kit_step_hook_for_testing(nullptr);
     ASSERT_TRUE(hub::manifest_exists(g(), KEY));
     EXPECT_EQ(manifest()["new_files"][0], "c.dll");
 
@@ -454,14 +463,15 @@ TEST_F(InstallTransactionTest, AFileMadeAtTheCopysNameMeanwhileIsNeitherWrittenO
 TEST_F(InstallTransactionTest, AnUpdateWhoseRollbackFailsDoesNotAdviseARestore) {
     install({{"dinput8.dll", "v1 dinput8"}}, "v1");
     write_file(root() / "pkg" / "c.dll", "c");
-    write_file(game() / "blocker.txt", "x");
     hub::set_removal_fault_for_testing(&refuse_removing_c_dll);
+    hub::set_kit_step_hook_for_testing(&lose_the_second_copy);
     const std::string why = failure_of([&] {
         hub::InstallTransaction tx(g(), KEY, INFO);
         tx.copy_file((root() / "pkg" / "c.dll").string(), "c.dll");
-        tx.copy_file((root() / "pkg" / "c.dll").string(), "blocker.txt/c.dll");
+        tx.copy_file((root() / "pkg" / "c.dll").string(), "second.dll");
         tx.commit();
     });
+    hub::set_kit_step_hook_for_testing(nullptr);
     EXPECT_NE(why.find("could not put every file back:\nc.dll ("), std::string::npos) << why;
     EXPECT_NE(why.find("Install Tarnvik REFramework again to finish the update"), std::string::npos) << why;
     EXPECT_EQ(why.find("restoring"), std::string::npos) << why;

@@ -219,6 +219,31 @@ TEST_F(InterruptedWorkTest, AKillAtAnyStepOfAnInstallOrUndoLeavesNothingOfTheHub
     }
 }
 
+// A kill at any step of an install, then a game update of a file the package replaces: no record
+// the kill left is without its word of what the hub put there, so neither the restore nor the
+// full uninstall puts the earlier file over the update.
+TEST_F(InterruptedWorkTest, AKillAtAnyStepOfAnInstallThenAGameUpdateKeepsTheUpdate) {
+    const std::function<void()> ways[] = {
+        [&] {
+            if (hub::manifest_exists(g(), "GAME-Framework")) hub::restore_component(g(), "GAME-Framework");
+        },
+        [&] { hub::restore_game_restore_points(g()); },
+    };
+    for (const auto& way_back : ways) {
+        fresh_world(false);
+        const int steps = hub::test::kill_at_every_step([&] { install(g(), "GAME-Framework", framework_); }, [&](int n) {
+            SCOPED_TRACE("killed at step " + std::to_string(n));
+            next_start();
+            write_file(game() / "dinput8.dll", "GAME-UPDATE");
+            way_back();
+            EXPECT_EQ(read_file(game() / "dinput8.dll"), "GAME-UPDATE");
+            EXPECT_FALSE(fs::exists(game() / "dinput8.dll.orvandel-partial"));
+            fresh_world(false);
+        });
+        EXPECT_GT(steps, 3);
+    }
+}
+
 // A kill while a copy beside its target is being filled, the likeliest moment for a large
 // file: the copy was noted as the hub's before its first byte, so the next start removes it
 // half filled. A file someone else puts at that name after a kill just before the copy stays.

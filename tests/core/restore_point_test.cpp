@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "core/digest.h"
 #include "core/errors.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
@@ -72,7 +73,11 @@ protected:
             rp.backup_before_delete(native(rel));
             fs::remove(game() / rel);
         }
-        for (const auto& [rel, data] : package) write_file(game() / rel, data);
+        for (const auto& [rel, data] : package) {
+            write_file(game() / rel, data);
+            rp.note_placed(native(rel), hub::RestorePoint::placed_entry(hub::sha256_hex(data.data(), data.size()), data.size()));
+        }
+        for (const auto& rel : deletions) rp.note_placed(native(rel), hub::RestorePoint::removed_entry());
         rp.manifest()["release"] = "nightly";
         rp.save();
         return rp;

@@ -239,7 +239,10 @@ TEST_F(ReInstallTest, FailedCopyMidInstallLeavesGameAndRestorePointByteIdentical
         });
         ADD_FAILURE() << "installed";
     } catch (const HubError& e) {
-        EXPECT_NE(std::string(e.what()).find("the files already copied were put back"), std::string::npos) << e.what();
+        // Every copy is written beside its target before the first change to the game.
+        EXPECT_NE(std::string(e.what()).find("Nothing was installed; the game folder was not changed."),
+                  std::string::npos)
+            << e.what();
     }
     EXPECT_TRUE(has_line(lines, "RE2: copying file 1 of 4..."));
     EXPECT_EQ(test::snapshot_tree(game), before);

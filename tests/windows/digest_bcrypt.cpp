@@ -58,6 +58,11 @@ std::string sha256_hex(const void* data, std::size_t size) {
     return h.hex();
 }
 
+Sha256Stream::Sha256Stream() : ctx_(new Sha256) {}
+Sha256Stream::~Sha256Stream() { delete static_cast<Sha256*>(ctx_); }
+void Sha256Stream::update(const void* data, std::size_t size) { static_cast<Sha256*>(ctx_)->add(data, size); }
+std::string Sha256Stream::hex() { return static_cast<Sha256*>(ctx_)->hex(); }
+
 bool is_sha256_hex(std::string_view text) {
     return text.size() == 64 && std::all_of(text.begin(), text.end(), [](unsigned char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');

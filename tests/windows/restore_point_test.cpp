@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <map>
 
+#include "core/digest.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/install_transaction.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
+#include "core/placed_record.h"
 #include "core/restore_point.h"
 #include "platform/platform.h"
 #include "core/writers/json_file.h"
@@ -55,7 +57,11 @@ protected:
             rp.backup_before_delete(rel);
             fs::remove(to_path(game_ + "\\" + rel));
         }
-        for (const auto& [rel, data] : package) write_file(game_ + "\\" + rel, data);
+        for (const auto& [rel, data] : package) {
+            write_file(game_ + "\\" + rel, data);
+            rp.note_placed(rel, RestorePoint::placed_entry(sha256_hex(data.data(), data.size()), data.size()));
+        }
+        for (const auto& rel : deletions) rp.note_placed(rel, RestorePoint::removed_entry());
         rp.save();
         return rp;
     }
@@ -199,6 +205,41 @@ TEST_F(WinRestorePointTest, AFailedInstallsCopyIsNeverPutOverTheNewerFileThePlay
     restore_component(game_, KEY);
     EXPECT_EQ(read_file(plugin), "VR 1.1, the player's");
     EXPECT_FALSE(exists(game_ + "\\Backup"));
+}
+
+// A same-size change in the same second as the copy: the write time is read in 100 ns ticks from
+// the file itself, and noted only where the volume's clock proves it, so the change is kept.
+TEST_F(WinRestorePointTest, ASameSizeChangeInTheSameSecondIsKept) {
+    const std::string pkg = at("pkg\\dinput8.dll");
+    for (const bool coarse : {false, true}) {
+        SCOPED_TRACE(coarse ? "a volume of 2 s" : "the volume's own resolution");
+        if (coarse) set_write_time_resolution_for_testing(20'000'000);
+        write_file(pkg, "framework v1");
+        {
+            InstallTransaction tx(game_, KEY, {"Tarnvik REFramework", "RE2"});
+            tx.copy_file(pkg, "dinput8.dll");
+            tx.commit();
+        }
+        const std::string file = game_ + "\\dinput8.dll";
+        const std::optional<std::int64_t> written = platform::file_write_ticks(file);
+        ASSERT_TRUE(written.has_value());
+        write_file(file, "framework v2");  // the same size
+        if (coarse) {
+            // As a 2 s volume shows it: the same time as the copy left.
+            const HANDLE h = CreateFileW(to_path(file).wstring().c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE);
+            FILETIME t{DWORD(std::uint64_t(*written) & 0xFFFFFFFFu), DWORD(std::uint64_t(*written) >> 32)};
+            SetFileTime(h, nullptr, nullptr, &t);
+            CloseHandle(h);
+        }
+        EXPECT_EQ(game_files_changed_since_install(game_).size(), 1u);
+        restore_component(game_, KEY);
+        EXPECT_EQ(read_file(file), "framework v2");
+        set_write_time_resolution_for_testing(std::nullopt);
+        write_file(file, "original dinput8");
+        finish_restore_point_leftovers(game_);
+    }
 }
 
 TEST(WinKitLinksTest, ALinkOnEachOfTheKitsOwnFoldersIsRefusedBeforeAnythingIsWritten) {

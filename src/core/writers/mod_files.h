@@ -31,8 +31,10 @@ void copy_file_with_dirs(const std::string& src_file, const std::string& dst_fil
 // empty, then `made` is told what the create made (read from the open file) before a byte goes
 // in: a record of it written there names what a copy cut off at any later moment leaves. A
 // failure after the create (`made` raising too) leaves the file there for the caller to remove.
+// `sha256`, when given, gets the SHA-256 of what was copied, taken in the copy's one read.
 using MadeNote = std::function<void(const std::string& path, const platform::FileIdentity& made)>;
-void copy_file_with_dirs(const std::string& src_file, const std::string& dst_file, const MadeNote& made);
+void copy_file_with_dirs(const std::string& src_file, const std::string& dst_file, const MadeNote& made,
+                         std::string* sha256 = nullptr);
 
 // A copy to a name nothing holds found something there.
 class TargetTakenError : public HubError {

@@ -1,0 +1,71 @@
+// What the hub put at a name, and whose file stands there now.
+//
+// A restore point records, per name it changed, a word: the file its copy wrote (SHA-256 and
+// size, and the write time the copy left where the volume's clock proves it) or that it removed
+// the name. Every restore, reinstall and confirmation count asks owner_at the same question.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+
+namespace hub {
+
+struct PlacedWord {
+    bool removed = false;
+    std::string sha256;  // lower or upper case hex
+    std::uint64_t size = 0;
+    // In the platform's write-time ticks; only noted where a later change must show another time.
+    std::optional<std::int64_t> written;
+
+    static PlacedWord file(std::string sha256, std::uint64_t size, std::optional<std::int64_t> written = {});
+    static PlacedWord removal();
+    // nullopt for anything that is no readable word (a string, a number, a digest that is not
+    // one, a size that is not a count).
+    static std::optional<PlacedWord> read(const Json& entry);
+    Json to_json() const;
+};
+
+// What stands in for a word a record should hold and does not (its "placed_files" missing or
+// damaged, an earlier build's record): the name is listed, but nothing says what the hub put there.
+Json placed_word_unknown();
+bool is_placed_word_unknown(const Json& entry);
+
+// The words a record's "placed_files" holds for each name its file lists name; a name without a
+// readable word gets placed_word_unknown(). Names by their spelling in the lists.
+std::vector<std::pair<std::string, Json>> placed_words_of_record(const Json& manifest);
+
+enum class Owner {
+    Hub,      // it holds what a word says the hub put there, or nothing stands there
+    User,     // every record naming it says what the hub put there, and it holds none of that
+    Unknown,  // some record naming it does not say, and it holds none of what the others say
+};
+
+// Each file's SHA-256, read once: within one object, and across objects while the file shows the
+// same size and write time and that time proves it (a small cache for the process).
+class FileDigests {
+public:
+    // "" when unreadable: it matches no word.
+    const std::string& of(const std::string& file);
+
+private:
+    std::vector<std::pair<std::string, std::string>> seen_;
+};
+
+// Who owns what stands at `file`, by the words the game's records hold for its name (entries
+// that are no word are skipped, placed_word_unknown() counts as a record that does not say).
+Owner owner_at(const std::string& file, const std::vector<const Json*>& entries, FileDigests& digests);
+// Whether the file holds what one of the words says the hub's copy wrote: the same size and a
+// write time the word proves, else the same size and SHA-256.
+bool holds_placed_word(const std::string& file, const std::vector<const Json*>& entries, FileDigests& digests);
+
+// The write time `file` shows now, for its word: only where the volume keeps times finer than
+// the time since that write, so that any later write shows another time; nullopt elsewhere (the
+// digest decides then).
+std::optional<std::int64_t> provable_write_time(const std::string& file);
+// Test switch: the volume's time resolution in write-time ticks (nullopt: ask the platform).
+void set_write_time_resolution_for_testing(std::optional<std::int64_t> ticks);
+
+}  // namespace hub
