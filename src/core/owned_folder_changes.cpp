@@ -5,6 +5,7 @@
 #include <set>
 #include <system_error>
 
+#include "core/app_paths.h"
 #include "core/digest.h"
 #include "core/errors.h"
 #include "core/fs_util.h"

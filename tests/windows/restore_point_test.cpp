@@ -196,15 +196,20 @@ TEST_F(WinRestorePointTest, AFailedInstallsCopyIsNeverPutOverTheNewerFileThePlay
     const GameRestoreResult all = restore_game_restore_points(game_);
     EXPECT_EQ(read_file(plugin), "VR 1.1, the player's");
     EXPECT_FALSE(all.all_restored);
-    ASSERT_EQ(all.failed_items.size(), 1u);
-    EXPECT_NE(all.failed_items[0].find("changed since the hub installed it: kept."), std::string::npos)
-        << all.failed_items[0];
+    EXPECT_TRUE(all.failed_items.empty()) << all.failed_items.front();
+    ASSERT_EQ(all.kept.size(), 1u);
+    EXPECT_NE(kept_file_text(all.kept[0]).find("changed since the hub installed it: kept."), std::string::npos)
+        << kept_file_text(all.kept[0]);
 
     install(false);
     EXPECT_EQ(read_file(plugin), "VR 2.0 from the package");
     restore_component(game_, KEY);
     EXPECT_EQ(read_file(plugin), "VR 1.1, the player's");
-    EXPECT_FALSE(exists(game_ + "\\Backup"));
+    // What stood before the failed install stays held for the player, and nothing else of the hub's.
+    std::vector<std::string> backup;
+    for (const auto& e : fs::recursive_directory_iterator(to_path(game_ + "\\Backup")))
+        if (e.is_regular_file() && e.path().filename() != "held.json") backup.push_back(read_file(path_utf8(e.path())));
+    EXPECT_EQ(backup, std::vector<std::string>{"VR 1.0"});
 }
 
 // A same-size change in the same second as the copy: the write time is read in 100 ns ticks from

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/detection.h"
+#include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
 #include "core/interrupted_work.h"
