@@ -8,12 +8,17 @@ constexpr const char* KEPT_HINT =
     "Most likely the game's own update or your own edit changed them; the game's own file check in Steam or Epic "
     "(verify the game's files) can tell.";
 
+constexpr const char* HELD_HEADING =
+    "Where the Hub held more than one earlier copy of a file, it put one back and keeps the other until you delete "
+    "it:";
+
 }  // namespace
 
 void RemovalOutcome::append(const RemovalOutcome& other) {
     removed.insert(removed.end(), other.removed.begin(), other.removed.end());
     put_back.insert(put_back.end(), other.put_back.begin(), other.put_back.end());
     kept.insert(kept.end(), other.kept.begin(), other.kept.end());
+    held.insert(held.end(), other.held.begin(), other.held.end());
     failed.insert(failed.end(), other.failed.begin(), other.failed.end());
 }
 
@@ -41,6 +46,23 @@ std::vector<std::string> kept_files_log_lines(const std::vector<KeptFile>& kept)
                                       std::to_string(kept.size())};
     for (const KeptFile& k : kept) lines.push_back(kept_file_text(k));
     lines.push_back(KEPT_HINT);
+    return lines;
+}
+
+std::string held_file_text(const HeldFile& held) {
+    return "The Hub keeps the other copy of " + held.path + " from before its install at " + held.copy + ".";
+}
+
+std::string held_files_note(const std::vector<HeldFile>& held) {
+    if (held.empty()) return {};
+    std::string out = std::string("\n\n") + HELD_HEADING;
+    for (const HeldFile& h : held) out += "\n" + held_file_text(h);
+    return out;
+}
+
+std::vector<std::string> held_files_log_lines(const std::vector<HeldFile>& held) {
+    std::vector<std::string> lines;
+    for (const HeldFile& h : held) lines.push_back(held_file_text(h));
     return lines;
 }
 

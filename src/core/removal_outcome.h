@@ -18,10 +18,19 @@ struct KeptFile {
     bool owner_unknown = false;
 };
 
+// A copy the hub holds of a file at a name it restored, that did not go back: the first copy
+// (what stood before the hub's first install) or the file a later install found changed and
+// held beside it. It stays where it is named until the user deletes it.
+struct HeldFile {
+    std::string path;  // the game's file the copy stands for
+    std::string copy;  // the held copy
+};
+
 struct RemovalOutcome {
     std::vector<std::string> removed;   // paths deleted
     std::vector<std::string> put_back;  // paths where the file from before the install came back
     std::vector<KeptFile> kept;         // changed since the install, left as they are
+    std::vector<HeldFile> held;         // other copies of restored names, held where named
     std::vector<std::string> failed;    // "<path> (<error>)": still there against the plan
     void append(const RemovalOutcome& other);
 };
@@ -34,5 +43,12 @@ std::string kept_file_text(const KeptFile& kept);
 std::string kept_files_note(const std::vector<KeptFile>& kept);
 // The Activity log's lines for them: a count, each file, the same hint (none when empty).
 std::vector<std::string> kept_files_log_lines(const std::vector<KeptFile>& kept);
+
+// "The Hub keeps the other copy of <file> from before its install at <copy>."
+std::string held_file_text(const HeldFile& held);
+// The paragraph a removal's popup ends with when it holds such copies ("" when none).
+std::string held_files_note(const std::vector<HeldFile>& held);
+// The Activity log's lines for them (none when empty).
+std::vector<std::string> held_files_log_lines(const std::vector<HeldFile>& held);
 
 }  // namespace hub

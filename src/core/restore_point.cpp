@@ -499,6 +499,16 @@ Json kept_entry(const std::string& file, const std::string& copy, bool owner_unk
 
 }  // namespace
 
+std::vector<HeldFile> restore_held(const Json& restore_answer) {
+    std::vector<HeldFile> out;
+    const Json named = json_field(restore_answer, HELD_NAMED_FIELD);
+    for (const Json& h : named.is_array() ? named : Json::array()) {
+        const Json path = json_field(h, "path"), copy = json_field(h, "copy");
+        if (path.is_string() && copy.is_string()) out.push_back({path.get<std::string>(), copy.get<std::string>()});
+    }
+    return out;
+}
+
 std::vector<KeptFile> restore_kept(const Json& restore_answer) {
     std::vector<KeptFile> out;
     if (!restore_answer.is_object()) return out;
@@ -1168,11 +1178,8 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
             if (!list_has(result.originals, rel)) result.originals.push_back(rel);
         if (record_holds_copies_only(answer)) result.all_restored = false;
         // The copies that did not go back stay held, and with them "Backup".
-        const Json named = json_field(answer, HELD_NAMED_FIELD);
-        for (const Json& h : named.is_array() ? named : Json::array()) {
-            const Json path = json_field(h, "path"), copy = json_field(h, "copy");
-            if (!path.is_string() || !copy.is_string()) continue;
-            result.held_named.push_back({path.get<std::string>(), copy.get<std::string>()});
+        for (HeldFile& h : restore_held(answer)) {
+            result.held_named.push_back(std::move(h));
             result.all_restored = false;
         }
     };

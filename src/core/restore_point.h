@@ -99,6 +99,8 @@ void backup_existing_file(const std::string& game_root, const std::string& backu
 // The files a restore's answer kept as they are because they changed since the install
 // ("changed_kept"), each with the hub's copy from before the install.
 std::vector<KeptFile> restore_kept(const Json& restore_answer);
+// The copies a restore's answer holds of names it restored that did not go back (HELD_NAMED_FIELD).
+std::vector<HeldFile> restore_held(const Json& restore_answer);
 // Their paths relative to the game folder ("kept_files").
 std::vector<std::string> restore_kept_files(const Json& restore_answer);
 
@@ -170,10 +172,7 @@ struct GameRestoreResult {
     std::vector<std::string> originals;  // relative paths of the game's own files, put back or still due
     std::vector<std::string> failed_items;
     std::vector<KeptFile> kept;  // changed since the install, left as they are
-    struct Held {
-        std::string path, copy;  // the game's file and a copy of it the hub holds, full paths
-    };
-    std::vector<Held> held_named;  // every copy of a restored name that did not go back
+    std::vector<HeldFile> held_named;  // every copy of a restored name that did not go back
     bool all_restored = true;  // false: some backups are still needed and stay
 };
 GameRestoreResult restore_game_restore_points(const std::string& game_root);
