@@ -24,6 +24,7 @@
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/placed_record.h"
+#include "core/restore_point_internal.h"
 #include "core/work_journal.h"
 #include "core/write_guard.h"
 #include "core/writers/json_file.h"
@@ -31,26 +32,10 @@
 #include "platform/platform.h"
 
 namespace hub {
+
+using namespace restore_detail;
+
 namespace {
-
-// Windows compares file names without letter case and reads either separator.
-std::string rel_key(const std::string& rel) {
-    std::string k = ascii_lower(rel);
-    for (char& c : k)
-        if (c == '\\') c = '/';
-    return k;
-}
-
-bool list_has(const std::vector<std::string>& list, const std::string& rel) {
-    const std::string key = rel_key(rel);
-    for (const auto& item : list)
-        if (rel_key(item) == key) return true;
-    return false;
-}
-
-std::string unsafe_path_message(const std::string& rel) {
-    return std::string(RESTORE_UNSAFE_PATH_MESSAGE) + "\nPath: " + rel;
-}
 
 // A copy the hub keeps is never left read-only, so its clean-up can delete it; answers whether
 // it was (the mark of the file it copies, which the record keeps instead).
@@ -73,184 +58,6 @@ OriginalCopy copy_original(const std::string& game_root, const std::string& late
     copy_file_with_dirs(src, dst);
     clear_copy_read_only(dst);
     return read_only ? OriginalCopy::CopiedReadOnly : OriginalCopy::Copied;
-}
-
-// Whether two files hold the same bytes; false when either cannot be read.
-bool restore_copy_matches(const std::string& a, const std::string& b) {
-    std::error_code ec_a, ec_b;
-    if (fs::file_size(to_path(a), ec_a) != fs::file_size(to_path(b), ec_b) || ec_a || ec_b) return false;
-    std::ifstream x(to_path(a), std::ios::binary), y(to_path(b), std::ios::binary);
-    if (!x || !y) return false;
-    std::vector<char> bx(std::size_t(1) << 16), by(bx.size());
-    while (x && y) {
-        x.read(bx.data(), std::streamsize(bx.size()));
-        y.read(by.data(), std::streamsize(by.size()));
-        if (x.gcount() != y.gcount() || std::memcmp(bx.data(), by.data(), std::size_t(x.gcount())) != 0) return false;
-    }
-    return x.eof() && y.eof();
-}
-
-struct ManifestLists {
-    std::vector<std::string> overwritten, added, removed;
-};
-
-// The three lists of a manifest, every entry checked against the game root and
-// the "latest" folder. Raises before anything is touched when one is unsafe.
-ManifestLists read_checked_lists(const Json& manifest, const std::string& game_root, const std::string& latest) {
-    ManifestLists out;
-    const auto read = [&](const char* key, std::vector<std::string>& into, bool needs_backup) {
-        const auto it = manifest.find(key);
-        if (it == manifest.end() || it->is_null()) return;
-        if (!it->is_array()) throw HubError(RESTORE_UNREADABLE_MESSAGE);
-        for (const Json& v : *it) {
-            if (!v.is_string()) throw HubError(RESTORE_UNREADABLE_MESSAGE);
-            const std::string rel = v.get<std::string>();
-            if (safe_join_relative(game_root, rel).empty() ||
-                (needs_backup && safe_join_relative(latest, rel).empty()))
-                throw HubError(unsafe_path_message(rel));
-            into.push_back(rel);
-        }
-    };
-    read("overwritten_files", out.overwritten, true);
-    read("new_files", out.added, false);
-    read("removed_files", out.removed, true);
-    return out;
-}
-
-Json to_json_list(const std::vector<std::string>& v) {
-    Json a = Json::array();
-    for (const auto& s : v) a.push_back(s);
-    return a;
-}
-
-// Any regular file below the folder; links are not entered.
-bool folder_holds_files(const std::string& dir) {
-    for (const fs::path& entry : tree_entries_no_follow(to_path(dir)))
-        if (path_is_file(entry)) return true;  // a link to a file counts too
-    return false;
-}
-
-bool manifest_is_active(const Json& m) {
-    if (!m.is_object() || m.empty()) return false;
-    const auto it = m.find("restore_available");
-    return it == m.end() || !(it->is_boolean() && !it->get<bool>());
-}
-
-bool manifest_left_by_failed_install(const Json& m) {
-    const auto it = m.is_object() ? m.find(FAILED_INSTALL_BACKUP_FIELD) : m.end();
-    return m.is_object() && it != m.end() && it->is_boolean() && it->get<bool>();
-}
-
-bool manifest_kept_by_restore(const Json& m) {
-    const auto it = m.is_object() ? m.find(KEPT_BY_RESTORE_FIELD) : m.end();
-    return m.is_object() && it != m.end() && it->is_boolean() && it->get<bool>();
-}
-
-// A restore marked done whose clean-up may be finished; a record of kept copies is not one.
-bool manifest_marked_restored(const Json& m) {
-    if (!m.is_object() || manifest_kept_by_restore(m)) return false;
-    const auto it = m.find("restore_available");
-    return it != m.end() && it->is_boolean() && !it->get<bool>();
-}
-
-// A record that holds copies of the game's files and no install: nothing of it is put back
-// over what the game holds now.
-bool record_holds_copies_only(const Json& m) { return manifest_left_by_failed_install(m) || manifest_kept_by_restore(m); }
-
-// What the records say the hub put at each name, by rel_key: PLACED_FILES_FIELD entries.
-using PlacedMap = std::multimap<std::string, Json>;
-// An entry is one object, or a list of them while an install is under way (what stood there
-// and what the install puts there: a kill between the two leaves either).
-void add_placed_entry(PlacedMap& out, const std::string& rel, const Json& entry) {
-    if (entry.is_object()) out.emplace(rel_key(rel), entry);
-    if (entry.is_array())
-        for (const Json& e : entry)
-            if (e.is_object()) out.emplace(rel_key(rel), e);
-}
-void add_placed(PlacedMap& out, const Json& manifest) {
-    const auto it = manifest.is_object() ? manifest.find(PLACED_FILES_FIELD) : manifest.end();
-    if (!manifest.is_object() || it == manifest.end() || !it->is_object()) return;
-    for (auto e = it->begin(); e != it->end(); ++e) add_placed_entry(out, e.key(), e.value());
-}
-
-// Each file's SHA-256, read once per operation (and across them while its write time proves it).
-using ContentDigests = FileDigests;
-
-// Whether the file holds what one of the entries says the hub's copy wrote there: the same
-// size and a write time the word proves, else the same size and SHA-256 (a file written again
-// with the same bytes is unchanged).
-bool holds_placed_content(const std::string& file, const std::vector<const Json*>& entries, ContentDigests& digests) {
-    return holds_placed_word(file, entries, digests);
-}
-
-// Whether what stands at a recorded name is the user's: the records say what the hub put there
-// and it is none of that (a game update, the player's edit, a file where the hub removed one).
-// Nothing there, or a name no record speaks of (an earlier version's install), is the hub's.
-// The hub's own marker and list files are its records whatever they hold (an earlier version
-// wrote them in its own form).
-bool hub_record_file(const std::string& rel) {
-    const std::vector<std::string> parts = split_path_components(rel);
-    if (parts.empty()) return false;
-    const std::string name = ascii_lower(parts.back());
-    return name.rfind(".orvandel", 0) == 0 || name.rfind(".dunmere", 0) == 0;
-}
-
-// Whether what stands at a recorded name is to be kept: the records say what the hub put there
-// and it is none of that (a game update, the player's edit, a file where the hub removed one),
-// or a record naming it does not say (its word missing or damaged, an earlier build's record)
-// and it is not the very file the restore would put back (`copy`, its copy from before the
-// install). Nothing there, a name no record speaks of, or a name recorded as new whose word is
-// missing (it holds nothing of the game's) is the hub's to change.
-bool users_file_at(const std::string& game_root, const std::string& rel, const PlacedMap& placed,
-                   ContentDigests& digests, const std::string& copy = "") {
-    const auto [from, to] = placed.equal_range(rel_key(rel));
-    if (from == to || hub_record_file(rel)) return false;
-    const std::string file = safe_join_relative(game_root, rel);
-    if (file.empty() || !exists_no_follow(to_path(file))) return false;
-    if (!is_real_file(to_path(file))) return true;
-    std::vector<const Json*> entries;
-    for (auto it = from; it != to; ++it) entries.push_back(&it->second);
-    const Owner owner = owner_at(file, entries, digests);
-    if (owner == Owner::Hub || (owner == Owner::Unknown && copy.empty())) return false;
-    return copy.empty() || !is_real_file(to_path(copy)) || !restore_copy_matches(copy, file);
-}
-
-// Of such files, one whose record does not say what the hub put there: the Hub cannot tell which
-// of it and the copy is the game's own.
-bool owner_unknown_at(const std::string& game_root, const std::string& rel, const PlacedMap& placed,
-                      ContentDigests& digests) {
-    const auto [from, to] = placed.equal_range(rel_key(rel));
-    const std::string file = safe_join_relative(game_root, rel);
-    if (from == to || file.empty()) return false;
-    std::vector<const Json*> entries;
-    for (auto it = from; it != to; ++it) entries.push_back(&it->second);
-    return owner_at(file, entries, digests) == Owner::Unknown;
-}
-
-// The strings of a list field; anything else in it is skipped.
-std::vector<std::string> string_list(const Json& manifest, const char* key) {
-    std::vector<std::string> out;
-    const auto it = manifest.find(key);
-    if (it == manifest.end() || !it->is_array()) return out;
-    for (const Json& v : *it)
-        if (v.is_string()) out.push_back(v.get<std::string>());
-    return out;
-}
-
-// The recorded folders, each a safe path inside the game root; raises before anything is
-// touched when one is not.
-std::vector<std::string> read_checked_folders(const Json& manifest, const std::string& game_root) {
-    const auto it = manifest.find(CREATED_FOLDERS_FIELD);
-    if (it == manifest.end() || it->is_null()) return {};
-    if (!it->is_array()) throw HubError(RESTORE_UNREADABLE_MESSAGE);
-    std::vector<std::string> out;
-    for (const Json& v : *it) {
-        if (!v.is_string()) throw HubError(RESTORE_UNREADABLE_MESSAGE);
-        const std::string rel = v.get<std::string>();
-        if (safe_join_relative(game_root, rel).empty()) throw HubError(unsafe_path_message(rel));
-        out.push_back(rel);
-    }
-    return out;
 }
 
 std::size_t depth_of(const std::string& rel) { return split_path_components(rel).size(); }
@@ -291,113 +98,10 @@ void put_back_file(const std::string& src, const std::string& dst, const std::st
         throw HubError("The file " + dst + " is back, but its read-only mark could not be set again.");
 }
 
-fs::path hub_backup_dir(const std::string& game_root) {
-    return to_path(get_game_backup_dir(game_root)) / HUB_BACKUP_DIR_NAME;
-}
-
-// The component folders under "Backup/Dunmere-Hub" (links are not the hub's), sorted.
-std::vector<std::string> component_folders(const std::string& game_root) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (const fs::path& entry : folder_entries(hub_backup_dir(game_root), ec))
-        if (is_real_folder(entry)) out.push_back(path_utf8(entry.filename()));
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// What the game's installed components put at each name: the files any of them wrote there are
-// the hub's, not a change of the user's (their removal is ordered newest first).
-// A name a record lists without a readable word gets placed_word_unknown(): proof of nothing.
-PlacedMap placed_in_game(const std::string& game_root) {
-    PlacedMap out;
-    for (const std::string& key : component_folders(game_root)) {
-        try {
-            const Json m = load_json_file(get_restore_manifest_path(game_root, key), Json());
-            if (manifest_is_active(m) && !manifest_left_by_failed_install(m))
-                for (const auto& [rel, word] : placed_words_of_record(m)) out.emplace(rel_key(rel), word);
-        } catch (...) {
-            note_ignored_failure();  // an unreadable record names nothing
-        }
-    }
-    return out;
-}
-
-// Whether "Backup" was there before the hub's first restore point of the game, as a
-// manifest records it; nullopt when it does not say.
-std::optional<bool> manifest_backup_origin(const Json& m) {
-    if (!m.is_object()) return std::nullopt;
-    const auto it = m.find(BACKUP_FOLDER_EXISTED_FIELD);
-    if (it == m.end() || !it->is_boolean()) return std::nullopt;
-    return it->get<bool>();
-}
-
-// The game a manifest names, for the journal's report; "" when none.
-std::string manifest_game_key(const Json& m) {
-    const Json g = json_field(m, "game");
-    return g.is_string() ? g.get<std::string>() : std::string();
-}
-
-void remove_hub_part_of_backup_as(const std::string& game_root, const std::vector<std::string>& hub_files,
-                                  std::optional<bool> backup_existed, std::vector<std::string>& removed_items,
-                                  std::vector<std::string>& failed_items);
-
-// The restore point folder once nothing is left in it, then the hub's part of "Backup".
-// Answers what could not be removed ("<path> (<error>)"): the journal keeps it for later.
-std::vector<std::string> remove_empty_hub_folders(const fs::path& base, std::optional<bool> backup_existed) {
-    std::error_code ec;
-    if (is_real_folder(base) && fs::is_empty(long_path_form(base), ec) && !ec) remove_one_path(path_utf8(base), ec);
-    if (ec) return {path_utf8(base) + " (" + ec.message() + ")"};
-    const fs::path root = base.parent_path().parent_path().parent_path();
-    std::vector<std::string> removed, failed;
-    remove_hub_part_of_backup_as(path_utf8(root), {}, backup_existed, removed, failed);
-    return failed;
-}
-
-// The end of a restore that was marked done: its copies, staging, temporary saves and
-// record go; a record whose copies could not all be deleted stays, still marked. (A restore
-// point is written only by the one operation on its game, so a temporary save there is
-// always a leftover.) The journal names the game folder first, so a kill once the record is
-// gone still finishes the folders around it, knowing whether "Backup" was the game's.
-// Answers what of it is left for a later try ("<path> (<error>)").
-std::vector<std::string> finish_restored(const std::string& game_root, const std::string& component_key,
-                                         std::vector<std::string>* removed_out = nullptr) {
-    const fs::path base = to_path(get_hub_backup_base(game_root, component_key));
-    const std::string manifest = get_restore_manifest_path(game_root, component_key);
-    const Json record = load_json_file(manifest, Json());
-    const std::optional<bool> backup_existed = manifest_backup_origin(record);
-    WorkJournal journal("finish restore " + component_key, manifest_game_key(record), {game_root});
-    journal.note_restore_points(game_root, backup_existed);
-    std::vector<std::string> removed, failed;
-    remove_file_or_dir(get_restore_latest_dir(game_root, component_key), removed, failed);
-    remove_file_or_dir(path_utf8(base / RESTORE_STAGING_DIR_NAME), removed, failed);
-    for (std::string& t : remove_stale_save_temps(path_utf8(base), std::chrono::seconds(0)))
-        removed.push_back(std::move(t));
-    if (failed.empty()) {
-        std::error_code ec;
-        if (exists_no_follow(to_path(manifest))) {
-            remove_one_path(manifest, ec);
-            if (!ec) removed.push_back(manifest);
-        }
-    }
-    for (std::string& f : remove_empty_hub_folders(base, backup_existed)) failed.push_back(std::move(f));
-    if (removed_out) removed_out->insert(removed_out->end(), removed.begin(), removed.end());
-    return failed;
-}
-
 // A restore whose files are back but whose clean-up is left for the next start says so.
 constexpr const char* RESTORE_CLEANUP_LEFT_FIELD = "cleanup_left";
 void note_restore_cleanup_left(Json& manifest, const std::vector<std::string>& left) {
     if (!left.empty()) manifest[RESTORE_CLEANUP_LEFT_FIELD] = to_json_list(left);
-}
-
-// A restore point cut off before its record was written holds no copy: its empty folders go.
-void drop_unstarted_restore_point(const std::string& game_root, const std::string& component_key,
-                                  std::optional<bool> backup_existed) {
-    const std::string latest = get_restore_latest_dir(game_root, component_key);
-    if (folder_holds_files(latest)) return;
-    std::vector<std::string> removed, failed;
-    if (exists_no_follow(to_path(latest))) remove_file_or_dir(latest, removed, failed);
-    remove_empty_hub_folders(to_path(get_hub_backup_base(game_root, component_key)), backup_existed);
 }
 
 // Each of the game's other active restore points' records, changed by `edit` and saved when it
@@ -482,8 +186,6 @@ struct RestoreChoices {
 
 Json restore_one(const std::string& game_root, const std::string& component_key, const RestoreChoices* choices);
 Json settle_copies_only_record(const std::string& game_root, const std::string& component_key, const Json& manifest);
-void finish_failed_install_backup(const std::string& game_root, const std::string& component_key, Json manifest,
-                                  std::vector<std::string>& removed);
 
 // A restore's answer: the files it kept as they are ({"file", "copy"} each), and their paths.
 constexpr const char* CHANGED_KEPT_FIELD = "changed_kept";
@@ -530,29 +232,6 @@ std::vector<std::string> restore_kept_files(const Json& restore_answer) {
     return restore_answer.is_object() ? string_list(restore_answer, KEPT_FILES_FIELD) : std::vector<std::string>{};
 }
 
-std::string get_game_backup_dir(const std::string& game_root) {
-    return path_utf8(to_path(game_root) / GAME_BACKUP_DIR_NAME);
-}
-
-std::string ensure_game_backup_dir(const std::string& game_root) {
-    if (game_root.empty()) throw HubError("No game folder was given.");
-    const std::string dir = get_game_backup_dir(game_root);
-    safe_makedirs(dir);
-    return dir;
-}
-
-std::string get_hub_backup_base(const std::string& game_root, const std::string& component_key) {
-    return path_utf8(to_path(get_game_backup_dir(game_root)) / HUB_BACKUP_DIR_NAME / to_path(component_key));
-}
-
-std::string get_restore_latest_dir(const std::string& game_root, const std::string& component_key) {
-    return path_utf8(to_path(get_hub_backup_base(game_root, component_key)) / RESTORE_LATEST_DIR_NAME);
-}
-
-std::string get_restore_manifest_path(const std::string& game_root, const std::string& component_key) {
-    return path_utf8(to_path(get_hub_backup_base(game_root, component_key)) / RESTORE_MANIFEST_FILE);
-}
-
 void backup_existing_file(const std::string& game_root, const std::string& backup_latest, const std::string& rel_path,
                           std::vector<std::string>& overwritten_files, std::vector<std::string>& new_files) {
     if (should_ignore_mod_file(rel_path)) return;
@@ -560,70 +239,6 @@ void backup_existing_file(const std::string& game_root, const std::string& backu
     if (list_has(overwritten_files, rel_path) || list_has(new_files, rel_path)) return;
     if (copy_original(game_root, backup_latest, rel_path) != OriginalCopy::Missing) overwritten_files.push_back(rel_path);
     else new_files.push_back(rel_path);
-}
-
-bool manifest_exists(const std::string& game_root, const std::string& component_key) {
-    if (game_root.empty()) return false;
-    try {
-        const Json m = load_json_file(get_restore_manifest_path(game_root, component_key), Json());
-        return manifest_is_active(m) && !manifest_left_by_failed_install(m);
-    } catch (...) {
-        return false;
-    }
-}
-
-std::vector<std::string> restore_point_originals(const std::string& game_root, const std::string& component_key) {
-    std::vector<std::string> out;
-    if (game_root.empty()) return out;
-    try {
-        const Json manifest = load_json_file(get_restore_manifest_path(game_root, component_key), Json());
-        // A restore's kept copies stand for files the game holds: spared like originals.
-        const bool holds = manifest_is_active(manifest) || manifest_kept_by_restore(manifest);
-        for (const char* field : {"overwritten_files", "removed_files"}) {
-            const auto it = holds ? manifest.find(field) : manifest.end();
-            if (it == manifest.end() || !it->is_array()) continue;
-            for (const Json& v : *it)
-                if (v.is_string()) out.push_back(v.get<std::string>());
-        }
-    } catch (...) {
-        note_ignored_failure();
-    }
-    try {
-        // What the hub holds copies of stands for the game's files too.
-        const HeldCopies held(game_root, component_key);
-        for (const HeldCopy& c : held.copies())
-            if (!list_has(out, c.name)) out.push_back(c.name);
-    } catch (...) {
-        note_ignored_failure();
-    }
-    return out;
-}
-
-std::vector<std::string> game_recorded_paths(const std::string& game_root) {
-    std::vector<std::string> out;
-    if (game_root.empty()) return out;
-    try {
-        for (const std::string& key : component_folders(game_root)) {
-            const Json m = load_json_file(get_restore_manifest_path(game_root, key), Json());
-            if (!manifest_is_active(m)) continue;
-            for (const char* field : {"overwritten_files", "new_files", "removed_files", CREATED_FOLDERS_FIELD})
-                for (std::string& rel : string_list(m, field)) out.push_back(std::move(rel));
-        }
-    } catch (...) {
-        note_ignored_failure();
-    }
-    return out;
-}
-
-std::string link_on_restore_point_path(const std::string& game_root, const std::string& component_key) {
-    if (game_root.empty()) return {};
-    const fs::path base = to_path(get_hub_backup_base(game_root, component_key));
-    for (const fs::path& p : {base.parent_path().parent_path(), base.parent_path(), base,
-                              base / RESTORE_LATEST_DIR_NAME, base / RESTORE_STAGING_DIR_NAME,
-                              base / RESTORE_MANIFEST_FILE}) {
-        if (is_link_or_junction(p)) return path_utf8(p);
-    }
-    return {};
 }
 
 std::vector<std::string> restore_cleanup_left_items(const Json& restore_answer) {
@@ -1008,6 +623,10 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     return manifest;
 }
 
+}  // namespace
+
+namespace restore_detail {
+
 // A restore of a record that holds copies and no install (a failed install's, a restore's
 // kept copies): nothing goes back over the game's files. The copies of files the game holds
 // unchanged go; the rest are named as kept.
@@ -1041,6 +660,10 @@ std::vector<std::pair<std::string, std::string>> hold_kept_record(const std::str
     finish_restored(game_root, component_key, &removed);
     return out;
 }
+
+}  // namespace restore_detail
+
+namespace {
 
 Json settle_copies_only_record(const std::string& game_root, const std::string& component_key, const Json& manifest) {
     std::vector<std::string> removed;
@@ -1093,22 +716,6 @@ double installed_at_of(const Json& m) {
 }
 
 }  // namespace
-
-void release_restore_point(const std::string& game_root, const std::string& component_key) {
-    const std::string manifest = get_restore_manifest_path(game_root, component_key);
-    if (!link_on_restore_point_path(game_root, component_key).empty())
-        throw HubError("The hub's backup folder holds a link, so its restore point was left as it is.");
-    Json m = load_json_file(manifest, Json());
-    if (m.is_object() && !m.empty()) {
-        // Marked first: a kill from here on is finished by the next start, never restored.
-        m["restore_available"] = false;
-        m["restored_at"] = now_epoch();
-        save_json_file(manifest, m);
-    }
-    finish_restored(game_root, component_key);
-    std::vector<std::string> removed, failed;
-    remove_hub_part_of_backup(game_root, {}, removed, failed);
-}
 
 std::vector<std::string> game_restore_point_files(const std::string& game_root) {
     std::vector<std::string> out;
@@ -1311,203 +918,6 @@ std::map<std::string, std::string> partial_names_beside(const std::vector<std::s
         out.emplace(target, name);
     }
     return out;
-}
-
-namespace {
-
-void remove_hub_part_of_backup_as(const std::string& game_root, const std::vector<std::string>& hub_files,
-                                  std::optional<bool> backup_existed, std::vector<std::string>& removed_items,
-                                  std::vector<std::string>& failed_items) {
-    if (game_root.empty()) return;
-    const fs::path backup = to_path(get_game_backup_dir(game_root));
-    if (!is_real_folder(backup)) return;
-
-    // The hub's entries of "Backup": its own folder once empty, and the listed plain files.
-    std::vector<std::string> hub_entries;
-    bool others = false;
-    std::error_code ec;
-    for (const fs::path& entry : folder_entries(backup, ec)) {
-        const std::string name = path_utf8(entry.filename());
-        std::error_code e;
-        const bool ours =
-            iequals(name, HUB_BACKUP_DIR_NAME)
-                ? is_real_folder(entry) && fs::is_empty(entry, e) && !e
-                : std::any_of(hub_files.begin(), hub_files.end(), [&](const std::string& f) { return iequals(f, name); }) &&
-                      is_real_file(entry);
-        if (ours)
-            hub_entries.push_back(path_utf8(entry));
-        else
-            others = true;
-    }
-    if (ec || hub_entries.empty()) return;  // nothing here is provably the hub's
-
-    // "Backup" goes too when that was all it held, unless the game had it before the hub.
-    const bool backup_goes = !others && backup_existed != true;
-    try {
-        WorkJournal journal("remove the hub's part of Backup", "", {game_root});
-        if (backup_goes) journal.note_remove_once_empty(path_utf8(backup));
-        // The hub's folder goes only while it is empty: a restore point made in it since stays.
-        std::vector<std::string> files;
-        for (const std::string& entry : hub_entries) {
-            if (iequals(path_utf8(to_path(entry).filename()), HUB_BACKUP_DIR_NAME))
-                journal.note_remove_once_empty(entry);
-            else
-                files.push_back(entry);
-        }
-        journal.note_removing(files);
-        bool all = true;
-        for (const std::string& entry : hub_entries) {
-            std::error_code e;
-            remove_one_path(entry, e);
-            if (e) {
-                failed_items.push_back(entry + " (" + e.message() + ")");
-                all = false;
-            } else {
-                removed_items.push_back(entry);
-            }
-        }
-        if (!all || !backup_goes) return;
-        std::error_code e;
-        remove_one_path(path_utf8(backup), e);
-        if (e)
-            failed_items.push_back(path_utf8(backup) + " (" + e.message() + ")");
-        else
-            removed_items.push_back(path_utf8(backup));
-    } catch (const std::exception& e) {
-        failed_items.push_back(path_utf8(backup) + " (" + e.what() + ")");
-    }
-}
-
-}  // namespace
-
-void remove_hub_part_of_backup(const std::string& game_root, const std::vector<std::string>& hub_files,
-                               std::vector<std::string>& removed_items, std::vector<std::string>& failed_items) {
-    remove_hub_part_of_backup_as(game_root, hub_files, std::nullopt, removed_items, failed_items);
-}
-
-namespace {
-
-// A failed install's record names its copies of game files the roll-back put back: a copy of a
-// file the game holds unchanged (its read-only mark too) is nothing to put back and goes, and
-// the record with the last of them. A copy of a file now gone stays for the next install.
-void finish_failed_install_backup(const std::string& game_root, const std::string& component_key, Json manifest,
-                                  std::vector<std::string>& removed) {
-    const std::string latest = get_restore_latest_dir(game_root, component_key);
-    const ManifestLists lists = read_checked_lists(manifest, game_root, latest);
-    if (!lists.added.empty() || !lists.removed.empty()) return;  // not the record a roll-back writes
-    std::set<std::string> read_only;
-    for (const std::string& rel : string_list(manifest, READ_ONLY_FILES_FIELD)) read_only.insert(rel_key(rel));
-    std::vector<std::string> left, marked;
-    for (const std::string& rel : lists.overwritten) {
-        const std::string copy = safe_join_relative(latest, rel), game_file = safe_join_relative(game_root, rel);
-        if (!exists_no_follow(to_path(copy))) continue;
-        const bool marked_before = read_only.count(rel_key(rel)) != 0;
-        const bool unchanged = is_real_file(to_path(copy)) && is_real_file(to_path(game_file)) &&
-                               restore_copy_matches(copy, game_file) &&
-                               (!marked_before || platform::file_is_read_only(game_file));
-        std::error_code ec;
-        if (unchanged) remove_one_path(copy, ec);
-        if (unchanged && !ec) {
-            removed.push_back(copy);
-            continue;
-        }
-        left.push_back(rel);
-        if (marked_before) marked.push_back(rel);
-    }
-    const std::string manifest_path = get_restore_manifest_path(game_root, component_key);
-    if (left.size() == lists.overwritten.size()) return;
-    if (!left.empty()) {
-        manifest["overwritten_files"] = to_json_list(left);
-        if (marked.empty()) manifest.erase(READ_ONLY_FILES_FIELD);
-        else manifest[READ_ONLY_FILES_FIELD] = to_json_list(marked);
-        save_json_file(manifest_path, manifest);
-        return;
-    }
-    std::error_code ec;
-    remove_one_path(manifest_path, ec);
-    if (ec) return;
-    removed.push_back(manifest_path);
-    cleanup_empty_dirs_for_new_files(latest, lists.overwritten);
-    fs::remove(to_path(latest), ec);  // only when empty
-    remove_empty_hub_folders(to_path(get_hub_backup_base(game_root, component_key)), manifest_backup_origin(manifest));
-}
-
-}  // namespace
-
-std::vector<std::string> finish_restore_point_leftovers(const std::string& game_root,
-                                                        std::optional<bool> backup_existed) {
-    std::vector<std::string> removed;
-    if (game_root.empty() || restore_work_live(game_root)) return removed;
-    try {
-        if (!is_real_folder(hub_backup_dir(game_root))) return removed;
-        for (const std::string& key : component_folders(game_root)) {
-            if (!link_on_restore_point_path(game_root, key).empty()) continue;
-            const fs::path base = to_path(get_hub_backup_base(game_root, key));
-            const Json m = load_json_file(get_restore_manifest_path(game_root, key), Json());
-            if (manifest_marked_restored(m)) {
-                finish_restored(game_root, key, &removed);
-                continue;
-            }
-            if (record_holds_copies_only(m)) {
-                try {
-                    if (manifest_kept_by_restore(m))
-                        hold_kept_record(game_root, key, m, removed);
-                    else
-                        finish_failed_install_backup(game_root, key, m, removed);
-                } catch (...) {
-                    note_ignored_failure();  // an unsafe record stays as it is
-                }
-            }
-            try {
-                // What the hub holds that stands at its name again, byte for byte, or twice.
-                for (std::string& p : HeldCopies(game_root, key).settle()) removed.push_back(std::move(p));
-            } catch (...) {
-                note_ignored_failure();  // an unreadable record of held copies stays as it is
-            }
-            std::vector<std::string> failed;
-            const std::string staging = path_utf8(base / RESTORE_STAGING_DIR_NAME);
-            if (exists_no_follow(to_path(staging))) remove_file_or_dir(staging, removed, failed);
-            for (std::string& t : remove_stale_save_temps(path_utf8(base), std::chrono::seconds(0)))
-                removed.push_back(std::move(t));
-            if (!manifest_is_active(m) && !exists_no_follow(to_path(get_restore_manifest_path(game_root, key))))
-                drop_unstarted_restore_point(game_root, key, backup_existed);
-            remove_empty_hub_folders(base, backup_existed);
-        }
-        std::vector<std::string> failed;
-        remove_hub_part_of_backup_as(game_root, {}, backup_existed, removed, failed);
-    } catch (...) {
-        note_ignored_failure();
-    }
-    return removed;
-}
-
-namespace {
-std::mutex g_live_restore_work_mutex;
-std::multiset<std::string> g_live_restore_work;  // lower-case normalized roots
-}  // namespace
-
-void set_restore_work_live(const std::string& game_root, bool live) {
-    const std::string key = ascii_lower(normalize_path(game_root));
-    std::lock_guard<std::mutex> lock(g_live_restore_work_mutex);
-    if (live)
-        g_live_restore_work.insert(key);
-    else if (const auto it = g_live_restore_work.find(key); it != g_live_restore_work.end())
-        g_live_restore_work.erase(it);
-}
-
-bool restore_work_live(const std::string& game_root) {
-    const std::string key = ascii_lower(normalize_path(game_root));
-    std::lock_guard<std::mutex> lock(g_live_restore_work_mutex);
-    return g_live_restore_work.count(key) != 0;
-}
-
-std::vector<std::string> finish_interrupted_restore_work(const std::string& game_root) {
-    std::vector<std::string> removed;
-    if (game_root.empty()) return removed;
-    for (JournaledWorkResult& r : finish_journaled_work_naming(normalize_path(game_root)))
-        for (std::string& p : r.removed) removed.push_back(std::move(p));
-    for (std::string& p : finish_restore_point_leftovers(game_root)) removed.push_back(std::move(p));
-    return removed;
 }
 
 // ---------------------------------------------------------------- RestorePoint
