@@ -15,6 +15,7 @@
 #include "core/mod_files.h"
 #include "core/restore_point_internal.h"
 #include "core/work_journal.h"
+#include "core/write_guard.h"
 #include "core/writers/json_file.h"
 #include "core/writers/mod_files.h"
 #include "platform/platform.h"

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/file_probe.h"
 #include "core/held_copies.h"
 #include "core/ignored_failure.h"
 #include "core/json_file.h"
@@ -12,6 +13,7 @@
 #include "core/placed_record.h"
 #include "core/restore_point_internal.h"
 #include "core/write_guard.h"
+#include "core/writers/mod_files.h"
 
 namespace hub {
 namespace restore_detail {
@@ -32,7 +34,11 @@ bool list_has(const std::vector<std::string>& list, const std::string& rel) {
 }
 
 std::string unsafe_path_message(const std::string& rel) {
-    return std::string(RESTORE_UNSAFE_PATH_MESSAGE) + "\nPath: " + rel;
+    // Appended in steps: GCC 12 takes `std::string(literal) + ...` here for an overrun (-Warray-bounds).
+    std::string out = RESTORE_UNSAFE_PATH_MESSAGE;
+    out += "\nPath: ";
+    out += rel;
+    return out;
 }
 
 // Whether two files hold the same bytes; false when either cannot be read.

@@ -1,21 +1,13 @@
 #include "core/restore_point.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <optional>
-#include <mutex>
 #include <set>
 #include <system_error>
 
-#include "core/app_paths.h"
 #include "core/clock.h"
-#include "core/digest.h"
-#include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/game_build.h"
 #include "core/held_copies.h"
