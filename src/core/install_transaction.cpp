@@ -12,10 +12,10 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
-#include "core/kit_step.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/placed_record.h"
+#include "core/safe_replace.h"
 #include "core/work_journal.h"
 #include "core/write_guard.h"
 #include "core/writers/json_file.h"
@@ -36,26 +36,10 @@ namespace {
 // the partial copy.
 void put_partial_in_place(const std::string& partial, const std::string& target,
                           const std::function<std::string()>& shown, WorkJournal& journal, bool mark_after = false) {
-    bool cleared = false;
-    try {
-        if (mark_after) journal.note_read_only(target, partial);
-        if (platform::file_is_read_only(target)) {
-            journal.note_read_only(target);
-            cleared = platform::set_file_read_only(target, false);
-        }
-        kit_step("rename", target);
-        std::error_code ec;
-        fs::rename(to_path(partial), to_path(target), ec);
-        if (ec) {
-            const std::string name = shown();
-            throw HubError(change_failure_text(name, "The file " + name + " could not be put in place", ec));
-        }
-    } catch (...) {
-        if (cleared) platform::set_file_read_only(target, true);
-        std::error_code ec;
-        remove_one_path(partial, ec);
-        throw;
-    }
+    rename_partial_over(partial, target, journal, mark_after, [&](const std::error_code& ec) {
+        const std::string name = shown();
+        return change_failure_text(name, "The file " + name + " could not be put in place", ec);
+    });
 }
 
 // The copy of `source` at `partial` (a name nothing held, so what is removed on failure is

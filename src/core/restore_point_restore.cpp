@@ -12,11 +12,11 @@
 #include "core/game_build.h"
 #include "core/held_copies.h"
 #include "core/ignored_failure.h"
-#include "core/kit_step.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/placed_record.h"
 #include "core/restore_point_internal.h"
+#include "core/safe_replace.h"
 #include "core/work_journal.h"
 #include "core/write_guard.h"
 #include "core/writers/json_file.h"
@@ -37,32 +37,22 @@ std::size_t depth_of(const std::string& rel) { return split_path_components(rel)
 // are journalled first, so a kill between sets them at the next start, each on its own file.
 void put_back_file(const std::string& src, const std::string& dst, const std::string& partial, bool read_only,
                    WorkJournal& journal, const std::function<std::string()>& shown) {
-    bool cleared = false;
     try {
         // The next start removes it only as what this copy made, noted before it is filled.
         copy_file_with_dirs(src, partial, [&](const std::string& made, const platform::FileIdentity& id) {
             journal.note_made(made, id);
         });
-        if (read_only) journal.note_read_only(dst, partial);
-        if (platform::file_is_read_only(dst)) {
-            journal.note_read_only(dst);
-            cleared = platform::set_file_read_only(dst, false);
-        }
-        kit_step("rename", dst);
-        std::error_code ec;
-        fs::rename(to_path(partial), to_path(dst), ec);
-        if (ec) {
-            const std::string name = shown();
-            throw HubError(change_failure_text(dst, "Could not put " + name + " back", ec, name));
-        }
     } catch (const TargetTakenError&) {
         throw;  // what stands at the partial name is not the hub's
     } catch (...) {
-        if (cleared) platform::set_file_read_only(dst, true);
         std::error_code ec;
         remove_one_path(partial, ec);
         throw;
     }
+    rename_partial_over(partial, dst, journal, read_only, [&](const std::error_code& ec) {
+        const std::string name = shown();
+        return change_failure_text(dst, "Could not put " + name + " back", ec, name);
+    });
     if (read_only && !platform::set_file_read_only(dst, true))
         throw HubError("The file " + dst + " is back, but its read-only mark could not be set again.");
 }
