@@ -39,6 +39,7 @@ void record_interrupted_work(const std::vector<InterruptedWorkReport>& reports) 
         if (!r.failed.empty()) details["failed"] = r.failed;
         if (!r.kept.empty()) details["left_as_it_is"] = r.kept;
         if (!r.waiting.empty()) details["waiting_for"] = r.waiting;
+        if (!r.held.empty()) details["held_for_you"] = r.held;
         append_event_log("finish_interrupted_work", r.game_key, details);
     }
 }

@@ -38,7 +38,7 @@ std::string digest_or_empty(const std::string& file) {
 Json to_json(const HeldCopy& c) {
     return Json{{"copy", c.copy},         {"sha256", c.sha256},         {"size", c.size},
                 {"read_only", c.read_only}, {"taken_at", c.taken_at},     {"game_build", c.game_build},
-                {"beside", c.beside},       {"first", c.first}};
+                {"beside", c.beside},       {"first", c.first},           {"said_gone", c.said_gone}};
 }
 
 std::string text_of(const Json& j, const char* name) {
@@ -84,6 +84,7 @@ HeldCopies::HeldCopies(const std::string& game_root, const std::string& componen
             c.game_build = text_of(e, "game_build");
             c.beside = flag_of(e, "beside");
             c.first = flag_of(e, "first");
+            c.said_gone = flag_of(e, "said_gone");
             copies_.push_back(std::move(c));
         }
     }
@@ -183,13 +184,14 @@ void HeldCopies::end_record() {
     if (changed) save();
 }
 
-std::vector<std::string> HeldCopies::settle(const std::vector<std::string>& names) {
+std::vector<std::string> HeldCopies::settle(const std::vector<std::string>& names,
+                                            std::vector<std::string>* gone_said) {
     std::vector<std::string> removed;
     std::vector<std::string> keys;
     for (const std::string& n : names) keys.push_back(name_key(n));
     std::vector<HeldCopy> kept;
     bool changed = false;
-    for (const HeldCopy& c : copies_) {
+    for (HeldCopy& c : copies_) {
         const bool looked_at = keys.empty() || std::find(keys.begin(), keys.end(), name_key(c.name)) != keys.end();
         const std::string path = path_of(c);
         if (!looked_at) {
@@ -200,9 +202,21 @@ std::vector<std::string> HeldCopies::settle(const std::vector<std::string>& name
             changed = true;  // gone (the user's word, or a move cut off before it was made)
             continue;
         }
-        const std::string own = digest_or_empty(path);
         const std::string file = safe_join_relative(game_root_, c.name);
         std::error_code ec;
+        // The record's digest stands for a copy of its size: each start reads only the game's
+        // files of the same size, not every copy the hub holds.
+        const std::uintmax_t copy_size = fs::file_size(to_path(path), ec);
+        const std::string own = !ec && copy_size == c.size && !c.sha256.empty() ? c.sha256 : digest_or_empty(path);
+        ec.clear();
+        const bool file_gone = !file.empty() && !exists_no_follow(to_path(file));
+        if (file_gone != c.said_gone && (!file_gone || gone_said)) {
+            if (file_gone)
+                gone_said->push_back(path + " (the Hub keeps this copy of " + file +
+                                     " from before its install; the file is no longer in the game folder)");
+            c.said_gone = file_gone;
+            changed = true;
+        }
         bool duplicate = !own.empty() && std::any_of(kept.begin(), kept.end(), [&](const HeldCopy& k) {
             return name_key(k.name) == name_key(c.name) && iequals(k.sha256, own);
         });

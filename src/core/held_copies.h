@@ -34,6 +34,8 @@ struct HeldCopy {
     bool beside = false;
     // The active restore point's first copy itself, moved here by a restore not yet finished.
     bool first = false;
+    // Its file is gone from the game and the user was told so once.
+    bool said_gone = false;
 };
 
 class HeldCopies {
@@ -58,8 +60,10 @@ public:
     void end_record();
     // Drops each copy that is gone, or byte for byte what stands at its name in `game_root` or an
     // earlier copy of the same name; answers the copies removed. Only names in `names` (all when
-    // empty) are looked at.
-    std::vector<std::string> settle(const std::vector<std::string>& names = {});
+    // empty) are looked at. `gone_said`: a line for each copy that stays while its file is gone
+    // from the game (the user deleted it), once per copy until the file is back.
+    std::vector<std::string> settle(const std::vector<std::string>& names = {},
+                                    std::vector<std::string>* gone_said = nullptr);
     bool empty() const { return copies_.empty(); }
 
 private:

@@ -132,8 +132,10 @@ std::vector<InterruptedWorkReport> finish_interrupted_hub_work(const DetectedPat
         for (const auto& [key, root] : detected.entries()) {
             try {
                 if (!root || root->empty() || !seen.insert(ascii_lower(normalize_path(*root))).second) continue;
-                std::vector<std::string> removed = finish_restore_point_leftovers(*root);
+                std::vector<std::string> held;
+                std::vector<std::string> removed = finish_restore_point_leftovers(*root, std::nullopt, &held);
                 if (!removed.empty()) add(report_of(key).removed, std::move(removed));
+                if (!held.empty()) add(report_of(key).held, std::move(held));
             } catch (...) {
                 note_ignored_failure();
             }
@@ -142,7 +144,8 @@ std::vector<InterruptedWorkReport> finish_interrupted_hub_work(const DetectedPat
         note_ignored_failure();
     }
     std::erase_if(reports, [](const InterruptedWorkReport& r) {
-        return r.removed.empty() && r.restored.empty() && r.failed.empty() && r.kept.empty() && r.waiting.empty();
+        return r.removed.empty() && r.restored.empty() && r.failed.empty() && r.kept.empty() && r.waiting.empty() &&
+               r.held.empty();
     });
     return reports;
 }
@@ -178,12 +181,15 @@ std::string interrupted_work_log_line(const InterruptedWorkReport& report) {
         line = work + " is not finished: " + count_text(report.failed.size(), "item", "items") + again;
     } else if (!report.kept.empty()) {
         line = work + " was left as it is: " + list(report.kept) + ".";
-    } else {
+    } else if (!report.waiting.empty()) {
         return work + " waits until this folder is back: " + list(report.waiting) + ".";
+    } else {
+        return "The Hub keeps copies from before its installs" + for_game + ": " + list(report.held) + ".";
     }
     if (!report.kept.empty() && line.rfind(work + " was left", 0) != 0)
         line += " Left as it is: " + list(report.kept) + ".";
     if (!report.waiting.empty()) line += " Waits until this folder is back: " + list(report.waiting) + ".";
+    if (!report.held.empty()) line += " The Hub keeps copies from before its installs: " + list(report.held) + ".";
     return line;
 }
 

@@ -18,6 +18,8 @@ struct InterruptedWorkReport {
     // Nothing in it was cut off: only clean-ups the hub left for this start (a file that was in
     // use, a restore point's copies), said as such.
     bool cleanup_only = false;
+    // "<copy> (<why>)": a copy the hub holds for the user whose file is gone from the game, said once
+    std::vector<std::string> held = {};
 };
 
 // Everything the journal names (work_journal.h: staging folders, copies written beside their

@@ -220,8 +220,10 @@ private:
 // failed install left of files the game holds unchanged, then the hub's part of "Backup".
 // `backup_existed` (from the journal) says whether "Backup" was the game's, where no manifest
 // is left to say it. Answers the paths removed. Never raises.
+// `held_said`: a line for each copy the hub holds whose file is gone from the game, once.
 std::vector<std::string> finish_restore_point_leftovers(const std::string& game_root,
-                                                        std::optional<bool> backup_existed = std::nullopt);
+                                                        std::optional<bool> backup_existed = std::nullopt,
+                                                        std::vector<std::string>* held_said = nullptr);
 
 // The hub's part of "Backup": "Dunmere-Hub" once no restore point is left in it, and the
 // files of "Backup" named in `hub_files` (names, the hub's own) that are plain files there;

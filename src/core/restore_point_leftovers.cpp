@@ -210,7 +210,8 @@ void remove_hub_part_of_backup(const std::string& game_root, const std::vector<s
 }
 
 std::vector<std::string> finish_restore_point_leftovers(const std::string& game_root,
-                                                        std::optional<bool> backup_existed) {
+                                                        std::optional<bool> backup_existed,
+                                                        std::vector<std::string>* held_said) {
     std::vector<std::string> removed;
     if (game_root.empty() || restore_work_live(game_root)) return removed;
     try {
@@ -235,7 +236,7 @@ std::vector<std::string> finish_restore_point_leftovers(const std::string& game_
             }
             try {
                 // What the hub holds that stands at its name again, byte for byte, or twice.
-                for (std::string& p : HeldCopies(game_root, key).settle()) removed.push_back(std::move(p));
+                for (std::string& p : HeldCopies(game_root, key).settle({}, held_said)) removed.push_back(std::move(p));
             } catch (...) {
                 note_ignored_failure();  // an unreadable record of held copies stays as it is
             }

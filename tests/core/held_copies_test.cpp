@@ -239,4 +239,35 @@ TEST_F(HeldCopiesTest, TheGameBuildIsReadFromTheStoresManifest) {
     EXPECT_EQ(hub::game_build_of(epic_game.string()), "1.2.3");
 }
 
+// A copy the hub holds whose file the user deleted by hand stays, and the next start says so
+// once: not again at the start after, and again only after the file came back and went.
+TEST_F(HeldCopiesTest, ACopyWhoseFileTheUserDeletedStaysAndIsSaidOnce) {
+    install("v1");
+    write_file(game() / "dinput8.dll", "UPDATED BY THE GAME");
+    const Json answer = hub::restore_component(g(), KEY);
+    const std::vector<hub::KeptFile> kept = hub::restore_kept(answer);
+    ASSERT_EQ(kept.size(), 1u);
+    const std::string copy = kept[0].copy;
+    ASSERT_EQ(read_file(copy), "original dinput8");
+    fs::remove(game() / "dinput8.dll");
+
+    const auto next_start = [&] {
+        std::vector<std::string> said;
+        hub::finish_restore_point_leftovers(g(), std::nullopt, &said);
+        return said;
+    };
+    const std::vector<std::string> said = next_start();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind(copy + " (", 0), 0u) << said[0];
+    EXPECT_NE(said[0].find("no longer in the game folder"), std::string::npos) << said[0];
+    EXPECT_TRUE(next_start().empty()) << "said again";
+    EXPECT_EQ(read_file(copy), "original dinput8");
+
+    write_file(game() / "dinput8.dll", "THE PLAYER'S OWN AGAIN");
+    EXPECT_TRUE(next_start().empty());
+    fs::remove(game() / "dinput8.dll");
+    EXPECT_EQ(next_start().size(), 1u);
+    EXPECT_EQ(read_file(copy), "original dinput8");
+}
+
 }  // namespace held_copies_test
