@@ -125,6 +125,7 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
         std::vector<std::string> restored;
         std::vector<std::string> put_back;  // the game's own files back in place of the hub's
         std::vector<KeptFile> changed;      // changed since the install, left as they are
+        std::vector<HeldFile> held;         // other copies of restored names, held where named
     };
     const std::string game_root = *root;
     const UnrecordedConsent agreed = *consent;
@@ -156,6 +157,7 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
             r.lists.failed_items.insert(r.lists.failed_items.end(), lane.failed_items.begin(), lane.failed_items.end());
             r.changed.insert(r.changed.end(), lane.kept.begin(), lane.kept.end());
             r.put_back = witness.put_back(undone.originals);
+            r.held = held_beyond_kept(std::move(undone.held_named), r.changed);
             return r;
         },
         [this, key, partial](CancelRemoval r) {
@@ -180,11 +182,13 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
                 }
                 for (const std::string& line : kept_files_log_lines(r.changed)) log(line);
                 for (const std::string& line : kept_unrecorded_log_lines(kept)) log(line);
+                for (const std::string& line : held_files_log_lines(r.held)) log(line);
             }
             Json details = Json::object();
             details["rolled_back"] = partial ? rolled_back : 0;
             details["failed"] = lists.failed_items.size();
             if (!r.changed.empty()) details["kept"] = r.changed.size();
+            if (!r.held.empty()) details["held"] = r.held.size();
             append_event_log("cancel_setup", key, details);
 
             // Another game the user chose meanwhile stays selected.
@@ -197,7 +201,8 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
             refresh_details();
 
             const std::string note =
-                kept_files_note(r.changed) + (kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(kept));
+                kept_files_note(r.changed) + (kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(kept)) +
+                held_files_note(r.held);
             if (!lists.failed_items.empty())
                 show_warning(
                     "Setup was canceled, but some files could not be removed. Check the Activity log for details." +

@@ -1,5 +1,9 @@
 #include "core/removal_outcome.h"
 
+#include <algorithm>
+
+#include "core/fs_util.h"
+
 namespace hub {
 namespace {
 
@@ -64,6 +68,13 @@ std::vector<std::string> held_files_log_lines(const std::vector<HeldFile>& held)
     std::vector<std::string> lines;
     for (const HeldFile& h : held) lines.push_back(held_file_text(h));
     return lines;
+}
+
+std::vector<HeldFile> held_beyond_kept(std::vector<HeldFile> held, const std::vector<KeptFile>& kept) {
+    std::erase_if(held, [&](const HeldFile& h) {
+        return std::any_of(kept.begin(), kept.end(), [&](const KeptFile& k) { return same_path(k.copy, h.copy); });
+    });
+    return held;
 }
 
 }  // namespace hub

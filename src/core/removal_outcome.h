@@ -50,5 +50,7 @@ std::string held_file_text(const HeldFile& held);
 std::string held_files_note(const std::vector<HeldFile>& held);
 // The Activity log's lines for them (none when empty).
 std::vector<std::string> held_files_log_lines(const std::vector<HeldFile>& held);
+// `held` without the copies `kept` names already (KeptFile::copy): each copy is named once.
+std::vector<HeldFile> held_beyond_kept(std::vector<HeldFile> held, const std::vector<KeptFile>& kept);
 
 }  // namespace hub

@@ -408,5 +408,84 @@ TEST_F(ReFrameworkWindowTest, FullUninstallCountsWhatWentAndWhatCameBack) {
     }
 }
 
+// The player changes the runtime library the framework replaced, installs again, and changes it
+// once more: the way back keeps today's file as it is (the game's own copy named under kept) and
+// names where it holds the player's first edit, which is there with its bytes. Nothing calls
+// the kept file removed, complete or a failure.
+TEST_F(ReFrameworkWindowTest, AWayBackKeepsTheChangedFileAndNamesTheHeldCopy) {
+    struct Case {
+        const char* button;
+        std::size_t questions;  // answered yes before the result
+        const char* event;
+    };
+    const Case cases[] = {{"full_uninstall", 2, "| full_mod_uninstall | RE2 | failed=0 | held=1 | kept=1 |"},
+                          {"tarnvik_restore", 1, "| restore | RE2 | component=Tarnvik | held=1\n"}};
+    serve_release();
+    start();
+    press_button("renderer_normal");
+    press_button("tarnvik_check");
+    ASSERT_TRUE(wait_until([&] { return re().release_data.has_value() && !app->is_game_busy("RE2"); }));
+    const fs::path library = game / "openvr_api.dll";
+    const std::string library_path = normalize_path(path_utf8(library));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        if (!app->selected_game_key) app->select_game("RE2");  // the full uninstall deselects it
+        test::wait_until_settled(*app);
+        press_button("renderer_normal");
+        const auto install_now = [&] {
+            bool installed = false;
+            if (re().get_tarnvik_update_state("RE2", path_utf8(game)).state == "current")
+                test::press_next(true);  // "Do you want to reinstall the current Tarnvik package anyway?"
+            test::press_next(true);  // the runtime dialog: OpenVR
+            press_button("tarnvik_install");
+            test::press_next(true, [&](QDialog*) { installed = true; });
+            ASSERT_TRUE(wait_until([&] { return installed && !app->is_game_busy("RE2"); }));
+        };
+        install_now();
+        test::write_file(library, "THE PLAYER'S FIRST EDIT");
+        install_now();
+        ASSERT_EQ(test::read_file(library), "VR-OPENVR");
+        test::write_file(library, "THE PLAYER'S SECOND EDIT");
+        fs::remove(hub_data_dir() / EVENT_LOG_FILE);
+        const std::size_t log_start = app->log_text().size();
+
+        std::string done;
+        for (std::size_t i = 0; i < c.questions; ++i) test::press_next(true);
+        test::press_next(true, [&](QDialog* d) { done = test::popup_message(d); });
+        press_button(c.button);
+        ASSERT_TRUE(wait_until([&] { return !done.empty(); }));
+
+        EXPECT_EQ(test::read_file(library), "THE PLAYER'S SECOND EDIT");
+        EXPECT_NE(done.find(library_path + " changed since the hub installed it: kept."), std::string::npos) << done;
+        for (const char* wrong : {"removed", "complete", "could not be removed", "failed"})
+            EXPECT_EQ(done.find(wrong), std::string::npos) << wrong << "\n" << done;
+        // The held copy: named once with its path, the player's bytes there.
+        const std::string held_prefix = "The Hub keeps the other copy of " + library_path + " from before its install at ";
+        const std::size_t at = done.find(held_prefix);
+        ASSERT_NE(at, std::string::npos) << done;
+        EXPECT_EQ(done.find(held_prefix, at + 1), std::string::npos) << "named twice\n" << done;
+        const std::size_t from = at + held_prefix.size();
+        const std::string copy = done.substr(from, done.find(".\n", from) == std::string::npos
+                                                       ? done.size() - from - 1
+                                                       : done.find(".\n", from) - from);
+        EXPECT_EQ(test::read_file(to_path(copy)), "THE PLAYER'S FIRST EDIT") << copy;
+        EXPECT_EQ(done.find("The file from before the install is in the hub's backup: " + copy), std::string::npos)
+            << "the held copy is not the kept file's\n" << done;
+
+        const std::string log = app->log_text().substr(log_start);
+        for (const std::string& wrong : std::vector<std::string>{
+                 "Removed: " + library_path, "Some items could not be removed:",
+                 "Put back the file that was there before: " + library_path, "RE2: Full mod uninstall complete."})
+            EXPECT_EQ(log.find(wrong), std::string::npos) << wrong << "\n" << log;
+        EXPECT_NE(log.find(held_prefix + copy + "."), std::string::npos) << log;
+        EXPECT_NE(events().find(c.event), std::string::npos) << events();
+        app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, now_epoch());
+        // The next case starts from the game's own file again.
+        fs::remove_all(game / "Backup");
+        test::write_file(library, "GAME-OPENVR");
+        for (const char* rel : {"dinput8.dll", "reframework", "openxr_loader.dll"}) fs::remove_all(game / rel);
+    }
+}
+
 }  // namespace
 }  // namespace hub

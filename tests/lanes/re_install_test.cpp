@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "core/app_paths.h"
 #include "core/digest.h"
@@ -12,6 +13,8 @@
 #include "core/json_file.h"
 #include "core/restore_point.h"
 #include "lanes/re/re_framework.h"
+#include "lanes/re/re_removal.h"
+#include "lanes/re/upscaler_install.h"
 #include "support/loopback_server.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
@@ -285,6 +288,86 @@ TEST_F(ReInstallTest, Re9KeepsTheAlternativeRendererWhenAsked) {
     EXPECT_EQ(m["preserved_morlith"], (Json{"dinput8.dll", "MLAFWPlugin.dll"}));
     EXPECT_TRUE(has_line(lines, "RE9: copying 3 files into the game folder..."));
     EXPECT_TRUE(has_line(lines, "RE9: copying file 3 of 3..."));
+}
+
+// Every path the full uninstall names as removed stood there before it and is gone after it:
+// either runtime active (the other one waiting in "Backup"), with or without the game's own
+// OpenVR library, after a reinstall with the other runtime, an upscaler over the framework, and
+// a reinstall over a runtime library the player changed (its copy held).
+TEST_F(ReInstallTest, FullUninstallNamesOnlyWhatItRemoved) {
+    enum class Step { OpenVr, OpenXr, UpscalerOpenVr, UpscalerOpenXr, PlayerEdit };
+    struct Road {
+        const char* label;
+        std::vector<Step> steps;
+    };
+    const Road roads[] = {
+        {"OpenVR", {Step::OpenVr}},
+        {"OpenXR", {Step::OpenXr}},
+        {"OpenXR, then OpenVR", {Step::OpenXr, Step::OpenVr}},
+        {"OpenVR, then OpenXR", {Step::OpenVr, Step::OpenXr}},
+        {"OpenVR, then the upscaler with OpenXR", {Step::OpenVr, Step::UpscalerOpenXr}},
+        {"OpenXR, then the upscaler with OpenVR", {Step::OpenXr, Step::UpscalerOpenVr}},
+        {"OpenVR, an edit, OpenVR again", {Step::OpenVr, Step::PlayerEdit, Step::OpenVr}},
+        {"OpenVR, an edit, OpenXR", {Step::OpenVr, Step::PlayerEdit, Step::OpenXr}},
+        {"OpenXR, an edit, OpenVR", {Step::OpenXr, Step::PlayerEdit, Step::OpenVr}},
+    };
+    test::write_file(root() / "resources" / "Payload" / "RE-Games" / "DLSS" / "nvngx_dlss.dll", "CARRIED-DLSS");
+    test::write_file(root() / "resources" / "Payload" / "RE-Games" / "DLSS" / "MLPerfPlugin.dll", "CARRIED-MLPERF");
+    int served = 0;
+    for (const Road& road : roads) {
+        for (const bool game_openvr : {false, true}) {
+            SCOPED_TRACE(std::string(road.label) + (game_openvr ? ", the game's own openvr_api.dll" : ""));
+            fs::remove_all(game);
+            fs::create_directories(game);
+            test::write_file(game / "re2.exe", "GAME");
+            if (game_openvr) test::write_file(game / "openvr_api.dll", "GAME-OPENVR");
+            const auto original = test::snapshot_tree(game);
+            bool edited = false;
+            for (const Step step : road.steps) {
+                const std::string tag = "n" + std::to_string(++served);
+                if (step == Step::PlayerEdit) {
+                    for (const char* name : RUNTIME_DLLS)
+                        if (fs::exists(game / name)) test::write_file(game / name, "THE PLAYER'S OWN " + std::string(name));
+                    edited = true;
+                } else if (step == Step::OpenVr || step == Step::OpenXr) {
+                    test::ZipBuilder framework, vr;
+                    framework.file("dinput8.dll", "LOADER").file("reframework/plugins/shared.dll", "FW");
+                    vr.file("openvr_api.dll", "VR-OPENVR")
+                        .file("openxr_loader.dll", "VR-OPENXR")
+                        .file("reframework/plugins/openvr.dll", "VR-PLUGIN");
+                    install(serve_release(tag, framework, vr), step == Step::OpenVr ? "OpenVR" : "OpenXR");
+                } else {
+                    test::ZipBuilder upscaler;
+                    upscaler.file("dinput8.dll", "UP-LOADER")
+                        .file("reframework/plugins/upscaler.dll", "UP-PLUGIN")
+                        .file("openvr_api.dll", "UP-OPENVR")
+                        .file("openxr_loader.dll", "UP-OPENXR");
+                    const fs::path zip = root() / tag / "RE2.zip";
+                    upscaler.write(zip);
+                    install_upscaler_renderer("RE2", path_utf8(game), path_utf8(zip),
+                                              step == Step::UpscalerOpenVr ? "OpenVR" : "OpenXR");
+                }
+            }
+
+            std::set<std::string> before;
+            for (fs::recursive_directory_iterator it(game), end; it != end; ++it)
+                before.insert(normalize_path(path_utf8(it->path())));
+            const FullUninstallResult r = full_uninstall_game_mods("RE2", path_utf8(game));
+            EXPECT_TRUE(r.failed_items.empty()) << r.failed_items.front();
+            EXPECT_FALSE(r.removed_items.empty());
+            for (const std::string& p : r.removed_items) {
+                EXPECT_TRUE(before.count(normalize_path(p))) << p << " never existed";
+                EXPECT_FALSE(fs::exists(to_path(p))) << p << " is still there";
+            }
+            // The player's own library is held with its bytes; with nothing held the folder is as before.
+            EXPECT_EQ(r.held.empty(), !edited);
+            for (const HeldFile& h : r.held)
+                EXPECT_EQ(test::read_file(to_path(h.copy)).rfind("THE PLAYER'S OWN ", 0), 0u) << h.copy;
+            if (!edited) {
+                EXPECT_EQ(test::snapshot_tree(game), original);
+            }
+        }
+    }
 }
 
 }  // namespace

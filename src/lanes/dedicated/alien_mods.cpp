@@ -603,7 +603,7 @@ AlienRemoval remove_alien_vr_files(const std::string& game_root, const Unrecorde
             // its plan: gone, or another file (the one from before the install) in its place.
             const RemovalWitness witness(root, before);
             std::vector<KeptFile> kept;  // changed since the install: still there, not removed
-            *restored = restore_component_if_present(root, component, &out.failed, &kept);
+            *restored = restore_component_if_present(root, component, &out.failed, &kept, &out.held);
             for (const std::string& p : witness.gone()) out.removed.push_back(path_utf8(to_path(p).filename()));
             for (const std::string& p : witness.put_back(before)) out.put_back.push_back(path_utf8(to_path(p).filename()));
             out.changed.insert(out.changed.end(), kept.begin(), kept.end());

@@ -86,6 +86,7 @@ struct AlienRemoval {
     std::vector<std::string> removed;   // file names, gone now
     std::vector<std::string> put_back;  // file names where the file from before the install is back
     std::vector<KeptFile> changed;      // changed since the install, left as they are
+    std::vector<HeldFile> held;         // other copies of restored names, held where named
     std::vector<std::string> failed;    // "<name>: <error>"
     std::vector<std::string> kept;      // unrecorded files the user kept (full paths)
 };

@@ -46,13 +46,16 @@ void require_zip_file_path(const std::string& path, const std::string& message) 
 }
 
 bool restore_component_if_present(const std::string& game_root, const std::string& component_key,
-                                  std::vector<std::string>* cleanup_left, std::vector<KeptFile>* kept) {
+                                  std::vector<std::string>* cleanup_left, std::vector<KeptFile>* kept,
+                                  std::vector<HeldFile>* held) {
     if (!manifest_exists(game_root, component_key)) return false;
     const Json done = restore_component(game_root, component_key);
     if (cleanup_left)
         for (std::string& item : restore_cleanup_left_items(done)) cleanup_left->push_back(std::move(item));
-    if (kept)
-        for (KeptFile& k : restore_kept(done)) kept->push_back(std::move(k));
+    const std::vector<KeptFile> kept_now = restore_kept(done);
+    if (held)
+        for (HeldFile& h : held_beyond_kept(restore_held(done), kept_now)) held->push_back(std::move(h));
+    if (kept) kept->insert(kept->end(), kept_now.begin(), kept_now.end());
     return true;
 }
 

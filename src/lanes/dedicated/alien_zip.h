@@ -29,9 +29,10 @@ void require_zip_file_path(const std::string& path, const std::string& message);
 // what it created. False when the component has no restore point. Raises HubError (the
 // restore point is kept) when a file could not be put back. The hub's own clean-up the restore
 // left for the next start goes to `cleanup_left` (restore_cleanup_left_items), the files it kept
-// because they changed since the install to `kept` (restore_kept).
+// because they changed since the install to `kept` (restore_kept), the other copies it holds of
+// the names it restored to `held` (restore_held, without the copies `kept` names).
 bool restore_component_if_present(const std::string& game_root, const std::string& component_key,
                                   std::vector<std::string>* cleanup_left = nullptr,
-                                  std::vector<KeptFile>* kept = nullptr);
+                                  std::vector<KeptFile>* kept = nullptr, std::vector<HeldFile>* held = nullptr);
 
 }  // namespace hub

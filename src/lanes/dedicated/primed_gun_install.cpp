@@ -248,6 +248,7 @@ PrimedGunRemoval remove_primed_gun_install(const std::string& root_path) {
         const Json done = restore_component(root, PRIMED_GUN_COMPONENT_KEY);
         out.cleanup_left = restore_cleanup_left_items(done);
         out.kept = restore_kept(done);
+        out.held = held_beyond_kept(restore_held(done), out.kept);
     }
     // What the restore kept because it changed since the install stays, the marker naming it or not.
     const auto kept = [&](const std::string& target) {

@@ -104,6 +104,7 @@ struct PrimedGunRemoval {
     bool whole_folder = false;    // an earlier version's marker
     std::vector<std::string> cleanup_left;  // the hub's own clean-up left for the next start
     std::vector<KeptFile> kept;             // changed since the install: left as they are
+    std::vector<HeldFile> held;             // other copies of restored names, held where named
 };
 PrimedGunRemoval remove_primed_gun_install(const std::string& root);
 

@@ -85,7 +85,8 @@ RonPakRemoval remove_ron_vro_pak(const std::string& game_root) {
     const std::string rel = std::string(RON_PAKS_DIR) + "\\" + RON_EXPECTED_PAK;
     RonPakRemoval out;
     const RemovalWitness witness(root, {rel});
-    if (restore_component_if_present(root, RON_VRO_COMPONENT, &out.cleanup_left, &out.outcome.kept)) {
+    if (restore_component_if_present(root, RON_VRO_COMPONENT, &out.cleanup_left, &out.outcome.kept,
+                                     &out.outcome.held)) {
         out.outcome.removed = witness.gone();
         out.outcome.put_back = witness.put_back({rel});
         return out;

@@ -35,7 +35,8 @@ RonPakInstall install_ron_vro_zip(const std::string& zip_path, const std::string
 
 struct RonPakRemoval {
     // What became of the pak, by a look before and after: gone (removed), the user's earlier
-    // pak back (put_back), or left as it is because it changed since the install (kept).
+    // pak back (put_back), or left as it is because it changed since the install (kept); the
+    // other copies the hub holds of it (held).
     RemovalOutcome outcome;
     std::vector<std::string> cleanup_left;  // the hub's own clean-up left for the next start
 };

@@ -96,6 +96,7 @@ RestoreAllResult restore_active_restore_points(const std::string& game_root) {
     result.originals = std::move(all.originals);
     result.failed_items = std::move(all.failed_items);
     result.changed_kept = std::move(all.kept);
+    result.held = std::move(all.held_named);
     result.all_restored = all.all_restored;
     return result;
 }
@@ -247,6 +248,7 @@ FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const 
                      });
     result.failed_items = std::move(restored.failed_items);
     result.changed_kept = std::move(restored.changed_kept);
+    result.held = held_beyond_kept(std::move(restored.held), result.changed_kept);
     result.failed_items.insert(result.failed_items.end(), lists.failed_items.begin(), lists.failed_items.end());
     return result;
 }

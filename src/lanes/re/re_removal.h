@@ -34,6 +34,7 @@ struct RestoreAllResult {
     std::vector<std::string> originals;  // relative paths of the game's own files, put back or still due
     std::vector<std::string> failed_items;
     std::vector<KeptFile> changed_kept;  // changed since the install, left as they are
+    std::vector<HeldFile> held;          // other copies of restored names, held where named
     bool all_restored = true;  // false: some backups are still needed and stay
 };
 // Restores every active restore point of the game, newest install first, each path as the
@@ -73,6 +74,9 @@ struct FullUninstallResult {
     std::vector<std::string> put_back;
     std::vector<std::string> failed_items;
     std::vector<KeptFile> changed_kept;   // changed since the install, left as they are (no failure)
+    // Other copies the hub holds of restored names (neither removed nor failed); a copy named
+    // under changed_kept is not named again.
+    std::vector<HeldFile> held;
     std::vector<std::string> kept_items;  // unrecorded, left at the user's choice
 };
 // The full uninstall's file work: root and write checks, the check for a held file among all

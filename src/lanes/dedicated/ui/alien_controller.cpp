@@ -485,6 +485,7 @@ void AlienController::lane_alien_full_mod_uninstall() {
             Json counts{{"removed", result.removed.size()}, {"failed", result.failed.size()}};
             if (!result.put_back.empty()) counts["put_back"] = result.put_back.size();
             if (!result.changed.empty()) counts["kept"] = result.changed.size();
+            if (!result.held.empty()) counts["held"] = result.held.size();
             append_event_log("alien_full_mod_uninstall", KEY, counts);
             // The status and the summary said "VR Ready" and "installed" until now.
             host().set_status(!result.failed.empty()   ? "Alien Isolation VR uninstall finished with warnings"
@@ -505,9 +506,12 @@ void AlienController::lane_alien_full_mod_uninstall() {
                 host().log("Put back the file that was there before: " + name);
             for (const std::string& l : kept_files_log_lines(result.changed)) host().log(l);
             for (const std::string& l : kept_unrecorded_log_lines(result.kept)) host().log(l);
+            for (const std::string& l : held_files_log_lines(result.held)) host().log(l);
             host().refresh_details();
+            // The copies the hub holds close every popup: neither removed nor a failure.
             const std::string kept = kept_files_note(result.changed) +
-                                     (result.kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(result.kept));
+                                     (result.kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(result.kept)) +
+                                     held_files_note(result.held);
             std::string put_back;
             for (const std::string& name : result.put_back) put_back += "\n" + name;
             if (!put_back.empty()) put_back = "\n\nThe files that were there before the install are back:" + put_back;
@@ -526,7 +530,8 @@ void AlienController::lane_alien_full_mod_uninstall() {
                                           "Alien Isolation VR Removed");
             } else {
                 host().popups().show_info(
-                    "Alien Isolation VR files were removed. The game should no longer show as VR Ready." + put_back,
+                    "Alien Isolation VR files were removed. The game should no longer show as VR Ready." + put_back +
+                        kept,
                     "Alien Isolation VR Removed");
             }
         },

@@ -420,6 +420,7 @@ void PrimedGunController::lane_primed_gun_full_mod_uninstall() {
     host().detected_game_paths().set(PRIMED_GUN_KEY, std::nullopt);
     Json details = Json::object();
     details["path"] = *root;
+    if (!removal.held.empty()) details["held"] = removal.held.size();
     append_event_log("uninstall_primed_gun", PRIMED_GUN_KEY, details);
     // A folder kept only for the hub's own clean-up left for the next start holds nothing of the user's.
     const std::string left = kept_files_note(removal.kept) + restore_cleanup_left_note(removal.cleanup_left);
@@ -428,23 +429,25 @@ void PrimedGunController::lane_primed_gun_full_mod_uninstall() {
                    ? "PRIMEDGUN: Deleted the Hub-installed Primed Gun files: " + *root + left
                    : "PRIMEDGUN: Deleted the Hub-installed Primed Gun files; the folder keeps your own files: " + *root,
                true);
+    for (const std::string& line : held_files_log_lines(removal.held)) host().log(line);
+    const std::string held = held_files_note(removal.held);
     host().set_status("Primed Gun uninstalled", PRIMED_GUN_KEY, false);
     host().refresh_cards();
     if (primed_gun_selected()) host().refresh_details();
     if (!removal.folder_removed && !removal.cleanup_left.empty()) {
-        ui.show_warning("The Primed Gun files the Hub installed were deleted." + left, "Primed Gun Uninstalled");
+        ui.show_warning("The Primed Gun files the Hub installed were deleted." + left + held, "Primed Gun Uninstalled");
         return;
     }
     // A file kept because it changed since the install is no warning and was not deleted.
     if (!removal.kept.empty()) {
-        ui.show_info("The other Primed Gun files the Hub installed were deleted." + left, "Primed Gun Uninstalled");
+        ui.show_info("The other Primed Gun files the Hub installed were deleted." + left + held, "Primed Gun Uninstalled");
         return;
     }
     ui.show_info(removal.folder_removed
                      ? std::string("The complete Primed Gun installation folder was deleted.")
                      : "The Primed Gun files the Hub installed were deleted. The folder was kept because it holds "
                        "files the Hub did not install:\n" +
-                           *root,
+                           *root + held,
                  "Primed Gun Uninstalled");
 }
 

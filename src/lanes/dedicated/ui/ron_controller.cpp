@@ -413,8 +413,10 @@ void RonController::lane_ron_full_mod_uninstall() {
             Json details{{"removed", !outcome.removed.empty()}, {"settings_ack_cleared", true}};
             if (!outcome.put_back.empty()) details["put_back"] = true;
             if (!outcome.kept.empty()) details["kept"] = outcome.kept.size();
+            if (!outcome.held.empty()) details["held"] = outcome.held.size();
             append_event_log("ron_full_mod_uninstall", RON_KEY, details);
             const std::string left = restore_cleanup_left_note(done.cleanup_left);
+            const std::string held = held_files_note(outcome.held);
             const std::string launch_options =
                 "\n\n**Important:**\nThe Hub cannot safely remove Steam launch options for you. Open Steam > "
                 "Ready or Not > Properties > General > Launch Options and remove the VR launch option you pasted "
@@ -425,13 +427,14 @@ void RonController::lane_ron_full_mod_uninstall() {
                 host().log("RON: Full mod uninstall finished. Kept pakchunk98-VR_OR_NOT_P.pak: it changed since the "
                            "Hub installed it.");
                 for (const std::string& line : kept_files_log_lines(outcome.kept)) host().log(line);
+                for (const std::string& line : held_files_log_lines(outcome.held)) host().log(line);
                 host().refresh_details();
                 host().popups().show_info(
                     "The Hub kept the Ready or Not VRO pak, pakchunk98-VR_OR_NOT_P.pak: it changed since the Hub "
                     "installed it, so it is still in the game." + kept_files_note(outcome.kept) + left +
                         "\n\nIf you no longer want VR in Ready or Not, delete that pak yourself, then open Steam > "
                         "Ready or Not > Properties > General > Launch Options and remove the VR launch option you "
-                        "pasted earlier.",
+                        "pasted earlier." + held,
                     "Ready or Not VRO Pak Kept");
             } else {
                 host().set_status("Ready or Not VRO removed", RON_KEY, false);
@@ -439,12 +442,13 @@ void RonController::lane_ron_full_mod_uninstall() {
                                ? "RON: Full mod uninstall complete. Removed pakchunk98-VR_OR_NOT_P.pak."
                                : "RON: Full mod uninstall complete. Put back the pakchunk98-VR_OR_NOT_P.pak that was "
                                  "there before the install.");
+                for (const std::string& line : held_files_log_lines(outcome.held)) host().log(line);
                 host().refresh_details();
                 host().popups().show_warning(
                     (outcome.put_back.empty() ? "Ready or Not VRO was removed."
                                               : "Ready or Not VRO was removed. The pak that was there before the "
                                                 "install is back.") +
-                        left + launch_options,
+                        left + launch_options + held,
                     "Remove Ready or Not Launch Options");
             }
             host().after(150, [this] {

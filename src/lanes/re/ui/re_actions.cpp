@@ -296,18 +296,24 @@ void ReController::execute_restore_component(const std::string& component_type) 
     if (host().refuse_if_game_busy(*key)) return;
     if (!host().popups().ask_yes_no("Restore " + component_type + " files for " + *key + " from the Hub backup?"))
         return;
-    std::string kept, left;
+    std::string kept, left, held;
     try {
         const Json answer = restore_component(*root, component_key);
-        kept = kept_files_note(restore_kept(answer));
+        const std::vector<KeptFile> kept_files = restore_kept(answer);
+        const std::vector<HeldFile> held_files = held_beyond_kept(restore_held(answer), kept_files);
+        kept = kept_files_note(kept_files);
         left = restore_cleanup_left_note(restore_cleanup_left_items(answer));
+        held = held_files_note(held_files);
         // The framework's signature described the files that just went away.
         if (component_type == "Tarnvik") {
             forget_installed_signature(host().hub_state(), *key);
             host().save_state_safely();
         }
         host().log(*key + ": Restored " + component_type + "." + kept + left, true);
-        append_event_log("restore", *key, Json{{"component", component_type}});
+        for (const std::string& line : held_files_log_lines(held_files)) host().log(line);
+        Json details{{"component", component_type}};
+        if (!held_files.empty()) details["held"] = held_files.size();
+        append_event_log("restore", *key, details);
         host().refresh_details();
         host().set_status("Restore complete");
     } catch (const std::exception& e) {
@@ -315,13 +321,14 @@ void ReController::execute_restore_component(const std::string& component_type) 
         return;
     }
     // A file kept because it changed since the install is no warning, but the restore is not complete.
+    // The copies it holds are no warning either: the popup ends by naming where they are.
     if (!left.empty())
         host().popups().show_warning(component_type + (kept.empty() ? " restore complete." : " restore finished.") +
-                                     kept + left);
+                                     kept + left + held);
     else if (!kept.empty())
-        host().popups().show_info(component_type + " restore finished." + kept);
+        host().popups().show_info(component_type + " restore finished." + kept + held);
     else
-        host().popups().show_info(component_type + " restore complete.");
+        host().popups().show_info(component_type + " restore complete." + held);
 }
 
 // ---------------------------------------------------------------- full uninstall
@@ -371,10 +378,12 @@ void ReController::execute_full_mod_uninstall() {
             for (const std::string& f : result.failed_items) host().log(f);
         }
         for (const std::string& line : kept_unrecorded_log_lines(result.kept_items)) host().log(line);
+        for (const std::string& line : held_files_log_lines(result.held)) host().log(line);
         Json counts{{"removed", result.removed_items.size()},
                     {"put_back", result.put_back.size()},
                     {"failed", result.failed_items.size()}};
         if (!result.changed_kept.empty()) counts["kept"] = result.changed_kept.size();
+        if (!result.held.empty()) counts["held"] = result.held.size();
         append_event_log("full_mod_uninstall", key, counts);
     } catch (const std::exception& e) {
         host().handle_error(std::string("Full mod uninstall failed: ") + e.what());
@@ -388,13 +397,14 @@ void ReController::execute_full_mod_uninstall() {
     }
 
     const std::string changed_note = kept_files_note(result.changed_kept);
+    const std::string note = (result.kept_items.empty() ? std::string() : "\n\n" + kept_unrecorded_note(result.kept_items)) +
+                             held_files_note(result.held);
     if (!result.failed_items.empty()) {
         popups.show_warning(
             "Full mod uninstall finished, but some items could not be removed. Check the Activity log for details." +
-            changed_note + (result.kept_items.empty() ? std::string() : "\n\n" + kept_unrecorded_note(result.kept_items)));
+            changed_note + note);
         return;
     }
-    const std::string note = result.kept_items.empty() ? std::string() : "\n\n" + kept_unrecorded_note(result.kept_items);
     popups.show_info(key + (result.changed_kept.empty() ? " full mod uninstall complete."
                                                         : " full mod uninstall finished.") +
                      changed_note + note);

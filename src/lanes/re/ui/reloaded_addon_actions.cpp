@@ -8,6 +8,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/lane_backend.h"
+#include "core/removal_outcome.h"
 #include "core/restore_point.h"
 #include "lanes/re/reloaded_addon.h"
 #include "lanes/re/ui/re_controller.h"
@@ -194,28 +195,35 @@ void ReController::on_uninstall_reloaded_addon(const std::string& key, const std
         return;
     if (host().refuse_if_game_busy(key)) return;
     std::string kept, left;
+    std::vector<HeldFile> held;
     try {
         const Json answer = uninstall_reloaded_addon(key, root);
-        kept = kept_files_note(restore_kept(answer));
+        const std::vector<KeptFile> kept_files = restore_kept(answer);
+        kept = kept_files_note(kept_files);
         left = restore_cleanup_left_note(restore_cleanup_left_items(answer));
+        held = held_beyond_kept(restore_held(answer), kept_files);
     } catch (const std::exception& e) {
         host().handle_error(label + " uninstall failed: " + e.what());
         return;
     }
     // A file kept because it changed since the install is no warning, but the uninstall is not complete.
     host().log(key + ": " + label + (kept.empty() ? " uninstall complete." : " uninstall finished.") + kept + left, true);
-    append_event_log("reloaded_addon_uninstall", key, Json{{"component", label}});
+    for (const std::string& line : held_files_log_lines(held)) host().log(line);
+    Json details{{"component", label}};
+    if (!held.empty()) details["held"] = held.size();
+    append_event_log("reloaded_addon_uninstall", key, details);
     reloaded_addon_page_opened[key] = false;
     host().hub_state().set(get_reloaded_addon_page_state_key(key), false);
     set_saved_reloaded_addon_zip_path(key, "");
     host().refresh_details();
     host().set_status(label + " uninstalled", key);
+    const std::string held_note = held_files_note(held);
     if (!left.empty())
-        host().popups().show_warning(label + " uninstalled." + kept + left);
+        host().popups().show_warning(label + " uninstalled." + kept + left + held_note);
     else if (!kept.empty())
-        host().popups().show_info(label + " uninstalled." + kept);
+        host().popups().show_info(label + " uninstalled." + kept + held_note);
     else
-        host().popups().show_info(label + " uninstalled successfully.");
+        host().popups().show_info(label + " uninstalled successfully." + held_note);
 }
 
 }  // namespace hub
