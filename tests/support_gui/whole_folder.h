@@ -223,8 +223,18 @@ inline bool held_store_names(const FolderSnapshot& after, const std::string& ent
     for (const auto& [rel, copies] : doc[HELD_COPIES_FIELD].items())
         if (copies.is_array())
             for (const Json& c : copies)
-                if (c.is_object() && c.value("copy", std::string()) == copy) return true;
+                if (c.is_object()) {
+                    std::string named = c.value("copy", std::string());  // the record's separators may be either
+                    std::replace(named.begin(), named.end(), '\\', '/');
+                    if (named == copy) return true;
+                }
     return false;
+}
+
+inline std::string held_record_of(const FolderSnapshot& after, const std::string& entry) {
+    const auto at = entry.find("/" + std::string(HELD_DIR_NAME) + "/");
+    const auto record = at == std::string::npos ? after.end() : after.find(entry.substr(0, at) + "/" + HELD_RECORD_FILE);
+    return record == after.end() ? "(no record)" : record->second;
 }
 
 // "game/...", "home/...", "local/..." or "roaming/...".
@@ -328,7 +338,7 @@ public:
             } else {
                 // Until then the back end's word for it: the held store's record names the copy.
                 EXPECT_TRUE(held_store_names(after, held.front())) << which << " of " << r.place << " at " << held.front()
-                                                    << " is in no held store's record";
+                                                    << " is in no held store's record\n" << held_record_of(after, held.front());
             }
         }
     }
