@@ -51,6 +51,9 @@ struct DedicatedRow {
     const char* question;
     std::vector<Place> remains = {};
     const char* launched = nullptr;  // a text of the launch log's line of the start (from the selection on)
+    // The user's second install of the component that wrote the file the reinstall case rewrites.
+    std::function<void(DedicatedWholeFolder&)> reinstall = {};
+    bool same_size_rewrite = false;  // the reinstall case's rewrite keeps the file's size (else it grows)
 };
 
 void PrintTo(const DedicatedRow& row, std::ostream* os) { *os << row.key; }
@@ -96,23 +99,35 @@ protected:
         WholeFolderFixture::TearDown();
     }
 
-    void run_row() {
+    // The game's folder with the user's files planted in `folders` (`before`: as they were), the
+    // window, the game selected.
+    void prepare_row(test::FolderSet& folders, test::FolderSnapshot& before) {
         const DedicatedRow& row = GetParam();
         game = row.make_game(*this);
         use_steam(*steam_);
         acknowledge_settings({key()});
         window_lanes = {key()};
+        open_and_select([&] {
+            folders.add("game", game);
+            plant(folders, row.dirs, row.user_files);
+            before = folders.snapshot();
+        });
+    }
+    void open_and_select(const std::function<void()>& before_selection = {}) {
         open_window();
         app->path_prompt = [this](const PathPrompt&) { return std::optional<std::string>(path_utf8(chosen)); };
         test::wait_until_settled(*app);
-
-        test::FolderSet folders;
-        folders.add("game", game);
-        plant(folders, row.dirs, row.user_files);
-        const test::FolderSnapshot before = folders.snapshot();
-        const std::size_t launched_before = launches().size();
+        if (before_selection) before_selection();
         app->select_game(key());
         rest();
+    }
+
+    void run_row() {
+        const DedicatedRow& row = GetParam();
+        test::FolderSet folders;
+        test::FolderSnapshot before;
+        const std::size_t launched_before = launches().size();
+        prepare_row(folders, before);
         ASSERT_NO_FATAL_FAILURE(row.install(*this));
         ASSERT_NO_FATAL_FAILURE(row.launch(*this));
         if (row.launched) {
@@ -145,6 +160,46 @@ protected:
     }
     bool game_updates = false;
 
+    // The mod rewrites a file the package put there, the user installs it again, then the full
+    // uninstall: both copies of the file stand and the one not in place is named. `killed`: the
+    // second install is killed at each of its steps in turn, each followed by the next start and
+    // the full uninstall.
+    void reinstall_over_a_change(bool killed) {
+        const DedicatedRow& row = GetParam();
+        test::FolderSet folders;
+        test::FolderSnapshot before;
+        prepare_row(folders, before);
+        ASSERT_NO_FATAL_FAILURE(row.install(*this));
+        const test::Rewrite rewrite =
+            test::rewrite_a_packaged_file(before, folders.snapshot(), game, row.remains, row.same_size_rewrite);
+        if (rewrite.place.empty()) GTEST_SKIP() << "the install puts files only in folders of the hub's own";
+        ASSERT_TRUE(row.reinstall) << "no second install for " << rewrite.place;
+        const auto full_uninstall = [&] {
+            note_uninstall_start();
+            app->on_full_mod_uninstall();
+            rest();
+            ASSERT_TRUE(answers.said_heading(row.question)) << answers.said();
+            expect_both_copies_kept(rewrite, folders.snapshot());
+        };
+        if (!killed) {
+            ASSERT_NO_FATAL_FAILURE(row.reinstall(*this));
+            full_uninstall();
+            return;
+        }
+        test::KillPoints kills = kill_points();
+        kills.start();
+        ASSERT_NO_FATAL_FAILURE(row.reinstall(*this));
+        kills.stop();
+        ASSERT_GT(kills.count(), 3) << answers.said();
+        for (int n = 1; n <= kills.count(); ++n) {
+            SCOPED_TRACE("killed at step " + std::to_string(n) + ": " + kills.step(n));
+            killed_then_started(kills, n);
+            open_and_select();
+            full_uninstall();
+            if (HasFatalFailure()) return;
+        }
+    }
+
 private:
     std::unique_ptr<test::SteamWorld> steam_;
 };
@@ -157,6 +212,14 @@ TEST_P(DedicatedWholeFolder, AGameUpdateAfterTheInstallIsKeptByTheFullUninstall)
         GTEST_SKIP() << "the mod's own installer writes its files and its uninstaller takes them off; the hub writes none";
     game_updates = true;
     run_row();
+}
+
+// The mod rewrites a file the package replaced (else added), the user installs again, then the
+// full uninstall: the first copy and the mod's file both stand, the one not in place named.
+TEST_P(DedicatedWholeFolder, AReinstallOverAChangedFileHoldsBothCopies) {
+    if (GetParam().key == std::string("CRYSIS"))
+        GTEST_SKIP() << "the mod's own installer writes its files and its uninstaller takes them off; the hub writes none";
+    reinstall_over_a_change(false);
 }
 
 const std::string ALIEN_WIN11_FIX_REG =
@@ -206,7 +269,15 @@ const DedicatedRow DEDICATED_ROWS[] = {
      },
      .launch = [](DedicatedWholeFolder& t) { ASSERT_NO_FATAL_FAILURE(t.press("alien_win11_fix")); },
      .question = "Full Mod Uninstall",
-     .launched = "AIWin11Fix.reg"},
+     .launched = "AIWin11Fix.reg",
+     // GRAND is offered again once one of its files is gone: the player deletes grand.ini to
+     // start the mod's settings afresh.
+     .reinstall = [](DedicatedWholeFolder& t) {
+         fs::remove(t.game / "grand.ini");
+         t.host().refresh_details();
+         t.rest();
+         ASSERT_NO_FATAL_FAILURE(t.press("alien_grand_install"));
+     }},
     {.key = "RON",
      .make_game = [](DedicatedWholeFolder& t) {
          return t.steam().install(t.library, "1144200", "Ready Or Not", {"ReadyOrNot.exe"}, {"ReadyOrNot\\Content\\Paks"});
@@ -242,7 +313,9 @@ const DedicatedRow DEDICATED_ROWS[] = {
          t.rest();
      },
      .question = "Full Mod Uninstall",
-     .launched = "steam://"},
+     .launched = "steam://",
+     .reinstall = [](DedicatedWholeFolder& t) { ASSERT_NO_FATAL_FAILURE(t.press("ron_pak_install")); },
+     .same_size_rewrite = true},
     {.key = "PRIMEDGUN",
      .make_game = [](DedicatedWholeFolder& t) {
          test::ZipBuilder zip;
@@ -275,6 +348,13 @@ const DedicatedRow DEDICATED_ROWS[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, DedicatedWholeFolder, ::testing::ValuesIn(DEDICATED_ROWS),
+                         [](const ::testing::TestParamInfo<DedicatedRow>& info) { return std::string(info.param.key); });
+
+// The same reinstall killed at each of its steps, each followed by the next start and the full
+// uninstall: no copy is lost. One row, as every round starts a window.
+class DedicatedKilledReinstall : public DedicatedWholeFolder {};
+TEST_P(DedicatedKilledReinstall, AKillAtEveryStepOfTheReinstallLosesNoCopy) { reinstall_over_a_change(true); }
+INSTANTIATE_TEST_SUITE_P(Killed, DedicatedKilledReinstall, ::testing::Values(DEDICATED_ROWS[2]),
                          [](const ::testing::TestParamInfo<DedicatedRow>& info) { return std::string(info.param.key); });
 
 }  // namespace

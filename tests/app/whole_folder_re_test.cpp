@@ -63,6 +63,11 @@ struct ReRow {
     std::vector<Place> remains = {};
     // Files of the hub's own that the lane writes again to the player's choice: no game updates them.
     std::vector<Place> hub_kept = {};
+    // The user's second install of the component that wrote the file the reinstall case
+    // rewrites; none where the lane offers no second install (the upscaler's road).
+    std::function<void(ReWholeFolder&)> reinstall = {};
+    // The reinstall case's rewrite keeps the file's size (else it grows).
+    bool same_size_rewrite = false;
 };
 
 void PrintTo(const ReRow& row, std::ostream* os) { *os << row.key; }
@@ -190,8 +195,9 @@ protected:
         return out;
     }
 
-    // `remove_all`: the uninstall answered "Remove All" at once, so what it listed goes too.
-    void run_row(bool remove_all = false) {
+    // The game in its library with the user's files planted in `folders` (`before`: as they were),
+    // then every component through the lane's buttons.
+    void install_row(test::FolderSet& folders, test::FolderSnapshot& before) {
         const ReRow& row = GetParam();
         test::SteamWorld steam(root() / "world");
         const auto lib = steam.add_library("Games");
@@ -209,15 +215,20 @@ protected:
         saved["settings_acknowledged"][key()] = make_settings_ack_entry(re_settings_ack_version(key()).value_or(SETTINGS_ACK_VERSION), now_epoch());
         save_json_file(file, saved);
 
-        test::FolderSet folders;
         folders.add("game", game);
         std::vector<Place> dirs{"game"};
         dirs.insert(dirs.end(), row.dirs.begin(), row.dirs.end());
         plant(folders, dirs, {"game/re_chunk_000.pak.patch_001.pak"});
-        const test::FolderSnapshot before = folders.snapshot();
+        before = folders.snapshot();
 
         window_lanes = {"RE2", "RE3", "RE4", "RE7", "RE8", "RE9"};
         open_window();
+        select();
+        ASSERT_NO_FATAL_FAILURE(row.install(*this));
+        rest();
+    }
+    // The window's game selected, as the user finds it.
+    void select() {
         test::wait_until_settled(*app, {.workers = false});
         // The manager's process is scripted: its checks need no real pauses.
         re().fluffy_waits = {.launch_check_pause = std::chrono::milliseconds(5),
@@ -228,12 +239,18 @@ protected:
                              .guide_sequence_delay_ms = 20};
         app->select_game(key());
         test::wait_until_settled(*app, {.workers = false});
-        if (row.own_framework) {
+        if (GetParam().own_framework) {
             re().release_data = Json{{"release_name", "Nightly 01"}, {"tag_name", "nightly-01"}};
             app->refresh_details();
         }
-        ASSERT_NO_FATAL_FAILURE(row.install(*this));
-        rest();
+    }
+
+    // `remove_all`: the uninstall answered "Remove All" at once, so what it listed goes too.
+    void run_row(bool remove_all = false) {
+        const ReRow& row = GetParam();
+        test::FolderSet folders;
+        test::FolderSnapshot before;
+        ASSERT_NO_FATAL_FAILURE(install_row(folders, before));
         // The lane's starts (its pages, RE4's mod manager) went through the launch seam.
         if (row.launched) {
             EXPECT_NE(launches().find(row.launched), std::string::npos) << launches();
@@ -292,6 +309,47 @@ protected:
         test::expect_nothing_reads_vr_ready(host(), key());
     }
     bool game_updates = false;
+
+    // The mod rewrites a file the package put there, the user installs every component again,
+    // then the full uninstall (Keep Listed Files): both copies of the file stand and the one not
+    // in place is named. `killed`: the second install is killed at each of its steps in turn,
+    // each followed by the next start and the full uninstall.
+    void reinstall_over_a_change(bool killed) {
+        test::FolderSet folders;
+        test::FolderSnapshot before;
+        ASSERT_NO_FATAL_FAILURE(install_row(folders, before));
+        const test::Rewrite rewrite = test::rewrite_a_packaged_file(
+            before, folders.snapshot(), game, with(GetParam().remains, GetParam().hub_kept), GetParam().same_size_rewrite);
+        if (rewrite.place.empty()) GTEST_SKIP() << "the install puts files only in folders of the hub's own";
+        if (!GetParam().reinstall) GTEST_SKIP() << "the lane offers no second install of " << rewrite.place;
+        answers.answer("Full Mod Uninstall", "keep");
+        const auto full_uninstall = [&] {
+            note_uninstall_start();
+            ASSERT_NO_FATAL_FAILURE(press("full_uninstall"));
+            ASSERT_TRUE(answers.said_heading("Are you sure?")) << answers.said();
+            expect_both_copies_kept(rewrite, folders.snapshot());
+        };
+        if (!killed) {
+            ASSERT_NO_FATAL_FAILURE(GetParam().reinstall(*this));
+            rest();
+            full_uninstall();
+            return;
+        }
+        test::KillPoints kills = kill_points();
+        kills.start();
+        ASSERT_NO_FATAL_FAILURE(GetParam().reinstall(*this));
+        rest();
+        kills.stop();
+        ASSERT_GT(kills.count(), 3) << answers.said();
+
+        for (int n = 1; n <= kills.count(); ++n) {
+            SCOPED_TRACE("killed at step " + std::to_string(n) + ": " + kills.step(n));
+            killed_then_started(kills, n);
+            select();
+            full_uninstall();
+            if (HasFatalFailure()) return;
+        }
+    }
 };
 
 TEST_P(ReWholeFolder, InstallLaunchAndUninstallLeaveTheUsersFilesAsTheyWere) { run_row(); }
@@ -301,6 +359,10 @@ TEST_P(ReWholeFolder, AGameUpdateAfterTheInstallIsKeptByTheFullUninstall) {
     game_updates = true;
     run_row();
 }
+
+// The mod rewrites a file the package replaced (else added), the user installs again, then the
+// full uninstall: the first copy and the mod's file both stand, the one not in place named.
+TEST_P(ReWholeFolder, AReinstallOverAChangedFileHoldsBothCopies) { reinstall_over_a_change(false); }
 
 // "Remove All" takes the files the uninstall listed as having no record (and the folders they
 // leave empty), and nothing else.
@@ -321,10 +383,13 @@ const ReRow RE_ROWS[] = {
          ASSERT_NO_FATAL_FAILURE(t.framework_install());
          ASSERT_NO_FATAL_FAILURE(t.reloaded_install());
      },
-     .launched = "nexusmods"},
+     .launched = "nexusmods",
+     .reinstall = [](ReWholeFolder& t) { ASSERT_NO_FATAL_FAILURE(t.press("tarnvik_install")); },
+     .same_size_rewrite = true},
     {.key = "RE7", .appid = "418370", .exe = "re7.exe", .dirs = RE_DIRS,
      .install = [](ReWholeFolder& t) { ASSERT_NO_FATAL_FAILURE(t.framework_install()); },
-     .launched = nullptr},
+     .launched = nullptr,
+     .reinstall = [](ReWholeFolder& t) { ASSERT_NO_FATAL_FAILURE(t.press("tarnvik_install")); }},
     {.key = "RE8", .appid = "1196590", .exe = "re8.exe", .dirs = RE_DIRS,
      .install = [](ReWholeFolder& t) { ASSERT_NO_FATAL_FAILURE(t.upscaler_install()); },
      .launched = "/downloads/Upscalers/RE8.zip"},
@@ -347,7 +412,9 @@ const ReRow RE_ROWS[] = {
          t.rest();
          ASSERT_NO_FATAL_FAILURE(t.press("morlith_install"));
      },
-     .launched = "\"kind\":\"url\""},
+     .launched = "\"kind\":\"url\"",
+     .reinstall = [](ReWholeFolder& t) { ASSERT_NO_FATAL_FAILURE(t.press("morlith_install")); },
+     .same_size_rewrite = true},
     {.key = "RE4", .appid = "2050650", .exe = "re4.exe", .dirs = RE_DIRS, .own_framework = true,
      .install = [](ReWholeFolder& t) {
          t.settle.workers = false;  // the manager's waiter is in flight from here on
@@ -398,6 +465,13 @@ const ReRow RE_ROWS[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, ReWholeFolder, ::testing::ValuesIn(RE_ROWS),
+                         [](const ::testing::TestParamInfo<ReRow>& info) { return std::string(info.param.key); });
+
+// The same reinstall killed at each of its steps, each followed by the next start and the full
+// uninstall: no copy is lost. One row (the framework's road), as every round starts a window.
+class ReKilledReinstall : public ReWholeFolder {};
+TEST_P(ReKilledReinstall, AKillAtEveryStepOfTheReinstallLosesNoCopy) { reinstall_over_a_change(true); }
+INSTANTIATE_TEST_SUITE_P(Killed, ReKilledReinstall, ::testing::Values(RE_ROWS[2]),
                          [](const ::testing::TestParamInfo<ReRow>& info) { return std::string(info.param.key); });
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/fs_util.h"
 #include "core/registry.h"
 #include "lanes/uevr/afw_builds.h"
+#include "lanes/uevr/injector.h"
 #include "lanes/unreal/di2_addons.h"
 #include "lanes/unreal/gta_sa_de_package.h"
 #include "lanes/unreal/sh2_enhancer.h"
@@ -69,6 +70,7 @@ struct UnrealRow {
     std::vector<Place> remains = {};
     // The row's own downloads, served files and archives.
     std::function<void(UnrealWholeFolder&)> prepare = {};
+    bool same_size_rewrite = false;  // the reinstall case's rewrite keeps the file's size (else it grows)
 };
 
 void PrintTo(const UnrealRow& row, std::ostream* os) { *os << row.key; }
@@ -215,6 +217,13 @@ protected:
         }
     }
 
+    // The setup and every component of the row, through the window's buttons.
+    void install_all() {
+        ASSERT_NO_FATAL_FAILURE(set_up());
+        for (const UnrealComponent& extra : GetParam().extras) ASSERT_NO_FATAL_FAILURE(install(extra, true));
+        for (const UnrealComponent& extra : SHARED_EXTRAS) ASSERT_NO_FATAL_FAILURE(install(extra, false));
+    }
+
     // The whole road of the row: its folders before, installed, after each answer.
     void run_row() {
         start();
@@ -222,9 +231,7 @@ protected:
         const test::FolderSnapshot before = folders.snapshot();
         put_downloads();
         select();
-        ASSERT_NO_FATAL_FAILURE(set_up());
-        for (const UnrealComponent& extra : GetParam().extras) ASSERT_NO_FATAL_FAILURE(install(extra, true));
-        for (const UnrealComponent& extra : SHARED_EXTRAS) ASSERT_NO_FATAL_FAILURE(install(extra, false));
+        ASSERT_NO_FATAL_FAILURE(install_all());
 
         const std::size_t launched_before = launches().size();
         ASSERT_NO_FATAL_FAILURE(press("sh2_launch"));
@@ -260,6 +267,60 @@ protected:
     }
     bool game_updates = false;
 
+    // The mod rewrites a file the package put there, the user installs it again, then the full
+    // uninstall: both copies of the file stand and the one not in place is named. `killed`: the
+    // second install is killed at each of its steps in turn, each followed by the next start and
+    // the full uninstall.
+    void reinstall_over_a_change(bool killed) {
+        start();
+        const test::FolderSet folders = plant_user_files();
+        const test::FolderSnapshot before = folders.snapshot();
+        put_downloads();
+        select();
+        ASSERT_NO_FATAL_FAILURE(install_all());
+        const test::Rewrite rewrite = test::rewrite_a_packaged_file(before, folders.snapshot(), game, GetParam().remains,
+                                                                    GetParam().same_size_rewrite);
+        if (rewrite.place.empty()) GTEST_SKIP() << "the install puts files only in folders of the hub's own";
+        if (rewrite.place.substr(5) != CHIHUAHUA_LICENSE_FILE)
+            GTEST_SKIP() << "the lane offers no second install of " << rewrite.place;
+        const auto full_uninstall = [&] {
+            note_uninstall_start();
+            answers.forget("Full Mod Uninstall");
+            ASSERT_NO_FATAL_FAILURE(press("sh2_full_uninstall"));
+            ASSERT_TRUE(answers.said_heading("Full Mod Uninstall")) << answers.said();
+            expect_both_copies_kept(rewrite, folders.snapshot());
+        };
+        // The injector is set up again once it is gone: the player deleted it (an antivirus
+        // took it), and the setup's steps install it with its licence.
+        const auto reinstall = [&] {
+            fs::remove(game / CHIHUAHUA_EXE);
+            app->refresh_details();
+            rest();
+            ASSERT_NO_FATAL_FAILURE(set_up());
+        };
+        if (!killed) {
+            ASSERT_NO_FATAL_FAILURE(reinstall());
+            full_uninstall();
+            return;
+        }
+        test::KillPoints kills = kill_points();
+        kills.start();
+        ASSERT_NO_FATAL_FAILURE(reinstall());
+        kills.stop();
+        ASSERT_GT(kills.count(), 3) << answers.said();
+        for (int n = 1; n <= kills.count(); ++n) {
+            SCOPED_TRACE("killed at step " + std::to_string(n) + ": " + kills.step(n));
+            killed_then_started(kills, n);
+            if (!lane_switched_on_in_build(key()))
+                app->switched_on[key()] = std::make_shared<UnrealLaneController>(
+                    *app, app->lane_controller_as<UnrealLaneController>("RETURNAL")->shared_setup_frame());
+            test::wait_until_settled(*app);
+            select();
+            full_uninstall();
+            if (HasFatalFailure()) return;
+        }
+    }
+
     std::unique_ptr<test::RarTool> rars;
     bool user_file_in_profile = false;
 };
@@ -271,6 +332,10 @@ TEST_P(UnrealWholeFolder, AGameUpdateAfterTheInstallIsKeptByTheFullUninstall) {
     game_updates = true;
     run_row();
 }
+
+// The mod rewrites a file the package replaced (else added), the user installs again, then the
+// full uninstall: the first copy and the mod's file both stand, the one not in place named.
+TEST_P(UnrealWholeFolder, AReinstallOverAChangedFileHoldsBothCopies) { reinstall_over_a_change(false); }
 
 // A file of the user's own in a UEVR profile folder the hub did not make: the install question says the folder
 // is kept, the install (Yes) sets it aside, and the full uninstall gives it back as it was.
@@ -284,15 +349,15 @@ const std::string GTA_SETTINGS = "home/Documents/Rockstar Games/GTA San Andreas 
 
 const UnrealRow UNREAL_ROWS[] = {
     {.key = "RETURNAL"},
-    {.key = "VOIDBREAKER"},
+    {.key = "VOIDBREAKER", .same_size_rewrite = true},
     {.key = "BLOODLINES2"},
-    {.key = "SYSSHOCK"},
+    {.key = "SYSSHOCK", .same_size_rewrite = true},
     {.key = "ATOMIC"},
     {.key = "BL3",
      .prepare = [](UnrealWholeFolder& t) {
          test::ZipBuilder().file("ADDON/scripts/vr.lua", "VR").write(t.user_downloads() / "ADDON.zip");
      }},
-    {.key = "ROBOCOP"},
+    {.key = "ROBOCOP", .same_size_rewrite = true},
     {.key = "ALIENSFE"},
     {.key = "SUB2",
      .prepare = [](UnrealWholeFolder& t) {
@@ -376,6 +441,13 @@ const UnrealRow UNREAL_ROWS[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, UnrealWholeFolder, ::testing::ValuesIn(UNREAL_ROWS),
+                         [](const ::testing::TestParamInfo<UnrealRow>& info) { return std::string(info.param.key); });
+
+// The same reinstall killed at each of its steps, each followed by the next start and the full
+// uninstall: no copy is lost. One row, as every round starts a window.
+class UnrealKilledReinstall : public UnrealWholeFolder {};
+TEST_P(UnrealKilledReinstall, AKillAtEveryStepOfTheReinstallLosesNoCopy) { reinstall_over_a_change(true); }
+INSTANTIATE_TEST_SUITE_P(Killed, UnrealKilledReinstall, ::testing::Values(UNREAL_ROWS[0]),
                          [](const ::testing::TestParamInfo<UnrealRow>& info) { return std::string(info.param.key); });
 
 }  // namespace

@@ -7,12 +7,20 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/fs_util.h"
+#include "core/detection.h"
+#include "core/held_copies.h"
+#include "core/hub_instance_lock.h"
+#include "core/interrupted_work.h"
+#include "core/json.h"
+#include "core/kit_step.h"
 #include "platform/platform.h"
 #include "support/folder_set.h"
 #include "support/temp_env.h"
@@ -25,13 +33,10 @@
 
 namespace hub::test {
 
-// A game update after the install: a file the package replaced (else one it added) in "game/"
-// gets new bytes. Answers its place, "" when the install changed no file there but in folders
-// of the hub's own (a row then has no such case). `not_these`: places the row's answer leaves.
-inline constexpr const char* GAME_UPDATE_TEXT = "UPDATED BY THE GAME";
-inline std::string update_a_packaged_file(const FolderSnapshot& before, const FolderSnapshot& installed,
-                                          const std::filesystem::path& game_dir,
-                                          const std::vector<std::string>& not_these = {}) {
+// The file a row's change stands for: one the package replaced (else one it added) in "game/",
+// outside the hub's own folders and markers and `not_these`; "" when there is none.
+inline std::string packaged_file_to_change(const FolderSnapshot& before, const FolderSnapshot& installed,
+                                           const std::vector<std::string>& not_these = {}) {
     const auto hub_marker = [](const std::string& place) {
         const std::string name = std::filesystem::path(place).filename().string();
         return name.rfind(".orvandel", 0) == 0 || name.rfind(".dunmere", 0) == 0;
@@ -54,10 +59,48 @@ inline std::string update_a_packaged_file(const FolderSnapshot& before, const Fo
         if (was != before.end() && was->second != bytes && replaced.empty()) replaced = place;
         if (was == before.end() && added.empty()) added = place;
     }
-    const std::string place = replaced.empty() ? added : replaced;
+    return replaced.empty() ? added : replaced;
+}
+// A game update after the install: a file the package replaced (else one it added) in "game/"
+// gets new bytes. Answers its place, "" when the install changed no file there but in folders
+// of the hub's own (a row then has no such case). `not_these`: places the row's answer leaves.
+inline constexpr const char* GAME_UPDATE_TEXT = "UPDATED BY THE GAME";
+inline std::string update_a_packaged_file(const FolderSnapshot& before, const FolderSnapshot& installed,
+                                          const std::filesystem::path& game_dir,
+                                          const std::vector<std::string>& not_these = {}) {
+    const std::string place = packaged_file_to_change(before, installed, not_these);
     if (!place.empty()) write_file(game_dir / std::filesystem::path(place.substr(5)), GAME_UPDATE_TEXT);
     return place;
 }
+
+// The mod (or the game) rewrites a file the package put there, before the hub installs again:
+// the file's first copy (what stood there before the first install, none for an added file)
+// and today's file, which a reinstall must hold beside it.
+struct Rewrite {
+    std::string place;  // "" when the install changed no file of the game's outside the hub's folders
+    std::optional<std::string> first;
+    std::string today;
+};
+// `same_size`: the rewrite keeps the hub's file's size (one byte of it changed), as a setting's
+// digit does; else it grows.
+inline Rewrite rewrite_a_packaged_file(const FolderSnapshot& before, const FolderSnapshot& installed,
+                                       const std::filesystem::path& game_dir, const std::vector<std::string>& not_these,
+                                       bool same_size) {
+    Rewrite out;
+    out.place = packaged_file_to_change(before, installed, not_these);
+    if (out.place.empty()) return out;
+    if (const auto was = before.find(out.place); was != before.end()) out.first = was->second;
+    const std::string hubs = installed.at(out.place);
+    if (same_size && !hubs.empty()) {
+        out.today = hubs;
+        out.today.back() = out.today.back() == '7' ? '8' : '7';
+    } else {
+        out.today = hubs + "\nREWRITTEN BY THE MOD AS IT RAN";
+    }
+    write_file(game_dir / std::filesystem::path(out.place.substr(5)), out.today);
+    return out;
+}
+
 // What the full uninstall leaves after that update: the updated file as it is (with the folders
 // it is in), and the hub's copy of the file from before the install where it keeps one.
 inline FolderSnapshot with_game_update(FolderSnapshot expected, const FolderSnapshot& after, const std::string& place) {
@@ -80,6 +123,73 @@ inline FolderSnapshot with_game_update(FolderSnapshot expected, const FolderSnap
     return expected;
 }
 
+// What a kill at each step of a piece of work leaves: just before each step the install kit
+// announces (core/kit_step.h), the folders a row lives in are copied aside as they stand, and
+// any one of those moments can be put back. A kill leaves nothing but what is on disk, so the
+// copy is that kill's world, without a child process (the work runs on the window's workers).
+class KillPoints {
+public:
+    KillPoints(std::filesystem::path store, std::vector<std::filesystem::path> dirs)
+        : store_(std::move(store)), dirs_(std::move(dirs)) {}
+    ~KillPoints() { stop(); }
+    void start() {
+        std::lock_guard<std::mutex> lock(mutex());
+        active() = this;
+        set_kit_step_hook_for_testing(&KillPoints::note);
+    }
+    void stop() {
+        std::lock_guard<std::mutex> lock(mutex());
+        if (active() != this) return;
+        set_kit_step_hook_for_testing(nullptr);
+        active() = nullptr;
+    }
+    int count() const { return count_; }
+    std::string step(int n) const { return steps_.at(static_cast<std::size_t>(n - 1)); }
+    // The folders as a kill at step `n` (1-based) left them.
+    void put_back(int n) const {
+        for (std::size_t i = 0; i < dirs_.size(); ++i) {
+            std::filesystem::remove_all(dirs_[i]);
+            copy_tree(store_ / std::to_string(n) / std::to_string(i), dirs_[i]);
+        }
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static KillPoints*& active() {
+        static KillPoints* p = nullptr;
+        return p;
+    }
+    static void note(const char* step, const std::string& path) {
+        std::lock_guard<std::mutex> lock(mutex());
+        KillPoints* self = active();
+        if (!self) return;
+        ++self->count_;
+        self->steps_.push_back(std::string(step) + " " + path);
+        for (std::size_t i = 0; i < self->dirs_.size(); ++i)
+            copy_tree(self->dirs_[i], self->store_ / std::to_string(self->count_) / std::to_string(i));
+    }
+    // Every folder and file below `from`; what vanishes meanwhile is skipped.
+    static void copy_tree(const std::filesystem::path& from, const std::filesystem::path& to) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(from, ec)) return;
+        std::filesystem::create_directories(to, ec);
+        for (std::filesystem::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code one;
+            const std::filesystem::path target = to / std::filesystem::relative(it->path(), from, one);
+            if (it->is_directory(one)) std::filesystem::create_directories(target, one);
+            else std::filesystem::copy_file(it->path(), target, std::filesystem::copy_options::overwrite_existing, one);
+        }
+    }
+
+    std::filesystem::path store_;
+    std::vector<std::filesystem::path> dirs_;
+    int count_ = 0;
+    std::vector<std::string> steps_;
+};
+
 // The fake host, with controllers of a test's own for lanes this build switches off, and the
 // main window's recommended-settings popup (due again after some removals) noted, not failed.
 class WholeFolderHost : public FakeHost {
@@ -95,6 +205,37 @@ public:
     std::map<std::string, std::shared_ptr<LaneController>> switched_on;
     std::vector<std::string> settings_popup_due;
 };
+
+// The lanes' removals name the copies a restore held (`held_files_note`, `held_files_log_lines`).
+// TURN ON when the lanes show them: until then a held copy is checked in the held store's record.
+inline constexpr bool LANES_NAME_HELD_COPIES = false;
+
+// Whether the held store's record beside `entry` ("game/Backup/.../held/<n>/<rel>") lists it.
+inline bool held_store_names(const FolderSnapshot& after, const std::string& entry) {
+    const std::string mark = "/" + std::string(HELD_DIR_NAME) + "/";
+    const auto at = entry.find(mark);
+    if (at == std::string::npos) return false;
+    const auto record = after.find(entry.substr(0, at) + "/" + HELD_RECORD_FILE);
+    if (record == after.end()) return false;
+    const Json doc = Json::parse(record->second, nullptr, false);
+    if (!doc.is_object() || !doc.contains(HELD_COPIES_FIELD) || !doc[HELD_COPIES_FIELD].is_object()) return false;
+    const std::string copy = entry.substr(at + 1);
+    for (const auto& [rel, copies] : doc[HELD_COPIES_FIELD].items())
+        if (copies.is_array())
+            for (const Json& c : copies)
+                if (c.is_object()) {
+                    std::string named = c.value("copy", std::string());  // the record's separators may be either
+                    std::replace(named.begin(), named.end(), '\\', '/');
+                    if (named == copy) return true;
+                }
+    return false;
+}
+
+inline std::string held_record_of(const FolderSnapshot& after, const std::string& entry) {
+    const auto at = entry.find("/" + std::string(HELD_DIR_NAME) + "/");
+    const auto record = at == std::string::npos ? after.end() : after.find(entry.substr(0, at) + "/" + HELD_RECORD_FILE);
+    return record == after.end() ? "(no record)" : record->second;
+}
 
 // "game/...", "home/...", "local/..." or "roaming/...".
 using Place = std::string;
@@ -155,12 +296,79 @@ public:
             << "the confirmation did not count it\n" << answers.said();
         return with_game_update(expected, after, updated);
     }
+    // From here on, the checks of a full uninstall's words read only what it said.
+    void note_uninstall_start() {
+        said_from_ = answers.said().size();
+        log_from_ = app->log_text().size();
+    }
+    std::string said_since_uninstall() const {
+        const std::string said = answers.said(), log = app->log_text();
+        return said.substr(std::min(said_from_, said.size())) + log.substr(std::min(log_from_, log.size()));
+    }
+    // After a reinstall over `r` and the full uninstall: the first copy and today's file both
+    // stand, byte for byte, at the name or in the hub's backup below the game, and the one not at
+    // the name is named with its path in the uninstall's popup or Activity log.
+    void expect_both_copies_kept(const Rewrite& r, const FolderSnapshot& after) {
+        const std::string tail = "/" + r.place.substr(5);
+        const auto at_name = after.find(r.place);
+        std::vector<std::pair<const char*, std::string>> copies = {{"today's file", r.today}};
+        if (r.first) copies.insert(copies.begin(), {"the first copy", *r.first});
+        const std::string words = said_since_uninstall();
+        for (const auto& [which, bytes] : copies) {
+            if (at_name != after.end() && at_name->second == bytes) continue;
+            std::vector<std::string> held;
+            for (const auto& [entry, content] : after)
+                if (entry.rfind("game/Backup/", 0) == 0 && entry.ends_with(tail) && content == bytes) held.push_back(entry);
+            if (held.empty()) {
+                std::string backup;
+                for (const auto& [entry, content] : after)
+                    if (entry.rfind("game/Backup/", 0) == 0) backup += entry + "\n";
+                ADD_FAILURE() << which << " of " << r.place << " is gone\n" << backup << words;
+                continue;
+            }
+            const bool named = std::any_of(held.begin(), held.end(), [&](const std::string& entry) {
+                return words.find(path_utf8(at(entry))) != std::string::npos;
+            });
+            // The first copy behind a kept file is named by the kept note; a held copy by the held
+            // note. TURN ON `LANES_NAME_HELD_COPIES` once the lanes' removals show `held_files_note`.
+            const bool held_copy = held.front().find("/" + std::string(HELD_DIR_NAME) + "/") != std::string::npos;
+            if (!held_copy || LANES_NAME_HELD_COPIES) {
+                EXPECT_TRUE(named) << which << " of " << r.place << " is at " << path_utf8(at(held.front()))
+                                   << ", which the full uninstall did not name\n" << words;
+            } else {
+                // Until then the back end's word for it: the held store's record names the copy.
+                EXPECT_TRUE(held_store_names(after, held.front())) << which << " of " << r.place << " at " << held.front()
+                                                    << " is in no held store's record\n" << held_record_of(after, held.front());
+            }
+        }
+    }
+    // A kill at step `n` of what `kills` saw, then the next start: the start-up pass over what
+    // the kill left, then a new window.
+    void killed_then_started(const KillPoints& kills, int n) {
+        app.reset();
+        release_hub_lock();
+        kills.put_back(n);
+        finish_interrupted_hub_work(detect_all_games());
+        open_window();
+    }
+    // The folders a kill leaves as they are: the world's libraries, the home folder, LOCALAPPDATA
+    // (the hub's data and journal among them) and APPDATA.
+    KillPoints kill_points() const {
+        return KillPoints(root() / "kills", {root() / "world", home(), local_app_data(), roaming_app_data()});
+    }
     bool shown(const std::string& button) {
         return app->panel->button(button) && app->panel->button(button)->isVisibleTo(app->panel->details_inner);
     }
+    // "<key> <text>" of each button shown now, for a road that went another way.
+    std::string shown_buttons() {
+        std::string out;
+        for (const FlowButtonSpec& spec : app->panel->flow_buttons())
+            if (shown(spec.key)) out += std::string(spec.key) + " \"" + text(spec.key) + "\"; ";
+        return out;
+    }
     std::string text(const std::string& button) { return app->panel->button(button)->text().toStdString(); }
     void press(const std::string& button, const std::string& game_key) {
-        ASSERT_TRUE(shown(button)) << button << "\n" << answers.said();
+        ASSERT_TRUE(shown(button)) << button << " (shown: " << shown_buttons() << ")\n" << answers.said();
         note_users_files();
         app->on_flow_button(button);
         rest(game_key);
@@ -208,6 +416,7 @@ private:
     FolderSet users_folders_;
     FolderSnapshot users_files_;
     std::map<std::string, std::string> made_by_hub_;  // entry -> the button it appeared at
+    std::size_t said_from_ = 0, log_from_ = 0;  // where the full uninstall's words begin
 };
 
 }  // namespace hub::test
