@@ -389,7 +389,7 @@ std::vector<std::string> sh2_profile_files_changed() {
 
 RemovalLists remove_sh2_uevr_files(const std::string& game_root, const UnrecordedConsent& consent,
                                    std::vector<std::string>* kept_items, std::vector<std::string>* put_back_items,
-                                   KeptFolderChanges* profile_changes) {
+                                   KeptFolderChanges* profile_changes, std::vector<HeldFile>* held) {
     if (!validate_sh2_root(game_root)) throw HubError(SH2_INVALID_ROOT_MESSAGE);
     const std::string root = normalize_path(game_root);
     const std::vector<std::string> unrecorded_root = unrecorded_injector_files(root);
@@ -409,7 +409,7 @@ RemovalLists remove_sh2_uevr_files(const std::string& game_root, const Unrecorde
     const fs::path vr_mod = profile.empty() ? fs::path() : to_path(profile).parent_path();
     const bool vr_mod_there = !vr_mod.empty() && is_real_folder(vr_mod);
     RemovalLists lists;
-    remove_chihuahua_files(root, lists.removed_items, lists.failed_items, &lists.kept);
+    remove_chihuahua_files(root, lists.removed_items, lists.failed_items, &lists.kept, held);
     lists.append(remove_lane_files(root, unrecorded_root, consent, kept_items, put_back_items, profile_changes));
     lists.removed_items = witness.gone(lists.removed_items);
     if (vr_mod_there && !exists_no_follow(vr_mod)) lists.removed_items.push_back(path_utf8(vr_mod));

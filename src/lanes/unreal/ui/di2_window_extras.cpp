@@ -316,10 +316,11 @@ private:
             host.log("Removed: " + removal.removed_items[i]);
         for (const std::string& failed : removal.failed_items) host.log("Not removed: " + failed);
         for (const std::string& line : kept_files_log_lines(removal.changed_kept)) host.log(line);
+        for (const std::string& line : held_files_log_lines(removal.held)) host.log(line);
         for (const std::string& line : kept_unrecorded_log_lines(removal.kept_items)) host.log(line);
         host.refresh_details();
         // What the user kept, or the restore kept as changed since the install, is not reported as removed.
-        const std::string changed = kept_files_note(removal.changed_kept);
+        const std::string changed = kept_files_note(removal.changed_kept) + held_files_note(removal.held);
         const std::string note = (changed.empty() ? "" : changed.substr(2)) +
                                  (removal.kept_items.empty() || changed.empty() ? "" : "\n\n") +
                                  kept_unrecorded_note(removal.kept_items);
@@ -343,8 +344,7 @@ private:
         if (!consent) return;
         try {
             const LaneRemovalResult removal = uninstall_di2_dlss_mod(root, *consent);
-            event("di2_dlss_uninstall",
-                  Json{{"removed", removal.removed_items.size()}, {"failed", removal.failed_items.size()}});
+            event("di2_dlss_uninstall", unreal_uninstall_event_details(removal));
             report_removal(host, removal, "DI2: DLSS mod uninstall complete.",
                            "DI2 DLSS uninstall finished, but some files could not be removed. Check the Activity "
                            "log for details.",
@@ -414,8 +414,7 @@ private:
         if (!consent) return;
         try {
             const LaneRemovalResult removal = uninstall_di2_enhancement_scripts(*consent);
-            event("di2_scripts_uninstall",
-                  Json{{"removed", removal.removed_items.size()}, {"failed", removal.failed_items.size()}});
+            event("di2_scripts_uninstall", unreal_uninstall_event_details(removal));
             report_removal(host, removal, "DI2: Enhancement scripts uninstall complete.",
                            "DI2 scripts uninstall finished, but some files could not be removed. Check the Activity "
                            "log for details.",

@@ -438,10 +438,14 @@ void offer_gta_original_settings(LaneHost& host, LaneRemovalResult& removal) {
     if (!kept || kept->original_backup.empty()) return;
     const PopupText question = gta_sa_de_put_back_settings_question(kept->kept_file, kept->original_backup);
     if (!host.popups().ask_yes_no(question.message, question.heading)) return;
-    const std::vector<std::string> left = put_back_gta_sa_de_original_settings();
-    std::erase_if(removal.changed_kept, [&](const KeptFile& k) { return k.path.rfind(kept->kept_file, 0) == 0; });
-    removal.removed_items.push_back(kept->kept_file + " (your own settings put back)");
-    removal.failed_items.insert(removal.failed_items.end(), left.begin(), left.end());
+    const GtaSaDeSettingsPutBack done = put_back_gta_sa_de_original_settings();
+    std::erase_if(removal.changed_kept, [&](const KeptFile& k) { return same_path(k.path, kept->kept_file); });
+    removal.files_put_back.push_back(kept->kept_file);
+    // What a reinstall met there stays held, and is named.
+    LaneRemovalResult put_back;
+    put_back.failed_items = done.cleanup_left;
+    put_back.held = done.held;
+    removal.append(put_back);
 }
 }  // namespace
 

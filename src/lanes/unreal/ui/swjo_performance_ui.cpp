@@ -274,9 +274,15 @@ void SwjoWindowExtras::uninstall_performance_mod(UnrealLaneController& c, const 
         [&c](Json restored) {
             LaneHost& host = c.lane_host();
             reset_performance_keys(host);
+            std::vector<HeldFile> held;
+            take_restore_held(restored, restore_kept(restored), held);
             append_event_log(SWJO_PERFORMANCE_UNINSTALL_EVENT, SWJO_KEY,
-                             Json{{"component", SWJO_PERFORMANCE_MOD_LABEL}});
-            const std::string left = restore_answer_note(restored);
+                             [&] {
+                                 Json details{{"component", SWJO_PERFORMANCE_MOD_LABEL}};
+                                 if (!held.empty()) details["held"] = held.size();
+                                 return details;
+                             }());
+            const std::string left = restore_answer_note(restored) + held_files_note(held);
             host.after(0, [&host, left] {
                 host.refresh_details();
                 const PopupText done = swjo_addon_removed_popup();
