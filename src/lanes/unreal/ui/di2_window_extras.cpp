@@ -281,6 +281,7 @@ private:
              "After Nexus finishes downloading it, return to the Hub and click this same button again.",
              "Expected file name will look like:", DI2_DLSS_EXAMPLE_NAME});
         const std::string page = address_url(DI2_DLSS_PAGE);
+        std::string failure;
         if (page.empty()) {
             // The archive can still come from elsewhere: the same button detects it next.
             host.popups().show_info(unset_address_message("the Dead Island 2 DLSS mod page",
@@ -291,7 +292,7 @@ private:
         } else {
             if (!host.popups().ask_open_page_cancel(message, "Download DI2 DLSS Mod", 900, 24)) return;
             const platform::LaunchResult opened = platform::open_url(page);
-            if (!opened.ok) host.log("DI2: The page could not be opened: " + opened.error);
+            if (!opened.ok) failure = "DI2: The page could not be opened: " + opened.error;
         }
         host.hub_state().set(DLSS_PAGE_OPENED, true);
         host.hub_state().set(DLSS_RAR_PATH, nullptr);
@@ -299,6 +300,9 @@ private:
         if (page.empty()) {
             host.set_status("No Dead Island 2 DLSS mod page address in this build", KEY, false);
             host.log("DI2: " + unset_address_message("the Dead Island 2 DLSS mod page"), true);
+        } else if (!failure.empty()) {
+            host.set_status("The DI2 DLSS Nexus page could not be opened", KEY, false);
+            host.log(failure, true);
         } else {
             host.set_status("Opened DI2 DLSS Nexus page", KEY, false);
             host.log("DI2: Opened Nexus DLSS page. Download 'DLSS for Dead Island 2' from Main Files, then click "

@@ -162,6 +162,7 @@ void GtaSaDeWindowExtras::on_open_profile_download_page(UnrealLaneController& c,
     if (!host.require_in_game_settings_acknowledged_for_setup(std::string(lane.key))) return;
     if (!checked_root(c, lane)) return;
     const std::string page = profile_release_page(lane);
+    std::string failure;
     if (page.empty()) {
         // The package can still come from elsewhere: Step 2 finds it or asks for it.
         const PopupText missing = unreal_profile_address_missing_popup(lane);
@@ -172,7 +173,7 @@ void GtaSaDeWindowExtras::on_open_profile_download_page(UnrealLaneController& c,
                                                 GTA_SA_DE_STEP1_POPUP_LINES))
             return;
         const platform::LaunchResult opened = platform::open_url(page);
-        if (!opened.ok) host.log("GTASA: The page could not be opened: " + opened.error);
+        if (!opened.ok) failure = "GTASA: The page could not be opened: " + opened.error;
     }
     UnrealLaneController::RunFlags& f = c.flags(lane.key);
     f.setup_active = true;
@@ -185,7 +186,7 @@ void GtaSaDeWindowExtras::on_open_profile_download_page(UnrealLaneController& c,
     gta_set_key(c, k.chihuahua_page_opened, false);
     gta_save(c);
     report_profile_page_step(host, lane, "GTASA", page.empty(), "Opened GTA SA DE UEVR Plugin Nexus page",
-                             gta_sa_de_step1_log());
+                             gta_sa_de_step1_log(), failure);
     host.refresh_details();
 }
 

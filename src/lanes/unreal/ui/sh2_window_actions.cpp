@@ -124,6 +124,7 @@ void Sh2WindowExtras::on_open_sh2_profile_download_page() {
             named.release_page = release.release_page;
             const std::string page = safe_profile_release_page(sh2_lane(), named);
             const std::string name = get_sh2_profile_release_display(release);
+            std::string failure;
             const std::string tail =
                 "\n\nDo NOT download the source code files.\n\nAfter the download finishes, return to the Hub and "
                 "click:\n\nDetect SHProto-Win64-Shipping.zip";
@@ -151,7 +152,7 @@ void Sh2WindowExtras::on_open_sh2_profile_download_page() {
                     return;
                 }
                 const platform::LaunchResult opened = platform::open_url(page);
-                if (!opened.ok) host().log("Could not open the profile page: " + opened.error);
+                if (!opened.ok) failure = "SH2: Could not open the profile page: " + opened.error;
             }
             record_manual_progress(true, true, false,
                                    {{"sh2_manual_profile_zip_path", nullptr},
@@ -165,7 +166,8 @@ void Sh2WindowExtras::on_open_sh2_profile_download_page() {
                                                ". Download SHProto-Win64-Shipping.zip and return to the Hub."
                                          : "SH2: Opened GitHub profile releases page. Download "
                                            "SHProto-Win64-Shipping.zip from the latest compatible release and "
-                                           "return to the Hub.");
+                                           "return to the Hub.",
+                                     failure);
             host().refresh_details();
         },
         "SH2 profile lookup failed");
