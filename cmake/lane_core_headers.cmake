@@ -17,6 +17,7 @@ set(LANE_CORE_HEADERS
   "core/text_block_edit.h"
   "core/kit_removal.h"
   "core/removal_outcome.h"      # a removal's result by kind and its words; no file work
+  "core/held_copies.h"          # the copies the kit holds for the user, in the hub's backup only
   "core/kit_download.h"          # into an install's staging folder or the hub's data folder
   "core/unrecorded_removal.h"   # removes only what the user agreed to, through the kit's removal
   "core/work_journal.h"         # the kit's record of work under way (the hub's data folder)
@@ -46,6 +47,7 @@ set(LANE_CORE_HEADERS
   "core/json_file.h"            # parsing; the saves are core/writers/json_file.h
   "core/lane_backend.h"
   "core/mod_files.h"            # listing, package root, write-access probe; the copies are core/writers
+  "core/placed_record.h"        # what a record says the hub put at a name, and whose file is there
   "core/registry.h"
   "core/release_limiter.h"
   "core/roots_watch.h"

@@ -239,8 +239,10 @@ TEST_F(GtaSaDeMainWindowTest, FromTheSettingsGateToLaunchAndBack) {
 
     const auto removed = press("sh2_full_uninstall", {true, true});
     ASSERT_EQ(removed.size(), 2u);
+    // The player's own settings came back: said so, as put back, not as removed.
     EXPECT_EQ(removed[1], "GTA SA DE UEVR Removed | GTA San Andreas DE UEVR files were removed. The game should no "
-                          "longer show as UEVR Ready.");
+                          "longer show as UEVR Ready.\n\nYour own file from before the install was put back: " +
+                              path_utf8(settings_file()) + ".");
     EXPECT_EQ(test::read_file(settings_file()), "[MY OWN]\r\nResolution=1920x1080\r\n");  // byte for byte
     EXPECT_FALSE(fs::exists(mods()));
     EXPECT_FALSE(fs::exists(roaming_app_data() / "UnrealVRMod" / "SanAndreas"));
@@ -251,7 +253,8 @@ TEST_F(GtaSaDeMainWindowTest, FromTheSettingsGateToLaunchAndBack) {
     EXPECT_FALSE(saved_state()["settings_acknowledged"].contains("GTASA"));
     EXPECT_FALSE(saved_state()["gta_sa_de_ready_warning_shown"].get<bool>());
     EXPECT_TRUE(app->should_show_in_game_settings_warning("GTASA"));
-    EXPECT_NE(events().find("| gta_sa_de_full_mod_uninstall | GTASA | failed=0 | removed="), std::string::npos)
+    EXPECT_NE(events().find("| gta_sa_de_full_mod_uninstall | GTASA | failed=0 | put_back=1 | removed="),
+              std::string::npos)
         << events();
     EXPECT_NE(events().find("settings_ack_cleared=True"), std::string::npos) << events();
 }

@@ -932,6 +932,80 @@ TEST_F(UnrealLaneWindowTest, AnUninstallListsWhatTheHubHasNoRecordOfAndCountsOnl
     EXPECT_FALSE(visible("sh2_full_uninstall"));
 }
 
+// The player's own injector stood in the game; the hub's install replaced it and the player
+// edited the file since (again after a reinstall): the full uninstall keeps it and says kept, never
+// removed, complete or failed, and names the copies the hub holds, whose bytes are there.
+TEST_F(UnrealLaneWindowTest, AFullUninstallThatKeepsAChangedFileSaysKept) {
+    start();
+    const fs::path game = roots["RETURNAL"];
+    const std::string exe = path_utf8(to_path(normalize_path(path_utf8(game))) / "chihuahua.exe");
+    put_downloads("RETURNAL", "Returnal-Win64-Shipping.zip");
+    for (const bool reinstall : {false, true}) {
+        SCOPED_TRACE(reinstall ? "with a reinstall" : "one install");
+        test::write_file(game / "chihuahua.exe", "THE PLAYER'S OWN");
+        install_chihuahua_from_file(path_utf8(game), path_utf8(downloads() / "chihuahua-v0.4.1.zip"));
+        install_unreal_profile_from_file(*find_unreal_lane("RETURNAL"), path_utf8(downloads() / "Returnal-Win64-Shipping.zip"));
+        test::write_file(game / "chihuahua.exe", "EDITED");
+        if (reinstall) {
+            install_chihuahua_from_file(path_utf8(game), path_utf8(downloads() / "chihuahua-v0.4.1.zip"));
+            test::write_file(game / "chihuahua.exe", "EDITED AGAIN");
+        }
+        const std::string events_before = events();
+        app->output->clear();
+        show("RETURNAL");
+        test::wait_until_settled(*app);
+        const auto removed = press("sh2_full_uninstall", {true, true}, "RETURNAL");
+        ASSERT_EQ(removed.size(), 2u);
+        EXPECT_EQ(test::read_file(game / "chihuahua.exe"), reinstall ? "EDITED AGAIN" : "EDITED");
+        const std::string log = app->output->toPlainText().toStdString();
+        // Every line or paragraph that names the kept file says kept.
+        const auto lines_naming = [&](const std::string& text) {
+            std::vector<std::string> out;
+            std::istringstream in(text);
+            for (std::string line; std::getline(in, line);)
+                if (line.find(exe) != std::string::npos) out.push_back(line);
+            return out;
+        };
+        for (const std::string& text : {removed[1], log}) {
+            const std::vector<std::string> naming = lines_naming(text);
+            EXPECT_FALSE(naming.empty()) << text;
+            for (const std::string& line : naming)
+                for (const char* word : {"emoved", "complete", "could not be removed"})
+                    EXPECT_EQ(line.find(word), std::string::npos) << word << " in: " << line;
+        }
+        EXPECT_EQ(removed[1].find("could not be removed"), std::string::npos) << removed[1];
+        EXPECT_EQ(removed[1].find("Warning"), std::string::npos) << removed[1];
+        EXPECT_EQ(log.find("uninstall complete"), std::string::npos) << log;
+        EXPECT_NE(removed[1].find(exe + " changed since the hub installed it: kept."), std::string::npos) << removed[1];
+        const std::string event = events().substr(events_before.size());
+        EXPECT_NE(event.find("failed=0"), std::string::npos) << event;
+        EXPECT_NE(event.find("kept=1"), std::string::npos) << event;
+        EXPECT_EQ(event.find("held="), reinstall ? event.find("held=1") : std::string::npos) << event;
+        // Each copy named is there with its bytes: the player's own first file, the edit a reinstall met.
+        const auto named_copy = [&](const std::string& text, const std::string& before) {
+            const std::size_t at = text.find(before);
+            if (at == std::string::npos) return std::string();
+            const std::size_t from = at + before.size();
+            std::string copy = text.substr(from, text.find('\n', from) - from);
+            if (!copy.empty() && copy.back() == '.') copy.pop_back();
+            return copy;
+        };
+        const std::string first = named_copy(removed[1], "The file from before the install is in the hub's backup: ");
+        ASSERT_FALSE(first.empty()) << removed[1];
+        EXPECT_EQ(test::read_file(to_path(first)), "THE PLAYER'S OWN");
+        const std::string held = named_copy(removed[1], "The Hub keeps the other copy of " + exe + " from before its install at ");
+        if (reinstall) {
+            ASSERT_FALSE(held.empty()) << removed[1];
+            EXPECT_EQ(test::read_file(to_path(held)), "EDITED");
+            EXPECT_NE(log.find(held), std::string::npos) << log;
+        } else {
+            EXPECT_TRUE(held.empty()) << removed[1];
+        }
+        fs::remove_all(game / "Backup");
+        fs::remove(game / "chihuahua.exe");
+    }
+}
+
 TEST_F(UnrealLaneWindowTest, AnUnmarkedAliensUevrFolderIsOfferedForAdoptionOnce) {
     start();
     const fs::path game = roots["ALIENSFE"];

@@ -801,6 +801,40 @@ TEST_F(Di2ScriptsTest, InstallThenUninstallLeavesTheProfileAsItWas) {
     EXPECT_FALSE(fs::exists(profile() / "Backup"));
 }
 
+// The scripts' uninstall names the copy of a script the player changed since the install; that
+// copy lives in the profile folder's backup, and the full uninstall that takes the folder keeps
+// it where it was named (the player's changes kept in place beside it) and names it again.
+TEST_F(Di2ScriptsTest, TheCopyTheScriptsUninstallNamedOutlivesTheFullUninstall) {
+    const fs::path game = ready_game();
+    write_file(scripts() / "gesturePushing.lua", "THE PROFILE'S OWN");
+    install_di2_enhancement_scripts(serve(repository()), get_di2_payload_scripts_dir(),
+                                    [](const FileFacts&) { return true; });
+    write_file(scripts() / "gesturePushing.lua", "TUNED BY THE PLAYER");
+    const LaneRemovalResult scripts_off = uninstall_di2_enhancement_scripts();
+    ASSERT_EQ(scripts_off.changed_kept.size(), 1u);
+    const std::string named = scripts_off.changed_kept[0].copy;
+    ASSERT_FALSE(named.empty());
+    EXPECT_EQ(read_file(named), "THE PROFILE'S OWN");
+
+    const LaneRemovalResult full = remove_unreal_uevr_files(di2(), path_utf8(game));
+    EXPECT_TRUE(full.failed_items.empty()) << testing::PrintToString(full.failed_items);
+    ASSERT_TRUE(fs::exists(named));
+    EXPECT_EQ(read_file(named), "THE PROFILE'S OWN");
+    ASSERT_EQ(full.held.size(), 1u);
+    EXPECT_TRUE(same_path(full.held[0].copy, named)) << full.held[0].copy;
+    EXPECT_TRUE(same_path(full.held[0].path, path_utf8(scripts() / "gesturePushing.lua"))) << full.held[0].path;
+    // The player's script is kept as the profile's change; the copy is not counted among those.
+    EXPECT_EQ(read_file(scripts() / "gesturePushing.lua"), "TUNED BY THE PLAYER");
+    for (const std::string& f : full.profile_changes.files)
+        EXPECT_EQ(f.find(GAME_BACKUP_DIR_NAME), std::string::npos) << f;
+    const std::vector<std::string> log = unreal_uninstall_log(di2(), full);
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+        return line.find(named) != std::string::npos && line.find("keeps the other copy") != std::string::npos;
+    })) << testing::PrintToString(log);
+    EXPECT_NE(with_kept_note({"h", "done."}, "DI2", full).message.find(named), std::string::npos);
+    EXPECT_EQ(unreal_uninstall_event_details(full).value("held", 0), 1);
+}
+
 TEST_F(Di2ScriptsTest, RefusalsInstallNothing) {
     struct Case {
         const char* what;

@@ -453,7 +453,8 @@ namespace {
 
 // Puts back what one restore point of the injector's holds; lists the files it had added.
 void restore_chihuahua_component(const std::string& game_root, const char* key, std::vector<std::string>& removed_items,
-                                 std::vector<std::string>& failed_items, std::vector<KeptFile>* kept) {
+                                 std::vector<std::string>& failed_items, std::vector<KeptFile>* kept,
+                                 std::vector<HeldFile>* held) {
     try {
         if (game_root.empty() || !manifest_exists(game_root, key)) return;
         const std::string root = normalize_path(game_root);
@@ -465,8 +466,10 @@ void restore_chihuahua_component(const std::string& game_root, const char* key, 
         try {
             const Json done = restore_component(root, key);
             for (std::string& item : restore_cleanup_left_items(done)) failed_items.push_back(std::move(item));
+            std::vector<KeptFile> kept_now = restore_kept(done);
+            if (held) take_restore_held(done, kept_now, *held);
             if (kept)
-                for (KeptFile& k : restore_kept(done)) kept->push_back(std::move(k));
+                for (KeptFile& k : kept_now) kept->push_back(std::move(k));
         } catch (const RestoreIncompleteError& e) {
             for (const std::string& f : e.failures()) failed_items.push_back(path_utf8(to_path(root) / to_path(f)));
         }
@@ -480,10 +483,21 @@ void restore_chihuahua_component(const std::string& game_root, const char* key, 
 }  // namespace
 
 void remove_chihuahua_files(const std::string& game_root, std::vector<std::string>& removed_items,
-                            std::vector<std::string>& failed_items, std::vector<KeptFile>* kept) {
+                            std::vector<std::string>& failed_items, std::vector<KeptFile>* kept,
+                            std::vector<HeldFile>* held) {
     // The licence a launch put back on its own first: newest first, as every restore.
-    restore_chihuahua_component(game_root, CHIHUAHUA_LICENSE_COMPONENT_KEY, removed_items, failed_items, kept);
-    restore_chihuahua_component(game_root, CHIHUAHUA_COMPONENT_KEY, removed_items, failed_items, kept);
+    restore_chihuahua_component(game_root, CHIHUAHUA_LICENSE_COMPONENT_KEY, removed_items, failed_items, kept, held);
+    restore_chihuahua_component(game_root, CHIHUAHUA_COMPONENT_KEY, removed_items, failed_items, kept, held);
+}
+
+void take_restore_held(const Json& restore_answer, const std::vector<KeptFile>& kept, std::vector<HeldFile>& held) {
+    for (HeldFile& h : restore_held(restore_answer)) {
+        const auto same_copy = [&](const std::string& copy) { return !copy.empty() && same_path(copy, h.copy); };
+        if (std::any_of(kept.begin(), kept.end(), [&](const KeptFile& k) { return same_copy(k.copy); }) ||
+            std::any_of(held.begin(), held.end(), [&](const HeldFile& o) { return same_copy(o.copy); }))
+            continue;
+        held.push_back(std::move(h));
+    }
 }
 
 }  // namespace hub

@@ -152,10 +152,15 @@ ChihuahuaInstallResult install_chihuahua_from_file(const std::string& game_root,
 
 // Takes back what the injector install recorded: new files deleted, overwritten ones
 // put back. Each deleted path goes to removed_items; each failure, "<path> (<error>)",
-// to failed_items; a file kept because it changed since the install, to `kept`. Nothing
-// without the restore point. Never raises.
+// to failed_items; a file kept because it changed since the install, to `kept`; the other
+// copies the hub holds of a restored name, to `held`. Nothing without the restore point.
+// Never raises.
 void remove_chihuahua_files(const std::string& game_root, std::vector<std::string>& removed_items,
                             std::vector<std::string>& failed_items,
-                            std::vector<KeptFile>* kept = nullptr);
+                            std::vector<KeptFile>* kept = nullptr, std::vector<HeldFile>* held = nullptr);
+
+// The copies a restore's answer holds of names that did not go back (restore_held), into
+// `held`, but for one a kept line already names (its KeptFile::copy) or one `held` names.
+void take_restore_held(const Json& restore_answer, const std::vector<KeptFile>& kept, std::vector<HeldFile>& held);
 
 }  // namespace hub

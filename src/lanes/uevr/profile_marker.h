@@ -8,6 +8,7 @@
 
 #include "core/hub_owned_folder.h"
 #include "core/owned_folder_changes.h"
+#include "core/removal_outcome.h"
 
 namespace hub {
 
@@ -45,11 +46,18 @@ std::string profile_removal_question_note(const std::string& profile_root, const
 
 // The hub's profile folder removed with its changed files kept (remove_hub_owned_folder_keeping);
 // the caller then gives back the user's own folder an install set aside (give_back_kept_folder).
+// The copies the hub's restore points inside the folder hold for the user (an add-on's first
+// copies, what a reinstall held: HeldCopies, with their record) do not go with it: they are kept
+// with the changed files, at their own paths when those are kept in place, and named in
+// `named_held` where they are then; a copy a kept line of `named_kept` or `named_held` names is
+// renamed there (and so not named twice). They are not counted among the changed files.
 // Answers whether the hub's folder went; false for a folder without the marker, which the caller
 // judges. Never raises.
 bool remove_profile_keeping_changes(const std::string& profile_root, const std::string& game_key,
                                     const std::vector<FolderLayerWord>& layers, std::vector<std::string>& removed,
-                                    std::vector<std::string>& failed, KeptFolderChanges& kept);
+                                    std::vector<std::string>& failed, KeptFolderChanges& kept,
+                                    std::vector<KeptFile>* named_kept = nullptr,
+                                    std::vector<HeldFile>* named_held = nullptr);
 // Kept files in the result: "Kept: <path> (...)" each, and the popup's paragraph ("" for none).
 std::vector<std::string> kept_profile_changes_log_lines(const KeptFolderChanges& kept);
 std::string kept_profile_changes_note(const KeptFolderChanges& kept);

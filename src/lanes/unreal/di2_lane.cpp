@@ -10,11 +10,7 @@ namespace {
 class Di2LaneExtras : public UnrealLaneExtras {
 public:
     void remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const override {
-        const LaneRemovalResult dlss = uninstall_di2_dlss_mod(game_root, removal.consent);
-        removal.removed_items.insert(removal.removed_items.end(), dlss.removed_items.begin(), dlss.removed_items.end());
-        removal.failed_items.insert(removal.failed_items.end(), dlss.failed_items.begin(), dlss.failed_items.end());
-        removal.kept_items.insert(removal.kept_items.end(), dlss.kept_items.begin(), dlss.kept_items.end());
-        removal.changed_kept.insert(removal.changed_kept.end(), dlss.changed_kept.begin(), dlss.changed_kept.end());
+        removal.append(uninstall_di2_dlss_mod(game_root, removal.consent));
     }
     std::vector<std::string> unrecorded_files(const std::string& game_root) const override {
         return di2_dlss_unrecorded_files(game_root);

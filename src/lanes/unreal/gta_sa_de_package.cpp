@@ -13,6 +13,7 @@
 #include "core/install_transaction.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
+#include "core/placed_record.h"
 #include "core/private_temp_dir.h"
 #include "core/restore_point.h"
 #include "core/write_guard.h"
@@ -90,29 +91,45 @@ std::string original_copy(const std::string& documents_root, const std::string& 
 }
 
 // The files the settings restore point says the hub wrote, and whether each may be put back:
-// still as the hub wrote it, or already the user's own again, byte for byte the restore
-// point's copy (a restore cut off before its record said so).
+// nothing there, or what the record's word says the hub wrote (owner_at), or already the
+// user's own again, byte for byte the restore point's copy (a restore cut off before its record
+// said so). An earlier build's record holds no placed word, only the digest it wrote
+// ("written_sha256"): that digest is read as the name's word.
 struct WrittenFile {
     std::string path;
     bool may_put_back = false;
+    bool owner_unknown = false;  // no word says what the hub wrote there
 };
 std::vector<WrittenFile> written_settings_files(const std::string& documents_root) {
     std::vector<WrittenFile> out;
     const Json manifest =
         load_json_file(get_restore_manifest_path(documents_root, GTA_SA_DE_SETTINGS_COMPONENT), Json::object());
-    const auto digests = manifest.find(GTA_SA_DE_WRITTEN_DIGESTS_KEY);
-    if (digests == manifest.end() || !digests->is_object()) return out;
-    for (const auto& [rel, digest] : digests->items()) {
+    const Json digests = json_field(manifest, GTA_SA_DE_WRITTEN_DIGESTS_KEY);
+    if (!digests.is_object()) return out;
+    const std::vector<std::pair<std::string, Json>> words = placed_words_of_record(manifest);
+    FileDigests seen;
+    for (const auto& [rel, digest] : digests.items()) {
         WrittenFile file{path_utf8(join_relative(to_path(documents_root), rel)), false};
         try {
-            if (!path_is_file(to_path(file.path))) {
-                file.may_put_back = true;
-            } else {
-                const std::string now = sha256_file(file.path);
-                const std::string original = original_copy(documents_root, file.path);
-                file.may_put_back = (digest.is_string() && now == digest.get<std::string>()) ||
-                                    (!original.empty() && now == sha256_file(original));
+            std::vector<Json> entries;
+            for (const auto& [name, word] : words)
+                if (same_path(path_utf8(join_relative(to_path(documents_root), name)), file.path)) entries.push_back(word);
+            const bool word_known = std::any_of(entries.begin(), entries.end(),
+                                                [](const Json& w) { return PlacedWord::read(w).has_value(); });
+            if (!word_known && digest.is_string() && is_sha256_hex(digest.get<std::string>())) {
+                // The digest alone decides: the size the file shows now is taken as the word's.
+                std::error_code ec;
+                const std::uintmax_t size = fs::file_size(to_path(file.path), ec);
+                entries.assign({PlacedWord::file(digest.get<std::string>(), ec ? 0 : size).to_json()});
             }
+            std::vector<const Json*> pointers;
+            for (const Json& e : entries) pointers.push_back(&e);
+            const Owner owner = owner_at(file.path, pointers, seen);
+            const std::string original = original_copy(documents_root, file.path);
+            file.may_put_back = owner == Owner::Hub ||
+                                (!original.empty() && path_is_file(to_path(file.path)) &&
+                                 iequals(seen.of(file.path), sha256_file(original)));
+            file.owner_unknown = !file.may_put_back && owner == Owner::Unknown;
         } catch (...) {
             note_ignored_failure();
         }
@@ -163,11 +180,11 @@ void restore_into(const std::string& root, const std::string& component, LaneRem
         for (const char* list : {"new_files", "overwritten_files"}) {
             const auto it = manifest.find(list);
             if (it == manifest.end() || !it->is_array()) continue;
-            const std::string note = std::string(list) == "new_files" ? "" : " (the earlier file put back)";
+            // What the install added goes; what it replaced comes back.
+            std::vector<std::string>& to =
+                std::string(list) == "new_files" ? removal.removed_items : removal.files_put_back;
             for (const Json& rel : *it)
-                if (rel.is_string())
-                    removal.removed_items.push_back(
-                        path_utf8(join_relative(to_path(root), rel.get<std::string>())) + note);
+                if (rel.is_string()) to.push_back(path_utf8(join_relative(to_path(root), rel.get<std::string>())));
         }
         removal.take_restore_answer(manifest);
     } catch (const RestoreIncompleteError& e) {
@@ -402,7 +419,7 @@ void remove_gta_sa_de_settings_files(LaneRemovalResult& removal) {
     for (const WrittenFile& file : written_settings_files(documents_root)) {
         if (file.may_put_back) continue;
         changed = true;
-        removal.changed_kept.push_back({file.path, original_copy(documents_root, file.path)});
+        removal.changed_kept.push_back({file.path, original_copy(documents_root, file.path), file.owner_unknown});
     }
     if (!changed) restore_into(documents_root, GTA_SA_DE_SETTINGS_COMPONENT, removal);
 }
@@ -433,12 +450,16 @@ std::optional<GtaSaDeKeptSettings> gta_sa_de_kept_settings() {
     return std::nullopt;
 }
 
-std::vector<std::string> put_back_gta_sa_de_original_settings() {
+GtaSaDeSettingsPutBack put_back_gta_sa_de_original_settings() {
     const std::string documents_root = get_gta_sa_de_documents_root();
     if (documents_root.empty() || !manifest_exists(documents_root, GTA_SA_DE_SETTINGS_COMPONENT))
         throw HubError("The Hub's backup of your GTA San Andreas DE settings was not found.");
     // The user chose to put their own file back over the changed one.
-    return restore_cleanup_left_items(restore_component(documents_root, GTA_SA_DE_SETTINGS_COMPONENT, true));
+    const Json answer = restore_component(documents_root, GTA_SA_DE_SETTINGS_COMPONENT, true);
+    GtaSaDeSettingsPutBack out;
+    out.cleanup_left = restore_cleanup_left_items(answer);
+    take_restore_held(answer, restore_kept(answer), out.held);
+    return out;
 }
 
 bool GtaSaDeExtras::extra_ready(const std::string& game_root) const {

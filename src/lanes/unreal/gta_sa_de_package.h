@@ -115,8 +115,13 @@ struct GtaSaDeKeptSettings {
 };
 std::optional<GtaSaDeKeptSettings> gta_sa_de_kept_settings();
 // Puts the user's own settings file back over the kept one and ends the settings restore
-// point. Raises HubError. Answers the hub's own clean-up left for the next start.
-std::vector<std::string> put_back_gta_sa_de_original_settings();
+// point. Raises HubError. Answers the hub's own clean-up left for the next start and the other
+// copies the hub still holds of the file (what a reinstall found there and held).
+struct GtaSaDeSettingsPutBack {
+    std::vector<std::string> cleanup_left;
+    std::vector<HeldFile> held;
+};
+GtaSaDeSettingsPutBack put_back_gta_sa_de_original_settings();
 
 // The lane's parts for the engine: readiness, removal and the package check.
 class GtaSaDeExtras : public UnrealLaneExtras {

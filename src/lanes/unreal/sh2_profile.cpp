@@ -334,7 +334,8 @@ namespace {
 RemovalLists remove_lane_files(const std::string& root, const std::vector<std::string>& unrecorded_root,
                                const UnrecordedConsent& consent, std::vector<std::string>* kept_items,
                                std::vector<std::string>* put_back_items = nullptr,
-                               KeptFolderChanges* profile_changes = nullptr) {
+                               KeptFolderChanges* profile_changes = nullptr,
+                               std::vector<KeptFile>* named_kept = nullptr, std::vector<HeldFile>* held = nullptr) {
     RemovalLists lists;
     std::vector<std::string> kept;
     for (const std::string& path : unrecorded_root)
@@ -353,7 +354,8 @@ RemovalLists remove_lane_files(const std::string& root, const std::vector<std::s
     const HubOwnedFolder folder = profile_hub_folder(profile);
     KeptFolderChanges changes;
     const bool removed = remove_profile_keeping_changes(profile, "SH2", {sh2_enhancer_layer_word()},
-                                                        lists.removed_items, lists.failed_items, changes);
+                                                        lists.removed_items, lists.failed_items, changes, named_kept,
+                                                        held);
     if (profile_changes) *profile_changes = changes;
     if (!removed && changes.files.empty() && is_unmarked_profile_folder(profile))
         remove_unrecorded(profile, consent, lists.removed_items, lists.failed_items, kept);
@@ -389,7 +391,7 @@ std::vector<std::string> sh2_profile_files_changed() {
 
 RemovalLists remove_sh2_uevr_files(const std::string& game_root, const UnrecordedConsent& consent,
                                    std::vector<std::string>* kept_items, std::vector<std::string>* put_back_items,
-                                   KeptFolderChanges* profile_changes) {
+                                   KeptFolderChanges* profile_changes, std::vector<HeldFile>* held) {
     if (!validate_sh2_root(game_root)) throw HubError(SH2_INVALID_ROOT_MESSAGE);
     const std::string root = normalize_path(game_root);
     const std::vector<std::string> unrecorded_root = unrecorded_injector_files(root);
@@ -409,8 +411,9 @@ RemovalLists remove_sh2_uevr_files(const std::string& game_root, const Unrecorde
     const fs::path vr_mod = profile.empty() ? fs::path() : to_path(profile).parent_path();
     const bool vr_mod_there = !vr_mod.empty() && is_real_folder(vr_mod);
     RemovalLists lists;
-    remove_chihuahua_files(root, lists.removed_items, lists.failed_items, &lists.kept);
-    lists.append(remove_lane_files(root, unrecorded_root, consent, kept_items, put_back_items, profile_changes));
+    remove_chihuahua_files(root, lists.removed_items, lists.failed_items, &lists.kept, held);
+    lists.append(
+        remove_lane_files(root, unrecorded_root, consent, kept_items, put_back_items, profile_changes, &lists.kept, held));
     lists.removed_items = witness.gone(lists.removed_items);
     if (vr_mod_there && !exists_no_follow(vr_mod)) lists.removed_items.push_back(path_utf8(vr_mod));
     return lists;

@@ -21,6 +21,7 @@
 #include "core/write_guard.h"
 #include "core/zip_archive.h"
 #include "core/kit_download.h"
+#include "lanes/uevr/injector.h"
 #include "lanes/uevr/uevr_components.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/trepang2_lane.h"
@@ -351,6 +352,7 @@ AltControlsUninstallResult uninstall_trepang2_alt_controls() {
                     out.removed_items.push_back(item.second);
             for (std::string& item : restore_cleanup_left_items(done)) out.failed_items.push_back(std::move(item));
             out.changed_kept = restore_kept(done);
+            take_restore_held(done, out.changed_kept, out.held);
         } catch (const RestoreIncompleteError& e) {
             for (const auto& item : items) {
                 const auto failed = std::find_if(e.failures().begin(), e.failures().end(), [&](const std::string& f) {
@@ -403,6 +405,7 @@ std::vector<std::string> trepang2_alt_controls_uninstall_log(const AltControlsUn
                                       " Removed/restored: " + std::to_string(result.removed_items.size()) +
                                       " item(s)."};
     for (std::string& line : kept_files_log_lines(result.changed_kept)) lines.push_back(std::move(line));
+    for (std::string& line : held_files_log_lines(result.held)) lines.push_back(std::move(line));
     if (!result.failed_items.empty()) {
         lines.push_back("Trepang2: Some Alternate Controls files could not be removed/restored:");
         for (std::size_t i = 0; i < result.failed_items.size() && i < 10; ++i)

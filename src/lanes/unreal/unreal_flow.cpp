@@ -642,10 +642,27 @@ std::vector<std::string> removal_log_lines(const std::string& first_line, const 
         lines.insert(lines.end(), removal.failed_items.begin(), removal.failed_items.end());
     }
     for (const std::string& line : kept_files_log_lines(removal.changed_kept)) lines.push_back(line);
+    for (const std::string& line : held_files_log_lines(removal.held)) lines.push_back(line);
     for (const std::string& line : kept_unrecorded_log_lines(removal.kept_items)) lines.push_back(line);
     for (const std::string& line : kept_profile_changes_log_lines(removal.profile_changes)) lines.push_back(line);
     for (const std::string& line : put_back_log_lines(removal.put_back_items)) lines.push_back(line);
+    for (const std::string& line : files_put_back_log_lines(removal.files_put_back)) lines.push_back(line);
     return lines;
+}
+
+std::vector<std::string> files_put_back_log_lines(const std::vector<std::string>& put_back) {
+    std::vector<std::string> lines;
+    for (const std::string& path : put_back)
+        lines.push_back("Put back: " + path + " (your own file, as it was before the Hub's install)");
+    return lines;
+}
+
+std::string files_put_back_note(const std::vector<std::string>& put_back) {
+    if (put_back.empty()) return {};
+    std::string text = put_back.size() == 1 ? "Your own file from before the install was put back: "
+                                            : "Your own files from before the install were put back: ";
+    for (std::size_t i = 0; i < put_back.size(); ++i) text += (i ? "; " : "") + put_back[i];
+    return text + ".";
 }
 
 std::vector<std::string> put_back_log_lines(const std::vector<std::string>& put_back) {
@@ -669,6 +686,7 @@ PopupText with_kept_note(PopupText done, const std::string& short_name, const La
     if (!removal.changed_kept.empty() && removal.failed_items.empty())
         done = {short_name + " Uninstall Finished", short_name + " full mod uninstall finished."};
     done.message += kept_files_note(removal.changed_kept);
+    done.message += held_files_note(removal.held);
     if (!removal.kept_items.empty()) {
         // Nothing went: the closing words must not say the files were removed.
         if (removal.removed_items.empty() && removal.failed_items.empty() && removal.changed_kept.empty())
@@ -677,12 +695,15 @@ PopupText with_kept_note(PopupText done, const std::string& short_name, const La
     }
     if (!removal.profile_changes.files.empty()) done.message += "\n\n" + kept_profile_changes_note(removal.profile_changes);
     if (!removal.put_back_items.empty()) done.message += "\n\n" + put_back_note(removal.put_back_items);
+    if (!removal.files_put_back.empty()) done.message += "\n\n" + files_put_back_note(removal.files_put_back);
     return done;
 }
 
 Json unreal_uninstall_event_details(const LaneRemovalResult& removal) {
     Json details{{"removed", removal.removed_items.size()}, {"failed", removal.failed_items.size()}};
     if (!removal.changed_kept.empty()) details["kept"] = removal.changed_kept.size();
+    if (!removal.held.empty()) details["held"] = removal.held.size();
+    if (!removal.files_put_back.empty()) details["put_back"] = removal.files_put_back.size();
     if (!removal.profile_changes.files.empty()) details["profile_files_kept"] = removal.profile_changes.files.size();
     return details;
 }

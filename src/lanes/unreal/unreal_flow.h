@@ -181,12 +181,17 @@ std::vector<std::string> removal_log_lines(const std::string& first_line, const 
 // "Put back: <path> (...)" each, and the popup's sentence ("" for none).
 std::vector<std::string> put_back_log_lines(const std::vector<std::string>& put_back);
 std::string put_back_note(const std::vector<std::string>& put_back);
-// A removal's closing popup with the note of what was kept at the user's choice and of the
-// folders put back; when
+// The user's own files a removal put back (LaneRemovalResult::files_put_back): "Put back: <path>
+// (...)" each, and the popup's sentence ("" for none).
+std::vector<std::string> files_put_back_log_lines(const std::vector<std::string>& put_back);
+std::string files_put_back_note(const std::vector<std::string>& put_back);
+// A removal's closing popup with the notes of the files kept as changed, the copies held, what
+// was kept at the user's choice and what was put back; when
 // nothing else went, "<short name> full mod uninstall finished. The Hub removed nothing."
 PopupText with_kept_note(PopupText done, const std::string& short_name, const LaneRemovalResult& removal);
 PopupText unreal_uninstall_done_popup(const UnrealLaneSpec& lane, bool any_failed);
-// The event log's counts of a full uninstall: removed, failed and, when any, the profile's
+// The event log's counts of a full uninstall: removed, failed and, when any, the files kept as
+// changed ("kept"), the copies held ("held"), the files put back ("put_back") and the profile's
 // changed files kept ("profile_files_kept").
 Json unreal_uninstall_event_details(const LaneRemovalResult& removal);
 std::string unreal_uninstall_failed_prefix(const UnrealLaneSpec& lane);

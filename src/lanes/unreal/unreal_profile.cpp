@@ -366,7 +366,7 @@ std::vector<std::string> unrecorded_root_files(const UnrealLaneSpec& lane, const
 void remove_profile_folder(const UnrealLaneSpec& lane, const std::string& profile, LaneRemovalResult& out) {
     if (profile.empty()) return;
     if (!remove_profile_keeping_changes(profile, lane.key, {}, out.removed_items, out.failed_items,
-                                        out.profile_changes) &&
+                                        out.profile_changes, &out.changed_kept, &out.held) &&
         out.profile_changes.files.empty() && is_unmarked_profile_folder(profile))
         out.take_unrecorded(profile);
     give_back_kept_folder(profile_hub_folder(profile), out.put_back_items, out.failed_items);
@@ -404,15 +404,29 @@ void LaneRemovalResult::take_restore_answer(const Json& answer) {
     for (KeptFile& k : restore_kept(answer)) {
         // A plan's list names what the restore would take; a kept file it did not.
         const std::string kept = normalize_path(k.path);
-        removed_items.erase(std::remove_if(removed_items.begin(), removed_items.end(),
-                                           [&](const std::string& item) {
-                                               const std::string p = item.substr(0, item.find(" ("));
-                                               return iequals(normalize_path(p), kept);
-                                           }),
-                            removed_items.end());
+        const auto names_kept = [&](const std::string& item) {
+            return iequals(normalize_path(item.substr(0, item.find(" ("))), kept);
+        };
+        std::erase_if(removed_items, names_kept);
+        std::erase_if(files_put_back, names_kept);
         changed_kept.push_back(std::move(k));
     }
+    take_restore_held(answer, changed_kept, held);
     for (std::string& item : restore_cleanup_left_items(answer)) failed_items.push_back(std::move(item));
+}
+
+void LaneRemovalResult::append(const LaneRemovalResult& other) {
+    const auto add = [](auto& to, const auto& from) { to.insert(to.end(), from.begin(), from.end()); };
+    add(removed_items, other.removed_items);
+    add(failed_items, other.failed_items);
+    add(kept_items, other.kept_items);
+    add(put_back_items, other.put_back_items);
+    add(changed_kept, other.changed_kept);
+    add(files_put_back, other.files_put_back);
+    for (const HeldFile& h : other.held)
+        if (std::none_of(changed_kept.begin(), changed_kept.end(),
+                         [&](const KeptFile& k) { return !k.copy.empty() && same_path(k.copy, h.copy); }))
+            held.push_back(h);
 }
 
 LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std::string& game_root,
@@ -444,7 +458,7 @@ LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std
     // Before the restore point goes: what it does not name is the unrecorded part.
     const std::vector<std::string> unrecorded_root = unrecorded_root_files(lane, root);
     std::vector<std::string> injector;
-    remove_chihuahua_files(root, injector, out.failed_items, &out.changed_kept);
+    remove_chihuahua_files(root, injector, out.failed_items, &out.changed_kept, &out.held);
     // The lane's root files first, in the lane's order, then anything else the install recorded.
     for (const char* file : lane.root_files()) {
         const std::string path = path_utf8(to_path(root) / file);

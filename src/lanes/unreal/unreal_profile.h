@@ -91,15 +91,22 @@ struct LaneRemovalResult {
     KeptFolderChanges profile_changes;
     // Changed since the install, left as they are by a restore: neither removed nor failed.
     std::vector<KeptFile> changed_kept;
+    // The other copies the hub holds of names a restore put back or kept (the first copy, a
+    // file a reinstall held beside it), where they stay: neither removed nor failed.
+    std::vector<HeldFile> held;
+    // Files where the user's own file from before the install came back (their own settings).
+    std::vector<std::string> files_put_back;
     // What the user agreed to at the confirmation (set before the removal runs).
     UnrecordedConsent consent;
     // An unrecorded path: removed when the user agreed, else kept.
     void take_unrecorded(const std::string& path) {
         remove_unrecorded(path, consent, removed_items, failed_items, kept_items);
     }
-    // A restore's answer: the files it kept (taken off removed_items, where a plan put them)
-    // and the hub's clean-up it left for the next start.
+    // A restore's answer: the files it kept (taken off removed_items, where a plan put them),
+    // the copies it holds that no kept line names, and the hub's clean-up it left for the next start.
     void take_restore_answer(const Json& answer);
+    // Another removal's result, after this one's.
+    void append(const LaneRemovalResult& other);
 };
 // What the pattern's removal would take that no hub record names, in the removal's order:
 // root files the injector's restore point does not name, the earlier builds' launchers,

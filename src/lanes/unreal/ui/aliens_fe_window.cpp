@@ -86,6 +86,7 @@ void AliensFeWindow::open_uevr_download_page(UnrealLaneController& c, const Unre
     if (!c.checked_root(lane) || !c.require_saved_profile_zip(lane)) return;
     LaneHost& host = c.lane_host();
     const std::string page = address_url(OPTIONAL_MANUAL_UEVR_RELEASE_ADDRESS);
+    std::string failure;
     if (page.empty()) {
         host.popups().show_info(unset_address_message("the UEVR Nightly release page",
                                                       "If you have UEVR.zip from elsewhere, put it in your Downloads "
@@ -100,14 +101,17 @@ void AliensFeWindow::open_uevr_download_page(UnrealLaneController& c, const Unre
                 "Download UEVR Nightly", 820, 16))
             return;
         const platform::LaunchResult opened = platform::open_url(page);
-        if (!opened.ok) host.log(lane.short_display() + ": The page could not be opened: " + opened.error);
+        if (!opened.ok) failure = lane.short_display() + ": The page could not be opened: " + opened.error;
     }
     c.flags(lane.key).chihuahua_page_opened = true;  // the UEVR-page flag of this lane
     const UnrealStateKeys k = unreal_state_keys(lane);
     c.set_key(k.manual_chihuahua_path, nullptr);
     c.set_key(k.chihuahua_page_opened, false);
     c.save_state();
-    if (!page.empty()) {  // without an address the popup said so and nothing opened
+    if (!failure.empty()) {
+        host.set_status("The UEVR Nightly page could not be opened", lane.key, false);
+        host.log(failure, true);
+    } else if (!page.empty()) {  // without an address the popup said so and nothing opened
         host.set_status("Opened UEVR Nightly download page", lane.key, false);
         host.log("Aliens FE: Opened UEVR Nightly release page. Download UEVR.zip and return to the Hub.", true);
     }

@@ -281,6 +281,7 @@ private:
              "After Nexus finishes downloading it, return to the Hub and click this same button again.",
              "Expected file name will look like:", DI2_DLSS_EXAMPLE_NAME});
         const std::string page = address_url(DI2_DLSS_PAGE);
+        std::string failure;
         if (page.empty()) {
             // The archive can still come from elsewhere: the same button detects it next.
             host.popups().show_info(unset_address_message("the Dead Island 2 DLSS mod page",
@@ -291,7 +292,7 @@ private:
         } else {
             if (!host.popups().ask_open_page_cancel(message, "Download DI2 DLSS Mod", 900, 24)) return;
             const platform::LaunchResult opened = platform::open_url(page);
-            if (!opened.ok) host.log("DI2: The page could not be opened: " + opened.error);
+            if (!opened.ok) failure = "DI2: The page could not be opened: " + opened.error;
         }
         host.hub_state().set(DLSS_PAGE_OPENED, true);
         host.hub_state().set(DLSS_RAR_PATH, nullptr);
@@ -299,6 +300,9 @@ private:
         if (page.empty()) {
             host.set_status("No Dead Island 2 DLSS mod page address in this build", KEY, false);
             host.log("DI2: " + unset_address_message("the Dead Island 2 DLSS mod page"), true);
+        } else if (!failure.empty()) {
+            host.set_status("The DI2 DLSS Nexus page could not be opened", KEY, false);
+            host.log(failure, true);
         } else {
             host.set_status("Opened DI2 DLSS Nexus page", KEY, false);
             host.log("DI2: Opened Nexus DLSS page. Download 'DLSS for Dead Island 2' from Main Files, then click "
@@ -316,10 +320,11 @@ private:
             host.log("Removed: " + removal.removed_items[i]);
         for (const std::string& failed : removal.failed_items) host.log("Not removed: " + failed);
         for (const std::string& line : kept_files_log_lines(removal.changed_kept)) host.log(line);
+        for (const std::string& line : held_files_log_lines(removal.held)) host.log(line);
         for (const std::string& line : kept_unrecorded_log_lines(removal.kept_items)) host.log(line);
         host.refresh_details();
         // What the user kept, or the restore kept as changed since the install, is not reported as removed.
-        const std::string changed = kept_files_note(removal.changed_kept);
+        const std::string changed = kept_files_note(removal.changed_kept) + held_files_note(removal.held);
         const std::string note = (changed.empty() ? "" : changed.substr(2)) +
                                  (removal.kept_items.empty() || changed.empty() ? "" : "\n\n") +
                                  kept_unrecorded_note(removal.kept_items);
@@ -343,8 +348,7 @@ private:
         if (!consent) return;
         try {
             const LaneRemovalResult removal = uninstall_di2_dlss_mod(root, *consent);
-            event("di2_dlss_uninstall",
-                  Json{{"removed", removal.removed_items.size()}, {"failed", removal.failed_items.size()}});
+            event("di2_dlss_uninstall", unreal_uninstall_event_details(removal));
             report_removal(host, removal, "DI2: DLSS mod uninstall complete.",
                            "DI2 DLSS uninstall finished, but some files could not be removed. Check the Activity "
                            "log for details.",
@@ -414,8 +418,7 @@ private:
         if (!consent) return;
         try {
             const LaneRemovalResult removal = uninstall_di2_enhancement_scripts(*consent);
-            event("di2_scripts_uninstall",
-                  Json{{"removed", removal.removed_items.size()}, {"failed", removal.failed_items.size()}});
+            event("di2_scripts_uninstall", unreal_uninstall_event_details(removal));
             report_removal(host, removal, "DI2: Enhancement scripts uninstall complete.",
                            "DI2 scripts uninstall finished, but some files could not be removed. Check the Activity "
                            "log for details.",

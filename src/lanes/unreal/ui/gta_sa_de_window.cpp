@@ -162,6 +162,7 @@ void GtaSaDeWindowExtras::on_open_profile_download_page(UnrealLaneController& c,
     if (!host.require_in_game_settings_acknowledged_for_setup(std::string(lane.key))) return;
     if (!checked_root(c, lane)) return;
     const std::string page = profile_release_page(lane);
+    std::string failure;
     if (page.empty()) {
         // The package can still come from elsewhere: Step 2 finds it or asks for it.
         const PopupText missing = unreal_profile_address_missing_popup(lane);
@@ -172,7 +173,7 @@ void GtaSaDeWindowExtras::on_open_profile_download_page(UnrealLaneController& c,
                                                 GTA_SA_DE_STEP1_POPUP_LINES))
             return;
         const platform::LaunchResult opened = platform::open_url(page);
-        if (!opened.ok) host.log("GTASA: The page could not be opened: " + opened.error);
+        if (!opened.ok) failure = "GTASA: The page could not be opened: " + opened.error;
     }
     UnrealLaneController::RunFlags& f = c.flags(lane.key);
     f.setup_active = true;
@@ -185,7 +186,7 @@ void GtaSaDeWindowExtras::on_open_profile_download_page(UnrealLaneController& c,
     gta_set_key(c, k.chihuahua_page_opened, false);
     gta_save(c);
     report_profile_page_step(host, lane, "GTASA", page.empty(), "Opened GTA SA DE UEVR Plugin Nexus page",
-                             gta_sa_de_step1_log());
+                             gta_sa_de_step1_log(), failure);
     host.refresh_details();
 }
 
@@ -438,10 +439,14 @@ void offer_gta_original_settings(LaneHost& host, LaneRemovalResult& removal) {
     if (!kept || kept->original_backup.empty()) return;
     const PopupText question = gta_sa_de_put_back_settings_question(kept->kept_file, kept->original_backup);
     if (!host.popups().ask_yes_no(question.message, question.heading)) return;
-    const std::vector<std::string> left = put_back_gta_sa_de_original_settings();
-    std::erase_if(removal.changed_kept, [&](const KeptFile& k) { return k.path.rfind(kept->kept_file, 0) == 0; });
-    removal.removed_items.push_back(kept->kept_file + " (your own settings put back)");
-    removal.failed_items.insert(removal.failed_items.end(), left.begin(), left.end());
+    const GtaSaDeSettingsPutBack done = put_back_gta_sa_de_original_settings();
+    std::erase_if(removal.changed_kept, [&](const KeptFile& k) { return same_path(k.path, kept->kept_file); });
+    removal.files_put_back.push_back(kept->kept_file);
+    // What a reinstall met there stays held, and is named.
+    LaneRemovalResult put_back;
+    put_back.failed_items = done.cleanup_left;
+    put_back.held = done.held;
+    removal.append(put_back);
 }
 }  // namespace
 

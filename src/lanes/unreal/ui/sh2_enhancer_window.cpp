@@ -108,14 +108,18 @@ void Sh2WindowExtras::on_sh2_enhanced_profile_button() {
                     "\n\nThen come back and click the Immersion Enhancer button again to detect and install it.",
                 "Download Immersion Enhancer", 900, 18)) {
             const platform::LaunchResult opened = platform::open_url(sh2_enhanced_profile_release_page());
-            if (!opened.ok) host().log("Could not open the enhancer page: " + opened.error);
             state.set("sh2_enhanced_profile_page_opened", true);
             state.set("sh2_enhanced_profile_rar_path", nullptr);
             host().save_state_safely();
-            host().set_status("Opened enhanced SH2 Nexus profile page", SH2_KEY, false);
-            host().log("SH2: Opened enhanced Nexus profile page. Download the latest SHProto Win64 Shipping 421 RAR, "
-                       "then click the enhanced profile button again.",
-                       true);
+            if (!opened.ok) {
+                host().set_status("The enhanced SH2 Nexus profile page could not be opened", SH2_KEY, false);
+                host().log("SH2: Could not open the enhancer page: " + opened.error, true);
+            } else {
+                host().set_status("Opened enhanced SH2 Nexus profile page", SH2_KEY, false);
+                host().log("SH2: Opened enhanced Nexus profile page. Download the latest SHProto Win64 Shipping 421 "
+                           "RAR, then click the enhanced profile button again.",
+                           true);
+            }
             host().refresh_details();
         }
         return;

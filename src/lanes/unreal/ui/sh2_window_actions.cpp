@@ -124,6 +124,7 @@ void Sh2WindowExtras::on_open_sh2_profile_download_page() {
             named.release_page = release.release_page;
             const std::string page = safe_profile_release_page(sh2_lane(), named);
             const std::string name = get_sh2_profile_release_display(release);
+            std::string failure;
             const std::string tail =
                 "\n\nDo NOT download the source code files.\n\nAfter the download finishes, return to the Hub and "
                 "click:\n\nDetect SHProto-Win64-Shipping.zip";
@@ -151,7 +152,7 @@ void Sh2WindowExtras::on_open_sh2_profile_download_page() {
                     return;
                 }
                 const platform::LaunchResult opened = platform::open_url(page);
-                if (!opened.ok) host().log("Could not open the profile page: " + opened.error);
+                if (!opened.ok) failure = "SH2: Could not open the profile page: " + opened.error;
             }
             record_manual_progress(true, true, false,
                                    {{"sh2_manual_profile_zip_path", nullptr},
@@ -165,7 +166,8 @@ void Sh2WindowExtras::on_open_sh2_profile_download_page() {
                                                ". Download SHProto-Win64-Shipping.zip and return to the Hub."
                                          : "SH2: Opened GitHub profile releases page. Download "
                                            "SHProto-Win64-Shipping.zip from the latest compatible release and "
-                                           "return to the Hub.");
+                                           "return to the Hub.",
+                                     failure);
             host().refresh_details();
         },
         "SH2 profile lookup failed");
@@ -453,7 +455,8 @@ void Sh2WindowExtras::lane_sh2_full_mod_uninstall() {
     try {
         std::vector<std::string> kept, put_back;
         KeptFolderChanges profile_changes;
-        const RemovalLists lists = remove_sh2_uevr_files(*root, *consent, &kept, &put_back, &profile_changes);
+        std::vector<HeldFile> held;
+        const RemovalLists lists = remove_sh2_uevr_files(*root, *consent, &kept, &put_back, &profile_changes, &held);
         HubState& state = host().hub_state();
         state.set("sh2_profile_release_signature", nullptr);
         state.set("sh2_first_launch_help_shown", false);
@@ -473,15 +476,18 @@ void Sh2WindowExtras::lane_sh2_full_mod_uninstall() {
             for (const std::string& f : lists.failed_items) host().log(f);
         }
         for (const std::string& line : kept_files_log_lines(lists.kept)) host().log(line);
+        for (const std::string& line : held_files_log_lines(held)) host().log(line);
         for (const std::string& line : kept_unrecorded_log_lines(kept)) host().log(line);
         for (const std::string& line : kept_profile_changes_log_lines(profile_changes)) host().log(line);
         for (const std::string& line : put_back_log_lines(put_back)) host().log(line);
         Json details{{"removed", lists.removed_items.size()}, {"failed", lists.failed_items.size()}};
         if (!lists.kept.empty()) details["kept"] = lists.kept.size();
+        if (!held.empty()) details["held"] = held.size();
         if (!profile_changes.files.empty()) details["profile_files_kept"] = profile_changes.files.size();
         append_event_log("sh2_full_mod_uninstall", SH2_KEY, details);
         host().deselect_game();
-        std::string note = kept_files_note(lists.kept) + (kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(kept));
+        std::string note = kept_files_note(lists.kept) + held_files_note(held) +
+                           (kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(kept));
         if (!profile_changes.files.empty()) note += "\n\n" + kept_profile_changes_note(profile_changes);
         if (!put_back.empty()) note += "\n\n" + put_back_note(put_back);
         if (!lists.failed_items.empty())

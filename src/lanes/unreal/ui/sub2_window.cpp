@@ -470,13 +470,16 @@ bool Sub2WindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const Un
     c.afw.page_opened_this_run.erase(lane.key);
     host.save_state_safely();
     host.refresh_details();
+    for (const std::string& line : kept_files_log_lines(removal.changed_kept)) host.log(line);
+    for (const std::string& line : held_files_log_lines(removal.held)) host.log(line);
     for (const std::string& line : kept_unrecorded_log_lines(removal.kept_items)) host.log(line);
     for (const std::string& line : kept_profile_changes_log_lines(removal.profile_changes)) host.log(line);
     for (const std::string& line : put_back_log_lines(removal.put_back_items)) host.log(line);
     if (!removal.failed_items.empty()) {
         const std::vector<std::string> paths = {unreal_profile_root(lane), get_sub2_uevr_root(*root)};
         for (const std::string& item : removal.failed_items) host.log(sub2_removal_failure_line(item, paths));
-        std::string note;
+        // The notes carry their own blank line before them.
+        std::string note = kept_files_note(removal.changed_kept) + held_files_note(removal.held);
         for (const std::string& part : {kept_unrecorded_note(removal.kept_items),
                                         kept_profile_changes_note(removal.profile_changes)})
             if (!part.empty()) note += "\n\n" + part;

@@ -138,6 +138,7 @@ void SwjoWindowExtras::open_performance_page(UnrealLaneController& c) {
     LaneHost& host = c.lane_host();
     const PopupText popup = swjo_addon_download_popup();
     const std::string page = swjo_performance_mod_page();
+    std::string failure;
     if (page.empty()) {
         // The archive can still come from elsewhere: the detect step finds it or asks for it.
         host.popups().show_info(unset_address_message("the performance add-on page",
@@ -149,13 +150,18 @@ void SwjoWindowExtras::open_performance_page(UnrealLaneController& c) {
                                                 SWJO_PERFORMANCE_POPUP_LINES))
             return;
         const platform::LaunchResult opened = platform::open_url(page);
-        if (!opened.ok) host.log("Jedi Fallen Order: The page could not be opened: " + opened.error);
+        if (!opened.ok) failure = "Jedi Fallen Order: The page could not be opened: " + opened.error;
     }
     host.hub_state().set(SWJO_PERFORMANCE_PAGE_KEY, true);
     host.hub_state().set(SWJO_PERFORMANCE_ZIP_KEY, nullptr);
     host.save_state_safely();
     // Without an address the popup said so and nothing opened.
-    if (!page.empty()) host.set_status(swjo_addon_page_opened_status(), std::string(SWJO_KEY), false);
+    if (!failure.empty()) {
+        host.set_status("The Jedi performance mod page could not be opened", std::string(SWJO_KEY), false);
+        host.log(failure, true);
+    } else if (!page.empty()) {
+        host.set_status(swjo_addon_page_opened_status(), std::string(SWJO_KEY), false);
+    }
     host.refresh_details();
 }
 
@@ -274,9 +280,15 @@ void SwjoWindowExtras::uninstall_performance_mod(UnrealLaneController& c, const 
         [&c](Json restored) {
             LaneHost& host = c.lane_host();
             reset_performance_keys(host);
+            std::vector<HeldFile> held;
+            take_restore_held(restored, restore_kept(restored), held);
             append_event_log(SWJO_PERFORMANCE_UNINSTALL_EVENT, SWJO_KEY,
-                             Json{{"component", SWJO_PERFORMANCE_MOD_LABEL}});
-            const std::string left = restore_answer_note(restored);
+                             [&] {
+                                 Json details{{"component", SWJO_PERFORMANCE_MOD_LABEL}};
+                                 if (!held.empty()) details["held"] = held.size();
+                                 return details;
+                             }());
+            const std::string left = restore_answer_note(restored) + held_files_note(held);
             host.after(0, [&host, left] {
                 host.refresh_details();
                 const PopupText done = swjo_addon_removed_popup();

@@ -61,6 +61,7 @@ void Trepang2WindowExtras::on_download_profile_file(UnrealLaneController& c, con
     if (!is_selected(c, lane) || !checked_root(c, lane)) return;
     LaneHost& host = c.lane_host();
     const std::string page = profile_release_page(lane);
+    std::string failure;
     if (page.empty()) {
         // The file can still come from elsewhere: Step 2 finds it in Downloads or asks for it.
         const Trepang2Popup missing = trepang2_profile_address_missing_popup();
@@ -70,7 +71,7 @@ void Trepang2WindowExtras::on_download_profile_file(UnrealLaneController& c, con
         if (!host.popups().ask_open_page_cancel(popup.message, popup.heading, PAGE_POPUP_WIDTH, PAGE_POPUP_LINES))
             return;
         const platform::LaunchResult opened = platform::open_url(page);
-        if (!opened.ok) host.log("Trepang2: The download link could not be opened: " + opened.error);
+        if (!opened.ok) failure = "Trepang2: The download link could not be opened: " + opened.error;
     }
     const UnrealStateKeys k = unreal_state_keys(lane);
     set_key(host, k.manual_profile_zip_path, nullptr);
@@ -83,6 +84,9 @@ void Trepang2WindowExtras::on_download_profile_file(UnrealLaneController& c, con
         host.log("Trepang2: This build has no address for the Trepang2 UEVR profile download yet; detect a "
                  "profile ZIP you got elsewhere with Step 2.",
                  true);
+    } else if (!failure.empty()) {
+        host.set_status("The Trepang2 profile download link could not be opened", lane.key, false);
+        host.log(failure, true);
     } else {
         host.set_status("Opened Trepang2 profile download link", lane.key, false);
         host.log(trepang2_profile_download_log(), true);

@@ -68,7 +68,13 @@ void Trepang2WindowExtras::on_alt_controls_button(UnrealLaneController& c, const
         try {
             const AltControlsUninstallResult result = uninstall_trepang2_alt_controls();
             append_event_log("trepang2_alt_controls_uninstall", lane.key,
-                             Json{{"removed", result.removed_items.size()}, {"failed", result.failed_items.size()}});
+                             [&] {
+                                 Json details{{"removed", result.removed_items.size()},
+                                              {"failed", result.failed_items.size()}};
+                                 if (!result.changed_kept.empty()) details["kept"] = result.changed_kept.size();
+                                 if (!result.held.empty()) details["held"] = result.held.size();
+                                 return details;
+                             }());
             finish_alt_controls_uninstall(c, result);
         } catch (const std::exception& e) {
             host.handle_error(std::string("Trepang2 Alternate Controls uninstall failed: ") + e.what());
@@ -132,11 +138,12 @@ void Trepang2WindowExtras::finish_alt_controls_uninstall(UnrealLaneController& c
     host.set_status("Trepang2 Alternate Controls uninstalled", TREPANG2_KEY, false);
     for (const std::string& line : trepang2_alt_controls_uninstall_log(result)) host.log(line);
     host.refresh_details();
+    const std::string note = kept_files_note(result.changed_kept) + held_files_note(result.held);
     if (result.failed_items.empty())
-        host.popups().show_info("Trepang2 Alternate Controls were uninstalled.", "Alternate Controls Uninstalled");
+        host.popups().show_info("Trepang2 Alternate Controls were uninstalled." + note, "Alternate Controls Uninstalled");
     else
         host.popups().show_warning("Trepang2 Alternate Controls were not fully uninstalled: some items could not be "
-                                   "removed or restored. Check the Activity log for details.",
+                                   "removed or restored. Check the Activity log for details." + note,
                                    "Alternate Controls Uninstall Warning");
 }
 

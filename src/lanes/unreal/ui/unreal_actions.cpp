@@ -97,6 +97,7 @@ void UnrealLaneController::on_open_profile_download_page(const UnrealLaneSpec& l
 void UnrealLaneController::open_profile_page(const UnrealLaneSpec& lane,
                                              const std::optional<ProfileReleaseMetadata>& metadata) {
     const std::string page = metadata ? safe_profile_release_page(lane, *metadata) : profile_release_page(lane);
+    std::string failure;
     if (page.empty()) {
         // The profile can still come from elsewhere: Step 2 finds it or asks for it.
         const PopupText missing = unreal_profile_address_missing_popup(lane);
@@ -110,7 +111,7 @@ void UnrealLaneController::open_profile_page(const UnrealLaneSpec& lane,
         // refuses does not stop the step.
         if (lane.source.clipboard_text) copy_text_to_clipboard(lane.source.clipboard_text);
         const platform::LaunchResult opened = platform::open_url(page);
-        if (!opened.ok) host().log(std::string(lane.display_name) + ": The page could not be opened: " + opened.error);
+        if (!opened.ok) failure = std::string(lane.display_name) + ": The page could not be opened: " + opened.error;
     }
     RunFlags& f = flags(lane.key);
     f.profile_page_opened = true;
@@ -126,7 +127,7 @@ void UnrealLaneController::open_profile_page(const UnrealLaneSpec& lane,
     if (UnrealWindowExtras* x = window_extras_of(lane)) x->on_profile_page_opened(*this, lane);
     save_state();
     report_profile_page_step(host(), lane, lane.display_name, page.empty(), unreal_profile_page_status(lane),
-                             unreal_step1_log(lane, metadata));
+                             unreal_step1_log(lane, metadata), failure);
     host().refresh_details();
 }
 

@@ -85,10 +85,15 @@ std::optional<std::string> unreal_ask_open_file(LaneHost& host, const std::strin
 }
 
 void report_profile_page_step(LaneHost& host, const UnrealLaneSpec& lane, std::string_view who, bool page_missing,
-                              const std::string& opened_status, const std::string& opened_log) {
+                              const std::string& opened_status, const std::string& opened_log,
+                              const std::string& failure) {
     if (page_missing) {
         host.set_status(std::string("No ") + lane.display_name + " profile address in this build", lane.key, false);
         host.log(std::string(who) + ": " + unset_address_message(profile_address_what(lane)), true);
+    } else if (!failure.empty()) {
+        // The browser did not take the page: nothing says it opened.
+        host.set_status(std::string("The ") + lane.display_name + " profile page could not be opened", lane.key, false);
+        host.log(failure, true);
     } else {
         host.set_status(opened_status, lane.key, false);
         host.log(opened_log, true);

@@ -45,7 +45,8 @@ void unreal_mark_delay_button(LaneHost& host, const std::string& key, bool selec
 // Step 1's status and log line: the page opened, or the build has no address for it (then
 // nothing opened, and both say so in the lane's words, `who` being its log prefix).
 void report_profile_page_step(LaneHost& host, const UnrealLaneSpec& lane, std::string_view who, bool page_missing,
-                              const std::string& opened_status, const std::string& opened_log);
+                              const std::string& opened_status, const std::string& opened_log,
+                              const std::string& failure = {});
 // The manual pick's file chooser with the lane's filters ("ZIP / EXE files", "All files").
 std::optional<std::string> unreal_ask_open_file(LaneHost& host, const std::string& title,
                                                 const char* filter = nullptr);
