@@ -206,10 +206,6 @@ public:
     std::vector<std::string> settings_popup_due;
 };
 
-// The lanes' removals name the copies a restore held (`held_files_note`, `held_files_log_lines`).
-// TURN ON when the lanes show them: until then a held copy is checked in the held store's record.
-inline constexpr bool LANES_NAME_HELD_COPIES = false;
-
 // Whether the held store's record beside `entry` ("game/Backup/.../held/<n>/<rel>") lists it.
 inline bool held_store_names(const FolderSnapshot& after, const std::string& entry) {
     const std::string mark = "/" + std::string(HELD_DIR_NAME) + "/";
@@ -330,15 +326,13 @@ public:
                 return words.find(path_utf8(at(entry))) != std::string::npos;
             });
             // The first copy behind a kept file is named by the kept note; a held copy by the held
-            // note. TURN ON `LANES_NAME_HELD_COPIES` once the lanes' removals show `held_files_note`.
-            const bool held_copy = held.front().find("/" + std::string(HELD_DIR_NAME) + "/") != std::string::npos;
-            if (!held_copy || LANES_NAME_HELD_COPIES) {
-                EXPECT_TRUE(named) << which << " of " << r.place << " is at " << path_utf8(at(held.front()))
-                                   << ", which the full uninstall did not name\n" << words;
-            } else {
-                // Until then the back end's word for it: the held store's record names the copy.
-                EXPECT_TRUE(held_store_names(after, held.front())) << which << " of " << r.place << " at " << held.front()
-                                                    << " is in no held store's record\n" << held_record_of(after, held.front());
+            // note, and the held store's record lists it, so no clean-up takes it for a leftover.
+            EXPECT_TRUE(named) << which << " of " << r.place << " is at " << path_utf8(at(held.front()))
+                               << ", which the full uninstall did not name\n" << words;
+            if (held.front().find("/" + std::string(HELD_DIR_NAME) + "/") != std::string::npos) {
+                EXPECT_TRUE(held_store_names(after, held.front()))
+                    << which << " of " << r.place << " at " << held.front() << " is in no held store's record\n"
+                    << held_record_of(after, held.front());
             }
         }
     }
