@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/app_paths.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"

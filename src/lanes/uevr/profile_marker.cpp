@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/app_paths.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/held_copies.h"
+#include "core/mod_files.h"
 #include "core/ignored_failure.h"
 #include "core/registry.h"
 #include "core/restore_point.h"
