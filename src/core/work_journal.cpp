@@ -324,16 +324,26 @@ void WorkJournal::note_moved_aside(const std::string& original, const std::strin
 }
 
 std::vector<std::string> WorkJournal::note_folders_to_make(const std::string& dir) {
-    check_in_places(dir, true);
+    return note_folders_to_make(std::vector<std::string>{dir});
+}
+
+std::vector<std::string> WorkJournal::note_folders_to_make(const std::vector<std::string>& dirs) {
+    for (const std::string& dir : dirs) check_in_places(dir, true);
     std::vector<std::string> missing;
-    for (fs::path p = to_path(dir); !p.empty() && !exists_no_follow(path_utf8(p)); p = p.parent_path()) {
-        missing.insert(missing.begin(), path_utf8(p));
-        if (p == p.parent_path()) break;
+    std::set<std::string> seen;
+    for (const std::string& dir : dirs) {
+        std::vector<std::string> below;  // this one's, outermost first
+        for (fs::path p = to_path(dir); !p.empty() && !exists_no_follow(path_utf8(p)); p = p.parent_path()) {
+            if (!seen.insert(path_utf8(p)).second) break;  // noted for an earlier one, and all above it
+            below.insert(below.begin(), path_utf8(p));
+            if (p == p.parent_path()) break;
+        }
+        missing.insert(missing.end(), below.begin(), below.end());
     }
     if (missing.empty()) return missing;
     for (const std::string& p : missing) check_in_places(p, true);
     for (const std::string& p : missing) items_.push_back({Kind::OnceEmpty, p, {}, {}});
-    save();
+    save();  // once for all: the entry is written whole each time
     return missing;
 }
 

@@ -69,6 +69,8 @@ public:
     // the next start removes each of them once it is empty, and nothing in them. Answers
     // them, outermost first. Raises HubError when the entry cannot be saved.
     std::vector<std::string> note_folders_to_make(const std::string& dir);
+    // The same for several folders in one save.
+    std::vector<std::string> note_folders_to_make(const std::vector<std::string>& dirs);
     // A folder the hub's own records say it made, which the operation may remove once it is
     // empty: the next start does the same. Raises HubError when the entry cannot be saved.
     void note_remove_once_empty(const std::string& folder);
