@@ -1,6 +1,7 @@
 #include "core/digest.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -81,9 +82,14 @@ struct FileClose {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+std::atomic<FileDigestObserver> g_file_digest_observer{nullptr};
+
 }  // namespace
 
+void set_file_digest_observer_for_testing(FileDigestObserver observer) { g_file_digest_observer.store(observer); }
+
 std::string sha256_file(const std::string& path) {
+    if (const FileDigestObserver observe = g_file_digest_observer.load()) observe(path);
     const fs::path p = to_path(path);
     auto fail = [&](const std::string& why) { return HubError("Could not read " + path + ": " + why); };
     std::error_code ec;

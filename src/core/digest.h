@@ -21,6 +21,9 @@ public:
 private:
     void* ctx_ = nullptr;
 };
+// Test seam: told the path of each file sha256_file reads (nullptr: none).
+using FileDigestObserver = void (*)(const std::string& path);
+void set_file_digest_observer_for_testing(FileDigestObserver observer);
 // 64 hexadecimal digits, either letter case.
 bool is_sha256_hex(std::string_view text);
 }  // namespace hub

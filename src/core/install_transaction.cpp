@@ -317,6 +317,12 @@ Json InstallTransaction::commit(const CommitOptions& options) {
         std::vector<std::string> partial_paths;
         for (const auto& [target, partial] : partials_) partial_paths.push_back(partial);
         journal_.note_created(partial_paths);
+        // The folders the copies need, noted in one save: the journal is written whole each time.
+        std::set<std::string> folders;
+        for (std::size_t i = 0; i < steps_.size(); ++i)
+            if (steps_[i].kind == InstallStep::Kind::Copy && is_last(i))
+                folders.insert(path_utf8(to_path(targets[i]).parent_path()));
+        journal_.note_folders_to_make(std::vector<std::string>(folders.begin(), folders.end()));
         std::map<std::string, std::pair<std::string, PlacedWord>> placing;  // windows_name_key -> (rel, word)
         std::size_t copy_index = 0;
         for (std::size_t i = 0; i < steps_.size(); ++i) {
@@ -333,11 +339,9 @@ Json InstallTransaction::commit(const CommitOptions& options) {
                 }
             }
             if (!is_last(i)) continue;
-            const std::string target = safe_join_relative(game_root_, s.target);
+            const std::string& target = targets[i];
             const std::string& partial = partials_.at(target);
-            const fs::path folder = to_path(target).parent_path();
-            if (!path_is_dir(folder)) journal_.note_folders_to_make(path_utf8(folder));
-            game_dirs_.make_dirs(folder);
+            game_dirs_.make_dirs(to_path(target).parent_path());
             std::string sha;
             try {
                 write_partial(s.source, partial, journal_, &sha);
@@ -376,7 +380,7 @@ Json InstallTransaction::commit(const CommitOptions& options) {
         std::map<std::string, std::size_t> seen;  // by windows_name_key: its place in `touched`
         for (std::size_t i = 0; i < steps_.size(); ++i) {
             const InstallStep& s = steps_[i];
-            const std::string target = safe_join_relative(game_root_, s.target);
+            const std::string& target = targets[i];
             const auto [at, first] = seen.emplace(windows_name_key(s.target), touched.size());
             if (first) {
                 Touched t{s.target, exists_no_follow(target), false, false, {}};

@@ -1,15 +1,21 @@
 #include "core/mod_files.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/app_paths.h"
@@ -165,8 +171,102 @@ struct FileCloser {
 };
 using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
 
-// Large enough that a pak goes in few calls; a kill still finds a half-filled file.
-constexpr std::size_t COPY_CHUNK = std::size_t(1) << 20;
+// Blocks of a quarter megabyte, sixteen ahead of the digest at most: of the sizes measured (a
+// 2 GiB pak) the fastest; a megabyte each spent a third more in the kernel's copies. A kill
+// still finds a half-filled file.
+constexpr std::size_t COPY_CHUNK = std::size_t(1) << 18;
+constexpr std::size_t COPY_BLOCKS = 16;
+// Each block starts on a page: the kernel's copy into a buffer a few bytes into a page took
+// markedly longer.
+constexpr std::align_val_t COPY_BLOCK_ALIGNMENT{4096};
+struct BlockFree {
+    void operator()(char* p) const { ::operator delete(p, COPY_BLOCK_ALIGNMENT); }
+};
+using Block = std::unique_ptr<char, BlockFree>;
+
+// One set of blocks per thread, never filled before use: an install of thousands of small files
+// spent more time clearing a fresh megabyte per file than copying.
+char* copy_block(std::size_t i) {
+    thread_local std::array<Block, COPY_BLOCKS> blocks;
+    if (!blocks[i]) blocks[i].reset(static_cast<char*>(::operator new(COPY_CHUNK, COPY_BLOCK_ALIGNMENT)));
+    return blocks[i].get();
+}
+
+// The digest of a copy's blocks, taken on a second thread once a file has more than one, so a
+// pak's copy and its digest take the time of the slower of the two, not of both. The copy
+// hands each block as it has read it and reuses a block only once the digest is done with it.
+// A file of one block is digested in place: a thread costs more than its digest.
+class BlockDigest {
+public:
+    BlockDigest() {
+        for (std::size_t k = 0; k < COPY_BLOCKS; ++k) blocks_[k] = copy_block(k);  // the copying thread's
+    }
+    ~BlockDigest() {
+        {
+            const std::lock_guard<std::mutex> hold(mutex_);
+            stop_ = true;
+        }
+        handed_cv_.notify_one();
+        if (worker_.joinable()) worker_.join();
+    }
+    // Block `i` of the file (counted from 0) to read into, once the digest no longer needs it.
+    char* block(std::size_t i) {
+        std::unique_lock<std::mutex> hold(mutex_);
+        done_cv_.wait(hold, [&] { return done_ + COPY_BLOCKS > i || error_; });
+        if (error_) std::rethrow_exception(error_);
+        return blocks_[i % COPY_BLOCKS];
+    }
+    // Block `i` holds `n` bytes; `last`: the file ends with it.
+    void hand(std::size_t i, std::size_t n, bool last) {
+        if (i == 0 && last) return digest_.update(blocks_[0], n);
+        {
+            const std::lock_guard<std::mutex> hold(mutex_);
+            sizes_[i % COPY_BLOCKS] = n;
+            handed_ = i + 1;
+        }
+        if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+        handed_cv_.notify_one();
+    }
+    // Waits for the digest of every block handed.
+    std::string hex() {
+        std::unique_lock<std::mutex> hold(mutex_);
+        done_cv_.wait(hold, [&] { return done_ == handed_ || error_; });
+        if (error_) std::rethrow_exception(error_);
+        return digest_.hex();
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> hold(mutex_);
+        for (;;) {
+            handed_cv_.wait(hold, [&] { return done_ < handed_ || stop_; });
+            if (done_ == handed_) return;
+            const std::size_t i = done_;
+            hold.unlock();
+            std::exception_ptr error;
+            try {
+                digest_.update(blocks_[i % COPY_BLOCKS], sizes_[i % COPY_BLOCKS]);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            hold.lock();
+            done_ = i + 1;
+            if (error) error_ = error;
+            done_cv_.notify_one();
+            if (error_) return;
+        }
+    }
+
+    Sha256Stream digest_;
+    std::array<char*, COPY_BLOCKS> blocks_{};
+    std::mutex mutex_;
+    std::condition_variable handed_cv_, done_cv_;
+    std::array<std::size_t, COPY_BLOCKS> sizes_{};
+    std::size_t handed_ = 0, done_ = 0;
+    bool stop_ = false;
+    std::exception_ptr error_;
+    std::thread worker_;  // last: started once the rest is there
+};
 
 void check_copy_paths(const std::string& src_file, const std::string& dst_file) {
     if (src_file.empty() || dst_file.empty()) throw HubError("A file copy was asked without a source or target.");
@@ -211,18 +311,16 @@ void copy_file_with_dirs(const std::string& src_file, const std::string& dst_fil
     if (created.error) throw failure(created.error);
     OpenFile out(created.file);
     if (made) made(dst_file, created.identity);
-    // One buffer per thread, never filled before use: an install of thousands of small files
-    // spent more time clearing a fresh megabyte per file than copying.
-    thread_local const std::unique_ptr<char[]> chunk(new char[COPY_CHUNK]);
-    std::optional<Sha256Stream> digest;
+    std::optional<BlockDigest> digest;
     if (sha256) digest.emplace();
-    for (bool first = true;; first = false) {
+    for (std::size_t i = 0;; ++i) {
+        char* const block = digest ? digest->block(i) : copy_block(0);
         errno = 0;
-        const std::size_t n = std::fread(chunk.get(), 1, COPY_CHUNK, in.get());
+        const std::size_t n = std::fread(block, 1, COPY_CHUNK, in.get());
         if (n < COPY_CHUNK && std::ferror(in.get())) throw failure(last_error());
-        if (digest) digest->update(chunk.get(), n);
-        if (n && std::fwrite(chunk.get(), 1, n, out.get()) != n) throw failure(last_error());
-        if (first) {
+        if (digest) digest->hand(i, n, n < COPY_CHUNK);
+        if (n && std::fwrite(block, 1, n, out.get()) != n) throw failure(last_error());
+        if (i == 0) {
             if (std::fflush(out.get()) != 0) throw failure(last_error());
             kit_step("copy: fill", dst_file);
         }

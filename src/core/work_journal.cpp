@@ -218,8 +218,13 @@ void WorkJournal::check_in_places(const std::string& path, bool may_be_above) co
                    (places_.empty() ? std::string("the folder it was given") : places_.front()) + ", not " + path + ".");
 }
 
+void WorkJournal::FileClose::operator()(std::FILE* f) const {
+    if (std::fclose(f) != 0) note_ignored_failure();
+}
+
 WorkJournal::~WorkJournal() {
     if (entry_path_.empty()) return;
+    made_log_.reset();
     try {
         set_journal_entry_live(entry_path_, false);
         if (anything_left()) {  // the next start finishes it, as a clean-up left to it
@@ -297,11 +302,15 @@ void WorkJournal::note_made(const std::string& path, const std::string& identity
     line["path"] = path;
     line["identity"] = identity;
     const std::string text = line.dump() + "\n";
-    // Appended, not saved anew: a kill leaves every line written before it.
-    std::FILE* f = platform::open_c_file(journal_made_log(entry_path_), "ab");
-    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f && std::fclose(f) != 0) ok = false;
-    if (!ok) throw HubError("The hub could not record what it made at " + path + ".");
+    // Appended, not saved anew, and handed to the system at once: a kill leaves every line
+    // written before it.
+    if (!made_log_) made_log_.reset(platform::open_c_file(journal_made_log(entry_path_), "ab"));
+    const bool ok = made_log_ && std::fwrite(text.data(), 1, text.size(), made_log_.get()) == text.size() &&
+                    std::fflush(made_log_.get()) == 0;
+    if (!ok) {
+        made_log_.reset();  // the next note opens it again
+        throw HubError("The hub could not record what it made at " + path + ".");
+    }
 }
 
 void WorkJournal::note_filled(const std::string& path, const std::string& sha256) {
@@ -324,16 +333,26 @@ void WorkJournal::note_moved_aside(const std::string& original, const std::strin
 }
 
 std::vector<std::string> WorkJournal::note_folders_to_make(const std::string& dir) {
-    check_in_places(dir, true);
+    return note_folders_to_make(std::vector<std::string>{dir});
+}
+
+std::vector<std::string> WorkJournal::note_folders_to_make(const std::vector<std::string>& dirs) {
+    for (const std::string& dir : dirs) check_in_places(dir, true);
     std::vector<std::string> missing;
-    for (fs::path p = to_path(dir); !p.empty() && !exists_no_follow(path_utf8(p)); p = p.parent_path()) {
-        missing.insert(missing.begin(), path_utf8(p));
-        if (p == p.parent_path()) break;
+    std::set<std::string> seen;
+    for (const std::string& dir : dirs) {
+        std::vector<std::string> below;  // this one's, outermost first
+        for (fs::path p = to_path(dir); !p.empty() && !exists_no_follow(path_utf8(p)); p = p.parent_path()) {
+            if (!seen.insert(path_utf8(p)).second) break;  // noted for an earlier one, and all above it
+            below.insert(below.begin(), path_utf8(p));
+            if (p == p.parent_path()) break;
+        }
+        missing.insert(missing.end(), below.begin(), below.end());
     }
     if (missing.empty()) return missing;
     for (const std::string& p : missing) check_in_places(p, true);
     for (const std::string& p : missing) items_.push_back({Kind::OnceEmpty, p, {}, {}});
-    save();
+    save();  // once for all: the entry is written whole each time
     return missing;
 }
 

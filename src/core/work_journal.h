@@ -6,7 +6,9 @@
 // by its name, is never touched.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +71,8 @@ public:
     // the next start removes each of them once it is empty, and nothing in them. Answers
     // them, outermost first. Raises HubError when the entry cannot be saved.
     std::vector<std::string> note_folders_to_make(const std::string& dir);
+    // The same for several folders in one save.
+    std::vector<std::string> note_folders_to_make(const std::vector<std::string>& dirs);
     // A folder the hub's own records say it made, which the operation may remove once it is
     // empty: the next start does the same. Raises HubError when the entry cannot be saved.
     void note_remove_once_empty(const std::string& folder);
@@ -132,6 +136,12 @@ private:
     std::vector<std::string> places_;
     std::vector<Item> items_;
     bool left_by_choice_ = false;  // the operation ended with its clean-up left for the next start
+    // The side file of note_made, open from its first line to the end: an install notes each
+    // of thousands of files twice.
+    struct FileClose {
+        void operator()(std::FILE* f) const;
+    };
+    std::unique_ptr<std::FILE, FileClose> made_log_;
 };
 
 // What tells a swap's new copy from every copy of it: the file id of the marker written into

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 
+#include "core/digest.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/install_transaction.h"
@@ -32,6 +34,9 @@ constexpr const char* KEY = "GAME-Framework";
 const hub::RestorePointInfo INFO{"Framework", "GAME"};
 using Files = std::map<std::string, std::string>;
 
+std::vector<std::string> g_digested;
+void note_digested(const std::string& path) { g_digested.push_back(path); }
+
 std::error_code refuse_removing_the_loader_copy(const std::string& path) {
     if (path.find("Dunmere-Hub") != std::string::npos && hub::iends_with(path, "dinput8.dll"))
         return std::make_error_code(std::errc::permission_denied);
@@ -53,6 +58,7 @@ protected:
     void TearDown() override {
         hub::set_removal_fault_for_testing(nullptr);
         hub::set_write_time_resolution_for_testing(std::nullopt);
+        hub::set_file_digest_observer_for_testing(nullptr);
         HubTest::TearDown();
     }
     fs::path game() const { return root() / "game"; }
@@ -383,6 +389,36 @@ TEST_F(ChangedSinceInstallTest, ACopyThatIsALinkIsRefused) {
         EXPECT_EQ(read_file(game() / "dinput8.dll"), "v1 dinput8");
         EXPECT_EQ(read_file(root() / "Documents" / "notes.txt"), "MY NOTES");
         EXPECT_TRUE(hub::manifest_exists(g(), KEY));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A full uninstall's confirmation counts the changed files, then its restore decides each again:
+// where a file's write time no longer proves it (a copy without its times, a touch), both ask its
+// digest, and they share one read of it.
+TEST_F(ChangedSinceInstallTest, TheCountAndTheRestoreAfterItDigestEachFileOnce) {
+    install("v1");
+    for (const char* rel : {"dinput8.dll", "plugins/a.dll"}) {
+        const fs::path file = game() / rel;
+        fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(1));
+    }
+    g_digested.clear();
+    hub::set_file_digest_observer_for_testing(&note_digested);
+    EXPECT_TRUE(hub::game_files_changed_since_install(g()).empty());
+    const hub::GameRestoreResult result = hub::restore_game_restore_points(g());
+    hub::set_file_digest_observer_for_testing(nullptr);
+    EXPECT_TRUE(result.failed_items.empty());
+    EXPECT_EQ(read_file(game() / "dinput8.dll"), "original dinput8");
+    EXPECT_FALSE(fs::exists(game() / "plugins" / "a.dll"));
+    for (const char* rel : {"dinput8.dll", "plugins/a.dll"}) {
+        const fs::path file = game() / rel;
+        EXPECT_EQ(std::count_if(g_digested.begin(), g_digested.end(),
+                                [&](const std::string& p) { return fs::path(p) == file; }),
+                  1)
+            << rel;
     }
 }
 

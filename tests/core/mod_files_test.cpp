@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 
+#include "core/digest.h"
 #include "core/errors.h"
 #include "core/install_transaction.h"
 #include "core/interrupted_work.h"
@@ -142,6 +143,23 @@ TEST_F(ModFilesTest, CopyFileWithDirsCreatesParentsReplacesAndKeepsTimes) {
     EXPECT_THROW(hub::copy_file_with_dirs(s(root() / "src.dll"), ""), hub::HubError);
 }
 
+
+// The copy's digest is taken from its blocks, beside the copy (a quarter megabyte each, sixteen
+// in turn): every size around a block's edge and past the turn gives the copy's own digest.
+TEST_F(ModFilesTest, CopyWithDigestGivesTheDigestOfWhatItWrote) {
+    constexpr std::size_t block = 256 * 1024;
+    for (const std::size_t size : {std::size_t(0), std::size_t(1), block - 1, block, block + 1, 16 * block,
+                                   16 * block + 1, 41 * block + 7}) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = char((i * 2654435761u) >> 13);
+        write_file(root() / "src.pak", bytes);
+        const fs::path target = game() / ("copy" + std::to_string(size) + ".pak");
+        std::string digest;
+        hub::copy_file_with_dirs(s(root() / "src.pak"), s(target), nullptr, &digest);
+        EXPECT_EQ(read_file(target), bytes) << size << " bytes";
+        EXPECT_EQ(digest, hub::sha256_hex(bytes.data(), bytes.size())) << size << " bytes";
+    }
+}
 TEST_F(ModFilesTest, WriteAccessTestLeavesNothingAndReportsFailures) {
     fs::create_directories(game());
     const hub::ValidationResult ok = hub::validate_write_access(s(game()));

@@ -3,6 +3,7 @@
 #include <bcrypt.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <vector>
 
@@ -43,7 +44,14 @@ private:
 
 }  // namespace
 
+namespace {
+std::atomic<FileDigestObserver> g_file_digest_observer{nullptr};
+}  // namespace
+
+void set_file_digest_observer_for_testing(FileDigestObserver observer) { g_file_digest_observer.store(observer); }
+
 std::string sha256_file(const std::string& path) {
+    if (const FileDigestObserver observe = g_file_digest_observer.load()) observe(path);
     std::ifstream in(to_path(path), std::ios::binary);
     if (!in) throw HubError("The file " + path + " could not be read.");
     Sha256 h;
