@@ -378,6 +378,72 @@ TEST_F(DedicatedWindowTest, AFullUninstallThatKeepsAChangedFileSaysKept) {
     EXPECT_NE(alien_event.find("failed=0 | kept=1 | removed=3"), std::string::npos) << alien_event;
 }
 
+// After a full uninstall the hub's VRO is gone, whether the pak went or a pak the player put in
+// by hand stayed: the guide and the setup section both start the setup again at the mod page,
+// and agree at every step after it.
+TEST_F(DedicatedWindowTest, ReadyOrNotSetupStartsAgainAfterAFullUninstall) {
+    struct Case {
+        const char* name;
+        bool pak_put_in_by_hand;
+        const char* result_heading;
+    };
+    const Case cases[] = {
+        {"pak removed", false, "Remove Ready or Not Launch Options"},
+        {"pak put in by hand, kept", true, "Ready or Not VRO Pak Kept"},
+    };
+    start();
+    const fs::path pak = ron_root / "ReadyOrNot" / "Content" / "Paks" / "pakchunk98-VR_OR_NOT_P.pak";
+    const fs::path zip = downloads() / "pakchunk98-vr_or_not.zip";
+    SelectedGamePanel& p = *app->panel;
+    const auto shown = [&](const char* key) { return p.button(key)->isVisibleTo(p.details_inner); };
+    // The guide's step and button, the section's next-step line, and the guide's button shown.
+    const auto expect_step = [&](const char* step, const char* key, const std::string& next_step) {
+        EXPECT_EQ(app->guide_step_var.str(), step);
+        EXPECT_EQ(app->guided->active_key(), std::optional<std::string>(key));
+        EXPECT_EQ(ron().ron_next_step_var.str(), next_step);
+        EXPECT_TRUE(shown(key)) << key;
+    };
+    const auto install = [&] {
+        EXPECT_EQ(press_and_answer("ron_mod_open", true, "RON"), "Open Ready or Not VRO Page");
+        expect_step("STEP 3", "ron_zip_detect", "Next step: detect or select the downloaded Ready or Not VRO ZIP.");
+        test::ZipBuilder().file("Mod/Paks/pakchunk98-VR_OR_NOT_P.pak", "VRO").write(zip);
+        EXPECT_EQ(press_and_answer("ron_zip_detect", true, "RON"), "VRO ZIP Detected");
+        expect_step("STEP 4", "ron_pak_install",
+                    "Next step: install/update the VRO pak. If an older pak is already present, the Hub will "
+                    "overwrite only that one pak file.");
+        press_and_answer("ron_pak_install", true, "RON");
+        expect_step("STEP 5", "ron_launch_options",
+                    "Next step: choose a Steam launch option. The Hub will copy it to your clipboard so you can "
+                    "paste it into Steam.");
+    };
+    ron().ron_setup_notes_acknowledged_this_session = true;
+    select("RON");
+    install();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.pak_put_in_by_hand) test::write_file(pak, "A NEWER VRO PUT IN BY HAND");
+        std::string heading;
+        test::press_next(true);
+        test::on_next_popup([&](QDialog* d) {
+            heading = test::popup_heading(d);
+            test::press(d, true);
+        });
+        app->on_full_mod_uninstall();
+        ASSERT_TRUE(wait_until([&] { return !heading.empty() && !app->is_game_busy("RON"); }));
+        EXPECT_EQ(heading, c.result_heading);
+        EXPECT_EQ(fs::exists(pak), c.pak_put_in_by_hand);
+        // The settings notice the uninstall makes due again, answered as accepted.
+        ron().ron_setup_notes_acknowledged_this_session = true;
+        expect_step("STEP 2", "ron_mod_open", "Next step: open the Ready or Not VRO Nexus page and download the ZIP.");
+        EXPECT_EQ(app->guide_message_var.str(), "Open Ready or Not VRO Nexus Page");
+        EXPECT_FALSE(shown("ron_launch_options"));
+        fs::remove(zip);
+        install();
+    }
+    // The setup ran to its end over the pak the player had put in.
+    EXPECT_EQ(test::read_file(pak), "VRO");
+}
+
 TEST_F(DedicatedMainWindowTest, ReadyOrNotInstallLaunchOptionsAndUninstall) {
     start();
     // The user's own files in the game folder: the whole folder is compared after the removal.

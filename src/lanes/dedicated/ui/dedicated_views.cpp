@@ -117,7 +117,7 @@ StatusItems ron_status_items(const RonConditions& c) {
 std::string ron_next_step_text(const RonConditions& c) {
     if (!c.zip && c.page_opened) return "Next step: detect or select the downloaded Ready or Not VRO ZIP.";
     if (!c.zip) return "Next step: open the Ready or Not VRO Nexus page and download the ZIP.";
-    if (!c.pak_installed)
+    if (!c.hub_pak)
         return "Next step: install/update the VRO pak. If an older pak is already present, the Hub will overwrite "
                "only that one pak file.";
     if (!c.launch_choice)
@@ -129,12 +129,12 @@ std::string ron_next_step_text(const RonConditions& c) {
 FlowVisibility ron_flow_visibility(const RonConditions& c) {
     FlowVisibility v = base_visibility(c.has_root);
     if (!c.has_root) return v;
-    const bool fresh = !c.zip && !c.pak_installed;
+    const bool fresh = !c.zip && !c.hub_pak;
     show_if(v, "ron_mod_open", fresh);
     show_if(v, "ron_zip_detect", fresh && c.page_opened);
     show_if(v, "ron_zip_select", fresh);
     show_if(v, "ron_pak_install", c.zip && !c.vr_ready);
-    show_if(v, "ron_launch_options", c.pak_installed && !c.launch_choice);
+    show_if(v, "ron_launch_options", c.hub_pak && !c.launch_choice);
     show_if(v, "ron_update_open", c.vr_ready && !c.update_mode);
     show_if(v, "ron_update_detect", c.vr_ready && c.update_mode && !c.zip);
     show_if(v, "ron_update_select", c.vr_ready && c.update_mode && !c.zip);
@@ -156,15 +156,15 @@ std::optional<LaneGuideStep> ron_guide_step(const RonConditions& c) {
                              "After the VRO ZIP downloads from Nexus, let the Hub detect it or select it manually.",
                              "ron_update_detect"};
     }
-    if (!c.zip && !c.pak_installed && !c.page_opened)
+    if (!c.zip && !c.hub_pak && !c.page_opened)
         return LaneGuideStep{"STEP 2", "Open Ready or Not VRO Nexus Page",
                              "Download the Ready or Not VRO ZIP from Nexus, then return to the Hub.", "ron_mod_open"};
-    if (!c.zip && !c.pak_installed)
+    if (!c.zip && !c.hub_pak)
         return LaneGuideStep{"STEP 3", "Detect or select VRO ZIP",
                              "After the VRO ZIP downloads, let the Hub detect it from Downloads/Desktop or select it "
                              "manually.",
                              "ron_zip_detect"};
-    if (!c.pak_installed)
+    if (!c.hub_pak)
         return LaneGuideStep{"STEP 4", "Install / Update VRO Pak",
                              "The Hub will copy only pakchunk98-VR_OR_NOT_P.pak into ReadyOrNot\\Content\\Paks, "
                              "overwriting that pak if it already exists.",

@@ -45,7 +45,10 @@ std::optional<LaneGuideStep> alien_guide_step(const AlienConditions& c);
 struct RonConditions {
     bool has_root = false;
     bool paks_dir_found = false;
-    bool pak_installed = false;
+    bool pak_installed = false;  // a pak stands at the name, whoever put it there
+    // The hub's install of it stands (its record); a pak a full uninstall kept is the player's,
+    // so the setup starts again as if there were none.
+    bool hub_pak = false;
     bool vr_ready = false;
     bool zip = false;  // the saved archive names an existing file
     bool page_opened = false;

@@ -103,6 +103,7 @@ RonConditions RonController::conditions(const std::optional<std::string>& given)
     c.has_root = true;
     c.paks_dir_found = path_is_dir(to_path(get_ron_paks_dir(*root)));
     c.pak_installed = is_ron_vro_pak_installed(*root);
+    c.hub_pak = c.pak_installed && manifest_exists(*root, RON_VRO_COMPONENT);
     c.vr_ready = path_is_dir(to_path(*root)) && c.pak_installed && state.get_bool("ron_vr_ready") &&
                  c.launch_choice.has_value();
     return c;
