@@ -444,6 +444,47 @@ TEST_F(DedicatedWindowTest, ReadyOrNotSetupStartsAgainAfterAFullUninstall) {
     EXPECT_EQ(test::read_file(pak), "VRO");
 }
 
+// After a full uninstall kept the pak the player put in, a second one has no record of it: it
+// asks, keeps the pak on Keep Listed Files and removes it only on Remove All.
+TEST_F(DedicatedWindowTest, ReadyOrNotsSecondUninstallTakesAKeptPakOnlyOnTheUsersWord) {
+    start();
+    const fs::path pak = ron_root / "ReadyOrNot" / "Content" / "Paks" / "pakchunk98-VR_OR_NOT_P.pak";
+    ron().ron_setup_notes_acknowledged_this_session = true;
+    select("RON");
+    EXPECT_EQ(press_and_answer("ron_mod_open", true, "RON"), "Open Ready or Not VRO Page");
+    test::ZipBuilder().file("Mod/Paks/pakchunk98-VR_OR_NOT_P.pak", "VRO").write(downloads() / "pakchunk98-vr_or_not.zip");
+    EXPECT_EQ(press_and_answer("ron_zip_detect", true, "RON"), "VRO ZIP Detected");
+    press_and_answer("ron_pak_install", true, "RON");
+    test::write_file(pak, "A NEWER VRO PUT IN BY HAND");
+    const auto uninstall = [&](const Json& answer) {
+        std::string question, heading, result;
+        test::on_next_popup([&](QDialog* d) {
+            question = test::popup_message(d);
+            test::press(d, answer);
+        });
+        test::on_next_popup([&](QDialog* d) {
+            heading = test::popup_heading(d);
+            result = test::popup_message(d);
+            test::press(d, true);
+        }, [&] { return !question.empty(); });
+        app->on_full_mod_uninstall();
+        EXPECT_TRUE(wait_until([&] { return !heading.empty() && !app->is_game_busy("RON"); }));
+        ron().ron_setup_notes_acknowledged_this_session = true;
+        return std::make_pair(question, heading + "\n" + result);
+    };
+    EXPECT_EQ(uninstall(true).second.rfind("Ready or Not VRO Pak Kept", 0), 0u);
+    ASSERT_EQ(test::read_file(pak), "A NEWER VRO PUT IN BY HAND");
+
+    const auto [asked, kept] = uninstall("keep");
+    EXPECT_NE(asked.find("no record of installing the pak"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("pakchunk98-VR_OR_NOT_P.pak"), std::string::npos) << asked;
+    EXPECT_NE(kept.find("as you chose"), std::string::npos) << kept;
+    EXPECT_EQ(test::read_file(pak), "A NEWER VRO PUT IN BY HAND");
+
+    uninstall(true);
+    EXPECT_FALSE(fs::exists(pak));
+}
+
 TEST_F(DedicatedMainWindowTest, ReadyOrNotInstallLaunchOptionsAndUninstall) {
     start();
     // The user's own files in the game folder: the whole folder is compared after the removal.

@@ -104,6 +104,29 @@ TEST_F(RonVroTest, InstallWritesThePakUnderItsExactNameAndRemovalPutsTheOldOneBa
               "Ready or Not is not detected or the game folder is invalid.");
 }
 
+// A pak no record of the hub's names (the player's own, one an earlier full uninstall kept) goes
+// only on the user's word.
+TEST_F(RonVroTest, APakTheHubHasNoRecordOfGoesOnlyWithTheUsersWord) {
+    const fs::path pak = paks() / RON_EXPECTED_PAK;
+    test::write_file(pak, "THE PLAYER'S OWN PAK");
+    EXPECT_EQ(ron_unrecorded_pak(s(game)), s(pak));
+    const RonPakRemoval left = remove_ron_vro_pak(s(game));
+    EXPECT_EQ(test::read_file(pak), "THE PLAYER'S OWN PAK");
+    EXPECT_EQ(left.left_unrecorded, std::vector<std::string>{s(pak)});
+    EXPECT_TRUE(left.outcome.removed.empty());
+
+    const RonPakRemoval agreed = remove_ron_vro_pak(s(game), UnrecordedConsent({s(pak)}));
+    EXPECT_FALSE(fs::exists(pak));
+    EXPECT_TRUE(agreed.left_unrecorded.empty());
+    EXPECT_EQ(agreed.outcome.removed.size(), 1u);
+
+    // The hub's own install is recorded: no word is needed.
+    install_ron_vro_zip(s(zip("pakchunk98-VR_OR_NOT.zip", RON_EXPECTED_PAK, "VRO")), s(game));
+    EXPECT_EQ(ron_unrecorded_pak(s(game)), "");
+    remove_ron_vro_pak(s(game));
+    EXPECT_FALSE(fs::exists(pak));
+}
+
 TEST(RonRevealTest, TimerDelayFollowsTheMomentAndTheConstants) {
     const double moment = parse_utc_timestamp(std::string(READY_OR_NOT_PUBLIC_REVEAL_UTC));
     RevealConstants locked;

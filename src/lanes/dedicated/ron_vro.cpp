@@ -12,6 +12,7 @@
 #include "core/unrecorded_removal.h"
 #include "core/mod_files.h"
 #include "core/registry.h"
+#include "core/restore_point.h"
 #include "core/zip_archive.h"
 #include "lanes/dedicated/alien_zip.h"
 #include "lanes/dedicated/dedicated_detect.h"
@@ -79,7 +80,14 @@ RonPakInstall install_ron_vro_zip(const std::string& zip_path, const std::string
     return out;
 }
 
-RonPakRemoval remove_ron_vro_pak(const std::string& game_root) {
+std::string ron_unrecorded_pak(const std::string& game_root) {
+    const std::string root = normalize_path(game_root);
+    const std::string pak = get_ron_vro_pak_path(root);
+    if (pak.empty() || !path_is_file(to_path(pak)) || manifest_exists(root, RON_VRO_COMPONENT)) return {};
+    return pak;
+}
+
+RonPakRemoval remove_ron_vro_pak(const std::string& game_root, const UnrecordedConsent& consent) {
     const std::string root = normalize_path(game_root);
     const std::string pak = get_ron_vro_pak_path(root);
     const std::string rel = std::string(RON_PAKS_DIR) + "\\" + RON_EXPECTED_PAK;
@@ -92,6 +100,11 @@ RonPakRemoval remove_ron_vro_pak(const std::string& game_root) {
         return out;
     }
     if (pak.empty() || !path_is_file(to_path(pak))) return out;
+    // No record of the hub's says it put this pak there: it goes only on the user's word.
+    if (!consent.agrees_to(pak)) {
+        out.left_unrecorded.push_back(pak);
+        return out;
+    }
     std::error_code ec;
     kit_remove_path(pak, ec);
     if (ec) throw HubError("The file " + pak + " could not be removed (" + ec.message() + ").");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/removal_outcome.h"
+#include "core/unrecorded_removal.h"
 
 namespace hub {
 
@@ -39,9 +40,14 @@ struct RonPakRemoval {
     // other copies the hub holds of it (held).
     RemovalOutcome outcome;
     std::vector<std::string> cleanup_left;  // the hub's own clean-up left for the next start
+    // A pak no hub record names (the player's own, an earlier version's), left as the user chose.
+    std::vector<std::string> left_unrecorded;
 };
-// Puts back the pak the restore point holds, or deletes the installed pak when there is
-// no restore point. Raises HubError.
-RonPakRemoval remove_ron_vro_pak(const std::string& game_root);
+// The pak at its name when no restore point of the hub's install records it ("" when none):
+// what a removal may take only with the user's word.
+std::string ron_unrecorded_pak(const std::string& game_root);
+// Puts back the pak the restore point holds; with no restore point, deletes the pak only where
+// `consent` agrees to it (else it is left, in left_unrecorded). Raises HubError.
+RonPakRemoval remove_ron_vro_pak(const std::string& game_root, const UnrecordedConsent& consent = {});
 
 }  // namespace hub

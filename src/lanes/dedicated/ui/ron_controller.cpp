@@ -389,16 +389,31 @@ void RonController::lane_ron_full_mod_uninstall() {
     const bool pak_changed = std::any_of(changed.begin(), changed.end(), [](const std::string& c) {
         return iequals(path_utf8(to_path(c).filename()), RON_EXPECTED_PAK);
     });
-    const std::string plan = pak_changed ? "**Full Mod Uninstall for Ready or Not VRO**\n\nThe Hub will remove no "
-                                           "Ready or Not file: the pak changed since the Hub installed it."
-                                         : "**Full Mod Uninstall for Ready or Not VRO**\n\nThe Hub will remove only "
-                                           "this pak file:\n\npakchunk98-VR_OR_NOT_P.pak\n\nNo other Ready or Not "
-                                           "files will be removed.";
-    if (!host().popups().ask_yes_no(plan + changed_files_note(listed_game_paths(root, changed)) + "\n\nContinue?",
-                                    "Full Mod Uninstall"))
-        return;
+    // A pak no record of the hub's names (the player's own, one a full uninstall kept, an earlier
+    // version's) goes only on the user's word.
+    const std::string unrecorded = ron_unrecorded_pak(root);
+    UnrecordedConsent consent;
+    if (!unrecorded.empty()) {
+        const std::optional<UnrecordedConsent> answer = confirm_removal(
+            host().popups(),
+            "**Full Mod Uninstall for Ready or Not VRO**\n\nThe Hub has no record of installing the pak in the "
+            "game: it may be your own, or one an earlier version of the Hub put there. No other Ready or Not files "
+            "will be removed.",
+            "Full Mod Uninstall", {unrecorded}, {}, root);
+        if (!answer) return;
+        consent = *answer;
+    } else {
+        const std::string plan = pak_changed ? "**Full Mod Uninstall for Ready or Not VRO**\n\nThe Hub will remove no "
+                                               "Ready or Not file: the pak changed since the Hub installed it."
+                                             : "**Full Mod Uninstall for Ready or Not VRO**\n\nThe Hub will remove "
+                                               "only this pak file:\n\npakchunk98-VR_OR_NOT_P.pak\n\nNo other Ready "
+                                               "or Not files will be removed.";
+        if (!host().popups().ask_yes_no(plan + changed_files_note(listed_game_paths(root, changed)) + "\n\nContinue?",
+                                        "Full Mod Uninstall"))
+            return;
+    }
     host().run_game_operation<RonPakRemoval>(
-        RON_KEY, [root] { return remove_ron_vro_pak(root); },
+        RON_KEY, [root, consent] { return remove_ron_vro_pak(root, consent); },
         [this](RonPakRemoval done) {
             const RemovalOutcome& outcome = done.outcome;
             HubState& state = host().hub_state();
@@ -415,6 +430,7 @@ void RonController::lane_ron_full_mod_uninstall() {
             if (!outcome.put_back.empty()) details["put_back"] = true;
             if (!outcome.kept.empty()) details["kept"] = outcome.kept.size();
             if (!outcome.held.empty()) details["held"] = outcome.held.size();
+            if (!done.left_unrecorded.empty()) details["left_at_your_choice"] = done.left_unrecorded.size();
             append_event_log("ron_full_mod_uninstall", RON_KEY, details);
             const std::string left = restore_cleanup_left_note(done.cleanup_left);
             const std::string held = held_files_note(outcome.held);
@@ -423,7 +439,18 @@ void RonController::lane_ron_full_mod_uninstall() {
                 "Ready or Not > Properties > General > Launch Options and remove the VR launch option you pasted "
                 "earlier.";
             // The status line and the banner said "VR Ready" until now; the popup below tells the rest.
-            if (!outcome.kept.empty()) {
+            if (!done.left_unrecorded.empty()) {
+                host().set_status("Ready or Not VRO pak kept", RON_KEY, false);
+                host().log("RON: Full mod uninstall finished. Left pakchunk98-VR_OR_NOT_P.pak in the game, as you "
+                           "chose: the Hub has no record of installing it.");
+                host().refresh_details();
+                host().popups().show_info(
+                    "The Hub left the pak pakchunk98-VR_OR_NOT_P.pak in the game, as you chose: it has no record of "
+                    "installing it.\n\nIf you no longer want VR in Ready or Not, delete that pak yourself, then open "
+                    "Steam > Ready or Not > Properties > General > Launch Options and remove the VR launch option you "
+                    "pasted earlier." + left,
+                    "Ready or Not VRO Pak Kept");
+            } else if (!outcome.kept.empty()) {
                 host().set_status("Ready or Not VRO pak kept", RON_KEY, false);
                 host().log("RON: Full mod uninstall finished. Kept pakchunk98-VR_OR_NOT_P.pak: it changed since the "
                            "Hub installed it.");
