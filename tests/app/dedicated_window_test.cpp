@@ -426,14 +426,17 @@ TEST_F(DedicatedWindowTest, ReadyOrNotSetupStartsAgainAfterAFullUninstall) {
         test::press_next(true);
         test::on_next_popup([&](QDialog* d) {
             heading = test::popup_heading(d);
+            // The settings notices the uninstall makes due again, answered as accepted before the
+            // uninstall's next step can ask them.
+            ron().ron_setup_notes_acknowledged_this_session = true;
+            app->hub_state().object_at("settings_acknowledged")["RON"] =
+                make_settings_ack_entry(SETTINGS_ACK_VERSION, 1.0);
             test::press(d, true);
         });
         app->on_full_mod_uninstall();
         ASSERT_TRUE(wait_until([&] { return !heading.empty() && !app->is_game_busy("RON"); }));
         EXPECT_EQ(heading, c.result_heading);
         EXPECT_EQ(fs::exists(pak), c.pak_put_in_by_hand);
-        // The settings notice the uninstall makes due again, answered as accepted.
-        ron().ron_setup_notes_acknowledged_this_session = true;
         expect_step("STEP 2", "ron_mod_open", "Next step: open the Ready or Not VRO Nexus page and download the ZIP.");
         EXPECT_EQ(app->guide_message_var.str(), "Open Ready or Not VRO Nexus Page");
         EXPECT_FALSE(shown("ron_launch_options"));
@@ -465,11 +468,14 @@ TEST_F(DedicatedWindowTest, ReadyOrNotsSecondUninstallTakesAKeptPakOnlyOnTheUser
         test::on_next_popup([&](QDialog* d) {
             heading = test::popup_heading(d);
             result = test::popup_message(d);
+            // The settings notices it makes due again, answered before the uninstall's next step asks.
+            ron().ron_setup_notes_acknowledged_this_session = true;
+            app->hub_state().object_at("settings_acknowledged")["RON"] =
+                make_settings_ack_entry(SETTINGS_ACK_VERSION, 1.0);
             test::press(d, true);
         }, [&] { return !question.empty(); });
         app->on_full_mod_uninstall();
         EXPECT_TRUE(wait_until([&] { return !heading.empty() && !app->is_game_busy("RON"); }));
-        ron().ron_setup_notes_acknowledged_this_session = true;
         return std::make_pair(question, heading + "\n" + result);
     };
     EXPECT_EQ(uninstall(true).second.rfind("Ready or Not VRO Pak Kept", 0), 0u);
