@@ -190,6 +190,17 @@ protected:
         app->on_cancel_setup_for_game();
         EXPECT_TRUE(wait_until([&] { return !app->is_game_busy("RE2") && app->tasks_in_flight() == 0; }));
     }
+    // Cancel Setup answered Yes, then its closing popup read and closed: (question, closing).
+    std::pair<std::string, std::string> cancel_setup_answered() {
+        std::string question, closing;
+        test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
+        test::on_next_popup([&](QDialog* d) {
+            closing = test::popup_message(d);
+            test::press(d, true);
+        }, [&] { return !question.empty(); });
+        cancel_setup();
+        return {question, closing};
+    }
     std::vector<std::string> runtime_items() const {
         std::vector<std::string> out;
         for (const std::string& t : app->panel->status_texts())
@@ -387,14 +398,7 @@ TEST_F(PanelActionsTest, CancelWithOnlyAChoiceClearsItAndKeepsTheFiles) {
     EXPECT_TRUE(shown("cancel_setup"));
     EXPECT_FALSE(shown("full_uninstall"));
 
-    std::string question;
-    test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
-    std::string final_message;
-    test::on_next_popup([&](QDialog* d) {
-        final_message = test::popup_message(d);
-        test::press(d, true);
-    }, [&] { return !question.empty(); });
-    cancel_setup();
+    const auto [question, final_message] = cancel_setup_answered();
     EXPECT_NE(question.find("No mod files have been copied yet."), std::string::npos);
     EXPECT_EQ(final_message, "RE2 setup canceled.");
     EXPECT_FALSE(app->selected_game_key);
@@ -428,10 +432,7 @@ TEST_F(PanelActionsTest, CancelPutsTheOriginalsBackBeforeTheLaneRemoves) {
     });
     app->select_game("RE2");
     test::wait_until_settled(*app);
-    std::string question;
-    test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
-    test::on_next_popup([](QDialog* d) { test::press(d, true); }, [&] { return !question.empty(); });
-    cancel_setup();
+    const std::string question = cancel_setup_answered().first;
     EXPECT_NE(question.find("files already copied into the game folder"), std::string::npos);
     EXPECT_TRUE(lane_ran);
     EXPECT_FALSE(keep_backup);
@@ -463,10 +464,7 @@ TEST_F(PanelActionsTest, CancelSparesTheGamesOwnFilesItPutBack) {
     test::write_file(re2_root / "reframework" / "plugins" / "vr.dll", "PLUGIN");
     app->select_game("RE2");
     test::wait_until_settled(*app);
-    std::string question;
-    test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
-    test::on_next_popup([](QDialog* d) { test::press(d, true); }, [&] { return !question.empty(); });
-    cancel_setup();
+    const std::string question = cancel_setup_answered().first;
     EXPECT_EQ(test::snapshot_tree(re2_root),
               (std::map<std::string, std::string>{{"dinput8.dll", "GAME-LOADER"}, {"re2.exe", "x"}}));
 }
@@ -488,13 +486,7 @@ TEST_F(PanelActionsTest, CancelTakesOffComponentsLaidOverOneAnother) {
                              {"nvngx_dlss.dll", "UP-DLSS"}});
     app->select_game("RE2");
     test::wait_until_settled(*app);
-    std::string question, final_message;
-    test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
-    test::on_next_popup([&](QDialog* d) {
-        final_message = test::popup_message(d);
-        test::press(d, true);
-    }, [&] { return !question.empty(); });
-    cancel_setup();
+    const auto [question, final_message] = cancel_setup_answered();
     EXPECT_EQ(test::snapshot_tree(re2_root), before);
     EXPECT_FALSE(fs::exists(re2_root / "reframework"));
     EXPECT_FALSE(fs::exists(re2_root / "Backup"));
@@ -512,13 +504,7 @@ TEST_F(PanelActionsTest, CancelNamesAFileChangedSinceTheInstallAsKept) {
     test::write_file(re2_root / "dinput8.dll", "THE GAME'S UPDATED LOADER");
     app->select_game("RE2");
     test::wait_until_settled(*app);
-    std::string question, final_message;
-    test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
-    test::on_next_popup([&](QDialog* d) {
-        final_message = test::popup_message(d);
-        test::press(d, true);
-    }, [&] { return !question.empty(); });
-    cancel_setup();
+    const auto [question, final_message] = cancel_setup_answered();
     EXPECT_EQ(test::read_file(re2_root / "dinput8.dll"), "THE GAME'S UPDATED LOADER");
     EXPECT_FALSE(fs::exists(re2_root / "reframework"));
     const std::string loader = normalize_path(path_utf8(re2_root / "dinput8.dll"));
@@ -629,13 +615,7 @@ TEST_F(PanelActionsTest, CancelRemovesOnAWorkerWhileTheWindowRuns) {
     tick.start(5);
     app->select_game("RE2");
     test::wait_until_settled(*app);
-    std::string question, final_message;
-    test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
-    test::on_next_popup([&](QDialog* d) {
-        final_message = test::popup_message(d);
-        test::press(d, true);
-    }, [&] { return !question.empty(); });
-    cancel_setup();
+    const auto [question, final_message] = cancel_setup_answered();
     EXPECT_NE(removal_thread, std::this_thread::get_id());
     EXPECT_TRUE(window_ran_during_removal);
     EXPECT_TRUE(busy_meanwhile);
@@ -663,13 +643,7 @@ TEST_F(PanelActionsTest, CancelKeepsTheBackupsWhenARestoreFails) {
     });
     app->select_game("RE2");
     test::wait_until_settled(*app);
-    std::string question, final_message;
-    test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
-    test::on_next_popup([&](QDialog* d) {
-        final_message = test::popup_message(d);
-        test::press(d, true);
-    }, [&] { return !question.empty(); });
-    cancel_setup();
+    const auto [question, final_message] = cancel_setup_answered();
     set_removal_fault_for_testing(nullptr);
     ASSERT_TRUE(removal_asked.has_value());
     EXPECT_FALSE(*removal_asked);  // the lane is told to leave "Backup" alone
