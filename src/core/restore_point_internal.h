@@ -57,7 +57,8 @@ std::vector<std::string> read_checked_folders(const Json& manifest, const std::s
 
 fs::path hub_backup_dir(const std::string& game_root);
 std::vector<std::string> component_folders(const std::string& game_root);
-PlacedMap placed_in_game(const std::string& game_root);
+// `own`: the record of `own_key` as the caller read it, taken instead of reading it again.
+PlacedMap placed_in_game(const std::string& game_root, const std::string& own_key = "", const Json* own = nullptr);
 std::optional<bool> manifest_backup_origin(const Json& m);
 std::string manifest_game_key(const Json& m);
 
@@ -66,8 +67,10 @@ void remove_hub_part_of_backup_as(const std::string& game_root, const std::vecto
                                   std::optional<bool> backup_existed, std::vector<std::string>& removed_items,
                                   std::vector<std::string>& failed_items);
 std::vector<std::string> remove_empty_hub_folders(const fs::path& base, std::optional<bool> backup_existed);
+// `saved`: the component's record as the caller last saved it, taken instead of reading it again.
 std::vector<std::string> finish_restored(const std::string& game_root, const std::string& component_key,
-                                         std::vector<std::string>* removed_out = nullptr);
+                                         std::vector<std::string>* removed_out = nullptr,
+                                         const Json* saved = nullptr);
 void drop_unstarted_restore_point(const std::string& game_root, const std::string& component_key,
                                   std::optional<bool> backup_existed);
 void finish_failed_install_backup(const std::string& game_root, const std::string& component_key, Json manifest,

@@ -227,11 +227,14 @@ std::vector<std::string> component_folders(const std::string& game_root) {
 // What the game's installed components put at each name: the files any of them wrote there are
 // the hub's, not a change of the user's (their removal is ordered newest first).
 // A name a record lists without a readable word gets placed_word_unknown(): proof of nothing.
-PlacedMap placed_in_game(const std::string& game_root) {
+PlacedMap placed_in_game(const std::string& game_root, const std::string& own_key, const Json* own) {
     PlacedMap out;
     for (const std::string& key : component_folders(game_root)) {
         try {
-            const Json m = load_json_file(get_restore_manifest_path(game_root, key), Json());
+            // A record of thousands of names takes long to parse: the caller's is not read twice.
+            const bool given = own && key == own_key;
+            const Json read = given ? Json() : load_json_file(get_restore_manifest_path(game_root, key), Json());
+            const Json& m = given ? *own : read;
             if (manifest_is_active(m) && !manifest_left_by_failed_install(m))
                 for (const auto& [rel, word] : placed_words_of_record(m)) out.emplace(rel_key(rel), word);
         } catch (...) {

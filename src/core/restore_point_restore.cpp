@@ -326,7 +326,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     if (!manifest.is_object() || manifest.empty()) throw HubError(RESTORE_UNREADABLE_MESSAGE);
     if (manifest_marked_restored(manifest) && exists_no_follow(to_path(latest))) {
         // Cut off after it was marked done: the files are back, only the copies are left.
-        note_restore_cleanup_left(manifest, finish_restored(game_root, component_key));
+        note_restore_cleanup_left(manifest, finish_restored(game_root, component_key, nullptr, &manifest));
         return manifest;
     }
     if (record_holds_copies_only(manifest)) return settle_copies_only_record(game_root, component_key, manifest);
@@ -348,7 +348,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
         return copy_choice.source(rel, has_copy, read_only.count(rel_key(rel)) != 0);
     };
     // What stands at a name that is not what the hub put there is the user's: left as it is.
-    const PlacedMap placed = choices && choices->placed ? *choices->placed : placed_in_game(game_root);
+    const PlacedMap placed = choices && choices->placed ? *choices->placed : placed_in_game(game_root, component_key, &manifest);
     ContentDigests digests;
     std::set<std::string> users, unknown_owner;
     for (const auto* list : {&lists.overwritten, &lists.added, &lists.removed}) {
@@ -564,7 +564,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     manifest["restored_at"] = now_epoch();
     manifest["skipped_files"] = to_json_list(skipped);
     save_json_file(manifest_path, manifest);
-    note_restore_cleanup_left(manifest, finish_restored(game_root, component_key));
+    note_restore_cleanup_left(manifest, finish_restored(game_root, component_key, nullptr, &manifest));
     if (!kept_texts.empty()) {
         manifest[CHANGED_KEPT_FIELD] = kept_texts;
         manifest[KEPT_FILES_FIELD] = kept_files;
