@@ -6,14 +6,19 @@
 # point, journal, copies, manifest; bench_small_files --once), cp's the whole process. Prints
 # each side's median and the medians of the rounds' ratios (above 1.0: slower than cp). Needs
 # builds with -DHUB_BUILD_BENCH=ON; give one bin folder twice to measure a single build.
-#   bench/small_files_copy.sh <before-bin-dir> <after-bin-dir> [rounds=9] [--restore]
+#   bench/small_files_copy.sh <before-bin-dir> <after-bin-dir> [rounds=9] [--restore | --restore-cached]
 # --restore: the kit's time is the restore of that install (bench_small_files --restore; the
-# install before it is untimed), which deletes every file, as all are new; cp's side times
-# `cp -r` and then `rm -r` of its copy, both against the restore.
+# install and a sync before it are untimed), which deletes every file, as all are new; cp's side
+# times `cp -r` and then, after a sync, `rm -r` of its copy, both against the restore.
+# --restore-cached: the restore without the sync before it (the kit's own work shows more);
+# `rm -r` keeps its sync.
 # Pin to two cores with: taskset -c 0,1 bench/small_files_copy.sh ...
 set -euo pipefail
 before=$1; after=$2; rounds=${3:-9}; kit_mode=--once; what=install
-[ "${4:-}" = --restore ] && { kit_mode=--restore; what=restore; }
+case ${4:-} in
+--restore) kit_mode=--restore; what=restore ;;
+--restore-cached) kit_mode=--restore-cached; what="restore without a sync before it" ;;
+esac
 dir=${HUB_BENCH_DIR:-${TMPDIR:-/tmp}/orvandel-bench-small-files}
 times=$(mktemp)
 trap 'rm -f "$times"; rm -rf "$dir/target" "$dir/target.data"' EXIT
@@ -32,7 +37,7 @@ run() {  # <side>: prints "<side> <seconds>"
         local t0 t1; t0=$(now); cp -r "$dir/source" "$dir/target"; t1=$(now)
         [ "$(find "$dir/target" -type f | wc -l)" = 3000 ] || { echo "cp -r copied $(find "$dir/target" -type f | wc -l) files" >&2; exit 1; }
         awk -v a="$t0" -v b="$t1" 'BEGIN { printf "cp %.4f\n", b - a }'
-        if [ "$kit_mode" = --restore ]; then
+        if [ "$kit_mode" != --once ]; then
             sync
             t0=$(now); rm -r "$dir/target"; t1=$(now)
             awk -v a="$t0" -v b="$t1" 'BEGIN { printf "rm %.4f\n", b - a }'

@@ -29,6 +29,10 @@ bool restore_copy_matches(const std::string& a, const std::string& b);
 
 struct ManifestLists {
     std::vector<std::string> overwritten, added, removed;
+    // Each listed name's path in the game as its check joined it, so a restore of thousands of
+    // names joins each once. Only for names of the three lists.
+    std::map<std::string, std::string> in_game;
+    const std::string& game_path(const std::string& rel) const { return in_game.at(rel); }
 };
 ManifestLists read_checked_lists(const Json& manifest, const std::string& game_root, const std::string& latest);
 Json to_json_list(const std::vector<std::string>& v);
@@ -50,6 +54,10 @@ bool holds_placed_content(const std::string& file, const std::vector<const Json*
 bool hub_record_file(const std::string& rel);
 bool users_file_at(const std::string& game_root, const std::string& rel, const PlacedMap& placed,
                    ContentDigests& digests, const std::string& copy = "");
+// The same with the name's path in the game (`file`) already joined and checked, and what stands
+// there (file_type_no_follow) already read.
+bool users_file(const std::string& file, fs::file_type found, const std::string& rel, const PlacedMap& placed,
+                ContentDigests& digests, const std::string& copy = "");
 bool owner_unknown_at(const std::string& game_root, const std::string& rel, const PlacedMap& placed,
                       ContentDigests& digests);
 std::vector<std::string> string_list(const Json& manifest, const char* key);
