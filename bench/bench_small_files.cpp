@@ -9,6 +9,12 @@
 // "kit_seconds <s>", the wall time of the transaction alone; the files are checked after it.
 //   bench_small_files --once-file <source-file> <game-dir>
 // The same for one file (bench/big_pak_copy.sh: a 2 GiB pak), put at "Paks/<its name>".
+//   bench_small_files --restore <source-dir> <game-dir>
+// Installs the folder as --once does, untimed, and syncs, then restores the component: every file
+// is new, so the restore deletes them all, their folders and the restore point.
+//   bench_small_files --restore-cached <source-dir> <game-dir>
+// The same without the sync: the restore right after the install, its deletions still in memory. Prints "kit_seconds <s>",
+// the wall time of the restore alone; the game folder is checked empty after it.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -16,10 +22,13 @@
 #include <iostream>
 #include <string>
 
+#include <unistd.h>
+
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/hub_instance_lock.h"
 #include "core/install_transaction.h"
+#include "core/restore_point.h"
 #include "platform/platform.h"
 
 namespace {
@@ -58,7 +67,10 @@ void make_source(const fs::path& root) {
     }
 }
 
-int install_once(const fs::path& source, const fs::path& game, bool one_file = false) {
+enum class Mode { install, install_file, restore, restore_cached };
+
+int install_once(const fs::path& source, const fs::path& game, Mode mode = Mode::install) {
+    const bool one_file = mode == Mode::install_file;
     const fs::path data = game.string() + ".data";
     fs::remove_all(game);
     fs::remove_all(data);
@@ -70,7 +82,7 @@ int install_once(const fs::path& source, const fs::path& game, bool one_file = f
         std::cerr << "the data folder's lock is held by another process\n";
         return 1;
     }
-    const auto t0 = std::chrono::steady_clock::now();
+    auto t0 = std::chrono::steady_clock::now();
     {
         hub::InstallTransaction tx(hub::path_utf8(game), "BenchSmallFiles", {"BenchSmallFiles", "BENCH"});
         if (one_file)
@@ -79,8 +91,28 @@ int install_once(const fs::path& source, const fs::path& game, bool one_file = f
             tx.copy_tree(hub::path_utf8(source));
         tx.commit();
     }
+    if (mode == Mode::restore || mode == Mode::restore_cached) {
+        for (int d = 0; d < FOLDERS; ++d)
+            for (int f = 0; f < FILES_PER_FOLDER; ++f)
+                if (!fs::is_regular_file(file_at(game, d, f))) {
+                    std::cerr << "the install did not put " << file_at(game, d, f) << "\n";
+                    return 1;
+                }
+        if (mode == Mode::restore) ::sync();  // as the script syncs before `rm -r`
+        t0 = std::chrono::steady_clock::now();
+        hub::restore_component(hub::path_utf8(game), "BenchSmallFiles");
+    }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     hub::release_hub_lock();
+    if (mode == Mode::restore || mode == Mode::restore_cached) {
+        std::error_code ec;
+        if (!fs::is_empty(game, ec) || ec) {
+            std::cerr << "the restore left something in " << game << "\n";
+            return 1;
+        }
+        std::printf("kit_seconds %.4f\n", s);
+        return 0;
+    }
     if (one_file) {
         if (fs::file_size(game / "Paks" / source.filename()) != fs::file_size(source)) {
             std::cerr << "wrong size: " << (game / "Paks" / source.filename()) << "\n";
@@ -109,11 +141,14 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (mode == "--once" && argc == 4) return install_once(argv[2], argv[3]);
-        if (mode == "--once-file" && argc == 4) return install_once(argv[2], argv[3], true);
+        if (mode == "--once-file" && argc == 4) return install_once(argv[2], argv[3], Mode::install_file);
+        if (mode == "--restore" && argc == 4) return install_once(argv[2], argv[3], Mode::restore);
+        if (mode == "--restore-cached" && argc == 4) return install_once(argv[2], argv[3], Mode::restore_cached);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;
     }
-    std::cerr << "usage: bench_small_files --make <source-dir> | --once <source-dir> <game-dir> | --once-file <file> <game-dir>\n";
+    std::cerr << "usage: bench_small_files --make <source-dir> | --once <source-dir> <game-dir> | --once-file <file> <game-dir>"
+                 " | --restore[-cached] <source-dir> <game-dir>\n";
     return 2;
 }

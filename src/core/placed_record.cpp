@@ -112,7 +112,7 @@ std::vector<std::pair<std::string, Json>> placed_words_of_record(const Json& man
             if (!named.insert(name_key(rel)).second) continue;
             const auto [from, to] = words.equal_range(name_key(rel));
             if (from == to) out.emplace_back(rel, placed_word_unknown());
-            for (auto it = from; it != to; ++it) out.emplace_back(rel, it->second);
+            for (auto it = from; it != to; ++it) out.emplace_back(rel, std::move(it->second));  // each name once
         }
     }
     return out;
@@ -167,9 +167,14 @@ bool holds_placed_word(const std::string& file, const std::vector<const Json*>& 
 
 Owner owner_at(const std::string& file, const std::vector<const Json*>& entries, FileDigests& digests) {
     if (!exists_no_follow(to_path(file))) return Owner::Hub;  // nothing there to lose
+    return owner_of_found(file, is_real_file(to_path(file)), entries, digests);
+}
+
+Owner owner_of_found(const std::string& file, bool real_file, const std::vector<const Json*>& entries,
+                     FileDigests& digests) {
     bool unknown = false;
     for (const Json* e : entries) unknown = unknown || is_placed_word_unknown(*e);
-    if (is_real_file(to_path(file)) && holds_placed_word(file, entries, digests)) return Owner::Hub;
+    if (real_file && holds_placed_word(file, entries, digests)) return Owner::Hub;
     return unknown ? Owner::Unknown : Owner::User;
 }
 

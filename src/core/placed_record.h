@@ -57,6 +57,10 @@ private:
 // Who owns what stands at `file`, by the words the game's records hold for its name (entries
 // that are no word are skipped, placed_word_unknown() counts as a record that does not say).
 Owner owner_at(const std::string& file, const std::vector<const Json*>& entries, FileDigests& digests);
+// The same for something found standing at `file` just now, `real_file` whether it is a plain file
+// (no link, no folder): a caller that read that already does not read it again.
+Owner owner_of_found(const std::string& file, bool real_file, const std::vector<const Json*>& entries,
+                     FileDigests& digests);
 // Whether the file holds what one of the words says the hub's copy wrote: the same size and a
 // write time the word proves, else the same size and SHA-256.
 bool holds_placed_word(const std::string& file, const std::vector<const Json*>& entries, FileDigests& digests);

@@ -29,6 +29,10 @@ bool restore_copy_matches(const std::string& a, const std::string& b);
 
 struct ManifestLists {
     std::vector<std::string> overwritten, added, removed;
+    // Each listed name's path in the game as its check joined it, so a restore of thousands of
+    // names joins each once. Only for names of the three lists.
+    std::map<std::string, std::string> in_game;
+    const std::string& game_path(const std::string& rel) const { return in_game.at(rel); }
 };
 ManifestLists read_checked_lists(const Json& manifest, const std::string& game_root, const std::string& latest);
 Json to_json_list(const std::vector<std::string>& v);
@@ -50,6 +54,10 @@ bool holds_placed_content(const std::string& file, const std::vector<const Json*
 bool hub_record_file(const std::string& rel);
 bool users_file_at(const std::string& game_root, const std::string& rel, const PlacedMap& placed,
                    ContentDigests& digests, const std::string& copy = "");
+// The same with the name's path in the game (`file`) already joined and checked, and what stands
+// there (file_type_no_follow) already read.
+bool users_file(const std::string& file, fs::file_type found, const std::string& rel, const PlacedMap& placed,
+                ContentDigests& digests, const std::string& copy = "");
 bool owner_unknown_at(const std::string& game_root, const std::string& rel, const PlacedMap& placed,
                       ContentDigests& digests);
 std::vector<std::string> string_list(const Json& manifest, const char* key);
@@ -57,7 +65,8 @@ std::vector<std::string> read_checked_folders(const Json& manifest, const std::s
 
 fs::path hub_backup_dir(const std::string& game_root);
 std::vector<std::string> component_folders(const std::string& game_root);
-PlacedMap placed_in_game(const std::string& game_root);
+// `own`: the record of `own_key` as the caller read it, taken instead of reading it again.
+PlacedMap placed_in_game(const std::string& game_root, const std::string& own_key = "", const Json* own = nullptr);
 std::optional<bool> manifest_backup_origin(const Json& m);
 std::string manifest_game_key(const Json& m);
 
@@ -66,8 +75,10 @@ void remove_hub_part_of_backup_as(const std::string& game_root, const std::vecto
                                   std::optional<bool> backup_existed, std::vector<std::string>& removed_items,
                                   std::vector<std::string>& failed_items);
 std::vector<std::string> remove_empty_hub_folders(const fs::path& base, std::optional<bool> backup_existed);
+// `saved`: the component's record as the caller last saved it, taken instead of reading it again.
 std::vector<std::string> finish_restored(const std::string& game_root, const std::string& component_key,
-                                         std::vector<std::string>* removed_out = nullptr);
+                                         std::vector<std::string>* removed_out = nullptr,
+                                         const Json* saved = nullptr);
 void drop_unstarted_restore_point(const std::string& game_root, const std::string& component_key,
                                   std::optional<bool> backup_existed);
 void finish_failed_install_backup(const std::string& game_root, const std::string& component_key, Json manifest,

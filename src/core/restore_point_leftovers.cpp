@@ -42,12 +42,13 @@ std::vector<std::string> remove_empty_hub_folders(const fs::path& base, std::opt
 // gone still finishes the folders around it, knowing whether "Backup" was the game's.
 // Answers what of it is left for a later try ("<path> (<error>)").
 std::vector<std::string> finish_restored(const std::string& game_root, const std::string& component_key,
-                                         std::vector<std::string>* removed_out) {
+                                         std::vector<std::string>* removed_out, const Json* saved) {
     const fs::path base = to_path(get_hub_backup_base(game_root, component_key));
     const std::string manifest = get_restore_manifest_path(game_root, component_key);
-    const Json record = load_json_file(manifest, Json());
-    const std::optional<bool> backup_existed = manifest_backup_origin(record);
-    WorkJournal journal("finish restore " + component_key, manifest_game_key(record), {game_root});
+    const Json record = saved ? Json() : load_json_file(manifest, Json());
+    const Json& m = saved ? *saved : record;
+    const std::optional<bool> backup_existed = manifest_backup_origin(m);
+    WorkJournal journal("finish restore " + component_key, manifest_game_key(m), {game_root});
     journal.note_restore_points(game_root, backup_existed);
     std::vector<std::string> removed, failed;
     remove_file_or_dir(get_restore_latest_dir(game_root, component_key), removed, failed);

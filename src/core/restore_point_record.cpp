@@ -67,9 +67,10 @@ ManifestLists read_checked_lists(const Json& manifest, const std::string& game_r
         for (const Json& v : *it) {
             if (!v.is_string()) throw HubError(RESTORE_UNREADABLE_MESSAGE);
             const std::string rel = v.get<std::string>();
-            if (safe_join_relative(game_root, rel).empty() ||
-                (needs_backup && safe_join_relative(latest, rel).empty()))
+            std::string file = safe_join_relative(game_root, rel);
+            if (file.empty() || (needs_backup && safe_join_relative(latest, rel).empty()))
                 throw HubError(unsafe_path_message(rel));
+            out.in_game.emplace(rel, std::move(file));
             into.push_back(rel);
         }
     };
@@ -160,14 +161,21 @@ bool hub_record_file(const std::string& rel) {
 // missing (it holds nothing of the game's) is the hub's to change.
 bool users_file_at(const std::string& game_root, const std::string& rel, const PlacedMap& placed,
                    ContentDigests& digests, const std::string& copy) {
+    if (placed.find(rel_key(rel)) == placed.end() || hub_record_file(rel)) return false;
+    const std::string file = safe_join_relative(game_root, rel);
+    if (file.empty()) return false;
+    return users_file(file, file_type_no_follow(to_path(file)), rel, placed, digests, copy);
+}
+
+bool users_file(const std::string& file, fs::file_type found, const std::string& rel, const PlacedMap& placed,
+                ContentDigests& digests, const std::string& copy) {
     const auto [from, to] = placed.equal_range(rel_key(rel));
     if (from == to || hub_record_file(rel)) return false;
-    const std::string file = safe_join_relative(game_root, rel);
-    if (file.empty() || !exists_no_follow(to_path(file))) return false;
-    if (!is_real_file(to_path(file))) return true;
+    if (file.empty() || found == fs::file_type::none || found == fs::file_type::not_found) return false;
+    if (found != fs::file_type::regular) return true;
     std::vector<const Json*> entries;
     for (auto it = from; it != to; ++it) entries.push_back(&it->second);
-    const Owner owner = owner_at(file, entries, digests);
+    const Owner owner = owner_of_found(file, true, entries, digests);
     if (owner == Owner::Hub || (owner == Owner::Unknown && copy.empty())) return false;
     return copy.empty() || !is_real_file(to_path(copy)) || !restore_copy_matches(copy, file);
 }
@@ -227,13 +235,16 @@ std::vector<std::string> component_folders(const std::string& game_root) {
 // What the game's installed components put at each name: the files any of them wrote there are
 // the hub's, not a change of the user's (their removal is ordered newest first).
 // A name a record lists without a readable word gets placed_word_unknown(): proof of nothing.
-PlacedMap placed_in_game(const std::string& game_root) {
+PlacedMap placed_in_game(const std::string& game_root, const std::string& own_key, const Json* own) {
     PlacedMap out;
     for (const std::string& key : component_folders(game_root)) {
         try {
-            const Json m = load_json_file(get_restore_manifest_path(game_root, key), Json());
+            // A record of thousands of names takes long to parse: the caller's is not read twice.
+            const bool given = own && key == own_key;
+            const Json read = given ? Json() : load_json_file(get_restore_manifest_path(game_root, key), Json());
+            const Json& m = given ? *own : read;
             if (manifest_is_active(m) && !manifest_left_by_failed_install(m))
-                for (const auto& [rel, word] : placed_words_of_record(m)) out.emplace(rel_key(rel), word);
+                for (auto& [rel, word] : placed_words_of_record(m)) out.emplace(rel_key(rel), std::move(word));
         } catch (...) {
             note_ignored_failure();  // an unreadable record names nothing
         }

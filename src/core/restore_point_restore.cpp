@@ -326,7 +326,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     if (!manifest.is_object() || manifest.empty()) throw HubError(RESTORE_UNREADABLE_MESSAGE);
     if (manifest_marked_restored(manifest) && exists_no_follow(to_path(latest))) {
         // Cut off after it was marked done: the files are back, only the copies are left.
-        note_restore_cleanup_left(manifest, finish_restored(game_root, component_key));
+        note_restore_cleanup_left(manifest, finish_restored(game_root, component_key, nullptr, &manifest));
         return manifest;
     }
     if (record_holds_copies_only(manifest)) return settle_copies_only_record(game_root, component_key, manifest);
@@ -348,15 +348,20 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
         return copy_choice.source(rel, has_copy, read_only.count(rel_key(rel)) != 0);
     };
     // What stands at a name that is not what the hub put there is the user's: left as it is.
-    const PlacedMap placed = choices && choices->placed ? *choices->placed : placed_in_game(game_root);
+    const PlacedMap placed =
+        choices && choices->placed ? *choices->placed : placed_in_game(game_root, component_key, &manifest);
     ContentDigests digests;
     std::set<std::string> users, unknown_owner;
+    // What stands at each name, read once for the owner decision and the check for files in use.
+    std::map<std::string, fs::file_type> found;
     for (const auto* list : {&lists.overwritten, &lists.added, &lists.removed}) {
         const bool has_copy = list != &lists.added;
         for (const std::string& rel : *list) {
+            const fs::file_type type = file_type_no_follow(to_path(lists.game_path(rel)));
+            found[rel] = type;
             const std::string copy = source_of(rel, has_copy).path;
             if (!(choices && (choices->over_changed || chosen(&choices->leave, rel))) &&
-                users_file_at(game_root, rel, placed, digests, copy)) {
+                users_file(lists.game_path(rel), type, rel, placed, digests, copy)) {
                 users.insert(rel_key(rel));
                 // The record does not say what the hub put there: kept, and said so.
                 if (owner_unknown_at(game_root, rel, placed, digests)) unknown_owner.insert(rel_key(rel));
@@ -368,8 +373,8 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     std::vector<std::string> present;
     for (const auto* list : {&lists.overwritten, &lists.added, &lists.removed})
         for (const std::string& rel : *list)
-            if (!(choices && chosen(&choices->leave, rel)) && !is_users(rel))
-                add_restore_target(present, safe_join_relative(game_root, rel));
+            if (!(choices && chosen(&choices->leave, rel)) && !is_users(rel) && found[rel] == fs::file_type::regular)
+                present.push_back(lists.game_path(rel));
     refuse_files_in_use(present, RESTORE_IN_USE_ENDING, game_root);
     // Relative paths kept as they are, and whether the restore point holds a copy from before the
     // install (named once it is held, see hold_what_stays).
@@ -415,7 +420,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
                 left.push_back(rel);  // named again by the restore that completes
                 continue;
             }
-            put_backs.push_back({rel, src.path, safe_join_relative(game_root, rel), &left, src.read_only});
+            put_backs.push_back({rel, src.path, lists.game_path(rel), &left, src.read_only});
         }
     };
     plan_put_back(lists.overwritten, remaining.overwritten);
@@ -427,7 +432,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
             remaining.added.push_back(rel);
         } else if (const CopySource src = source_of(rel, false); !src.path.empty()) {
             // A file held beside the name the hub created, taken under the game's build: it goes back.
-            put_backs.push_back({rel, src.path, safe_join_relative(game_root, rel), &remaining.added, src.read_only});
+            put_backs.push_back({rel, src.path, lists.game_path(rel), &remaining.added, src.read_only});
         } else {
             deletions.push_back({rel, &remaining.added});
         }
@@ -444,7 +449,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     journal.note_restore_points(game_root, manifest_backup_origin(manifest));
     std::vector<std::string> targets;
     for (const auto* list : {&lists.overwritten, &lists.added, &lists.removed})
-        for (const std::string& rel : *list) targets.push_back(safe_join_relative(game_root, rel));
+        for (const std::string& rel : *list) targets.push_back(lists.game_path(rel));
     std::vector<std::string> dsts;
     for (const PutBack& p : put_backs) dsts.push_back(p.dst);
     const std::map<std::string, std::string> partials = partial_names_beside(dsts, targets);
@@ -466,7 +471,7 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
 
     std::vector<std::string> deleted;
     for (const Deletion& d : deletions) {
-        const fs::path p = to_path(safe_join_relative(game_root, d.rel));
+        const fs::path p = to_path(lists.game_path(d.rel));
         std::error_code e;
         if (!fs::is_regular_file(fs::symlink_status(p, e))) {
             deleted.push_back(d.rel);  // gone already; its folders may still be left
@@ -559,12 +564,12 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     Json named = Json::array();
     for (const std::string& rel : names)
         for (const HeldCopy& c : held.of(rel))
-            named.push_back(Json{{"path", safe_join_relative(game_root, rel)}, {"copy", held.path_of(c)}});
+            named.push_back(Json{{"path", lists.game_path(rel)}, {"copy", held.path_of(c)}});
     manifest["restore_available"] = false;
     manifest["restored_at"] = now_epoch();
     manifest["skipped_files"] = to_json_list(skipped);
     save_json_file(manifest_path, manifest);
-    note_restore_cleanup_left(manifest, finish_restored(game_root, component_key));
+    note_restore_cleanup_left(manifest, finish_restored(game_root, component_key, nullptr, &manifest));
     if (!kept_texts.empty()) {
         manifest[CHANGED_KEPT_FIELD] = kept_texts;
         manifest[KEPT_FILES_FIELD] = kept_files;
