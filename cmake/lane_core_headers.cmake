@@ -18,6 +18,7 @@ set(LANE_CORE_HEADERS
   "core/kit_removal.h"
   "core/removal_outcome.h"      # a removal's result by kind and its words; no file work
   "core/held_copies.h"          # the copies the kit holds for the user, in the hub's backup only
+  "core/game_build.h"           # where the Epic launcher keeps its item manifests
   "core/kit_download.h"          # into an install's staging folder or the hub's data folder
   "core/unrecorded_removal.h"   # removes only what the user agreed to, through the kit's removal
   "core/work_journal.h"         # the kit's record of work under way (the hub's data folder)

@@ -44,9 +44,9 @@ std::string steam_build_of(const fs::path& root) {
 }
 
 std::string epic_build_of(const std::string& root) {
-    const std::string data = platform::known_folder(platform::KnownFolder::ProgramData);
-    if (data.empty()) return {};
-    const fs::path dir = join_relative(to_path(data), "Epic\\EpicGamesLauncher\\Data\\Manifests");
+    const std::string manifests = epic_manifests_dir();
+    if (manifests.empty()) return {};
+    const fs::path dir = to_path(manifests);
     std::error_code ec;
     for (const fs::path& entry : folder_entries(dir, ec)) {
         if (!iends_with(path_utf8(entry.filename()), ".item") || !is_real_file(entry)) continue;
@@ -62,6 +62,12 @@ std::string epic_build_of(const std::string& root) {
 }
 
 }  // namespace
+
+std::string epic_manifests_dir() {
+    const std::string data = platform::known_folder(platform::KnownFolder::ProgramData);
+    if (data.empty()) return {};
+    return path_utf8(join_relative(to_path(data), "Epic\\EpicGamesLauncher\\Data\\Manifests"));
+}
 
 std::string game_build_of(const std::string& game_root) {
     if (game_root.empty()) return {};

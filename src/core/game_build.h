@@ -10,4 +10,8 @@ namespace hub {
 // item manifest whose "InstallLocation" is the root. "" when neither says. Only reads; never raises.
 std::string game_build_of(const std::string& game_root);
 
+// "<ProgramData>\Epic\EpicGamesLauncher\Data\Manifests", where the Epic launcher keeps its item
+// manifests; "" without ProgramData.
+std::string epic_manifests_dir();
+
 }  // namespace hub

@@ -100,6 +100,17 @@ protected:
     }
     Json saved_state() const { return load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object()); }
     fs::path downloads() const { return home() / "Downloads"; }
+    // GRAND downloaded and installed through its three steps, as the user goes.
+    void install_grand() {
+        EXPECT_EQ(press_and_answer("alien_grand_open", true, "ALIEN"), "Open GRAND VR Page");
+        test::ZipBuilder()
+            .file("GRAND/grand.ini", "INI")
+            .file("GRAND/XINPUT1_3.dll", "XINPUT")
+            .file("GRAND/AIWin11Fix.reg", "REG")
+            .write(downloads() / "GRAND-MotherVR.zip");
+        EXPECT_EQ(press_and_answer("alien_grand_detect", true, "ALIEN"), "GRAND ZIP Detected");
+        EXPECT_EQ(press_and_answer("alien_grand_install", true, "ALIEN"), "Alien Isolation VR Ready");
+    }
     AlienController& alien_lane() { return *app->template lane_controller_as<AlienController>("ALIEN"); }
     RonController& ron() { return *app->template lane_controller_as<RonController>("RON"); }
 
@@ -220,14 +231,7 @@ TEST_F(DedicatedWindowTest, AlienIsolationWithAnotherProgramsDxgiGetsMotherVrAnd
     EXPECT_TRUE(alien_lane().conditions(std::nullopt).mothervr_installed);
     EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("alien_grand_open"));
 
-    EXPECT_EQ(press_and_answer("alien_grand_open", true, "ALIEN"), "Open GRAND VR Page");
-    test::ZipBuilder()
-        .file("GRAND/grand.ini", "INI")
-        .file("GRAND/XINPUT1_3.dll", "XINPUT")
-        .file("GRAND/AIWin11Fix.reg", "REG")
-        .write(downloads() / "GRAND-MotherVR.zip");
-    EXPECT_EQ(press_and_answer("alien_grand_detect", true, "ALIEN"), "GRAND ZIP Detected");
-    EXPECT_EQ(press_and_answer("alien_grand_install", true, "ALIEN"), "Alien Isolation VR Ready");
+    install_grand();
     EXPECT_EQ(app->get_game_status_text("ALIEN"), "Alien VR Ready");
 
     // Each file is named once in the question, no empty band follows its text, and no banner
@@ -346,14 +350,7 @@ TEST_F(DedicatedWindowTest, AFullUninstallThatKeepsAChangedFileSaysKept) {
     EXPECT_EQ(press_and_answer("alien_mothervr_detect", true, "ALIEN"), "MotherVR ZIP Detected");
     EXPECT_EQ(press_and_answer("alien_mothervr_install", true, "ALIEN"), "MotherVR Installed");
     test::write_file(alien / "XINPUT1_3.dll", "THE GAME'S OWN XINPUT");
-    EXPECT_EQ(press_and_answer("alien_grand_open", true, "ALIEN"), "Open GRAND VR Page");
-    test::ZipBuilder()
-        .file("GRAND/grand.ini", "INI")
-        .file("GRAND/XINPUT1_3.dll", "XINPUT")
-        .file("GRAND/AIWin11Fix.reg", "REG")
-        .write(downloads() / "GRAND-MotherVR.zip");
-    EXPECT_EQ(press_and_answer("alien_grand_detect", true, "ALIEN"), "GRAND ZIP Detected");
-    EXPECT_EQ(press_and_answer("alien_grand_install", true, "ALIEN"), "Alien Isolation VR Ready");
+    install_grand();
     test::write_file(alien / "XINPUT1_3.dll", "THE GAME'S UPDATED XINPUT");
     const UninstallWords alien_words = uninstall("ALIEN");
     EXPECT_EQ(test::read_file(alien / "XINPUT1_3.dll"), "THE GAME'S UPDATED XINPUT");

@@ -15,6 +15,7 @@
 #include "core/roots_watch.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/game_build.h"
 #include "core/json_file.h"
 #include "core/text_file.h"
 #include "lanes/uevr/epic_manifest.h"
@@ -34,12 +35,6 @@ std::optional<Json> read_json_if_exists(const std::string& path) {
     } catch (...) {
         return std::nullopt;
     }
-}
-
-std::string epic_manifests_dir() {
-    const std::string data = platform::known_folder(platform::KnownFolder::ProgramData);
-    if (data.empty()) return {};
-    return path_utf8(join_relative(to_path(data), "Epic\\EpicGamesLauncher\\Data\\Manifests"));
 }
 
 std::string epic_installed_list_path() {

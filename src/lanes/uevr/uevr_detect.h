@@ -53,9 +53,8 @@ PlatformRoots detect_uevr_lane_roots(const UevrLaneValues& lane);
 // The parsed JSON of a file (read as UTF-8, undecodable bytes dropped); nothing for an
 // empty path, a missing file, or text that cannot be read or parsed.
 std::optional<Json> read_json_if_exists(const std::string& path);
-// "<ProgramData>\Epic\EpicGamesLauncher\Data\Manifests" and
 // "<ProgramData>\Epic\UnrealEngineLauncher\LauncherInstalled.dat"; "" without ProgramData.
-std::string epic_manifests_dir();
+// (The item manifests' folder is core's epic_manifests_dir.)
 std::string epic_installed_list_path();
 // What a roots map watches for a copy installed or removed: Steam's library list and
 // manifest folders (steam_roots_watch) and the Epic launcher's manifest folder and
