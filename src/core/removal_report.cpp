@@ -5,6 +5,12 @@
 namespace hub {
 namespace {
 
+void add_failed(std::vector<std::string>& lines, const std::vector<std::string>& failed) {
+    if (failed.empty()) return;
+    lines.push_back("Some items could not be removed:");
+    lines.insert(lines.end(), failed.begin(), failed.end());
+}
+
 void add_listed(std::vector<std::string>& lines, const std::vector<std::string>& paths, const std::string& each,
                 std::size_t shown) {
     for (std::size_t i = 0; i < paths.size() && i < shown; ++i) lines.push_back(each + paths[i]);
@@ -29,10 +35,24 @@ std::vector<std::string> removal_item_lines(const RemovalOutcome& outcome, std::
         lines.push_back("Put back the files that were there before: " + std::to_string(outcome.put_back.size()));
         add_listed(lines, outcome.put_back, "Put back the file that was there before: ", shown);
     }
-    if (!outcome.failed.empty()) {
-        lines.push_back("Some items could not be removed:");
-        lines.insert(lines.end(), outcome.failed.begin(), outcome.failed.end());
-    }
+    add_failed(lines, outcome.failed);
+    return lines;
+}
+
+std::vector<std::string> removal_removed_lines(const RemovalOutcome& outcome, std::size_t shown) {
+    std::vector<std::string> lines = {"Removed items: " + std::to_string(outcome.removed.size())};
+    add_listed(lines, outcome.removed, "Removed: ", shown);
+    add_failed(lines, outcome.failed);
+    return lines;
+}
+
+std::vector<std::string> rolled_back_item_lines(const RemovalOutcome& outcome, std::size_t shown) {
+    std::vector<std::string> paths;
+    for (const std::string& p : outcome.removed) paths.push_back("Removed: " + p);
+    for (const std::string& p : outcome.put_back) paths.push_back("Put back the file that was there before: " + p);
+    std::vector<std::string> lines = {"Rolled back removed items: " + std::to_string(paths.size())};
+    add_listed(lines, paths, "", shown);
+    add_failed(lines, outcome.failed);
     return lines;
 }
 

@@ -23,6 +23,14 @@ Json removal_event_details(const RemovalOutcome& outcome);
 // were there before: <n>" and "Put back the file that was there before: <path>" the same way;
 // then "Some items could not be removed:" and each failure.
 std::vector<std::string> removal_item_lines(const RemovalOutcome& outcome, std::size_t shown = REMOVAL_LOGGED_ITEMS);
+// Those lines without the put-back ones, for a lane that names its files put back in words of
+// its own (the user's own settings).
+std::vector<std::string> removal_removed_lines(const RemovalOutcome& outcome, std::size_t shown = REMOVAL_LOGGED_ITEMS);
+
+// The same for a cancelled setup, which rolls back: "Rolled back removed items: <n>" counting
+// both kinds, then "Removed: <path>" and "Put back the file that was there before: <path>",
+// the first `shown` of both together, then the failures.
+std::vector<std::string> rolled_back_item_lines(const RemovalOutcome& outcome, std::size_t shown = REMOVAL_LOGGED_ITEMS);
 
 // The Activity lines of what stays: the files kept as they changed since the install, those
 // left at the user's choice, then the copies the hub holds (none when nothing stays).

@@ -112,12 +112,12 @@ TEST_F(RonVroTest, APakTheHubHasNoRecordOfGoesOnlyWithTheUsersWord) {
     EXPECT_EQ(ron_unrecorded_pak(s(game)), s(pak));
     const RonPakRemoval left = remove_ron_vro_pak(s(game));
     EXPECT_EQ(test::read_file(pak), "THE PLAYER'S OWN PAK");
-    EXPECT_EQ(left.left_unrecorded, std::vector<std::string>{s(pak)});
+    EXPECT_EQ(left.outcome.left_unrecorded, std::vector<std::string>{s(pak)});
     EXPECT_TRUE(left.outcome.removed.empty());
 
     const RonPakRemoval agreed = remove_ron_vro_pak(s(game), UnrecordedConsent({s(pak)}));
     EXPECT_FALSE(fs::exists(pak));
-    EXPECT_TRUE(agreed.left_unrecorded.empty());
+    EXPECT_TRUE(agreed.outcome.left_unrecorded.empty());
     EXPECT_EQ(agreed.outcome.removed.size(), 1u);
 
     // The hub's own install is recorded: no word is needed.
