@@ -9,6 +9,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/install_transaction.h"
+#include "core/json_file.h"
 #include "core/kit_removal.h"
 #include "core/unrecorded_removal.h"
 #include "core/mod_files.h"
@@ -95,10 +96,14 @@ RonPakRemoval remove_ron_vro_pak(const std::string& game_root, const UnrecordedC
     RonPakRemoval out;
     out.outcome.store_folder = root;
     const RemovalWitness witness(root, {rel});
-    // Read before the restore: whether a pak stood at the name before the hub's first install.
-    const std::vector<std::string> originals = restore_point_originals(root, RON_VRO_COMPONENT);
-    const bool had_first_pak = std::any_of(originals.begin(), originals.end(),
-                                           [&](const std::string& o) { return same_path(o, rel); });
+    // Read before the restore: whether a pak stood at the name before the hub's first install
+    // (the record's first copies; a copy held since, of a pak put in later, is not one).
+    bool had_first_pak = false;
+    const Json record = load_json_file(get_restore_manifest_path(root, RON_VRO_COMPONENT), Json::object());
+    for (const char* field : {"overwritten_files", "removed_files"})
+        if (const auto it = record.is_object() ? record.find(field) : record.end(); it != record.end() && it->is_array())
+            for (const Json& listed : *it)
+                if (listed.is_string() && same_path(listed.get<std::string>(), rel)) had_first_pak = true;
     if (restore_component_if_present(root, RON_VRO_COMPONENT, &out.cleanup_left, &out.outcome.kept,
                                      &out.outcome.held)) {
         out.outcome.removed = witness.gone();
