@@ -366,10 +366,13 @@ std::vector<std::string> HeldCopies::settle(const std::vector<std::string>& name
     if (gone_said && !refused_said_)
         for (auto& [c, raw] : refused_) {
             if (flag_of(raw, "said_link")) continue;
-            const std::string path = safe_join_relative(base_, c.copy);
-            gone_said->push_back((path.empty() ? c.copy : path) +
-                                 " (the Hub's record of the copies it holds names this place, which is outside its "
-                                 "held folder or reached through a link: the Hub neither reads nor removes it)");
+            const std::string path = slot_of_copy(c.copy) ? safe_join_relative(base_, c.copy) : std::string();
+            gone_said->push_back(
+                (path.empty() ? c.copy : path) + " (the Hub's record of the copies it holds names this for " +
+                safe_join_relative(game_root_, c.name) +
+                (path.empty() ? ", a place outside the folders it numbers for its copies"
+                              : ", a place reached through a link") +
+                ": the Hub neither reads nor removes it)");
             raw["said_link"] = true;
             changed = true;
         }

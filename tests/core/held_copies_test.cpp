@@ -8,7 +8,9 @@
 #include <functional>
 #include <map>
 
+#include "core/digest.h"
 #include "core/fs_util.h"
+#include "core/held_copies.h"
 #include "core/game_build.h"
 #include "core/install_transaction.h"
 #include "core/json_file.h"
@@ -268,6 +270,115 @@ TEST_F(HeldCopiesTest, ACopyWhoseFileTheUserDeletedStaysAndIsSaidOnce) {
     fs::remove(game() / "dinput8.dll");
     EXPECT_EQ(next_start().size(), 1u);
     EXPECT_EQ(read_file(copy), "original dinput8");
+}
+
+// A record of held copies the hub did not write as it stands: whatever it names, the next start,
+// the full uninstall and the next reinstalls touch nothing of the user's.
+TEST_F(HeldCopiesTest, AHostileHeldStoreTouchesNothingOfTheUsers) {
+    const fs::path docs = home() / "Documents";
+    const auto base = [&] { return fs::path(hub::get_hub_backup_base(g(), KEY)); };
+    const auto record = [&] { return hub::load_json_file((base() / hub::HELD_RECORD_FILE).string(), Json()); };
+    const auto save_record = [&](const Json& j) { write_file(base() / hub::HELD_RECORD_FILE, j.dump()); };
+    const auto entry = [](const std::string& copy, const std::string& bytes) {
+        return Json{{"copy", copy}, {"sha256", hub::sha256_hex(bytes.data(), bytes.size())}, {"size", bytes.size()}};
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> make;  // after one install and one held copy ("MY OWN EDIT" at held/1)
+        std::vector<std::pair<fs::path, std::string>> stays;
+        bool reinstalls;  // two more reinstalls over changed files
+    };
+    const Case cases[] = {
+        {"a slot that is a link to the user's Documents",
+         [&] {
+             write_file(docs / "notes.txt", "MY NOTES");
+             write_file(game() / "notes.txt", "MY NOTES");
+             fs::create_directory_symlink(docs, base() / "held" / "7");
+             Json j = record();
+             j["held_copies"]["notes.txt"] = Json::array({entry("held/7/notes.txt", "MY NOTES")});
+             save_record(j);
+         },
+         {{docs / "notes.txt", "MY NOTES"}},
+         false},
+        {"a link to the user's Documents inside a slot",
+         [&] {
+             write_file(docs / "notes.txt", "MY NOTES");
+             write_file(game() / "sub" / "notes.txt", "MY NOTES");
+             fs::create_directories(base() / "held" / "8");
+             fs::create_directory_symlink(docs, base() / "held" / "8" / "sub");
+             Json j = record();
+             j["held_copies"]["sub/notes.txt"] = Json::array({entry("held/8/sub/notes.txt", "MY NOTES")});
+             save_record(j);
+         },
+         {{docs / "notes.txt", "MY NOTES"}},
+         false},
+        {"the only copy's entry twice",
+         [&] {
+             Json j = record();
+             Json& list = j["held_copies"]["dinput8.dll"];
+             list.push_back(list[0]);
+             save_record(j);
+         },
+         {},
+         false},
+        {"a digest that is not the copy's",
+         [&] {
+             write_file(game() / "dinput8.dll", "NOT MY OWN EDIT");
+             const std::string other = read_file(game() / "dinput8.dll");
+             Json j = record();
+             j["held_copies"]["dinput8.dll"][0]["sha256"] = hub::sha256_hex(other.data(), other.size());
+             j["held_copies"]["dinput8.dll"][0]["size"] = other.size();
+             save_record(j);
+             write_file(base() / "held" / "1" / "dinput8.dll", "MY OWN EDIT+++X");  // the same size, other bytes
+         },
+         {{fs::path("held/1/dinput8.dll"), "MY OWN EDIT+++X"}},
+         false},
+        {"an 18-digit slot",
+         [&] {
+             write_file(base() / "held" / "999999999999999999" / "x.dll", "IN A HUGE SLOT");
+             Json j = record();
+             j["held_copies"]["x.dll"] = Json::array({entry("held/999999999999999999/x.dll", "IN A HUGE SLOT")});
+             save_record(j);
+         },
+         {{fs::path("held/999999999999999999/x.dll"), "IN A HUGE SLOT"}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_game();
+        fs::remove_all(docs);
+        install("v1");
+        write_file(game() / "dinput8.dll", "MY OWN EDIT");
+        install("v2");
+        ASSERT_EQ(read_file(base() / "held" / "1" / "dinput8.dll"), "MY OWN EDIT");
+        c.make();
+        std::vector<std::string> said, said_again;
+        hub::finish_restore_point_leftovers(g(), std::nullopt, &said);
+        hub::finish_restore_point_leftovers(g(), std::nullopt, &said_again);
+        // An entry refused (a link, a slot the hub does not number) is said once.
+        const bool refused = std::string(c.what).find("link") != std::string::npos || c.reinstalls;
+        EXPECT_EQ(said.size(), refused ? 1u : 0u) << testing::PrintToString(said);
+        EXPECT_TRUE(said_again.empty()) << testing::PrintToString(said_again);
+        if (c.reinstalls)
+            for (const char* edit : {"FIRST CHANGE", "SECOND CHANGE"}) {
+                write_file(game() / "dinput8.dll", edit);
+                install("v3");
+            }
+        hub::restore_game_restore_points(g());
+        hub::finish_restore_point_leftovers(g());
+        for (const auto& [where, bytes] : c.stays) {
+            const fs::path at = where.is_absolute() ? where : base() / where;
+            ASSERT_TRUE(fs::exists(at)) << at;
+            EXPECT_EQ(read_file(at), bytes) << at;
+        }
+        for (const char* bytes : {"original dinput8", "MY OWN EDIT"})
+            EXPECT_TRUE(somewhere(bytes) || (std::string(c.what) == "a digest that is not the copy's" &&
+                                             std::string(bytes) == "MY OWN EDIT"))
+                << bytes;
+        if (c.reinstalls) {
+            for (const char* bytes : {"FIRST CHANGE", "SECOND CHANGE"}) EXPECT_TRUE(somewhere(bytes)) << bytes;
+        }
+    }
 }
 
 }  // namespace held_copies_test
