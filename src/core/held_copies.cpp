@@ -52,6 +52,7 @@ Json to_json(const HeldCopy& c) {
            {"read_only", c.read_only}, {"taken_at", c.taken_at},     {"game_build", c.game_build},
            {"beside", c.beside},       {"first", c.first},           {"said_gone", c.said_gone}};
     if (c.kind != HeldKind::Earlier) j["kind"] = kind_word(c.kind);
+    if (!c.update_build.empty()) j["update_build"] = c.update_build;
     if (c.copy_written) j["copy_written"] = *c.copy_written;
     if (c.game_seen) j["game_seen"] = Json::array({c.game_seen->first, c.game_seen->second});
     return j;
@@ -153,6 +154,7 @@ HeldCopies::HeldCopies(const std::string& game_root, const std::string& componen
             // An earlier build's entry: its flags still tell what it was while its record was open.
             if (c.kind == HeldKind::Earlier && c.first) c.kind = HeldKind::BeforeFirstInstall;
             if (c.kind == HeldKind::Earlier && c.beside) c.kind = HeldKind::FoundChanged;
+            c.update_build = text_of(e, "update_build");
             c.copy_written = ticks_of(json_field(e, "copy_written"));
             if (const Json seen = json_field(e, "game_seen"); seen.is_array() && seen.size() == 2 &&
                                                                seen[0].is_number_unsigned() && seen[1].is_number_integer())
@@ -211,6 +213,7 @@ bool HeldCopies::holds(const std::string& rel, const std::string& sha256, std::u
 
 std::string HeldCopies::update_build_of(const HeldCopy& c) const {
     if (c.kind != HeldKind::FoundChanged || c.game_build.empty()) return {};
+    if (!c.update_build.empty()) return c.update_build;
     std::string before;
     const Json builds = json_field(manifest(), FIRST_COPY_BUILDS_FIELD);
     if (builds.is_object())
@@ -265,6 +268,7 @@ HeldCopy HeldCopies::take(const std::string& rel, const std::string& file, const
     c.game_build = game_build;
     c.beside = beside;
     c.kind = HeldKind::FoundChanged;
+    c.update_build = update_build_of(c);  // while the record of the first copy's build is there
     copies_.push_back(c);
     save();
     return c;
@@ -303,6 +307,7 @@ std::optional<HeldCopy> HeldCopies::hold_changed(const std::string& rel, const s
     c.game_build = game_build;
     c.beside = true;
     c.kind = HeldKind::FoundChanged;
+    c.update_build = update_build_of(c);
     copies_.push_back(c);
     save();
     safe_makedirs(path_utf8(to_path(dst).parent_path()));

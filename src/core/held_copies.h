@@ -27,7 +27,7 @@ inline constexpr const char* HELD_RECORD_FILE = "held.json";
 // In held.json, by relative path in the game: the list of copies in the order taken, each
 // {"copy": "held/<n>/<rel>" (relative to the component folder), "sha256", "size", "read_only"
 // (the mark of the file it copies), "taken_at", "game_build", "beside", "first", "kind"
-// ("before_first_install" or "found_changed"; absent in an earlier build's), "copy_written"
+// ("before_first_install" or "found_changed"; absent in an earlier build's), "update_build", "copy_written"
 // (the held file's write time when taken), "game_seen" ([size, write time] of the game's file
 // when it was last found to differ)}.
 inline constexpr const char* HELD_COPIES_FIELD = "held_copies";
@@ -49,6 +49,9 @@ struct HeldCopy {
     // Its file is gone from the game and the user was told so once.
     bool said_gone = false;
     HeldKind kind = HeldKind::Earlier;
+    // The build the game had updated to when it was found changed, noted when it was taken ("":
+    // the same build as the copy before it, or not known).
+    std::string update_build;
     // The held file's write time when it was taken: while it shows that time and size, the
     // record's digest stands for it.
     std::optional<std::int64_t> copy_written;

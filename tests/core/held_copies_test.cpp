@@ -8,12 +8,14 @@
 #include <functional>
 #include <map>
 
+#include "core/clock.h"
 #include "core/digest.h"
 #include "core/fs_util.h"
 #include "core/held_copies.h"
 #include "core/game_build.h"
 #include "core/install_transaction.h"
 #include "core/json_file.h"
+#include "core/placed_record.h"
 #include "core/restore_point.h"
 #include "support/kill_at_step.h"
 #include "support/temp_env.h"
@@ -379,6 +381,143 @@ TEST_F(HeldCopiesTest, AHostileHeldStoreTouchesNothingOfTheUsers) {
             for (const char* bytes : {"FIRST CHANGE", "SECOND CHANGE"}) EXPECT_TRUE(somewhere(bytes)) << bytes;
         }
     }
+}
+
+// Each held copy is named for what it is, in the order taken, and "put one back" is said only
+// where a copy went back at its name; a name the game had no file at gets no held copy back,
+// whatever the build did.
+TEST_F(HeldCopiesTest, EachHeldCopyIsNamedForWhatItIsAndANameTheGameNeverHadStaysEmpty) {
+    struct Case {
+        const char* what;
+        const char* rel;
+        std::vector<const char*> changes;  // each followed by a reinstall
+        bool game_update;                  // the build changes with the first change
+        const char* in_place;              // after the full uninstall; nullptr: nothing there
+        std::vector<std::string> named;    // what each named copy is, in order ("<date>" for its date)
+        bool put_back;
+    };
+    const Case cases[] = {
+        {"the game updates a file the hub replaced", "dinput8.dll", {"UPDATED BY THE GAME"}, true,
+         "UPDATED BY THE GAME", {"from before the Hub's first install"}, true},
+        {"a mod rewrites a file the hub replaced", "dinput8.dll", {"REWRITTEN BY THE MOD"}, false,
+         "original dinput8", {"found changed at the install of <date>"}, true},
+        {"two edits, two reinstalls", "dinput8.dll", {"MY FIRST EDIT", "MY SECOND EDIT"}, false, "original dinput8",
+         {"found changed at the install of <date>", "found changed at the install of <date>"}, true},
+        {"the hub's plugin updated by its own updater", "plugins/a.dll", {"PLUGIN'S OWN UPDATE"}, false, nullptr,
+         {"found changed at the install of <date>"}, false},
+        {"a newer file by hand at a name the hub added, then a game update", "plugins/a.dll", {"NEWER BY HAND"},
+         true, nullptr, {"found changed at the install of <date> after the game's update to build 101"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_game();
+        install("v1");
+        const double before = hub::now_epoch();
+        for (const char* change : c.changes) {
+            write_file(game() / c.rel, change);
+            if (c.game_update) set_build("101");
+            install("v2");
+        }
+        const hub::GameRestoreResult r = hub::restore_game_restore_points(g());
+        if (c.in_place) {
+            EXPECT_EQ(read_file(game() / c.rel), c.in_place);
+        } else {
+            EXPECT_FALSE(fs::exists(game() / c.rel));
+        }
+        ASSERT_EQ(r.held_named.size(), c.named.size()) << testing::PrintToString(named_in(r));
+        double last = 0;
+        for (std::size_t i = 0; i < c.named.size(); ++i) {
+            const hub::HeldFile& h = r.held_named[i];
+            std::string want = c.named[i];
+            if (const std::size_t at = want.find("<date>"); at != std::string::npos) {
+                want.replace(at, 6, hub::held_date_text(h.taken_at));
+                EXPECT_GE(h.taken_at, before);
+                EXPECT_GE(h.taken_at, last) << "not in the order taken";
+                last = h.taken_at;
+            }
+            EXPECT_EQ(hub::held_copy_what(h), want);
+            EXPECT_EQ(hub::held_file_text(h), "The Hub keeps the copy of " + h.path + " " + want + " at " + h.copy + ".");
+        }
+        const std::string note = hub::held_files_note(r.held_named);
+        EXPECT_EQ(note.find("put one back") != std::string::npos, c.put_back) << note;
+        // The listing the user is shown holds the same copies, in the same order, with their sizes.
+        const std::vector<hub::ListedHeldCopy> listed = hub::list_held_copies(g());
+        ASSERT_EQ(listed.size(), r.held_named.size());
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            EXPECT_TRUE(hub::same_path(listed[i].named.copy, r.held_named[i].copy));
+            EXPECT_EQ(listed[i].named.size, fs::file_size(listed[i].named.copy));
+            EXPECT_EQ(hub::held_copy_what(listed[i].named), hub::held_copy_what(r.held_named[i]));
+        }
+    }
+}
+
+// Only the user's word deletes a held copy, one at a time, and never through a link.
+TEST_F(HeldCopiesTest, TheUsersWordDeletesOneHeldCopyAndNoLinkIsFollowed) {
+    install("v1");
+    for (const char* edit : {"MY FIRST EDIT", "MY SECOND EDIT"}) {
+        write_file(game() / "dinput8.dll", edit);
+        install("v2");
+    }
+    hub::restore_game_restore_points(g());
+    std::vector<hub::ListedHeldCopy> listed = hub::list_held_copies(g());
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(read_file(listed[0].named.copy), "MY FIRST EDIT");
+    hub::drop_held_copy_on_users_word(g(), listed[0]);
+    EXPECT_FALSE(fs::exists(listed[0].named.copy));
+    EXPECT_THROW(hub::drop_held_copy_on_users_word(g(), listed[0]), hub::HubError);  // gone already
+    ASSERT_EQ(hub::list_held_copies(g()).size(), 1u);
+    EXPECT_EQ(read_file(hub::list_held_copies(g())[0].named.copy), "MY SECOND EDIT");
+
+    // Its slot replaced by a link to the user's Documents after the listing was read.
+    const fs::path slot = fs::path(listed[1].named.copy).parent_path();
+    const fs::path docs = home() / "Documents";
+    write_file(docs / "dinput8.dll", "THE USER'S OWN");
+    fs::remove_all(slot);
+    fs::create_directory_symlink(docs, slot);
+    EXPECT_THROW(hub::drop_held_copy_on_users_word(g(), listed[1]), hub::HubError);
+    EXPECT_EQ(read_file(docs / "dinput8.dll"), "THE USER'S OWN");
+}
+
+namespace {
+std::string watched_file;
+int watched_reads = 0;
+void count_reads(const std::string& path) {
+    if (hub::same_path(path, watched_file)) ++watched_reads;
+}
+}  // namespace
+
+// Three held copies of the size of the game's file: a start reads that file at most once, and
+// not at all while it shows the size and write time of the hub's word or of the last look.
+TEST_F(HeldCopiesTest, AStartReadsTheGamesFileAtMostOnceAndNotWhereItsTimeProvesIt) {
+    hub::set_write_time_resolution_for_testing(1);
+    install("v1");
+    for (const char* edit : {"EDIT NUMBER ONE!", "EDIT NUMBER TWO!", "EDIT NUMBER 3!!!"}) {
+        write_file(game() / "dinput8.dll", edit);
+        install("version4");  // "version4 dinput8": the copies' size
+    }
+    ASSERT_EQ(hub::list_held_copies(g()).size(), 3u);
+    watched_file = (game() / "dinput8.dll").string();
+    watched_reads = 0;
+    hub::set_file_digest_observer_for_testing(count_reads);
+    const auto start = [&] {
+        watched_reads = 0;
+        hub::finish_restore_point_leftovers(g());
+        return watched_reads;
+    };
+    EXPECT_EQ(start(), 0) << "the hub's own file, proved by its word";
+    hub::set_file_digest_observer_for_testing(nullptr);
+    hub::restore_game_restore_points(g());
+    ASSERT_EQ(read_file(game() / "dinput8.dll"), "original dinput8");
+    hub::set_file_digest_observer_for_testing(count_reads);
+    EXPECT_LE(start(), 1);
+    EXPECT_EQ(start(), 0) << "unchanged since the last look";
+    EXPECT_EQ(hub::list_held_copies(g()).size(), 3u);
+    // A change shows: the file equal to a held copy again lets that copy go.
+    write_file(game() / "dinput8.dll", "EDIT NUMBER TWO!");
+    EXPECT_EQ(start(), 1);
+    EXPECT_EQ(hub::list_held_copies(g()).size(), 2u);
+    hub::set_file_digest_observer_for_testing(nullptr);
+    hub::set_write_time_resolution_for_testing(std::nullopt);
 }
 
 }  // namespace held_copies_test
