@@ -283,8 +283,12 @@ std::optional<HeldCopy> HeldCopies::hold_changed(const std::string& rel, const s
     // The same bytes are held once: the first copy or a held copy of the same size is compared
     // before anything is read twice.
     if (!first_copy.empty() && is_real_file(to_path(first_copy)) && fs::file_size(to_path(first_copy), ec) == size &&
-        !ec && restore_detail::restore_copy_matches(first_copy, file))
-        return std::nullopt;
+        !ec) {
+        // With the file's digest given, the game's file is not read again: the copy is.
+        const bool same = sha256.empty() ? restore_detail::restore_copy_matches(first_copy, file)
+                                         : iequals(sha256_file(first_copy), sha256);
+        if (same) return std::nullopt;
+    }
     const bool same_size_held = std::any_of(copies_.begin(), copies_.end(), [&](const HeldCopy& c) {
         return name_key(c.name) == name_key(rel) && c.size == size;
     });

@@ -520,4 +520,46 @@ TEST_F(HeldCopiesTest, AStartReadsTheGamesFileAtMostOnceAndNotWhereItsTimeProves
     hub::set_write_time_resolution_for_testing(std::nullopt);
 }
 
+// What a reinstall calls to hold a changed file: the same bytes are held once for a name, and a
+// move given the digest reads the game's file not at all.
+TEST_F(HeldCopiesTest, AChangedFileIsHeldOnceAndAMoveGivenItsDigestReadsNothing) {
+    install("v1");
+    write_file(game() / "dinput8.dll", "MY OWN EDIT");
+    install("v2");  // held: "MY OWN EDIT"
+    const std::string first = (fs::path(hub::get_restore_latest_dir(g(), KEY)) / "dinput8.dll").string();
+    struct Case {
+        const char* what;
+        const char* bytes;
+        bool move;
+        bool held;
+    };
+    const Case cases[] = {
+        {"the bytes of a held copy", "MY OWN EDIT", false, false},
+        {"the bytes of the first copy", "original dinput8", true, false},
+        {"new bytes, copied", "ANOTHER EDIT", false, true},
+        {"new bytes, moved", "A THIRD EDIT", true, true},
+    };
+    watched_file = (game() / "dinput8.dll").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(game() / "dinput8.dll", c.bytes);
+        const std::string sha = hub::sha256_hex(c.bytes, std::string(c.bytes).size());
+        hub::HeldCopies held(g(), KEY);
+        const std::size_t before = held.copies().size();
+        watched_reads = 0;
+        hub::set_file_digest_observer_for_testing(count_reads);
+        const std::optional<hub::HeldCopy> taken = held.hold_changed("dinput8.dll", watched_file, "100", sha, first, c.move);
+        hub::set_file_digest_observer_for_testing(nullptr);
+        EXPECT_EQ(watched_reads, 0);
+        EXPECT_EQ(taken.has_value(), c.held);
+        EXPECT_EQ(hub::HeldCopies(g(), KEY).copies().size(), before + (c.held ? 1 : 0));
+        EXPECT_EQ(fs::exists(game() / "dinput8.dll"), !(c.held && c.move));
+        if (taken) {
+            EXPECT_EQ(read_file(held.path_of(*taken)), c.bytes);
+            EXPECT_EQ(taken->sha256, sha);
+            EXPECT_EQ(held.named(*taken).kind, hub::HeldKind::FoundChanged);
+        }
+    }
+}
+
 }  // namespace held_copies_test
