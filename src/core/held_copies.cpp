@@ -1,6 +1,7 @@
 #include "core/held_copies.h"
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 
 #include "core/clock.h"
@@ -11,7 +12,9 @@
 #include "core/ignored_failure.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
+#include "core/placed_record.h"
 #include "core/restore_point.h"
+#include "core/restore_point_internal.h"
 #include "core/write_guard.h"
 #include "core/writers/json_file.h"
 #include "core/writers/mod_files.h"
@@ -26,19 +29,33 @@ std::string name_key(const std::string& rel) {
     return k;
 }
 
-std::string digest_or_empty(const std::string& file) {
-    try {
-        return sha256_file(file);
-    } catch (...) {
-        note_ignored_failure();  // unreadable: matches nothing, so it stays
-        return {};
+const char* kind_word(HeldKind kind) {
+    switch (kind) {
+        case HeldKind::BeforeFirstInstall:
+            return "before_first_install";
+        case HeldKind::FoundChanged:
+            return "found_changed";
+        case HeldKind::Earlier:
+            break;
     }
+    return "";
+}
+
+HeldKind kind_of(const std::string& word) {
+    if (word == "before_first_install") return HeldKind::BeforeFirstInstall;
+    if (word == "found_changed") return HeldKind::FoundChanged;
+    return HeldKind::Earlier;
 }
 
 Json to_json(const HeldCopy& c) {
-    return Json{{"copy", c.copy},         {"sha256", c.sha256},         {"size", c.size},
-                {"read_only", c.read_only}, {"taken_at", c.taken_at},     {"game_build", c.game_build},
-                {"beside", c.beside},       {"first", c.first},           {"said_gone", c.said_gone}};
+    Json j{{"copy", c.copy},         {"sha256", c.sha256},         {"size", c.size},
+           {"read_only", c.read_only}, {"taken_at", c.taken_at},     {"game_build", c.game_build},
+           {"beside", c.beside},       {"first", c.first},           {"said_gone", c.said_gone}};
+    if (c.kind != HeldKind::Earlier) j["kind"] = kind_word(c.kind);
+    if (!c.update_build.empty()) j["update_build"] = c.update_build;
+    if (c.copy_written) j["copy_written"] = *c.copy_written;
+    if (c.game_seen) j["game_seen"] = Json::array({c.game_seen->first, c.game_seen->second});
+    return j;
 }
 
 std::string text_of(const Json& j, const char* name) {
@@ -51,10 +68,60 @@ bool flag_of(const Json& j, const char* name) {
     return v.is_boolean() && v.get<bool>();
 }
 
+std::optional<std::int64_t> ticks_of(const Json& v) {
+    if (v.is_number_integer()) return v.get<std::int64_t>();
+    return std::nullopt;
+}
+
+// The slot a copy path names ("held/<n>/..."): its number when it is one the hub would take
+// (digits as std::to_string writes them, at most MAX_HELD_SLOT); nullopt otherwise.
+std::optional<std::uint64_t> slot_number(const std::string& part) {
+    if (part.empty() || part.size() > 9 || !std::all_of(part.begin(), part.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+        return std::nullopt;
+    const std::uint64_t n = std::stoull(part);
+    if (n == 0 || n > MAX_HELD_SLOT || std::to_string(n) != part) return std::nullopt;
+    return n;
+}
+
+std::optional<std::uint64_t> slot_of_copy(const std::string& copy) {
+    const std::vector<std::string> parts = split_path_components(copy);
+    if (parts.size() < 3 || !iequals(parts.front(), HELD_DIR_NAME)) return std::nullopt;
+    return slot_number(parts[1]);
+}
+
+// The next free "held/<n>": past every number the record or the folder holds, and no folder there.
+std::string next_slot(const std::string& base, const std::vector<HeldCopy>& copies) {
+    std::uint64_t top = 0;
+    for (const HeldCopy& c : copies)
+        if (const auto n = slot_of_copy(c.copy)) top = std::max(top, *n);
+    const fs::path dir = to_path(base) / HELD_DIR_NAME;
+    std::error_code ec;
+    for (const fs::path& entry : folder_entries(dir, ec))
+        if (const auto n = slot_number(path_utf8(entry.filename()))) top = std::max(top, *n);
+    for (std::uint64_t n = top + 1; n <= MAX_HELD_SLOT; ++n)
+        if (!exists_no_follow(dir / std::to_string(n))) return std::string(HELD_DIR_NAME) + "/" + std::to_string(n);
+    throw HubError("The hub's held folder " + path_utf8(dir) + " has no free place for another copy.");
+}
+
+// The digest of what the hub's word for a name says stands there, where the file shows the
+// word's size and proved write time: read from the record, not from the file.
+std::string digest_by_word(const Json& manifest, const std::string& rel, std::uint64_t size,
+                           std::optional<std::int64_t> written) {
+    if (!written || !manifest.is_object() || !restore_detail::manifest_is_active(manifest)) return {};
+    for (const auto& [name, entry] : placed_words_of_record(manifest)) {
+        if (name_key(name) != name_key(rel)) continue;
+        for (const Json& e : entry.is_array() ? entry : Json::array({entry})) {
+            const std::optional<PlacedWord> w = PlacedWord::read(e);
+            if (w && !w->removed && w->size == size && w->written && *w->written == *written) return ascii_lower(w->sha256);
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 HeldCopies::HeldCopies(const std::string& game_root, const std::string& component_key)
-    : game_root_(game_root), base_(get_hub_backup_base(game_root, component_key)) {
+    : game_root_(game_root), component_key_(component_key), base_(get_hub_backup_base(game_root, component_key)) {
     record_ = path_utf8(to_path(base_) / HELD_RECORD_FILE);
     for (const fs::path& p : {to_path(base_) / HELD_DIR_NAME, to_path(record_)})
         if (is_link_or_junction(p))
@@ -66,16 +133,14 @@ HeldCopies::HeldCopies(const std::string& game_root, const std::string& componen
     if (!all.is_object())
         throw HubError("The record of the copies the Hub holds for you (" + record_ +
                        ") could not be read, so nothing was changed.");
+    std::set<std::string> paths;
+    std::map<std::uint64_t, std::size_t> slots;  // slot -> the first entry in it
     for (auto it = all.begin(); it != all.end(); ++it) {
         if (!it.value().is_array()) continue;
         for (const Json& e : it.value()) {
             HeldCopy c;
             c.name = it.key();
             c.copy = text_of(e, "copy");
-            // A copy is named only inside the held folder.
-            const std::vector<std::string> parts = split_path_components(c.copy);
-            if (parts.size() < 3 || !iequals(parts.front(), HELD_DIR_NAME) || safe_join_relative(base_, c.copy).empty())
-                continue;
             c.sha256 = text_of(e, "sha256");
             const Json size = json_field(e, "size"), taken = json_field(e, "taken_at");
             c.size = size.is_number_unsigned() ? size.get<std::uint64_t>() : 0;
@@ -85,15 +150,55 @@ HeldCopies::HeldCopies(const std::string& game_root, const std::string& componen
             c.beside = flag_of(e, "beside");
             c.first = flag_of(e, "first");
             c.said_gone = flag_of(e, "said_gone");
+            c.kind = kind_of(text_of(e, "kind"));
+            // An earlier build's entry: its flags still tell what it was while its record was open.
+            if (c.kind == HeldKind::Earlier && c.first) c.kind = HeldKind::BeforeFirstInstall;
+            if (c.kind == HeldKind::Earlier && c.beside) c.kind = HeldKind::FoundChanged;
+            c.update_build = text_of(e, "update_build");
+            c.copy_written = ticks_of(json_field(e, "copy_written"));
+            if (const Json seen = json_field(e, "game_seen"); seen.is_array() && seen.size() == 2 &&
+                                                               seen[0].is_number_unsigned() && seen[1].is_number_integer())
+                c.game_seen = std::make_pair(seen[0].get<std::uint64_t>(), seen[1].get<std::int64_t>());
+            // A copy is named only inside the held folder, in a slot the hub would take, and
+            // never through a link: anything else stays in the record untouched.
+            const std::optional<std::uint64_t> slot = slot_of_copy(c.copy);
+            const std::string path = slot ? safe_join_relative(base_, c.copy) : std::string();
+            if (path.empty() || !first_link_below(to_path(base_), to_path(path)).empty()) {
+                refused_.emplace_back(std::move(c), e);
+                continue;
+            }
+            // The same entry twice is one copy.
+            if (!paths.insert(name_key(c.copy)).second) continue;
+            if (const auto [at, fresh] = slots.emplace(*slot, copies_.size()); !fresh) {
+                copies_[at->second].shared_slot = true;
+                c.shared_slot = true;
+            }
             copies_.push_back(std::move(c));
         }
     }
+}
+
+const Json& HeldCopies::manifest() const {
+    if (!manifest_) {
+        try {
+            manifest_ = load_json_file(get_restore_manifest_path(game_root_, component_key_), Json());
+        } catch (...) {
+            note_ignored_failure();  // an unreadable record says nothing
+            manifest_ = Json();
+        }
+    }
+    return *manifest_;
 }
 
 std::vector<HeldCopy> HeldCopies::of(const std::string& rel) const {
     std::vector<HeldCopy> out;
     for (const HeldCopy& c : copies_)
         if (name_key(c.name) == name_key(rel)) out.push_back(c);
+    std::stable_sort(out.begin(), out.end(), [](const HeldCopy& a, const HeldCopy& b) {
+        const bool a_first = a.kind == HeldKind::BeforeFirstInstall, b_first = b.kind == HeldKind::BeforeFirstInstall;
+        if (a_first != b_first) return a_first;
+        return a.taken_at < b.taken_at;
+    });
     return out;
 }
 
@@ -106,26 +211,43 @@ bool HeldCopies::holds(const std::string& rel, const std::string& sha256, std::u
     return false;
 }
 
-namespace {
-
-// The next free "held/<n>": past every number the record or the folder holds.
-std::string next_slot(const std::string& base, const std::vector<HeldCopy>& copies) {
-    std::uint64_t top = 0;
-    const auto note = [&](const std::string& part) {
-        if (part.empty() || part.size() > 18 || !std::all_of(part.begin(), part.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
-            return;
-        top = std::max<std::uint64_t>(top, std::stoull(part));
-    };
-    for (const HeldCopy& c : copies) {
-        const std::vector<std::string> parts = split_path_components(c.copy);
-        if (parts.size() > 1) note(parts[1]);
+std::string HeldCopies::update_build_of(const HeldCopy& c) const {
+    if (c.kind != HeldKind::FoundChanged || c.game_build.empty()) return {};
+    if (!c.update_build.empty()) return c.update_build;
+    std::string before;
+    const Json builds = json_field(manifest(), FIRST_COPY_BUILDS_FIELD);
+    if (builds.is_object())
+        for (auto b = builds.begin(); b != builds.end(); ++b)
+            if (name_key(b.key()) == name_key(c.name) && b.value().is_string()) before = b.value().get<std::string>();
+    for (const HeldCopy& o : of(c.name)) {
+        if (name_key(o.copy) == name_key(c.copy)) break;
+        if (!o.game_build.empty()) before = o.game_build;
     }
-    std::error_code ec;
-    for (const fs::path& entry : folder_entries(to_path(base) / HELD_DIR_NAME, ec)) note(path_utf8(entry.filename()));
-    return std::string(HELD_DIR_NAME) + "/" + std::to_string(top + 1);
+    return !before.empty() && before != c.game_build ? c.game_build : std::string();
 }
 
-}  // namespace
+HeldFile HeldCopies::named(const HeldCopy& c, const std::string& game_path, bool other_put_back) const {
+    HeldFile out;
+    out.path = game_path.empty() ? safe_join_relative(game_root_, c.name) : game_path;
+    out.copy = path_of(c);
+    out.kind = c.kind;
+    out.taken_at = c.taken_at;
+    out.update_build = update_build_of(c);
+    out.size = c.size;
+    out.other_put_back = other_put_back;
+    return out;
+}
+
+const HeldCopy* HeldCopies::going_back(const std::string& rel, bool game_had_file, const std::string& first_build,
+                                       const std::string& build_now) const {
+    if (!game_had_file || build_now.empty() || first_build.empty() || first_build == build_now) return nullptr;
+    const HeldCopy* best = nullptr;
+    for (const HeldCopy& c : copies_)
+        if (name_key(c.name) == name_key(rel) && c.beside && c.game_build == build_now &&
+            is_real_file(to_path(path_of(c))) && (!best || c.taken_at < best->taken_at))
+            best = &c;
+    return best;
+}
 
 HeldCopy HeldCopies::take(const std::string& rel, const std::string& file, const std::string& game_build,
                           bool beside) {
@@ -135,18 +257,75 @@ HeldCopy HeldCopies::take(const std::string& rel, const std::string& file, const
     const std::string dst = safe_join_relative(base_, c.copy);
     if (dst.empty()) throw HubError(std::string(RESTORE_UNSAFE_PATH_MESSAGE) + "\nPath: " + rel);
     c.read_only = platform::file_is_read_only(file);
-    copy_file_with_dirs(file, dst);
+    // The slot is new: nothing stands at its name, and the copy's one read gives its digest.
+    copy_file_with_dirs(file, dst, [](const std::string&, const platform::FileIdentity&) {}, &c.sha256);
     if (platform::file_is_read_only(dst) && !platform::set_file_read_only(dst, false))
         throw HubError("The hub's copy " + dst + " is read-only and its mark could not be taken off.");
     std::error_code ec;
     c.size = fs::file_size(to_path(dst), ec);
-    c.sha256 = sha256_file(dst);
+    c.copy_written = platform::file_write_ticks(dst);
     c.taken_at = now_epoch();
     c.game_build = game_build;
     c.beside = beside;
+    c.kind = HeldKind::FoundChanged;
+    c.update_build = update_build_of(c);  // while the record of the first copy's build is there
     copies_.push_back(c);
     save();
     return c;
+}
+
+std::optional<HeldCopy> HeldCopies::hold_changed(const std::string& rel, const std::string& file,
+                                                 const std::string& game_build, const std::string& sha256,
+                                                 const std::string& first_copy, bool move) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(to_path(file), ec);
+    if (ec) throw HubError("The file " + file + " could not be read (" + ec.message() + ").");
+    // The same bytes are held once: the first copy or a held copy of the same size is compared
+    // before anything is read twice.
+    if (!first_copy.empty() && is_real_file(to_path(first_copy)) && fs::file_size(to_path(first_copy), ec) == size &&
+        !ec) {
+        // With the file's digest given, the game's file is not read again: the copy is.
+        const bool same = sha256.empty() ? restore_detail::restore_copy_matches(first_copy, file)
+                                         : iequals(sha256_file(first_copy), sha256);
+        if (same) return std::nullopt;
+    }
+    const bool same_size_held = std::any_of(copies_.begin(), copies_.end(), [&](const HeldCopy& c) {
+        return name_key(c.name) == name_key(rel) && c.size == size;
+    });
+    std::string digest = ascii_lower(sha256);
+    if (same_size_held) {
+        if (digest.empty()) digest = sha256_file(file);
+        if (holds(rel, digest, size)) return std::nullopt;
+    }
+    if (!move) return take(rel, file, game_build, true);
+    if (digest.empty()) digest = sha256_file(file);
+    HeldCopy c;
+    c.name = rel;
+    c.copy = next_slot(base_, copies_) + "/" + rel;
+    const std::string dst = safe_join_relative(base_, c.copy);
+    if (dst.empty()) throw HubError(std::string(RESTORE_UNSAFE_PATH_MESSAGE) + "\nPath: " + rel);
+    c.sha256 = digest;
+    c.size = size;
+    c.read_only = platform::file_is_read_only(file);
+    c.taken_at = now_epoch();
+    c.game_build = game_build;
+    c.beside = true;
+    c.kind = HeldKind::FoundChanged;
+    c.update_build = update_build_of(c);
+    copies_.push_back(c);
+    save();
+    safe_makedirs(path_utf8(to_path(dst).parent_path()));
+    fs::rename(to_path(file), to_path(dst), ec);
+    if (ec) {
+        copies_.pop_back();
+        save();
+        throw HubError("The file " + file + " could not be moved to " + dst + " (" + ec.message() + ").");
+    }
+    // The hub's copies are never left read-only; the record keeps the mark for the way back.
+    if (c.read_only && !platform::set_file_read_only(dst, false)) note_ignored_failure();
+    copies_.back().copy_written = platform::file_write_ticks(dst);
+    save();
+    return copies_.back();
 }
 
 HeldCopy HeldCopies::move_in(const std::string& rel, const std::string& copy, bool read_only,
@@ -163,6 +342,9 @@ HeldCopy HeldCopies::move_in(const std::string& rel, const std::string& copy, bo
     c.taken_at = now_epoch();
     c.game_build = game_build;
     c.first = first;
+    // Every copy moved in comes from the restore point's "latest": what stood before the first install.
+    c.kind = HeldKind::BeforeFirstInstall;
+    c.copy_written = platform::file_write_ticks(copy);
     copies_.push_back(c);
     save();
     safe_makedirs(path_utf8(to_path(dst).parent_path()));
@@ -187,14 +369,49 @@ void HeldCopies::end_record() {
 std::vector<std::string> HeldCopies::settle(const std::vector<std::string>& names,
                                             std::vector<std::string>* gone_said) {
     std::vector<std::string> removed;
-    std::vector<std::string> keys;
-    for (const std::string& n : names) keys.push_back(name_key(n));
-    std::vector<HeldCopy> kept;
+    std::set<std::string> keys;
+    for (const std::string& n : names) keys.insert(name_key(n));
     bool changed = false;
+    if (gone_said && !refused_said_)
+        for (auto& [c, raw] : refused_) {
+            if (flag_of(raw, "said_link")) continue;
+            const std::string path = slot_of_copy(c.copy) ? safe_join_relative(base_, c.copy) : std::string();
+            gone_said->push_back(
+                (path.empty() ? c.copy : path) + " (the Hub's record of the copies it holds names this for " +
+                safe_join_relative(game_root_, c.name) +
+                (path.empty() ? ", a place outside the folders it numbers for its copies"
+                              : ", a place reached through a link") +
+                ": the Hub neither reads nor removes it)");
+            raw["said_link"] = true;
+            changed = true;
+        }
+    refused_said_ = true;
+    // The game's file at each name, read at most once in this pass: "" when it is not read.
+    std::map<std::string, std::string> game_digests;
+    const auto game_digest = [&](const HeldCopy& c, const std::string& file, std::uint64_t size) -> std::string {
+        const std::string key = name_key(c.name);
+        if (const auto it = game_digests.find(key); it != game_digests.end()) return it->second;
+        const std::optional<std::int64_t> written = provable_write_time(file);
+        std::string d = digest_by_word(manifest(), c.name, size, written);
+        if (d.empty()) {
+            try {
+                d = sha256_file(file);
+            } catch (...) {
+                note_ignored_failure();  // unreadable: matches nothing, so it stays
+            }
+        }
+        return game_digests[key] = d;
+    };
+    std::vector<HeldCopy> kept;
     for (HeldCopy& c : copies_) {
-        const bool looked_at = keys.empty() || std::find(keys.begin(), keys.end(), name_key(c.name)) != keys.end();
+        const bool looked_at = keys.empty() || keys.count(name_key(c.name)) != 0;
         const std::string path = path_of(c);
         if (!looked_at) {
+            kept.push_back(c);
+            continue;
+        }
+        // A link put on its path since the record was read: neither read nor removed.
+        if (!first_link_below(to_path(base_), to_path(path)).empty()) {
             kept.push_back(c);
             continue;
         }
@@ -203,26 +420,43 @@ std::vector<std::string> HeldCopies::settle(const std::vector<std::string>& name
             continue;
         }
         const std::string file = safe_join_relative(game_root_, c.name);
-        std::error_code ec;
-        // The record's digest stands for a copy of its size: each start reads only the game's
-        // files of the same size, not every copy the hub holds.
-        const std::uintmax_t copy_size = fs::file_size(to_path(path), ec);
-        const std::string own = !ec && copy_size == c.size && !c.sha256.empty() ? c.sha256 : digest_or_empty(path);
-        ec.clear();
         const bool file_gone = !file.empty() && !exists_no_follow(to_path(file));
         if (file_gone != c.said_gone && (!file_gone || gone_said)) {
             if (file_gone)
-                gone_said->push_back(path + " (the Hub keeps this copy of " + file +
-                                     " from before its install; the file is no longer in the game folder)");
+                gone_said->push_back(path + " (the Hub keeps this copy of " + file + " " + held_copy_what(named(c, file)) +
+                                     "; the file is no longer in the game folder)");
             c.said_gone = file_gone;
             changed = true;
         }
-        bool duplicate = !own.empty() && std::any_of(kept.begin(), kept.end(), [&](const HeldCopy& k) {
-            return name_key(k.name) == name_key(c.name) && iequals(k.sha256, own);
-        });
-        if (!duplicate && !own.empty() && !file.empty() && is_real_file(to_path(file)) &&
-            fs::file_size(to_path(file), ec) == fs::file_size(to_path(path), ec) && !ec)
-            duplicate = iequals(digest_or_empty(file), own);
+        std::error_code ec;
+        const std::uintmax_t copy_size = fs::file_size(to_path(path), ec);
+        // The record's digest stands for the copy only while it shows the size taken (and the
+        // write time, where noted); a copy that goes is compared byte for byte first.
+        const bool record_holds = !ec && copy_size == c.size && !c.sha256.empty() && !c.shared_slot &&
+                                  (!c.copy_written || platform::file_write_ticks(path) == c.copy_written);
+        bool duplicate = false;
+        if (record_holds)
+            for (const HeldCopy& k : kept)
+                if (name_key(k.name) == name_key(c.name) && k.size == c.size && iequals(k.sha256, c.sha256) &&
+                    restore_detail::restore_copy_matches(path_of(k), path)) {
+                    duplicate = true;
+                    break;
+                }
+        if (!duplicate && record_holds && !file.empty() && is_real_file(to_path(file))) {
+            const std::uintmax_t file_size = fs::file_size(to_path(file), ec);
+            const std::optional<std::int64_t> written = ec ? std::nullopt : provable_write_time(file);
+            const bool seen_before = written && c.game_seen && c.game_seen->first == file_size &&
+                                     c.game_seen->second == *written;
+            if (!ec && file_size == c.size && !seen_before) {
+                const std::string d = game_digest(c, file, file_size);
+                if (!d.empty() && iequals(d, c.sha256) && restore_detail::restore_copy_matches(path, file)) {
+                    duplicate = true;
+                } else if (!d.empty() && written && provable_write_time(file) == written) {
+                    c.game_seen = std::make_pair(std::uint64_t(file_size), *written);
+                    changed = true;
+                }
+            }
+        }
         if (!duplicate) {
             kept.push_back(c);
             continue;
@@ -243,8 +477,30 @@ std::vector<std::string> HeldCopies::settle(const std::vector<std::string>& name
     return removed;
 }
 
+void HeldCopies::drop_on_users_word(const HeldCopy& c) {
+    const auto it = std::find_if(copies_.begin(), copies_.end(),
+                                 [&](const HeldCopy& o) { return name_key(o.copy) == name_key(c.copy); });
+    if (it == copies_.end()) throw HubError("The Hub holds no copy at " + c.copy + " any more, so nothing was deleted.");
+    const std::string path = path_of(*it);
+    if (const std::string link = first_link_below(to_path(base_), to_path(path)); !link.empty())
+        throw HubError("The way to the copy " + path + " passes a link at " + link +
+                       ". The hub does not delete through links, so nothing was deleted.");
+    const fs::file_type type = file_type_no_follow(to_path(path));
+    if (type != fs::file_type::regular && type != fs::file_type::not_found)
+        throw HubError("The Hub's copy " + path + " is not a file, so nothing was deleted.");
+    if (type == fs::file_type::regular) {
+        std::error_code ec;
+        remove_one_path(path, ec);
+        if (ec) throw HubError(change_failure_text(path, "The copy " + path + " could not be deleted", ec));
+    }
+    const std::string copy = it->copy;
+    copies_.erase(it);
+    save();
+    cleanup_empty_dirs_for_new_files(base_, {copy});
+}
+
 void HeldCopies::save() {
-    if (copies_.empty()) {
+    if (copies_.empty() && refused_.empty()) {
         std::error_code ec;
         if (exists_no_follow(to_path(record_))) remove_one_path(record_, ec);
         const fs::path dir = to_path(base_) / HELD_DIR_NAME;
@@ -252,12 +508,61 @@ void HeldCopies::save() {
         return;
     }
     Json all = Json::object();
-    for (const HeldCopy& c : copies_) {
-        Json& list = all[c.name];
+    const auto add = [&](const std::string& name, Json entry) {
+        Json& list = all[name];
         if (!list.is_array()) list = Json::array();
-        list.push_back(to_json(c));
-    }
+        list.push_back(std::move(entry));
+    };
+    for (const HeldCopy& c : copies_) add(c.name, to_json(c));
+    for (const auto& [c, raw] : refused_) add(c.name, raw);
     save_json_file(record_, Json{{HELD_COPIES_FIELD, std::move(all)}});
+}
+
+std::vector<ListedHeldCopy> list_held_copies(const std::string& game_root) {
+    std::vector<ListedHeldCopy> out;
+    for (const std::string& key : restore_detail::component_folders(game_root)) {
+        try {
+            const HeldCopies held(game_root, key);
+            std::vector<std::string> seen;
+            for (const HeldCopy& c : held.copies()) {
+                if (std::find(seen.begin(), seen.end(), name_key(c.name)) != seen.end()) continue;
+                seen.push_back(name_key(c.name));
+                for (const HeldCopy& o : held.of(c.name)) out.push_back({key, o, held.named(o)});
+            }
+        } catch (...) {
+            note_ignored_failure();  // an unreadable or linked record lists nothing
+        }
+    }
+    return out;
+}
+
+void drop_held_copy_on_users_word(const std::string& game_root, const ListedHeldCopy& listed) {
+    HeldCopies(game_root, listed.component_key).drop_on_users_word(listed.copy);
+}
+
+Json held_named_entry(const HeldFile& held) {
+    Json j{{"path", held.path}, {"copy", held.copy}};
+    if (held.kind != HeldKind::Earlier) j["kind"] = kind_word(held.kind);
+    if (held.taken_at > 0) j["taken_at"] = held.taken_at;
+    if (!held.update_build.empty()) j["update_build"] = held.update_build;
+    if (held.size) j["size"] = held.size;
+    if (held.other_put_back) j["other_put_back"] = true;
+    return j;
+}
+
+std::optional<HeldFile> held_file_of_entry(const Json& entry) {
+    const Json path = json_field(entry, "path"), copy = json_field(entry, "copy");
+    if (!path.is_string() || !copy.is_string()) return std::nullopt;
+    HeldFile out;
+    out.path = path.get<std::string>();
+    out.copy = copy.get<std::string>();
+    out.kind = kind_of(text_of(entry, "kind"));
+    const Json taken = json_field(entry, "taken_at"), size = json_field(entry, "size");
+    out.taken_at = taken.is_number() ? taken.get<double>() : 0;
+    out.size = size.is_number_unsigned() ? size.get<std::uint64_t>() : 0;
+    out.update_build = text_of(entry, "update_build");
+    out.other_put_back = flag_of(entry, "other_put_back");
+    return out;
 }
 
 }  // namespace hub

@@ -3,15 +3,22 @@
 // restore did not put back. They are the user's: kept in "<component folder>/held/<n>/<rel>"
 // with "held.json" beside, a record of their own that no restore point's clean-up removes (an
 // earlier build's neither: it deletes only "latest", "staging", temporary saves and the
-// manifest). A held copy goes only where it is byte for byte what stands at its name or an
-// earlier copy of it (settle()), or on the user's word.
+// manifest). A held copy goes only where its bytes are what stands at its name or an earlier
+// copy of it (settle()), or on the user's word (drop_on_users_word()).
+//
+// The record is not trusted to point anywhere: an entry whose path passes a link (the slot
+// itself or a folder inside it) is neither read, put back nor removed; two entries never share
+// a slot, and a slot number is at most MAX_HELD_SLOT.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/json.h"
+#include "core/removal_outcome.h"
 
 namespace hub {
 
@@ -19,8 +26,13 @@ inline constexpr const char* HELD_DIR_NAME = "held";
 inline constexpr const char* HELD_RECORD_FILE = "held.json";
 // In held.json, by relative path in the game: the list of copies in the order taken, each
 // {"copy": "held/<n>/<rel>" (relative to the component folder), "sha256", "size", "read_only"
-// (the mark of the file it copies), "taken_at", "game_build", "beside", "first"}.
+// (the mark of the file it copies), "taken_at", "game_build", "beside", "first", "kind"
+// ("before_first_install" or "found_changed"; absent in an earlier build's), "update_build", "copy_written"
+// (the held file's write time when taken), "game_seen" ([size, write time] of the game's file
+// when it was last found to differ)}.
 inline constexpr const char* HELD_COPIES_FIELD = "held_copies";
+// The largest slot number the hub takes or trusts.
+inline constexpr std::uint64_t MAX_HELD_SLOT = 999999999;
 
 struct HeldCopy {
     std::string name;  // the relative path in the game it stands for
@@ -36,6 +48,26 @@ struct HeldCopy {
     bool first = false;
     // Its file is gone from the game and the user was told so once.
     bool said_gone = false;
+    HeldKind kind = HeldKind::Earlier;
+    // The build the game had updated to when it was found changed, noted when it was taken ("":
+    // the same build as the copy before it, or not known).
+    std::string update_build;
+    // The held file's write time when it was taken: while it shows that time and size, the
+    // record's digest stands for it.
+    std::optional<std::int64_t> copy_written;
+    // The game's file at the name when last found to differ: while it shows that size and (proved)
+    // write time it is not read again.
+    std::optional<std::pair<std::uint64_t, std::int64_t>> game_seen;
+    // Its slot holds another entry's copy too (a record the hub did not write): never removed but
+    // on the user's word. Not stored.
+    bool shared_slot = false;
+};
+
+// One copy of the game's listing: its component, its record, and what the user is shown.
+struct ListedHeldCopy {
+    std::string component_key;
+    HeldCopy copy;
+    HeldFile named;  // the game's file, the held file's full path, what it is, its date and size
 };
 
 class HeldCopies {
@@ -44,32 +76,79 @@ public:
     // or dropped) or when a link stands on its path.
     HeldCopies(const std::string& game_root, const std::string& component_key);
 
+    // Every copy the record holds that the hub may use, in the order stored.
     const std::vector<HeldCopy>& copies() const { return copies_; }
+    // The copies of `rel` in the order taken: the one from before the first install first.
     std::vector<HeldCopy> of(const std::string& rel) const;
     std::string path_of(const HeldCopy& c) const;
     // Whether a copy of `rel` holds `sha256` (of a file of `size` bytes).
     bool holds(const std::string& rel, const std::string& sha256, std::uint64_t size) const;
+    // What the user is shown of `c`: `game_path` is the game's file ("" joins it), and
+    // `other_put_back` whether another copy of its name went back in its place.
+    HeldFile named(const HeldCopy& c, const std::string& game_path = {}, bool other_put_back = false) const;
+    // The build the game had updated to when `c` was taken: its own, where the copy before it
+    // (or the first copy's record) was taken under another; "" otherwise.
+    std::string update_build_of(const HeldCopy& c) const;
 
-    // Copies `file` (what stands at `rel` now) in, recorded before it answers.
+    // The rule for two copies: the held copy a restore puts back at `rel` instead of the first
+    // copy, or nullptr (the first copy goes back, or nothing where the game had no file there).
+    // Only where the game had a file at the name before the hub's first install
+    // (`game_had_file`) and its build changed since that copy (`first_build` against
+    // `build_now`, both known) is the earliest copy taken under today's build the game's update.
+    // A name the game never had a file at is never the game's: every copy there stays held.
+    const HeldCopy* going_back(const std::string& rel, bool game_had_file, const std::string& first_build,
+                               const std::string& build_now) const;
+
+    // Copies `file` (what stands at `rel` now) in, recorded before it answers; the digest is
+    // taken in the copy's one read.
     HeldCopy take(const std::string& rel, const std::string& file, const std::string& game_build, bool beside);
+    // A reinstall's hold of a file found changed at `rel`: nothing when a held copy or
+    // `first_copy` (the restore point's copy, "" for none) holds the same bytes. `sha256`: the
+    // file's digest when the caller has it ("" reads it in the copy). With `move`, the file is
+    // moved in by a rename (the install writes over it anyway): recorded first, so a kill
+    // between leaves the record naming a copy not yet there (dropped by settle()) or the copy
+    // in place and named; the caller's journal says the name is empty until its own file lands.
+    std::optional<HeldCopy> hold_changed(const std::string& rel, const std::string& file, const std::string& game_build,
+                                         const std::string& sha256 = {}, const std::string& first_copy = {},
+                                         bool move = false);
     // Moves the hub's copy `copy` of `rel` in, recorded first, so a kill before the move leaves
-    // it where the restore point's record names it.
+    // it where the restore point's record names it. `first`: it is the restore point's first copy.
     HeldCopy move_in(const std::string& rel, const std::string& copy, bool read_only, const std::string& game_build,
                      bool first);
     // The restore point they stood beside is done: none is its candidate any more.
     void end_record();
-    // Drops each copy that is gone, or byte for byte what stands at its name in `game_root` or an
-    // earlier copy of the same name; answers the copies removed. Only names in `names` (all when
-    // empty) are looked at. `gone_said`: a line for each copy that stays while its file is gone
-    // from the game (the user deleted it), once per copy until the file is back.
+    // Drops each copy that is gone, or whose bytes are what stands at its name in `game_root` or
+    // an earlier copy of the same name; answers the copies removed. Only names in `names` (all
+    // when empty) are looked at. A game file is read at most once, and not at all while it
+    // shows the size and write time of the hub's word for it or of its last look. `gone_said`:
+    // a line for each copy that stays while its file is gone from the game (the user deleted
+    // it), once per copy until the file is back, and once for each entry refused for a link.
     std::vector<std::string> settle(const std::vector<std::string>& names = {},
                                     std::vector<std::string>* gone_said = nullptr);
+    // Deletes `c` (found by its copy path) and its entry: the user's word. Raises HubError, with
+    // nothing changed, when it is not in the record, a link stands on its path, or it cannot be
+    // deleted.
+    void drop_on_users_word(const HeldCopy& c);
     bool empty() const { return copies_.empty(); }
 
 private:
     void save();
-    std::string game_root_, base_, record_;
+    const Json& manifest() const;
+    std::string game_root_, component_key_, base_, record_;
     std::vector<HeldCopy> copies_;
+    // Entries refused for a link on their path: kept in the record as they are, never used.
+    std::vector<std::pair<HeldCopy, Json>> refused_;
+    bool refused_said_ = false;
+    mutable std::optional<Json> manifest_;
 };
+
+// Every copy the game's components hold, each component's in the order taken.
+std::vector<ListedHeldCopy> list_held_copies(const std::string& game_root);
+// Deletes one copy of that listing on the user's word (HeldCopies::drop_on_users_word).
+void drop_held_copy_on_users_word(const std::string& game_root, const ListedHeldCopy& listed);
+
+// A restore answer's entry naming a held copy, and back: the fields the words need travel with it.
+Json held_named_entry(const HeldFile& held);
+std::optional<HeldFile> held_file_of_entry(const Json& entry);
 
 }  // namespace hub

@@ -1,6 +1,8 @@
 #include "core/removal_outcome.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 
 #include "core/app_paths.h"
 #include "core/fs_util.h"
@@ -13,9 +15,12 @@ constexpr const char* KEPT_HINT =
     "Most likely the game's own update or your own edit changed them; the game's own file check in Steam or Epic "
     "(verify the game's files) can tell.";
 
-constexpr const char* HELD_HEADING =
-    "Where the Hub held more than one earlier copy of a file, it put one back and keeps the other until you delete "
-    "it:";
+constexpr const char* HELD_HEADING = "The Hub keeps these copies until you delete them:";
+constexpr const char* HELD_HEADING_PUT_BACK =
+    "Where the Hub held more than one copy of a file, it put one back. It keeps these copies until you delete them:";
+constexpr const char* HELD_AT_INSTALL_HEADING =
+    "These files changed since the Hub's last install there. The Hub keeps each one until you delete it, and "
+    "installed over it:";
 
 bool any_inside(const std::vector<KeptFile>& kept, const std::string& folder) {
     if (folder.empty()) return false;
@@ -79,13 +84,47 @@ std::vector<std::string> kept_files_log_lines(const std::vector<KeptFile>& kept,
     return kept_lines(kept, any_inside(kept, store_folder));
 }
 
+std::string held_date_text(double epoch_seconds) {
+    if (epoch_seconds <= 0) return {};
+    const std::time_t t = static_cast<std::time_t>(epoch_seconds);
+    std::tm tm{};
+#ifdef _WIN32
+    if (localtime_s(&tm, &t) != 0) return {};
+#else
+    if (!localtime_r(&t, &tm)) return {};
+#endif
+    static const char* const MONTHS[] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
+    char clock[8];
+    std::snprintf(clock, sizeof clock, "%02d:%02d", tm.tm_hour, tm.tm_min);
+    return std::to_string(tm.tm_mday) + " " + MONTHS[tm.tm_mon % 12] + " " + std::to_string(tm.tm_year + 1900) + " " +
+           clock;
+}
+
+std::string held_copy_what(const HeldFile& held) {
+    const std::string date = held_date_text(held.taken_at);
+    switch (held.kind) {
+        case HeldKind::BeforeFirstInstall:
+            return "from before the Hub's first install";
+        case HeldKind::FoundChanged: {
+            std::string out = date.empty() ? "found changed at a later install" : "found changed at the install of " + date;
+            if (!held.update_build.empty()) out += " after the game's update to build " + held.update_build;
+            return out;
+        }
+        case HeldKind::Earlier:
+            break;
+    }
+    return date.empty() ? "held from an earlier install" : "held since " + date;
+}
+
 std::string held_file_text(const HeldFile& held) {
-    return "The Hub keeps the other copy of " + held.path + " from before its install at " + held.copy + ".";
+    return "The Hub keeps the copy of " + held.path + " " + held_copy_what(held) + " at " + held.copy + ".";
 }
 
 std::string held_files_note(const std::vector<HeldFile>& held) {
     if (held.empty()) return {};
-    std::string out = std::string("\n\n") + HELD_HEADING;
+    const bool put_back = std::any_of(held.begin(), held.end(), [](const HeldFile& h) { return h.other_put_back; });
+    std::string out = std::string("\n\n") + (put_back ? HELD_HEADING_PUT_BACK : HELD_HEADING);
     for (const HeldFile& h : held) out += "\n" + held_file_text(h);
     return out;
 }
@@ -93,6 +132,23 @@ std::string held_files_note(const std::vector<HeldFile>& held) {
 std::vector<std::string> held_files_log_lines(const std::vector<HeldFile>& held) {
     std::vector<std::string> lines;
     for (const HeldFile& h : held) lines.push_back(held_file_text(h));
+    return lines;
+}
+
+std::string held_at_install_text(const HeldFile& held) {
+    return held.path + " changed since the Hub's last install there: the Hub keeps that file at " + held.copy + ".";
+}
+
+std::string held_at_install_note(const std::vector<HeldFile>& held) {
+    if (held.empty()) return {};
+    std::string out = std::string("\n\n") + HELD_AT_INSTALL_HEADING;
+    for (const HeldFile& h : held) out += "\n" + held_at_install_text(h);
+    return out;
+}
+
+std::vector<std::string> held_at_install_log_lines(const std::vector<HeldFile>& held) {
+    std::vector<std::string> lines;
+    for (const HeldFile& h : held) lines.push_back(held_at_install_text(h));
     return lines;
 }
 

@@ -3,6 +3,7 @@
 // none has to guess it from a sentence. A file kept because it changed since the install is
 // neither removed nor a failure.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,14 +19,26 @@ struct KeptFile {
     bool owner_unknown = false;
 };
 
+// What a held copy is: the file that stood at its name before the hub's first install there, or
+// a file a later install found changed there (a game update, the player's edit, another tool's).
+// An earlier build's record does not say: Earlier.
+enum class HeldKind { Earlier, BeforeFirstInstall, FoundChanged };
+
 // A copy the hub holds of a file at a name it restored, that did not go back: the first copy
 // (what stood before the hub's first install) or the file a later install found changed and
 // held beside it. It stays where it is named until the user deletes it.
 struct HeldFile {
     std::string path;  // the game's file the copy stands for
     std::string copy;  // the held copy
+    HeldKind kind = HeldKind::Earlier;
+    double taken_at = 0;  // seconds since the epoch; 0 when not known
+    // The build the game had updated to when this copy was found changed ("" when its build was
+    // the same as at the copy before it, or not known).
+    std::string update_build{};
+    std::uint64_t size = 0;
+    // Another copy of the same name went back in the game in its place.
+    bool other_put_back = false;
 };
-
 struct RemovalOutcome {
     std::vector<std::string> removed;   // paths deleted
     std::vector<std::string> put_back;  // paths where the file from before the install came back
@@ -54,12 +67,26 @@ std::vector<std::string> kept_files_log_lines(const std::vector<KeptFile>& kept)
 std::string kept_files_note(const std::vector<KeptFile>& kept, const std::string& store_folder);
 std::vector<std::string> kept_files_log_lines(const std::vector<KeptFile>& kept, const std::string& store_folder);
 
-// "The Hub keeps the other copy of <file> from before its install at <copy>."
+// What the copy is: "from before the Hub's first install", "found changed at the install of
+// <date>" with " after the game's update to build <N>" where the build changed, or, where an
+// earlier build's record does not say, "held since <date>".
+std::string held_copy_what(const HeldFile& held);
+// "3 May 2025 14:02" in local time; "" for 0.
+std::string held_date_text(double epoch_seconds);
+// "The Hub keeps the copy of <file> <what> at <copy>."
 std::string held_file_text(const HeldFile& held);
-// The paragraph a removal's popup ends with when it holds such copies ("" when none).
+// The paragraph a removal's popup ends with when it holds such copies ("" when none); it says
+// that a copy went back only where one did.
 std::string held_files_note(const std::vector<HeldFile>& held);
 // The Activity log's lines for them (none when empty).
 std::vector<std::string> held_files_log_lines(const std::vector<HeldFile>& held);
+// An install's own words for a file it found changed and held before writing over it:
+// "<file> changed since the Hub's last install there: the Hub keeps that file at <copy>."
+std::string held_at_install_text(const HeldFile& held);
+// The paragraph an install's result ends with when it held files ("" when none).
+std::string held_at_install_note(const std::vector<HeldFile>& held);
+// Its Activity log lines (none when empty).
+std::vector<std::string> held_at_install_log_lines(const std::vector<HeldFile>& held);
 // `held` without the copies `kept` names already (KeptFile::copy): each copy is named once.
 std::vector<HeldFile> held_beyond_kept(std::vector<HeldFile> held, const std::vector<KeptFile>& kept);
 

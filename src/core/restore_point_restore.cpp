@@ -163,10 +163,8 @@ Json kept_entry(const std::string& file, const std::string& copy, bool owner_unk
 std::vector<HeldFile> restore_held(const Json& restore_answer) {
     std::vector<HeldFile> out;
     const Json named = json_field(restore_answer, HELD_NAMED_FIELD);
-    for (const Json& h : named.is_array() ? named : Json::array()) {
-        const Json path = json_field(h, "path"), copy = json_field(h, "copy");
-        if (path.is_string() && copy.is_string()) out.push_back({path.get<std::string>(), copy.get<std::string>()});
-    }
+    for (const Json& h : named.is_array() ? named : Json::array())
+        if (std::optional<HeldFile> f = held_file_of_entry(h)) out.push_back(std::move(*f));
     return out;
 }
 
@@ -260,7 +258,9 @@ public:
     // `has_copy`: the record holds a first copy of it (else the hub found nothing there).
     CopySource source(const std::string& rel, bool has_copy, bool first_read_only) const {
         const std::vector<HeldCopy> copies = held_.of(rel);
-        if (const HeldCopy* c = chosen(rel, copies)) return {held_.path_of(*c), c->read_only};
+        const auto b = first_builds_.find(rel_key(rel));
+        if (const HeldCopy* c = held_.going_back(rel, has_copy, b == first_builds_.end() ? "" : b->second, build_now_))
+            return {held_.path_of(*c), c->read_only};
         if (!has_copy) return {};
         const std::string first = safe_join_relative(latest_, rel);
         if (!first.empty() && is_real_file(to_path(first))) return {first, first_read_only};
@@ -271,14 +271,6 @@ public:
     }
 
 private:
-    const HeldCopy* chosen(const std::string& rel, const std::vector<HeldCopy>& copies) const {
-        if (build_now_.empty()) return nullptr;
-        const auto b = first_builds_.find(rel_key(rel));
-        if (b == first_builds_.end() || b->second.empty() || b->second == build_now_) return nullptr;
-        for (const HeldCopy& c : copies)
-            if (c.beside && c.game_build == build_now_ && is_real_file(to_path(held_.path_of(c)))) return &c;
-        return nullptr;
-    }
     const HeldCopies& held_;
     std::string latest_, build_now_;
     std::map<std::string, std::string> first_builds_;
@@ -562,9 +554,11 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
         kept_files.push_back(rel);
     }
     Json named = Json::array();
+    std::set<std::string> put_back_at;
+    for (const PutBack& p : put_backs) put_back_at.insert(rel_key(p.rel));
     for (const std::string& rel : names)
         for (const HeldCopy& c : held.of(rel))
-            named.push_back(Json{{"path", lists.game_path(rel)}, {"copy", held.path_of(c)}});
+            named.push_back(held_named_entry(held.named(c, lists.game_path(rel), put_back_at.count(rel_key(rel)) != 0)));
     manifest["restore_available"] = false;
     manifest["restored_at"] = now_epoch();
     manifest["skipped_files"] = to_json_list(skipped);

@@ -993,7 +993,9 @@ TEST_F(UnrealLaneWindowTest, AFullUninstallThatKeepsAChangedFileSaysKept) {
         const std::string first = named_copy(removed[1], "The file from before the install is in the hub's backup: ");
         ASSERT_FALSE(first.empty()) << removed[1];
         EXPECT_EQ(test::read_file(to_path(first)), "THE PLAYER'S OWN");
-        const std::string held = named_copy(removed[1], "The Hub keeps the other copy of " + exe + " from before its install at ");
+        // Named as found changed at that install: the copy's path follows its date.
+        std::string held = named_copy(removed[1], "The Hub keeps the copy of " + exe + " found changed at the install of ");
+        held = held.find(" at ") == std::string::npos ? std::string() : held.substr(held.find(" at ") + 4);
         if (reinstall) {
             ASSERT_FALSE(held.empty()) << removed[1];
             EXPECT_EQ(test::read_file(to_path(held)), "EDITED");

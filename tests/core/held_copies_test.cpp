@@ -8,10 +8,14 @@
 #include <functional>
 #include <map>
 
+#include "core/clock.h"
+#include "core/digest.h"
 #include "core/fs_util.h"
+#include "core/held_copies.h"
 #include "core/game_build.h"
 #include "core/install_transaction.h"
 #include "core/json_file.h"
+#include "core/placed_record.h"
 #include "core/restore_point.h"
 #include "support/kill_at_step.h"
 #include "support/temp_env.h"
@@ -268,6 +272,294 @@ TEST_F(HeldCopiesTest, ACopyWhoseFileTheUserDeletedStaysAndIsSaidOnce) {
     fs::remove(game() / "dinput8.dll");
     EXPECT_EQ(next_start().size(), 1u);
     EXPECT_EQ(read_file(copy), "original dinput8");
+}
+
+// A record of held copies the hub did not write as it stands: whatever it names, the next start,
+// the full uninstall and the next reinstalls touch nothing of the user's.
+TEST_F(HeldCopiesTest, AHostileHeldStoreTouchesNothingOfTheUsers) {
+    const fs::path docs = home() / "Documents";
+    const auto base = [&] { return fs::path(hub::get_hub_backup_base(g(), KEY)); };
+    const auto record = [&] { return hub::load_json_file((base() / hub::HELD_RECORD_FILE).string(), Json()); };
+    const auto save_record = [&](const Json& j) { write_file(base() / hub::HELD_RECORD_FILE, j.dump()); };
+    const auto entry = [](const std::string& copy, const std::string& bytes) {
+        return Json{{"copy", copy}, {"sha256", hub::sha256_hex(bytes.data(), bytes.size())}, {"size", bytes.size()}};
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> make;  // after one install and one held copy ("MY OWN EDIT" at held/1)
+        std::vector<std::pair<fs::path, std::string>> stays;
+        bool reinstalls;  // two more reinstalls over changed files
+    };
+    const Case cases[] = {
+        {"a slot that is a link to the user's Documents",
+         [&] {
+             write_file(docs / "notes.txt", "MY NOTES");
+             write_file(game() / "notes.txt", "MY NOTES");
+             fs::create_directory_symlink(docs, base() / "held" / "7");
+             Json j = record();
+             j["held_copies"]["notes.txt"] = Json::array({entry("held/7/notes.txt", "MY NOTES")});
+             save_record(j);
+         },
+         {{docs / "notes.txt", "MY NOTES"}},
+         false},
+        {"a link to the user's Documents inside a slot",
+         [&] {
+             write_file(docs / "notes.txt", "MY NOTES");
+             write_file(game() / "sub" / "notes.txt", "MY NOTES");
+             fs::create_directories(base() / "held" / "8");
+             fs::create_directory_symlink(docs, base() / "held" / "8" / "sub");
+             Json j = record();
+             j["held_copies"]["sub/notes.txt"] = Json::array({entry("held/8/sub/notes.txt", "MY NOTES")});
+             save_record(j);
+         },
+         {{docs / "notes.txt", "MY NOTES"}},
+         false},
+        {"the only copy's entry twice",
+         [&] {
+             Json j = record();
+             Json& list = j["held_copies"]["dinput8.dll"];
+             list.push_back(list[0]);
+             save_record(j);
+         },
+         {},
+         false},
+        {"a digest that is not the copy's",
+         [&] {
+             write_file(game() / "dinput8.dll", "NOT MY OWN EDIT");
+             const std::string other = read_file(game() / "dinput8.dll");
+             Json j = record();
+             j["held_copies"]["dinput8.dll"][0]["sha256"] = hub::sha256_hex(other.data(), other.size());
+             j["held_copies"]["dinput8.dll"][0]["size"] = other.size();
+             save_record(j);
+             write_file(base() / "held" / "1" / "dinput8.dll", "MY OWN EDIT+++X");  // the same size, other bytes
+         },
+         {{fs::path("held/1/dinput8.dll"), "MY OWN EDIT+++X"}},
+         false},
+        {"an 18-digit slot",
+         [&] {
+             write_file(base() / "held" / "999999999999999999" / "x.dll", "IN A HUGE SLOT");
+             Json j = record();
+             j["held_copies"]["x.dll"] = Json::array({entry("held/999999999999999999/x.dll", "IN A HUGE SLOT")});
+             save_record(j);
+         },
+         {{fs::path("held/999999999999999999/x.dll"), "IN A HUGE SLOT"}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_game();
+        fs::remove_all(docs);
+        install("v1");
+        write_file(game() / "dinput8.dll", "MY OWN EDIT");
+        install("v2");
+        ASSERT_EQ(read_file(base() / "held" / "1" / "dinput8.dll"), "MY OWN EDIT");
+        c.make();
+        std::vector<std::string> said, said_again;
+        hub::finish_restore_point_leftovers(g(), std::nullopt, &said);
+        hub::finish_restore_point_leftovers(g(), std::nullopt, &said_again);
+        // An entry refused (a link, a slot the hub does not number) is said once.
+        const bool refused = std::string(c.what).find("link") != std::string::npos || c.reinstalls;
+        EXPECT_EQ(said.size(), refused ? 1u : 0u) << testing::PrintToString(said);
+        EXPECT_TRUE(said_again.empty()) << testing::PrintToString(said_again);
+        if (c.reinstalls)
+            for (const char* edit : {"FIRST CHANGE", "SECOND CHANGE"}) {
+                write_file(game() / "dinput8.dll", edit);
+                install("v3");
+            }
+        hub::restore_game_restore_points(g());
+        hub::finish_restore_point_leftovers(g());
+        for (const auto& [where, bytes] : c.stays) {
+            const fs::path at = where.is_absolute() ? where : base() / where;
+            ASSERT_TRUE(fs::exists(at)) << at;
+            EXPECT_EQ(read_file(at), bytes) << at;
+        }
+        for (const char* bytes : {"original dinput8", "MY OWN EDIT"})
+            EXPECT_TRUE(somewhere(bytes) || (std::string(c.what) == "a digest that is not the copy's" &&
+                                             std::string(bytes) == "MY OWN EDIT"))
+                << bytes;
+        if (c.reinstalls) {
+            for (const char* bytes : {"FIRST CHANGE", "SECOND CHANGE"}) EXPECT_TRUE(somewhere(bytes)) << bytes;
+        }
+    }
+}
+
+// Each held copy is named for what it is, in the order taken, and "put one back" is said only
+// where a copy went back at its name; a name the game had no file at gets no held copy back,
+// whatever the build did.
+TEST_F(HeldCopiesTest, EachHeldCopyIsNamedForWhatItIsAndANameTheGameNeverHadStaysEmpty) {
+    struct Case {
+        const char* what;
+        const char* rel;
+        std::vector<const char*> changes;  // each followed by a reinstall
+        bool game_update;                  // the build changes with the first change
+        const char* in_place;              // after the full uninstall; nullptr: nothing there
+        std::vector<std::string> named;    // what each named copy is, in order ("<date>" for its date)
+        bool put_back;
+    };
+    const Case cases[] = {
+        {"the game updates a file the hub replaced", "dinput8.dll", {"UPDATED BY THE GAME"}, true,
+         "UPDATED BY THE GAME", {"from before the Hub's first install"}, true},
+        {"a mod rewrites a file the hub replaced", "dinput8.dll", {"REWRITTEN BY THE MOD"}, false,
+         "original dinput8", {"found changed at the install of <date>"}, true},
+        {"two edits, two reinstalls", "dinput8.dll", {"MY FIRST EDIT", "MY SECOND EDIT"}, false, "original dinput8",
+         {"found changed at the install of <date>", "found changed at the install of <date>"}, true},
+        {"the hub's plugin updated by its own updater", "plugins/a.dll", {"PLUGIN'S OWN UPDATE"}, false, nullptr,
+         {"found changed at the install of <date>"}, false},
+        {"a newer file by hand at a name the hub added, then a game update", "plugins/a.dll", {"NEWER BY HAND"},
+         true, nullptr, {"found changed at the install of <date> after the game's update to build 101"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_game();
+        install("v1");
+        const double before = hub::now_epoch();
+        for (const char* change : c.changes) {
+            write_file(game() / c.rel, change);
+            if (c.game_update) set_build("101");
+            install("v2");
+        }
+        const hub::GameRestoreResult r = hub::restore_game_restore_points(g());
+        if (c.in_place) {
+            EXPECT_EQ(read_file(game() / c.rel), c.in_place);
+        } else {
+            EXPECT_FALSE(fs::exists(game() / c.rel));
+        }
+        ASSERT_EQ(r.held_named.size(), c.named.size()) << testing::PrintToString(named_in(r));
+        double last = 0;
+        for (std::size_t i = 0; i < c.named.size(); ++i) {
+            const hub::HeldFile& h = r.held_named[i];
+            std::string want = c.named[i];
+            if (const std::size_t at = want.find("<date>"); at != std::string::npos) {
+                want.replace(at, 6, hub::held_date_text(h.taken_at));
+                EXPECT_GE(h.taken_at, before);
+                EXPECT_GE(h.taken_at, last) << "not in the order taken";
+                last = h.taken_at;
+            }
+            EXPECT_EQ(hub::held_copy_what(h), want);
+            EXPECT_EQ(hub::held_file_text(h), "The Hub keeps the copy of " + h.path + " " + want + " at " + h.copy + ".");
+        }
+        const std::string note = hub::held_files_note(r.held_named);
+        EXPECT_EQ(note.find("put one back") != std::string::npos, c.put_back) << note;
+        // The listing the user is shown holds the same copies, in the same order, with their sizes.
+        const std::vector<hub::ListedHeldCopy> listed = hub::list_held_copies(g());
+        ASSERT_EQ(listed.size(), r.held_named.size());
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            EXPECT_TRUE(hub::same_path(listed[i].named.copy, r.held_named[i].copy));
+            EXPECT_EQ(listed[i].named.size, fs::file_size(listed[i].named.copy));
+            EXPECT_EQ(hub::held_copy_what(listed[i].named), hub::held_copy_what(r.held_named[i]));
+        }
+    }
+}
+
+// Only the user's word deletes a held copy, one at a time, and never through a link.
+TEST_F(HeldCopiesTest, TheUsersWordDeletesOneHeldCopyAndNoLinkIsFollowed) {
+    install("v1");
+    for (const char* edit : {"MY FIRST EDIT", "MY SECOND EDIT"}) {
+        write_file(game() / "dinput8.dll", edit);
+        install("v2");
+    }
+    hub::restore_game_restore_points(g());
+    std::vector<hub::ListedHeldCopy> listed = hub::list_held_copies(g());
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(read_file(listed[0].named.copy), "MY FIRST EDIT");
+    hub::drop_held_copy_on_users_word(g(), listed[0]);
+    EXPECT_FALSE(fs::exists(listed[0].named.copy));
+    EXPECT_THROW(hub::drop_held_copy_on_users_word(g(), listed[0]), hub::HubError);  // gone already
+    ASSERT_EQ(hub::list_held_copies(g()).size(), 1u);
+    EXPECT_EQ(read_file(hub::list_held_copies(g())[0].named.copy), "MY SECOND EDIT");
+
+    // Its slot replaced by a link to the user's Documents after the listing was read.
+    const fs::path slot = fs::path(listed[1].named.copy).parent_path();
+    const fs::path docs = home() / "Documents";
+    write_file(docs / "dinput8.dll", "THE USER'S OWN");
+    fs::remove_all(slot);
+    fs::create_directory_symlink(docs, slot);
+    EXPECT_THROW(hub::drop_held_copy_on_users_word(g(), listed[1]), hub::HubError);
+    EXPECT_EQ(read_file(docs / "dinput8.dll"), "THE USER'S OWN");
+}
+
+namespace {
+std::string watched_file;
+int watched_reads = 0;
+void count_reads(const std::string& path) {
+    if (hub::same_path(path, watched_file)) ++watched_reads;
+}
+}  // namespace
+
+// Three held copies of the size of the game's file: a start reads that file at most once, and
+// not at all while it shows the size and write time of the hub's word or of the last look.
+TEST_F(HeldCopiesTest, AStartReadsTheGamesFileAtMostOnceAndNotWhereItsTimeProvesIt) {
+    hub::set_write_time_resolution_for_testing(1);
+    install("v1");
+    for (const char* edit : {"EDIT NUMBER ONE!", "EDIT NUMBER TWO!", "EDIT NUMBER 3!!!"}) {
+        write_file(game() / "dinput8.dll", edit);
+        install("version4");  // "version4 dinput8": the copies' size
+    }
+    ASSERT_EQ(hub::list_held_copies(g()).size(), 3u);
+    watched_file = (game() / "dinput8.dll").string();
+    watched_reads = 0;
+    hub::set_file_digest_observer_for_testing(count_reads);
+    const auto start = [&] {
+        watched_reads = 0;
+        hub::finish_restore_point_leftovers(g());
+        return watched_reads;
+    };
+    EXPECT_EQ(start(), 0) << "the hub's own file, proved by its word";
+    hub::set_file_digest_observer_for_testing(nullptr);
+    hub::restore_game_restore_points(g());
+    ASSERT_EQ(read_file(game() / "dinput8.dll"), "original dinput8");
+    hub::set_file_digest_observer_for_testing(count_reads);
+    EXPECT_LE(start(), 1);
+    EXPECT_EQ(start(), 0) << "unchanged since the last look";
+    EXPECT_EQ(hub::list_held_copies(g()).size(), 3u);
+    // A change shows: the file equal to a held copy again lets that copy go.
+    write_file(game() / "dinput8.dll", "EDIT NUMBER TWO!");
+    EXPECT_EQ(start(), 1);
+    EXPECT_EQ(hub::list_held_copies(g()).size(), 2u);
+    hub::set_file_digest_observer_for_testing(nullptr);
+    hub::set_write_time_resolution_for_testing(std::nullopt);
+}
+
+// What a reinstall calls to hold a changed file: the same bytes are held once for a name, and a
+// move given the digest reads the game's file not at all.
+TEST_F(HeldCopiesTest, AChangedFileIsHeldOnceAndAMoveGivenItsDigestReadsNothing) {
+    install("v1");
+    write_file(game() / "dinput8.dll", "MY OWN EDIT");
+    install("v2");  // held: "MY OWN EDIT"
+    const std::string first = (fs::path(hub::get_restore_latest_dir(g(), KEY)) / "dinput8.dll").string();
+    struct Case {
+        const char* what;
+        const char* bytes;
+        bool move;
+        bool held;
+    };
+    const Case cases[] = {
+        {"the bytes of a held copy", "MY OWN EDIT", false, false},
+        {"the bytes of the first copy", "original dinput8", true, false},
+        {"new bytes, copied", "ANOTHER EDIT", false, true},
+        {"new bytes, moved", "A THIRD EDIT", true, true},
+    };
+    watched_file = (game() / "dinput8.dll").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(game() / "dinput8.dll", c.bytes);
+        const std::string sha = hub::sha256_hex(c.bytes, std::string(c.bytes).size());
+        hub::HeldCopies held(g(), KEY);
+        const std::size_t before = held.copies().size();
+        watched_reads = 0;
+        hub::set_file_digest_observer_for_testing(count_reads);
+        const std::optional<hub::HeldCopy> taken = held.hold_changed("dinput8.dll", watched_file, "100", sha, first, c.move);
+        hub::set_file_digest_observer_for_testing(nullptr);
+        EXPECT_EQ(watched_reads, 0);
+        EXPECT_EQ(taken.has_value(), c.held);
+        EXPECT_EQ(hub::HeldCopies(g(), KEY).copies().size(), before + (c.held ? 1 : 0));
+        EXPECT_EQ(fs::exists(game() / "dinput8.dll"), !(c.held && c.move));
+        if (taken) {
+            EXPECT_EQ(read_file(held.path_of(*taken)), c.bytes);
+            EXPECT_EQ(taken->sha256, sha);
+            EXPECT_EQ(held.named(*taken).kind, hub::HeldKind::FoundChanged);
+        }
+    }
 }
 
 }  // namespace held_copies_test

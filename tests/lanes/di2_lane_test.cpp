@@ -829,7 +829,7 @@ TEST_F(Di2ScriptsTest, TheCopyTheScriptsUninstallNamedOutlivesTheFullUninstall) 
         EXPECT_EQ(f.find(GAME_BACKUP_DIR_NAME), std::string::npos) << f;
     const std::vector<std::string> log = unreal_uninstall_log(di2(), full);
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
-        return line.find(named) != std::string::npos && line.find("keeps the other copy") != std::string::npos;
+        return line.find(named) != std::string::npos && line.find("The Hub keeps the copy of") != std::string::npos;
     })) << testing::PrintToString(log);
     EXPECT_NE(with_kept_note({"h", "done."}, "DI2", full).message.find(named), std::string::npos);
     EXPECT_EQ(unreal_uninstall_event_details(full).value("held", 0), 1);

@@ -460,11 +460,11 @@ TEST_F(ReFrameworkWindowTest, AWayBackKeepsTheChangedFileAndNamesTheHeldCopy) {
         for (const char* wrong : {"removed", "complete", "could not be removed", "failed"})
             EXPECT_EQ(done.find(wrong), std::string::npos) << wrong << "\n" << done;
         // The held copy: named once with its path, the player's bytes there.
-        const std::string held_prefix = "The Hub keeps the other copy of " + library_path + " from before its install at ";
+        const std::string held_prefix = "The Hub keeps the copy of " + library_path + " found changed at the install of ";
         const std::size_t at = done.find(held_prefix);
         ASSERT_NE(at, std::string::npos) << done;
         EXPECT_EQ(done.find(held_prefix, at + 1), std::string::npos) << "named twice\n" << done;
-        const std::size_t from = at + held_prefix.size();
+        const std::size_t from = done.find(" at ", at + held_prefix.size()) + 4;  // after its date
         const std::string copy = done.substr(from, done.find(".\n", from) == std::string::npos
                                                        ? done.size() - from - 1
                                                        : done.find(".\n", from) - from);
@@ -477,7 +477,7 @@ TEST_F(ReFrameworkWindowTest, AWayBackKeepsTheChangedFileAndNamesTheHeldCopy) {
                  "Removed: " + library_path, "Some items could not be removed:",
                  "Put back the file that was there before: " + library_path, "RE2: Full mod uninstall complete."})
             EXPECT_EQ(log.find(wrong), std::string::npos) << wrong << "\n" << log;
-        EXPECT_NE(log.find(held_prefix + copy + "."), std::string::npos) << log;
+        EXPECT_NE(log.find(done.substr(at, from - at) + copy + "."), std::string::npos) << log;
         EXPECT_NE(events().find(c.event), std::string::npos) << events();
         app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, now_epoch());
         // The next case starts from the game's own file again.
