@@ -340,6 +340,7 @@ private:
     std::vector<std::string> overwritten_, new_, removed_, created_folders_, layered_, read_only_;
     std::unordered_set<std::string> keys_, folder_keys_;
     std::unordered_set<std::string> written_by_others_;  // paths other components of the game wrote
+    std::unordered_set<std::string> others_found_file_;  // of them, where one found a file of the game's
     // PLACED_FILES_FIELD of this restore point, by rel_key: (the name as recorded, its entry).
     std::map<std::string, std::pair<std::string, Json>> placed_;
     // What the install under way puts at each name (note_placing), by rel_key, saved beside placed_.

@@ -360,8 +360,10 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
             const fs::file_type type = file_type_no_follow(to_path(lists.game_path(rel)));
             found[rel] = type;
             const std::string copy = source_of(rel, has_copy).path;
+            // Another component's file under its copy is none of the game's.
+            const bool had_file = has_copy && !(choices && chosen(&choices->delete_copy, rel));
             if (!(choices && (choices->over_changed || chosen(&choices->leave, rel))) &&
-                users_file(lists.game_path(rel), type, rel, placed, digests, copy)) {
+                users_file(lists.game_path(rel), type, rel, placed, digests, copy, had_file)) {
                 users.insert(rel_key(rel));
                 // The record does not say what the hub put there: kept, and said so.
                 if (owner_unknown_at(game_root, rel, placed, digests)) unknown_owner.insert(rel_key(rel));
@@ -716,7 +718,8 @@ std::vector<std::string> game_files_changed_since_install(const std::string& gam
                     const bool changed = copies_only ? is_real_file(to_path(file)) && is_real_file(to_path(copy)) &&
                                                            !restore_copy_matches(copy, file)
                                                      : users_file_at(game_root, rel, placed, digests,
-                                                                     std::string(field) == "new_files" ? "" : copy);
+                                                                     std::string(field) == "new_files" ? "" : copy,
+                                                                     std::string(field) != "new_files");
                     if (changed) out.push_back(file);
                 }
             }

@@ -1,5 +1,6 @@
 #include "core/restore_point.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -92,7 +93,9 @@ RestorePoint RestorePoint::open(const std::string& game_root, const std::string&
         if (!manifest_is_active(m) || manifest_left_by_failed_install(m)) continue;
         for (const char* field : {"overwritten_files", "new_files"})
             for (const std::string& rel : string_list(m, field)) rp.written_by_others_.insert(rel_key(rel));
-        add_placed(rp.placed_by_others_, m);
+        for (const std::string& rel : string_list(m, "overwritten_files")) rp.others_found_file_.insert(rel_key(rel));
+        // A name their record lists without a readable word is proof of nothing (placed_word_unknown).
+        for (auto& [rel, word] : placed_words_of_record(m)) rp.placed_by_others_.emplace(rel_key(rel), std::move(word));
     }
     rp.held_ = std::make_shared<HeldCopies>(rp.game_root_, component_key);
     rp.game_build_ = game_build_of(rp.game_root_);
@@ -240,14 +243,17 @@ void RestorePoint::adopt_unrecorded_copies(const std::string& component_label, c
 void RestorePoint::note_original(const std::string& rel_path, bool read_only, std::vector<std::string>& list) {
     list.push_back(rel_path);
     if (read_only) read_only_.push_back(rel_path);
-    // A layer is decided by content: the copy is another component's file only where it holds what
-    // that component's word says it put there (a record without words: by the name, as it was).
-    if (written_by_others_.count(rel_key(rel_path))) {
-        const auto [from, to] = placed_by_others_.equal_range(rel_key(rel_path));
+    // A layer is decided by content, as a restore decides a name: the copy is another component's
+    // file only where it holds what that component's word says it put there. Where the game had a
+    // file, a record without a readable word proves nothing, so the copy counts as what the game
+    // had (put back, not dropped); a name another component created holds nothing of the game's.
+    if (const std::string key = rel_key(rel_path); written_by_others_.count(key)) {
+        const auto [from, to] = placed_by_others_.equal_range(key);
         std::vector<const Json*> entries;
         for (auto it = from; it != to; ++it) entries.push_back(&it->second);
         ContentDigests digests;
-        if (entries.empty() || holds_placed_content(safe_join_relative(latest_, rel_path), entries, digests))
+        const Owner owner = owner_at(safe_join_relative(latest_, rel_path), entries, digests);
+        if (owner == Owner::Hub || (owner == Owner::Unknown && !others_found_file_.count(key)))
             layered_.push_back(rel_path);
     }
     track(rel_path);
@@ -308,20 +314,28 @@ void RestorePoint::drop_stale_copies() {
 
 void RestorePoint::take_users_file(const std::string& rel) {
     const std::string key = rel_key(rel);
-    const Json own = placed_words(rel);
-    // An earlier version's record says nothing of it: the first copy stays the original.
-    if (own.empty() || hub_record_file(rel)) return;
+    if (hub_record_file(rel)) return;
     const std::string file = safe_join_relative(game_root_, rel);
     if (file.empty() || !is_real_file(to_path(file))) return;
+    // The name's words, asked whole as a restore asks them: a name the game had a file at whose
+    // word is missing or unreadable (an earlier build's record, a damaged one) is not proved the
+    // hub's. A name the hub created holds nothing of the game's: without a word it stays the hub's.
+    const Json own = placed_words(rel);
+    const bool had_file = list_has(overwritten_, rel) || list_has(removed_, rel);
+    const bool own_readable = std::any_of(own.begin(), own.end(), [](const Json& w) { return PlacedWord::read(w).has_value(); });
+    if (!own_readable && !had_file) return;
+    const Json unknown = placed_word_unknown();
     std::vector<const Json*> entries;
     for (const Json& e : own) entries.push_back(&e);
+    if (!own_readable) entries.push_back(&unknown);
     const auto [from, to] = placed_by_others_.equal_range(key);
     for (auto it = from; it != to; ++it) entries.push_back(&it->second);
     ContentDigests digests;
-    if (holds_placed_content(file, entries, digests)) return;
+    if (owner_at(file, entries, digests) == Owner::Hub) return;
     const std::string copy = safe_join_relative(latest_, rel);
     if (!copy.empty() && is_real_file(to_path(copy)) && restore_copy_matches(copy, file)) return;
-    // The user's file (a game update, their edit): held beside the first copy, which stays.
+    // The user's file (a game update, their edit), or one no word proves the hub's: held beside
+    // the first copy, which stays.
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(to_path(file), ec);
     if (!ec && held_->holds(rel, digests.of(file), size)) return;
