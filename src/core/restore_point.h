@@ -317,6 +317,9 @@ public:
     const std::vector<std::string>& created_folders() const { return created_folders_; }
     const std::vector<std::string>& layered_files() const { return layered_; }
     const std::vector<std::string>& read_only_files() const { return read_only_; }
+    // Copies into "latest" that were cut off (no room, a refusal) and could not be removed at once:
+    // no record names them, so the install's roll-back removes them.
+    const std::vector<std::string>& cut_copies() const { return cut_copies_; }
 
 private:
     RestorePoint() = default;
@@ -333,11 +336,11 @@ private:
     void untrack(const std::string& rel);
     // The copies in "latest" a restore point without its record left, as this one's originals;
     // raises HubError, changing nothing, when one differs from the game's file.
-    void adopt_unrecorded_copies(const std::string& component_label, const std::string& component_key);
+    void adopt_unrecorded_copies(const std::string& component_label);
 
     std::string game_root_, latest_, manifest_path_;
     Json manifest_;
-    std::vector<std::string> overwritten_, new_, removed_, created_folders_, layered_, read_only_;
+    std::vector<std::string> overwritten_, new_, removed_, created_folders_, layered_, read_only_, cut_copies_;
     std::unordered_set<std::string> keys_, folder_keys_;
     std::unordered_set<std::string> written_by_others_;  // paths other components of the game wrote
     std::unordered_set<std::string> others_found_file_;  // of them, where one found a file of the game's

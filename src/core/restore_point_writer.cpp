@@ -37,17 +37,27 @@ bool clear_copy_read_only(const std::string& copy) {
     return true;
 }
 
-// Copies the file at rel inside the game root into latest when it exists.
+// Copies the file at rel inside the game root into latest when it exists. A copy cut off (no
+// room, a refusal) is removed at once, so no record-less copy is left to stand for the game's
+// file; one that cannot be removed is named in `cut` for the caller's roll-back.
 enum class OriginalCopy { Missing, Copied, CopiedReadOnly };
-OriginalCopy copy_original(const std::string& game_root, const std::string& latest, const std::string& rel) {
+OriginalCopy copy_original(const std::string& game_root, const std::string& latest, const std::string& rel,
+                           std::vector<std::string>* cut = nullptr) {
     const std::string src = safe_join_relative(game_root, rel);
     const std::string dst = safe_join_relative(latest, rel);
     if (src.empty() || dst.empty()) throw HubError(unsafe_path_message(rel));
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(to_path(src), ec))) return OriginalCopy::Missing;
     const bool read_only = platform::file_is_read_only(src);
-    copy_file_with_dirs(src, dst);
-    clear_copy_read_only(dst);
+    try {
+        copy_file_with_dirs(src, dst);
+        clear_copy_read_only(dst);
+    } catch (...) {
+        std::error_code rm;
+        if (exists_no_follow(to_path(dst))) remove_one_path(dst, rm);
+        if (rm && cut) cut->push_back(dst);
+        throw;
+    }
     return read_only ? OriginalCopy::CopiedReadOnly : OriginalCopy::Copied;
 }
 
@@ -155,12 +165,11 @@ RestorePoint RestorePoint::open(const std::string& game_root, const std::string&
                                " is there, but its restore record cannot be read, so nothing was installed and the "
                                "backup was kept.\n\nThe files in the backup folder are the game's originals: move "
                                "them back into the game folder (or let the game's launcher verify its files), then "
-                               "delete the folder " + get_hub_backup_base(rp.game_root_, component_key) +
-                               " and install again.\n\nBackup folder: " + rp.latest_);
+                               "delete the folder " + rp.latest_ + " and install again.");
             // The record was lost (an earlier version's failed install): the copies are the game's
             // originals. Those the game holds unchanged go, those of files now gone become this
             // restore point's; one that differs from the game's file is left to the user.
-            rp.adopt_unrecorded_copies(info.component_label, component_key);
+            rp.adopt_unrecorded_copies(info.component_label);
         } else {
             ensure_clean_dir(rp.latest_);
         }
@@ -203,7 +212,7 @@ void RestorePoint::note_missing_folders(const std::string& rel) {
     }
 }
 
-void RestorePoint::adopt_unrecorded_copies(const std::string& component_label, const std::string& component_key) {
+void RestorePoint::adopt_unrecorded_copies(const std::string& component_label) {
     std::vector<std::pair<std::string, std::string>> same, missing;  // (relative path, copy)
     for (const fs::path& entry : tree_entries_no_follow(to_path(latest_))) {
         if (!is_real_file(entry)) continue;
@@ -215,15 +224,17 @@ void RestorePoint::adopt_unrecorded_copies(const std::string& component_label, c
         else if (is_real_file(to_path(game_file)) && restore_copy_matches(path_utf8(entry), game_file))
             same.emplace_back(rel, path_utf8(entry));
         else
-            // Which of the two is the game's original no record says: the user decides.
+            // Which of the two is the game's original no record says: the user decides, told which
+            // file is which. Only "latest" is named for deleting: the held copies beside it stay.
             throw HubError("The Hub's backup of the original game files for " + component_label +
                            " has no restore record, and its copy of " + rel +
                            " differs from the game's file, so the Hub cannot tell which one is the game's own. "
-                           "Nothing was installed and the backup was kept.\n\nIf the game's files are as they "
-                           "should be (let the game's launcher verify them), delete the folder " +
-                           get_hub_backup_base(game_root_, component_key) +
-                           "; otherwise move the files in it back into the game folder first. Then install "
-                           "again.\n\nBackup folder: " + latest_);
+                           "Nothing was installed and both were kept.\n\nThe Hub's copy: " + path_utf8(entry) +
+                           "\nThe game's file: " + game_file +
+                           "\n\nIf the game's file is as it should be (let the game's launcher verify it), delete "
+                           "the folder " + latest_ +
+                           " (it holds only the Hub's copies from before that install); otherwise put the Hub's copy "
+                           "in the place of the game's file first. Then install again.");
     }
     // A copy of a file the game holds unchanged has nothing to undo; one of a file that is gone
     // is the game's original, which this restore point puts back.
@@ -363,7 +374,8 @@ void RestorePoint::backup_before_write(const std::string& rel_path) {
         take_users_file(rel_path);
         return;
     }
-    if (const OriginalCopy copied = copy_original(game_root_, latest_, rel_path); copied != OriginalCopy::Missing) {
+    if (const OriginalCopy copied = copy_original(game_root_, latest_, rel_path, &cut_copies_);
+        copied != OriginalCopy::Missing) {
         note_original(rel_path, copied == OriginalCopy::CopiedReadOnly, overwritten_);
         return;
     }
@@ -395,7 +407,7 @@ void RestorePoint::backup_before_delete(const std::string& rel_path) {
         save();
         return;
     }
-    const OriginalCopy copied = copy_original(game_root_, latest_, rel_path);
+    const OriginalCopy copied = copy_original(game_root_, latest_, rel_path, &cut_copies_);
     if (copied == OriginalCopy::Missing) return;
     note_original(rel_path, copied == OriginalCopy::CopiedReadOnly, removed_);
     save();
