@@ -417,8 +417,10 @@ Json InstallTransaction::commit(const CommitOptions& options) {
         if (options.fill_manifest) options.fill_manifest(rp->manifest());
         rp->save();
     } catch (const std::exception& e) {
+        if (rp) held_ = rp->held_now();
         roll_back(rp ? &*rp : nullptr, touched, snap, user_failure_text(e));
     }
+    held_ = rp->held_now();
     committed_ = true;
     return rp->manifest();
 }

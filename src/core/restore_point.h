@@ -320,6 +320,9 @@ public:
     // Copies into "latest" that were cut off (no room, a refusal) and could not be removed at once:
     // no record names them, so the install's roll-back removes them.
     const std::vector<std::string>& cut_copies() const { return cut_copies_; }
+    // The files this restore point's install found changed since the hub put its own there and
+    // held beside the first copy (the game's file, where its copy is now), in the order taken.
+    const std::vector<HeldFile>& held_now() const { return held_now_; }
 
 private:
     RestorePoint() = default;
@@ -355,6 +358,7 @@ private:
     // as the hub's, not the user's.
     std::multimap<std::string, Json> placed_by_others_;
     std::shared_ptr<HeldCopies> held_;  // the copies held beside this restore point's first copies
+    std::vector<HeldFile> held_now_;
     std::string game_build_;
     std::map<std::string, std::pair<std::string, std::string>> first_builds_;  // rel_key -> (rel, build)
     std::optional<bool> backup_folder_existed_;

@@ -350,7 +350,8 @@ void RestorePoint::take_users_file(const std::string& rel) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(to_path(file), ec);
     if (!ec && held_->holds(rel, digests.of(file), size)) return;
-    held_->take(rel, file, game_build_, true);
+    const HeldCopy c = held_->take(rel, file, game_build_, true);
+    held_now_.push_back({file, held_->path_of(c)});
 }
 
 Json RestorePoint::placed_entry(const std::string& sha256, std::uint64_t size) {

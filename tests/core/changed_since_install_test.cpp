@@ -72,7 +72,7 @@ protected:
 
     // The package: the loader replaced, a plugin added, the old pak removed.
     Json install(const std::string& version, const std::string& component = KEY,
-                 const std::function<void()>& then = nullptr) {
+                 const std::function<void()>& then = nullptr, std::vector<hub::HeldFile>* held = nullptr) {
         write_file(root() / "pkg" / version / "dinput8.dll", version + " dinput8");
         write_file(root() / "pkg" / version / "a.dll", version + " plugin");
         hub::InstallTransaction tx(g(), component, INFO);
@@ -81,7 +81,9 @@ protected:
         tx.remove_file("Paks/old.pak");
         hub::InstallTransaction::CommitOptions options;
         options.then = then;
-        return tx.commit(options);
+        const Json done = tx.commit(options);
+        if (held) *held = tx.held_files();
+        return done;
     }
 };
 
@@ -206,6 +208,19 @@ TEST_F(ChangedSinceInstallTest, AKeptCopyIsNoInstallAndGoesOnlyOnceTheGameMatche
     write_file(game() / "dinput8.dll", "original dinput8");  // put back by hand
     hub::finish_restore_point_leftovers(g());
     EXPECT_FALSE(fs::exists(game() / "Backup"));
+}
+
+// A reinstall that holds a changed file says so in its own answer, with where the copy is.
+TEST_F(ChangedSinceInstallTest, AReinstallThatHoldsAFileSaysWhichAndWhere) {
+    install("v1");
+    std::vector<hub::HeldFile> held;
+    install("v1", KEY, nullptr, &held);
+    EXPECT_TRUE(held.empty());
+    write_file(game() / "dinput8.dll", "UPDATED BY THE GAME");
+    install("v2", KEY, nullptr, &held);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(fs::path(held[0].path), game() / "dinput8.dll");
+    EXPECT_EQ(read_file(held[0].copy), "UPDATED BY THE GAME");
 }
 
 // A failed install whose roll-back could not delete its copy leaves a record of it; the game's
