@@ -38,10 +38,16 @@ std::size_t depth_of(const std::string& rel) { return split_path_components(rel)
 void put_back_file(const std::string& src, const std::string& dst, const std::string& partial, bool read_only,
                    WorkJournal& journal, const std::function<std::string()>& shown) {
     try {
-        // The next start removes it only as what this copy made, noted before it is filled.
-        copy_file_with_dirs(src, partial, [&](const std::string& made, const platform::FileIdentity& id) {
-            journal.note_made(made, id);
-        });
+        // The next start removes it only as what this copy made, noted before it is filled, and
+        // once filled by its digest too, where no birth time proves the file.
+        std::string sha256;
+        copy_file_with_dirs(
+            src, partial, [&](const std::string& made, const platform::FileIdentity& id) { journal.note_made(made, id); },
+            &sha256);
+        journal.note_filled(partial, sha256);
+        // The mark that goes back is the record's, not the one the copy's own file has.
+        if (!read_only && platform::file_is_read_only(partial) && !platform::set_file_read_only(partial, false))
+            throw HubError("The hub's copy " + partial + " is read-only and its mark could not be taken off.");
     } catch (const TargetTakenError&) {
         throw;  // what stands at the partial name is not the hub's
     } catch (...) {

@@ -344,6 +344,32 @@ TEST_F(InterruptedWorkTest, AKillWhileACopyIsFilledLeavesNoPartialCopyAfterTheNe
     }
 }
 
+// A file system that keeps no birth times (ext2, FAT): a made file is proved the hub's only by
+// the journal's note of what the copy holds.
+void no_birth_time(const std::string&, hub::platform::FileIdentity& id) {
+    id.birth = 0;
+    id.stable = false;
+}
+
+// The restore's copy beside its file, complete and killed just before its rename, on such a file
+// system: the next start removes it by the journal's note and its digest.
+TEST_F(InterruptedWorkTest, ARestoresCompleteCopyIsRemovedByItsDigestWithoutBirthTimes) {
+    fresh_world(false);
+    const Tree original = tree();
+    install(g(), "GAME-Framework", framework_);
+    const fs::path partial = game() / "dinput8.dll.orvandel-partial";
+    hub::platform::set_file_identity_hook_for_testing(&no_birth_time);
+    ASSERT_EQ(hub::test::run_killed_at_named_step("rename", "dinput8.dll", [&] { undo_all(g()); }),
+              hub::test::KillOutcome::Killed);
+    ASSERT_EQ(read_file(partial), "GAME-LOADER");
+    next_start();
+    hub::platform::set_file_identity_hook_for_testing(nullptr);
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_EQ(work_leftovers(), std::vector<std::string>{});
+    undo_all(g());
+    EXPECT_EQ(tree(), original);
+}
+
 // What a kill leaves in the restore point's own folder is the hub's and goes at the next
 // start; a file or folder outside it that only looks like the hub's by its name stays.
 TEST_F(InterruptedWorkTest, TheNextStartRemovesOnlyTheHubsOwnLeftovers) {
