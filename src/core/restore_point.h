@@ -117,26 +117,30 @@ private:
     std::vector<std::string> failures_;
 };
 
-// Puts the component's backed-up files back, deletes the files it created and
-// the folders its installs created once they are empty (a folder that still holds
-// something is handed to the game's other active restore points, so the last of them
-// removes it), and removes the restore point (and the empty "Dunmere-Hub" and
-// "Backup" folders above it); answers the manifest as last saved, whose "skipped_files" names the listed files that had no backup copy
-// to put back. Refusals (before anything changes) raise HubError with the
-// RESTORE_* messages; files that could not be put back or deleted, and empty
-// folders that could not be removed, raise RestoreIncompleteError after
-// everything else was done, and the restore point is kept with its backups and
-// a manifest listing what remains. A restore point already marked restored whose copies
-// are still there (a restore cut off before it deleted them) is finished: they and the
-// record go. A link on
-// the restore point's path is refused before anything changes. When the files are back but
-// part of the hub's own clean-up is left for the next start (a folder held open), the answer
-// lists it under "cleanup_left" ("<path> (<error>)").
-// A name the hub recorded whose file changed since (placed_files) is left as it is: its copy
-// from before the install stays in a record marked KEPT_BY_RESTORE_FIELD, and the answer
-// names it under "changed_kept" (read by restore_kept) with its relative path under
-// "kept_files". A record a failed install left, or an earlier restore's kept record, puts
-// nothing back: copies of files the game holds unchanged go, the rest are named as kept.
+// Puts the component's backed-up files back, deletes the files it created and the folders its
+// installs created once they are empty (a folder that still holds something is handed to the
+// game's other active restore points, so the last of them removes it), and removes the restore
+// point (and the empty "Dunmere-Hub" and "Backup" folders above it). First finishes what the
+// journal names of an earlier try. Answers the manifest as last saved, with:
+//  - "skipped_files": the listed files that had no copy to put back (left as they are);
+//  - "changed_kept" (restore_kept) and "kept_files": the names left as they are because what
+//    stands there is not proved the hub's (a game update, the player's edit, a record without a
+//    readable word where the file differs from the copy or no copy of the game's file is left);
+//  - HELD_NAMED_FIELD (restore_held): every copy the hub holds of the restored names that did not
+//    go back: the first copies of kept names are moved from "latest" into the held store, which
+//    outlives the restore point;
+//  - "cleanup_left" (restore_cleanup_left_items): the hub's own clean-up left for the next start.
+// The copy that goes back at a name is chosen by the rule for two copies (a held copy taken under
+// the game's current build where the build changed since the first copy, else the first copy),
+// with the read-only mark its record holds. Refusals (before anything changes) raise HubError
+// with the RESTORE_* messages, for a link on the restore point's path or a copy that is a link,
+// and for a file another program holds. Files that could not be put back or deleted, and empty
+// folders that could not be removed, raise RestoreIncompleteError after everything else was
+// done; the restore point is kept with its copies and a manifest listing what remains. A restore
+// point already marked restored whose copies are still there (cut off before it deleted them) is
+// finished: they and the record go. A record a failed install left, or an earlier restore's kept
+// record, puts nothing back: copies of files the game holds unchanged go, the rest are named as
+// kept (a restore's kept copies moved into the held store first).
 // `over_changed_files`: the user agreed to put the earlier files back over changed ones.
 Json restore_component(const std::string& game_root, const std::string& component_key,
                        bool over_changed_files = false);

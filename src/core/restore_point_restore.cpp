@@ -709,11 +709,22 @@ std::string changed_files_note(const std::vector<std::string>& changed, std::siz
 std::vector<std::string> game_files_changed_since_install(const std::string& game_root) {
     std::vector<std::string> out;
     try {
-        const PlacedMap placed = placed_in_game(game_root);
+        // Each record is parsed once (one of thousands of names takes long): for the words and the names.
+        std::vector<std::pair<std::string, Json>> records;
+        for (const std::string& key : component_folders(game_root)) {
+            try {
+                records.emplace_back(key, load_json_file(get_restore_manifest_path(game_root, key), Json()));
+            } catch (...) {
+                note_ignored_failure();  // an unreadable record names nothing
+            }
+        }
+        PlacedMap placed;
+        for (const auto& [key, m] : records)
+            if (manifest_is_active(m) && !manifest_left_by_failed_install(m))
+                for (auto& [rel, word] : placed_words_of_record(m)) placed.emplace(rel_key(rel), std::move(word));
         ContentDigests digests;
         std::set<std::string> seen;
-        for (const std::string& key : component_folders(game_root)) {
-            const Json m = load_json_file(get_restore_manifest_path(game_root, key), Json());
+        for (const auto& [key, m] : records) {
             const std::string latest = get_restore_latest_dir(game_root, key);
             const bool copies_only = record_holds_copies_only(m);
             if (!copies_only && !manifest_is_active(m)) continue;
