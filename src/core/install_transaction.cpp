@@ -417,8 +417,10 @@ Json InstallTransaction::commit(const CommitOptions& options) {
         if (options.fill_manifest) options.fill_manifest(rp->manifest());
         rp->save();
     } catch (const std::exception& e) {
+        if (rp) held_ = rp->held_now();
         roll_back(rp ? &*rp : nullptr, touched, snap, user_failure_text(e));
     }
+    held_ = rp->held_now();
     committed_ = true;
     return rp->manifest();
 }
@@ -426,6 +428,19 @@ Json InstallTransaction::commit(const CommitOptions& options) {
 void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>& touched, const Snapshot& snap,
                                    const std::string& cause) {
     std::vector<std::string> problems;
+    // A copy into the restore point that was cut off names nothing: it goes first, journalled,
+    // so a kill here leaves it to the next start and no copy without a record blocks the next install.
+    if (rp && !rp->cut_copies().empty()) {
+        try {
+            journal_.note_removing(rp->cut_copies());
+            for (const std::string& cut : rp->cut_copies()) {
+                std::error_code ec;
+                if (exists_no_follow(cut)) remove_one_path(cut, ec);
+            }
+        } catch (...) {
+            note_ignored_failure();  // the journal keeps it for the next start
+        }
+    }
     // The copies written beside their targets that never got their names are this install's own.
     for (const std::string& partial : partials_written_) {
         std::error_code ec;

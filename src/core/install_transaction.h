@@ -101,6 +101,10 @@ public:
     Json commit(const CommitOptions& options);
     Json commit() { return commit(CommitOptions{}); }
     bool committed() const { return committed_; }
+    // The game's files this install found changed since the hub installed them (a game update,
+    // the player's edit) and held before writing over them, each with where its copy is: for the
+    // install's own answer to name. Filled by commit(), also when it failed (the copies stay held).
+    const std::vector<HeldFile>& held_files() const { return held_; }
 
 private:
     struct Touched {
@@ -134,6 +138,7 @@ private:
     std::vector<InstallStep> steps_;
     CreatedPaths staging_dirs_;  // the backup folders the staging folder needed
     CreatedPaths game_dirs_;     // the folders the copies needed in the game
+    std::vector<HeldFile> held_;
     bool used_ = false;
     bool committed_ = false;
 };

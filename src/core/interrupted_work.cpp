@@ -124,6 +124,7 @@ std::vector<InterruptedWorkReport> finish_interrupted_hub_work(const DetectedPat
             add(report.failed, std::move(r.failed));
             add(report.kept, std::move(r.kept));
             add(report.waiting, std::move(r.waiting));
+            add(report.held, std::move(r.held));
         }
 
         // The journal was the one record of the work; a game's restore points also carry their

@@ -117,26 +117,30 @@ private:
     std::vector<std::string> failures_;
 };
 
-// Puts the component's backed-up files back, deletes the files it created and
-// the folders its installs created once they are empty (a folder that still holds
-// something is handed to the game's other active restore points, so the last of them
-// removes it), and removes the restore point (and the empty "Dunmere-Hub" and
-// "Backup" folders above it); answers the manifest as last saved, whose "skipped_files" names the listed files that had no backup copy
-// to put back. Refusals (before anything changes) raise HubError with the
-// RESTORE_* messages; files that could not be put back or deleted, and empty
-// folders that could not be removed, raise RestoreIncompleteError after
-// everything else was done, and the restore point is kept with its backups and
-// a manifest listing what remains. A restore point already marked restored whose copies
-// are still there (a restore cut off before it deleted them) is finished: they and the
-// record go. A link on
-// the restore point's path is refused before anything changes. When the files are back but
-// part of the hub's own clean-up is left for the next start (a folder held open), the answer
-// lists it under "cleanup_left" ("<path> (<error>)").
-// A name the hub recorded whose file changed since (placed_files) is left as it is: its copy
-// from before the install stays in a record marked KEPT_BY_RESTORE_FIELD, and the answer
-// names it under "changed_kept" (read by restore_kept) with its relative path under
-// "kept_files". A record a failed install left, or an earlier restore's kept record, puts
-// nothing back: copies of files the game holds unchanged go, the rest are named as kept.
+// Puts the component's backed-up files back, deletes the files it created and the folders its
+// installs created once they are empty (a folder that still holds something is handed to the
+// game's other active restore points, so the last of them removes it), and removes the restore
+// point (and the empty "Dunmere-Hub" and "Backup" folders above it). First finishes what the
+// journal names of an earlier try. Answers the manifest as last saved, with:
+//  - "skipped_files": the listed files that had no copy to put back (left as they are);
+//  - "changed_kept" (restore_kept) and "kept_files": the names left as they are because what
+//    stands there is not proved the hub's (a game update, the player's edit, a record without a
+//    readable word where the file differs from the copy or no copy of the game's file is left);
+//  - HELD_NAMED_FIELD (restore_held): every copy the hub holds of the restored names that did not
+//    go back: the first copies of kept names are moved from "latest" into the held store, which
+//    outlives the restore point;
+//  - "cleanup_left" (restore_cleanup_left_items): the hub's own clean-up left for the next start.
+// The copy that goes back at a name is chosen by the rule for two copies (a held copy taken under
+// the game's current build where the build changed since the first copy, else the first copy),
+// with the read-only mark its record holds. Refusals (before anything changes) raise HubError
+// with the RESTORE_* messages, for a link on the restore point's path or a copy that is a link,
+// and for a file another program holds. Files that could not be put back or deleted, and empty
+// folders that could not be removed, raise RestoreIncompleteError after everything else was
+// done; the restore point is kept with its copies and a manifest listing what remains. A restore
+// point already marked restored whose copies are still there (cut off before it deleted them) is
+// finished: they and the record go. A record a failed install left, or an earlier restore's kept
+// record, puts nothing back: copies of files the game holds unchanged go, the rest are named as
+// kept (a restore's kept copies moved into the held store first).
 // `over_changed_files`: the user agreed to put the earlier files back over changed ones.
 Json restore_component(const std::string& game_root, const std::string& component_key,
                        bool over_changed_files = false);
@@ -317,6 +321,12 @@ public:
     const std::vector<std::string>& created_folders() const { return created_folders_; }
     const std::vector<std::string>& layered_files() const { return layered_; }
     const std::vector<std::string>& read_only_files() const { return read_only_; }
+    // Copies into "latest" that were cut off (no room, a refusal) and could not be removed at once:
+    // no record names them, so the install's roll-back removes them.
+    const std::vector<std::string>& cut_copies() const { return cut_copies_; }
+    // The files this restore point's install found changed since the hub put its own there and
+    // held beside the first copy (the game's file, where its copy is now), in the order taken.
+    const std::vector<HeldFile>& held_now() const { return held_now_; }
 
 private:
     RestorePoint() = default;
@@ -333,13 +343,14 @@ private:
     void untrack(const std::string& rel);
     // The copies in "latest" a restore point without its record left, as this one's originals;
     // raises HubError, changing nothing, when one differs from the game's file.
-    void adopt_unrecorded_copies(const std::string& component_label, const std::string& component_key);
+    void adopt_unrecorded_copies(const std::string& component_label);
 
     std::string game_root_, latest_, manifest_path_;
     Json manifest_;
-    std::vector<std::string> overwritten_, new_, removed_, created_folders_, layered_, read_only_;
+    std::vector<std::string> overwritten_, new_, removed_, created_folders_, layered_, read_only_, cut_copies_;
     std::unordered_set<std::string> keys_, folder_keys_;
     std::unordered_set<std::string> written_by_others_;  // paths other components of the game wrote
+    std::unordered_set<std::string> others_found_file_;  // of them, where one found a file of the game's
     // PLACED_FILES_FIELD of this restore point, by rel_key: (the name as recorded, its entry).
     std::map<std::string, std::pair<std::string, Json>> placed_;
     // What the install under way puts at each name (note_placing), by rel_key, saved beside placed_.
@@ -351,6 +362,7 @@ private:
     // as the hub's, not the user's.
     std::multimap<std::string, Json> placed_by_others_;
     std::shared_ptr<HeldCopies> held_;  // the copies held beside this restore point's first copies
+    std::vector<HeldFile> held_now_;
     std::string game_build_;
     std::map<std::string, std::pair<std::string, std::string>> first_builds_;  // rel_key -> (rel, build)
     std::optional<bool> backup_folder_existed_;

@@ -52,12 +52,14 @@ void add_placed(PlacedMap& out, const Json& manifest);
 using ContentDigests = FileDigests;
 bool holds_placed_content(const std::string& file, const std::vector<const Json*>& entries, ContentDigests& digests);
 bool hub_record_file(const std::string& rel);
+// `had_file`: the game had a file at the name before the hub's change (its copy is `copy` when
+// one is left); a name the hub created has none.
 bool users_file_at(const std::string& game_root, const std::string& rel, const PlacedMap& placed,
-                   ContentDigests& digests, const std::string& copy = "");
+                   ContentDigests& digests, const std::string& copy, bool had_file);
 // The same with the name's path in the game (`file`) already joined and checked, and what stands
 // there (file_type_no_follow) already read.
 bool users_file(const std::string& file, fs::file_type found, const std::string& rel, const PlacedMap& placed,
-                ContentDigests& digests, const std::string& copy = "");
+                ContentDigests& digests, const std::string& copy, bool had_file);
 bool owner_unknown_at(const std::string& game_root, const std::string& rel, const PlacedMap& placed,
                       ContentDigests& digests);
 std::vector<std::string> string_list(const Json& manifest, const char* key);

@@ -189,6 +189,59 @@ void finish_failed_install_backup(const std::string& game_root, const std::strin
 
 using namespace restore_detail;
 
+namespace {
+
+// Each copy the hub holds for a component whose restore the start finished: the restore's own
+// answer never reached the user, so the notice names them, with where each is.
+void say_held(const std::string& game_root, const std::string& component_key, std::vector<std::string>* held_said) {
+    if (!held_said) return;
+    const HeldCopies held(game_root, component_key);
+    for (const HeldCopy& c : held.copies()) {
+        const std::string path = held.path_of(c);
+        if (!is_real_file(to_path(path))) continue;
+        held_said->push_back(path + " (the Hub keeps this copy of " + safe_join_relative(game_root, c.name) +
+                             "; the restore an earlier run could not end did not put it back)");
+    }
+}
+
+// A restore moves the copies that do not go back into the held store only once every file is in
+// place, marking each as the record's first copy until it is done: one found so marked is a
+// restore cut off after its files were back.
+bool restore_cut_off_after_its_files(const std::string& game_root, const std::string& component_key) {
+    const HeldCopies held(game_root, component_key);
+    return std::any_of(held.copies().begin(), held.copies().end(), [](const HeldCopy& c) { return c.first; });
+}
+
+// Its end: each copy in "latest" that is not byte for byte what stands at its name (a copy it had
+// not moved yet) is held too, then the record is marked restored and its clean-up finished.
+void finish_cut_off_restore(const std::string& game_root, const std::string& component_key, Json manifest,
+                            std::vector<std::string>& removed) {
+    const std::string latest = get_restore_latest_dir(game_root, component_key);
+    const ManifestLists lists = read_checked_lists(manifest, game_root, latest);
+    std::set<std::string> read_only, layered;
+    for (const std::string& rel : string_list(manifest, READ_ONLY_FILES_FIELD)) read_only.insert(rel_key(rel));
+    for (const std::string& rel : string_list(manifest, LAYERED_FILES_FIELD)) layered.insert(rel_key(rel));
+    const Json builds = json_field(manifest, FIRST_COPY_BUILDS_FIELD);
+    HeldCopies held(game_root, component_key);
+    for (const auto* list : {&lists.overwritten, &lists.removed}) {
+        for (const std::string& rel : *list) {
+            const std::string copy = safe_join_relative(latest, rel), file = lists.game_path(rel);
+            if (layered.count(rel_key(rel)) || !is_real_file(to_path(copy))) continue;
+            if (is_real_file(to_path(file)) && restore_copy_matches(copy, file)) continue;
+            const Json build = json_field(builds, rel.c_str());
+            held.move_in(rel, copy, read_only.count(rel_key(rel)) != 0,
+                         build.is_string() ? build.get<std::string>() : std::string(), false);
+        }
+    }
+    held.end_record();
+    manifest["restore_available"] = false;
+    manifest["restored_at"] = now_epoch();
+    save_json_file(get_restore_manifest_path(game_root, component_key), manifest);
+    finish_restored(game_root, component_key, &removed, &manifest);
+}
+
+}  // namespace
+
 void release_restore_point(const std::string& game_root, const std::string& component_key) {
     const std::string manifest = get_restore_manifest_path(game_root, component_key);
     if (!link_on_restore_point_path(game_root, component_key).empty())
@@ -221,8 +274,20 @@ std::vector<std::string> finish_restore_point_leftovers(const std::string& game_
             if (!link_on_restore_point_path(game_root, key).empty()) continue;
             const fs::path base = to_path(get_hub_backup_base(game_root, key));
             const Json m = load_json_file(get_restore_manifest_path(game_root, key), Json());
-            if (manifest_marked_restored(m)) {
-                finish_restored(game_root, key, &removed);
+            try {
+                if (manifest_is_active(m) && !record_holds_copies_only(m) &&
+                    restore_cut_off_after_its_files(game_root, key)) {
+                    finish_cut_off_restore(game_root, key, m, removed);
+                    say_held(game_root, key, held_said);
+                    continue;
+                }
+                if (manifest_marked_restored(m)) {
+                    say_held(game_root, key, held_said);
+                    finish_restored(game_root, key, &removed);
+                    continue;
+                }
+            } catch (...) {
+                note_ignored_failure();  // an unsafe record or unreadable held store stays as it is
                 continue;
             }
             if (record_holds_copies_only(m)) {

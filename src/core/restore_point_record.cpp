@@ -157,18 +157,20 @@ bool hub_record_file(const std::string& rel) {
 // and it is none of that (a game update, the player's edit, a file where the hub removed one),
 // or a record naming it does not say (its word missing or damaged, an earlier build's record)
 // and it is not the very file the restore would put back (`copy`, its copy from before the
-// install). Nothing there, a name no record speaks of, or a name recorded as new whose word is
-// missing (it holds nothing of the game's) is the hub's to change.
+// install), nor is there no copy of a name the game had a file at (the first copy deleted by hand,
+// another component's file): no word proves it the hub's. Nothing there, a name no record speaks
+// of, or a name recorded as new whose word is missing (it holds nothing of the game's) is the
+// hub's to change.
 bool users_file_at(const std::string& game_root, const std::string& rel, const PlacedMap& placed,
-                   ContentDigests& digests, const std::string& copy) {
+                   ContentDigests& digests, const std::string& copy, bool had_file) {
     if (placed.find(rel_key(rel)) == placed.end() || hub_record_file(rel)) return false;
     const std::string file = safe_join_relative(game_root, rel);
     if (file.empty()) return false;
-    return users_file(file, file_type_no_follow(to_path(file)), rel, placed, digests, copy);
+    return users_file(file, file_type_no_follow(to_path(file)), rel, placed, digests, copy, had_file);
 }
 
 bool users_file(const std::string& file, fs::file_type found, const std::string& rel, const PlacedMap& placed,
-                ContentDigests& digests, const std::string& copy) {
+                ContentDigests& digests, const std::string& copy, bool had_file) {
     const auto [from, to] = placed.equal_range(rel_key(rel));
     if (from == to || hub_record_file(rel)) return false;
     if (file.empty() || found == fs::file_type::none || found == fs::file_type::not_found) return false;
@@ -176,7 +178,8 @@ bool users_file(const std::string& file, fs::file_type found, const std::string&
     std::vector<const Json*> entries;
     for (auto it = from; it != to; ++it) entries.push_back(&it->second);
     const Owner owner = owner_of_found(file, true, entries, digests);
-    if (owner == Owner::Hub || (owner == Owner::Unknown && copy.empty())) return false;
+    if (owner == Owner::Hub) return false;
+    if (owner == Owner::Unknown && copy.empty()) return had_file;
     return copy.empty() || !is_real_file(to_path(copy)) || !restore_copy_matches(copy, file);
 }
 

@@ -38,10 +38,16 @@ std::size_t depth_of(const std::string& rel) { return split_path_components(rel)
 void put_back_file(const std::string& src, const std::string& dst, const std::string& partial, bool read_only,
                    WorkJournal& journal, const std::function<std::string()>& shown) {
     try {
-        // The next start removes it only as what this copy made, noted before it is filled.
-        copy_file_with_dirs(src, partial, [&](const std::string& made, const platform::FileIdentity& id) {
-            journal.note_made(made, id);
-        });
+        // The next start removes it only as what this copy made, noted before it is filled, and
+        // once filled by its digest too, where no birth time proves the file.
+        std::string sha256;
+        copy_file_with_dirs(
+            src, partial, [&](const std::string& made, const platform::FileIdentity& id) { journal.note_made(made, id); },
+            &sha256);
+        journal.note_filled(partial, sha256);
+        // The mark that goes back is the record's, not the one the copy's own file has.
+        if (!read_only && platform::file_is_read_only(partial) && !platform::set_file_read_only(partial, false))
+            throw HubError("The hub's copy " + partial + " is read-only and its mark could not be taken off.");
     } catch (const TargetTakenError&) {
         throw;  // what stands at the partial name is not the hub's
     } catch (...) {
@@ -352,8 +358,10 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
             const fs::file_type type = file_type_no_follow(to_path(lists.game_path(rel)));
             found[rel] = type;
             const std::string copy = source_of(rel, has_copy).path;
+            // Another component's file under its copy is none of the game's.
+            const bool had_file = has_copy && !(choices && chosen(&choices->delete_copy, rel));
             if (!(choices && (choices->over_changed || chosen(&choices->leave, rel))) &&
-                users_file(lists.game_path(rel), type, rel, placed, digests, copy)) {
+                users_file(lists.game_path(rel), type, rel, placed, digests, copy, had_file)) {
                 users.insert(rel_key(rel));
                 // The record does not say what the hub put there: kept, and said so.
                 if (owner_unknown_at(game_root, rel, placed, digests)) unknown_owner.insert(rel_key(rel));
@@ -695,11 +703,22 @@ std::string changed_files_note(const std::vector<std::string>& changed, std::siz
 std::vector<std::string> game_files_changed_since_install(const std::string& game_root) {
     std::vector<std::string> out;
     try {
-        const PlacedMap placed = placed_in_game(game_root);
+        // Each record is parsed once (one of thousands of names takes long): for the words and the names.
+        std::vector<std::pair<std::string, Json>> records;
+        for (const std::string& key : component_folders(game_root)) {
+            try {
+                records.emplace_back(key, load_json_file(get_restore_manifest_path(game_root, key), Json()));
+            } catch (...) {
+                note_ignored_failure();  // an unreadable record names nothing
+            }
+        }
+        PlacedMap placed;
+        for (const auto& [key, m] : records)
+            if (manifest_is_active(m) && !manifest_left_by_failed_install(m))
+                for (auto& [rel, word] : placed_words_of_record(m)) placed.emplace(rel_key(rel), std::move(word));
         ContentDigests digests;
         std::set<std::string> seen;
-        for (const std::string& key : component_folders(game_root)) {
-            const Json m = load_json_file(get_restore_manifest_path(game_root, key), Json());
+        for (const auto& [key, m] : records) {
             const std::string latest = get_restore_latest_dir(game_root, key);
             const bool copies_only = record_holds_copies_only(m);
             if (!copies_only && !manifest_is_active(m)) continue;
@@ -710,7 +729,8 @@ std::vector<std::string> game_files_changed_since_install(const std::string& gam
                     const bool changed = copies_only ? is_real_file(to_path(file)) && is_real_file(to_path(copy)) &&
                                                            !restore_copy_matches(copy, file)
                                                      : users_file_at(game_root, rel, placed, digests,
-                                                                     std::string(field) == "new_files" ? "" : copy);
+                                                                     std::string(field) == "new_files" ? "" : copy,
+                                                                     std::string(field) != "new_files");
                     if (changed) out.push_back(file);
                 }
             }

@@ -1,5 +1,6 @@
 #include "core/restore_point.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,17 +37,27 @@ bool clear_copy_read_only(const std::string& copy) {
     return true;
 }
 
-// Copies the file at rel inside the game root into latest when it exists.
+// Copies the file at rel inside the game root into latest when it exists. A copy cut off (no
+// room, a refusal) is removed at once, so no record-less copy is left to stand for the game's
+// file; one that cannot be removed is named in `cut` for the caller's roll-back.
 enum class OriginalCopy { Missing, Copied, CopiedReadOnly };
-OriginalCopy copy_original(const std::string& game_root, const std::string& latest, const std::string& rel) {
+OriginalCopy copy_original(const std::string& game_root, const std::string& latest, const std::string& rel,
+                           std::vector<std::string>* cut = nullptr) {
     const std::string src = safe_join_relative(game_root, rel);
     const std::string dst = safe_join_relative(latest, rel);
     if (src.empty() || dst.empty()) throw HubError(unsafe_path_message(rel));
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(to_path(src), ec))) return OriginalCopy::Missing;
     const bool read_only = platform::file_is_read_only(src);
-    copy_file_with_dirs(src, dst);
-    clear_copy_read_only(dst);
+    try {
+        copy_file_with_dirs(src, dst);
+        clear_copy_read_only(dst);
+    } catch (...) {
+        std::error_code rm;
+        if (exists_no_follow(to_path(dst))) remove_one_path(dst, rm);
+        if (rm && cut) cut->push_back(dst);
+        throw;
+    }
     return read_only ? OriginalCopy::CopiedReadOnly : OriginalCopy::Copied;
 }
 
@@ -92,7 +103,9 @@ RestorePoint RestorePoint::open(const std::string& game_root, const std::string&
         if (!manifest_is_active(m) || manifest_left_by_failed_install(m)) continue;
         for (const char* field : {"overwritten_files", "new_files"})
             for (const std::string& rel : string_list(m, field)) rp.written_by_others_.insert(rel_key(rel));
-        add_placed(rp.placed_by_others_, m);
+        for (const std::string& rel : string_list(m, "overwritten_files")) rp.others_found_file_.insert(rel_key(rel));
+        // A name their record lists without a readable word is proof of nothing (placed_word_unknown).
+        for (auto& [rel, word] : placed_words_of_record(m)) rp.placed_by_others_.emplace(rel_key(rel), std::move(word));
     }
     rp.held_ = std::make_shared<HeldCopies>(rp.game_root_, component_key);
     rp.game_build_ = game_build_of(rp.game_root_);
@@ -152,12 +165,11 @@ RestorePoint RestorePoint::open(const std::string& game_root, const std::string&
                                " is there, but its restore record cannot be read, so nothing was installed and the "
                                "backup was kept.\n\nThe files in the backup folder are the game's originals: move "
                                "them back into the game folder (or let the game's launcher verify its files), then "
-                               "delete the folder " + get_hub_backup_base(rp.game_root_, component_key) +
-                               " and install again.\n\nBackup folder: " + rp.latest_);
+                               "delete the folder " + rp.latest_ + " and install again.");
             // The record was lost (an earlier version's failed install): the copies are the game's
             // originals. Those the game holds unchanged go, those of files now gone become this
             // restore point's; one that differs from the game's file is left to the user.
-            rp.adopt_unrecorded_copies(info.component_label, component_key);
+            rp.adopt_unrecorded_copies(info.component_label);
         } else {
             ensure_clean_dir(rp.latest_);
         }
@@ -200,7 +212,7 @@ void RestorePoint::note_missing_folders(const std::string& rel) {
     }
 }
 
-void RestorePoint::adopt_unrecorded_copies(const std::string& component_label, const std::string& component_key) {
+void RestorePoint::adopt_unrecorded_copies(const std::string& component_label) {
     std::vector<std::pair<std::string, std::string>> same, missing;  // (relative path, copy)
     for (const fs::path& entry : tree_entries_no_follow(to_path(latest_))) {
         if (!is_real_file(entry)) continue;
@@ -212,15 +224,17 @@ void RestorePoint::adopt_unrecorded_copies(const std::string& component_label, c
         else if (is_real_file(to_path(game_file)) && restore_copy_matches(path_utf8(entry), game_file))
             same.emplace_back(rel, path_utf8(entry));
         else
-            // Which of the two is the game's original no record says: the user decides.
+            // Which of the two is the game's original no record says: the user decides, told which
+            // file is which. Only "latest" is named for deleting: the held copies beside it stay.
             throw HubError("The Hub's backup of the original game files for " + component_label +
                            " has no restore record, and its copy of " + rel +
                            " differs from the game's file, so the Hub cannot tell which one is the game's own. "
-                           "Nothing was installed and the backup was kept.\n\nIf the game's files are as they "
-                           "should be (let the game's launcher verify them), delete the folder " +
-                           get_hub_backup_base(game_root_, component_key) +
-                           "; otherwise move the files in it back into the game folder first. Then install "
-                           "again.\n\nBackup folder: " + latest_);
+                           "Nothing was installed and both were kept.\n\nThe Hub's copy: " + path_utf8(entry) +
+                           "\nThe game's file: " + game_file +
+                           "\n\nIf the game's file is as it should be (let the game's launcher verify it), delete "
+                           "the folder " + latest_ +
+                           " (it holds only the Hub's copies from before that install); otherwise put the Hub's copy "
+                           "in the place of the game's file first. Then install again.");
     }
     // A copy of a file the game holds unchanged has nothing to undo; one of a file that is gone
     // is the game's original, which this restore point puts back.
@@ -240,14 +254,17 @@ void RestorePoint::adopt_unrecorded_copies(const std::string& component_label, c
 void RestorePoint::note_original(const std::string& rel_path, bool read_only, std::vector<std::string>& list) {
     list.push_back(rel_path);
     if (read_only) read_only_.push_back(rel_path);
-    // A layer is decided by content: the copy is another component's file only where it holds what
-    // that component's word says it put there (a record without words: by the name, as it was).
-    if (written_by_others_.count(rel_key(rel_path))) {
-        const auto [from, to] = placed_by_others_.equal_range(rel_key(rel_path));
+    // A layer is decided by content, as a restore decides a name: the copy is another component's
+    // file only where it holds what that component's word says it put there. Where the game had a
+    // file, a record without a readable word proves nothing, so the copy counts as what the game
+    // had (put back, not dropped); a name another component created holds nothing of the game's.
+    if (const std::string key = rel_key(rel_path); written_by_others_.count(key)) {
+        const auto [from, to] = placed_by_others_.equal_range(key);
         std::vector<const Json*> entries;
         for (auto it = from; it != to; ++it) entries.push_back(&it->second);
         ContentDigests digests;
-        if (entries.empty() || holds_placed_content(safe_join_relative(latest_, rel_path), entries, digests))
+        const Owner owner = owner_at(safe_join_relative(latest_, rel_path), entries, digests);
+        if (owner == Owner::Hub || (owner == Owner::Unknown && !others_found_file_.count(key)))
             layered_.push_back(rel_path);
     }
     track(rel_path);
@@ -308,24 +325,33 @@ void RestorePoint::drop_stale_copies() {
 
 void RestorePoint::take_users_file(const std::string& rel) {
     const std::string key = rel_key(rel);
-    const Json own = placed_words(rel);
-    // An earlier version's record says nothing of it: the first copy stays the original.
-    if (own.empty() || hub_record_file(rel)) return;
+    if (hub_record_file(rel)) return;
     const std::string file = safe_join_relative(game_root_, rel);
     if (file.empty() || !is_real_file(to_path(file))) return;
+    // The name's words, asked whole as a restore asks them: a name the game had a file at whose
+    // word is missing or unreadable (an earlier build's record, a damaged one) is not proved the
+    // hub's. A name the hub created holds nothing of the game's: without a word it stays the hub's.
+    const Json own = placed_words(rel);
+    const bool had_file = list_has(overwritten_, rel) || list_has(removed_, rel);
+    const bool own_readable = std::any_of(own.begin(), own.end(), [](const Json& w) { return PlacedWord::read(w).has_value(); });
+    if (!own_readable && !had_file) return;
+    const Json unknown = placed_word_unknown();
     std::vector<const Json*> entries;
     for (const Json& e : own) entries.push_back(&e);
+    if (!own_readable) entries.push_back(&unknown);
     const auto [from, to] = placed_by_others_.equal_range(key);
     for (auto it = from; it != to; ++it) entries.push_back(&it->second);
     ContentDigests digests;
-    if (holds_placed_content(file, entries, digests)) return;
+    if (owner_at(file, entries, digests) == Owner::Hub) return;
     const std::string copy = safe_join_relative(latest_, rel);
     if (!copy.empty() && is_real_file(to_path(copy)) && restore_copy_matches(copy, file)) return;
-    // The user's file (a game update, their edit): held beside the first copy, which stays.
+    // The user's file (a game update, their edit), or one no word proves the hub's: held beside
+    // the first copy, which stays.
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(to_path(file), ec);
     if (!ec && held_->holds(rel, digests.of(file), size)) return;
-    held_->take(rel, file, game_build_, true);
+    const HeldCopy c = held_->take(rel, file, game_build_, true);
+    held_now_.push_back({file, held_->path_of(c)});
 }
 
 Json RestorePoint::placed_entry(const std::string& sha256, std::uint64_t size) {
@@ -349,7 +375,8 @@ void RestorePoint::backup_before_write(const std::string& rel_path) {
         take_users_file(rel_path);
         return;
     }
-    if (const OriginalCopy copied = copy_original(game_root_, latest_, rel_path); copied != OriginalCopy::Missing) {
+    if (const OriginalCopy copied = copy_original(game_root_, latest_, rel_path, &cut_copies_);
+        copied != OriginalCopy::Missing) {
         note_original(rel_path, copied == OriginalCopy::CopiedReadOnly, overwritten_);
         return;
     }
@@ -381,7 +408,7 @@ void RestorePoint::backup_before_delete(const std::string& rel_path) {
         save();
         return;
     }
-    const OriginalCopy copied = copy_original(game_root_, latest_, rel_path);
+    const OriginalCopy copied = copy_original(game_root_, latest_, rel_path, &cut_copies_);
     if (copied == OriginalCopy::Missing) return;
     note_original(rel_path, copied == OriginalCopy::CopiedReadOnly, removed_);
     save();

@@ -1002,7 +1002,7 @@ JournaledWorkResult finish_entry(const std::string& name, const Json& entry, con
     }
     for (const EntryItem& i : items) {
         if (i.kind != KIND_RESTORE_POINTS) continue;
-        for (std::string& p : finish_restore_point_leftovers(i.path, i.backup_folder_existed))
+        for (std::string& p : finish_restore_point_leftovers(i.path, i.backup_folder_existed, &result.held))
             result.removed.push_back(std::move(p));
     }
     for (auto it = items.rbegin(); it != items.rend(); ++it)

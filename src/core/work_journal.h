@@ -165,6 +165,9 @@ struct JournaledWorkResult {
     std::vector<std::string> kept;      // "<path> (<why>)": left as it is, said once, the entry dropped
     std::vector<std::string> waiting;   // a folder of the entry's not found: the entry stays, said once
     std::vector<std::string> named;     // every path the entry named, for telling whose work it was
+    // "<copy> (<why>)": a copy the hub holds for the user that the work's restore points name,
+    // said because the answer of the work that held it never reached the user
+    std::vector<std::string> held = {};
     bool left_by_choice = false;        // a clean-up the hub chose to leave for this start, not a cut-off
 };
 

@@ -72,7 +72,7 @@ protected:
 
     // The package: the loader replaced, a plugin added, the old pak removed.
     Json install(const std::string& version, const std::string& component = KEY,
-                 const std::function<void()>& then = nullptr) {
+                 const std::function<void()>& then = nullptr, std::vector<hub::HeldFile>* held = nullptr) {
         write_file(root() / "pkg" / version / "dinput8.dll", version + " dinput8");
         write_file(root() / "pkg" / version / "a.dll", version + " plugin");
         hub::InstallTransaction tx(g(), component, INFO);
@@ -81,7 +81,9 @@ protected:
         tx.remove_file("Paks/old.pak");
         hub::InstallTransaction::CommitOptions options;
         options.then = then;
-        return tx.commit(options);
+        const Json done = tx.commit(options);
+        if (held) *held = tx.held_files();
+        return done;
     }
 };
 
@@ -208,6 +210,19 @@ TEST_F(ChangedSinceInstallTest, AKeptCopyIsNoInstallAndGoesOnlyOnceTheGameMatche
     EXPECT_FALSE(fs::exists(game() / "Backup"));
 }
 
+// A reinstall that holds a changed file says so in its own answer, with where the copy is.
+TEST_F(ChangedSinceInstallTest, AReinstallThatHoldsAFileSaysWhichAndWhere) {
+    install("v1");
+    std::vector<hub::HeldFile> held;
+    install("v1", KEY, nullptr, &held);
+    EXPECT_TRUE(held.empty());
+    write_file(game() / "dinput8.dll", "UPDATED BY THE GAME");
+    install("v2", KEY, nullptr, &held);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(fs::path(held[0].path), game() / "dinput8.dll");
+    EXPECT_EQ(read_file(held[0].copy), "UPDATED BY THE GAME");
+}
+
 // A failed install whose roll-back could not delete its copy leaves a record of it; the game's
 // file changes after. Neither a restore nor the next install takes the stale copy for the original.
 TEST_F(ChangedSinceInstallTest, AFailedInstallsCopyIsTheOriginalOnlyWhileTheGamesFileMatchesIt) {
@@ -266,21 +281,24 @@ TEST_F(ChangedSinceInstallTest, AnotherComponentsFileIsNoChange) {
     EXPECT_FALSE(fs::exists(game() / "Backup"));
 }
 
+// The record's word of what the hub put at dinput8.dll, missing or unreadable.
+struct Damage {
+    const char* what;
+    std::function<void(Json&)> apply;
+};
+const Damage DAMAGES[] = {
+    {"a string", [](Json& m) { m[hub::PLACED_FILES_FIELD] = "dinput8.dll"; }},
+    {"an array", [](Json& m) { m[hub::PLACED_FILES_FIELD] = Json::array({"dinput8.dll", 1}); }},
+    {"a missing key", [](Json& m) { m[hub::PLACED_FILES_FIELD].erase("dinput8.dll"); }},
+    {"a word that is no word", [](Json& m) { m[hub::PLACED_FILES_FIELD]["dinput8.dll"] = Json{{"sha256", 7}}; }},
+    {"an earlier build's record", [](Json& m) { m.erase(hub::PLACED_FILES_FIELD); }},
+};
+
 // A record whose word of what the hub put at a name is missing or unreadable proves nothing:
 // a file there that differs from the copy is kept and named, counted by the confirmation, and
 // goes back only with the user's word.
 TEST_F(ChangedSinceInstallTest, ARecordWithoutAReadableWordOverwritesNothingWithoutTheUsersWord) {
-    struct Damage {
-        const char* what;
-        std::function<void(Json&)> apply;
-    };
-    const Damage damages[] = {
-        {"a string", [](Json& m) { m[hub::PLACED_FILES_FIELD] = "dinput8.dll"; }},
-        {"an array", [](Json& m) { m[hub::PLACED_FILES_FIELD] = Json::array({"dinput8.dll", 1}); }},
-        {"a missing key", [](Json& m) { m[hub::PLACED_FILES_FIELD].erase("dinput8.dll"); }},
-        {"a word that is no word", [](Json& m) { m[hub::PLACED_FILES_FIELD]["dinput8.dll"] = Json{{"sha256", 7}}; }},
-        {"an earlier build's record", [](Json& m) { m.erase(hub::PLACED_FILES_FIELD); }},
-    };
+    const auto& damages = DAMAGES;
     struct Way {
         const char* what;
         std::function<std::vector<hub::KeptFile>(const std::string& game_root, bool users_word)> restore;
@@ -342,6 +360,73 @@ TEST_F(ChangedSinceInstallTest, ARecordWithoutAReadableWordOverwritesNothingWith
     EXPECT_TRUE(hub::restore_cleanup_left_items(agreed).empty());
     EXPECT_TRUE(hub::restore_kept(agreed).empty());
     EXPECT_EQ(game_files(), before);
+}
+
+// Over such a record the game updates the file, then the package is installed again or another
+// component is installed over the name: no way back loses the update or the first copy, and its
+// answer names where each is.
+TEST_F(ChangedSinceInstallTest, ARecordWithoutAReadableWordLosesNoUpdateToAReinstallOrALayer) {
+    struct Answer {
+        std::vector<std::string> named;  // the kept files, their copies, the held copies
+    };
+    const auto take = [](Answer& a, const std::vector<hub::KeptFile>& kept, const std::vector<hub::HeldFile>& held) {
+        for (const hub::KeptFile& k : kept) a.named.insert(a.named.end(), {k.path, k.copy});
+        for (const hub::HeldFile& h : held) a.named.push_back(h.copy);
+    };
+    struct Way {
+        const char* what;
+        const char* then_install;  // the component installed after the update
+        std::function<Answer(const std::string& game_root)> back;
+    };
+    const auto restore = [take](const std::vector<std::string>& keys) {
+        return [take, keys](const std::string& r) {
+            Answer a;
+            for (const std::string& key : keys) {
+                const Json answer = hub::restore_component(r, key);
+                take(a, hub::restore_kept(answer), hub::restore_held(answer));
+            }
+            return a;
+        };
+    };
+    const auto restore_all = [take](const std::string& r) {
+        const hub::GameRestoreResult all = hub::restore_game_restore_points(r);
+        EXPECT_TRUE(all.failed_items.empty()) << testing::PrintToString(all.failed_items);
+        Answer a;
+        take(a, all.kept, all.held_named);
+        return a;
+    };
+    const Way ways[] = {
+        {"a reinstall, then the restore", KEY, restore({KEY})},
+        {"a reinstall, then the game-wide restore", KEY, restore_all},
+        {"another component over it, then both restores", "GAME-Upscaler", restore({"GAME-Upscaler", KEY})},
+        {"another component over it, then the game-wide restore", "GAME-Upscaler", restore_all},
+    };
+    for (const Way& way : ways) {
+        for (const Damage& d : DAMAGES) {
+            SCOPED_TRACE(std::string(way.what) + ", " + d.what);
+            fresh_game();
+            install("v1");
+            const std::string manifest = hub::get_restore_manifest_path(g(), KEY);
+            Json m = hub::load_json_file(manifest, Json());
+            d.apply(m);
+            hub::save_json_file(manifest, m);
+            write_file(game() / "dinput8.dll", "UPDATED BY THE GAME");
+            install("v2", way.then_install);
+            const Answer said = way.back(g());
+            // The file at its name is named by being there.
+            const auto named = [&](const std::string& contents) {
+                if (read_file(game() / "dinput8.dll") == contents) return true;
+                return std::any_of(said.named.begin(), said.named.end(), [&](const std::string& p) {
+                    return !p.empty() && fs::is_regular_file(p) && read_file(p) == contents;
+                });
+            };
+            for (const char* contents : {"UPDATED BY THE GAME", "original dinput8"}) {
+                const bool found = named(contents);
+                EXPECT_TRUE(found) << contents << " is named nowhere: " << testing::PrintToString(said.named);
+            }
+            EXPECT_FALSE(fs::exists(game() / "plugins" / "a.dll"));
+        }
+    }
 }
 
 // Two components over one name, with the player's own file between them (RE2: the framework,

@@ -599,6 +599,44 @@ TEST_F(InstallTransactionTest, AFailedInstallsBackupLeftBehindIsRecordedAsNoInst
 // game's originals, so the next install takes up those of files now gone, drops those the game
 // holds unchanged, and its restore gives them back; a copy that differs from the game's file,
 // or a record that cannot be read, is refused with what the user can do.
+// The copy of the game's file into the restore point runs out of room half-way: the cut copy is
+// left as a full drive leaves it, and the copy fails.
+void cut_the_first_copy(const char* step, const std::string& path) {
+    if (std::string(step) != "copy" || path.find("latest") == std::string::npos || !hub::iends_with(path, "dinput8.dll"))
+        return;
+    write_file(path, "origi");
+    throw hub::HubError("Could not copy the file (No space left on device).");
+}
+std::error_code refuse_removing_the_cut_copy(const std::string& path) {
+    if (path.find("latest") != std::string::npos && hub::iends_with(path, "dinput8.dll"))
+        return std::make_error_code(std::errc::permission_denied);
+    return {};
+}
+
+// A first copy that failed leaves nothing that blocks: the next install goes through, and its
+// restore gives the game's file back byte for byte; a cut copy that could not be removed at once
+// goes with the roll-back, or at the next try.
+TEST_F(InstallTransactionTest, AFailedFirstCopyLeavesNothingThatBlocksTheNextInstall) {
+    for (const bool removal_refused : {false, true}) {
+        SCOPED_TRACE(removal_refused ? "the cut copy's removal refused once" : "the cut copy removed");
+        const Tree before = tree(game());
+        hub::set_kit_step_hook_for_testing(&cut_the_first_copy);
+        if (removal_refused) hub::set_removal_fault_for_testing(&refuse_removing_the_cut_copy);
+        const std::string why = failure_of([&] { install({{"dinput8.dll", "v1 dinput8"}}, "v1"); });
+        hub::set_kit_step_hook_for_testing(nullptr);
+        hub::set_removal_fault_for_testing(nullptr);
+        EXPECT_NE(why.find("No space left on device"), std::string::npos) << why;
+        if (!removal_refused) {
+            EXPECT_EQ(tree(game()), before);  // nothing of the hub's is left either
+        }
+
+        install({{"dinput8.dll", "v1 dinput8"}}, "v1");
+        EXPECT_EQ(read_file(game() / "dinput8.dll"), "v1 dinput8");
+        hub::restore_component(g(), KEY);
+        EXPECT_EQ(tree(game()), before);
+    }
+}
+
 TEST_F(InstallTransactionTest, ABackupWithoutItsRecordIsTakenUpByTheNextInstall) {
     fs::remove(game() / "natives" / "stm" / "patch.pak");
     write_file(base() / "latest" / "natives" / "stm" / "patch.pak", "patch pak");
@@ -632,6 +670,9 @@ TEST_F(InstallTransactionTest, ABackupWithoutItsRecordIsTakenUpByTheNextInstall)
         const Tree before = tree(game());
         const std::string why = failure_of([&] { install({{"dinput8.dll", "v1"}}, "v1"); });
         EXPECT_NE(why.find(r.advice), std::string::npos) << why;
+        // The folder it advises deleting holds the copies from before that install alone, not the
+        // copies the Hub holds beside them.
+        EXPECT_NE(why.find("delete the folder " + (base() / "latest").string()), std::string::npos) << why;
         EXPECT_EQ(tree(game()), before);
     }
 }

@@ -219,6 +219,48 @@ TEST_F(InterruptedWorkTest, AKillAtAnyStepOfAnInstallOrUndoLeavesNothingOfTheHub
     }
 }
 
+// A restore that keeps a file changed since the install moves its copy from before the install
+// into the held store before it ends. Killed at any step, then the next start: the copy is still
+// named, by the start's notice where the start finished the restore, else by the restore then.
+TEST_F(InterruptedWorkTest, ARestoreKilledAfterItHeldACopyIsFinishedByTheNextStartWhichNamesIt) {
+    const struct {
+        const char* what;
+        std::function<std::vector<hub::HeldFile>()> restore;
+    } ways[] = {
+        {"the restore", [&] { return hub::restore_held(hub::restore_component(g(), "GAME-Framework")); }},
+        {"the game-wide restore", [&] { return hub::restore_game_restore_points(g()).held_named; }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        const auto world = [&] {
+            fresh_world(false);
+            install(g(), "GAME-Framework", framework_);
+            write_file(game() / "dinput8.dll", "THE GAME'S UPDATE");
+        };
+        world();
+        int finished_by_the_start = 0;
+        const int steps = hub::test::kill_at_every_step([&] { way.restore(); }, [&](int step) {
+            SCOPED_TRACE("killed at step " + std::to_string(step));
+            std::vector<std::string> named;
+            for (const hub::InterruptedWorkReport& r : next_start())
+                for (const std::string& line : r.held) named.push_back(line.substr(0, line.find(" (")));
+            if (hub::manifest_exists(g(), "GAME-Framework")) {
+                for (const hub::HeldFile& h : way.restore()) named.push_back(h.copy);
+            } else {
+                ++finished_by_the_start;
+            }
+            EXPECT_EQ(read_file(game() / "dinput8.dll"), "THE GAME'S UPDATE");
+            EXPECT_TRUE(std::any_of(named.begin(), named.end(), [](const std::string& p) {
+                return fs::is_regular_file(p) && read_file(p) == "GAME-LOADER";
+            })) << testing::PrintToString(named);
+            EXPECT_EQ(work_leftovers(), std::vector<std::string>{});
+            world();
+        });
+        EXPECT_GT(steps, 3);
+        EXPECT_GT(finished_by_the_start, 0);
+    }
+}
+
 // A kill at any step of an install, then a game update of a file the package replaces: no record
 // the kill left is without its word of what the hub put there, so neither the restore nor the
 // full uninstall puts the earlier file over the update.
@@ -300,6 +342,32 @@ TEST_F(InterruptedWorkTest, AKillWhileACopyIsFilledLeavesNoPartialCopyAfterTheNe
             EXPECT_EQ(tree(), original);
         }
     }
+}
+
+// A file system that keeps no birth times (ext2, FAT): a made file is proved the hub's only by
+// the journal's note of what the copy holds.
+void no_birth_time(const std::string&, hub::platform::FileIdentity& id) {
+    id.birth = 0;
+    id.stable = false;
+}
+
+// The restore's copy beside its file, complete and killed just before its rename, on such a file
+// system: the next start removes it by the journal's note and its digest.
+TEST_F(InterruptedWorkTest, ARestoresCompleteCopyIsRemovedByItsDigestWithoutBirthTimes) {
+    fresh_world(false);
+    const Tree original = tree();
+    install(g(), "GAME-Framework", framework_);
+    const fs::path partial = game() / "dinput8.dll.orvandel-partial";
+    hub::platform::set_file_identity_hook_for_testing(&no_birth_time);
+    ASSERT_EQ(hub::test::run_killed_at_named_step("rename", "dinput8.dll", [&] { undo_all(g()); }),
+              hub::test::KillOutcome::Killed);
+    ASSERT_EQ(read_file(partial), "GAME-LOADER");
+    next_start();
+    hub::platform::set_file_identity_hook_for_testing(nullptr);
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_EQ(work_leftovers(), std::vector<std::string>{});
+    undo_all(g());
+    EXPECT_EQ(tree(), original);
 }
 
 // What a kill leaves in the restore point's own folder is the hub's and goes at the next

@@ -10,6 +10,7 @@
 #include "core/restore_point.h"
 #include "core/writers/json_file.h"
 #include "core/writers/mod_files.h"
+#include "platform/platform.h"
 #include "support/temp_env.h"
 
 namespace fs = std::filesystem;
@@ -133,6 +134,16 @@ TEST_F(RestorePointTest, InstallUpdateRestoreBringsBackTheExactOriginals) {
     hub::RestorePoint fresh = install({{"dinput8.dll", "framework v3"}});
     EXPECT_FALSE(fresh.extended());
     EXPECT_EQ(read_file(base() / "latest" / "dinput8.dll"), "original dinput8");
+}
+
+// The read-only mark that goes back with a file is the one the record holds, not the one its copy
+// in the backup has since gained (a tool, a copy from read-only media).
+TEST_F(RestorePointTest, TheMarkThatGoesBackIsTheRecordsNotTheCopysOwn) {
+    install({{"dinput8.dll", "framework v1"}});
+    ASSERT_TRUE(hub::platform::set_file_read_only((base() / "latest" / "dinput8.dll").string(), true));
+    hub::restore_component(g(), KEY);
+    EXPECT_EQ(read_file(game() / "dinput8.dll"), "original dinput8");
+    EXPECT_FALSE(hub::platform::file_is_read_only((game() / "dinput8.dll").string()));
 }
 
 TEST_F(RestorePointTest, ManifestIsWrittenFirstAndRecordsTheCopiesThatSucceeded) {
