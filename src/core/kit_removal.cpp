@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/fs_util.h"
+#include "core/held_copies.h"
 #include "core/ignored_failure.h"
 #include "core/lane_backend.h"
 #include "core/mod_files.h"
@@ -22,19 +23,43 @@ public:
         switch (static_cast<KitRemovalError>(e)) {
             case KitRemovalError::file_in_use: return FILE_IN_USE_REASON;
             case KitRemovalError::protected_folder: return "Refusing to remove a protected folder.";
+            case KitRemovalError::holds_held_copies: return HELD_STORE_REASON;
         }
         return "The path could not be removed.";
     }
 };
 
-// Only files can be held; a folder or link in the tree is never asked about.
-std::vector<std::string> kit_removal_held(const std::string& path, fs::file_type type) {
-    if (type == fs::file_type::regular) return files_in_use({path});
-    if (type != fs::file_type::directory) return {};
-    std::vector<std::string> files;
+// "<...>/Backup/Dunmere-Hub/<component>/held/..." or that component's "held.json": a copy the
+// hub keeps for the user, or its record.
+bool in_held_store(const fs::path& p) {
+    std::vector<std::string> parts;
+    for (const fs::path& part : plain_path(p)) parts.push_back(path_utf8(part));
+    for (std::size_t i = 0; i + 3 < parts.size(); ++i)
+        if (iequals(parts[i], GAME_BACKUP_DIR_NAME) && iequals(parts[i + 1], HUB_BACKUP_DIR_NAME) &&
+            (iequals(parts[i + 3], HELD_DIR_NAME) || (iequals(parts[i + 3], HELD_RECORD_FILE) && i + 4 == parts.size())))
+            return true;
+    return false;
+}
+
+// What the removal of `path` would delete that is not a folder.
+std::vector<fs::path> kit_removal_entries(const std::string& path, fs::file_type type) {
+    if (type != fs::file_type::directory) return {to_path(path)};
+    std::vector<fs::path> out;
     for (const fs::path& entry : tree_entries_no_follow(to_path(path)))
+        if (file_type_no_follow(entry) != fs::file_type::directory) out.push_back(entry);
+    return out;
+}
+
+// Why the path must stay as it is, or nothing. Only files can be held by another program; a
+// folder or link in the tree is never asked about.
+std::error_code kit_removal_refusal(const std::string& path, fs::file_type type) {
+    std::vector<std::string> files;
+    for (const fs::path& entry : kit_removal_entries(path, type)) {
+        if (in_held_store(entry)) return KitRemovalError::holds_held_copies;
         if (file_type_no_follow(entry) == fs::file_type::regular) files.push_back(path_utf8(entry));
-    return files_in_use(files);
+    }
+    if (!files_in_use(files).empty()) return KitRemovalError::file_in_use;
+    return {};
 }
 
 }  // namespace
@@ -69,10 +94,8 @@ void kit_remove_path(const std::string& path, std::error_code& ec) {
             ec = KitRemovalError::protected_folder;
             return;
         }
-        if (!kit_removal_held(path, type).empty()) {
-            ec = KitRemovalError::file_in_use;
-            return;
-        }
+        ec = kit_removal_refusal(path, type);
+        if (ec) return;
         if (type == fs::file_type::directory)
             remove_tree_no_follow(to_path(path), ec);
         else

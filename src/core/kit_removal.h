@@ -18,7 +18,8 @@ std::vector<std::string> kit_removal_files(const std::string& path);
 
 // Removes a file, a link (never what it leads to) or a folder with all it holds. A file of it
 // that another program holds leaves the whole path untouched and listed with FILE_IN_USE_REASON;
-// a drive root or protected user folder is refused. The path goes to removed_items, or
+// so does a copy the hub holds for the user (HeldCopies), or its record, at or below the path,
+// with HELD_STORE_REASON; a drive root or protected user folder is refused. The path goes to removed_items, or
 // "<path> (<reason>)" to failed_items; nothing there changes nothing. Never raises.
 void kit_remove_path(const std::string& path, std::vector<std::string>& removed_items,
                      std::vector<std::string>& failed_items);
@@ -29,7 +30,9 @@ void kit_remove_path(const std::string& path, RemovalOutcome& outcome);
 void kit_remove_path(const std::string& path, std::error_code& ec);
 
 // The error a held file or a protected folder gives kit_remove_path.
-enum class KitRemovalError { file_in_use = 1, protected_folder };
+enum class KitRemovalError { file_in_use = 1, protected_folder, holds_held_copies };
+inline constexpr const char* HELD_STORE_REASON =
+    "it holds copies of game files the Hub keeps for you, so it was left as it is";
 std::error_code make_error_code(KitRemovalError e);
 
 inline constexpr const char* REMOVAL_IN_USE_ENDING = "Nothing was removed; the game folder was not changed.";

@@ -62,8 +62,7 @@ void remove_unrecorded(const std::string& path, const UnrecordedConsent& consent
         kept_items.push_back(path);
 }
 
-std::string unrecorded_confirmation_text(const std::string& question, const std::vector<std::string>& unrecorded,
-                                         std::size_t max_listed) {
+std::string unrecorded_confirmation_text(const std::string& question, const std::vector<std::string>& unrecorded) {
     if (unrecorded.empty()) return question;
     // Three buttons answer it, so a closing yes/no "Continue?" gives way to the three ways on.
     std::string text = question;
@@ -74,9 +73,7 @@ std::string unrecorded_confirmation_text(const std::string& question, const std:
     text += "\n\nThe Hub has no record of installing these, so it removes them only if you choose ";
     text += UNRECORDED_REMOVE_ALL;
     text += " (an earlier version of the Hub may have put them there):";
-    for (std::size_t i = 0; i < unrecorded.size() && i < max_listed; ++i) text += "\n" + unrecorded[i];
-    if (unrecorded.size() > max_listed)
-        text += "\n...and " + std::to_string(unrecorded.size() - max_listed) + " more.";
+    for (const std::string& path : unrecorded) text += "\n" + path;
     text += "\n\n";
     text += UNRECORDED_KEEP;
     text += ": remove only what the Hub recorded and leave these where they are.\n";
@@ -196,6 +193,12 @@ std::string kept_unrecorded_note(const std::vector<std::string>& kept) {
     if (kept.empty()) return {};
     return "As you chose, " + std::to_string(kept.size()) +
            " item(s) the Hub has no record of installing were left in place. The Activity log lists them.";
+}
+
+std::string removed_unrecorded_note(const std::vector<std::string>& removed) {
+    if (removed.empty()) return {};
+    return "As you chose, " + std::to_string(removed.size()) +
+           " item(s) the Hub has no record of installing were removed as well. The Activity log lists them.";
 }
 
 }  // namespace hub

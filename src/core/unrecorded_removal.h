@@ -37,10 +37,9 @@ void remove_unrecorded(const std::string& path, const UnrecordedConsent& consent
                        std::vector<std::string>& kept_items);
 
 // The confirmation: the removal's own question (without a closing "Continue?"), then the
-// paragraph that names the unrecorded paths (at most `max_listed`, then "...and N more.")
-// and the three ways on, one a line, in the order of the buttons.
-std::string unrecorded_confirmation_text(const std::string& question, const std::vector<std::string>& unrecorded,
-                                         std::size_t max_listed = 12);
+// paragraph that names every unrecorded path (each one Remove All deletes: the popup
+// scrolls a long list) and the three ways on, one a line, in the order of the buttons.
+std::string unrecorded_confirmation_text(const std::string& question, const std::vector<std::string>& unrecorded);
 // The buttons' words, so the texts and the popup agree.
 inline constexpr const char* UNRECORDED_REMOVE_ALL = "Remove All";
 inline constexpr const char* UNRECORDED_KEEP = "Keep Listed Files";
@@ -50,6 +49,8 @@ inline constexpr const char* UNRECORDED_KEEP = "Keep Listed Files";
 std::vector<std::string> kept_unrecorded_log_lines(const std::vector<std::string>& kept);
 // The paragraph a removal's closing popup ends with when something was kept ("" when not).
 std::string kept_unrecorded_note(const std::vector<std::string>& kept);
+// The paragraph for what went at the user's word: how many ("" when none), named in the Activity log.
+std::string removed_unrecorded_note(const std::vector<std::string>& removed);
 
 // What a removal really changed among the paths it may touch, from a look before it starts
 // and one after: what went, and which of the game's own files came back in place of the

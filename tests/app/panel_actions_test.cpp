@@ -524,6 +524,36 @@ TEST_F(PanelActionsTest, CancelNamesAFileChangedSinceTheInstallAsKept) {
     EXPECT_NE(events.find("cancel_setup | RE2 | failed=0 | kept=1 | rolled_back="), std::string::npos) << events;
 }
 
+// The copy of the game's own VR.dll the hub holds since the add-on's uninstall (a game update
+// had rewritten the file) outlives the cancel's sweep of the hub's backup folder.
+TEST_F(PanelActionsTest, CancelKeepsACopyTheHubHolds) {
+    make_world({"re2.exe"});
+    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, 1.0);
+    const fs::path vr = re2_root / "reframework" / "plugins" / "VR.dll";
+    test::write_file(vr, "GAME-VR");
+    test::kit_install(re2_root, "RE2-Tarnvik", "RE2", {{"dinput8.dll", "FW-LOADER"}});
+    test::kit_install(re2_root, "RE2-VRReloaded", "RE2", {{"reframework/plugins/VR.dll", "ADDON-VR"}});
+    test::write_file(vr, "GAME-UPDATE-VR");
+    restore_component(path_utf8(re2_root), "RE2-VRReloaded");
+    app->select_game("RE2");
+    test::wait_until_settled(*app);
+    // The updated VR.dll is no record's any more: the user keeps it at the question.
+    std::string question, final_message;
+    test::press_next("keep", [&](QDialog* d) { question = test::popup_message(d); });
+    test::on_next_popup([&](QDialog* d) {
+        final_message = test::popup_message(d);
+        test::press(d, true);
+    }, [&] { return !question.empty(); });
+    cancel_setup();
+    EXPECT_FALSE(fs::exists(re2_root / "dinput8.dll"));
+    EXPECT_EQ(test::read_file(vr), "GAME-UPDATE-VR");
+    const auto backup = fs::exists(re2_root / "Backup") ? test::snapshot_tree(re2_root / "Backup")
+                                                        : std::map<std::string, std::string>{};
+    EXPECT_TRUE(std::any_of(backup.begin(), backup.end(), [](const auto& e) { return e.second == "GAME-VR"; }))
+        << "the game's own VR.dll exists nowhere";
+    EXPECT_EQ(final_message.rfind("RE2 setup canceled.", 0), 0u) << final_message;
+}
+
 // A loader an earlier version left without a record is named in the cancel's question and
 // goes only with Remove All; what the hub recorded goes either way; Cancel changes nothing.
 TEST_F(PanelActionsTest, CancelListsWhatTheHubHasNoRecordOfAndTakesItOnlyWhenAgreed) {

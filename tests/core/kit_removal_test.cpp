@@ -63,6 +63,53 @@ TEST_F(KitRemovalTest, AHeldFileKeepsItsWholeFolderAndALinkIsNotFollowed) {
     }
 }
 
+// A held store (the copies the hub keeps for the user, and their record) is never taken by a
+// removal, whether it is the path, lies inside it or above it; what holds none goes.
+TEST_F(KitRemovalTest, AHeldStoreIsNeverTaken) {
+    const std::string store = "game/Backup/Dunmere-Hub/G-Mod";
+    struct Case {
+        const char* what;
+        std::string path;
+        bool goes;
+    };
+    const Case cases[] = {
+        {"Backup", at("game/Backup"), false},
+        {"the hub's backup folder", at("game/Backup/Dunmere-Hub"), false},
+        {"the component's folder", at(store), false},
+        {"the held folder", at(store + "/held"), false},
+        {"a held copy", at(store + "/held/1/dinput8.dll"), false},
+        {"the record of the held copies", at(store + "/held.json"), false},
+        {"a folder with a restore point folder of its own inside", at("game/profile"), false},
+        {"the game folder", at("game"), false},
+        {"a component's folder holding no held copy", at("game/Backup/Dunmere-Hub/Other"), true},
+        {"an empty held folder", at("game/Backup/Dunmere-Hub/Other/held"), true},
+        {"a folder named held outside the hub's backup folder", at("game/mods/held"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root() / "game");
+        write_file(root() / store / "held" / "1" / "dinput8.dll", "THE USER'S");
+        write_file(root() / store / "held.json", "{}");
+        write_file(root() / "game" / "profile" / "Backup" / "Dunmere-Hub" / "P" / "held" / "1" / "a.lua", "MINE");
+        fs::create_directories(root() / "game" / "Backup" / "Dunmere-Hub" / "Other" / "held");
+        write_file(root() / "game" / "Backup" / "Dunmere-Hub" / "Other" / "latest.tmp", "LEFT");
+        write_file(root() / "game" / "mods" / "held" / "x.txt", "X");
+        const auto before = hub::test::snapshot_tree(root() / "game");
+        std::vector<std::string> removed, failed;
+        hub::kit_remove_path(c.path, removed, failed);
+        if (c.goes) {
+            EXPECT_EQ(removed, std::vector<std::string>{c.path});
+            EXPECT_TRUE(failed.empty());
+            EXPECT_FALSE(hub::exists_no_follow(c.path));
+        } else {
+            EXPECT_TRUE(removed.empty());
+            ASSERT_EQ(failed.size(), 1u);
+            EXPECT_EQ(failed[0], c.path + " (" + hub::HELD_STORE_REASON + ")");
+            EXPECT_EQ(hub::test::snapshot_tree(root() / "game"), before);
+        }
+    }
+}
+
 // Before a full removal: a held file of a restore point or of the lane refuses it by name; one
 // the user chose to keep is not asked about.
 TEST_F(KitRemovalTest, AFullRemovalIsRefusedForAHeldFileItWouldTouch) {

@@ -59,15 +59,15 @@ TEST_F(UnrecordedRemovalTest, PresentPathsAreTheExistingOnesOnceEach) {
     EXPECT_EQ(found, (std::vector<std::string>{at("a.dll"), at("dir")}));
 }
 
-TEST_F(UnrecordedRemovalTest, TheConfirmationNamesEveryPathOrSaysHowManyMore) {
+// Every path Remove All deletes is named, however many there are: none is left to a count.
+TEST_F(UnrecordedRemovalTest, TheConfirmationNamesEveryPath) {
     EXPECT_EQ(hub::unrecorded_confirmation_text("Continue?", {}), "Continue?");
     std::vector<std::string> paths;
-    for (int i = 0; i < 14; ++i) paths.push_back("C:\\Games\\file" + std::to_string(i) + ".dll");
-    const std::string text = hub::unrecorded_confirmation_text("Continue?", paths, 12);
+    for (int i = 0; i < 40; ++i) paths.push_back("C:\\Games\\file" + std::to_string(i) + ".dll");
+    const std::string text = hub::unrecorded_confirmation_text("Continue?", paths);
     EXPECT_EQ(text.rfind("Continue?\n\n", 0), 0u);
-    EXPECT_NE(text.find("C:\\Games\\file11.dll"), std::string::npos);
-    EXPECT_EQ(text.find("C:\\Games\\file12.dll"), std::string::npos);
-    EXPECT_NE(text.find("...and 2 more."), std::string::npos);
+    for (const std::string& p : paths) EXPECT_NE(text.find("\n" + p + "\n"), std::string::npos) << p;
+    EXPECT_EQ(text.find("more."), std::string::npos) << text;
     EXPECT_NE(text.find(hub::UNRECORDED_REMOVE_ALL), std::string::npos);
     EXPECT_NE(text.find(hub::UNRECORDED_KEEP), std::string::npos);
     // Three buttons answer it, so a closing yes/no "Continue?" gives way to the three ways on.
@@ -81,6 +81,8 @@ TEST_F(UnrecordedRemovalTest, TheConfirmationNamesEveryPathOrSaysHowManyMore) {
     EXPECT_EQ(hub::kept_unrecorded_log_lines({"C:\\x.dll"}).back(), "Kept: C:\\x.dll");
     EXPECT_EQ(hub::kept_unrecorded_note({}), "");
     EXPECT_NE(hub::kept_unrecorded_note({"C:\\x.dll"}).find("1 item(s)"), std::string::npos);
+    EXPECT_EQ(hub::removed_unrecorded_note({}), "");
+    EXPECT_NE(hub::removed_unrecorded_note({"C:\\x.dll", "C:\\y.dll"}).find("2 item(s)"), std::string::npos);
 }
 
 // A removal's count comes from a look before and after: what went once (a folder stands for

@@ -240,7 +240,7 @@ TEST_F(FluffyTest, StagingIntoTheUsersOwnManagerIsTakenBackByTheFullUninstall) {
         if (c.full_uninstall) {
             // The manager is no record of the hub's: listed, and kept as the user chose.
             const FullUninstallResult r = full_uninstall_game_mods("RE4", game_str());
-            EXPECT_TRUE(r.failed_items.empty());
+            EXPECT_TRUE(r.outcome.failed.empty());
             EXPECT_FALSE(r.kept_items.empty());
         } else {
             const RestoreAllResult undone = restore_active_restore_points(game_str());
@@ -280,13 +280,40 @@ TEST_F(FluffyTest, ATunedSettingsFileInTheUnpackedModIsKeptByTheFullUninstall) {
         EXPECT_EQ(std::any_of(backup.begin(), backup.end(), [](const auto& e) { return e.second == "MY TUNED SETTINGS"; }),
                   staged_again);
         // Kept in place and named, or saved by the second staging and given back.
-        const bool named = std::any_of(r.changed_kept.begin(), r.changed_kept.end(), [](const KeptFile& k) {
+        const bool named = std::any_of(r.outcome.kept.begin(), r.outcome.kept.end(), [](const KeptFile& k) {
             return fs::path(k.path).filename() == "my_settings.ini" && !k.copy.empty();
         });
         EXPECT_EQ(named, !staged_again);
-        EXPECT_TRUE(r.failed_items.empty()) << testing::PrintToString(r.failed_items);
+        EXPECT_TRUE(r.outcome.failed.empty()) << testing::PrintToString(r.outcome.failed);
         EXPECT_FALSE(fs::exists(mods / "RE4VR_1.2.zip"));
         EXPECT_FALSE(fs::exists(mods / "RE4VR_1.3.zip"));
+    }
+}
+
+// The first full uninstall keeps the tuned file and names the user's earlier copy it holds; a
+// second one, right after, still holds that copy and names it again.
+TEST_F(FluffyTest, TheUsersEarlierCopyOutlivesASecondFullUninstall) {
+    test::write_file(game() / "Fluffy" / "ModManager.exe", "THE USER'S MANAGER");
+    const fs::path mods = game() / "Fluffy" / "Games" / "RE4R" / "Mods";
+    test::write_file(mods / "RE4_ VR" / "modinfo.ini", "name=RE4: VR");
+    test::write_file(mods / "RE4_ VR" / "my_settings.ini", "MY SETTINGS");
+    copy_re4_brannic_zip_to_fluffy(game_str(), zip("RE4VR_1.2.zip", test::ZipBuilder().file("RE4 VR/modinfo.ini", "name=RE4: VR")));
+    test::write_file(mods / "RE4_ VR" / "modinfo.ini", "name=RE4: VR");
+    test::write_file(mods / "RE4_ VR" / "my_settings.ini", "MY TUNED SETTINGS");
+    const auto names_earlier_copy = [](const FullUninstallResult& r) {
+        const auto earlier = [](const std::string& copy) {
+            return !copy.empty() && fs::exists(to_path(copy)) && test::read_file(to_path(copy)) == "MY SETTINGS";
+        };
+        return std::any_of(r.outcome.kept.begin(), r.outcome.kept.end(), [&](const KeptFile& k) { return earlier(k.copy); }) ||
+               std::any_of(r.outcome.held.begin(), r.outcome.held.end(), [&](const HeldFile& h) { return earlier(h.copy); });
+    };
+    for (const char* run : {"first full uninstall", "second full uninstall"}) {
+        SCOPED_TRACE(run);
+        const FullUninstallResult r = full_uninstall_game_mods("RE4", game_str());
+        EXPECT_TRUE(r.outcome.failed.empty()) << testing::PrintToString(r.outcome.failed);
+        EXPECT_EQ(test::read_file(mods / "RE4_ VR" / "my_settings.ini"), "MY TUNED SETTINGS");
+        EXPECT_TRUE(names_earlier_copy(r));
+        for (const std::string& p : r.outcome.removed) EXPECT_FALSE(fs::exists(to_path(p))) << p;
     }
 }
 
@@ -362,13 +389,13 @@ TEST_F(FluffyTest, TheManagersUnpackOfTheStagedZipIsTakenBackByTheFullUninstall)
 
         const FullUninstallResult r = full_uninstall_game_mods("RE4", game_str());
         std::vector<std::string> kept;
-        for (const KeptFile& k : r.changed_kept) kept.push_back(kept_file_text(k));
+        for (const KeptFile& k : r.outcome.kept) kept.push_back(kept_file_text(k));
         EXPECT_EQ(test::snapshot_tree(game() / "Fluffy"), expected);
         if (tuned.empty()) {
-            EXPECT_TRUE(r.failed_items.empty()) << testing::PrintToString(r.failed_items);
+            EXPECT_TRUE(r.outcome.failed.empty()) << testing::PrintToString(r.outcome.failed);
             EXPECT_FALSE(fs::exists(game() / "Backup")) << "no record of kept copies stays";
         } else {
-            ASSERT_EQ(kept.size(), 1u) << testing::PrintToString(r.failed_items);
+            ASSERT_EQ(kept.size(), 1u) << testing::PrintToString(r.outcome.failed);
             EXPECT_NE(kept[0].find("my_settings.ini changed since the hub installed it: kept."), std::string::npos)
                 << kept[0];
         }

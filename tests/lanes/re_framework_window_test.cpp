@@ -322,7 +322,9 @@ TEST_F(ReFrameworkWindowTest, FullUninstallPutsOriginalsBackAndResetsTheGame) {
     press_button("full_uninstall");
     ASSERT_TRUE(wait_until([&] { return !done.empty(); }));
     EXPECT_EQ(first.rfind("Full Mod Uninstall for Resident Evil 2 Remake", 0), 0u) << first;
-    EXPECT_EQ(done, "RE2 full mod uninstall complete.");
+    // The framework's config went at the user's word, and the result says so.
+    EXPECT_EQ(done, "RE2 full mod uninstall complete.\n\nAs you chose, 1 item(s) the Hub has no record of installing "
+                    "were removed as well. The Activity log lists them.");
     test::expect_nothing_reads_vr_ready(*app, "RE2");
     EXPECT_EQ(test::snapshot_tree(game), (std::map<std::string, std::string>{{"openvr_api.dll", "GAME-OPENVR"},
                                                                   {"re2.exe", "GAME"}}));
@@ -406,6 +408,50 @@ TEST_F(ReFrameworkWindowTest, FullUninstallCountsWhatWentAndWhatCameBack) {
         fs::remove(hub_data_dir() / EVENT_LOG_FILE);
         app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, now_epoch());
     }
+}
+
+// The framework's config and twelve of the player's scripts: the confirmation names all
+// thirteen (none left to a count), Remove All deletes them, and the result, the log and the
+// event log count each.
+TEST_F(ReFrameworkWindowTest, RemoveAllShowsAndCountsEveryFileItDeletes) {
+    serve_release();
+    start();
+    press_button("renderer_normal");
+    press_button("tarnvik_check");
+    ASSERT_TRUE(wait_until([&] { return re().release_data.has_value() && !app->is_game_busy("RE2"); }));
+    bool installed = false;
+    test::press_next(true);  // the runtime dialog
+    press_button("tarnvik_install");
+    test::press_next(true, [&](QDialog*) { installed = true; });
+    ASSERT_TRUE(wait_until([&] { return installed && !app->is_game_busy("RE2"); }));
+    std::vector<std::string> users = {"re2_fw_config.txt"};
+    for (int i = 1; i <= 12; ++i) users.push_back("reframework/autorun/script" + std::to_string(i) + ".lua");
+    for (const std::string& rel : users) test::write_file(game / rel, "THE PLAYER'S " + rel);
+
+    std::string asked, done;
+    test::press_next(true, [&](QDialog* d) { asked = test::popup_message(d); });  // Remove All
+    test::press_next(true);  // "Are you sure?"
+    test::press_next(true, [&](QDialog* d) { done = test::popup_message(d); });
+    press_button("full_uninstall");
+    ASSERT_TRUE(wait_until([&] { return !done.empty(); }));
+    const std::string log = app->log_text().substr(app->log_text().rfind("RE2: Full mod uninstall complete."));
+    for (const std::string& rel : users) {
+        SCOPED_TRACE(rel);
+        EXPECT_NE(asked.find("\n" + path_utf8(to_path(rel).make_preferred()) + "\n"), std::string::npos) << asked;
+        EXPECT_FALSE(fs::exists(game / rel));
+        EXPECT_NE(log.find("Removed: " + normalize_path(path_utf8(game / rel)) + "\n"), std::string::npos) << log;
+    }
+    EXPECT_EQ(asked.find("more."), std::string::npos) << asked;
+    EXPECT_EQ(done.rfind("RE2 full mod uninstall complete.", 0), 0u) << done;
+    EXPECT_NE(done.find("13 item(s) the Hub has no record of installing were removed as well"), std::string::npos) << done;
+    // Each of them, with the hub's own loader, plugin folder and Backup.
+    const std::size_t at = log.find("\nRemoved items: ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::size_t removed = std::stoul(log.substr(at + 16));
+    EXPECT_GE(removed, 13u + 3u) << log;
+    EXPECT_NE(events().find("| full_mod_uninstall | RE2 | failed=0 | put_back=1 | removed=" + std::to_string(removed) + "\n"),
+              std::string::npos)
+        << events();
 }
 
 // The player changes the runtime library the framework replaced, installs again, and changes it

@@ -11,6 +11,7 @@
 #include "core/install_transaction.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
+#include "core/restore_point.h"
 #include "core/writers/mod_files.h"
 #include "lanes/re/re_removal.h"
 #include "support/kit_install.h"
@@ -57,15 +58,15 @@ TEST_F(ReRemovalTest, OriginalsComeBackAndOnlyTheHubsPartOfBackupGoes) {
     const FullUninstallResult r = full_uninstall_game_mods("RE2", path_utf8(game), agreed);
     EXPECT_TRUE(r.kept_items.empty());
     EXPECT_EQ(r.restored, (std::vector<std::string>{"RE2-Upscaler", "RE2-Tarnvik"}));  // newest first
-    EXPECT_TRUE(r.failed_items.empty()) << r.failed_items.front();
+    EXPECT_TRUE(r.outcome.failed.empty()) << r.outcome.failed.front();
     EXPECT_EQ(test::read_file(game / "nvngx_dlss.dll"), "GAME-DLSS") << "a restored original stays";
     for (const char* gone : {"dinput8.dll", "openxr_loader.dll", "MLPerfPlugin.dll", "re2_fw_config.txt",
                              "reframework", "Backup/Dunmere-Hub", "Backup/openvr_api.dll"})
         EXPECT_FALSE(fs::exists(game / gone)) << gone;
     EXPECT_EQ(test::read_file(game / "Backup" / "savegame-copy.bin"), "USER");
     EXPECT_TRUE(fs::exists(game / "re2.exe"));
-    EXPECT_NE(std::find(r.removed_items.begin(), r.removed_items.end(), path_utf8(game / "re2_fw_config.txt")),
-              r.removed_items.end());
+    EXPECT_NE(std::find(r.outcome.removed.begin(), r.outcome.removed.end(), path_utf8(game / "re2_fw_config.txt")),
+              r.outcome.removed.end());
 
     // With nothing else in it, "Backup" goes too.
     fs::remove(game / "Backup" / "savegame-copy.bin");
@@ -94,22 +95,27 @@ TEST_F(ReRemovalTest, UnrecordedFilesGoOnlyWithConsent) {
         test::write_file(game / "openxr_loader.dll", "EARLIER");
         test::write_file(game / "reframework" / "plugins" / "old.dll", "EARLIER");
         const std::vector<std::string> listed = re_unrecorded_files(path_utf8(game));
+        // Each file is listed, also of a folder nothing recorded is in.
         const std::vector<std::string> expected = {path_utf8(game / "openxr_loader.dll"),
-                                                   path_utf8(game / "reframework")};
+                                                   path_utf8(game / "reframework" / "plugins" / "old.dll")};
         ASSERT_EQ(listed, expected);
 
         const FullUninstallResult r = full_uninstall_game_mods(
             "RE2", path_utf8(game), c.agreed ? UnrecordedConsent(listed) : UnrecordedConsent());
-        EXPECT_TRUE(r.failed_items.empty());
+        EXPECT_TRUE(r.outcome.failed.empty());
         EXPECT_EQ(r.kept_items, c.agreed ? std::vector<std::string>{} : expected);
         EXPECT_EQ(test::read_file(game / "dinput8.dll"), "GAME-LOADER");
         EXPECT_EQ(fs::exists(game / "openxr_loader.dll"), !c.agreed);
         EXPECT_EQ(fs::exists(game / "reframework" / "plugins" / "old.dll"), !c.agreed);
         // What went is counted, whoever took it: the restore or the removal after it.
-        std::vector<std::string> went = c.agreed ? expected : std::vector<std::string>{};
+        std::vector<std::string> went =
+            c.agreed ? std::vector<std::string>{path_utf8(game / "openxr_loader.dll"), path_utf8(game / "reframework"),
+                                                path_utf8(game / "reframework" / "plugins" / "old.dll")}
+                     : std::vector<std::string>{};
         went.push_back(path_utf8(game / "Backup"));
-        EXPECT_EQ(r.removed_items, went);
-        EXPECT_EQ(r.put_back, std::vector<std::string>{path_utf8(game / "dinput8.dll")});
+        EXPECT_EQ(r.removed_unrecorded, c.agreed ? expected : std::vector<std::string>{});
+        EXPECT_EQ(r.outcome.removed, went);
+        EXPECT_EQ(r.outcome.put_back, std::vector<std::string>{path_utf8(game / "dinput8.dll")});
     }
 }
 
@@ -125,7 +131,7 @@ TEST_F(ReRemovalTest, AFailedRestoreKeepsEveryBackup) {
     const FullUninstallResult r = full_uninstall_game_mods("RE2", path_utf8(game));
     EXPECT_TRUE(r.restored.empty());
     EXPECT_EQ(test::read_file(game / "dinput8.dll"), "GAME-LOADER") << "put back, and not removed after";
-    EXPECT_FALSE(r.failed_items.empty());
+    EXPECT_FALSE(r.outcome.failed.empty());
     EXPECT_TRUE(fs::exists(game / "Backup" / "Dunmere-Hub" / "RE2-Tarnvik" / "latest" / "dinput8.dll"));
     EXPECT_EQ(test::read_file(game / "Backup" / "Dunmere-Hub" / "RE2-Tarnvik" / "latest" / "dinput8.dll"),
               "GAME-LOADER");
@@ -149,7 +155,7 @@ TEST_F(ReRemovalTest, TheUsersOwnFilesInAFolderTheHubWroteIntoAreListedAndKept) 
                                                     path_utf8(game / "reframework" / "plugins" / "theirs.dll")}));
         const FullUninstallResult r = full_uninstall_game_mods(
             "RE2", path_utf8(game), c.agree ? UnrecordedConsent(listed) : UnrecordedConsent());
-        EXPECT_TRUE(r.failed_items.empty());
+        EXPECT_TRUE(r.outcome.failed.empty());
         if (c.agree) {
             EXPECT_FALSE(fs::exists(game / "reframework"));
         } else {
@@ -158,11 +164,68 @@ TEST_F(ReRemovalTest, TheUsersOwnFilesInAFolderTheHubWroteIntoAreListedAndKept) 
     }
 }
 
+// Every copy of a game file the hub holds after a removal still stands after the next full
+// uninstall, which names it: the game's own VR.dll the add-on replaced, after a game update
+// rewrote it, whatever way the first removal went.
+TEST_F(ReRemovalTest, AHeldCopyOutlivesTheNextFullUninstallAndIsNamedByIt) {
+    enum class First { AddonUninstall, RestoreAll, FullUninstall, FullUninstallFailedOnAHeldFile };
+    const struct {
+        const char* label;
+        First first;
+    } cases[] = {{"the add-on's uninstall", First::AddonUninstall},
+                 {"Restore all", First::RestoreAll},
+                 {"a full uninstall", First::FullUninstall},
+                 {"a full uninstall that failed on a file a scanner held, run again", First::FullUninstallFailedOnAHeldFile}};
+    const fs::path vr = game / "reframework" / "plugins" / "VR.dll";
+    const auto holds_original = [&](const std::string& copy) {
+        return !copy.empty() && fs::exists(to_path(copy)) && test::read_file(to_path(copy)) == "GAME-VR";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(game);
+        test::write_file(game / "re2.exe", "GAME");
+        test::write_file(vr, "GAME-VR");
+        install("RE2-Tarnvik", {{"dinput8.dll", "LOADER"}});
+        install("RE2-VRReloaded", {{"reframework/plugins/VR.dll", "ADDON-VR"}});
+        test::write_file(vr, "GAME-UPDATE-VR");  // a game update rewrites it
+
+        switch (c.first) {
+            case First::AddonUninstall: restore_component(path_utf8(game), "RE2-VRReloaded"); break;
+            case First::RestoreAll: restore_active_restore_points(path_utf8(game)); break;
+            case First::FullUninstall: full_uninstall_game_mods("RE2", path_utf8(game)); break;
+            case First::FullUninstallFailedOnAHeldFile: {
+                set_removal_fault_for_testing([](const std::string& path) -> std::error_code {
+                    return path.find("dinput8.dll") != std::string::npos && path.find("Backup") == std::string::npos
+                               ? std::make_error_code(std::errc::device_or_resource_busy)
+                               : std::error_code();
+                });
+                EXPECT_FALSE(full_uninstall_game_mods("RE2", path_utf8(game)).outcome.failed.empty());
+                set_removal_fault_for_testing(nullptr);
+                full_uninstall_game_mods("RE2", path_utf8(game));
+                break;
+            }
+        }
+        const FullUninstallResult r = full_uninstall_game_mods("RE2", path_utf8(game));
+        EXPECT_TRUE(r.outcome.failed.empty()) << r.outcome.failed.front();
+        EXPECT_EQ(test::read_file(vr), "GAME-UPDATE-VR");
+        const auto backup = fs::exists(game / "Backup") ? test::snapshot_tree(game / "Backup")
+                                                        : std::map<std::string, std::string>{};
+        EXPECT_TRUE(std::any_of(backup.begin(), backup.end(), [](const auto& e) { return e.second == "GAME-VR"; }))
+            << "the game's own VR.dll exists nowhere";
+        const bool named =
+            std::any_of(r.outcome.held.begin(), r.outcome.held.end(), [&](const HeldFile& h) { return holds_original(h.copy); }) ||
+            std::any_of(r.outcome.kept.begin(), r.outcome.kept.end(),
+                        [&](const KeptFile& k) { return holds_original(k.copy); });
+        EXPECT_TRUE(named) << "the second full uninstall does not name the held copy";
+        for (const std::string& p : r.outcome.removed) EXPECT_FALSE(fs::exists(to_path(p))) << p;
+    }
+}
+
 TEST_F(ReRemovalTest, BackupsWithoutTheirRecordAreKept) {
     test::write_file(game / "Backup" / "Dunmere-Hub" / "RE2-Tarnvik" / "latest" / "dinput8.dll", "GAME-LOADER");
     const FullUninstallResult r = full_uninstall_game_mods("RE2", path_utf8(game));
-    ASSERT_EQ(r.failed_items.size(), 1u);
-    EXPECT_NE(r.failed_items[0].find("RE2-Tarnvik"), std::string::npos);
+    ASSERT_EQ(r.outcome.failed.size(), 1u);
+    EXPECT_NE(r.outcome.failed[0].find("RE2-Tarnvik"), std::string::npos);
     EXPECT_TRUE(fs::exists(game / "Backup" / "Dunmere-Hub" / "RE2-Tarnvik" / "latest" / "dinput8.dll"));
 }
 
@@ -245,7 +308,7 @@ TEST_F(ReRemovalTest, LayeredComponentsComeOffAndTheGameFolderIsAsBeforeTheFirst
         for (const auto& [component, files] : road.installs) install(component, files);
 
         const FullUninstallResult r = full_uninstall_game_mods("RE2", path_utf8(game));
-        EXPECT_TRUE(r.failed_items.empty()) << r.failed_items.front();
+        EXPECT_TRUE(r.outcome.failed.empty()) << r.outcome.failed.front();
         EXPECT_EQ(folder_tree(game), before);
     }
 }

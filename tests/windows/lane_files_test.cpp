@@ -19,6 +19,7 @@
 #include "core/fs_util.h"
 #include "core/kit_step.h"
 #include "lanes/dedicated/alien_mods.h"
+#include "lanes/re/re_removal.h"
 #include "lanes/re/reloaded_addon.h"
 #include "lanes/unreal/swjo_performance.h"
 #include "platform/platform.h"
@@ -366,6 +367,32 @@ TEST_F(WinLaneFilesTest, GameFoldersFromOneHundredSixtyFiveToTwoHundredSeventyTh
             install_reinstall_restore(lane, game, originals);
         }
     }
+}
+
+// At 240 characters the player's own scripts in a folder the hub wrote into lie past 260: the
+// full uninstall's search for them lists them, and Keep Listed Files keeps them.
+TEST_F(WinLaneFilesTest, GameFoldersOf240CharactersListThePlayersOwnScriptsAtTheFullUninstall) {
+    std::string game = on_drive('D') + "\\240";
+    while (240 - game.size() > 54) game += "\\" + std::string(40, 'x');
+    game += "\\Game Folder " + std::string(240 - game.size() - 13, 'x');
+    ASSERT_EQ(game.size(), 240u);
+    write_file(game + "\\re2.exe", "game");
+    const std::vector<std::string> scripts = {game + "\\reframework\\autorun\\my first script.lua",
+                                              game + "\\reframework\\autorun\\my second script.lua"};
+    for (const std::string& s : scripts) write_file(s, "the player's");
+    const std::string zip = at("reloaded-240.zip");
+    write_stored_zip(zip, {{"RE2VR-Reloaded/reframework/plugins/VR.dll", "reloaded"}});
+    ASSERT_NO_THROW(install_reloaded_addon_from_zip("RE2", game, zip));
+
+    const std::vector<std::string> listed = re_unrecorded_files(game);
+    for (const std::string& s : scripts)
+        EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const std::string& p) { return same_path(p, s); }))
+            << s << " is not listed";
+    const FullUninstallResult r = full_uninstall_game_mods("RE2", game, UnrecordedConsent());
+    EXPECT_TRUE(r.outcome.failed.empty()) << r.outcome.failed.front();
+    for (const std::string& s : scripts) EXPECT_EQ(read_file(s), "the player's");
+    EXPECT_EQ(r.kept_items.size(), scripts.size());
+    EXPECT_FALSE(exists(game + "\\reframework\\plugins\\VR.dll"));
 }
 
 }  // namespace

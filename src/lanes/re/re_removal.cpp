@@ -7,6 +7,7 @@
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
+#include "core/held_copies.h"
 #include "core/hub_owned_folder.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
@@ -51,6 +52,43 @@ void remove_tree_sparing(const fs::path& root, const fs::path& dir, const std::s
         else
             lists.removed_items.push_back(path_utf8(p));
     }
+}
+
+// Removes `p` into the lists, unless it holds copies the hub keeps for the user: those are
+// named with the held copies, neither removed nor failed.
+void remove_unless_held(const fs::path& p, RemovalLists& lists) {
+    if (!exists_no_follow(p)) return;
+    std::error_code e;
+    kit_remove_path(path_utf8(p), e);
+    if (e == KitRemovalError::holds_held_copies) return;
+    if (e)
+        lists.failed_items.push_back(path_utf8(p) + " (" + e.message() + ")");
+    else
+        lists.removed_items.push_back(path_utf8(p));
+}
+
+// Every copy the hub holds for the game's components that stands (this run's and earlier
+// ones'), the game's file each stands for first.
+std::vector<HeldFile> held_copies_standing(const std::string& game_root) {
+    std::vector<HeldFile> out;
+    const fs::path hub = to_path(game_root) / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
+    if (!is_real_folder(hub)) return out;
+    std::error_code ec;
+    for (const fs::path& dir : folder_entries(hub, ec)) {
+        if (!is_real_folder(dir)) continue;
+        try {
+            const HeldCopies held(game_root, path_utf8(dir.filename()));
+            for (const HeldCopy& c : held.copies()) {
+                const std::string copy = held.path_of(c);
+                if (copy.empty() || !exists_no_follow(to_path(copy))) continue;
+                const std::string game_file = safe_join_relative(game_root, c.name);
+                if (!game_file.empty()) out.push_back({path_utf8(to_path(game_file)), copy});
+            }
+        } catch (...) {
+            note_ignored_failure();  // an unreadable record stays as it is; nothing of it is named
+        }
+    }
+    return out;
 }
 
 // Where a path stands in the lists of what the RE lanes place: the root files in their order,
@@ -134,8 +172,20 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
     const fs::path hub_dir = root / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
     if (is_real_folder(hub_dir)) {
         std::error_code ec;
-        const std::vector<fs::path> leftovers = folder_entries(hub_dir, ec);
-        for (const fs::path& p : leftovers) kit_remove_path(path_utf8(p), lists.removed_items, lists.failed_items);
+        for (const fs::path& p : folder_entries(hub_dir, ec)) {
+            // The copies the hub holds for the user stay, with the folders they are in; the
+            // rest of such a folder goes.
+            std::error_code e;
+            kit_remove_path(path_utf8(p), e);
+            if (e == KitRemovalError::holds_held_copies) {
+                std::error_code le;
+                for (const fs::path& inner : folder_entries(p, le)) remove_unless_held(inner, lists);
+            } else if (e) {
+                lists.failed_items.push_back(path_utf8(p) + " (" + e.message() + ")");
+            } else {
+                lists.removed_items.push_back(path_utf8(p));
+            }
+        }
     }
     std::vector<std::string> runtime_copies;
     for (const char* name : RUNTIME_DLLS)
@@ -195,24 +245,30 @@ std::vector<std::string> re_unrecorded_files(const std::string& game_root_in) {
         const bool own_fluffy = is_hub_owned_folder(fluffy);
         for (const auto& [rel, folder] : candidates) {
             if (own_fluffy && rel == "Fluffy") continue;
-            if (!named(rel, folder)) {
-                present.push_back(path_utf8(to_path(game_root) / to_path(rel)));
+            const fs::path at = to_path(game_root) / to_path(rel);
+            const bool whole = !named(rel, folder);
+            if (!folder || !is_real_folder(at)) {
+                if (whole) present.push_back(path_utf8(at));
                 continue;
             }
-            // A folder the hub wrote into may hold the user's own files too (their framework,
-            // their scripts): each file no restore point names is listed, so it is kept unless
-            // the user agrees.
-            const fs::path dir = to_path(game_root) / to_path(rel);
-            if (!folder || !is_real_folder(dir)) continue;
-            std::error_code ec;
-            for (fs::recursive_directory_iterator it(dir, fs::directory_options::none, ec), end; !ec && it != end;
-                 it.increment(ec)) {
-                const bool link = is_link_or_junction(it->path());
-                if (link) it.disable_recursion_pending();
-                if (!link && is_real_folder(it->path())) continue;
-                if (!recorded.count(removal_key(path_utf8(relative_to(it->path(), to_path(game_root))))))
-                    present.push_back(path_utf8(it->path()));
+            // Each file is listed, so the confirmation names every one its Remove All deletes: of
+            // a folder nothing recorded is in, all of them (and each empty folder, which goes
+            // too); of a folder the hub wrote into (the user's framework, their scripts), those no
+            // restore point names, kept unless the user agrees. The walk takes every path in the
+            // form Windows takes past 260 characters.
+            const std::vector<fs::path> entries = tree_entries_no_follow(at);
+            bool any = false;
+            for (const fs::path& p : entries) {
+                if (is_real_folder(p)) {
+                    std::error_code ec;
+                    if (!whole || !fs::is_empty(p, ec) || ec) continue;
+                } else if (!whole && recorded.count(removal_key(path_utf8(relative_to(p, to_path(game_root)))))) {
+                    continue;
+                }
+                present.push_back(path_utf8(p));
+                any = true;
             }
+            if (whole && !any) present.push_back(path_utf8(at));
         }
         out = present_paths(present);
     } catch (...) {
@@ -227,50 +283,85 @@ FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const 
     FullUninstallResult result;
     result.game = game_key;
     result.game_root = normalize_path(game_root);
+    const fs::path base = to_path(result.game_root);
     // Read before the restores: what they put back is the game's own, not unrecorded.
-    std::vector<std::string> declined;
+    std::vector<std::string> declined, agreed;
     for (const std::string& p : re_unrecorded_files(result.game_root))
-        if (!consent.agrees_to(p)) declined.push_back(p);
+        (consent.agrees_to(p) ? agreed : declined).push_back(p);
     // A file the game holds refuses the whole removal before the first restore.
     refuse_full_removal_in_use(game_key, result.game_root, {}, declined);
     // The restores delete and put back without naming each path; the look before tells what went.
     const RemovalWitness witness = RemovalWitness::of_restore_points(result.game_root);
+    // Each of the user's files that goes at their word is named, not hidden in a folder of the hub's.
+    std::vector<std::string> agreed_rel;
+    for (const std::string& p : agreed) agreed_rel.push_back(path_utf8(relative_to(to_path(p), base)));
+    const RemovalWitness users_files(result.game_root, agreed_rel);
     RestoreAllResult restored = restore_active_restore_points(result.game_root);
     RemovalLists lists = remove_re_hub_files(game_key, result.game_root, restored.all_restored, restored.originals,
                                              declined, result.kept_items);
     result.restored = std::move(restored.restored);
-    result.removed_items = witness.gone(lists.removed_items);
-    result.put_back = witness.put_back(restored.originals);
-    const fs::path base = to_path(result.game_root);
-    std::stable_sort(result.removed_items.begin(), result.removed_items.end(),
-                     [&](const std::string& a, const std::string& b) {
-                         return re_item_rank(base, a) < re_item_rank(base, b);
-                     });
-    result.failed_items = std::move(restored.failed_items);
-    result.changed_kept = std::move(restored.changed_kept);
-    result.held = held_beyond_kept(std::move(restored.held), result.changed_kept);
-    result.failed_items.insert(result.failed_items.end(), lists.failed_items.begin(), lists.failed_items.end());
+
+    RemovalOutcome& outcome = result.outcome;
+    // What went is read from the disk: a path the removal reported counts only while it is gone.
+    std::vector<std::string> reported;
+    for (const std::string& p : lists.removed_items)
+        if (!exists_no_follow(p)) reported.push_back(p);
+    outcome.removed = witness.gone(reported);
+    result.removed_unrecorded = users_files.gone();
+    for (const std::string& p : result.removed_unrecorded)
+        if (std::none_of(outcome.removed.begin(), outcome.removed.end(),
+                         [&](const std::string& r) { return same_path(r, p); }))
+            outcome.removed.push_back(p);
+    const auto by_rank = [&](const std::string& a, const std::string& b) {
+        return re_item_rank(base, a) < re_item_rank(base, b);
+    };
+    std::stable_sort(outcome.removed.begin(), outcome.removed.end(), by_rank);
+    std::stable_sort(result.removed_unrecorded.begin(), result.removed_unrecorded.end(), by_rank);
+    outcome.put_back = witness.put_back(restored.originals);
+    outcome.failed = std::move(restored.failed_items);
+    outcome.failed.insert(outcome.failed.end(), lists.failed_items.begin(), lists.failed_items.end());
+    outcome.kept = std::move(restored.changed_kept);
+    outcome.kept.insert(outcome.kept.end(), lists.kept.begin(), lists.kept.end());
+    // The copies held before this run are named too: each stands until the user deletes it.
+    for (HeldFile& h : held_copies_standing(result.game_root))
+        if (std::none_of(restored.held.begin(), restored.held.end(),
+                         [&](const HeldFile& r) { return same_path(r.copy, h.copy); }))
+            restored.held.push_back(std::move(h));
+    outcome.held = held_beyond_kept(std::move(restored.held), outcome.kept);
     return result;
 }
 
 std::vector<std::string> full_uninstall_item_lines(const FullUninstallResult& result, std::size_t shown) {
     const fs::path base = to_path(result.game_root);
+    const auto users = [&](const std::string& p) {
+        return std::any_of(result.removed_unrecorded.begin(), result.removed_unrecorded.end(),
+                           [&](const std::string& u) { return same_path(u, p); });
+    };
     // Each count stands above the lines of what it counts: what went, then the files that came
-    // back in place of the hub's (the game's, or the user's own).
+    // back in place of the hub's (the game's, or the user's own). A file of the user's that went
+    // at their word is always named.
     const auto counted = [&](const std::string& heading, const std::string& prefix, std::vector<std::string> paths,
-                             std::vector<std::string>& lines) {
+                             bool name_users, std::vector<std::string>& lines) {
         std::stable_sort(paths.begin(), paths.end(), [&](const std::string& a, const std::string& b) {
             return re_item_rank(base, a) < re_item_rank(base, b);
         });
         lines.push_back(heading + std::to_string(paths.size()));
-        for (std::size_t i = 0; i < paths.size() && i < shown; ++i) lines.push_back(prefix + paths[i]);
-        if (paths.size() > shown) lines.push_back("...and " + std::to_string(paths.size() - shown) + " more item(s).");
+        std::size_t named = 0, left = 0;
+        for (const std::string& p : paths) {
+            if (named < shown || (name_users && users(p))) {
+                lines.push_back(prefix + p);
+                ++named;
+            } else {
+                ++left;
+            }
+        }
+        if (left > 0) lines.push_back("...and " + std::to_string(left) + " more item(s).");
     };
     std::vector<std::string> lines;
-    counted("Removed items: ", "Removed: ", result.removed_items, lines);
-    if (!result.put_back.empty())
+    counted("Removed items: ", "Removed: ", result.outcome.removed, true, lines);
+    if (!result.outcome.put_back.empty())
         counted("Put back the files that were there before: ", "Put back the file that was there before: ",
-                result.put_back, lines);
+                result.outcome.put_back, false, lines);
     return lines;
 }
 

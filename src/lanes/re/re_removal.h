@@ -57,8 +57,9 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
                                  std::vector<std::string>& kept_items);
 
 // What remove_re_hub_files would take that no active restore point of the game names (an
-// earlier version's install, the framework's own files): each present file, and each folder
-// nothing recorded is in. Never raises.
+// earlier version's install, the framework's own files): each present file, each file (or
+// link) of a folder nothing recorded is in, and such a folder itself when it holds no file, so
+// the confirmation names every file its Remove All deletes. Never raises.
 std::vector<std::string> re_unrecorded_files(const std::string& game_root);
 // Every file and folder of the RE lanes a full removal may delete (full paths): what is checked
 // for a file in use before it starts.
@@ -68,15 +69,16 @@ struct FullUninstallResult {
     std::string game;
     std::string game_root;
     std::vector<std::string> restored;  // restore points put back first
-    // What went, by the restores or the removal after them, in the order of the lists above
-    // (a folder stands for what was in it), and the game's own files back in place of the hub's.
-    std::vector<std::string> removed_items;
-    std::vector<std::string> put_back;
-    std::vector<std::string> failed_items;
-    std::vector<KeptFile> changed_kept;   // changed since the install, left as they are (no failure)
-    // Other copies the hub holds of restored names (neither removed nor failed); a copy named
-    // under changed_kept is not named again.
-    std::vector<HeldFile> held;
+    // What the restores and the removal after them did, read from the disk: what went (in the
+    // order of the lists above; a folder the hub removed stands for the hub's files in it, never
+    // for a file of the user's), the game's own files back in place of the hub's, the files
+    // changed since the install and left as they are, every copy the hub holds of the game's
+    // files (this run's and earlier ones'; one named under `kept` is not named again), and
+    // what could not be removed.
+    RemovalOutcome outcome;
+    // Of the unrecorded files the user agreed to at the confirmation, those that went (each
+    // also in outcome.removed).
+    std::vector<std::string> removed_unrecorded;
     std::vector<std::string> kept_items;  // unrecorded, left at the user's choice
 };
 // The full uninstall's file work: root and write checks, the check for a held file among all
@@ -87,10 +89,10 @@ struct FullUninstallResult {
 FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const std::string& game_root,
                                              const UnrecordedConsent& consent = {});
 // The activity log's lines of the two counts the event log gives too: "Removed items: <n>"
-// above a "Removed: <path>" line for each of the first `shown` removed paths, then, when files
-// came back in place of the hub's, "Put back the files that were there before: <n>" above a
-// "Put back the file that was there before: <path>" line for each of the first `shown`;
-// beyond `shown`, "...and <k> more item(s).".
+// above a "Removed: <path>" line for each of the first `shown` removed paths and each of the
+// user's files removed at their word, then, when files came back in place of the hub's, "Put
+// back the files that were there before: <n>" above a "Put back the file that was there
+// before: <path>" line for each of the first `shown`; beyond, "...and <k> more item(s).".
 std::vector<std::string> full_uninstall_item_lines(const FullUninstallResult& result, std::size_t shown);
 
 }  // namespace hub

@@ -367,23 +367,24 @@ void ReController::execute_full_mod_uninstall() {
 
         // Files changed since the install (a game update, the player's edit) stay: the uninstall
         // is finished, not complete, and they are neither removed nor failed.
-        host().log(key + (result.changed_kept.empty() ? ": Full mod uninstall complete."
-                                                      : ": Full mod uninstall finished; changed files were kept."),
+        const RemovalOutcome& outcome = result.outcome;
+        host().log(key + (outcome.kept.empty() ? ": Full mod uninstall complete."
+                                               : ": Full mod uninstall finished; changed files were kept."),
                    true);
         for (const std::string& component : result.restored) host().log("Restored backup: " + component);
         for (const std::string& line : full_uninstall_item_lines(result, LOGGED_REMOVED_ITEMS)) host().log(line);
-        for (const std::string& line : kept_files_log_lines(result.changed_kept)) host().log(line);
-        if (!result.failed_items.empty()) {
+        for (const std::string& line : kept_files_log_lines(outcome.kept)) host().log(line);
+        if (!outcome.failed.empty()) {
             host().log("Some items could not be removed:");
-            for (const std::string& f : result.failed_items) host().log(f);
+            for (const std::string& f : outcome.failed) host().log(f);
         }
         for (const std::string& line : kept_unrecorded_log_lines(result.kept_items)) host().log(line);
-        for (const std::string& line : held_files_log_lines(result.held)) host().log(line);
-        Json counts{{"removed", result.removed_items.size()},
-                    {"put_back", result.put_back.size()},
-                    {"failed", result.failed_items.size()}};
-        if (!result.changed_kept.empty()) counts["kept"] = result.changed_kept.size();
-        if (!result.held.empty()) counts["held"] = result.held.size();
+        for (const std::string& line : held_files_log_lines(outcome.held)) host().log(line);
+        Json counts{{"removed", outcome.removed.size()},
+                    {"put_back", outcome.put_back.size()},
+                    {"failed", outcome.failed.size()}};
+        if (!outcome.kept.empty()) counts["kept"] = outcome.kept.size();
+        if (!outcome.held.empty()) counts["held"] = outcome.held.size();
         append_event_log("full_mod_uninstall", key, counts);
     } catch (const std::exception& e) {
         host().handle_error(std::string("Full mod uninstall failed: ") + e.what());
@@ -396,17 +397,19 @@ void ReController::execute_full_mod_uninstall() {
         host().log(std::string("UI refresh warning after uninstall: ") + e.what());
     }
 
-    const std::string changed_note = kept_files_note(result.changed_kept);
-    const std::string note = (result.kept_items.empty() ? std::string() : "\n\n" + kept_unrecorded_note(result.kept_items)) +
-                             held_files_note(result.held);
-    if (!result.failed_items.empty()) {
+    const RemovalOutcome& outcome = result.outcome;
+    const std::string changed_note = kept_files_note(outcome.kept);
+    const std::string note =
+        (result.removed_unrecorded.empty() ? std::string() : "\n\n" + removed_unrecorded_note(result.removed_unrecorded)) +
+        (result.kept_items.empty() ? std::string() : "\n\n" + kept_unrecorded_note(result.kept_items)) +
+        held_files_note(outcome.held);
+    if (!outcome.failed.empty()) {
         popups.show_warning(
             "Full mod uninstall finished, but some items could not be removed. Check the Activity log for details." +
             changed_note + note);
         return;
     }
-    popups.show_info(key + (result.changed_kept.empty() ? " full mod uninstall complete."
-                                                        : " full mod uninstall finished.") +
+    popups.show_info(key + (outcome.kept.empty() ? " full mod uninstall complete." : " full mod uninstall finished.") +
                      changed_note + note);
     if (key == "RE4")
         popups.show_warning("Please verify the integrity of game files for RE4 before reinstalling the VR mod.\n\n"
