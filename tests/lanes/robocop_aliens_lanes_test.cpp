@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/lane_backend.h"
+#include "core/restore_point.h"
 #include "lanes/lane_backends.h"
 #include "lanes/uevr/injector.h"
 #include "lanes/uevr/lane_uevr_folder.h"
@@ -334,8 +335,14 @@ TEST_F(RoboCopAliensTest, AUevrFolderTakenOverOnTheUsersWordComesBackWholeAtEver
     EXPECT_EQ(read_file(uevr / "UEVRInjector.exe"), "injector 2");
     EXPECT_FALSE(fs::exists(uevr / "notes.txt"));
     EXPECT_EQ(files_of(kept), my_files);
+    // The confirmation names no file as changed: the hub's build goes and the user's folder comes back.
+    EXPECT_EQ(game_files_changed_since_install(root), std::vector<std::string>{});
     const LaneRemovalResult removal = uninstall_gives_it_back();
     EXPECT_EQ(removal.put_back_items, std::vector<std::string>{folder.path});
+    // The hub's copy went, then the user's came back; the restore point that held it went too.
+    EXPECT_EQ(removal.removed_items,
+              (std::vector<std::string>{folder.path, normalize_path(path_utf8(game / "Backup")),
+                                        path_utf8(profile(aliens())), path_utf8(profile(aliens()).parent_path())}));
     const std::vector<std::string> log = unreal_uninstall_log(aliens(), removal);
     EXPECT_NE(std::find(log.begin(), log.end(),
                         "Put back: " + folder.path + " (your own folder, as it was before the Hub's install)"),
