@@ -12,6 +12,7 @@ set(LANE_CORE_HEADERS
   "core/install_transaction.h"
   "core/restore_point.h"
   "core/hub_owned_folder.h"
+  "core/adopted_folder.h"       # a folder taken over on the user's word, kept whole first (the swap)
   "core/owned_folder_changes.h"
   "core/overlay_record.h"
   "core/text_block_edit.h"

@@ -11,6 +11,7 @@
 #include "core/fs_util.h"
 #include "core/game_build.h"
 #include "core/held_copies.h"
+#include "core/hub_owned_folder.h"
 #include "core/ignored_failure.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
@@ -722,6 +723,8 @@ std::vector<std::string> game_files_changed_since_install(const std::string& gam
             const std::string latest = get_restore_latest_dir(game_root, key);
             const bool copies_only = record_holds_copies_only(m);
             if (!copies_only && !manifest_is_active(m)) continue;
+            // A folder a swap kept whole (the user's own) comes back whole: none of it is a changed game file.
+            if (m.is_object() && m.contains(KEPT_FOLDER_FIELD) && m.at(KEPT_FOLDER_FIELD) == Json(true)) continue;
             for (const char* field : {"overwritten_files", "new_files", "removed_files"}) {
                 for (const std::string& rel : string_list(m, field)) {
                     const std::string file = safe_join_relative(game_root, rel), copy = safe_join_relative(latest, rel);

@@ -1019,6 +1019,7 @@ TEST_F(UnrealLaneWindowTest, AnUnmarkedAliensUevrFolderIsOfferedForAdoptionOnce)
     EXPECT_TRUE(wait_until([&] { return !asked.empty(); }));
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].find("Was it installed by the Hub?"), std::string::npos);
+    test::wait_until_settled(*app);  // the folder is taken over on the game's worker
     EXPECT_TRUE(fs::exists(game / "UEVR" / ".orvandel_aliens_fe_uevr"));
     EXPECT_EQ(test::read_file(game / "UEVR" / "UEVRInjector.exe"), "earlier build");
     EXPECT_TRUE(saved_state()["aliens_fe_uevr_folder_adoption_asked"].get<bool>());

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "core/digest.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/lane_backend.h"
+#include "core/restore_point.h"
 #include "lanes/lane_backends.h"
 #include "lanes/uevr/injector.h"
 #include "lanes/uevr/lane_uevr_folder.h"
@@ -18,7 +20,9 @@
 #include "lanes/unreal/profile_release.h"
 #include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_profile.h"
+#include "core/interrupted_work.h"
 #include "platform/platform.h"
+#include "support/kill_at_step.h"
 #include "support/zip_builder.h"
 #include "uevr_fixture.h"
 
@@ -235,9 +239,10 @@ TEST_F(RoboCopAliensTest, AliensUevrFolderIsTheHubsOnlyWithItsMarker) {
     const UevrBuildFolder folder = aliens_fe_uevr_folder(root);
     EXPECT_TRUE(is_unmarked_uevr_build(folder));
 
-    // Adopted, it is the hub's: ready, replaced by the next install, removed with the lane.
+    // Adopted, it is the hub's: ready, replaced by the next install, removed with the lane (and
+    // the folder as it was before comes back).
     install_unreal_profile_from_file(aliens(), path_utf8(downloads() / "Endeavor-Win64-Shipping.zip"));
-    adopt_uevr_build(folder);
+    adopt_lane_uevr_folder(folder, ALIENS_FE_KEY);
     EXPECT_FALSE(is_unmarked_uevr_build(folder));
     EXPECT_TRUE(is_unreal_uevr_ready(aliens(), root));
     const ManualUevrInstallResult r = install_aliens_fe_uevr_nightly_from_file(root, path_utf8(uevr_zip(wrapped_build("2"))));
@@ -259,10 +264,114 @@ TEST_F(RoboCopAliensTest, AliensUevrFolderIsTheHubsOnlyWithItsMarker) {
     EXPECT_EQ(listed.size(), 2u);  // the launchers; the marked folder and profile are the hub's
     const LaneRemovalResult removal = remove_unreal_uevr_files(aliens(), root, UnrecordedConsent(listed));
     EXPECT_TRUE(removal.failed_items.empty());
-    EXPECT_FALSE(fs::exists(game / "UEVR"));
+    EXPECT_EQ(test::snapshot_tree(game / "UEVR"),
+              (std::map<std::string, std::string>{{"UEVRBackend.dll", "earlier"}, {"UEVRInjector.exe", "earlier"}}));
     EXPECT_FALSE(fs::exists(game / "AliensFE-UEVR.bat"));
     EXPECT_FALSE(fs::exists(profile(aliens())));
     EXPECT_TRUE(fs::exists(game / "Endeavor.exe"));
+}
+
+// The user's own UEVR folder (their injector, backend, notes, an empty folder), taken over on
+// their word: kept whole before the hub's first change, replaced by Step 5, and given back byte
+// for byte by Full Mod Uninstall. A kill at any step of the adoption or of Step 5, then the next
+// start: every file of theirs is in its place or in the kept copy, and the full uninstall gives
+// the folder back as it was.
+TEST_F(RoboCopAliensTest, AUevrFolderTakenOverOnTheUsersWordComesBackWholeAtEveryKill) {
+    const fs::path game = make_game("ALIENSFE");
+    const std::string root = path_utf8(game);
+    const fs::path uevr = game / "UEVR";
+    const UevrBuildFolder folder = aliens_fe_uevr_folder(root);
+    const auto plant = [&] {
+        fs::remove_all(uevr);
+        write_file(uevr / "UEVRInjector.exe", "MY OWN INJECTOR");
+        write_file(uevr / "UEVRBackend.dll", "MY OWN BACKEND");
+        write_file(uevr / "notes.txt", "which build works with which patch");
+        fs::create_directories(uevr / "profiles");
+    };
+    plant();
+    const auto mine = test::snapshot_tree(uevr);
+    // The kept copy holds the files; its manifest names the folders, empty ones too.
+    const auto files_of = [](const fs::path& dir) {
+        auto tree = test::snapshot_tree(dir);
+        std::erase_if(tree, [](const auto& e) { return e.second == "<dir>"; });
+        return tree;
+    };
+    const auto my_files = files_of(uevr);
+    const auto game_before = test::snapshot_tree(game);
+    const auto setup = [&] {
+        ZipBuilder().file("config.txt", "C").write(downloads() / "Endeavor-Win64-Shipping.zip");
+        run_aliens_fe_setup_install(root, path_utf8(downloads() / "Endeavor-Win64-Shipping.zip"),
+                                    path_utf8(uevr_zip(wrapped_build("2"))), UnrecordedConsent());
+    };
+    const auto next_start = [&] {
+        DetectedPaths detected;
+        detected.set(ALIENS_FE_KEY, root);
+        finish_interrupted_hub_work(detected);
+        EXPECT_EQ(test::journal_entries_left(), std::vector<std::string>{});
+    };
+    // Every file of the user's is somewhere: in its place, or whole in the kept copy.
+    const auto nothing_lost = [&] {
+        const std::string kept = kept_folder_copy(lane_uevr_hub_folder(folder, ALIENS_FE_KEY));
+        const bool in_place = !is_uevr_build_hub_owned(folder) && test::snapshot_tree(uevr) == mine;
+        const bool kept_whole = !kept.empty() && files_of(kept) == my_files;
+        EXPECT_TRUE(in_place || kept_whole) << kept;
+    };
+    // Full Mod Uninstall: the folder as the user had it, and nothing of the hub's in the game.
+    const auto uninstall_gives_it_back = [&] {
+        const LaneRemovalResult removal = remove_unreal_uevr_files(aliens(), root);
+        EXPECT_EQ(removal.failed_items, std::vector<std::string>{});
+        EXPECT_EQ(test::snapshot_tree(uevr), mine);
+        EXPECT_EQ(test::snapshot_tree(game), game_before);
+        return removal;
+    };
+
+    // Yes, Step 5, Full Mod Uninstall.
+    const std::string kept = adopt_lane_uevr_folder(folder, ALIENS_FE_KEY);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(files_of(kept), my_files);
+    EXPECT_TRUE(is_aliens_fe_uevr_nightly_installed(root));
+    EXPECT_EQ(read_file(uevr / "notes.txt"), "which build works with which patch");
+    setup();
+    EXPECT_EQ(read_file(uevr / "UEVRInjector.exe"), "injector 2");
+    EXPECT_FALSE(fs::exists(uevr / "notes.txt"));
+    EXPECT_EQ(files_of(kept), my_files);
+    // The confirmation names no file as changed: the hub's build goes and the user's folder comes back.
+    EXPECT_EQ(game_files_changed_since_install(root), std::vector<std::string>{});
+    const LaneRemovalResult removal = uninstall_gives_it_back();
+    EXPECT_EQ(removal.put_back_items, std::vector<std::string>{folder.path});
+    // The hub's copy went, then the user's came back; the restore point that held it went too.
+    EXPECT_EQ(removal.removed_items,
+              (std::vector<std::string>{folder.path, normalize_path(path_utf8(game / "Backup")),
+                                        path_utf8(profile(aliens())), path_utf8(profile(aliens()).parent_path())}));
+    const std::vector<std::string> log = unreal_uninstall_log(aliens(), removal);
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "Put back: " + folder.path + " (your own folder, as it was before the Hub's install)"),
+              log.end());
+    EXPECT_TRUE(is_unmarked_uevr_build(folder));
+
+    // A kill at each step of the adoption.
+    const int adoption_steps = test::kill_at_every_step(
+        [&] { adopt_lane_uevr_folder(folder, ALIENS_FE_KEY); },
+        [&](int step) {
+            SCOPED_TRACE(step);
+            next_start();
+            nothing_lost();
+            uninstall_gives_it_back();
+            plant();
+        });
+    EXPECT_GE(adoption_steps, 8);  // the staging copy, the kept copy, the renames, the removal aside
+    ASSERT_TRUE(is_uevr_build_hub_owned(folder));  // the round that ran to its end
+
+    // A kill at each step of Step 5 over the adopted folder.
+    const int setup_steps = test::kill_at_every_step(setup, [&](int step) {
+        SCOPED_TRACE(step);
+        next_start();
+        nothing_lost();
+        uninstall_gives_it_back();
+        plant();
+        adopt_lane_uevr_folder(folder, ALIENS_FE_KEY);
+    });
+    EXPECT_GE(setup_steps, 5);
 }
 
 // The removal's log lists what went in the lane's order: the lane UEVR folder first, then

@@ -7,12 +7,14 @@
 
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/interrupted_work.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
 #include "core/registry.h"
 #include "core/writers/mod_files.h"
 #include "lanes/lane_backends.h"
+#include "lanes/uevr/lane_uevr_folder.h"
 #include "lanes/unreal/profile_release.h"
 #include "lanes/unreal/sub2_flow.h"
 #include "lanes/unreal/sub2_lane.h"
@@ -389,6 +391,76 @@ TEST_F(Sub2Test, OnlyAMarkedUevrFolderIsTheHubs) {
     EXPECT_FALSE(fs::exists(profile()));
     EXPECT_TRUE(removal.failed_items.empty());
     EXPECT_TRUE(fs::exists(game / "Subnautica2.exe"));
+}
+
+// The user's own UEVR folder (their injector, backend, notes, an empty folder), taken over on
+// their word: the setup pass keeps it whole before its first change and replaces it, and Full
+// Mod Uninstall gives it back byte for byte. A kill at any step of that pass (the adoption, the
+// profile, the build, the fix), then the next start: every file of the user's is in its place or
+// in the kept copy, and the full uninstall gives the folder back as it was.
+TEST_F(Sub2Test, AUevrFolderTakenOverOnTheUsersWordComesBackWholeAtEveryKill) {
+    const UevrBuildFolder folder = sub2_uevr_build_folder(game_root);
+    const auto plant = [&] {
+        fs::remove_all(uevr());
+        write_file(uevr() / "UEVRInjector.exe", "MY OWN INJECTOR");
+        write_file(uevr() / "UEVRBackend.dll", "MY OWN BACKEND");
+        write_file(uevr() / "notes.txt", "which build works with which patch");
+        fs::create_directories(uevr() / "profiles");
+    };
+    plant();
+    const auto mine = test::snapshot_tree(uevr());
+    // The kept copy holds the files; its manifest names the folders, empty ones too.
+    const auto files_of = [](const fs::path& dir) {
+        auto tree = test::snapshot_tree(dir);
+        std::erase_if(tree, [](const auto& e) { return e.second == "<dir>"; });
+        return tree;
+    };
+    const auto my_files = files_of(uevr());
+    const auto game_before = test::snapshot_tree(game);
+    Sub2SetupFiles files = files_in(downloads());
+    files.adopt_uevr_folder = true;
+    const auto kept_copy = [&] { return kept_folder_copy(lane_uevr_hub_folder(folder, SUB2_KEY)); };
+    const auto uninstall_gives_it_back = [&] {
+        const LaneRemovalResult removal = remove_unreal_uevr_files(sub2_lane(), game_root);
+        EXPECT_EQ(removal.failed_items, std::vector<std::string>{});
+        EXPECT_EQ(test::snapshot_tree(uevr()), mine);
+        EXPECT_EQ(test::snapshot_tree(game), game_before);
+        return removal;
+    };
+
+    // Without the user's word the pass refuses the folder untouched.
+    Sub2SetupFiles unasked = files;
+    unasked.adopt_uevr_folder = false;
+    EXPECT_EQ(test::error_of([&] { run_sub2_setup(unasked); }), sub2_foreign_uevr_folder_text(folder.path));
+    EXPECT_EQ(test::snapshot_tree(uevr()), mine);
+
+    // Yes, the setup, Full Mod Uninstall.
+    const Sub2SetupResult result = run_sub2_setup(files);
+    EXPECT_EQ(result.adopted_uevr_folder, folder.path);
+    EXPECT_EQ(result.kept_uevr_folder, kept_copy());
+    ASSERT_FALSE(result.kept_uevr_folder.empty());
+    EXPECT_EQ(files_of(result.kept_uevr_folder), my_files);
+    EXPECT_TRUE(is_sub2_uevr_ready(game_root));
+    EXPECT_EQ(read_file(uevr() / "UEVRInjector.exe"), "MZ-INJECTOR");
+    EXPECT_EQ(read_file(uevr() / "UEVRBackend.dll"), FIX_BACKEND);
+    EXPECT_FALSE(fs::exists(uevr() / "notes.txt"));
+    const LaneRemovalResult removal = uninstall_gives_it_back();
+    EXPECT_EQ(removal.put_back_items, std::vector<std::string>{folder.path});
+
+    // A kill at each step of the pass.
+    const int steps = test::kill_at_every_step([&] { run_sub2_setup(files); }, [&](int step) {
+        SCOPED_TRACE(step);
+        DetectedPaths detected;
+        detected.set(SUB2_KEY, game_root);
+        finish_interrupted_hub_work(detected);
+        EXPECT_EQ(test::journal_entries_left(), std::vector<std::string>{});
+        const std::string kept = kept_copy();
+        const bool in_place = !is_uevr_build_hub_owned(folder) && test::snapshot_tree(uevr()) == mine;
+        EXPECT_TRUE(in_place || (!kept.empty() && files_of(kept) == my_files)) << kept;
+        uninstall_gives_it_back();
+        plant();
+    });
+    EXPECT_GE(steps, 12);  // the adoption's copies and renames, then the profile, the build and the fix
 }
 
 TEST(Sub2Flow, StepsAndButtons) {

@@ -214,9 +214,9 @@ TEST_F(Sub2WindowTest, AUevrFolderTheHubDidNotMakeStopsTheInstall) {
     EXPECT_TRUE(fs::exists(downloads() / "UEVR.zip"));
 }
 
-// A UEVR build an earlier version left without a marker: Step 7 offers to take it over
-// before anything changes; kept as the user's, nothing changes; taken over, the setup
-// replaces it and the full uninstall removes it.
+// A UEVR build without a marker (the user's own, with their notes): Step 7 offers to take it
+// over before anything changes; kept as the user's, nothing changes; taken over, the setup
+// replaces it and the full uninstall gives the folder back as it was.
 TEST_F(Sub2WindowTest, AnUnmarkedUevrBuildIsOfferedForAdoptionAtTheInstall) {
     start();
     test::ZipBuilder().file("config.txt", "CONFIG").write(downloads() / "Subnautica2-Win64-Shipping.zip");
@@ -227,6 +227,8 @@ TEST_F(Sub2WindowTest, AnUnmarkedUevrBuildIsOfferedForAdoptionAtTheInstall) {
     test::write_file(downloads() / "UEVRBackend.dll", "MZ" + std::string(2000, 'f'));
     test::write_file(game / "UEVR" / "UEVRInjector.exe", "EARLIER BUILD");
     test::write_file(game / "UEVR" / "UEVRBackend.dll", "EARLIER BUILD");
+    test::write_file(game / "UEVR" / "notes.txt", "MY NOTES");
+    const auto users_folder = test::snapshot_tree(game / "UEVR");
     test::write_file(profile() / "config.txt", "EARLIER PROFILE");
     app->state.set("sub2_manual_profile_zip_path", path_utf8(downloads() / "Subnautica2-Win64-Shipping.zip"));
     app->state.set("sub2_manual_native_fix_path", path_utf8(downloads() / "UEVRBackend.dll"));
@@ -255,10 +257,21 @@ TEST_F(Sub2WindowTest, AnUnmarkedUevrBuildIsOfferedForAdoptionAtTheInstall) {
     EXPECT_NE(adopted[2].find("Subnautica 2 is UEVR Ready."), std::string::npos) << adopted[2] << activity();
     EXPECT_EQ(test::read_file(game / "UEVR" / "UEVRInjector.exe"), "MZ-INJECTOR");
     EXPECT_EQ(step(), "ready");
+    EXPECT_NE(activity().find("Subnautica 2: The UEVR folder " + path_utf8(to_path(game_root) / "UEVR") +
+                              " is now Hub-owned. The folder as it was is kept in "),
+              std::string::npos)
+        << activity();
 
-    // The full uninstall then removes the build, as the hub's own, and gives the user's profile back.
-    press("sh2_full_uninstall", {true, true});
-    EXPECT_FALSE(fs::exists(game / "UEVR"));
+    // The full uninstall then removes the build, as the hub's own, and gives the user's folders back.
+    const auto removed = press("sh2_full_uninstall", {true, true});
+    EXPECT_EQ(test::snapshot_tree(game / "UEVR"), users_folder);
+    EXPECT_NE(activity().find("Put back: " + path_utf8(to_path(game_root) / "UEVR") +
+                              " (your own folder, as it was before the Hub's install)"),
+              std::string::npos)
+        << activity();
+    ASSERT_EQ(removed.size(), 2u);
+    EXPECT_NE(removed[1].find("Your own folders from before the install are back: "), std::string::npos) << removed[1];
+    EXPECT_NE(removed[1].find(path_utf8(to_path(game_root) / "UEVR")), std::string::npos) << removed[1];
     EXPECT_EQ(test::snapshot_tree(profile()), (std::map<std::string, std::string>{{"config.txt", "EARLIER PROFILE"}}));
 }
 

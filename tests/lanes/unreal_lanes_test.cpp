@@ -277,7 +277,7 @@ TEST_P(UnrealLaneTest, AUsersOwnProfileReplacedOnYesComesBackWithTheFullUninstal
     EXPECT_EQ(test::snapshot_tree(profile().parent_path()), everything_before);  // the hub's backup went too
     const std::vector<std::string> log = unreal_uninstall_log(l, removal);
     EXPECT_NE(std::find(log.begin(), log.end(),
-                        "Put back: " + dir + " (your own profile folder, as it was before the Hub's install)"),
+                        "Put back: " + dir + " (your own folder, as it was before the Hub's install)"),
               log.end());
 }
 

@@ -1,9 +1,12 @@
 #include "lanes/uevr/lane_uevr_folder.h"
 
+#include "core/adopted_folder.h"
 #include "core/app_paths.h"
+#include "core/digest.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
+#include "core/write_guard.h"
 #include "lanes/uevr/manual_uevr.h"
 #include "platform/platform.h"
 
@@ -41,11 +44,51 @@ void start_lane_uevr_injector_elevated(const UevrBuildFolder& folder, const std:
     if (!r.ok) throw HubError("Windows could not start UEVR elevated. " + r.error);
 }
 
+HubOwnedFolder lane_uevr_hub_folder(const UevrBuildFolder& folder, const std::string& game_key) {
+    HubOwnedFolder owned{folder.path, folder.marker_name, folder.marker_line};
+    owned.keep_unmarked_as = LANE_UEVR_KEPT_COMPONENT;
+    owned.game_key = game_key;
+    return owned;
+}
+
+std::string adopt_lane_uevr_folder(const UevrBuildFolder& folder, const std::string& game_key) {
+    if (!is_unmarked_uevr_build(folder)) throw HubError("The folder " + folder.path + " does not hold a UEVR build.");
+    HubOwnedFolder owned = lane_uevr_hub_folder(folder, game_key);
+    const std::string sha = sha256_file(path_utf8(to_path(folder.path) / UEVR_INJECTOR_EXE));
+    owned.marker_text = folder.marker_line + INJECTOR_SHA256_MARKER_PREFIX + sha + "\n";
+    const std::string kept = adopt_folder_keeping_copy(owned);
+    record_uevr_build_files(folder);
+    return kept;
+}
+
+std::string adopted_uevr_folder_log_line(const std::string& game, const std::string& path, const std::string& kept) {
+    std::string line = game + ": The UEVR folder " + path + " is now Hub-owned.";
+    if (!kept.empty()) line += " The folder as it was is kept in " + kept + "; Full Mod Uninstall puts it back.";
+    return line;
+}
+
+void remove_lane_uevr_folder(const UevrBuildFolder& folder, const std::string& game_key,
+                             const std::function<void(const std::string&)>& take_unrecorded,
+                             std::vector<std::string>& removed_items, std::vector<std::string>& failed_items,
+                             std::vector<std::string>& put_back) {
+    if (folder.path.empty()) return;
+    const HubOwnedFolder owned = lane_uevr_hub_folder(folder, game_key);
+    if (is_unmarked_folder(folder)) {
+        // The user's own folder: one a give-back cut off is made whole and stays; a copy an
+        // adoption cut off kept of it goes (the folder never left its place).
+        if (!give_back_kept_folder(owned, put_back, failed_items)) take_unrecorded(folder.path);
+        return;
+    }
+    remove_uevr_build_if_hub_owned(folder, removed_items, failed_items);
+    if (!exists_no_follow(folder.path)) give_back_kept_folder(owned, put_back, failed_items);
+}
+
 PopupText lane_uevr_adoption_question(const std::string& label, const UevrBuildFolder& folder) {
     return {"UEVR Folder Found",
             "The " + label + " game root holds a UEVR folder without the Hub's marker:\n" + folder.path +
                 "\n\nEarlier versions of the Hub installed UEVR Nightly there without a marker. Was it installed by "
-                "the Hub?\n\nYes: the Hub takes it over, so it can update, launch and remove it.\nNo: the Hub leaves "
+                "the Hub?\n\nYes: the Hub takes it over, so it can update, launch and remove it. It first keeps a "
+                "copy of the folder as it is now, and Full Mod Uninstall puts that copy back.\nNo: the Hub leaves "
                 "the folder alone and will not replace or remove it.\n\nThis question is asked only once."};
 }
 

@@ -2,11 +2,14 @@
 // Nightly build of their own (Aliens: Fireteam Elite; Subnautica 2 may use it too): a
 // hub-owned folder with the marker ".orvandel_<prefix>_uevr". Without the marker the
 // folder is the user's: never replaced or removed. A build an earlier version of the hub
-// left there without a marker can be adopted once the user agrees.
+// left there without a marker can be adopted once the user agrees; the folder as it was is
+// kept whole first, and the lane's removal gives it back.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/hub_owned_folder.h"
 #include "lanes/uevr/uevr_build_folder.h"
 #include "lanes/uevr/uevr_components.h"
 
@@ -29,6 +32,30 @@ std::string install_lane_uevr_folder(const UevrBuildFolder& folder, const std::s
 // Starts the folder's injector elevated in its folder, once it is the file the hub
 // installed. Raises HubError "Windows could not start UEVR elevated. <the shell's answer>".
 void start_lane_uevr_injector_elevated(const UevrBuildFolder& folder, const std::string& reinstall_hint);
+
+// The restore point in the game root that keeps the folder as it was before an adoption.
+inline constexpr const char* LANE_UEVR_KEPT_COMPONENT = "UEVR-Folder-Before-Hub";
+// The folder as the hub-owned folder an adoption swaps in, its user's copy kept in that
+// restore point; `game_key` names the game for the start-up report.
+HubOwnedFolder lane_uevr_hub_folder(const UevrBuildFolder& folder, const std::string& game_key);
+
+// Takes an unmarked build (is_unmarked_uevr_build) as the hub's after the user agreed: the
+// folder as it is goes whole into its restore point first, then a copy of it with the marker
+// (the SHA-256 of the injector it holds) takes its place and the record of its files is made.
+// Answers where the kept copy is. Raises HubError; a refusal changes nothing.
+std::string adopt_lane_uevr_folder(const UevrBuildFolder& folder, const std::string& game_key);
+
+// The Activity line of an adoption: "<game>: The UEVR folder <path> is now Hub-owned. ...".
+std::string adopted_uevr_folder_log_line(const std::string& game, const std::string& path, const std::string& kept);
+
+// The lane's removal of the folder: the hub's copy goes, then the user's own folder from
+// before an adoption comes back (its path to put_back), or stays kept and named in
+// failed_items where something else stands there. A folder without the marker is the user's
+// and goes only with their consent to `take_unrecorded`. Never raises.
+void remove_lane_uevr_folder(const UevrBuildFolder& folder, const std::string& game_key,
+                             const std::function<void(const std::string&)>& take_unrecorded,
+                             std::vector<std::string>& removed_items, std::vector<std::string>& failed_items,
+                             std::vector<std::string>& put_back);
 
 // The question that offers an unmarked build for adoption.
 PopupText lane_uevr_adoption_question(const std::string& label, const UevrBuildFolder& folder);

@@ -99,9 +99,9 @@ std::vector<std::string> AliensFeExtras::unrecorded_files(const std::string& gam
 }
 
 void AliensFeExtras::remove_files_before_root_files(const std::string& game_root, LaneRemovalResult& removal) const {
-    const UevrBuildFolder folder = aliens_fe_uevr_folder(game_root);
-    if (is_unmarked_folder(folder)) removal.take_unrecorded(folder.path);
-    else remove_uevr_build_if_hub_owned(folder, removal.removed_items, removal.failed_items);
+    remove_lane_uevr_folder(
+        aliens_fe_uevr_folder(game_root), ALIENS_FE_KEY, [&](const std::string& p) { removal.take_unrecorded(p); },
+        removal.removed_items, removal.failed_items, removal.put_back_items);
 }
 
 bool AliensFeExtras::has_extra_files(const std::string& game_root) const {

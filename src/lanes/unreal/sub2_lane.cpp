@@ -7,6 +7,7 @@
 #include "core/registry.h"
 #include "core/write_guard.h"
 #include "lanes/uevr/download_search.h"
+#include "lanes/uevr/lane_uevr_folder.h"
 #include "lanes/uevr/uevr_components.h"
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/uevr/uevr_probes.h"
@@ -30,9 +31,9 @@ public:
         return {};
     }
     void remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const override {
-        const UevrBuildFolder folder = sub2_uevr_build_folder(game_root);
-        if (is_unmarked_folder(folder)) removal.take_unrecorded(folder.path);
-        else remove_uevr_build_if_hub_owned(folder, removal.removed_items, removal.failed_items);
+        remove_lane_uevr_folder(
+            sub2_uevr_build_folder(game_root), SUB2_KEY, [&](const std::string& p) { removal.take_unrecorded(p); },
+            removal.removed_items, removal.failed_items, removal.put_back_items);
     }
     bool has_extra_files(const std::string& game_root) const override {
         return is_uevr_build_hub_owned(sub2_uevr_build_folder(game_root));
@@ -114,7 +115,8 @@ PopupText sub2_uevr_adoption_question(const std::string& folder_path) {
             "The Subnautica 2 game root holds a UEVR folder without the Hub's marker:\n" + folder_path +
                 "\n\nEarlier versions of the Hub installed UEVR Nightly there without a marker. Was it installed by "
                 "the Hub?\n\nYes: the Hub takes it over, and this setup replaces it with the detected UEVR "
-                "Nightly.\nNo: the Hub leaves the folder alone and changes nothing. Move or rename that folder, "
+                "Nightly. It first keeps a copy of the folder as it is now, and Full Mod Uninstall puts that copy "
+                "back.\nNo: the Hub leaves the folder alone and changes nothing. Move or rename that folder, "
                 "then run this step again."};
 }
 

@@ -5,6 +5,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
+#include "lanes/uevr/lane_uevr_folder.h"
 #include "lanes/unreal/unreal_setup_install.h"
 
 namespace hub {
@@ -48,9 +49,14 @@ Sub2SetupResult run_sub2_setup(const Sub2SetupFiles& files) {
     if (!validate_unreal_root(lane, files.game_root)) throw HubError(SUB2_INVALID_ROOT_TEXT);
     // A UEVR folder the hub does not own stops the pass before the profile is touched.
     const UevrBuildFolder folder = sub2_uevr_build_folder(files.game_root);
-    if (is_unmarked_folder(folder)) throw HubError(sub2_foreign_uevr_folder_text(folder.path));
+    const bool adopt = files.adopt_uevr_folder && is_unmarked_uevr_build(folder);
+    if (is_unmarked_folder(folder) && !adopt) throw HubError(sub2_foreign_uevr_folder_text(folder.path));
     refuse_unreal_setup_files_in_use(lane, files.game_root);
     Sub2SetupResult out;
+    if (adopt) {
+        out.kept_uevr_folder = adopt_lane_uevr_folder(folder, SUB2_KEY);
+        out.adopted_uevr_folder = folder.path;
+    }
     UnrealSetupParts done;
     run_unreal_setup_part(lane, done, done.profile, [&] {
         out.profile = install_unreal_profile_from_file(lane, files.profile_zip, files.release, files.asset, true,

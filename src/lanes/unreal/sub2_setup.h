@@ -38,6 +38,9 @@ struct Sub2SetupFiles {
     std::optional<Json> release;  // {"name", "tag_name"}
     std::optional<Json> asset;    // {"name"}
     UnrecordedConsent replace_profile{};  // names the profile folder when the user agreed to replace it
+    // The user said the unmarked UEVR build in the lane folder is the hub's: the pass takes it
+    // over first, keeping the folder as it was for Full Mod Uninstall to put back.
+    bool adopt_uevr_folder = false;
 };
 
 struct Sub2SetupResult {
@@ -45,9 +48,12 @@ struct Sub2SetupResult {
     Sub2UevrInstallResult uevr;
     Sub2NativeFixResult native_fix;
     std::vector<Sub2DownloadCleanup> cleanups;  // profile ZIP, native-fix DLL, UEVR ZIP
+    std::string adopted_uevr_folder;  // the lane folder the pass took over, or ""
+    std::string kept_uevr_folder;     // where the folder as it was before is kept
 };
 
-// Profile, then UEVR Nightly into the lane folder, then the native fix; the final check;
+// The adoption of the lane folder when agreed, then the profile, then UEVR Nightly into the
+// lane folder, then the native fix; the final check;
 // then the three downloads cleaned up. What was installed before a failure stays.
 // Raises HubError.
 Sub2SetupResult run_sub2_setup(const Sub2SetupFiles& files);

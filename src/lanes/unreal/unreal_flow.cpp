@@ -675,14 +675,15 @@ std::string files_put_back_note(const std::vector<std::string>& put_back) {
 std::vector<std::string> put_back_log_lines(const std::vector<std::string>& put_back) {
     std::vector<std::string> lines;
     for (const std::string& path : put_back)
-        lines.push_back("Put back: " + path + " (your own profile folder, as it was before the Hub's install)");
+        lines.push_back("Put back: " + path + " (your own folder, as it was before the Hub's install)");
     return lines;
 }
 
 std::string put_back_note(const std::vector<std::string>& put_back) {
     if (put_back.empty()) return {};
-    std::string text = put_back.size() == 1 ? "Your own UEVR profile folder from before the install is back: "
-                                            : "Your own UEVR profile folders from before the install are back: ";
+    // The profile folder, or the lane UEVR folder an adoption kept: the path says which.
+    std::string text = put_back.size() == 1 ? "Your own folder from before the install is back: "
+                                            : "Your own folders from before the install are back: ";
     for (std::size_t i = 0; i < put_back.size(); ++i) text += (i ? "; " : "") + put_back[i];
     return text + ".";
 }

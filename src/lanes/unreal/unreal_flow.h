@@ -182,7 +182,8 @@ std::vector<std::string> unreal_uninstall_log(const UnrealLaneSpec& lane, const 
 // The first line, the count, at most `shown` paths, the failures, then what stays.
 std::vector<std::string> removal_log_lines(const std::string& first_line, const LaneRemovalResult& removal,
                                            std::size_t shown, const std::string& store_folder = {});
-// The user's own profile folders a removal put back where an install had set them aside:
+// The user's own folders a removal put back where an install had set them aside (a profile
+// folder, the lane UEVR folder an adoption kept):
 // "Put back: <path> (...)" each, and the popup's sentence ("" for none).
 std::vector<std::string> put_back_log_lines(const std::vector<std::string>& put_back);
 std::string put_back_note(const std::vector<std::string>& put_back);

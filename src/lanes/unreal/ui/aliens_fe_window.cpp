@@ -56,13 +56,17 @@ void AliensFeWindow::offer_adoption(UnrealLaneController& c, const UnrealLaneSpe
         host.log(lane.short_display() + ": The UEVR folder " + folder.path + " was left alone as yours.");
         return;
     }
-    try {
-        adopt_uevr_build(folder);
-        host.log(lane.short_display() + ": The UEVR folder " + folder.path + " is now Hub-owned.");
-    } catch (const std::exception& e) {
-        host.popups().show_error(std::string("The UEVR folder could not be taken over: ") + e.what());
-    }
-    host.refresh_details();
+    // The folder is copied whole before its first change: on the game's worker.
+    LaneHost* h = &host;
+    const std::string game = lane.short_display(), key = lane.key;
+    const bool started = host.run_game_operation<std::string>(
+        lane.key, [folder, key] { return adopt_lane_uevr_folder(folder, key); },
+        [h, game, folder](std::string kept) {
+            h->log(adopted_uevr_folder_log_line(game, folder.path, kept));
+            h->refresh_details();
+        },
+        "The UEVR folder could not be taken over");
+    if (started) host.refresh_details();
 }
 
 bool AliensFeWindow::run_step(UnrealLaneController& c, const UnrealLaneSpec& lane, const std::string& step) {

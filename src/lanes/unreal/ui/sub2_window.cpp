@@ -9,6 +9,7 @@
 #include "core/hosts.h"
 #include "core/ignored_failure.h"
 #include "lanes/mod_presence.h"
+#include "lanes/uevr/lane_uevr_folder.h"
 #include "lanes/uevr/manual_uevr.h"
 #include "lanes/uevr/uevr_components.h"
 #include "lanes/uevr/uevr_probes.h"
@@ -327,8 +328,10 @@ void Sub2WindowExtras::on_detect_uevr(LaneHost& host) {
 
 // ---------------------------------------------------------------- the install pass
 
-bool Sub2WindowExtras::settle_uevr_folder(LaneHost& host, const UnrealLaneSpec& lane, const std::string& root) {
+bool Sub2WindowExtras::settle_uevr_folder(LaneHost& host, const UnrealLaneSpec& lane, const std::string& root,
+                                          bool& adopt) {
     // Any other folder without the marker is refused by the pass before it changes anything.
+    adopt = false;
     const UevrBuildFolder folder = sub2_uevr_build_folder(root);
     if (!is_unmarked_uevr_build(folder)) return true;
     const PopupText question = sub2_uevr_adoption_question(folder.path);
@@ -336,14 +339,8 @@ bool Sub2WindowExtras::settle_uevr_folder(LaneHost& host, const UnrealLaneSpec& 
         host.log(lane.short_display() + ": The UEVR folder " + folder.path + " was left alone as yours.", true);
         return false;
     }
-    try {
-        adopt_uevr_build(folder);
-        host.log(lane.short_display() + ": The UEVR folder " + folder.path + " is now Hub-owned.", true);
-        return true;
-    } catch (const std::exception& e) {
-        host.popups().show_error(std::string("The UEVR folder could not be taken over: ") + e.what());
-        return false;
-    }
+    adopt = true;  // on the pass's worker: the folder is copied whole first
+    return true;
 }
 
 void Sub2WindowExtras::on_install_setup(LaneHost& host, const UnrealLaneSpec& lane) {
@@ -355,7 +352,8 @@ void Sub2WindowExtras::on_install_setup(LaneHost& host, const UnrealLaneSpec& la
         host.popups().show_warning("Detect the profile ZIP, native-fix UEVRBackend.dll, and UEVR.zip before installing.");
         return;
     }
-    if (!settle_uevr_folder(host, lane, *root)) return;
+    bool adopt = false;
+    if (!settle_uevr_folder(host, lane, *root, adopt)) return;
     PopupText question = sub2_install_question();
     // A profile folder the hub did not mark is replaced only with the user's "Yes" here.
     const std::string profile_root = unreal_profile_root(lane);
@@ -367,7 +365,7 @@ void Sub2WindowExtras::on_install_setup(LaneHost& host, const UnrealLaneSpec& la
     Sub2SetupFiles files{*root, *profile, *native, *uevr,
                          Json{{"name", metadata.release_name}, {"tag_name", metadata.tag_name}},
                          Json{{"name", metadata.asset_name.empty() ? SUB2_PROFILE_ZIP_NAME : metadata.asset_name}},
-                         unmarked ? UnrecordedConsent({profile_root}) : UnrecordedConsent()};
+                         unmarked ? UnrecordedConsent({profile_root}) : UnrecordedConsent(), adopt};
     host.set_status("Installing Subnautica 2 UEVR setup...", lane.key, false);
     const bool started = host.run_game_operation<Sub2SetupResult>(
         lane.key, [files] { return run_sub2_setup(files); },
@@ -387,6 +385,9 @@ void Sub2WindowExtras::finish_setup(LaneHost& host, const Sub2SetupResult& resul
         host.log(line, first);
         first = false;
     }
+    if (!result.adopted_uevr_folder.empty())
+        host.log(adopted_uevr_folder_log_line(sub2_lane().short_display(), result.adopted_uevr_folder,
+                                              result.kept_uevr_folder));
     // Once the busy mark is gone, so the panel it redraws is not resting.
     host.after(0, [&host] {
         const PopupText done = sub2_ready_popup();

@@ -53,8 +53,9 @@ public:
     void on_restore_native(LaneHost& host);
     bool lane_full_mod_uninstall(UnrealLaneController& c, const UnrealLaneSpec& lane);
     // Before the install pass: a UEVR build without the hub's marker is offered for
-    // adoption; false: the user kept it as theirs and the pass does not start.
-    bool settle_uevr_folder(LaneHost& host, const UnrealLaneSpec& lane, const std::string& root);
+    // adoption (`adopt`: the pass takes it over); false: the user kept it as theirs and the
+    // pass does not start.
+    bool settle_uevr_folder(LaneHost& host, const UnrealLaneSpec& lane, const std::string& root, bool& adopt);
 
     // The saved path of a key while the validator accepts it; with clear_invalid a stale
     // value is set to null and saved.

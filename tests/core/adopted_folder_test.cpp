@@ -1,0 +1,70 @@
+// A folder taken over on the user's word: what the adoption refuses leaves the folder, and the
+// game folder around it, exactly as they were; a folder the hub owns already is left alone.
+#include "core/adopted_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "support/temp_env.h"
+
+namespace fs = std::filesystem;
+using hub::test::write_file;
+
+namespace {
+
+constexpr const char* MARKER = ".orvandel_test_uevr";
+
+class AdoptedFolderTest : public hub::test::HubTest {
+protected:
+    fs::path game() const { return root() / "Game"; }
+    fs::path uevr() const { return game() / "UEVR"; }
+    hub::HubOwnedFolder folder() const {
+        hub::HubOwnedFolder f{uevr().string(), MARKER, "Installed by ORVANDEL'S VR HUB.\n"};
+        f.keep_unmarked_as = "Kept-UEVR";
+        return f;
+    }
+};
+
+TEST_F(AdoptedFolderTest, ARefusedAdoptionChangesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        std::function<void(hub::HubOwnedFolder&)> ask;  // what the call leaves out
+        const char* refusal;  // the start of the message
+    };
+    const std::vector<Case> cases = {
+        {"a link inside", [&] { fs::create_directory_symlink(root() / "Documents", uevr() / "docs"); }, {},
+         "The folder "},
+        {"no restore point named", [] {}, [](hub::HubOwnedFolder& f) { f.keep_unmarked_as.clear(); },
+         "No restore point was given"},
+        {"no folder there", [&] { fs::remove_all(uevr()); }, {}, "The folder "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(game());
+        write_file(root() / "Documents" / "notes.txt", "THE USER'S");
+        write_file(uevr() / "UEVRInjector.exe", "MINE");
+        write_file(uevr() / "notes.txt", "MINE TOO");
+        c.plant();
+        const auto before = hub::test::snapshot_tree(game());
+        hub::HubOwnedFolder f = folder();
+        if (c.ask) c.ask(f);
+        const std::string error = hub::test::error_of([&] { hub::adopt_folder_keeping_copy(f); });
+        EXPECT_EQ(error.rfind(c.refusal, 0), 0u) << error;
+        EXPECT_EQ(hub::test::snapshot_tree(game()), before);
+        EXPECT_EQ(hub::test::read_file(root() / "Documents" / "notes.txt"), "THE USER'S");
+    }
+}
+
+TEST_F(AdoptedFolderTest, AFolderTheHubOwnsAlreadyIsLeftAsItIs) {
+    write_file(uevr() / "UEVRInjector.exe", "HUB'S");
+    write_file(uevr() / MARKER, "Installed by ORVANDEL'S VR HUB.\n");
+    const auto before = hub::test::snapshot_tree(game());
+    EXPECT_EQ(hub::adopt_folder_keeping_copy(folder()), "");
+    EXPECT_EQ(hub::test::snapshot_tree(game()), before);
+}
+
+}  // namespace
