@@ -38,7 +38,8 @@ std::string digest_or_empty(const std::string& file) {
 Json to_json(const HeldCopy& c) {
     return Json{{"copy", c.copy},         {"sha256", c.sha256},         {"size", c.size},
                 {"read_only", c.read_only}, {"taken_at", c.taken_at},     {"game_build", c.game_build},
-                {"beside", c.beside},       {"first", c.first},           {"said_gone", c.said_gone}};
+                {"beside", c.beside},       {"first", c.first},           {"said_gone", c.said_gone},
+                {"before_install", c.before_install}};
 }
 
 std::string text_of(const Json& j, const char* name) {
@@ -85,6 +86,8 @@ HeldCopies::HeldCopies(const std::string& game_root, const std::string& componen
             c.beside = flag_of(e, "beside");
             c.first = flag_of(e, "first");
             c.said_gone = flag_of(e, "said_gone");
+            c.before_install = flag_of(e, "before_install");
+            c.kind_known = json_field(e, "before_install").is_boolean();
             copies_.push_back(std::move(c));
         }
     }
@@ -163,6 +166,7 @@ HeldCopy HeldCopies::move_in(const std::string& rel, const std::string& copy, bo
     c.taken_at = now_epoch();
     c.game_build = game_build;
     c.first = first;
+    c.before_install = true;
     copies_.push_back(c);
     save();
     safe_makedirs(path_utf8(to_path(dst).parent_path()));
@@ -241,6 +245,26 @@ std::vector<std::string> HeldCopies::settle(const std::vector<std::string>& name
         save();
     }
     return removed;
+}
+
+std::string HeldCopies::drop_on_users_word(const std::string& copy, const std::string& sha256, std::uint64_t size) {
+    const auto it = std::find_if(copies_.begin(), copies_.end(), [&](const HeldCopy& c) { return c.copy == copy; });
+    const std::string path = it == copies_.end() ? std::string() : path_of(*it);
+    if (path.empty() || it->size != size || !iequals(it->sha256, sha256))
+        return "the Hub's record no longer names this copy as it was listed";
+    if (const std::string link = first_link_below(to_path(game_root_), to_path(path)); !link.empty())
+        return "a link stands on its path (" + link + "); the Hub does not delete through links";
+    std::error_code ec;
+    if (!is_real_file(to_path(path))) return "it is no longer a plain file there";
+    if (fs::file_size(to_path(path), ec) != size || ec) return "it changed since it was listed";
+    if (!iequals(digest_or_empty(path), sha256)) return "it changed since it was listed";
+    remove_one_path(path, ec);
+    if (ec) return change_failure_text(path, "it could not be deleted", ec);
+    const std::string rel = it->copy;
+    copies_.erase(it);
+    save();
+    cleanup_empty_dirs_for_new_files(base_, {rel});
+    return {};
 }
 
 void HeldCopies::save() {

@@ -36,6 +36,11 @@ struct HeldCopy {
     bool first = false;
     // Its file is gone from the game and the user was told so once.
     bool said_gone = false;
+    // A first copy moved in from the restore point: what stood before the hub's first install.
+    // False for today's file a reinstall held, and in records written before it was kept.
+    bool before_install = false;
+    // The record says which of the two it is (one written before the mark was kept does not).
+    bool kind_known = true;
 };
 
 class HeldCopies {
@@ -65,6 +70,12 @@ public:
     std::vector<std::string> settle(const std::vector<std::string>& names = {},
                                     std::vector<std::string>* gone_said = nullptr);
     bool empty() const { return copies_.empty(); }
+
+    // On the user's word: deletes the copy `copy` (as recorded) and its entry, only while it is
+    // still the one they were shown: recorded with `sha256` and `size`, a plain file of that
+    // size and digest, no link from the game folder down to it. Answers "" when it went,
+    // else why it stays (nothing changed).
+    std::string drop_on_users_word(const std::string& copy, const std::string& sha256, std::uint64_t size);
 
 private:
     void save();
