@@ -11,6 +11,7 @@
 #include "core/ignored_failure.h"
 #include "core/lane_backend.h"
 #include "core/mod_files.h"
+#include "core/writers/mod_files.h"
 #include "core/restore_point.h"
 #include "core/write_guard.h"
 #include "platform/platform.h"
@@ -144,10 +145,12 @@ std::vector<std::string> held_copy_places(const std::string& game_key, const std
 
 std::string held_listing_lines(const HeldListing& listing) {
     std::string out;
+    int n = 0;
     for (const HeldListEntry& e : listing.copies) {
         if (!out.empty()) out += "\n";
-        out += "- " + (e.game_file.empty() ? e.name : e.game_file) + ": " + e.what + "; held since " +
-               held_date_text(e.taken_at) + "; " + size_text(e.size) + "\n   " + e.path;
+        // A later copy's words carry its date; the first copy's date is when it was held.
+        const std::string date = e.before_install ? "; held since " + held_date_text(e.taken_at) : std::string();
+        out += std::to_string(++n) + ". " + e.name + ": " + e.what + date + "; " + size_text(e.size) + "\n   " + e.path;
     }
     return out;
 }
@@ -169,6 +172,18 @@ HeldDeleteResult delete_held_copies(const std::vector<HeldListEntry>& listed) {
             out.deleted.push_back(e.path);
         else
             out.refused.push_back(e.path + " (" + why + ")");
+    }
+    // A component folder the last copy left empty goes, and with it the hub's part of "Backup".
+    std::vector<std::string> tidied;
+    for (const HeldListEntry& e : listed) {
+        const fs::path base = to_path(get_hub_backup_base(e.place, e.component_key));
+        std::error_code ec;
+        if (!is_real_folder(base) || !fs::is_empty(base, ec) || ec) continue;
+        remove_one_path(path_utf8(base), ec);
+        if (ec || std::find(tidied.begin(), tidied.end(), e.place) != tidied.end()) continue;
+        tidied.push_back(e.place);
+        std::vector<std::string> removed, failed;
+        remove_hub_part_of_backup(e.place, {}, removed, failed);
     }
     return out;
 }

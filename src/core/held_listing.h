@@ -42,7 +42,8 @@ HeldListing list_held_copies(const std::vector<std::string>& places);
 // (LaneBackend::held_copy_places), each once. Never raises.
 std::vector<std::string> held_copy_places(const std::string& game_key, const std::string& game_root);
 
-// One line per copy for a popup: "<game file>: <what>, taken <date>, <size>\n   <copy>".
+// Two lines per copy for a popup, numbered in the listing's order:
+// "<n>. <name>: <what>[; held since <date>, for the first copy]; <size>\n   <copy>".
 std::string held_listing_lines(const HeldListing& listing);
 
 struct HeldDeleteResult {

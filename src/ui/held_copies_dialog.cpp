@@ -34,7 +34,8 @@ void after_change(LaneHost& host, const std::string& game_key) {
 void delete_listed(LaneHost& host, const std::string& game_key, const HeldListing& listing) {
     const bool yes = host.popups().show_hub_popup("Delete Held Copies", held_copies_delete_question(listing), "confirm",
                                                   {{"Delete Copies", true, "Accent.TButton"},
-                                                   {"Keep Them", false, "Ghost.TButton"}}) == Json(true);
+                                                   {"Keep Them", false, "Ghost.TButton"}},
+                                                  {}, nullptr, 680, 16) == Json(true);
     if (!yes) return;
     const std::vector<HeldListEntry> listed = listing.copies;
     host.run_game_operation<HeldDeleteResult>(

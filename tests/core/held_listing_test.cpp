@@ -194,6 +194,7 @@ TEST_F(HeldListingTest, TheLastCopyDeletedTakesTheHeldFolderAndRecordWithIt) {
     EXPECT_TRUE(hub::delete_held_copies(l.copies).refused.empty());
     EXPECT_FALSE(fs::exists(held_dir()));
     EXPECT_FALSE(fs::exists(held_dir().parent_path() / "held.json"));
+    EXPECT_FALSE(fs::exists(game() / "Backup"));  // nothing of the hub's is left in it
     EXPECT_TRUE(listing().copies.empty());
 }
 
