@@ -95,12 +95,14 @@ bool HubApp::start_game_operation(const std::string& game_key, std::function<std
                 app->report_for(game_key, [&] { app->guarded(done, failure_context); });
                 app->mark_game_busy(game_key, false);
                 --app->tasks_in_flight_;
+                if (app->panel) app->panel->refresh_held_copies(game_key);  // an operation may hold or drop copies
             });
         },
         [this, game_key, failure_context](const std::string& error) {
             mark_game_busy(game_key, false);
             --tasks_in_flight_;
             report_for(game_key, [&] { report_worker_failure(failure_context, error); });
+            if (panel) panel->refresh_held_copies(game_key);
         });
     return true;
 }

@@ -85,6 +85,7 @@ void HubApp::select_game(const std::string& game_key) {
     update_guided_step();
     refresh_cards();
     refresh_details();
+    if (panel) panel->refresh_held_copies(game_key);
 
     const std::string key = game_key;
     selection_followup_after_id = after(found ? 150 : 160, [this, key, found] {
@@ -111,6 +112,7 @@ void HubApp::deselect_game() {
     update_guided_step();
     refresh_cards();
     refresh_details();
+    if (panel) panel->refresh_held_copies({});
 }
 
 std::optional<std::string> HubApp::get_selected_game_root() {

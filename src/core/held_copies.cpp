@@ -375,13 +375,7 @@ std::vector<std::string> HeldCopies::settle(const std::vector<std::string>& name
     if (gone_said && !refused_said_)
         for (auto& [c, raw] : refused_) {
             if (flag_of(raw, "said_link")) continue;
-            const std::string path = slot_of_copy(c.copy) ? safe_join_relative(base_, c.copy) : std::string();
-            gone_said->push_back(
-                (path.empty() ? c.copy : path) + " (the Hub's record of the copies it holds names this for " +
-                safe_join_relative(game_root_, c.name) +
-                (path.empty() ? ", a place outside the folders it numbers for its copies"
-                              : ", a place reached through a link") +
-                ": the Hub neither reads nor removes it)");
+            gone_said->push_back(refused_line(c));
             raw["said_link"] = true;
             changed = true;
         }
@@ -485,10 +479,16 @@ void HeldCopies::drop_on_users_word(const HeldCopy& c) {
     if (const std::string link = first_link_below(to_path(base_), to_path(path)); !link.empty())
         throw HubError("The way to the copy " + path + " passes a link at " + link +
                        ". The hub does not delete through links, so nothing was deleted.");
+    // The user agreed to what they were shown: a copy whose record or bytes changed since stays.
+    if (it->size != c.size || !iequals(it->sha256, c.sha256))
+        throw HubError("The Hub's record no longer names the copy " + path + " as it was listed, so nothing was deleted.");
     const fs::file_type type = file_type_no_follow(to_path(path));
     if (type != fs::file_type::regular && type != fs::file_type::not_found)
         throw HubError("The Hub's copy " + path + " is not a file, so nothing was deleted.");
     if (type == fs::file_type::regular) {
+        std::error_code size_ec;
+        if (fs::file_size(to_path(path), size_ec) != c.size || size_ec || !iequals(sha256_file(path), c.sha256))
+            throw HubError("The Hub's copy " + path + " changed since it was listed, so nothing was deleted.");
         std::error_code ec;
         remove_one_path(path, ec);
         if (ec) throw HubError(change_failure_text(path, "The copy " + path + " could not be deleted", ec));
@@ -497,6 +497,20 @@ void HeldCopies::drop_on_users_word(const HeldCopy& c) {
     copies_.erase(it);
     save();
     cleanup_empty_dirs_for_new_files(base_, {copy});
+}
+
+std::string HeldCopies::refused_line(const HeldCopy& c) const {
+    const std::string path = slot_of_copy(c.copy) ? safe_join_relative(base_, c.copy) : std::string();
+    return (path.empty() ? c.copy : path) + " (the Hub's record of the copies it holds names this for " +
+           safe_join_relative(game_root_, c.name) +
+           (path.empty() ? ", a place outside the folders it numbers for its copies" : ", a place reached through a link") +
+           ": the Hub neither reads nor removes it)";
+}
+
+std::vector<std::string> HeldCopies::refused() const {
+    std::vector<std::string> out;
+    for (const auto& entry : refused_) out.push_back(refused_line(entry.first));
+    return out;
 }
 
 void HeldCopies::save() {
@@ -516,28 +530,6 @@ void HeldCopies::save() {
     for (const HeldCopy& c : copies_) add(c.name, to_json(c));
     for (const auto& [c, raw] : refused_) add(c.name, raw);
     save_json_file(record_, Json{{HELD_COPIES_FIELD, std::move(all)}});
-}
-
-std::vector<ListedHeldCopy> list_held_copies(const std::string& game_root) {
-    std::vector<ListedHeldCopy> out;
-    for (const std::string& key : restore_detail::component_folders(game_root)) {
-        try {
-            const HeldCopies held(game_root, key);
-            std::vector<std::string> seen;
-            for (const HeldCopy& c : held.copies()) {
-                if (std::find(seen.begin(), seen.end(), name_key(c.name)) != seen.end()) continue;
-                seen.push_back(name_key(c.name));
-                for (const HeldCopy& o : held.of(c.name)) out.push_back({key, o, held.named(o)});
-            }
-        } catch (...) {
-            note_ignored_failure();  // an unreadable or linked record lists nothing
-        }
-    }
-    return out;
-}
-
-void drop_held_copy_on_users_word(const std::string& game_root, const ListedHeldCopy& listed) {
-    HeldCopies(game_root, listed.component_key).drop_on_users_word(listed.copy);
 }
 
 Json held_named_entry(const HeldFile& held) {

@@ -63,13 +63,6 @@ struct HeldCopy {
     bool shared_slot = false;
 };
 
-// One copy of the game's listing: its component, its record, and what the user is shown.
-struct ListedHeldCopy {
-    std::string component_key;
-    HeldCopy copy;
-    HeldFile named;  // the game's file, the held file's full path, what it is, its date and size
-};
-
 class HeldCopies {
 public:
     // Reads the record; raises HubError when it is there but unreadable (nothing is then taken
@@ -126,13 +119,17 @@ public:
     std::vector<std::string> settle(const std::vector<std::string>& names = {},
                                     std::vector<std::string>* gone_said = nullptr);
     // Deletes `c` (found by its copy path) and its entry: the user's word. Raises HubError, with
-    // nothing changed, when it is not in the record, a link stands on its path, or it cannot be
-    // deleted.
+    // nothing changed, when it is not in the record, its record or bytes are no longer the size
+    // and digest `c` was listed with, a link stands on its path, or it cannot be deleted.
     void drop_on_users_word(const HeldCopy& c);
     bool empty() const { return copies_.empty(); }
+    // The entries the record names that the hub refuses to use (a link on the way, a place
+    // outside its numbered slots), one line each saying why.
+    std::vector<std::string> refused() const;
 
 private:
     void save();
+    std::string refused_line(const HeldCopy& c) const;
     const Json& manifest() const;
     std::string game_root_, component_key_, base_, record_;
     std::vector<HeldCopy> copies_;
@@ -141,11 +138,6 @@ private:
     bool refused_said_ = false;
     mutable std::optional<Json> manifest_;
 };
-
-// Every copy the game's components hold, each component's in the order taken.
-std::vector<ListedHeldCopy> list_held_copies(const std::string& game_root);
-// Deletes one copy of that listing on the user's word (HeldCopies::drop_on_users_word).
-void drop_held_copy_on_users_word(const std::string& game_root, const ListedHeldCopy& listed);
 
 // A restore answer's entry naming a held copy, and back: the fields the words need travel with it.
 Json held_named_entry(const HeldFile& held);

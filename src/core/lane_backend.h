@@ -77,6 +77,9 @@ public:
                                           const std::vector<std::string>& keep,
                                           const std::vector<std::string>& declined,
                                           std::vector<std::string>& kept_items) const;
+    // The folders besides the game folder whose "Backup/Dunmere-Hub" holds restore points of the
+    // game (a profile folder): where its held copies are listed (core/held_listing.h). Default: none.
+    virtual std::vector<std::string> held_copy_places(const std::string& game_key, const std::string& root) const;
 };
 
 // Registers the back end of a game key (nullptr: removes it) and answers the one it replaced. Start-up

@@ -12,6 +12,7 @@
 #include "core/digest.h"
 #include "core/fs_util.h"
 #include "core/held_copies.h"
+#include "core/held_listing.h"
 #include "core/game_build.h"
 #include "core/install_transaction.h"
 #include "core/json_file.h"
@@ -441,12 +442,12 @@ TEST_F(HeldCopiesTest, EachHeldCopyIsNamedForWhatItIsAndANameTheGameNeverHadStay
         const std::string note = hub::held_files_note(r.held_named);
         EXPECT_EQ(note.find("put one back") != std::string::npos, c.put_back) << note;
         // The listing the user is shown holds the same copies, in the same order, with their sizes.
-        const std::vector<hub::ListedHeldCopy> listed = hub::list_held_copies(g());
+        const std::vector<hub::HeldListEntry> listed = hub::list_held_copies({g()}).copies;
         ASSERT_EQ(listed.size(), r.held_named.size());
         for (std::size_t i = 0; i < listed.size(); ++i) {
-            EXPECT_TRUE(hub::same_path(listed[i].named.copy, r.held_named[i].copy));
-            EXPECT_EQ(listed[i].named.size, fs::file_size(listed[i].named.copy));
-            EXPECT_EQ(hub::held_copy_what(listed[i].named), hub::held_copy_what(r.held_named[i]));
+            EXPECT_TRUE(hub::same_path(listed[i].path, r.held_named[i].copy));
+            EXPECT_EQ(listed[i].size, fs::file_size(listed[i].path));
+            EXPECT_EQ(listed[i].what, hub::held_copy_what(r.held_named[i]));
         }
     }
 }
@@ -459,22 +460,24 @@ TEST_F(HeldCopiesTest, TheUsersWordDeletesOneHeldCopyAndNoLinkIsFollowed) {
         install("v2");
     }
     hub::restore_game_restore_points(g());
-    std::vector<hub::ListedHeldCopy> listed = hub::list_held_copies(g());
+    std::vector<hub::HeldListEntry> listed = hub::list_held_copies({g()}).copies;
     ASSERT_EQ(listed.size(), 2u);
-    EXPECT_EQ(read_file(listed[0].named.copy), "MY FIRST EDIT");
-    hub::drop_held_copy_on_users_word(g(), listed[0]);
-    EXPECT_FALSE(fs::exists(listed[0].named.copy));
-    EXPECT_THROW(hub::drop_held_copy_on_users_word(g(), listed[0]), hub::HubError);  // gone already
-    ASSERT_EQ(hub::list_held_copies(g()).size(), 1u);
-    EXPECT_EQ(read_file(hub::list_held_copies(g())[0].named.copy), "MY SECOND EDIT");
+    EXPECT_EQ(read_file(listed[0].path), "MY FIRST EDIT");
+    EXPECT_EQ(hub::delete_held_copies({listed[0]}).deleted.size(), 1u);
+    EXPECT_FALSE(fs::exists(listed[0].path));
+    EXPECT_EQ(hub::delete_held_copies({listed[0]}).refused.size(), 1u);  // gone already
+    ASSERT_EQ(hub::list_held_copies({g()}).copies.size(), 1u);
+    EXPECT_EQ(read_file(hub::list_held_copies({g()}).copies[0].path), "MY SECOND EDIT");
 
     // Its slot replaced by a link to the user's Documents after the listing was read.
-    const fs::path slot = fs::path(listed[1].named.copy).parent_path();
+    const fs::path slot = fs::path(listed[1].path).parent_path();
     const fs::path docs = home() / "Documents";
     write_file(docs / "dinput8.dll", "THE USER'S OWN");
     fs::remove_all(slot);
     fs::create_directory_symlink(docs, slot);
-    EXPECT_THROW(hub::drop_held_copy_on_users_word(g(), listed[1]), hub::HubError);
+    const hub::HeldDeleteResult through_link = hub::delete_held_copies({listed[1]});
+    EXPECT_TRUE(through_link.deleted.empty());
+    EXPECT_EQ(through_link.refused.size(), 1u);
     EXPECT_EQ(read_file(docs / "dinput8.dll"), "THE USER'S OWN");
 }
 
@@ -495,7 +498,7 @@ TEST_F(HeldCopiesTest, AStartReadsTheGamesFileAtMostOnceAndNotWhereItsTimeProves
         write_file(game() / "dinput8.dll", edit);
         install("version4");  // "version4 dinput8": the copies' size
     }
-    ASSERT_EQ(hub::list_held_copies(g()).size(), 3u);
+    ASSERT_EQ(hub::list_held_copies({g()}).copies.size(), 3u);
     watched_file = (game() / "dinput8.dll").string();
     watched_reads = 0;
     hub::set_file_digest_observer_for_testing(count_reads);
@@ -511,11 +514,11 @@ TEST_F(HeldCopiesTest, AStartReadsTheGamesFileAtMostOnceAndNotWhereItsTimeProves
     hub::set_file_digest_observer_for_testing(count_reads);
     EXPECT_LE(start(), 1);
     EXPECT_EQ(start(), 0) << "unchanged since the last look";
-    EXPECT_EQ(hub::list_held_copies(g()).size(), 3u);
+    EXPECT_EQ(hub::list_held_copies({g()}).copies.size(), 3u);
     // A change shows: the file equal to a held copy again lets that copy go.
     write_file(game() / "dinput8.dll", "EDIT NUMBER TWO!");
     EXPECT_EQ(start(), 1);
-    EXPECT_EQ(hub::list_held_copies(g()).size(), 2u);
+    EXPECT_EQ(hub::list_held_copies({g()}).copies.size(), 2u);
     hub::set_file_digest_observer_for_testing(nullptr);
     hub::set_write_time_resolution_for_testing(std::nullopt);
 }

@@ -103,6 +103,11 @@ std::vector<std::string> UevrBackend::unrecorded_files(const std::string&, const
     return lane_.unrecorded_files ? lane_.unrecorded_files(root) : std::vector<std::string>{};
 }
 
+std::vector<std::string> UevrBackend::held_copy_places(const std::string& game_key, const std::string&) const {
+    const std::string profile = get_uevr_profile_root(game_key);
+    return profile.empty() ? std::vector<std::string>{} : std::vector<std::string>{profile};
+}
+
 std::vector<std::string> UevrBackend::full_removal_paths(const std::string&, const std::string& root) const {
     return lane_.full_removal_paths ? lane_.full_removal_paths(root) : std::vector<std::string>{};
 }

@@ -51,6 +51,10 @@ public:
     // The file or folder prompt: the picked path, nothing when the user cancelled.
     virtual std::optional<std::string> ask_for_path(const PathPrompt& prompt) = 0;
     virtual std::string visual_color(std::string_view key) const = 0;
+    // After a result that names held copies (a full uninstall's): the copies the hub holds of the
+    // game, each with what it is, date and size, the folder they are in with Open Folder, and
+    // their delete behind a confirmation; nothing when none is held (ui/held_copies_dialog.h).
+    void offer_held_copies(const std::string& game_key);
 
     // ---------------------------------------------------------------- panel and guide
     virtual SelectedGamePanel& selected_panel() = 0;

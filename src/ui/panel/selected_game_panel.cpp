@@ -4,16 +4,19 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 
 #include "ui/window_host.h"
+#include "core/held_listing.h"
 #include "core/ignored_failure.h"
 #include "core/registry.h"
 #include "ui/colors.h"
 #include "ui/fonts.h"
 #include "ui/guided_mode.h"
+#include "ui/held_copies_dialog.h"
 #include "ui/panel/flow_buttons.h"
 #include "ui/styles.h"
 #include "ui/widgets/status_help_button.h"
@@ -337,6 +340,21 @@ QFrame* SelectedGamePanel::build(QWidget* parent) {
         f->pack(web_action_row, {.pad_before = 10});
         action_row = row(action_section);
         f->pack(action_row, {.pad_before = 10});
+        // Held copies: packed after the action rows only while the selected game has some.
+        held_copies_row = row(action_section);
+        held_copies_label = make_plain_label({}, ui_font(11), muted, held_copies_row);
+        held_copies_label->setObjectName("held_copies_label");
+        held_copies_button = new QPushButton("Held Copies", held_copies_row);
+        held_copies_button->setObjectName("held_copies_button");
+        held_copies_button->setAutoDefault(false);
+        apply_style(held_copies_button, "Ghost.TButton");
+        connect(held_copies_button, &QPushButton::clicked, this, [this] {
+            if (const std::optional<std::string> key = app_.selected_game()) show_held_copies(app_, *key, true);
+        });
+        Packer* hf = flow_of(held_copies_row);
+        hf->pack(held_copies_label);
+        hf->pack(held_copies_button, {.pad_before = 12});
+        held_copies_row->hide();
     }
     section(action_section, {});
 
@@ -616,9 +634,60 @@ void SelectedGamePanel::apply_action_rows_layout(const ActionRowsLayout& rows) {
     try {
         flow->forget(action_row);
         flow->pack(action_row, {.pad_before = rows.action_row_pad_top});
+        if (held_copies_shown()) {  // stays below the action rows
+            flow->forget(held_copies_row);
+            flow->pack(held_copies_row, {.pad_before = 12});
+        }
     } catch (...) {
         note_ignored_failure();
     }
+}
+
+// ---------------------------------------------------------------- held copies
+
+bool SelectedGamePanel::held_copies_shown() const {
+    const Packer* flow = action_section ? flow_of(action_section) : nullptr;
+    return flow && held_copies_row && flow->is_packed(held_copies_row);
+}
+
+void SelectedGamePanel::show_held_copies_row(bool shown) {
+    Packer* flow = action_section ? flow_of(action_section) : nullptr;
+    if (!flow || !held_copies_row) return;
+    try {
+        if (!shown)
+            flow->forget(held_copies_row);
+        else if (!flow->is_packed(held_copies_row))
+            flow->pack(held_copies_row, {.pad_before = 12});
+    } catch (...) {
+        note_ignored_failure();
+    }
+}
+
+void SelectedGamePanel::refresh_held_copies(const std::string& game_key) {
+    if (!built()) return;
+    const std::optional<std::string> selected = app_.selected_game();
+    if (!selected || *selected != game_key) {
+        if (!selected) show_held_copies_row(false);
+        return;  // an operation on another game: the selected one's line stays
+    }
+    const unsigned turn = ++held_listing_turn_;
+    if (held_row_game_ != game_key) show_held_copies_row(false);  // another game's line
+    const std::optional<std::string> root = app_.detected_game_paths().get(game_key);
+    const std::vector<std::string> places = held_copy_places(game_key, root.value_or(std::string()));
+    QPointer<SelectedGamePanel> self(this);
+    app_.run_in_background<HeldListing>(
+        [places] { return list_held_copies(places); },
+        [self, turn, game_key](HeldListing listing) {
+            if (!self || turn != self->held_listing_turn_ || self->app_.selected_game() != game_key) return;
+            const bool any = !listing.copies.empty();
+            if (any && self->held_copies_label)
+                self->held_copies_label->setText(QString::fromStdString(
+                    "The Hub holds " + held_copies_count_text(listing) +
+                    " of your files for this game. They stay until you delete them."));
+            self->held_row_game_ = game_key;
+            self->show_held_copies_row(any);
+        },
+        "Listing the held copies");
 }
 
 }  // namespace hub

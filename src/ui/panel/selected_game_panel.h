@@ -27,6 +27,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace hub {
 
@@ -142,6 +143,13 @@ public:
     // The two rows of the standard action section laid out for the state.
     void apply_action_rows_layout(const ActionRowsLayout& rows);
 
+    // The line below the action rows that shows while the selected game has held copies (their
+    // count and size, and a button to see, open and delete them): listed on a worker for
+    // `game_key` when it is the selected game, else taken away. Called when the selection
+    // changes and when an operation on the game ends, never by the status poll.
+    void refresh_held_copies(const std::string& game_key);
+    bool held_copies_shown() const;
+
     Packer* details_flow() const { return details_flow_.get(); }
     // The packer of a container frame (the action section and its rows), or nullptr.
     Packer* flow_of_section(QWidget* container) const { return flow_of(container); }
@@ -160,6 +168,9 @@ public:
     QPointer<QFrame> action_section;
     QPointer<QFrame> web_action_row;
     QPointer<QFrame> action_row;
+    QPointer<QFrame> held_copies_row;
+    QPointer<QLabel> held_copies_label;
+    QPointer<QPushButton> held_copies_button;
     QPointer<QFrame> quillfen_details_inner;
     QPointer<QFrame> quillfen_details_body;
 
@@ -189,6 +200,9 @@ private:
     std::map<std::string, const QWidget*> button_rows_;  // the row of each flow button
     std::vector<std::pair<const QWidget*, QPointer<QWidget>>> row_captions_;
     QPointer<QFrame> status_grid_;
+    void show_held_copies_row(bool shown);
+    unsigned held_listing_turn_ = 0;  // only the latest listing draws the line
+    std::string held_row_game_;       // whose copies the line counts
 };
 
 }  // namespace hub

@@ -528,6 +528,8 @@ void AlienController::lane_alien_full_mod_uninstall() {
                         kept,
                     "Alien Isolation VR Removed");
             }
+            // Every copy the hub still holds of the game, this run's and earlier ones': their folder, on the user's word.
+            host().offer_held_copies(KEY);
         },
         "Alien Isolation full uninstall failed");
 }

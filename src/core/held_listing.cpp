@@ -1,0 +1,179 @@
+#include "core/held_listing.h"
+
+#include <algorithm>
+#include <optional>
+#include <system_error>
+
+#include "core/archive_limits.h"
+#include "core/errors.h"
+#include "core/fs_util.h"
+#include "core/held_copies.h"
+#include "core/ignored_failure.h"
+#include "core/lane_backend.h"
+#include "core/mod_files.h"
+#include "core/writers/mod_files.h"
+#include "core/restore_point.h"
+#include "core/write_guard.h"
+#include "platform/platform.h"
+
+namespace hub {
+namespace {
+
+bool is_first_copy(const HeldCopy& c) { return c.first || c.kind == HeldKind::BeforeFirstInstall; }
+
+std::string listed_name_key(const std::string& rel) {
+    std::string k = ascii_lower(rel);
+    std::replace(k.begin(), k.end(), '\\', '/');
+    return k;
+}
+
+void add_place_once(std::vector<std::string>& list, const std::string& item) {
+    if (std::none_of(list.begin(), list.end(), [&](const std::string& s) { return same_path(s, item); }))
+        list.push_back(item);
+}
+
+void list_held_component(const std::string& place, const std::string& component, HeldListing& out) {
+    if (const std::string link = link_on_restore_point_path(place, component); !link.empty()) {
+        out.problems.push_back("The Hub's backup folder holds a link at " + link +
+                               ". The copies held there are not listed, and nothing of them is deleted.");
+        return;
+    }
+    const std::string base = get_hub_backup_base(place, component);
+    if (!exists_no_follow(to_path(base) / HELD_RECORD_FILE) && !exists_no_follow(to_path(base) / HELD_DIR_NAME)) return;
+    std::optional<HeldCopies> held;
+    std::vector<HeldCopy> copies;
+    try {
+        held.emplace(place, component);
+        copies = held->copies();
+        for (const std::string& line : held->refused())
+            out.problems.push_back(line + ". It is not listed, and nothing is deleted through it.");
+    } catch (const std::exception& e) {
+        out.problems.push_back(std::string(e.what()) + " The copies held there are not listed, and nothing of them "
+                               "is deleted.");
+        return;
+    }
+    // Each name's copies in the order taken: what stood before the first install first.
+    std::stable_sort(copies.begin(), copies.end(), [](const HeldCopy& a, const HeldCopy& b) {
+        const std::string ka = listed_name_key(a.name), kb = listed_name_key(b.name);
+        if (ka != kb) return ka < kb;
+        const bool fa = is_first_copy(a), fb = is_first_copy(b);
+        if (fa != fb) return fa;
+        return a.taken_at < b.taken_at;
+    });
+    for (const HeldCopy& c : copies) {
+        const std::string path = safe_join_relative(base, c.copy);
+        if (path.empty()) continue;
+        if (const std::string link = first_link_below(to_path(place), to_path(path)); !link.empty()) {
+            out.problems.push_back("A link stands on the path of the Hub's copy " + path + " (" + link +
+                                   "). It is not listed, and nothing is deleted through it.");
+            continue;
+        }
+        if (!is_real_file(to_path(path))) continue;  // gone: the next start drops its entry
+        HeldListEntry e;
+        e.place = place;
+        e.component_key = component;
+        e.name = c.name;
+        e.game_file = safe_join_relative(place, c.name);
+        e.copy = c.copy;
+        e.path = path;
+        e.folder = path_utf8(to_path(base) / HELD_DIR_NAME);
+        e.sha256 = c.sha256;
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(to_path(path), ec);
+        e.size = ec ? c.size : static_cast<std::uint64_t>(size);
+        e.taken_at = c.taken_at;
+        e.before_install = is_first_copy(c);
+        e.what = held_copy_what(held->named(c, e.game_file));
+        out.total_size += e.size;
+        add_place_once(out.folders, e.folder);
+        out.copies.push_back(std::move(e));
+    }
+}
+
+}  // namespace
+
+HeldListing list_held_copies(const std::vector<std::string>& places) {
+    HeldListing out;
+    for (const std::string& place : places) {
+        try {
+            const fs::path hub = to_path(get_game_backup_dir(place)) / HUB_BACKUP_DIR_NAME;
+            if (!is_real_folder(hub)) continue;
+            std::error_code ec;
+            std::vector<fs::path> components = folder_entries(hub, ec);
+            std::sort(components.begin(), components.end());
+            for (const fs::path& component : components)
+                if (is_real_folder(component)) list_held_component(place, path_utf8(component.filename()), out);
+        } catch (const std::exception& e) {
+            out.problems.push_back("The copies the Hub holds in " + place + " could not be listed: " +
+                                   user_failure_text(e));
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> held_copy_places(const std::string& game_key, const std::string& game_root) {
+    std::vector<std::string> out;
+    if (!game_root.empty()) out.push_back(game_root);
+    try {
+        if (const LaneBackend* lane = find_lane_backend(game_key))
+            for (const std::string& place : lane->held_copy_places(game_key, game_root))
+                if (!place.empty()) add_place_once(out, place);
+    } catch (...) {
+        note_ignored_failure();  // the game's own folder is still listed
+    }
+    return out;
+}
+
+std::string held_listing_lines(const HeldListing& listing) {
+    std::string out;
+    int n = 0;
+    for (const HeldListEntry& e : listing.copies) {
+        if (!out.empty()) out += "\n";
+        // A later copy's words carry its date; the first copy's date is when it was held.
+        const std::string date = e.before_install ? "; held since " + held_date_text(e.taken_at) : std::string();
+        out += std::to_string(++n) + ". " + e.name + ": " + e.what + date + "; " + size_text(e.size) + "\n   " + e.path;
+    }
+    return out;
+}
+
+HeldDeleteResult delete_held_copies(const std::vector<HeldListEntry>& listed) {
+    HeldDeleteResult out;
+    for (const HeldListEntry& e : listed) {
+        std::string why;
+        try {
+            HeldCopies held(e.place, e.component_key);
+            std::string link = link_on_restore_point_path(e.place, e.component_key);
+            if (link.empty()) link = first_link_below(to_path(e.place), to_path(e.path));
+            if (!link.empty()) {
+                why = "a link stands on its path (" + link + "); the Hub does not delete through links";
+            } else {
+                HeldCopy listed;
+                listed.copy = e.copy;
+                listed.sha256 = e.sha256;
+                listed.size = e.size;
+                held.drop_on_users_word(listed);
+            }
+        } catch (const std::exception& ex) {
+            why = user_failure_text(ex);
+        }
+        if (why.empty())
+            out.deleted.push_back(e.path);
+        else
+            out.refused.push_back(e.path + " (" + why + ")");
+    }
+    // A component folder the last copy left empty goes, and with it the hub's part of "Backup".
+    std::vector<std::string> tidied;
+    for (const HeldListEntry& e : listed) {
+        const fs::path base = to_path(get_hub_backup_base(e.place, e.component_key));
+        std::error_code ec;
+        if (!is_real_folder(base) || !fs::is_empty(base, ec) || ec) continue;
+        remove_one_path(path_utf8(base), ec);
+        if (ec || std::find(tidied.begin(), tidied.end(), e.place) != tidied.end()) continue;
+        tidied.push_back(e.place);
+        std::vector<std::string> removed, failed;
+        remove_hub_part_of_backup(e.place, {}, removed, failed);
+    }
+    return out;
+}
+
+}  // namespace hub

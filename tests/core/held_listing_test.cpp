@@ -1,0 +1,201 @@
+// The copies the hub holds for the user, listed with what each is and in the order taken, and
+// deleted only as listed: a damaged record or a link lists nothing wrong and deletes nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "core/held_copies.h"
+#include "core/held_listing.h"
+#include "core/install_transaction.h"
+#include "core/json_file.h"
+#include "core/restore_point.h"
+#include "support/temp_env.h"
+
+namespace fs = std::filesystem;
+using hub::test::read_file;
+using hub::test::write_file;
+
+namespace held_listing_test {
+
+constexpr const char* KEY = "GAME-Framework";
+const hub::RestorePointInfo INFO{"Framework", "GAME"};
+
+class HeldListingTest : public hub::test::HubTest {
+public:
+    void SetUp() override {
+        HubTest::SetUp();
+        write_file(game() / "game.exe", "GAME");
+        write_file(game() / "dinput8.dll", "original dinput8");
+        set_build("100");
+    }
+    fs::path library() const { return root() / "lib"; }
+    fs::path game() const { return library() / "steamapps" / "common" / "Game"; }
+    std::string g() const { return game().string(); }
+    void set_build(const std::string& build) {
+        write_file(library() / "steamapps" / "appmanifest_100.acf",
+                   "\"AppState\"\n{\n\t\"appid\"\t\t\"100\"\n\t\"installdir\"\t\t\"Game\"\n\t\"buildid\"\t\t\"" + build +
+                       "\"\n}\n");
+    }
+    void install(const std::string& version) {
+        write_file(root() / "pkg" / version / "dinput8.dll", version + " dinput8");
+        hub::InstallTransaction tx(g(), KEY, INFO);
+        tx.copy_file((root() / "pkg" / version / "dinput8.dll").string(), "dinput8.dll");
+        tx.commit();
+    }
+    hub::HeldListing listing() const { return hub::list_held_copies({g()}); }
+    fs::path held_dir() const { return game() / "Backup" / "Dunmere-Hub" / KEY / "held"; }
+};
+
+struct Row {
+    const char* what;
+    std::function<void(HeldListingTest&)> steps;
+    // Each copy listed, in order: its bytes and the start of what it is said to be.
+    std::vector<std::pair<std::string, std::string>> listed;
+};
+
+const char* const FIRST = "from before the Hub's first install";
+const char* const LATER = "found changed at the install of ";
+
+const Row ROWS[] = {
+    {"a reinstall over the player's edit",
+     [](HeldListingTest& t) {
+         t.install("v1");
+         write_file(t.game() / "dinput8.dll", "EDIT ONE");
+         t.install("v2");
+     },
+     {{"EDIT ONE", LATER}}},
+    {"two reinstalls, the second after a game update",
+     [](HeldListingTest& t) {
+         t.install("v1");
+         write_file(t.game() / "dinput8.dll", "EDIT ONE");
+         t.install("v2");
+         write_file(t.game() / "dinput8.dll", "UPDATE 101");
+         t.set_build("101");
+         t.install("v3");
+     },
+     {{"EDIT ONE", LATER}, {"UPDATE 101", LATER}}},
+    {"the same, then the full uninstall puts the update back",
+     [](HeldListingTest& t) {
+         t.install("v1");
+         write_file(t.game() / "dinput8.dll", "EDIT ONE");
+         t.install("v2");
+         write_file(t.game() / "dinput8.dll", "UPDATE 101");
+         t.set_build("101");
+         t.install("v3");
+         hub::restore_game_restore_points(t.g());
+     },
+     {{"original dinput8", FIRST}, {"EDIT ONE", LATER}}},
+};
+
+TEST_F(HeldListingTest, ListsEachCopyWithWhatItIsInTheOrderTaken) {
+    for (const Row& row : ROWS) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(game() / "Backup");
+        write_file(game() / "dinput8.dll", "original dinput8");
+        set_build("100");
+        row.steps(*this);
+        const hub::HeldListing l = listing();
+        EXPECT_TRUE(l.problems.empty()) << testing::PrintToString(l.problems);
+        ASSERT_EQ(l.copies.size(), row.listed.size());
+        std::uint64_t total = 0;
+        for (std::size_t i = 0; i < l.copies.size(); ++i) {
+            const hub::HeldListEntry& e = l.copies[i];
+            EXPECT_EQ(read_file(e.path), row.listed[i].first);
+            EXPECT_EQ(e.what.rfind(row.listed[i].second, 0), 0u) << e.what;
+            EXPECT_EQ(e.size, row.listed[i].first.size());
+            EXPECT_EQ(fs::path(e.game_file), game() / "dinput8.dll");
+            EXPECT_EQ(fs::path(e.folder), held_dir());
+            total += e.size;
+        }
+        EXPECT_EQ(l.total_size, total);
+        EXPECT_EQ(l.folders, std::vector<std::string>{held_dir().string()});
+        // The build is named only for the copy taken after the game's build changed.
+        for (const hub::HeldListEntry& e : l.copies)
+            EXPECT_EQ(e.what.find("after the game's update to build 101") != std::string::npos,
+                      read_file(e.path) == "UPDATE 101")
+                << e.what;
+    }
+}
+
+TEST_F(HeldListingTest, ADamagedRecordOrALinkListsNothingOfTheirs) {
+    install("v1");
+    write_file(game() / "dinput8.dll", "EDIT ONE");
+    install("v2");
+    const fs::path record = game() / "Backup" / "Dunmere-Hub" / KEY / "held.json";
+    const std::string good = read_file(record);
+
+    write_file(record, "{ not json");
+    hub::HeldListing l = listing();
+    EXPECT_TRUE(l.copies.empty());
+    ASSERT_EQ(l.problems.size(), 1u);
+    EXPECT_NE(l.problems[0].find(record.string()), std::string::npos) << l.problems[0];
+    EXPECT_NE(l.problems[0].find("not listed"), std::string::npos) << l.problems[0];
+
+    // A slot turned into a link to the user's own folder: the file there is never listed.
+    write_file(record, good);
+    const fs::path slot = listing().copies.at(0).path;
+    const fs::path slot_dir = slot.parent_path();
+    write_file(root() / "Documents" / "dinput8.dll", "EDIT ONE");
+    fs::remove_all(slot_dir);
+    fs::create_directory_symlink(root() / "Documents", slot_dir);
+    l = listing();
+    EXPECT_TRUE(l.copies.empty());
+    ASSERT_EQ(l.problems.size(), 1u);
+    EXPECT_NE(l.problems[0].find("link"), std::string::npos) << l.problems[0];
+}
+
+TEST_F(HeldListingTest, DeletesOnlyTheListedCopyWhileItIsTheOneListed) {
+    install("v1");
+    write_file(game() / "dinput8.dll", "EDIT ONE");
+    install("v2");
+    write_file(game() / "dinput8.dll", "EDIT TWO");
+    install("v3");
+    write_file(game() / "dinput8.dll", "EDIT 333");
+    install("v4");
+    const hub::HeldListing l = listing();
+    ASSERT_EQ(l.copies.size(), 3u);
+
+    // The first one deleted: only its file and its entry go.
+    hub::HeldDeleteResult r = hub::delete_held_copies({l.copies[0]});
+    EXPECT_EQ(r.deleted, std::vector<std::string>{l.copies[0].path});
+    EXPECT_TRUE(r.refused.empty());
+    EXPECT_FALSE(fs::exists(l.copies[0].path));
+    EXPECT_EQ(read_file(game() / "dinput8.dll"), "v4 dinput8");
+    EXPECT_EQ(listing().copies.size(), 2u);
+
+    // Changed since it was listed (same size): refused, kept.
+    write_file(l.copies[1].path, "EDIT 2WO");
+    r = hub::delete_held_copies({l.copies[1]});
+    EXPECT_TRUE(r.deleted.empty());
+    ASSERT_EQ(r.refused.size(), 1u);
+    EXPECT_NE(r.refused[0].find("changed since it was listed"), std::string::npos) << r.refused[0];
+    EXPECT_EQ(read_file(l.copies[1].path), "EDIT 2WO");
+
+    // A link appeared on its path: refused, the file behind it untouched.
+    const fs::path slot_dir = fs::path(l.copies[2].path).parent_path();
+    write_file(root() / "Documents" / "dinput8.dll", "EDIT 333");
+    fs::remove_all(slot_dir);
+    fs::create_directory_symlink(root() / "Documents", slot_dir);
+    r = hub::delete_held_copies({l.copies[2]});
+    EXPECT_TRUE(r.deleted.empty());
+    ASSERT_EQ(r.refused.size(), 1u);
+    EXPECT_NE(r.refused[0].find("link"), std::string::npos) << r.refused[0];
+    EXPECT_EQ(read_file(root() / "Documents" / "dinput8.dll"), "EDIT 333");
+}
+
+TEST_F(HeldListingTest, TheLastCopyDeletedTakesTheHeldFolderAndRecordWithIt) {
+    install("v1");
+    write_file(game() / "dinput8.dll", "EDIT ONE");
+    install("v2");
+    hub::restore_game_restore_points(g());
+    const hub::HeldListing l = listing();
+    ASSERT_EQ(l.copies.size(), 1u);
+    EXPECT_TRUE(hub::delete_held_copies(l.copies).refused.empty());
+    EXPECT_FALSE(fs::exists(held_dir()));
+    EXPECT_FALSE(fs::exists(held_dir().parent_path() / "held.json"));
+    EXPECT_FALSE(fs::exists(game() / "Backup"));  // nothing of the hub's is left in it
+    EXPECT_TRUE(listing().copies.empty());
+}
+
+}  // namespace held_listing_test
