@@ -37,6 +37,7 @@
 #include "core/registry.h"
 #include "core/state.h"
 #include "lanes/ui/lane_controllers.h"
+#include "support_gui/popup_driver.h"
 #include "support_gui/settle.h"
 #include "ui/activity_log.h"
 #include "ui/colors.h"
@@ -101,12 +102,15 @@ public:
         main_canvas->fit_page();
 
         refresh_details();
+        PopupDriver::instance().watch_work(this, [this] { return tasks_in_flight_ > 0; });
         poll_after_id = after(status_poll_ms, [this] { poll_status(); });
         startup_timers_after_id = after(1200, [this] {
             for (const auto& lane : lanes_) lane->on_startup_timers();
         });
     }
-    ~FakeHost() override = default;
+    ~FakeHost() override {
+        if (PopupDriver* driver = PopupDriver::existing()) driver->unwatch_work(this);
+    }
     using WindowHost::style;  // the style book, not QWidget::style()
 
     HubState state;
