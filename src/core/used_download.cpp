@@ -36,6 +36,37 @@ Json DownloadCleanupResult::to_json() const {
     return out;
 }
 
+std::string cleanup_reason_words(const std::string& reason) {
+    struct Words {
+        const char* code;
+        const char* words;
+    };
+    static const Words WORDS[] = {
+        {CLEANUP_DELETED, "deleted"},
+        {CLEANUP_NO_PATH, "no file to clean up"},
+        {CLEANUP_INVALID_PATH, "kept, as the Hub could not read its path"},
+        {CLEANUP_MISSING, "the file was already gone"},
+        {CLEANUP_CACHE_PRESERVED, "kept, as it is the Hub's shared copy of the injector, which other games use too"},
+        {CLEANUP_USER_DOWNLOAD_KEPT, "kept, as you downloaded it yourself"},
+        {CLEANUP_EXTENSION_NOT_CLEANED, "kept, as the Hub deletes no file of that kind"},
+        {CLEANUP_NOT_A_ZIP, "kept, as it is not a ZIP file"},
+        {CLEANUP_NOT_ZIP, "kept, as it is not a ZIP file"},
+        {CLEANUP_NOT_EXPECTED_DOWNLOAD, "kept, as it is not the download that was installed"},
+        {CLEANUP_VALIDATOR_REJECTED, "kept, as it is not the download that was installed"},
+        {CLEANUP_NOT_EXPECTED_ZIP, "kept, as it is not the ZIP that was installed"},
+        {CLEANUP_NOT_EXPECTED_GTA_ZIP, "kept, as it is not the ZIP that was installed"},
+        {CLEANUP_NOT_EXPECTED_RELOADED_ZIP, "kept, as it is not the ZIP that was installed"},
+    };
+    for (const Words& w : WORDS)
+        if (reason == w.code) return w.words;
+    return reason.empty() ? std::string("kept") : "kept: " + reason;
+}
+
+std::string cleanup_log_words(const DownloadCleanupResult& result) {
+    const std::string words = cleanup_reason_words(result.deleted ? std::string(CLEANUP_DELETED) : result.reason);
+    return result.path.empty() ? words : words + " (" + result.path + ")";
+}
+
 DownloadCleanupResult cleanup_download_file(const std::string& path, const DownloadValidator& validator,
                                             const DownloadCleanupPolicy& policy) {
     DownloadCleanupResult result;

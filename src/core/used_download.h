@@ -35,6 +35,14 @@ inline constexpr const char* CLEANUP_NOT_EXPECTED_ZIP = "not_expected_zip";
 inline constexpr const char* CLEANUP_NOT_EXPECTED_GTA_ZIP = "not_expected_gta_zip";
 inline constexpr const char* CLEANUP_NOT_EXPECTED_RELOADED_ZIP = "not_expected_reloaded_zip";
 
+// The Activity log's words for a cleanup's reason: a code above in words ("kept, as you
+// downloaded it yourself"), any other text (a validator's reason, the deletion's error) after
+// "kept: ". The event log keeps the codes.
+std::string cleanup_reason_words(const std::string& reason);
+// What became of a used download, for the Activity log: "<words> (<path>)", without the
+// parentheses when there is no path.
+std::string cleanup_log_words(const DownloadCleanupResult& result);
+
 struct DownloadCleanupPolicy {
     // Extensions the lane deletes (".zip"), letter case ignored; empty: any.
     std::vector<std::string> allowed_extensions;

@@ -98,6 +98,23 @@ protected:
         EXPECT_TRUE(wait_until([&] { return answered && !app->is_game_busy(game); })) << key;
         return heading;
     }
+    // The full uninstall of `game`, its popups answered with `answers` in order; the heading and
+    // message of each, one line break between. It ends once the work is done and the window is at
+    // rest: by then the settings notice the removal made due again (the window's, a moment after
+    // the result) was accepted as the user would.
+    std::vector<std::string> full_uninstall(const std::string& game, const std::vector<Json>& answers) {
+        auto seen = std::make_shared<std::vector<std::string>>();
+        for (const Json& answer : answers)
+            test::press_next(answer, [seen](QDialog* d) {
+                seen->push_back(test::popup_heading(d) + "\n" + test::popup_message(d));
+            });
+        app->settings_notices_accepted_for.insert(game);
+        app->on_full_mod_uninstall();
+        EXPECT_TRUE(wait_until([&] { return seen->size() == answers.size() && !app->is_game_busy(game); })) << game;
+        EXPECT_TRUE(test::wait_until_settled(*app)) << game;
+        app->settings_notices_accepted_for.erase(game);
+        return *seen;
+    }
     Json saved_state() const { return load_json_file(path_utf8(hub_data_dir() / STATE_FILE), Json::object()); }
     fs::path downloads() const { return home() / "Downloads"; }
     // GRAND downloaded and installed through its three steps, as the user goes.
@@ -311,14 +328,11 @@ TEST_F(DedicatedWindowTest, AFullUninstallThatKeepsAChangedFileSaysKept) {
     start();
     const auto uninstall = [&](const std::string& game) {
         UninstallWords w;
-        test::press_next(true, [&](QDialog* d) { w.question = test::popup_message(d); });
-        test::on_next_popup([&](QDialog* d) {
-            w.heading = test::popup_heading(d);
-            w.result = test::popup_message(d);
-            test::press(d, true);
-        });
-        app->on_full_mod_uninstall();
-        EXPECT_TRUE(wait_until([&] { return !w.result.empty() && !app->is_game_busy(game); }));
+        const std::vector<std::string> seen = full_uninstall(game, {true, true});
+        if (seen.size() != 2) return w;
+        w.question = seen[0].substr(seen[0].find('\n') + 1);
+        w.heading = seen[1].substr(0, seen[1].find('\n'));
+        w.result = seen[1].substr(seen[1].find('\n') + 1);
         w.log = app->log_text();
         w.events = test::read_file(hub_data_dir() / EVENT_LOG_FILE);
         return w;
@@ -419,20 +433,9 @@ TEST_F(DedicatedWindowTest, ReadyOrNotSetupStartsAgainAfterAFullUninstall) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.pak_put_in_by_hand) test::write_file(pak, "A NEWER VRO PUT IN BY HAND");
-        std::string heading;
-        test::press_next(true);
-        test::on_next_popup([&](QDialog* d) {
-            heading = test::popup_heading(d);
-            // The settings notices the uninstall makes due again, answered as accepted before the
-            // uninstall's next step can ask them.
-            ron().ron_setup_notes_acknowledged_this_session = true;
-            app->hub_state().object_at("settings_acknowledged")["RON"] =
-                make_settings_ack_entry(SETTINGS_ACK_VERSION, 1.0);
-            test::press(d, true);
-        });
-        app->on_full_mod_uninstall();
-        ASSERT_TRUE(wait_until([&] { return !heading.empty() && !app->is_game_busy("RON"); }));
-        EXPECT_EQ(heading, c.result_heading);
+        const std::vector<std::string> seen = full_uninstall("RON", {true, true});
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[1].substr(0, seen[1].find('\n')), c.result_heading);
         EXPECT_EQ(fs::exists(pak), c.pak_put_in_by_hand);
         expect_step("STEP 2", "ron_mod_open", "Next step: open the Ready or Not VRO Nexus page and download the ZIP.");
         EXPECT_EQ(app->guide_message_var.str(), "Open Ready or Not VRO Nexus Page");
@@ -457,23 +460,9 @@ TEST_F(DedicatedWindowTest, ReadyOrNotsSecondUninstallTakesAKeptPakOnlyOnTheUser
     press_and_answer("ron_pak_install", true, "RON");
     test::write_file(pak, "A NEWER VRO PUT IN BY HAND");
     const auto uninstall = [&](const Json& answer) {
-        std::string question, heading, result;
-        test::on_next_popup([&](QDialog* d) {
-            question = test::popup_message(d);
-            test::press(d, answer);
-        });
-        test::on_next_popup([&](QDialog* d) {
-            heading = test::popup_heading(d);
-            result = test::popup_message(d);
-            // The settings notices it makes due again, answered before the uninstall's next step asks.
-            ron().ron_setup_notes_acknowledged_this_session = true;
-            app->hub_state().object_at("settings_acknowledged")["RON"] =
-                make_settings_ack_entry(SETTINGS_ACK_VERSION, 1.0);
-            test::press(d, true);
-        }, [&] { return !question.empty(); });
-        app->on_full_mod_uninstall();
-        EXPECT_TRUE(wait_until([&] { return !heading.empty() && !app->is_game_busy("RON"); }));
-        return std::make_pair(question, heading + "\n" + result);
+        const std::vector<std::string> seen = full_uninstall("RON", {answer, true});
+        EXPECT_EQ(seen.size(), 2u);
+        return seen.size() == 2 ? std::make_pair(seen[0], seen[1]) : std::make_pair(std::string(), std::string());
     };
     EXPECT_EQ(uninstall(true).second.rfind("Ready or Not VRO Pak Kept", 0), 0u);
     ASSERT_EQ(test::read_file(pak), "A NEWER VRO PUT IN BY HAND");

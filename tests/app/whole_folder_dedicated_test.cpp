@@ -164,22 +164,29 @@ protected:
     // uninstall: both copies of the file stand and the one not in place is named. `killed`: the
     // second install is killed at each of its steps in turn, each followed by the next start and
     // the full uninstall.
-    void reinstall_over_a_change(bool killed) {
+    void reinstall_over_a_change(bool killed, bool build_changed = false) {
         const DedicatedRow& row = GetParam();
         test::FolderSet folders;
         test::FolderSnapshot before;
         prepare_row(folders, before);
+        const bool has_build = test::set_steam_build(game, "100");
         ASSERT_NO_FATAL_FAILURE(row.install(*this));
         const test::Rewrite rewrite =
             test::rewrite_a_packaged_file(before, folders.snapshot(), game, row.remains, row.same_size_rewrite);
         if (rewrite.place.empty()) GTEST_SKIP() << "the install puts files only in folders of the hub's own";
         ASSERT_TRUE(row.reinstall) << "no second install for " << rewrite.place;
+        if (build_changed) {
+            if (!rewrite.first) GTEST_SKIP() << "the game had no file at " << rewrite.place << " before the install";
+            if (!has_build) GTEST_SKIP() << "no store names the game's build";
+            test::set_steam_build(game, "101");
+        }
         const auto full_uninstall = [&] {
             note_uninstall_start();
             app->on_full_mod_uninstall();
             rest();
             ASSERT_TRUE(answers.said_heading(row.question)) << answers.said();
             expect_both_copies_kept(rewrite, folders.snapshot());
+            if (!killed && rewrite.first) expect_put_back(rewrite, folders.snapshot(), build_changed);
         };
         if (!killed) {
             ASSERT_NO_FATAL_FAILURE(row.reinstall(*this));
@@ -222,6 +229,14 @@ TEST_P(DedicatedWholeFolder, AReinstallOverAChangedFileHoldsBothCopies) {
     reinstall_over_a_change(false);
 }
 
+// The same with the game updated between the two installs (a new Steam build): the rewritten
+// file is the game's update, so it goes back and the first copy is the one named.
+TEST_P(DedicatedWholeFolder, AReinstallAfterAGameUpdatePutsTheUpdateBack) {
+    if (GetParam().key == std::string("CRYSIS"))
+        GTEST_SKIP() << "the mod's own installer writes its files and its uninstaller takes them off; the hub writes none";
+    reinstall_over_a_change(false, true);
+}
+
 const std::string ALIEN_WIN11_FIX_REG =
     "Windows Registry Editor Version 5.00\r\n\r\n"
     "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers]\r\n"
@@ -249,7 +264,9 @@ const DedicatedRow DEDICATED_ROWS[] = {
      .launched = "CrysisVR-Setup.exe"},
     {.key = "ALIEN",
      .make_game = [](DedicatedWholeFolder& t) {
-         return t.steam().install(t.library, "214490", "Alien Isolation", {"AI.exe"});
+         const fs::path game = t.steam().install(t.library, "214490", "Alien Isolation", {"AI.exe"});
+         test::write_file(game / "XINPUT1_3.dll", "THE GAME'S OWN XINPUT");  // GRAND replaces it
+         return game;
      },
      .dirs = {"game"},
      .user_files = {},

@@ -203,6 +203,7 @@ protected:
         const auto lib = steam.add_library("Games");
         steam.write_library_list(std::vector<fs::path>{steam.steam(), lib});
         game = steam.install(lib, row.appid, key() + " game", {row.exe});
+        ASSERT_TRUE(test::set_steam_build(game, "100"));
         test::write_file(game / row.exe, "GAME");
         test::write_file(game / "openvr_api.dll", "the game's own OPENVR");
         if (row.own_framework) {
@@ -314,7 +315,7 @@ protected:
     // then the full uninstall (Keep Listed Files): both copies of the file stand and the one not
     // in place is named. `killed`: the second install is killed at each of its steps in turn,
     // each followed by the next start and the full uninstall.
-    void reinstall_over_a_change(bool killed) {
+    void reinstall_over_a_change(bool killed, bool build_changed = false) {
         test::FolderSet folders;
         test::FolderSnapshot before;
         ASSERT_NO_FATAL_FAILURE(install_row(folders, before));
@@ -322,12 +323,17 @@ protected:
             before, folders.snapshot(), game, with(GetParam().remains, GetParam().hub_kept), GetParam().same_size_rewrite);
         if (rewrite.place.empty()) GTEST_SKIP() << "the install puts files only in folders of the hub's own";
         if (!GetParam().reinstall) GTEST_SKIP() << "the lane offers no second install of " << rewrite.place;
+        if (build_changed) {
+            if (!rewrite.first) GTEST_SKIP() << "the game had no file at " << rewrite.place << " before the install";
+            test::set_steam_build(game, "101");
+        }
         answers.answer("Full Mod Uninstall", "keep");
         const auto full_uninstall = [&] {
             note_uninstall_start();
             ASSERT_NO_FATAL_FAILURE(press("full_uninstall"));
             ASSERT_TRUE(answers.said_heading("Are you sure?")) << answers.said();
             expect_both_copies_kept(rewrite, folders.snapshot());
+            if (!killed && rewrite.first) expect_put_back(rewrite, folders.snapshot(), build_changed);
         };
         if (!killed) {
             ASSERT_NO_FATAL_FAILURE(GetParam().reinstall(*this));
@@ -363,6 +369,10 @@ TEST_P(ReWholeFolder, AGameUpdateAfterTheInstallIsKeptByTheFullUninstall) {
 // The mod rewrites a file the package replaced (else added), the user installs again, then the
 // full uninstall: the first copy and the mod's file both stand, the one not in place named.
 TEST_P(ReWholeFolder, AReinstallOverAChangedFileHoldsBothCopies) { reinstall_over_a_change(false); }
+
+// The same with the game updated between the two installs (a new Steam build): the rewritten
+// file is the game's update, so it goes back and the first copy is the one named.
+TEST_P(ReWholeFolder, AReinstallAfterAGameUpdatePutsTheUpdateBack) { reinstall_over_a_change(false, true); }
 
 // "Remove All" takes the files the uninstall listed as having no record (and the folders they
 // leave empty), and nothing else.

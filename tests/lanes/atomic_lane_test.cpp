@@ -313,7 +313,8 @@ TEST_F(AtomicHeartTest, TextsNameTheProfileArchive) {
          "Atomic Heart: Profile installed from Atomic Heart (3).rar\n"
          "Atomic Heart: Moved legacy VR mod PAK file into the Hub backup folder: G\\vrmod.pak\n"
          "Atomic Heart: Profile archive cleanup: deleted (D:\\AH.rar)\n"
-         "Atomic Heart: Chihuahua download cleanup: shared_chihuahua_cache_preserved (C:\\cache\\chihuahua.zip)\n"},
+         "Atomic Heart: Chihuahua download cleanup: kept, as it is the Hub's shared copy of the injector, which other "
+         "games use too (C:\\cache\\chihuahua.zip)\n"},
     };
     for (const auto& [got, want] : texts) EXPECT_EQ(got, want);
 }

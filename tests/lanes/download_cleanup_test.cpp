@@ -149,6 +149,25 @@ TEST_F(DownloadCleanupTest, SilentHill2FormAndTheInjectorCache) {
     }
 }
 
+// The Activity log says what became of a download in words: no reason code reaches it, and a
+// validator's or the deletion's own text follows "kept: ".
+TEST(DownloadCleanupWords, NoCodeReachesTheActivityLog) {
+    for (const char* code :
+         {CLEANUP_DELETED, CLEANUP_NO_PATH, CLEANUP_INVALID_PATH, CLEANUP_MISSING, CLEANUP_CACHE_PRESERVED,
+          CLEANUP_USER_DOWNLOAD_KEPT, CLEANUP_EXTENSION_NOT_CLEANED, CLEANUP_NOT_A_ZIP, CLEANUP_NOT_ZIP,
+          CLEANUP_NOT_EXPECTED_DOWNLOAD, CLEANUP_VALIDATOR_REJECTED, CLEANUP_NOT_EXPECTED_ZIP,
+          CLEANUP_NOT_EXPECTED_GTA_ZIP, CLEANUP_NOT_EXPECTED_RELOADED_ZIP}) {
+        const std::string words = cleanup_log_words({false, "C:\\Downloads\\a.zip", code});
+        EXPECT_EQ(words.find('_'), std::string::npos) << code << ": " << words;
+        EXPECT_TRUE(words.ends_with(" (C:\\Downloads\\a.zip)")) << code << ": " << words;
+    }
+    EXPECT_EQ(cleanup_log_words({false, "C:\\Downloads\\a.zip", CLEANUP_USER_DOWNLOAD_KEPT}),
+              "kept, as you downloaded it yourself (C:\\Downloads\\a.zip)");
+    EXPECT_EQ(cleanup_log_words({true, "D:\\hub\\a.zip", CLEANUP_DELETED}), "deleted (D:\\hub\\a.zip)");
+    EXPECT_EQ(cleanup_log_words({false, "", CLEANUP_NO_PATH}), "no file to clean up");
+    EXPECT_EQ(cleanup_reason_words("That is not the profile ZIP."), "kept: That is not the profile ZIP.");
+}
+
 TEST_F(DownloadCleanupTest, AFailedDeletionAnswersItsError) {
     const fs::path file = hub_downloads() / "profile.zip";
     test::write_file(file, "bytes");

@@ -273,7 +273,11 @@ TEST_F(UpscalerWindowTest, ReloadedAddonFromDownloadToUninstall) {
     EXPECT_EQ(manifest["source_zip_sha256"], zip_sha);
     // The user's download stays.
     EXPECT_TRUE(fs::exists(zip));
-    EXPECT_NE(log_text().find("Downloaded ZIP cleanup skipped: user_download_kept"), std::string::npos);
+    EXPECT_NE(log_text().find("Downloaded ZIP cleanup: kept, as you downloaded it yourself (" +
+                              normalize_path(path_utf8(zip)) + ")"),
+              std::string::npos)
+        << log_text();
+    EXPECT_EQ(log_text().find(CLEANUP_USER_DOWNLOAD_KEPT), std::string::npos) << log_text();
     EXPECT_NE(events().find("| reloaded_addon_install | RE2 | new=40 | overwritten=1 | zip_deleted=False"),
               std::string::npos)
         << events();

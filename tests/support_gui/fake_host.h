@@ -6,7 +6,8 @@
 // their start-up calls, then builds the panel; a selection, a redraw and a flow button go to
 // the selected game's lane the way the window sends them. The recommended-settings popup
 // stays the window's: a test acknowledges the settings of its games first (a popup that would
-// be due fails the test).
+// be due fails the test), or names the games whose notice the user accepts when it is due
+// (`settings_notices_accepted_for`, for a removal that makes it due again).
 #pragma once
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "app/worker.h"
+#include "core/clock.h"
 #include "core/detection.h"
 #include "core/fs_util.h"
 #include "core/file_probe.h"
@@ -35,6 +37,7 @@
 #include "core/registry.h"
 #include "core/state.h"
 #include "lanes/ui/lane_controllers.h"
+#include "support_gui/popup_driver.h"
 #include "support_gui/settle.h"
 #include "ui/activity_log.h"
 #include "ui/colors.h"
@@ -99,12 +102,15 @@ public:
         main_canvas->fit_page();
 
         refresh_details();
+        PopupDriver::instance().watch_work(this, [this] { return tasks_in_flight_ > 0; });
         poll_after_id = after(status_poll_ms, [this] { poll_status(); });
         startup_timers_after_id = after(1200, [this] {
             for (const auto& lane : lanes_) lane->on_startup_timers();
         });
     }
-    ~FakeHost() override = default;
+    ~FakeHost() override {
+        if (PopupDriver* driver = PopupDriver::existing()) driver->unwatch_work(this);
+    }
     using WindowHost::style;  // the style book, not QWidget::style()
 
     HubState state;
@@ -136,6 +142,10 @@ public:
             return has_active_hub_mod_installed(game_key, root);
         });
     }
+    // Games whose recommended-settings notice, when it is due, the user accepts as the window's tick
+    // and button do; each acceptance is counted.
+    std::set<std::string> settings_notices_accepted_for;
+    int settings_notices_accepted = 0;
     // Another operation of the game under way (or over).
     void mark_game_busy(const std::string& game_key, bool busy = true) {
         if (busy) busy_.insert(game_key);
@@ -311,11 +321,11 @@ public:
     DetectedPaths& detected_game_paths() override { return detected_paths; }
     bool require_in_game_settings_acknowledged_for_setup(
         const std::optional<std::string>& game_key = std::nullopt) override {
-        expect_no_recommended_settings(game_key ? game_key : selected_game_key);
+        answer_due_settings_notice(game_key ? game_key : selected_game_key);
         return true;
     }
     void maybe_show_in_game_settings_warning(const std::string& game_key) override {
-        expect_no_recommended_settings(game_key);
+        answer_due_settings_notice(game_key);
     }
 
     // ---------------------------------------------------------------- reporting
@@ -511,9 +521,18 @@ private:
         }
         poll_after_id = after(status_poll_ms, [this] { poll_status(); });
     }
-    void expect_no_recommended_settings(const std::optional<std::string>& game_key) {
-        if (game_key && !game_key->empty() && should_show_in_game_settings_warning(*game_key))
+    void answer_due_settings_notice(const std::optional<std::string>& game_key) {
+        if (!game_key || game_key->empty() || !should_show_in_game_settings_warning(*game_key)) return;
+        if (!settings_notices_accepted_for.count(*game_key)) {
             ADD_FAILURE() << *game_key << "'s recommended-settings popup is due: it is the main window's";
+            return;
+        }
+        LaneController* lane = lane_controller(*game_key);
+        lane->on_settings_acknowledged(*game_key);
+        state.object_at("settings_acknowledged")[*game_key] =
+            make_settings_ack_entry(lane->settings_ack_rule(*game_key).version, now_epoch());
+        save_state_safely();
+        ++settings_notices_accepted;
     }
 
     QPointer<QObject> self_guard_;

@@ -4,6 +4,8 @@
 // main window (`LaneWindowTest`) or the fake host with the lanes a test names
 // (`LaneHostTest`, `window_lanes`).
 #pragma once
+#include <QPointer>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -52,6 +54,7 @@ protected:
         write_file(root() / "program" / "Payload" / "Chihuahua-License" / "Chihuahua-License.txt", "licence\n");
     }
     void TearDown() override {
+        if (PopupDriver* driver = PopupDriver::existing()) driver->unwatch_work(app.get());
         app.reset();
         set_resource_dir(saved_resource_dir);
         platform::stop_recording_for_testing();
@@ -82,6 +85,9 @@ protected:
             chooser_titles.push_back(prompt.title);
             return picked;
         };
+        PopupDriver::instance().watch_work(app.get(), [window = QPointer<Window>(app.get())] {
+            return window && window->tasks_in_flight() > 0;
+        });
         app->resize(1280, 1400);
         app->show();
     }

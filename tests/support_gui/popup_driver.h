@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <source_location>
 #include <string>
@@ -82,6 +83,11 @@ public:
         return *existing_pointer();
     }
     static PopupDriver* existing() { return existing_pointer(); }
+
+    // While a watched window has work in flight, an answer waiting for its popup does not time
+    // out: the popup a worker's end opens comes when the work is done, however slow the machine.
+    void watch_work(const void* window, std::function<bool()> in_flight) { work_[window] = std::move(in_flight); }
+    void unwatch_work(const void* window) { work_.erase(window); }
 
     void arm(Answer answer) {
         auto queued = std::make_shared<Answer>(std::move(answer));
@@ -187,6 +193,10 @@ private:
                 continue;
             }
             if (!dealt && first_waiting() != a) continue;  // its time starts once the answers before it had theirs
+            if (!dealt && work_in_flight()) {
+                a->clock.invalidate();
+                continue;
+            }
             if (!a->clock.isValid()) a->clock.start();
             if (a->clock.elapsed() > a->timeout_ms) time_out(a);
         }
@@ -223,6 +233,13 @@ private:
         if (a->popup) a->popup->close();  // the test goes on to its own failures instead of hanging
     }
 
+    bool work_in_flight() const {
+        for (const auto& [window, in_flight] : work_)
+            if (in_flight()) return true;
+        return false;
+    }
+
+    std::map<const void*, std::function<bool()>> work_;  // watched windows' "a worker is in flight"
     std::vector<std::shared_ptr<Answer>> answers_;  // in the order armed
     std::vector<QPointer<QDialog>> unclaimed_;      // opened while no answer waited
     QTimer poll_;

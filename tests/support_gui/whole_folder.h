@@ -101,6 +101,26 @@ inline Rewrite rewrite_a_packaged_file(const FolderSnapshot& before, const Folde
     return out;
 }
 
+// Steam's word on which build of the game stands in `game_dir`: the `buildid` of the app
+// manifest whose `installdir` is the folder, set to `build` (a game update is a new one). False
+// for a folder no Steam library holds.
+inline bool set_steam_build(const std::filesystem::path& game_dir, const std::string& build) {
+    const std::filesystem::path steamapps = game_dir.parent_path().parent_path();
+    const std::string folder = "\"installdir\"\t\t\"" + path_utf8(game_dir.filename()) + "\"";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(steamapps, ec)) {
+        const std::string name = path_utf8(entry.path().filename());
+        if (name.rfind("appmanifest_", 0) != 0 || !name.ends_with(".acf")) continue;
+        std::string text = read_file(entry.path());
+        if (text.find(folder) == std::string::npos) continue;
+        if (const auto at = text.find("\t\"buildid\""); at != std::string::npos) text.erase(at, text.find('\n', at) + 1 - at);
+        text.insert(text.rfind('}'), "\t\"buildid\"\t\t\"" + build + "\"\n");
+        write_file(entry.path(), text);
+        return true;
+    }
+    return false;
+}
+
 // What the full uninstall leaves after that update: the updated file as it is (with the folders
 // it is in), and the hub's copy of the file from before the install where it keeps one.
 inline FolderSnapshot with_game_update(FolderSnapshot expected, const FolderSnapshot& after, const std::string& place) {
@@ -335,6 +355,17 @@ public:
                     << held_record_of(after, held.front());
             }
         }
+    }
+    // The copy the rule for two copies put back at `r`'s name, the game had a file there before
+    // the first install: today's file where the game's build changed between the two installs
+    // (the game's update), else the first copy.
+    void expect_put_back(const Rewrite& r, const FolderSnapshot& after, bool build_changed) {
+        ASSERT_TRUE(r.first) << r.place << " had no file before the first install";
+        const auto at_name = after.find(r.place);
+        ASSERT_NE(at_name, after.end()) << r.place << " is gone\n" << said_since_uninstall();
+        EXPECT_EQ(at_name->second, build_changed ? r.today : *r.first)
+            << r.place << (build_changed ? ": the game's update" : ": the first copy")
+            << " was not put back\n" << said_since_uninstall();
     }
     // A kill at step `n` of what `kills` saw, then the next start: the start-up pass over what
     // the kill left, then a new window.

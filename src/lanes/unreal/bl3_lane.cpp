@@ -6,6 +6,7 @@
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
+#include "core/used_download.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
 #include "core/install_transaction.h"
@@ -67,7 +68,7 @@ public:
         const std::string addon = sources.value("addon_zip", std::string());
         const DownloadCleanupResult done = cleanup_installed_unreal_zip(bl3_lane(), addon, looks_like_bl3_addon_zip);
         return {{"event", {{"addon_zip_deleted", done.deleted}}},
-                {"cleanup_log", Json::array({"Borderlands 3: ADDON ZIP cleanup: " + done.reason + " (" + done.path + ")"})}};
+                {"cleanup_log", Json::array({"Borderlands 3: ADDON ZIP cleanup: " + cleanup_log_words(done)})}};
     }
     std::string launch_program(const std::string& game_root) const override {
         return get_bl3_launch_exe_path(game_root).value_or("");

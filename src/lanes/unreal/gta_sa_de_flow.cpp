@@ -1,5 +1,6 @@
 #include "lanes/unreal/gta_sa_de_flow.h"
 
+#include "core/used_download.h"
 #include "lanes/uevr/injector.h"
 #include "lanes/unreal/gta_sa_de_package.h"
 
@@ -91,7 +92,7 @@ PopupText gta_sa_de_install_question(const std::string& package, const std::stri
 std::string gta_sa_de_cleanup_log(const DownloadCleanupResult& cleanup) {
     if (cleanup.deleted) return "GTASA: Removed installed Nexus ZIP from Downloads/Desktop: " + cleanup.path;
     if (cleanup.reason == CLEANUP_MISSING || cleanup.reason == CLEANUP_NO_PATH) return {};
-    return "GTASA: Nexus ZIP cleanup skipped: " + cleanup.reason;
+    return "GTASA: Nexus ZIP cleanup: " + cleanup_log_words(cleanup);
 }
 
 PopupText gta_sa_de_ready_warning() {

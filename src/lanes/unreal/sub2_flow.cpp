@@ -1,5 +1,7 @@
 #include "lanes/unreal/sub2_flow.h"
 
+#include "core/used_download.h"
+
 namespace hub {
 
 namespace {
@@ -102,7 +104,7 @@ std::vector<std::string> sub2_ready_log(const std::vector<Sub2DownloadCleanup>& 
         if (c.note.empty())
             lines.push_back("Subnautica 2: Cleaned up downloaded setup file: " + c.path);
         else
-            lines.push_back("Subnautica 2: Download cleanup note for " + c.path + ": " + c.note);
+            lines.push_back("Subnautica 2: Download cleanup note for " + c.path + ": " + cleanup_reason_words(c.note));
     }
     return lines;
 }

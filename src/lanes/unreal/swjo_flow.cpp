@@ -1,6 +1,7 @@
 #include "lanes/unreal/swjo_flow.h"
 
 #include "core/addresses.h"
+#include "core/used_download.h"
 #include "lanes/unreal/unreal_flow.h"
 
 namespace hub {
@@ -76,7 +77,7 @@ std::string swjo_profile_installed_status() {
 std::vector<std::string> swjo_profile_installed_log(const std::string& asset_name,
                                                     const DownloadCleanupResult* cleanup) {
     std::vector<std::string> lines = {SHORT + ": Profile installed from " + asset_name};
-    if (cleanup) lines.push_back(SHORT + ": Profile ZIP cleanup: " + cleanup->reason + " (" + cleanup->path + ")");
+    if (cleanup) lines.push_back(SHORT + ": Profile ZIP cleanup: " + cleanup_log_words(*cleanup));
     return lines;
 }
 
@@ -196,7 +197,7 @@ std::string swjo_addon_installing_log(const std::string& archive) {
 
 std::vector<std::string> swjo_addon_installed_log(std::size_t files, const DownloadCleanupResult& cleanup) {
     return {SHORT + ": Performance mod installed.", "Installed tracked files: " + std::to_string(files),
-            "Archive cleanup: " + cleanup.reason + " (" + cleanup.path + ")"};
+            "Archive cleanup: " + cleanup_log_words(cleanup)};
 }
 
 PopupText swjo_addon_installed_popup() {

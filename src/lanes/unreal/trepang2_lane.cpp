@@ -7,6 +7,7 @@
 
 #include "core/app_paths.h"
 #include "core/errors.h"
+#include "core/used_download.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/install_transaction.h"
@@ -249,9 +250,8 @@ std::vector<std::string> trepang2_ready_log(const std::string& profile_asset, co
     if (fix) lines.push_back("Trepang2: Completion-fix payload installed to " + fix->target);
     lines.push_back("Trepang2: Auto-Injector installed from " + chihuahua_asset);
     if (profile_cleanup && chihuahua_cleanup) {
-        lines.push_back("Trepang2: Profile ZIP cleanup: " + profile_cleanup->reason + " (" + profile_cleanup->path + ")");
-        lines.push_back("Trepang2: Auto-Injector download cleanup: " + chihuahua_cleanup->reason + " (" +
-                        chihuahua_cleanup->path + ")");
+        lines.push_back("Trepang2: Profile ZIP cleanup: " + cleanup_log_words(*profile_cleanup));
+        lines.push_back("Trepang2: Auto-Injector download cleanup: " + cleanup_log_words(*chihuahua_cleanup));
     }
     return lines;
 }

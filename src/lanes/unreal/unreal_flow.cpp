@@ -6,6 +6,7 @@
 #include "core/app_paths.h"
 #include "core/fs_util.h"
 #include "core/removal_report.h"
+#include "core/used_download.h"
 #include "lanes/uevr/injector.h"
 #include "lanes/uevr/manual_uevr.h"
 
@@ -522,11 +523,11 @@ std::vector<std::string> unreal_ready_log(const UnrealLaneSpec& lane, const std:
     cleanup_word[0] = 'P';
     if (profile_cleanup)
         add("ready_log_profile_cleanup",
-            n + ": " + cleanup_word + " cleanup: " + profile_cleanup->reason + " (" + profile_cleanup->path + ")", "");
+            n + ": " + cleanup_word + " cleanup: " + cleanup_log_words(*profile_cleanup), "");
     add_extra("cleanup_log", lines);
     if (chihuahua_cleanup)
         add("ready_log_injector_cleanup",
-            n + ": " + word + " download cleanup: " + chihuahua_cleanup->reason + " (" + chihuahua_cleanup->path + ")",
+            n + ": " + word + " download cleanup: " + cleanup_log_words(*chihuahua_cleanup),
             "");
     return lines;
 }

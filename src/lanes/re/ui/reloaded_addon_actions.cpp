@@ -5,6 +5,7 @@
 #include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/event_log.h"
+#include "core/used_download.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/lane_backend.h"
@@ -174,7 +175,7 @@ void ReController::on_install_reloaded_addon(const std::string& key, const std::
             if (r.cleanup.deleted)
                 host().log("Cleaned up downloaded ZIP: " + r.cleanup.path);
             else if (!r.cleanup.path.empty())
-                host().log("Downloaded ZIP cleanup skipped: " + r.cleanup.reason);
+                host().log("Downloaded ZIP cleanup: " + cleanup_log_words(r.cleanup));
             append_event_log("reloaded_addon_install", key,
                              Json{{"new", added}, {"overwritten", overwritten}, {"zip_deleted", r.cleanup.deleted}});
             reloaded_addon_page_opened[key] = false;

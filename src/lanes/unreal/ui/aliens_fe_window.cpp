@@ -3,6 +3,7 @@
 #include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/errors.h"
+#include "core/used_download.h"
 #include "core/event_log.h"
 #include "core/fs_util.h"
 #include "core/hosts.h"
@@ -217,8 +218,8 @@ void AliensFeWindow::install_detected_local_files(UnrealLaneController& c, const
             host.set_status("Aliens FE UEVR Ready", lane.key, true);
             host.log("Aliens FE: Profile installed from " + o.profile.asset_name);
             host.log("Aliens FE: UEVR Nightly installed from " + o.uevr.asset_name);
-            host.log("Aliens FE: Profile ZIP cleanup: " + o.profile_cleanup.reason + " (" + o.profile_cleanup.path + ")");
-            host.log("Aliens FE: UEVR ZIP cleanup: " + o.uevr_cleanup.reason + " (" + o.uevr_cleanup.path + ")");
+            host.log("Aliens FE: Profile ZIP cleanup: " + cleanup_log_words(o.profile_cleanup));
+            host.log("Aliens FE: UEVR ZIP cleanup: " + cleanup_log_words(o.uevr_cleanup));
             host.refresh_details();
             host.popups().show_info(
                 "Aliens: Fireteam Elite is UEVR Ready.\n\nImportant: this game does not use Hub auto-injection. "

@@ -4,6 +4,7 @@
 #include "core/addresses.h"
 #include "core/ignored_failure.h"
 #include "core/removal_report.h"
+#include "core/used_download.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "lanes/unreal/ui/trepang2_window.h"
@@ -120,7 +121,7 @@ void Trepang2WindowExtras::finish_alt_controls_install(UnrealLaneController& c, 
     LaneHost& host = c.lane_host();
     host.set_status("Trepang2 Alternate Controls installed", TREPANG2_KEY, false);
     host.log("Trepang2: Alternate Controls installed from " + outcome.result.asset_name);
-    host.log("Trepang2: Alternate Controls ZIP cleanup: " + outcome.cleanup.reason + " (" + outcome.cleanup.path + ")");
+    host.log("Trepang2: Alternate Controls ZIP cleanup: " + cleanup_log_words(outcome.cleanup));
     host.refresh_details();
     host.popups().show_info("Trepang2 Alternate Controls were installed into the profile scripts folder.",
                             "Alternate Controls Installed");
