@@ -318,7 +318,7 @@ void expect_said_as_kept(const std::string& text, const std::string& file, bool 
 
 // The full uninstall's question and result, and what the log and the event log said of it.
 struct UninstallWords {
-    std::string question, heading, result, log, events;
+    std::string question, heading, result, log, events, held_list;
 };
 
 // A file the player or the game changed after the install is kept by the full uninstall, and
@@ -326,10 +326,13 @@ struct UninstallWords {
 // updated by the game.
 TEST_F(DedicatedWindowTest, AFullUninstallThatKeepsAChangedFileSaysKept) {
     start();
-    const auto uninstall = [&](const std::string& game) {
+    // `held_list`: the removal leaves held copies, so the list of them follows the result.
+    const auto uninstall = [&](const std::string& game, bool held_list = false) {
         UninstallWords w;
-        const std::vector<std::string> seen = full_uninstall(game, {true, true});
-        if (seen.size() != 2) return w;
+        const std::vector<std::string> seen =
+            full_uninstall(game, held_list ? std::vector<Json>{true, true, true} : std::vector<Json>{true, true});
+        if (seen.size() != (held_list ? 3u : 2u)) return w;
+        if (held_list) w.held_list = seen[2];
         w.question = seen[0].substr(seen[0].find('\n') + 1);
         w.heading = seen[1].substr(0, seen[1].find('\n'));
         w.result = seen[1].substr(seen[1].find('\n') + 1);
@@ -366,7 +369,7 @@ TEST_F(DedicatedWindowTest, AFullUninstallThatKeepsAChangedFileSaysKept) {
     test::write_file(alien / "XINPUT1_3.dll", "THE GAME'S OWN XINPUT");
     install_grand();
     test::write_file(alien / "XINPUT1_3.dll", "THE GAME'S UPDATED XINPUT");
-    const UninstallWords alien_words = uninstall("ALIEN");
+    const UninstallWords alien_words = uninstall("ALIEN", true);
     EXPECT_EQ(test::read_file(alien / "XINPUT1_3.dll"), "THE GAME'S UPDATED XINPUT");
     for (const char* f : {"dxgi.dll", "grand.ini", "AIWin11Fix.reg"}) EXPECT_FALSE(fs::exists(alien / f)) << f;
     // Named once in the question, under what it keeps.
@@ -377,6 +380,11 @@ TEST_F(DedicatedWindowTest, AFullUninstallThatKeepsAChangedFileSaysKept) {
     EXPECT_EQ(named, 1u) << alien_words.question;
     EXPECT_GT(alien_words.question.find("XINPUT1_3.dll"), alien_words.question.find("keeps them as they are"));
     EXPECT_EQ(alien_words.heading, "Alien Isolation VR Uninstalled");
+    // The game's own XINPUT from before the install did not go back: the list offered after the
+    // result names it, with the folder it is in.
+    EXPECT_EQ(alien_words.held_list.rfind("Held Copies\n", 0), 0u) << alien_words.held_list;
+    EXPECT_NE(alien_words.held_list.find("XINPUT1_3.dll: from before the Hub's first install"), std::string::npos)
+        << alien_words.held_list;
     const std::string kept_part = alien_words.result.substr(alien_words.result.find("These files changed"));
     expect_said_as_kept(kept_part, path_utf8(alien / "XINPUT1_3.dll"), true);
     EXPECT_EQ(alien_words.result.find("could not be removed"), std::string::npos) << alien_words.result;
