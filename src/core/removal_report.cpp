@@ -1,5 +1,13 @@
 #include "core/removal_report.h"
 
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "core/fs_util.h"
+#include "core/held_copies.h"
+#include "core/held_listing.h"
+#include "core/ignored_failure.h"
 #include "core/unrecorded_removal.h"
 
 namespace hub {
@@ -73,6 +81,37 @@ std::vector<std::string> removal_log_lines(const RemovalOutcome& outcome, std::s
     std::vector<std::string> lines = removal_item_lines(outcome, shown);
     for (std::string& line : removal_stays_lines(outcome)) lines.push_back(std::move(line));
     return lines;
+}
+
+std::vector<HeldFile> with_held_copies_standing(std::vector<HeldFile> held, const std::vector<KeptFile>& kept,
+                                                const std::string& game_key, const std::string& game_root) {
+    try {
+        const HeldListing listing = list_held_copies(held_copy_places(game_key, game_root));
+        // The record's own words for each copy the listing found standing (it refused the links).
+        std::map<std::pair<std::string, std::string>, std::vector<const HeldListEntry*>> by_component;
+        for (const HeldListEntry& e : listing.copies) by_component[{e.place, e.component_key}].push_back(&e);
+        for (const auto& [where, entries] : by_component) {
+            const HeldCopies record(where.first, where.second);
+            for (const HeldListEntry* e : entries) {
+                const auto named = [&](const HeldFile& h) { return same_path(h.copy, e->path); };
+                if (std::any_of(held.begin(), held.end(), named)) continue;
+                for (const HeldCopy& c : record.copies())
+                    if (same_path(record.path_of(c), e->path)) {
+                        HeldFile h = record.named(c, e->game_file);
+                        h.copy = e->path;
+                        held.push_back(std::move(h));
+                        break;
+                    }
+            }
+        }
+    } catch (...) {
+        note_ignored_failure();  // what this run held is still named
+    }
+    return held_beyond_kept(std::move(held), kept);
+}
+
+void add_held_copies_standing(RemovalOutcome& outcome, const std::string& game_key, const std::string& game_root) {
+    outcome.held = with_held_copies_standing(std::move(outcome.held), outcome.kept, game_key, game_root);
 }
 
 bool removal_changed_nothing(const RemovalOutcome& outcome) {

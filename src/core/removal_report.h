@@ -1,6 +1,7 @@
 // A removal's words, built once from its outcome's kinds: the Activity log's lines, the
 // popup's closing paragraphs and the event log's counts, so the three say the same of each
-// file. A lane adds only its own first line and heading. No file work.
+// file. A lane adds only its own first line and heading. No file work, but the one read of the
+// held records that names every copy standing (changes nothing).
 #pragma once
 #include <cstddef>
 #include <string>
@@ -40,6 +41,15 @@ std::string removal_stays_note(const RemovalOutcome& outcome);
 
 // The whole Activity block after the lane's first line: the items, then what stays.
 std::vector<std::string> removal_log_lines(const RemovalOutcome& outcome, std::size_t shown = REMOVAL_LOGGED_ITEMS);
+
+// `held` with every copy the hub holds of the game that stands now, this run's and earlier
+// ones', in the places the game keeps restore points in (held_copy_places): each copy once, none
+// a kept file names already. Reads the held records and probes each copy (a worker's work);
+// an unreadable record adds nothing. Never raises.
+std::vector<HeldFile> with_held_copies_standing(std::vector<HeldFile> held, const std::vector<KeptFile>& kept,
+                                                const std::string& game_key, const std::string& game_root);
+// The same into a removal's outcome.
+void add_held_copies_standing(RemovalOutcome& outcome, const std::string& game_key, const std::string& game_root);
 
 // Nothing was removed, put back or failed (the removal left everything as it found it).
 bool removal_changed_nothing(const RemovalOutcome& outcome);

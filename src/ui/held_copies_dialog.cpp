@@ -112,9 +112,10 @@ std::string held_copies_delete_result(const HeldDeleteResult& r) {
     return out;
 }
 
-void show_held_copies(LaneHost& host, const std::string& game_key, bool notice_when_none) {
+void show_held_copies(LaneHost& host, const std::string& game_key, bool notice_when_none,
+                      const std::string& root_if_forgotten) {
     const std::optional<std::string> root = host.detected_game_paths().get(game_key);
-    const std::vector<std::string> places = held_copy_places(game_key, root.value_or(std::string()));
+    const std::vector<std::string> places = held_copy_places(game_key, root.value_or(root_if_forgotten));
     host.run_in_background<HeldListing>(
         [places] { return list_held_copies(places); },
         [&host, game_key, notice_when_none](HeldListing listing) {
@@ -123,6 +124,8 @@ void show_held_copies(LaneHost& host, const std::string& game_key, bool notice_w
         "Listing the held copies");
 }
 
-void LaneHost::offer_held_copies(const std::string& game_key) { show_held_copies(*this, game_key, false); }
+void LaneHost::offer_held_copies(const std::string& game_key, const std::string& root) {
+    show_held_copies(*this, game_key, false, root);
+}
 
 }  // namespace hub

@@ -24,6 +24,7 @@ std::string held_copies_count_text(const HeldListing& listing);
 
 // Lists the game's held copies on a worker, then shows them; when there are none, a notice
 // only with `notice_when_none` (the panel's entry) or when a record could not be read.
-void show_held_copies(LaneHost& host, const std::string& game_key, bool notice_when_none = true);
+void show_held_copies(LaneHost& host, const std::string& game_key, bool notice_when_none = true,
+                      const std::string& root_if_forgotten = {});
 
 }  // namespace hub

@@ -302,3 +302,38 @@ TEST_F(AlienModsTest, TheRegistryFixIsReadBeforeWindowsGetsIt) {
 
 }  // namespace
 }  // namespace hub
+
+namespace hub {
+namespace {
+
+// GRAND installed, its grand.ini rewritten by the mod, GRAND installed again: the install says
+// it holds the rewritten file and where; the full uninstall names that copy, and so does a
+// second full uninstall after it (an earlier run's copy still stands).
+TEST_F(AlienModsTest, AReinstallNamesTheFileItHeldAndEveryLaterUninstallNamesItToo) {
+    const fs::path grand =
+        zip("grand.zip", {{"GRAND/grand.ini", "I"}, {"GRAND/XINPUT1_3.dll", "X"}, {"GRAND/AIWin11Fix.reg", "R"}});
+    std::vector<HeldFile> held;
+    install_alien_grand_zip(s(grand), s(game), &held);
+    EXPECT_TRUE(held.empty());
+    test::write_file(game / "grand.ini", "REWRITTEN BY THE MOD");
+    install_alien_grand_zip(s(grand), s(game), &held);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_TRUE(same_path(held[0].path, s(game / "grand.ini"))) << held[0].path;
+    EXPECT_EQ(test::read_file(to_path(held[0].copy)), "REWRITTEN BY THE MOD");
+    const std::string note = held_at_install_note(held);
+    EXPECT_NE(note.find(held[0].copy), std::string::npos) << note;
+
+    for (int run = 1; run <= 2; ++run) {
+        const AlienRemoval removed = remove_alien_vr_files(s(game), UnrecordedConsent());
+        EXPECT_TRUE(removed.failed.empty()) << run;
+        const RemovalOutcome outcome = removed.outcome(s(game));
+        ASSERT_EQ(outcome.held.size(), 1u) << "run " << run << " named no held copy";
+        EXPECT_TRUE(same_path(outcome.held[0].copy, held[0].copy)) << outcome.held[0].copy;
+        EXPECT_EQ(test::read_file(to_path(outcome.held[0].copy)), "REWRITTEN BY THE MOD") << run;
+        EXPECT_NE(held_files_note(outcome.held).find(held[0].copy), std::string::npos) << run;
+    }
+    EXPECT_FALSE(fs::exists(game / "grand.ini"));
+}
+
+}  // namespace
+}  // namespace hub

@@ -219,3 +219,24 @@ TEST_F(RonVroTest, TheUninstallsWordsAreTrueToWhatStandsAtThePaksName) {
 
 }  // namespace
 }  // namespace hub
+
+namespace hub {
+namespace {
+
+// An update over the hub's own pak holds nothing; one over a pak put in by hand since says
+// it holds that pak, and where.
+TEST_F(RonVroTest, AnUpdateOverAPakChangedSinceTheInstallNamesTheCopyItHolds) {
+    install_ron_vro_zip(s(zip("pakchunk98-VR_OR_NOT-2.zip", RON_EXPECTED_PAK, "VRO-2")), s(game));
+    const RonPakInstall unchanged = install_ron_vro_zip(s(zip("pakchunk98-VR_OR_NOT-3.zip", RON_EXPECTED_PAK, "VRO-3")), s(game));
+    EXPECT_TRUE(unchanged.held.empty());
+    test::write_file(paks() / RON_EXPECTED_PAK, "A NEWER PAK BY HAND");
+    const RonPakInstall over = install_ron_vro_zip(s(zip("pakchunk98-VR_OR_NOT-4.zip", RON_EXPECTED_PAK, "VRO-4")), s(game));
+    ASSERT_EQ(over.held.size(), 1u);
+    EXPECT_EQ(test::read_file(to_path(over.held[0].copy)), "A NEWER PAK BY HAND");
+    EXPECT_EQ(test::read_file(paks() / RON_EXPECTED_PAK), "VRO-4");
+    const std::string note = held_at_install_note(over.held);
+    EXPECT_NE(note.find(over.held[0].copy), std::string::npos) << note;
+}
+
+}  // namespace
+}  // namespace hub

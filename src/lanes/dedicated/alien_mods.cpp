@@ -16,6 +16,7 @@
 #include "core/install_transaction.h"
 #include "core/kit_removal.h"
 #include "core/mod_files.h"
+#include "core/removal_report.h"
 #include "core/restore_point.h"
 #include "core/zip_archive.h"
 #include "lanes/dedicated/alien_zip.h"
@@ -195,7 +196,8 @@ std::optional<std::string> find_downloaded_alien_mothervr_zip() {
     return find_downloaded_zip_by_validator(validate_alien_mothervr_zip);
 }
 
-std::string install_alien_mothervr_zip(const std::string& zip_path, const std::string& game_root) {
+std::string install_alien_mothervr_zip(const std::string& zip_path, const std::string& game_root,
+                                       std::vector<HeldFile>* held) {
     const std::string zip_file = validate_alien_mothervr_zip(zip_path);
     const std::string root = root_dir(game_root);
     const std::optional<std::string> member = find_mothervr_dxgi_member(zip_file);
@@ -207,6 +209,7 @@ std::string install_alien_mothervr_zip(const std::string& zip_path, const std::s
     const std::string staged = tx.stage_archive(zip_file, "mothervr", only);
     tx.copy_file(safe_join_relative(staged, *member), ALIEN_MOTHERVR_FILE);
     tx.commit();
+    if (held) *held = tx.held_files();
     return path_utf8(to_path(root) / ALIEN_MOTHERVR_FILE);
 }
 
@@ -239,7 +242,8 @@ bool should_skip_grand_member(const std::string& rel_path) {
     return std::find(parts.begin(), parts.end(), "__macosx") != parts.end();
 }
 
-std::vector<std::string> install_alien_grand_zip(const std::string& zip_path, const std::string& game_root) {
+std::vector<std::string> install_alien_grand_zip(const std::string& zip_path, const std::string& game_root,
+                                                 std::vector<HeldFile>* held) {
     const std::string zip_file = validate_alien_grand_zip(zip_path);
     const std::string root = root_dir(game_root);
 
@@ -286,6 +290,7 @@ std::vector<std::string> install_alien_grand_zip(const std::string& zip_path, co
                            "copied:\n\n" + join_lines(missing));
     };
     tx.commit(options);
+    if (held) *held = tx.held_files();
     return copied;
 }
 
@@ -645,6 +650,8 @@ AlienRemoval remove_alien_vr_files(const std::string& game_root, const Unrecorde
         else
             out.removed.push_back(name);
     }
+    // The copies held before this run are named too: each stands until the user deletes it.
+    out.held = with_held_copies_standing(std::move(out.held), out.changed, LANE_ALIEN_ISOLATION_KEY, root);
     return out;
 }
 

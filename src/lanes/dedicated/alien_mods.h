@@ -47,8 +47,10 @@ std::optional<std::string> find_mothervr_dxgi_member(const std::string& zip_path
 // The normalised path of an acceptable MotherVR archive; raises HubError.
 std::string validate_alien_mothervr_zip(const std::string& path);
 std::optional<std::string> find_downloaded_alien_mothervr_zip();
-// Installs the one dxgi.dll as "<root>\dxgi.dll" and answers that path. Blocking.
-std::string install_alien_mothervr_zip(const std::string& zip_path, const std::string& game_root);
+// Installs the one dxgi.dll as "<root>\dxgi.dll" and answers that path. Blocking. `held`: the
+// files the install found changed and held before writing over them, for its result to name.
+std::string install_alien_mothervr_zip(const std::string& zip_path, const std::string& game_root,
+                                       std::vector<HeldFile>* held = nullptr);
 
 // ---------------------------------------------------------------- GRAND
 // The names of the file entries, in archive order.
@@ -59,8 +61,9 @@ std::optional<std::string> find_downloaded_alien_grand_zip();
 bool should_skip_grand_member(const std::string& rel_path);
 // Copies the package (the folder holding grand.ini) into the root and answers the
 // relative paths copied. Refuses, before the game is touched, a package whose three
-// required files would not land directly in the root. Blocking.
-std::vector<std::string> install_alien_grand_zip(const std::string& zip_path, const std::string& game_root);
+// required files would not land directly in the root. Blocking. `held` as for MotherVR.
+std::vector<std::string> install_alien_grand_zip(const std::string& zip_path, const std::string& game_root,
+                                                 std::vector<HeldFile>* held = nullptr);
 
 // ---------------------------------------------------------------- registry fix
 // What AIWin11Fix.reg would change: one key and its string values.

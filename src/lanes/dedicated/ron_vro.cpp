@@ -78,6 +78,7 @@ RonPakInstall install_ron_vro_zip(const std::string& zip_path, const std::string
     const std::string staged = tx.stage_archive(zip_file, "vro", only);
     tx.copy_file(safe_join_relative(staged, member), std::string(RON_PAKS_DIR) + "\\" + RON_EXPECTED_PAK);
     tx.commit();
+    out.held = tx.held_files();
     if (!path_is_file(to_path(out.pak_path))) throw HubError("The Ready or Not VRO pak did not copy successfully.");
     return out;
 }

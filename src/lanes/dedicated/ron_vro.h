@@ -30,6 +30,8 @@ std::optional<std::string> find_downloaded_ron_vro_zip();
 struct RonPakInstall {
     std::string pak_path;
     bool overwrote = false;  // a pak of that name was there before
+    // The pak the install found changed and held before writing over it, for its result to name.
+    std::vector<HeldFile> held;
 };
 // Installs the pak as "<root>\ReadyOrNot\Content\Paks\pakchunk98-VR_OR_NOT_P.pak". Blocking.
 RonPakInstall install_ron_vro_zip(const std::string& zip_path, const std::string& game_root);

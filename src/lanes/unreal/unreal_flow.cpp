@@ -624,6 +624,10 @@ PopupText unreal_uninstall_question(const UnrealLaneSpec& lane, const std::vecto
     return question;
 }
 
+void name_held_copies_standing(LaneRemovalResult& removal, const std::string& game_key, const std::string& game_root) {
+    removal.held = with_held_copies_standing(std::move(removal.held), removal.changed_kept, game_key, game_root);
+}
+
 RemovalOutcome lane_removal_outcome(const LaneRemovalResult& removal, const std::string& store_folder) {
     RemovalOutcome out;
     out.removed = removal.removed_items;

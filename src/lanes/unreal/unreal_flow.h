@@ -175,6 +175,9 @@ PopupText unreal_uninstall_question(const UnrealLaneSpec& lane, const std::vecto
 // A lane removal's kinds for the core's words (core/removal_report.h): removed, failed, kept as
 // changed, held, left at the user's choice, and the user's own files back (put_back).
 // `store_folder`: the game's folder, whose kept files get the hint to verify ("" for none).
+// `removal.held` with every copy the hub holds of the lane's game that stands, earlier runs' too
+// (core/removal_report.h): a full uninstall names each.
+void name_held_copies_standing(LaneRemovalResult& removal, const std::string& game_key, const std::string& game_root);
 RemovalOutcome lane_removal_outcome(const LaneRemovalResult& removal, const std::string& store_folder = {});
 // "<name>: Full mod uninstall complete.", the count, at most 20 paths, the failures.
 std::vector<std::string> unreal_uninstall_log(const UnrealLaneSpec& lane, const LaneRemovalResult& removal,

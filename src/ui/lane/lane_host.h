@@ -54,7 +54,8 @@ public:
     // After a result that names held copies (a full uninstall's): the copies the hub holds of the
     // game, each with what it is, date and size, the folder they are in with Open Folder, and
     // their delete behind a confirmation; nothing when none is held (ui/held_copies_dialog.h).
-    void offer_held_copies(const std::string& game_key);
+    // `root`: the game's folder where it is no longer detected (its uninstall forgot it).
+    void offer_held_copies(const std::string& game_key, const std::string& root = {});
 
     // ---------------------------------------------------------------- panel and guide
     virtual SelectedGamePanel& selected_panel() = 0;

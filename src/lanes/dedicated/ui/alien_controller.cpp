@@ -350,26 +350,33 @@ void AlienController::on_install_alien_mothervr() {
     const std::string zip = alien_mothervr_zip_var.trimmed();
     // Another program's dxgi.dll goes into MotherVR's restore point; the user is told where.
     const bool replaces = path_is_file(to_path(root) / ALIEN_MOTHERVR_FILE);
-    host().run_game_operation<std::string>(
+    host().run_game_operation<std::pair<std::string, std::vector<HeldFile>>>(
         KEY,
         [this, zip, root] {
             host().post_log("ALIEN: Installing MotherVR dxgi.dll...");
-            return install_alien_mothervr_zip(zip, root);
+            std::pair<std::string, std::vector<HeldFile>> done;
+            done.first = install_alien_mothervr_zip(zip, root, &done.second);
+            return done;
         },
-        [this, zip, root, replaces](std::string installed) {
+        [this, zip, root, replaces](std::pair<std::string, std::vector<HeldFile>> done) {
+            const std::string& installed = done.first;
             HubState& state = host().hub_state();
             state.set("alien_mothervr_zip_path", zip);
             state.set("alien_win11_fix_applied", false);
             host().save_state_safely();
             host().set_status("MotherVR installed", KEY);
             host().log("ALIEN: MotherVR dxgi.dll installed to " + installed);
-            append_event_log("install_alien_mothervr", KEY, Json{{"game_root", root}, {"zip", zip}});
+            for (const std::string& line : held_at_install_log_lines(done.second)) host().log(line);
+            Json details{{"game_root", root}, {"zip", zip}};
+            if (!done.second.empty()) details["held"] = done.second.size();
+            append_event_log("install_alien_mothervr", KEY, details);
             host().refresh_details();
             host().popups().show_info(
                 std::string("MotherVR dxgi.dll was installed into the Alien: Isolation root folder.") +
                     (replaces ? "\n\nThe dxgi.dll that was there before is kept in the Hub's restore point; the "
                                 "Full Mod Uninstall puts it back."
-                              : ""),
+                              : "") +
+                    held_at_install_note(done.second),
                 "MotherVR Installed");
         },
         "MotherVR install failed");
@@ -384,28 +391,34 @@ void AlienController::on_install_alien_grand() {
         return;
     }
     const std::string zip = alien_grand_zip_var.trimmed();
-    host().run_game_operation<std::vector<std::string>>(
+    host().run_game_operation<std::pair<std::vector<std::string>, std::vector<HeldFile>>>(
         KEY,
         [this, zip, root] {
             host().post_log("ALIEN: Installing the GRAND VR mod...");
-            return install_alien_grand_zip(zip, root);
+            std::pair<std::vector<std::string>, std::vector<HeldFile>> done;
+            done.first = install_alien_grand_zip(zip, root, &done.second);
+            return done;
         },
-        [this, zip, root](std::vector<std::string> copied) {
+        [this, zip, root](std::pair<std::vector<std::string>, std::vector<HeldFile>> done) {
+            const std::vector<std::string>& copied = done.first;
             HubState& state = host().hub_state();
             state.set("alien_grand_zip_path", zip);
             state.set("alien_win11_fix_applied", false);
             host().save_state_safely();
             host().set_status("Alien Isolation VR Ready", KEY);
             host().log("ALIEN: GRAND VR mod installed. Copied " + std::to_string(copied.size()) + " file(s).");
-            append_event_log("install_alien_grand", KEY,
-                             Json{{"game_root", root}, {"zip", zip}, {"copied", copied.size()}});
+            for (const std::string& line : held_at_install_log_lines(done.second)) host().log(line);
+            Json details{{"game_root", root}, {"zip", zip}, {"copied", copied.size()}};
+            if (!done.second.empty()) details["held"] = done.second.size();
+            append_event_log("install_alien_grand", KEY, details);
             host().refresh_details();
             host().popups().show_info(
                 "Alien: Isolation is now VR Ready.\n\nIf the game crashes on Windows 11, use the AIWin11Fix, found in "
                 "the Alien Isolation game info area of the Hub when the game is selected.\n\n**SteamVR Required "
                 "Setting**\nThis mod requires SteamVR, and this SteamVR setting must be OFF:\nLaunch SteamVR > Click "
                 "the gear icon > Click VR Settings > Click Dashboard > Present Non-VR Applications on Theater Screen "
-                "Upon Launch = OFF",
+                "Upon Launch = OFF" +
+                    held_at_install_note(done.second),
                 "Alien Isolation VR Ready");
             host().refresh_details();
         },

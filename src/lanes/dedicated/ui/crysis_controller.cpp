@@ -487,6 +487,7 @@ void CrysisController::finish_crysis_uninstaller(const std::string& game_root, c
     host().refresh_details();
     ui.show_info("Crysis VR uninstall verified. The Hub no longer finds CrysisVR.exe in both Bin32 and Bin64.",
                  "Crysis VR Removed");
+    host().offer_held_copies(CRYSIS_KEY);
 }
 
 }  // namespace hub

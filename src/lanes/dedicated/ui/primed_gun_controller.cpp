@@ -17,6 +17,7 @@
 #include "core/fs_util.h"
 #include "core/private_temp_dir.h"
 #include "core/registry.h"
+#include "core/removal_report.h"
 #include "core/restore_point.h"
 #include "lanes/dedicated/primed_gun_install.h"
 #include "platform/platform.h"
@@ -418,12 +419,17 @@ void PrimedGunController::lane_primed_gun_full_mod_uninstall() {
     host().hub_state().set("primed_gun_warning_acknowledged", false);
     host().save_state_safely();
     host().detected_game_paths().set(PRIMED_GUN_KEY, std::nullopt);
-    Json details = Json::object();
+    // The copies held before this run are named too: each stands until the user deletes it.
+    removal.held = with_held_copies_standing(std::move(removal.held), removal.kept, PRIMED_GUN_KEY, *root);
+    // No store checks the Primed Gun folder (store_folder ""): no hint to verify a game's files.
+    RemovalOutcome outcome;
+    outcome.kept = removal.kept;
+    outcome.held = removal.held;
+    Json details = removal_event_details(outcome);
     details["path"] = *root;
-    if (!removal.held.empty()) details["held"] = removal.held.size();
+    details["removed"] = removal.files_removed;
     append_event_log("uninstall_primed_gun", PRIMED_GUN_KEY, details);
     // A folder kept only for the hub's own clean-up left for the next start holds nothing of the user's.
-    // No store checks the Primed Gun folder: no hint to verify a game's files.
     const std::string left =
         kept_files_note(removal.kept, std::string()) + restore_cleanup_left_note(removal.cleanup_left);
     host().log(removal.folder_removed ? "PRIMEDGUN: Deleted the complete Hub-owned installation folder: " + *root
@@ -431,18 +437,22 @@ void PrimedGunController::lane_primed_gun_full_mod_uninstall() {
                    ? "PRIMEDGUN: Deleted the Hub-installed Primed Gun files: " + *root + left
                    : "PRIMEDGUN: Deleted the Hub-installed Primed Gun files; the folder keeps your own files: " + *root,
                true);
-    for (const std::string& line : held_files_log_lines(removal.held)) host().log(line);
-    const std::string held = held_files_note(removal.held);
+    RemovalOutcome held_only;
+    held_only.held = removal.held;
+    for (const std::string& line : removal_stays_lines(held_only)) host().log(line);
+    const std::string held = removal_stays_note(held_only);
     host().set_status("Primed Gun uninstalled", PRIMED_GUN_KEY, false);
     host().refresh_cards();
     if (primed_gun_selected()) host().refresh_details();
     if (!removal.folder_removed && !removal.cleanup_left.empty()) {
         ui.show_warning("The Primed Gun files the Hub installed were deleted." + left + held, "Primed Gun Uninstalled");
+        host().offer_held_copies(PRIMED_GUN_KEY, *root);
         return;
     }
     // A file kept because it changed since the install is no warning and was not deleted.
     if (!removal.kept.empty()) {
         ui.show_info("The other Primed Gun files the Hub installed were deleted." + left + held, "Primed Gun Uninstalled");
+        host().offer_held_copies(PRIMED_GUN_KEY, *root);
         return;
     }
     ui.show_info(removal.folder_removed
@@ -451,6 +461,8 @@ void PrimedGunController::lane_primed_gun_full_mod_uninstall() {
                        "files the Hub did not install:\n" +
                            *root + held,
                  "Primed Gun Uninstalled");
+    // Every copy the hub still holds there, this run's and earlier ones': their folder, on the user's word.
+    host().offer_held_copies(PRIMED_GUN_KEY, *root);
 }
 
 }  // namespace hub

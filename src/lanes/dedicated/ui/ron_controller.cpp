@@ -11,6 +11,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
+#include "core/removal_report.h"
 #include "core/restore_point.h"
 #include "lanes/dedicated/dedicated_detect.h"
 #include "lanes/dedicated/dedicated_probes.h"
@@ -335,21 +336,25 @@ void RonController::on_install_ron_vro_pak() {
             host().set_status(update ? "Ready or Not VRO pak updated" : "Ready or Not VRO pak installed", RON_KEY);
             host().log((done.overwrote ? "RON: VRO pak overwritten at " : "RON: VRO pak installed at ") +
                        done.pak_path);
-            append_event_log("install_ron_vro_pak", RON_KEY,
-                             Json{{"game_root", root},
-                                  {"zip", zip},
-                                  {"overwrote", done.overwrote},
-                                  {"update_mode", before.update_mode},
-                                  {"kept_vr_ready", before.vr_ready}});
+            for (const std::string& line : held_at_install_log_lines(done.held)) host().log(line);
+            Json details{{"game_root", root},
+                         {"zip", zip},
+                         {"overwrote", done.overwrote},
+                         {"update_mode", before.update_mode},
+                         {"kept_vr_ready", before.vr_ready}};
+            if (!done.held.empty()) details["held"] = done.held.size();
+            append_event_log("install_ron_vro_pak", RON_KEY, details);
             host().refresh_details();
+            // The pak the install found changed is the user's: named where the Hub keeps it.
+            const std::string held = held_at_install_note(done.held);
             if (update)
                 host().popups().show_info(
                     "The Ready or Not VRO update succeeded. The Hub overwrote only pakchunk98-VR_OR_NOT_P.pak.\n\nYour "
-                    "launch option choice was kept and Ready or Not remains VR Ready.",
+                    "launch option choice was kept and Ready or Not remains VR Ready." + held,
                     "Ready or Not VRO Updated");
             else if (done.overwrote)
                 host().popups().show_info("The existing pakchunk98-VR_OR_NOT_P.pak was overwritten with the selected "
-                                          "Nexus ZIP.\n\nNext, set the Steam launch options.",
+                                          "Nexus ZIP.\n\nNext, set the Steam launch options." + held,
                                           "Ready or Not VRO Pak Updated");
             else
                 host().popups().show_info("pakchunk98-VR_OR_NOT_P.pak was copied into ReadyOrNot\\Content\\Paks.\n\n"
@@ -413,7 +418,13 @@ void RonController::lane_ron_full_mod_uninstall() {
             return;
     }
     host().run_game_operation<RonPakRemoval>(
-        RON_KEY, [root, consent] { return remove_ron_vro_pak(root, consent); },
+        RON_KEY,
+        [root, consent] {
+            RonPakRemoval done = remove_ron_vro_pak(root, consent);
+            // The copies held before this run are named too: each stands until the user deletes it.
+            add_held_copies_standing(done.outcome, RON_KEY, root);
+            return done;
+        },
         [this](RonPakRemoval done) {
             const RemovalOutcome& outcome = done.outcome;
             HubState& state = host().hub_state();
@@ -441,6 +452,7 @@ void RonController::lane_ron_full_mod_uninstall() {
                 host().popups().show_warning(words.message, words.heading);
             else
                 host().popups().show_info(words.message, words.heading);
+            host().offer_held_copies(RON_KEY);
             host().after(150, [this] {
                 if (selected()) host().maybe_show_in_game_settings_warning(RON_KEY);
             });

@@ -471,6 +471,7 @@ bool GtaSaDeWindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const
     try {
         LaneRemovalResult removal = remove_unreal_uevr_files(lane, *root, *consent);
         offer_gta_original_settings(host, removal);
+        name_held_copies_standing(removal, lane.key, *root);
         const UnrealStateKeys k = unreal_state_keys(lane);
         gta_set_key(c, k.first_launch_help_shown, false);
         gta_set_key(c, GTA_READY_WARNING_SHOWN_KEY, false);
@@ -503,6 +504,7 @@ bool GtaSaDeWindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const
             host.popups().show_info(done.message, done.heading);
         else
             host.popups().show_warning(done.message);
+        host.offer_held_copies(lane.key);
         return true;
     } catch (const std::exception& e) {
         host.handle_error(std::string("GTA SA DE Full Mod Uninstall failed: ") + e.what());

@@ -465,6 +465,7 @@ bool Sub2WindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const Un
     } catch (const std::exception& e) {
         removal.failed_items.push_back(e.what());
     }
+    name_held_copies_standing(removal, lane.key, *root);
     for (const char* key : {SUB2_PROFILE_ZIP_KEY, SUB2_NATIVE_FIX_KEY, SUB2_UEVR_ZIP_KEY, SUB2_SIGNATURE_KEY})
         host.hub_state().set(key, nullptr);
     profile_page_opened = native_page_opened = uevr_page_opened = false;
@@ -490,6 +491,7 @@ bool Sub2WindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const Un
                                               "Subnautica 2", removal);
         host.popups().show_info(done.message, done.heading);
     }
+    host.offer_held_copies(lane.key);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
+#include "core/removal_report.h"
 #include "core/restore_point.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
@@ -277,18 +278,24 @@ void SwjoWindowExtras::uninstall_performance_mod(UnrealLaneController& c, const 
     if (!host.popups().ask_yes_no(question.message, question.heading)) return;
     const bool started = host.run_game_operation<Json>(
         SWJO_KEY, [root] { return uninstall_swjo_performance_mod(root); },
-        [&c](Json restored) {
+        [&c, root](Json restored) {
             LaneHost& host = c.lane_host();
             reset_performance_keys(host);
-            std::vector<HeldFile> held;
-            take_restore_held(restored, restore_kept(restored), held);
+            RemovalOutcome outcome;
+            outcome.kept = restore_kept(restored);
+            take_restore_held(restored, outcome.kept, outcome.held);
+            outcome.store_folder = root;
             append_event_log(SWJO_PERFORMANCE_UNINSTALL_EVENT, SWJO_KEY,
                              [&] {
+                                 // The restore's kinds; it counts no removed file of its own.
                                  Json details{{"component", SWJO_PERFORMANCE_MOD_LABEL}};
-                                 if (!held.empty()) details["held"] = held.size();
+                                 const Json counts = removal_event_details(outcome);
+                                 for (const char* kind : {"kept", "held"})
+                                     if (counts.contains(kind)) details[kind] = counts[kind];
                                  return details;
                              }());
-            const std::string left = restore_answer_note(restored) + held_files_note(held);
+            const std::string left =
+                removal_stays_note(outcome) + restore_cleanup_left_note(restore_cleanup_left_items(restored));
             host.after(0, [&host, left] {
                 host.refresh_details();
                 const PopupText done = swjo_addon_removed_popup();

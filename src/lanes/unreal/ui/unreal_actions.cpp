@@ -427,7 +427,8 @@ bool UnrealLaneController::lane_full_mod_uninstall(const UnrealLaneSpec& lane) {
                         game_files_changed_since_install(*root), *root);
     if (!consent) return false;
     try {
-        const LaneRemovalResult removal = remove_unreal_uevr_files(lane, *root, *consent);
+        LaneRemovalResult removal = remove_unreal_uevr_files(lane, *root, *consent);
+        name_held_copies_standing(removal, lane.key, *root);
         const UnrealStateKeys k = unreal_state_keys(lane);
         const bool manual = lane.uninstall_resets_manual_uevr;
         for (const std::string& key : {k.profile_release_signature, k.manual_profile_zip_path,
@@ -459,6 +460,7 @@ bool UnrealLaneController::lane_full_mod_uninstall(const UnrealLaneSpec& lane) {
             host().popups().show_info(done.message, done.heading);
         else
             host().popups().show_warning(done.message, done.heading);
+        host().offer_held_copies(lane.key);
         return true;
     } catch (const std::exception& e) {
         host().handle_error(unreal_uninstall_failed_prefix(lane) + ": " + e.what());
