@@ -39,10 +39,11 @@ constexpr const char* KIND_RESTORE_POINTS = "restore_points";
 constexpr const char* KIND_ABOUT = "about";
 constexpr const char* KIND_RECORD_SAVES = "record_saves";
 constexpr const char* KIND_READ_ONLY = "read_only_mark";
+constexpr const char* KIND_NAMED = "named";
 // Every kind the entry's save writes; the start-up pass leaves any other as a later version's.
 // A new kind goes in here too, or its own entries are left unfinished.
 constexpr const char* KNOWN_KINDS[] = {KIND_REMOVE, KIND_MOVED_ASIDE,  KIND_ONCE_EMPTY, KIND_RESTORE_POINTS,
-                                       KIND_ABOUT,  KIND_RECORD_SAVES, KIND_READ_ONLY};
+                                       KIND_ABOUT,  KIND_RECORD_SAVES, KIND_READ_ONLY,  KIND_NAMED};
 bool journal_kind_known(const std::string& kind) {
     for (const char* k : KNOWN_KINDS)
         if (kind == k) return true;
@@ -248,6 +249,7 @@ bool WorkJournal::anything_left() const {
             case Kind::OnceEmpty: return journal_folder_empty(i.path);
             case Kind::RestorePoints:
             case Kind::RecordSaves:
+            case Kind::Named:
             case Kind::About: return false;  // nothing of the work's own
             case Kind::ReadOnly:
                 return !platform::file_is_read_only(i.path) && journal_identity_matches(i.path, i.identity);
@@ -409,6 +411,17 @@ void WorkJournal::about(const std::string& path) {
     items_.push_back({Kind::About, path, {}, {}});
 }
 
+void WorkJournal::note_named(const std::vector<std::pair<std::string, std::string>>& paths_and_why) {
+    if (paths_and_why.empty()) return;
+    for (const auto& [path, why] : paths_and_why) {
+        check_in_places(path, false);
+        Item item{Kind::Named, path};
+        item.why = why;
+        items_.push_back(std::move(item));
+    }
+    save();
+}
+
 void WorkJournal::keep(const std::string& path) {
     const auto before = items_.size();
     std::erase_if(items_, [&](const Item& i) {
@@ -440,6 +453,7 @@ void WorkJournal::save() {
             case Kind::About: item["kind"] = KIND_ABOUT; break;
             case Kind::RecordSaves: item["kind"] = KIND_RECORD_SAVES; break;
             case Kind::ReadOnly: item["kind"] = KIND_READ_ONLY; break;
+            case Kind::Named: item["kind"] = KIND_NAMED; break;
         }
         item["path"] = i.path;
         if (!i.original.empty()) item["original"] = i.original;
@@ -449,6 +463,7 @@ void WorkJournal::save() {
         if (!i.identity.empty()) item["identity"] = i.identity;
         if (i.made) item["proof"] = "made";
         if (i.noted_at) item["noted_at"] = i.noted_at;
+        if (!i.why.empty()) item["why"] = i.why;
         items.push_back(std::move(item));
     }
     entry["paths"] = std::move(items);
@@ -518,7 +533,7 @@ bool journal_broad_folder(const std::string& folder, const std::vector<std::stri
 }
 
 struct EntryItem {
-    std::string kind = {}, path = {}, original = {}, marker = {}, token = {}, identity = {};
+    std::string kind = {}, path = {}, original = {}, marker = {}, token = {}, identity = {}, why = {};
     bool made = false;
     std::uint64_t noted_at = 0;  // 0: not recorded (an earlier build's entry)
     std::optional<bool> backup_folder_existed = {};
@@ -588,7 +603,7 @@ bool journal_place_known(const std::string& place, const std::vector<std::string
 std::string journal_reach_refusal(const EntryItem& i, const std::vector<std::string>& user_roots,
                                   const std::vector<std::string>& known,
                                   const std::optional<std::vector<std::string>>& places) {
-    if (i.kind == KIND_ABOUT) return {};  // named only
+    if (i.kind == KIND_ABOUT || i.kind == KIND_NAMED) return {};  // named only
     const std::string outside = " (outside the places the hub writes)";
     const std::vector<std::string> controls = journal_control_paths();
     for (const std::string* raw : {&i.path, &i.original}) {
@@ -867,6 +882,7 @@ std::vector<EntryItem> entry_items(const Json& entry, std::vector<std::string>* 
         EntryItem e{item_text(item, "kind"), item_text(item, "path"), item_text(item, "original"),
                     item_text(item, "new_copy_marker"), item_text(item, "new_copy_token"), item_text(item, "identity")};
         e.made = item_text(item, "proof") == "made";
+        e.why = item_text(item, "why");
         if (const auto at = item.find("noted_at"); at != item.end() && at->is_number_unsigned())
             e.noted_at = at->get<std::uint64_t>();
         if (const auto kind = item.find("kind"); kind != item.end() && !kind->is_string()) e.kind = kind->dump();
@@ -1007,6 +1023,9 @@ JournaledWorkResult finish_entry(const std::string& name, const Json& entry, con
     }
     for (auto it = items.rbegin(); it != items.rend(); ++it)
         if (it->kind == KIND_ONCE_EMPTY) remove_journaled_folder_once_empty(it->path, result);
+    for (const EntryItem& i : items)
+        if (i.kind == KIND_NAMED && exists_no_follow(i.path))
+            result.kept.push_back(i.path + (i.why.empty() ? "" : " (" + i.why + ")"));
     return result;
 }
 

@@ -104,6 +104,10 @@ public:
     // this entry by that path (finish_journaled_work_naming). Nothing is done to it. Saved
     // with the next note.
     void about(const std::string& path);
+    // Paths of the user's the work leaves in place, each with why (a file a swap carried into the
+    // new copy of a folder): nothing is done to them; the next start names each that stands in
+    // its report of the work. One save. Raises HubError when the entry cannot be saved.
+    void note_named(const std::vector<std::pair<std::string, std::string>>& paths_and_why);
     // A noted path that now stays where it is (a staging folder that became the new copy,
     // say): the start-up pass leaves it. Raises HubError when the entry cannot be saved.
     void keep(const std::string& path);
@@ -111,7 +115,7 @@ public:
     const std::string& entry_path() const { return entry_path_; }
 
 private:
-    enum class Kind { Remove, MovedAside, OnceEmpty, RestorePoints, About, RecordSaves, ReadOnly };
+    enum class Kind { Remove, MovedAside, OnceEmpty, RestorePoints, About, RecordSaves, ReadOnly, Named };
     struct Item {
         Kind kind = Kind::Remove;
         std::string path = {};
@@ -124,6 +128,7 @@ private:
         std::string identity = {};
         bool made = false;              // Remove: the hub's once note_made recorded it
         std::uint64_t noted_at = 0;     // Remove, made: when its name was noted, ns since 1970
+        std::string why = {};           // Named
     };
     void save();
     // A line of the made log: what the work made at `path`, by that identity text.

@@ -158,11 +158,12 @@ void flatten_to_injector_folder(const std::string& dir_text) {
 }  // namespace
 
 std::string install_uevr_build(const UevrBuildFolder& folder, const std::string& zip_path,
-                               const UevrBuildTexts& texts) {
+                               const UevrBuildTexts& texts, FolderSwapResult* kept) {
     if (folder.path.empty()) throw HubError("No game folder was given.");
     // The marker is written after the build callback, so the callback completes its text
     // with the SHA-256 of the injector it unpacked.
     HubOwnedFolder owned{folder.path, folder.marker_name, folder.marker_line};
+    owned.record_contents = true;  // the next install tells what the user added from the build's files
     std::string sha;
     const auto build = [&](const std::string& staging) {
         extract_zip_archive(ZipArchive(zip_path), staging);
@@ -179,7 +180,8 @@ std::string install_uevr_build(const UevrBuildFolder& folder, const std::string&
         if (!is_uevr_build_installed(staged) || sha.empty()) throw HubError(texts.missing_files);
         files = uevr_build_file_digests(folder, staging);
     };
-    swap_in_hub_owned_folder(owned, build, verify, texts.foreign_folder);
+    const FolderSwapResult swapped = swap_in_hub_owned_folder(owned, build, verify, texts.foreign_folder);
+    if (kept) *kept = swapped;
     try {
         write_build_record(folder, files);
     } catch (const std::exception& e) {

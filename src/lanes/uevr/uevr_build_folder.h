@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hub_owned_folder.h"
 #include "core/json.h"
 
 namespace hub {
@@ -39,10 +40,13 @@ bool is_uevr_build_hub_owned(const UevrBuildFolder& folder);
 // Extracts the zip (every member checked) into the sibling staging folder, flattens it,
 // writes the marker with the injector's SHA-256, checks the required files, swaps the
 // new build in and clears the downloaded-file mark of its files. A folder without the
-// marker is refused untouched; on any failure only the staging folder goes. Answers the
-// injector's SHA-256. Raises HubError.
+// marker is refused untouched; on any failure only the staging folder goes. What the user
+// added to or changed in the hub's earlier build stays (swap_in_hub_owned_folder), named in
+// `kept`; the record of the build's files names the build's alone, so the injector is not
+// started elevated while such a file lies beside it. Answers the injector's SHA-256. Raises
+// HubError.
 std::string install_uevr_build(const UevrBuildFolder& folder, const std::string& zip_path,
-                               const UevrBuildTexts& texts);
+                               const UevrBuildTexts& texts, FolderSwapResult* kept = nullptr);
 
 // A build left without a marker (an earlier version of the hub made it) taken as the
 // hub's after the user agreed: the marker is written with the SHA-256 of the injector it
