@@ -337,8 +337,7 @@ void carry_into(const CarryPlan& plan, const fs::path& dir, const fs::path& stag
         copy_file_with_dirs(path_utf8(dir / to_path(rel)), path_utf8(to));
         const std::string beside_rel = relative_to(to_path(beside), staging).generic_string();
         record.push_back(content_line(to_path(beside), beside_rel));
-        out.beside.push_back({at_folder(rel), at_folder(beside_rel)});
-        (void)users;
+        out.beside.push_back({at_folder(rel), at_folder(beside_rel), users});
     }
 }
 
@@ -348,7 +347,8 @@ std::vector<std::pair<std::string, std::string>> carried_names(const FolderSwapR
     for (const std::string& p : r.added) out.emplace_back(p, "a file you added, carried into the Hub's new copy");
     for (const std::string& p : r.kept) out.emplace_back(p, "a file you changed, kept in the Hub's new copy");
     for (const FolderSwapBeside& b : r.beside) {
-        out.emplace_back(b.yours, "your version of a file the Hub's new copy has too, kept in place");
+        out.emplace_back(b.yours, b.users ? "your version of a file the Hub's new copy has too, kept in place"
+                                          : "the Hub's own, kept in place with its restore point");
         out.emplace_back(b.new_copy, "the Hub's new version of " + b.yours + ", beside yours");
     }
     for (const std::string& p : r.carried) out.emplace_back(p, "the Hub's own, carried into its new copy");
@@ -604,7 +604,8 @@ std::vector<std::string> folder_swap_log_lines(const FolderSwapResult& r) {
     for (const std::string& p : r.added) lines.push_back("Kept: " + p + " (a file you added, carried into the new copy)");
     for (const std::string& p : r.kept) lines.push_back("Kept: " + p + " (a file you changed, carried into the new copy)");
     for (const FolderSwapBeside& b : r.beside)
-        lines.push_back("Kept: " + b.yours + " (your version; the Hub's new version is beside it: " + b.new_copy + ")");
+        lines.push_back("Kept: " + b.yours + (b.users ? " (your version" : " (an add-on's, with its restore point") +
+                        "; the Hub's new version is beside it: " + b.new_copy + ")");
     for (const std::string& p : r.carried) lines.push_back("Kept: " + p + " (the Hub's own, carried into the new copy)");
     return lines;
 }
@@ -613,9 +614,10 @@ std::string folder_swap_note(const FolderSwapResult& r, const std::string& what)
     if (r.users_files() == 0) return {};
     std::vector<std::string> files = r.added;
     files.insert(files.end(), r.kept.begin(), r.kept.end());
-    for (const FolderSwapBeside& b : r.beside) files.push_back(b.yours + " (the Hub's new version: " + b.new_copy + ")");
+    for (const FolderSwapBeside& b : r.beside)
+        if (b.users) files.push_back(b.yours + " (the Hub's new version: " + b.new_copy + ")");
     std::string out = files_count(r.users_files(), "stayed", "stayed") + " in " + what + ", as they were:" + listed(files);
-    if (!r.beside.empty())
+    if (std::any_of(r.beside.begin(), r.beside.end(), [](const FolderSwapBeside& b) { return b.users; }))
         out += "\n\nWhere the new version has a file of the same name, yours stays in place and the Hub's new one is "
                "beside it (\"" + std::string(HUB_FOLDER_NEW_BESIDE_SUFFIX) +
                "\"): to use the new one, put it in place of yours.";

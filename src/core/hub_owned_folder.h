@@ -78,6 +78,7 @@ inline constexpr const char* HUB_FOLDER_NEW_BESIDE_SUFFIX = ".orvandel-new";
 struct FolderSwapBeside {
     std::string yours;     // the user's version, in place
     std::string new_copy;  // the new copy's version of the same name, beside it
+    bool users = true;     // false: a file a restore point inside names (an add-on's), not the user's
 };
 struct FolderSwapResult {
     std::string old_left;                  // the old copy, when it could not be removed (a file in use)
@@ -88,7 +89,11 @@ struct FolderSwapResult {
     // user) and the files they name, carried as they were.
     std::vector<std::string> carried;
     // How many of the user's files stayed (added, kept and beside).
-    std::size_t users_files() const { return added.size() + kept.size() + beside.size(); }
+    std::size_t users_files() const {
+        std::size_t n = added.size() + kept.size();
+        for (const FolderSwapBeside& b : beside) n += b.users ? 1 : 0;
+        return n;
+    }
 };
 
 // Builds a new copy of the folder and swaps it in:
