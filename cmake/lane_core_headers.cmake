@@ -17,6 +17,7 @@ set(LANE_CORE_HEADERS
   "core/text_block_edit.h"
   "core/kit_removal.h"
   "core/removal_outcome.h"      # a removal's result by kind and its words; no file work
+  "core/removal_report.h"       # a removal's popup, Activity and event log words from its kinds; no file work
   "core/held_copies.h"          # the copies the kit holds for the user, in the hub's backup only
   "core/game_build.h"           # where the Epic launcher keeps its item manifests
   "core/kit_download.h"          # into an install's staging folder or the hub's data folder

@@ -12,6 +12,7 @@
 #include "core/kit_removal.h"
 #include "core/mod_files.h"
 #include "core/registry.h"
+#include "core/removal_report.h"
 #include "core/restore_point.h"
 #include "core/lane_backend.h"
 #include "core/unrecorded_removal.h"
@@ -25,7 +26,6 @@ namespace hub {
 namespace {
 
 constexpr const char* NO_SELECTION_STATUS = "Selected Game Status: Select a game";
-constexpr std::size_t LOGGED_REMOVED_ITEMS = 20;
 
 
 std::string display_name(const std::string& key) {
@@ -120,12 +120,8 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
 
     // The files go on a worker, the game busy until the result is handled.
     struct CancelRemoval {
-        RemovalLists lists;
-        std::vector<std::string> kept;  // listed, and kept at the user's choice
+        RemovalOutcome outcome;
         std::vector<std::string> restored;
-        std::vector<std::string> put_back;  // the game's own files back in place of the hub's
-        std::vector<KeptFile> changed;      // changed since the install, left as they are
-        std::vector<HeldFile> held;         // other copies of restored names, held where named
     };
     const std::string game_root = *root;
     const UnrecordedConsent agreed = *consent;
@@ -146,49 +142,39 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
             // The game's original files come back first, newest component first; their backups go
             // only when every restore succeeded.
             GameRestoreResult undone = restore_game_restore_points(game_root);
+            RemovalOutcome& o = r.outcome;
+            o.store_folder = game_root;
             r.restored = std::move(undone.restored);
-            r.lists.failed_items = std::move(undone.failed_items);
-            r.changed = std::move(undone.kept);
+            o.failed = std::move(undone.failed_items);
+            o.kept = std::move(undone.kept);
             RemovalLists lane;
             if (backend)
                 lane = backend->remove_hub_files(key, game_root, undone.all_restored, undone.originals, declined,
-                                                 r.kept);
-            r.lists.removed_items = witness.gone(lane.removed_items);
-            r.lists.failed_items.insert(r.lists.failed_items.end(), lane.failed_items.begin(), lane.failed_items.end());
-            r.changed.insert(r.changed.end(), lane.kept.begin(), lane.kept.end());
-            r.put_back = witness.put_back(undone.originals);
-            r.held = held_beyond_kept(std::move(undone.held_named), r.changed);
+                                                 o.left_unrecorded);
+            o.removed = witness.gone(lane.removed_items);
+            o.failed.insert(o.failed.end(), lane.failed_items.begin(), lane.failed_items.end());
+            o.kept.insert(o.kept.end(), lane.kept.begin(), lane.kept.end());
+            o.put_back = witness.put_back(undone.originals);
+            o.held = held_beyond_kept(std::move(undone.held_named), o.kept);
             return r;
         },
         [this, key, partial](CancelRemoval r) {
-            const RemovalLists& lists = r.lists;
-            const std::vector<std::string>& kept = r.kept;
+            const RemovalOutcome& o = r.outcome;
             clear_game_setup_flow_state(key, partial);
 
             log(key + ": Setup canceled.", true);
-            const std::size_t rolled_back = lists.removed_items.size() + r.put_back.size();
             if (partial) {
                 for (const std::string& component : r.restored) log("Restored backup: " + component);
-                log("Rolled back removed items: " + std::to_string(rolled_back));
-                std::vector<std::string> lines;
-                for (const std::string& p : lists.removed_items) lines.push_back("Removed: " + p);
-                for (const std::string& p : r.put_back) lines.push_back("Put back the file that was there before: " + p);
-                for (std::size_t i = 0; i < lines.size() && i < LOGGED_REMOVED_ITEMS; ++i) log(lines[i]);
-                if (lines.size() > LOGGED_REMOVED_ITEMS)
-                    log("...and " + std::to_string(lines.size() - LOGGED_REMOVED_ITEMS) + " more item(s).");
-                if (!lists.failed_items.empty()) {
-                    log("Some items could not be removed:");
-                    for (const std::string& f : lists.failed_items) log(f);
-                }
-                for (const std::string& line : kept_files_log_lines(r.changed)) log(line);
-                for (const std::string& line : kept_unrecorded_log_lines(kept)) log(line);
-                for (const std::string& line : held_files_log_lines(r.held)) log(line);
+                for (const std::string& line : rolled_back_item_lines(o)) log(line);
+                for (const std::string& line : removal_stays_lines(o)) log(line);
             }
+            // The counts of the removal's own words; a cancel before any file changed rolled back nothing.
+            const Json counts = removal_event_details(o);
             Json details = Json::object();
-            details["rolled_back"] = partial ? rolled_back : 0;
-            details["failed"] = lists.failed_items.size();
-            if (!r.changed.empty()) details["kept"] = r.changed.size();
-            if (!r.held.empty()) details["held"] = r.held.size();
+            details["rolled_back"] = partial ? o.removed.size() + o.put_back.size() : 0;
+            details["failed"] = o.failed.size();
+            for (const char* kind : {"kept", "held"})
+                if (counts.contains(kind)) details[kind] = counts[kind];
             append_event_log("cancel_setup", key, details);
 
             // Another game the user chose meanwhile stays selected.
@@ -200,10 +186,8 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
             populate_cards();
             refresh_details();
 
-            const std::string note =
-                kept_files_note(r.changed) + (kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(kept)) +
-                held_files_note(r.held);
-            if (!lists.failed_items.empty())
+            const std::string note = removal_stays_note(o);
+            if (!o.failed.empty())
                 show_warning(
                     "Setup was canceled, but some files could not be removed. Check the Activity log for details." +
                     note);

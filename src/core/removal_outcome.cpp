@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/app_paths.h"
 #include "core/fs_util.h"
 
 namespace hub {
@@ -16,6 +17,33 @@ constexpr const char* HELD_HEADING =
     "Where the Hub held more than one earlier copy of a file, it put one back and keeps the other until you delete "
     "it:";
 
+bool any_inside(const std::vector<KeptFile>& kept, const std::string& folder) {
+    if (folder.empty()) return false;
+    std::string base = ascii_lower(normalize_path(folder));
+    while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
+    return std::any_of(kept.begin(), kept.end(), [&](const KeptFile& k) {
+        const std::string path = ascii_lower(normalize_path(k.path));
+        return path.size() > base.size() + 1 && path.compare(0, base.size(), base) == 0 &&
+               (path[base.size()] == '\\' || path[base.size()] == '/');
+    });
+}
+
+std::string kept_note(const std::vector<KeptFile>& kept, bool hint) {
+    if (kept.empty()) return {};
+    std::string out = std::string("\n\n") + KEPT_HEADING;
+    for (const KeptFile& k : kept) out += "\n" + kept_file_text(k);
+    return hint ? out + "\n" + KEPT_HINT : out;
+}
+
+std::vector<std::string> kept_lines(const std::vector<KeptFile>& kept, bool hint) {
+    if (kept.empty()) return {};
+    std::vector<std::string> lines = {"Kept as they are, changed since the Hub installed them: " +
+                                      std::to_string(kept.size())};
+    for (const KeptFile& k : kept) lines.push_back(kept_file_text(k));
+    if (hint) lines.push_back(KEPT_HINT);
+    return lines;
+}
+
 }  // namespace
 
 void RemovalOutcome::append(const RemovalOutcome& other) {
@@ -24,6 +52,8 @@ void RemovalOutcome::append(const RemovalOutcome& other) {
     kept.insert(kept.end(), other.kept.begin(), other.kept.end());
     held.insert(held.end(), other.held.begin(), other.held.end());
     failed.insert(failed.end(), other.failed.begin(), other.failed.end());
+    left_unrecorded.insert(left_unrecorded.end(), other.left_unrecorded.begin(), other.left_unrecorded.end());
+    if (store_folder.empty()) store_folder = other.store_folder;
 }
 
 std::string kept_file_text(const KeptFile& kept) {
@@ -37,20 +67,16 @@ std::string kept_file_text(const KeptFile& kept) {
     return out;
 }
 
-std::string kept_files_note(const std::vector<KeptFile>& kept) {
-    if (kept.empty()) return {};
-    std::string out = std::string("\n\n") + KEPT_HEADING;
-    for (const KeptFile& k : kept) out += "\n" + kept_file_text(k);
-    return out + "\n" + KEPT_HINT;
+std::string kept_files_note(const std::vector<KeptFile>& kept) { return kept_note(kept, true); }
+
+std::vector<std::string> kept_files_log_lines(const std::vector<KeptFile>& kept) { return kept_lines(kept, true); }
+
+std::string kept_files_note(const std::vector<KeptFile>& kept, const std::string& store_folder) {
+    return kept_note(kept, any_inside(kept, store_folder));
 }
 
-std::vector<std::string> kept_files_log_lines(const std::vector<KeptFile>& kept) {
-    if (kept.empty()) return {};
-    std::vector<std::string> lines = {"Kept as they are, changed since the Hub installed them: " +
-                                      std::to_string(kept.size())};
-    for (const KeptFile& k : kept) lines.push_back(kept_file_text(k));
-    lines.push_back(KEPT_HINT);
-    return lines;
+std::vector<std::string> kept_files_log_lines(const std::vector<KeptFile>& kept, const std::string& store_folder) {
+    return kept_lines(kept, any_inside(kept, store_folder));
 }
 
 std::string held_file_text(const HeldFile& held) {

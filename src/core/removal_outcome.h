@@ -32,6 +32,12 @@ struct RemovalOutcome {
     std::vector<KeptFile> kept;         // changed since the install, left as they are
     std::vector<HeldFile> held;         // other copies of restored names, held where named
     std::vector<std::string> failed;    // "<path> (<error>)": still there against the plan
+    // Listed at the confirmation as unrecorded (no record of the hub's names them) and left
+    // there at the user's choice.
+    std::vector<std::string> left_unrecorded;
+    // The folder the game's store installed and checks ("" when the removal had none): only a
+    // kept file inside it gets the hint to verify the game's files.
+    std::string store_folder;
     void append(const RemovalOutcome& other);
 };
 
@@ -43,6 +49,10 @@ std::string kept_file_text(const KeptFile& kept);
 std::string kept_files_note(const std::vector<KeptFile>& kept);
 // The Activity log's lines for them: a count, each file, the same hint (none when empty).
 std::vector<std::string> kept_files_log_lines(const std::vector<KeptFile>& kept);
+// The same, with the hint only where a kept file lies inside `store_folder` (the game's store
+// checks nothing else: not the hub's profile, not a file under the user's documents).
+std::string kept_files_note(const std::vector<KeptFile>& kept, const std::string& store_folder);
+std::vector<std::string> kept_files_log_lines(const std::vector<KeptFile>& kept, const std::string& store_folder);
 
 // "The Hub keeps the other copy of <file> from before its install at <copy>."
 std::string held_file_text(const HeldFile& held);

@@ -112,12 +112,12 @@ TEST_F(RonVroTest, APakTheHubHasNoRecordOfGoesOnlyWithTheUsersWord) {
     EXPECT_EQ(ron_unrecorded_pak(s(game)), s(pak));
     const RonPakRemoval left = remove_ron_vro_pak(s(game));
     EXPECT_EQ(test::read_file(pak), "THE PLAYER'S OWN PAK");
-    EXPECT_EQ(left.left_unrecorded, std::vector<std::string>{s(pak)});
+    EXPECT_EQ(left.outcome.left_unrecorded, std::vector<std::string>{s(pak)});
     EXPECT_TRUE(left.outcome.removed.empty());
 
     const RonPakRemoval agreed = remove_ron_vro_pak(s(game), UnrecordedConsent({s(pak)}));
     EXPECT_FALSE(fs::exists(pak));
-    EXPECT_TRUE(agreed.left_unrecorded.empty());
+    EXPECT_TRUE(agreed.outcome.left_unrecorded.empty());
     EXPECT_EQ(agreed.outcome.removed.size(), 1u);
 
     // The hub's own install is recorded: no word is needed.
@@ -155,6 +155,66 @@ TEST(RonRevealTest, TimerDelayFollowsTheMomentAndTheConstants) {
         EXPECT_EQ(is_ron_reveal_locked(s), c.delay.has_value()) << i;
     }
     EXPECT_FALSE(is_ron_reveal_locked());
+}
+
+// The full uninstall's words say what stands at the pak's name afterwards: "VRO was removed"
+// only where no VRO pak loads, "the pak that was there before the install is back" only where
+// that pak stood before the hub's first install. The third row is the one measured: no pak
+// before the hub, the hub's VRO, a newer pak by hand, a game update, the hub's VRO again.
+TEST_F(RonVroTest, TheUninstallsWordsAreTrueToWhatStandsAtThePaksName) {
+    const fs::path library = root() / "lib";
+    const fs::path steam_game = library / "steamapps" / "common" / "Ready Or Not";
+    const auto set_build = [&](const std::string& build) {
+        test::write_file(library / "steamapps" / ("appmanifest_" + std::string(RON_STEAM_APPID) + ".acf"),
+                         "\"AppState\"\n{\n\t\"appid\"\t\t\"" + std::string(RON_STEAM_APPID) +
+                             "\"\n\t\"installdir\"\t\t\"Ready Or Not\"\n\t\"buildid\"\t\t\"" + build + "\"\n}\n");
+    };
+    const fs::path vro = zip("pakchunk98-VR_OR_NOT.zip", RON_EXPECTED_PAK, "HUB VRO");
+    struct Case {
+        const char* what;
+        const char* before;  // the pak before the hub's first install; nullptr for none
+        bool hand_pak_then_update;
+    };
+    const Case cases[] = {
+        {"no pak before", nullptr, false},
+        {"the player's pak before", "PLAYER'S EARLIER PAK", false},
+        {"a pak by hand and a game update between two installs", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(steam_game);
+        test::make_tree(steam_game, {"ReadyOrNot.exe"}, {"ReadyOrNot\\Content\\Paks"});
+        set_build("100");
+        const fs::path pak = steam_game / "ReadyOrNot" / "Content" / "Paks" / RON_EXPECTED_PAK;
+        if (c.before) test::write_file(pak, c.before);
+        install_ron_vro_zip(s(vro), s(steam_game));
+        if (c.hand_pak_then_update) {
+            test::write_file(pak, "NEWER VRO BY HAND");
+            set_build("200");
+            install_ron_vro_zip(s(vro), s(steam_game));
+        }
+        const RonPakRemoval done = remove_ron_vro_pak(s(steam_game));
+        const RonRemovalWords words = ron_removal_words(done);
+        const bool stays = fs::exists(pak);
+        const bool first_back = stays && c.before && test::read_file(pak) == c.before;
+        EXPECT_EQ(done.pak_stays, stays);
+        EXPECT_EQ(done.first_pak_back, first_back);
+        EXPECT_EQ(words.message.find("The pak that was there before the install is back.") != std::string::npos,
+                  first_back)
+            << words.message;
+        // A VRO pak that stays and is not the player's earlier one is never called removed.
+        EXPECT_EQ(words.message.find("Ready or Not VRO was removed.") != std::string::npos, !stays || first_back)
+            << words.message;
+        if (stays && !first_back) {
+            EXPECT_NE(words.message.find("Ready or Not still loads it"), std::string::npos) << words.message;
+            EXPECT_FALSE(words.warning);
+        }
+        // The held copies the popup names are those the outcome holds, and each is still there.
+        for (const HeldFile& h : done.outcome.held) {
+            EXPECT_NE(words.message.find(held_file_text(h)), std::string::npos);
+            EXPECT_TRUE(fs::exists(to_path(h.copy))) << h.copy;
+        }
+    }
 }
 
 }  // namespace

@@ -568,6 +568,18 @@ std::vector<std::string> alien_unrecorded_files(const std::string& game_root, co
     return out;
 }
 
+RemovalOutcome AlienRemoval::outcome(const std::string& game_root) const {
+    RemovalOutcome out;
+    out.removed = removed;
+    out.put_back = put_back;
+    out.kept = changed;
+    out.held = held;
+    out.failed = failed;
+    out.left_unrecorded = kept;
+    out.store_folder = game_root;
+    return out;
+}
+
 AlienRemoval remove_alien_vr_files(const std::string& game_root, const UnrecordedConsent& consent,
                                    const std::string& mothervr_zip) {
     AlienRemoval out;

@@ -89,6 +89,8 @@ struct AlienRemoval {
     std::vector<HeldFile> held;         // other copies of restored names, held where named
     std::vector<std::string> failed;    // "<name>: <error>"
     std::vector<std::string> kept;      // unrecorded files the user kept (full paths)
+    // The same by kind, for the core's words; `game_root` is the store's folder.
+    RemovalOutcome outcome(const std::string& game_root) const;
 };
 // The names of the four mod files that are there with a restore point of the hub's covering
 // them: what the removal's confirmation says the hub copied. Never raises.

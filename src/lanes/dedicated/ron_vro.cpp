@@ -1,5 +1,6 @@
 #include "lanes/dedicated/ron_vro.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "core/addresses.h"
@@ -8,6 +9,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/install_transaction.h"
+#include "core/json_file.h"
 #include "core/kit_removal.h"
 #include "core/unrecorded_removal.h"
 #include "core/mod_files.h"
@@ -92,24 +94,96 @@ RonPakRemoval remove_ron_vro_pak(const std::string& game_root, const UnrecordedC
     const std::string pak = get_ron_vro_pak_path(root);
     const std::string rel = std::string(RON_PAKS_DIR) + "\\" + RON_EXPECTED_PAK;
     RonPakRemoval out;
+    out.outcome.store_folder = root;
     const RemovalWitness witness(root, {rel});
+    // Read before the restore: whether a pak stood at the name before the hub's first install
+    // (the record's first copies; a copy held since, of a pak put in later, is not one).
+    bool had_first_pak = false;
+    const Json record = load_json_file(get_restore_manifest_path(root, RON_VRO_COMPONENT), Json::object());
+    for (const char* field : {"overwritten_files", "removed_files"})
+        if (const auto it = record.is_object() ? record.find(field) : record.end(); it != record.end() && it->is_array())
+            for (const Json& listed : *it)
+                if (listed.is_string() && same_path(listed.get<std::string>(), rel)) had_first_pak = true;
     if (restore_component_if_present(root, RON_VRO_COMPONENT, &out.cleanup_left, &out.outcome.kept,
                                      &out.outcome.held)) {
         out.outcome.removed = witness.gone();
         out.outcome.put_back = witness.put_back({rel});
+        out.pak_stays = !pak.empty() && path_is_file(to_path(pak));
+        out.first_pak_back = had_first_pak && !out.outcome.put_back.empty() && out.outcome.kept.empty();
         return out;
     }
     if (pak.empty() || !path_is_file(to_path(pak))) return out;
     // No record of the hub's says it put this pak there: it goes only on the user's word.
     if (!consent.agrees_to(pak)) {
-        out.left_unrecorded.push_back(pak);
+        out.outcome.left_unrecorded.push_back(pak);
+        out.pak_stays = true;
         return out;
     }
     std::error_code ec;
     kit_remove_path(pak, ec);
     if (ec) throw HubError("The file " + pak + " could not be removed (" + ec.message() + ").");
     out.outcome.removed = witness.gone();
+    out.pak_stays = path_is_file(to_path(pak));
     return out;
+}
+
+RonRemovalWords ron_removal_words(const RonPakRemoval& done) {
+    const RemovalOutcome& outcome = done.outcome;
+    const std::string left = restore_cleanup_left_note(done.cleanup_left);
+    const std::string held = held_files_note(outcome.held);
+    const std::string delete_it =
+        "\n\nIf you no longer want VR in Ready or Not, delete that pak yourself, then open Steam > Ready or Not > "
+        "Properties > General > Launch Options and remove the VR launch option you pasted earlier.";
+    RonRemovalWords w;
+    if (!outcome.left_unrecorded.empty()) {
+        w.status = "Ready or Not VRO pak kept";
+        w.log = {"RON: Full mod uninstall finished. Left pakchunk98-VR_OR_NOT_P.pak in the game, as you chose: the "
+                 "Hub has no record of installing it."};
+        w.message = "The Hub left the pak pakchunk98-VR_OR_NOT_P.pak in the game, as you chose: it has no record of "
+                    "installing it." + delete_it + left;
+        w.heading = "Ready or Not VRO Pak Kept";
+        return w;
+    }
+    if (!outcome.kept.empty()) {
+        w.status = "Ready or Not VRO pak kept";
+        w.log = {"RON: Full mod uninstall finished. Kept pakchunk98-VR_OR_NOT_P.pak: it changed since the Hub "
+                 "installed it."};
+        for (std::string& line : kept_files_log_lines(outcome.kept, outcome.store_folder)) w.log.push_back(std::move(line));
+        for (std::string& line : held_files_log_lines(outcome.held)) w.log.push_back(std::move(line));
+        w.message = "The Hub kept the Ready or Not VRO pak, pakchunk98-VR_OR_NOT_P.pak: it changed since the Hub "
+                    "installed it, so it is still in the game." + kept_files_note(outcome.kept, outcome.store_folder) +
+                    left + delete_it + held;
+        w.heading = "Ready or Not VRO Pak Kept";
+        return w;
+    }
+    if (done.pak_stays && !done.first_pak_back) {
+        // The restore put back a pak that came after the hub's first install (one put in by
+        // hand): the hub's pak is gone, but a VRO pak stays and the game loads it.
+        w.status = "Ready or Not VRO pak still in the game";
+        w.log = {"RON: Full mod uninstall finished. Removed the Hub's pakchunk98-VR_OR_NOT_P.pak, and put back the "
+                 "pak that stood there before the Hub's latest install: a VRO pak is still in the game."};
+        for (std::string& line : held_files_log_lines(outcome.held)) w.log.push_back(std::move(line));
+        w.message = "The Hub removed the Ready or Not VRO pak it installed and put back the pak that stood at "
+                    "pakchunk98-VR_OR_NOT_P.pak before its latest install. No pak stood there before the Hub's "
+                    "first install, so this one came later, and Ready or Not still loads it." + left + delete_it +
+                    held;
+        w.heading = "Ready or Not VRO Pak Still in the Game";
+        return w;
+    }
+    const std::string launch_options =
+        "\n\n**Important:**\nThe Hub cannot safely remove Steam launch options for you. Open Steam > Ready or Not > "
+        "Properties > General > Launch Options and remove the VR launch option you pasted earlier.";
+    w.status = "Ready or Not VRO removed";
+    w.log = {done.first_pak_back ? "RON: Full mod uninstall complete. Put back the pakchunk98-VR_OR_NOT_P.pak that was "
+                                   "there before the install."
+                                 : "RON: Full mod uninstall complete. Removed pakchunk98-VR_OR_NOT_P.pak."};
+    for (std::string& line : held_files_log_lines(outcome.held)) w.log.push_back(std::move(line));
+    w.message = (done.first_pak_back ? "Ready or Not VRO was removed. The pak that was there before the install is back."
+                                     : "Ready or Not VRO was removed.") +
+                left + launch_options + held;
+    w.heading = "Remove Ready or Not Launch Options";
+    w.warning = true;
+    return w;
 }
 
 }  // namespace hub

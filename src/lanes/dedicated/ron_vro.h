@@ -37,17 +37,30 @@ RonPakInstall install_ron_vro_zip(const std::string& zip_path, const std::string
 struct RonPakRemoval {
     // What became of the pak, by a look before and after: gone (removed), the user's earlier
     // pak back (put_back), or left as it is because it changed since the install (kept); the
-    // other copies the hub holds of it (held).
+    // other copies the hub holds of it (held); a pak no hub record names (the player's own, an
+    // earlier version's), left as the user chose (left_unrecorded).
     RemovalOutcome outcome;
     std::vector<std::string> cleanup_left;  // the hub's own clean-up left for the next start
-    // A pak no hub record names (the player's own, an earlier version's), left as the user chose.
-    std::vector<std::string> left_unrecorded;
+    // The pak that stood at the name before the hub's first install is there again. A pak put
+    // back where none stood then (one that came after the first install, by hand) is not it.
+    bool first_pak_back = false;
+    // A pak stands at the name after the removal (kept, left, or put back): the game loads it.
+    bool pak_stays = false;
 };
+// The full uninstall's closing words, each true to what stands at the pak's name afterwards.
+struct RonRemovalWords {
+    std::string status;
+    std::vector<std::string> log;  // the first line, then what stays
+    std::string message, heading;
+    bool warning = false;  // the launch options' warning, once the pak is gone
+};
+RonRemovalWords ron_removal_words(const RonPakRemoval& done);
+
 // The pak at its name when no restore point of the hub's install records it ("" when none):
 // what a removal may take only with the user's word.
 std::string ron_unrecorded_pak(const std::string& game_root);
 // Puts back the pak the restore point holds; with no restore point, deletes the pak only where
-// `consent` agrees to it (else it is left, in left_unrecorded). Raises HubError.
+// `consent` agrees to it (else it is left, in outcome.left_unrecorded). Raises HubError.
 RonPakRemoval remove_ron_vro_pak(const std::string& game_root, const UnrecordedConsent& consent = {});
 
 }  // namespace hub

@@ -10,7 +10,9 @@
 #include "core/ignored_failure.h"
 #include "core/install_transaction.h"
 #include "core/mod_files.h"
+#include "core/json_file.h"
 #include "core/restore_point.h"
+#include "core/unrecorded_removal.h"
 #include "core/registry.h"
 #include "core/write_guard.h"
 #include "core/zip_archive.h"
@@ -76,13 +78,16 @@ public:
         const std::string profile = get_uevr_profile_root("BL3");
         if (profile.empty()) return;
         if (!manifest_exists(profile, BL3_ADDON_COMPONENT)) return;
+        // What the add-on added and is gone after the restore, read from the disk.
+        std::vector<std::string> added;
+        const Json before = load_json_file(get_restore_manifest_path(profile, BL3_ADDON_COMPONENT), Json::object());
+        if (const auto it = before.find("new_files"); before.is_object() && it != before.end() && it->is_array())
+            for (const Json& rel : *it)
+                if (rel.is_string()) added.push_back(rel.get<std::string>());
+        const RemovalWitness witness(profile, added);
         try {
             const Json manifest = restore_component(profile, BL3_ADDON_COMPONENT);
-            const auto it = manifest.find("new_files");
-            if (it != manifest.end() && it->is_array())
-                for (const Json& rel : *it)
-                    if (rel.is_string())
-                        removal.removed_items.push_back(path_utf8(join_relative(to_path(profile), rel.get<std::string>())));
+            for (std::string& path : witness.gone()) removal.removed_items.push_back(std::move(path));
             removal.take_restore_answer(manifest);
         } catch (const std::exception& e) {
             removal.failed_items.push_back(profile + " (" + e.what() + ")");

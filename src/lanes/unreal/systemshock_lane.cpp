@@ -15,6 +15,7 @@
 #include "core/mod_files.h"
 #include "core/registry.h"
 #include "core/restore_point.h"
+#include "core/unrecorded_removal.h"
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/unreal_flow.h"
@@ -220,11 +221,22 @@ void remove_systemshock_profile_paks(const std::string& game_root, LaneRemovalRe
     // Before the restore point goes: what it does not name is the unrecorded part.
     const std::vector<std::string> unrecorded = unrecorded_paks(root);
     if (manifest_exists(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY)) {
-        const std::vector<std::string> touched = recorded_pak_paths(root);
+        // What went and what came back, read from the disk before and after the restore.
+        const Json manifest =
+            load_json_file(get_restore_manifest_path(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY), Json::object());
+        std::vector<std::string> touched, overwritten;
+        for (const char* list : {"new_files", "overwritten_files"})
+            if (manifest.is_object() && manifest.contains(list) && manifest[list].is_array())
+                for (const Json& rel : manifest[list])
+                    if (rel.is_string()) {
+                        touched.push_back(rel.get<std::string>());
+                        if (std::string(list) == "overwritten_files") overwritten.push_back(touched.back());
+                    }
+        const RemovalWitness witness(root, touched);
         try {
             const Json done = restore_component(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY);
-            for (const std::string& path : touched)
-                if (!path.empty()) removal.removed_items.push_back(path);
+            for (std::string& path : witness.gone()) removal.removed_items.push_back(std::move(path));
+            for (std::string& path : witness.put_back(overwritten)) removal.files_put_back.push_back(std::move(path));
             removal.take_restore_answer(done);
         } catch (const RestoreIncompleteError& e) {
             for (const std::string& f : e.failures())

@@ -17,6 +17,7 @@
 #include "core/restore_point.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
+#include "core/removal_report.h"
 #include "core/verified_download.h"
 #include "core/write_guard.h"
 #include "core/zip_archive.h"
@@ -398,14 +399,22 @@ std::string trepang2_alt_controls_button_text(bool installed) {
     return installed ? "Uninstall Alternate Controls" : "Install Alternate Controls";
 }
 
+RemovalOutcome AltControlsUninstallResult::outcome() const {
+    RemovalOutcome out;
+    out.removed = removed_items;
+    out.failed = failed_items;
+    out.kept = changed_kept;
+    out.held = held;
+    return out;
+}
+
 std::vector<std::string> trepang2_alt_controls_uninstall_log(const AltControlsUninstallResult& result) {
     std::vector<std::string> lines = {std::string(result.changed_kept.empty()
                                                       ? "Trepang2: Alternate Controls uninstall complete."
                                                       : "Trepang2: Alternate Controls uninstall finished.") +
                                       " Removed/restored: " + std::to_string(result.removed_items.size()) +
                                       " item(s)."};
-    for (std::string& line : kept_files_log_lines(result.changed_kept)) lines.push_back(std::move(line));
-    for (std::string& line : held_files_log_lines(result.held)) lines.push_back(std::move(line));
+    for (std::string& line : removal_stays_lines(result.outcome())) lines.push_back(std::move(line));
     if (!result.failed_items.empty()) {
         lines.push_back("Trepang2: Some Alternate Controls files could not be removed/restored:");
         for (std::size_t i = 0; i < result.failed_items.size() && i < 10; ++i)

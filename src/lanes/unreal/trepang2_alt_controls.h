@@ -46,6 +46,8 @@ struct AltControlsUninstallResult {
     std::vector<std::string> failed_items;
     std::vector<KeptFile> changed_kept;  // changed since the install, left as they are
     std::vector<HeldFile> held;          // the other copies the hub holds of the restored names
+    // The same by kind, for the core's words: all in the profile, which no store checks.
+    RemovalOutcome outcome() const;
 };
 // Puts the restore point back (the profile's own scripts return, the add-on's files and
 // marker go, with the folders the install created once empty), then undoes an earlier

@@ -5,6 +5,7 @@
 #include "core/addresses.h"
 #include "core/app_paths.h"
 #include "core/fs_util.h"
+#include "core/removal_report.h"
 #include "lanes/uevr/injector.h"
 #include "lanes/uevr/manual_uevr.h"
 
@@ -622,28 +623,34 @@ PopupText unreal_uninstall_question(const UnrealLaneSpec& lane, const std::vecto
     return question;
 }
 
-std::vector<std::string> unreal_uninstall_log(const UnrealLaneSpec& lane, const LaneRemovalResult& removal) {
+RemovalOutcome lane_removal_outcome(const LaneRemovalResult& removal, const std::string& store_folder) {
+    RemovalOutcome out;
+    out.removed = removal.removed_items;
+    out.failed = removal.failed_items;
+    out.kept = removal.changed_kept;
+    out.held = removal.held;
+    out.left_unrecorded = removal.kept_items;
+    out.put_back = removal.files_put_back;
+    out.store_folder = store_folder;
+    return out;
+}
+
+std::vector<std::string> unreal_uninstall_log(const UnrealLaneSpec& lane, const LaneRemovalResult& removal,
+                                              const std::string& game_root) {
     // A file kept because it changed since the install: the uninstall finished, it is not complete.
     const std::string first = removal.changed_kept.empty()
                                   ? unreal_own_line(lane, "uninstall_log", short_of(lane) + ": Full mod uninstall complete.")
                                   : short_of(lane) + ": Full mod uninstall finished; changed files were kept.";
-    return removal_log_lines(first, removal, 20);
+    return removal_log_lines(first, removal, REMOVAL_LOGGED_ITEMS, game_root);
 }
 
 std::vector<std::string> removal_log_lines(const std::string& first_line, const LaneRemovalResult& removal,
-                                           std::size_t shown) {
-    std::vector<std::string> lines = {first_line, "Removed items: " + std::to_string(removal.removed_items.size())};
-    for (std::size_t i = 0; i < removal.removed_items.size() && i < shown; ++i)
-        lines.push_back("Removed: " + removal.removed_items[i]);
-    if (removal.removed_items.size() > shown)
-        lines.push_back("...and " + std::to_string(removal.removed_items.size() - shown) + " more item(s).");
-    if (!removal.failed_items.empty()) {
-        lines.push_back("Some items could not be removed:");
-        lines.insert(lines.end(), removal.failed_items.begin(), removal.failed_items.end());
-    }
-    for (const std::string& line : kept_files_log_lines(removal.changed_kept)) lines.push_back(line);
-    for (const std::string& line : held_files_log_lines(removal.held)) lines.push_back(line);
-    for (const std::string& line : kept_unrecorded_log_lines(removal.kept_items)) lines.push_back(line);
+                                           std::size_t shown, const std::string& store_folder) {
+    const RemovalOutcome outcome = lane_removal_outcome(removal, store_folder);
+    std::vector<std::string> lines = {first_line};
+    // The user's own files back are named in the lane's words below.
+    for (std::string& line : removal_removed_lines(outcome, shown)) lines.push_back(std::move(line));
+    for (std::string& line : removal_stays_lines(outcome)) lines.push_back(std::move(line));
     for (const std::string& line : kept_profile_changes_log_lines(removal.profile_changes)) lines.push_back(line);
     for (const std::string& line : put_back_log_lines(removal.put_back_items)) lines.push_back(line);
     for (const std::string& line : files_put_back_log_lines(removal.files_put_back)) lines.push_back(line);
@@ -680,19 +687,17 @@ std::string put_back_note(const std::vector<std::string>& put_back) {
     return text + ".";
 }
 
-PopupText with_kept_note(PopupText done, const std::string& short_name, const LaneRemovalResult& removal) {
+PopupText with_kept_note(PopupText done, const std::string& short_name, const LaneRemovalResult& removal,
+                         const std::string& store_folder) {
+    const RemovalOutcome outcome = lane_removal_outcome(removal, store_folder);
     // A file kept because it changed since the install is no warning, and the closing words do
     // not call it removed.
-    if (!removal.changed_kept.empty() && removal.failed_items.empty())
+    if (!outcome.kept.empty() && outcome.failed.empty())
         done = {short_name + " Uninstall Finished", short_name + " full mod uninstall finished."};
-    done.message += kept_files_note(removal.changed_kept);
-    done.message += held_files_note(removal.held);
-    if (!removal.kept_items.empty()) {
-        // Nothing went: the closing words must not say the files were removed.
-        if (removal.removed_items.empty() && removal.failed_items.empty() && removal.changed_kept.empty())
-            done = {short_name + " Uninstall Finished", short_name + " full mod uninstall finished. The Hub removed nothing."};
-        done.message += "\n\n" + kept_unrecorded_note(removal.kept_items);
-    }
+    // Nothing went and only what the user chose stays: the closing words must not say the files were removed.
+    else if (!outcome.left_unrecorded.empty() && outcome.removed.empty() && outcome.failed.empty())
+        done = {short_name + " Uninstall Finished", short_name + " full mod uninstall finished. The Hub removed nothing."};
+    done.message += removal_stays_note(outcome);
     if (!removal.profile_changes.files.empty()) done.message += "\n\n" + kept_profile_changes_note(removal.profile_changes);
     if (!removal.put_back_items.empty()) done.message += "\n\n" + put_back_note(removal.put_back_items);
     if (!removal.files_put_back.empty()) done.message += "\n\n" + files_put_back_note(removal.files_put_back);
@@ -700,10 +705,9 @@ PopupText with_kept_note(PopupText done, const std::string& short_name, const La
 }
 
 Json unreal_uninstall_event_details(const LaneRemovalResult& removal) {
-    Json details{{"removed", removal.removed_items.size()}, {"failed", removal.failed_items.size()}};
-    if (!removal.changed_kept.empty()) details["kept"] = removal.changed_kept.size();
-    if (!removal.held.empty()) details["held"] = removal.held.size();
-    if (!removal.files_put_back.empty()) details["put_back"] = removal.files_put_back.size();
+    Json details = removal_event_details(lane_removal_outcome(removal));
+    // The unrecorded files the user kept were never counted here.
+    details.erase("left_at_your_choice");
     if (!removal.profile_changes.files.empty()) details["profile_files_kept"] = removal.profile_changes.files.size();
     return details;
 }

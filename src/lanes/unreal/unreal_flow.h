@@ -172,11 +172,16 @@ std::string with_note_before_continue(const std::string& question, const std::st
 // The lane's full uninstall question with the paragraph on its profile folder
 // (profile_removal_question_note over `changed`).
 PopupText unreal_uninstall_question(const UnrealLaneSpec& lane, const std::vector<std::string>& changed);
+// A lane removal's kinds for the core's words (core/removal_report.h): removed, failed, kept as
+// changed, held, left at the user's choice, and the user's own files back (put_back).
+// `store_folder`: the game's folder, whose kept files get the hint to verify ("" for none).
+RemovalOutcome lane_removal_outcome(const LaneRemovalResult& removal, const std::string& store_folder = {});
 // "<name>: Full mod uninstall complete.", the count, at most 20 paths, the failures.
-std::vector<std::string> unreal_uninstall_log(const UnrealLaneSpec& lane, const LaneRemovalResult& removal);
-// The first line, the count, at most `shown` paths, the failures.
+std::vector<std::string> unreal_uninstall_log(const UnrealLaneSpec& lane, const LaneRemovalResult& removal,
+                                              const std::string& game_root = {});
+// The first line, the count, at most `shown` paths, the failures, then what stays.
 std::vector<std::string> removal_log_lines(const std::string& first_line, const LaneRemovalResult& removal,
-                                           std::size_t shown);
+                                           std::size_t shown, const std::string& store_folder = {});
 // The user's own profile folders a removal put back where an install had set them aside:
 // "Put back: <path> (...)" each, and the popup's sentence ("" for none).
 std::vector<std::string> put_back_log_lines(const std::vector<std::string>& put_back);
@@ -188,7 +193,8 @@ std::string files_put_back_note(const std::vector<std::string>& put_back);
 // A removal's closing popup with the notes of the files kept as changed, the copies held, what
 // was kept at the user's choice and what was put back; when
 // nothing else went, "<short name> full mod uninstall finished. The Hub removed nothing."
-PopupText with_kept_note(PopupText done, const std::string& short_name, const LaneRemovalResult& removal);
+PopupText with_kept_note(PopupText done, const std::string& short_name, const LaneRemovalResult& removal,
+                         const std::string& store_folder = {});
 PopupText unreal_uninstall_done_popup(const UnrealLaneSpec& lane, bool any_failed);
 // The event log's counts of a full uninstall: removed, failed and, when any, the files kept as
 // changed ("kept"), the copies held ("held"), the files put back ("put_back") and the profile's

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <array>
 
+#include "core/removal_report.h"
 #include "core/restore_point.h"
 #include "core/addresses.h"
 #include "core/app_paths.h"
@@ -473,7 +474,8 @@ void AlienController::lane_alien_full_mod_uninstall() {
     if (!consent) return;
     host().run_game_operation<AlienRemoval>(
         KEY, [root, zip, agreed = *consent] { return remove_alien_vr_files(root, agreed, zip); },
-        [this](AlienRemoval result) {
+        [this, root](AlienRemoval result) {
+            const RemovalOutcome outcome = result.outcome(root);
             HubState& state = host().hub_state();
             store_zip(false, std::nullopt);
             store_zip(true, std::nullopt);
@@ -482,11 +484,7 @@ void AlienController::lane_alien_full_mod_uninstall() {
             alien_mothervr_page_opened_this_session = false;
             alien_grand_page_opened_this_session = false;
             host().save_state_safely();
-            Json counts{{"removed", result.removed.size()}, {"failed", result.failed.size()}};
-            if (!result.put_back.empty()) counts["put_back"] = result.put_back.size();
-            if (!result.changed.empty()) counts["kept"] = result.changed.size();
-            if (!result.held.empty()) counts["held"] = result.held.size();
-            append_event_log("alien_full_mod_uninstall", KEY, counts);
+            append_event_log("alien_full_mod_uninstall", KEY, removal_event_details(outcome));
             // The status and the summary said "VR Ready" and "installed" until now.
             host().set_status(!result.failed.empty()   ? "Alien Isolation VR uninstall finished with warnings"
                               : result.changed.empty() ? "Alien Isolation VR removed"
@@ -504,14 +502,10 @@ void AlienController::lane_alien_full_mod_uninstall() {
             host().log(line + ".");
             for (const std::string& name : result.put_back)
                 host().log("Put back the file that was there before: " + name);
-            for (const std::string& l : kept_files_log_lines(result.changed)) host().log(l);
-            for (const std::string& l : kept_unrecorded_log_lines(result.kept)) host().log(l);
-            for (const std::string& l : held_files_log_lines(result.held)) host().log(l);
+            for (const std::string& l : removal_stays_lines(outcome)) host().log(l);
             host().refresh_details();
             // The copies the hub holds close every popup: neither removed nor a failure.
-            const std::string kept = kept_files_note(result.changed) +
-                                     (result.kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(result.kept)) +
-                                     held_files_note(result.held);
+            const std::string kept = removal_stays_note(outcome);
             std::string put_back;
             for (const std::string& name : result.put_back) put_back += "\n" + name;
             if (!put_back.empty()) put_back = "\n\nThe files that were there before the install are back:" + put_back;

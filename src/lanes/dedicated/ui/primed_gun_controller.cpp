@@ -423,7 +423,9 @@ void PrimedGunController::lane_primed_gun_full_mod_uninstall() {
     if (!removal.held.empty()) details["held"] = removal.held.size();
     append_event_log("uninstall_primed_gun", PRIMED_GUN_KEY, details);
     // A folder kept only for the hub's own clean-up left for the next start holds nothing of the user's.
-    const std::string left = kept_files_note(removal.kept) + restore_cleanup_left_note(removal.cleanup_left);
+    // No store checks the Primed Gun folder: no hint to verify a game's files.
+    const std::string left =
+        kept_files_note(removal.kept, std::string()) + restore_cleanup_left_note(removal.cleanup_left);
     host().log(removal.folder_removed ? "PRIMEDGUN: Deleted the complete Hub-owned installation folder: " + *root
                : !left.empty()
                    ? "PRIMEDGUN: Deleted the Hub-installed Primed Gun files: " + *root + left

@@ -430,55 +430,17 @@ void RonController::lane_ron_full_mod_uninstall() {
             if (!outcome.put_back.empty()) details["put_back"] = true;
             if (!outcome.kept.empty()) details["kept"] = outcome.kept.size();
             if (!outcome.held.empty()) details["held"] = outcome.held.size();
-            if (!done.left_unrecorded.empty()) details["left_at_your_choice"] = done.left_unrecorded.size();
+            if (!outcome.left_unrecorded.empty()) details["left_at_your_choice"] = outcome.left_unrecorded.size();
             append_event_log("ron_full_mod_uninstall", RON_KEY, details);
-            const std::string left = restore_cleanup_left_note(done.cleanup_left);
-            const std::string held = held_files_note(outcome.held);
-            const std::string launch_options =
-                "\n\n**Important:**\nThe Hub cannot safely remove Steam launch options for you. Open Steam > "
-                "Ready or Not > Properties > General > Launch Options and remove the VR launch option you pasted "
-                "earlier.";
+            const RonRemovalWords words = ron_removal_words(done);
             // The status line and the banner said "VR Ready" until now; the popup below tells the rest.
-            if (!done.left_unrecorded.empty()) {
-                host().set_status("Ready or Not VRO pak kept", RON_KEY, false);
-                host().log("RON: Full mod uninstall finished. Left pakchunk98-VR_OR_NOT_P.pak in the game, as you "
-                           "chose: the Hub has no record of installing it.");
-                host().refresh_details();
-                host().popups().show_info(
-                    "The Hub left the pak pakchunk98-VR_OR_NOT_P.pak in the game, as you chose: it has no record of "
-                    "installing it.\n\nIf you no longer want VR in Ready or Not, delete that pak yourself, then open "
-                    "Steam > Ready or Not > Properties > General > Launch Options and remove the VR launch option you "
-                    "pasted earlier." + left,
-                    "Ready or Not VRO Pak Kept");
-            } else if (!outcome.kept.empty()) {
-                host().set_status("Ready or Not VRO pak kept", RON_KEY, false);
-                host().log("RON: Full mod uninstall finished. Kept pakchunk98-VR_OR_NOT_P.pak: it changed since the "
-                           "Hub installed it.");
-                for (const std::string& line : kept_files_log_lines(outcome.kept)) host().log(line);
-                for (const std::string& line : held_files_log_lines(outcome.held)) host().log(line);
-                host().refresh_details();
-                host().popups().show_info(
-                    "The Hub kept the Ready or Not VRO pak, pakchunk98-VR_OR_NOT_P.pak: it changed since the Hub "
-                    "installed it, so it is still in the game." + kept_files_note(outcome.kept) + left +
-                        "\n\nIf you no longer want VR in Ready or Not, delete that pak yourself, then open Steam > "
-                        "Ready or Not > Properties > General > Launch Options and remove the VR launch option you "
-                        "pasted earlier." + held,
-                    "Ready or Not VRO Pak Kept");
-            } else {
-                host().set_status("Ready or Not VRO removed", RON_KEY, false);
-                host().log(outcome.put_back.empty()
-                               ? "RON: Full mod uninstall complete. Removed pakchunk98-VR_OR_NOT_P.pak."
-                               : "RON: Full mod uninstall complete. Put back the pakchunk98-VR_OR_NOT_P.pak that was "
-                                 "there before the install.");
-                for (const std::string& line : held_files_log_lines(outcome.held)) host().log(line);
-                host().refresh_details();
-                host().popups().show_warning(
-                    (outcome.put_back.empty() ? "Ready or Not VRO was removed."
-                                              : "Ready or Not VRO was removed. The pak that was there before the "
-                                                "install is back.") +
-                        left + launch_options + held,
-                    "Remove Ready or Not Launch Options");
-            }
+            host().set_status(words.status, RON_KEY, false);
+            for (const std::string& line : words.log) host().log(line);
+            host().refresh_details();
+            if (words.warning)
+                host().popups().show_warning(words.message, words.heading);
+            else
+                host().popups().show_info(words.message, words.heading);
             host().after(150, [this] {
                 if (selected()) host().maybe_show_in_game_settings_warning(RON_KEY);
             });

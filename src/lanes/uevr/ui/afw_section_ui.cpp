@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/removal_report.h"
 #include "core/app_paths.h"
 #include "core/registry.h"
 #include "core/event_log.h"
@@ -306,13 +307,14 @@ void AfwSection::on_uninstall(const std::string& game_key) {
     const PopupText question = morlith_uevr_afw_uninstall_question(game_key);
     if (!host_.popups().ask_yes_no(question.message, question.heading)) return;
     if (host_.refuse_if_game_busy(game_key)) return;
-    std::vector<std::string> removed, failed;
-    remove_morlith_uevr_afw_if_hub_owned(root, removed, failed);
+    RemovalOutcome outcome;
+    std::vector<std::string>& failed = outcome.failed;
+    remove_morlith_uevr_afw_if_hub_owned(root, outcome.removed, failed);
     state.set(morlith_uevr_afw_zip_key(game_key), nullptr);
     state.set(morlith_uevr_afw_page_opened_key(game_key), false);
     page_opened_this_run.erase(game_key);
     host_.save_state_safely();
-    append_event_log(MORLITH_AFW_UNINSTALL_EVENT, game_key, {{"removed", removed.size()}, {"failed", failed.size()}});
+    append_event_log(MORLITH_AFW_UNINSTALL_EVENT, game_key, removal_event_details(outcome));
     host_.refresh_details();
     for (const std::string& line : morlith_uevr_afw_uninstall_log(failed)) host_.log(line);
     const PopupText done = morlith_uevr_afw_uninstall_done_popup(game_key, !failed.empty());

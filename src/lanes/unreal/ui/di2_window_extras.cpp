@@ -8,6 +8,7 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
+#include "core/removal_report.h"
 #include "lanes/uevr/injector.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
@@ -312,26 +313,23 @@ private:
         host.refresh_details();
     }
 
-    static void report_removal(LaneHost& host, const LaneRemovalResult& removal, const std::string& done_line,
-                               const std::string& warning, const std::string& warning_heading,
-                               const std::string& info, const std::string& info_heading) {
+    // `store_folder`: the game's folder for a removal there ("" for the profile's scripts).
+    static void report_removal(LaneHost& host, const LaneRemovalResult& removal, const std::string& store_folder,
+                               const std::string& done_line, const std::string& warning,
+                               const std::string& warning_heading, const std::string& info,
+                               const std::string& info_heading) {
+        const RemovalOutcome outcome = lane_removal_outcome(removal, store_folder);
         host.log(done_line, true);
-        for (std::size_t i = 0; i < removal.removed_items.size() && i < 20; ++i)
-            host.log("Removed: " + removal.removed_items[i]);
-        for (const std::string& failed : removal.failed_items) host.log("Not removed: " + failed);
-        for (const std::string& line : kept_files_log_lines(removal.changed_kept)) host.log(line);
-        for (const std::string& line : held_files_log_lines(removal.held)) host.log(line);
-        for (const std::string& line : kept_unrecorded_log_lines(removal.kept_items)) host.log(line);
+        for (std::size_t i = 0; i < outcome.removed.size() && i < REMOVAL_LOGGED_ITEMS; ++i)
+            host.log("Removed: " + outcome.removed[i]);
+        for (const std::string& failed : outcome.failed) host.log("Not removed: " + failed);
+        for (const std::string& line : removal_stays_lines(outcome)) host.log(line);
         host.refresh_details();
         // What the user kept, or the restore kept as changed since the install, is not reported as removed.
-        const std::string changed = kept_files_note(removal.changed_kept) + held_files_note(removal.held);
-        const std::string note = (changed.empty() ? "" : changed.substr(2)) +
-                                 (removal.kept_items.empty() || changed.empty() ? "" : "\n\n") +
-                                 kept_unrecorded_note(removal.kept_items);
-        const std::string done = removal.removed_items.empty() && removal.failed_items.empty() && !note.empty()
-                                     ? "Nothing was removed."
-                                     : info;
-        if (removal.failed_items.empty())
+        const std::string stays = removal_stays_note(outcome);
+        const std::string note = stays.empty() ? stays : stays.substr(2);
+        const std::string done = removal_changed_nothing(outcome) && !note.empty() ? "Nothing was removed." : info;
+        if (outcome.failed.empty())
             host.popups().show_info(note.empty() ? done : done + "\n\n" + note, info_heading);
         else
             host.popups().show_warning(note.empty() ? warning : warning + "\n\n" + note, warning_heading);
@@ -349,7 +347,7 @@ private:
         try {
             const LaneRemovalResult removal = uninstall_di2_dlss_mod(root, *consent);
             event("di2_dlss_uninstall", unreal_uninstall_event_details(removal));
-            report_removal(host, removal, "DI2: DLSS mod uninstall complete.",
+            report_removal(host, removal, root, "DI2: DLSS mod uninstall complete.",
                            "DI2 DLSS uninstall finished, but some files could not be removed. Check the Activity "
                            "log for details.",
                            "DI2 DLSS Uninstall Warning", "The Dead Island 2 DLSS mod files were removed.",
@@ -419,7 +417,7 @@ private:
         try {
             const LaneRemovalResult removal = uninstall_di2_enhancement_scripts(*consent);
             event("di2_scripts_uninstall", unreal_uninstall_event_details(removal));
-            report_removal(host, removal, "DI2: Enhancement scripts uninstall complete.",
+            report_removal(host, removal, {}, "DI2: Enhancement scripts uninstall complete.",
                            "DI2 scripts uninstall finished, but some files could not be removed. Check the Activity "
                            "log for details.",
                            "DI2 Scripts Uninstall Warning", "The Dead Island 2 enhancement script files were removed.",

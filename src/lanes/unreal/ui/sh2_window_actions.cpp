@@ -2,6 +2,7 @@
 // delay, launch, help, profile check and full uninstall.
 #include <algorithm>
 
+#include "core/removal_report.h"
 #include "core/restore_point.h"
 #include "core/addresses.h"
 #include "core/app_paths.h"
@@ -463,31 +464,25 @@ void Sh2WindowExtras::lane_sh2_full_mod_uninstall() {
         state.set("sh2_enhanced_profile_page_opened", false);
         state.set("sh2_enhanced_profile_rar_path", nullptr);
         host().save_state_safely();
+        RemovalOutcome outcome;
+        outcome.removed = lists.removed_items;
+        outcome.failed = lists.failed_items;
+        outcome.kept = lists.kept;
+        outcome.held = held;
+        outcome.left_unrecorded = kept;
+        outcome.store_folder = *root;
         host().log(lists.kept.empty() ? "SH2: Full Mod Uninstall complete."
                                       : "SH2: Full Mod Uninstall finished; changed files were kept.",
                    true);
-        host().log("Removed items: " + std::to_string(lists.removed_items.size()));
-        for (std::size_t i = 0; i < lists.removed_items.size() && i < SH2_LOGGED_REMOVED; ++i)
-            host().log("Removed: " + lists.removed_items[i]);
-        if (lists.removed_items.size() > SH2_LOGGED_REMOVED)
-            host().log("...and " + std::to_string(lists.removed_items.size() - SH2_LOGGED_REMOVED) + " more item(s).");
-        if (!lists.failed_items.empty()) {
-            host().log("Some items could not be removed:");
-            for (const std::string& f : lists.failed_items) host().log(f);
-        }
-        for (const std::string& line : kept_files_log_lines(lists.kept)) host().log(line);
-        for (const std::string& line : held_files_log_lines(held)) host().log(line);
-        for (const std::string& line : kept_unrecorded_log_lines(kept)) host().log(line);
+        for (const std::string& line : removal_log_lines(outcome, SH2_LOGGED_REMOVED)) host().log(line);
         for (const std::string& line : kept_profile_changes_log_lines(profile_changes)) host().log(line);
         for (const std::string& line : put_back_log_lines(put_back)) host().log(line);
-        Json details{{"removed", lists.removed_items.size()}, {"failed", lists.failed_items.size()}};
-        if (!lists.kept.empty()) details["kept"] = lists.kept.size();
-        if (!held.empty()) details["held"] = held.size();
+        Json details = removal_event_details(outcome);
+        details.erase("left_at_your_choice");
         if (!profile_changes.files.empty()) details["profile_files_kept"] = profile_changes.files.size();
         append_event_log("sh2_full_mod_uninstall", SH2_KEY, details);
         host().deselect_game();
-        std::string note = kept_files_note(lists.kept) + held_files_note(held) +
-                           (kept.empty() ? std::string() : "\n\n" + kept_unrecorded_note(kept));
+        std::string note = removal_stays_note(outcome);
         if (!profile_changes.files.empty()) note += "\n\n" + kept_profile_changes_note(profile_changes);
         if (!put_back.empty()) note += "\n\n" + put_back_note(put_back);
         if (!lists.failed_items.empty())

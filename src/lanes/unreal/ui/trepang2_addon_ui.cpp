@@ -3,6 +3,7 @@
 #include "core/event_log.h"
 #include "core/addresses.h"
 #include "core/ignored_failure.h"
+#include "core/removal_report.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "lanes/unreal/ui/trepang2_window.h"
@@ -67,14 +68,7 @@ void Trepang2WindowExtras::on_alt_controls_button(UnrealLaneController& c, const
             return;
         try {
             const AltControlsUninstallResult result = uninstall_trepang2_alt_controls();
-            append_event_log("trepang2_alt_controls_uninstall", lane.key,
-                             [&] {
-                                 Json details{{"removed", result.removed_items.size()},
-                                              {"failed", result.failed_items.size()}};
-                                 if (!result.changed_kept.empty()) details["kept"] = result.changed_kept.size();
-                                 if (!result.held.empty()) details["held"] = result.held.size();
-                                 return details;
-                             }());
+            append_event_log("trepang2_alt_controls_uninstall", lane.key, removal_event_details(result.outcome()));
             finish_alt_controls_uninstall(c, result);
         } catch (const std::exception& e) {
             host.handle_error(std::string("Trepang2 Alternate Controls uninstall failed: ") + e.what());
@@ -138,7 +132,7 @@ void Trepang2WindowExtras::finish_alt_controls_uninstall(UnrealLaneController& c
     host.set_status("Trepang2 Alternate Controls uninstalled", TREPANG2_KEY, false);
     for (const std::string& line : trepang2_alt_controls_uninstall_log(result)) host.log(line);
     host.refresh_details();
-    const std::string note = kept_files_note(result.changed_kept) + held_files_note(result.held);
+    const std::string note = removal_stays_note(result.outcome());
     if (result.failed_items.empty())
         host.popups().show_info("Trepang2 Alternate Controls were uninstalled." + note, "Alternate Controls Uninstalled");
     else

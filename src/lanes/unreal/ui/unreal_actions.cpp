@@ -448,7 +448,7 @@ bool UnrealLaneController::lane_full_mod_uninstall(const UnrealLaneSpec& lane) {
         if (UnrealWindowExtras* extras = window_extras_of(lane)) extras->after_full_uninstall(*this, lane);
         save_state();
         bool first = true;
-        for (const std::string& line : unreal_uninstall_log(lane, removal)) {
+        for (const std::string& line : unreal_uninstall_log(lane, removal, *root)) {
             host().log(line, first);
             first = false;
         }
@@ -457,7 +457,8 @@ bool UnrealLaneController::lane_full_mod_uninstall(const UnrealLaneSpec& lane) {
         host().clear_status_banner();
         host().refresh_details();
         const PopupText done =
-            with_kept_note(unreal_uninstall_done_popup(lane, !removal.failed_items.empty()), lane.short_display(), removal);
+            with_kept_note(unreal_uninstall_done_popup(lane, !removal.failed_items.empty()), lane.short_display(), removal,
+                           *root);
         if (removal.failed_items.empty())
             host().popups().show_info(done.message, done.heading);
         else
