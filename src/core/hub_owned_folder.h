@@ -15,6 +15,18 @@ namespace hub {
 inline constexpr const char* HUB_FOLDER_STAGING_SUFFIX = ".orvandel-staging";
 inline constexpr const char* HUB_FOLDER_OLD_SUFFIX = ".orvandel-old";
 
+// A later layer the hub put into the folder with a record of its own (an overlay): the names
+// it lists are the hub's while their files were written no later than its marker, which the
+// layer writes last; its records (`own`, relative paths of files or folders) are the hub's.
+// `every_name`: a layer that kept no list (an earlier version's): every file written no later
+// than its marker is taken for its own.
+struct FolderLayerWord {
+    std::vector<std::string> rels;
+    std::string marker;  // relative to the folder
+    std::vector<std::string> own;
+    bool every_name = false;
+};
+
 struct HubOwnedFolder {
     std::string path;         // the folder
     std::string marker_name;  // the file inside that makes it the hub's
@@ -37,6 +49,9 @@ struct HubOwnedFolder {
     // so a file another program changed or added in the folder since (its own settings) is told
     // from the hub's.
     bool record_contents = false;
+    // Layers of the hub's own in the folder (hub_folder_changed_files): what they hold is not the
+    // user's, so a swap does not carry it into the new copy.
+    std::vector<FolderLayerWord> layers = {};
 };
 
 // The manifest field that says a kept folder's copy is whole: set after its last file is

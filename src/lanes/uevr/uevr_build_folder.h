@@ -77,7 +77,9 @@ std::string recorded_injector_sha256(const UevrBuildFolder& folder);
 // Before UEVRInjector.exe is started elevated: the folder must carry its marker, the
 // injector must be the file the hub installed (the SHA-256 in the marker), and the
 // folder must hold exactly the files recorded at install, unchanged. Raises HubError
-// naming the folder and the files changed, missing or added, followed by `reinstall_hint`.
+// naming the folder and the files changed, missing or added; files changed or added are to be
+// moved out of the folder (an install keeps them), and `reinstall_hint` follows where a file
+// of the build is to come back (changed or missing) or the marker or a record is missing.
 void ensure_injector_may_start_elevated(const UevrBuildFolder& folder, const std::string& reinstall_hint);
 
 // Removes the folder whole when it holds the marker (the path to removed_items, or

@@ -264,7 +264,8 @@ Json ProfileInstallResult::to_json() const {
 }
 
 std::string install_unreal_profile_archive(const UnrealLaneSpec& lane, const std::string& source,
-                                          const UnrecordedConsent& replace, FolderSwapResult* kept) {
+                                          const UnrecordedConsent& replace, FolderSwapResult* kept,
+                                          const std::vector<FolderLayerWord>& layers) {
     const std::string profile = unreal_profile_root(lane);
     if (profile.empty()) throw HubError("The UnrealVRMod folder could not be found.");
     const std::string name = lane.display_name;
@@ -304,6 +305,7 @@ std::string install_unreal_profile_archive(const UnrealLaneSpec& lane, const std
     // takes it back once empty.
     folder.parents_within = path_utf8(to_path(get_unreal_vr_mod_dir()).parent_path());
     folder.game_key = lane.key;
+    folder.layers = layers;
     FolderSwapResult swapped = swap_in_hub_owned_folder(folder, build, verify, unmarked_profile_refusal(profile));
     if (kept) *kept = std::move(swapped);
     return profile;

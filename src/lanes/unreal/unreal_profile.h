@@ -51,10 +51,12 @@ std::optional<std::string> find_downloaded_unreal_profile_zip(const UnrealLaneSp
 // its profile folder only), its markers checked there, then swapped in for the earlier
 // profile (core/hub_owned_folder). A profile folder without the hub's marker is refused
 // unless `replace` names it. What the user added to or changed in the hub's earlier profile
-// (their overlay settings, a plugin, an add-on's restore point) stays, named in `kept`. Answers
-// the profile folder. Raises HubError; a failure keeps the earlier profile.
+// (their overlay settings, a plugin, an add-on's restore point) stays, named in `kept`; what a
+// layer of the hub's own in it holds (`layers`: an overlay with its own record) goes with the
+// earlier profile. Answers the profile folder. Raises HubError; a failure keeps the earlier profile.
 std::string install_unreal_profile_archive(const UnrealLaneSpec& lane, const std::string& source,
-                                          const UnrecordedConsent& replace = {}, FolderSwapResult* kept = nullptr);
+                                          const UnrecordedConsent& replace = {}, FolderSwapResult* kept = nullptr,
+                                          const std::vector<FolderLayerWord>& layers = {});
 
 struct ProfileInstallResult {
     std::optional<std::string> release_name;
