@@ -292,7 +292,7 @@ CarryPlan plan_carry(const HubOwnedFolder& folder, const fs::path& dir) {
 // gets the new one beside it. `record` gains the lines of the versions put beside. Paths in
 // `out` are where they will be once the new copy is in place.
 void carry_into(const CarryPlan& plan, const fs::path& dir, const fs::path& staging, std::vector<std::string>& record,
-                FolderSwapResult& out) {
+                FolderSwapResult& out, WorkJournal& journal) {
     const auto at_folder = [&](const std::string& rel) { return path_utf8((dir / to_path(rel)).lexically_normal()); };
     std::vector<std::pair<std::string, bool>> clashing;  // (rel, one of the user's)
     const auto carry_one = [&](const std::string& rel, bool users) {
@@ -315,6 +315,9 @@ void carry_into(const CarryPlan& plan, const fs::path& dir, const fs::path& stag
         const fs::path tree = dir / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
         const fs::path into = staging / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
         if (exists_no_follow(into)) throw HubError("The new copy holds " + path_utf8(into) + " itself.");
+        // The staging folder then holds restore points: the journal knows them for a copy, so a
+        // kill before the new copy is in leaves nothing the next start must keep.
+        journal.note_restore_points_copy(path_utf8(into), path_utf8(tree));
         safe_makedirs(path_utf8(into));
         for (const fs::path& entry : tree_entries_no_follow(tree)) {
             const fs::path to = into / relative_to(entry, tree);
@@ -504,11 +507,12 @@ FolderSwapResult swap_in_hub_owned_folder(const HubOwnedFolder& folder,
         write_marker(staging, folder, made_parents, record);
         if (verify) verify(path_utf8(staging));
         if (plan.any()) {
-            carry_into(plan, dir, staging, *record, result);
+            carry_into(plan, dir, staging, *record, result, journal);
             write_marker(staging, folder, made_parents, record);
         }
         token = swap_token_of(path_utf8(staging / to_path(folder.marker_name)));
-        journal.note_named(carried_names(result));
+        // Named by the next start only once this copy is in (its marker at the folder's path).
+        journal.note_named(carried_names(result), path_utf8(dir / to_path(folder.marker_name)), token);
     } catch (const fs::filesystem_error& e) {
         remove_own_folder(staging);
         take_back_made();
@@ -527,6 +531,10 @@ FolderSwapResult swap_in_hub_owned_folder(const HubOwnedFolder& folder,
             if (keep_old) keep_copy_of(dir, folder, journal);
             old = to_path(free_name_beside(path, HUB_FOLDER_OLD_SUFFIX));
             journal.note_moved_aside(path, path_utf8(old), folder.marker_name, token);
+            // Its restore points stand in the new copy too once that is in: the copy aside may go.
+            if (plan.restore_points)
+                journal.note_restore_points_copy(path_utf8(old / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME),
+                                                 path_utf8(dir / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME));
         } catch (const fs::filesystem_error& e) {
             remove_own_folder(staging);
             if (keep_old) drop_kept_copy(dir, folder.keep_unmarked_as);

@@ -2,7 +2,8 @@
 // profile of every Unreal-engine lane (GTA SA DE's among them), RE4's Fluffy Mod Manager and the
 // optional UEVR build folder. The player's added file is carried, their tuned file stays with the
 // new version beside it, and the install's result names both; and with a kill at every step of
-// that install, the next start leaves every version of them somewhere and names them.
+// that install, the next start leaves every version of them somewhere and names them; Dead
+// Island 2's scripts add-on, whose restore point inside the profile is carried, keeps working.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,12 +17,14 @@
 #include "core/work_journal.h"
 #include "lanes/lane_backends.h"
 #include "lanes/re/fluffy.h"
+#include "lanes/unreal/di2_addons.h"
 #include "lanes/uevr/manual_uevr.h"
 #include "lanes/uevr/uevr_build_folder.h"
 #include "lanes/unreal/unreal_lanes.h"
 #include "lanes/unreal/unreal_profile.h"
 #include "lanes/uevr_fixture.h"
 #include "support/kill_at_step.h"
+#include "support/loopback_server.h"
 #include "support/zip_builder.h"
 
 namespace hub {
@@ -160,6 +163,63 @@ TEST_F(OwnedFolderSwapRows, AKillAtEveryStepOfTheInstallLeavesEveryVersionOfTheP
             });
         EXPECT_GE(steps, 6);
     }
+}
+
+// Dead Island 2's profile with the scripts add-on merged in over the player's own script: the
+// add-on's restore point inside the profile, holding that script, is carried into each new copy.
+// A kill at every step of the profile's install: after the next start the add-on is installed
+// and its uninstall gives the player's script back, and nothing of the swap is left.
+TEST_F(OwnedFolderSwapRows, AKillWhileTheScriptsRestorePointIsCarriedLeavesItWorking) {
+    const UnrealLaneSpec& di2 = *find_unreal_lane("DI2");
+    const fs::path profile = to_path(unreal_profile_root(di2));
+    const fs::path scripts = profile / "scripts";
+    for (const char* name : DI2_PAYLOAD_SCRIPTS)
+        write_file(root() / "program" / "Payload" / "DI2" / name, std::string("PAYLOAD ") + name);
+    ZipBuilder repository;
+    for (const char* name : DI2_REPOSITORY_SCRIPTS)
+        repository.file(std::string("DeadIsland-scripts-1.0/scripts/") + name, std::string("REPO ") + name);
+    const fs::path served = root() / "served.zip";
+    repository.write(served);
+    test::LoopbackServer server;
+    server.serve("/scripts.zip", 200, read_file(served), "application/zip");
+    const fs::path first = root() / "zips" / "1" / "DeadIsland-Win64-Shipping.zip";
+    const fs::path zip = root() / "zips" / "2" / "DeadIsland-Win64-Shipping.zip";
+    ZipBuilder().file("config.txt", "PROFILE 1").write(first);
+    ZipBuilder().file("config.txt", "PROFILE 2").write(zip);
+    const fs::path game = make_game("DI2");
+    const auto install = [&] { install_unreal_profile_archive(di2, path_utf8(zip)); };
+    const auto arrange = [&] {
+        fs::remove_all(profile);
+        install_unreal_profile_archive(di2, path_utf8(first));
+        write_file(scripts / "gesturePushing.lua", "MY OWN SCRIPT");
+        install_di2_enhancement_scripts({server.url("/scripts.zip"), ""}, get_di2_payload_scripts_dir(),
+                                        [](const FileFacts&) { return true; });
+        ASSERT_EQ(read_file(scripts / "gesturePushing.lua"), "REPO gesturePushing.lua");
+    };
+    arrange();
+    const int steps = test::kill_at_every_step(install, [&](int step) {
+        SCOPED_TRACE(step);
+        std::string left;
+        for (const JournaledWorkResult& w : finish_journaled_work({path_utf8(profile.parent_path())}))
+            for (const std::string& k : w.kept) left += k + "\n";
+        EXPECT_EQ(test::journal_entries_left(), std::vector<std::string>{});
+        // The journal names no copy of the swap's own as kept.
+        EXPECT_EQ(left.find(".orvandel-staging"), std::string::npos) << left;
+        for (const auto& e : fs::directory_iterator(profile.parent_path()))
+            EXPECT_EQ(path_utf8(e.path().filename()).find(".orvandel-"), std::string::npos) << e.path();
+        // What came into the new copy is named only where the new copy got in.
+        const bool new_copy_in = read_file(profile / "config.txt") == "PROFILE 2";
+        if (!new_copy_in) {
+            EXPECT_EQ(read_file(profile / "config.txt"), "PROFILE 1");
+            EXPECT_EQ(left.find("into its new copy"), std::string::npos) << left;
+        }
+        EXPECT_TRUE(is_di2_enhancement_scripts_installed());
+        const LaneRemovalResult removal = uninstall_di2_enhancement_scripts();
+        EXPECT_TRUE(removal.failed_items.empty()) << testing::PrintToString(removal.failed_items);
+        EXPECT_EQ(read_file(scripts / "gesturePushing.lua"), "MY OWN SCRIPT");
+        arrange();
+    });
+    EXPECT_GE(steps, 6);
 }
 
 }  // namespace

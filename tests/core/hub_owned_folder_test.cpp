@@ -490,4 +490,49 @@ TEST_F(HubOwnedFolderTest, ASwapKilledAtAnyStepLeavesEveryVersionOfTheUsersFiles
     EXPECT_GE(steps, 6);
 }
 
+// A kill once the swap's staging folder holds its copy of the restore points inside the folder:
+// the next start removes that copy while the restore points stand the same in the folder, and
+// keeps it, named, where they do not (a copy that differs may be the only one).
+TEST_F(HubOwnedFolderTest, AStagingCopyOfTheRestorePointsGoesOnlyWhileTheyStandTheSameInTheFolder) {
+    ZipBuilder().file("UEVRInjector.exe", "v1").write(root() / "v1.zip");
+    ZipBuilder().file("UEVRInjector.exe", "v2").write(root() / "v2.zip");
+    hub::HubOwnedFolder f = folder();
+    f.record_contents = true;
+    const fs::path held = uevr() / "Backup" / "Dunmere-Hub" / "Addon" / "latest" / "scripts" / "a.lua";
+    for (const bool changed_since : {false, true}) {
+        SCOPED_TRACE(changed_since ? "the restore point changed since" : "the restore point as it was");
+        fs::remove_all(game());
+        fs::create_directories(game());
+        hub::swap_in_hub_owned_folder(f, extract(root() / "v1.zip"));
+        write_file(uevr() / "scripts" / "a.lua", "MY SCRIPT");
+        write_file(root() / "addon" / "scripts" / "a.lua", "ADDON");
+        {
+            hub::InstallTransaction tx(uevr().string(), "Addon", {"Add-on", "GAME"});
+            tx.copy_tree((root() / "addon").string());
+            tx.commit();
+        }
+        ASSERT_EQ(read_file(held), "MY SCRIPT");
+        // Killed just before the earlier copy is moved aside: the staging folder is whole.
+        ASSERT_EQ(hub::test::run_killed_at_named_step("rename", "UEVR.orvandel-old",
+                                                      [&] { hub::swap_in_hub_owned_folder(f, extract(root() / "v2.zip")); }),
+                  hub::test::KillOutcome::Killed);
+        const fs::path staging = game() / "UEVR.orvandel-staging";
+        ASSERT_EQ(read_file(staging / "Backup" / "Dunmere-Hub" / "Addon" / "latest" / "scripts" / "a.lua"), "MY SCRIPT");
+        if (changed_since) write_file(held, "CHANGED");
+        std::string kept, removed;
+        for (const hub::JournaledWorkResult& r : hub::finish_journaled_work({game().string()})) {
+            for (const std::string& k : r.kept) kept += k + "\n";
+            for (const std::string& k : r.removed) removed += k + "\n";
+        }
+        EXPECT_EQ(fs::exists(staging), changed_since);
+        EXPECT_EQ(kept.find(staging.string() + " (it holds a restore point)") != std::string::npos, changed_since) << kept;
+        EXPECT_EQ(removed.find(staging.string() + "\n") != std::string::npos, !changed_since) << removed;
+        EXPECT_EQ(kept.find("into its new copy"), std::string::npos) << kept;  // the new copy never got in
+        EXPECT_EQ(read_file(uevr() / "UEVRInjector.exe"), "v1");
+        if (changed_since) {
+            fs::remove_all(staging);
+        }
+    }
+}
+
 }  // namespace
