@@ -604,7 +604,7 @@ std::string swap_keeps_question_note(const std::vector<std::string>& files, cons
     return "\n\n" + files_count(files.size(), "stays", "stay") + " in " + what +
            ": the Hub copies them into its new copy as they are. Where the new copy has a file of the same name, "
            "yours stays in place and the Hub's new one is put beside it, named \"<name>" +
-           HUB_FOLDER_NEW_BESIDE_SUFFIX + "\"." + listed(files);
+           HUB_FOLDER_NEW_BESIDE_SUFFIX + "\".\n" + listed(files);
 }
 
 std::vector<std::string> folder_swap_log_lines(const FolderSwapResult& r) {
