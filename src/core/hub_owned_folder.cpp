@@ -14,6 +14,7 @@
 #include "core/json_file.h"
 #include "core/kit_step.h"
 #include "core/mod_files.h"
+#include "core/owned_folder_changes.h"
 #include "core/restore_point.h"
 #include "core/text_file.h"
 #include "core/work_journal.h"
@@ -95,26 +96,32 @@ void remove_made_parents(std::vector<fs::path> parents) {
     }
 }
 
-// The record of every file the copy holds before its marker is written (record_contents).
-std::string contents_record(const fs::path& dir) {
+// One line of the record of the copy's files (record_contents).
+std::string content_line(const fs::path& file, const std::string& rel) {
+    return HUB_FOLDER_CONTENT_LINE + std::to_string(fs::file_size(file)) + " " + sha256_file(path_utf8(file)) + " " +
+           rel + "\n";
+}
+
+// The record of every file the copy holds, taken before its marker is written (record_contents)
+// and before anything of the user's is carried into it.
+std::vector<std::string> contents_record(const fs::path& dir) {
     std::vector<std::string> lines;
     for (const fs::path& entry : tree_entries_no_follow(dir)) {
         if (is_link_or_junction(entry) || !is_real_file(entry)) continue;
-        const std::uintmax_t size = fs::file_size(entry);
-        lines.push_back(HUB_FOLDER_CONTENT_LINE + std::to_string(size) + " " + sha256_file(path_utf8(entry)) + " " +
-                        relative_to(entry, dir).generic_string() + "\n");
+        lines.push_back(content_line(entry, relative_to(entry, dir).generic_string()));
     }
-    std::string text = HUB_FOLDER_CONTENTS_LINE + std::to_string(lines.size()) + "\n";
-    for (const std::string& line : lines) text += line;
-    return text;
+    return lines;
 }
 
 void write_marker(const fs::path& dir, const HubOwnedFolder& folder, const std::vector<fs::path>& made_parents,
-                  bool record_contents) {
+                  const std::optional<std::vector<std::string>>& record) {
     std::string text = folder.marker_text;
-    if ((!made_parents.empty() || record_contents) && !text.empty() && text.back() != '\n') text += "\n";
+    if ((!made_parents.empty() || record) && !text.empty() && text.back() != '\n') text += "\n";
     for (const fs::path& p : made_parents) text += HUB_FOLDER_MADE_PARENT_LINE + path_utf8(p) + "\n";
-    if (record_contents) text += contents_record(dir);
+    if (record) {
+        text += HUB_FOLDER_CONTENTS_LINE + std::to_string(record->size()) + "\n";
+        for (const std::string& line : *record) text += line;
+    }
     kit_step("write", path_utf8(dir / to_path(folder.marker_name)));
     OutputFile out(dir / to_path(folder.marker_name));
     out.write(text.data(), text.size());
@@ -227,6 +234,130 @@ void drop_kept_copy(const fs::path& dir, const std::string& key) {
     }
 }
 
+
+// ---------------------------------------------------------------- what of the user's a swap carries
+
+std::string link_refusal(const fs::path& dir, const fs::path& link) {
+    return "The folder " + path_utf8(dir) + " holds a link, " + path_utf8(link) +
+           ". The Hub copies what you put in that folder into its new copy and does not copy through links, so "
+           "nothing was installed; the folder was not changed.";
+}
+
+bool within_rel(const std::string& rel, const std::string& top) {
+    return iequals(rel, top) || (rel.size() > top.size() && rel[top.size()] == '/' && iequals(rel.substr(0, top.size()), top));
+}
+
+// What of the hub's earlier copy the new one takes over, by paths relative to the folder ("/").
+struct CarryPlan {
+    std::vector<std::string> users;   // added or changed since the hub's copy (files_a_swap_keeps)
+    std::vector<std::string> named;   // files the restore points inside name as the hub's add-on's
+    bool restore_points = false;      // "Backup/Dunmere-Hub" is there
+    std::optional<std::map<std::string, HubFolderFile>> record;  // the earlier marker's record
+    bool any() const { return !users.empty() || !named.empty() || restore_points; }
+};
+
+CarryPlan plan_carry(const HubOwnedFolder& folder, const fs::path& dir) {
+    CarryPlan plan;
+    plan.record = hub_owned_folder_contents(folder);
+    const std::string points = std::string(GAME_BACKUP_DIR_NAME) + "/" + HUB_BACKUP_DIR_NAME;
+    for (const std::string& rel : hub_folder_changed_files(folder)) {
+        const fs::path entry = dir / to_path(rel);
+        if (is_link_or_junction(entry)) throw HubError(link_refusal(dir, entry));
+        if (is_real_file(entry)) plan.users.push_back(rel);
+    }
+    const fs::path tree = dir / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
+    if (exists_no_follow(tree)) {
+        for (const fs::path& up : {dir / GAME_BACKUP_DIR_NAME, tree})
+            if (is_link_or_junction(up)) throw HubError(link_refusal(dir, up));
+        for (const fs::path& entry : tree_entries_no_follow(tree))
+            if (is_link_or_junction(entry)) throw HubError(link_refusal(dir, entry));
+        plan.restore_points = is_real_folder(tree);
+    }
+    if (plan.restore_points)
+        for (const std::string& file : game_restore_point_files(path_utf8(dir))) {
+            const fs::path rel_path = relative_to(to_path(file), dir);
+            const std::string rel = rel_path.generic_string();
+            if (rel.empty() || *rel_path.begin() == ".." || within_rel(rel, points) || !is_real_file(dir / rel_path) ||
+                first_link_below(dir, (dir / rel_path).parent_path()) != "")
+                continue;
+            if (std::none_of(plan.users.begin(), plan.users.end(), [&](const std::string& u) { return iequals(u, rel); }) &&
+                std::none_of(plan.named.begin(), plan.named.end(), [&](const std::string& u) { return iequals(u, rel); }))
+                plan.named.push_back(rel);
+        }
+    return plan;
+}
+
+// The user's files (and the hub's restore points inside) copied from the earlier copy into the
+// new one, before its marker is written; a name the new copy has too keeps the earlier file and
+// gets the new one beside it. `record` gains the lines of the versions put beside. Paths in
+// `out` are where they will be once the new copy is in place.
+void carry_into(const CarryPlan& plan, const fs::path& dir, const fs::path& staging, std::vector<std::string>& record,
+                FolderSwapResult& out, WorkJournal& journal) {
+    const auto at_folder = [&](const std::string& rel) { return path_utf8((dir / to_path(rel)).lexically_normal()); };
+    std::vector<std::pair<std::string, bool>> clashing;  // (rel, one of the user's)
+    const auto carry_one = [&](const std::string& rel, bool users) {
+        const fs::path to = staging / to_path(rel);
+        if (exists_no_follow(to) || first_link_below(staging, to.parent_path()) != "") {
+            clashing.emplace_back(rel, users);
+            return;
+        }
+        copy_file_with_dirs(path_utf8(dir / to_path(rel)), path_utf8(to));
+        if (!users)
+            out.carried.push_back(at_folder(rel));
+        else if (plan.record && plan.record->count(rel))
+            out.kept.push_back(at_folder(rel));
+        else
+            out.added.push_back(at_folder(rel));
+    };
+    for (const std::string& rel : plan.users) carry_one(rel, true);
+    for (const std::string& rel : plan.named) carry_one(rel, false);
+    if (plan.restore_points) {
+        const fs::path tree = dir / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
+        const fs::path into = staging / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
+        if (exists_no_follow(into)) throw HubError("The new copy holds " + path_utf8(into) + " itself.");
+        // The staging folder then holds restore points: the journal knows them for a copy, so a
+        // kill before the new copy is in leaves nothing the next start must keep.
+        journal.note_restore_points_copy(path_utf8(into), path_utf8(tree));
+        safe_makedirs(path_utf8(into));
+        for (const fs::path& entry : tree_entries_no_follow(tree)) {
+            const fs::path to = into / relative_to(entry, tree);
+            if (is_real_folder(entry))
+                safe_makedirs(path_utf8(to));
+            else if (is_real_file(entry))
+                copy_file_with_dirs(path_utf8(entry), path_utf8(to));
+        }
+        out.carried.push_back(at_folder(std::string(GAME_BACKUP_DIR_NAME) + "/" + HUB_BACKUP_DIR_NAME));
+    }
+    for (const auto& [rel, users] : clashing) {
+        const fs::path to = staging / to_path(rel);
+        if (first_link_below(staging, to.parent_path()) != "" || !is_real_file(to))
+            throw HubError("The new copy has a folder where " + at_folder(rel) +
+                           " is a file of yours, so the Hub cannot keep both. Nothing was installed; move that file "
+                           "elsewhere and install again.");
+        const std::string beside = free_name_beside(path_utf8(to), HUB_FOLDER_NEW_BESIDE_SUFFIX);
+        kit_step("rename", beside);
+        fs::rename(to, to_path(beside));
+        copy_file_with_dirs(path_utf8(dir / to_path(rel)), path_utf8(to));
+        const std::string beside_rel = relative_to(to_path(beside), staging).generic_string();
+        record.push_back(content_line(to_path(beside), beside_rel));
+        out.beside.push_back({at_folder(rel), at_folder(beside_rel), users});
+    }
+}
+
+// The journal's names for what the swap carried, said by the next start after a kill.
+std::vector<std::pair<std::string, std::string>> carried_names(const FolderSwapResult& r) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const std::string& p : r.added) out.emplace_back(p, "a file you added, carried into the Hub's new copy");
+    for (const std::string& p : r.kept) out.emplace_back(p, "a file you changed, kept in the Hub's new copy");
+    for (const FolderSwapBeside& b : r.beside) {
+        out.emplace_back(b.yours, b.users ? "your version of a file the Hub's new copy has too, kept in place"
+                                          : "the Hub's own, kept in place with its restore point");
+        out.emplace_back(b.new_copy, "the Hub's new version of " + b.yours + ", beside yours");
+    }
+    for (const std::string& p : r.carried) out.emplace_back(p, "the Hub's own, carried into its new copy");
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::map<std::string, HubFolderFile>> hub_owned_folder_contents(const HubOwnedFolder& folder) {
@@ -284,9 +415,10 @@ std::string foreign_folder_message(const std::string& path) {
            "overwrite files it does not manage.";
 }
 
-std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::function<void(const std::string&)>& build,
-                                     const std::function<void(const std::string&)>& verify,
-                                     const std::string& foreign_message) {
+FolderSwapResult swap_in_hub_owned_folder(const HubOwnedFolder& folder,
+                                          const std::function<void(const std::string&)>& build,
+                                          const std::function<void(const std::string&)>& verify,
+                                          const std::string& foreign_message) {
     if (folder.path.empty() || folder.marker_name.empty()) throw HubError("No folder was given to install into.");
     const std::string path = normalize_path(folder.path);
     if (is_protected_folder(path)) throw HubError("Refusing to replace a protected folder: " + path);
@@ -320,6 +452,11 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
     }
     if (is_real_folder(dir))
         refuse_files_in_use(owned_folder_files(dir), "Nothing was installed; the folder was not changed.");
+    // What of the hub's earlier copy is the user's goes into the new one: judged before any change.
+    HubOwnedFolder at_path = folder;
+    at_path.path = path;
+    const CarryPlan plan = is_hub_owned_folder(at_path) ? plan_carry(at_path, dir) : CarryPlan{};
+    FolderSwapResult result;
 
     WorkJournal journal("swap " + path_utf8(dir.filename()), folder.game_key, {path_utf8(dir.parent_path())});
     journal.about(path);
@@ -364,9 +501,18 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
     try {
         journal.note_made(path_utf8(staging));
         if (build) build(path_utf8(staging));
-        write_marker(staging, folder, made_parents, folder.record_contents);
-        token = swap_token_of(path_utf8(staging / to_path(folder.marker_name)));
+        // The record names the new copy's own files: taken before anything is carried in.
+        std::optional<std::vector<std::string>> record;
+        if (folder.record_contents || plan.any()) record = contents_record(staging);
+        write_marker(staging, folder, made_parents, record);
         if (verify) verify(path_utf8(staging));
+        if (plan.any()) {
+            carry_into(plan, dir, staging, *record, result, journal);
+            write_marker(staging, folder, made_parents, record);
+        }
+        token = swap_token_of(path_utf8(staging / to_path(folder.marker_name)));
+        // Named by the next start only once this copy is in (its marker at the folder's path).
+        journal.note_named(carried_names(result), path_utf8(dir / to_path(folder.marker_name)), token);
     } catch (const fs::filesystem_error& e) {
         remove_own_folder(staging);
         take_back_made();
@@ -385,6 +531,10 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
             if (keep_old) keep_copy_of(dir, folder, journal);
             old = to_path(free_name_beside(path, HUB_FOLDER_OLD_SUFFIX));
             journal.note_moved_aside(path, path_utf8(old), folder.marker_name, token);
+            // Its restore points stand in the new copy too once that is in: the copy aside may go.
+            if (plan.restore_points)
+                journal.note_restore_points_copy(path_utf8(old / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME),
+                                                 path_utf8(dir / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME));
         } catch (const fs::filesystem_error& e) {
             remove_own_folder(staging);
             if (keep_old) drop_kept_copy(dir, folder.keep_unmarked_as);
@@ -412,14 +562,74 @@ std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::fu
         if (keep_old && !back) drop_kept_copy(dir, folder.keep_unmarked_as);
         throw HubError(replace_failure(dir, ec));
     }
-    if (!had_old) return {};
+    if (!had_old) return result;
     try {
         kit_step("remove", path_utf8(old));
         remove_marker_last(old, folder.marker_name);
     } catch (...) {
-        return path_utf8(old);  // the journal keeps its record for the next try
+        result.old_left = path_utf8(old);  // the journal keeps its record for the next try
     }
-    return {};
+    return result;
+}
+
+std::vector<std::string> files_a_swap_keeps(const HubOwnedFolder& folder) {
+    std::vector<std::string> out;
+    try {
+        if (folder.path.empty()) return out;
+        const fs::path dir = to_path(normalize_path(folder.path));
+        for (const std::string& rel : hub_folder_changed_files(folder))
+            out.push_back(path_utf8((dir / to_path(rel)).lexically_normal()));
+    } catch (...) {
+        note_ignored_failure();
+    }
+    return out;
+}
+
+namespace {
+constexpr std::size_t LISTED_FILES = 12;
+std::string listed(const std::vector<std::string>& files) {
+    std::string out;
+    for (std::size_t i = 0; i < files.size() && i < LISTED_FILES; ++i) out += "\n" + files[i];
+    if (files.size() > LISTED_FILES) out += "\n...and " + std::to_string(files.size() - LISTED_FILES) + " more.";
+    return out;
+}
+std::string files_count(std::size_t n, const char* verb_one, const char* verb_many) {
+    return std::to_string(n) + (n == 1 ? " file you changed or added " : " files you changed or added ") +
+           (n == 1 ? verb_one : verb_many);
+}
+}  // namespace
+
+std::string swap_keeps_question_note(const std::vector<std::string>& files, const std::string& what) {
+    if (files.empty()) return {};
+    return "\n\n" + files_count(files.size(), "stays", "stay") + " in " + what +
+           ": the Hub copies them into its new copy as they are. Where the new copy has a file of the same name, "
+           "yours stays in place and the Hub's new one is put beside it, named \"<name>" +
+           HUB_FOLDER_NEW_BESIDE_SUFFIX + "\".\n" + listed(files);
+}
+
+std::vector<std::string> folder_swap_log_lines(const FolderSwapResult& r) {
+    std::vector<std::string> lines;
+    for (const std::string& p : r.added) lines.push_back("Kept: " + p + " (a file you added, carried into the new copy)");
+    for (const std::string& p : r.kept) lines.push_back("Kept: " + p + " (a file you changed, carried into the new copy)");
+    for (const FolderSwapBeside& b : r.beside)
+        lines.push_back("Kept: " + b.yours + (b.users ? " (your version" : " (an add-on's, with its restore point") +
+                        "; the Hub's new version is beside it: " + b.new_copy + ")");
+    for (const std::string& p : r.carried) lines.push_back("Kept: " + p + " (the Hub's own, carried into the new copy)");
+    return lines;
+}
+
+std::string folder_swap_note(const FolderSwapResult& r, const std::string& what) {
+    if (r.users_files() == 0) return {};
+    std::vector<std::string> files = r.added;
+    files.insert(files.end(), r.kept.begin(), r.kept.end());
+    for (const FolderSwapBeside& b : r.beside)
+        if (b.users) files.push_back(b.yours + " (the Hub's new version: " + b.new_copy + ")");
+    std::string out = files_count(r.users_files(), "stayed", "stayed") + " in " + what + ", as they were:" + listed(files);
+    if (std::any_of(r.beside.begin(), r.beside.end(), [](const FolderSwapBeside& b) { return b.users; }))
+        out += "\n\nWhere the new version has a file of the same name, yours stays in place and the Hub's new one is "
+               "beside it (\"" + std::string(HUB_FOLDER_NEW_BESIDE_SUFFIX) +
+               "\"): to use the new one, put it in place of yours.";
+    return out;
 }
 
 std::vector<std::string> finish_interrupted_folder_swap(const std::string& path_in) {
@@ -499,7 +709,7 @@ void adopt_folder_as_hub_owned(const HubOwnedFolder& folder) {
     if (is_protected_folder(path)) throw HubError("Refusing to take over a protected folder: " + path);
     if (!is_real_folder(to_path(path))) throw HubError("The folder " + path + " was not found.");
     if (is_hub_owned_folder({path, folder.marker_name, {}})) return;
-    write_marker(to_path(path), folder, {}, false);  // what is in it now is not known to be the hub's
+    write_marker(to_path(path), folder, {}, std::nullopt);  // what is in it now is not known to be the hub's
 }
 
 bool remove_hub_owned_folder(const HubOwnedFolder& folder, std::vector<std::string>& removed_items,

@@ -15,6 +15,18 @@ namespace hub {
 inline constexpr const char* HUB_FOLDER_STAGING_SUFFIX = ".orvandel-staging";
 inline constexpr const char* HUB_FOLDER_OLD_SUFFIX = ".orvandel-old";
 
+// A later layer the hub put into the folder with a record of its own (an overlay): the names
+// it lists are the hub's while their files were written no later than its marker, which the
+// layer writes last; its records (`own`, relative paths of files or folders) are the hub's.
+// `every_name`: a layer that kept no list (an earlier version's): every file written no later
+// than its marker is taken for its own.
+struct FolderLayerWord {
+    std::vector<std::string> rels;
+    std::string marker;  // relative to the folder
+    std::vector<std::string> own;
+    bool every_name = false;
+};
+
 struct HubOwnedFolder {
     std::string path;         // the folder
     std::string marker_name;  // the file inside that makes it the hub's
@@ -37,6 +49,9 @@ struct HubOwnedFolder {
     // so a file another program changed or added in the folder since (its own settings) is told
     // from the hub's.
     bool record_contents = false;
+    // Layers of the hub's own in the folder (hub_folder_changed_files): what they hold is not the
+    // user's, so a swap does not carry it into the new copy.
+    std::vector<FolderLayerWord> layers = {};
 };
 
 // The manifest field that says a kept folder's copy is whole: set after its last file is
@@ -69,6 +84,33 @@ bool is_hub_owned_folder(const HubOwnedFolder& folder);
 // The default refusal for a folder of that name that the hub did not make.
 std::string foreign_folder_message(const std::string& path);
 
+// The name a swap gives the new copy's version of a file the user changed and keeps in place:
+// "<name>.orvandel-new" ("-2", ... when that is taken), so a program that loads every file of a
+// kind from the folder (a plugin, a script) does not load it.
+inline constexpr const char* HUB_FOLDER_NEW_BESIDE_SUFFIX = ".orvandel-new";
+
+// What a swap did with what was the user's in the hub's earlier copy (full paths, at the folder).
+struct FolderSwapBeside {
+    std::string yours;     // the user's version, in place
+    std::string new_copy;  // the new copy's version of the same name, beside it
+    bool users = true;     // false: a file a restore point inside names (an add-on's), not the user's
+};
+struct FolderSwapResult {
+    std::string old_left;                  // the old copy, when it could not be removed (a file in use)
+    std::vector<std::string> added;        // files the user added, carried into the new copy as they were
+    std::vector<std::string> kept;         // files the user changed that the new copy does not have: they stay
+    std::vector<FolderSwapBeside> beside;  // files the user changed that the new copy has too
+    // The hub's restore points inside the folder (an add-on's, with what they hold for the
+    // user) and the files they name, carried as they were.
+    std::vector<std::string> carried;
+    // How many of the user's files stayed (added, kept and beside).
+    std::size_t users_files() const {
+        std::size_t n = added.size() + kept.size();
+        for (const FolderSwapBeside& b : beside) n += b.users ? 1 : 0;
+        return n;
+    }
+};
+
 // Builds a new copy of the folder and swaps it in:
 //   1. what the journal names of an earlier swap of the folder that was cut off is finished
 //      first (a copy moved aside comes back); then a folder at the path without the marker
@@ -78,8 +120,18 @@ std::string foreign_folder_message(const std::string& path);
 //      a file in the folder another program holds (a DLL a game loaded) is refused by name;
 //   2. `build(staging)` fills the empty sibling staging folder (extract, flatten), the
 //      marker is written into it, and `verify(staging)` may refuse it by raising;
-//   3. the old copy is renamed aside, the new one renamed into its place, and only then
+//   3. what in the hub's earlier copy is not the hub's (files_a_swap_keeps: the user's added and
+//      changed files, judged by the earlier marker's content record, or without one by being
+//      written after that marker) is copied into the new copy: a name the new copy has too keeps
+//      the user's file, and the new copy's goes beside it (HUB_FOLDER_NEW_BESIDE_SUFFIX); the
+//      hub's restore points inside the folder ("Backup/Dunmere-Hub") and the files they name are
+//      copied as they are. The new marker records the new copy's own files (and the versions put
+//      beside) whenever `record_contents` or something was carried. A link among them refuses the
+//      swap before any change;
+//   4. the old copy is renamed aside, the new one renamed into its place, and only then
 //      is the old copy removed.
+// The old copy stays whole until the new copy with its copies of the user's files is in place,
+// and the journal names each of them, so a start after a kill at any step names where they are.
 // With `keep_unmarked_as`, a folder without the marker is copied whole into that restore point
 // (journalled, its manifest saying when the copy is whole) before it is moved aside; one with a
 // link inside is refused, and so is one that differs from a copy kept there earlier (the user's
@@ -87,11 +139,25 @@ std::string foreign_folder_message(const std::string& path);
 // The staging folder and the copy aside are named in the journal before they are made (the
 // usual names, or "-2", ... when something of the user's is there). Any failure before the
 // new copy is in place deletes only the staging folder (and the folders `parents_within`
-// made) and leaves the old copy where it was. Answers the old copy's path when it could not
-// be removed (a file in use); the next swap, removal or start takes it away. Raises HubError.
-std::string swap_in_hub_owned_folder(const HubOwnedFolder& folder, const std::function<void(const std::string&)>& build,
-                                     const std::function<void(const std::string&)>& verify = nullptr,
-                                     const std::string& foreign_message = "");
+// made) and leaves the old copy where it was. Answers what was carried, and the old copy's path
+// when it could not be removed (a file in use); the next swap, removal or start takes it away.
+// Raises HubError.
+FolderSwapResult swap_in_hub_owned_folder(const HubOwnedFolder& folder,
+                                          const std::function<void(const std::string&)>& build,
+                                          const std::function<void(const std::string&)>& verify = nullptr,
+                                          const std::string& foreign_message = "");
+
+// The files of the hub's folder a swap keeps (the user's added and changed ones, as
+// hub_folder_changed_files judges them), full paths, sorted; nothing for a folder without the
+// marker. For the count in an install's question. Never raises.
+std::vector<std::string> files_a_swap_keeps(const HubOwnedFolder& folder);
+// That question's paragraph (after a blank line), "" for none: "N files you changed or added
+// stay" in `what` ("the UEVR profile folder"), and what happens to a name the new copy has too.
+std::string swap_keeps_question_note(const std::vector<std::string>& files, const std::string& what);
+// The result's words: "Kept: <path> (<why>)" lines for the Activity log, and the popup's
+// paragraph ("" when nothing of the user's was there).
+std::vector<std::string> folder_swap_log_lines(const FolderSwapResult& result);
+std::string folder_swap_note(const FolderSwapResult& result, const std::string& what);
 
 // A swap of the folder at `path` cut off by a kill, finished or undone from the journal's
 // record of it: with the folder missing, the copy it moved aside is put back; with the hub's

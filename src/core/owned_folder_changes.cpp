@@ -52,9 +52,11 @@ std::set<std::string> lowered(const std::vector<std::string>& paths) {
 
 }  // namespace
 
-std::vector<std::string> hub_folder_changed_files(const HubOwnedFolder& folder, const std::vector<FolderLayerWord>& layers) {
+std::vector<std::string> hub_folder_changed_files(const HubOwnedFolder& folder, const std::vector<FolderLayerWord>& more) {
     std::vector<std::string> out;
     try {
+        std::vector<FolderLayerWord> layers = folder.layers;
+        layers.insert(layers.end(), more.begin(), more.end());
         if (!is_hub_owned_folder(folder)) return out;
         const std::string path = normalize_path(folder.path);
         const fs::path dir = to_path(path);
@@ -87,11 +89,17 @@ std::vector<std::string> hub_folder_changed_files(const HubOwnedFolder& folder, 
                 const bool own = std::any_of(layer->own.begin(), layer->own.end(),
                                              [&](const std::string& o) { return within(rel, o); });
                 hubs = own || written_no_later_than(entry, dir / to_path(layer->marker));
-            } else if (record) {
-                const auto it = record->find(rel);
-                hubs = it != record->end() && is_real_file(entry) && same_as_recorded(entry, it->second);
             } else {
-                hubs = is_real_file(entry) && written_no_later_than(entry, marker);
+                if (record) {
+                    const auto it = record->find(rel);
+                    hubs = it != record->end() && is_real_file(entry) && same_as_recorded(entry, it->second);
+                } else {
+                    hubs = is_real_file(entry) && written_no_later_than(entry, marker);
+                }
+                // A layer that kept no list of its files: what it may have written is its own.
+                for (const FolderLayerWord& l : layers)
+                    if (!hubs && l.every_name && !l.marker.empty() && exists_no_follow(dir / to_path(l.marker)))
+                        hubs = is_real_file(entry) && written_no_later_than(entry, dir / to_path(l.marker));
             }
             if (!hubs) out.push_back(rel);
         }

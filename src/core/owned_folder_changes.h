@@ -9,22 +9,14 @@
 
 namespace hub {
 
-// A later layer the hub put into the folder with a record of its own (an overlay): the names
-// it lists are the hub's while their files were written no later than its marker, which the
-// layer writes last; its records (`own`, relative paths of files or folders) are the hub's.
-struct FolderLayerWord {
-    std::vector<std::string> rels;
-    std::string marker;  // relative to the folder
-    std::vector<std::string> own;
-};
-
 // The files below the hub's folder (its marker inside) that are not the hub's, relative to it
 // ("/"), sorted. A file is the hub's when the marker's record (record_contents) holds its size
 // and SHA-256; when a restore point of the hub's inside the folder (an add-on merged in later)
 // names it and does not take it for changed; or when a layer's word says so. The restore
 // points' own copies and the marker are the hub's. A marker without a whole record (an earlier
 // version's copy) proves a file only while it was written no later than the marker. Nothing
-// for a folder that is not the hub's. Never raises.
+// for a folder that is not the hub's. `layers` join the folder's own (HubOwnedFolder::layers).
+// Never raises.
 std::vector<std::string> hub_folder_changed_files(const HubOwnedFolder& folder,
                                                   const std::vector<FolderLayerWord>& layers = {});
 

@@ -39,10 +39,13 @@ constexpr const char* KIND_RESTORE_POINTS = "restore_points";
 constexpr const char* KIND_ABOUT = "about";
 constexpr const char* KIND_RECORD_SAVES = "record_saves";
 constexpr const char* KIND_READ_ONLY = "read_only_mark";
+constexpr const char* KIND_NAMED = "named";
+constexpr const char* KIND_POINTS_COPY = "restore_points_copy";
 // Every kind the entry's save writes; the start-up pass leaves any other as a later version's.
 // A new kind goes in here too, or its own entries are left unfinished.
 constexpr const char* KNOWN_KINDS[] = {KIND_REMOVE, KIND_MOVED_ASIDE,  KIND_ONCE_EMPTY, KIND_RESTORE_POINTS,
-                                       KIND_ABOUT,  KIND_RECORD_SAVES, KIND_READ_ONLY};
+                                       KIND_ABOUT,  KIND_RECORD_SAVES, KIND_READ_ONLY,  KIND_NAMED,
+                                       KIND_POINTS_COPY};
 bool journal_kind_known(const std::string& kind) {
     for (const char* k : KNOWN_KINDS)
         if (kind == k) return true;
@@ -248,6 +251,8 @@ bool WorkJournal::anything_left() const {
             case Kind::OnceEmpty: return journal_folder_empty(i.path);
             case Kind::RestorePoints:
             case Kind::RecordSaves:
+            case Kind::Named:
+            case Kind::PointsCopy:
             case Kind::About: return false;  // nothing of the work's own
             case Kind::ReadOnly:
                 return !platform::file_is_read_only(i.path) && journal_identity_matches(i.path, i.identity);
@@ -409,6 +414,27 @@ void WorkJournal::about(const std::string& path) {
     items_.push_back({Kind::About, path, {}, {}});
 }
 
+void WorkJournal::note_named(const std::vector<std::pair<std::string, std::string>>& paths_and_why,
+                             const std::string& marker_file, const std::string& token) {
+    if (paths_and_why.empty()) return;
+    if (!marker_file.empty()) check_in_places(marker_file, false);
+    for (const auto& [path, why] : paths_and_why) {
+        check_in_places(path, false);
+        Item item{Kind::Named, path, marker_file};
+        item.why = why;
+        item.token = token;
+        items_.push_back(std::move(item));
+    }
+    save();
+}
+
+void WorkJournal::note_restore_points_copy(const std::string& copy, const std::string& same_at) {
+    check_in_places(copy, false);
+    check_in_places(same_at, false);
+    items_.push_back({Kind::PointsCopy, copy, same_at});
+    save();
+}
+
 void WorkJournal::keep(const std::string& path) {
     const auto before = items_.size();
     std::erase_if(items_, [&](const Item& i) {
@@ -440,6 +466,8 @@ void WorkJournal::save() {
             case Kind::About: item["kind"] = KIND_ABOUT; break;
             case Kind::RecordSaves: item["kind"] = KIND_RECORD_SAVES; break;
             case Kind::ReadOnly: item["kind"] = KIND_READ_ONLY; break;
+            case Kind::Named: item["kind"] = KIND_NAMED; break;
+            case Kind::PointsCopy: item["kind"] = KIND_POINTS_COPY; break;
         }
         item["path"] = i.path;
         if (!i.original.empty()) item["original"] = i.original;
@@ -449,6 +477,7 @@ void WorkJournal::save() {
         if (!i.identity.empty()) item["identity"] = i.identity;
         if (i.made) item["proof"] = "made";
         if (i.noted_at) item["noted_at"] = i.noted_at;
+        if (!i.why.empty()) item["why"] = i.why;
         items.push_back(std::move(item));
     }
     entry["paths"] = std::move(items);
@@ -518,7 +547,7 @@ bool journal_broad_folder(const std::string& folder, const std::vector<std::stri
 }
 
 struct EntryItem {
-    std::string kind = {}, path = {}, original = {}, marker = {}, token = {}, identity = {};
+    std::string kind = {}, path = {}, original = {}, marker = {}, token = {}, identity = {}, why = {};
     bool made = false;
     std::uint64_t noted_at = 0;  // 0: not recorded (an earlier build's entry)
     std::optional<bool> backup_folder_existed = {};
@@ -588,7 +617,7 @@ bool journal_place_known(const std::string& place, const std::vector<std::string
 std::string journal_reach_refusal(const EntryItem& i, const std::vector<std::string>& user_roots,
                                   const std::vector<std::string>& known,
                                   const std::optional<std::vector<std::string>>& places) {
-    if (i.kind == KIND_ABOUT) return {};  // named only
+    if (i.kind == KIND_ABOUT || i.kind == KIND_NAMED) return {};  // named only
     const std::string outside = " (outside the places the hub writes)";
     const std::vector<std::string> controls = journal_control_paths();
     for (const std::string* raw : {&i.path, &i.original}) {
@@ -656,13 +685,62 @@ bool journal_folder_holds_files(const fs::path& dir) {
 // hub's folder, whole, unless it holds a restore point. A folder of restore points that holds
 // files is never removed by a record: a restore point's own manifest finishes its staging
 // folder (`proved_staging`), anything else there is kept.
-void remove_journaled_leftover(const std::string& path, JournaledWorkResult& result, bool proved_staging = false) {
+// Every file of the copy of restore points stands at `same_at` with the same bytes (no link in
+// either): the copy holds nothing that is not there too.
+bool journal_points_copy_stands(const fs::path& copy, const fs::path& same_at) {
+    try {
+        if (!is_real_folder(copy) || !is_real_folder(same_at)) return false;
+        for (const fs::path& entry : tree_entries_no_follow(copy)) {
+            if (is_link_or_junction(entry)) return false;
+            if (!is_real_file(entry)) continue;
+            const fs::path twin = same_at / relative_to(entry, copy);
+            if (first_link_below(same_at, twin.parent_path()) != "" || !is_real_file(twin)) return false;
+            std::error_code a, b;
+            if (fs::file_size(entry, a) != fs::file_size(twin, b) || a || b) return false;
+            if (sha256_file(path_utf8(entry)) != sha256_file(path_utf8(twin))) return false;
+        }
+        return true;
+    } catch (...) {
+        note_ignored_failure();
+        return false;
+    }
+}
+
+// A restore point's manifest at or below `path` outside the copies of restore points the entry
+// names that stand whole where they came from (or went to).
+bool journal_holds_own_restore_point(const fs::path& path, const std::vector<EntryItem>* items) {
+    if (!journal_holds_restore_point(path)) return false;
+    if (!items || !is_real_folder(path)) return true;
+    std::vector<fs::path> copies;
+    for (const EntryItem& i : *items) {
+        if (i.kind != KIND_POINTS_COPY) continue;
+        const fs::path copy = plain_path(to_path(i.path));
+        const fs::path inside = relative_to(copy, plain_path(path));
+        if (inside.empty() || *inside.begin() == "..") continue;
+        if (journal_points_copy_stands(copy, plain_path(to_path(i.original)))) copies.push_back(copy);
+    }
+    if (copies.empty()) return true;
+    const auto in_copy = [&](const fs::path& p) {
+        return std::any_of(copies.begin(), copies.end(), [&](const fs::path& c) {
+            const fs::path rel = relative_to(p, c);
+            return !rel.empty() && *rel.begin() != "..";
+        });
+    };
+    for (const fs::path& entry : tree_entries_no_follow(plain_path(path)))
+        if (!in_copy(entry) && iequals(path_utf8(entry.filename()), RESTORE_MANIFEST_FILE) &&
+            iequals(path_utf8(entry.parent_path().parent_path().filename()), HUB_BACKUP_DIR_NAME))
+            return true;
+    return false;
+}
+
+void remove_journaled_leftover(const std::string& path, JournaledWorkResult& result, bool proved_staging = false,
+                               const std::vector<EntryItem>* items = nullptr) {
     if (!exists_no_follow(path)) return;
     if (is_protected_folder(path)) {
         result.failed.push_back(path + " (a protected folder is never removed)");
         return;
     }
-    if (journal_holds_restore_point(to_path(path))) {
+    if (journal_holds_own_restore_point(to_path(path), items)) {
         result.kept.push_back(path + " (it holds a restore point)");
         return;
     }
@@ -796,7 +874,7 @@ bool journal_aside_name(const std::string& aside, const std::string& original) {
 }
 
 // A copy set aside whose place is taken: it goes only when the hub's new copy stands there.
-void finish_journaled_aside(const EntryItem& i, JournaledWorkResult& result) {
+void finish_journaled_aside(const EntryItem& i, JournaledWorkResult& result, const std::vector<EntryItem>& items) {
     if (!exists_no_follow(i.path)) {
         if (!exists_no_follow(i.original))
             result.kept.push_back(i.original + " (not there, and the copy the hub set aside at " + i.path +
@@ -828,7 +906,7 @@ void finish_journaled_aside(const EntryItem& i, JournaledWorkResult& result) {
     if (!i.marker.empty() && !i.token.empty() && is_real_folder(to_path(i.original))) {
         const std::string marker = path_utf8(to_path(i.original) / to_path(i.marker));
         if (is_real_file(to_path(marker)) && journal_identity_matches(marker, i.token)) {
-            remove_journaled_leftover(i.path, result);
+            remove_journaled_leftover(i.path, result, false, &items);
             return;
         }
     }
@@ -867,6 +945,7 @@ std::vector<EntryItem> entry_items(const Json& entry, std::vector<std::string>* 
         EntryItem e{item_text(item, "kind"), item_text(item, "path"), item_text(item, "original"),
                     item_text(item, "new_copy_marker"), item_text(item, "new_copy_token"), item_text(item, "identity")};
         e.made = item_text(item, "proof") == "made";
+        e.why = item_text(item, "why");
         if (const auto at = item.find("noted_at"); at != item.end() && at->is_number_unsigned())
             e.noted_at = at->get<std::uint64_t>();
         if (const auto kind = item.find("kind"); kind != item.end() && !kind->is_string()) e.kind = kind->dump();
@@ -950,10 +1029,10 @@ JournaledWorkResult finish_entry(const std::string& name, const Json& entry, con
     // the work made go last, once empty.
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         if (it->kind == KIND_MOVED_ASIDE)
-            finish_journaled_aside(*it, result);
+            finish_journaled_aside(*it, result, items);
         else if (it->kind == KIND_REMOVE && exists_no_follow(it->path)) {
             if (const std::string why = journal_not_proved(*it, made); why.empty())
-                remove_journaled_leftover(it->path, result, true);
+                remove_journaled_leftover(it->path, result, true, &items);
             else
                 result.kept.push_back(it->path + why);
         }
@@ -1007,6 +1086,13 @@ JournaledWorkResult finish_entry(const std::string& name, const Json& entry, con
     }
     for (auto it = items.rbegin(); it != items.rend(); ++it)
         if (it->kind == KIND_ONCE_EMPTY) remove_journaled_folder_once_empty(it->path, result);
+    for (const EntryItem& i : items) {
+        if (i.kind != KIND_NAMED || !exists_no_follow(i.path)) continue;
+        // Said of the work's new copy only where that copy got in.
+        if (!i.original.empty() && !(is_real_file(to_path(i.original)) && journal_identity_matches(i.original, i.token)))
+            continue;
+        result.kept.push_back(i.path + (i.why.empty() ? "" : " (" + i.why + ")"));
+    }
     return result;
 }
 

@@ -104,6 +104,19 @@ public:
     // this entry by that path (finish_journaled_work_naming). Nothing is done to it. Saved
     // with the next note.
     void about(const std::string& path);
+    // Paths of the user's the work leaves in place, each with why (a file a swap carried into the
+    // new copy of a folder): nothing is done to them; the next start names each that stands in
+    // its report of the work, and with `marker_file`, only while that file is the one `token`
+    // names (swap_token_of: the new copy they are in got in). One save. Raises HubError when the
+    // entry cannot be saved.
+    void note_named(const std::vector<std::pair<std::string, std::string>>& paths_and_why,
+                    const std::string& marker_file = "", const std::string& token = "");
+    // A folder of the hub's restore points the work copies (`copy`, inside a leftover of its own:
+    // a staging folder, a copy set aside) from, or to, `same_at`: a leftover holding it is
+    // removed like any other once every file of `copy` stands at `same_at` with the same bytes
+    // (the restore points are whole there), and kept, named, while one does not. Raises HubError
+    // when the entry cannot be saved.
+    void note_restore_points_copy(const std::string& copy, const std::string& same_at);
     // A noted path that now stays where it is (a staging folder that became the new copy,
     // say): the start-up pass leaves it. Raises HubError when the entry cannot be saved.
     void keep(const std::string& path);
@@ -111,7 +124,7 @@ public:
     const std::string& entry_path() const { return entry_path_; }
 
 private:
-    enum class Kind { Remove, MovedAside, OnceEmpty, RestorePoints, About, RecordSaves, ReadOnly };
+    enum class Kind { Remove, MovedAside, OnceEmpty, RestorePoints, About, RecordSaves, ReadOnly, Named, PointsCopy };
     struct Item {
         Kind kind = Kind::Remove;
         std::string path = {};
@@ -124,6 +137,7 @@ private:
         std::string identity = {};
         bool made = false;              // Remove: the hub's once note_made recorded it
         std::uint64_t noted_at = 0;     // Remove, made: when its name was noted, ns since 1970
+        std::string why = {};           // Named
     };
     void save();
     // A line of the made log: what the work made at `path`, by that identity text.

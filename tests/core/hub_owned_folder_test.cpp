@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "core/errors.h"
+#include "core/install_transaction.h"
+#include "core/restore_point.h"
 #include "platform/platform.h"
 #include "core/work_journal.h"
 #include "core/zip_archive.h"
@@ -53,15 +57,16 @@ TEST_F(HubOwnedFolderTest, ANewCopyReplacesTheHubsOldOneWhole) {
     ZipBuilder().file("UEVRInjector.exe", "v1").file("old-only.dll", "old").write(root() / "v1.zip");
     ZipBuilder().file("UEVRInjector.exe", "v2").write(root() / "v2.zip");
 
-    EXPECT_EQ(hub::swap_in_hub_owned_folder(folder(), extract(root() / "v1.zip"), needs_injector), "");
+    EXPECT_EQ(hub::swap_in_hub_owned_folder(folder(), extract(root() / "v1.zip"), needs_injector).old_left, "");
     EXPECT_TRUE(hub::is_hub_owned_folder(folder()));
     EXPECT_EQ(read_file(uevr() / MARKER), "Installed by ORVANDEL'S VR HUB.\n");
-    write_file(uevr() / "user-added.txt", "goes with the old copy");
+    write_file(uevr() / "user-added.txt", "stays with the new copy");  // after the marker: the user's
+    fs::last_write_time(uevr() / "user-added.txt", fs::last_write_time(uevr() / MARKER) + std::chrono::seconds(5));
 
-    EXPECT_EQ(hub::swap_in_hub_owned_folder(folder(), extract(root() / "v2.zip"), needs_injector), "");
+    EXPECT_EQ(hub::swap_in_hub_owned_folder(folder(), extract(root() / "v2.zip"), needs_injector).old_left, "");
     EXPECT_EQ(read_file(uevr() / "UEVRInjector.exe"), "v2");
     EXPECT_FALSE(fs::exists(uevr() / "old-only.dll"));
-    EXPECT_FALSE(fs::exists(uevr() / "user-added.txt"));
+    EXPECT_EQ(read_file(uevr() / "user-added.txt"), "stays with the new copy");
     EXPECT_EQ(game_entries(), (std::vector<std::string>{"UEVR", "game.exe"}));
 }
 
@@ -333,6 +338,201 @@ TEST_F(HubOwnedFolderTest, TheKeptCopyStaysUntilItsPlaceIsFree) {
     EXPECT_EQ(put_back, std::vector<std::string>{uevr().string()});
     EXPECT_EQ(hub::test::snapshot_tree(uevr()), mine);
     EXPECT_EQ(game_entries(), std::vector<std::string>{"UEVR"});
+}
+
+// What the user put into the hub's folder stays through a swap, file by file: an added file is
+// carried as it is, a changed one the new copy has too stays in place with the new one beside
+// it, a changed one the new copy does not have stays; the hub's restore point inside is carried
+// whole and still puts back what it holds; a folder with an earlier build's marker (no record)
+// counts what was written after it as the user's; a link among the user's files refuses the swap.
+TEST_F(HubOwnedFolderTest, TheUsersFilesInTheHubsFolderStayThroughASwap) {
+    ZipBuilder().file("UEVRInjector.exe", "v1").file("config.txt", "cfg v1").file("old-only.txt", "old")
+        .file("plugins/hub.dll", "h1").write(root() / "v1.zip");
+    ZipBuilder().file("UEVRInjector.exe", "v2").file("config.txt", "cfg v2").file("plugins/hub.dll", "h2")
+        .write(root() / "v2.zip");
+    hub::HubOwnedFolder f = folder();
+    f.record_contents = true;
+    const auto at = [&](const char* rel) { return (uevr() / rel).lexically_normal().string(); };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<void(const hub::FolderSwapResult&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"a file the user added",
+         [&] { write_file(uevr() / "plugins" / "mine.dll", "MINE"); },
+         [&](const hub::FolderSwapResult& r) {
+             EXPECT_EQ(read_file(uevr() / "plugins" / "mine.dll"), "MINE");
+             EXPECT_EQ(r.added, std::vector<std::string>{at("plugins/mine.dll")});
+             EXPECT_EQ(r.users_files(), 1u);
+         }},
+        {"a file the user changed that the new copy has too",
+         [&] { write_file(uevr() / "config.txt", "TUNED"); },
+         [&](const hub::FolderSwapResult& r) {
+             EXPECT_EQ(read_file(uevr() / "config.txt"), "TUNED");
+             EXPECT_EQ(read_file(uevr() / "config.txt.orvandel-new"), "cfg v2");
+             ASSERT_EQ(r.beside.size(), 1u);
+             EXPECT_EQ(r.beside[0].yours, at("config.txt"));
+             EXPECT_EQ(r.beside[0].new_copy, at("config.txt.orvandel-new"));
+             // The next swap takes the version beside for the hub's, and keeps the user's again.
+             const hub::FolderSwapResult again = hub::swap_in_hub_owned_folder(f, extract(root() / "v2.zip"));
+             EXPECT_EQ(read_file(uevr() / "config.txt"), "TUNED");
+             EXPECT_EQ(again.beside.size(), 1u);
+             EXPECT_FALSE(fs::exists(uevr() / "config.txt.orvandel-new-2"));
+         }},
+        {"a file the user changed that the new copy does not have",
+         [&] { write_file(uevr() / "old-only.txt", "EDITED"); },
+         [&](const hub::FolderSwapResult& r) {
+             EXPECT_EQ(read_file(uevr() / "old-only.txt"), "EDITED");
+             EXPECT_EQ(r.kept, std::vector<std::string>{at("old-only.txt")});
+         }},
+        {"the hub's restore point inside, holding the user's earlier file",
+         [&] {
+             write_file(uevr() / "scripts" / "a.lua", "MY SCRIPT");
+             write_file(root() / "addon" / "scripts" / "a.lua", "ADDON");
+             hub::InstallTransaction tx(uevr().string(), "Addon", {"Add-on", "GAME"});
+             tx.copy_tree((root() / "addon").string());
+             tx.commit();
+         },
+         [&](const hub::FolderSwapResult& r) {
+             EXPECT_EQ(read_file(uevr() / "scripts" / "a.lua"), "ADDON");
+             EXPECT_EQ(r.users_files(), 0u);
+             EXPECT_FALSE(r.carried.empty());
+             hub::restore_component(uevr().string(), "Addon");
+             EXPECT_EQ(read_file(uevr() / "scripts" / "a.lua"), "MY SCRIPT");
+         }},
+        {"an earlier build's marker without a record",
+         [&] {
+             write_file(uevr() / MARKER, "Installed by ORVANDEL'S VR HUB.\n");
+             const auto marker_time = fs::last_write_time(uevr() / MARKER);
+             for (const char* rel : {"UEVRInjector.exe", "config.txt", "old-only.txt", "plugins/hub.dll"})
+                 fs::last_write_time(uevr() / rel, marker_time - std::chrono::seconds(60));
+             write_file(uevr() / "plugins" / "later.dll", "LATER");
+             fs::last_write_time(uevr() / "plugins" / "later.dll", marker_time + std::chrono::seconds(5));
+         },
+         [&](const hub::FolderSwapResult& r) {
+             EXPECT_EQ(read_file(uevr() / "plugins" / "later.dll"), "LATER");
+             EXPECT_FALSE(fs::exists(uevr() / "old-only.txt"));  // written before the marker: the hub's
+             EXPECT_EQ(read_file(uevr() / "config.txt"), "cfg v2");
+             EXPECT_EQ(r.added, std::vector<std::string>{at("plugins/later.dll")});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(game());
+        fs::create_directories(game());
+        hub::swap_in_hub_owned_folder(f, extract(root() / "v1.zip"));
+        c.change();
+        const hub::FolderSwapResult r = hub::swap_in_hub_owned_folder(f, extract(root() / "v2.zip"));
+        EXPECT_EQ(read_file(uevr() / "UEVRInjector.exe"), "v2");
+        EXPECT_EQ(read_file(uevr() / "plugins" / "hub.dll"), "h2");
+        EXPECT_EQ(hub::hub_owned_folder_contents(f).has_value(), true);
+        c.check(r);
+        EXPECT_EQ(game_entries(), std::vector<std::string>{"UEVR"});
+    }
+
+    // A link among the user's files: nothing is copied through it, nothing changes.
+    fs::remove_all(game());
+    fs::create_directories(game());
+    hub::swap_in_hub_owned_folder(f, extract(root() / "v1.zip"));
+    write_file(root() / "elsewhere" / "notes.txt", "NOTES");
+    fs::create_directory_symlink(root() / "elsewhere", uevr() / "linked");
+    const auto before = hub::test::snapshot_tree(game());
+    EXPECT_NE(hub::test::error_of([&] { hub::swap_in_hub_owned_folder(f, extract(root() / "v2.zip")); })
+                  .find("holds a link"),
+              std::string::npos);
+    EXPECT_EQ(hub::test::snapshot_tree(game()), before);
+    EXPECT_EQ(read_file(root() / "elsewhere" / "notes.txt"), "NOTES");
+}
+
+// A swap over the user's files killed at any step: after the next start every version of them
+// is somewhere (the earlier copy back whole, or the new copy with theirs and the new version
+// beside), and where the new copy got in, the start's report names each of them.
+TEST_F(HubOwnedFolderTest, ASwapKilledAtAnyStepLeavesEveryVersionOfTheUsersFilesNamed) {
+    ZipBuilder().file("UEVRInjector.exe", "v1").file("config.txt", "cfg v1").write(root() / "v1.zip");
+    ZipBuilder().file("UEVRInjector.exe", "v2").file("config.txt", "cfg v2").write(root() / "v2.zip");
+    hub::HubOwnedFolder f = folder();
+    f.record_contents = true;
+    const auto arrange = [&] {
+        fs::remove_all(game());
+        fs::create_directories(game());
+        hub::swap_in_hub_owned_folder(f, extract(root() / "v1.zip"));
+        write_file(uevr() / "config.txt", "TUNED");
+        write_file(uevr() / "plugins" / "mine.dll", "MINE");
+    };
+    arrange();
+    const int steps = hub::test::kill_at_every_step(
+        [&] { hub::swap_in_hub_owned_folder(f, extract(root() / "v2.zip")); },
+        [&](int step) {
+            SCOPED_TRACE(step);
+            std::vector<std::string> named;
+            for (const hub::JournaledWorkResult& r : hub::finish_journaled_work({game().string()}))
+                named.insert(named.end(), r.kept.begin(), r.kept.end());
+            EXPECT_EQ(hub::test::journal_entries_left(), std::vector<std::string>{});
+            EXPECT_EQ(read_file(uevr() / "config.txt"), "TUNED");
+            EXPECT_EQ(read_file(uevr() / "plugins" / "mine.dll"), "MINE");
+            EXPECT_EQ(game_entries(), std::vector<std::string>{"UEVR"});
+            if (read_file(uevr() / "UEVRInjector.exe") == "v2") {
+                EXPECT_EQ(read_file(uevr() / "config.txt.orvandel-new"), "cfg v2");
+                const auto names = [&](const fs::path& p) {
+                    return std::any_of(named.begin(), named.end(), [&](const std::string& n) {
+                        return n.rfind(p.lexically_normal().string() + " (", 0) == 0;
+                    });
+                };
+                EXPECT_TRUE(names(uevr() / "config.txt") && names(uevr() / "plugins" / "mine.dll") &&
+                            names(uevr() / "config.txt.orvandel-new"))
+                    << ::testing::PrintToString(named);
+            } else {
+                EXPECT_EQ(read_file(uevr() / "UEVRInjector.exe"), "v1");
+            }
+            arrange();
+        });
+    EXPECT_GE(steps, 6);
+}
+
+// A kill once the swap's staging folder holds its copy of the restore points inside the folder:
+// the next start removes that copy while the restore points stand the same in the folder, and
+// keeps it, named, where they do not (a copy that differs may be the only one).
+TEST_F(HubOwnedFolderTest, AStagingCopyOfTheRestorePointsGoesOnlyWhileTheyStandTheSameInTheFolder) {
+    ZipBuilder().file("UEVRInjector.exe", "v1").write(root() / "v1.zip");
+    ZipBuilder().file("UEVRInjector.exe", "v2").write(root() / "v2.zip");
+    hub::HubOwnedFolder f = folder();
+    f.record_contents = true;
+    const fs::path held = uevr() / "Backup" / "Dunmere-Hub" / "Addon" / "latest" / "scripts" / "a.lua";
+    for (const bool changed_since : {false, true}) {
+        SCOPED_TRACE(changed_since ? "the restore point changed since" : "the restore point as it was");
+        fs::remove_all(game());
+        fs::create_directories(game());
+        hub::swap_in_hub_owned_folder(f, extract(root() / "v1.zip"));
+        write_file(uevr() / "scripts" / "a.lua", "MY SCRIPT");
+        write_file(root() / "addon" / "scripts" / "a.lua", "ADDON");
+        {
+            hub::InstallTransaction tx(uevr().string(), "Addon", {"Add-on", "GAME"});
+            tx.copy_tree((root() / "addon").string());
+            tx.commit();
+        }
+        ASSERT_EQ(read_file(held), "MY SCRIPT");
+        // Killed just before the earlier copy is moved aside: the staging folder is whole.
+        ASSERT_EQ(hub::test::run_killed_at_named_step("rename", "UEVR.orvandel-old",
+                                                      [&] { hub::swap_in_hub_owned_folder(f, extract(root() / "v2.zip")); }),
+                  hub::test::KillOutcome::Killed);
+        const fs::path staging = game() / "UEVR.orvandel-staging";
+        ASSERT_EQ(read_file(staging / "Backup" / "Dunmere-Hub" / "Addon" / "latest" / "scripts" / "a.lua"), "MY SCRIPT");
+        if (changed_since) write_file(held, "CHANGED");
+        std::string kept, removed;
+        for (const hub::JournaledWorkResult& r : hub::finish_journaled_work({game().string()})) {
+            for (const std::string& k : r.kept) kept += k + "\n";
+            for (const std::string& k : r.removed) removed += k + "\n";
+        }
+        EXPECT_EQ(fs::exists(staging), changed_since);
+        EXPECT_EQ(kept.find(staging.string() + " (it holds a restore point)") != std::string::npos, changed_since) << kept;
+        EXPECT_EQ(removed.find(staging.string() + "\n") != std::string::npos, !changed_since) << removed;
+        EXPECT_EQ(kept.find("into its new copy"), std::string::npos) << kept;  // the new copy never got in
+        EXPECT_EQ(read_file(uevr() / "UEVRInjector.exe"), "v1");
+        if (changed_since) {
+            fs::remove_all(staging);
+        }
+    }
 }
 
 }  // namespace

@@ -81,6 +81,36 @@ TEST_F(Borderlands3Test, AddonScriptsMergeIntoTheInstalledProfile) {
     }
 }
 
+// Step 5 run again (or a profile update) after the player tuned the profile in the overlay and
+// added a script: both stay, the profile's new config.txt beside the tuned one; the add-on merged
+// in through its restore point stays installed, and the install's question counts the player's files.
+TEST_F(Borderlands3Test, TheProfileInstalledAgainKeepsThePlayersTuningAndTheAddon) {
+    const std::string base = zip(ZipBuilder().file("Borderlands3/config.txt", "C").file("Borderlands3/scripts/vr.lua", "BASE VR"),
+                                 "Borderlands3.zip");
+    install_unreal_profile_from_file(lane(), base);
+    install_bl3_addon_from_file(zip(ZipBuilder().file("ADDON/scripts/vr.lua", "ADDON VR"), "ADDON.zip"));
+    write_file(profile() / "config.txt", "TUNED");
+    write_file(profile() / "scripts" / "mine.lua", "MINE");
+    EXPECT_NE(unreal_profile_reinstall_note(lane()).find("2 files you changed or added stay"), std::string::npos)
+        << unreal_profile_reinstall_note(lane());
+
+    const ProfileInstallResult again = install_unreal_profile_from_file(lane(), base);
+    EXPECT_EQ(read_file(profile() / "config.txt"), "TUNED");
+    EXPECT_EQ(read_file(profile() / "config.txt.orvandel-new"), "C");
+    EXPECT_EQ(read_file(profile() / "scripts" / "mine.lua"), "MINE");
+    EXPECT_EQ(read_file(profile() / "scripts" / "vr.lua"), "ADDON VR");
+    EXPECT_TRUE(is_bl3_addon_installed());
+    EXPECT_EQ(again.profile_kept.added, std::vector<std::string>{path_utf8(profile() / "scripts" / "mine.lua")});
+    EXPECT_EQ(again.profile_kept.users_files(), 2u);
+    EXPECT_EQ(read_file(profile() / "scripts" / "vr.lua.orvandel-new"), "BASE VR");  // the add-on's stays in place
+    EXPECT_NE(unreal_profile_kept_note(again.profile_kept).find(path_utf8(profile() / "config.txt.orvandel-new")),
+              std::string::npos);
+    // Nothing of the player's: the question says nothing of it.
+    fs::remove(profile() / "scripts" / "mine.lua");
+    fs::rename(profile() / "config.txt.orvandel-new", profile() / "config.txt");
+    EXPECT_EQ(unreal_profile_reinstall_note(lane()), "");
+}
+
 // The merge goes through a restore point in the profile: a kill at any step is finished by
 // the next try, undoing it gives the base profile's own scripts back and deletes only what
 // the add-on added, and a drive without room for the extraction and the copy is refused first.

@@ -801,6 +801,28 @@ TEST_F(Di2ScriptsTest, InstallThenUninstallLeavesTheProfileAsItWas) {
     EXPECT_FALSE(fs::exists(profile() / "Backup"));
 }
 
+// The profile installed again after the scripts add-on went in over the player's own script: the
+// add-on's restore point inside the profile is carried with the copy it holds, the add-on stays
+// installed, and its uninstall still gives the player's script back.
+TEST_F(Di2ScriptsTest, AProfileInstalledAgainKeepsTheScriptsRestorePointWorking) {
+    ready_game();
+    const fs::path zip = downloads() / "DeadIsland-Win64-Shipping.zip";
+    ZipBuilder().file("config.txt", "PROFILE v2").write(zip);
+    install_unreal_profile_from_file(di2(), path_utf8(zip));
+    write_file(scripts() / "gesturePushing.lua", "MY OWN SCRIPT");
+    install_di2_enhancement_scripts(serve(repository()), get_di2_payload_scripts_dir(),
+                                    [](const FileFacts&) { return true; });
+    ASSERT_EQ(read_file(scripts() / "gesturePushing.lua"), "REPO gesturePushing.lua");
+
+    const ProfileInstallResult again = install_unreal_profile_from_file(di2(), path_utf8(zip));
+    EXPECT_EQ(read_file(profile() / "config.txt"), "PROFILE v2");
+    EXPECT_TRUE(is_di2_enhancement_scripts_installed());
+    EXPECT_FALSE(again.profile_kept.carried.empty());
+    const LaneRemovalResult removal = uninstall_di2_enhancement_scripts();
+    EXPECT_TRUE(removal.failed_items.empty()) << testing::PrintToString(removal.failed_items);
+    EXPECT_EQ(read_file(scripts() / "gesturePushing.lua"), "MY OWN SCRIPT");
+}
+
 // The scripts' uninstall names the copy of a script the player changed since the install; that
 // copy lives in the profile folder's backup, and the full uninstall that takes the folder keeps
 // it where it was named (the player's changes kept in place beside it) and names it again.

@@ -111,11 +111,11 @@ TEST_F(FluffyTest, ManagerInstallTakesTheFolderHoldingTheExecutable) {
     EXPECT_TRUE(is_re4_fluffy_installed(game_str()));
     EXPECT_EQ(r.source_zip, z);
 
-    // The hub's own folder is replaced whole by a later install.
-    test::write_file(game() / "Fluffy" / "stale.txt", "S");
+    // A later install replaces the hub's own files and keeps what was put in since.
+    test::write_file(game() / "Fluffy" / "added.txt", "S");
     fs::remove(game() / "Fluffy" / "ModManager.exe");
     install_re4_fluffy(game_str(), z);
-    EXPECT_FALSE(fs::exists(game() / "Fluffy" / "stale.txt"));
+    EXPECT_EQ(test::read_file(game() / "Fluffy" / "added.txt"), "S");
     EXPECT_TRUE(is_re4_fluffy_installed(game_str()));
 
     // A folder of that name the hub did not make stays as it was.
@@ -131,6 +131,31 @@ TEST_F(FluffyTest, ManagerInstallTakesTheFolderHoldingTheExecutable) {
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "The selected zip does not look like Fluffy Mod Manager. ModManager.exe was not found.");
     }
+}
+
+// The manager installed again (its ModManager.exe gone, an antivirus) with the player's own mods
+// and the manager's settings in it: they stay as they were, named in the result.
+TEST_F(FluffyTest, InstallingTheManagerAgainKeepsThePlayersModsAndSettings) {
+    fs::create_directories(game());
+    const std::string z = zip("Fluffy Mod Manager 3.0.zip", test::ZipBuilder()
+                                                                .file("ModManager.exe", "EXE")
+                                                                .file("Games/RE4R/readme.txt", "R"));
+    install_re4_fluffy(game_str(), z);
+    const fs::path mods = game() / "Fluffy" / "Games" / "RE4R" / "Mods";
+    test::write_file(mods / "My Mod" / "modinfo.ini", "name=My Mod");
+    test::write_file(mods / "My Mod.zip", "MY ZIP");
+    test::write_file(game() / "Fluffy" / "Games" / "RE4R" / "settings.ini", "MANAGER SETTINGS");
+    fs::remove(game() / "Fluffy" / "ModManager.exe");
+    EXPECT_FALSE(is_re4_fluffy_installed(game_str()));
+
+    const FluffyInstallResult r = install_re4_fluffy(game_str(), z);
+    EXPECT_TRUE(is_re4_fluffy_installed(game_str()));
+    EXPECT_EQ(test::read_file(mods / "My Mod" / "modinfo.ini"), "name=My Mod");
+    EXPECT_EQ(test::read_file(mods / "My Mod.zip"), "MY ZIP");
+    EXPECT_EQ(test::read_file(game() / "Fluffy" / "Games" / "RE4R" / "settings.ini"), "MANAGER SETTINGS");
+    EXPECT_EQ(r.kept.added.size(), 3u);
+    const std::string note = folder_swap_note(r.kept, "the Fluffy folder");
+    EXPECT_NE(note.find(path_utf8(mods / "My Mod.zip")), std::string::npos) << note;
 }
 
 TEST_F(FluffyTest, ProcessTestReadsTheTaskList) {

@@ -217,6 +217,30 @@ TEST_F(GtaSaDePackageTest, InstallPutsEachPieceInItsPlaceAndTheRemovalGivesBackT
     EXPECT_TRUE(fs::exists(game / "Gameface" / "Binaries" / "Win64" / "SanAndreas.exe"));
 }
 
+// The package installed again (the lane's repair or update) after the player tuned the profile
+// in the overlay and added a plugin: both stay, the package's new config.txt beside the tuned
+// one, and the install's result and its question name them.
+TEST_F(GtaSaDePackageTest, InstallingThePackageAgainKeepsTheTunedConfigAndTheAddedPlugin) {
+    install_injector();
+    install_gta_sa_de_mod_package_from_file(path_utf8(write_package(package_builder())), game_root());
+    write_file(profile() / "config.txt", "TUNED IN THE OVERLAY");
+    write_file(profile() / "plugins" / "players_own.dll", "MINE");
+    const std::string question = unreal_profile_reinstall_note(lane());
+    EXPECT_NE(question.find("2 files you changed or added stay"), std::string::npos) << question;
+
+    const GtaSaDePackageResult again =
+        install_gta_sa_de_mod_package_from_file(path_utf8(write_package(package_builder())), game_root());
+    EXPECT_EQ(read_file(profile() / "config.txt"), "TUNED IN THE OVERLAY");
+    EXPECT_EQ(read_file(profile() / "config.txt.orvandel-new"), "CONFIG");
+    EXPECT_EQ(read_file(profile() / "plugins" / "players_own.dll"), "MINE");
+    EXPECT_EQ(read_file(profile() / "plugins" / "UEVR_GTASADE.dll"), "PLUGIN");
+    const std::string note = unreal_profile_kept_note(again.profile_kept);
+    for (const fs::path& p : {profile() / "config.txt", profile() / "config.txt.orvandel-new",
+                              profile() / "plugins" / "players_own.dll"})
+        EXPECT_NE(note.find(path_utf8(p)), std::string::npos) << note;
+    EXPECT_TRUE(is_gta_sa_de_uevr_ready(game_root()));
+}
+
 // The removal's log lists what went in the lane's order: the injector's root files, the
 // texture paks, the profile folder, then the Documents settings file.
 TEST_F(GtaSaDePackageTest, TheRemovalListsItsItemsInTheLanesOrder) {

@@ -119,9 +119,15 @@ TEST_F(ManualUevrTest, AWrappedBuildIsInstalledFlatWithItsMarker) {
     EXPECT_FALSE(fs::exists(uevr / "UEVR"));
     EXPECT_FALSE(fs::exists(uevr / "README.md"));
     const std::string sha = sha256_file((uevr / "UEVRInjector.exe").string());
+    const auto content = [&](const std::string& rel) {
+        return "Content: " + std::to_string(fs::file_size(uevr / rel)) + " " + sha256_file((uevr / rel).string()) + " " +
+               rel + "\n";
+    };
+    // The content record tells the next install the build's files from what the user put there.
     EXPECT_EQ(read_file(uevr / ".orvandel_sh2_manual_uevr"),
               "Installed by ORVANDEL'S VR HUB for optional Silent Hill 2 manual UEVR injection.\n"
-              "UEVRInjector.exe SHA-256: " + sha + "\n");
+              "UEVRInjector.exe SHA-256: " + sha + "\nContents recorded: 3\n" + content("UEVRBackend.dll") +
+                  content("UEVRInjector.exe") + content("plugins/readme.txt"));
     EXPECT_TRUE(is_optional_manual_uevr_installed("SH2", game.string()));
     EXPECT_EQ(r.asset_name, "UEVR.zip");
     EXPECT_EQ(r.uevr_root, uevr.string());
@@ -168,11 +174,11 @@ TEST_F(ManualUevrTest, AFailedSecondInstallLeavesTheFirstBuildWorking) {
     for (const auto& e : fs::directory_iterator(game))
         EXPECT_EQ(e.path().filename().string().find(".orvandel-"), std::string::npos) << e.path();
 
-    // A good build replaces the whole folder, files the user added included.
+    // A good build replaces the build's files; a file the user added stays.
     write_file(game / "UEVR" / "added.txt", "mine");
     ASSERT_EQ(install("HL", game, uevr_zip(wrapped_build("3"))), "");
     EXPECT_EQ(read_file(game / "UEVR" / "UEVRInjector.exe"), "injector 3");
-    EXPECT_FALSE(fs::exists(game / "UEVR" / "added.txt"));
+    EXPECT_EQ(read_file(game / "UEVR" / "added.txt"), "mine");
 
     std::vector<std::string> removed, failed;
     remove_optional_manual_uevr_if_hub_owned("HL", game.string(), removed, failed);
@@ -221,33 +227,36 @@ TEST_F(ManualUevrTest, TheInjectorStartsElevatedOnlyWhileItIsTheFileTheHubInstal
 }
 
 // Whatever sits beside the injector runs with it as administrator: the whole folder must
-// be what the hub installed, by the record it keeps in its own data folder.
+// be what the hub installed, by the record it keeps in its own data folder. An install keeps
+// what the user changed or added there, so the refusal asks for those to be moved out.
 TEST_F(ManualUevrTest, AChangedOrAddedFileRefusesTheElevatedStart) {
     const fs::path game = make_game("TREPANG2");
     const fs::path uevr = game / "UEVR";
     const UevrBuildFolder folder = optional_manual_uevr_build_folder("TREPANG2", game.string());
+    const std::string move_out = "The Hub does not delete files it did not install, and installing again keeps them. "
+                                 "To start UEVRInjector.exe as admin, move ";
     struct Case {
         const char* what;
         std::function<void()> change;
         const char* message_part;  // "" when the start goes ahead
+        const char* hint;          // how the refusal ends
+        bool refused_after_reinstall;
     };
     const Case cases[] = {
-        {"as installed", [] {}, ""},
-        {"backend replaced", [&] { write_file(uevr / "UEVRBackend.dll", "planted"); }, "Changed: UEVRBackend.dll"},
-        {"letter case only", [&] { fs::rename(uevr / "UEVRBackend.dll", uevr / "uevrbackend.dll"); }, ""},
-        {"DLL added", [&] { write_file(uevr / "dinput8.dll", "planted"); }, "Added: dinput8.dll"},
+        {"as installed", [] {}, "", "", false},
+        {"backend replaced", [&] { write_file(uevr / "UEVRBackend.dll", "planted"); }, "Changed: UEVRBackend.dll",
+         "UEVRBackend.dll out of ", true},
+        {"letter case only", [&] { fs::rename(uevr / "UEVRBackend.dll", uevr / "uevrbackend.dll"); }, "", "", false},
+        {"DLL added", [&] { write_file(uevr / "dinput8.dll", "planted"); }, "Added: dinput8.dll",
+         "dinput8.dll out of ", true},
         {"DLL added below", [&] { write_file(uevr / "plugins" / "evil.dll", "planted"); },
-         "Added: plugins/evil.dll"},
-        {"file gone", [&] { fs::remove(uevr / "plugins" / "readme.txt"); }, "Missing: plugins/readme.txt"},
-        {"record gone", [&] { fs::remove(uevr_build_record_path(folder)); }, "has no record of the files"},
+         "Added: plugins/evil.dll", "plugins/evil.dll out of ", true},
+        {"file gone", [&] { fs::remove(uevr / "plugins" / "readme.txt"); }, "Missing: plugins/readme.txt",
+         "Reinstall optional UEVR Nightly.", false},
+        {"record gone", [&] { fs::remove(uevr_build_record_path(folder)); }, "has no record of the files",
+         "Reinstall optional UEVR Nightly.", false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_EQ(install("TREPANG2", game, uevr_zip(wrapped_build("1"))), "");
-        const fs::path record = uevr_build_record_path(folder);
-        EXPECT_TRUE(fs::exists(record));
-        EXPECT_EQ(normalize_path(record.string()).rfind(normalize_path(app_data_dir()), 0), 0u);
-        c.change();
+    const auto start = [&] {
         platform::start_recording_for_testing();
         std::string error;
         try {
@@ -255,12 +264,36 @@ TEST_F(ManualUevrTest, AChangedOrAddedFileRefusesTheElevatedStart) {
         } catch (const HubError& e) {
             error = e.what();
         }
-        EXPECT_EQ(platform::recorded_launches().size(), *c.message_part ? 0u : 1u) << error;
-        EXPECT_NE(error.find(c.message_part), std::string::npos) << error;
-        if (*c.message_part) {
-            EXPECT_NE(error.find("Reinstall optional UEVR Nightly."), std::string::npos) << error;
-        }
+        EXPECT_EQ(platform::recorded_launches().size(), error.empty() ? 1u : 0u) << error;
         platform::stop_recording_for_testing();
+        return error;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> removed, failed;
+        remove_optional_manual_uevr_if_hub_owned("TREPANG2", game.string(), removed, failed);
+        ASSERT_EQ(install("TREPANG2", game, uevr_zip(wrapped_build("1"))), "");
+        const fs::path record = uevr_build_record_path(folder);
+        EXPECT_TRUE(fs::exists(record));
+        EXPECT_EQ(normalize_path(record.string()).rfind(normalize_path(app_data_dir()), 0), 0u);
+        c.change();
+        const std::string error = start();
+        EXPECT_EQ(error.empty(), !*c.message_part) << error;
+        EXPECT_NE(error.find(c.message_part), std::string::npos) << error;
+        EXPECT_NE(error.find(c.hint), std::string::npos) << error;
+        const bool theirs = error.find(move_out) != std::string::npos;
+        EXPECT_EQ(theirs, c.refused_after_reinstall) << error;
+        if (theirs) {
+            EXPECT_NE(error.find(move_out + c.hint + uevr.string() + "."), std::string::npos) << error;
+        }
+        // An install keeps what the user put there: only the hub's own files come back.
+        ASSERT_EQ(install("TREPANG2", game, uevr_zip(wrapped_build("1"))), "");
+        const std::string again = start();
+        EXPECT_EQ(!again.empty(), c.refused_after_reinstall) << again;
+        if (c.refused_after_reinstall) {
+            EXPECT_NE(again.find(c.message_part), std::string::npos) << again;
+            EXPECT_NE(again.find(move_out + c.hint), std::string::npos) << again;
+        }
     }
     std::vector<std::string> removed, failed;
     remove_optional_manual_uevr_if_hub_owned("TREPANG2", game.string(), removed, failed);

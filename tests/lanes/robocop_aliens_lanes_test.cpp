@@ -145,9 +145,14 @@ TEST_F(RoboCopAliensTest, RoboCopsManualBuildIsTheSharedOneWithTheLanesKeysFolde
     const fs::path uevr = game / "UEVR";
     EXPECT_EQ(read_file(uevr / "UEVRInjector.exe"), "injector 1");
     EXPECT_FALSE(fs::exists(uevr / "README.md"));
+    const auto content = [&](const std::string& rel) {
+        return "Content: " + std::to_string(fs::file_size(uevr / rel)) + " " + sha256_file(path_utf8(uevr / rel)) + " " +
+               rel + "\n";
+    };
     EXPECT_EQ(read_file(uevr / ".orvandel_robocop_manual_uevr"),
               "Installed by ORVANDEL'S VR HUB for optional RoboCop manual UEVR injection.\nUEVRInjector.exe SHA-256: " +
-                  sha256_file(path_utf8(uevr / "UEVRInjector.exe")) + "\n");
+                  sha256_file(path_utf8(uevr / "UEVRInjector.exe")) + "\nContents recorded: 2\n" +
+                  content("UEVRBackend.dll") + content("UEVRInjector.exe"));
     EXPECT_TRUE(is_optional_manual_uevr_installed("ROBOCOP", path_utf8(game)));
     // The lane's cleanup: the used zip passes its check and stays (the user downloaded it), and
     // so does the injector cache.

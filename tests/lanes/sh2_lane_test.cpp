@@ -277,7 +277,8 @@ TEST_F(Sh2LaneTest, InstallPutsTheProfileInPlaceOnlyOnceItIsProven) {
     EXPECT_EQ(r.tag_name, std::optional<std::string>("v1.0.0"));
     EXPECT_TRUE(fs::exists(zip_at())) << "the archive is never deleted here";
 
-    // The user's settings and the enhancer's files go with the old profile.
+    // The enhancer's files are the hub's (its marker here, an earlier version's without a record):
+    // they go with the old profile, and so does the old profile's own config.txt.
     test::write_file(profile() / SH2_ENHANCED_PROFILE_MARKER_FILE, "m");
     fs::remove(zip_at());
     test::ZipBuilder().file("scripts/x.lua", "direct").write(zip_at());

@@ -379,13 +379,20 @@ TEST_F(Sub2Test, OnlyAMarkedUevrFolderIsTheHubs) {
     EXPECT_EQ(read_file(uevr() / "UEVRBackend.dll"), "USER");
     EXPECT_TRUE(removal.failed_items.empty());
 
-    // The hub's own folder is replaced (backup and marker with it) and removed.
+    // The hub's own folder is replaced; the native fix with its restore point inside is carried,
+    // the nightly's backend put beside the fix, and the fix's restore still gives the original back.
     fs::remove_all(uevr());
     run_sub2_setup(files_in(downloads()));
     install_sub2_uevr_from_file(game_root, path_utf8(nightly_zip(downloads())));
-    EXPECT_FALSE(fs::exists(uevr() / "Backup"));
-    EXPECT_FALSE(fs::exists(uevr() / SUB2_NATIVE_FIX_MARKER_FILE));
     EXPECT_TRUE(fs::exists(uevr() / SUB2_UEVR_MARKER_FILE));
+    EXPECT_TRUE(is_sub2_native_fix_installed(game_root));
+    EXPECT_EQ(read_file(uevr() / "UEVRBackend.dll"), FIX_BACKEND);
+    EXPECT_EQ(read_file(uevr() / "UEVRBackend.dll.orvandel-new"), NIGHTLY_BACKEND);
+    // The hub's own files, each: the elevated start goes ahead.
+    EXPECT_NO_THROW(ensure_injector_may_start_elevated(sub2_uevr_build_folder(game_root), "again"));
+    restore_sub2_native_fix(game_root);
+    EXPECT_EQ(read_file(uevr() / "UEVRBackend.dll"), NIGHTLY_BACKEND);
+    EXPECT_FALSE(fs::exists(uevr() / SUB2_NATIVE_FIX_MARKER_FILE));
     removal = remove_unreal_uevr_files(sub2_lane(), game_root);
     EXPECT_FALSE(fs::exists(uevr()));
     EXPECT_FALSE(fs::exists(profile()));

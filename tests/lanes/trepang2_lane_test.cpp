@@ -512,13 +512,25 @@ TEST_F(Trepang2AltControlsTest, AnUnreadableRecordKeepsTheBackupsAndTheMarker) {
     }
 }
 
-TEST_F(Trepang2AltControlsTest, AProfileReinstallDropsTheAddOnSilently) {
+// The add-on's restore point inside the profile is carried into the new copy: the add-on stays
+// installed over the new profile (whose base.lua waits beside it), and its uninstall still works.
+TEST_F(Trepang2AltControlsTest, AProfileReinstallKeepsTheAddOnAndItsRestore) {
     install_profile();
     install_trepang2_alt_controls_from_file(path_utf8(addon(standard_addon())));
-    install_profile();
+    FolderSwapResult kept_by_swap;
+    install_unreal_profile_archive(lane(), path_utf8(profile_zip(true)), {}, &kept_by_swap);
+    EXPECT_TRUE(is_trepang2_alt_controls_installed());
+    EXPECT_EQ(read_file(scripts() / "base.lua"), "ADDON BASE");
+    EXPECT_EQ(read_file(scripts() / "base.lua.orvandel-new"), "BASE");
+    EXPECT_EQ(read_file(scripts() / "controls" / "aim.lua"), "AIM");
+    EXPECT_EQ(kept_by_swap.users_files(), 0u);  // the add-on's files are the hub's, not the player's
+
+    const AltControlsUninstallResult u = uninstall_trepang2_alt_controls();
+    EXPECT_TRUE(u.failed_items.empty()) << testing::PrintToString(u.failed_items);
     EXPECT_FALSE(is_trepang2_alt_controls_installed());
     EXPECT_FALSE(fs::exists(backups()) || fs::exists(kept()));
     EXPECT_EQ(read_file(scripts() / "base.lua"), "BASE");
+    EXPECT_FALSE(fs::exists(scripts() / "controls" / "aim.lua"));
 }
 
 // The setup is one check: a file of the profile folder (the completion fix among them) or

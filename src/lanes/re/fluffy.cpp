@@ -323,8 +323,11 @@ FluffyInstallResult install_re4_fluffy(const std::string& game_root_in, const st
         throw HubError("The selected zip does not look like Fluffy Mod Manager. ModManager.exe was not found.");
 
     // The manager's folder is built beside the old one and swapped in, so a failed install keeps the old copy.
-    swap_in_hub_owned_folder(
-        {target, FLUFFY_HUB_MARKER, "Fluffy Mod Manager installed by ORVANDEL'S VR HUB\n"},
+    HubOwnedFolder folder{target, FLUFFY_HUB_MARKER, "Fluffy Mod Manager installed by ORVANDEL'S VR HUB\n"};
+    folder.record_contents = true;  // the next install tells the user's mods and settings from the manager's files
+    folder.game_key = "RE4";
+    const FolderSwapResult kept = swap_in_hub_owned_folder(
+        folder,
         [&](const std::string& staging) {
             fs::copy(to_path(*source), to_path(staging), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         },
@@ -338,7 +341,7 @@ FluffyInstallResult install_re4_fluffy(const std::string& game_root_in, const st
     const std::string exe = get_re4_fluffy_exe(game_root);
     if (!path_is_file(to_path(exe)))
         throw HubError("Fluffy copied, but ModManager.exe was not found in the RE4 root\\Fluffy folder.");
-    return {target, exe, fluffy_zip_path};
+    return {target, exe, fluffy_zip_path, kept};
 }
 
 bool is_process_running(const std::string& exe_name) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hub_owned_folder.h"
 #include "core/validation_result.h"
 
 namespace hub {
@@ -54,8 +55,12 @@ std::optional<std::string> resolve_fluffy_source_root(const std::string& extract
 
 struct FluffyInstallResult {
     std::string fluffy_dir, fluffy_exe, source_zip;
+    // What of the user's in the hub's earlier copy stayed (their mods, the manager's settings).
+    FolderSwapResult kept;
 };
-// Unpacks the manager's zip and swaps its folder in as "Fluffy". Blocking: run it on a worker.
+// Unpacks the manager's zip and swaps its folder in as "Fluffy"; what the user put into the
+// hub's earlier copy (mods under "Games/<game>/Mods", the manager's settings) stays. Blocking:
+// run it on a worker.
 FluffyInstallResult install_re4_fluffy(const std::string& game_root, const std::string& fluffy_zip_path);
 
 // Whether a process of that image name runs, from the system's task list (5 s at most).

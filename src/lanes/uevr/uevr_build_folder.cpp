@@ -88,6 +88,29 @@ void remove_or_raise(const fs::path& p) {
     if (!failed.empty()) throw HubError("The file " + failed.front() + " could not be removed.");
 }
 
+// The hub's own files a swap carried into the build or put beside a file of the user's (an
+// add-on's restore point and the files it names, the build's new version of a changed file):
+// recorded with the build's, so only what the user put there is unknown to the elevated start.
+void record_carried(const UevrBuildFolder& folder, const FolderSwapResult& swapped, Json& files) {
+    const fs::path dir = to_path(folder.path);
+    const auto rel_of = [&](const fs::path& p) { return path_utf8(relative_to(p, dir).generic_string()); };
+    const auto add = [&](const std::string& full) {
+        const fs::path p = to_path(full);
+        if (is_link_or_junction(p)) return;
+        if (is_real_folder(p)) {
+            for (const fs::path& entry : tree_entries_no_follow(p))
+                if (is_real_file(entry)) files[rel_of(entry)] = sha256_file(path_utf8(entry));
+        } else if (is_real_file(p)) {
+            files[rel_of(p)] = sha256_file(full);
+        }
+    };
+    for (const std::string& p : swapped.carried) add(p);
+    for (const FolderSwapBeside& b : swapped.beside) {
+        add(b.new_copy);
+        if (!b.users) add(b.yours);  // an add-on's, in place; the user's keeps the build's digest
+    }
+}
+
 }  // namespace
 
 std::string uevr_build_record_path(const UevrBuildFolder& folder) {
@@ -158,11 +181,12 @@ void flatten_to_injector_folder(const std::string& dir_text) {
 }  // namespace
 
 std::string install_uevr_build(const UevrBuildFolder& folder, const std::string& zip_path,
-                               const UevrBuildTexts& texts) {
+                               const UevrBuildTexts& texts, FolderSwapResult* kept) {
     if (folder.path.empty()) throw HubError("No game folder was given.");
     // The marker is written after the build callback, so the callback completes its text
     // with the SHA-256 of the injector it unpacked.
     HubOwnedFolder owned{folder.path, folder.marker_name, folder.marker_line};
+    owned.record_contents = true;  // the next install tells what the user added from the build's files
     std::string sha;
     const auto build = [&](const std::string& staging) {
         extract_zip_archive(ZipArchive(zip_path), staging);
@@ -179,8 +203,10 @@ std::string install_uevr_build(const UevrBuildFolder& folder, const std::string&
         if (!is_uevr_build_installed(staged) || sha.empty()) throw HubError(texts.missing_files);
         files = uevr_build_file_digests(folder, staging);
     };
-    swap_in_hub_owned_folder(owned, build, verify, texts.foreign_folder);
+    const FolderSwapResult swapped = swap_in_hub_owned_folder(owned, build, verify, texts.foreign_folder);
+    if (kept) *kept = swapped;
     try {
+        record_carried(folder, swapped, files);
         write_build_record(folder, files);
     } catch (const std::exception& e) {
         throw HubError("The UEVR build was installed in " + folder.path +
@@ -295,7 +321,16 @@ void ensure_injector_may_start_elevated(const UevrBuildFolder& folder, const std
     if (!changed.empty()) text += "\n\nChanged: " + names_list(changed);
     if (!added.empty()) text += "\n\nAdded: " + names_list(added);
     if (!missing.empty()) text += "\n\nMissing: " + names_list(missing);
-    throw HubError(text + "\n\n" + reinstall_hint);
+    // An install keeps what the user changed or added there, and the hub deletes none of it.
+    std::vector<std::string> theirs = changed;
+    theirs.insert(theirs.end(), added.begin(), added.end());
+    if (!theirs.empty())
+        text += "\n\nThe Hub does not delete files it did not install, and installing again keeps them. To start "
+                "UEVRInjector.exe as admin, move " + names_list(theirs) + " out of " + where + ".";
+    if (!changed.empty() || !missing.empty())
+        text += "\n\n" + std::string(theirs.empty() ? "" : "Then, to put back the files the Hub installed: ") +
+                reinstall_hint;
+    throw HubError(text);
 }
 
 void remove_uevr_build_if_hub_owned(const UevrBuildFolder& folder, std::vector<std::string>& removed_items,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hub_owned_folder.h"
 #include "core/json.h"
 
 namespace hub {
@@ -39,10 +40,13 @@ bool is_uevr_build_hub_owned(const UevrBuildFolder& folder);
 // Extracts the zip (every member checked) into the sibling staging folder, flattens it,
 // writes the marker with the injector's SHA-256, checks the required files, swaps the
 // new build in and clears the downloaded-file mark of its files. A folder without the
-// marker is refused untouched; on any failure only the staging folder goes. Answers the
-// injector's SHA-256. Raises HubError.
+// marker is refused untouched; on any failure only the staging folder goes. What the user
+// added to or changed in the hub's earlier build stays (swap_in_hub_owned_folder), named in
+// `kept`; the record of the build's files names the build's alone, so the injector is not
+// started elevated while such a file lies beside it. Answers the injector's SHA-256. Raises
+// HubError.
 std::string install_uevr_build(const UevrBuildFolder& folder, const std::string& zip_path,
-                               const UevrBuildTexts& texts);
+                               const UevrBuildTexts& texts, FolderSwapResult* kept = nullptr);
 
 // A build left without a marker (an earlier version of the hub made it) taken as the
 // hub's after the user agreed: the marker is written with the SHA-256 of the injector it
@@ -73,7 +77,9 @@ std::string recorded_injector_sha256(const UevrBuildFolder& folder);
 // Before UEVRInjector.exe is started elevated: the folder must carry its marker, the
 // injector must be the file the hub installed (the SHA-256 in the marker), and the
 // folder must hold exactly the files recorded at install, unchanged. Raises HubError
-// naming the folder and the files changed, missing or added, followed by `reinstall_hint`.
+// naming the folder and the files changed, missing or added; files changed or added are to be
+// moved out of the folder (an install keeps them), and `reinstall_hint` follows where a file
+// of the build is to come back (changed or missing) or the marker or a record is missing.
 void ensure_injector_may_start_elevated(const UevrBuildFolder& folder, const std::string& reinstall_hint);
 
 // Removes the folder whole when it holds the marker (the path to removed_items, or

@@ -269,8 +269,8 @@ std::optional<std::string> find_downloaded_gta_sa_de_profile_zip() {
 }
 
 std::string install_gta_sa_de_profile_from_nested_zip(const std::string& nested_zip,
-                                                      const UnrecordedConsent& replace) {
-    return install_unreal_profile_archive(gta_lane(), nested_zip, replace);
+                                                      const UnrecordedConsent& replace, FolderSwapResult* kept) {
+    return install_unreal_profile_archive(gta_lane(), nested_zip, replace, kept);
 }
 
 Json GtaSaDePackageResult::to_json() const {
@@ -318,6 +318,7 @@ GtaSaDePackageResult install_gta_sa_de_mod_package_from_file(const std::string& 
     // holds the profile swap, so a failure of any of them puts back all three.
     const std::string documents_root = path_utf8(to_path(documents_parent) / GTA_SA_DE_DOCUMENTS_FOLDER);
     std::string profile_root;
+    FolderSwapResult profile_kept;
     CreatedPaths documents_dirs;
     try {
         documents_dirs.make_dirs(to_path(documents_root));
@@ -343,7 +344,7 @@ GtaSaDePackageResult install_gta_sa_de_mod_package_from_file(const std::string& 
             if (!is_gta_sa_de_settings_installed())
                 throw HubError("The GTA San Andreas DE settings file was copied, but the install could not be verified.");
             // Last, as it cannot be taken back: the earlier profile goes once the new one is in.
-            profile_root = install_gta_sa_de_profile_from_nested_zip(path_utf8(nested), replace_profile);
+            profile_root = install_gta_sa_de_profile_from_nested_zip(path_utf8(nested), replace_profile, &profile_kept);
         };
         InstallTransaction::CommitOptions texture_options;
         texture_options.then = [&] { settings_tx.commit(settings_options); };
@@ -358,6 +359,7 @@ GtaSaDePackageResult install_gta_sa_de_mod_package_from_file(const std::string& 
     result.profile_root = profile_root;
     result.mods_dir = path_utf8(join_relative(to_path(root), GTA_SA_DE_MODS_DIR));
     result.documents_root = documents_root;
+    result.profile_kept = std::move(profile_kept);
     return result;
 }
 

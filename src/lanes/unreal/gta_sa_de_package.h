@@ -57,7 +57,8 @@ std::optional<std::string> find_downloaded_gta_sa_de_profile_zip();
 // swapped in only once the profile markers are there; a profile folder without the hub's
 // marker only when `replace` names it. Raises HubError.
 std::string install_gta_sa_de_profile_from_nested_zip(const std::string& nested_zip,
-                                                      const UnrecordedConsent& replace = {});
+                                                      const UnrecordedConsent& replace = {},
+                                                      FolderSwapResult* kept = nullptr);
 
 struct GtaSaDePackageResult {
     std::string asset_name;
@@ -65,6 +66,8 @@ struct GtaSaDePackageResult {
     std::string mods_dir;
     std::string documents_root;
     bool manual_source = true;
+    // What of the user's in the hub's earlier profile stayed (the overlay's config.txt, a plugin).
+    FolderSwapResult profile_kept;
     Json to_json() const;
 };
 // Checks the package, its nested profile and the root, extracts the package into a private

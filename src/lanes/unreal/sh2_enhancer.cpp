@@ -204,10 +204,13 @@ FolderLayerWord sh2_enhancer_layer_word() {
                          {SH2_ENHANCED_PROFILE_MARKER_FILE, SH2_ENHANCED_PROFILE_MANIFEST_FILE, SH2_ENHANCED_PROFILE_BACKUP_DIR}};
     try {
         if (get_sh2_profile_root().empty()) return word;
-        if (const std::optional<Json> manifest = read_overlay_record(overlay_record()))
+        if (const std::optional<Json> manifest = read_overlay_record(overlay_record())) {
             for (const Json& entry : (*manifest)[OVERLAY_FILES_KEY])
                 if (entry.is_object() && entry.contains("path") && entry["path"].is_string())
                     word.rels.push_back(entry["path"].get<std::string>());
+        } else {
+            word.every_name = true;  // an earlier version's overlay, its marker without a record
+        }
     } catch (...) {
         note_ignored_failure();
     }

@@ -202,7 +202,8 @@ Sh2ProfileInstallResult install_sh2_profile_from_file(const std::string& source_
         throw HubError("The SH2 UEVR profile folder is a link; the Hub does not replace it.");
 
     // The engine's profile swap: built and checked beside the profile, then swapped in.
-    install_unreal_profile_archive(sh2_lane(), source, replace);
+    // The enhancer's overlay is the hub's: it goes with the earlier profile, not carried as the user's.
+    install_unreal_profile_archive(sh2_lane(), source, replace, nullptr, {sh2_enhancer_layer_word()});
 
     Sh2ProfileInstallResult result;
     if (release && release->is_object()) {

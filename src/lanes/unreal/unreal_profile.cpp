@@ -264,7 +264,8 @@ Json ProfileInstallResult::to_json() const {
 }
 
 std::string install_unreal_profile_archive(const UnrealLaneSpec& lane, const std::string& source,
-                                          const UnrecordedConsent& replace) {
+                                          const UnrecordedConsent& replace, FolderSwapResult* kept,
+                                          const std::vector<FolderLayerWord>& layers) {
     const std::string profile = unreal_profile_root(lane);
     if (profile.empty()) throw HubError("The UnrealVRMod folder could not be found.");
     const std::string name = lane.display_name;
@@ -304,7 +305,9 @@ std::string install_unreal_profile_archive(const UnrealLaneSpec& lane, const std
     // takes it back once empty.
     folder.parents_within = path_utf8(to_path(get_unreal_vr_mod_dir()).parent_path());
     folder.game_key = lane.key;
-    swap_in_hub_owned_folder(folder, build, verify, unmarked_profile_refusal(profile));
+    folder.layers = layers;
+    FolderSwapResult swapped = swap_in_hub_owned_folder(folder, build, verify, unmarked_profile_refusal(profile));
+    if (kept) *kept = std::move(swapped);
     return profile;
 }
 
@@ -315,8 +318,8 @@ ProfileInstallResult install_unreal_profile_from_file(const UnrealLaneSpec& lane
     const ValidationResult check = looks_like_unreal_profile_zip(lane, source_path);
     if (!check.ok) throw HubError(check.reason);
     const std::string source = normalize_path(source_path);
-    const std::string profile = install_unreal_profile_archive(lane, source, replace);
     ProfileInstallResult result;
+    const std::string profile = install_unreal_profile_archive(lane, source, replace, &result.profile_kept);
     const ProfileReleaseMetadata metadata = get_profile_release_metadata(lane);
     if (release) {
         result.release_name = json_text(release, "name");
@@ -493,6 +496,22 @@ LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std
 std::vector<std::string> unreal_profile_files_changed(const UnrealLaneSpec& lane) {
     return profile_files_changed_since_install(unreal_profile_root(lane));
 }
+
+namespace {
+constexpr const char* PROFILE_FOLDER_WORDS = "the UEVR profile folder";
+}
+
+std::string unreal_profile_reinstall_note(const UnrealLaneSpec& lane) {
+    const std::string profile = unreal_profile_root(lane);
+    if (!is_profile_folder_hub_owned(profile)) return {};
+    return swap_keeps_question_note(files_a_swap_keeps(profile_hub_folder(profile)), PROFILE_FOLDER_WORDS);
+}
+
+std::vector<std::string> unreal_profile_kept_log_lines(const FolderSwapResult& kept) {
+    return folder_swap_log_lines(kept);
+}
+
+std::string unreal_profile_kept_note(const FolderSwapResult& kept) { return folder_swap_note(kept, PROFILE_FOLDER_WORDS); }
 
 bool validate_unreal_root(const UnrealLaneSpec& lane, const std::string& path) {
     try {

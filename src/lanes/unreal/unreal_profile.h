@@ -50,10 +50,13 @@ std::optional<std::string> find_downloaded_unreal_profile_zip(const UnrealLaneSp
 // The archive (already checked) extracted into "<profile>.orvandel-staging" (a wrapped one:
 // its profile folder only), its markers checked there, then swapped in for the earlier
 // profile (core/hub_owned_folder). A profile folder without the hub's marker is refused
-// unless `replace` names it. Answers the profile folder. Raises HubError; a failure keeps
-// the earlier profile.
+// unless `replace` names it. What the user added to or changed in the hub's earlier profile
+// (their overlay settings, a plugin, an add-on's restore point) stays, named in `kept`; what a
+// layer of the hub's own in it holds (`layers`: an overlay with its own record) goes with the
+// earlier profile. Answers the profile folder. Raises HubError; a failure keeps the earlier profile.
 std::string install_unreal_profile_archive(const UnrealLaneSpec& lane, const std::string& source,
-                                          const UnrecordedConsent& replace = {});
+                                          const UnrecordedConsent& replace = {}, FolderSwapResult* kept = nullptr,
+                                          const std::vector<FolderLayerWord>& layers = {});
 
 struct ProfileInstallResult {
     std::optional<std::string> release_name;
@@ -61,6 +64,8 @@ struct ProfileInstallResult {
     std::string asset_name;
     std::string profile_root;
     bool manual_source = true;
+    // What of the user's in the hub's earlier profile stayed.
+    FolderSwapResult profile_kept;
     Json to_json() const;
 };
 
@@ -126,6 +131,13 @@ LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std
 // The files of the hub's profile folder changed since the install, full paths, for the full
 // uninstall's question (profile_removal_question_note). Never raises.
 std::vector<std::string> unreal_profile_files_changed(const UnrealLaneSpec& lane);
+// The install question's paragraph on the files of the hub's profile folder that a reinstall
+// keeps ("N files you changed or added stay ..."), "" for none. Never raises.
+std::string unreal_profile_reinstall_note(const UnrealLaneSpec& lane);
+// The install result's words on what stayed in the profile folder: the Activity lines and the
+// popup's paragraph ("" for nothing).
+std::vector<std::string> unreal_profile_kept_log_lines(const FolderSwapResult& kept);
+std::string unreal_profile_kept_note(const FolderSwapResult& kept);
 
 // The root test, the injector, (when the row asks) its licence and the profile.
 bool is_unreal_uevr_ready(const UnrealLaneSpec& lane, const std::string& game_root);

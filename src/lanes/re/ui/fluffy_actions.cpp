@@ -132,8 +132,11 @@ void ReController::execute_install_fluffy() {
             host().log("RE4: Fluffy Mod Manager installed into the game root.", true);
             host().log("Fluffy folder: " + result.fluffy_dir);
             host().log("Source zip: " + zip);
+            for (const std::string& line : folder_swap_log_lines(result.kept)) host().log(line);
             fluffy_zip_var.set("");
             host().refresh_details();
+            if (const std::string kept = folder_swap_note(result.kept, "the Fluffy folder"); !kept.empty())
+                host().popups().show_info(kept, "Fluffy Mod Manager installed");
             // The busy mark goes once this returns; the selection step waits on its own worker.
             host().after(0, [this] { run_re4_fluffy_game_selection_step(); });
         },

@@ -332,6 +332,7 @@ void GtaSaDeWindowExtras::on_install_detected_local_files(UnrealLaneController& 
     const std::string profile_root = unreal_profile_root(lane);
     const bool unmarked = is_unmarked_profile_folder(profile_root);
     if (unmarked) question.message += "\n\n" + unmarked_profile_question(profile_root);
+    question.message += unreal_profile_reinstall_note(lane);  // what of the user's in the hub's profile stays
     if (!host.popups().ask_yes_no(question.message, gta_renumbered(lane, question.heading))) {
         host.refresh_details();
         return;
@@ -376,7 +377,10 @@ void GtaSaDeWindowExtras::finish_setup_install(UnrealLaneController& c, const Un
     host.set_status("GTA SA DE UEVR Ready", lane.key, true);
     host.log("GTASA: Chihuahua installed from " + outcome.chihuahua.asset_name);
     host.log("GTASA: UEVR package installed from " + outcome.package.asset_name);
+    for (const std::string& line : unreal_profile_kept_log_lines(outcome.package.profile_kept)) host.log(line);
     host.refresh_details();
+    if (const std::string kept = unreal_profile_kept_note(outcome.package.profile_kept); !kept.empty())
+        host.popups().show_info(kept, "GTA SA DE UEVR profile");
     show_ready_warning_once(c, lane, true);
 }
 

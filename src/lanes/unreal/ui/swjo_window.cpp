@@ -101,6 +101,7 @@ void SwjoWindowExtras::on_install_profile(UnrealLaneController& c, const UnrealL
     const std::string profile_root = unreal_profile_root(lane);
     const bool unmarked = is_unmarked_profile_folder(profile_root);
     if (unmarked) question.message += "\n\n" + unmarked_profile_question(profile_root);
+    question.message += unreal_profile_reinstall_note(lane);  // what of the user's in the hub's profile stays
     if (!host.popups().ask_yes_no(question.message, question.heading)) {
         host.refresh_details();
         return;
@@ -135,10 +136,12 @@ void SwjoWindowExtras::on_install_profile(UnrealLaneController& c, const UnrealL
             host.set_status(swjo_profile_installed_status(), lane.key, true);
             for (const std::string& line : swjo_profile_installed_log(out.profile.asset_name, &out.cleanup))
                 host.log(line);
+            for (const std::string& line : unreal_profile_kept_log_lines(out.profile.profile_kept)) host.log(line);
             // Once the busy mark is gone, so the panel it redraws is not resting.
-            host.after(0, [&host] {
+            host.after(0, [&host, kept = unreal_profile_kept_note(out.profile.profile_kept)] {
                 host.refresh_details();
-                const PopupText done = swjo_profile_installed_popup();
+                PopupText done = swjo_profile_installed_popup();
+                if (!kept.empty()) done.message += "\n\n" + kept;
                 host.popups().show_info(done.message, done.heading);
             });
         },

@@ -210,6 +210,7 @@ void Trepang2WindowExtras::on_install_detected_local_files(UnrealLaneController&
     const std::string profile_root = unreal_profile_root(lane);
     const bool unmarked = is_unmarked_profile_folder(profile_root);
     if (unmarked) question.message += "\n\n" + unmarked_profile_question(profile_root);
+    question.message += unreal_profile_reinstall_note(lane);  // what of the user's in the hub's profile stays
     if (!host.popups().ask_yes_no(question.message, question.heading)) {
         host.refresh_details();
         return;
@@ -255,8 +256,11 @@ void Trepang2WindowExtras::finish_setup_install(UnrealLaneController& c, const U
          trepang2_ready_log(outcome.profile.asset_name, &outcome.completion_fix, outcome.chihuahua.asset_name,
                             &outcome.profile_cleanup, &outcome.chihuahua_cleanup))
         host.log(line);
+    for (const std::string& line : unreal_profile_kept_log_lines(outcome.profile.profile_kept)) host.log(line);
     host.refresh_details();
-    const Trepang2Popup done = trepang2_ready_popup();
+    Trepang2Popup done = trepang2_ready_popup();
+    if (const std::string kept = unreal_profile_kept_note(outcome.profile.profile_kept); !kept.empty())
+        done.message += "\n\n" + kept;
     host.popups().show_info(done.message, done.heading);
 }
 

@@ -286,6 +286,7 @@ void UnrealLaneController::on_install_detected_local_files(const UnrealLaneSpec&
     if (unmarked)
         question.message =
             install_question_keeping_users_folder(lane, question.message) + "\n\n" + unmarked_profile_question(profile_root);
+    question.message += unreal_profile_reinstall_note(lane);  // what of the user's in the hub's profile stays
     if (!host().popups().ask_yes_no(question.message, adjust_chihuahua_step_text(question.heading, std::string(lane.key)))) {
         host().refresh_details();
         return;
@@ -336,8 +337,11 @@ void UnrealLaneController::finish_setup_install(const UnrealLaneSpec& lane, cons
             if (line.is_string()) host().log(line.get<std::string>());
     if (UnrealWindowExtras* extras = window_extras_of(lane))
         if (const std::optional<std::string> root = stored_root(lane)) extras->after_setup_install(*this, lane, *root);
+    for (const std::string& line : unreal_profile_kept_log_lines(outcome.profile.profile_kept)) host().log(line);
     host().refresh_details();
-    const PopupText done = unreal_ready_popup(lane);
+    PopupText done = unreal_ready_popup(lane);
+    if (const std::string kept = unreal_profile_kept_note(outcome.profile.profile_kept); !kept.empty())
+        done.message += "\n\n" + kept;
     host().popups().show_info(done.message, done.heading);
 }
 
