@@ -40,11 +40,12 @@ void put_back_file(const std::string& src, const std::string& dst, const std::st
                    WorkJournal& journal, const std::function<std::string()>& shown) {
     try {
         // The next start removes it only as what this copy made, noted before it is filled, and
-        // once filled by its digest too, where no birth time proves the file.
+        // where no birth time proves the file, by its bytes: the beginning of `src` while cut
+        // off, its digest once filled.
         std::string sha256;
         copy_file_with_dirs(
-            src, partial, [&](const std::string& made, const platform::FileIdentity& id) { journal.note_made(made, id); },
-            &sha256);
+            src, partial,
+            [&](const std::string& made, const platform::FileIdentity& id) { journal.note_made(made, id, src); }, &sha256);
         journal.note_filled(partial, sha256);
         // The mark that goes back is the record's, not the one the copy's own file has.
         if (!read_only && platform::file_is_read_only(partial) && !platform::set_file_read_only(partial, false))

@@ -370,6 +370,48 @@ TEST_F(InterruptedWorkTest, ARestoresCompleteCopyIsRemovedByItsDigestWithoutBirt
     EXPECT_EQ(tree(), original);
 }
 
+// Kills on a file system that keeps no birth times (ext2, FAT): every copy an install or restore
+// made is proved the hub's by the journal's note of what it holds or copies, and goes at the next start.
+TEST_F(InterruptedWorkTest, AKillAtAnyStepOfAnInstallWithoutBirthTimesLeavesNothingAfterTheNextStart) {
+    const auto failed_install = [&] {
+        hub::test::error_of([&] {
+            install(g(), "GAME-Framework", framework_, [] { throw hub::HubError("the package is damaged"); });
+        });
+    };
+    const struct {
+        const char* label;
+        std::function<void()> before, killed;
+    } scenarios[] = {
+        {"the first install", [] {}, [&] { install(g(), "GAME-Framework", framework_); }},
+        {"a layer over it", [&] { install(g(), "GAME-Framework", framework_); },
+         [&] { install(g(), "GAME-Layer", layer_); }},
+        {"an install rolled back", [] {}, failed_install},
+        {"the restore", [&] { install(g(), "GAME-Framework", framework_); }, [&] { undo_all(g()); }},
+    };
+    for (const auto& s : scenarios) {
+        SCOPED_TRACE(s.label);
+        Tree original = fresh_world(false);
+        s.before();
+        const int steps = hub::test::kill_at_every_step(
+            [&] {
+                hub::platform::set_file_identity_hook_for_testing(&no_birth_time);
+                s.killed();
+            },
+            [&](int n) {
+                SCOPED_TRACE("killed at step " + std::to_string(n));
+                hub::platform::set_file_identity_hook_for_testing(&no_birth_time);
+                next_start();
+                hub::platform::set_file_identity_hook_for_testing(nullptr);
+                EXPECT_EQ(work_leftovers(), std::vector<std::string>{});
+                undo_all(g());
+                EXPECT_EQ(tree(), original);
+                original = fresh_world(false);
+                s.before();
+            });
+        EXPECT_GT(steps, 3);
+    }
+}
+
 // What a kill leaves in the restore point's own folder is the hub's and goes at the next
 // start; a file or folder outside it that only looks like the hub's by its name stays.
 TEST_F(InterruptedWorkTest, TheNextStartRemovesOnlyTheHubsOwnLeftovers) {
