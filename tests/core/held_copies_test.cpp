@@ -65,6 +65,21 @@ protected:
         tx.remove_file("Paks/old.pak");
         tx.commit();
     }
+    // The files in the held folder that its record does not name as whole copies.
+    std::vector<std::string> unrecorded_held() const {
+        const fs::path dir = fs::path(hub::get_hub_backup_base(g(), KEY)) / hub::HELD_DIR_NAME;
+        std::vector<std::string> out;
+        if (!fs::exists(dir)) return out;
+        const hub::HeldCopies held(g(), KEY);
+        for (const auto& e : fs::recursive_directory_iterator(dir)) {
+            if (!e.is_regular_file()) continue;
+            const bool named = std::any_of(held.copies().begin(), held.copies().end(), [&](const hub::HeldCopy& c) {
+                return fs::equivalent(held.path_of(c), e.path());
+            });
+            if (!named) out.push_back(e.path().string());
+        }
+        return out;
+    }
     // Whether some file in the game folder or the hub's backup holds these bytes.
     bool somewhere(const std::string& bytes) const {
         const Files all = snapshot_tree(game());
@@ -164,6 +179,7 @@ TEST_F(HeldCopiesTest, AKillAtAnyStepOfTheSecondInstallLosesNeitherCopy) {
             hub::finish_interrupted_restore_work(g());
             EXPECT_TRUE(somewhere("original dinput8"));
             EXPECT_TRUE(somewhere(c.contents));
+            EXPECT_EQ(unrecorded_held(), std::vector<std::string>{});
             const Named named = named_in(hub::restore_game_restore_points(g()));
             hub::finish_interrupted_restore_work(g());
             for (const std::string& bytes : {std::string("original dinput8"), std::string(c.contents)})
