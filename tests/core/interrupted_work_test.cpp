@@ -199,7 +199,10 @@ TEST_F(InterruptedWorkTest, AKillAtAnyStepOfAnInstallOrUndoLeavesNothingOfTheHub
             Tree original = fresh_world(game_has_backup);
             s.before();
             const int steps = hub::test::kill_at_every_step(s.killed, [&](int) {
-                next_start();
+                // What the start says it left as it is, it left.
+                for (const hub::InterruptedWorkReport& r : next_start())
+                    for (const std::string& kept : r.kept)
+                        EXPECT_TRUE(fs::exists(kept.substr(0, kept.find(" (")))) << kept;
                 EXPECT_EQ(work_leftovers(), std::vector<std::string>{});
                 expect_marks_where_they_belong();
                 s.after();
@@ -400,8 +403,12 @@ TEST_F(InterruptedWorkTest, AKillAtAnyStepOfAnInstallWithoutBirthTimesLeavesNoth
             [&](int n) {
                 SCOPED_TRACE("killed at step " + std::to_string(n));
                 hub::platform::set_file_identity_hook_for_testing(&no_birth_time);
-                next_start();
+                const auto reports = next_start();
                 hub::platform::set_file_identity_hook_for_testing(nullptr);
+                // What the start says it left as it is, it left.
+                for (const hub::InterruptedWorkReport& r : reports)
+                    for (const std::string& kept : r.kept)
+                        EXPECT_TRUE(fs::exists(kept.substr(0, kept.find(" (")))) << kept;
                 EXPECT_EQ(work_leftovers(), std::vector<std::string>{});
                 undo_all(g());
                 EXPECT_EQ(tree(), original);
