@@ -193,12 +193,12 @@ std::string interrupted_work_log_line(const InterruptedWorkReport& report) {
     } else if (!report.waiting.empty()) {
         return work + " waits until this folder is back: " + list(report.waiting) + ".";
     } else {
-        return "The Hub keeps copies from before its installs" + for_game + ": " + list(report.held) + ".";
+        return "The Hub keeps these copies of your files" + for_game + ": " + list(report.held) + ".";
     }
     if (!report.kept.empty() && line.rfind(work + " was left", 0) != 0)
         line += " Left as it is: " + list(report.kept) + ".";
     if (!report.waiting.empty()) line += " Waits until this folder is back: " + list(report.waiting) + ".";
-    if (!report.held.empty()) line += " The Hub keeps copies from before its installs: " + list(report.held) + ".";
+    if (!report.held.empty()) line += " The Hub keeps these copies of your files: " + list(report.held) + ".";
     return line;
 }
 

@@ -16,6 +16,7 @@
 #include "core/game_build.h"
 #include "core/install_transaction.h"
 #include "core/json_file.h"
+#include "core/writers/json_file.h"
 #include "core/placed_record.h"
 #include "core/restore_point.h"
 #include "support/kill_at_step.h"
@@ -579,6 +580,30 @@ TEST_F(HeldCopiesTest, AChangedFileIsHeldOnceAndAMoveGivenItsDigestReadsNothing)
             EXPECT_EQ(held.named(*taken).kind, hub::HeldKind::FoundChanged);
         }
     }
+}
+
+// A record of copies a restore kept (an earlier version of this build's): the copies it holds
+// from it are named for what they are, the game's files from before the hub's first install.
+TEST_F(HeldCopiesTest, ACopyHeldFromAKeptRecordIsNamedAsFromBeforeTheFirstInstall) {
+    install("v1");
+    write_file(game() / "dinput8.dll", "MY OWN EDIT");
+    const std::string manifest = hub::get_restore_manifest_path(g(), KEY);
+    Json m = hub::load_json_file(manifest, Json());
+    m[hub::KEPT_BY_RESTORE_FIELD] = true;
+    m["restore_available"] = false;
+    m["overwritten_files"] = Json::array({"dinput8.dll"});
+    m["new_files"] = m["removed_files"] = Json::array();
+    m.erase(hub::PLACED_FILES_FIELD);
+    hub::save_json_file(manifest, m);
+    const Json answer = hub::restore_component(g(), KEY);
+    const Json named = hub::json_field(answer, hub::HELD_NAMED_FIELD);
+    ASSERT_TRUE(named.is_array());
+    ASSERT_EQ(named.size(), 1u);
+    const std::optional<hub::HeldFile> held = hub::held_file_of_entry(named[0]);
+    ASSERT_TRUE(held.has_value());
+    EXPECT_EQ(read_file(held->copy), "original dinput8");
+    EXPECT_EQ(held->kind, hub::HeldKind::BeforeFirstInstall);
+    EXPECT_EQ(hub::held_copy_what(*held), "from before the Hub's first install");
 }
 
 }  // namespace held_copies_test

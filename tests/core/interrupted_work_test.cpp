@@ -246,7 +246,11 @@ TEST_F(InterruptedWorkTest, ARestoreKilledAfterItHeldACopyIsFinishedByTheNextSta
             SCOPED_TRACE("killed at step " + std::to_string(step));
             std::vector<std::string> named;
             for (const hub::InterruptedWorkReport& r : next_start())
-                for (const std::string& line : r.held) named.push_back(line.substr(0, line.find(" (")));
+                for (const std::string& line : r.held) {
+                    named.push_back(line.substr(0, line.find(" (")));
+                    // The one copy there is the game's file from before the install, and says so.
+                    EXPECT_NE(line.find(" from before the Hub's first install"), std::string::npos) << line;
+                }
             if (hub::manifest_exists(g(), "GAME-Framework")) {
                 for (const hub::HeldFile& h : way.restore()) named.push_back(h.copy);
             } else {
@@ -941,6 +945,11 @@ TEST(InterruptedWorkLogLine, SaysWhatWasFinishedInPlainWords) {
          "Left as it is: k (why). Waits until this folder is back: D:\\Games\\RE2."},
         {{"RE2", one, {}, {}, {}, {}, true},
          "Finished a clean-up left from an earlier run of the hub for Resident Evil 2 Remake: removed 1 leftover item."},
+        {{"RE2", {}, {}, {}, {}, {}, false, {"c (why)"}},
+         "The Hub keeps these copies of your files for Resident Evil 2 Remake: c (why)."},
+        {{"RE2", one, {}, {}, {}, {}, false, {"c (why)"}},
+         "Finished work an earlier run of the hub could not end for Resident Evil 2 Remake: removed 1 leftover item. "
+         "The Hub keeps these copies of your files: c (why)."},
         {{"RE2", {}, {}, {}, {}, {"D:\\Games\\RE2"}},
          "Work an earlier run of the hub could not end for Resident Evil 2 Remake waits until this folder is back: "
          "D:\\Games\\RE2."},
