@@ -47,6 +47,9 @@ HeldKind kind_of(const std::string& word) {
     return HeldKind::Earlier;
 }
 
+// In an entry: the copy is being filled, so its size and digest are not known yet.
+constexpr const char* FILLING_FIELD = "filling";
+
 Json to_json(const HeldCopy& c) {
     Json j{{"copy", c.copy},         {"sha256", c.sha256},         {"size", c.size},
            {"read_only", c.read_only}, {"taken_at", c.taken_at},     {"game_build", c.game_build},
@@ -90,10 +93,12 @@ std::optional<std::uint64_t> slot_of_copy(const std::string& copy) {
 }
 
 // The next free "held/<n>": past every number the record or the folder holds, and no folder there.
-std::string next_slot(const std::string& base, const std::vector<HeldCopy>& copies) {
+std::string next_slot(const std::string& base, const std::vector<HeldCopy>& copies,
+                      const std::vector<HeldCopy>& filling = {}) {
     std::uint64_t top = 0;
-    for (const HeldCopy& c : copies)
-        if (const auto n = slot_of_copy(c.copy)) top = std::max(top, *n);
+    for (const auto* list : {&copies, &filling})
+        for (const HeldCopy& c : *list)
+            if (const auto n = slot_of_copy(c.copy)) top = std::max(top, *n);
     const fs::path dir = to_path(base) / HELD_DIR_NAME;
     std::error_code ec;
     for (const fs::path& entry : folder_entries(dir, ec))
@@ -169,6 +174,10 @@ HeldCopies::HeldCopies(const std::string& game_root, const std::string& componen
             }
             // The same entry twice is one copy.
             if (!paths.insert(name_key(c.copy)).second) continue;
+            if (flag_of(e, FILLING_FIELD)) {
+                filling_.push_back(std::move(c));
+                continue;
+            }
             if (const auto [at, fresh] = slots.emplace(*slot, copies_.size()); !fresh) {
                 copies_[at->second].shared_slot = true;
                 c.shared_slot = true;
@@ -253,22 +262,39 @@ HeldCopy HeldCopies::take(const std::string& rel, const std::string& file, const
                           bool beside) {
     HeldCopy c;
     c.name = rel;
-    c.copy = next_slot(base_, copies_) + "/" + rel;
+    c.copy = next_slot(base_, copies_, filling_) + "/" + rel;
     const std::string dst = safe_join_relative(base_, c.copy);
     if (dst.empty()) throw HubError(std::string(RESTORE_UNSAFE_PATH_MESSAGE) + "\nPath: " + rel);
     c.read_only = platform::file_is_read_only(file);
-    // The slot is new: nothing stands at its name, and the copy's one read gives its digest.
-    copy_file_with_dirs(file, dst, [](const std::string&, const platform::FileIdentity&) {}, &c.sha256);
-    if (platform::file_is_read_only(dst) && !platform::set_file_read_only(dst, false))
-        throw HubError("The hub's copy " + dst + " is read-only and its mark could not be taken off.");
-    std::error_code ec;
-    c.size = fs::file_size(to_path(dst), ec);
-    c.copy_written = platform::file_write_ticks(dst);
     c.taken_at = now_epoch();
     c.game_build = game_build;
     c.beside = beside;
     c.kind = HeldKind::FoundChanged;
     c.update_build = update_build_of(c);  // while the record of the first copy's build is there
+    filling_.push_back(c);
+    save();
+    const auto drop_filling = [&] {
+        std::erase_if(filling_, [&](const HeldCopy& f) { return name_key(f.copy) == name_key(c.copy); });
+    };
+    try {
+        // The slot is new: nothing stands at its name, and the copy's one read gives its digest.
+        copy_file_with_dirs(file, dst, [](const std::string&, const platform::FileIdentity&) {}, &c.sha256);
+        if (platform::file_is_read_only(dst) && !platform::set_file_read_only(dst, false))
+            throw HubError("The hub's copy " + dst + " is read-only and its mark could not be taken off.");
+    } catch (...) {
+        std::error_code rm;
+        if (is_real_file(to_path(dst))) remove_one_path(dst, rm);
+        cleanup_empty_dirs_for_new_files(base_, {c.copy});
+        if (!rm) {
+            drop_filling();
+            save();
+        }
+        throw;
+    }
+    std::error_code ec;
+    c.size = fs::file_size(to_path(dst), ec);
+    c.copy_written = platform::file_write_ticks(dst);
+    drop_filling();
     copies_.push_back(c);
     save();
     return c;
@@ -301,7 +327,7 @@ std::optional<HeldCopy> HeldCopies::hold_changed(const std::string& rel, const s
     if (digest.empty()) digest = sha256_file(file);
     HeldCopy c;
     c.name = rel;
-    c.copy = next_slot(base_, copies_) + "/" + rel;
+    c.copy = next_slot(base_, copies_, filling_) + "/" + rel;
     const std::string dst = safe_join_relative(base_, c.copy);
     if (dst.empty()) throw HubError(std::string(RESTORE_UNSAFE_PATH_MESSAGE) + "\nPath: " + rel);
     c.sha256 = digest;
@@ -332,7 +358,7 @@ HeldCopy HeldCopies::move_in(const std::string& rel, const std::string& copy, bo
                              const std::string& game_build, bool first) {
     HeldCopy c;
     c.name = rel;
-    c.copy = next_slot(base_, copies_) + "/" + rel;
+    c.copy = next_slot(base_, copies_, filling_) + "/" + rel;
     const std::string dst = safe_join_relative(base_, c.copy);
     if (dst.empty()) throw HubError(std::string(RESTORE_UNSAFE_PATH_MESSAGE) + "\nPath: " + rel);
     std::error_code ec;
@@ -396,6 +422,23 @@ std::vector<std::string> HeldCopies::settle(const std::vector<std::string>& name
         }
         return game_digests[key] = d;
     };
+    // A copy cut off while it was filled: its slot was new, so what stands there is the hub's.
+    std::vector<HeldCopy> still_filling;
+    for (const HeldCopy& c : filling_) {
+        const std::string path = path_of(c);
+        std::error_code ec;
+        const bool cut = is_real_file(to_path(path));
+        if (cut && first_link_below(to_path(base_), to_path(path)).empty()) remove_one_path(path, ec);
+        // Anything else at its name (a link on the way, a folder) stays, and so does its entry.
+        if (ec || exists_no_follow(to_path(path))) {
+            still_filling.push_back(c);
+            continue;
+        }
+        if (cut) removed.push_back(path);
+        cleanup_empty_dirs_for_new_files(base_, {c.copy});
+        changed = true;
+    }
+    filling_ = std::move(still_filling);
     std::vector<HeldCopy> kept;
     for (HeldCopy& c : copies_) {
         const bool looked_at = keys.empty() || keys.count(name_key(c.name)) != 0;
@@ -514,7 +557,7 @@ std::vector<std::string> HeldCopies::refused() const {
 }
 
 void HeldCopies::save() {
-    if (copies_.empty() && refused_.empty()) {
+    if (copies_.empty() && refused_.empty() && filling_.empty()) {
         std::error_code ec;
         if (exists_no_follow(to_path(record_))) remove_one_path(record_, ec);
         const fs::path dir = to_path(base_) / HELD_DIR_NAME;
@@ -528,6 +571,11 @@ void HeldCopies::save() {
         list.push_back(std::move(entry));
     };
     for (const HeldCopy& c : copies_) add(c.name, to_json(c));
+    for (const HeldCopy& c : filling_) {
+        Json j = to_json(c);
+        j[FILLING_FIELD] = true;
+        add(c.name, std::move(j));
+    }
     for (const auto& [c, raw] : refused_) add(c.name, raw);
     save_json_file(record_, Json{{HELD_COPIES_FIELD, std::move(all)}});
 }

@@ -29,7 +29,7 @@ inline constexpr const char* HELD_RECORD_FILE = "held.json";
 // (the mark of the file it copies), "taken_at", "game_build", "beside", "first", "kind"
 // ("before_first_install" or "found_changed"; absent in an earlier build's), "update_build", "copy_written"
 // (the held file's write time when taken), "game_seen" ([size, write time] of the game's file
-// when it was last found to differ)}.
+// when it was last found to differ), "filling" (true: named before its copy was whole)}.
 inline constexpr const char* HELD_COPIES_FIELD = "held_copies";
 // The largest slot number the hub takes or trusts.
 inline constexpr std::uint64_t MAX_HELD_SLOT = 999999999;
@@ -92,8 +92,9 @@ public:
     const HeldCopy* going_back(const std::string& rel, bool game_had_file, const std::string& first_build,
                                const std::string& build_now) const;
 
-    // Copies `file` (what stands at `rel` now) in, recorded before it answers; the digest is
-    // taken in the copy's one read.
+    // Copies `file` (what stands at `rel` now) in, its digest taken in the copy's one read. The
+    // record names the copy before its first byte, as not yet whole: a kill while it fills leaves
+    // a record settle() drops with the cut copy, never a copy no record names.
     HeldCopy take(const std::string& rel, const std::string& file, const std::string& game_build, bool beside);
     // A reinstall's hold of a file found changed at `rel`: nothing when a held copy or
     // `first_copy` (the restore point's copy, "" for none) holds the same bytes. `sha256`: the
@@ -133,6 +134,9 @@ private:
     const Json& manifest() const;
     std::string game_root_, component_key_, base_, record_;
     std::vector<HeldCopy> copies_;
+    // Copies named before they were filled, by a take() a kill cut off (or under way): never
+    // used; settle() removes each with its file.
+    std::vector<HeldCopy> filling_;
     // Entries refused for a link on their path: kept in the record as they are, never used.
     std::vector<std::pair<HeldCopy, Json>> refused_;
     bool refused_said_ = false;

@@ -43,15 +43,15 @@ void put_partial_in_place(const std::string& partial, const std::string& target,
 }
 
 // The copy of `source` at `partial` (a name nothing held, so what is removed on failure is
-// ours), noted as the hub's before its first byte: a kill while it fills leaves it to the next
-// start. With `sha256` the copy's one read digests it too, and the journal holds the digest, so
+// ours), noted as the hub's (and as a copy of `source`) before its first byte: a kill while it
+// fills leaves it to the next start. With `sha256` the copy's one read digests it too, and the journal holds the digest, so
 // the next start knows the complete copy as the hub's also where no birth time names it.
 void write_partial(const std::string& source, const std::string& partial, WorkJournal& journal,
                    std::string* sha256 = nullptr) {
     try {
         copy_file_with_dirs(
-            source, partial, [&](const std::string& made, const platform::FileIdentity& id) { journal.note_made(made, id); },
-            sha256);
+            source, partial,
+            [&](const std::string& made, const platform::FileIdentity& id) { journal.note_made(made, id, source); }, sha256);
         if (sha256) journal.note_filled(partial, *sha256);
     } catch (const TargetTakenError&) {
         throw;  // what stands at the name is not the hub's

@@ -144,6 +144,14 @@ std::vector<InterruptedWorkReport> finish_interrupted_hub_work(const DetectedPat
     } catch (...) {
         note_ignored_failure();
     }
+    // A path the journal could not prove the hub's that the restore points' own record then
+    // removed (a staging folder where no birth time proves it) was not left as it is.
+    for (InterruptedWorkReport& r : reports)
+        std::erase_if(r.kept, [&](const std::string& kept) {
+            const std::string path = kept.substr(0, kept.find(" ("));
+            return std::any_of(r.removed.begin(), r.removed.end(), [&](const std::string& p) { return same_path(p, path); }) &&
+                   !exists_no_follow(to_path(path));
+        });
     std::erase_if(reports, [](const InterruptedWorkReport& r) {
         return r.removed.empty() && r.restored.empty() && r.failed.empty() && r.kept.empty() && r.waiting.empty() &&
                r.held.empty();
@@ -185,12 +193,12 @@ std::string interrupted_work_log_line(const InterruptedWorkReport& report) {
     } else if (!report.waiting.empty()) {
         return work + " waits until this folder is back: " + list(report.waiting) + ".";
     } else {
-        return "The Hub keeps copies from before its installs" + for_game + ": " + list(report.held) + ".";
+        return "The Hub keeps these copies of your files" + for_game + ": " + list(report.held) + ".";
     }
     if (!report.kept.empty() && line.rfind(work + " was left", 0) != 0)
         line += " Left as it is: " + list(report.kept) + ".";
     if (!report.waiting.empty()) line += " Waits until this folder is back: " + list(report.waiting) + ".";
-    if (!report.held.empty()) line += " The Hub keeps copies from before its installs: " + list(report.held) + ".";
+    if (!report.held.empty()) line += " The Hub keeps these copies of your files: " + list(report.held) + ".";
     return line;
 }
 

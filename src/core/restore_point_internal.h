@@ -8,6 +8,7 @@
 // A named namespace, not an anonymous one: the sources compile in batches, where file-local
 // names of one would meet another's.
 #pragma once
+#include "core/removal_outcome.h"
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -87,8 +88,9 @@ void finish_failed_install_backup(const std::string& game_root, const std::strin
                                   std::vector<std::string>& removed);
 
 // ---- the restore (restore_point_restore.cpp)
-std::vector<std::pair<std::string, std::string>> hold_kept_record(const std::string& game_root,
-                                                                  const std::string& component_key,
-                                                                  const Json& manifest, std::vector<std::string>& removed);
+// The copies it held, each by its relative path with what it is and where.
+std::vector<std::pair<std::string, HeldFile>> hold_kept_record(const std::string& game_root,
+                                                               const std::string& component_key, const Json& manifest,
+                                                               std::vector<std::string>& removed);
 
 }  // namespace hub::restore_detail

@@ -199,8 +199,8 @@ void say_held(const std::string& game_root, const std::string& component_key, st
     for (const HeldCopy& c : held.copies()) {
         const std::string path = held.path_of(c);
         if (!is_real_file(to_path(path))) continue;
-        held_said->push_back(path + " (the Hub keeps this copy of " + safe_join_relative(game_root, c.name) +
-                             "; the restore an earlier run could not end did not put it back)");
+        held_said->push_back(path + " (the Hub keeps this copy of " + safe_join_relative(game_root, c.name) + " " +
+                             held_copy_what(held.named(c)) + "; the restore an earlier run could not end did not put it back)");
     }
 }
 

@@ -40,11 +40,12 @@ void put_back_file(const std::string& src, const std::string& dst, const std::st
                    WorkJournal& journal, const std::function<std::string()>& shown) {
     try {
         // The next start removes it only as what this copy made, noted before it is filled, and
-        // once filled by its digest too, where no birth time proves the file.
+        // where no birth time proves the file, by its bytes: the beginning of `src` while cut
+        // off, its digest once filled.
         std::string sha256;
         copy_file_with_dirs(
-            src, partial, [&](const std::string& made, const platform::FileIdentity& id) { journal.note_made(made, id); },
-            &sha256);
+            src, partial,
+            [&](const std::string& made, const platform::FileIdentity& id) { journal.note_made(made, id, src); }, &sha256);
         journal.note_filled(partial, sha256);
         // The mark that goes back is the record's, not the one the copy's own file has.
         if (!read_only && platform::file_is_read_only(partial) && !platform::set_file_read_only(partial, false))
@@ -591,11 +592,11 @@ namespace restore_detail {
 // A kept record an earlier version of this build left (the copies a restore kept in "latest"
 // under a manifest not restorable): an earlier build takes it for a finished restore and deletes
 // the copies. Those copies that are not byte for byte the game's file move into the held store,
-// and the record ends. Answers the held copies, by relative path.
-std::vector<std::pair<std::string, std::string>> hold_kept_record(const std::string& game_root,
-                                                                  const std::string& component_key,
-                                                                  const Json& manifest, std::vector<std::string>& removed) {
-    std::vector<std::pair<std::string, std::string>> out;
+// and the record ends. Answers the held copies, by relative path, named for what they are.
+std::vector<std::pair<std::string, HeldFile>> hold_kept_record(const std::string& game_root,
+                                                               const std::string& component_key, const Json& manifest,
+                                                               std::vector<std::string>& removed) {
+    std::vector<std::pair<std::string, HeldFile>> out;
     finish_failed_install_backup(game_root, component_key, manifest, removed);
     const std::string manifest_path = get_restore_manifest_path(game_root, component_key);
     Json now = load_json_file(manifest_path, Json());
@@ -609,7 +610,7 @@ std::vector<std::pair<std::string, std::string>> hold_kept_record(const std::str
         const std::string copy = safe_join_relative(latest, rel);
         if (!is_real_file(to_path(copy))) continue;
         const HeldCopy c = held.move_in(rel, copy, read_only.count(rel_key(rel)) != 0, "", false);
-        out.emplace_back(rel, held.path_of(c));
+        out.emplace_back(rel, held.named(c));
     }
     held.end_record();
     now.erase(KEPT_BY_RESTORE_FIELD);
@@ -629,11 +630,10 @@ Json settle_copies_only_record(const std::string& game_root, const std::string& 
         Json answer = manifest;
         answer.erase(KEPT_BY_RESTORE_FIELD);
         Json texts = Json::array(), files = Json::array(), named = Json::array();
-        for (const auto& [rel, copy] : hold_kept_record(game_root, component_key, manifest, removed)) {
-            const std::string file = safe_join_relative(game_root, rel);
-            texts.push_back(kept_entry(path_as_on_disk(game_root, rel), copy));
+        for (const auto& [rel, held] : hold_kept_record(game_root, component_key, manifest, removed)) {
+            texts.push_back(kept_entry(path_as_on_disk(game_root, rel), held.copy));
             files.push_back(rel);
-            named.push_back(Json{{"path", file}, {"copy", copy}});
+            named.push_back(held_named_entry(held));
         }
         answer["restore_available"] = false;
         answer[CHANGED_KEPT_FIELD] = texts;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -300,12 +301,17 @@ void WorkJournal::note_made(const std::string& path, const platform::FileIdentit
     note_made(path, journal_identity_text(made, false));
 }
 
-void WorkJournal::note_made(const std::string& path, const std::string& identity) {
+void WorkJournal::note_made(const std::string& path, const platform::FileIdentity& made, const std::string& from) {
+    note_made(path, journal_identity_text(made, false), from);
+}
+
+void WorkJournal::note_made(const std::string& path, const std::string& identity, const std::string& from) {
     if (entry_path_.empty() || identity.empty())
         throw HubError("The hub could not record what it made at " + path + ".");
     Json line = Json::object();
     line["path"] = path;
     line["identity"] = identity;
+    if (!from.empty()) line["from"] = from;
     const std::string text = line.dump() + "\n";
     // Appended, not saved anew, and handed to the system at once: a kill leaves every line
     // written before it.
@@ -768,9 +774,14 @@ void remove_journaled_folder_once_empty(const std::string& path, JournaledWorkRe
         result.removed.push_back(path);
 }
 
-// The made log of an entry: (path, identity) for each path its work made.
-std::vector<std::pair<std::string, std::string>> read_made_log(const std::string& entry) {
-    std::vector<std::pair<std::string, std::string>> out;
+// A line of an entry's made log: a path its work made, what proves it, and what it copies ("" when not said).
+struct MadeLine {
+    std::string path, identity, from;
+};
+
+// The made log of an entry: a line for each path its work made.
+std::vector<MadeLine> read_made_log(const std::string& entry) {
+    std::vector<MadeLine> out;
     const std::optional<std::string> text = read_text_file_lossy(journal_made_log(entry));
     if (!text) return out;
     std::size_t start = 0;
@@ -779,8 +790,11 @@ std::vector<std::pair<std::string, std::string>> read_made_log(const std::string
         if (end == std::string::npos) end = text->size();
         try {
             const Json line = Json::parse(text->substr(start, end - start));
-            if (line.is_object() && line.value("path", Json()).is_string() && line.value("identity", Json()).is_string())
-                out.emplace_back(line["path"].get<std::string>(), line["identity"].get<std::string>());
+            if (line.is_object() && line.value("path", Json()).is_string() && line.value("identity", Json()).is_string()) {
+                const Json from = line.value("from", Json());
+                out.push_back({line["path"].get<std::string>(), line["identity"].get<std::string>(),
+                               from.is_string() ? from.get<std::string>() : std::string()});
+            }
         } catch (...) {
             cannot_report_failure("a line cut off by a kill proves nothing");
         }
@@ -826,6 +840,44 @@ bool journal_filled_partial(const EntryItem& i, const std::string& logged) {
     }
 }
 
+// Whether the first `size` bytes of `whole` are the bytes of `part` (of that size).
+bool file_starts_with(const std::string& whole, const std::string& part, std::uintmax_t size) {
+    std::ifstream x(to_path(whole), std::ios::binary), y(to_path(part), std::ios::binary);
+    if (!x || !y) return false;
+    std::vector<char> bx(std::size_t(1) << 16), by(bx.size());
+    while (size > 0) {
+        const std::streamsize n = std::streamsize(std::min<std::uintmax_t>(size, bx.size()));
+        x.read(bx.data(), n);
+        y.read(by.data(), n);
+        if (x.gcount() != n || y.gcount() != n || std::memcmp(bx.data(), by.data(), std::size_t(n)) != 0) return false;
+        size -= std::uintmax_t(n);
+    }
+    return true;
+}
+
+// A copy cut off while it filled, at a partial name the entry noted, where no birth time names
+// it: the hub's while its bytes are the beginning of the file the made log says it copies (a
+// user's file at that name holds something else). The file copied must still be there.
+bool journal_cut_copy_of(const EntryItem& i, const std::string& identity, const std::string& from) {
+    if (from.empty() || !journal_partial_name(i.path) || platform::is_link_path(i.path) ||
+        platform::is_link_path(from) || !is_real_file(to_path(from)))
+        return false;
+    const RecordedIdentity r = parse_recorded_identity(identity);
+    const platform::FileIdentity now = platform::file_identity(i.path);
+    if (!r.read || r.birth || !now.found || now.folder || now.links != 1 || now.volume != r.volume ||
+        now.index != r.index || !is_real_file(to_path(i.path)))
+        return false;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(to_path(i.path), ec), whole = ec ? 0 : fs::file_size(to_path(from), ec);
+    if (ec || size == 0 || size > whole) return false;
+    try {
+        return file_starts_with(from, i.path, size);
+    } catch (...) {
+        note_ignored_failure();  // unreadable: it stays
+        return false;
+    }
+}
+
 // An empty folder at a staging name the entry noted ("<name>.orvandel-staging", a swap cut off
 // before it filled it): nothing in it to lose. Born after the note where birth times are kept.
 bool journal_empty_staging_folder(const EntryItem& i) {
@@ -844,14 +896,16 @@ bool journal_empty_staging_folder(const EntryItem& i) {
 // "" when what stands at a `remove` item's path is shown to be the hub's, else why it stays:
 // its recorded identity, the made log's line for it, or (an earlier version's entry, which
 // recorded neither) a name only the hub gives.
-std::string journal_not_proved(const EntryItem& i, const std::vector<std::pair<std::string, std::string>>& made) {
+std::string journal_not_proved(const EntryItem& i, const std::vector<MadeLine>& made) {
     if (!i.identity.empty())
         return journal_identity_matches(i.path, i.identity) ? "" : " (not what the hub's record names: it was changed or put there since)";
     if (i.made) {
         bool logged = false;
-        for (const auto& [path, identity] : made) {
+        for (const auto& [path, identity, from] : made) {
             if (!same_path(path, i.path)) continue;
-            if (journal_identity_matches(i.path, identity) || journal_filled_partial(i, identity)) return {};
+            if (journal_identity_matches(i.path, identity) || journal_filled_partial(i, identity) ||
+                journal_cut_copy_of(i, identity, from))
+                return {};
             logged = true;
         }
         if (!logged && journal_empty_partial(i)) return {};
@@ -1067,7 +1121,7 @@ JournaledWorkResult finish_entry(const std::string& name, const Json& entry, con
                     return &o != &i && o.kind == KIND_READ_ONLY && same_path(o.path, i.path) &&
                            journal_identity_proves(there, o.identity);
                 }) ||
-                std::any_of(made.begin(), made.end(), [&](const auto& m) { return journal_identity_proves(there, m.second); });
+                std::any_of(made.begin(), made.end(), [&](const MadeLine& m) { return journal_identity_proves(there, m.identity); });
             const std::string said = i.path + " (nothing shows it is the file whose read-only mark the hub took off, "
                                               "so no mark was set)";
             if (!changed_by_the_work && std::find(result.kept.begin(), result.kept.end(), said) == result.kept.end())

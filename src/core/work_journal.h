@@ -53,6 +53,10 @@ public:
     // size, so a file cut off while it was being filled is still the hub's. Raises HubError when
     // `made` is not found or it cannot be written.
     void note_made(const std::string& path, const platform::FileIdentity& made);
+    // The same for a copy of `from` (a file the operation keeps until it is done): where no birth
+    // time proves the copy, a kill while it fills leaves it the hub's while its bytes begin what
+    // `from` holds.
+    void note_made(const std::string& path, const platform::FileIdentity& made, const std::string& from);
     // A copy the operation made at a noted "*.orvandel-partial" name is complete and holds
     // `sha256`: where no birth time proves the file, its content does (the next start removes
     // it while it holds just that). Raises as note_made.
@@ -141,7 +145,7 @@ private:
     };
     void save();
     // A line of the made log: what the work made at `path`, by that identity text.
-    void note_made(const std::string& path, const std::string& identity);
+    void note_made(const std::string& path, const std::string& identity, const std::string& from = "");
     bool anything_left() const;
 
     void check_in_places(const std::string& path, bool may_be_above) const;

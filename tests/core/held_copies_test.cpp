@@ -16,6 +16,7 @@
 #include "core/game_build.h"
 #include "core/install_transaction.h"
 #include "core/json_file.h"
+#include "core/writers/json_file.h"
 #include "core/placed_record.h"
 #include "core/restore_point.h"
 #include "support/kill_at_step.h"
@@ -64,6 +65,21 @@ protected:
         tx.copy_file((root() / "pkg" / version / "a.dll").string(), "plugins/a.dll");
         tx.remove_file("Paks/old.pak");
         tx.commit();
+    }
+    // The files in the held folder that its record does not name as whole copies.
+    std::vector<std::string> unrecorded_held() const {
+        const fs::path dir = fs::path(hub::get_hub_backup_base(g(), KEY)) / hub::HELD_DIR_NAME;
+        std::vector<std::string> out;
+        if (!fs::exists(dir)) return out;
+        const hub::HeldCopies held(g(), KEY);
+        for (const auto& e : fs::recursive_directory_iterator(dir)) {
+            if (!e.is_regular_file()) continue;
+            const bool named = std::any_of(held.copies().begin(), held.copies().end(), [&](const hub::HeldCopy& c) {
+                return fs::equivalent(held.path_of(c), e.path());
+            });
+            if (!named) out.push_back(e.path().string());
+        }
+        return out;
     }
     // Whether some file in the game folder or the hub's backup holds these bytes.
     bool somewhere(const std::string& bytes) const {
@@ -164,6 +180,7 @@ TEST_F(HeldCopiesTest, AKillAtAnyStepOfTheSecondInstallLosesNeitherCopy) {
             hub::finish_interrupted_restore_work(g());
             EXPECT_TRUE(somewhere("original dinput8"));
             EXPECT_TRUE(somewhere(c.contents));
+            EXPECT_EQ(unrecorded_held(), std::vector<std::string>{});
             const Named named = named_in(hub::restore_game_restore_points(g()));
             hub::finish_interrupted_restore_work(g());
             for (const std::string& bytes : {std::string("original dinput8"), std::string(c.contents)})
@@ -563,6 +580,30 @@ TEST_F(HeldCopiesTest, AChangedFileIsHeldOnceAndAMoveGivenItsDigestReadsNothing)
             EXPECT_EQ(held.named(*taken).kind, hub::HeldKind::FoundChanged);
         }
     }
+}
+
+// A record of copies a restore kept (an earlier version of this build's): the copies it holds
+// from it are named for what they are, the game's files from before the hub's first install.
+TEST_F(HeldCopiesTest, ACopyHeldFromAKeptRecordIsNamedAsFromBeforeTheFirstInstall) {
+    install("v1");
+    write_file(game() / "dinput8.dll", "MY OWN EDIT");
+    const std::string manifest = hub::get_restore_manifest_path(g(), KEY);
+    Json m = hub::load_json_file(manifest, Json());
+    m[hub::KEPT_BY_RESTORE_FIELD] = true;
+    m["restore_available"] = false;
+    m["overwritten_files"] = Json::array({"dinput8.dll"});
+    m["new_files"] = m["removed_files"] = Json::array();
+    m.erase(hub::PLACED_FILES_FIELD);
+    hub::save_json_file(manifest, m);
+    const Json answer = hub::restore_component(g(), KEY);
+    const Json named = hub::json_field(answer, hub::HELD_NAMED_FIELD);
+    ASSERT_TRUE(named.is_array());
+    ASSERT_EQ(named.size(), 1u);
+    const std::optional<hub::HeldFile> held = hub::held_file_of_entry(named[0]);
+    ASSERT_TRUE(held.has_value());
+    EXPECT_EQ(read_file(held->copy), "original dinput8");
+    EXPECT_EQ(held->kind, hub::HeldKind::BeforeFirstInstall);
+    EXPECT_EQ(hub::held_copy_what(*held), "from before the Hub's first install");
 }
 
 }  // namespace held_copies_test

@@ -199,7 +199,10 @@ TEST_F(InterruptedWorkTest, AKillAtAnyStepOfAnInstallOrUndoLeavesNothingOfTheHub
             Tree original = fresh_world(game_has_backup);
             s.before();
             const int steps = hub::test::kill_at_every_step(s.killed, [&](int) {
-                next_start();
+                // What the start says it left as it is, it left.
+                for (const hub::InterruptedWorkReport& r : next_start())
+                    for (const std::string& kept : r.kept)
+                        EXPECT_TRUE(fs::exists(kept.substr(0, kept.find(" (")))) << kept;
                 EXPECT_EQ(work_leftovers(), std::vector<std::string>{});
                 expect_marks_where_they_belong();
                 s.after();
@@ -243,7 +246,11 @@ TEST_F(InterruptedWorkTest, ARestoreKilledAfterItHeldACopyIsFinishedByTheNextSta
             SCOPED_TRACE("killed at step " + std::to_string(step));
             std::vector<std::string> named;
             for (const hub::InterruptedWorkReport& r : next_start())
-                for (const std::string& line : r.held) named.push_back(line.substr(0, line.find(" (")));
+                for (const std::string& line : r.held) {
+                    named.push_back(line.substr(0, line.find(" (")));
+                    // The one copy there is the game's file from before the install, and says so.
+                    EXPECT_NE(line.find(" from before the Hub's first install"), std::string::npos) << line;
+                }
             if (hub::manifest_exists(g(), "GAME-Framework")) {
                 for (const hub::HeldFile& h : way.restore()) named.push_back(h.copy);
             } else {
@@ -368,6 +375,52 @@ TEST_F(InterruptedWorkTest, ARestoresCompleteCopyIsRemovedByItsDigestWithoutBirt
     EXPECT_EQ(work_leftovers(), std::vector<std::string>{});
     undo_all(g());
     EXPECT_EQ(tree(), original);
+}
+
+// Kills on a file system that keeps no birth times (ext2, FAT): every copy an install or restore
+// made is proved the hub's by the journal's note of what it holds or copies, and goes at the next start.
+TEST_F(InterruptedWorkTest, AKillAtAnyStepOfAnInstallWithoutBirthTimesLeavesNothingAfterTheNextStart) {
+    const auto failed_install = [&] {
+        hub::test::error_of([&] {
+            install(g(), "GAME-Framework", framework_, [] { throw hub::HubError("the package is damaged"); });
+        });
+    };
+    const struct {
+        const char* label;
+        std::function<void()> before, killed;
+    } scenarios[] = {
+        {"the first install", [] {}, [&] { install(g(), "GAME-Framework", framework_); }},
+        {"a layer over it", [&] { install(g(), "GAME-Framework", framework_); },
+         [&] { install(g(), "GAME-Layer", layer_); }},
+        {"an install rolled back", [] {}, failed_install},
+        {"the restore", [&] { install(g(), "GAME-Framework", framework_); }, [&] { undo_all(g()); }},
+    };
+    for (const auto& s : scenarios) {
+        SCOPED_TRACE(s.label);
+        Tree original = fresh_world(false);
+        s.before();
+        const int steps = hub::test::kill_at_every_step(
+            [&] {
+                hub::platform::set_file_identity_hook_for_testing(&no_birth_time);
+                s.killed();
+            },
+            [&](int n) {
+                SCOPED_TRACE("killed at step " + std::to_string(n));
+                hub::platform::set_file_identity_hook_for_testing(&no_birth_time);
+                const auto reports = next_start();
+                hub::platform::set_file_identity_hook_for_testing(nullptr);
+                // What the start says it left as it is, it left.
+                for (const hub::InterruptedWorkReport& r : reports)
+                    for (const std::string& kept : r.kept)
+                        EXPECT_TRUE(fs::exists(kept.substr(0, kept.find(" (")))) << kept;
+                EXPECT_EQ(work_leftovers(), std::vector<std::string>{});
+                undo_all(g());
+                EXPECT_EQ(tree(), original);
+                original = fresh_world(false);
+                s.before();
+            });
+        EXPECT_GT(steps, 3);
+    }
 }
 
 // What a kill leaves in the restore point's own folder is the hub's and goes at the next
@@ -892,6 +945,11 @@ TEST(InterruptedWorkLogLine, SaysWhatWasFinishedInPlainWords) {
          "Left as it is: k (why). Waits until this folder is back: D:\\Games\\RE2."},
         {{"RE2", one, {}, {}, {}, {}, true},
          "Finished a clean-up left from an earlier run of the hub for Resident Evil 2 Remake: removed 1 leftover item."},
+        {{"RE2", {}, {}, {}, {}, {}, false, {"c (why)"}},
+         "The Hub keeps these copies of your files for Resident Evil 2 Remake: c (why)."},
+        {{"RE2", one, {}, {}, {}, {}, false, {"c (why)"}},
+         "Finished work an earlier run of the hub could not end for Resident Evil 2 Remake: removed 1 leftover item. "
+         "The Hub keeps these copies of your files: c (why)."},
         {{"RE2", {}, {}, {}, {}, {"D:\\Games\\RE2"}},
          "Work an earlier run of the hub could not end for Resident Evil 2 Remake waits until this folder is back: "
          "D:\\Games\\RE2."},
