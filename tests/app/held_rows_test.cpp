@@ -113,6 +113,7 @@ public:
             else if (now == STEP_INSTALL) press("sh2_manual_detect");
             else press("sh2_launch");
             ASSERT_FALSE(HasFatalFailure());
+            if (cut_done && set_up_stops_at_the_cut) return;  // the user reads the failure first
         }
         ASSERT_EQ(unreal_step(), STEP_READY) << answers.said();
     }
@@ -153,6 +154,7 @@ public:
         });
     }
 
+    bool set_up_stops_at_the_cut = false;
     test::FolderSet folders;
     test::FolderSnapshot before;
     test::ScriptedCommands commands;
@@ -206,7 +208,9 @@ TEST_P(HeldRows, TwoFullUninstallsInARowAfterAKeptChangeKeepAndNameEveryHeldCopy
 TEST_P(HeldRows, AFailedFirstCopyThenTheInstallAgainAndItsRestoreGiveTheGamesFileBack) {
     ASSERT_NO_FATAL_FAILURE(GetParam().open(*this));
     set_kit_step_hook_for_testing(&cut_the_first_copy);
+    set_up_stops_at_the_cut = true;
     ASSERT_NO_FATAL_FAILURE(GetParam().install(*this));
+    set_up_stops_at_the_cut = false;
     set_kit_step_hook_for_testing(nullptr);
     ASSERT_TRUE(cut_done) << "no first copy of " << GetParam().replaced << " into the restore point";
     EXPECT_NE((answers.said() + app->log_text()).find("No space left on device"), std::string::npos)
@@ -335,6 +339,11 @@ const HeldRow HELD_ROWS[] = {
      .reinstall = [](HeldRows& t) { ASSERT_NO_FATAL_FAILURE(t.press("tarnvik_install")); },
      .full_uninstall = [](HeldRows& t) {
          t.keep_listed_files();  // the user's files it has no record of stay
+         // The lane's full uninstall ends with the game deselected: the user selects it again.
+         if (!t.app->selected_game_key) {
+             t.app->select_game(t.key());
+             test::wait_until_settled(*t.app, {.workers = false});
+         }
          // Once nothing of the hub's is installed the panel offers no Full Mod Uninstall; the
          // window's own entry still runs it.
          if (t.shown("full_uninstall")) {
