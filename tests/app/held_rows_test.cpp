@@ -81,6 +81,10 @@ public:
     using WholeFolderFixture::window_lanes;
 
     std::string key() const { return GetParam().key; }
+    bool switched_on() const {
+        const UnrealLaneSpec* lane = find_unreal_lane(key());
+        return lane ? lane->enabled : get_game_profile(key()).enabled;
+    }
     void press(const std::string& button) { WholeFolderFixture::press(button, key()); }
     void rest() { WholeFolderFixture::rest(key()); }
     std::string game_file() const { return "the game's own " + std::string(GetParam().replaced); }
@@ -185,6 +189,7 @@ protected:
 // twice: every copy of the file stands after the second, byte for byte, the ones not at the name
 // held and named by the second removal too.
 TEST_P(HeldRows, TwoFullUninstallsInARowAfterAKeptChangeKeepAndNameEveryHeldCopy) {
+    if (!switched_on()) GTEST_SKIP() << key() << " is switched off in this build";
     ASSERT_NO_FATAL_FAILURE(GetParam().open(*this));
     ASSERT_NO_FATAL_FAILURE(GetParam().install(*this));
     const test::Rewrite rewrite =
@@ -206,6 +211,7 @@ TEST_P(HeldRows, TwoFullUninstallsInARowAfterAKeptChangeKeepAndNameEveryHeldCopy
 // and leaves nothing that blocks; the install again goes through, and the full uninstall gives
 // the game's file back byte for byte, the game's folder as the user left it.
 TEST_P(HeldRows, AFailedFirstCopyThenTheInstallAgainAndItsRestoreGiveTheGamesFileBack) {
+    if (!switched_on()) GTEST_SKIP() << key() << " is switched off in this build";
     ASSERT_NO_FATAL_FAILURE(GetParam().open(*this));
     set_kit_step_hook_for_testing(&cut_the_first_copy);
     set_up_stops_at_the_cut = true;
@@ -229,10 +235,10 @@ const std::string ALIEN_WIN11_FIX_REG =
     "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers]\r\n"
     "\"C:\\\\Games\\\\Alien Isolation\\\\AI.exe\"=\"~ DISABLEDXMAXIMIZEDWINDOWEDMODE\"\r\n";
 
-const HeldRow HELD_ROWS[] = {
+HeldRow unreal_row(const char* key) {
     // The Unreal family: the injector's licence, the game's own beside its executable, is what the
     // setup replaces; the setup again (the player deleted the injector) replaces it again.
-    {.key = "RETURNAL",
+    return {.key = key,
      .replaced = CHIHUAHUA_LICENSE_FILE,
      .open = [](HeldRows& t) {
          const UnrealLaneSpec& lane = *find_unreal_lane(t.key());
@@ -269,10 +275,13 @@ const HeldRow HELD_ROWS[] = {
          t.keep_listed_files();
          ASSERT_NO_FATAL_FAILURE(t.press("sh2_full_uninstall"));
          ASSERT_TRUE(t.answers.said_heading("Full Mod Uninstall")) << t.answers.said();
-     }},
+     }};
+}
+
+HeldRow alien_row() {
     // The dedicated lanes: Alien: Isolation's GRAND replaces the game's own XINPUT1_3.dll; GRAND is
     // offered again once one of its files is gone (the player deleted grand.ini).
-    {.key = "ALIEN",
+    return {.key = "ALIEN",
      .replaced = "XINPUT1_3.dll",
      .open = [](HeldRows& t) {
          t.make_game("214490", {"AI.exe"});
@@ -309,13 +318,16 @@ const HeldRow HELD_ROWS[] = {
          t.app->on_full_mod_uninstall();
          t.rest();
          ASSERT_TRUE(t.answers.said_heading("Full Mod Uninstall")) << t.answers.said();
-     }},
+     }};
+}
+
+HeldRow re_framework_row(const char* key) {
     // The RE engine: the framework's VR archive replaces the game's own openvr_api.dll; its
     // Install button installs it again.
-    {.key = "RE7",
+    return {.key = key,
      .replaced = "openvr_api.dll",
      .open = [](HeldRows& t) {
-         t.make_game("418370", {"re7.exe"});
+         t.make_game(get_game_profile(t.key()).appid, {get_game_profile(t.key()).exe});
          const std::string file = path_utf8(t.hub_data_dir() / STATE_FILE);
          Json saved = load_json_file(file, Json::object());
          saved["settings_acknowledged"][t.key()] =
@@ -353,7 +365,15 @@ const HeldRow HELD_ROWS[] = {
              t.rest();
          }
          ASSERT_TRUE(t.answers.said_heading("Are you sure?")) << t.answers.said();
-     }},
+     }};
+}
+
+// A lane of each family whose install replaces a game's file and which installs it again: every
+// Unreal-engine lane switched on whose setup is the injector and profile alone, Alien: Isolation's GRAND, and
+// the RE engine's framework road.
+const HeldRow HELD_ROWS[] = {
+    unreal_row("RETURNAL"), unreal_row("SYSSHOCK"), unreal_row("ATOMIC"), unreal_row("ROBOCOP"), unreal_row("HL"),
+    alien_row(), re_framework_row("RE3"), re_framework_row("RE7"),
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, HeldRows, ::testing::ValuesIn(HELD_ROWS),
