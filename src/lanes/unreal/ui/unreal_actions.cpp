@@ -464,6 +464,7 @@ bool UnrealLaneController::lane_full_mod_uninstall(const UnrealLaneSpec& lane) {
             host().popups().show_info(done.message, done.heading);
         else
             host().popups().show_warning(done.message, done.heading);
+        // Every copy the hub still holds of the game, this run's and earlier ones': their folder, on the user's word.
         host().offer_held_copies(lane.key);
         return true;
     } catch (const std::exception& e) {
