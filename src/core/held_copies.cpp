@@ -412,7 +412,13 @@ std::vector<std::string> HeldCopies::settle(const std::vector<std::string>& name
         const std::string key = name_key(c.name);
         if (const auto it = game_digests.find(key); it != game_digests.end()) return it->second;
         const std::optional<std::int64_t> written = provable_write_time(file);
-        std::string d = digest_by_word(manifest(), c.name, size, written);
+        // A copy keeps the write time of the file it copies, so a held copy put back shows a time
+        // the hub's word for another file of that size may share (two files written in one tick of
+        // the clock): where a held copy of the name shows the file's very time, only the bytes tell.
+        const bool time_of_a_copy = written && std::any_of(copies_.begin(), copies_.end(), [&](const HeldCopy& o) {
+                                        return name_key(o.name) == key && o.copy_written == written;
+                                    });
+        std::string d = time_of_a_copy ? std::string() : digest_by_word(manifest(), c.name, size, written);
         if (d.empty()) {
             try {
                 d = sha256_file(file);
