@@ -29,6 +29,13 @@ private:
 // once, in the given order. Never raises.
 std::vector<std::string> present_paths(const std::vector<std::string>& candidates);
 
+// The names (relative to the game folder) a record of the game's restore points shows as the
+// game's own or the user's: each name its held stores hold copies of (a restore kept what stands
+// there, or put the game's own back beside them), and the originals a record holding copies only
+// names (overwritten_files, removed_files). A removal neither lists them as unrecorded nor takes
+// them. Reads the small records only. Never raises.
+std::vector<std::string> names_kept_for_the_game(const std::string& game_root);
+
 // One unrecorded path: removed (a folder with everything in it, links not followed) when
 // the user agreed, the path then in removed_items or "<path> (<error>)" in failed_items;
 // else the path goes to kept_items. A path that is gone by now changes nothing.

@@ -146,6 +146,8 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
     const fs::path root = to_path(game_root);
     std::set<std::string> kept;
     for (const std::string& rel : keep) kept.insert(removal_key(rel));
+    // What a record shows as the game's own or the user's (a file a restore kept) is never the hub's.
+    for (const std::string& rel : names_kept_for_the_game(game_root)) kept.insert(removal_key(rel));
     const auto spares_below = [&](const std::string& folder) {
         const std::string prefix = removal_key(folder) + "/";
         for (const std::string& k : kept)
@@ -225,6 +227,9 @@ std::vector<std::string> re_unrecorded_files(const std::string& game_root_in) {
         const std::string game_root = normalize_path(game_root_in);
         std::set<std::string> recorded;
         for (const std::string& rel : game_recorded_paths(game_root)) recorded.insert(removal_key(rel));
+        // A name a record shows as the game's own or kept for the user is no file without a
+        // record: the removal spares it, so it is not offered for deletion.
+        for (const std::string& rel : names_kept_for_the_game(game_root)) recorded.insert(removal_key(rel));
         const auto named = [&](const std::string& rel, bool folder) {
             const std::string key = removal_key(rel);
             if (recorded.count(key)) return true;
