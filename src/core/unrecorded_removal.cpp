@@ -66,6 +66,32 @@ std::vector<std::string> names_kept_for_the_game(const std::string& game_root) {
     return out;
 }
 
+std::vector<HeldFile> standing_held_files(const std::vector<std::string>& places) {
+    std::vector<HeldFile> out;
+    for (const std::string& place : places) {
+        const fs::path hub_dir = to_path(place) / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
+        if (place.empty() || !is_real_folder(hub_dir)) continue;
+        std::error_code ec;
+        for (const fs::path& dir : folder_entries(hub_dir, ec)) {
+            if (!is_real_folder(dir) || !is_real_file(dir / HELD_RECORD_FILE)) continue;
+            try {
+                const HeldCopies held(place, path_utf8(dir.filename()));
+                for (const HeldCopy& c : held.copies()) {
+                    const std::string copy = held.path_of(c);
+                    if (copy.empty() || !exists_no_follow(to_path(copy))) continue;
+                    HeldFile named = held.named(c);
+                    if (named.path.empty()) continue;
+                    named.path = path_utf8(to_path(named.path));
+                    out.push_back(std::move(named));
+                }
+            } catch (...) {
+                note_ignored_failure();  // an unreadable record stays as it is; nothing of it is named
+            }
+        }
+    }
+    return out;
+}
+
 std::vector<std::string> present_paths(const std::vector<std::string>& candidates) {
     std::vector<std::string> out;
     for (const std::string& candidate : candidates) {

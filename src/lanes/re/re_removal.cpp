@@ -67,30 +67,6 @@ void remove_unless_held(const fs::path& p, RemovalLists& lists) {
         lists.removed_items.push_back(path_utf8(p));
 }
 
-// Every copy the hub holds for the game's components that stands (this run's and earlier
-// ones'), the game's file each stands for first.
-std::vector<HeldFile> held_copies_standing(const std::string& game_root) {
-    std::vector<HeldFile> out;
-    const fs::path hub = to_path(game_root) / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
-    if (!is_real_folder(hub)) return out;
-    std::error_code ec;
-    for (const fs::path& dir : folder_entries(hub, ec)) {
-        if (!is_real_folder(dir)) continue;
-        try {
-            const HeldCopies held(game_root, path_utf8(dir.filename()));
-            for (const HeldCopy& c : held.copies()) {
-                const std::string copy = held.path_of(c);
-                if (copy.empty() || !exists_no_follow(to_path(copy))) continue;
-                const std::string game_file = safe_join_relative(game_root, c.name);
-                if (!game_file.empty()) out.push_back({path_utf8(to_path(game_file)), copy});
-            }
-        } catch (...) {
-            note_ignored_failure();  // an unreadable record stays as it is; nothing of it is named
-        }
-    }
-    return out;
-}
-
 // Where a path stands in the lists of what the RE lanes place: the root files in their order,
 // then the folders (with what is inside them), then anything else, then "Backup".
 std::size_t re_item_rank(const fs::path& root, const std::string& path) {
@@ -328,7 +304,7 @@ FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const 
     outcome.kept = std::move(restored.changed_kept);
     outcome.kept.insert(outcome.kept.end(), lists.kept.begin(), lists.kept.end());
     // The copies held before this run are named too: each stands until the user deletes it.
-    for (HeldFile& h : held_copies_standing(result.game_root))
+    for (HeldFile& h : standing_held_files({result.game_root}))
         if (std::none_of(restored.held.begin(), restored.held.end(),
                          [&](const HeldFile& r) { return same_path(r.copy, h.copy); }))
             restored.held.push_back(std::move(h));
