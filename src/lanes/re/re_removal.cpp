@@ -283,6 +283,8 @@ FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const 
     result.restored = std::move(restored.restored);
 
     RemovalOutcome& outcome = result.outcome;
+    outcome.store_folder = result.game_root;
+    outcome.left_unrecorded = result.kept_items;
     // What went is read from the disk: a path the removal reported counts only while it is gone.
     std::vector<std::string> reported;
     for (const std::string& p : lists.removed_items)
