@@ -32,6 +32,7 @@
 #include "core/registry.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
+#include "lanes/re/re_removal.h"
 #include "core/unrecorded_removal.h"
 #include "platform/platform.h"
 #include "support/fake_registry.h"
@@ -551,6 +552,25 @@ TEST_F(PanelActionsTest, CancelKeepsACopyTheHubHolds) {
     EXPECT_EQ(final_message.rfind("RE2 setup canceled.", 0), 0u) << final_message;
     EXPECT_NE(final_message.find(held), std::string::npos) << "the held copy is not named:\n" << final_message;
     EXPECT_NE(log_text().find(held), std::string::npos) << log_text();
+}
+
+// A full uninstall that kept the game's update of VR.dll leaves the copy it holds in "Backup" and
+// nothing else of a setup: the panel offers what a game never modded offers, not Cancel Setup.
+TEST_F(PanelActionsTest, HeldCopiesAloneAreNoUnfinishedSetup) {
+    make_world({"re2.exe"});
+    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, 1.0);
+    const fs::path vr = re2_root / "reframework" / "plugins" / "VR.dll";
+    test::write_file(vr, "GAME-VR");
+    test::kit_install(re2_root, "RE2-Tarnvik", "RE2", {{"dinput8.dll", "FW-LOADER"}});
+    test::kit_install(re2_root, "RE2-VRReloaded", "RE2", {{"reframework/plugins/VR.dll", "ADDON-VR"}});
+    test::write_file(vr, "GAME-UPDATE-VR");
+    ASSERT_TRUE(full_uninstall_game_mods("RE2", path_utf8(re2_root)).outcome.failed.empty());
+    ASSERT_TRUE(fs::exists(re2_root / "Backup" / "Dunmere-Hub" / "RE2-VRReloaded" / "held.json"));
+    app->select_game("RE2");
+    test::wait_until_settled(*app);
+    EXPECT_FALSE(app->is_setup_in_progress());
+    EXPECT_FALSE(shown("cancel_setup"));
+    EXPECT_FALSE(shown("full_uninstall"));
 }
 
 // A loader an earlier version left without a record is named in the cancel's question and
