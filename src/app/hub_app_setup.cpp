@@ -21,6 +21,7 @@
 #include "ui/lane/unrecorded_prompt.h"
 #include "ui/panel/setup_reset.h"
 #include "core/file_probe.h"
+#include "core/held_listing.h"
 
 namespace hub {
 namespace {
@@ -129,7 +130,18 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
         key,
         [key, game_root, partial, backend, unrecorded, agreed] {
             CancelRemoval r;
-            if (!partial) return r;
+            // Every copy the hub holds of the game is named, this run's and earlier ones'.
+            const auto held_standing = [&](std::vector<HeldFile> held) {
+                for (HeldFile& h : standing_held_files(held_copy_places(key, game_root)))
+                    if (std::none_of(held.begin(), held.end(),
+                                     [&](const HeldFile& n) { return same_path(n.copy, h.copy); }))
+                        held.push_back(std::move(h));
+                return held;
+            };
+            if (!partial) {
+                r.outcome.held = held_standing({});
+                return r;
+            }
             const ValidationResult writable = validate_write_access(game_root);
             if (!writable.ok) throw HubError(writable.reason);
             std::vector<std::string> declined;
@@ -155,7 +167,7 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
             o.failed.insert(o.failed.end(), lane.failed_items.begin(), lane.failed_items.end());
             o.kept.insert(o.kept.end(), lane.kept.begin(), lane.kept.end());
             o.put_back = witness.put_back(undone.originals);
-            o.held = held_beyond_kept(std::move(undone.held_named), o.kept);
+            o.held = held_beyond_kept(held_standing(std::move(undone.held_named)), o.kept);
             return r;
         },
         [this, key, partial](CancelRemoval r) {
@@ -166,8 +178,8 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
             if (partial) {
                 for (const std::string& component : r.restored) log("Restored backup: " + component);
                 for (const std::string& line : rolled_back_item_lines(o)) log(line);
-                for (const std::string& line : removal_stays_lines(o)) log(line);
             }
+            for (const std::string& line : removal_stays_lines(o)) log(line);
             // The counts of the removal's own words; a cancel before any file changed rolled back nothing.
             const Json counts = removal_event_details(o);
             Json details = Json::object();

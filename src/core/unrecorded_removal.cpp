@@ -6,7 +6,9 @@
 
 #include "core/app_paths.h"
 #include "core/fs_util.h"
+#include "core/held_copies.h"
 #include "core/ignored_failure.h"
+#include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/write_guard.h"
 #include "core/restore_point.h"
@@ -30,6 +32,64 @@ UnrecordedConsent::UnrecordedConsent(std::vector<std::string> agreed) : agreed_(
 
 bool UnrecordedConsent::agrees_to(const std::string& path) const {
     return std::any_of(agreed_.begin(), agreed_.end(), [&](const std::string& p) { return same_path(p, path); });
+}
+
+std::vector<std::string> names_kept_for_the_game(const std::string& game_root) {
+    std::vector<std::string> out;
+    if (game_root.empty()) return out;
+    const fs::path hub_dir = to_path(game_root) / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
+    if (!is_real_folder(hub_dir)) return out;
+    std::error_code ec;
+    for (const fs::path& dir : folder_entries(hub_dir, ec)) {
+        if (!is_real_folder(dir)) continue;
+        const std::string key = path_utf8(dir.filename());
+        try {
+            if (is_real_file(dir / HELD_RECORD_FILE)) {
+                const HeldCopies held(game_root, key);
+                for (const HeldCopy& c : held.copies()) out.push_back(c.name);
+            }
+            // An active record's names are the removal's own to restore; one that holds copies
+            // only (a failed install's, an earlier build's kept record) puts nothing back.
+            const fs::path manifest = dir / RESTORE_MANIFEST_FILE;
+            if (!is_real_file(manifest) || manifest_exists(game_root, key)) continue;
+            const Json m = load_json_file(path_utf8(manifest), Json());
+            for (const char* field : {"overwritten_files", "removed_files"}) {
+                const auto it = m.is_object() ? m.find(field) : m.end();
+                if (it == m.end() || !it->is_array()) continue;
+                for (const Json& rel : *it)
+                    if (rel.is_string()) out.push_back(rel.get<std::string>());
+            }
+        } catch (...) {
+            note_ignored_failure();  // an unreadable record keeps nothing back; the removal's own checks stand
+        }
+    }
+    return out;
+}
+
+std::vector<HeldFile> standing_held_files(const std::vector<std::string>& places) {
+    std::vector<HeldFile> out;
+    for (const std::string& place : places) {
+        const fs::path hub_dir = to_path(place) / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
+        if (place.empty() || !is_real_folder(hub_dir)) continue;
+        std::error_code ec;
+        for (const fs::path& dir : folder_entries(hub_dir, ec)) {
+            if (!is_real_folder(dir) || !is_real_file(dir / HELD_RECORD_FILE)) continue;
+            try {
+                const HeldCopies held(place, path_utf8(dir.filename()));
+                for (const HeldCopy& c : held.copies()) {
+                    const std::string copy = held.path_of(c);
+                    if (copy.empty() || !exists_no_follow(to_path(copy))) continue;
+                    HeldFile named = held.named(c);
+                    if (named.path.empty()) continue;
+                    named.path = path_utf8(to_path(named.path));
+                    out.push_back(std::move(named));
+                }
+            } catch (...) {
+                note_ignored_failure();  // an unreadable record stays as it is; nothing of it is named
+            }
+        }
+    }
+    return out;
 }
 
 std::vector<std::string> present_paths(const std::vector<std::string>& candidates) {

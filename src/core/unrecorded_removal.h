@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/removal_outcome.h"
+
 namespace hub {
 
 // What the user agreed to at the confirmation: the listed paths, or none of them.
@@ -28,6 +30,18 @@ private:
 // The paths of `candidates` that exist (a file, a folder or a link), normalised, each
 // once, in the given order. Never raises.
 std::vector<std::string> present_paths(const std::vector<std::string>& candidates);
+
+// The names (relative to the game folder) a record of the game's restore points shows as the
+// game's own or the user's: each name its held stores hold copies of (a restore kept what stands
+// there, or put the game's own back beside them), and the originals a record holding copies only
+// names (overwritten_files, removed_files). A removal neither lists them as unrecorded nor takes
+// them. Reads the small records only. Never raises.
+std::vector<std::string> names_kept_for_the_game(const std::string& game_root);
+
+// Every copy the hub holds that stands in the held stores of `places` (a game's folder, then the
+// others its lane keeps restore points in: held_copy_places), this run's and earlier ones', each
+// named with the store's words: what a removal's result names as held. Never raises.
+std::vector<HeldFile> standing_held_files(const std::vector<std::string>& places);
 
 // One unrecorded path: removed (a folder with everything in it, links not followed) when
 // the user agreed, the path then in removed_items or "<path> (<error>)" in failed_items;

@@ -3,7 +3,10 @@
 #include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/lane_backend.h"
+#include "core/held_copies.h"
 #include "core/mod_files.h"
+#include "core/restore_point.h"
+#include "core/write_guard.h"
 #include "lanes/re/re_probes.h"
 
 namespace hub {
@@ -19,6 +22,35 @@ bool common_hub_files_present(const std::string& root) {
     if (runtime == "OpenVR" || runtime == "OpenXR") return true;
     if (is_upscaler_installed(root)) return true;
     return path_is_file(to_path(root) / COMMON_SWITCHER_NAME);
+}
+
+// "<component>" of the hub's backup folder holds copies kept for the user and nothing else:
+// "held.json" and "held", no restore point record.
+bool holds_held_copies_only(const fs::path& component) {
+    if (!is_real_folder(component)) return false;
+    std::error_code ec;
+    bool held = false;
+    for (const fs::path& p : folder_entries(component, ec)) {
+        const std::string name = path_utf8(p.filename());
+        if (name == HELD_RECORD_FILE) held = true;
+        else if (name != HELD_DIR_NAME) return false;
+    }
+    return held && !ec;
+}
+
+// A "Backup" whose only entry is the hub's folder, and that folder holds only copies kept for
+// the user: what a finished removal leaves, not a setup. A listing of two folders and one of
+// each component folder (a handful of names), no walk: cheap enough for the status poll.
+bool backup_holds_held_copies_only(const fs::path& backup) {
+    std::error_code ec;
+    const std::vector<fs::path> entries = folder_entries(backup, ec);
+    if (ec || entries.size() != 1 || path_utf8(entries[0].filename()) != HUB_BACKUP_DIR_NAME) return false;
+    if (!is_real_folder(entries[0])) return false;
+    const std::vector<fs::path> components = folder_entries(entries[0], ec);
+    if (ec || components.empty()) return false;
+    for (const fs::path& c : components)
+        if (!holds_held_copies_only(c)) return false;
+    return true;
 }
 
 }  // namespace
@@ -37,7 +69,8 @@ bool has_any_hub_mod_installed(const std::string& game_key, const std::string& g
     if (has_active_hub_mod_installed(game_key, game_root)) return true;
     try {
         if (game_key.empty() || !root_is_folder(game_root)) return false;
-        return path_is_dir(to_path(game_root) / "Backup");
+        const fs::path backup = to_path(game_root) / GAME_BACKUP_DIR_NAME;
+        return path_is_dir(backup) && !backup_holds_held_copies_only(backup);
     } catch (...) {
         return false;
     }

@@ -32,6 +32,7 @@
 #include "core/registry.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
+#include "lanes/re/re_removal.h"
 #include "core/unrecorded_removal.h"
 #include "platform/platform.h"
 #include "support/fake_registry.h"
@@ -525,7 +526,9 @@ TEST_F(PanelActionsTest, CancelNamesAFileChangedSinceTheInstallAsKept) {
 }
 
 // The copy of the game's own VR.dll the hub holds since the add-on's uninstall (a game update
-// had rewritten the file) outlives the cancel's sweep of the hub's backup folder.
+// had rewritten the file) outlives the cancel's sweep of the hub's backup folder, and the cancel
+// names it though an earlier run held it. The updated VR.dll the restore kept is the user's: the
+// question does not offer it for deletion.
 TEST_F(PanelActionsTest, CancelKeepsACopyTheHubHolds) {
     make_world({"re2.exe"});
     app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, 1.0);
@@ -537,21 +540,37 @@ TEST_F(PanelActionsTest, CancelKeepsACopyTheHubHolds) {
     restore_component(path_utf8(re2_root), "RE2-VRReloaded");
     app->select_game("RE2");
     test::wait_until_settled(*app);
-    // The updated VR.dll is no record's any more: the user keeps it at the question.
-    std::string question, final_message;
-    test::press_next("keep", [&](QDialog* d) { question = test::popup_message(d); });
-    test::on_next_popup([&](QDialog* d) {
-        final_message = test::popup_message(d);
-        test::press(d, true);
-    }, [&] { return !question.empty(); });
-    cancel_setup();
+    const auto [question, final_message] = cancel_setup_answered();
+    EXPECT_EQ(question.find("VR.dll"), std::string::npos) << question;
     EXPECT_FALSE(fs::exists(re2_root / "dinput8.dll"));
     EXPECT_EQ(test::read_file(vr), "GAME-UPDATE-VR");
-    const auto backup = fs::exists(re2_root / "Backup") ? test::snapshot_tree(re2_root / "Backup")
-                                                        : std::map<std::string, std::string>{};
-    EXPECT_TRUE(std::any_of(backup.begin(), backup.end(), [](const auto& e) { return e.second == "GAME-VR"; }))
-        << "the game's own VR.dll exists nowhere";
+    std::string held;
+    if (fs::exists(re2_root / "Backup"))
+        for (const auto& [rel, bytes] : test::snapshot_tree(re2_root / "Backup"))
+            if (bytes == "GAME-VR") held = normalize_path(path_utf8(re2_root / "Backup" / rel));
+    ASSERT_FALSE(held.empty()) << "the game's own VR.dll exists nowhere";
     EXPECT_EQ(final_message.rfind("RE2 setup canceled.", 0), 0u) << final_message;
+    EXPECT_NE(final_message.find(held), std::string::npos) << "the held copy is not named:\n" << final_message;
+    EXPECT_NE(log_text().find(held), std::string::npos) << log_text();
+}
+
+// A full uninstall that kept the game's update of VR.dll leaves the copy it holds in "Backup" and
+// nothing else of a setup: the panel offers what a game never modded offers, not Cancel Setup.
+TEST_F(PanelActionsTest, HeldCopiesAloneAreNoUnfinishedSetup) {
+    make_world({"re2.exe"});
+    app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, 1.0);
+    const fs::path vr = re2_root / "reframework" / "plugins" / "VR.dll";
+    test::write_file(vr, "GAME-VR");
+    test::kit_install(re2_root, "RE2-Tarnvik", "RE2", {{"dinput8.dll", "FW-LOADER"}});
+    test::kit_install(re2_root, "RE2-VRReloaded", "RE2", {{"reframework/plugins/VR.dll", "ADDON-VR"}});
+    test::write_file(vr, "GAME-UPDATE-VR");
+    ASSERT_TRUE(full_uninstall_game_mods("RE2", path_utf8(re2_root)).outcome.failed.empty());
+    ASSERT_TRUE(fs::exists(re2_root / "Backup" / "Dunmere-Hub" / "RE2-VRReloaded" / "held.json"));
+    app->select_game("RE2");
+    test::wait_until_settled(*app);
+    EXPECT_FALSE(app->is_setup_in_progress());
+    EXPECT_FALSE(shown("cancel_setup"));
+    EXPECT_FALSE(shown("full_uninstall"));
 }
 
 // A loader an earlier version left without a record is named in the cancel's question and

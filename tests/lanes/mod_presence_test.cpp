@@ -31,6 +31,12 @@ struct PresenceCase {
 const std::vector<std::string> AFW_BUILD_FILES = {"ML-UEVR\\.orvandel_morlith_uevr_afw", "ML-UEVR\\UEVRInjector.exe",
                                                   "ML-UEVR\\UEVRBackend.dll", "ML-UEVR\\MLAFWPlugin.dll"};
 const std::vector<std::string> BOTH_RUNTIMES = {"openvr_api.dll", "openxr_loader.dll"};
+const std::vector<std::string> HELD_ONLY = {"Backup\\Dunmere-Hub\\RE2-VRReloaded\\held.json",
+                                            "Backup\\Dunmere-Hub\\RE2-VRReloaded\\held\\1\\reframework\\VR.dll"};
+std::vector<std::string> with(std::vector<std::string> files, const std::string& more) {
+    files.push_back(more);
+    return files;
+}
 
 const std::vector<PresenceCase>& presence_cases() {
     static const std::vector<PresenceCase> cases = {
@@ -43,6 +49,16 @@ const std::vector<PresenceCase>& presence_cases() {
         {"game's own DLSS library", "ALIEN", "ALIEN", {"nvngx_dlss.dll"}, {}, "", {}, true, true},
         {"runtime switcher", "RE7", "RE7", {"Dunmere-Universal-Runtime-Switcher.exe"}, {}, "", {}, true, true},
         {"backup leftovers only", "RE2", "RE2", {}, {"Backup"}, "", {}, false, true},
+        // What a finished removal leaves: copies kept for the user, no restore point; anything
+        // beside them is a setup's.
+        {"held copies only", "RE2", "RE2", HELD_ONLY, {}, "", {}, false, false},
+        {"held copies beside a restore point", "RE2", "RE2",
+         with(HELD_ONLY, "Backup\\Dunmere-Hub\\RE2-Tarnvik\\manifest.json"), {}, "", {}, false, true},
+        {"held copies and a restore point's record in their folder", "RE2", "RE2",
+         with(HELD_ONLY, "Backup\\Dunmere-Hub\\RE2-VRReloaded\\manifest.json"), {}, "", {}, false, true},
+        {"held copies and the inactive runtime library", "RE2", "RE2", with(HELD_ONLY, "Backup\\openxr_loader.dll"),
+         {}, "", {}, false, true},
+        {"an empty hub folder", "RE2", "RE2", {}, {"Backup\\Dunmere-Hub"}, "", {}, false, true},
         {"RE9 renderer", "RE9", "RE9", {"MLAFWPlugin.dll"}, {}, "", {}, true, true},
         {"renderer file in another game", "RE2", "RE2", {"MLAFWPlugin.dll"}, {}, "", {}, false, false},
         {"RE9 bindings", "RE9", "RE9", {"binding_vive.json"}, {}, "", {}, true, true},

@@ -345,10 +345,11 @@ TEST_F(ReFrameworkWindowTest, FullUninstallCountsWhatWentAndWhatCameBack) {
         Json answer;
         bool config_stays;
         std::vector<std::string> removed;  // relative to the game folder
+        const char* left;                  // the event log's count of what stayed at the user's word
     };
     const Case cases[] = {
-        {UNRECORDED_KEEP, "keep", true, {"reframework", "Backup"}},
-        {UNRECORDED_REMOVE_ALL, true, false, {"re2_fw_config.txt", "reframework", "Backup"}},
+        {UNRECORDED_KEEP, "keep", true, {"reframework", "Backup"}, "left_at_your_choice=1 | "},
+        {UNRECORDED_REMOVE_ALL, true, false, {"re2_fw_config.txt", "reframework", "Backup"}, ""},
     };
     serve_release();
     start();
@@ -400,7 +401,7 @@ TEST_F(ReFrameworkWindowTest, FullUninstallCountsWhatWentAndWhatCameBack) {
             EXPECT_NE(log.find("Put back the file that was there before: " + normalize_path(path_utf8(game / rel))),
                       std::string::npos)
                 << rel << "\n" << log;
-        EXPECT_NE(events().find("| full_mod_uninstall | RE2 | failed=0 | put_back=2 | removed=" +
+        EXPECT_NE(events().find(std::string("| full_mod_uninstall | RE2 | failed=0 | ") + c.left + "put_back=2 | removed=" +
                                 std::to_string(c.removed.size()) + "\n"),
                   std::string::npos)
             << events();
@@ -495,11 +496,14 @@ TEST_F(ReFrameworkWindowTest, AWayBackKeepsTheChangedFileAndNamesTheHeldCopy) {
         fs::remove(hub_data_dir() / EVENT_LOG_FILE);
         const std::size_t log_start = app->log_text().size();
 
-        std::string done;
+        std::string done, held_list;
+        const bool full = std::string(c.button) == "full_uninstall";
         for (std::size_t i = 0; i < c.questions; ++i) test::press_next(true);
         test::press_next(true, [&](QDialog* d) { done = test::popup_message(d); });
+        // The full uninstall then lists the copies the hub holds, to open or delete; Close.
+        if (full) test::press_next(true, [&](QDialog* d) { held_list = test::popup_message(d); });
         press_button(c.button);
-        ASSERT_TRUE(wait_until([&] { return !done.empty(); }));
+        ASSERT_TRUE(wait_until([&] { return !done.empty() && (!full || !held_list.empty()); }));
 
         EXPECT_EQ(test::read_file(library), "THE PLAYER'S SECOND EDIT");
         EXPECT_NE(done.find(library_path + " changed since the hub installed it: kept."), std::string::npos) << done;
@@ -515,6 +519,9 @@ TEST_F(ReFrameworkWindowTest, AWayBackKeepsTheChangedFileAndNamesTheHeldCopy) {
                                                        ? done.size() - from - 1
                                                        : done.find(".\n", from) - from);
         EXPECT_EQ(test::read_file(to_path(copy)), "THE PLAYER'S FIRST EDIT") << copy;
+        if (full) {
+            EXPECT_NE(held_list.find(copy), std::string::npos) << held_list;
+        }
         EXPECT_EQ(done.find("The file from before the install is in the hub's backup: " + copy), std::string::npos)
             << "the held copy is not the kept file's\n" << done;
 

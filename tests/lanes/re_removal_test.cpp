@@ -315,3 +315,39 @@ TEST_F(ReRemovalTest, LayeredComponentsComeOffAndTheGameFolderIsAsBeforeTheFirst
 
 }  // namespace
 }  // namespace hub
+
+namespace hub {
+namespace {
+
+// A file a restore kept as it found it (the game's update of the add-on's VR.dll, the game's own
+// runtime library a verify wrote back over the framework's) is the user's: the next removal
+// neither lists it as a file without a record nor takes it at Remove All.
+TEST_F(ReRemovalTest, AFileARestoreKeptIsNeverOfferedAsUnrecorded) {
+    const struct {
+        const char* label;
+        const char* rel;
+        const char* component;
+    } cases[] = {{"the game's update of VR.dll", "reframework/plugins/VR.dll", "RE2-VRReloaded"},
+                 {"the game's own openvr_api.dll, written back by a verify", "openvr_api.dll", "RE2-Tarnvik"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(game);
+        test::write_file(game / "re2.exe", "GAME");
+        test::write_file(game / c.rel, "GAME-OWN");
+        install("RE2-Tarnvik", {{"dinput8.dll", "LOADER"}, {"reframework/plugins/fw.dll", "FW"}});
+        install(c.component, {{c.rel, "HUB-FILE"}});
+        test::write_file(game / c.rel, "GAME-UPDATE");
+        const FullUninstallResult first = full_uninstall_game_mods("RE2", path_utf8(game));
+        ASSERT_TRUE(first.outcome.failed.empty()) << first.outcome.failed.front();
+        ASSERT_EQ(test::read_file(game / c.rel), "GAME-UPDATE");
+
+        const std::vector<std::string> listed = re_unrecorded_files(path_utf8(game));
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), path_utf8(game / c.rel)), 0) << "offered for deletion";
+        const FullUninstallResult again = full_uninstall_game_mods("RE2", path_utf8(game), UnrecordedConsent(listed));
+        EXPECT_TRUE(again.outcome.failed.empty()) << again.outcome.failed.front();
+        EXPECT_EQ(test::read_file(game / c.rel), "GAME-UPDATE") << "Remove All took it";
+    }
+}
+
+}  // namespace
+}  // namespace hub

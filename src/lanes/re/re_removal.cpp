@@ -67,30 +67,6 @@ void remove_unless_held(const fs::path& p, RemovalLists& lists) {
         lists.removed_items.push_back(path_utf8(p));
 }
 
-// Every copy the hub holds for the game's components that stands (this run's and earlier
-// ones'), the game's file each stands for first.
-std::vector<HeldFile> held_copies_standing(const std::string& game_root) {
-    std::vector<HeldFile> out;
-    const fs::path hub = to_path(game_root) / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
-    if (!is_real_folder(hub)) return out;
-    std::error_code ec;
-    for (const fs::path& dir : folder_entries(hub, ec)) {
-        if (!is_real_folder(dir)) continue;
-        try {
-            const HeldCopies held(game_root, path_utf8(dir.filename()));
-            for (const HeldCopy& c : held.copies()) {
-                const std::string copy = held.path_of(c);
-                if (copy.empty() || !exists_no_follow(to_path(copy))) continue;
-                const std::string game_file = safe_join_relative(game_root, c.name);
-                if (!game_file.empty()) out.push_back({path_utf8(to_path(game_file)), copy});
-            }
-        } catch (...) {
-            note_ignored_failure();  // an unreadable record stays as it is; nothing of it is named
-        }
-    }
-    return out;
-}
-
 // Where a path stands in the lists of what the RE lanes place: the root files in their order,
 // then the folders (with what is inside them), then anything else, then "Backup".
 std::size_t re_item_rank(const fs::path& root, const std::string& path) {
@@ -146,6 +122,8 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
     const fs::path root = to_path(game_root);
     std::set<std::string> kept;
     for (const std::string& rel : keep) kept.insert(removal_key(rel));
+    // What a record shows as the game's own or the user's (a file a restore kept) is never the hub's.
+    for (const std::string& rel : names_kept_for_the_game(game_root)) kept.insert(removal_key(rel));
     const auto spares_below = [&](const std::string& folder) {
         const std::string prefix = removal_key(folder) + "/";
         for (const std::string& k : kept)
@@ -225,6 +203,9 @@ std::vector<std::string> re_unrecorded_files(const std::string& game_root_in) {
         const std::string game_root = normalize_path(game_root_in);
         std::set<std::string> recorded;
         for (const std::string& rel : game_recorded_paths(game_root)) recorded.insert(removal_key(rel));
+        // A name a record shows as the game's own or kept for the user is no file without a
+        // record: the removal spares it, so it is not offered for deletion.
+        for (const std::string& rel : names_kept_for_the_game(game_root)) recorded.insert(removal_key(rel));
         const auto named = [&](const std::string& rel, bool folder) {
             const std::string key = removal_key(rel);
             if (recorded.count(key)) return true;
@@ -302,6 +283,8 @@ FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const 
     result.restored = std::move(restored.restored);
 
     RemovalOutcome& outcome = result.outcome;
+    outcome.store_folder = result.game_root;
+    outcome.left_unrecorded = result.kept_items;
     // What went is read from the disk: a path the removal reported counts only while it is gone.
     std::vector<std::string> reported;
     for (const std::string& p : lists.removed_items)
@@ -323,7 +306,7 @@ FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const 
     outcome.kept = std::move(restored.changed_kept);
     outcome.kept.insert(outcome.kept.end(), lists.kept.begin(), lists.kept.end());
     // The copies held before this run are named too: each stands until the user deletes it.
-    for (HeldFile& h : held_copies_standing(result.game_root))
+    for (HeldFile& h : standing_held_files({result.game_root}))
         if (std::none_of(restored.held.begin(), restored.held.end(),
                          [&](const HeldFile& r) { return same_path(r.copy, h.copy); }))
             restored.held.push_back(std::move(h));

@@ -8,6 +8,7 @@
 #include "core/fs_util.h"
 #include "core/registry.h"
 #include "core/release_limiter.h"
+#include "core/removal_report.h"
 #include "core/restore_point.h"
 #include "lanes/re/re_probes.h"
 #include "lanes/re/re_removal.h"
@@ -372,19 +373,16 @@ void ReController::execute_full_mod_uninstall() {
                                                : ": Full mod uninstall finished; changed files were kept."),
                    true);
         for (const std::string& component : result.restored) host().log("Restored backup: " + component);
+        // The lane's own item lines name each of the user's files that went at their word; what
+        // stays and the counts are the shared builder's.
         for (const std::string& line : full_uninstall_item_lines(result, LOGGED_REMOVED_ITEMS)) host().log(line);
-        for (const std::string& line : kept_files_log_lines(outcome.kept)) host().log(line);
         if (!outcome.failed.empty()) {
             host().log("Some items could not be removed:");
             for (const std::string& f : outcome.failed) host().log(f);
         }
-        for (const std::string& line : kept_unrecorded_log_lines(result.kept_items)) host().log(line);
-        for (const std::string& line : held_files_log_lines(outcome.held)) host().log(line);
-        Json counts{{"removed", outcome.removed.size()},
-                    {"put_back", outcome.put_back.size()},
-                    {"failed", outcome.failed.size()}};
-        if (!outcome.kept.empty()) counts["kept"] = outcome.kept.size();
-        if (!outcome.held.empty()) counts["held"] = outcome.held.size();
+        for (const std::string& line : removal_stays_lines(outcome)) host().log(line);
+        Json counts = removal_event_details(outcome);
+        counts["put_back"] = outcome.put_back.size();
         append_event_log("full_mod_uninstall", key, counts);
     } catch (const std::exception& e) {
         host().handle_error(std::string("Full mod uninstall failed: ") + e.what());
@@ -398,19 +396,19 @@ void ReController::execute_full_mod_uninstall() {
     }
 
     const RemovalOutcome& outcome = result.outcome;
-    const std::string changed_note = kept_files_note(outcome.kept);
     const std::string note =
         (result.removed_unrecorded.empty() ? std::string() : "\n\n" + removed_unrecorded_note(result.removed_unrecorded)) +
-        (result.kept_items.empty() ? std::string() : "\n\n" + kept_unrecorded_note(result.kept_items)) +
-        held_files_note(outcome.held);
+        removal_stays_note(outcome);
     if (!outcome.failed.empty()) {
         popups.show_warning(
             "Full mod uninstall finished, but some items could not be removed. Check the Activity log for details." +
-            changed_note + note);
+            note);
+        // Every copy the hub still holds of the game, this run's and earlier ones': their folder, on the user's word.
+        host().offer_held_copies(key);
         return;
     }
     popups.show_info(key + (outcome.kept.empty() ? " full mod uninstall complete." : " full mod uninstall finished.") +
-                     changed_note + note);
+                     note);
     if (key == "RE4")
         popups.show_warning("Please verify the integrity of game files for RE4 before reinstalling the VR mod.\n\n"
                             "Steps:\n" + verify_steps("RE4", "Then return to the Hub to reinstall the VR mod."),
@@ -420,6 +418,7 @@ void ReController::execute_full_mod_uninstall() {
                             "the VR mod.\n\nSteps:\n" +
                                 verify_steps("RE9", "Then return to the Hub if you want to reinstall the VR mod."),
                             "Verify RE9 Game Files");
+    host().offer_held_copies(key);
 }
 
 }  // namespace hub
