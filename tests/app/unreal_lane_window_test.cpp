@@ -954,8 +954,10 @@ TEST_F(UnrealLaneWindowTest, AFullUninstallThatKeepsAChangedFileSaysKept) {
         app->output->clear();
         show("RETURNAL");
         test::wait_until_settled(*app);
-        const auto removed = press("sh2_full_uninstall", {true, true}, "RETURNAL");
-        ASSERT_EQ(removed.size(), 2u);
+        // The player's own injector from before the install stays held: its list follows the result.
+        const auto removed = press("sh2_full_uninstall", {true, true, true}, "RETURNAL");
+        ASSERT_EQ(removed.size(), 3u);
+        EXPECT_NE(removed[2].find("chihuahua.exe: from before the Hub's first install"), std::string::npos) << removed[2];
         EXPECT_EQ(test::read_file(game / "chihuahua.exe"), reinstall ? "EDITED AGAIN" : "EDITED");
         const std::string log = app->output->toPlainText().toStdString();
         // Every line or paragraph that names the kept file says kept.

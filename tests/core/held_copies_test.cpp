@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -511,8 +512,12 @@ void count_reads(const std::string& path) {
 TEST_F(HeldCopiesTest, AStartReadsTheGamesFileAtMostOnceAndNotWhereItsTimeProvesIt) {
     hub::set_write_time_resolution_for_testing(1);
     install("v1");
+    int hours_ago = 4;
     for (const char* edit : {"EDIT NUMBER ONE!", "EDIT NUMBER TWO!", "EDIT NUMBER 3!!!"}) {
         write_file(game() / "dinput8.dll", edit);
+        // The player's edit and the download are never written in one tick of the clock, and a
+        // copy keeps its file's time: each edit has a time of its own here too.
+        fs::last_write_time(game() / "dinput8.dll", fs::file_time_type::clock::now() - std::chrono::hours(hours_ago--));
         install("version4");  // "version4 dinput8": the copies' size
     }
     ASSERT_EQ(hub::list_held_copies({g()}).copies.size(), 3u);
