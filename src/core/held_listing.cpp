@@ -9,6 +9,7 @@
 #include "core/fs_util.h"
 #include "core/held_copies.h"
 #include "core/ignored_failure.h"
+#include "core/json_file.h"
 #include "core/lane_backend.h"
 #include "core/mod_files.h"
 #include "core/writers/mod_files.h"
@@ -92,21 +93,50 @@ void list_held_component(const std::string& place, const std::string& component,
 
 }  // namespace
 
+namespace {
+
+bool record_names_game(const std::string& place, const std::string& component, const std::string& game_key) {
+    const Json record = load_json_file(get_restore_manifest_path(place, component), Json::object());
+    const auto it = record.is_object() ? record.find("game") : record.end();
+    return it != record.end() && it->is_string() && it->get<std::string>() == game_key;
+}
+
+// `game_key` non-empty: only the components whose record names that game.
+void list_place(const std::string& place, const std::string& game_key, HeldListing& out) {
+    try {
+        const fs::path hub = to_path(get_game_backup_dir(place)) / HUB_BACKUP_DIR_NAME;
+        if (!is_real_folder(hub)) return;
+        std::error_code ec;
+        std::vector<fs::path> components = folder_entries(hub, ec);
+        std::sort(components.begin(), components.end());
+        for (const fs::path& component : components) {
+            if (!is_real_folder(component)) continue;
+            const std::string key = path_utf8(component.filename());
+            if (!game_key.empty() && !record_names_game(place, key, game_key)) continue;
+            list_held_component(place, key, out);
+        }
+    } catch (const std::exception& e) {
+        out.problems.push_back("The copies the Hub holds in " + place + " could not be listed: " +
+                               user_failure_text(e));
+    }
+}
+
+}  // namespace
+
 HeldListing list_held_copies(const std::vector<std::string>& places) {
     HeldListing out;
-    for (const std::string& place : places) {
-        try {
-            const fs::path hub = to_path(get_game_backup_dir(place)) / HUB_BACKUP_DIR_NAME;
-            if (!is_real_folder(hub)) continue;
-            std::error_code ec;
-            std::vector<fs::path> components = folder_entries(hub, ec);
-            std::sort(components.begin(), components.end());
-            for (const fs::path& component : components)
-                if (is_real_folder(component)) list_held_component(place, path_utf8(component.filename()), out);
-        } catch (const std::exception& e) {
-            out.problems.push_back("The copies the Hub holds in " + place + " could not be listed: " +
-                                   user_failure_text(e));
-        }
+    for (const std::string& place : places) list_place(place, {}, out);
+    return out;
+}
+
+HeldListing list_held_copies_of_game(const std::string& game_key, const std::string& game_root) {
+    HeldListing out = list_held_copies(held_copy_places(game_key, game_root));
+    try {
+        if (const LaneBackend* lane = find_lane_backend(game_key))
+            for (const std::string& place : lane->held_copy_shared_places(game_key))
+                if (!place.empty()) list_place(place, game_key, out);
+    } catch (...) {
+        note_ignored_failure();  // the game's own places are still listed
     }
     return out;
 }

@@ -38,6 +38,10 @@ HeldListing list_held_copies(const std::vector<std::string>& places);
 // The places of a game: its folder, then the others its lane keeps restore points in
 // (LaneBackend::held_copy_places), each once. Never raises.
 std::vector<std::string> held_copy_places(const std::string& game_key, const std::string& game_root);
+// Every copy held of a game: those of its places, then in each shared place
+// (LaneBackend::held_copy_shared_places) the components whose restore record names the game (a
+// component whose record is gone or names no game is not listed there). Never raises.
+HeldListing list_held_copies_of_game(const std::string& game_key, const std::string& game_root);
 
 // Two lines per copy for a popup, numbered in the listing's order:
 // "<n>. <name>: <what>[; held since <date>, for the first copy]; <size>\n   <copy>".

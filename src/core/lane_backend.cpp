@@ -37,6 +37,7 @@ std::vector<std::string> LaneBackend::unrecorded_files(const std::string&, const
 
 std::vector<std::string> LaneBackend::full_removal_paths(const std::string&, const std::string&) const { return {}; }
 std::vector<std::string> LaneBackend::held_copy_places(const std::string&, const std::string&) const { return {}; }
+std::vector<std::string> LaneBackend::held_copy_shared_places(const std::string&) const { return {}; }
 
 RemovalLists LaneBackend::remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
                                            const std::vector<std::string>& keep, const std::vector<std::string>&,

@@ -80,6 +80,9 @@ public:
     // The folders besides the game folder whose "Backup/Dunmere-Hub" holds restore points of the
     // game (a profile folder): where its held copies are listed (core/held_listing.h). Default: none.
     virtual std::vector<std::string> held_copy_places(const std::string& game_key, const std::string& root) const;
+    // Folders whose "Backup/Dunmere-Hub" holds restore points of several games (a shared settings
+    // folder): only the components whose record names the game are its. Default: none.
+    virtual std::vector<std::string> held_copy_shared_places(const std::string& game_key) const;
 };
 
 // Registers the back end of a game key (nullptr: removes it) and answers the one it replaced. Start-up

@@ -86,7 +86,7 @@ std::vector<std::string> removal_log_lines(const RemovalOutcome& outcome, std::s
 std::vector<HeldFile> with_held_copies_standing(std::vector<HeldFile> held, const std::vector<KeptFile>& kept,
                                                 const std::string& game_key, const std::string& game_root) {
     try {
-        const HeldListing listing = list_held_copies(held_copy_places(game_key, game_root));
+        const HeldListing listing = list_held_copies_of_game(game_key, game_root);
         // The record's own words for each copy the listing found standing (it refused the links).
         std::map<std::pair<std::string, std::string>, std::vector<const HeldListEntry*>> by_component;
         for (const HeldListEntry& e : listing.copies) by_component[{e.place, e.component_key}].push_back(&e);

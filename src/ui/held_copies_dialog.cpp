@@ -115,9 +115,8 @@ std::string held_copies_delete_result(const HeldDeleteResult& r) {
 void show_held_copies(LaneHost& host, const std::string& game_key, bool notice_when_none,
                       const std::string& root_if_forgotten) {
     const std::optional<std::string> root = host.detected_game_paths().get(game_key);
-    const std::vector<std::string> places = held_copy_places(game_key, root.value_or(root_if_forgotten));
     host.run_in_background<HeldListing>(
-        [places] { return list_held_copies(places); },
+        [game_key, game_root = root.value_or(root_if_forgotten)] { return list_held_copies_of_game(game_key, game_root); },
         [&host, game_key, notice_when_none](HeldListing listing) {
             show_listing(host, game_key, listing, notice_when_none);
         },

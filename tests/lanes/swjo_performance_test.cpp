@@ -73,6 +73,26 @@ TEST_F(SwjoPerformanceTest, UninstallPutsThePaksFolderBackByteForByte) {
     EXPECT_FALSE(is_swjo_performance_mod_installed(game()));
 }
 
+// A pak the player or a game update changed after the install is held by the reinstall, and
+// its own result names the copy; an unchanged reinstall holds nothing.
+TEST_F(SwjoPerformanceTest, ReinstallOverAChangedPakNamesTheCopyItHolds) {
+    const std::string zip = path_utf8(archive(ZipBuilder().file("pakchunk0-WindowsNoEditor.pak", "MOD PAK")));
+    std::vector<HeldFile> held;
+    install_swjo_performance_mod_from_archive(game(), zip, {}, &held);
+    EXPECT_TRUE(held.empty());
+    install_swjo_performance_mod_from_archive(game(), zip, {}, &held);
+    EXPECT_TRUE(held.empty());  // the hub's own pak, unchanged
+
+    write_file(paks() / "pakchunk0-WindowsNoEditor.pak", "THE PLAYER'S NEWER PAK");
+    install_swjo_performance_mod_from_archive(game(), zip, {}, &held);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(read_file(to_path(held[0].copy)), "THE PLAYER'S NEWER PAK");
+    EXPECT_EQ(read_file(paks() / "pakchunk0-WindowsNoEditor.pak"), "MOD PAK");
+    const std::string note = held_at_install_note(held);
+    EXPECT_NE(note.find(held[0].copy), std::string::npos) << note;
+    EXPECT_NE(note.find("pakchunk0-WindowsNoEditor.pak"), std::string::npos) << note;
+}
+
 TEST_F(SwjoPerformanceTest, ReinstallKeepsTheGamesOriginalAndTheLastFileOfANameWins) {
     const auto before = test::snapshot_tree(game_);
     install_swjo_performance_mod_from_archive(

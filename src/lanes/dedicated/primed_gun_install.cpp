@@ -140,7 +140,8 @@ std::string primed_gun_unchecked_advice() {
 // ---------------------------------------------------------------- install
 
 Json install_primed_gun_from_zip(const std::string& zip_path, const std::string& dest,
-                                 const std::function<void(const std::string&)>& progress) {
+                                 const std::function<void(const std::string&)>& progress,
+                                 std::vector<HeldFile>* held) {
     const std::string root = normalize_path(dest);
     CreatedPaths made;  // the install folder when the hub makes it
     made.make_dirs(to_path(root));
@@ -167,6 +168,7 @@ Json install_primed_gun_from_zip(const std::string& zip_path, const std::string&
                 progress("Copying Primed Gun file " + std::to_string(i) + " of " + std::to_string(n) + "...");
         };
         tx.commit(options);
+        if (held) *held = tx.held_files();
     } catch (...) {
         made.remove_empty_dirs();
         throw;

@@ -88,8 +88,10 @@ std::string primed_gun_unchecked_advice();
 // Installs the archive's files and the marker with their list into `dest` (created when
 // missing) through the install kit, all or nothing, and runs the install test.
 // Answers the marker written. Raises HubError; a failed copy takes back what it wrote.
+// `held` (when given) gets the files it found changed since the hub's last install there and held.
 Json install_primed_gun_from_zip(const std::string& zip_path, const std::string& dest,
-                                 const std::function<void(const std::string&)>& progress = nullptr);
+                                 const std::function<void(const std::string&)>& progress = nullptr,
+                                 std::vector<HeldFile>* held = nullptr);
 
 // Drive and share roots, the home folder, its Desktop, Documents and Downloads, both Program
 // Files folders, the Windows folder and the hub's data folder.

@@ -444,6 +444,7 @@ ChihuahuaInstallResult install_chihuahua_from_file(const std::string& game_root,
     };
     options.then = within;
     tx.commit(options);
+    result.held = tx.held_files();
     if (!path_is_file(to_path(root) / to_path(exe_rel)))
         throw HubError("Chihuahua downloaded/extracted, but chihuahua.exe was not found in the selected game root.");
     return result;

@@ -135,6 +135,8 @@ struct ChihuahuaInstallResult {
     std::string cached_source;
     std::uintmax_t size = 0;
     std::string sha256;
+    // The game's files it found changed since the hub's last install there and held.
+    std::vector<HeldFile> held;
     Json to_json() const;
 };
 

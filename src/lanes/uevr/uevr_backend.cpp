@@ -104,8 +104,16 @@ std::vector<std::string> UevrBackend::unrecorded_files(const std::string&, const
 }
 
 std::vector<std::string> UevrBackend::held_copy_places(const std::string& game_key, const std::string&) const {
-    const std::string profile = get_uevr_profile_root(game_key);
-    return profile.empty() ? std::vector<std::string>{} : std::vector<std::string>{profile};
+    std::vector<std::string> out;
+    if (const std::string profile = get_uevr_profile_root(game_key); !profile.empty()) out.push_back(profile);
+    if (lane_.written_folders)
+        for (std::string& folder : lane_.written_folders()) out.push_back(std::move(folder));
+    return out;
+}
+
+std::vector<std::string> UevrBackend::held_copy_shared_places(const std::string&) const {
+    const std::string shared = get_unreal_vr_mod_dir();
+    return shared.empty() ? std::vector<std::string>{} : std::vector<std::string>{shared};
 }
 
 std::vector<std::string> UevrBackend::full_removal_paths(const std::string&, const std::string& root) const {

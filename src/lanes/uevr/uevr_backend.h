@@ -23,8 +23,11 @@ public:
     RemovalLists remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
                                   const std::vector<std::string>& keep, const std::vector<std::string>& declined,
                                   std::vector<std::string>& kept_items) const override;
-    // The UEVR profile folder, whose own restore points hold copies of the player's files.
+    // The UEVR profile folder, then the lane's own folders outside both (its settings in
+    // Documents), whose own restore points hold copies of the player's files.
     std::vector<std::string> held_copy_places(const std::string& game_key, const std::string& root) const override;
+    // UnrealVRMod, where a user's own profile folder is kept for each game.
+    std::vector<std::string> held_copy_shared_places(const std::string& game_key) const override;
 
 private:
     const UevrLaneValues& lane_;

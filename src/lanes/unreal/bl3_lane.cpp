@@ -22,6 +22,7 @@
 #include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_lanes.h"
 #include "lanes/unreal/unreal_profile.h"
+#include "lanes/unreal/unreal_setup_install.h"
 
 namespace hub {
 
@@ -60,9 +61,11 @@ public:
     Json install_extra(const std::string&, const Json& sources) const override {
         const std::string addon = sources.value("addon_zip", std::string());
         const Bl3AddonInstallResult result = install_bl3_addon_from_file(addon);
-        return {{"event", {{"addon", result.asset_name}}},
-                {"signature", {{"addon_name", result.asset_name}}},
-                {"install_log", Json::array({"Borderlands 3: ADDON scripts installed from " + result.asset_name})}};
+        Json out = {{"event", {{"addon", result.asset_name}}},
+                    {"signature", {{"addon_name", result.asset_name}}},
+                    {"install_log", Json::array({"Borderlands 3: ADDON scripts installed from " + result.asset_name})}};
+        add_held_to_extra(out, result.held);
+        return out;
     }
     Json cleanup_extra(const Json& sources) const override {
         const std::string addon = sources.value("addon_zip", std::string());
@@ -157,7 +160,7 @@ Bl3AddonInstallResult install_bl3_addon_from_file(const std::string& source_path
             throw HubError("ADDON.zip copied, but the Borderlands 3 scripts folder could not be verified.");
     };
     tx.commit(commit);
-    return {base_name(source), path_utf8(scripts), true};
+    return {base_name(source), path_utf8(scripts), true, tx.held_files()};
 }
 
 std::optional<std::string> get_bl3_launch_exe_path(const std::string& game_root) {

@@ -5,7 +5,9 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/removal_outcome.h"
 #include "core/validation_result.h"
 #include "lanes/unreal/unreal_extras.h"
 #include "lanes/unreal/unreal_lanes.h"
@@ -27,6 +29,8 @@ struct Bl3AddonInstallResult {
     std::string asset_name;
     std::string scripts_root;
     bool manual_source = true;
+    // The profile's files it found changed since its last install there and held.
+    std::vector<HeldFile> held;
 };
 // Merges the archive's first scripts folder into "<profile>\scripts" and writes the
 // marker. Raises HubError with the text the user sees.

@@ -143,7 +143,8 @@ std::optional<std::string> find_downloaded_swjo_performance_mod_archive() {
 }
 
 Json install_swjo_performance_mod_from_archive(const std::string& game_root, const std::string& archive_path,
-                                               const std::function<void(std::size_t, std::size_t)>& on_copy) {
+                                               const std::function<void(std::size_t, std::size_t)>& on_copy,
+                                               std::vector<HeldFile>* held) {
     if (!validate_swjo_root(game_root)) throw HubError(INVALID_ROOT);
     const ValidationResult check = looks_like_swjo_performance_mod_archive(archive_path);
     if (!check.ok) throw HubError(check.reason);
@@ -184,7 +185,9 @@ Json install_swjo_performance_mod_from_archive(const std::string& game_root, con
         m["target_dir"] = SWJO_PAKS_DIR;
         m["copied_files"] = copied;
     };
-    return tx.commit(options);
+    Json manifest = tx.commit(options);
+    if (held) *held = tx.held_files();
+    return manifest;
 }
 
 Json uninstall_swjo_performance_mod(const std::string& game_root) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/removal_outcome.h"
 #include "lanes/uevr/download_cleanup.h"
 #include "lanes/uevr/uevr_components.h"
 #include "lanes/uevr/uevr_probes.h"
@@ -38,9 +39,11 @@ std::optional<std::string> find_downloaded_swjo_performance_mod_archive();
 // Installs the archive's .pak, .utoc and .ucas files (from any folder of it) into the
 // Paks folder; answers the restore manifest. Raises HubError; a failure takes back
 // every file it wrote, and an earlier restore point is kept as it was.
-// `on_copy(i, n)` reports each file as it is copied.
+// `on_copy(i, n)` reports each file as it is copied; `held` (when given) gets the game's
+// files it found changed since the hub's last install there and held.
 Json install_swjo_performance_mod_from_archive(const std::string& game_root, const std::string& archive_path,
-                                               const std::function<void(std::size_t, std::size_t)>& on_copy = {});
+                                               const std::function<void(std::size_t, std::size_t)>& on_copy = {},
+                                               std::vector<HeldFile>* held = nullptr);
 // Puts the Paks folder back as it was before the install; answers the restored manifest.
 Json uninstall_swjo_performance_mod(const std::string& game_root);
 DownloadCleanupResult cleanup_installed_swjo_performance_mod_archive(const std::string& path);

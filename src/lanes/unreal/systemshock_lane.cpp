@@ -19,6 +19,7 @@
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/unreal_flow.h"
+#include "lanes/unreal/unreal_setup_install.h"
 
 namespace hub {
 
@@ -73,12 +74,14 @@ public:
     Json install_extra(const std::string& game_root, const Json&) const override {
         if (!validate_systemshock_root(game_root))
             throw HubError("System Shock was not detected or the folder is invalid.");
+        std::vector<HeldFile> held;
         const std::vector<std::string> copied =
-            copy_systemshock_profile_paks_to_game(get_uevr_profile_root("SYSSHOCK"), game_root);
+            copy_systemshock_profile_paks_to_game(get_uevr_profile_root("SYSSHOCK"), game_root, &held);
         Json out = {{"event", {{"copied_paks", Json(copied).dump()}}}, {"copied_paks", copied}};
         if (!copied.empty())
             out["install_log"] = Json::array({"System Shock: Copied " + std::to_string(copied.size()) +
                                       " profile PAK file(s) to the game Paks folder."});
+        add_held_to_extra(out, held);
         return out;
     }
     std::vector<std::string> setup_replaced_files(const std::string& game_root) const override {
@@ -107,7 +110,8 @@ std::string get_systemshock_pak_manifest_path(const std::string& game_root) {
 }
 
 std::vector<std::string> copy_systemshock_profile_paks_to_game(const std::string& profile_root,
-                                                               const std::string& game_root) {
+                                                               const std::string& game_root,
+                                                               std::vector<HeldFile>* held) {
     const fs::path paks = to_path(profile_root) / "paks";
     if (profile_root.empty() || !path_is_dir(paks)) return {};
     std::vector<std::string> names;
@@ -126,6 +130,7 @@ std::vector<std::string> copy_systemshock_profile_paks_to_game(const std::string
     // The hub's list of its paks goes in with them: both or neither.
     tx.copy_file(tx.stage_text(SYSTEM_SHOCK_PAK_MANIFEST_FILE, pak_list_text(names)), SYSTEM_SHOCK_PAK_MANIFEST_FILE);
     tx.commit();
+    if (held) *held = tx.held_files();
     return names;
 }
 

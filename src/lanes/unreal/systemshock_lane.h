@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/removal_outcome.h"
 #include "lanes/unreal/unreal_extras.h"
 #include "lanes/unreal/unreal_lanes.h"
 
@@ -30,8 +31,11 @@ std::string get_systemshock_pak_manifest_path(const std::string& game_root);
 // copied into the game's Paks folder in one install (a failure takes every copy back);
 // the manifest then lists them. No "paks" folder or no pak: nothing changes. Answers the
 // names copied. Raises HubError.
+// `held` (when given) gets the game's files the install found changed since the hub's last
+// install there and held.
 std::vector<std::string> copy_systemshock_profile_paks_to_game(const std::string& profile_root,
-                                                               const std::string& game_root);
+                                                               const std::string& game_root,
+                                                               std::vector<HeldFile>* held = nullptr);
 // The game's files the pak copy of a setup may replace (full paths, present or not): the paks
 // the paks' restore point names, those of the names the hub's list and the profile's "paks"
 // folder hold now, and the list itself. Never raises.

@@ -30,7 +30,7 @@ void merge_setup_install_extra(Json& into, const Json& more) {
         if (!into.contains("event") || !into["event"].is_object()) into["event"] = Json::object();
         into["event"].update(*it);
     }
-    for (const char* key : {"log", "install_log", "cleanup_log"})
+    for (const char* key : {"log", "install_log", "cleanup_log", "held"})
         if (const auto it = more.find(key); it != more.end() && it->is_array()) {
             if (!into.contains(key) || !into[key].is_array()) into[key] = Json::array();
             for (const Json& line : *it) into[key].push_back(line);
@@ -38,6 +38,28 @@ void merge_setup_install_extra(Json& into, const Json& more) {
 }
 
 }  // namespace
+
+void add_held_to_extra(Json& extra, const std::vector<HeldFile>& held) {
+    if (held.empty()) return;
+    if (!extra.contains("held") || !extra["held"].is_array()) extra["held"] = Json::array();
+    for (const HeldFile& h : held) extra["held"].push_back(Json{{"path", h.path}, {"copy", h.copy}});
+}
+
+std::vector<HeldFile> held_of_extra(const Json& extra) {
+    std::vector<HeldFile> out;
+    const auto it = extra.find("held");
+    if (it == extra.end() || !it->is_array()) return out;
+    for (const Json& entry : *it) {
+        if (!entry.is_object()) continue;
+        const auto path = entry.find("path"), copy = entry.find("copy");
+        if (path == entry.end() || copy == entry.end() || !path->is_string() || !copy->is_string()) continue;
+        HeldFile h;
+        h.path = path->get<std::string>();
+        h.copy = copy->get<std::string>();
+        out.push_back(std::move(h));
+    }
+    return out;
+}
 
 std::vector<std::string> unreal_setup_replaced_files(const UnrealLaneSpec& lane, const std::string& game_root) {
     std::vector<std::string> candidates;
@@ -125,6 +147,8 @@ UnrealSetupOutcome run_unreal_setup_install(const UnrealLaneSpec& lane, const st
         lane, profile_zip, [&lane](const std::string& p) { return looks_like_unreal_profile_zip(lane, p); });
     if (lane.extras) merge_setup_install_extra(out.extra, lane.extras->cleanup_extra(sources));
     out.chihuahua_cleanup = cleanup_installed_unreal_zip(lane, injector, looks_like_chihuahua_download);
+    out.held = out.chihuahua.held;
+    for (HeldFile& h : held_of_extra(out.extra)) out.held.push_back(std::move(h));
     return out;
 }
 

@@ -44,7 +44,13 @@ struct UnrealSetupOutcome {
     DownloadCleanupResult profile_cleanup;
     DownloadCleanupResult chihuahua_cleanup;
     Json extra = Json::object();  // what the lane's own install steps answered
+    // The game's files the setup found changed since the hub's last install there and held
+    // (the injector's, then the lane's own steps' "held"), for its result to name.
+    std::vector<HeldFile> held;
 };
+// An extra's answer names the files its install held: "held" [{"path", "copy"}].
+void add_held_to_extra(Json& extra, const std::vector<HeldFile>& held);
+std::vector<HeldFile> held_of_extra(const Json& extra);
 // The whole setup from the saved profile archive and injector download, on the install
 // worker: the check, the parts in the row's order (a part failing after others says which
 // stay in), the readiness test, then the downloads' cleanup. `sources` go to the extras;

@@ -673,10 +673,9 @@ void SelectedGamePanel::refresh_held_copies(const std::string& game_key) {
     const unsigned turn = ++held_listing_turn_;
     if (held_row_game_ != game_key) show_held_copies_row(false);  // another game's line
     const std::optional<std::string> root = app_.detected_game_paths().get(game_key);
-    const std::vector<std::string> places = held_copy_places(game_key, root.value_or(std::string()));
     QPointer<SelectedGamePanel> self(this);
     app_.run_in_background<HeldListing>(
-        [places] { return list_held_copies(places); },
+        [game_key, game_root = root.value_or(std::string())] { return list_held_copies_of_game(game_key, game_root); },
         [self, turn, game_key](HeldListing listing) {
             if (!self || turn != self->held_listing_turn_ || self->app_.selected_game() != game_key) return;
             const bool any = !listing.copies.empty();

@@ -330,32 +330,38 @@ void PrimedGunController::continue_primed_gun_install(const std::string& destina
     host().hub_state().set("primed_gun_install_root", destination);
     host().save_state_safely();
     LaneHost* h = &host();
-    host().run_game_operation<bool>(
+    host().run_game_operation<std::vector<HeldFile>>(
         PRIMED_GUN_KEY,
         [h, destination, temp, zip_path]() mutable {
             h->post_to_ui([h] { h->set_status("Installing Primed Gun v1.1.1...", PRIMED_GUN_KEY); });
-            install_primed_gun_from_zip(zip_path, destination, [h](const std::string& line) { h->post_log(line); });
+            std::vector<HeldFile> held;
+            install_primed_gun_from_zip(
+                zip_path, destination, [h](const std::string& line) { h->post_log(line); }, &held);
             temp.reset();  // the download goes as soon as the copy is done
-            return true;
+            return held;
         },
-        [this, destination](bool) { finish_primed_gun_install(destination); }, "Primed Gun install failed");
+        [this, destination](std::vector<HeldFile> held) { finish_primed_gun_install(destination, held); },
+        "Primed Gun install failed");
 }
 
-void PrimedGunController::finish_primed_gun_install(const std::string& destination) {
+void PrimedGunController::finish_primed_gun_install(const std::string& destination,
+                                                    const std::vector<HeldFile>& held) {
     host().hub_state().set("primed_gun_install_root", destination);
     host().save_state_safely();
     host().detected_game_paths().set(PRIMED_GUN_KEY, destination);
     Json details = Json::object();
     details["path"] = destination;
     details["version"] = PRIMED_GUN_VERSION;
+    if (!held.empty()) details["held"] = held.size();
     append_event_log("install_primed_gun", PRIMED_GUN_KEY, details);
     host().log("PRIMEDGUN: Primed Gun v1.1.1 installed and verified at " + destination, true);
+    for (const std::string& line : held_at_install_log_lines(held)) host().log(line);
     host().set_status("Primed Gun installed and verified", PRIMED_GUN_KEY);
     host().refresh_cards();
     host().refresh_details();
     host().popups().show_info(std::string("Primed Gun v1.1.1 was installed and verified.\n\nLaunch it from the Hub "
                                           "and select ") +
-                                  GAME_FILE + ".",
+                                  GAME_FILE + "." + held_at_install_note(held),
                               "Primed Gun Ready");
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/removal_outcome.h"
 #include "ui/lane/lane_controller.h"
 
 class QFrame;
@@ -61,7 +62,7 @@ private:
     bool ask_primed_gun_acknowledgement();
     void continue_primed_gun_install(const std::string& destination, std::shared_ptr<void> temp,
                                      const std::string& zip_path);
-    void finish_primed_gun_install(const std::string& destination);
+    void finish_primed_gun_install(const std::string& destination, const std::vector<HeldFile>& held);
 };
 
 }  // namespace hub

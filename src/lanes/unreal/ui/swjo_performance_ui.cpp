@@ -237,6 +237,7 @@ void SwjoWindowExtras::install_performance_mod(UnrealLaneController& c, const st
     struct Outcome {
         Json manifest;
         DownloadCleanupResult cleanup;
+        std::vector<HeldFile> held;
     };
     host.log(swjo_addon_installing_log(archive), true);
     LaneHost* h = &host;
@@ -244,9 +245,12 @@ void SwjoWindowExtras::install_performance_mod(UnrealLaneController& c, const st
         SWJO_KEY,
         [h, root, archive] {
             Outcome out;
-            out.manifest = install_swjo_performance_mod_from_archive(root, archive, [h](std::size_t i, std::size_t n) {
-                h->post_log("Jedi Fallen Order: Copying file " + std::to_string(i) + " of " + std::to_string(n));
-            });
+            out.manifest = install_swjo_performance_mod_from_archive(
+                root, archive,
+                [h](std::size_t i, std::size_t n) {
+                    h->post_log("Jedi Fallen Order: Copying file " + std::to_string(i) + " of " + std::to_string(n));
+                },
+                &out.held);
             out.cleanup = cleanup_installed_swjo_performance_mod_archive(archive);
             return out;
         },
@@ -260,11 +264,14 @@ void SwjoWindowExtras::install_performance_mod(UnrealLaneController& c, const st
                 host.log(line, first);
                 first = false;
             }
-            append_event_log(SWJO_PERFORMANCE_INSTALL_EVENT, SWJO_KEY,
-                             Json{{"files", files}, {"archive_deleted", out.cleanup.deleted}});
-            host.after(0, [&host] {
+            for (const std::string& line : held_at_install_log_lines(out.held)) host.log(line);
+            Json details{{"files", files}, {"archive_deleted", out.cleanup.deleted}};
+            if (!out.held.empty()) details["held"] = out.held.size();
+            append_event_log(SWJO_PERFORMANCE_INSTALL_EVENT, SWJO_KEY, details);
+            host.after(0, [&host, held = out.held] {
                 host.refresh_details();
-                const PopupText done = swjo_addon_installed_popup();
+                PopupText done = swjo_addon_installed_popup();
+                done.message += held_at_install_note(held);
                 host.popups().show_info(done.message, done.heading);
             });
         },

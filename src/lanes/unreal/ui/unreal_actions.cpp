@@ -324,6 +324,7 @@ void UnrealLaneController::finish_setup_install(const UnrealLaneSpec& lane, cons
         if (const auto it = outcome.extra.find("event"); it != outcome.extra.end() && it->is_object())
             details.update(*it);
         if (lane.platform_in_events) details["platform"] = platform_label(*this, lane);
+        if (!outcome.held.empty()) details["held"] = outcome.held.size();
         append_event_log(unreal_install_event(lane), lane.key, details);
     } catch (const std::exception& e) {
         host().log(std::string("The event log could not be written: ") + e.what());
@@ -338,10 +339,12 @@ void UnrealLaneController::finish_setup_install(const UnrealLaneSpec& lane, cons
     if (UnrealWindowExtras* extras = window_extras_of(lane))
         if (const std::optional<std::string> root = stored_root(lane)) extras->after_setup_install(*this, lane, *root);
     for (const std::string& line : unreal_profile_kept_log_lines(outcome.profile.profile_kept)) host().log(line);
+    for (const std::string& line : held_at_install_log_lines(outcome.held)) host().log(line);
     host().refresh_details();
     PopupText done = unreal_ready_popup(lane);
     if (const std::string kept = unreal_profile_kept_note(outcome.profile.profile_kept); !kept.empty())
         done.message += "\n\n" + kept;
+    done.message += held_at_install_note(outcome.held);
     host().popups().show_info(done.message, done.heading);
 }
 
