@@ -98,8 +98,10 @@ std::string held_copies_list_message(const std::string& game_name, const HeldLis
 }
 
 std::string held_copies_delete_question(const HeldListing& listing) {
-    return "Delete these " + held_copies_count_text(listing) +
-           " the Hub holds for you? Each goes only if it is still the file listed here. This cannot be undone.\n\n" +
+    const bool one = listing.copies.size() == 1;
+    return std::string(one ? "Delete this " : "Delete these ") + held_copies_count_text(listing) + " the Hub holds for you? " +
+           (one ? "It goes only if it is still the file listed here." : "Each goes only if it is still the file listed here.") +
+           " This cannot be undone.\n\n" +
            held_listing_lines(listing);
 }
 

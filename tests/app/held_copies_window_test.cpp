@@ -121,5 +121,21 @@ TEST_F(HeldCopiesWindowTest, KeepThemAtTheConfirmationDeletesNothingAndTheLineGo
     EXPECT_FALSE(app->panel->held_copies_shown());
 }
 
+// The delete question speaks of one copy as one: "Delete this 1 copy", not "these 1 copy".
+TEST(HeldCopiesDeleteQuestion, CountsOneCopyAsOne) {
+    HeldListing listing;
+    HeldListEntry e;
+    e.name = "grand.ini";
+    e.path = "held/1/grand.ini";
+    e.size = 29;
+    listing.copies.push_back(e);
+    listing.total_size = e.size;
+    EXPECT_EQ(held_copies_delete_question(listing).rfind("Delete this 1 copy (", 0), 0u) << held_copies_delete_question(listing);
+    EXPECT_NE(held_copies_delete_question(listing).find("It goes only if"), std::string::npos);
+    listing.copies.push_back(e);
+    EXPECT_EQ(held_copies_delete_question(listing).rfind("Delete these 2 copies (", 0), 0u);
+    EXPECT_NE(held_copies_delete_question(listing).find("Each goes only if"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace hub
