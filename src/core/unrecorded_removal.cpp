@@ -13,6 +13,7 @@
 #include "core/write_guard.h"
 #include "core/restore_point.h"
 #include "core/writers/mod_files.h"
+#include "platform/platform.h"
 
 namespace hub {
 
@@ -188,8 +189,7 @@ RemovalWitness::Look RemovalWitness::look_at(const std::string& path) {
     if (!look.file) return look;
     look.size = fs::file_size(p, ec);
     if (ec) look.size = 0;
-    look.time = fs::last_write_time(p, ec);
-    if (ec) look.time = {};
+    look.ticks = platform::file_write_ticks(path);
     return look;
 }
 
@@ -235,7 +235,7 @@ std::vector<std::string> RemovalWitness::put_back(const std::vector<std::string>
         const Look& before = it->second;
         const Look now = look_at(it->first);
         if (!now.file) continue;
-        if (!before.file || before.size != now.size || before.time != now.time) {
+        if (!before.file || before.size != now.size || before.ticks != now.ticks) {
             if (std::find(out.begin(), out.end(), it->first) == out.end()) out.push_back(it->first);
         }
     }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,7 +91,9 @@ private:
         bool exists = false;
         bool file = false;
         std::uintmax_t size = 0;
-        std::filesystem::file_time_type time{};
+        // The platform's write time (100 ns ticks on Windows): a same-size file put back in the
+        // same second still shows another time.
+        std::optional<std::int64_t> ticks{};
     };
     static Look look_at(const std::string& path);
     std::string absolute(const std::string& rel) const;
