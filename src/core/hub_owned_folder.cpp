@@ -415,6 +415,23 @@ std::string foreign_folder_message(const std::string& path) {
            "overwrite files it does not manage.";
 }
 
+namespace {
+// A rename of the swap: what stops it at its step fails it as the rename itself would, so the
+// swap undoes it the same way (the copy aside back, the staging folder gone).
+void named_rename(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    try {
+        kit_step("rename", path_utf8(to));
+    } catch (const std::system_error& e) {
+        ec = e.code();
+        return;
+    } catch (...) {
+        ec = std::make_error_code(std::errc::io_error);
+        return;
+    }
+    fs::rename(from, to, ec);
+}
+}  // namespace
+
 FolderSwapResult swap_in_hub_owned_folder(const HubOwnedFolder& folder,
                                           const std::function<void(const std::string&)>& build,
                                           const std::function<void(const std::string&)>& verify,
@@ -544,16 +561,14 @@ FolderSwapResult swap_in_hub_owned_folder(const HubOwnedFolder& folder,
             if (keep_old) drop_kept_copy(dir, folder.keep_unmarked_as);
             throw;
         }
-        kit_step("rename", path_utf8(old));
-        fs::rename(dir, old, ec);
+        named_rename(dir, old, ec);
         if (ec) {
             remove_own_folder(staging);
             if (keep_old) drop_kept_copy(dir, folder.keep_unmarked_as);
             throw HubError(replace_failure(dir, ec));
         }
     }
-    kit_step("rename", path_utf8(dir));
-    fs::rename(staging, dir, ec);
+    named_rename(staging, dir, ec);
     if (ec) {
         std::error_code back;
         if (had_old) fs::rename(old, dir, back);

@@ -80,8 +80,9 @@ public:
         std::function<void(std::size_t index, std::size_t count)> on_copy;
         // Adds the writer's own fields to the manifest before its last save.
         std::function<void(Json& manifest)> fill_manifest;
-        // Runs once every step is done, before the manifest's last save; a raise rolls this
-        // install back too. One operation that spans several installs nests the next here.
+        // Runs once every step is done and the manifest saved; a raise rolls this install back
+        // too, its record included. One operation that spans several installs nests the next
+        // here: as nothing of this install fails after it, they stand or fall together.
         std::function<void()> then;
     };
 

@@ -22,6 +22,7 @@
 #include "lanes/unreal/gta_sa_de_package.h"
 #include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_lanes.h"
+#include "fail_at_step.h"
 #include "support/kill_at_step.h"
 #include "support/zip_builder.h"
 #include "uevr_fixture.h"
@@ -473,6 +474,61 @@ TEST_F(GtaSaDePackageTest, AFailedStepLeavesNothingOfThePackageInstalled) {
             EXPECT_EQ(read_file(profile() / "config.txt"), profile_before);
         }
         EXPECT_FALSE(is_gta_sa_de_uevr_ready(game_root()));
+    }
+}
+
+// The setup fails at each step of the kit in turn (a full drive, a refused write): the game, the
+// profile folder and the settings folder are as they were before, byte for byte, the message
+// says it failed, and the next try goes a step further, until one installs. Over nothing, and
+// over an earlier setup with the player's own settings.
+TEST_F(GtaSaDePackageTest, ASetupFailingAtAnyStepLeavesEveryFolderAsItWas) {
+    const auto setup = [&](const std::string& tag) {
+        const fs::path injector = downloads() / "chihuahua-v0.4.1.zip";
+        ZipBuilder().file("chihuahua.exe", "MZ " + tag).write(injector);
+        install_gta_sa_de_setup(game_root(), path_utf8(write_package(package_builder().file(MODS + "502-Tag.pak", tag))),
+                                path_utf8(injector));
+    };
+    const std::vector<fs::path> places = {game, home() / "Documents", roaming_app_data()};
+    for (const fs::path& p : places) fs::create_directories(p);
+    for (const bool over_earlier : {false, true}) {
+        SCOPED_TRACE(over_earlier ? "over an earlier setup" : "the first setup");
+        if (over_earlier) {
+            write_file(settings(), "[MY OWN SETTINGS]");
+            setup("v1");
+        }
+        std::vector<std::map<std::string, std::string>> before;
+        for (const fs::path& p : places) before.push_back(test::snapshot_tree(p));
+        const std::map<std::string, std::string> journal = test::journal_snapshot();
+        // Each step is tried from the same world: what one left is put back before the next.
+        const auto put_back = [&] {
+            for (std::size_t i = 0; i < places.size(); ++i) {
+                fs::remove_all(places[i]);
+                fs::create_directories(places[i]);
+                for (const auto& [rel, bytes] : before[i])
+                    if (bytes == "<dir>") fs::create_directories(places[i] / rel);
+                    else write_file(places[i] / rel, bytes);
+            }
+            test::restore_journal(journal);
+        };
+        const int steps = test::fail_at_every_step([&] { setup("v2"); }, [&](int n, const std::string& message) {
+            SCOPED_TRACE("failed at step " + std::to_string(n) + ": " + test::g_failed_step);
+            if (message.empty()) {
+                // A clean-up the setup could leave for later failed: it installed and said so.
+                EXPECT_TRUE(is_gta_sa_de_uevr_ready(game_root()));
+            } else {
+                EXPECT_TRUE(message.find("Nothing was installed") != std::string::npos ||
+                            message.find("A test refused the ") != std::string::npos)
+                    << message;
+                for (std::size_t i = 0; i < places.size(); ++i)
+                    EXPECT_EQ(test::snapshot_tree(places[i]), before[i]) << places[i];
+                EXPECT_EQ(test::journal_entries_left(), std::vector<std::string>{});
+            }
+            put_back();
+        }, {path_utf8(game), path_utf8(home() / "Documents"), path_utf8(roaming_app_data())});
+        EXPECT_GE(steps, 40);
+        EXPECT_EQ(read_file(mods() / "502-Tag.pak"), "v2");
+        EXPECT_EQ(read_file(game / "chihuahua.exe"), "MZ v2");
+        EXPECT_TRUE(is_gta_sa_de_uevr_ready(game_root()));
     }
 }
 
