@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/app_paths.h"
+#include "core/digest.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
@@ -184,7 +185,8 @@ std::string restore_sub2_native_fix(const std::string& game_root) {
     // now, so it takes the fix's place and the restore point's older copy (the earlier build's)
     // goes with it, or a later fix would keep that copy as the one to put back.
     const HubOwnedFolder build = lane_uevr_hub_folder(sub2_uevr_build_folder(game_root), SUB2_KEY);
-    if (!hub_new_version_beside(build, SUB2_NATIVE_FIX_FILE_NAME).empty()) {
+    const std::string newer = hub_new_version_beside(build, SUB2_NATIVE_FIX_FILE_NAME);
+    if (!newer.empty() && sha256_file(newer) != sha256_file(backup)) {
         std::error_code ec;
         kit_remove_path(marker, ec);
         if (ec) throw HubError("The file " + marker + " could not be removed (" + ec.message() + ").");
@@ -202,6 +204,8 @@ std::string restore_sub2_native_fix(const std::string& game_root) {
         tx.remove_file(SUB2_NATIVE_FIX_MARKER_FILE);
         tx.commit();
     }
+    // The same bytes beside (a nightly installed again over the fix) are in place now.
+    if (!newer.empty()) take_hub_new_version_beside(build, SUB2_NATIVE_FIX_FILE_NAME);
     record_uevr_build_files(sub2_uevr_build_folder(game_root));
     return live;
 }
