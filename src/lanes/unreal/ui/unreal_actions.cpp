@@ -426,7 +426,8 @@ bool UnrealLaneController::lane_full_mod_uninstall(const UnrealLaneSpec& lane) {
     }
     if (host().refuse_if_game_busy(lane.key)) return false;
     PopupText question = unreal_uninstall_question(lane, unreal_profile_files_changed(lane));
-    if (lane.extras) question.message = with_note_before_continue(question.message, lane.extras->uninstall_question_note(*root));
+    if (lane.extras)
+        question.message = with_note_before_continue(question.message, lane.extras->uninstall_question_note(*root));
     const std::optional<UnrecordedConsent> consent =
         confirm_removal(host().popups(), question.message, question.heading, unreal_unrecorded_files(lane, *root),
                         game_files_changed_since_install(*root), *root);
