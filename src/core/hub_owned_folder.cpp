@@ -718,13 +718,50 @@ bool give_back_kept_folder(const HubOwnedFolder& folder, std::vector<std::string
     }
 }
 
-void adopt_folder_as_hub_owned(const HubOwnedFolder& folder) {
-    if (folder.path.empty() || folder.marker_name.empty()) throw HubError("No folder was given to adopt.");
-    const std::string path = normalize_path(folder.path);
-    if (is_protected_folder(path)) throw HubError("Refusing to take over a protected folder: " + path);
-    if (!is_real_folder(to_path(path))) throw HubError("The folder " + path + " was not found.");
-    if (is_hub_owned_folder({path, folder.marker_name, {}})) return;
-    write_marker(to_path(path), folder, {}, std::nullopt);  // what is in it now is not known to be the hub's
+std::string hub_new_version_beside(const HubOwnedFolder& folder, const std::string& rel) {
+    try {
+        if (rel.empty()) return {};
+        const std::optional<std::map<std::string, HubFolderFile>> record = hub_owned_folder_contents(folder);
+        if (!record) return {};
+        const auto find = [&](const std::string& name) {
+            return std::find_if(record->begin(), record->end(), [&](const auto& e) { return iequals(e.first, name); });
+        };
+        const auto shipped = find(rel);
+        if (shipped == record->end()) return {};
+        const fs::path dir = to_path(normalize_path(folder.path));
+        const fs::path target = dir / to_path(rel);
+        if (first_link_below(dir, target) != "") return {};
+        // The names free_name_beside gives, in its order: the first one that stands proved is it.
+        for (int i = 1; i <= 1000; ++i) {
+            const std::string name = rel + HUB_FOLDER_NEW_BESIDE_SUFFIX + (i == 1 ? "" : "-" + std::to_string(i));
+            const fs::path beside = dir / to_path(name);
+            if (!exists_no_follow(beside)) return {};
+            const auto own = find(name);
+            if (own == record->end() || !is_real_file(beside) || own->second.sha256 != shipped->second.sha256 ||
+                own->second.size != shipped->second.size)
+                continue;
+            std::error_code ec;
+            if (fs::file_size(beside, ec) != own->second.size || ec) continue;
+            if (ascii_lower(sha256_file(path_utf8(beside))) != own->second.sha256) continue;
+            return path_utf8(beside);
+        }
+        return {};
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string take_hub_new_version_beside(const HubOwnedFolder& folder, const std::string& rel) {
+    const std::string beside = hub_new_version_beside(folder, rel);
+    if (beside.empty()) return {};
+    const std::string target = path_utf8(to_path(normalize_path(folder.path)) / to_path(rel));
+    if (exists_no_follow(target) && !is_real_file(to_path(target)))
+        throw HubError("The Hub did not put " + beside + " in place: " + target + " is not a file.");
+    kit_step("rename", target);
+    std::error_code ec;
+    fs::rename(to_path(beside), to_path(target), ec);
+    if (ec) throw HubError("The file " + beside + " could not be moved to " + target + " (" + ec.message() + ").");
+    return target;
 }
 
 bool remove_hub_owned_folder(const HubOwnedFolder& folder, std::vector<std::string>& removed_items,

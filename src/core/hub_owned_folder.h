@@ -89,6 +89,17 @@ std::string foreign_folder_message(const std::string& path);
 // kind from the folder (a plugin, a script) does not load it.
 inline constexpr const char* HUB_FOLDER_NEW_BESIDE_SUFFIX = ".orvandel-new";
 
+// The new copy's version of `rel` (relative to the folder, "/") that a swap put beside the file in
+// place, while it is as the marker's record holds it and the record holds the same for `rel` (it
+// is what the folder ships now): its full path, or "". Never raises.
+std::string hub_new_version_beside(const HubOwnedFolder& folder, const std::string& rel);
+
+// For the removal of an add-on whose restore point put the hub's earlier version of `rel` back:
+// the version hub_new_version_beside names takes its place (a rename over it), so the folder
+// holds what it ships now and nothing beside. Answers the path of `rel`, or "" when no such
+// version stands beside (nothing changed). Raises HubError.
+std::string take_hub_new_version_beside(const HubOwnedFolder& folder, const std::string& rel);
+
 // What a swap did with what was the user's in the hub's earlier copy (full paths, at the folder).
 struct FolderSwapBeside {
     std::string yours;     // the user's version, in place
@@ -179,11 +190,6 @@ std::string kept_folder_copy(const HubOwnedFolder& folder);
 // came back; its path goes to put_back. Never raises.
 bool give_back_kept_folder(const HubOwnedFolder& folder, std::vector<std::string>& put_back,
                            std::vector<std::string>& failed_items);
-
-// Takes a folder an earlier version of the hub made without a marker as the hub's, once
-// the user said so: writes the marker into it. A link, a protected folder or a missing one
-// is refused; a folder that has its marker already is left as it is. Raises HubError.
-void adopt_folder_as_hub_owned(const HubOwnedFolder& folder);
 
 // Removes the folder with everything in it (its marker last, so a folder removed only in
 // part stays recognisable) when it is the hub's, after what the journal names of a swap of it

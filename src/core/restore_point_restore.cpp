@@ -764,6 +764,16 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
     };
     for (const std::string& key : component_folders(game_root)) {
         const Json m = load_json_file(get_restore_manifest_path(game_root, key), Json());
+        if (m.is_object() && m.contains(KEPT_FOLDER_FIELD)) {
+            // A folder of the user's a swap kept whole comes back only whole, once the hub's
+            // folder at its place went (give_back_kept_folder): put back here file by file, it
+            // would be mixed into the hub's. It stays, named, and so does "Backup".
+            result.all_restored = false;
+            result.failed_items.push_back(get_restore_latest_dir(game_root, key) +
+                                          " (your own folder, which the Hub keeps whole: Full Mod Uninstall gives it "
+                                          "back, so it was left as it is)");
+            continue;
+        }
         if (record_holds_copies_only(m)) {
             copies_only.push_back(key);
         } else if (manifest_is_active(m)) {

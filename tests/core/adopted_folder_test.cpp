@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "core/restore_point.h"
 #include "support/temp_env.h"
 
 namespace fs = std::filesystem;
@@ -65,6 +66,32 @@ TEST_F(AdoptedFolderTest, AFolderTheHubOwnsAlreadyIsLeftAsItIs) {
     const auto before = hub::test::snapshot_tree(game());
     EXPECT_EQ(hub::adopt_folder_keeping_copy(folder()), "");
     EXPECT_EQ(hub::test::snapshot_tree(game()), before);
+}
+
+// The restore of every restore point of the game (Cancel Setup, the RE removal) leaves the kept
+// folder's copy alone and names it: put back file by file it would be mixed into the hub's folder.
+// The removal of the hub's folder still gives the user's back whole.
+TEST_F(AdoptedFolderTest, TheGamesRestoreLeavesTheKeptFolderWhole) {
+    write_file(uevr() / "UEVRInjector.exe", "MINE");
+    write_file(uevr() / "notes.txt", "MINE TOO");
+    const auto users = hub::test::snapshot_tree(uevr());
+    const std::string kept = hub::adopt_folder_keeping_copy(folder());
+    ASSERT_FALSE(kept.empty());
+    write_file(uevr() / "UEVRInjector.exe", "HUB'S");
+    const auto hubs = hub::test::snapshot_tree(uevr());
+    const auto copy = hub::test::snapshot_tree(fs::path(kept));
+
+    const hub::GameRestoreResult r = hub::restore_game_restore_points(game().string());
+    EXPECT_FALSE(r.all_restored);
+    ASSERT_EQ(r.failed_items.size(), 1u) << testing::PrintToString(r.failed_items);
+    EXPECT_NE(r.failed_items[0].find("Full Mod Uninstall gives it back"), std::string::npos) << r.failed_items[0];
+    EXPECT_EQ(hub::test::snapshot_tree(uevr()), hubs);
+    EXPECT_EQ(hub::test::snapshot_tree(fs::path(kept)), copy);
+
+    std::vector<std::string> removed, failed, put_back;
+    ASSERT_TRUE(hub::remove_hub_owned_folder(folder(), removed, failed));
+    ASSERT_TRUE(hub::give_back_kept_folder(folder(), put_back, failed)) << testing::PrintToString(failed);
+    EXPECT_EQ(hub::test::snapshot_tree(uevr()), users);
 }
 
 }  // namespace

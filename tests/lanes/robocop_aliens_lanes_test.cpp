@@ -330,9 +330,13 @@ TEST_F(RoboCopAliensTest, AUevrFolderTakenOverOnTheUsersWordComesBackWholeAtEver
         return removal;
     };
 
-    // Yes, Step 5, Full Mod Uninstall.
+    // Yes, Step 5, Full Mod Uninstall: its question says the folder comes back while it is kept.
+    const auto question_note = [&] { return aliens().extras->uninstall_question_note(root); };
+    EXPECT_EQ(question_note(), "");
     const std::string kept = adopt_lane_uevr_folder(folder, ALIENS_FE_KEY);
     ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(question_note(), "\n\nYour own UEVR folder, which the Hub kept as it was when it took the folder over, is "
+                               "put back in its place.");
     EXPECT_EQ(files_of(kept), my_files);
     EXPECT_TRUE(is_aliens_fe_uevr_nightly_installed(root));
     EXPECT_EQ(read_file(uevr / "notes.txt"), "which build works with which patch");
@@ -344,6 +348,7 @@ TEST_F(RoboCopAliensTest, AUevrFolderTakenOverOnTheUsersWordComesBackWholeAtEver
     EXPECT_EQ(game_files_changed_since_install(root), std::vector<std::string>{});
     const LaneRemovalResult removal = uninstall_gives_it_back();
     EXPECT_EQ(removal.put_back_items, std::vector<std::string>{folder.path});
+    EXPECT_EQ(question_note(), "");
     // The hub's copy went, then the user's came back; the restore point that held it went too.
     EXPECT_EQ(removal.removed_items,
               (std::vector<std::string>{folder.path, normalize_path(path_utf8(game / "Backup")),

@@ -56,10 +56,11 @@ protected:
         ZipBuilder().file("config.txt", "CONFIG").file("data/a.bin", "DATA").write(dir / name);
         return dir / name;
     }
-    fs::path nightly_zip(const fs::path& dir, const std::string& name = "UEVR.zip") const {
+    fs::path nightly_zip(const fs::path& dir, const std::string& name = "UEVR.zip",
+                         const std::string& backend = NIGHTLY_BACKEND) const {
         ZipBuilder()
             .file("UEVR/UEVRInjector.exe", "MZ-INJECTOR")
-            .file("UEVR/UEVRBackend.dll", NIGHTLY_BACKEND)
+            .file("UEVR/UEVRBackend.dll", backend)
             .file("readme.txt", "outside the build")
             .write(dir / name);
         return dir / name;
@@ -398,6 +399,28 @@ TEST_F(Sub2Test, OnlyAMarkedUevrFolderIsTheHubs) {
     EXPECT_FALSE(fs::exists(profile()));
     EXPECT_TRUE(removal.failed_items.empty());
     EXPECT_TRUE(fs::exists(game / "Subnautica2.exe"));
+}
+
+// A newer nightly over the fix leaves its backend beside the fix: the fix's restore puts that one
+// in place (the build ships it now) and lets the earlier nightly's copy go, so a later fix keeps
+// the newer backend to give back.
+TEST_F(Sub2Test, TheFixsRestoreAfterANewerNightlyGivesTheNewerBackend) {
+    const std::string newer = "MZ" + std::string(2500, 'N');
+    run_sub2_setup(files_in(downloads()));
+    ASSERT_TRUE(is_sub2_native_fix_installed(game_root));
+    install_sub2_uevr_from_file(game_root, path_utf8(nightly_zip(root() / "newer", "UEVR.zip", newer)));
+    ASSERT_EQ(read_file(uevr() / "UEVRBackend.dll.orvandel-new"), newer);
+
+    restore_sub2_native_fix(game_root);
+    EXPECT_EQ(read_file(uevr() / "UEVRBackend.dll"), newer);
+    EXPECT_FALSE(fs::exists(uevr() / "UEVRBackend.dll.orvandel-new"));
+    EXPECT_FALSE(fs::exists(uevr() / SUB2_NATIVE_FIX_MARKER_FILE));
+    EXPECT_FALSE(has_sub2_native_fix_backup(game_root));
+    EXPECT_NO_THROW(ensure_injector_may_start_elevated(sub2_uevr_build_folder(game_root), "again"));
+
+    install_sub2_native_fix_from_file(game_root, path_utf8(native_fix(root() / "fix-again")));
+    restore_sub2_native_fix(game_root);
+    EXPECT_EQ(read_file(uevr() / "UEVRBackend.dll"), newer);
 }
 
 // The user's own UEVR folder (their injector, backend, notes, an empty folder), taken over on

@@ -50,9 +50,9 @@ protected:
     fs::path profile() const { return roaming_app_data() / "UnrealVRMod" / "CPPFPS-Win64-Shipping"; }
     fs::path fix() const { return profile() / "uobjecthook" / TREPANG2_COMPLETION_FIX_FILE; }
     // A profile ZIP in Downloads, with its uobjecthook folder unless told otherwise.
-    fs::path profile_zip(bool with_uobjecthook = true) {
+    fs::path profile_zip(bool with_uobjecthook = true, const std::string& base = "BASE") {
         ZipBuilder z;
-        z.file("CPPFPS-Win64-Shipping/config.txt", "CONFIG").file("CPPFPS-Win64-Shipping/scripts/base.lua", "BASE");
+        z.file("CPPFPS-Win64-Shipping/config.txt", "CONFIG").file("CPPFPS-Win64-Shipping/scripts/base.lua", base);
         if (with_uobjecthook) z.file("CPPFPS-Win64-Shipping/uobjecthook/other_props.json", "{}");
         const fs::path p = downloads() / "CPPFPS-Win64-Shipping (2).zip";
         z.write(p);
@@ -531,6 +531,40 @@ TEST_F(Trepang2AltControlsTest, AProfileReinstallKeepsTheAddOnAndItsRestore) {
     EXPECT_FALSE(fs::exists(backups()) || fs::exists(kept()));
     EXPECT_EQ(read_file(scripts() / "base.lua"), "BASE");
     EXPECT_FALSE(fs::exists(scripts() / "controls" / "aim.lua"));
+}
+
+// A newer profile reinstalled over the add-on leaves its base.lua beside the add-on's; the add-on's
+// uninstall puts that one in place (what the profile ships now) and the earlier profile's copy in
+// the restore point goes. A base.lua the player changed after the add-on stays theirs, and so does
+// the profile's new version beside it.
+TEST_F(Trepang2AltControlsTest, TheAddOnsUninstallAfterANewerProfileLeavesTheNewerBase) {
+    struct Case {
+        const char* what;
+        const char* players_base;  // nullptr: the add-on's stays as it put it
+        const char* base_after;
+        bool beside_after;
+    };
+    for (const Case& c : {Case{"the add-on's base", nullptr, "BASE 2", false},
+                          Case{"the player's base", "MINE", "MINE", true}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(profile());
+        install_profile();
+        install_trepang2_alt_controls_from_file(path_utf8(addon(standard_addon())));
+        install_unreal_profile_archive(lane(), path_utf8(profile_zip(true, "BASE 2")), {});
+        ASSERT_EQ(read_file(scripts() / "base.lua.orvandel-new"), "BASE 2");
+        if (c.players_base) write_file(scripts() / "base.lua", c.players_base);
+
+        const AltControlsUninstallResult u = uninstall_trepang2_alt_controls();
+        EXPECT_TRUE(u.failed_items.empty()) << testing::PrintToString(u.failed_items);
+        EXPECT_FALSE(is_trepang2_alt_controls_installed());
+        EXPECT_EQ(read_file(scripts() / "base.lua"), c.base_after);
+        EXPECT_EQ(fs::exists(scripts() / "base.lua.orvandel-new"), c.beside_after);
+        EXPECT_FALSE(fs::exists(kept()));
+        EXPECT_FALSE(fs::exists(scripts() / "controls" / "aim.lua"));
+        // The profile is the hub's as it ships now: only the player's own change counts as changed.
+        EXPECT_EQ(unreal_profile_files_changed(lane()).size(), c.players_base ? 1u : 0u)
+            << testing::PrintToString(unreal_profile_files_changed(lane()));
+    }
 }
 
 // The setup is one check: a file of the profile folder (the completion fix among them) or

@@ -83,6 +83,12 @@ void remove_lane_uevr_folder(const UevrBuildFolder& folder, const std::string& g
     if (!exists_no_follow(folder.path)) give_back_kept_folder(owned, put_back, failed_items);
 }
 
+std::string lane_uevr_kept_folder_question_note(const UevrBuildFolder& folder) {
+    if (folder.path.empty() || kept_folder_copy(lane_uevr_hub_folder(folder, "")).empty()) return {};
+    return "\n\nYour own UEVR folder, which the Hub kept as it was when it took the folder over, is put back in its "
+           "place.";
+}
+
 PopupText lane_uevr_adoption_question(const std::string& label, const UevrBuildFolder& folder) {
     return {"UEVR Folder Found",
             "The " + label + " game root holds a UEVR folder without the Hub's marker:\n" + folder.path +

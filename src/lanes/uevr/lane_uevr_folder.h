@@ -57,6 +57,10 @@ void remove_lane_uevr_folder(const UevrBuildFolder& folder, const std::string& g
                              std::vector<std::string>& removed_items, std::vector<std::string>& failed_items,
                              std::vector<std::string>& put_back);
 
+// The full uninstall question's sentence while the user's own folder from before an adoption is
+// kept (it comes back with the removal); "" while none is. Reads one manifest. Never raises.
+std::string lane_uevr_kept_folder_question_note(const UevrBuildFolder& folder);
+
 // The question that offers an unmarked build for adoption.
 PopupText lane_uevr_adoption_question(const std::string& label, const UevrBuildFolder& folder);
 // "<prefix>_uevr_folder_adoption_asked": the question is asked once.

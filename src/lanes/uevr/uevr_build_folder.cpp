@@ -240,15 +240,6 @@ bool is_unmarked_folder(const UevrBuildFolder& folder) {
     }
 }
 
-void adopt_uevr_build(const UevrBuildFolder& folder) {
-    if (!is_unmarked_uevr_build(folder)) throw HubError("The folder " + folder.path + " does not hold a UEVR build.");
-    const std::string sha = sha256_file(path_utf8(to_path(folder.path) / UEVR_INJECTOR_EXE));
-    const Json files = uevr_build_file_digests(folder, folder.path);
-    adopt_folder_as_hub_owned(
-        {folder.path, folder.marker_name, folder.marker_line + INJECTOR_SHA256_MARKER_PREFIX + sha + "\n"});
-    write_build_record(folder, files);
-}
-
 std::string recorded_injector_sha256(const UevrBuildFolder& folder) {
     if (folder.path.empty()) return {};
     const auto text = read_text_file_lossy(path_utf8(to_path(folder.path) / to_path(folder.marker_name)));

@@ -48,10 +48,6 @@ bool is_uevr_build_hub_owned(const UevrBuildFolder& folder);
 std::string install_uevr_build(const UevrBuildFolder& folder, const std::string& zip_path,
                                const UevrBuildTexts& texts, FolderSwapResult* kept = nullptr);
 
-// A build left without a marker (an earlier version of the hub made it) taken as the
-// hub's after the user agreed: the marker is written with the SHA-256 of the injector it
-// holds now. Refuses a folder without every required file. Raises HubError.
-void adopt_uevr_build(const UevrBuildFolder& folder);
 // A real folder without the marker that holds every required file: what such a version left.
 bool is_unmarked_uevr_build(const UevrBuildFolder& folder);
 // A real folder (not a link) at the folder's path without the marker, whatever it holds.

@@ -108,6 +108,10 @@ bool AliensFeExtras::has_extra_files(const std::string& game_root) const {
     return is_aliens_fe_uevr_nightly_installed(game_root);
 }
 
+std::string AliensFeExtras::uninstall_question_note(const std::string& game_root) const {
+    return lane_uevr_kept_folder_question_note(aliens_fe_uevr_folder(game_root));
+}
+
 std::vector<std::string> AliensFeExtras::setup_replaced_files(const std::string& game_root) const {
     std::vector<std::string> out;
     const std::string dir = get_aliens_fe_uevr_root(game_root);

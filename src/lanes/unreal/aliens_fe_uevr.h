@@ -58,6 +58,8 @@ public:
     // The lane UEVR folder goes first.
     void remove_files_before_root_files(const std::string& game_root, LaneRemovalResult& removal) const override;
     bool has_extra_files(const std::string& game_root) const override;
+    // The user's own UEVR folder comes back, while one is kept.
+    std::string uninstall_question_note(const std::string& game_root) const override;
     // The lane UEVR folder is replaced whole: each file in it.
     std::vector<std::string> setup_replaced_files(const std::string& game_root) const override;
 };

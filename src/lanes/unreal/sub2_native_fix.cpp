@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/app_paths.h"
+#include "core/digest.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
@@ -19,6 +20,7 @@
 #include "core/shell_integration.h"
 #include "core/write_guard.h"
 #include "lanes/uevr/download_search.h"
+#include "lanes/uevr/lane_uevr_folder.h"
 #include "lanes/unreal/sub2_lane.h"
 #include "platform/platform.h"
 
@@ -179,6 +181,20 @@ std::string restore_sub2_native_fix(const std::string& game_root) {
     adopt_earlier_backup(uevr, get_sub2_native_fix_earlier_backup_path(game_root));
     const std::string backup = get_sub2_native_fix_backup_path(game_root);
     if (!is_file_at(backup)) throw HubError("The original UEVRBackend.dll backup was not found.");
+    // A UEVR Nightly installed over the fix left its own backend beside it: that is the build's
+    // now, so it takes the fix's place and the restore point's older copy (the earlier build's)
+    // goes with it, or a later fix would keep that copy as the one to put back.
+    const HubOwnedFolder build = lane_uevr_hub_folder(sub2_uevr_build_folder(game_root), SUB2_KEY);
+    const std::string newer = hub_new_version_beside(build, SUB2_NATIVE_FIX_FILE_NAME);
+    if (!newer.empty() && sha256_file(newer) != sha256_file(backup)) {
+        std::error_code ec;
+        kit_remove_path(marker, ec);
+        if (ec) throw HubError("The file " + marker + " could not be removed (" + ec.message() + ").");
+        take_hub_new_version_beside(build, SUB2_NATIVE_FIX_FILE_NAME);
+        release_restore_point(uevr, SUB2_NATIVE_FIX_COMPONENT);
+        record_uevr_build_files(sub2_uevr_build_folder(game_root));
+        return live;
+    }
     // The original goes back as one more pass of the same restore point, which keeps its copy:
     // the backup stays for the next fix and the next restore.
     {
@@ -188,6 +204,8 @@ std::string restore_sub2_native_fix(const std::string& game_root) {
         tx.remove_file(SUB2_NATIVE_FIX_MARKER_FILE);
         tx.commit();
     }
+    // The same bytes beside (a nightly installed again over the fix) are in place now.
+    if (!newer.empty()) take_hub_new_version_beside(build, SUB2_NATIVE_FIX_FILE_NAME);
     record_uevr_build_files(sub2_uevr_build_folder(game_root));
     return live;
 }

@@ -23,6 +23,7 @@
 #include "core/zip_archive.h"
 #include "core/kit_download.h"
 #include "lanes/uevr/injector.h"
+#include "lanes/uevr/profile_marker.h"
 #include "lanes/uevr/uevr_components.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/trepang2_lane.h"
@@ -351,6 +352,18 @@ AltControlsUninstallResult uninstall_trepang2_alt_controls() {
             for (const auto& item : items)
                 if (std::none_of(kept.begin(), kept.end(), [&](const std::string& k) { return iequals(k, item.first); }))
                     out.removed_items.push_back(item.second);
+            // A profile reinstalled over the add-on left its own new version of a file the add-on
+            // replaced beside it: that is what the profile ships now, so it takes the place of the
+            // earlier profile's copy the restore point just put back.
+            for (const std::string& rel : recorded_paths(m, "overwritten_files")) {
+                if (std::any_of(kept.begin(), kept.end(), [&](const std::string& k) { return iequals(k, rel); }))
+                    continue;
+                try {
+                    take_hub_new_version_beside(profile_hub_folder(profile), rel);
+                } catch (const std::exception& e) {
+                    out.failed_items.push_back(path_utf8(join_relative(base, rel)) + " (" + e.what() + ")");
+                }
+            }
             for (std::string& item : restore_cleanup_left_items(done)) out.failed_items.push_back(std::move(item));
             out.changed_kept = restore_kept(done);
             take_restore_held(done, out.changed_kept, out.held);

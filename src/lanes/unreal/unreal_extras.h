@@ -51,6 +51,11 @@ public:
         (void)game_root;
         (void)removal;
     }
+    // A paragraph the full uninstall's question adds ("\n\n..."), or "".
+    virtual std::string uninstall_question_note(const std::string& game_root) const {
+        (void)game_root;
+        return {};
+    }
     // Whether any of those files is present (the test whether a hub mod is present).
     virtual bool has_extra_files(const std::string& game_root) const {
         (void)game_root;

@@ -12,6 +12,7 @@
 #include "lanes/uevr/download_cleanup.h"
 #include "lanes/uevr/injector.h"
 #include "lanes/uevr/profile_marker.h"
+#include "lanes/unreal/unreal_profile.h"
 #include "lanes/unreal/sh2_enhancer.h"
 #include "lanes/unreal/profile_release.h"
 #include "lanes/unreal/sh2_profile.h"
@@ -313,7 +314,8 @@ void Sh2WindowExtras::on_install_sh2_detected_local_files() {
                                         chihuahua_install_confirmation_text(*chihuahua) +
                                         "\n\nThe existing SH2 UEVR AppData profile folder will be replaced with the "
                                         "base GitHub profile." +
-                                        (unmarked ? "\n\n" + unmarked_profile_question(profile_root) : ""),
+                                        (unmarked ? "\n\n" + unmarked_profile_question(profile_root)
+                                                  : unreal_profile_reinstall_note(sh2_lane())),
                                     "Install Manual SH2 Files")) {
         host().refresh_details();
         return;

@@ -428,7 +428,9 @@ bool UnrealLaneController::lane_full_mod_uninstall(const UnrealLaneSpec& lane) {
         return false;
     }
     if (host().refuse_if_game_busy(lane.key)) return false;
-    const PopupText question = unreal_uninstall_question(lane, unreal_profile_files_changed(lane));
+    PopupText question = unreal_uninstall_question(lane, unreal_profile_files_changed(lane));
+    if (lane.extras)
+        question.message = with_note_before_continue(question.message, lane.extras->uninstall_question_note(*root));
     const std::optional<UnrecordedConsent> consent =
         confirm_removal(host().popups(), question.message, question.heading, unreal_unrecorded_files(lane, *root),
                         game_files_changed_since_install(*root), *root);
