@@ -32,6 +32,7 @@
 #include "support/steam_world.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
+#include "support_gui/re_framework_release.h"
 #include "support_gui/whole_folder.h"
 #include "ui/panel/settings_ack.h"
 
@@ -124,27 +125,7 @@ public:
 
     // The RE engine's framework: its latest release, both archives on the loopback server.
     ReController& re() { return *app->lane_controller_as<ReController>(key()); }
-    Json serve_file(const std::string& name, const test::ZipBuilder& zip) {
-        const fs::path file = scratch() / "served" / name;
-        fs::create_directories(file.parent_path());
-        zip.write(file);
-        server.serve("/download/" + name, 200, test::read_file(file));
-        return {{"name", name},
-                {"size", fs::file_size(file)},
-                {"updated_at", "2025-03-01T10:00:00Z"},
-                {"digest", "sha256:" + sha256_file(path_utf8(file))},
-                {"browser_download_url", server.url("/download/" + name)}};
-    }
-    void serve_framework() {
-        test::ZipBuilder framework, vr;
-        framework.file("dinput8.dll", "LOADER").file("reframework/plugins/vr.dll", "PLUGIN");
-        vr.file("openvr_api.dll", "VR-OPENVR").file("openxr_loader.dll", "VR-OPENXR");
-        Json assets = Json::array({serve_file("REFramework.zip", framework), serve_file("VR.zip", vr)});
-        server.serve_json(address_path(TARNVIK_API_ADDRESS),
-                          Json{{"name", "Nightly 01"}, {"tag_name", "nightly-01"}, {"published_at", "2025-03-01T10:05:00Z"},
-                               {"assets", assets}}
-                              .dump());
-    }
+    void serve_framework() { test::serve_re_framework_release(server, scratch() / "served"); }
 
     // The full uninstall's question answered Keep Listed Files where it lists files the hub has no
     // record of (after a first removal, the game's own file the hub put back), else Yes.

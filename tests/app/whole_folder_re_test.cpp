@@ -35,6 +35,7 @@
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
 #include "support_gui/nothing_vr_ready.h"
+#include "support_gui/re_framework_release.h"
 #include "support_gui/whole_folder.h"
 #include "ui/panel/settings_ack.h"
 
@@ -97,29 +98,10 @@ public:
     void rest() { WholeFolderFixture::rest(key()); }
 
     // The framework's latest release, both archives on the loopback server.
-    void serve_framework() {
-        Json assets = Json::array();
-        test::ZipBuilder framework, vr;
-        framework.file("dinput8.dll", "LOADER").file("reframework/plugins/vr.dll", "PLUGIN");
-        vr.file("openvr_api.dll", "VR-OPENVR").file("openxr_loader.dll", "VR-OPENXR");
-        for (const auto& [name, zip] : {std::pair{"REFramework.zip", &framework}, std::pair{"VR.zip", &vr}})
-            assets.push_back(serve_file(name, *zip));
-        server.serve_json(address_path(TARNVIK_API_ADDRESS),
-                          Json{{"name", "Nightly 01"}, {"tag_name", "nightly-01"}, {"published_at", "2025-03-01T10:05:00Z"},
-                               {"assets", assets}}
-                              .dump());
-    }
+    void serve_framework() { test::serve_re_framework_release(server, scratch() / "served"); }
     // A release asset of `zip`, served.
     Json serve_file(const std::string& name, const test::ZipBuilder& zip) {
-        const fs::path file = scratch() / "served" / name;
-        fs::create_directories(file.parent_path());
-        zip.write(file);
-        server.serve("/download/" + name, 200, test::read_file(file));
-        return {{"name", name},
-                {"size", fs::file_size(file)},
-                {"updated_at", "2025-03-01T10:00:00Z"},
-                {"digest", "sha256:" + sha256_file(path_utf8(file))},
-                {"browser_download_url", server.url("/download/" + name)}};
+        return test::serve_release_asset(server, scratch() / "served", name, zip);
     }
     void framework_install() {
         serve_framework();
