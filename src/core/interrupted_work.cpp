@@ -12,6 +12,7 @@
 #include "core/registry.h"
 #include "core/restore_point.h"
 #include "core/work_journal.h"
+#include "core/write_guard.h"
 
 namespace hub {
 namespace {
