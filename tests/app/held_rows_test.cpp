@@ -33,6 +33,7 @@
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
 #include "support_gui/re_framework_release.h"
+#include "support_gui/alien_steps.h"
 #include "support_gui/whole_folder.h"
 #include "ui/panel/settings_ack.h"
 
@@ -211,11 +212,6 @@ TEST_P(HeldRows, AFailedFirstCopyThenTheInstallAgainAndItsRestoreGiveTheGamesFil
     EXPECT_EQ(test::describe_changes(before, folders.snapshot()), "") << answers.said();
 }
 
-const std::string ALIEN_WIN11_FIX_REG =
-    "Windows Registry Editor Version 5.00\r\n\r\n"
-    "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers]\r\n"
-    "\"C:\\\\Games\\\\Alien Isolation\\\\AI.exe\"=\"~ DISABLEDXMAXIMIZEDWINDOWEDMODE\"\r\n";
-
 HeldRow unreal_row(const char* key) {
     // The Unreal family: the injector's licence, the game's own beside its executable, is what the
     // setup replaces; the setup again (the player deleted the injector) replaces it again.
@@ -275,18 +271,7 @@ HeldRow alien_row() {
          t.rest();
      },
      .install = [](HeldRows& t) {
-         ASSERT_NO_FATAL_FAILURE(t.press("alien_mothervr_open"));
-         test::ZipBuilder().file("MotherVR/dxgi.dll", "MOTHERVR").write(t.user_downloads() / "MotherVR.0.8.1.zip");
-         ASSERT_NO_FATAL_FAILURE(t.press("alien_mothervr_detect"));
-         ASSERT_NO_FATAL_FAILURE(t.press("alien_mothervr_install"));
-         ASSERT_NO_FATAL_FAILURE(t.press("alien_grand_open"));
-         test::ZipBuilder()
-             .file("GRAND/grand.ini", "INI")
-             .file("GRAND/XINPUT1_3.dll", "XINPUT")
-             .file("GRAND/AIWin11Fix.reg", ALIEN_WIN11_FIX_REG)
-             .write(t.user_downloads() / "GRAND-MotherVR.zip");
-         ASSERT_NO_FATAL_FAILURE(t.press("alien_grand_detect"));
-         ASSERT_NO_FATAL_FAILURE(t.press("alien_grand_install"));
+         ASSERT_NO_FATAL_FAILURE(test::install_alien_mods_by_their_steps(t));
      },
      .reinstall = [](HeldRows& t) {
          fs::remove(t.game / "grand.ini");

@@ -27,6 +27,7 @@
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
 #include "support_gui/nothing_vr_ready.h"
+#include "support_gui/alien_steps.h"
 #include "support_gui/whole_folder.h"
 
 namespace hub {
@@ -237,11 +238,6 @@ TEST_P(DedicatedWholeFolder, AReinstallAfterAGameUpdatePutsTheUpdateBack) {
     reinstall_over_a_change(false, true);
 }
 
-const std::string ALIEN_WIN11_FIX_REG =
-    "Windows Registry Editor Version 5.00\r\n\r\n"
-    "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers]\r\n"
-    "\"C:\\\\Games\\\\Alien Isolation\\\\AI.exe\"=\"~ DISABLEDXMAXIMIZEDWINDOWEDMODE\"\r\n";
-
 const DedicatedRow DEDICATED_ROWS[] = {
     {.key = "CRYSIS",
      .make_game = [](DedicatedWholeFolder& t) {
@@ -271,18 +267,7 @@ const DedicatedRow DEDICATED_ROWS[] = {
      .dirs = {"game"},
      .user_files = {},
      .install = [](DedicatedWholeFolder& t) {
-         ASSERT_NO_FATAL_FAILURE(t.press("alien_mothervr_open"));
-         test::ZipBuilder().file("MotherVR/dxgi.dll", "MOTHERVR").write(t.user_downloads() / "MotherVR.0.8.1.zip");
-         ASSERT_NO_FATAL_FAILURE(t.press("alien_mothervr_detect"));
-         ASSERT_NO_FATAL_FAILURE(t.press("alien_mothervr_install"));
-         ASSERT_NO_FATAL_FAILURE(t.press("alien_grand_open"));
-         test::ZipBuilder()
-             .file("GRAND/grand.ini", "INI")
-             .file("GRAND/XINPUT1_3.dll", "XINPUT")
-             .file("GRAND/AIWin11Fix.reg", ALIEN_WIN11_FIX_REG)
-             .write(t.user_downloads() / "GRAND-MotherVR.zip");
-         ASSERT_NO_FATAL_FAILURE(t.press("alien_grand_detect"));
-         ASSERT_NO_FATAL_FAILURE(t.press("alien_grand_install"));
+         ASSERT_NO_FATAL_FAILURE(test::install_alien_mods_by_their_steps(t));
      },
      .launch = [](DedicatedWholeFolder& t) { ASSERT_NO_FATAL_FAILURE(t.press("alien_win11_fix")); },
      .question = "Full Mod Uninstall",
