@@ -21,6 +21,9 @@ constexpr const char* HELD_HEADING_PUT_BACK =
 constexpr const char* HELD_AT_INSTALL_HEADING =
     "These files changed since the Hub's last install there. The Hub keeps each one until you delete it, and "
     "installed over it:";
+constexpr const char* HELD_AT_INSTALL_HEADING_ONE =
+    "This file changed since the Hub's last install there. The Hub keeps it until you delete it, and installed "
+    "over it:";
 
 bool any_inside(const std::vector<KeptFile>& kept, const std::string& folder) {
     if (folder.empty()) return false;
@@ -141,8 +144,9 @@ std::string held_at_install_text(const HeldFile& held) {
 
 std::string held_at_install_note(const std::vector<HeldFile>& held) {
     if (held.empty()) return {};
-    std::string out = std::string("\n\n") + HELD_AT_INSTALL_HEADING;
-    for (const HeldFile& h : held) out += "\n" + held_at_install_text(h);
+    std::string out = std::string("\n\n") + (held.size() == 1 ? HELD_AT_INSTALL_HEADING_ONE : HELD_AT_INSTALL_HEADING);
+    // The heading says what happened; each line names the file once, and the folder its copy is in.
+    for (const HeldFile& h : held) out += "\n" + h.path + ": kept in " + path_utf8(to_path(h.copy).parent_path());
     return out;
 }
 

@@ -83,7 +83,8 @@ std::vector<std::string> held_files_log_lines(const std::vector<HeldFile>& held)
 // An install's own words for a file it found changed and held before writing over it:
 // "<file> changed since the Hub's last install there: the Hub keeps that file at <copy>."
 std::string held_at_install_text(const HeldFile& held);
-// The paragraph an install's result ends with when it held files ("" when none).
+// The paragraph an install's result ends with when it held files ("" when none): a heading,
+// then "<file>: kept in <the copy's folder>" for each.
 std::string held_at_install_note(const std::vector<HeldFile>& held);
 // Its Activity log lines (none when empty).
 std::vector<std::string> held_at_install_log_lines(const std::vector<HeldFile>& held);

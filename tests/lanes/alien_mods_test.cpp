@@ -320,8 +320,11 @@ TEST_F(AlienModsTest, AReinstallNamesTheFileItHeldAndEveryLaterUninstallNamesItT
     ASSERT_EQ(held.size(), 1u);
     EXPECT_TRUE(same_path(held[0].path, s(game / "grand.ini"))) << held[0].path;
     EXPECT_EQ(test::read_file(to_path(held[0].copy)), "REWRITTEN BY THE MOD");
-    const std::string note = held_at_install_note(held);
-    EXPECT_NE(note.find(held[0].copy), std::string::npos) << note;
+    // The install's paragraph names the file once, and the folder its copy is in.
+    EXPECT_EQ(held_at_install_note(held),
+              "\n\nThis file changed since the Hub's last install there. The Hub keeps it until you delete it, "
+              "and installed over it:\n" +
+                  held[0].path + ": kept in " + s(to_path(held[0].copy).parent_path()));
 
     for (int run = 1; run <= 2; ++run) {
         const AlienRemoval removed = remove_alien_vr_files(s(game), UnrecordedConsent());
