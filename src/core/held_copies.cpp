@@ -437,6 +437,7 @@ HeldCopy HeldCopies::move_in(const std::string& rel, const std::string& copy, bo
     if (ec) {
         copies_.pop_back();
         save();
+        cleanup_empty_dirs_for_new_files(base_, {c.copy});
         throw HubError("The hub's copy " + copy + " could not be moved to " + dst + " (" + ec.message() + ").");
     }
     return c;
@@ -519,7 +520,7 @@ std::vector<std::string> HeldCopies::settle(const std::vector<std::string>& name
         }
         if (!is_real_file(to_path(path))) {
             changed = true;  // gone (the user's word, or a move cut off before it was made)
-            if (c.moving) cleanup_empty_dirs_for_new_files(base_, {c.copy});
+            cleanup_empty_dirs_for_new_files(base_, {c.copy});  // its slot is the hub's
             continue;
         }
         const std::string file = safe_join_relative(game_root_, c.name);
@@ -638,8 +639,7 @@ void HeldCopies::save() {
     if (copies_.empty() && refused_.empty() && filling_.empty()) {
         std::error_code ec;
         if (exists_no_follow(to_path(record_))) remove_one_path(record_, ec);
-        const fs::path dir = to_path(base_) / HELD_DIR_NAME;
-        if (is_real_folder(dir) && fs::is_empty(dir, ec) && !ec) remove_one_path(path_utf8(dir), ec);
+        remove_empty_held_folders(game_root_, component_key_);
         return;
     }
     Json all = Json::object();
@@ -656,6 +656,26 @@ void HeldCopies::save() {
     }
     for (const auto& [c, raw] : refused_) add(c.name, raw);
     save_json_file(record_, Json{{HELD_COPIES_FIELD, std::move(all)}});
+}
+
+void remove_empty_held_folders(const std::string& game_root, const std::string& component_key) {
+    try {
+        const fs::path dir = to_path(get_hub_backup_base(game_root, component_key)) / HELD_DIR_NAME;
+        if (!is_real_folder(dir)) return;
+        std::vector<fs::path> folders;
+        for (const fs::path& entry : tree_entries_no_follow(dir))
+            if (is_real_folder(entry)) folders.push_back(entry);
+        // The deepest first, so a folder emptied by its own subfolder's removal goes too.
+        std::sort(folders.begin(), folders.end(),
+                  [](const fs::path& a, const fs::path& b) { return a.native().size() > b.native().size(); });
+        folders.push_back(dir);
+        for (const fs::path& folder : folders) {
+            std::error_code ec;
+            if (fs::is_empty(long_path_form(folder), ec) && !ec) remove_one_path(path_utf8(folder), ec);
+        }
+    } catch (...) {
+        note_ignored_failure();  // an empty folder left is tried again at the next end
+    }
 }
 
 Json held_named_entry(const HeldFile& held) {

@@ -157,6 +157,11 @@ private:
     mutable std::optional<Json> manifest_;
 };
 
+// The empty folders of the component's held store (its numbered slots and the folders in them),
+// then the store's folder itself once empty: what is left once every copy in them went. Never
+// follows a link; files stay. Never raises.
+void remove_empty_held_folders(const std::string& game_root, const std::string& component_key);
+
 // A restore answer's entry naming a held copy, and back: the fields the words need travel with it.
 Json held_named_entry(const HeldFile& held);
 std::optional<HeldFile> held_file_of_entry(const Json& entry);

@@ -291,6 +291,73 @@ TEST_F(HeldCopiesTest, AReinstallMovesTheChangedFileItWritesOverAndCopiesOneItDo
     EXPECT_GT(steps, 5);
 }
 
+// The held folder and its numbered slots are the hub's: a way that takes every copy out of them
+// leaves no empty folder behind.
+TEST_F(HeldCopiesTest, NoWayThatTakesEveryCopyOutLeavesAnEmptyHeldFolder) {
+    const auto held_dir = [&] { return fs::path(hub::get_hub_backup_base(g(), KEY)) / hub::HELD_DIR_NAME; };
+    const auto empty_folders = [&] {
+        std::vector<std::string> out;
+        if (!fs::exists(held_dir())) return out;
+        if (fs::is_empty(held_dir())) out.push_back(held_dir().string());
+        for (const auto& e : fs::recursive_directory_iterator(held_dir()))
+            if (e.is_directory() && fs::is_empty(e.path())) out.push_back(e.path().string());
+        return out;
+    };
+    const auto delete_all = [&] {
+        const hub::HeldListing listing = hub::list_held_copies({g()});
+        EXPECT_FALSE(listing.copies.empty());
+        EXPECT_TRUE(hub::delete_held_copies(listing.copies).refused.empty());
+    };
+    const auto delete_by_hand = [&] {
+        const hub::HeldCopies held(g(), KEY);
+        for (const hub::HeldCopy& c : held.copies()) fs::remove(held.path_of(c));
+    };
+    const struct {
+        const char* what;
+        bool game_update;
+        std::function<void()> way;
+    } ways[] = {
+        {"the restore puts the held copy back", true, [&] { hub::restore_component(g(), KEY); }},
+        {"the game-wide restore puts it back", true, [&] { hub::restore_game_restore_points(g()); }},
+        {"the restore, then the listing's delete", false,
+         [&] {
+             hub::restore_component(g(), KEY);
+             delete_all();
+         }},
+        {"the listing's delete while installed", false, delete_all},
+        {"the user deletes the copies by hand, then the next start", false,
+         [&] {
+             delete_by_hand();
+             hub::finish_interrupted_restore_work(g());
+         }},
+        {"the user deletes the copies by hand, then the release", false,
+         [&] {
+             delete_by_hand();
+             hub::release_restore_point(g(), KEY);
+         }},
+        {"the user deletes the copies by hand, then the game-wide restore", false,
+         [&] {
+             delete_by_hand();
+             hub::restore_game_restore_points(g());
+         }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.what);
+        fresh_game();
+        install("v1");
+        write_file(game() / "plugins" / "a.dll", "MY PLUGIN EDIT");  // held in a slot's subfolder
+        write_file(game() / "dinput8.dll", "UPDATED BY THE GAME");
+        if (w.game_update) set_build("101");
+        install("v2");
+        ASSERT_TRUE(fs::exists(held_dir()));
+        w.way();
+        EXPECT_EQ(empty_folders(), std::vector<std::string>{});
+        if (w.game_update) {
+            EXPECT_EQ(read_file(game() / "dinput8.dll"), "UPDATED BY THE GAME");
+        }
+    }
+}
+
 // A failed second install leaves the game as it was and both copies held.
 TEST_F(HeldCopiesTest, AFailedSecondInstallLeavesBothCopies) {
     install("v1");
