@@ -419,12 +419,16 @@ Json InstallTransaction::commit(const CommitOptions& options) {
         for (const auto& [key, placed] : placing) rp->note_placed(placed.first, placed.second.to_json());
         if (options.fill_manifest) options.fill_manifest(rp->manifest());
         rp->save();
-        rp->end_moves();
         // Last, so an install nested here is the last step: nothing of this one can fail after it.
         if (options.then) options.then();
     } catch (const std::exception& e) {
         if (rp) held_ = rp->held_now();
         roll_back(rp ? &*rp : nullptr, touched, snap, user_failure_text(e));
+    }
+    try {
+        rp->end_moves();
+    } catch (...) {
+        note_ignored_failure();  // the next start clears the marks: the names hold this install's files
     }
     held_ = rp->held_now();
     committed_ = true;

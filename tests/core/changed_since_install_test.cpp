@@ -263,18 +263,18 @@ TEST_F(ChangedSinceInstallTest, AFailedInstallsCopyIsTheOriginalOnlyWhileTheGame
     EXPECT_TRUE(std::any_of(backup.begin(), backup.end(), [](const auto& e) { return e.second == "original dinput8"; }));
 }
 
-// A reinstall that held a changed file and then failed leaves the restore point as it was, and
-// the changed file held beside it.
+// A reinstall that moved a changed file into the held store and then failed leaves the restore
+// point as it was, and the changed file back at its name (renamed back: nothing else is held),
+// also after a failure past its nested step.
 TEST_F(ChangedSinceInstallTest, AFailedReinstallGivesTheOlderCopyBackToItsRecord) {
     install("v1");
     write_file(game() / "dinput8.dll", "UPDATED BY THE GAME");
+    const std::uint64_t id = hub::platform::file_identity((game() / "dinput8.dll").string()).index;
     const Files point = snapshot_tree(game() / "Backup");
     EXPECT_THROW(install("v2", KEY, [] { throw hub::HubError("stopped"); }), hub::HubError);
-    Files now = snapshot_tree(game() / "Backup");
-    const std::string held = "Dunmere-Hub/" + std::string(KEY) + "/held";
-    EXPECT_EQ(now[held + "/1/dinput8.dll"], "UPDATED BY THE GAME");
-    std::erase_if(now, [&](const auto& e) { return e.first.rfind(held, 0) == 0; });
-    EXPECT_EQ(now, point);
+    EXPECT_EQ(snapshot_tree(game() / "Backup"), point);
+    EXPECT_FALSE(fs::exists(fs::path(hub::get_hub_backup_base(g(), KEY)) / hub::HELD_DIR_NAME));
+    EXPECT_EQ(hub::platform::file_identity((game() / "dinput8.dll").string()).index, id);
     EXPECT_EQ(read_file(game() / "dinput8.dll"), "UPDATED BY THE GAME");
     hub::restore_component(g(), KEY);
     EXPECT_EQ(read_file(game() / "dinput8.dll"), "UPDATED BY THE GAME");
