@@ -85,6 +85,16 @@ protected:
         }
         return out;
     }
+    // The held folder, and each folder in it, that is empty.
+    std::vector<std::string> empty_held_folders() const {
+        const fs::path dir = fs::path(hub::get_hub_backup_base(g(), KEY)) / hub::HELD_DIR_NAME;
+        std::vector<std::string> out;
+        if (!fs::exists(dir)) return out;
+        if (fs::is_empty(dir)) out.push_back(dir.string());
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            if (e.is_directory() && fs::is_empty(e.path())) out.push_back(e.path().string());
+        return out;
+    }
     // Whether some file in the game folder or the hub's backup holds these bytes.
     bool somewhere(const std::string& bytes) const {
         const Files all = snapshot_tree(game());
@@ -266,7 +276,6 @@ TEST_F(HeldCopiesTest, AReinstallMovesTheChangedFileItWritesOverAndCopiesOneItDo
         EXPECT_TRUE(names_copy(named, c.rel, "CHANGED BY THE PLAYER"));
     }
 
-    const std::string base = hub::get_hub_backup_base(g(), KEY);
     const auto world = [&] {
         fresh_game();
         install("v1");
@@ -284,7 +293,7 @@ TEST_F(HeldCopiesTest, AReinstallMovesTheChangedFileItWritesOverAndCopiesOneItDo
             EXPECT_EQ(read_file(game() / "plugins" / "a.dll"), "v1 plugin");
             EXPECT_TRUE(somewhere("original dinput8"));
             EXPECT_EQ(unrecorded_held(), std::vector<std::string>{});
-            EXPECT_FALSE(fs::exists(fs::path(base) / hub::HELD_DIR_NAME) && fs::is_empty(fs::path(base) / hub::HELD_DIR_NAME));
+            EXPECT_EQ(empty_held_folders(), std::vector<std::string>{});
             fs::permissions(game() / "dinput8.dll", fs::perms::owner_write, fs::perm_options::add);
             world();
         });
@@ -295,14 +304,6 @@ TEST_F(HeldCopiesTest, AReinstallMovesTheChangedFileItWritesOverAndCopiesOneItDo
 // leaves no empty folder behind.
 TEST_F(HeldCopiesTest, NoWayThatTakesEveryCopyOutLeavesAnEmptyHeldFolder) {
     const auto held_dir = [&] { return fs::path(hub::get_hub_backup_base(g(), KEY)) / hub::HELD_DIR_NAME; };
-    const auto empty_folders = [&] {
-        std::vector<std::string> out;
-        if (!fs::exists(held_dir())) return out;
-        if (fs::is_empty(held_dir())) out.push_back(held_dir().string());
-        for (const auto& e : fs::recursive_directory_iterator(held_dir()))
-            if (e.is_directory() && fs::is_empty(e.path())) out.push_back(e.path().string());
-        return out;
-    };
     const auto delete_all = [&] {
         const hub::HeldListing listing = hub::list_held_copies({g()});
         EXPECT_FALSE(listing.copies.empty());
@@ -351,7 +352,7 @@ TEST_F(HeldCopiesTest, NoWayThatTakesEveryCopyOutLeavesAnEmptyHeldFolder) {
         install("v2");
         ASSERT_TRUE(fs::exists(held_dir()));
         w.way();
-        EXPECT_EQ(empty_folders(), std::vector<std::string>{});
+        EXPECT_EQ(empty_held_folders(), std::vector<std::string>{});
         if (w.game_update) {
             EXPECT_EQ(read_file(game() / "dinput8.dll"), "UPDATED BY THE GAME");
         }
