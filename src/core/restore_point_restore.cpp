@@ -18,6 +18,7 @@
 #include "core/placed_record.h"
 #include "core/restore_point_internal.h"
 #include "core/safe_replace.h"
+#include "core/unrecorded_removal.h"
 #include "core/work_journal.h"
 #include "core/write_guard.h"
 #include "core/writers/json_file.h"
@@ -590,6 +591,10 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     for (const std::string& rel : names)
         for (const HeldCopy& c : held.of(rel))
             named.push_back(held_named_entry(held.named(c, lists.game_path(rel), put_back_at.count(rel_key(rel)) != 0)));
+    // What went back is the game's own; its record ends here, and a later removal still knows it.
+    std::vector<std::string> put_back_names;
+    for (const PutBack& p : put_backs) put_back_names.push_back(p.rel);
+    remember_put_back_originals(game_root, put_back_names);
     manifest["restore_available"] = false;
     manifest["restored_at"] = now_epoch();
     manifest["skipped_files"] = to_json_list(skipped);
