@@ -351,9 +351,14 @@ AltControlsUninstallResult uninstall_trepang2_alt_controls() {
         // replaced beside it: noted with the earlier profile's copy the restore puts back, so a
         // kill after the restore still ends with the newer version in place.
         NewVersionsTake take(profile_hub_folder(profile), profile, TREPANG2_ALT_CONTROLS_COMPONENT);
-        for (const std::string& rel : recorded_paths(m, "overwritten_files")) {
-            const std::string copy = safe_join_relative(get_restore_latest_dir(profile, TREPANG2_ALT_CONTROLS_COMPONENT), rel);
-            if (!copy.empty() && path_is_file(to_path(copy))) take.note(rel, sha256_file(copy));
+        const std::string copies = get_restore_latest_dir(profile, TREPANG2_ALT_CONTROLS_COMPONENT);
+        try {
+            for (const std::string& rel : recorded_paths(m, "overwritten_files")) {
+                const std::string copy = safe_join_relative(copies, rel);
+                if (!copy.empty() && path_is_file(to_path(copy))) take.note(rel, sha256_file(copy));
+            }
+        } catch (const HubError& e) {
+            throw HubError(std::string(e.what()) + "\nNothing was changed.");
         }
         try {
             const Json done = restore_component(profile, TREPANG2_ALT_CONTROLS_COMPONENT);
