@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "core/app_paths.h"
@@ -23,6 +25,34 @@ namespace hub {
 namespace {
 
 std::atomic<unsigned> g_temp_counter{0};
+
+// The temporary files of this process's saves between their create and their rename, by name
+// (the counter makes each name this process's alone): no clean-up takes one while it may still
+// be renamed over its record.
+std::mutex g_saves_in_flight_mutex;
+std::set<std::string> g_saves_in_flight;
+
+class SaveInFlight {
+public:
+    explicit SaveInFlight(std::string name) : name_(std::move(name)) {
+        std::lock_guard<std::mutex> lock(g_saves_in_flight_mutex);
+        g_saves_in_flight.insert(name_);
+    }
+    ~SaveInFlight() {
+        std::lock_guard<std::mutex> lock(g_saves_in_flight_mutex);
+        g_saves_in_flight.erase(name_);
+    }
+    SaveInFlight(const SaveInFlight&) = delete;
+    SaveInFlight& operator=(const SaveInFlight&) = delete;
+
+private:
+    std::string name_;
+};
+
+bool save_in_flight(const std::string& temp_name) {
+    std::lock_guard<std::mutex> lock(g_saves_in_flight_mutex);
+    return g_saves_in_flight.count(temp_name) != 0;
+}
 
 std::string errno_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
@@ -125,6 +155,7 @@ void save_text_file(const std::string& path, const std::string& text) {
         const fs::path parent = target.parent_path();
         if (!parent.empty()) safe_makedirs(path_utf8(parent));
         const fs::path tmp = long_path_form(temp_name_for(target));
+        const SaveInFlight in_flight(path_utf8(tmp.filename()));
         try {
             kit_step("write", path_utf8(tmp));
             write_durably(tmp, text);
@@ -162,10 +193,35 @@ std::vector<std::string> remove_stale_save_temps(const std::string& dir, std::ch
         for (const fs::path& entry : folder_entries(to_path(dir), ec)) {
             std::error_code e;
             if (!is_real_file(entry)) continue;
-            if (!is_save_temp_name(path_utf8(entry.filename()))) continue;
+            const std::string name = path_utf8(entry.filename());
+            if (!is_save_temp_name(name) || save_in_flight(name)) continue;
             const auto written = fs::last_write_time(entry, e);
             if (e || now - written < min_age) continue;
             if (fs::remove(entry, e) && !e) removed.push_back(path_utf8(entry));
+        }
+    } catch (...) {
+        note_ignored_failure();
+    }
+    return removed;
+}
+
+std::vector<std::string> remove_cut_off_saves(const std::string& dir,
+                                              const std::function<bool(std::string_view)>& record_named,
+                                              std::vector<std::string>* failed) {
+    std::vector<std::string> removed;
+    try {
+        std::error_code ec;
+        for (const fs::path& entry : folder_entries(to_path(dir), ec)) {
+            const std::string name = path_utf8(entry.filename());
+            if (!is_save_temp_name(name) || !record_named(std::string_view(name).substr(0, name.rfind(".tmp-"))) ||
+                !is_real_file(entry) || save_in_flight(name))
+                continue;
+            std::error_code e;
+            remove_one_path(path_utf8(entry), e);
+            if (!e)
+                removed.push_back(path_utf8(entry));
+            else if (failed)
+                failed->push_back(path_utf8(entry) + " (" + e.message() + ")");
         }
     } catch (...) {
         note_ignored_failure();

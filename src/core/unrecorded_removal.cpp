@@ -29,9 +29,7 @@ std::string removal_witness_key(const std::string& path) {
     return key;
 }
 
-// The names where a restore put the game's own file back, by game folder:
-// {"<game folder, lower case>": ["<relative name>", ...]}.
-constexpr const char* PUT_BACK_ORIGINALS_FILE = "put_back_originals.json";
+// PUT_BACK_ORIGINALS_FILE: {"<game folder, lower case>": ["<relative name>", ...]}.
 std::mutex g_put_back_originals_mutex;
 
 std::string put_back_originals_path() { return path_utf8(to_path(app_data_dir()) / PUT_BACK_ORIGINALS_FILE); }

@@ -40,6 +40,9 @@ std::vector<std::string> present_paths(const std::vector<std::string>& candidate
 // them as unrecorded nor takes them. Reads the small records only. Never raises.
 std::vector<std::string> names_kept_for_the_game(const std::string& game_root);
 
+// The file in the hub's data folder where a restore notes the names it put the game's own file back at.
+inline constexpr const char* PUT_BACK_ORIGINALS_FILE = "put_back_originals.json";
+
 // Remembers, in the hub's data folder, the names (relative to `game_root`) where a restore put
 // back the file that stood there before the hub's install: the restore point goes with the
 // restore, and a later removal would find no record of those files and take them for an earlier

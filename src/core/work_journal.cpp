@@ -23,6 +23,7 @@
 #include "core/restore_point_internal.h"
 #include "core/text_block_edit.h"
 #include "core/text_file.h"
+#include "core/unrecorded_removal.h"
 #include "core/write_guard.h"
 #include "platform/platform.h"
 #include "core/writers/json_file.h"
@@ -1131,18 +1132,11 @@ JournaledWorkResult finish_entry(const std::string& name, const Json& entry, con
         if (i.kind != KIND_RECORD_SAVES) continue;
         // Cut-off saves of the record: plain files of the save's own temporary name beside it.
         const fs::path record = to_path(i.path);
-        const std::string prefix = path_utf8(record.filename()) + ".tmp-";
-        std::error_code ec;
-        for (const fs::path& entry : folder_entries(record.parent_path(), ec)) {
-            const std::string file = path_utf8(entry.filename());
-            if (!istarts_with(file, prefix) || !is_save_temp_name(file) || !is_real_file(entry)) continue;
-            std::error_code removal;
-            remove_one_path(path_utf8(entry), removal);
-            if (removal)
-                result.failed.push_back(path_utf8(entry) + " (" + removal.message() + ")");
-            else
-                result.removed.push_back(path_utf8(entry));
-        }
+        const std::string record_name = path_utf8(record.filename());
+        for (std::string& p : remove_cut_off_saves(
+                 path_utf8(record.parent_path()), [&](std::string_view name) { return iequals(name, record_name); },
+                 &result.failed))
+            result.removed.push_back(std::move(p));
     }
     // A user's read-only file the work took the mark off for its change: the mark comes back, on
     // that file alone (an earlier build's record names none: it sets nothing).
@@ -1301,9 +1295,16 @@ std::vector<JournaledWorkResult> finish_journaled_work(const std::vector<std::st
             if (!p.empty() && !journal_broad_folder(normalize_path(p), user_roots))
                 g_known_places.push_back(normalize_path(p));
     }
-    // A save of an entry cut off before its rename left only its temporary file, and a kill
-    // between an entry's removal and its made log's leaves that log alone.
-    remove_stale_save_temps(work_journal_dir(), std::chrono::seconds(0));
+    // A save of an entry, of the state file or of the note of what restores put back, cut off
+    // before its rename, left only its temporary file: with the lock, no other hub saves there.
+    // A folder of that name that is a link is not the hub's journal.
+    if (is_real_folder(to_path(work_journal_dir())))
+        remove_cut_off_saves(work_journal_dir(),
+                             [](std::string_view name) { return iends_with(name, JOURNAL_ENTRY_EXTENSION); });
+    remove_cut_off_saves(app_data_dir(), [](std::string_view name) {
+        return iequals(name, STATE_FILE) || iequals(name, PUT_BACK_ORIGINALS_FILE);
+    });
+    // A kill between an entry's removal and its made log's leaves that log alone.
     try {
         std::error_code ec;
         for (const fs::path& f : folder_entries(to_path(work_journal_dir()), ec)) {

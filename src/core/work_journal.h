@@ -215,8 +215,10 @@ struct JournaledWorkResult {
 //  - its place: when the folder an item lies in is gone (a drive not plugged in), the entry
 //    waits for it untouched and says so once.
 // Then the restore points it names are finished and the entry dropped (kept while an
-// attempt failed). An unreadable entry is set aside in the data folder and said once. Runs
-// at start, before any operation. Never raises.
+// attempt failed). An unreadable entry is set aside in the data folder and said once. First,
+// the temporary files of saves a kill cut off before their rename (the journal's entries, the
+// state file, the note of what restores put back) go, unsaid: never a link, nor a save still
+// under way in this process. Runs at start, before any operation. Never raises.
 std::vector<JournaledWorkResult> finish_journaled_work(const std::vector<std::string>& known_places = {});
 
 // The same for the entries that name a path inside `path` (a path, the place a copy was moved

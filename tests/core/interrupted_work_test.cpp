@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "core/app_paths.h"
 #include "core/hub_instance_lock.h"
@@ -19,6 +20,7 @@
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
+#include "core/state.h"
 #include "core/work_journal.h"
 #include "core/writers/json_file.h"
 #include "core/writers/mod_files.h"
@@ -265,6 +267,66 @@ TEST_F(InterruptedWorkTest, ARestoreKilledAfterItHeldACopyIsFinishedByTheNextSta
         });
         EXPECT_GT(steps, 3);
         EXPECT_GT(finished_by_the_start, 0);
+    }
+}
+
+// Every record of the hub's is saved through a temporary file renamed over it; a kill between
+// the two leaves that temporary. The next start removes each such cut-off save: the journal's
+// entries, a restore point's and its held copies' records, the restore's note of what it put
+// back, the state file.
+TEST_F(InterruptedWorkTest, AKillAtAnyStepLeavesNoCutOffSaveOfTheHubsRecordsAfterTheNextStart) {
+    using Names = std::set<std::string>;
+    const struct {
+        const char* label;
+        std::function<void()> before;  // done in full
+        std::function<void()> killed;  // cut off at each step in turn
+        Names records;                 // whose saves some kill cuts off
+    } scenarios[] = {
+        {"an install", [] {}, [&] { install(g(), "GAME-Framework", framework_); }, {"a journal entry", "manifest.json"}},
+        {"a reinstall over a changed file",
+         [&] {
+             install(g(), "GAME-Framework", framework_);
+             write_file(game() / "dinput8.dll", "THE GAME'S UPDATE");
+         },
+         [&] { install(g(), "GAME-Framework", framework_); }, {"a journal entry", "held.json", "manifest.json"}},
+        {"a restore that puts the game's file back", [&] { install(g(), "GAME-Framework", framework_); },
+         [&] { undo_all(g()); }, {"a journal entry", "put_back_originals.json"}},
+        {"a save of the state", [] {},
+         [] {
+             hub::HubState state = hub::load_state();
+             state.set("guided_mode_enabled", false);
+             hub::save_state(state);
+         },
+         {"dunmere_hub_state.json"}},
+    };
+    // Each temporary file a save left, by the record it was for.
+    const auto cut_off_saves = [&](Names* records = nullptr) {
+        std::vector<std::string> out;
+        for (const auto& [name, dir] : {std::pair{"data/", hub_data_dir()}, std::pair{"game/", game()}})
+            for (const auto& [rel, bytes] : hub::test::snapshot_tree(dir)) {
+                const std::string file = fs::path(rel).filename().string();
+                if (!hub::is_save_temp_name(file)) continue;
+                out.push_back(name + rel);
+                if (records)
+                    records->insert(rel.rfind("journal/", 0) == 0 ? "a journal entry" : file.substr(0, file.find(".tmp-")));
+            }
+        return out;
+    };
+    for (const auto& s : scenarios) {
+        SCOPED_TRACE(s.label);
+        fresh_world(false);
+        s.before();
+        Names cut_off;
+        const int steps = hub::test::kill_at_every_step(s.killed, [&](int) {
+            cut_off_saves(&cut_off);
+            hub::load_state_at_startup();  // the start reads the state, then finishes what was cut off
+            next_start();
+            EXPECT_EQ(cut_off_saves(), std::vector<std::string>{});
+            fresh_world(false);
+            s.before();
+        });
+        EXPECT_GT(steps, 0);
+        EXPECT_EQ(cut_off, s.records);
     }
 }
 

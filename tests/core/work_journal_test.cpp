@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,9 @@
 #include <tuple>
 
 #include "core/errors.h"
+#include "core/hub_instance_lock.h"
+#include "core/json_file.h"
+#include "core/kit_step.h"
 #include "core/json.h"
 #include "core/writers/json_file.h"
 #include "platform/file_copy.h"
@@ -269,6 +273,104 @@ TEST_F(WorkJournalTest, AnUnreadableEntryIsSetAsideAndNamedOnce) {
         ++set_aside;
     }
     EXPECT_EQ(set_aside, 3u);
+}
+
+// A save of the journal's entries, the state file or the note of what restores put back that a
+// kill cut off before its rename left its temporary file: the next start removes exactly those,
+// never another file, a link, a folder, or anything while another hub holds the lock.
+TEST_F(WorkJournalTest, TheNextStartRemovesOnlyTheHubsOwnCutOffSaves) {
+    const fs::path journal = hub::work_journal_dir();
+    const fs::path data = hub_data_dir();
+    write_file(root() / "elsewhere" / "mine.json.tmp-1-2", "THE USER'S");
+    const std::vector<fs::path> cut_off = {journal / "install_GAME-Framework-4242-17-0.json.tmp-4242-7",
+                                           data / "dunmere_hub_state.json.tmp-4242-1",
+                                           data / "put_back_originals.json.tmp-4242-2"};
+    const std::vector<fs::path> others = {journal / "notes.txt.tmp-1-2",  // no entry's save
+                                          journal / "install-1-2-3.json.tmp-old",
+                                          journal / "install-1-2-3.json.tmp-1-2.bak",
+                                          data / "addresses.json.tmp-1-2",  // no record the pass knows
+                                          data / "dunmere_hub_state.json.tmp-1-"};
+    const auto leave = [&] {
+        for (const fs::path& f : cut_off) write_file(f, "{\"cut");
+        for (const fs::path& f : others) write_file(f, "not a cut-off save of the hub's");
+        fs::create_directories(journal / "install-9-9-9.json.tmp-1-2");
+        fs::create_symlink(root() / "elsewhere" / "mine.json.tmp-1-2", journal / "install-8-8-8.json.tmp-1-2");
+        fs::create_symlink(root() / "elsewhere" / "mine.json.tmp-1-2", data / "dunmere_hub_state.json.tmp-1-3");
+    };
+    const auto still_there = [&] {
+        for (const fs::path& f : others) EXPECT_EQ(read_file(f), "not a cut-off save of the hub's") << f;
+        EXPECT_TRUE(fs::is_directory(journal / "install-9-9-9.json.tmp-1-2"));
+        EXPECT_TRUE(fs::is_symlink(journal / "install-8-8-8.json.tmp-1-2"));
+        EXPECT_TRUE(fs::is_symlink(data / "dunmere_hub_state.json.tmp-1-3"));
+        EXPECT_EQ(read_file(root() / "elsewhere" / "mine.json.tmp-1-2"), "THE USER'S");
+    };
+    leave();
+
+    // Another hub holds the lock: its saves may be under way.
+    hub::take_hub_lock_when_asked_for_testing(false);
+    hub::release_hub_lock();
+    next_start();
+    for (const fs::path& f : cut_off) EXPECT_TRUE(fs::exists(f)) << f;
+    still_there();
+
+    hub::take_hub_lock_when_asked_for_testing(true);
+    EXPECT_TRUE(next_start().empty());  // the hub's own records: nothing to tell the user
+    for (const fs::path& f : cut_off) EXPECT_FALSE(fs::exists(f)) << f;
+    still_there();
+
+    // A link at the journal's name leads to no folder of the hub's.
+    fs::remove_all(journal);
+    fs::create_directory_symlink(root() / "elsewhere", journal);
+    next_start();
+    EXPECT_EQ(read_file(root() / "elsewhere" / "mine.json.tmp-1-2"), "THE USER'S");
+}
+
+// A save under way in this process while the start's pass runs (the state saved as the window
+// is built, an entry noted): its temporary file stays, and the save gets in.
+TEST_F(WorkJournalTest, TheNextStartLeavesASaveUnderWayInThisProcess) {
+    static std::atomic<int> g_at_rename{0};
+    static std::atomic<bool> g_go_on{false};
+    static std::string g_blocked_record;
+    const auto hook = [](const char* step, const std::string& path) {
+        if (std::string(step) != "rename" || fs::path(path).filename().string().find(g_blocked_record) != 0) return;
+        ++g_at_rename;
+        while (!g_go_on) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    const struct {
+        const char* what;
+        std::string record;  // the start of the saved file's name
+        std::function<void()> save;
+    } saves[] = {
+        {"the state file", "dunmere_hub_state.json",
+         [&] { hub::save_json_file((hub_data_dir() / "dunmere_hub_state.json").string(), Json{{"a", 1}}); }},
+        {"a journal entry", "install-",
+         [&] {
+             hub::WorkJournal j("install", "GAME", {game().string()});
+             j.note_created((game() / "x.orvandel-staging").string());
+         }},
+    };
+    fs::create_directories(game());
+    for (const auto& s : saves) {
+        SCOPED_TRACE(s.what);
+        g_at_rename = 0;
+        g_go_on = false;
+        g_blocked_record = s.record;
+        hub::set_kit_step_hook_for_testing(hook);
+        std::string failure;
+        std::thread saver([&] { failure = hub::test::error_of(s.save); });
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (g_at_rename == 0 && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(g_at_rename, 1) << "the save never came to its rename";
+        next_start();
+        g_go_on = true;
+        saver.join();
+        hub::set_kit_step_hook_for_testing(nullptr);
+        EXPECT_EQ(failure, "");
+    }
+    EXPECT_EQ(hub::load_json_file((hub_data_dir() / "dunmere_hub_state.json").string(), Json()), (Json{{"a", 1}}));
+    for (const auto& e : hub::test::snapshot_tree(hub_data_dir()))
+        EXPECT_FALSE(hub::is_save_temp_name(fs::path(e.first).filename().string())) << e.first;
 }
 
 // A link put at a name the journal holds is no folder the hub made: it and what it points at stay.
