@@ -71,9 +71,9 @@ TEST_F(ReRemovalTest, OriginalsComeBackAndOnlyTheHubsPartOfBackupGoes) {
     // With nothing else in it, "Backup" goes too.
     fs::remove(game / "Backup" / "savegame-copy.bin");
     test::write_file(game / "Backup" / "openvr_api.dll", "V");
-    const RemovalLists again = remove_re_hub_files("RE2", path_utf8(game), true);
+    const RemovalOutcome again = remove_re_hub_files("RE2", path_utf8(game), true);
     EXPECT_FALSE(fs::exists(game / "Backup"));
-    EXPECT_EQ(again.removed_items.back(), path_utf8(game / "Backup"));
+    EXPECT_EQ(again.removed.back(), path_utf8(game / "Backup"));
 }
 
 // Root files and folders no restore point names go only when the user agreed at the

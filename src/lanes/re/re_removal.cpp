@@ -33,7 +33,7 @@ std::string removal_key(const std::string& rel) {
 // Removes what is below `dir` but the kept paths (keys relative to the root) and the
 // folders that lead to them; links are removed, never followed.
 void remove_tree_sparing(const fs::path& root, const fs::path& dir, const std::set<std::string>& keep,
-                         RemovalLists& lists) {
+                         RemovalOutcome& lists) {
     std::vector<fs::path> found = tree_entries_no_follow(dir);
     // Deepest first, so a folder is empty by the time it is reached.
     std::sort(found.begin(), found.end(),
@@ -48,23 +48,23 @@ void remove_tree_sparing(const fs::path& root, const fs::path& dir, const std::s
         if (is_real_folder(p) && !fs::is_empty(p, e)) continue;  // something spared below
         kit_remove_path(path_utf8(p), e);
         if (e)
-            lists.failed_items.push_back(path_utf8(p) + " (" + e.message() + ")");
+            lists.failed.push_back(path_utf8(p) + " (" + e.message() + ")");
         else
-            lists.removed_items.push_back(path_utf8(p));
+            lists.removed.push_back(path_utf8(p));
     }
 }
 
 // Removes `p` into the lists, unless it holds copies the hub keeps for the user: those are
 // named with the held copies, neither removed nor failed.
-void remove_unless_held(const fs::path& p, RemovalLists& lists) {
+void remove_unless_held(const fs::path& p, RemovalOutcome& lists) {
     if (!exists_no_follow(p)) return;
     std::error_code e;
     kit_remove_path(path_utf8(p), e);
     if (e == KitRemovalError::holds_held_copies) return;
     if (e)
-        lists.failed_items.push_back(path_utf8(p) + " (" + e.message() + ")");
+        lists.failed.push_back(path_utf8(p) + " (" + e.message() + ")");
     else
-        lists.removed_items.push_back(path_utf8(p));
+        lists.removed.push_back(path_utf8(p));
 }
 
 // Where a path stands in the lists of what the RE lanes place: the root files in their order,
@@ -115,8 +115,8 @@ RestoreAllResult restore_active_restore_points(const std::string& game_root) {
     return result;
 }
 
-RemovalLists remove_re_hub_files(const std::string& game_key, const std::string& game_root_in, bool remove_backup,
-                                 const std::vector<std::string>& keep) {
+RemovalOutcome remove_re_hub_files(const std::string& game_key, const std::string& game_root_in, bool remove_backup,
+                                   const std::vector<std::string>& keep) {
     check_root(game_key, game_root_in);
     const std::string game_root = normalize_path(game_root_in);
     const fs::path root = to_path(game_root);
@@ -131,17 +131,17 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
         return false;
     };
 
-    RemovalLists lists;
+    RemovalOutcome lists;
     for (const char* name : RE_HUB_ROOT_FILES)
         if (!kept.count(removal_key(name)))
-            kit_remove_path(path_utf8(root / name), lists.removed_items, lists.failed_items);
+            kit_remove_path(path_utf8(root / name), lists.removed, lists.failed);
     for (const char* folder : RE_HUB_ROOT_FOLDERS) {
         const fs::path dir = root / folder;
         if (!path_exists(dir) || kept.count(removal_key(folder))) continue;
         if (spares_below(folder) && path_is_dir(dir))
             remove_tree_sparing(root, dir, kept, lists);
         else
-            kit_remove_path(path_utf8(dir), lists.removed_items, lists.failed_items);
+            kit_remove_path(path_utf8(dir), lists.removed, lists.failed);
     }
     if (!remove_backup) return lists;
 
@@ -159,22 +159,22 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
                 std::error_code le;
                 for (const fs::path& inner : folder_entries(p, le)) remove_unless_held(inner, lists);
             } else if (e) {
-                lists.failed_items.push_back(path_utf8(p) + " (" + e.message() + ")");
+                lists.failed.push_back(path_utf8(p) + " (" + e.message() + ")");
             } else {
-                lists.removed_items.push_back(path_utf8(p));
+                lists.removed.push_back(path_utf8(p));
             }
         }
     }
     std::vector<std::string> runtime_copies;
     for (const char* name : RUNTIME_DLLS)
         if (!kept.count(removal_key(path_utf8(to_path(GAME_BACKUP_DIR_NAME) / name)))) runtime_copies.push_back(name);
-    remove_hub_part_of_backup(path_utf8(root), runtime_copies, lists.removed_items, lists.failed_items);
+    remove_hub_part_of_backup(path_utf8(root), runtime_copies, lists.removed, lists.failed);
     return lists;
 }
 
-RemovalLists remove_re_hub_files(const std::string& game_key, const std::string& game_root, bool remove_backup,
-                                 const std::vector<std::string>& keep, const std::vector<std::string>& declined,
-                                 std::vector<std::string>& kept_items) {
+RemovalOutcome remove_re_hub_files(const std::string& game_key, const std::string& game_root, bool remove_backup,
+                                   const std::vector<std::string>& keep, const std::vector<std::string>& declined,
+                                   std::vector<std::string>& kept_items) {
     std::vector<std::string> spared = keep;
     const fs::path base = to_path(normalize_path(game_root));
     for (const std::string& p : declined) {
@@ -278,8 +278,8 @@ FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const 
     for (const std::string& p : agreed) agreed_rel.push_back(path_utf8(relative_to(to_path(p), base)));
     const RemovalWitness users_files(result.game_root, agreed_rel);
     RestoreAllResult restored = restore_active_restore_points(result.game_root);
-    RemovalLists lists = remove_re_hub_files(game_key, result.game_root, restored.all_restored, restored.originals,
-                                             declined, result.kept_items);
+    RemovalOutcome lists = remove_re_hub_files(game_key, result.game_root, restored.all_restored, restored.originals,
+                                               declined, result.kept_items);
     result.restored = std::move(restored.restored);
 
     RemovalOutcome& outcome = result.outcome;
@@ -287,7 +287,7 @@ FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const 
     outcome.left_unrecorded = result.kept_items;
     // What went is read from the disk: a path the removal reported counts only while it is gone.
     std::vector<std::string> reported;
-    for (const std::string& p : lists.removed_items)
+    for (const std::string& p : lists.removed)
         if (!exists_no_follow(p)) reported.push_back(p);
     outcome.removed = witness.gone(reported);
     result.removed_unrecorded = users_files.gone();
@@ -302,7 +302,7 @@ FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const 
     std::stable_sort(result.removed_unrecorded.begin(), result.removed_unrecorded.end(), by_rank);
     outcome.put_back = witness.put_back(restored.originals);
     outcome.failed = std::move(restored.failed_items);
-    outcome.failed.insert(outcome.failed.end(), lists.failed_items.begin(), lists.failed_items.end());
+    outcome.failed.insert(outcome.failed.end(), lists.failed.begin(), lists.failed.end());
     outcome.kept = std::move(restored.changed_kept);
     outcome.kept.insert(outcome.kept.end(), lists.kept.begin(), lists.kept.end());
     // The copies held before this run are named too: each stands until the user deletes it.

@@ -47,14 +47,14 @@ RestoreAllResult restore_active_restore_points(const std::string& game_root);
 // "Backup\Dunmere-Hub" and the inactive runtime libraries in "Backup", then "Backup"
 // itself when nothing else is left in it. Raises HubError, before removing anything,
 // for a missing or read-only root.
-RemovalLists remove_re_hub_files(const std::string& game_key, const std::string& game_root, bool remove_backup,
-                                 const std::vector<std::string>& keep = {});
+RemovalOutcome remove_re_hub_files(const std::string& game_key, const std::string& game_root, bool remove_backup,
+                                   const std::vector<std::string>& keep = {});
 
 // The same, sparing too the unrecorded paths (absolute) the user declined at the
 // confirmation; those still present are added to `kept_items`.
-RemovalLists remove_re_hub_files(const std::string& game_key, const std::string& game_root, bool remove_backup,
-                                 const std::vector<std::string>& keep, const std::vector<std::string>& declined,
-                                 std::vector<std::string>& kept_items);
+RemovalOutcome remove_re_hub_files(const std::string& game_key, const std::string& game_root, bool remove_backup,
+                                   const std::vector<std::string>& keep, const std::vector<std::string>& declined,
+                                   std::vector<std::string>& kept_items);
 
 // What remove_re_hub_files would take that no active restore point of the game names (an
 // earlier version's install, the framework's own files): each present file, each file (or
