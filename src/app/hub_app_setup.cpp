@@ -157,7 +157,7 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
             RemovalOutcome& o = r.outcome;
             o.store_folder = game_root;
             r.restored = std::move(undone.restored);
-            o.failed = std::move(undone.failed_items);
+            o.failed = std::move(undone.failed);
             o.kept = std::move(undone.kept);
             RemovalOutcome lane;
             if (backend)
@@ -167,7 +167,7 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
             o.failed.insert(o.failed.end(), lane.failed.begin(), lane.failed.end());
             o.kept.insert(o.kept.end(), lane.kept.begin(), lane.kept.end());
             o.put_back = witness.put_back(undone.originals);
-            o.held = held_beyond_kept(held_standing(std::move(undone.held_named)), o.kept);
+            o.held = held_beyond_kept(held_standing(std::move(undone.held)), o.kept);
             return r;
         },
         [this, key, partial](CancelRemoval r) {

@@ -83,8 +83,8 @@ TEST_F(AdoptedFolderTest, TheGamesRestoreLeavesTheKeptFolderWhole) {
 
     const hub::GameRestoreResult r = hub::restore_game_restore_points(game().string());
     EXPECT_FALSE(r.all_restored);
-    ASSERT_EQ(r.failed_items.size(), 1u) << testing::PrintToString(r.failed_items);
-    EXPECT_NE(r.failed_items[0].find("Full Mod Uninstall gives it back"), std::string::npos) << r.failed_items[0];
+    ASSERT_EQ(r.failed.size(), 1u) << testing::PrintToString(r.failed);
+    EXPECT_NE(r.failed[0].find("Full Mod Uninstall gives it back"), std::string::npos) << r.failed[0];
     EXPECT_EQ(hub::test::snapshot_tree(uevr()), hubs);
     EXPECT_EQ(hub::test::snapshot_tree(fs::path(kept)), copy);
 

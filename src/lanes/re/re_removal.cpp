@@ -108,9 +108,9 @@ RestoreAllResult restore_active_restore_points(const std::string& game_root) {
     RestoreAllResult result;
     result.restored = std::move(all.restored);
     result.originals = std::move(all.originals);
-    result.failed_items = std::move(all.failed_items);
+    result.failed_items = std::move(all.failed);
     result.changed_kept = std::move(all.kept);
-    result.held = std::move(all.held_named);
+    result.held = std::move(all.held);
     result.all_restored = all.all_restored;
     return result;
 }
