@@ -268,7 +268,7 @@ TEST_F(FluffyTest, StagingIntoTheUsersOwnManagerIsTakenBackByTheFullUninstall) {
             EXPECT_TRUE(r.outcome.failed.empty());
             EXPECT_FALSE(r.kept_items.empty());
         } else {
-            const RestoreAllResult undone = restore_active_restore_points(game_str());
+            const GameRestoreResult undone = restore_active_restore_points(game_str());
             EXPECT_TRUE(undone.all_restored);
         }
         EXPECT_EQ(test::snapshot_tree(game() / "Fluffy"), before);

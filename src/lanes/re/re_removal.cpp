@@ -103,16 +103,8 @@ std::string re_restore_component_key(const std::string& component_type, const st
     return {};
 }
 
-RestoreAllResult restore_active_restore_points(const std::string& game_root) {
-    GameRestoreResult all = restore_game_restore_points(game_root);
-    RestoreAllResult result;
-    result.restored = std::move(all.restored);
-    result.originals = std::move(all.originals);
-    result.failed_items = std::move(all.failed);
-    result.changed_kept = std::move(all.kept);
-    result.held = std::move(all.held);
-    result.all_restored = all.all_restored;
-    return result;
+GameRestoreResult restore_active_restore_points(const std::string& game_root) {
+    return restore_game_restore_points(game_root);
 }
 
 RemovalOutcome remove_re_hub_files(const std::string& game_key, const std::string& game_root_in, bool remove_backup,
@@ -277,7 +269,7 @@ FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const 
     std::vector<std::string> agreed_rel;
     for (const std::string& p : agreed) agreed_rel.push_back(path_utf8(relative_to(to_path(p), base)));
     const RemovalWitness users_files(result.game_root, agreed_rel);
-    RestoreAllResult restored = restore_active_restore_points(result.game_root);
+    GameRestoreResult restored = restore_active_restore_points(result.game_root);
     RemovalOutcome lists = remove_re_hub_files(game_key, result.game_root, restored.all_restored, restored.originals,
                                                declined, result.kept_items);
     result.restored = std::move(restored.restored);
@@ -301,9 +293,9 @@ FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const 
     std::stable_sort(outcome.removed.begin(), outcome.removed.end(), by_rank);
     std::stable_sort(result.removed_unrecorded.begin(), result.removed_unrecorded.end(), by_rank);
     outcome.put_back = witness.put_back(restored.originals);
-    outcome.failed = std::move(restored.failed_items);
+    outcome.failed = std::move(restored.failed);
     outcome.failed.insert(outcome.failed.end(), lists.failed.begin(), lists.failed.end());
-    outcome.kept = std::move(restored.changed_kept);
+    outcome.kept = std::move(restored.kept);
     outcome.kept.insert(outcome.kept.end(), lists.kept.begin(), lists.kept.end());
     // The copies held before this run are named too: each stands until the user deletes it.
     for (HeldFile& h : standing_held_files({result.game_root}))

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/removal_outcome.h"
+#include "core/restore_point.h"
 #include "core/unrecorded_removal.h"
 
 #include "core/lane_backend.h"
@@ -29,18 +30,10 @@ inline constexpr const char* SELECTED_GAME_FOLDER_NOT_FOUND = "Selected game fol
 // The restore type of a restore button and its restore point; "" for another type.
 std::string re_restore_component_key(const std::string& component_type, const std::string& game_key);
 
-struct RestoreAllResult {
-    std::vector<std::string> restored;   // component keys
-    std::vector<std::string> originals;  // relative paths of the game's own files, put back or still due
-    std::vector<std::string> failed_items;
-    std::vector<KeptFile> changed_kept;  // changed since the install, left as they are
-    std::vector<HeldFile> held;          // other copies of restored names, held where named
-    bool all_restored = true;  // false: some backups are still needed and stay
-};
 // Restores every active restore point of the game, newest install first, each path as the
 // game had it before the first (restore_game_restore_points). A restore point whose record
 // is missing or unreadable while it holds backups counts as failed, so its copies are kept.
-RestoreAllResult restore_active_restore_points(const std::string& game_root);
+GameRestoreResult restore_active_restore_points(const std::string& game_root);
 
 // Removes RE_HUB_ROOT_FILES and RE_HUB_ROOT_FOLDERS from the root, sparing the relative
 // paths in `keep` (originals a restore just put back). With `remove_backup`: also
