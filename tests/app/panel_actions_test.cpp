@@ -564,7 +564,7 @@ TEST_F(PanelActionsTest, HeldCopiesAloneAreNoUnfinishedSetup) {
     test::kit_install(re2_root, "RE2-Tarnvik", "RE2", {{"dinput8.dll", "FW-LOADER"}});
     test::kit_install(re2_root, "RE2-VRReloaded", "RE2", {{"reframework/plugins/VR.dll", "ADDON-VR"}});
     test::write_file(vr, "GAME-UPDATE-VR");
-    ASSERT_TRUE(full_uninstall_game_mods("RE2", path_utf8(re2_root)).outcome.failed.empty());
+    ASSERT_TRUE(full_uninstall_game_mods("RE2", path_utf8(re2_root)).failed.empty());
     ASSERT_TRUE(fs::exists(re2_root / "Backup" / "Dunmere-Hub" / "RE2-VRReloaded" / "held.json"));
     app->select_game("RE2");
     test::wait_until_settled(*app);

@@ -119,7 +119,7 @@ TEST_F(FileInUseTest, AFullRemovalWithAHeldFileChangesNothingAndNamesIt) {
          [](const fs::path& game) {
              const std::string root = path_utf8(game);
              const FullUninstallResult r = full_uninstall_game_mods("RE2", root, UnrecordedConsent(re_unrecorded_files(root)));
-             if (!r.outcome.failed.empty()) throw HubError(r.outcome.failed.front());
+             if (!r.failed.empty()) throw HubError(r.failed.front());
          },
          [](const fs::path& game) {
              EXPECT_EQ(test::read_file(game / "dinput8.dll"), "GAME-LOADER");

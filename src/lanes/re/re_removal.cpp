@@ -271,12 +271,11 @@ FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const 
     const RemovalWitness users_files(result.game_root, agreed_rel);
     GameRestoreResult restored = restore_active_restore_points(result.game_root);
     RemovalOutcome lists = remove_re_hub_files(game_key, result.game_root, restored.all_restored, restored.originals,
-                                               declined, result.kept_items);
+                                               declined, result.left_unrecorded);
     result.restored = std::move(restored.restored);
 
-    RemovalOutcome& outcome = result.outcome;
+    RemovalOutcome& outcome = result;
     outcome.store_folder = result.game_root;
-    outcome.left_unrecorded = result.kept_items;
     // What went is read from the disk: a path the removal reported counts only while it is gone.
     std::vector<std::string> reported;
     for (const std::string& p : lists.removed)
@@ -333,10 +332,10 @@ std::vector<std::string> full_uninstall_item_lines(const FullUninstallResult& re
         if (left > 0) lines.push_back("...and " + std::to_string(left) + " more item(s).");
     };
     std::vector<std::string> lines;
-    counted("Removed items: ", "Removed: ", result.outcome.removed, true, lines);
-    if (!result.outcome.put_back.empty())
+    counted("Removed items: ", "Removed: ", result.removed, true, lines);
+    if (!result.put_back.empty())
         counted("Put back the files that were there before: ", "Put back the file that was there before: ",
-                result.outcome.put_back, false, lines);
+                result.put_back, false, lines);
     return lines;
 }
 

@@ -58,21 +58,19 @@ std::vector<std::string> re_unrecorded_files(const std::string& game_root);
 // for a file in use before it starts.
 std::vector<std::string> re_full_removal_paths(const std::string& game_root);
 
-struct FullUninstallResult {
+// What the restores and the removal after them did, read from the disk: what went (in the
+// order of the lists above; a folder the hub removed stands for the hub's files in it, never
+// for a file of the user's), the game's own files back in place of the hub's, the files
+// changed since the install and left as they are, every copy the hub holds of the game's
+// files (this run's and earlier ones'; one named under `kept` is not named again), what could
+// not be removed, and the unrecorded files left at the user's choice.
+struct FullUninstallResult : RemovalOutcome {
     std::string game;
     std::string game_root;
     std::vector<std::string> restored;  // restore points put back first
-    // What the restores and the removal after them did, read from the disk: what went (in the
-    // order of the lists above; a folder the hub removed stands for the hub's files in it, never
-    // for a file of the user's), the game's own files back in place of the hub's, the files
-    // changed since the install and left as they are, every copy the hub holds of the game's
-    // files (this run's and earlier ones'; one named under `kept` is not named again), and
-    // what could not be removed.
-    RemovalOutcome outcome;
     // Of the unrecorded files the user agreed to at the confirmation, those that went (each
-    // also in outcome.removed).
+    // also in `removed`).
     std::vector<std::string> removed_unrecorded;
-    std::vector<std::string> kept_items;  // unrecorded, left at the user's choice
 };
 // The full uninstall's file work: root and write checks, the check for a held file among all
 // it will touch (raising before any change), every restore point put back,
