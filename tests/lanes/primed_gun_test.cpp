@@ -141,7 +141,7 @@ TEST_F(PrimedGunTest, RemovalKeepsWhatTheHubDidNotInstall) {
     test::write_file(dest / "Metroid Prime.iso", "the user's game file");
     test::write_file(dest / "User" / "GC" / "card.raw", "saves");
     const PrimedGunRemoval r = remove_primed_gun_install(dest.string());
-    EXPECT_EQ(r.files_removed, 0u) << "the restore point took the files it recorded";
+    EXPECT_TRUE(r.removed.empty()) << "the restore point took the files it recorded";
     EXPECT_FALSE(r.folder_removed);
     EXPECT_EQ(test::snapshot_tree(dest),
               (std::map<std::string, std::string>{{"Metroid Prime.iso", "the user's game file"},

@@ -231,6 +231,7 @@ PrimedGunRemoval remove_primed_gun_install(const std::string& root_path) {
         kit_remove_path(root, removed, failed);
         if (path_present(dir)) throw HubError(PRIMED_GUN_STILL_PRESENT_MESSAGE);
         out.folder_removed = true;
+        out.removed.push_back(root);
         return out;
     }
 
@@ -248,7 +249,7 @@ PrimedGunRemoval remove_primed_gun_install(const std::string& root_path) {
     // The restore point of the install goes first; it deletes the files it recorded as new.
     if (manifest_exists(root, PRIMED_GUN_COMPONENT_KEY)) {
         const Json done = restore_component(root, PRIMED_GUN_COMPONENT_KEY);
-        out.cleanup_left = restore_cleanup_left_items(done);
+        out.failed = restore_cleanup_left_items(done);
         out.kept = restore_kept(done);
         out.held = held_beyond_kept(restore_held(done), out.kept);
     }
@@ -270,7 +271,7 @@ PrimedGunRemoval remove_primed_gun_install(const std::string& root_path) {
         if (ec)
             stuck.push_back(target);
         else
-            ++out.files_removed;
+            out.removed.push_back(target);
     }
     if (!stuck.empty())
         throw HubError("Some Primed Gun files could not be deleted, possibly because a file is open: " + stuck.front());
@@ -282,6 +283,7 @@ PrimedGunRemoval remove_primed_gun_install(const std::string& root_path) {
     if (is_empty_dir(dir)) {
         kit_remove_path(root, ec);
         out.folder_removed = !ec && !path_present(dir);
+        if (out.folder_removed) out.removed.push_back(root);
     }
     return out;
 }
