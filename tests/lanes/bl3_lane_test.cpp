@@ -140,8 +140,8 @@ TEST_F(Borderlands3Test, AddonMergeCanBeUndoneAndSurvivesAKill) {
     LaneRemovalResult removal;
     lane().extras->remove_extra_files("", removal);
     EXPECT_EQ(test::snapshot_tree(profile()), base_tree);
-    EXPECT_TRUE(removal.failed_items.empty());
-    EXPECT_FALSE(removal.removed_items.empty());
+    EXPECT_TRUE(removal.failed.empty());
+    EXPECT_FALSE(removal.removed.empty());
 
     // The profile's drive holds the extraction and the copy: too little room, nothing written.
     const std::string where = path_utf8(profile());

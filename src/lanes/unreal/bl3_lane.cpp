@@ -91,10 +91,10 @@ public:
         const RemovalWitness witness(profile, added);
         try {
             const Json manifest = restore_component(profile, BL3_ADDON_COMPONENT);
-            for (std::string& path : witness.gone()) removal.removed_items.push_back(std::move(path));
+            for (std::string& path : witness.gone()) removal.removed.push_back(std::move(path));
             removal.take_restore_answer(manifest);
         } catch (const std::exception& e) {
-            removal.failed_items.push_back(profile + " (" + e.what() + ")");
+            removal.failed.push_back(profile + " (" + e.what() + ")");
         }
     }
 };

@@ -103,12 +103,12 @@ LaneRemovalResult restore_addon(const std::string& root, const std::string& comp
                 const auto it = manifest.find(list);
                 if (it == manifest.end() || !it->is_array()) continue;
                 for (const Json& rel : *it)
-                    if (rel.is_string()) out.removed_items.push_back(safe_join_relative(root, rel.get<std::string>()));
+                    if (rel.is_string()) out.removed.push_back(safe_join_relative(root, rel.get<std::string>()));
             }
             out.take_restore_answer(manifest);
         } catch (const RestoreIncompleteError& e) {
-            out.failed_items = e.failures();
-            if (out.failed_items.empty()) out.failed_items.push_back(e.what());
+            out.failed = e.failures();
+            if (out.failed.empty()) out.failed.push_back(e.what());
         }
     }
     for (const std::string& path : unrecorded) out.take_unrecorded(path);

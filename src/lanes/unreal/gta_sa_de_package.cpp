@@ -182,16 +182,16 @@ void restore_into(const std::string& root, const std::string& component, LaneRem
             if (it == manifest.end() || !it->is_array()) continue;
             // What the install added goes; what it replaced comes back.
             std::vector<std::string>& to =
-                std::string(list) == "new_files" ? removal.removed_items : removal.files_put_back;
+                std::string(list) == "new_files" ? removal.removed : removal.put_back;
             for (const Json& rel : *it)
                 if (rel.is_string()) to.push_back(path_utf8(join_relative(to_path(root), rel.get<std::string>())));
         }
         removal.take_restore_answer(manifest);
     } catch (const RestoreIncompleteError& e) {
         for (const std::string& failure : e.failures())
-            removal.failed_items.push_back(path_utf8(to_path(root)) + "\\" + failure);
+            removal.failed.push_back(path_utf8(to_path(root)) + "\\" + failure);
     } catch (const std::exception& e) {
-        removal.failed_items.push_back(root + " (" + e.what() + ")");
+        removal.failed.push_back(root + " (" + e.what() + ")");
     }
 }
 
@@ -421,7 +421,7 @@ void remove_gta_sa_de_settings_files(LaneRemovalResult& removal) {
     for (const WrittenFile& file : written_settings_files(documents_root)) {
         if (file.may_put_back) continue;
         changed = true;
-        removal.changed_kept.push_back({file.path, original_copy(documents_root, file.path), file.owner_unknown});
+        removal.kept.push_back({file.path, original_copy(documents_root, file.path), file.owner_unknown});
     }
     if (!changed) restore_into(documents_root, GTA_SA_DE_SETTINGS_COMPONENT, removal);
 }

@@ -128,13 +128,13 @@ void SwjoLaneExtras::remove_extra_files(const std::string& game_root, LaneRemova
         if (const auto it = restored.find("skipped_files"); it != restored.end() && it->is_array())
             for (const Json& file : *it)
                 if (file.is_string())
-                    removal.failed_items.push_back(what + ": " + file.get<std::string>() + " had no backup copy.");
+                    removal.failed.push_back(what + ": " + file.get<std::string>() + " had no backup copy.");
         removal.take_restore_answer(restored);
     } catch (const RestoreIncompleteError& e) {
-        removal.failed_items.push_back(what + ": " + e.what());
-        for (const std::string& file : e.failures()) removal.failed_items.push_back(file);
+        removal.failed.push_back(what + ": " + e.what());
+        for (const std::string& file : e.failures()) removal.failed.push_back(file);
     } catch (const std::exception& e) {
-        removal.failed_items.push_back(what + ": " + e.what());
+        removal.failed.push_back(what + ": " + e.what());
     }
 }
 

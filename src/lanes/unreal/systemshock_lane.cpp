@@ -240,25 +240,25 @@ void remove_systemshock_profile_paks(const std::string& game_root, LaneRemovalRe
         const RemovalWitness witness(root, touched);
         try {
             const Json done = restore_component(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY);
-            for (std::string& path : witness.gone()) removal.removed_items.push_back(std::move(path));
-            for (std::string& path : witness.put_back(overwritten)) removal.files_put_back.push_back(std::move(path));
+            for (std::string& path : witness.gone()) removal.removed.push_back(std::move(path));
+            for (std::string& path : witness.put_back(overwritten)) removal.put_back.push_back(std::move(path));
             removal.take_restore_answer(done);
         } catch (const RestoreIncompleteError& e) {
             for (const std::string& f : e.failures())
-                removal.failed_items.push_back(path_utf8(to_path(root) / to_path(f)));
+                removal.failed.push_back(path_utf8(to_path(root) / to_path(f)));
         } catch (const std::exception& e) {
-            removal.failed_items.push_back(get_systemshock_paks_root(root) + " (" + e.what() + ")");
+            removal.failed.push_back(get_systemshock_paks_root(root) + " (" + e.what() + ")");
         }
     }
-    const std::size_t kept_before = removal.kept_items.size();
+    const std::size_t kept_before = removal.left_unrecorded.size();
     for (const std::string& path : unrecorded) removal.take_unrecorded(path);
     std::vector<std::string> kept_names;
-    for (std::size_t i = kept_before; i < removal.kept_items.size(); ++i)
-        kept_names.push_back(path_utf8(to_path(removal.kept_items[i]).filename()));
+    for (std::size_t i = kept_before; i < removal.left_unrecorded.size(); ++i)
+        kept_names.push_back(path_utf8(to_path(removal.left_unrecorded[i]).filename()));
     const std::string list = get_systemshock_pak_manifest_path(root);
     if (kept_names.empty()) {
         // A list an earlier version wrote beside its restore point.
-        if (path_is_file(to_path(list))) kit_remove_path(list, removal.removed_items, removal.failed_items);
+        if (path_is_file(to_path(list))) kit_remove_path(list, removal.removed, removal.failed);
         return;
     }
     // The kept paks stay listed, so the status and a later uninstall still know them. The list
@@ -269,7 +269,7 @@ void remove_systemshock_profile_paks(const std::string& game_root, LaneRemovalRe
                      SYSTEM_SHOCK_PAK_MANIFEST_FILE);
         tx.commit();
     } catch (const std::exception& e) {
-        removal.failed_items.push_back(list + " (" + e.what() + ")");
+        removal.failed.push_back(list + " (" + e.what() + ")");
     }
 }
 

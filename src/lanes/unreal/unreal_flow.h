@@ -185,12 +185,12 @@ std::vector<std::string> unreal_uninstall_log(const UnrealLaneSpec& lane, const 
 // The first line, the count, at most `shown` paths, the failures, then what stays.
 std::vector<std::string> removal_log_lines(const std::string& first_line, const LaneRemovalResult& removal,
                                            std::size_t shown, const std::string& store_folder = {});
-// The user's own folders a removal put back where an install had set them aside (a profile
-// folder, the lane UEVR folder an adoption kept):
-// "Put back: <path> (...)" each, and the popup's sentence ("" for none).
+// The folders of a removal's put-back paths, as the disk shows them: the user's own folders put
+// back where an install had set them aside (a profile folder, the lane UEVR folder an adoption
+// kept): "Put back: <path> (...)" each, and the popup's sentence ("" for none).
 std::vector<std::string> put_back_log_lines(const std::vector<std::string>& put_back);
 std::string put_back_note(const std::vector<std::string>& put_back);
-// The user's own files a removal put back (LaneRemovalResult::files_put_back): "Put back: <path>
+// The other put-back paths: the user's own files from before the install: "Put back: <path>
 // (...)" each, and the popup's sentence ("" for none).
 std::vector<std::string> files_put_back_log_lines(const std::vector<std::string>& put_back);
 std::string files_put_back_note(const std::vector<std::string>& put_back);
