@@ -658,7 +658,9 @@ TEST_F(Di2DlssTest, InstallAndUninstallThroughTheRestorePoint) {
     install_di2_dlss_mod_from_rar(path_utf8(game), path_utf8(rar));
     const LaneRemovalResult removal = uninstall_di2_dlss_mod(path_utf8(game));
     EXPECT_TRUE(removal.failed.empty());
-    EXPECT_EQ(removal.removed.size(), 4u);
+    // The game's own version.dll came back: put back, not removed.
+    EXPECT_EQ(removal.removed.size(), 3u);
+    EXPECT_EQ(removal.put_back, std::vector<std::string>{path_utf8(win64(game) / "version.dll")});
     EXPECT_EQ(test::snapshot_tree(game), before);
     EXPECT_FALSE(is_di2_dlss_mod_installed(path_utf8(game)));
 }

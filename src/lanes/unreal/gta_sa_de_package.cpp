@@ -175,18 +175,10 @@ void check_nested_profile(const std::string& nested) {
 
 void restore_into(const std::string& root, const std::string& component, LaneRemovalResult& removal) {
     if (!manifest_exists(root, component)) return;
+    // What the install added goes and what it replaced comes back, as the disk shows afterwards.
+    const RestoreLook look(root, component);
     try {
-        const Json manifest = restore_component(root, component);
-        for (const char* list : {"new_files", "overwritten_files"}) {
-            const auto it = manifest.find(list);
-            if (it == manifest.end() || !it->is_array()) continue;
-            // What the install added goes; what it replaced comes back.
-            std::vector<std::string>& to =
-                std::string(list) == "new_files" ? removal.removed : removal.put_back;
-            for (const Json& rel : *it)
-                if (rel.is_string()) to.push_back(path_utf8(join_relative(to_path(root), rel.get<std::string>())));
-        }
-        removal.take_restore_answer(manifest);
+        removal.take_restore_answer(restore_component(root, component), look);
     } catch (const RestoreIncompleteError& e) {
         for (const std::string& failure : e.failures())
             removal.failed.push_back(path_utf8(to_path(root)) + "\\" + failure);

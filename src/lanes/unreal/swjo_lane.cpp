@@ -122,6 +122,7 @@ bool SwjoLaneExtras::extra_ready(const std::string& game_root) const {
 void SwjoLaneExtras::remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const {
     if (!is_swjo_performance_mod_installed(game_root)) return;
     const std::string what = std::string("The ") + SWJO_PERFORMANCE_MOD_LABEL + " could not be restored";
+    const RestoreLook look(normalize_path(game_root), SWJO_PERFORMANCE_MOD_COMPONENT_KEY);
     try {
         const Json restored = uninstall_swjo_performance_mod(game_root);
         // A listed file without its backup copy stays as the add-on left it.
@@ -129,7 +130,7 @@ void SwjoLaneExtras::remove_extra_files(const std::string& game_root, LaneRemova
             for (const Json& file : *it)
                 if (file.is_string())
                     removal.failed.push_back(what + ": " + file.get<std::string>() + " had no backup copy.");
-        removal.take_restore_answer(restored);
+        removal.take_restore_answer(restored, look);
     } catch (const RestoreIncompleteError& e) {
         removal.failed.push_back(what + ": " + e.what());
         for (const std::string& file : e.failures()) removal.failed.push_back(file);

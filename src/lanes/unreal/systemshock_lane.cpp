@@ -227,22 +227,9 @@ void remove_systemshock_profile_paks(const std::string& game_root, LaneRemovalRe
     const std::vector<std::string> unrecorded = unrecorded_paks(root);
     if (manifest_exists(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY)) {
         // What went and what came back, read from the disk before and after the restore.
-        const Json manifest =
-            load_json_file(get_restore_manifest_path(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY), Json::object());
-        std::vector<std::string> touched, overwritten;
-        for (const char* list : {"new_files", "overwritten_files"})
-            if (manifest.is_object() && manifest.contains(list) && manifest[list].is_array())
-                for (const Json& rel : manifest[list])
-                    if (rel.is_string()) {
-                        touched.push_back(rel.get<std::string>());
-                        if (std::string(list) == "overwritten_files") overwritten.push_back(touched.back());
-                    }
-        const RemovalWitness witness(root, touched);
+        const RestoreLook look(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY);
         try {
-            const Json done = restore_component(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY);
-            for (std::string& path : witness.gone()) removal.removed.push_back(std::move(path));
-            for (std::string& path : witness.put_back(overwritten)) removal.put_back.push_back(std::move(path));
-            removal.take_restore_answer(done);
+            removal.take_restore_answer(restore_component(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY), look);
         } catch (const RestoreIncompleteError& e) {
             for (const std::string& f : e.failures())
                 removal.failed.push_back(path_utf8(to_path(root) / to_path(f)));

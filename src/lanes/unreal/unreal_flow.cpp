@@ -653,7 +653,7 @@ std::vector<std::string> removal_log_lines(const std::string& first_line, const 
     for (std::string& line : removal_stays_lines(outcome)) lines.push_back(std::move(line));
     for (const std::string& line : kept_profile_changes_log_lines(removal.profile_changes)) lines.push_back(line);
     for (const std::string& line : put_back_log_lines(removal.put_back)) lines.push_back(line);
-    for (const std::string& line : files_put_back_log_lines(removal.put_back)) lines.push_back(line);
+    for (const std::string& line : files_put_back_log_lines(removal.put_back, store_folder)) lines.push_back(line);
     return lines;
 }
 
@@ -667,20 +667,45 @@ std::vector<std::string> put_back_of_kind(const std::vector<std::string>& put_ba
 }
 }  // namespace
 
-std::vector<std::string> files_put_back_log_lines(const std::vector<std::string>& put_back) {
+namespace {
+// A file put back inside the game's folder is what stood there before the install (the game's or
+// the user's); one outside it (the user's settings) is the user's own.
+bool in_game_folder(const std::string& path, const std::string& game_folder) {
+    if (game_folder.empty()) return false;
+    std::string base = ascii_lower(normalize_path(game_folder));
+    while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
+    const std::string p = ascii_lower(normalize_path(path));
+    return p.size() > base.size() + 1 && p.compare(0, base.size(), base) == 0 &&
+           (p[base.size()] == '\\' || p[base.size()] == '/');
+}
+
+std::string files_sentence(const std::vector<std::string>& files, const char* one, const char* many) {
+    if (files.empty()) return {};
+    std::string text = files.size() == 1 ? one : many;
+    for (std::size_t i = 0; i < files.size(); ++i) text += (i ? "; " : "") + files[i];
+    return text + ".";
+}
+}  // namespace
+
+std::vector<std::string> files_put_back_log_lines(const std::vector<std::string>& put_back,
+                                                  const std::string& game_folder) {
     std::vector<std::string> lines;
     for (const std::string& path : put_back_of_kind(put_back, false))
-        lines.push_back("Put back: " + path + " (your own file, as it was before the Hub's install)");
+        lines.push_back("Put back: " + path +
+                        (in_game_folder(path, game_folder) ? " (the file that was there before the Hub's install)"
+                                                           : " (your own file, as it was before the Hub's install)"));
     return lines;
 }
 
-std::string files_put_back_note(const std::vector<std::string>& put_back_paths) {
-    const std::vector<std::string> put_back = put_back_of_kind(put_back_paths, false);
-    if (put_back.empty()) return {};
-    std::string text = put_back.size() == 1 ? "Your own file from before the install was put back: "
-                                            : "Your own files from before the install were put back: ";
-    for (std::size_t i = 0; i < put_back.size(); ++i) text += (i ? "; " : "") + put_back[i];
-    return text + ".";
+std::string files_put_back_note(const std::vector<std::string>& put_back, const std::string& game_folder) {
+    std::vector<std::string> own, game;
+    for (const std::string& path : put_back_of_kind(put_back, false))
+        (in_game_folder(path, game_folder) ? game : own).push_back(path);
+    const std::string own_text = files_sentence(own, "Your own file from before the install was put back: ",
+                                                "Your own files from before the install were put back: ");
+    const std::string game_text = files_sentence(game, "The file that was there before the install is back: ",
+                                                 "The files that were there before the install are back: ");
+    return own_text + (own_text.empty() || game_text.empty() ? "" : "\n\n") + game_text;
 }
 
 std::vector<std::string> put_back_log_lines(const std::vector<std::string>& put_back) {
@@ -712,7 +737,7 @@ PopupText with_kept_note(PopupText done, const std::string& short_name, const La
         done = {short_name + " Uninstall Finished", short_name + " full mod uninstall finished. The Hub removed nothing."};
     done.message += removal_stays_note(outcome);
     if (!removal.profile_changes.files.empty()) done.message += "\n\n" + kept_profile_changes_note(removal.profile_changes);
-    for (const std::string& note : {put_back_note(removal.put_back), files_put_back_note(removal.put_back)})
+    for (const std::string& note : {put_back_note(removal.put_back), files_put_back_note(removal.put_back, store_folder)})
         if (!note.empty()) done.message += "\n\n" + note;
     return done;
 }

@@ -190,10 +190,12 @@ std::vector<std::string> removal_log_lines(const std::string& first_line, const 
 // kept): "Put back: <path> (...)" each, and the popup's sentence ("" for none).
 std::vector<std::string> put_back_log_lines(const std::vector<std::string>& put_back);
 std::string put_back_note(const std::vector<std::string>& put_back);
-// The other put-back paths: the user's own files from before the install: "Put back: <path>
-// (...)" each, and the popup's sentence ("" for none).
-std::vector<std::string> files_put_back_log_lines(const std::vector<std::string>& put_back);
-std::string files_put_back_note(const std::vector<std::string>& put_back);
+// The other put-back paths, the files from before the install: "Put back: <path> (...)" each, and
+// the popup's sentences ("" for none); one inside `game_folder` is what stood there (the game's
+// or the user's), one outside it the user's own.
+std::vector<std::string> files_put_back_log_lines(const std::vector<std::string>& put_back,
+                                                  const std::string& game_folder = {});
+std::string files_put_back_note(const std::vector<std::string>& put_back, const std::string& game_folder = {});
 // A removal's closing popup with the notes of the files kept as changed, the copies held, what
 // was kept at the user's choice and what was put back; when
 // nothing else went, "<short name> full mod uninstall finished. The Hub removed nothing."

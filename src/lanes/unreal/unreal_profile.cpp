@@ -403,19 +403,42 @@ std::vector<std::string> unreal_unrecorded_files(const UnrealLaneSpec& lane, con
     return out;
 }
 
-void LaneRemovalResult::take_restore_answer(const Json& answer) {
-    for (KeptFile& k : restore_kept(answer)) {
-        // A plan's list names what the restore would take; a kept file it did not.
-        const std::string kept_path = normalize_path(k.path);
-        const auto names_kept = [&](const std::string& item) {
-            return iequals(normalize_path(item.substr(0, item.find(" ("))), kept_path);
-        };
-        std::erase_if(removed, names_kept);
-        std::erase_if(put_back, names_kept);
-        kept.push_back(std::move(k));
-    }
+void LaneRemovalResult::take_restore_answer(const Json& answer, const RestoreLook& look) {
+    const auto add_new = [](std::vector<std::string>& to, std::vector<std::string> paths) {
+        for (std::string& p : paths)
+            if (std::none_of(to.begin(), to.end(), [&](const std::string& t) { return same_path(t, p); }))
+                to.push_back(std::move(p));
+    };
+    // A file the restore kept is neither gone nor another file: the disk leaves it out of both.
+    add_new(removed, look.gone());
+    add_new(put_back, look.put_back());
+    for (KeptFile& k : restore_kept(answer)) kept.push_back(std::move(k));
     take_restore_held(answer, kept, held);
     for (std::string& item : restore_cleanup_left_items(answer)) failed.push_back(std::move(item));
+}
+
+RestoreLook::RestoreLook(const std::string& root, const std::string& component_key)
+    : witness_(root, watched(root, component_key, overwritten_)) {}
+
+std::vector<std::string> RestoreLook::watched(const std::string& root, const std::string& component_key,
+                                              std::vector<std::string>& overwritten) {
+    std::vector<std::string> out;
+    try {
+        const Json record = load_json_file(get_restore_manifest_path(root, component_key), Json::object());
+        if (!record.is_object()) return out;
+        for (const char* list : {"new_files", "overwritten_files"}) {
+            const auto it = record.find(list);
+            if (it == record.end() || !it->is_array()) continue;
+            for (const Json& rel : *it) {
+                if (!rel.is_string()) continue;
+                out.push_back(rel.get<std::string>());
+                if (std::string(list) == "overwritten_files") overwritten.push_back(out.back());
+            }
+        }
+    } catch (...) {
+        note_ignored_failure();  // no readable record: the restore names nothing either
+    }
+    return out;
 }
 
 void LaneRemovalResult::append(const LaneRemovalResult& other) {

@@ -84,6 +84,8 @@ ProfileInstallResult install_unreal_profile_from_file(const UnrealLaneSpec& lane
 DownloadCleanupResult cleanup_installed_unreal_zip(const UnrealLaneSpec& lane, const std::string& path,
                                                    const DownloadValidator& validator);
 
+class RestoreLook;
+
 // Its outcome's kinds: what went; the user's own folders an install set aside and files from
 // before the install, back in their place (put_back); the files a restore kept because they
 // changed since the install, and the copies the hub holds; what failed; what no record names,
@@ -98,12 +100,31 @@ struct LaneRemovalResult : RemovalOutcome {
     void take_unrecorded(const std::string& path) {
         remove_unrecorded(path, consent, removed, failed, left_unrecorded);
     }
-    // A restore's answer: the files it kept (taken off removed, where a plan put them),
-    // the copies it holds that no kept line names, and the hub's clean-up it left for the next start.
-    void take_restore_answer(const Json& answer);
+    // A restore's answer, with `look` taken before it: what went and what came back as the disk
+    // shows them, the files it kept, the copies it holds that no kept line names, and the hub's
+    // clean-up it left for the next start.
+    void take_restore_answer(const Json& answer, const RestoreLook& look);
     // Another removal's result, after this one's.
     void append(const LaneRemovalResult& other);
 };
+// A look at the files one restore point names (what its install added and replaced), taken
+// before it is put back: afterwards the disk says what went and what came back.
+class RestoreLook {
+public:
+    // Reads the restore point's record in `root`; none or an unreadable one watches nothing.
+    RestoreLook(const std::string& root, const std::string& component_key);
+    // The watched paths that were there and are gone, after the restore (absolute).
+    std::vector<std::string> gone() const { return witness_.gone(); }
+    // The replaced paths that hold another file now than before (absolute).
+    std::vector<std::string> put_back() const { return witness_.put_back(overwritten_); }
+
+private:
+    static std::vector<std::string> watched(const std::string& root, const std::string& component_key,
+                                            std::vector<std::string>& overwritten);
+    std::vector<std::string> overwritten_;
+    RemovalWitness witness_;
+};
+
 // What the pattern's removal would take that no hub record names, in the removal's order:
 // root files the injector's restore point does not name, the earlier builds' launchers,
 // the extras' own (UnrealLaneExtras::unrecorded_files) and a profile folder without the
