@@ -190,8 +190,8 @@ TEST_F(PrimedGunTest, TheRemovalsOutcomeAgreesWithTheDisk) {
         EXPECT_FALSE(r.removed.empty());
         EXPECT_EQ(r.kept.size(), c.changed_one ? 1u : 0u);
         EXPECT_EQ(r.folder_removed, !c.users_file);
-        EXPECT_EQ(test::outcome_disagreements(r, before_install, before_removal, test::look_at_disk({dest.parent_path()})),
-                  std::vector<std::string>{});
+        const test::DiskLook after = test::look_at_disk({dest.parent_path()});
+        EXPECT_EQ(test::outcome_disagreements(r, before_install, before_removal, after), std::vector<std::string>{});
     }
 }
 

@@ -737,7 +737,8 @@ PopupText with_kept_note(PopupText done, const std::string& short_name, const La
         done = {short_name + " Uninstall Finished", short_name + " full mod uninstall finished. The Hub removed nothing."};
     done.message += removal_stays_note(outcome);
     if (!removal.profile_changes.files.empty()) done.message += "\n\n" + kept_profile_changes_note(removal.profile_changes);
-    for (const std::string& note : {put_back_note(removal.put_back), files_put_back_note(removal.put_back, store_folder)})
+    for (const std::string& note :
+         {put_back_note(removal.put_back), files_put_back_note(removal.put_back, store_folder)})
         if (!note.empty()) done.message += "\n\n" + note;
     return done;
 }
