@@ -1,6 +1,5 @@
 #include "core/archive_limits.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -20,12 +19,15 @@ namespace fs = std::filesystem;
 
 std::string size_text(std::uint64_t bytes, bool round_down) {
     constexpr std::uint64_t KB = 1ull << 10, MB = 1ull << 20, GB = 1ull << 30;
-    const std::uint64_t up = round_down ? 0 : 1;
-    if (bytes < MB) return std::to_string((bytes + (KB - 1) * up) / KB) + " KB";
-    if (bytes < 10 * GB) return std::to_string((bytes + (MB - 1) * up) / MB) + " MB";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f GB", double(bytes) / double(GB));
-    return buf;
+    if (bytes < KB) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    // Whole units rounded the asked way; a rounding that reaches the next unit says that unit.
+    const auto units = [&](std::uint64_t unit) { return bytes / unit + (!round_down && bytes % unit ? 1 : 0); };
+    if (const std::uint64_t k = units(KB); k < 1024) return std::to_string(k) + " KB";
+    if (const std::uint64_t m = units(MB); m < 10 * 1024) return std::to_string(m) + " MB";
+    // Tenths of a GB, in whole numbers: the remainder's tenths fit in 64 bits.
+    const std::uint64_t rest = (bytes % GB) * 10;
+    const std::uint64_t tenths = (bytes / GB) * 10 + rest / GB + (!round_down && rest % GB ? 1 : 0);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " GB";
 }
 
 void check_archive_caps(const std::string& archive_path, std::size_t entries, std::uint64_t unpacked_bytes,

@@ -26,8 +26,8 @@ struct ArchiveLimits {
     std::uint64_t max_ratio = ARCHIVE_MAX_RATIO;            // unpacked size per byte of archive
 };
 
-// "512 KB", "300 MB", "16.0 GB": sizes as the user reads them, KB and MB rounded up
-// (down for what is free).
+// "29 bytes", "512 KB", "300 MB", "16.0 GB": sizes as the user reads them, KB, MB and tenths
+// of a GB rounded up (down for what is free); under 1 KB the exact count.
 std::string size_text(std::uint64_t bytes, bool round_down = false);
 
 // Raises HubError when the archive (a file on disk, whose own size the swell is measured

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "core/clock.h"
 #include "core/digest.h"
@@ -11,6 +12,7 @@
 #include "core/fs_util.h"
 #include "core/ignored_failure.h"
 #include "core/json_file.h"
+#include "core/kit_step.h"
 #include "core/mod_files.h"
 #include "core/placed_record.h"
 #include "core/restore_point.h"
@@ -58,6 +60,7 @@ Json to_json(const HeldCopy& c) {
     if (!c.update_build.empty()) j["update_build"] = c.update_build;
     if (c.copy_written) j["copy_written"] = *c.copy_written;
     if (c.game_seen) j["game_seen"] = Json::array({c.game_seen->first, c.game_seen->second});
+    if (c.moving) j["moving"] = true;
     return j;
 }
 
@@ -161,6 +164,7 @@ HeldCopies::HeldCopies(const std::string& game_root, const std::string& componen
             if (c.kind == HeldKind::Earlier && c.beside) c.kind = HeldKind::FoundChanged;
             c.update_build = text_of(e, "update_build");
             c.copy_written = ticks_of(json_field(e, "copy_written"));
+            c.moving = flag_of(e, "moving");
             if (const Json seen = json_field(e, "game_seen"); seen.is_array() && seen.size() == 2 &&
                                                                seen[0].is_number_unsigned() && seen[1].is_number_integer())
                 c.game_seen = std::make_pair(seen[0].get<std::uint64_t>(), seen[1].get<std::int64_t>());
@@ -338,20 +342,75 @@ std::optional<HeldCopy> HeldCopies::hold_changed(const std::string& rel, const s
     c.beside = true;
     c.kind = HeldKind::FoundChanged;
     c.update_build = update_build_of(c);
+    c.copy_written = platform::file_write_ticks(file);  // a rename keeps it
+    c.moving = true;
+    // Named first: a kill before the rename leaves an entry whose copy is not there (dropped by
+    // settle()), one after it the copy in place and named.
     copies_.push_back(c);
-    save();
-    safe_makedirs(path_utf8(to_path(dst).parent_path()));
-    fs::rename(to_path(file), to_path(dst), ec);
-    if (ec) {
+    const auto unname = [&] {
         copies_.pop_back();
         save();
-        throw HubError("The file " + file + " could not be moved to " + dst + " (" + ec.message() + ").");
+        cleanup_empty_dirs_for_new_files(base_, {c.copy});
+    };
+    ec.clear();
+    try {
+        save();
+        safe_makedirs(path_utf8(to_path(dst).parent_path()));
+        kit_step("rename", dst);
+        fs::rename(to_path(file), to_path(dst), ec);
+    } catch (const fs::filesystem_error& e) {
+        ec = e.code();
+    } catch (...) {
+        unname();
+        throw;
+    }
+    if (ec) {
+        // Not on this volume, or held open: copied, as where the install does not replace it.
+        unname();
+        return take(rel, file, game_build, true);
     }
     // The hub's copies are never left read-only; the record keeps the mark for the way back.
     if (c.read_only && !platform::set_file_read_only(dst, false)) note_ignored_failure();
-    copies_.back().copy_written = platform::file_write_ticks(dst);
+    return c;
+}
+
+void HeldCopies::end_moves() {
+    bool changed = false;
+    for (HeldCopy& c : copies_) changed = std::exchange(c.moving, false) || changed;
+    if (changed) save();
+}
+
+bool HeldCopies::rename_back(const HeldCopy& c, const std::string& file) {
+    const std::string path = path_of(c);
+    if (path.empty() || file.empty() || !first_link_below(to_path(base_), to_path(path)).empty() ||
+        !first_link_below(to_path(game_root_), to_path(file)).empty())
+        return false;
+    if (c.read_only && !platform::set_file_read_only(path, true)) note_ignored_failure();
+    std::error_code ec;
+    try {
+        kit_step("rename", file);
+        fs::rename(to_path(path), to_path(file), ec);
+    } catch (const fs::filesystem_error& e) {
+        ec = e.code();
+    }
+    if (ec) {
+        if (c.read_only && !platform::set_file_read_only(path, false)) note_ignored_failure();
+        return false;
+    }
+    return true;
+}
+
+bool HeldCopies::put_moved_back(const std::string& rel) {
+    const auto it = std::find_if(copies_.begin(), copies_.end(),
+                                 [&](const HeldCopy& c) { return c.moving && name_key(c.name) == name_key(rel); });
+    if (it == copies_.end()) return false;
+    const HeldCopy c = *it;
+    if (!rename_back(c, safe_join_relative(game_root_, c.name))) return false;
+    // A kill here leaves an entry whose copy is gone: settle() drops it.
+    std::erase_if(copies_, [&](const HeldCopy& o) { return name_key(o.copy) == name_key(c.copy); });
     save();
-    return copies_.back();
+    cleanup_empty_dirs_for_new_files(base_, {c.copy});
+    return true;
 }
 
 HeldCopy HeldCopies::move_in(const std::string& rel, const std::string& copy, bool read_only,
@@ -378,6 +437,7 @@ HeldCopy HeldCopies::move_in(const std::string& rel, const std::string& copy, bo
     if (ec) {
         copies_.pop_back();
         save();
+        cleanup_empty_dirs_for_new_files(base_, {c.copy});
         throw HubError("The hub's copy " + copy + " could not be moved to " + dst + " (" + ec.message() + ").");
     }
     return c;
@@ -460,9 +520,22 @@ std::vector<std::string> HeldCopies::settle(const std::vector<std::string>& name
         }
         if (!is_real_file(to_path(path))) {
             changed = true;  // gone (the user's word, or a move cut off before it was made)
+            cleanup_empty_dirs_for_new_files(base_, {c.copy});  // its slot is the hub's
             continue;
         }
         const std::string file = safe_join_relative(game_root_, c.name);
+        if (c.moving) {
+            // An install cut off after it moved the file in: where its own file never landed, the
+            // file goes back to its name; otherwise it stays held as taken.
+            changed = true;
+            if (!file.empty() && !exists_no_follow(to_path(file)) && rename_back(c, file)) {
+                cleanup_empty_dirs_for_new_files(base_, {c.copy});
+                continue;
+            }
+            c.moving = false;
+            if (c.read_only && platform::file_is_read_only(path) && !platform::set_file_read_only(path, false))
+                note_ignored_failure();
+        }
         const bool file_gone = !file.empty() && !exists_no_follow(to_path(file));
         if (file_gone != c.said_gone && (!file_gone || gone_said)) {
             if (file_gone)
@@ -566,8 +639,7 @@ void HeldCopies::save() {
     if (copies_.empty() && refused_.empty() && filling_.empty()) {
         std::error_code ec;
         if (exists_no_follow(to_path(record_))) remove_one_path(record_, ec);
-        const fs::path dir = to_path(base_) / HELD_DIR_NAME;
-        if (is_real_folder(dir) && fs::is_empty(dir, ec) && !ec) remove_one_path(path_utf8(dir), ec);
+        remove_empty_held_folders(game_root_, component_key_);
         return;
     }
     Json all = Json::object();
@@ -584,6 +656,26 @@ void HeldCopies::save() {
     }
     for (const auto& [c, raw] : refused_) add(c.name, raw);
     save_json_file(record_, Json{{HELD_COPIES_FIELD, std::move(all)}});
+}
+
+void remove_empty_held_folders(const std::string& game_root, const std::string& component_key) {
+    try {
+        const fs::path dir = to_path(get_hub_backup_base(game_root, component_key)) / HELD_DIR_NAME;
+        if (!is_real_folder(dir)) return;
+        std::vector<fs::path> folders;
+        for (const fs::path& entry : tree_entries_no_follow(dir))
+            if (is_real_folder(entry)) folders.push_back(entry);
+        // The deepest first, so a folder emptied by its own subfolder's removal goes too.
+        std::sort(folders.begin(), folders.end(),
+                  [](const fs::path& a, const fs::path& b) { return a.native().size() > b.native().size(); });
+        folders.push_back(dir);
+        for (const fs::path& folder : folders) {
+            std::error_code ec;
+            if (fs::is_empty(long_path_form(folder), ec) && !ec) remove_one_path(path_utf8(folder), ec);
+        }
+    } catch (...) {
+        note_ignored_failure();  // an empty folder left is tried again at the next end
+    }
 }
 
 Json held_named_entry(const HeldFile& held) {

@@ -29,7 +29,8 @@ inline constexpr const char* HELD_RECORD_FILE = "held.json";
 // (the mark of the file it copies), "taken_at", "game_build", "beside", "first", "kind"
 // ("before_first_install" or "found_changed"; absent in an earlier build's), "update_build", "copy_written"
 // (the held file's write time when taken), "game_seen" ([size, write time] of the game's file
-// when it was last found to differ), "filling" (true: named before its copy was whole)}.
+// when it was last found to differ), "filling" (true: named before its copy was whole), "moving"
+// (true: moved in from its name by an install that writes its own file there next)}.
 inline constexpr const char* HELD_COPIES_FIELD = "held_copies";
 // The largest slot number the hub takes or trusts.
 inline constexpr std::uint64_t MAX_HELD_SLOT = 999999999;
@@ -61,6 +62,9 @@ struct HeldCopy {
     // Its slot holds another entry's copy too (a record the hub did not write): never removed but
     // on the user's word. Not stored.
     bool shared_slot = false;
+    // Moved in from its name by an install not yet done with it: while the name stays empty (the
+    // install was cut off before its own file landed) the file goes back there (settle()).
+    bool moving = false;
 };
 
 class HeldCopies {
@@ -101,7 +105,9 @@ public:
     // file's digest when the caller has it ("" reads it in the copy). With `move`, the file is
     // moved in by a rename (the install writes over it anyway): recorded first, so a kill
     // between leaves the record naming a copy not yet there (dropped by settle()) or the copy
-    // in place and named; the caller's journal says the name is empty until its own file lands.
+    // in place and named, marked as moving until end_moves(): settle() puts it back while its
+    // name is still empty. Where no rename can take it (another volume, a file held open) it is
+    // copied as without `move`.
     std::optional<HeldCopy> hold_changed(const std::string& rel, const std::string& file, const std::string& game_build,
                                          const std::string& sha256 = {}, const std::string& first_copy = {},
                                          bool move = false);
@@ -111,6 +117,12 @@ public:
                      bool first);
     // The restore point they stood beside is done: none is its candidate any more.
     void end_record();
+    // The install that moved files in wrote its own at their names: none goes back any more.
+    void end_moves();
+    // A failed install's roll-back: the file moved in for `rel` goes back to its name (over the
+    // install's own file there) with its read-only mark, and its entry is dropped. False, with
+    // nothing changed, when it cannot be renamed back; the caller then copies it back.
+    bool put_moved_back(const std::string& rel);
     // Drops each copy that is gone, or whose bytes are what stands at its name in `game_root` or
     // an earlier copy of the same name; answers the copies removed. Only names in `names` (all
     // when empty) are looked at. A game file is read at most once, and not at all while it
@@ -130,6 +142,8 @@ public:
 
 private:
     void save();
+    // Renames the moved-in copy `c` back to `file`, its mark set first so the rename carries it.
+    bool rename_back(const HeldCopy& c, const std::string& file);
     std::string refused_line(const HeldCopy& c) const;
     const Json& manifest() const;
     std::string game_root_, component_key_, base_, record_;
@@ -142,6 +156,11 @@ private:
     bool refused_said_ = false;
     mutable std::optional<Json> manifest_;
 };
+
+// The empty folders of the component's held store (its numbered slots and the folders in them),
+// then the store's folder itself once empty: what is left once every copy in them went. Never
+// follows a link; files stay. Never raises.
+void remove_empty_held_folders(const std::string& game_root, const std::string& component_key);
 
 // A restore answer's entry naming a held copy, and back: the fields the words need travel with it.
 Json held_named_entry(const HeldFile& held);

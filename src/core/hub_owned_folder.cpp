@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -762,6 +763,50 @@ std::string take_hub_new_version_beside(const HubOwnedFolder& folder, const std:
     fs::rename(to_path(beside), to_path(target), ec);
     if (ec) throw HubError("The file " + beside + " could not be moved to " + target + " (" + ec.message() + ").");
     return target;
+}
+
+NewVersionsTake::NewVersionsTake(const HubOwnedFolder& folder, const std::string& restore_root,
+                                 const std::string& component)
+    : folder_(folder), restore_root_(normalize_path(restore_root)),
+      manifest_(get_restore_manifest_path(restore_root, component)) {
+    std::vector<std::string> places{normalize_path(folder.path)};
+    if (!same_path(places[0], restore_root_)) places.push_back(restore_root_);
+    journal_ = std::make_unique<WorkJournal>("take newer versions", folder.game_key, places);
+}
+
+NewVersionsTake::~NewVersionsTake() {
+    try {
+        for (const std::string& file : noted_) journal_->keep(file);
+    } catch (...) {
+        note_ignored_failure();
+    }
+}
+
+bool NewVersionsTake::note(const std::string& rel, const std::string& then_sha256) {
+    const std::string beside = hub_new_version_beside(folder_, rel);
+    if (beside.empty() || then_sha256.empty()) return false;
+    const std::string file = path_utf8(to_path(normalize_path(folder_.path)) / to_path(rel));
+    // A release cut off is finished by the same start, before the take.
+    journal_->note_restore_points(restore_root_);
+    journal_->note_taking_newer(file, beside, ascii_lower(then_sha256), manifest_);
+    noted_.push_back(file);
+    return true;
+}
+
+std::string NewVersionsTake::take(const std::string& rel) {
+    const std::string file = path_utf8(to_path(normalize_path(folder_.path)) / to_path(rel));
+    const auto noted = std::find_if(noted_.begin(), noted_.end(), [&](const std::string& f) { return same_path(f, file); });
+    if (noted == noted_.end()) return take_hub_new_version_beside(folder_, rel);  // nothing to finish later
+    noted_.erase(noted);  // taken, or failed: the next start tries again while it is due
+    const std::string taken = take_hub_new_version_beside(folder_, rel);
+    if (taken.empty()) journal_->keep(file);  // nothing of the hub's stands beside it now
+    return taken;
+}
+
+void NewVersionsTake::leave(const std::string& rel) {
+    const std::string file = path_utf8(to_path(normalize_path(folder_.path)) / to_path(rel));
+    std::erase_if(noted_, [&](const std::string& f) { return same_path(f, file); });
+    journal_->keep(file);
 }
 
 bool remove_hub_owned_folder(const HubOwnedFolder& folder, std::vector<std::string>& removed_items,

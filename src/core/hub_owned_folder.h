@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace hub {
+
+class WorkJournal;
 
 // Siblings of the folder the swap uses: "<name>.orvandel-staging" and "<name>.orvandel-old".
 inline constexpr const char* HUB_FOLDER_STAGING_SUFFIX = ".orvandel-staging";
@@ -99,6 +102,38 @@ std::string hub_new_version_beside(const HubOwnedFolder& folder, const std::stri
 // holds what it ships now and nothing beside. Answers the path of `rel`, or "" when no such
 // version stands beside (nothing changed). Raises HubError.
 std::string take_hub_new_version_beside(const HubOwnedFolder& folder, const std::string& rel);
+
+// The removal of an add-on whose restore point holds the hub's earlier version of files the folder
+// ships a newer version of beside them (hub_new_version_beside): the restore point ends first (a
+// restore that puts the earlier version back, or a release), then each newer version takes its
+// place, as one step of the work journal. Each name is noted before the restore point ends, with
+// what it holds then, so a kill after that is finished by the next start: the newer version goes
+// in place, and nothing earlier comes back over it; a kill before leaves all to the next removal.
+class NewVersionsTake {
+public:
+    // `restore_root` and `component`: the add-on's restore point. Nothing is written yet.
+    NewVersionsTake(const HubOwnedFolder& folder, const std::string& restore_root, const std::string& component);
+    // Notes `rel` when a newer version stands beside it, with the SHA-256 the file at `rel` holds
+    // once the restore point has ended (only that file is ever replaced). Answers whether one
+    // stands. Raises HubError when the journal cannot be written.
+    bool note(const std::string& rel, const std::string& then_sha256);
+    // Once the restore point has ended: take_hub_new_version_beside for `rel`. A failure raises
+    // HubError and leaves the take of a noted `rel` to the next start.
+    std::string take(const std::string& rel);
+    // A noted `rel` that keeps what stands there (the restore kept the user's file): its newer
+    // version stays beside it.
+    void leave(const std::string& rel);
+    // What was noted and neither taken nor failed is left as it is.
+    ~NewVersionsTake();
+    NewVersionsTake(const NewVersionsTake&) = delete;
+    NewVersionsTake& operator=(const NewVersionsTake&) = delete;
+
+private:
+    HubOwnedFolder folder_;
+    std::string restore_root_, manifest_;
+    std::unique_ptr<WorkJournal> journal_;
+    std::vector<std::string> noted_;  // the files' full paths, until taken, failed or left
+};
 
 // What a swap did with what was the user's in the hub's earlier copy (full paths, at the folder).
 struct FolderSwapBeside {

@@ -307,7 +307,7 @@ Json InstallTransaction::commit(const CommitOptions& options) {
         // The game's files as they are now go into the restore point first; the folders the
         // copies need are noted as the hub's before they are made.
         for (std::size_t i = 0; i < steps_.size(); ++i)
-            if (steps_[i].kind == InstallStep::Kind::Copy && is_last(i)) rp->backup_before_write(steps_[i].target);
+            if (steps_[i].kind == InstallStep::Kind::Copy && is_last(i)) rp->backup_before_write(steps_[i].target, true);
 
         // Each file is written beside its target, under a name the journal holds, and digested in
         // that one read: every copy is whole, and its word known, before the first change.
@@ -384,7 +384,11 @@ Json InstallTransaction::commit(const CommitOptions& options) {
             const auto [at, first] = seen.emplace(windows_name_key(s.target), touched.size());
             if (first) {
                 Touched t{s.target, exists_no_follow(target), false, false, {}};
-                if (t.existed) {
+                // A file of the user's moved into the held store: that copy is its undo.
+                if (const std::string moved = rp->moved_away(s.target); !moved.empty()) {
+                    t.existed = true;
+                    t.undo = moved;
+                } else if (t.existed) {
                     t.read_only = platform::file_is_read_only(target);
                     const auto own = own_backups.find(windows_name_key(s.target));
                     if (own != own_backups.end()) {
@@ -421,6 +425,11 @@ Json InstallTransaction::commit(const CommitOptions& options) {
         if (rp) held_ = rp->held_now();
         roll_back(rp ? &*rp : nullptr, touched, snap, user_failure_text(e));
     }
+    try {
+        rp->end_moves();
+    } catch (...) {
+        note_ignored_failure();  // the next start clears the marks: the names hold this install's files
+    }
     held_ = rp->held_now();
     committed_ = true;
     return rp->manifest();
@@ -447,7 +456,36 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
         std::error_code ec;
         if (exists_no_follow(partial)) remove_one_path(partial, ec);
     }
+    // A file of the user's moved into the held store goes back whether or not this install wrote
+    // its name yet: by a rename, else copied from the held copy (which then stays held).
+    std::set<std::string> moved_back;
+    if (rp) {
+        for (const std::string& rel : rp->moved_names()) {
+            moved_back.insert(windows_name_key(rel));
+            bool read_only = false;
+            const std::string held = rp->moved_away(rel, &read_only);
+            if (rp->put_moved_back(rel)) continue;
+            const std::string target = safe_join_relative(game_root_, rel);
+            try {
+                const auto partial = partials_.find(target);
+                copy_into_place(held, target,
+                                partial != partials_.end() ? partial->second : free_name_beside(target, PARTIAL_FILE_SUFFIX),
+                                [&] { return target; }, journal_, read_only);
+                if (read_only && !platform::set_file_read_only(target, true))
+                    problems.push_back(rel + " (is back, but its read-only mark could not be set again)");
+            } catch (const std::exception& e) {
+                problems.push_back(rel + " (" + user_failure_text(e) + ")");
+            }
+        }
+        try {
+            rp->end_moves();
+        } catch (...) {
+            note_ignored_failure();  // the next start clears the marks where the names are not empty
+        }
+        held_ = rp->held_now();
+    }
     for (auto it = touched.rbegin(); it != touched.rend(); ++it) {
+        if (moved_back.count(windows_name_key(it->rel))) continue;
         const std::string target = safe_join_relative(game_root_, it->rel);
         // A file this install never got to is as it was: putting it back would only meet
         // what stopped the install (a file the game holds) again.

@@ -382,10 +382,16 @@ OverlayRemoval remove_overlay(const OverlayRecord& r, const Json& manifest) {
             }
         }
     }
+    // The folders the overlay made that are empty now go whatever is left: a file kept for
+    // another try keeps its own folder.
+    Json folders_left = Json::array();
+    if (const auto folders = manifest.find(OVERLAY_CREATED_FOLDERS_KEY); folders != manifest.end())
+        folders_left = remove_empty_listed(to_path(r.folder), *folders);
     if (!kept.empty()) {
         // What could not be put back keeps its backup and its entry, for another try.
         Json rest = manifest;
         rest[OVERLAY_FILES_KEY] = kept;
+        rest[OVERLAY_CREATED_FOLDERS_KEY] = folders_left;
         try {
             save_json_file(r.manifest, rest);
         } catch (...) {

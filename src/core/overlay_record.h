@@ -63,9 +63,9 @@ struct OverlayRemoval {
     int removed = 0;
     std::vector<std::string> failed;  // paths that could not be put back: they keep their entries
 };
-// Undoes the record's entries newest first; when all went, removes the backups, the folders
-// the overlay created (once empty), the marker and, last, the record. Otherwise the record
-// keeps what is left, for another try. A record a cut-off removal marked is only finished.
+// Undoes the record's entries newest first and removes the folders the overlay created that
+// are empty then; when all went, removes the backups, the marker and, last, the record.
+// Otherwise the record keeps what is left, for another try. A record a cut-off removal marked is only finished.
 // Never raises for a single file.
 OverlayRemoval remove_overlay(const OverlayRecord& record, const Json& manifest);
 

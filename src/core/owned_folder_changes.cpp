@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <system_error>
 
@@ -129,6 +130,7 @@ bool remove_hub_owned_folder_keeping(const HubOwnedFolder& folder, const std::ve
                                      KeptFolderChanges& kept) {
     if (changed.empty()) return remove_hub_owned_folder(folder, removed_items, failed_items);
     std::string path;
+    std::unique_ptr<CreatedPaths> made;  // the kept folder's folders, which a failure takes back once empty
     try {
         path = normalize_path(folder.path);
         const fs::path dir = to_path(path);
@@ -137,18 +139,17 @@ bool remove_hub_owned_folder_keeping(const HubOwnedFolder& folder, const std::ve
         // In place, they wait beside it while the hub's folder goes, then take its place.
         const fs::path holder = to_path(free_name_beside(path, KEPT_CHANGES_SUFFIX));
         kept.folder = path_utf8(holder);
+        made = std::make_unique<CreatedPaths>();
         for (const std::string& rel : changed) {
             // lexically_normal: one kind of separator in the names the result gives.
             const fs::path from = (dir / to_path(rel)).lexically_normal(), to = (holder / to_path(rel)).lexically_normal();
             if (!exists_no_follow(from)) continue;
             if (first_link_below(dir, from.parent_path()) != "")
                 throw HubError("The file " + path_utf8(from) + " is reached through a link");
+            made->make_dirs(to.parent_path());
             std::error_code ec;
-            fs::create_directories(to.parent_path(), ec);
-            if (!ec) {
-                kit_step("rename", path_utf8(to));
-                fs::rename(from, to, ec);
-            }
+            kit_step("rename", path_utf8(to));
+            fs::rename(from, to, ec);
             if (ec)
                 throw HubError("The file " + path_utf8(from) + " could not be moved to " + path_utf8(to) + " (" +
                                ec.message() + ")");
@@ -170,6 +171,7 @@ bool remove_hub_owned_folder_keeping(const HubOwnedFolder& folder, const std::ve
         }
         return true;
     } catch (const std::exception& e) {
+        if (made) made->remove_empty_dirs();
         failed_items.push_back(path + " (" + user_failure_text(e) +
                                ". The Hub left the folder as it is, so the files changed in it since the install "
                                "are not lost.)");

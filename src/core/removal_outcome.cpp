@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "core/app_paths.h"
 #include "core/fs_util.h"
@@ -15,37 +16,65 @@ constexpr const char* KEPT_HINT =
     "Most likely the game's own update or your own edit changed them; the game's own file check in Steam or Epic "
     "(verify the game's files) can tell.";
 
+constexpr const char* LEFT_HEADING = "The Hub left these as they are:";
+
 constexpr const char* HELD_HEADING = "The Hub keeps these copies until you delete them:";
 constexpr const char* HELD_HEADING_PUT_BACK =
     "Where the Hub held more than one copy of a file, it put one back. It keeps these copies until you delete them:";
 constexpr const char* HELD_AT_INSTALL_HEADING =
     "These files changed since the Hub's last install there. The Hub keeps each one until you delete it, and "
     "installed over it:";
+constexpr const char* HELD_AT_INSTALL_HEADING_ONE =
+    "This file changed since the Hub's last install there. The Hub keeps it until you delete it, and installed "
+    "over it:";
 
+// A changed file inside the folder: the game's own file check can tell what changed it.
 bool any_inside(const std::vector<KeptFile>& kept, const std::string& folder) {
     if (folder.empty()) return false;
     std::string base = ascii_lower(normalize_path(folder));
     while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
     return std::any_of(kept.begin(), kept.end(), [&](const KeptFile& k) {
+        if (k.reason != KeptReason::Changed) return false;
         const std::string path = ascii_lower(normalize_path(k.path));
         return path.size() > base.size() + 1 && path.compare(0, base.size(), base) == 0 &&
                (path[base.size()] == '\\' || path[base.size()] == '/');
     });
 }
 
+// The changed files, then those kept for another reason: each group under its own heading.
+std::pair<std::vector<KeptFile>, std::vector<KeptFile>> changed_and_other(const std::vector<KeptFile>& kept) {
+    std::pair<std::vector<KeptFile>, std::vector<KeptFile>> out;
+    for (const KeptFile& k : kept) (k.reason == KeptReason::Changed ? out.first : out.second).push_back(k);
+    return out;
+}
+
 std::string kept_note(const std::vector<KeptFile>& kept, bool hint) {
-    if (kept.empty()) return {};
-    std::string out = std::string("\n\n") + KEPT_HEADING;
-    for (const KeptFile& k : kept) out += "\n" + kept_file_text(k);
-    return hint ? out + "\n" + KEPT_HINT : out;
+    const auto [changed, other] = changed_and_other(kept);
+    std::string out;
+    if (!changed.empty()) {
+        out = std::string("\n\n") + KEPT_HEADING;
+        for (const KeptFile& k : changed) out += "\n" + kept_file_text(k);
+        if (hint) out += std::string("\n") + KEPT_HINT;
+    }
+    if (!other.empty()) {
+        out += std::string("\n\n") + LEFT_HEADING;
+        for (const KeptFile& k : other) out += "\n" + kept_file_text(k);
+    }
+    return out;
 }
 
 std::vector<std::string> kept_lines(const std::vector<KeptFile>& kept, bool hint) {
-    if (kept.empty()) return {};
-    std::vector<std::string> lines = {"Kept as they are, changed since the Hub installed them: " +
-                                      std::to_string(kept.size())};
-    for (const KeptFile& k : kept) lines.push_back(kept_file_text(k));
-    if (hint) lines.push_back(KEPT_HINT);
+    const auto [changed, other] = changed_and_other(kept);
+    std::vector<std::string> lines;
+    if (!changed.empty()) {
+        lines.push_back("Kept as they are, changed since the Hub installed them: " + std::to_string(changed.size()));
+        for (const KeptFile& k : changed) lines.push_back(kept_file_text(k));
+        if (hint) lines.push_back(KEPT_HINT);
+    }
+    if (!other.empty()) {
+        lines.push_back("Left as they are: " + std::to_string(other.size()));
+        for (const KeptFile& k : other) lines.push_back(kept_file_text(k));
+    }
     return lines;
 }
 
@@ -62,6 +91,17 @@ void RemovalOutcome::append(const RemovalOutcome& other) {
 }
 
 std::string kept_file_text(const KeptFile& kept) {
+    switch (kept.reason) {
+        case KeptReason::CopyMissing:
+            return "The Hub's copy of " + kept.path +
+                   " from before the install is missing, so there was nothing to put back: the Hub left the file as "
+                   "it is.";
+        case KeptReason::OwnFolder:
+            return "Your own folder " + kept.path + ", as it was before the Hub took it over, is kept whole at " +
+                   kept.copy + ": Full Mod Uninstall gives it back there once the Hub's folder is removed.";
+        case KeptReason::Changed:
+            break;
+    }
     std::string out = kept.owner_unknown
                           ? kept.path + " differs from the Hub's copy from before the install, and the Hub's record "
                                         "does not say what it put there: the Hub cannot tell which one is the game's "
@@ -141,8 +181,9 @@ std::string held_at_install_text(const HeldFile& held) {
 
 std::string held_at_install_note(const std::vector<HeldFile>& held) {
     if (held.empty()) return {};
-    std::string out = std::string("\n\n") + HELD_AT_INSTALL_HEADING;
-    for (const HeldFile& h : held) out += "\n" + held_at_install_text(h);
+    std::string out = std::string("\n\n") + (held.size() == 1 ? HELD_AT_INSTALL_HEADING_ONE : HELD_AT_INSTALL_HEADING);
+    // The heading says what happened; each line names the file once, and the folder its copy is in.
+    for (const HeldFile& h : held) out += "\n" + h.path + ": kept in " + path_utf8(to_path(h.copy).parent_path());
     return out;
 }
 

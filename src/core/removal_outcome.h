@@ -9,14 +9,24 @@
 
 namespace hub {
 
-// A file a restore left as it is because it changed since the hub installed it (a game
-// update, the player's edit).
+// Why a restore left a file as it is.
+enum class KeptReason {
+    Changed,      // it changed since the hub installed it (a game update, the player's edit)
+    CopyMissing,  // the hub's copy from before the install is gone (deleted by hand): nothing to put back
+    // The user's own folder the hub set aside whole (`path` its place, `copy` where it is): it
+    // comes back whole with the removal of the hub's folder there, not file by file.
+    OwnFolder,
+};
+
+// A file a restore left as it is: it changed since the hub installed it (a game update, the
+// player's edit), or it could not be put back (`reason`).
 struct KeptFile {
     std::string path;  // the file, as it stands in the game folder
     std::string copy;  // the hub's copy of the file from before the install; "" when there was none
     // The record does not say what the hub put there (damaged, or an earlier version's), so
     // the file was kept without proof that it is the user's.
     bool owner_unknown = false;
+    KeptReason reason = KeptReason::Changed;
 };
 
 // What a held copy is: the file that stood at its name before the hub's first install there, or
@@ -55,10 +65,12 @@ struct RemovalOutcome {
 };
 
 // "<file> changed since the hub installed it: kept." (or, without the record's word, that the
-// hub cannot tell which one is the game's own) and, with a copy, where it is.
+// hub cannot tell which one is the game's own) and, with a copy, where it is; for another
+// reason, that reason in its own words.
 std::string kept_file_text(const KeptFile& kept);
 // The paragraph a removal's popup ends with when it kept files ("" when none): a heading, each
-// file, and what most likely changed them.
+// changed file, and what most likely changed them; then those kept for another reason under a
+// heading of their own.
 std::string kept_files_note(const std::vector<KeptFile>& kept);
 // The Activity log's lines for them: a count, each file, the same hint (none when empty).
 std::vector<std::string> kept_files_log_lines(const std::vector<KeptFile>& kept);
@@ -83,7 +95,8 @@ std::vector<std::string> held_files_log_lines(const std::vector<HeldFile>& held)
 // An install's own words for a file it found changed and held before writing over it:
 // "<file> changed since the Hub's last install there: the Hub keeps that file at <copy>."
 std::string held_at_install_text(const HeldFile& held);
-// The paragraph an install's result ends with when it held files ("" when none).
+// The paragraph an install's result ends with when it held files ("" when none): a heading,
+// then "<file>: kept in <the copy's folder>" for each.
 std::string held_at_install_note(const std::vector<HeldFile>& held);
 // Its Activity log lines (none when empty).
 std::vector<std::string> held_at_install_log_lines(const std::vector<HeldFile>& held);

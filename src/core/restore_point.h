@@ -284,8 +284,10 @@ public:
     // keeps its first copy for good; a file of the user's there (a game update, their edit, a
     // file where the hub removed one) is copied beside it into the held store (HeldCopies),
     // recorded before the change.
+    // `replaced`: the install writes its own file at the name next, so a file of the user's there
+    // is moved into the held store rather than copied (moved_away() names it until end_moves()).
     void backup_before_write(const std::vector<std::string>& rel_paths);
-    void backup_before_write(const std::string& rel_path);  // no save; call save()
+    void backup_before_write(const std::string& rel_path, bool replaced = false);  // no save; call save()
     // Copies a file the install is about to delete, lists it as removed and
     // saves the manifest; a missing file is left alone, a tracked one as backup_before_write.
     void backup_before_delete(const std::string& rel_path);
@@ -326,6 +328,15 @@ public:
     // The files this restore point's install found changed since the hub put its own there and
     // held beside the first copy (the game's file, where its copy is now), in the order taken.
     const std::vector<HeldFile>& held_now() const { return held_now_; }
+    // The held copy a file of the user's at `rel` was moved to for this install ("" when it was
+    // not moved): the name is empty until the install's own file lands. `read_only`: its mark.
+    std::string moved_away(const std::string& rel, bool* read_only = nullptr) const;
+    std::vector<std::string> moved_names() const;
+    // The install's own files are at every name moved away: the moves are done.
+    void end_moves();
+    // A failed install's roll-back: the file moved away from `rel` goes back by a rename and is
+    // no longer held; false, with nothing changed, when no rename can take it back.
+    bool put_moved_back(const std::string& rel);
 
 private:
     RestorePoint() = default;
@@ -334,7 +345,7 @@ private:
     void note_missing_folders(const std::string& rel);
     void note_original(const std::string& rel, bool read_only, std::vector<std::string>& list);
     // A tracked path whose file is the user's now: held beside its first copy (see backup_before_write).
-    void take_users_file(const std::string& rel);
+    void take_users_file(const std::string& rel, bool replaced = false);
     // The copies of a failed install's or a kept record whose game file changed since: stale,
     // so they are held (never put back by this record) and the path is untracked.
     void drop_stale_copies();
@@ -362,6 +373,11 @@ private:
     std::multimap<std::string, Json> placed_by_others_;
     std::shared_ptr<HeldCopies> held_;  // the copies held beside this restore point's first copies
     std::vector<HeldFile> held_now_;
+    struct Moved {
+        std::string rel, copy;  // the name and the held copy it was moved to
+        bool read_only = false;
+    };
+    std::map<std::string, Moved> moved_;  // by rel_key
     std::string game_build_;
     std::map<std::string, std::pair<std::string, std::string>> first_builds_;  // rel_key -> (rel, build)
     std::optional<bool> backup_folder_existed_;

@@ -62,6 +62,7 @@ std::vector<std::string> finish_restored(const std::string& game_root, const std
             if (!ec) removed.push_back(manifest);
         }
     }
+    remove_empty_held_folders(game_root, component_key);  // what the copies taken out of it left
     for (std::string& f : remove_empty_hub_folders(base, backup_existed)) failed.push_back(std::move(f));
     if (removed_out) removed_out->insert(removed_out->end(), removed.begin(), removed.end());
     return failed;

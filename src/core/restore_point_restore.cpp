@@ -18,6 +18,7 @@
 #include "core/placed_record.h"
 #include "core/restore_point_internal.h"
 #include "core/safe_replace.h"
+#include "core/unrecorded_removal.h"
 #include "core/work_journal.h"
 #include "core/write_guard.h"
 #include "core/writers/json_file.h"
@@ -160,9 +161,14 @@ constexpr const char* KEPT_FILES_FIELD = "kept_files";
 
 // `owner_unknown`: the record does not say what the hub put there, so the file was kept as the
 // user's without proof either way.
-Json kept_entry(const std::string& file, const std::string& copy, bool owner_unknown = false) {
+constexpr const char* KEPT_REASON_COPY_MISSING = "copy_missing";
+constexpr const char* KEPT_REASON_OWN_FOLDER = "own_folder";
+Json kept_entry(const std::string& file, const std::string& copy, bool owner_unknown = false,
+                KeptReason reason = KeptReason::Changed) {
     Json entry{{"file", file}, {"copy", copy}};
     if (owner_unknown) entry["owner_unknown"] = true;
+    if (reason == KeptReason::CopyMissing) entry["reason"] = KEPT_REASON_COPY_MISSING;
+    if (reason == KeptReason::OwnFolder) entry["reason"] = KEPT_REASON_OWN_FOLDER;
     return entry;
 }
 
@@ -187,8 +193,12 @@ std::vector<KeptFile> restore_kept(const Json& restore_answer) {
         const auto copy = entry.find("copy");
         if (file == entry.end() || !file->is_string()) continue;
         const auto unknown = entry.find("owner_unknown");
+        const Json reason = json_field(entry, "reason");
         out.push_back({file->get<std::string>(), copy != entry.end() && copy->is_string() ? copy->get<std::string>() : "",
-                       unknown != entry.end() && unknown->is_boolean() && unknown->get<bool>()});
+                       unknown != entry.end() && unknown->is_boolean() && unknown->get<bool>(),
+                       reason == Json(KEPT_REASON_COPY_MISSING) ? KeptReason::CopyMissing
+                       : reason == Json(KEPT_REASON_OWN_FOLDER) ? KeptReason::OwnFolder
+                                                                 : KeptReason::Changed});
     }
     return out;
 }
@@ -380,8 +390,15 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     refuse_files_in_use(present, RESTORE_IN_USE_ENDING, game_root);
     // Relative paths kept as they are, and whether the restore point holds a copy from before the
     // install (named once it is held, see hold_what_stays).
-    std::vector<std::pair<std::string, bool>> kept_names;
-    const auto keep = [&](const std::string& rel, bool has_copy) { kept_names.emplace_back(rel, has_copy); };
+    struct KeptName {
+        std::string rel;
+        bool has_copy;
+        KeptReason reason;
+    };
+    std::vector<KeptName> kept_names;
+    const auto keep = [&](const std::string& rel, bool has_copy, KeptReason reason = KeptReason::Changed) {
+        kept_names.push_back({rel, has_copy, reason});
+    };
 
     std::vector<std::string> failures;
     std::vector<std::string> skipped;  // listed, but no copy was kept: nothing to put back
@@ -403,7 +420,9 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
             if (choices && chosen(&choices->leave, rel)) continue;
             if (is_users(rel)) {
                 // Its copy from before the install stays, unless it is another component's file.
-                keep(rel, !source_of(rel, true).path.empty());
+                const bool has_copy = !source_of(rel, true).path.empty();
+                const bool others = choices && chosen(&choices->delete_copy, rel);
+                keep(rel, has_copy, has_copy || others ? KeptReason::Changed : KeptReason::CopyMissing);
                 left.push_back(rel);
                 continue;
             }
@@ -420,6 +439,8 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
             if (src.path.empty()) {
                 skipped.push_back(rel);
                 left.push_back(rel);  // named again by the restore that completes
+                // The hub's own file stays where its copy was deleted by hand: named, not passed over.
+                if (found[rel] == fs::file_type::regular) keep(rel, false, KeptReason::CopyMissing);
                 continue;
             }
             put_backs.push_back({rel, src.path, lists.game_path(rel), &left, src.read_only});
@@ -557,11 +578,12 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     const std::map<std::string, std::string> first_held =
         hold_what_stays(held, latest, manifest, names, first_copies, read_only);
     Json kept_texts = Json::array(), kept_files = Json::array();
-    for (const auto& [rel, has_copy] : kept_names) {
-        const auto at = first_held.find(rel_key(rel));
-        const std::string copy = has_copy && at != first_held.end() ? at->second : std::string();
-        kept_texts.push_back(kept_entry(path_as_on_disk(game_root, rel), copy, unknown_owner.count(rel_key(rel)) != 0));
-        kept_files.push_back(rel);
+    for (const KeptName& k : kept_names) {
+        const auto at = first_held.find(rel_key(k.rel));
+        const std::string copy = k.has_copy && at != first_held.end() ? at->second : std::string();
+        kept_texts.push_back(
+            kept_entry(path_as_on_disk(game_root, k.rel), copy, unknown_owner.count(rel_key(k.rel)) != 0, k.reason));
+        kept_files.push_back(k.rel);
     }
     Json named = Json::array();
     std::set<std::string> put_back_at;
@@ -569,6 +591,10 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     for (const std::string& rel : names)
         for (const HeldCopy& c : held.of(rel))
             named.push_back(held_named_entry(held.named(c, lists.game_path(rel), put_back_at.count(rel_key(rel)) != 0)));
+    // What went back is the game's own; its record ends here, and a later removal still knows it.
+    std::vector<std::string> put_back_names;
+    for (const PutBack& p : put_backs) put_back_names.push_back(p.rel);
+    remember_put_back_originals(game_root, put_back_names);
     manifest["restore_available"] = false;
     manifest["restored_at"] = now_epoch();
     manifest["skipped_files"] = to_json_list(skipped);
@@ -767,11 +793,18 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
         if (m.is_object() && m.contains(KEPT_FOLDER_FIELD)) {
             // A folder of the user's a swap kept whole comes back only whole, once the hub's
             // folder at its place went (give_back_kept_folder): put back here file by file, it
-            // would be mixed into the hub's. It stays, named, and so does "Backup".
+            // would be mixed into the hub's. It stays, named as kept (no failure), and so does "Backup".
             result.all_restored = false;
-            result.failed.push_back(get_restore_latest_dir(game_root, key) +
-                                    " (your own folder, which the Hub keeps whole: Full Mod Uninstall gives it "
-                                    "back, so it was left as it is)");
+            const std::string latest = get_restore_latest_dir(game_root, key);
+            const Json dirs = json_field(m, KEPT_FOLDER_DIRS_FIELD);
+            const std::string name = dirs.is_array() && !dirs.empty() && dirs[0].is_string() ? dirs[0].get<std::string>()
+                                                                                           : std::string();
+            const std::string place = name.empty() ? std::string() : safe_join_relative(game_root, name);
+            const std::string copy = name.empty() ? std::string() : safe_join_relative(latest, name);
+            if (place.empty() || copy.empty())
+                result.kept.push_back({latest, latest, false, KeptReason::OwnFolder});
+            else
+                result.kept.push_back({place, copy, false, KeptReason::OwnFolder});
             continue;
         }
         if (record_holds_copies_only(m)) {

@@ -323,7 +323,7 @@ void RestorePoint::drop_stale_copies() {
     placed_.clear();
 }
 
-void RestorePoint::take_users_file(const std::string& rel) {
+void RestorePoint::take_users_file(const std::string& rel, bool replaced) {
     const std::string key = rel_key(rel);
     if (hub_record_file(rel)) return;
     const std::string file = safe_join_relative(game_root_, rel);
@@ -343,15 +343,41 @@ void RestorePoint::take_users_file(const std::string& rel) {
     for (auto it = from; it != to; ++it) entries.push_back(&it->second);
     ContentDigests digests;
     if (owner_at(file, entries, digests) == Owner::Hub) return;
-    const std::string copy = safe_join_relative(latest_, rel);
-    if (!copy.empty() && is_real_file(to_path(copy)) && restore_copy_matches(copy, file)) return;
     // The user's file (a game update, their edit), or one no word proves the hub's: held beside
-    // the first copy, which stays.
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(to_path(file), ec);
-    if (!ec && held_->holds(rel, digests.of(file), size)) return;
-    const HeldCopy c = held_->take(rel, file, game_build_, true);
-    held_now_.push_back({file, held_->path_of(c)});
+    // the first copy, which stays, unless one of them holds the same bytes. Where the install
+    // writes the name next, the file is moved in, its digest the only read of it.
+    const std::optional<HeldCopy> c =
+        held_->hold_changed(rel, file, game_build_, digests.of(file), safe_join_relative(latest_, rel), replaced);
+    if (!c) return;
+    held_now_.push_back({file, held_->path_of(*c)});
+    if (c->moving) moved_[key] = {rel, held_->path_of(*c), c->read_only};
+}
+
+std::string RestorePoint::moved_away(const std::string& rel, bool* read_only) const {
+    const auto it = moved_.find(rel_key(rel));
+    if (it == moved_.end()) return {};
+    if (read_only) *read_only = it->second.read_only;
+    return it->second.copy;
+}
+
+std::vector<std::string> RestorePoint::moved_names() const {
+    std::vector<std::string> out;
+    for (const auto& [key, moved] : moved_) out.push_back(moved.rel);
+    return out;
+}
+
+void RestorePoint::end_moves() {
+    if (moved_.empty()) return;
+    held_->end_moves();
+    moved_.clear();
+}
+
+bool RestorePoint::put_moved_back(const std::string& rel) {
+    const auto it = moved_.find(rel_key(rel));
+    if (it == moved_.end() || !held_->put_moved_back(rel)) return false;
+    std::erase_if(held_now_, [&](const HeldFile& h) { return h.copy == it->second.copy; });
+    moved_.erase(it);
+    return true;
 }
 
 Json RestorePoint::placed_entry(const std::string& sha256, std::uint64_t size) {
@@ -369,10 +395,10 @@ void RestorePoint::note_placed(const std::string& rel_path, const Json& entry) {
     placed_[rel_key(rel_path)] = {rel_path, entry};
 }
 
-void RestorePoint::backup_before_write(const std::string& rel_path) {
+void RestorePoint::backup_before_write(const std::string& rel_path, bool replaced) {
     if (should_ignore_mod_file(rel_path)) return;
     if (tracked(rel_path)) {
-        take_users_file(rel_path);
+        take_users_file(rel_path, replaced);
         return;
     }
     if (const OriginalCopy copied = copy_original(game_root_, latest_, rel_path, &cut_copies_);

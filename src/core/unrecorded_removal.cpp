@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "core/app_paths.h"
 #include "core/fs_util.h"
 #include "core/held_copies.h"
+#include "core/hub_data_file.h"
 #include "core/ignored_failure.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
@@ -27,7 +29,47 @@ std::string removal_witness_key(const std::string& path) {
     return key;
 }
 
+// The names where a restore put the game's own file back, by game folder:
+// {"<game folder, lower case>": ["<relative name>", ...]}.
+constexpr const char* PUT_BACK_ORIGINALS_FILE = "put_back_originals.json";
+std::mutex g_put_back_originals_mutex;
+
+std::string put_back_originals_path() { return path_utf8(to_path(app_data_dir()) / PUT_BACK_ORIGINALS_FILE); }
+std::string game_folder_key(const std::string& game_root) { return removal_witness_key(normalize_path(game_root)); }
+
+std::vector<std::string> remembered_put_back(const std::string& game_root) {
+    std::lock_guard<std::mutex> lock(g_put_back_originals_mutex);
+    const Json all = load_json_file(put_back_originals_path(), Json::object());
+    const Json names = json_field(all, game_folder_key(game_root).c_str());
+    std::vector<std::string> out;
+    for (const Json& n : names.is_array() ? names : Json::array())
+        if (n.is_string()) out.push_back(n.get<std::string>());
+    return out;
+}
+
 }  // namespace
+
+void remember_put_back_originals(const std::string& game_root, const std::vector<std::string>& rels) {
+    if (game_root.empty() || rels.empty()) return;
+    try {
+        std::lock_guard<std::mutex> lock(g_put_back_originals_mutex);
+        const std::string path = put_back_originals_path();
+        Json all = load_json_file(path, Json::object());
+        if (!all.is_object()) all = Json::object();
+        Json& names = all[game_folder_key(game_root)];
+        if (!names.is_array()) names = Json::array();
+        bool changed = false;
+        for (const std::string& rel : rels) {
+            const bool known = std::any_of(names.begin(), names.end(), [&](const Json& n) {
+                return n.is_string() && removal_witness_key(n.get<std::string>()) == removal_witness_key(rel);
+            });
+            if (!known) names.push_back(rel), changed = true;
+        }
+        if (changed) save_hub_data_json(path, all);
+    } catch (...) {
+        note_ignored_failure();  // the removal's own records still decide; only a later listing is spared less
+    }
+}
 
 UnrecordedConsent::UnrecordedConsent(std::vector<std::string> agreed) : agreed_(std::move(agreed)) {}
 
@@ -38,6 +80,14 @@ bool UnrecordedConsent::agrees_to(const std::string& path) const {
 std::vector<std::string> names_kept_for_the_game(const std::string& game_root) {
     std::vector<std::string> out;
     if (game_root.empty()) return out;
+    try {
+        for (std::string& rel : remembered_put_back(game_root)) {
+            const std::string file = safe_join_relative(game_root, rel);
+            if (!file.empty() && exists_no_follow(to_path(file))) out.push_back(std::move(rel));
+        }
+    } catch (...) {
+        note_ignored_failure();
+    }
     const fs::path hub_dir = to_path(game_root) / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
     if (!is_real_folder(hub_dir)) return out;
     std::error_code ec;

@@ -34,10 +34,17 @@ std::vector<std::string> present_paths(const std::vector<std::string>& candidate
 
 // The names (relative to the game folder) a record of the game's restore points shows as the
 // game's own or the user's: each name its held stores hold copies of (a restore kept what stands
-// there, or put the game's own back beside them), and the originals a record holding copies only
-// names (overwritten_files, removed_files). A removal neither lists them as unrecorded nor takes
-// them. Reads the small records only. Never raises.
+// there, or put the game's own back beside them), the originals a record holding copies only
+// names (overwritten_files, removed_files), and each name where a restore put the game's own
+// file back (remember_put_back_originals) while a file stands there. A removal neither lists
+// them as unrecorded nor takes them. Reads the small records only. Never raises.
 std::vector<std::string> names_kept_for_the_game(const std::string& game_root);
+
+// Remembers, in the hub's data folder, the names (relative to `game_root`) where a restore put
+// back the file that stood there before the hub's install: the restore point goes with the
+// restore, and a later removal would find no record of those files and take them for an earlier
+// version's. Never raises.
+void remember_put_back_originals(const std::string& game_root, const std::vector<std::string>& rels);
 
 // Every copy the hub holds that stands in the held stores of `places` (a game's folder, then the
 // others its lane keeps restore points in: held_copy_places), this run's and earlier ones', each

@@ -20,6 +20,7 @@
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
+#include "core/restore_point_internal.h"
 #include "core/text_block_edit.h"
 #include "core/text_file.h"
 #include "core/write_guard.h"
@@ -42,11 +43,12 @@ constexpr const char* KIND_RECORD_SAVES = "record_saves";
 constexpr const char* KIND_READ_ONLY = "read_only_mark";
 constexpr const char* KIND_NAMED = "named";
 constexpr const char* KIND_POINTS_COPY = "restore_points_copy";
+constexpr const char* KIND_TAKE_NEWER = "take_newer_version";
 // Every kind the entry's save writes; the start-up pass leaves any other as a later version's.
 // A new kind goes in here too, or its own entries are left unfinished.
 constexpr const char* KNOWN_KINDS[] = {KIND_REMOVE, KIND_MOVED_ASIDE,  KIND_ONCE_EMPTY, KIND_RESTORE_POINTS,
                                        KIND_ABOUT,  KIND_RECORD_SAVES, KIND_READ_ONLY,  KIND_NAMED,
-                                       KIND_POINTS_COPY};
+                                       KIND_POINTS_COPY, KIND_TAKE_NEWER};
 bool journal_kind_known(const std::string& kind) {
     for (const char* k : KNOWN_KINDS)
         if (kind == k) return true;
@@ -257,6 +259,7 @@ bool WorkJournal::anything_left() const {
             case Kind::About: return false;  // nothing of the work's own
             case Kind::ReadOnly:
                 return !platform::file_is_read_only(i.path) && journal_identity_matches(i.path, i.identity);
+            case Kind::TakeNewer: return journal_identity_matches(i.original, i.identity);
             default: return exists_no_follow(i.path);
         }
     });
@@ -415,6 +418,17 @@ void WorkJournal::note_read_only(const std::string& file, const std::string& wil
     save();
 }
 
+void WorkJournal::note_taking_newer(const std::string& file, const std::string& newer, const std::string& then_sha256,
+                                    const std::string& restore_manifest) {
+    check_in_places(file, false);
+    check_in_places(newer, false);
+    Item item{Kind::TakeNewer, file, newer, {}, restore_manifest, then_sha256};
+    item.identity = journal_identity(newer, true);
+    if (item.identity.empty()) throw HubError(newer + " was not found.");
+    items_.push_back(std::move(item));
+    save();
+}
+
 void WorkJournal::about(const std::string& path) {
     check_in_places(path, false);
     items_.push_back({Kind::About, path, {}, {}});
@@ -474,6 +488,7 @@ void WorkJournal::save() {
             case Kind::ReadOnly: item["kind"] = KIND_READ_ONLY; break;
             case Kind::Named: item["kind"] = KIND_NAMED; break;
             case Kind::PointsCopy: item["kind"] = KIND_POINTS_COPY; break;
+            case Kind::TakeNewer: item["kind"] = KIND_TAKE_NEWER; break;
         }
         item["path"] = i.path;
         if (!i.original.empty()) item["original"] = i.original;
@@ -1057,6 +1072,27 @@ std::string journal_entry_missing_place(const std::vector<EntryItem>& items,
     return {};
 }
 
+// The hub's newer version of a file put in its place once the restore point that held the
+// earlier version has ended, while each is what the work recorded.
+void finish_journaled_take(const EntryItem& i, JournaledWorkResult& result) {
+    if (!is_real_file(to_path(i.original)) || !journal_identity_matches(i.original, i.identity)) return;  // taken
+    const Json record = load_json_file(i.marker, Json());
+    if (restore_detail::manifest_is_active(record) && !restore_detail::manifest_left_by_failed_install(record))
+        return;  // the restore point still holds the earlier version: the next removal does it all
+    const bool due = is_real_file(to_path(i.path)) && iequals(sha256_file(i.path), i.token);
+    if (!due) {
+        result.kept.push_back(i.original + " (the hub's newer version of " + i.path +
+                              ", left beside it: the file there is not the one the hub put back)");
+        return;
+    }
+    std::error_code ec;
+    fs::rename(to_path(i.original), to_path(i.path), ec);
+    if (ec)
+        result.failed.push_back(i.original + " (it could not be moved to " + i.path + ": " + ec.message() + ")");
+    else
+        result.restored.push_back(i.path);
+}
+
 JournaledWorkResult finish_entry(const std::string& name, const Json& entry, const std::vector<std::string>& known) {
     JournaledWorkResult result;
     result.game_key = item_text(entry, "game");
@@ -1138,6 +1174,9 @@ JournaledWorkResult finish_entry(const std::string& name, const Json& entry, con
         for (std::string& p : finish_restore_point_leftovers(i.path, i.backup_folder_existed, &result.held))
             result.removed.push_back(std::move(p));
     }
+    // After the restore points: a restore cut off is finished first, and what it left decides.
+    for (const EntryItem& i : items)
+        if (i.kind == KIND_TAKE_NEWER) finish_journaled_take(i, result);
     for (auto it = items.rbegin(); it != items.rend(); ++it)
         if (it->kind == KIND_ONCE_EMPTY) remove_journaled_folder_once_empty(it->path, result);
     for (const EntryItem& i : items) {

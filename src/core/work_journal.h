@@ -121,6 +121,15 @@ public:
     // (the restore points are whole there), and kept, named, while one does not. Raises HubError
     // when the entry cannot be saved.
     void note_restore_points_copy(const std::string& copy, const std::string& same_at);
+    // `newer` (the hub's newer version of `file`, beside it) is to take the place of `file` once the
+    // restore point whose manifest is `restore_manifest` has ended (a restore that puts the earlier
+    // version back, or a release): the next start renames it there while that restore point is no
+    // longer active, `newer` is the same file (its identity is recorded now) and `file` holds
+    // `then_sha256` (what the end of the restore point leaves there); anything else at `file` stays
+    // and `newer` with it, named. Raises HubError when nothing is at `newer` or the entry cannot be
+    // saved.
+    void note_taking_newer(const std::string& file, const std::string& newer, const std::string& then_sha256,
+                           const std::string& restore_manifest);
     // A noted path that now stays where it is (a staging folder that became the new copy,
     // say): the start-up pass leaves it. Raises HubError when the entry cannot be saved.
     void keep(const std::string& path);
@@ -128,16 +137,19 @@ public:
     const std::string& entry_path() const { return entry_path_; }
 
 private:
-    enum class Kind { Remove, MovedAside, OnceEmpty, RestorePoints, About, RecordSaves, ReadOnly, Named, PointsCopy };
+    enum class Kind {
+        Remove, MovedAside, OnceEmpty, RestorePoints, About, RecordSaves, ReadOnly, Named, PointsCopy, TakeNewer
+    };
     struct Item {
         Kind kind = Kind::Remove;
         std::string path = {};
-        std::string original = {};                       // MovedAside: where it was
+        std::string original = {};                       // MovedAside: where it was; TakeNewer: the newer version
         std::optional<bool> backup_folder_existed = {};  // RestorePoints
-        std::string marker = {};                         // MovedAside: the file the new copy holds
-        std::string token = {};     // MovedAside: what that file holds in the new copy alone
+        std::string marker = {};  // MovedAside: the file the new copy holds; TakeNewer: the restore point's manifest
+        // MovedAside: what that file holds in the new copy alone; TakeNewer: the SHA-256 due at the path
+        std::string token = {};
         // Remove: the file id (and size) of what is the hub's there; MovedAside: of what was set
-        // aside; ReadOnly: of the file the mark is for
+        // aside; ReadOnly: of the file the mark is for; TakeNewer: of the newer version
         std::string identity = {};
         bool made = false;              // Remove: the hub's once note_made recorded it
         std::uint64_t noted_at = 0;     // Remove, made: when its name was noted, ns since 1970

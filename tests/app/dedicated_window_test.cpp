@@ -304,6 +304,35 @@ TEST_F(DedicatedWindowTest, AlienIsolationWithAnotherProgramsDxgiGetsMotherVrAnd
     EXPECT_EQ(test::read_file(alien / "dxgi.dll"), "MOTHERVR");
 }
 
+// MotherVR installed again over its dxgi.dll changed since: the result says it holds that file
+// and names it once, with the folder of the copy; no word of a file from before the install.
+TEST_F(DedicatedWindowTest, AlienIsolationsMotherVrReinstallNamesTheFileItHeldOnce) {
+    start();
+    select("ALIEN");
+    test::ZipBuilder().file("MotherVR/dxgi.dll", "MOTHERVR").write(downloads() / "MotherVR.0.8.1.zip");
+    EXPECT_EQ(press_and_answer("alien_mothervr_open", true, "ALIEN"), "Open MotherVR Release");
+    EXPECT_EQ(press_and_answer("alien_mothervr_detect", true, "ALIEN"), "MotherVR ZIP Detected");
+    EXPECT_EQ(press_and_answer("alien_mothervr_install", true, "ALIEN"), "MotherVR Installed");
+    test::write_file(alien / "dxgi.dll", "CHANGED SINCE");
+
+    std::string again;
+    test::press_next(true, [&](QDialog* d) { again = test::popup_message(d); });
+    alien_lane().on_install_alien_mothervr();
+    ASSERT_TRUE(wait_until([&] { return !again.empty() && !app->is_game_busy("ALIEN"); }));
+    const std::string first = "MotherVR dxgi.dll was installed into the Alien: Isolation root folder.";
+    ASSERT_EQ(again.rfind(first, 0), 0u) << again;
+    const std::string held = again.substr(first.size());
+    const std::string named = path_utf8(alien / "dxgi.dll") + ": kept in ";
+    EXPECT_EQ(held.rfind("\n\nThis file changed since the Hub's last install there.", 0), 0u) << again;
+    ASSERT_NE(held.find("\n" + named), std::string::npos) << again;
+    std::size_t count = 0;
+    for (std::size_t at = held.find("dxgi.dll"); at != std::string::npos; at = held.find("dxgi.dll", at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << again;
+    const fs::path folder = to_path(held.substr(held.find(named) + named.size()));
+    EXPECT_EQ(test::read_file(folder / "dxgi.dll"), "CHANGED SINCE");
+    EXPECT_EQ(test::read_file(alien / "dxgi.dll"), "MOTHERVR");
+}
+
 // No word of a removal's result calls a kept file removed, complete or a failure.
 void expect_said_as_kept(const std::string& text, const std::string& file, bool copy) {
     SCOPED_TRACE(text);

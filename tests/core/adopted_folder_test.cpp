@@ -69,8 +69,8 @@ TEST_F(AdoptedFolderTest, AFolderTheHubOwnsAlreadyIsLeftAsItIs) {
 }
 
 // The restore of every restore point of the game (Cancel Setup, the RE removal) leaves the kept
-// folder's copy alone and names it: put back file by file it would be mixed into the hub's folder.
-// The removal of the hub's folder still gives the user's back whole.
+// folder's copy alone and names it as kept, not failed: put back file by file it would be mixed
+// into the hub's folder. The removal of the hub's folder still gives the user's back whole.
 TEST_F(AdoptedFolderTest, TheGamesRestoreLeavesTheKeptFolderWhole) {
     write_file(uevr() / "UEVRInjector.exe", "MINE");
     write_file(uevr() / "notes.txt", "MINE TOO");
@@ -83,8 +83,15 @@ TEST_F(AdoptedFolderTest, TheGamesRestoreLeavesTheKeptFolderWhole) {
 
     const hub::GameRestoreResult r = hub::restore_game_restore_points(game().string());
     EXPECT_FALSE(r.all_restored);
-    ASSERT_EQ(r.failed.size(), 1u) << testing::PrintToString(r.failed);
-    EXPECT_NE(r.failed[0].find("Full Mod Uninstall gives it back"), std::string::npos) << r.failed[0];
+    EXPECT_TRUE(r.failed.empty()) << testing::PrintToString(r.failed);
+    ASSERT_EQ(r.kept.size(), 1u);
+    EXPECT_EQ(r.kept[0].reason, hub::KeptReason::OwnFolder);
+    EXPECT_EQ(fs::path(r.kept[0].path), uevr());
+    EXPECT_EQ(fs::path(r.kept[0].copy), fs::path(kept));
+    EXPECT_EQ(hub::kept_files_note(r.kept), "\n\nThe Hub left these as they are:\nYour own folder " + uevr().string() +
+                                                ", as it was before the Hub took it over, is kept whole at " + kept +
+                                                ": Full Mod Uninstall gives it back there once the Hub's folder is "
+                                                "removed.");
     EXPECT_EQ(hub::test::snapshot_tree(uevr()), hubs);
     EXPECT_EQ(hub::test::snapshot_tree(fs::path(kept)), copy);
 

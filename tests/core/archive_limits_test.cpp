@@ -45,6 +45,39 @@ protected:
     }
 };
 
+// Sizes as the user reads them: bytes exactly below 1 KB, then whole KB and MB and tenths of a
+// GB, rounded up for what is needed and held and down for what is free.
+TEST(SizeText, EachUnitRoundsTheAskedWayAndStepsUpAtItsEnd) {
+    constexpr std::uint64_t KiB = 1ull << 10, GiB = 1ull << 30;
+    struct Row {
+        std::uint64_t bytes;
+        const char* up;
+        const char* down;
+    };
+    for (const Row& r : {Row{0, "0 bytes", "0 bytes"},
+                         Row{1, "1 byte", "1 byte"},
+                         Row{29, "29 bytes", "29 bytes"},
+                         Row{1023, "1023 bytes", "1023 bytes"},
+                         Row{KiB, "1 KB", "1 KB"},
+                         Row{KiB + 1, "2 KB", "1 KB"},
+                         Row{512 * KiB, "512 KB", "512 KB"},
+                         Row{MiB - 1, "1 MB", "1023 KB"},
+                         Row{MiB, "1 MB", "1 MB"},
+                         Row{MiB + 1, "2 MB", "1 MB"},
+                         Row{300 * MiB, "300 MB", "300 MB"},
+                         Row{10 * GiB - 1, "10.0 GB", "10239 MB"},
+                         Row{10 * GiB, "10.0 GB", "10.0 GB"},
+                         Row{10 * GiB + 1, "10.1 GB", "10.0 GB"},
+                         Row{16 * GiB, "16.0 GB", "16.0 GB"},
+                         Row{16 * GiB + GiB / 2, "16.5 GB", "16.5 GB"},
+                         Row{20 * GiB - 1, "20.0 GB", "19.9 GB"},
+                         Row{~0ull, "17179869184.0 GB", "17179869183.9 GB"}}) {
+        SCOPED_TRACE(r.bytes);
+        EXPECT_EQ(size_text(r.bytes), r.up);
+        EXPECT_EQ(size_text(r.bytes, true), r.down);
+    }
+}
+
 TEST_F(ArchiveLimitsTest, ABombIsRefusedBeforeAnythingIsWritten) {
     struct Case {
         const char* what;

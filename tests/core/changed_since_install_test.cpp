@@ -13,6 +13,7 @@
 #include "core/digest.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/held_copies.h"
 #include "core/install_transaction.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
@@ -20,6 +21,8 @@
 #include "core/restore_point.h"
 #include "core/writers/json_file.h"
 #include "core/writers/mod_files.h"
+#include "platform/platform.h"
+#include "support/kill_at_step.h"
 #include "support/temp_env.h"
 
 namespace fs = std::filesystem;
@@ -217,10 +220,18 @@ TEST_F(ChangedSinceInstallTest, AReinstallThatHoldsAFileSaysWhichAndWhere) {
     install("v1", KEY, nullptr, &held);
     EXPECT_TRUE(held.empty());
     write_file(game() / "dinput8.dll", "UPDATED BY THE GAME");
+    // The install writes the name next, so the file is moved in: digested once, never copied.
+    const std::uint64_t id = hub::platform::file_identity((game() / "dinput8.dll").string()).index;
+    g_digested.clear();
+    hub::set_file_digest_observer_for_testing(&note_digested);
     install("v2", KEY, nullptr, &held);
+    hub::set_file_digest_observer_for_testing(nullptr);
     ASSERT_EQ(held.size(), 1u);
     EXPECT_EQ(fs::path(held[0].path), game() / "dinput8.dll");
     EXPECT_EQ(read_file(held[0].copy), "UPDATED BY THE GAME");
+    EXPECT_EQ(hub::platform::file_identity(held[0].copy).index, id);
+    EXPECT_EQ(std::count(g_digested.begin(), g_digested.end(), (game() / "dinput8.dll").string()), 1);
+    EXPECT_EQ(std::count(g_digested.begin(), g_digested.end(), held[0].copy), 0);
 }
 
 // A failed install whose roll-back could not delete its copy leaves a record of it; the game's
@@ -252,18 +263,18 @@ TEST_F(ChangedSinceInstallTest, AFailedInstallsCopyIsTheOriginalOnlyWhileTheGame
     EXPECT_TRUE(std::any_of(backup.begin(), backup.end(), [](const auto& e) { return e.second == "original dinput8"; }));
 }
 
-// A reinstall that held a changed file and then failed leaves the restore point as it was, and
-// the changed file held beside it.
+// A reinstall that moved a changed file into the held store and then failed leaves the restore
+// point as it was, and the changed file back at its name (renamed back: nothing else is held),
+// also after a failure past its nested step.
 TEST_F(ChangedSinceInstallTest, AFailedReinstallGivesTheOlderCopyBackToItsRecord) {
     install("v1");
     write_file(game() / "dinput8.dll", "UPDATED BY THE GAME");
+    const std::uint64_t id = hub::platform::file_identity((game() / "dinput8.dll").string()).index;
     const Files point = snapshot_tree(game() / "Backup");
     EXPECT_THROW(install("v2", KEY, [] { throw hub::HubError("stopped"); }), hub::HubError);
-    Files now = snapshot_tree(game() / "Backup");
-    const std::string held = "Dunmere-Hub/" + std::string(KEY) + "/held";
-    EXPECT_EQ(now[held + "/1/dinput8.dll"], "UPDATED BY THE GAME");
-    std::erase_if(now, [&](const auto& e) { return e.first.rfind(held, 0) == 0; });
-    EXPECT_EQ(now, point);
+    EXPECT_EQ(snapshot_tree(game() / "Backup"), point);
+    EXPECT_FALSE(fs::exists(fs::path(hub::get_hub_backup_base(g(), KEY)) / hub::HELD_DIR_NAME));
+    EXPECT_EQ(hub::platform::file_identity((game() / "dinput8.dll").string()).index, id);
     EXPECT_EQ(read_file(game() / "dinput8.dll"), "UPDATED BY THE GAME");
     hub::restore_component(g(), KEY);
     EXPECT_EQ(read_file(game() / "dinput8.dll"), "UPDATED BY THE GAME");
@@ -426,6 +437,39 @@ TEST_F(ChangedSinceInstallTest, ARecordWithoutAReadableWordLosesNoUpdateToAReins
             }
             EXPECT_FALSE(fs::exists(game() / "plugins" / "a.dll"));
         }
+    }
+}
+
+// The reinstall over such a record moves the update into the held store; a kill at any step of
+// it leaves the update at its name or held and named, and the first copy where it was.
+TEST_F(ChangedSinceInstallTest, AKillAtAnyStepOfAReinstallOverARecordWithoutAReadableWordLosesNeither) {
+    for (const Damage& d : DAMAGES) {
+        SCOPED_TRACE(d.what);
+        const auto world = [&] {
+            fresh_game();
+            install("v1");
+            const std::string manifest = hub::get_restore_manifest_path(g(), KEY);
+            Json m = hub::load_json_file(manifest, Json());
+            d.apply(m);
+            hub::save_json_file(manifest, m);
+            write_file(game() / "dinput8.dll", "UPDATED BY THE GAME");
+        };
+        world();
+        const int steps = hub::test::kill_at_every_step([&] { install("v2"); }, [&](int step) {
+            SCOPED_TRACE("killed at step " + std::to_string(step));
+            hub::finish_interrupted_restore_work(g());
+            ASSERT_TRUE(fs::is_regular_file(game() / "dinput8.dll"));
+            if (read_file(game() / "dinput8.dll") != "UPDATED BY THE GAME") {
+                const hub::HeldCopies held(g(), KEY);
+                const auto copies = held.of("dinput8.dll");
+                EXPECT_TRUE(std::any_of(copies.begin(), copies.end(), [&](const hub::HeldCopy& c) {
+                    return !c.moving && read_file(held.path_of(c)) == "UPDATED BY THE GAME";
+                })) << "the update is held and named";
+            }
+            EXPECT_EQ(read_file(latest() / "dinput8.dll"), "original dinput8");
+            world();
+        });
+        EXPECT_GT(steps, 5);
     }
 }
 

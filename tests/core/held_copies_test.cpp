@@ -17,9 +17,12 @@
 #include "core/game_build.h"
 #include "core/install_transaction.h"
 #include "core/json_file.h"
+#include "core/kit_step.h"
+#include "platform/platform.h"
 #include "core/writers/json_file.h"
 #include "core/placed_record.h"
 #include "core/restore_point.h"
+#include "lanes/fail_at_step.h"
 #include "support/kill_at_step.h"
 #include "support/temp_env.h"
 
@@ -80,6 +83,16 @@ protected:
             });
             if (!named) out.push_back(e.path().string());
         }
+        return out;
+    }
+    // The held folder, and each folder in it, that is empty.
+    std::vector<std::string> empty_held_folders() const {
+        const fs::path dir = fs::path(hub::get_hub_backup_base(g(), KEY)) / hub::HELD_DIR_NAME;
+        std::vector<std::string> out;
+        if (!fs::exists(dir)) return out;
+        if (fs::is_empty(dir)) out.push_back(dir.string());
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            if (e.is_directory() && fs::is_empty(e.path())) out.push_back(e.path().string());
         return out;
     }
     // Whether some file in the game folder or the hub's backup holds these bytes.
@@ -166,9 +179,16 @@ TEST_F(HeldCopiesTest, ASecondInstallHoldsTodaysFileBesideTheFirstCopyAndTheWayB
     }
 }
 
+// The reinstall moves the changed file into the held store (the name is written next); a failing
+// one, killed anywhere in its roll-back too, puts it back.
 TEST_F(HeldCopiesTest, AKillAtAnyStepOfTheSecondInstallLosesNeitherCopy) {
+    const struct {
+        const char* what;
+        bool fails;  // the install fails at its end and rolls back
+    } installs[] = {{"the second install", false}, {"a second install that fails at its end", true}};
+    for (const auto& how : installs)
     for (const Change& c : CHANGES) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(how.what) + ": " + c.what);
         const auto world = [&] {
             fresh_game();
             install("v1");
@@ -176,12 +196,35 @@ TEST_F(HeldCopiesTest, AKillAtAnyStepOfTheSecondInstallLosesNeitherCopy) {
             if (c.game_update) set_build("101");
         };
         world();
-        const int steps = hub::test::kill_at_every_step([&] { install("v2"); }, [&](int step) {
+        const auto second = [&] {
+            if (!how.fails) return install("v2");
+            hub::InstallTransaction::CommitOptions options;
+            options.then = [] { throw hub::HubError("stopped"); };
+            write_file(root() / "pkg" / "v2" / "dinput8.dll", "v2 dinput8");
+            hub::InstallTransaction tx(g(), KEY, INFO);
+            tx.copy_file((root() / "pkg" / "v2" / "dinput8.dll").string(), "dinput8.dll");
+            try {
+                tx.commit(options);
+            } catch (const hub::HubError&) {
+                // the failure it was made for: the game's file is back
+                if (read_file(game() / "dinput8.dll") != c.contents) throw;
+            }
+        };
+        const int steps = hub::test::kill_at_every_step(second, [&](int step) {
             SCOPED_TRACE("killed at step " + std::to_string(step));
             hub::finish_interrupted_restore_work(g());
             EXPECT_TRUE(somewhere("original dinput8"));
             EXPECT_TRUE(somewhere(c.contents));
             EXPECT_EQ(unrecorded_held(), std::vector<std::string>{});
+            // A move cut off before the install's own file landed goes back: the name is never empty.
+            EXPECT_TRUE(fs::is_regular_file(game() / "dinput8.dll"));
+            if (read_file(game() / "dinput8.dll") != c.contents) {
+                const hub::HeldCopies held(g(), KEY);
+                const auto copies = held.of("dinput8.dll");
+                EXPECT_TRUE(std::any_of(copies.begin(), copies.end(), [&](const hub::HeldCopy& h) {
+                    return !h.moving && read_file(held.path_of(h)) == c.contents;
+                })) << "the changed file is held and named";
+            }
             const Named named = named_in(hub::restore_game_restore_points(g()));
             hub::finish_interrupted_restore_work(g());
             for (const std::string& bytes : {std::string("original dinput8"), std::string(c.contents)})
@@ -190,6 +233,129 @@ TEST_F(HeldCopiesTest, AKillAtAnyStepOfTheSecondInstallLosesNeitherCopy) {
             world();
         });
         EXPECT_GT(steps, 3);
+    }
+}
+
+// Where the install writes the name, the changed file is moved in (the same file, read once for
+// its digest); where it is only removed, or no rename can take it (another volume), it is copied.
+// A failure at any step of that install puts the game's file back and leaves no empty folder.
+void refuse_renames_into_held(const char* step, const std::string& path) {
+    if (std::string(step) == "rename" && path.find("/held/") != std::string::npos)
+        throw fs::filesystem_error("cross-device", path, std::make_error_code(std::errc::cross_device_link));
+}
+
+TEST_F(HeldCopiesTest, AReinstallMovesTheChangedFileItWritesOverAndCopiesOneItDoesNot) {
+    const struct {
+        const char* what;
+        const char* rel;
+        hub::KitStepHook hook;
+        bool moved;
+    } cases[] = {
+        {"a name the install writes", "dinput8.dll", nullptr, true},
+        {"a name the install removes", "Paks/old.pak", nullptr, false},
+        {"a rename the volume refuses", "dinput8.dll", &refuse_renames_into_held, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_game();
+        install("v1");
+        write_file(game() / c.rel, "CHANGED BY THE PLAYER");
+        const std::uint64_t id = hub::platform::file_identity((game() / c.rel).string()).index;
+        hub::set_kit_step_hook_for_testing(c.hook);
+        install("v2");
+        hub::set_kit_step_hook_for_testing(nullptr);
+        const hub::HeldCopies held(g(), KEY);
+        const auto copies = held.of(c.rel);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_FALSE(copies[0].moving);
+        EXPECT_EQ(read_file(held.path_of(copies[0])), "CHANGED BY THE PLAYER");
+        EXPECT_EQ(copies[0].sha256, hub::sha256_hex("CHANGED BY THE PLAYER", 21));
+        EXPECT_EQ(hub::platform::file_identity(held.path_of(copies[0])).index == id, c.moved);
+        EXPECT_NE(fs::exists(game() / c.rel) ? read_file(game() / c.rel) : "", "CHANGED BY THE PLAYER");
+        const Named named = named_in(hub::restore_game_restore_points(g()));
+        EXPECT_TRUE(names_copy(named, c.rel, "CHANGED BY THE PLAYER"));
+    }
+
+    const auto world = [&] {
+        fresh_game();
+        install("v1");
+        write_file(game() / "dinput8.dll", "CHANGED BY THE PLAYER");
+        fs::permissions(game() / "dinput8.dll", fs::perms::owner_write, fs::perm_options::remove);
+    };
+    world();
+    const int steps = hub::test::fail_at_every_step(
+        [&] { install("v2"); },
+        [&](int step, const std::string& message) {
+            SCOPED_TRACE("failed at step " + std::to_string(step) + ": " + message);
+            if (message.empty()) return world();  // a step whose failure the install took and went on
+            EXPECT_EQ(read_file(game() / "dinput8.dll"), "CHANGED BY THE PLAYER");
+            EXPECT_TRUE(hub::platform::file_is_read_only((game() / "dinput8.dll").string()));
+            EXPECT_EQ(read_file(game() / "plugins" / "a.dll"), "v1 plugin");
+            EXPECT_TRUE(somewhere("original dinput8"));
+            EXPECT_EQ(unrecorded_held(), std::vector<std::string>{});
+            EXPECT_EQ(empty_held_folders(), std::vector<std::string>{});
+            fs::permissions(game() / "dinput8.dll", fs::perms::owner_write, fs::perm_options::add);
+            world();
+        });
+    EXPECT_GT(steps, 5);
+}
+
+// The held folder and its numbered slots are the hub's: a way that takes every copy out of them
+// leaves no empty folder behind.
+TEST_F(HeldCopiesTest, NoWayThatTakesEveryCopyOutLeavesAnEmptyHeldFolder) {
+    const auto held_dir = [&] { return fs::path(hub::get_hub_backup_base(g(), KEY)) / hub::HELD_DIR_NAME; };
+    const auto delete_all = [&] {
+        const hub::HeldListing listing = hub::list_held_copies({g()});
+        EXPECT_FALSE(listing.copies.empty());
+        EXPECT_TRUE(hub::delete_held_copies(listing.copies).refused.empty());
+    };
+    const auto delete_by_hand = [&] {
+        const hub::HeldCopies held(g(), KEY);
+        for (const hub::HeldCopy& c : held.copies()) fs::remove(held.path_of(c));
+    };
+    const struct {
+        const char* what;
+        bool game_update;
+        std::function<void()> way;
+    } ways[] = {
+        {"the restore puts the held copy back", true, [&] { hub::restore_component(g(), KEY); }},
+        {"the game-wide restore puts it back", true, [&] { hub::restore_game_restore_points(g()); }},
+        {"the restore, then the listing's delete", false,
+         [&] {
+             hub::restore_component(g(), KEY);
+             delete_all();
+         }},
+        {"the listing's delete while installed", false, delete_all},
+        {"the user deletes the copies by hand, then the next start", false,
+         [&] {
+             delete_by_hand();
+             hub::finish_interrupted_restore_work(g());
+         }},
+        {"the user deletes the copies by hand, then the release", false,
+         [&] {
+             delete_by_hand();
+             hub::release_restore_point(g(), KEY);
+         }},
+        {"the user deletes the copies by hand, then the game-wide restore", false,
+         [&] {
+             delete_by_hand();
+             hub::restore_game_restore_points(g());
+         }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.what);
+        fresh_game();
+        install("v1");
+        write_file(game() / "plugins" / "a.dll", "MY PLUGIN EDIT");  // held in a slot's subfolder
+        write_file(game() / "dinput8.dll", "UPDATED BY THE GAME");
+        if (w.game_update) set_build("101");
+        install("v2");
+        ASSERT_TRUE(fs::exists(held_dir()));
+        w.way();
+        EXPECT_EQ(empty_held_folders(), std::vector<std::string>{});
+        if (w.game_update) {
+            EXPECT_EQ(read_file(game() / "dinput8.dll"), "UPDATED BY THE GAME");
+        }
     }
 }
 

@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/mod_files.h"
+#include "core/removal_report.h"
 #include "core/restore_point.h"
 #include "lanes/dedicated/alien_mods.h"
 #include "lanes/dedicated/alien_zip.h"
@@ -320,8 +322,11 @@ TEST_F(AlienModsTest, AReinstallNamesTheFileItHeldAndEveryLaterUninstallNamesItT
     ASSERT_EQ(held.size(), 1u);
     EXPECT_TRUE(same_path(held[0].path, s(game / "grand.ini"))) << held[0].path;
     EXPECT_EQ(test::read_file(to_path(held[0].copy)), "REWRITTEN BY THE MOD");
-    const std::string note = held_at_install_note(held);
-    EXPECT_NE(note.find(held[0].copy), std::string::npos) << note;
+    // The install's paragraph names the file once, and the folder its copy is in.
+    EXPECT_EQ(held_at_install_note(held),
+              "\n\nThis file changed since the Hub's last install there. The Hub keeps it until you delete it, "
+              "and installed over it:\n" +
+                  held[0].path + ": kept in " + s(to_path(held[0].copy).parent_path()));
 
     for (int run = 1; run <= 2; ++run) {
         const AlienRemoval removed = remove_alien_vr_files(s(game), UnrecordedConsent());
@@ -333,6 +338,69 @@ TEST_F(AlienModsTest, AReinstallNamesTheFileItHeldAndEveryLaterUninstallNamesItT
         EXPECT_NE(held_files_note(outcome.held).find(held[0].copy), std::string::npos) << run;
     }
     EXPECT_FALSE(fs::exists(game / "grand.ini"));
+}
+
+// The game's own grand.ini replaced by GRAND's, then the hub's copy of it deleted by hand from the
+// restore point: no way back has anything to put back, so GRAND's file stays, and each names it
+// as left with that reason (the popup's words, the Activity log's, the event log's count), not
+// as a clean removal.
+TEST_F(AlienModsTest, EveryWayBackNamesTheHubsFileItLeftWhereItsCopyWasDeletedByHand) {
+    const fs::path grand =
+        zip("grand.zip", {{"GRAND/grand.ini", "GRAND'S"}, {"GRAND/XINPUT1_3.dll", "X"}, {"GRAND/AIWin11Fix.reg", "R"}});
+    struct Way {
+        const char* what;
+        std::function<RemovalOutcome(const std::string& root)> run;
+    };
+    const Way ways[] = {
+        {"the restore",
+         [](const std::string& r) {
+             RemovalOutcome o;
+             o.kept = restore_kept(restore_component(r, ALIEN_GRAND_COMPONENT));
+             return o;
+         }},
+        {"the full uninstall",
+         [](const std::string& r) {
+             const AlienRemoval removed = remove_alien_vr_files(r, UnrecordedConsent());
+             EXPECT_TRUE(removed.failed.empty()) << testing::PrintToString(removed.failed);
+             EXPECT_EQ(removed.changed.size(), 1u) << "reported as a clean removal";
+             return removed.outcome(r);
+         }},
+        {"the game-wide restore",
+         [](const std::string& r) {
+             GameRestoreResult all = restore_game_restore_points(r);
+             EXPECT_TRUE(all.failed.empty()) << testing::PrintToString(all.failed);
+             RemovalOutcome o;
+             o.kept = std::move(all.kept);
+             return o;
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        fs::remove_all(game);
+        test::write_file(game / "AI.exe", "GAME");
+        test::write_file(game / "grand.ini", "THE GAME'S OWN");
+        install_alien_grand_zip(s(grand), s(game));
+        const fs::path copy = game / "Backup" / "Dunmere-Hub" / ALIEN_GRAND_COMPONENT / "latest" / "grand.ini";
+        ASSERT_EQ(test::read_file(copy), "THE GAME'S OWN");
+        fs::remove(copy);
+
+        const RemovalOutcome o = way.run(s(game));
+        EXPECT_EQ(test::read_file(game / "grand.ini"), "GRAND'S");
+        EXPECT_FALSE(fs::exists(game / "XINPUT1_3.dll"));
+        EXPECT_FALSE(manifest_exists(s(game), ALIEN_GRAND_COMPONENT));
+        ASSERT_EQ(o.kept.size(), 1u);
+        EXPECT_TRUE(same_path(o.kept[0].path, s(game / "grand.ini"))) << o.kept[0].path;
+        EXPECT_EQ(o.kept[0].reason, KeptReason::CopyMissing);
+        const std::string said = "The Hub's copy of " + o.kept[0].path +
+                                 " from before the install is missing, so there was nothing to put back: the Hub left "
+                                 "the file as it is.";
+        EXPECT_EQ(kept_file_text(o.kept[0]), said);
+        const std::string note = removal_stays_note(o);
+        EXPECT_EQ(note, "\n\nThe Hub left these as they are:\n" + said);
+        const std::vector<std::string> lines = removal_stays_lines(o);
+        EXPECT_EQ(lines, (std::vector<std::string>{"Left as they are: 1", said}));
+        EXPECT_EQ(removal_event_details(o).value("kept", 0), 1);
+    }
 }
 
 }  // namespace

@@ -140,7 +140,13 @@ TEST_F(FluffyTest, InstallingTheManagerAgainKeepsThePlayersModsAndSettings) {
     const std::string z = zip("Fluffy Mod Manager 3.0.zip", test::ZipBuilder()
                                                                 .file("ModManager.exe", "EXE")
                                                                 .file("Games/RE4R/readme.txt", "R"));
+    // Nothing of the hub's there yet, or a Fluffy folder of the user's: no question of a reinstall.
+    EXPECT_EQ(re4_fluffy_reinstall_question(game_str()), "");
+    fs::create_directories(game() / "Fluffy");
+    EXPECT_EQ(re4_fluffy_reinstall_question(game_str()), "");
+    fs::remove(game() / "Fluffy");
     install_re4_fluffy(game_str(), z);
+    EXPECT_NE(re4_fluffy_reinstall_question(game_str()), "");
     const fs::path mods = game() / "Fluffy" / "Games" / "RE4R" / "Mods";
     test::write_file(mods / "My Mod" / "modinfo.ini", "name=My Mod");
     test::write_file(mods / "My Mod.zip", "MY ZIP");

@@ -412,6 +412,54 @@ TEST_F(GtaSaDePackageTest, AKillAtAnyStepOfTheFullRemovalIsFinishedLater) {
     EXPECT_GE(steps, 10);
 }
 
+// The full removal, and "Put your own settings back", failing at each step of the kit in turn: once
+// the next start has run, the next try ends with Documents, the game and the profiles as they were
+// before the install, byte for byte, with no record of the hub's left.
+TEST_F(GtaSaDePackageTest, ARemovalFailingAtAnyStepIsFinishedByTheNextTry) {
+    write_file(settings(), "[MY OWN SETTINGS]");
+    write_file(documents() / "Config" / "WindowsNoEditor" / "Input.ini", "MY KEYS");
+    const std::vector<fs::path> places = {game, home() / "Documents", roaming_app_data()};
+    std::vector<std::map<std::string, std::string>> before;
+    for (const fs::path& p : places) before.push_back(test::snapshot_tree(p));
+    const fs::path package = write_package(package_builder());
+    DetectedPaths detected;
+    detected.set("GTASA", game_root());
+    struct Case {
+        const char* what;
+        bool tuned;  // the game saved its settings over the hub's: only the put-back gives the player's back
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"the full removal", false, [&] { remove_unreal_uevr_files(lane(), game_root()); }},
+        {"the settings put back after the full removal kept them", true,
+         [&] { put_back_gta_sa_de_original_settings(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto arrange = [&] {
+            install_injector();
+            install_gta_sa_de_mod_package_from_file(path_utf8(package), game_root());
+            if (!c.tuned) return;
+            write_file(settings(), "[SAVED BY THE GAME]");
+            remove_unreal_uevr_files(lane(), game_root());
+        };
+        arrange();
+        const int steps = test::fail_at_every_step(c.call, [&](int n, const std::string& message) {
+            SCOPED_TRACE("failed at step " + std::to_string(n) + ": " + test::g_failed_step + "\n" + message);
+            finish_interrupted_hub_work(detected);
+            // The next try: the put-back while the panel still offers it, then the full removal.
+            if (c.tuned && gta_sa_de_kept_settings()) put_back_gta_sa_de_original_settings();
+            remove_unreal_uevr_files(lane(), game_root());
+            EXPECT_EQ(test::journal_entries_left(), std::vector<std::string>{});
+            for (std::size_t i = 0; i < places.size(); ++i)
+                EXPECT_EQ(test::snapshot_tree(places[i]), before[i]) << places[i];
+            arrange();
+        }, {path_utf8(game), path_utf8(home() / "Documents"), path_utf8(roaming_app_data())});
+        EXPECT_GE(steps, 3);
+        EXPECT_FALSE(manifest_exists(path_utf8(documents()), GTA_SA_DE_SETTINGS_COMPONENT));
+    }
+}
+
 // One operation, one transaction: when a later step fails, the earlier ones are put back and
 // the message names the folder where the trouble is.
 TEST_F(GtaSaDePackageTest, AFailedStepLeavesNothingOfThePackageInstalled) {

@@ -20,6 +20,7 @@
 #include "core/fs_util.h"
 #include "core/json_file.h"
 #include "lanes/re/alt_renderer.h"
+#include "lanes/re/fluffy.h"
 #include "lanes/re/gamepad_driver.h"
 #include "lanes/re/re_setup_rules.h"
 #include "lanes/re/ui/re_controller.h"
@@ -354,6 +355,75 @@ TEST_F(ReModLaneWindowTest, Re4ManagerThatNeverStartsIsReported) {
     EXPECT_EQ(heading, "Fluffy did not launch");
     EXPECT_NE(log_text().find("RE4: Fluffy launch was attempted, but ModManager.exe was not detected as running."),
               std::string::npos);
+}
+
+// The manager the hub installed loses its ModManager.exe (a scanner) after RE4 was picked in it:
+// the panel leads to the manager's install again, not to the staging into a manager that cannot
+// start; that install asks first, counting the player's files that stay, and No changes nothing.
+TEST_F(ReModLaneWindowTest, Re4ManagerGoneLeadsToItsInstallAgainWhichAsksFirst) {
+    test::ZipBuilder().file("RE4VR/modinfo.ini", "name=RE4 VR").file("RE4VR/autorun.lua", "L").write(
+        home() / "Downloads" / "RE4VR_1.0.zip");
+    const fs::path manager_zip = home() / "Downloads" / "Fluffy Mod Manager 3.zip";
+    test::ZipBuilder()
+        .file("Fluffy Mod Manager/ModManager.exe", "EXE")
+        .file("Fluffy Mod Manager/Languages/en.xml", "EN")
+        .write(manager_zip);
+    start("RE4", "2050650", "re4.exe");
+    const fs::path fluffy = game / "Fluffy";
+    install_re4_fluffy(path_utf8(game), path_utf8(manager_zip));  // the hub's earlier install
+    test::write_file(fluffy / "Games" / "RE4R" / "Mods" / "My Mod" / "modinfo.ini", "name=My Mod");
+    test::write_file(fluffy / "Games" / "RE4R" / "settings.ini", "MANAGER SETTINGS");
+    test::write_file(fluffy / "Languages" / "en.xml", "MY EN");
+    fs::remove(fluffy / "ModManager.exe");
+    test::press_next(true);  // the hand-off: "Open Page"
+    press_button("brannic_open");
+    press_button("brannic_detect");
+    test::press_next(true);
+    press_button("fluffy_open");
+    app->refresh_details();
+
+    GuidedButton* install = app->panel->button("fluffy_install");
+    EXPECT_EQ(install->text().toStdString(), "Install Fluffy and Launch");
+    EXPECT_FALSE(app->panel->button("brannic_install")->isEnabled());
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("fluffy_detect"));
+    press_button("fluffy_detect");
+    EXPECT_EQ(app->guided->active_key(), std::optional<std::string>("fluffy_install"));
+    EXPECT_TRUE(install->isEnabled());
+
+    const auto before = test::snapshot_tree(game);
+    std::string heading, question;
+    test::press_next(false, [&](QDialog* d) {
+        heading = test::popup_heading(d);
+        question = test::popup_message(d);
+    });
+    press_button("fluffy_install");
+    EXPECT_EQ(heading, "Install Fluffy Again");
+    EXPECT_EQ(question.rfind("Fluffy Mod Manager will be installed again from the selected zip into the RE4 root's "
+                             "Fluffy folder, where the Hub installed it before:\n\n" + path_utf8(fluffy) +
+                                 "\n\n3 files you changed or added stay in the Fluffy folder: ",
+                             0),
+              0u)
+        << question;
+    for (const fs::path& mine : {fs::path("Games") / "RE4R" / "Mods" / "My Mod" / "modinfo.ini",
+                                 fs::path("Games") / "RE4R" / "settings.ini", fs::path("Languages") / "en.xml"})
+        EXPECT_NE(question.find("\n" + path_utf8(fluffy / mine)), std::string::npos) << question;
+    EXPECT_TRUE(question.ends_with(".xml\n\nInstall Fluffy again?")) << question;
+    test::wait_until_settled(*app, {.workers = false});
+    EXPECT_FALSE(app->is_game_busy("RE4"));
+    EXPECT_EQ(test::snapshot_tree(game), before);
+
+    // Yes: the install goes on and names what stayed; the game-selection step follows (cancelled here).
+    std::string kept;
+    test::press_next(true);  // "Install Fluffy Again"
+    press_next_slow(true, [&](QDialog* d) { kept = test::popup_message(d); });
+    press_next_slow(false);  // "RE4 Fluffy Step"
+    press_button("fluffy_install");
+    ASSERT_TRUE(wait_long([&] { return status_is("RE4: Fluffy game selection was cancelled"); })) << app->status_var.str();
+    EXPECT_EQ(test::read_file(fluffy / "ModManager.exe"), "EXE");
+    EXPECT_EQ(test::read_file(fluffy / "Languages" / "en.xml"), "MY EN");
+    EXPECT_EQ(test::read_file(fluffy / "Games" / "RE4R" / "settings.ini"), "MANAGER SETTINGS");
+    EXPECT_NE(kept.find(path_utf8(fluffy / "Games" / "RE4R" / "Mods" / "My Mod" / "modinfo.ini")), std::string::npos)
+        << kept;
 }
 
 TEST_F(ReModLaneWindowTest, Re9FromTheModToTheCompletionMessage) {

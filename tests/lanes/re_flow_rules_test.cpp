@@ -174,6 +174,12 @@ TEST(FlowVisibility, ResidentEvil4) {
         {"RE4 chosen in the manager",
          [&](FlowConditions& c) { rr(c); c.brannic_zip_chosen = c.fluffy_installed = c.re4_selected_in_manager = true; },
          with({"brannic_open", "brannic_install"})},
+        {"manager gone after RE4 was chosen in it: its install again, not the staging",
+         [&](FlowConditions& c) {
+             rr(c);
+             c.brannic_zip_chosen = c.re4_selected_in_manager = c.fluffy_page_opened = true;
+         },
+         with({"brannic_open", "fluffy_detect", "fluffy_select"})},
         {"mod installed, driver needed",
          [&](FlowConditions& c) {
              rr(c);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "core/errors.h"
@@ -346,6 +347,51 @@ TEST_F(ReRemovalTest, AFileARestoreKeptIsNeverOfferedAsUnrecorded) {
         const FullUninstallResult again = full_uninstall_game_mods("RE2", path_utf8(game), UnrecordedConsent(listed));
         EXPECT_TRUE(again.failed.empty()) << again.failed.front();
         EXPECT_EQ(test::read_file(game / c.rel), "GAME-UPDATE") << "Remove All took it";
+    }
+}
+
+// The game ships its own openvr_api.dll; the framework's replaces it, and a full uninstall puts
+// the game's back and leaves no record. A later removal finds no record naming that file, yet it
+// is the game's: neither a second full uninstall nor Cancel Setup lists it, and Remove All keeps it.
+TEST_F(ReRemovalTest, TheGamesOwnFileARestorePutBackIsNeverOfferedAsUnrecordedLater) {
+    const struct {
+        const char* label;
+        std::function<std::vector<std::string>(const std::string& root)> remove_all;  // answers what went
+    } seconds[] = {
+        {"a second full uninstall",
+         [](const std::string& r) {
+             const FullUninstallResult again =
+                 full_uninstall_game_mods("RE2", r, UnrecordedConsent(re_unrecorded_files(r)));
+             EXPECT_TRUE(again.failed.empty()) << testing::PrintToString(again.failed);
+             return again.removed;
+         }},
+        {"Cancel Setup",
+         [](const std::string& r) {
+             const std::vector<std::string> unrecorded = re_unrecorded_files(r);  // all agreed: nothing declined
+             const GameRestoreResult undone = restore_game_restore_points(r);
+             std::vector<std::string> kept;
+             const RemovalOutcome lists = remove_re_hub_files("RE2", r, undone.all_restored, undone.originals, {}, kept);
+             EXPECT_TRUE(lists.failed.empty()) << testing::PrintToString(lists.failed);
+             return lists.removed;
+         }},
+    };
+    for (const auto& second : seconds) {
+        SCOPED_TRACE(second.label);
+        fs::remove_all(game);
+        test::write_file(game / "re2.exe", "GAME");
+        test::write_file(game / "openvr_api.dll", "THE GAME'S OWN");
+        install("RE2-Tarnvik", {{"dinput8.dll", "LOADER"}, {"openvr_api.dll", "FW-VR"}});
+        const FullUninstallResult first = full_uninstall_game_mods("RE2", path_utf8(game));
+        ASSERT_TRUE(first.failed.empty()) << first.failed.front();
+        ASSERT_EQ(test::read_file(game / "openvr_api.dll"), "THE GAME'S OWN");
+        ASSERT_FALSE(fs::exists(game / "Backup")) << "the restore left a record";
+
+        const std::vector<std::string> listed = re_unrecorded_files(path_utf8(game));
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), path_utf8(game / "openvr_api.dll")), 0)
+            << "offered for deletion";
+        const std::vector<std::string> removed = second.remove_all(path_utf8(game));
+        EXPECT_EQ(test::read_file(game / "openvr_api.dll"), "THE GAME'S OWN") << "Remove All took it";
+        EXPECT_EQ(std::count(removed.begin(), removed.end(), path_utf8(game / "openvr_api.dll")), 0);
     }
 }
 

@@ -235,7 +235,7 @@ TEST_F(RonVroTest, AnUpdateOverAPakChangedSinceTheInstallNamesTheCopyItHolds) {
     EXPECT_EQ(test::read_file(to_path(over.held[0].copy)), "A NEWER PAK BY HAND");
     EXPECT_EQ(test::read_file(paks() / RON_EXPECTED_PAK), "VRO-4");
     const std::string note = held_at_install_note(over.held);
-    EXPECT_NE(note.find(over.held[0].copy), std::string::npos) << note;
+    EXPECT_NE(note.find(path_utf8(to_path(over.held[0].copy).parent_path())), std::string::npos) << note;
 }
 
 }  // namespace

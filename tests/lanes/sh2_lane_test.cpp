@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "core/addresses.h"
 #include "core/app_paths.h"
@@ -24,6 +25,7 @@
 #include "platform/platform.h"
 #include "support/loopback_server.h"
 #include "support/kill_at_step.h"
+#include "fail_at_step.h"
 #include "support/test_addresses.h"
 #include "support/zip_builder.h"
 #include "uevr_fixture.h"
@@ -79,12 +81,15 @@ protected:
     }
     // An enhancer version as a tar archive under a Nexus name (the machine's tar reads it by
     // its content): its config over the base one and a plugin of its own.
-    std::string pack_enhancer(const std::string& rar_name, const std::string& version) {
+    // `more`: further files by their relative paths.
+    std::string pack_enhancer(const std::string& rar_name, const std::string& version,
+                              const std::map<std::string, std::string>& more = {}) {
         set_env("PATH", "/usr/bin:/bin");
         platform::reload_seams();
         const fs::path packed = root() / ("packed-" + version);
         test::write_file(packed / "SHProto-Win64-Shipping" / "config.txt", version + " CONFIG");
         test::write_file(packed / "SHProto-Win64-Shipping" / "plugins" / "UEVR_Enhancer.dll", version + " PLUGIN");
+        for (const auto& [rel, bytes] : more) test::write_file(packed / "SHProto-Win64-Shipping" / rel, bytes);
         const fs::path rar = downloads() / rar_name;
         const auto r = platform::run_command(platform::find_system_tool("tar"),
                                              {"-cf", rar.string(), "-C", packed.string(), "SHProto-Win64-Shipping"}, 10s);
@@ -586,6 +591,116 @@ TEST_F(Sh2LaneTest, EnhancerRemovalKilledAtEveryStepIsFinishedByTheNextStartAndR
         put_profile_files(installed);
     });
     EXPECT_GE(steps, 8);
+}
+
+// The folders below `dir` with nothing inside, relative.
+std::set<std::string> empty_folders(const fs::path& dir) {
+    std::set<std::string> out;
+    if (!fs::is_directory(dir)) return out;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it)
+        if (it->is_directory() && !it->is_symlink() && fs::is_empty(it->path()))
+            out.insert(fs::relative(it->path(), dir).generic_string());
+    return out;
+}
+
+// Each install and removal of the lane that makes a `scripts` folder, failing at each step of the
+// kit in turn (a full drive, a refused write): once the next start has finished what the journal
+// holds, no folder is left empty that was not empty before, but one whose own removal was refused.
+TEST_F(Sh2LaneTest, ACallFailingAtAnyStepLeavesNoEmptyFolderOfTheHubs) {
+    const fs::path game = make_game("SH2");
+    const fs::path vr_mod = profile().parent_path();
+    const fs::path injector = downloads() / "chihuahua-v0.4.1.zip";
+    test::ZipBuilder().file("chihuahua/chihuahua.exe", "injector").write(injector);
+    const auto base_profile = [&](bool with_scripts) {
+        test::ZipBuilder zip;
+        zip.file("config.txt", "BASE CONFIG").file("plugins/base.dll", "base");
+        if (with_scripts) zip.file("scripts/vr.lua", "BASE VR");
+        fs::remove(zip_at());
+        zip.write(zip_at());
+        return path_utf8(zip_at());
+    };
+    const std::string v10 =
+        pack_enhancer(SH2_ENHANCED_PROFILE_LEGACY_RAR_NAME, "1.0", {{"scripts/holster.lua", "1.0 HOLSTER"}});
+    const std::string v11 = pack_enhancer(SH2_ENHANCED_PROFILE_RAR_NAME, "1.1",
+                                          {{"scripts/holster.lua", "1.1 HOLSTER"}, {"scripts/aim/aim.lua", "AIM"}});
+    struct Case {
+        const char* what;
+        std::function<void()> arrange, call;
+    };
+    const Case cases[] = {
+        {"the base profile's first install", [] {}, [&] { install_sh2_profile_from_file(base_profile(true)); }},
+        {"the base profile installed again",
+         [&] { install_sh2_profile_from_file(base_profile(false)); },
+         [&] { install_sh2_profile_from_file(base_profile(true)); }},
+        {"the enhancer's install",
+         [&] { install_sh2_profile_from_file(base_profile(false)); },
+         [&] { install_sh2_enhanced_profile_from_file(v10); }},
+        {"the enhancer's newer version",
+         [&] {
+             install_sh2_profile_from_file(base_profile(false));
+             install_sh2_enhanced_profile_from_file(v10);
+         },
+         [&] { install_sh2_enhanced_profile_from_file(v11); }},
+        {"the enhancer's removal",
+         [&] {
+             install_sh2_profile_from_file(base_profile(false));
+             install_sh2_enhanced_profile_from_file(v11);
+         },
+         [] { uninstall_sh2_enhanced_profile_overlay(); }},
+        {"the full removal",
+         [&] {
+             run_sh2_setup_install(path_utf8(game), base_profile(true), path_utf8(injector), UnrecordedConsent());
+             install_sh2_enhanced_profile_from_file(v11);
+         },
+         [&] { remove_sh2_uevr_files(path_utf8(game)); }},
+        {"the full removal keeping the player's tuning and scripts",
+         [&] {
+             run_sh2_setup_install(path_utf8(game), base_profile(true), path_utf8(injector), UnrecordedConsent());
+             test::write_file(profile() / "config.txt", "TUNED");
+             test::write_file(profile() / "scripts" / "mine" / "a.lua", "MINE A");
+             test::write_file(profile() / "scripts" / "mine" / "b.lua", "MINE B");
+         },
+         [&] {
+             KeptFolderChanges changes;
+             remove_sh2_uevr_files(path_utf8(game), {}, nullptr, nullptr, &changes);
+         }},
+    };
+    const std::vector<fs::path> places = {vr_mod, game};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(vr_mod);
+        fs::create_directories(vr_mod);
+        c.arrange();
+        std::vector<std::map<std::string, std::string>> before;
+        std::vector<std::set<std::string>> empty_before;
+        std::map<fs::path, fs::file_time_type> times;  // the profile's word on its files goes by them
+        for (const fs::path& p : places) {
+            before.push_back(test::snapshot_tree(p));
+            empty_before.push_back(empty_folders(p));
+            for (const auto& [rel, bytes] : before.back())
+                if (bytes != "<dir>") times[p / rel] = fs::last_write_time(p / rel);
+        }
+        const std::map<std::string, std::string> journal = test::journal_snapshot();
+        const int steps = test::fail_at_every_step(c.call, [&](int n, const std::string& message) {
+            SCOPED_TRACE("failed at step " + std::to_string(n) + ": " + test::g_failed_step + "\n" + message);
+            // What the journal holds for the next start goes then; a folder whose own removal was
+            // refused is the one that stays.
+            finish_journaled_work({path_utf8(vr_mod), path_utf8(game)});
+            for (std::size_t i = 0; i < places.size(); ++i) {
+                for (const std::string& dir : empty_folders(places[i]))
+                    EXPECT_TRUE(empty_before[i].count(dir) || test::g_failed_step == "remove " + path_utf8(places[i] / dir))
+                        << "left empty: " << path_utf8(places[i] / dir);
+                fs::remove_all(places[i]);
+                fs::create_directories(places[i]);
+                for (const auto& [rel, bytes] : before[i])
+                    bytes == "<dir>" ? (void)fs::create_directories(places[i] / rel)
+                                     : test::write_file(places[i] / rel, bytes);
+            }
+            for (const auto& [file, time] : times) fs::last_write_time(file, time);
+            test::restore_journal(journal);
+        }, {path_utf8(vr_mod), path_utf8(game)});
+        EXPECT_GE(steps, 2);
+    }
 }
 
 // With no record and no marker there is nothing to remove: the removal says so and changes

@@ -423,6 +423,37 @@ TEST_F(Sub2Test, TheFixsRestoreAfterANewerNightlyGivesTheNewerBackend) {
     EXPECT_EQ(read_file(uevr() / "UEVRBackend.dll"), newer);
 }
 
+// The same restore killed at each step, then the next start, and the restore again while the panel
+// offers it: the newer backend is in place, nothing of the earlier one comes back over it, and
+// nothing is left beside it or in the restore point.
+TEST_F(Sub2Test, TheFixsRestoreAfterANewerNightlyKilledAtAnyStepEndsWithTheNewerBackend) {
+    const std::string newer = "MZ" + std::string(2500, 'N');
+    const auto arrange = [&] {
+        fs::remove_all(game);
+        fs::remove_all(profile());
+        make_game("SUB2", "Subnautica 2");
+        run_sub2_setup(files_in(downloads()));
+        install_sub2_uevr_from_file(game_root, path_utf8(nightly_zip(root() / "newer", "UEVR.zip", newer)));
+        ASSERT_EQ(read_file(uevr() / "UEVRBackend.dll.orvandel-new"), newer);
+    };
+    arrange();
+    const int steps = test::kill_at_every_step([&] { restore_sub2_native_fix(game_root); }, [&](int n) {
+        SCOPED_TRACE("killed at step " + std::to_string(n));
+        DetectedPaths detected;
+        detected.set(SUB2_KEY, game_root);
+        finish_interrupted_hub_work(detected);
+        if (has_sub2_native_fix_backup(game_root)) restore_sub2_native_fix(game_root);
+        EXPECT_EQ(read_file(uevr() / "UEVRBackend.dll"), newer);
+        EXPECT_FALSE(fs::exists(uevr() / "UEVRBackend.dll.orvandel-new"));
+        EXPECT_FALSE(fs::exists(uevr() / SUB2_NATIVE_FIX_MARKER_FILE));
+        EXPECT_FALSE(has_sub2_native_fix_backup(game_root));
+        EXPECT_EQ(test::journal_entries_left(), std::vector<std::string>{});
+        test::restore_journal({});
+        arrange();
+    });
+    EXPECT_GE(steps, 3);
+}
+
 // The user's own UEVR folder (their injector, backend, notes, an empty folder), taken over on
 // their word: the setup pass keeps it whole before its first change and replaces it, and Full
 // Mod Uninstall gives it back byte for byte. A kill at any step of that pass (the adoption, the

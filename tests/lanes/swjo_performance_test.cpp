@@ -89,7 +89,7 @@ TEST_F(SwjoPerformanceTest, ReinstallOverAChangedPakNamesTheCopyItHolds) {
     EXPECT_EQ(read_file(to_path(held[0].copy)), "THE PLAYER'S NEWER PAK");
     EXPECT_EQ(read_file(paks() / "pakchunk0-WindowsNoEditor.pak"), "MOD PAK");
     const std::string note = held_at_install_note(held);
-    EXPECT_NE(note.find(held[0].copy), std::string::npos) << note;
+    EXPECT_NE(note.find(path_utf8(to_path(held[0].copy).parent_path())), std::string::npos) << note;
     EXPECT_NE(note.find("pakchunk0-WindowsNoEditor.pak"), std::string::npos) << note;
 }
 

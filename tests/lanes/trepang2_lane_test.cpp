@@ -19,6 +19,7 @@
 #include "lanes/unreal/trepang2_lane.h"
 #include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_profile.h"
+#include "core/work_journal.h"
 #include "support/kill_at_step.h"
 #include "support/zip_builder.h"
 #include "uevr_fixture.h"
@@ -564,6 +565,44 @@ TEST_F(Trepang2AltControlsTest, TheAddOnsUninstallAfterANewerProfileLeavesTheNew
         // The profile is the hub's as it ships now: only the player's own change counts as changed.
         EXPECT_EQ(unreal_profile_files_changed(lane()).size(), c.players_base ? 1u : 0u)
             << testing::PrintToString(unreal_profile_files_changed(lane()));
+    }
+}
+
+// The same uninstall killed at each step, then the next start and the uninstall again: the profile's
+// newer base.lua is in place, the add-on's and the earlier profile's are gone, nothing is beside it;
+// a base.lua the player changed stays theirs, the newer version beside it.
+TEST_F(Trepang2AltControlsTest, TheAddOnsUninstallAfterANewerProfileKilledAtAnyStepEndsWithTheNewerBase) {
+    struct Case {
+        const char* what;
+        const char* players_base;  // nullptr: the add-on's stays as it put it
+        const char* base_after;
+    };
+    for (const Case& c : {Case{"the add-on's base", nullptr, "BASE 2"}, Case{"the player's base", "MINE", "MINE"}}) {
+        SCOPED_TRACE(c.what);
+        const auto arrange = [&] {
+            fs::remove_all(profile());
+            install_profile();
+            install_trepang2_alt_controls_from_file(path_utf8(addon(standard_addon())));
+            install_unreal_profile_archive(lane(), path_utf8(profile_zip(true, "BASE 2")), {});
+            ASSERT_EQ(read_file(scripts() / "base.lua.orvandel-new"), "BASE 2");
+            if (c.players_base) write_file(scripts() / "base.lua", c.players_base);
+        };
+        arrange();
+        const int steps = test::kill_at_every_step([] { uninstall_trepang2_alt_controls(); }, [&](int n) {
+            SCOPED_TRACE("killed at step " + std::to_string(n));
+            finish_journaled_work({path_utf8(profile().parent_path())});  // the next start
+            const AltControlsUninstallResult u = uninstall_trepang2_alt_controls();
+            EXPECT_TRUE(u.failed_items.empty()) << testing::PrintToString(u.failed_items);
+            EXPECT_FALSE(is_trepang2_alt_controls_installed());
+            EXPECT_EQ(read_file(scripts() / "base.lua"), c.base_after);
+            EXPECT_EQ(fs::exists(scripts() / "base.lua.orvandel-new"), c.players_base != nullptr);
+            EXPECT_FALSE(fs::exists(kept()));
+            EXPECT_FALSE(fs::exists(scripts() / "controls" / "aim.lua"));
+            EXPECT_EQ(test::journal_entries_left(), std::vector<std::string>{});
+            test::restore_journal({});
+            arrange();
+        });
+        EXPECT_GE(steps, 4);
     }
 }
 

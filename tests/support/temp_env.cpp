@@ -57,6 +57,11 @@ void HubTest::SetUp() {
     set_env("APPDATA", roaming_app_data().string());
     set_env("USERPROFILE", home().string());
     set_env("HOME", home().string());
+    // The system's temporary folder too, so what a test leaves there (a child killed mid-step
+    // leaves its unpack folder) goes with the test's root.
+    const std::filesystem::path temp = local_app_data() / "Temp";
+    std::filesystem::create_directories(temp);
+    for (const char* name : {"TMPDIR", "TMP", "TEMP"}) set_env(name, temp.string());
     set_env("ORVANDEL_HUB_SYSTEM_ROOT", system_root().string());
     set_env("ORVANDEL_HUB_REGISTRY_FILE", std::nullopt);
     set_env("ORVANDEL_HUB_TEST_ORIGIN", std::nullopt);

@@ -1,6 +1,6 @@
 // A private world for one test: its own LOCALAPPDATA, APPDATA and USERPROFILE
-// (and HOME, and the system drive's stand-in) under a fresh temporary folder,
-// restored afterwards.
+// (and HOME, the temporary folder and the system drive's stand-in) under a fresh
+// temporary folder, restored afterwards.
 #pragma once
 #include <filesystem>
 #include <functional>

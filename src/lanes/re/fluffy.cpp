@@ -307,6 +307,28 @@ std::optional<std::string> resolve_fluffy_source_root(const std::string& extract
     return path_utf8(to_path(*exe).parent_path());
 }
 
+namespace {
+
+HubOwnedFolder re4_fluffy_folder(const std::string& game_root) {
+    HubOwnedFolder folder{get_re4_fluffy_dir(game_root), FLUFFY_HUB_MARKER,
+                          "Fluffy Mod Manager installed by ORVANDEL'S VR HUB\n"};
+    folder.record_contents = true;  // the next install tells the user's mods and settings from the manager's files
+    folder.game_key = "RE4";
+    return folder;
+}
+
+}  // namespace
+
+std::string re4_fluffy_reinstall_question(const std::string& game_root) {
+    if (game_root.empty()) return {};
+    const HubOwnedFolder folder = re4_fluffy_folder(normalize_path(game_root));
+    if (!is_hub_owned_folder(folder)) return {};
+    return "Fluffy Mod Manager will be installed again from the selected zip into the RE4 root's Fluffy folder, "
+           "where the Hub installed it before:\n\n" +
+           folder.path + swap_keeps_question_note(files_a_swap_keeps(folder), RE4_FLUFFY_FOLDER_WORDS) +
+           "\n\nInstall Fluffy again?";
+}
+
 FluffyInstallResult install_re4_fluffy(const std::string& game_root_in, const std::string& fluffy_zip_path) {
     if (fluffy_zip_path.empty() || !path_is_file(to_path(fluffy_zip_path)))
         throw HubError("The selected Fluffy Mod Manager zip was not found.");
@@ -323,9 +345,7 @@ FluffyInstallResult install_re4_fluffy(const std::string& game_root_in, const st
         throw HubError("The selected zip does not look like Fluffy Mod Manager. ModManager.exe was not found.");
 
     // The manager's folder is built beside the old one and swapped in, so a failed install keeps the old copy.
-    HubOwnedFolder folder{target, FLUFFY_HUB_MARKER, "Fluffy Mod Manager installed by ORVANDEL'S VR HUB\n"};
-    folder.record_contents = true;  // the next install tells the user's mods and settings from the manager's files
-    folder.game_key = "RE4";
+    const HubOwnedFolder folder = re4_fluffy_folder(game_root);
     const FolderSwapResult kept = swap_in_hub_owned_folder(
         folder,
         [&](const std::string& staging) {

@@ -58,6 +58,15 @@ struct FluffyInstallResult {
     // What of the user's in the hub's earlier copy stayed (their mods, the manager's settings).
     FolderSwapResult kept;
 };
+// The question before the manager's install where the hub's own "Fluffy" folder stands already
+// (its program gone): it is installed again, and the user's files there stay, counted and
+// listed. "" when nothing of the hub's is there. Reads the folder (the manager's own files are
+// compared with their record).
+std::string re4_fluffy_reinstall_question(const std::string& game_root);
+inline constexpr const char* RE4_FLUFFY_REINSTALL_HEADING = "Install Fluffy Again";
+// How the question and the install's result name the folder.
+inline constexpr const char* RE4_FLUFFY_FOLDER_WORDS = "the Fluffy folder";
+
 // Unpacks the manager's zip and swaps its folder in as "Fluffy"; what the user put into the
 // hub's earlier copy (mods under "Games/<game>/Mods", the manager's settings) stays. Blocking:
 // run it on a worker.

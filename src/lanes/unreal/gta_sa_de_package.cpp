@@ -102,6 +102,8 @@ struct WrittenFile {
 };
 std::vector<WrittenFile> written_settings_files(const std::string& documents_root) {
     std::vector<WrittenFile> out;
+    // A record no longer active (a restore done but for its clean-up) says nothing of the files.
+    if (!manifest_exists(documents_root, GTA_SA_DE_SETTINGS_COMPONENT)) return out;
     const Json manifest =
         load_json_file(get_restore_manifest_path(documents_root, GTA_SA_DE_SETTINGS_COMPONENT), Json::object());
     const Json digests = json_field(manifest, GTA_SA_DE_WRITTEN_DIGESTS_KEY);
@@ -179,6 +181,26 @@ void restore_into(const std::string& root, const std::string& component, LaneRem
     const RestoreLook look(root, component);
     try {
         removal.take_restore_answer(restore_component(root, component), look);
+    } catch (const RestoreIncompleteError& e) {
+        for (const std::string& failure : e.failures())
+            removal.failed.push_back(path_utf8(to_path(root)) + "\\" + failure);
+    } catch (const std::exception& e) {
+        removal.failed.push_back(root + " (" + e.what() + ")");
+    }
+}
+
+void finish_settings_record(const std::string& root, LaneRemovalResult& removal) {
+    // A restore marked done goes with the restore points' own clean-up; what is left after it
+    // (a failed install's record) the restore settles, keeping what is not proved the hub's.
+    finish_restore_point_leftovers(root);
+    if (!path_is_file(to_path(get_restore_manifest_path(root, GTA_SA_DE_SETTINGS_COMPONENT)))) {
+        std::vector<std::string> removed, failed;  // not reported: empty folders of the hub's
+        remove_hub_part_of_backup(root, {}, removed, failed);
+        return;
+    }
+    const RestoreLook look(root, GTA_SA_DE_SETTINGS_COMPONENT);
+    try {
+        removal.take_restore_answer(restore_component(root, GTA_SA_DE_SETTINGS_COMPONENT), look);
     } catch (const RestoreIncompleteError& e) {
         for (const std::string& failure : e.failures())
             removal.failed.push_back(path_utf8(to_path(root)) + "\\" + failure);
@@ -409,6 +431,13 @@ void remove_gta_sa_de_game_files(const std::string& game_root, LaneRemovalResult
 void remove_gta_sa_de_settings_files(LaneRemovalResult& removal) {
     const std::string documents_root = get_gta_sa_de_documents_root();
     if (documents_root.empty()) return;
+    if (!manifest_exists(documents_root, GTA_SA_DE_SETTINGS_COMPONENT) &&
+        exists_no_follow(to_path(get_hub_backup_base(documents_root, GTA_SA_DE_SETTINGS_COMPONENT)))) {
+        // A restore point no longer active: a restore whose clean-up failed after the files were back.
+        // Its words on the settings are spent: the restore finishes it without judging them again.
+        finish_settings_record(documents_root, removal);
+        return;
+    }
     bool changed = false;
     for (const WrittenFile& file : written_settings_files(documents_root)) {
         if (file.may_put_back) continue;

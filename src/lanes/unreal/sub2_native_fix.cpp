@@ -187,11 +187,15 @@ std::string restore_sub2_native_fix(const std::string& game_root) {
     const HubOwnedFolder build = lane_uevr_hub_folder(sub2_uevr_build_folder(game_root), SUB2_KEY);
     const std::string newer = hub_new_version_beside(build, SUB2_NATIVE_FIX_FILE_NAME);
     if (!newer.empty() && sha256_file(newer) != sha256_file(backup)) {
+        // Released before the take, in one journalled step: a kill in between never leaves the
+        // older copy to be put back over the newer backend.
+        NewVersionsTake take(build, uevr, SUB2_NATIVE_FIX_COMPONENT);
+        take.note(SUB2_NATIVE_FIX_FILE_NAME, sha256_file(live));
         std::error_code ec;
         kit_remove_path(marker, ec);
         if (ec) throw HubError("The file " + marker + " could not be removed (" + ec.message() + ").");
-        take_hub_new_version_beside(build, SUB2_NATIVE_FIX_FILE_NAME);
         release_restore_point(uevr, SUB2_NATIVE_FIX_COMPONENT);
+        take.take(SUB2_NATIVE_FIX_FILE_NAME);
         record_uevr_build_files(sub2_uevr_build_folder(game_root));
         return live;
     }

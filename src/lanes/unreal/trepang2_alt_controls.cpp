@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/app_paths.h"
+#include "core/digest.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
@@ -346,20 +347,34 @@ AltControlsUninstallResult uninstall_trepang2_alt_controls() {
             items.emplace_back(rel, scripts_item("restored", rel, profile));
         for (const std::string& rel : recorded_paths(m, "new_files"))
             items.emplace_back(rel, scripts_item("removed", rel, profile));
+        // A profile reinstalled over the add-on left its own new version of a file the add-on
+        // replaced beside it: noted with the earlier profile's copy the restore puts back, so a
+        // kill after the restore still ends with the newer version in place.
+        NewVersionsTake take(profile_hub_folder(profile), profile, TREPANG2_ALT_CONTROLS_COMPONENT);
+        const std::string copies = get_restore_latest_dir(profile, TREPANG2_ALT_CONTROLS_COMPONENT);
+        try {
+            for (const std::string& rel : recorded_paths(m, "overwritten_files")) {
+                const std::string copy = safe_join_relative(copies, rel);
+                if (!copy.empty() && path_is_file(to_path(copy))) take.note(rel, sha256_file(copy));
+            }
+        } catch (const HubError& e) {
+            throw HubError(std::string(e.what()) + "\nNothing was changed.");
+        }
         try {
             const Json done = restore_component(profile, TREPANG2_ALT_CONTROLS_COMPONENT);
             const std::vector<std::string> kept = restore_kept_files(done);
             for (const auto& item : items)
                 if (std::none_of(kept.begin(), kept.end(), [&](const std::string& k) { return iequals(k, item.first); }))
                     out.removed_items.push_back(item.second);
-            // A profile reinstalled over the add-on left its own new version of a file the add-on
-            // replaced beside it: that is what the profile ships now, so it takes the place of the
-            // earlier profile's copy the restore point just put back.
+            // That version is what the profile ships now: it takes the place of the earlier
+            // profile's copy the restore point just put back, unless the player's file was kept.
             for (const std::string& rel : recorded_paths(m, "overwritten_files")) {
-                if (std::any_of(kept.begin(), kept.end(), [&](const std::string& k) { return iequals(k, rel); }))
+                if (std::any_of(kept.begin(), kept.end(), [&](const std::string& k) { return iequals(k, rel); })) {
+                    take.leave(rel);
                     continue;
+                }
                 try {
-                    take_hub_new_version_beside(profile_hub_folder(profile), rel);
+                    take.take(rel);
                 } catch (const std::exception& e) {
                     out.failed_items.push_back(path_utf8(join_relative(base, rel)) + " (" + e.what() + ")");
                 }

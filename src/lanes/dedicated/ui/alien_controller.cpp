@@ -348,8 +348,10 @@ void AlienController::on_install_alien_mothervr() {
     std::string root;
     if (!require_root(root)) return;
     const std::string zip = alien_mothervr_zip_var.trimmed();
-    // Another program's dxgi.dll goes into MotherVR's restore point; the user is told where.
-    const bool replaces = path_is_file(to_path(root) / ALIEN_MOTHERVR_FILE);
+    // Another program's dxgi.dll goes into MotherVR's restore point at the first install; the user
+    // is told where. At a later one the file there was MotherVR's, and what was changed is held and named.
+    const bool replaces =
+        path_is_file(to_path(root) / ALIEN_MOTHERVR_FILE) && !manifest_exists(root, ALIEN_MOTHERVR_COMPONENT);
     host().run_game_operation<std::pair<std::string, std::vector<HeldFile>>>(
         KEY,
         [this, zip, root] {

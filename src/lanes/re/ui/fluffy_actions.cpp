@@ -121,6 +121,12 @@ void ReController::execute_install_fluffy() {
         host().popups().show_info("Detect or select the downloaded Fluffy Mod Manager zip first.");
         return;
     }
+    // Over the hub's own copy (its program gone) the user is asked first, told what of theirs stays.
+    if (const std::string again = re4_fluffy_reinstall_question(*root);
+        !again.empty() && !host().popups().ask_yes_no(again, RE4_FLUFFY_REINSTALL_HEADING)) {
+        host().refresh_details();
+        return;
+    }
     const std::string game_root = *root;
     host().run_game_operation<FluffyInstallResult>(
         "RE4",
@@ -135,7 +141,7 @@ void ReController::execute_install_fluffy() {
             for (const std::string& line : folder_swap_log_lines(result.kept)) host().log(line);
             fluffy_zip_var.set("");
             host().refresh_details();
-            if (const std::string kept = folder_swap_note(result.kept, "the Fluffy folder"); !kept.empty())
+            if (const std::string kept = folder_swap_note(result.kept, RE4_FLUFFY_FOLDER_WORDS); !kept.empty())
                 host().popups().show_info(kept, "Fluffy Mod Manager installed");
             // The busy mark goes once this returns; the selection step waits on its own worker.
             host().after(0, [this] { run_re4_fluffy_game_selection_step(); });

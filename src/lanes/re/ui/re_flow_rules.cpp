@@ -68,7 +68,7 @@ void apply_re4_rules(const FlowConditions& c, Shown& s) {
     s.set("fluffy_install", (zip && ((manager_missing && c.fluffy_zip_chosen) ||
                                      (c.fluffy_installed && !c.re4_selected_in_manager))) ||
                                 (c.fluffy_installed && c.re4_enable_close_unconfirmed));
-    s.set("brannic_install", zip && c.re4_selected_in_manager && mod_missing);
+    s.set("brannic_install", zip && c.fluffy_installed && c.re4_selected_in_manager && mod_missing);
     s.set("vigembus_open", c.brannic_installed && choice_is(c.vigembus_choice, "needs_install"));
     s.set("brannic_restore", false);
     s.set("morlith_check", false);

@@ -45,7 +45,9 @@ void set_re4_setup(const ReViewInput& in, bool vr_ready, bool runtime_detected, 
     const std::string& root = in.game_root;
     const bool mod = is_brannic_re4_installed(root);
     const bool manager = is_re4_fluffy_installed(root);
-    const bool selected = is_re4_fluffy_game_selected(root);
+    // The manager's game folder outlives its program (a scanner may take ModManager.exe): without
+    // the program the way on is its install again, not the staging.
+    const bool selected = manager && is_re4_fluffy_game_selected(root);
     const bool mod_zip = chosen(in.brannic_zip);
     const bool manager_zip = chosen(in.fluffy_zip);
     const bool relaunch = (manager && !selected) || (manager && in.re4_enable_close_unconfirmed);
