@@ -157,17 +157,17 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
             RemovalOutcome& o = r.outcome;
             o.store_folder = game_root;
             r.restored = std::move(undone.restored);
-            o.failed = std::move(undone.failed_items);
+            o.failed = std::move(undone.failed);
             o.kept = std::move(undone.kept);
-            RemovalLists lane;
+            RemovalOutcome lane;
             if (backend)
                 lane = backend->remove_hub_files(key, game_root, undone.all_restored, undone.originals, declined,
                                                  o.left_unrecorded);
-            o.removed = witness.gone(lane.removed_items);
-            o.failed.insert(o.failed.end(), lane.failed_items.begin(), lane.failed_items.end());
+            o.removed = witness.gone(lane.removed);
+            o.failed.insert(o.failed.end(), lane.failed.begin(), lane.failed.end());
             o.kept.insert(o.kept.end(), lane.kept.begin(), lane.kept.end());
             o.put_back = witness.put_back(undone.originals);
-            o.held = held_beyond_kept(held_standing(std::move(undone.held_named)), o.kept);
+            o.held = held_beyond_kept(held_standing(std::move(undone.held)), o.kept);
             return r;
         },
         [this, key, partial](CancelRemoval r) {

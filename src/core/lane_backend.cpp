@@ -10,12 +10,6 @@ namespace hub {
 
 // ---------------------------------------------------------------- defaults
 
-void RemovalLists::append(const RemovalLists& other) {
-    removed_items.insert(removed_items.end(), other.removed_items.begin(), other.removed_items.end());
-    failed_items.insert(failed_items.end(), other.failed_items.begin(), other.failed_items.end());
-    kept.insert(kept.end(), other.kept.begin(), other.kept.end());
-}
-
 std::optional<std::string> LaneBackend::detect_root(const std::string& game_key) const {
     return detect_steam_game_root(game_key);
 }
@@ -26,10 +20,10 @@ bool LaneBackend::has_hub_files(const std::string&, const std::string&) const { 
 
 void LaneBackend::append_status_signature(const std::string&, const std::string&, const HubState&, Json&) const {}
 
-RemovalLists LaneBackend::remove_hub_files(const std::string&, const std::string&, bool) const { return {}; }
+RemovalOutcome LaneBackend::remove_hub_files(const std::string&, const std::string&, bool) const { return {}; }
 
-RemovalLists LaneBackend::remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
-                                           const std::vector<std::string>&) const {
+RemovalOutcome LaneBackend::remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
+                                             const std::vector<std::string>&) const {
     return remove_hub_files(game_key, root, remove_backup);
 }
 
@@ -39,9 +33,9 @@ std::vector<std::string> LaneBackend::full_removal_paths(const std::string&, con
 std::vector<std::string> LaneBackend::held_copy_places(const std::string&, const std::string&) const { return {}; }
 std::vector<std::string> LaneBackend::held_copy_shared_places(const std::string&) const { return {}; }
 
-RemovalLists LaneBackend::remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
-                                           const std::vector<std::string>& keep, const std::vector<std::string>&,
-                                           std::vector<std::string>&) const {
+RemovalOutcome LaneBackend::remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
+                                             const std::vector<std::string>& keep, const std::vector<std::string>&,
+                                             std::vector<std::string>&) const {
     return remove_hub_files(game_key, root, remove_backup, keep);
 }
 

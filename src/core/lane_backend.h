@@ -20,15 +20,6 @@
 
 namespace hub {
 
-// Paths removed, and "<path> (<error>)" for each that could not be; the files a restore kept
-// because they changed since the install are neither.
-struct RemovalLists {
-    std::vector<std::string> removed_items;
-    std::vector<std::string> failed_items;
-    std::vector<KeptFile> kept;
-    void append(const RemovalLists& other);
-};
-
 class LaneBackend {
 public:
     virtual ~LaneBackend() = default;
@@ -56,12 +47,12 @@ public:
     // the restore points were put back; `remove_backup` is false when a restore failed,
     // so the game's originals stay in "Backup". Raises HubError, before removing
     // anything, when the folder is not writable. Default: nothing to remove.
-    virtual RemovalLists remove_hub_files(const std::string& game_key, const std::string& root,
-                                          bool remove_backup) const;
+    virtual RemovalOutcome remove_hub_files(const std::string& game_key, const std::string& root,
+                                            bool remove_backup) const;
     // The same, sparing the relative paths in `keep`: the game's originals the restores
     // just put back. Default: the form above.
-    virtual RemovalLists remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
-                                          const std::vector<std::string>& keep) const;
+    virtual RemovalOutcome remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
+                                            const std::vector<std::string>& keep) const;
     // The lane's own files and folders (full paths) a full uninstall or a cancelled setup will
     // delete besides the restore points: checked for a file in use before the first change
     // (refuse_full_removal_in_use). A few probes. Default: none.
@@ -73,10 +64,10 @@ public:
     // The form a cancelled setup uses: it also spares `declined`, those of the unrecorded paths
     // the user chose to keep at the confirmation, and adds the ones still there to `kept_items`.
     // Default: the form above (a lane with nothing unrecorded).
-    virtual RemovalLists remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
-                                          const std::vector<std::string>& keep,
-                                          const std::vector<std::string>& declined,
-                                          std::vector<std::string>& kept_items) const;
+    virtual RemovalOutcome remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
+                                            const std::vector<std::string>& keep,
+                                            const std::vector<std::string>& declined,
+                                            std::vector<std::string>& kept_items) const;
     // The folders besides the game folder whose "Backup/Dunmere-Hub" holds restore points of the
     // game (a profile folder): where its held copies are listed (core/held_listing.h). Default: none.
     virtual std::vector<std::string> held_copy_places(const std::string& game_key, const std::string& root) const;

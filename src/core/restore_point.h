@@ -169,14 +169,13 @@ void release_restore_point(const std::string& game_root, const std::string& comp
 // them that another program holds (a running game) raises HubError before the first is put
 // back, as restore_component refuses one before it changes anything.
 // A file that changed since the hub installed it is kept as it is: named in `kept` (never in
-// failed_items), its relative path in `originals` (a removal after the restore spares it), and
+// failed), its relative path in `originals` (a removal after the restore spares it), and
 // its copy from before the install stays (all_restored false).
-struct GameRestoreResult {
+// Of the outcome's kinds it fills failed, kept and held (every copy of a restored name that did
+// not go back); what went and came back is for the caller to read from the disk.
+struct GameRestoreResult : RemovalOutcome {
     std::vector<std::string> restored;   // component keys, in the order they were put back
     std::vector<std::string> originals;  // relative paths of the game's own files, put back or still due
-    std::vector<std::string> failed_items;
-    std::vector<KeptFile> kept;  // changed since the install, left as they are
-    std::vector<HeldFile> held_named;  // every copy of a restored name that did not go back
     bool all_restored = true;  // false: some backups are still needed and stay
 };
 GameRestoreResult restore_game_restore_points(const std::string& game_root);

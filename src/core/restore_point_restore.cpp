@@ -784,7 +784,7 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
         if (record_holds_copies_only(answer)) result.all_restored = false;
         // The copies that did not go back stay held, and with them "Backup".
         for (HeldFile& h : restore_held(answer)) {
-            result.held_named.push_back(std::move(h));
+            result.held.push_back(std::move(h));
             result.all_restored = false;
         }
     };
@@ -815,7 +815,7 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
             finish_restored(game_root, key);
         } else if (folder_holds_files(get_restore_latest_dir(game_root, key))) {
             result.all_restored = false;
-            result.failed_items.push_back(key + " (its restore record is missing or unreadable, so its backup was kept)");
+            result.failed.push_back(key + " (its restore record is missing or unreadable, so its backup was kept)");
         } else if (!exists_no_follow(to_path(get_restore_manifest_path(game_root, key)))) {
             drop_unstarted_restore_point(game_root, key, std::nullopt);
         }
@@ -898,13 +898,13 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
             const Json done = restore_one(game_root, key, &choices);
             result.restored.push_back(key);
             take_kept(done);
-            for (const std::string& f : restore_cleanup_left_items(done)) result.failed_items.push_back(key + ": " + f);
+            for (const std::string& f : restore_cleanup_left_items(done)) result.failed.push_back(key + ": " + f);
         } catch (const RestoreIncompleteError& e) {
             result.all_restored = false;
-            for (const std::string& f : e.failures()) result.failed_items.push_back(key + ": " + f);
+            for (const std::string& f : e.failures()) result.failed.push_back(key + ": " + f);
         } catch (const std::exception& e) {
             result.all_restored = false;
-            result.failed_items.push_back(key + " (" + user_failure_text(e) + ")");
+            result.failed.push_back(key + " (" + user_failure_text(e) + ")");
         }
     }
     for (const std::string& key : copies_only) {
@@ -912,7 +912,7 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
             take_kept(restore_one(game_root, key, nullptr));
         } catch (const std::exception& e) {
             result.all_restored = false;
-            result.failed_items.push_back(key + " (" + user_failure_text(e) + ")");
+            result.failed.push_back(key + " (" + user_failure_text(e) + ")");
         }
     }
     return result;

@@ -215,7 +215,7 @@ TEST_F(OwnedFolderSwapRows, AKillWhileTheScriptsRestorePointIsCarriedLeavesItWor
         }
         EXPECT_TRUE(is_di2_enhancement_scripts_installed());
         const LaneRemovalResult removal = uninstall_di2_enhancement_scripts();
-        EXPECT_TRUE(removal.failed_items.empty()) << testing::PrintToString(removal.failed_items);
+        EXPECT_TRUE(removal.failed.empty()) << testing::PrintToString(removal.failed);
         EXPECT_EQ(read_file(scripts / "gesturePushing.lua"), "MY OWN SCRIPT");
         arrange();
     });

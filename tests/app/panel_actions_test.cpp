@@ -84,7 +84,7 @@ public:
 // A game's back end whose removal step the test decides; every other answer is the real one's.
 class RemovalBackend : public LaneBackend {
 public:
-    using Removal = std::function<RemovalLists(const std::string& root, bool remove_backup)>;
+    using Removal = std::function<RemovalOutcome(const std::string& root, bool remove_backup)>;
     RemovalBackend(std::string key, Removal removal) : key_(std::move(key)), removal_(std::move(removal)) {
         real_ = register_lane_backend(key_, nullptr);
     }
@@ -108,7 +108,7 @@ public:
                                  Json& sig) const override {
         if (real_) real_->append_status_signature(k, r, s, sig);
     }
-    RemovalLists remove_hub_files(const std::string&, const std::string& root, bool remove_backup) const override {
+    RemovalOutcome remove_hub_files(const std::string&, const std::string& root, bool remove_backup) const override {
         return removal_(root, remove_backup);
     }
 
@@ -426,8 +426,8 @@ TEST_F(PanelActionsTest, CancelPutsTheOriginalsBackBeforeTheLaneRemoves) {
         lane_ran = true;
         keep_backup = !remove;
         EXPECT_EQ(test::read_file(to_path(root) / "re2.exe"), "original");  // restored first
-        RemovalLists lists;
-        lists.removed_items.push_back(root + "/dinput8.dll");
+        RemovalOutcome lists;
+        lists.removed.push_back(root + "/dinput8.dll");
         fs::remove(to_path(root) / "dinput8.dll");
         return lists;
     });
@@ -564,7 +564,7 @@ TEST_F(PanelActionsTest, HeldCopiesAloneAreNoUnfinishedSetup) {
     test::kit_install(re2_root, "RE2-Tarnvik", "RE2", {{"dinput8.dll", "FW-LOADER"}});
     test::kit_install(re2_root, "RE2-VRReloaded", "RE2", {{"reframework/plugins/VR.dll", "ADDON-VR"}});
     test::write_file(vr, "GAME-UPDATE-VR");
-    ASSERT_TRUE(full_uninstall_game_mods("RE2", path_utf8(re2_root)).outcome.failed.empty());
+    ASSERT_TRUE(full_uninstall_game_mods("RE2", path_utf8(re2_root)).failed.empty());
     ASSERT_TRUE(fs::exists(re2_root / "Backup" / "Dunmere-Hub" / "RE2-VRReloaded" / "held.json"));
     app->select_game("RE2");
     test::wait_until_settled(*app);
@@ -653,7 +653,7 @@ TEST_F(PanelActionsTest, CancelRemovesOnAWorkerWhileTheWindowRuns) {
         waited.start();
         while (!window_ran && waited.elapsed() < 3000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         window_ran_during_removal = window_ran;
-        return RemovalLists{};
+        return RemovalOutcome{};
     });
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
@@ -684,7 +684,7 @@ TEST_F(PanelActionsTest, CancelKeepsTheBackupsWhenARestoreFails) {
     std::optional<bool> removal_asked;
     auto backend = RemovalBackend::install("RE2", [&](const std::string&, bool remove) {
         removal_asked = remove;
-        return RemovalLists{};
+        return RemovalOutcome{};
     });
     set_removal_fault_for_testing([](const std::string& path) {
         return path.find("dinput8.dll") != std::string::npos ? std::make_error_code(std::errc::permission_denied)

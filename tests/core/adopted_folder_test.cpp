@@ -83,7 +83,7 @@ TEST_F(AdoptedFolderTest, TheGamesRestoreLeavesTheKeptFolderWhole) {
 
     const hub::GameRestoreResult r = hub::restore_game_restore_points(game().string());
     EXPECT_FALSE(r.all_restored);
-    EXPECT_TRUE(r.failed_items.empty()) << testing::PrintToString(r.failed_items);
+    EXPECT_TRUE(r.failed.empty()) << testing::PrintToString(r.failed);
     ASSERT_EQ(r.kept.size(), 1u);
     EXPECT_EQ(r.kept[0].reason, hub::KeptReason::OwnFolder);
     EXPECT_EQ(fs::path(r.kept[0].path), uevr());

@@ -133,7 +133,7 @@ TEST_F(ChangedSinceInstallTest, EveryWayBackKeepsAFileChangedSinceTheInstallAndN
     };
     const auto restore_all = [](const std::string& r) {
         hub::GameRestoreResult all = hub::restore_game_restore_points(r);
-        EXPECT_TRUE(all.failed_items.empty()) << testing::PrintToString(all.failed_items);
+        EXPECT_TRUE(all.failed.empty()) << testing::PrintToString(all.failed);
         return all.kept;
     };
     const Way ways[] = {
@@ -248,7 +248,7 @@ TEST_F(ChangedSinceInstallTest, AFailedInstallsCopyIsTheOriginalOnlyWhileTheGame
     const hub::GameRestoreResult all = hub::restore_game_restore_points(g());
     EXPECT_EQ(read_file(game() / "dinput8.dll"), "UPDATED BY THE GAME");
     EXPECT_FALSE(all.all_restored);
-    EXPECT_TRUE(all.failed_items.empty()) << testing::PrintToString(all.failed_items);
+    EXPECT_TRUE(all.failed.empty()) << testing::PrintToString(all.failed);
     ASSERT_EQ(all.kept.size(), 1u);
     EXPECT_EQ(fs::path(all.kept[0].path), game() / "dinput8.dll");
     EXPECT_EQ(read_file(all.kept[0].copy), "original dinput8");
@@ -287,7 +287,7 @@ TEST_F(ChangedSinceInstallTest, AnotherComponentsFileIsNoChange) {
     install("up", "GAME-Upscaler");
     EXPECT_TRUE(hub::game_files_changed_since_install(g()).empty());
     const hub::GameRestoreResult all = hub::restore_game_restore_points(g());
-    EXPECT_TRUE(all.failed_items.empty()) << all.failed_items.front();
+    EXPECT_TRUE(all.failed.empty()) << all.failed.front();
     EXPECT_EQ(game_files(), before);
     EXPECT_FALSE(fs::exists(game() / "Backup"));
 }
@@ -324,7 +324,7 @@ TEST_F(ChangedSinceInstallTest, ARecordWithoutAReadableWordOverwritesNothingWith
         {"the game-wide restore",
          [](const std::string& r, bool) {
              const hub::GameRestoreResult all = hub::restore_game_restore_points(r);
-             EXPECT_TRUE(all.failed_items.empty()) << testing::PrintToString(all.failed_items);
+             EXPECT_TRUE(all.failed.empty()) << testing::PrintToString(all.failed);
              return all.kept;
          }},
     };
@@ -401,9 +401,9 @@ TEST_F(ChangedSinceInstallTest, ARecordWithoutAReadableWordLosesNoUpdateToAReins
     };
     const auto restore_all = [take](const std::string& r) {
         const hub::GameRestoreResult all = hub::restore_game_restore_points(r);
-        EXPECT_TRUE(all.failed_items.empty()) << testing::PrintToString(all.failed_items);
+        EXPECT_TRUE(all.failed.empty()) << testing::PrintToString(all.failed);
         Answer a;
-        take(a, all.kept, all.held_named);
+        take(a, all.kept, all.held);
         return a;
     };
     const Way ways[] = {
@@ -509,8 +509,8 @@ TEST_F(ChangedSinceInstallTest, ACopyThatIsALinkIsRefused) {
         std::string said;
         if (game_wide) {
             const hub::GameRestoreResult all = hub::restore_game_restore_points(g());
-            ASSERT_EQ(all.failed_items.size(), 1u);
-            said = all.failed_items[0];
+            ASSERT_EQ(all.failed.size(), 1u);
+            said = all.failed[0];
         } else {
             said = hub::test::error_of([&] { hub::restore_component(g(), KEY); });
         }
@@ -539,7 +539,7 @@ TEST_F(ChangedSinceInstallTest, TheCountAndTheRestoreAfterItDigestEachFileOnce) 
     EXPECT_TRUE(hub::game_files_changed_since_install(g()).empty());
     const hub::GameRestoreResult result = hub::restore_game_restore_points(g());
     hub::set_file_digest_observer_for_testing(nullptr);
-    EXPECT_TRUE(result.failed_items.empty());
+    EXPECT_TRUE(result.failed.empty());
     EXPECT_EQ(read_file(game() / "dinput8.dll"), "original dinput8");
     EXPECT_FALSE(fs::exists(game() / "plugins" / "a.dll"));
     for (const char* rel : {"dinput8.dll", "plugins/a.dll"}) {

@@ -143,14 +143,17 @@ TEST_F(DispatcherTest, DefaultBackEndAnswersNothingOfItsOwn) {
     EXPECT_FALSE(plain.has_hub_files("RE2", root().string()));
     plain.append_status_signature("RE2", root().string(), state, sig);
     EXPECT_TRUE(sig.empty());
-    const RemovalLists removed = plain.remove_hub_files("RE2", root().string(), true);
-    EXPECT_TRUE(removed.removed_items.empty() && removed.failed_items.empty());
+    const RemovalOutcome removed = plain.remove_hub_files("RE2", root().string(), true);
+    EXPECT_TRUE(removed.removed.empty() && removed.failed.empty());
     EXPECT_EQ(plain.detect_root("RE2"), std::nullopt);  // the plain scan, without Steam
 
-    RemovalLists all{{"a"}, {"x (busy)"}, {}};
-    all.append(RemovalLists{{"b", "c"}, {}, {}});
-    EXPECT_EQ(all.removed_items, (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(all.failed_items, (std::vector<std::string>{"x (busy)"}));
+    RemovalOutcome all, more;
+    all.removed = {"a"};
+    all.failed = {"x (busy)"};
+    more.removed = {"b", "c"};
+    all.append(more);
+    EXPECT_EQ(all.removed, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(all.failed, (std::vector<std::string>{"x (busy)"}));
 }
 
 TEST_F(DispatcherTest, SavedPlatformChoiceIsReadFromTheStateFile) {

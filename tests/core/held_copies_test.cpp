@@ -111,7 +111,7 @@ Named named_in(const Json& answer) {
 }
 Named named_in(const hub::GameRestoreResult& r) {
     Named out;
-    for (const auto& h : r.held_named) out.emplace_back(h.path, h.copy);
+    for (const auto& h : r.held) out.emplace_back(h.path, h.copy);
     return out;
 }
 // Whether the result names a held copy of `rel` holding `bytes`, at a path where it is.
@@ -609,10 +609,10 @@ TEST_F(HeldCopiesTest, EachHeldCopyIsNamedForWhatItIsAndANameTheGameNeverHadStay
         } else {
             EXPECT_FALSE(fs::exists(game() / c.rel));
         }
-        ASSERT_EQ(r.held_named.size(), c.named.size()) << testing::PrintToString(named_in(r));
+        ASSERT_EQ(r.held.size(), c.named.size()) << testing::PrintToString(named_in(r));
         double last = 0;
         for (std::size_t i = 0; i < c.named.size(); ++i) {
-            const hub::HeldFile& h = r.held_named[i];
+            const hub::HeldFile& h = r.held[i];
             std::string want = c.named[i];
             if (const std::size_t at = want.find("<date>"); at != std::string::npos) {
                 want.replace(at, 6, hub::held_date_text(h.taken_at));
@@ -623,15 +623,15 @@ TEST_F(HeldCopiesTest, EachHeldCopyIsNamedForWhatItIsAndANameTheGameNeverHadStay
             EXPECT_EQ(hub::held_copy_what(h), want);
             EXPECT_EQ(hub::held_file_text(h), "The Hub keeps the copy of " + h.path + " " + want + " at " + h.copy + ".");
         }
-        const std::string note = hub::held_files_note(r.held_named);
+        const std::string note = hub::held_files_note(r.held);
         EXPECT_EQ(note.find("put one back") != std::string::npos, c.put_back) << note;
         // The listing the user is shown holds the same copies, in the same order, with their sizes.
         const std::vector<hub::HeldListEntry> listed = hub::list_held_copies({g()}).copies;
-        ASSERT_EQ(listed.size(), r.held_named.size());
+        ASSERT_EQ(listed.size(), r.held.size());
         for (std::size_t i = 0; i < listed.size(); ++i) {
-            EXPECT_TRUE(hub::same_path(listed[i].path, r.held_named[i].copy));
+            EXPECT_TRUE(hub::same_path(listed[i].path, r.held[i].copy));
             EXPECT_EQ(listed[i].size, fs::file_size(listed[i].path));
-            EXPECT_EQ(listed[i].what, hub::held_copy_what(r.held_named[i]));
+            EXPECT_EQ(listed[i].what, hub::held_copy_what(r.held[i]));
         }
     }
 }

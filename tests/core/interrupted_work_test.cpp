@@ -141,7 +141,7 @@ protected:
 
     void undo_all(const std::string& root_dir) {
         const hub::GameRestoreResult r = hub::restore_game_restore_points(root_dir);
-        EXPECT_TRUE(r.all_restored) << (r.failed_items.empty() ? "" : r.failed_items.front());
+        EXPECT_TRUE(r.all_restored) << (r.failed.empty() ? "" : r.failed.front());
     }
 
     const Files framework_ = {
@@ -233,7 +233,7 @@ TEST_F(InterruptedWorkTest, ARestoreKilledAfterItHeldACopyIsFinishedByTheNextSta
         std::function<std::vector<hub::HeldFile>()> restore;
     } ways[] = {
         {"the restore", [&] { return hub::restore_held(hub::restore_component(g(), "GAME-Framework")); }},
-        {"the game-wide restore", [&] { return hub::restore_game_restore_points(g()).held_named; }},
+        {"the game-wide restore", [&] { return hub::restore_game_restore_points(g()).held; }},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.what);
@@ -720,7 +720,7 @@ TEST_F(InterruptedWorkTest, ACleanUpLeftForLaterKeepsARestorePointMadeSince) {
         if (c.game_wide) {
             const hub::GameRestoreResult r = hub::restore_game_restore_points(place);
             EXPECT_TRUE(r.all_restored);
-            for (const std::string& f : r.failed_items) said += f;
+            for (const std::string& f : r.failed) said += f;
         } else {
             said = hub::restore_component(place, "GRAND").value("cleanup_left", Json::array()).dump();
         }

@@ -368,7 +368,7 @@ TEST_F(AlienModsTest, EveryWayBackNamesTheHubsFileItLeftWhereItsCopyWasDeletedBy
         {"the game-wide restore",
          [](const std::string& r) {
              GameRestoreResult all = restore_game_restore_points(r);
-             EXPECT_TRUE(all.failed_items.empty()) << testing::PrintToString(all.failed_items);
+             EXPECT_TRUE(all.failed.empty()) << testing::PrintToString(all.failed);
              RemovalOutcome o;
              o.kept = std::move(all.kept);
              return o;

@@ -182,8 +182,8 @@ TEST_F(AtomicHeartTest, LegacyPaksGoToTheBackupAndAreNamedInTheQuestion) {
     // One that came back later is kept too by the removal, beside the first copy.
     write_file(paks / "AtomicHeart-WindowsNoEditor_vrmod_p.pak", "VRMOD AGAIN");
     const LaneRemovalResult removal = remove_unreal_uevr_files(lane(), g);
-    EXPECT_TRUE(removal.failed_items.empty());
-    EXPECT_EQ(removal.removed_items.back(), present[1]);
+    EXPECT_TRUE(removal.failed.empty());
+    EXPECT_EQ(removal.removed.back(), present[1]);
     EXPECT_FALSE(fs::exists(paks / "AtomicHeart-WindowsNoEditor_vrmod_p.pak"));
     EXPECT_EQ(read_file(backup / "AtomicHeart-WindowsNoEditor_vrmod_p.pak"), "VRMOD");
     EXPECT_EQ(read_file(backup / "AtomicHeart-WindowsNoEditor_vrmod_p (2).pak"), "VRMOD AGAIN");

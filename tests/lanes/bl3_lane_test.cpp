@@ -20,6 +20,7 @@
 #include "core/archive_limits.h"
 #include "core/restore_point.h"
 #include "support/kill_at_step.h"
+#include "support/removal_agreement.h"
 #include "support/zip_builder.h"
 #include "uevr_fixture.h"
 
@@ -140,8 +141,8 @@ TEST_F(Borderlands3Test, AddonMergeCanBeUndoneAndSurvivesAKill) {
     LaneRemovalResult removal;
     lane().extras->remove_extra_files("", removal);
     EXPECT_EQ(test::snapshot_tree(profile()), base_tree);
-    EXPECT_TRUE(removal.failed_items.empty());
-    EXPECT_FALSE(removal.removed_items.empty());
+    EXPECT_TRUE(removal.failed.empty());
+    EXPECT_FALSE(removal.removed.empty());
 
     // The profile's drive holds the extraction and the copy: too little room, nothing written.
     const std::string where = path_utf8(profile());
@@ -209,6 +210,61 @@ TEST_F(Borderlands3Test, ReadinessNeedsTheScriptsAndTheLicence) {
 
     remove_unreal_uevr_files(lane(), g);
     EXPECT_FALSE(is_bl3_addon_installed());
+}
+
+// The removal's outcome says what the disk shows afterwards, for the add-on's own removal and
+// the full uninstall, with and without a file changed since the install.
+TEST_F(Borderlands3Test, TheRemovalsOutcomeAgreesWithTheDisk) {
+    struct Case {
+        const char* what;
+        bool full_uninstall;   // else the add-on's removal alone
+        const char* changed;   // a file the player changes after the install ("" none), under the profile or the game
+        bool in_game;
+    };
+    const Case cases[] = {
+        {"the add-on's removal", false, "", false},
+        {"the add-on's removal after the player edits its script", false, "scripts/vr.lua", false},
+        {"the full uninstall", true, "", false},
+        {"the full uninstall after a file of the injector changed", true, "chihuahua.exe", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path game = make_game("BL3");
+        const std::string g = path_utf8(game);
+        const std::vector<fs::path> places = {game, profile().parent_path()};
+        const test::DiskLook before_install = test::look_at_disk(places);
+        ZipBuilder().file("chihuahua.exe", "MZ").write(downloads() / "chihuahua.zip");
+        install_chihuahua_from_file(g, path_utf8(downloads() / "chihuahua.zip"));
+        install_unreal_profile_from_file(lane(), zip(ZipBuilder()
+                                                         .file("Borderlands3/config.txt", "C")
+                                                         .file("Borderlands3/scripts/vr.lua", "BASE VR"),
+                                                     "Borderlands3.zip"));
+        const test::DiskLook before_addon = test::look_at_disk(places);
+        install_bl3_addon_from_file(
+            zip(ZipBuilder().file("ADDON/scripts/vr.lua", "ADDON VR").file("ADDON/scripts/sub/new.lua", "NEW"),
+                "ADDON.zip"));
+        if (*c.changed) write_file((c.in_game ? game : profile()) / c.changed, "THE PLAYER'S");
+        const test::DiskLook before_removal = test::look_at_disk(places);
+        LaneRemovalResult removal;
+        if (c.full_uninstall)
+            removal = remove_unreal_uevr_files(lane(), g);
+        else
+            lane().extras->remove_extra_files(g, removal);
+        EXPECT_TRUE(removal.failed.empty()) << testing::PrintToString(removal.failed);
+        EXPECT_FALSE(removal.removed.empty());
+        if (*c.changed) {
+            EXPECT_EQ(removal.kept.size(), 1u);
+        }
+        // The add-on's removal puts the base profile's script back, unless the player changed it.
+        if (!c.full_uninstall && !*c.changed) {
+            EXPECT_EQ(removal.put_back.size(), 1u);
+        }
+        EXPECT_EQ(test::outcome_disagreements(removal, c.full_uninstall ? before_install : before_addon,
+                                              before_removal, test::look_at_disk(places)),
+                  std::vector<std::string>{});
+        fs::remove_all(game);
+        fs::remove_all(profile().parent_path());
+    }
 }
 
 // The install runs base profile, add-on, injector, and the log tells it in that order.

@@ -657,8 +657,10 @@ TEST_F(Di2DlssTest, InstallAndUninstallThroughTheRestorePoint) {
     // A second install keeps the game's own file as the backup.
     install_di2_dlss_mod_from_rar(path_utf8(game), path_utf8(rar));
     const LaneRemovalResult removal = uninstall_di2_dlss_mod(path_utf8(game));
-    EXPECT_TRUE(removal.failed_items.empty());
-    EXPECT_EQ(removal.removed_items.size(), 4u);
+    EXPECT_TRUE(removal.failed.empty());
+    // The game's own version.dll came back: put back, not removed.
+    EXPECT_EQ(removal.removed.size(), 3u);
+    EXPECT_EQ(removal.put_back, std::vector<std::string>{path_utf8(win64(game) / "version.dll")});
     EXPECT_EQ(test::snapshot_tree(game), before);
     EXPECT_FALSE(is_di2_dlss_mod_installed(path_utf8(game)));
 }
@@ -671,13 +673,13 @@ TEST_F(Di2DlssTest, FullUninstallPutsTheGamesFilesBack) {
     EXPECT_TRUE(has_any_hub_mod_installed("DI2", path_utf8(game)));
 
     const LaneRemovalResult removal = remove_unreal_uevr_files(di2(), path_utf8(game));
-    EXPECT_TRUE(removal.failed_items.empty()) << removal.failed_items.front();
+    EXPECT_TRUE(removal.failed.empty()) << removal.failed.front();
     // The DLSS files go with the root files, the profile folder last.
-    ASSERT_GE(removal.removed_items.size(), 2u);
-    EXPECT_EQ(removal.removed_items.back(), get_uevr_profile_root("DI2"));
-    EXPECT_EQ(removal.removed_items[removal.removed_items.size() - 2].rfind(normalize_path(path_utf8(win64(game))), 0),
+    ASSERT_GE(removal.removed.size(), 2u);
+    EXPECT_EQ(removal.removed.back(), get_uevr_profile_root("DI2"));
+    EXPECT_EQ(removal.removed[removal.removed.size() - 2].rfind(normalize_path(path_utf8(win64(game))), 0),
               0u)
-        << removal.removed_items[removal.removed_items.size() - 2];
+        << removal.removed[removal.removed.size() - 2];
     EXPECT_EQ(read_file(win64(game) / "version.dll"), "GAME'S OWN");
     for (const char* name : {"ffx_fsr2_api_x64.dll", "FSR2DLSS_Loader.asi", "nvngx_dlss.dll"})
         EXPECT_FALSE(fs::exists(win64(game) / name)) << name;
@@ -714,14 +716,14 @@ TEST_F(Di2DlssTest, FilesWithoutARestorePointGoOnlyWhenTheUserAgrees) {
     EXPECT_TRUE(same_path(listed[0], path_utf8(to_path(get_di2_win64_dir(path_utf8(game))) / DI2_DLSS_FILES[0])));
 
     const LaneRemovalResult kept = uninstall_di2_dlss_mod(path_utf8(game));
-    EXPECT_TRUE(kept.removed_items.empty());
-    EXPECT_TRUE(kept.failed_items.empty());  // not a failure: the user chose
-    EXPECT_EQ(kept.kept_items, listed);
+    EXPECT_TRUE(kept.removed.empty());
+    EXPECT_TRUE(kept.failed.empty());  // not a failure: the user chose
+    EXPECT_EQ(kept.left_unrecorded, listed);
     EXPECT_TRUE(is_di2_dlss_mod_installed(path_utf8(game)));
 
     const LaneRemovalResult agreed = uninstall_di2_dlss_mod(path_utf8(game), UnrecordedConsent(listed));
-    EXPECT_EQ(agreed.removed_items, listed);
-    EXPECT_TRUE(agreed.failed_items.empty() && agreed.kept_items.empty());
+    EXPECT_EQ(agreed.removed, listed);
+    EXPECT_TRUE(agreed.failed.empty() && agreed.left_unrecorded.empty());
     EXPECT_FALSE(is_di2_dlss_mod_installed(path_utf8(game)));
     EXPECT_TRUE(di2_dlss_unrecorded_files(path_utf8(game)).empty());
 
@@ -730,7 +732,7 @@ TEST_F(Di2DlssTest, FilesWithoutARestorePointGoOnlyWhenTheUserAgrees) {
     const std::vector<std::string> all = unreal_unrecorded_files(di2(), path_utf8(game));
     for (const std::string& file : listed) EXPECT_NE(std::find(all.begin(), all.end(), file), all.end()) << file;
     const LaneRemovalResult full = remove_unreal_uevr_files(di2(), path_utf8(game), UnrecordedConsent(all));
-    EXPECT_TRUE(full.kept_items.empty());
+    EXPECT_TRUE(full.left_unrecorded.empty());
     EXPECT_FALSE(is_di2_dlss_mod_installed(path_utf8(game)));
 }
 
@@ -786,12 +788,12 @@ TEST_F(Di2ScriptsTest, InstallThenUninstallLeavesTheProfileAsItWas) {
     write_file(scripts() / "attachments.lua", "again");  // the player's own file at that name
 
     const LaneRemovalResult removal = uninstall_di2_enhancement_scripts();
-    EXPECT_TRUE(removal.failed_items.empty()) << testing::PrintToString(removal.failed_items);
-    ASSERT_EQ(removal.changed_kept.size(), 1u);
-    EXPECT_EQ(fs::path(removal.changed_kept[0].path).filename(), "attachments.lua");
-    for (const std::string& removed : removal.removed_items)
+    EXPECT_TRUE(removal.failed.empty()) << testing::PrintToString(removal.failed);
+    ASSERT_EQ(removal.kept.size(), 1u);
+    EXPECT_EQ(fs::path(removal.kept[0].path).filename(), "attachments.lua");
+    for (const std::string& removed : removal.removed)
         EXPECT_EQ(removed.find("attachments.lua"), std::string::npos) << removed;
-    EXPECT_TRUE(removal.kept_items.empty());
+    EXPECT_TRUE(removal.left_unrecorded.empty());
     EXPECT_EQ(read_file(scripts() / "gesturePushing.lua"), "THE PROFILE'S OWN");
     EXPECT_EQ(test::snapshot_tree(scripts()), (std::map<std::string, std::string>{
                                                   {"attachments.lua", "again"}, {"gesturePushing.lua", "THE PROFILE'S OWN"}}));
@@ -819,7 +821,7 @@ TEST_F(Di2ScriptsTest, AProfileInstalledAgainKeepsTheScriptsRestorePointWorking)
     EXPECT_TRUE(is_di2_enhancement_scripts_installed());
     EXPECT_FALSE(again.profile_kept.carried.empty());
     const LaneRemovalResult removal = uninstall_di2_enhancement_scripts();
-    EXPECT_TRUE(removal.failed_items.empty()) << testing::PrintToString(removal.failed_items);
+    EXPECT_TRUE(removal.failed.empty()) << testing::PrintToString(removal.failed);
     EXPECT_EQ(read_file(scripts() / "gesturePushing.lua"), "MY OWN SCRIPT");
 }
 
@@ -833,13 +835,13 @@ TEST_F(Di2ScriptsTest, TheCopyTheScriptsUninstallNamedOutlivesTheFullUninstall) 
                                     [](const FileFacts&) { return true; });
     write_file(scripts() / "gesturePushing.lua", "TUNED BY THE PLAYER");
     const LaneRemovalResult scripts_off = uninstall_di2_enhancement_scripts();
-    ASSERT_EQ(scripts_off.changed_kept.size(), 1u);
-    const std::string named = scripts_off.changed_kept[0].copy;
+    ASSERT_EQ(scripts_off.kept.size(), 1u);
+    const std::string named = scripts_off.kept[0].copy;
     ASSERT_FALSE(named.empty());
     EXPECT_EQ(read_file(named), "THE PROFILE'S OWN");
 
     const LaneRemovalResult full = remove_unreal_uevr_files(di2(), path_utf8(game));
-    EXPECT_TRUE(full.failed_items.empty()) << testing::PrintToString(full.failed_items);
+    EXPECT_TRUE(full.failed.empty()) << testing::PrintToString(full.failed);
     ASSERT_TRUE(fs::exists(named));
     EXPECT_EQ(read_file(named), "THE PROFILE'S OWN");
     ASSERT_EQ(full.held.size(), 1u);

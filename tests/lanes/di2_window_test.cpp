@@ -240,7 +240,9 @@ TEST_F(Di2WindowTest, DlssModFromItsRarAndTheFullUninstall) {
 
     const auto removed = press("sh2_full_uninstall", {true, true});
     ASSERT_EQ(removed.size(), 2u);
-    EXPECT_EQ(removed[1], "Dead Island 2 UEVR/Chihuahua files were removed. The base game files were left alone.");
+    EXPECT_EQ(removed[1], "Dead Island 2 UEVR/Chihuahua files were removed. The base game files were left alone."
+                          "\n\nThe file that was there before the install is back: " +
+                              path_utf8(win64() / "version.dll") + ".");
     EXPECT_EQ(test::read_file(win64() / "version.dll"), "GAME'S OWN");
     EXPECT_FALSE(fs::exists(win64() / "nvngx_dlss.dll"));
     EXPECT_FALSE(fs::exists(profile()));

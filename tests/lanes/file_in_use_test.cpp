@@ -119,7 +119,7 @@ TEST_F(FileInUseTest, AFullRemovalWithAHeldFileChangesNothingAndNamesIt) {
          [](const fs::path& game) {
              const std::string root = path_utf8(game);
              const FullUninstallResult r = full_uninstall_game_mods("RE2", root, UnrecordedConsent(re_unrecorded_files(root)));
-             if (!r.outcome.failed.empty()) throw HubError(r.outcome.failed.front());
+             if (!r.failed.empty()) throw HubError(r.failed.front());
          },
          [](const fs::path& game) {
              EXPECT_EQ(test::read_file(game / "dinput8.dll"), "GAME-LOADER");
@@ -136,7 +136,7 @@ TEST_F(FileInUseTest, AFullRemovalWithAHeldFileChangesNothingAndNamesIt) {
          [&](const fs::path&) { return returnal_profile / "config.txt"; },
          [&](const fs::path& game) {
              const LaneRemovalResult r = remove_unreal_uevr_files(returnal, path_utf8(game));
-             if (!r.failed_items.empty()) throw HubError(r.failed_items.front());
+             if (!r.failed.empty()) throw HubError(r.failed.front());
          },
          [&](const fs::path& game) {
              EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));
@@ -153,7 +153,7 @@ TEST_F(FileInUseTest, AFullRemovalWithAHeldFileChangesNothingAndNamesIt) {
          [](const fs::path& game) { return to_path(get_trepang2_pak_path(path_utf8(game))); },
          [&](const fs::path& game) {
              const LaneRemovalResult r = remove_unreal_uevr_files(*find_unreal_lane("TREPANG2"), path_utf8(game));
-             if (!r.failed_items.empty()) throw HubError(r.failed_items.front());
+             if (!r.failed.empty()) throw HubError(r.failed.front());
          },
          [](const fs::path& game) {
              EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));

@@ -271,10 +271,10 @@ TEST_F(FluffyTest, StagingIntoTheUsersOwnManagerIsTakenBackByTheFullUninstall) {
         if (c.full_uninstall) {
             // The manager is no record of the hub's: listed, and kept as the user chose.
             const FullUninstallResult r = full_uninstall_game_mods("RE4", game_str());
-            EXPECT_TRUE(r.outcome.failed.empty());
-            EXPECT_FALSE(r.kept_items.empty());
+            EXPECT_TRUE(r.failed.empty());
+            EXPECT_FALSE(r.left_unrecorded.empty());
         } else {
-            const RestoreAllResult undone = restore_active_restore_points(game_str());
+            const GameRestoreResult undone = restore_active_restore_points(game_str());
             EXPECT_TRUE(undone.all_restored);
         }
         EXPECT_EQ(test::snapshot_tree(game() / "Fluffy"), before);
@@ -311,11 +311,11 @@ TEST_F(FluffyTest, ATunedSettingsFileInTheUnpackedModIsKeptByTheFullUninstall) {
         EXPECT_EQ(std::any_of(backup.begin(), backup.end(), [](const auto& e) { return e.second == "MY TUNED SETTINGS"; }),
                   staged_again);
         // Kept in place and named, or saved by the second staging and given back.
-        const bool named = std::any_of(r.outcome.kept.begin(), r.outcome.kept.end(), [](const KeptFile& k) {
+        const bool named = std::any_of(r.kept.begin(), r.kept.end(), [](const KeptFile& k) {
             return fs::path(k.path).filename() == "my_settings.ini" && !k.copy.empty();
         });
         EXPECT_EQ(named, !staged_again);
-        EXPECT_TRUE(r.outcome.failed.empty()) << testing::PrintToString(r.outcome.failed);
+        EXPECT_TRUE(r.failed.empty()) << testing::PrintToString(r.failed);
         EXPECT_FALSE(fs::exists(mods / "RE4VR_1.2.zip"));
         EXPECT_FALSE(fs::exists(mods / "RE4VR_1.3.zip"));
     }
@@ -335,16 +335,16 @@ TEST_F(FluffyTest, TheUsersEarlierCopyOutlivesASecondFullUninstall) {
         const auto earlier = [](const std::string& copy) {
             return !copy.empty() && fs::exists(to_path(copy)) && test::read_file(to_path(copy)) == "MY SETTINGS";
         };
-        return std::any_of(r.outcome.kept.begin(), r.outcome.kept.end(), [&](const KeptFile& k) { return earlier(k.copy); }) ||
-               std::any_of(r.outcome.held.begin(), r.outcome.held.end(), [&](const HeldFile& h) { return earlier(h.copy); });
+        return std::any_of(r.kept.begin(), r.kept.end(), [&](const KeptFile& k) { return earlier(k.copy); }) ||
+               std::any_of(r.held.begin(), r.held.end(), [&](const HeldFile& h) { return earlier(h.copy); });
     };
     for (const char* run : {"first full uninstall", "second full uninstall"}) {
         SCOPED_TRACE(run);
         const FullUninstallResult r = full_uninstall_game_mods("RE4", game_str());
-        EXPECT_TRUE(r.outcome.failed.empty()) << testing::PrintToString(r.outcome.failed);
+        EXPECT_TRUE(r.failed.empty()) << testing::PrintToString(r.failed);
         EXPECT_EQ(test::read_file(mods / "RE4_ VR" / "my_settings.ini"), "MY TUNED SETTINGS");
         EXPECT_TRUE(names_earlier_copy(r));
-        for (const std::string& p : r.outcome.removed) EXPECT_FALSE(fs::exists(to_path(p))) << p;
+        for (const std::string& p : r.removed) EXPECT_FALSE(fs::exists(to_path(p))) << p;
     }
 }
 
@@ -420,13 +420,13 @@ TEST_F(FluffyTest, TheManagersUnpackOfTheStagedZipIsTakenBackByTheFullUninstall)
 
         const FullUninstallResult r = full_uninstall_game_mods("RE4", game_str());
         std::vector<std::string> kept;
-        for (const KeptFile& k : r.outcome.kept) kept.push_back(kept_file_text(k));
+        for (const KeptFile& k : r.kept) kept.push_back(kept_file_text(k));
         EXPECT_EQ(test::snapshot_tree(game() / "Fluffy"), expected);
         if (tuned.empty()) {
-            EXPECT_TRUE(r.outcome.failed.empty()) << testing::PrintToString(r.outcome.failed);
+            EXPECT_TRUE(r.failed.empty()) << testing::PrintToString(r.failed);
             EXPECT_FALSE(fs::exists(game() / "Backup")) << "no record of kept copies stays";
         } else {
-            ASSERT_EQ(kept.size(), 1u) << testing::PrintToString(r.outcome.failed);
+            ASSERT_EQ(kept.size(), 1u) << testing::PrintToString(r.failed);
             EXPECT_NE(kept[0].find("my_settings.ini changed since the hub installed it: kept."), std::string::npos)
                 << kept[0];
         }

@@ -205,7 +205,7 @@ TEST_F(GtaSaDePackageTest, InstallPutsEachPieceInItsPlaceAndTheRemovalGivesBackT
     EXPECT_TRUE(is_gta_sa_de_uevr_ready(game_root()));
 
     const LaneRemovalResult removal = remove_unreal_uevr_files(lane(), game_root());
-    EXPECT_TRUE(removal.failed_items.empty()) << removal.failed_items.front();
+    EXPECT_TRUE(removal.failed.empty()) << removal.failed.front();
     EXPECT_EQ(read_file(settings()), "[MY OWN SETTINGS]\r\n");  // byte for byte
     EXPECT_EQ(read_file(mods() / "501-Keswin_VR_Textures.pak"), "USER PAK");
     EXPECT_EQ(read_file(mods() / "999-users-own.pak"), "OTHER MOD");
@@ -249,10 +249,10 @@ TEST_F(GtaSaDePackageTest, TheRemovalListsItsItemsInTheLanesOrder) {
     install_gta_sa_de_mod_package_from_file(path_utf8(write_package(package_builder())), game_root());
     const LaneRemovalResult removal = remove_unreal_uevr_files(lane(), game_root());
     const auto position = [&](const std::string& tail) {
-        const auto it = std::find_if(removal.removed_items.begin(), removal.removed_items.end(),
+        const auto it = std::find_if(removal.removed.begin(), removal.removed.end(),
                                      [&](const std::string& item) { return iends_with(item, tail); });
-        EXPECT_NE(it, removal.removed_items.end()) << tail;
-        return it - removal.removed_items.begin();
+        EXPECT_NE(it, removal.removed.end()) << tail;
+        return it - removal.removed.begin();
     };
     const std::string order[] = {"/chihuahua.exe", "500-Keswin_ReducedMuzzleFlash.pak", "/SanAndreas",
                                  "GameUserSettings.ini"};
@@ -283,11 +283,11 @@ TEST_F(GtaSaDePackageTest, EarlierLaunchersGoOnlyWithConsent) {
 
         const LaneRemovalResult removal = remove_unreal_uevr_files(
             lane(), game_root(), c.agreed ? UnrecordedConsent(listed) : UnrecordedConsent());
-        EXPECT_TRUE(removal.failed_items.empty()) << removal.failed_items.front();
-        EXPECT_EQ(removal.kept_items, c.agreed ? std::vector<std::string>{} : launchers);
+        EXPECT_TRUE(removal.failed.empty()) << removal.failed.front();
+        EXPECT_EQ(removal.left_unrecorded, c.agreed ? std::vector<std::string>{} : launchers);
         for (const std::string& l : launchers) {
             EXPECT_EQ(fs::exists(to_path(l)), !c.agreed) << l;
-            EXPECT_EQ(std::count(removal.removed_items.begin(), removal.removed_items.end(), l), c.agreed ? 1 : 0);
+            EXPECT_EQ(std::count(removal.removed.begin(), removal.removed.end(), l), c.agreed ? 1 : 0);
         }
         EXPECT_EQ(read_file(game / "my-own.bat"), "the user's");
         EXPECT_FALSE(fs::exists(mods() / "500-Keswin_ReducedMuzzleFlash.pak"));
@@ -327,11 +327,11 @@ TEST_F(GtaSaDePackageTest, TheRemovalDeletesOnlyWhatTheHubWroteAndLeftUnchanged)
         if (c.settings_after) {
             EXPECT_EQ(read_file(settings()), c.settings_text);
         }
-        EXPECT_TRUE(removal.failed_items.empty()) << testing::PrintToString(removal.failed_items);
-        ASSERT_EQ(removal.changed_kept.size(), c.kept ? 1u : 0u);
+        EXPECT_TRUE(removal.failed.empty()) << testing::PrintToString(removal.failed);
+        ASSERT_EQ(removal.kept.size(), c.kept ? 1u : 0u);
         if (c.kept) {
-            EXPECT_EQ(to_path(removal.changed_kept[0].path), settings());
-            EXPECT_EQ(!removal.changed_kept[0].copy.empty(), c.users_file_before);
+            EXPECT_EQ(to_path(removal.kept[0].path), settings());
+            EXPECT_EQ(!removal.kept[0].copy.empty(), c.users_file_before);
         }
         // A kept file keeps the hub's backup of what was there before, for a later restore.
         EXPECT_EQ(manifest_exists(path_utf8(documents()), GTA_SA_DE_SETTINGS_COMPONENT), c.kept);
@@ -344,7 +344,7 @@ TEST_F(GtaSaDePackageTest, TheRemovalDeletesOnlyWhatTheHubWroteAndLeftUnchanged)
     LaneRemovalResult removal;
     remove_gta_sa_de_extra_files(game_root(), removal);
     EXPECT_EQ(read_file(settings()), "[NOT THE HUB'S]");
-    EXPECT_TRUE(removal.failed_items.empty());
+    EXPECT_TRUE(removal.failed.empty());
 }
 
 // The player's own settings, an install, a game that saves its settings as it runs, another
@@ -402,8 +402,8 @@ TEST_F(GtaSaDePackageTest, AKillAtAnyStepOfTheFullRemovalIsFinishedLater) {
         }
 
         const LaneRemovalResult again = remove_unreal_uevr_files(lane(), game_root());
-        EXPECT_EQ(again.failed_items, std::vector<std::string>{});
-        EXPECT_EQ(again.kept_items, std::vector<std::string>{});
+        EXPECT_EQ(again.failed, std::vector<std::string>{});
+        EXPECT_EQ(again.left_unrecorded, std::vector<std::string>{});
         EXPECT_EQ(test::journal_entries_left(), std::vector<std::string>{});
         for (std::size_t i = 0; i < places.size(); ++i)
             EXPECT_EQ(test::snapshot_tree(places[i]), before[i]) << places[i];

@@ -18,6 +18,7 @@
 #include "lanes/lane_backends.h"
 #include "support/kill_at_step.h"
 #include "support/loopback_server.h"
+#include "support/removal_agreement.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
 
@@ -141,7 +142,7 @@ TEST_F(PrimedGunTest, RemovalKeepsWhatTheHubDidNotInstall) {
     test::write_file(dest / "Metroid Prime.iso", "the user's game file");
     test::write_file(dest / "User" / "GC" / "card.raw", "saves");
     const PrimedGunRemoval r = remove_primed_gun_install(dest.string());
-    EXPECT_EQ(r.files_removed, 0u) << "the restore point took the files it recorded";
+    EXPECT_FALSE(r.removed.empty()) << "the files the restore point took are named";
     EXPECT_FALSE(r.folder_removed);
     EXPECT_EQ(test::snapshot_tree(dest),
               (std::map<std::string, std::string>{{"Metroid Prime.iso", "the user's game file"},
@@ -161,6 +162,37 @@ TEST_F(PrimedGunTest, RemovalKeepsWhatTheHubDidNotInstall) {
                    Json({{"installed_by", "ORVANDEL'S VR HUB"}, {"version", "1.1.1"}, {"install_root", old.string()}}));
     EXPECT_TRUE(remove_primed_gun_install(old.string()).whole_folder);
     EXPECT_FALSE(fs::exists(old));
+}
+
+// The removal's outcome says what the disk shows afterwards: the files that went by name (the
+// folder where it went), a file changed since the install kept, the user's own files untouched.
+TEST_F(PrimedGunTest, TheRemovalsOutcomeAgreesWithTheDisk) {
+    struct Case {
+        const char* what;
+        bool users_file;      // the user put a file of their own in the folder
+        bool changed_one;     // a file of the install changed since
+    };
+    const Case cases[] = {
+        {"the user's file stays, and so does the folder", true, false},
+        {"nothing of the user's: the folder goes", false, false},
+        {"a file of the install changed since", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dest = root() / "Games" / "PG";
+        fs::remove_all(dest);
+        const test::DiskLook before_install = test::look_at_disk({dest.parent_path()});
+        install_into(dest);
+        if (c.users_file) test::write_file(dest / "Metroid Prime.iso", "the user's game file");
+        if (c.changed_one) test::write_file(dest / slash(required_files().front()), "THE PLAYER'S");
+        const test::DiskLook before_removal = test::look_at_disk({dest.parent_path()});
+        const PrimedGunRemoval r = remove_primed_gun_install(dest.string());
+        EXPECT_FALSE(r.removed.empty());
+        EXPECT_EQ(r.kept.size(), c.changed_one ? 1u : 0u);
+        EXPECT_EQ(r.folder_removed, !c.users_file);
+        const test::DiskLook after = test::look_at_disk({dest.parent_path()});
+        EXPECT_EQ(test::outcome_disagreements(r, before_install, before_removal, after), std::vector<std::string>{});
+    }
 }
 
 // The marker goes in with the files it lists: a marker that cannot be written leaves no

@@ -353,15 +353,15 @@ TEST_F(ReInstallTest, FullUninstallNamesOnlyWhatItRemoved) {
             for (fs::recursive_directory_iterator it(game), end; it != end; ++it)
                 before.insert(normalize_path(path_utf8(it->path())));
             const FullUninstallResult r = full_uninstall_game_mods("RE2", path_utf8(game));
-            EXPECT_TRUE(r.outcome.failed.empty()) << r.outcome.failed.front();
-            EXPECT_FALSE(r.outcome.removed.empty());
-            for (const std::string& p : r.outcome.removed) {
+            EXPECT_TRUE(r.failed.empty()) << r.failed.front();
+            EXPECT_FALSE(r.removed.empty());
+            for (const std::string& p : r.removed) {
                 EXPECT_TRUE(before.count(normalize_path(p))) << p << " never existed";
                 EXPECT_FALSE(fs::exists(to_path(p))) << p << " is still there";
             }
             // The player's own library is held with its bytes; with nothing held the folder is as before.
-            EXPECT_EQ(r.outcome.held.empty(), !edited);
-            for (const HeldFile& h : r.outcome.held)
+            EXPECT_EQ(r.held.empty(), !edited);
+            for (const HeldFile& h : r.held)
                 EXPECT_EQ(test::read_file(to_path(h.copy)).rfind("THE PLAYER'S OWN ", 0), 0u) << h.copy;
             if (!edited) {
                 EXPECT_EQ(test::snapshot_tree(game), original);

@@ -57,24 +57,24 @@ TEST_F(ReRemovalTest, OriginalsComeBackAndOnlyTheHubsPartOfBackupGoes) {
     // The framework's own files are listed at the confirmation; the user agrees.
     const UnrecordedConsent agreed(re_unrecorded_files(path_utf8(game)));
     const FullUninstallResult r = full_uninstall_game_mods("RE2", path_utf8(game), agreed);
-    EXPECT_TRUE(r.kept_items.empty());
+    EXPECT_TRUE(r.left_unrecorded.empty());
     EXPECT_EQ(r.restored, (std::vector<std::string>{"RE2-Upscaler", "RE2-Tarnvik"}));  // newest first
-    EXPECT_TRUE(r.outcome.failed.empty()) << r.outcome.failed.front();
+    EXPECT_TRUE(r.failed.empty()) << r.failed.front();
     EXPECT_EQ(test::read_file(game / "nvngx_dlss.dll"), "GAME-DLSS") << "a restored original stays";
     for (const char* gone : {"dinput8.dll", "openxr_loader.dll", "MLPerfPlugin.dll", "re2_fw_config.txt",
                              "reframework", "Backup/Dunmere-Hub", "Backup/openvr_api.dll"})
         EXPECT_FALSE(fs::exists(game / gone)) << gone;
     EXPECT_EQ(test::read_file(game / "Backup" / "savegame-copy.bin"), "USER");
     EXPECT_TRUE(fs::exists(game / "re2.exe"));
-    EXPECT_NE(std::find(r.outcome.removed.begin(), r.outcome.removed.end(), path_utf8(game / "re2_fw_config.txt")),
-              r.outcome.removed.end());
+    EXPECT_NE(std::find(r.removed.begin(), r.removed.end(), path_utf8(game / "re2_fw_config.txt")),
+              r.removed.end());
 
     // With nothing else in it, "Backup" goes too.
     fs::remove(game / "Backup" / "savegame-copy.bin");
     test::write_file(game / "Backup" / "openvr_api.dll", "V");
-    const RemovalLists again = remove_re_hub_files("RE2", path_utf8(game), true);
+    const RemovalOutcome again = remove_re_hub_files("RE2", path_utf8(game), true);
     EXPECT_FALSE(fs::exists(game / "Backup"));
-    EXPECT_EQ(again.removed_items.back(), path_utf8(game / "Backup"));
+    EXPECT_EQ(again.removed.back(), path_utf8(game / "Backup"));
 }
 
 // Root files and folders no restore point names go only when the user agreed at the
@@ -103,8 +103,8 @@ TEST_F(ReRemovalTest, UnrecordedFilesGoOnlyWithConsent) {
 
         const FullUninstallResult r = full_uninstall_game_mods(
             "RE2", path_utf8(game), c.agreed ? UnrecordedConsent(listed) : UnrecordedConsent());
-        EXPECT_TRUE(r.outcome.failed.empty());
-        EXPECT_EQ(r.kept_items, c.agreed ? std::vector<std::string>{} : expected);
+        EXPECT_TRUE(r.failed.empty());
+        EXPECT_EQ(r.left_unrecorded, c.agreed ? std::vector<std::string>{} : expected);
         EXPECT_EQ(test::read_file(game / "dinput8.dll"), "GAME-LOADER");
         EXPECT_EQ(fs::exists(game / "openxr_loader.dll"), !c.agreed);
         EXPECT_EQ(fs::exists(game / "reframework" / "plugins" / "old.dll"), !c.agreed);
@@ -115,8 +115,8 @@ TEST_F(ReRemovalTest, UnrecordedFilesGoOnlyWithConsent) {
                      : std::vector<std::string>{};
         went.push_back(path_utf8(game / "Backup"));
         EXPECT_EQ(r.removed_unrecorded, c.agreed ? expected : std::vector<std::string>{});
-        EXPECT_EQ(r.outcome.removed, went);
-        EXPECT_EQ(r.outcome.put_back, std::vector<std::string>{path_utf8(game / "dinput8.dll")});
+        EXPECT_EQ(r.removed, went);
+        EXPECT_EQ(r.put_back, std::vector<std::string>{path_utf8(game / "dinput8.dll")});
     }
 }
 
@@ -132,7 +132,7 @@ TEST_F(ReRemovalTest, AFailedRestoreKeepsEveryBackup) {
     const FullUninstallResult r = full_uninstall_game_mods("RE2", path_utf8(game));
     EXPECT_TRUE(r.restored.empty());
     EXPECT_EQ(test::read_file(game / "dinput8.dll"), "GAME-LOADER") << "put back, and not removed after";
-    EXPECT_FALSE(r.outcome.failed.empty());
+    EXPECT_FALSE(r.failed.empty());
     EXPECT_TRUE(fs::exists(game / "Backup" / "Dunmere-Hub" / "RE2-Tarnvik" / "latest" / "dinput8.dll"));
     EXPECT_EQ(test::read_file(game / "Backup" / "Dunmere-Hub" / "RE2-Tarnvik" / "latest" / "dinput8.dll"),
               "GAME-LOADER");
@@ -156,7 +156,7 @@ TEST_F(ReRemovalTest, TheUsersOwnFilesInAFolderTheHubWroteIntoAreListedAndKept) 
                                                     path_utf8(game / "reframework" / "plugins" / "theirs.dll")}));
         const FullUninstallResult r = full_uninstall_game_mods(
             "RE2", path_utf8(game), c.agree ? UnrecordedConsent(listed) : UnrecordedConsent());
-        EXPECT_TRUE(r.outcome.failed.empty());
+        EXPECT_TRUE(r.failed.empty());
         if (c.agree) {
             EXPECT_FALSE(fs::exists(game / "reframework"));
         } else {
@@ -200,33 +200,33 @@ TEST_F(ReRemovalTest, AHeldCopyOutlivesTheNextFullUninstallAndIsNamedByIt) {
                                ? std::make_error_code(std::errc::device_or_resource_busy)
                                : std::error_code();
                 });
-                EXPECT_FALSE(full_uninstall_game_mods("RE2", path_utf8(game)).outcome.failed.empty());
+                EXPECT_FALSE(full_uninstall_game_mods("RE2", path_utf8(game)).failed.empty());
                 set_removal_fault_for_testing(nullptr);
                 full_uninstall_game_mods("RE2", path_utf8(game));
                 break;
             }
         }
         const FullUninstallResult r = full_uninstall_game_mods("RE2", path_utf8(game));
-        EXPECT_TRUE(r.outcome.failed.empty()) << r.outcome.failed.front();
+        EXPECT_TRUE(r.failed.empty()) << r.failed.front();
         EXPECT_EQ(test::read_file(vr), "GAME-UPDATE-VR");
         const auto backup = fs::exists(game / "Backup") ? test::snapshot_tree(game / "Backup")
                                                         : std::map<std::string, std::string>{};
         EXPECT_TRUE(std::any_of(backup.begin(), backup.end(), [](const auto& e) { return e.second == "GAME-VR"; }))
             << "the game's own VR.dll exists nowhere";
         const bool named =
-            std::any_of(r.outcome.held.begin(), r.outcome.held.end(), [&](const HeldFile& h) { return holds_original(h.copy); }) ||
-            std::any_of(r.outcome.kept.begin(), r.outcome.kept.end(),
+            std::any_of(r.held.begin(), r.held.end(), [&](const HeldFile& h) { return holds_original(h.copy); }) ||
+            std::any_of(r.kept.begin(), r.kept.end(),
                         [&](const KeptFile& k) { return holds_original(k.copy); });
         EXPECT_TRUE(named) << "the second full uninstall does not name the held copy";
-        for (const std::string& p : r.outcome.removed) EXPECT_FALSE(fs::exists(to_path(p))) << p;
+        for (const std::string& p : r.removed) EXPECT_FALSE(fs::exists(to_path(p))) << p;
     }
 }
 
 TEST_F(ReRemovalTest, BackupsWithoutTheirRecordAreKept) {
     test::write_file(game / "Backup" / "Dunmere-Hub" / "RE2-Tarnvik" / "latest" / "dinput8.dll", "GAME-LOADER");
     const FullUninstallResult r = full_uninstall_game_mods("RE2", path_utf8(game));
-    ASSERT_EQ(r.outcome.failed.size(), 1u);
-    EXPECT_NE(r.outcome.failed[0].find("RE2-Tarnvik"), std::string::npos);
+    ASSERT_EQ(r.failed.size(), 1u);
+    EXPECT_NE(r.failed[0].find("RE2-Tarnvik"), std::string::npos);
     EXPECT_TRUE(fs::exists(game / "Backup" / "Dunmere-Hub" / "RE2-Tarnvik" / "latest" / "dinput8.dll"));
 }
 
@@ -309,7 +309,7 @@ TEST_F(ReRemovalTest, LayeredComponentsComeOffAndTheGameFolderIsAsBeforeTheFirst
         for (const auto& [component, files] : road.installs) install(component, files);
 
         const FullUninstallResult r = full_uninstall_game_mods("RE2", path_utf8(game));
-        EXPECT_TRUE(r.outcome.failed.empty()) << r.outcome.failed.front();
+        EXPECT_TRUE(r.failed.empty()) << r.failed.front();
         EXPECT_EQ(folder_tree(game), before);
     }
 }
@@ -339,13 +339,13 @@ TEST_F(ReRemovalTest, AFileARestoreKeptIsNeverOfferedAsUnrecorded) {
         install(c.component, {{c.rel, "HUB-FILE"}});
         test::write_file(game / c.rel, "GAME-UPDATE");
         const FullUninstallResult first = full_uninstall_game_mods("RE2", path_utf8(game));
-        ASSERT_TRUE(first.outcome.failed.empty()) << first.outcome.failed.front();
+        ASSERT_TRUE(first.failed.empty()) << first.failed.front();
         ASSERT_EQ(test::read_file(game / c.rel), "GAME-UPDATE");
 
         const std::vector<std::string> listed = re_unrecorded_files(path_utf8(game));
         EXPECT_EQ(std::count(listed.begin(), listed.end(), path_utf8(game / c.rel)), 0) << "offered for deletion";
         const FullUninstallResult again = full_uninstall_game_mods("RE2", path_utf8(game), UnrecordedConsent(listed));
-        EXPECT_TRUE(again.outcome.failed.empty()) << again.outcome.failed.front();
+        EXPECT_TRUE(again.failed.empty()) << again.failed.front();
         EXPECT_EQ(test::read_file(game / c.rel), "GAME-UPDATE") << "Remove All took it";
     }
 }
@@ -362,17 +362,17 @@ TEST_F(ReRemovalTest, TheGamesOwnFileARestorePutBackIsNeverOfferedAsUnrecordedLa
          [](const std::string& r) {
              const FullUninstallResult again =
                  full_uninstall_game_mods("RE2", r, UnrecordedConsent(re_unrecorded_files(r)));
-             EXPECT_TRUE(again.outcome.failed.empty()) << testing::PrintToString(again.outcome.failed);
-             return again.outcome.removed;
+             EXPECT_TRUE(again.failed.empty()) << testing::PrintToString(again.failed);
+             return again.removed;
          }},
         {"Cancel Setup",
          [](const std::string& r) {
              const std::vector<std::string> unrecorded = re_unrecorded_files(r);  // all agreed: nothing declined
              const GameRestoreResult undone = restore_game_restore_points(r);
              std::vector<std::string> kept;
-             const RemovalLists lists = remove_re_hub_files("RE2", r, undone.all_restored, undone.originals, {}, kept);
-             EXPECT_TRUE(lists.failed_items.empty()) << testing::PrintToString(lists.failed_items);
-             return lists.removed_items;
+             const RemovalOutcome lists = remove_re_hub_files("RE2", r, undone.all_restored, undone.originals, {}, kept);
+             EXPECT_TRUE(lists.failed.empty()) << testing::PrintToString(lists.failed);
+             return lists.removed;
          }},
     };
     for (const auto& second : seconds) {
@@ -382,7 +382,7 @@ TEST_F(ReRemovalTest, TheGamesOwnFileARestorePutBackIsNeverOfferedAsUnrecordedLa
         test::write_file(game / "openvr_api.dll", "THE GAME'S OWN");
         install("RE2-Tarnvik", {{"dinput8.dll", "LOADER"}, {"openvr_api.dll", "FW-VR"}});
         const FullUninstallResult first = full_uninstall_game_mods("RE2", path_utf8(game));
-        ASSERT_TRUE(first.outcome.failed.empty()) << first.outcome.failed.front();
+        ASSERT_TRUE(first.failed.empty()) << first.failed.front();
         ASSERT_EQ(test::read_file(game / "openvr_api.dll"), "THE GAME'S OWN");
         ASSERT_FALSE(fs::exists(game / "Backup")) << "the restore left a record";
 

@@ -121,7 +121,7 @@ TEST_F(RoboCopAliensTest, RoboCopIsReadyWithoutTheLicenceAndItsRemovalSparesAFor
     const std::vector<std::string> listed = unreal_unrecorded_files(robocop(), root);
     EXPECT_EQ(listed.size(), 3u);
     const LaneRemovalResult removal = remove_unreal_uevr_files(robocop(), root, UnrecordedConsent(listed));
-    EXPECT_TRUE(removal.failed_items.empty());
+    EXPECT_TRUE(removal.failed.empty());
     for (const char* bat : {"RoboCop-UEVR.bat", "RoboCop-Rogue-City-UEVR.bat", "Launch_RoboCop_Chihuahua.bat"})
         EXPECT_FALSE(fs::exists(game / bat)) << bat;
     EXPECT_EQ(read_file(game / "UEVR" / "UEVRInjector.exe"), "the user's own build");
@@ -164,8 +164,8 @@ TEST_F(RoboCopAliensTest, RoboCopsManualBuildIsTheSharedOneWithTheLanesKeysFolde
 
     // The lane's removal takes the marked folder.
     const LaneRemovalResult removal = remove_unreal_uevr_files(robocop(), path_utf8(game));
-    EXPECT_NE(std::find(removal.removed_items.begin(), removal.removed_items.end(), path_utf8(uevr)),
-              removal.removed_items.end());
+    EXPECT_NE(std::find(removal.removed.begin(), removal.removed.end(), path_utf8(uevr)),
+              removal.removed.end());
     EXPECT_FALSE(fs::exists(uevr));
 
     // A folder the hub did not mark blocks the install and stays as it was.
@@ -239,7 +239,7 @@ TEST_F(RoboCopAliensTest, AliensUevrFolderIsTheHubsOnlyWithItsMarker) {
               "A UEVR folder already exists in the Aliens: Fireteam Elite game root, but it does not look like a "
               "Hub-owned manual UEVR install. Move or remove that folder first so the Hub does not overwrite "
               "user-managed files.");
-    EXPECT_TRUE(remove_unreal_uevr_files(aliens(), root).failed_items.empty());
+    EXPECT_TRUE(remove_unreal_uevr_files(aliens(), root).failed.empty());
     EXPECT_EQ(read_file(game / "UEVR" / "UEVRInjector.exe"), "earlier");
     const UevrBuildFolder folder = aliens_fe_uevr_folder(root);
     EXPECT_TRUE(is_unmarked_uevr_build(folder));
@@ -268,7 +268,7 @@ TEST_F(RoboCopAliensTest, AliensUevrFolderIsTheHubsOnlyWithItsMarker) {
     const std::vector<std::string> listed = unreal_unrecorded_files(aliens(), root);
     EXPECT_EQ(listed.size(), 2u);  // the launchers; the marked folder and profile are the hub's
     const LaneRemovalResult removal = remove_unreal_uevr_files(aliens(), root, UnrecordedConsent(listed));
-    EXPECT_TRUE(removal.failed_items.empty());
+    EXPECT_TRUE(removal.failed.empty());
     EXPECT_EQ(test::snapshot_tree(game / "UEVR"),
               (std::map<std::string, std::string>{{"UEVRBackend.dll", "earlier"}, {"UEVRInjector.exe", "earlier"}}));
     EXPECT_FALSE(fs::exists(game / "AliensFE-UEVR.bat"));
@@ -324,7 +324,7 @@ TEST_F(RoboCopAliensTest, AUevrFolderTakenOverOnTheUsersWordComesBackWholeAtEver
     // Full Mod Uninstall: the folder as the user had it, and nothing of the hub's in the game.
     const auto uninstall_gives_it_back = [&] {
         const LaneRemovalResult removal = remove_unreal_uevr_files(aliens(), root);
-        EXPECT_EQ(removal.failed_items, std::vector<std::string>{});
+        EXPECT_EQ(removal.failed, std::vector<std::string>{});
         EXPECT_EQ(test::snapshot_tree(uevr), mine);
         EXPECT_EQ(test::snapshot_tree(game), game_before);
         return removal;
@@ -347,10 +347,10 @@ TEST_F(RoboCopAliensTest, AUevrFolderTakenOverOnTheUsersWordComesBackWholeAtEver
     // The confirmation names no file as changed: the hub's build goes and the user's folder comes back.
     EXPECT_EQ(game_files_changed_since_install(root), std::vector<std::string>{});
     const LaneRemovalResult removal = uninstall_gives_it_back();
-    EXPECT_EQ(removal.put_back_items, std::vector<std::string>{folder.path});
+    EXPECT_EQ(removal.put_back, std::vector<std::string>{folder.path});
     EXPECT_EQ(question_note(), "");
     // The hub's copy went, then the user's came back; the restore point that held it went too.
-    EXPECT_EQ(removal.removed_items,
+    EXPECT_EQ(removal.removed,
               (std::vector<std::string>{folder.path, normalize_path(path_utf8(game / "Backup")),
                                         path_utf8(profile(aliens())), path_utf8(profile(aliens()).parent_path())}));
     const std::vector<std::string> log = unreal_uninstall_log(aliens(), removal);
@@ -398,8 +398,8 @@ TEST_F(RoboCopAliensTest, AliensRemovalListsItsItemsInTheLanesOrder) {
     const std::vector<std::string> expected = {normalize_path(path_utf8(game / "UEVR")), injector,
                                                path_utf8(profile(aliens())),
                                                path_utf8(profile(aliens()).parent_path())};
-    EXPECT_EQ(removal.removed_items, expected);
-    EXPECT_TRUE(removal.failed_items.empty());
+    EXPECT_EQ(removal.removed, expected);
+    EXPECT_TRUE(removal.failed.empty());
 }
 
 TEST_F(RoboCopAliensTest, AliensInjectorStartsElevatedAndNamesTheShellsRefusal) {

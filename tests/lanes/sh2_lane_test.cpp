@@ -406,8 +406,8 @@ TEST_F(Sh2LaneTest, RemovalTakesOnlyWhatTheLaneInstalled) {
     EXPECT_EQ(sh2_unrecorded_files(game.string()), std::vector<std::string>{launcher});
 
     std::vector<std::string> kept;
-    const RemovalLists lists = remove_sh2_uevr_files(game.string(), {}, &kept);
-    EXPECT_TRUE(lists.failed_items.empty());
+    const RemovalOutcome lists = remove_sh2_uevr_files(game.string(), {}, &kept);
+    EXPECT_TRUE(lists.failed.empty());
     EXPECT_EQ(test::read_file(game / "openvr_api.dll"), "GAME OWN");
     EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));
     EXPECT_FALSE(fs::exists(game / "Chihuahua-License.txt"));
@@ -436,8 +436,8 @@ TEST_F(Sh2LaneTest, AUsersOwnProfileReplacedOnYesComesBackWithTheFullUninstall) 
     EXPECT_EQ(test::read_file(profile() / "config.txt"), "NEW");
 
     std::vector<std::string> kept, put_back;
-    const RemovalLists lists = remove_sh2_uevr_files(game.string(), {}, &kept, &put_back);
-    EXPECT_EQ(lists.failed_items, std::vector<std::string>{});
+    const RemovalOutcome lists = remove_sh2_uevr_files(game.string(), {}, &kept, &put_back);
+    EXPECT_EQ(lists.failed, std::vector<std::string>{});
     EXPECT_EQ(put_back, std::vector<std::string>{dir});
     EXPECT_EQ(test::snapshot_tree(profile()), mine);
     EXPECT_FALSE(fs::exists(profile().parent_path() / "Backup"));
@@ -485,12 +485,12 @@ TEST_F(Sh2LaneTest, RemovalAsksBeforeRootFilesNoRecordNames) {
 
         std::vector<std::string> kept;
         const UnrecordedConsent consent = c.agreed ? UnrecordedConsent(listed) : UnrecordedConsent();
-        const RemovalLists lists = remove_sh2_uevr_files(game.string(), consent, &kept);
-        EXPECT_TRUE(lists.failed_items.empty());
+        const RemovalOutcome lists = remove_sh2_uevr_files(game.string(), consent, &kept);
+        EXPECT_TRUE(lists.failed.empty());
         EXPECT_EQ(kept, c.agreed ? std::vector<std::string>{} : expected);
         for (const std::string& path : expected) EXPECT_EQ(fs::exists(to_path(path)), !c.agreed) << path;
         for (const std::string& path : expected)
-            EXPECT_EQ(std::count(lists.removed_items.begin(), lists.removed_items.end(), path), c.agreed ? 1 : 0)
+            EXPECT_EQ(std::count(lists.removed.begin(), lists.removed.end(), path), c.agreed ? 1 : 0)
                 << path;
         EXPECT_FALSE(fs::exists(game / "chihuahua.exe") && c.injector_recorded);
         EXPECT_EQ(fs::exists(game / "uevr.version"), c.injector_recorded || !c.agreed);

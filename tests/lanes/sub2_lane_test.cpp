@@ -378,7 +378,7 @@ TEST_F(Sub2Test, OnlyAMarkedUevrFolderIsTheHubs) {
     EXPECT_EQ(read_file(uevr() / "UEVRInjector.exe"), "USER");
     LaneRemovalResult removal = remove_unreal_uevr_files(sub2_lane(), game_root);
     EXPECT_EQ(read_file(uevr() / "UEVRBackend.dll"), "USER");
-    EXPECT_TRUE(removal.failed_items.empty());
+    EXPECT_TRUE(removal.failed.empty());
 
     // The hub's own folder is replaced; the native fix with its restore point inside is carried,
     // the nightly's backend put beside the fix, and the fix's restore still gives the original back.
@@ -397,7 +397,7 @@ TEST_F(Sub2Test, OnlyAMarkedUevrFolderIsTheHubs) {
     removal = remove_unreal_uevr_files(sub2_lane(), game_root);
     EXPECT_FALSE(fs::exists(uevr()));
     EXPECT_FALSE(fs::exists(profile()));
-    EXPECT_TRUE(removal.failed_items.empty());
+    EXPECT_TRUE(removal.failed.empty());
     EXPECT_TRUE(fs::exists(game / "Subnautica2.exe"));
 }
 
@@ -483,7 +483,7 @@ TEST_F(Sub2Test, AUevrFolderTakenOverOnTheUsersWordComesBackWholeAtEveryKill) {
     const auto kept_copy = [&] { return kept_folder_copy(lane_uevr_hub_folder(folder, SUB2_KEY)); };
     const auto uninstall_gives_it_back = [&] {
         const LaneRemovalResult removal = remove_unreal_uevr_files(sub2_lane(), game_root);
-        EXPECT_EQ(removal.failed_items, std::vector<std::string>{});
+        EXPECT_EQ(removal.failed, std::vector<std::string>{});
         EXPECT_EQ(test::snapshot_tree(uevr()), mine);
         EXPECT_EQ(test::snapshot_tree(game), game_before);
         return removal;
@@ -506,7 +506,7 @@ TEST_F(Sub2Test, AUevrFolderTakenOverOnTheUsersWordComesBackWholeAtEveryKill) {
     EXPECT_EQ(read_file(uevr() / "UEVRBackend.dll"), FIX_BACKEND);
     EXPECT_FALSE(fs::exists(uevr() / "notes.txt"));
     const LaneRemovalResult removal = uninstall_gives_it_back();
-    EXPECT_EQ(removal.put_back_items, std::vector<std::string>{folder.path});
+    EXPECT_EQ(removal.put_back, std::vector<std::string>{folder.path});
 
     // A kill at each step of the pass.
     const int steps = test::kill_at_every_step([&] { run_sub2_setup(files); }, [&](int step) {

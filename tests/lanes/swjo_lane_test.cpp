@@ -224,7 +224,7 @@ TEST_F(SwjoLaneTest, FullRemovalPutsTheAddonsPaksBackByteForByte) {
     EXPECT_TRUE(has_any_hub_mod_installed(SWJO_KEY, game()));
 
     const LaneRemovalResult removal = remove_unreal_uevr_files(l, game());
-    EXPECT_TRUE(removal.failed_items.empty());
+    EXPECT_TRUE(removal.failed.empty());
     EXPECT_EQ(test::snapshot_tree(game_), before);
     EXPECT_FALSE(fs::exists(profile()));
     EXPECT_FALSE(is_swjo_performance_mod_installed(game()));
@@ -241,8 +241,8 @@ TEST_F(SwjoLaneTest, AFailedAddonRestoreIsAFailureOfTheRemoval) {
     write_file(game_ / "UEVR" / "UEVRInjector.exe", "THE USER'S OWN");
 
     const LaneRemovalResult removal = remove_unreal_uevr_files(l, game());
-    ASSERT_EQ(removal.failed_items.size(), 1u);
-    EXPECT_EQ(removal.failed_items[0],
+    ASSERT_EQ(removal.failed.size(), 1u);
+    EXPECT_EQ(removal.failed[0],
               std::string("The Performance Mod for Lag Reduction could not be restored: ") +
                   RESTORE_NO_BACKUP_DIR_MESSAGE);
     EXPECT_EQ(read_file(paks() / "pakchunk0-WindowsNoEditor.pak"), "MOD PAK");

@@ -242,8 +242,10 @@ TEST_F(SwjoWindowTest, FourStepsToReadyThenTheAddonAndTheFullUninstall) {
     EXPECT_EQ(test::read_file(paks() / "pakchunk0-WindowsNoEditor.pak"), "MOD PAK");
     const auto removed = press("sh2_full_uninstall", {true, true});
     ASSERT_EQ(removed.size(), 2u);
+    // The game's own pak that came back is named as what stood there, not as the user's own.
     EXPECT_EQ(removed[1], "Star Wars Jedi: Fallen Order UEVR/Chihuahua files were removed. The base game files were "
-                          "left alone.");
+                          "left alone.\n\nThe file that was there before the install is back: " +
+                              path_utf8(paks() / "pakchunk0-WindowsNoEditor.pak") + ".");
     EXPECT_EQ(test::snapshot_tree(game), original);
     EXPECT_FALSE(fs::exists(profile()));
     EXPECT_EQ(step(), "download_profile");

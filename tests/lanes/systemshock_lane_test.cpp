@@ -86,7 +86,7 @@ TEST_F(SystemShockTest, ProfilePaksAreCopiedTrackedAndTakenBack) {
     EXPECT_TRUE(is_unreal_uevr_ready(lane(), path_utf8(game)));
 
     const LaneRemovalResult removal = remove_unreal_uevr_files(lane(), path_utf8(game));
-    EXPECT_TRUE(removal.failed_items.empty()) << removal.failed_items.front();
+    EXPECT_TRUE(removal.failed.empty()) << removal.failed.front();
     EXPECT_EQ(read_file(paks(game) / "a.pak"), "GAME'S OWN a.pak");  // the replaced pak came back
     EXPECT_EQ(read_file(paks(game) / "game.pak"), "GAME");
     EXPECT_FALSE(fs::exists(paks(game) / "B.pak"));
@@ -112,8 +112,8 @@ TEST_F(SystemShockTest, ListedPaksWithoutARestorePointGoOnlyWhenTheUserAgrees) {
     EXPECT_NE(std::find(all.begin(), all.end(), vr), all.end());
 
     const LaneRemovalResult kept = remove_unreal_uevr_files(lane(), path_utf8(game));
-    EXPECT_EQ(kept.kept_items, std::vector<std::string>{vr});
-    EXPECT_TRUE(kept.failed_items.empty());
+    EXPECT_EQ(kept.left_unrecorded, std::vector<std::string>{vr});
+    EXPECT_TRUE(kept.failed.empty());
     EXPECT_EQ(read_file(paks(game) / "vr.pak"), "EARLIER HUB");
     const Json list = load_json_file(path_utf8(game / ".orvandel_systemshock_paks.json"), Json());
     EXPECT_EQ(list["files"], Json::array({"vr.pak"}));
@@ -126,15 +126,15 @@ TEST_F(SystemShockTest, ListedPaksWithoutARestorePointGoOnlyWhenTheUserAgrees) {
 
     // Kept again: the restore point puts the earlier list back, the kept one goes in anew.
     const LaneRemovalResult again = remove_unreal_uevr_files(lane(), path_utf8(game));
-    EXPECT_EQ(again.kept_items, std::vector<std::string>{vr});
-    EXPECT_TRUE(again.failed_items.empty());
+    EXPECT_EQ(again.left_unrecorded, std::vector<std::string>{vr});
+    EXPECT_TRUE(again.failed.empty());
     EXPECT_EQ(load_json_file(path_utf8(game / ".orvandel_systemshock_paks.json"), Json())["files"],
               Json::array({"vr.pak"}));
     EXPECT_EQ(recorded_list()["overwritten_files"], Json::array({".orvandel_systemshock_paks.json"}));
 
     const LaneRemovalResult agreed = remove_unreal_uevr_files(lane(), path_utf8(game), UnrecordedConsent({vr}));
-    EXPECT_TRUE(agreed.kept_items.empty());
-    EXPECT_NE(std::find(agreed.removed_items.begin(), agreed.removed_items.end(), vr), agreed.removed_items.end());
+    EXPECT_TRUE(agreed.left_unrecorded.empty());
+    EXPECT_NE(std::find(agreed.removed.begin(), agreed.removed.end(), vr), agreed.removed.end());
     EXPECT_FALSE(fs::exists(paks(game) / "vr.pak"));
     EXPECT_FALSE(fs::exists(game / ".orvandel_systemshock_paks.json"));
     EXPECT_EQ(read_file(paks(game) / "game.pak"), "GAME");
@@ -153,7 +153,7 @@ TEST_F(SystemShockTest, AKeptListAfterTheRestoreIsRecorded) {
                    Json{{"installed_by", "ORVANDEL'S VR HUB"}, {"game_key", "SYSSHOCK"}, {"files", {"B.pak", "vr.pak"}}});
     const LaneRemovalResult kept = remove_unreal_uevr_files(lane(), path_utf8(game));
     const std::string vr = path_utf8(to_path(normalize_path(path_utf8(paks(game)))) / "vr.pak");
-    EXPECT_EQ(kept.kept_items, std::vector<std::string>{vr});
+    EXPECT_EQ(kept.left_unrecorded, std::vector<std::string>{vr});
     EXPECT_FALSE(fs::exists(paks(game) / "B.pak"));
     EXPECT_EQ(load_json_file(path_utf8(game / ".orvandel_systemshock_paks.json"), Json())["files"],
               Json::array({"vr.pak"}));
@@ -162,7 +162,7 @@ TEST_F(SystemShockTest, AKeptListAfterTheRestoreIsRecorded) {
     EXPECT_EQ(m["new_files"], Json::array({".orvandel_systemshock_paks.json"}));
 
     const LaneRemovalResult agreed = remove_unreal_uevr_files(lane(), path_utf8(game), UnrecordedConsent({vr}));
-    EXPECT_TRUE(agreed.failed_items.empty()) << agreed.failed_items.front();
+    EXPECT_TRUE(agreed.failed.empty()) << agreed.failed.front();
     EXPECT_FALSE(fs::exists(paks(game) / "vr.pak"));
     EXPECT_FALSE(fs::exists(game / ".orvandel_systemshock_paks.json"));
     EXPECT_FALSE(fs::exists(game / "Backup"));
@@ -193,7 +193,7 @@ TEST_F(SystemShockTest, ThePakListGoesInWithThePaksOrNothingDoes) {
     const auto before = game_files();
     const int steps = test::kill_at_every_step(copy_paks, [&](int) {
         const LaneRemovalResult removal = remove_unreal_uevr_files(lane(), path_utf8(game));
-        EXPECT_TRUE(removal.failed_items.empty()) << removal.failed_items.front();
+        EXPECT_TRUE(removal.failed.empty()) << removal.failed.front();
         auto left = game_files();
         // A kill between the removal of the hub's backup folder and of "Backup" leaves it empty.
         if (left.count("Backup") && fs::is_empty(game / "Backup")) left.erase("Backup");

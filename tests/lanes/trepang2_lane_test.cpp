@@ -174,12 +174,12 @@ TEST_F(Trepang2Test, RemovalTakesTheLegacyPakAndNothingElseOfPaks) {
     write_file(paks / "CPPFPS-WindowsNoEditor.pak", "GAME");
     EXPECT_TRUE(has_any_hub_mod_installed("TREPANG2", path_utf8(game)));
     const LaneRemovalResult removal = remove_unreal_uevr_files(lane(), path_utf8(game));
-    EXPECT_TRUE(removal.failed_items.empty());
+    EXPECT_TRUE(removal.failed.empty());
     // The root files, then the PAK, the profile folder, and last UnrealVRMod, which the install made.
-    ASSERT_GE(removal.removed_items.size(), 4u);
-    EXPECT_EQ(removal.removed_items[removal.removed_items.size() - 3], get_trepang2_pak_path(path_utf8(game)));
-    EXPECT_EQ(removal.removed_items[removal.removed_items.size() - 2], get_uevr_profile_root("TREPANG2"));
-    EXPECT_EQ(removal.removed_items.back(), path_utf8(to_path(get_uevr_profile_root("TREPANG2")).parent_path()));
+    ASSERT_GE(removal.removed.size(), 4u);
+    EXPECT_EQ(removal.removed[removal.removed.size() - 3], get_trepang2_pak_path(path_utf8(game)));
+    EXPECT_EQ(removal.removed[removal.removed.size() - 2], get_uevr_profile_root("TREPANG2"));
+    EXPECT_EQ(removal.removed.back(), path_utf8(to_path(get_uevr_profile_root("TREPANG2")).parent_path()));
     EXPECT_FALSE(fs::exists(paks / TREPANG2_PAK_NAME));
     EXPECT_EQ(read_file(paks / "CPPFPS-WindowsNoEditor.pak"), "GAME");
     EXPECT_FALSE(fs::exists(profile()));

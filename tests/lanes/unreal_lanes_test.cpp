@@ -271,8 +271,8 @@ TEST_P(UnrealLaneTest, AUsersOwnProfileReplacedOnYesComesBackWithTheFullUninstal
     EXPECT_EQ(test::snapshot_tree(kept).at("scripts/my_own.lua"), "print('mine')");
 
     const LaneRemovalResult removal = remove_unreal_uevr_files(l, path_utf8(game));
-    EXPECT_EQ(removal.failed_items, std::vector<std::string>{});
-    EXPECT_EQ(removal.put_back_items, std::vector<std::string>{dir});
+    EXPECT_EQ(removal.failed, std::vector<std::string>{});
+    EXPECT_EQ(removal.put_back, std::vector<std::string>{dir});
     EXPECT_EQ(test::snapshot_tree(profile()), mine);
     EXPECT_EQ(test::snapshot_tree(profile().parent_path()), everything_before);  // the hub's backup went too
     const std::vector<std::string> log = unreal_uninstall_log(l, removal);
@@ -326,7 +326,7 @@ TEST_P(UnrealEveryRowTest, WhatThePlayerChangedInTheProfileIsCountedAndKeptByThe
                   users_folder) << question;
 
         const LaneRemovalResult removal = remove_unreal_uevr_files(l, path_utf8(game));
-        EXPECT_EQ(removal.failed_items, std::vector<std::string>{});
+        EXPECT_EQ(removal.failed, std::vector<std::string>{});
         EXPECT_EQ(removal.profile_changes.folder, path_utf8(place));
         EXPECT_EQ(removal.profile_changes.files.size(), 2u);
         EXPECT_EQ(test::folder_tree(place), (std::map<std::string, std::string>{
@@ -437,8 +437,8 @@ TEST_P(UnrealLaneTest, AKillAtAnyStepOfTheProfileRemovalIsFinishedLater) {
                         nothing_of_the_hubs();
                 }
                 const LaneRemovalResult again = remove_unreal_uevr_files(l, path_utf8(game));
-                EXPECT_EQ(again.failed_items, std::vector<std::string>{});
-                EXPECT_EQ(again.kept_items, std::vector<std::string>{});
+                EXPECT_EQ(again.failed, std::vector<std::string>{});
+                EXPECT_EQ(again.left_unrecorded, std::vector<std::string>{});
                 nothing_of_the_hubs();
                 install();
             });
@@ -472,8 +472,8 @@ TEST_P(UnrealLaneTest, FoldersNamedLikeTheSwapsButRecordedNowhereStay) {
     finish_interrupted_hub_work(detected);
     left_alone();
     const LaneRemovalResult removal = remove_unreal_uevr_files(l, path_utf8(game));
-    EXPECT_EQ(removal.removed_items, std::vector<std::string>{dir});
-    EXPECT_TRUE(removal.kept_items.empty());
+    EXPECT_EQ(removal.removed, std::vector<std::string>{dir});
+    EXPECT_TRUE(removal.left_unrecorded.empty());
     EXPECT_FALSE(fs::exists(profile()));
     left_alone();
 }
@@ -550,15 +550,15 @@ TEST_P(UnrealLaneTest, ReadinessAndRemoval) {
     const std::vector<std::string> expected = {dir + "/chihuahua.exe", dir + "/Chihuahua-License.txt",
                                                dir + "/chihuahua.pdb", dir + "/Backup", path_utf8(profile()),
                                                path_utf8(profile().parent_path())};
-    EXPECT_EQ(removal.removed_items, expected);
-    EXPECT_TRUE(removal.failed_items.empty());
+    EXPECT_EQ(removal.removed, expected);
+    EXPECT_TRUE(removal.failed.empty());
     EXPECT_EQ(read_file(game / "openvr_api.dll"), "GAME'S OWN");
     EXPECT_TRUE(fs::exists(game / l.root_exe()));
     EXPECT_FALSE(fs::exists(profile()));
     EXPECT_FALSE(fs::exists(profile().parent_path()));  // the install made UnrealVRMod, the removal takes it
 
     const LaneRemovalResult again = remove_unreal_uevr_files(l, path_utf8(game));
-    EXPECT_TRUE(again.removed_items.empty() && again.failed_items.empty());
+    EXPECT_TRUE(again.removed.empty() && again.failed.empty());
     try {
         remove_unreal_uevr_files(l, path_utf8(root()));
         ADD_FAILURE() << "an invalid root was accepted";
@@ -590,12 +590,12 @@ TEST_P(UnrealLaneTest, ARemovalWhoseCleanUpIsLeftForTheNextStartSaysSo) {
     const LaneRemovalResult removal = remove_unreal_uevr_files(l, path_utf8(game));
     set_removal_fault_for_testing(nullptr);
     EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));
-    ASSERT_FALSE(removal.failed_items.empty()) << "the removal said a plain success";
-    EXPECT_NE(removal.failed_items.front().find(" (left for the next start: "), std::string::npos)
-        << removal.failed_items.front();
+    ASSERT_FALSE(removal.failed.empty()) << "the removal said a plain success";
+    EXPECT_NE(removal.failed.front().find(" (left for the next start: "), std::string::npos)
+        << removal.failed.front();
     for (const fs::path& kept : {game / "Backup", game / "Backup" / HUB_BACKUP_DIR_NAME}) {
         EXPECT_TRUE(fs::exists(kept)) << kept;
-        for (const std::string& item : removal.removed_items) EXPECT_FALSE(same_path(item, path_utf8(kept))) << item;
+        for (const std::string& item : removal.removed) EXPECT_FALSE(same_path(item, path_utf8(kept))) << item;
     }
 }
 
@@ -613,21 +613,21 @@ TEST_P(UnrealLaneTest, UnrecordedFilesGoOnlyWhenTheUserAgrees) {
     };
     earlier_setup();
     const std::vector<std::string> listed = {dir + "/chihuahua.exe", dir + "/Chihuahua-License.txt",
-                                             path_utf8(profile())};
+                                       path_utf8(profile())};
     EXPECT_EQ(unreal_unrecorded_files(l, path_utf8(game)), listed);
     EXPECT_TRUE(has_any_hub_mod_installed(l.key, path_utf8(game)));
 
     const LaneRemovalResult kept = remove_unreal_uevr_files(l, path_utf8(game));
-    EXPECT_TRUE(kept.removed_items.empty());  // nothing is reported as removed that stayed
-    EXPECT_TRUE(kept.failed_items.empty());
-    EXPECT_EQ(kept.kept_items, listed);
+    EXPECT_TRUE(kept.removed.empty());  // nothing is reported as removed that stayed
+    EXPECT_TRUE(kept.failed.empty());
+    EXPECT_EQ(kept.left_unrecorded, listed);
     EXPECT_EQ(read_file(game / "chihuahua.exe"), "EARLIER HUB");
     EXPECT_EQ(read_file(profile() / "config.txt"), "EARLIER PROFILE");
     EXPECT_TRUE(has_any_hub_mod_installed(l.key, path_utf8(game)));  // the button stays: they are there
 
     const LaneRemovalResult agreed = remove_unreal_uevr_files(l, path_utf8(game), UnrecordedConsent(listed));
-    EXPECT_EQ(agreed.removed_items, listed);
-    EXPECT_TRUE(agreed.kept_items.empty());
+    EXPECT_EQ(agreed.removed, listed);
+    EXPECT_TRUE(agreed.left_unrecorded.empty());
     EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));
     EXPECT_FALSE(fs::exists(profile()));
     EXPECT_FALSE(has_any_hub_mod_installed(l.key, path_utf8(game)));
@@ -639,7 +639,7 @@ TEST_P(UnrealLaneTest, UnrecordedFilesGoOnlyWhenTheUserAgrees) {
     EXPECT_TRUE(fs::exists(profile() / PROFILE_HUB_MARKER));
     EXPECT_TRUE(unreal_unrecorded_files(l, path_utf8(game)).empty());
     const LaneRemovalResult own = remove_unreal_uevr_files(l, path_utf8(game));
-    EXPECT_TRUE(own.kept_items.empty());
+    EXPECT_TRUE(own.left_unrecorded.empty());
     EXPECT_FALSE(fs::exists(profile()));
     EXPECT_EQ(read_file(game / "openvr_api.dll"), "GAME'S OWN");
 }
@@ -649,7 +649,7 @@ TEST_P(UnrealLaneTest, LaunchCommandLine) {
     const UnrealLaunchCommand c = unreal_launch_command(l, "C:\\Games\\X", 45);
     EXPECT_EQ(c.program, "C:\\Games\\X\\chihuahua.exe");
     EXPECT_EQ(c.args, (std::vector<std::string>{"C:\\Games\\X\\" + l.root_exe(), "--delay", "45", "--uevr-build",
-                                                "Nightly"}));
+                                          "Nightly"}));
     EXPECT_EQ(c.working_dir, "C:\\Games\\X");
     const int fallback = l.key == std::string("HL") ? 45 : 20;  // Hogwarts takes long to load its shaders
     EXPECT_EQ(read_unreal_delay(l, Json()), fallback);
@@ -670,7 +670,7 @@ TEST_P(UnrealLaneTest, DownloadSearchTakesTheNewestValidArchive) {
     const std::vector<std::string> dirs = unreal_manual_search_dirs(l);
     ASSERT_EQ(dirs.size(), 3u);
     EXPECT_EQ(dirs[2], normalize_path(path_utf8(local_app_data() / "ORVANDEL'S VR HUB" / "Downloads" /
-                                                l.temp_download_folder)));
+                                          l.temp_download_folder)));
 }
 
 TEST_P(UnrealLaneTest, CleanupSparesTheInjectorCacheAndBareExecutables) {
@@ -864,7 +864,7 @@ TEST_F(UnrealReleaseLookupTest, AskedOnceAndKeptWithItsFailure) {
     EXPECT_EQ(get_profile_release_metadata(l).error, "Not resolved in this Hub session.");
 
     server.serve_json(path, Json::array({release("v2", "2025-01-01T00:00:00Z",
-                                                 Json::array({asset("Returnal-Win64-Shipping.zip")}))})
+                                           Json::array({asset("Returnal-Win64-Shipping.zip")}))})
                                 .dump());
     const ProfileReleaseMetadata found = resolve_latest_profile_release(l);
     EXPECT_TRUE(found.resolved);

@@ -61,7 +61,7 @@ std::vector<HeldRow> rows() {
          [](const std::string& zip, const std::string& root) { install_chihuahua_from_file(root, zip); },
          [](const std::string& root) {
              const LaneRemovalResult r = remove_unreal_uevr_files(*find_unreal_lane("RETURNAL"), root, UnrecordedConsent());
-             if (!r.failed_items.empty()) throw HubError(r.failed_items.front());
+             if (!r.failed.empty()) throw HubError(r.failed.front());
              return r.held;
          }},
         {"Alien: Isolation GRAND", "ALIEN",
@@ -85,8 +85,8 @@ std::vector<HeldRow> rows() {
          [](const std::string& zip, const std::string& root) { install_reloaded_addon_from_zip("RE2", root, zip); },
          [](const std::string& root) {
              const FullUninstallResult r = full_uninstall_game_mods("RE2", root, UnrecordedConsent());
-             if (!r.outcome.failed.empty()) throw HubError(r.outcome.failed.front());
-             return r.outcome.held;
+             if (!r.failed.empty()) throw HubError(r.failed.front());
+             return r.held;
          }},
     };
 }

@@ -389,9 +389,9 @@ TEST_F(WinLaneFilesTest, GameFoldersOf240CharactersListThePlayersOwnScriptsAtThe
         EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const std::string& p) { return same_path(p, s); }))
             << s << " is not listed";
     const FullUninstallResult r = full_uninstall_game_mods("RE2", game, UnrecordedConsent());
-    EXPECT_TRUE(r.outcome.failed.empty()) << r.outcome.failed.front();
+    EXPECT_TRUE(r.failed.empty()) << r.failed.front();
     for (const std::string& s : scripts) EXPECT_EQ(read_file(s), "the player's");
-    EXPECT_EQ(r.kept_items.size(), scripts.size());
+    EXPECT_EQ(r.left_unrecorded.size(), scripts.size());
     EXPECT_FALSE(exists(game + "\\reframework\\plugins\\VR.dll"));
 }
 

@@ -196,7 +196,7 @@ TEST_F(WinRestorePointTest, AFailedInstallsCopyIsNeverPutOverTheNewerFileThePlay
     const GameRestoreResult all = restore_game_restore_points(game_);
     EXPECT_EQ(read_file(plugin), "VR 1.1, the player's");
     EXPECT_FALSE(all.all_restored);
-    EXPECT_TRUE(all.failed_items.empty()) << all.failed_items.front();
+    EXPECT_TRUE(all.failed.empty()) << all.failed.front();
     ASSERT_EQ(all.kept.size(), 1u);
     EXPECT_NE(kept_file_text(all.kept[0]).find("changed since the hub installed it: kept."), std::string::npos)
         << kept_file_text(all.kept[0]);

@@ -19,6 +19,7 @@
 #include "core/mod_files.h"
 #include "core/registry.h"
 #include "core/restore_point.h"
+#include "core/unrecorded_removal.h"
 #include "core/write_guard.h"
 #include "platform/platform.h"
 #include "core/writers/download.h"
@@ -231,6 +232,7 @@ PrimedGunRemoval remove_primed_gun_install(const std::string& root_path) {
         kit_remove_path(root, removed, failed);
         if (path_present(dir)) throw HubError(PRIMED_GUN_STILL_PRESENT_MESSAGE);
         out.folder_removed = true;
+        out.removed.push_back(root);
         return out;
     }
 
@@ -245,10 +247,14 @@ PrimedGunRemoval remove_primed_gun_install(const std::string& root_path) {
             if (const std::string target = safe_join_relative(root, rel); !target.empty()) own.push_back(target);
         refuse_full_removal_in_use("", root, own);
     }
+    // What went is read from the disk: the restore deletes the files it recorded without naming them.
+    std::vector<std::string> watched{PRIMED_GUN_MARKER_FILE};
+    watched.insert(watched.end(), files.begin(), files.end());
+    const RemovalWitness witness(root, watched);
     // The restore point of the install goes first; it deletes the files it recorded as new.
     if (manifest_exists(root, PRIMED_GUN_COMPONENT_KEY)) {
         const Json done = restore_component(root, PRIMED_GUN_COMPONENT_KEY);
-        out.cleanup_left = restore_cleanup_left_items(done);
+        out.failed = restore_cleanup_left_items(done);
         out.kept = restore_kept(done);
         out.held = held_beyond_kept(restore_held(done), out.kept);
     }
@@ -267,10 +273,7 @@ PrimedGunRemoval remove_primed_gun_install(const std::string& root_path) {
         if (kept(target)) continue;
         std::error_code ec;
         kit_remove_path(target, ec);
-        if (ec)
-            stuck.push_back(target);
-        else
-            ++out.files_removed;
+        if (ec) stuck.push_back(target);
     }
     if (!stuck.empty())
         throw HubError("Some Primed Gun files could not be deleted, possibly because a file is open: " + stuck.front());
@@ -283,6 +286,8 @@ PrimedGunRemoval remove_primed_gun_install(const std::string& root_path) {
         kit_remove_path(root, ec);
         out.folder_removed = !ec && !path_present(dir);
     }
+    // The folder, where it went, stands for the files in it.
+    out.removed = witness.gone(out.folder_removed ? std::vector<std::string>{root} : std::vector<std::string>{});
     return out;
 }
 

@@ -100,13 +100,12 @@ bool is_primed_gun_path_too_broad(const std::string& path);
 // Removes an install: the files its marker lists, the marker, and the folders left empty
 // (the install folder too when nothing else is in it). A marker of an earlier version
 // without a list removes the whole folder. Raises HubError (too broad, files still there).
-struct PrimedGunRemoval {
-    std::size_t files_removed = 0;
+// Its outcome: the files the marker listed that went, read from the disk (the folder alone where
+// it went too), the hub's own clean-up left for the next start as failed, what the restore kept
+// and holds.
+struct PrimedGunRemoval : RemovalOutcome {
     bool folder_removed = false;  // false: files the hub did not install stay in it
     bool whole_folder = false;    // an earlier version's marker
-    std::vector<std::string> cleanup_left;  // the hub's own clean-up left for the next start
-    std::vector<KeptFile> kept;             // changed since the install: left as they are
-    std::vector<HeldFile> held;             // other copies of restored names, held where named
 };
 PrimedGunRemoval remove_primed_gun_install(const std::string& root);
 

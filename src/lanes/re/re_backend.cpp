@@ -56,13 +56,13 @@ void ReBackend::append_status_signature(const std::string& game_key, const std::
     }
 }
 
-RemovalLists ReBackend::remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
-                                         const std::vector<std::string>& keep) const {
+RemovalOutcome ReBackend::remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
+                                           const std::vector<std::string>& keep) const {
     return remove_re_hub_files(game_key, root, remove_backup, keep);
 }
 
-RemovalLists ReBackend::remove_hub_files(const std::string& game_key, const std::string& root,
-                                         bool remove_backup) const {
+RemovalOutcome ReBackend::remove_hub_files(const std::string& game_key, const std::string& root,
+                                           bool remove_backup) const {
     return remove_re_hub_files(game_key, root, remove_backup);
 }
 
@@ -74,9 +74,10 @@ std::vector<std::string> ReBackend::full_removal_paths(const std::string&, const
     return re_full_removal_paths(root);
 }
 
-RemovalLists ReBackend::remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
-                                         const std::vector<std::string>& keep, const std::vector<std::string>& declined,
-                                         std::vector<std::string>& kept_items) const {
+RemovalOutcome ReBackend::remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
+                                           const std::vector<std::string>& keep,
+                                           const std::vector<std::string>& declined,
+                                           std::vector<std::string>& kept_items) const {
     return remove_re_hub_files(game_key, root, remove_backup, keep, declined, kept_items);
 }
 

@@ -18,16 +18,16 @@ public:
                                  Json& signature) const override;
     // Everything the RE lanes place in a root, sparing the originals in `keep`.
     using LaneBackend::remove_hub_files;
-    RemovalLists remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
-                                  const std::vector<std::string>& keep) const override;
-    RemovalLists remove_hub_files(const std::string& game_key, const std::string& root,
-                                  bool remove_backup) const override;
+    RemovalOutcome remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
+                                    const std::vector<std::string>& keep) const override;
+    RemovalOutcome remove_hub_files(const std::string& game_key, const std::string& root,
+                                    bool remove_backup) const override;
     std::vector<std::string> unrecorded_files(const std::string& game_key, const std::string& root) const override;
     std::vector<std::string> full_removal_paths(const std::string& game_key, const std::string& root) const override;
     // The declined paths are spared like the originals.
-    RemovalLists remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
-                                  const std::vector<std::string>& keep, const std::vector<std::string>& declined,
-                                  std::vector<std::string>& kept_items) const override;
+    RemovalOutcome remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
+                                    const std::vector<std::string>& keep, const std::vector<std::string>& declined,
+                                    std::vector<std::string>& kept_items) const override;
 };
 
 void register_re_backends();

@@ -33,7 +33,7 @@ std::string removal_key(const std::string& rel) {
 // Removes what is below `dir` but the kept paths (keys relative to the root) and the
 // folders that lead to them; links are removed, never followed.
 void remove_tree_sparing(const fs::path& root, const fs::path& dir, const std::set<std::string>& keep,
-                         RemovalLists& lists) {
+                         RemovalOutcome& lists) {
     std::vector<fs::path> found = tree_entries_no_follow(dir);
     // Deepest first, so a folder is empty by the time it is reached.
     std::sort(found.begin(), found.end(),
@@ -48,23 +48,23 @@ void remove_tree_sparing(const fs::path& root, const fs::path& dir, const std::s
         if (is_real_folder(p) && !fs::is_empty(p, e)) continue;  // something spared below
         kit_remove_path(path_utf8(p), e);
         if (e)
-            lists.failed_items.push_back(path_utf8(p) + " (" + e.message() + ")");
+            lists.failed.push_back(path_utf8(p) + " (" + e.message() + ")");
         else
-            lists.removed_items.push_back(path_utf8(p));
+            lists.removed.push_back(path_utf8(p));
     }
 }
 
 // Removes `p` into the lists, unless it holds copies the hub keeps for the user: those are
 // named with the held copies, neither removed nor failed.
-void remove_unless_held(const fs::path& p, RemovalLists& lists) {
+void remove_unless_held(const fs::path& p, RemovalOutcome& lists) {
     if (!exists_no_follow(p)) return;
     std::error_code e;
     kit_remove_path(path_utf8(p), e);
     if (e == KitRemovalError::holds_held_copies) return;
     if (e)
-        lists.failed_items.push_back(path_utf8(p) + " (" + e.message() + ")");
+        lists.failed.push_back(path_utf8(p) + " (" + e.message() + ")");
     else
-        lists.removed_items.push_back(path_utf8(p));
+        lists.removed.push_back(path_utf8(p));
 }
 
 // Where a path stands in the lists of what the RE lanes place: the root files in their order,
@@ -103,20 +103,12 @@ std::string re_restore_component_key(const std::string& component_type, const st
     return {};
 }
 
-RestoreAllResult restore_active_restore_points(const std::string& game_root) {
-    GameRestoreResult all = restore_game_restore_points(game_root);
-    RestoreAllResult result;
-    result.restored = std::move(all.restored);
-    result.originals = std::move(all.originals);
-    result.failed_items = std::move(all.failed_items);
-    result.changed_kept = std::move(all.kept);
-    result.held = std::move(all.held_named);
-    result.all_restored = all.all_restored;
-    return result;
+GameRestoreResult restore_active_restore_points(const std::string& game_root) {
+    return restore_game_restore_points(game_root);
 }
 
-RemovalLists remove_re_hub_files(const std::string& game_key, const std::string& game_root_in, bool remove_backup,
-                                 const std::vector<std::string>& keep) {
+RemovalOutcome remove_re_hub_files(const std::string& game_key, const std::string& game_root_in, bool remove_backup,
+                                   const std::vector<std::string>& keep) {
     check_root(game_key, game_root_in);
     const std::string game_root = normalize_path(game_root_in);
     const fs::path root = to_path(game_root);
@@ -131,17 +123,17 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
         return false;
     };
 
-    RemovalLists lists;
+    RemovalOutcome lists;
     for (const char* name : RE_HUB_ROOT_FILES)
         if (!kept.count(removal_key(name)))
-            kit_remove_path(path_utf8(root / name), lists.removed_items, lists.failed_items);
+            kit_remove_path(path_utf8(root / name), lists.removed, lists.failed);
     for (const char* folder : RE_HUB_ROOT_FOLDERS) {
         const fs::path dir = root / folder;
         if (!path_exists(dir) || kept.count(removal_key(folder))) continue;
         if (spares_below(folder) && path_is_dir(dir))
             remove_tree_sparing(root, dir, kept, lists);
         else
-            kit_remove_path(path_utf8(dir), lists.removed_items, lists.failed_items);
+            kit_remove_path(path_utf8(dir), lists.removed, lists.failed);
     }
     if (!remove_backup) return lists;
 
@@ -159,22 +151,22 @@ RemovalLists remove_re_hub_files(const std::string& game_key, const std::string&
                 std::error_code le;
                 for (const fs::path& inner : folder_entries(p, le)) remove_unless_held(inner, lists);
             } else if (e) {
-                lists.failed_items.push_back(path_utf8(p) + " (" + e.message() + ")");
+                lists.failed.push_back(path_utf8(p) + " (" + e.message() + ")");
             } else {
-                lists.removed_items.push_back(path_utf8(p));
+                lists.removed.push_back(path_utf8(p));
             }
         }
     }
     std::vector<std::string> runtime_copies;
     for (const char* name : RUNTIME_DLLS)
         if (!kept.count(removal_key(path_utf8(to_path(GAME_BACKUP_DIR_NAME) / name)))) runtime_copies.push_back(name);
-    remove_hub_part_of_backup(path_utf8(root), runtime_copies, lists.removed_items, lists.failed_items);
+    remove_hub_part_of_backup(path_utf8(root), runtime_copies, lists.removed, lists.failed);
     return lists;
 }
 
-RemovalLists remove_re_hub_files(const std::string& game_key, const std::string& game_root, bool remove_backup,
-                                 const std::vector<std::string>& keep, const std::vector<std::string>& declined,
-                                 std::vector<std::string>& kept_items) {
+RemovalOutcome remove_re_hub_files(const std::string& game_key, const std::string& game_root, bool remove_backup,
+                                   const std::vector<std::string>& keep, const std::vector<std::string>& declined,
+                                   std::vector<std::string>& kept_items) {
     std::vector<std::string> spared = keep;
     const fs::path base = to_path(normalize_path(game_root));
     for (const std::string& p : declined) {
@@ -277,17 +269,16 @@ FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const 
     std::vector<std::string> agreed_rel;
     for (const std::string& p : agreed) agreed_rel.push_back(path_utf8(relative_to(to_path(p), base)));
     const RemovalWitness users_files(result.game_root, agreed_rel);
-    RestoreAllResult restored = restore_active_restore_points(result.game_root);
-    RemovalLists lists = remove_re_hub_files(game_key, result.game_root, restored.all_restored, restored.originals,
-                                             declined, result.kept_items);
+    GameRestoreResult restored = restore_active_restore_points(result.game_root);
+    RemovalOutcome lists = remove_re_hub_files(game_key, result.game_root, restored.all_restored, restored.originals,
+                                               declined, result.left_unrecorded);
     result.restored = std::move(restored.restored);
 
-    RemovalOutcome& outcome = result.outcome;
+    RemovalOutcome& outcome = result;
     outcome.store_folder = result.game_root;
-    outcome.left_unrecorded = result.kept_items;
     // What went is read from the disk: a path the removal reported counts only while it is gone.
     std::vector<std::string> reported;
-    for (const std::string& p : lists.removed_items)
+    for (const std::string& p : lists.removed)
         if (!exists_no_follow(p)) reported.push_back(p);
     outcome.removed = witness.gone(reported);
     result.removed_unrecorded = users_files.gone();
@@ -301,9 +292,9 @@ FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const 
     std::stable_sort(outcome.removed.begin(), outcome.removed.end(), by_rank);
     std::stable_sort(result.removed_unrecorded.begin(), result.removed_unrecorded.end(), by_rank);
     outcome.put_back = witness.put_back(restored.originals);
-    outcome.failed = std::move(restored.failed_items);
-    outcome.failed.insert(outcome.failed.end(), lists.failed_items.begin(), lists.failed_items.end());
-    outcome.kept = std::move(restored.changed_kept);
+    outcome.failed = std::move(restored.failed);
+    outcome.failed.insert(outcome.failed.end(), lists.failed.begin(), lists.failed.end());
+    outcome.kept = std::move(restored.kept);
     outcome.kept.insert(outcome.kept.end(), lists.kept.begin(), lists.kept.end());
     // The copies held before this run are named too: each stands until the user deletes it.
     for (HeldFile& h : standing_held_files({result.game_root}))
@@ -341,10 +332,10 @@ std::vector<std::string> full_uninstall_item_lines(const FullUninstallResult& re
         if (left > 0) lines.push_back("...and " + std::to_string(left) + " more item(s).");
     };
     std::vector<std::string> lines;
-    counted("Removed items: ", "Removed: ", result.outcome.removed, true, lines);
-    if (!result.outcome.put_back.empty())
+    counted("Removed items: ", "Removed: ", result.removed, true, lines);
+    if (!result.put_back.empty())
         counted("Put back the files that were there before: ", "Put back the file that was there before: ",
-                result.outcome.put_back, false, lines);
+                result.put_back, false, lines);
     return lines;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/removal_outcome.h"
+#include "core/restore_point.h"
 #include "core/unrecorded_removal.h"
 
 #include "core/lane_backend.h"
@@ -29,32 +30,24 @@ inline constexpr const char* SELECTED_GAME_FOLDER_NOT_FOUND = "Selected game fol
 // The restore type of a restore button and its restore point; "" for another type.
 std::string re_restore_component_key(const std::string& component_type, const std::string& game_key);
 
-struct RestoreAllResult {
-    std::vector<std::string> restored;   // component keys
-    std::vector<std::string> originals;  // relative paths of the game's own files, put back or still due
-    std::vector<std::string> failed_items;
-    std::vector<KeptFile> changed_kept;  // changed since the install, left as they are
-    std::vector<HeldFile> held;          // other copies of restored names, held where named
-    bool all_restored = true;  // false: some backups are still needed and stay
-};
 // Restores every active restore point of the game, newest install first, each path as the
 // game had it before the first (restore_game_restore_points). A restore point whose record
 // is missing or unreadable while it holds backups counts as failed, so its copies are kept.
-RestoreAllResult restore_active_restore_points(const std::string& game_root);
+GameRestoreResult restore_active_restore_points(const std::string& game_root);
 
 // Removes RE_HUB_ROOT_FILES and RE_HUB_ROOT_FOLDERS from the root, sparing the relative
 // paths in `keep` (originals a restore just put back). With `remove_backup`: also
 // "Backup\Dunmere-Hub" and the inactive runtime libraries in "Backup", then "Backup"
 // itself when nothing else is left in it. Raises HubError, before removing anything,
 // for a missing or read-only root.
-RemovalLists remove_re_hub_files(const std::string& game_key, const std::string& game_root, bool remove_backup,
-                                 const std::vector<std::string>& keep = {});
+RemovalOutcome remove_re_hub_files(const std::string& game_key, const std::string& game_root, bool remove_backup,
+                                   const std::vector<std::string>& keep = {});
 
 // The same, sparing too the unrecorded paths (absolute) the user declined at the
 // confirmation; those still present are added to `kept_items`.
-RemovalLists remove_re_hub_files(const std::string& game_key, const std::string& game_root, bool remove_backup,
-                                 const std::vector<std::string>& keep, const std::vector<std::string>& declined,
-                                 std::vector<std::string>& kept_items);
+RemovalOutcome remove_re_hub_files(const std::string& game_key, const std::string& game_root, bool remove_backup,
+                                   const std::vector<std::string>& keep, const std::vector<std::string>& declined,
+                                   std::vector<std::string>& kept_items);
 
 // What remove_re_hub_files would take that no active restore point of the game names (an
 // earlier version's install, the framework's own files): each present file, each file (or
@@ -65,21 +58,19 @@ std::vector<std::string> re_unrecorded_files(const std::string& game_root);
 // for a file in use before it starts.
 std::vector<std::string> re_full_removal_paths(const std::string& game_root);
 
-struct FullUninstallResult {
+// What the restores and the removal after them did, read from the disk: what went (in the
+// order of the lists above; a folder the hub removed stands for the hub's files in it, never
+// for a file of the user's), the game's own files back in place of the hub's, the files
+// changed since the install and left as they are, every copy the hub holds of the game's
+// files (this run's and earlier ones'; one named under `kept` is not named again), what could
+// not be removed, and the unrecorded files left at the user's choice.
+struct FullUninstallResult : RemovalOutcome {
     std::string game;
     std::string game_root;
     std::vector<std::string> restored;  // restore points put back first
-    // What the restores and the removal after them did, read from the disk: what went (in the
-    // order of the lists above; a folder the hub removed stands for the hub's files in it, never
-    // for a file of the user's), the game's own files back in place of the hub's, the files
-    // changed since the install and left as they are, every copy the hub holds of the game's
-    // files (this run's and earlier ones'; one named under `kept` is not named again), and
-    // what could not be removed.
-    RemovalOutcome outcome;
     // Of the unrecorded files the user agreed to at the confirmation, those that went (each
-    // also in outcome.removed).
+    // also in `removed`).
     std::vector<std::string> removed_unrecorded;
-    std::vector<std::string> kept_items;  // unrecorded, left at the user's choice
 };
 // The full uninstall's file work: root and write checks, the check for a held file among all
 // it will touch (raising before any change), every restore point put back,

@@ -95,8 +95,8 @@ void UevrBackend::append_status_signature(const std::string& game_key, const std
     }
 }
 
-RemovalLists UevrBackend::remove_hub_files(const std::string&, const std::string& root, bool) const {
-    return lane_.remove_files ? lane_.remove_files(root, {}, nullptr) : RemovalLists{};
+RemovalOutcome UevrBackend::remove_hub_files(const std::string&, const std::string& root, bool) const {
+    return lane_.remove_files ? lane_.remove_files(root, {}, nullptr) : RemovalOutcome{};
 }
 
 std::vector<std::string> UevrBackend::unrecorded_files(const std::string&, const std::string& root) const {
@@ -120,9 +120,9 @@ std::vector<std::string> UevrBackend::full_removal_paths(const std::string&, con
     return lane_.full_removal_paths ? lane_.full_removal_paths(root) : std::vector<std::string>{};
 }
 
-RemovalLists UevrBackend::remove_hub_files(const std::string&, const std::string& root, bool,
-                                           const std::vector<std::string>&, const std::vector<std::string>& declined,
-                                           std::vector<std::string>& kept_items) const {
+RemovalOutcome UevrBackend::remove_hub_files(const std::string&, const std::string& root, bool,
+                                             const std::vector<std::string>&, const std::vector<std::string>& declined,
+                                             std::vector<std::string>& kept_items) const {
     if (!lane_.remove_files) return {};
     // The lane's unrecorded paths do not depend on the restore points just put back.
     std::vector<std::string> agreed;

@@ -88,8 +88,8 @@ struct UevrLaneValues {
     bool (*vr_ready)(std::string_view game_key, const std::string& root) = nullptr;
     // What a cancelled setup removes after the restore points (the injector's included) were put
     // back; of the unrecorded paths only those `consent` agrees to, the others listed in `kept`.
-    RemovalLists (*remove_files)(const std::string& root, const UnrecordedConsent& consent,
-                                 std::vector<std::string>* kept) = nullptr;
+    RemovalOutcome (*remove_files)(const std::string& root, const UnrecordedConsent& consent,
+                                   std::vector<std::string>* kept) = nullptr;
     // What remove_files would take that no record of the hub names.
     std::vector<std::string> (*unrecorded_files)(const std::string& root) = nullptr;
     // The lane's own paths remove_files may delete: checked for a file in use before it starts.

@@ -141,9 +141,9 @@ public:
     void remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const override {
         try {
             for (const std::string& path : move_atomic_legacy_paks_to_backup(game_root))
-                removal.removed_items.push_back(path);
+                removal.removed.push_back(path);
         } catch (const std::exception& e) {
-            removal.failed_items.push_back(get_atomic_game_paks_dir(game_root) + " (" + e.what() + ")");
+            removal.failed.push_back(get_atomic_game_paks_dir(game_root) + " (" + e.what() + ")");
         }
     }
 };

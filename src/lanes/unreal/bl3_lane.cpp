@@ -82,19 +82,12 @@ public:
         const std::string profile = get_uevr_profile_root("BL3");
         if (profile.empty()) return;
         if (!manifest_exists(profile, BL3_ADDON_COMPONENT)) return;
-        // What the add-on added and is gone after the restore, read from the disk.
-        std::vector<std::string> added;
-        const Json before = load_json_file(get_restore_manifest_path(profile, BL3_ADDON_COMPONENT), Json::object());
-        if (const auto it = before.find("new_files"); before.is_object() && it != before.end() && it->is_array())
-            for (const Json& rel : *it)
-                if (rel.is_string()) added.push_back(rel.get<std::string>());
-        const RemovalWitness witness(profile, added);
+        // What the add-on added and is gone after the restore, and the scripts back, read from the disk.
+        const RestoreLook look(profile, BL3_ADDON_COMPONENT);
         try {
-            const Json manifest = restore_component(profile, BL3_ADDON_COMPONENT);
-            for (std::string& path : witness.gone()) removal.removed_items.push_back(std::move(path));
-            removal.take_restore_answer(manifest);
+            removal.take_restore_answer(restore_component(profile, BL3_ADDON_COMPONENT), look);
         } catch (const std::exception& e) {
-            removal.failed_items.push_back(profile + " (" + e.what() + ")");
+            removal.failed.push_back(profile + " (" + e.what() + ")");
         }
     }
 };

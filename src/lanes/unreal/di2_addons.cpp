@@ -97,18 +97,12 @@ LaneRemovalResult restore_addon(const std::string& root, const std::string& comp
     out.consent = consent;
     const std::vector<std::string> unrecorded = unrecorded_of(root, component, present);
     if (manifest_exists(root, component)) {
+        const RestoreLook look(root, component);
         try {
-            const Json manifest = restore_component(root, component);
-            for (const char* list : {"new_files", "overwritten_files"}) {
-                const auto it = manifest.find(list);
-                if (it == manifest.end() || !it->is_array()) continue;
-                for (const Json& rel : *it)
-                    if (rel.is_string()) out.removed_items.push_back(safe_join_relative(root, rel.get<std::string>()));
-            }
-            out.take_restore_answer(manifest);
+            out.take_restore_answer(restore_component(root, component), look);
         } catch (const RestoreIncompleteError& e) {
-            out.failed_items = e.failures();
-            if (out.failed_items.empty()) out.failed_items.push_back(e.what());
+            out.failed = e.failures();
+            if (out.failed.empty()) out.failed.push_back(e.what());
         }
     }
     for (const std::string& path : unrecorded) out.take_unrecorded(path);

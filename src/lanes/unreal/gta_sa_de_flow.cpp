@@ -119,8 +119,8 @@ PopupText gta_sa_de_uninstall_question() {
 }
 
 std::vector<std::string> gta_sa_de_uninstall_log(const LaneRemovalResult& removal) {
-    return removal_log_lines(removal.changed_kept.empty() ? "GTASA: Full Mod Uninstall complete."
-                                                          : "GTASA: Full Mod Uninstall finished; changed files were kept.",
+    return removal_log_lines(removal.kept.empty() ? "GTASA: Full Mod Uninstall complete."
+                                                  : "GTASA: Full Mod Uninstall finished; changed files were kept.",
                              removal, GTA_SA_DE_UNINSTALL_LOG_PATHS);
 }
 

@@ -177,23 +177,15 @@ void check_nested_profile(const std::string& nested) {
 
 void restore_into(const std::string& root, const std::string& component, LaneRemovalResult& removal) {
     if (!manifest_exists(root, component)) return;
+    // What the install added goes and what it replaced comes back, as the disk shows afterwards.
+    const RestoreLook look(root, component);
     try {
-        const Json manifest = restore_component(root, component);
-        for (const char* list : {"new_files", "overwritten_files"}) {
-            const auto it = manifest.find(list);
-            if (it == manifest.end() || !it->is_array()) continue;
-            // What the install added goes; what it replaced comes back.
-            std::vector<std::string>& to =
-                std::string(list) == "new_files" ? removal.removed_items : removal.files_put_back;
-            for (const Json& rel : *it)
-                if (rel.is_string()) to.push_back(path_utf8(join_relative(to_path(root), rel.get<std::string>())));
-        }
-        removal.take_restore_answer(manifest);
+        removal.take_restore_answer(restore_component(root, component), look);
     } catch (const RestoreIncompleteError& e) {
         for (const std::string& failure : e.failures())
-            removal.failed_items.push_back(path_utf8(to_path(root)) + "\\" + failure);
+            removal.failed.push_back(path_utf8(to_path(root)) + "\\" + failure);
     } catch (const std::exception& e) {
-        removal.failed_items.push_back(root + " (" + e.what() + ")");
+        removal.failed.push_back(root + " (" + e.what() + ")");
     }
 }
 
@@ -206,13 +198,14 @@ void finish_settings_record(const std::string& root, LaneRemovalResult& removal)
         remove_hub_part_of_backup(root, {}, removed, failed);
         return;
     }
+    const RestoreLook look(root, GTA_SA_DE_SETTINGS_COMPONENT);
     try {
-        removal.take_restore_answer(restore_component(root, GTA_SA_DE_SETTINGS_COMPONENT));
+        removal.take_restore_answer(restore_component(root, GTA_SA_DE_SETTINGS_COMPONENT), look);
     } catch (const RestoreIncompleteError& e) {
         for (const std::string& failure : e.failures())
-            removal.failed_items.push_back(path_utf8(to_path(root)) + "\\" + failure);
+            removal.failed.push_back(path_utf8(to_path(root)) + "\\" + failure);
     } catch (const std::exception& e) {
-        removal.failed_items.push_back(root + " (" + e.what() + ")");
+        removal.failed.push_back(root + " (" + e.what() + ")");
     }
 }
 
@@ -449,7 +442,7 @@ void remove_gta_sa_de_settings_files(LaneRemovalResult& removal) {
     for (const WrittenFile& file : written_settings_files(documents_root)) {
         if (file.may_put_back) continue;
         changed = true;
-        removal.changed_kept.push_back({file.path, original_copy(documents_root, file.path), file.owner_unknown});
+        removal.kept.push_back({file.path, original_copy(documents_root, file.path), file.owner_unknown});
     }
     if (!changed) restore_into(documents_root, GTA_SA_DE_SETTINGS_COMPONENT, removal);
 }

@@ -326,43 +326,45 @@ std::vector<std::string> sh2_lane_unrecorded_files(const std::string& game_root)
     return {};
 }
 
-RemovalLists remove_sh2_lane_files(const std::string& game_root) { return remove_sh2_lane_files(game_root, {}, nullptr); }
+RemovalOutcome remove_sh2_lane_files(const std::string& game_root) {
+    return remove_sh2_lane_files(game_root, {}, nullptr);
+}
 
 namespace {
 
 // `unrecorded_root` is read before the injector's restore point goes: the originals it puts
 // back are the game's own.
-RemovalLists remove_lane_files(const std::string& root, const std::vector<std::string>& unrecorded_root,
-                               const UnrecordedConsent& consent, std::vector<std::string>* kept_items,
-                               std::vector<std::string>* put_back_items = nullptr,
-                               KeptFolderChanges* profile_changes = nullptr,
-                               std::vector<KeptFile>* named_kept = nullptr, std::vector<HeldFile>* held = nullptr) {
-    RemovalLists lists;
+RemovalOutcome remove_lane_files(const std::string& root, const std::vector<std::string>& unrecorded_root,
+                                 const UnrecordedConsent& consent, std::vector<std::string>* kept_items,
+                                 std::vector<std::string>* put_back_items = nullptr,
+                                 KeptFolderChanges* profile_changes = nullptr,
+                                 std::vector<KeptFile>* named_kept = nullptr, std::vector<HeldFile>* held = nullptr) {
+    RemovalOutcome lists;
     std::vector<std::string> kept;
     for (const std::string& path : unrecorded_root)
-        remove_unrecorded(path, consent, lists.removed_items, lists.failed_items, kept);
+        remove_unrecorded(path, consent, lists.removed, lists.failed, kept);
     for (const char* name : LEGACY_LAUNCHERS) {
         const std::string path = path_utf8(to_path(root) / name);
-        if (path_is_file(to_path(path))) remove_unrecorded(path, consent, lists.removed_items, lists.failed_items, kept);
+        if (path_is_file(to_path(path))) remove_unrecorded(path, consent, lists.removed, lists.failed, kept);
     }
     {
         std::vector<std::string> removed, failed;  // not reported: empty folders of the hub's
         remove_hub_part_of_backup(root, {}, removed, failed);
     }
-    remove_optional_manual_uevr_if_hub_owned("SH2", root, lists.removed_items, lists.failed_items);
-    remove_morlith_uevr_afw_if_hub_owned(root, lists.removed_items, lists.failed_items);
+    remove_optional_manual_uevr_if_hub_owned("SH2", root, lists.removed, lists.failed);
+    remove_morlith_uevr_afw_if_hub_owned(root, lists.removed, lists.failed);
     const std::string profile = get_sh2_profile_root();
     const HubOwnedFolder folder = profile_hub_folder(profile);
     KeptFolderChanges changes;
     const bool removed = remove_profile_keeping_changes(profile, "SH2", {sh2_enhancer_layer_word()},
-                                                        lists.removed_items, lists.failed_items, changes, named_kept,
+                                                        lists.removed, lists.failed, changes, named_kept,
                                                         held);
     if (profile_changes) *profile_changes = changes;
     if (!removed && changes.files.empty() && is_unmarked_profile_folder(profile))
-        remove_unrecorded(profile, consent, lists.removed_items, lists.failed_items, kept);
+        remove_unrecorded(profile, consent, lists.removed, lists.failed, kept);
     // The user's own folder the install set aside, back into the empty place.
     std::vector<std::string> put_back;
-    give_back_kept_folder(folder, put_back, lists.failed_items);
+    give_back_kept_folder(folder, put_back, lists.failed);
     if (put_back_items) put_back_items->insert(put_back_items->end(), put_back.begin(), put_back.end());
     if (kept_items) kept_items->insert(kept_items->end(), kept.begin(), kept.end());
     return lists;
@@ -379,8 +381,8 @@ std::vector<std::string> sh2_full_removal_paths(const std::string& game_root) {
     return out;
 }
 
-RemovalLists remove_sh2_lane_files(const std::string& game_root, const UnrecordedConsent& consent,
-                                   std::vector<std::string>* kept_items) {
+RemovalOutcome remove_sh2_lane_files(const std::string& game_root, const UnrecordedConsent& consent,
+                                     std::vector<std::string>* kept_items) {
     if (!validate_sh2_root(game_root)) throw HubError(SH2_INVALID_ROOT_MESSAGE);
     const std::string root = normalize_path(game_root);
     return remove_lane_files(root, {}, consent, kept_items);
@@ -390,9 +392,9 @@ std::vector<std::string> sh2_profile_files_changed() {
     return profile_files_changed_since_install(get_sh2_profile_root(), {sh2_enhancer_layer_word()});
 }
 
-RemovalLists remove_sh2_uevr_files(const std::string& game_root, const UnrecordedConsent& consent,
-                                   std::vector<std::string>* kept_items, std::vector<std::string>* put_back_items,
-                                   KeptFolderChanges* profile_changes, std::vector<HeldFile>* held) {
+RemovalOutcome remove_sh2_uevr_files(const std::string& game_root, const UnrecordedConsent& consent,
+                                     std::vector<std::string>* kept_items, std::vector<std::string>* put_back_items,
+                                     KeptFolderChanges* profile_changes, std::vector<HeldFile>* held) {
     if (!validate_sh2_root(game_root)) throw HubError(SH2_INVALID_ROOT_MESSAGE);
     const std::string root = normalize_path(game_root);
     const std::vector<std::string> unrecorded_root = unrecorded_injector_files(root);
@@ -411,12 +413,12 @@ RemovalLists remove_sh2_uevr_files(const std::string& game_root, const Unrecorde
     const std::string profile = get_sh2_profile_root();
     const fs::path vr_mod = profile.empty() ? fs::path() : to_path(profile).parent_path();
     const bool vr_mod_there = !vr_mod.empty() && is_real_folder(vr_mod);
-    RemovalLists lists;
-    remove_chihuahua_files(root, lists.removed_items, lists.failed_items, &lists.kept, held);
+    RemovalOutcome lists;
+    remove_chihuahua_files(root, lists.removed, lists.failed, &lists.kept, held);
     lists.append(
         remove_lane_files(root, unrecorded_root, consent, kept_items, put_back_items, profile_changes, &lists.kept, held));
-    lists.removed_items = witness.gone(lists.removed_items);
-    if (vr_mod_there && !exists_no_follow(vr_mod)) lists.removed_items.push_back(path_utf8(vr_mod));
+    lists.removed = witness.gone(lists.removed);
+    if (vr_mod_there && !exists_no_follow(vr_mod)) lists.removed.push_back(path_utf8(vr_mod));
     return lists;
 }
 

@@ -122,20 +122,20 @@ std::optional<Json> fetch_sh2_pinned_profile_asset();
 // The files of the hub's profile changed since its install are kept, where `profile_changes`
 // (when given) names them. The other copies the hub holds of the names the injector's restore
 // put back or kept go to `held` (when given).
-RemovalLists remove_sh2_uevr_files(const std::string& game_root, const UnrecordedConsent& consent = {},
-                                   std::vector<std::string>* kept_items = nullptr,
-                                   std::vector<std::string>* put_back_items = nullptr,
-                                   KeptFolderChanges* profile_changes = nullptr,
-                                   std::vector<HeldFile>* held = nullptr);
+RemovalOutcome remove_sh2_uevr_files(const std::string& game_root, const UnrecordedConsent& consent = {},
+                                     std::vector<std::string>* kept_items = nullptr,
+                                     std::vector<std::string>* put_back_items = nullptr,
+                                     KeptFolderChanges* profile_changes = nullptr,
+                                     std::vector<HeldFile>* held = nullptr);
 // The files of the hub's SH2 profile changed since its install (the enhancer's files judged
 // by its own record), full paths, for the full uninstall's question. Never raises.
 std::vector<std::string> sh2_profile_files_changed();
 // The same without the injector's restore point (which a setup cancel has put back already)
 // and without the other UEVR root files: what is left of those after the restore is the
 // game's own or an earlier version's, no part of this setup.
-RemovalLists remove_sh2_lane_files(const std::string& game_root);
-RemovalLists remove_sh2_lane_files(const std::string& game_root, const UnrecordedConsent& consent,
-                                   std::vector<std::string>* kept_items);
+RemovalOutcome remove_sh2_lane_files(const std::string& game_root);
+RemovalOutcome remove_sh2_lane_files(const std::string& game_root, const UnrecordedConsent& consent,
+                                     std::vector<std::string>* kept_items);
 // What the removal would take that no hub record names: the UEVR root files when the
 // injector has no restore point (an earlier version's install), earlier builds' launchers
 // and the profile folder without the hub's marker. Never raises.

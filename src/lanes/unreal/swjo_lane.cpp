@@ -122,19 +122,20 @@ bool SwjoLaneExtras::extra_ready(const std::string& game_root) const {
 void SwjoLaneExtras::remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const {
     if (!is_swjo_performance_mod_installed(game_root)) return;
     const std::string what = std::string("The ") + SWJO_PERFORMANCE_MOD_LABEL + " could not be restored";
+    const RestoreLook look(normalize_path(game_root), SWJO_PERFORMANCE_MOD_COMPONENT_KEY);
     try {
         const Json restored = uninstall_swjo_performance_mod(game_root);
         // A listed file without its backup copy stays as the add-on left it.
         if (const auto it = restored.find("skipped_files"); it != restored.end() && it->is_array())
             for (const Json& file : *it)
                 if (file.is_string())
-                    removal.failed_items.push_back(what + ": " + file.get<std::string>() + " had no backup copy.");
-        removal.take_restore_answer(restored);
+                    removal.failed.push_back(what + ": " + file.get<std::string>() + " had no backup copy.");
+        removal.take_restore_answer(restored, look);
     } catch (const RestoreIncompleteError& e) {
-        removal.failed_items.push_back(what + ": " + e.what());
-        for (const std::string& file : e.failures()) removal.failed_items.push_back(file);
+        removal.failed.push_back(what + ": " + e.what());
+        for (const std::string& file : e.failures()) removal.failed.push_back(file);
     } catch (const std::exception& e) {
-        removal.failed_items.push_back(what + ": " + e.what());
+        removal.failed.push_back(what + ": " + e.what());
     }
 }
 

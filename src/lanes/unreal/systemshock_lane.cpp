@@ -227,38 +227,25 @@ void remove_systemshock_profile_paks(const std::string& game_root, LaneRemovalRe
     const std::vector<std::string> unrecorded = unrecorded_paks(root);
     if (manifest_exists(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY)) {
         // What went and what came back, read from the disk before and after the restore.
-        const Json manifest =
-            load_json_file(get_restore_manifest_path(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY), Json::object());
-        std::vector<std::string> touched, overwritten;
-        for (const char* list : {"new_files", "overwritten_files"})
-            if (manifest.is_object() && manifest.contains(list) && manifest[list].is_array())
-                for (const Json& rel : manifest[list])
-                    if (rel.is_string()) {
-                        touched.push_back(rel.get<std::string>());
-                        if (std::string(list) == "overwritten_files") overwritten.push_back(touched.back());
-                    }
-        const RemovalWitness witness(root, touched);
+        const RestoreLook look(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY);
         try {
-            const Json done = restore_component(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY);
-            for (std::string& path : witness.gone()) removal.removed_items.push_back(std::move(path));
-            for (std::string& path : witness.put_back(overwritten)) removal.files_put_back.push_back(std::move(path));
-            removal.take_restore_answer(done);
+            removal.take_restore_answer(restore_component(root, SYSTEM_SHOCK_PAKS_COMPONENT_KEY), look);
         } catch (const RestoreIncompleteError& e) {
             for (const std::string& f : e.failures())
-                removal.failed_items.push_back(path_utf8(to_path(root) / to_path(f)));
+                removal.failed.push_back(path_utf8(to_path(root) / to_path(f)));
         } catch (const std::exception& e) {
-            removal.failed_items.push_back(get_systemshock_paks_root(root) + " (" + e.what() + ")");
+            removal.failed.push_back(get_systemshock_paks_root(root) + " (" + e.what() + ")");
         }
     }
-    const std::size_t kept_before = removal.kept_items.size();
+    const std::size_t kept_before = removal.left_unrecorded.size();
     for (const std::string& path : unrecorded) removal.take_unrecorded(path);
     std::vector<std::string> kept_names;
-    for (std::size_t i = kept_before; i < removal.kept_items.size(); ++i)
-        kept_names.push_back(path_utf8(to_path(removal.kept_items[i]).filename()));
+    for (std::size_t i = kept_before; i < removal.left_unrecorded.size(); ++i)
+        kept_names.push_back(path_utf8(to_path(removal.left_unrecorded[i]).filename()));
     const std::string list = get_systemshock_pak_manifest_path(root);
     if (kept_names.empty()) {
         // A list an earlier version wrote beside its restore point.
-        if (path_is_file(to_path(list))) kit_remove_path(list, removal.removed_items, removal.failed_items);
+        if (path_is_file(to_path(list))) kit_remove_path(list, removal.removed, removal.failed);
         return;
     }
     // The kept paks stay listed, so the status and a later uninstall still know them. The list
@@ -269,7 +256,7 @@ void remove_systemshock_profile_paks(const std::string& game_root, LaneRemovalRe
                      SYSTEM_SHOCK_PAK_MANIFEST_FILE);
         tx.commit();
     } catch (const std::exception& e) {
-        removal.failed_items.push_back(list + " (" + e.what() + ")");
+        removal.failed.push_back(list + " (" + e.what() + ")");
     }
 }
 

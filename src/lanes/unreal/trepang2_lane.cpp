@@ -39,7 +39,7 @@ public:
         // The hub never installs this PAK any more; an earlier version did.
         const std::string pak = get_trepang2_pak_path(game_root);
         if (is_file_at(pak))
-            kit_remove_path(pak, removal.removed_items, removal.failed_items);
+            kit_remove_path(pak, removal.removed, removal.failed);
     }
 
     bool has_extra_files(const std::string& game_root) const override {

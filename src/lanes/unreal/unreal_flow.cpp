@@ -4,6 +4,7 @@
 
 #include "core/addresses.h"
 #include "core/app_paths.h"
+#include "core/file_probe.h"
 #include "core/fs_util.h"
 #include "core/removal_report.h"
 #include "core/used_download.h"
@@ -625,17 +626,11 @@ PopupText unreal_uninstall_question(const UnrealLaneSpec& lane, const std::vecto
 }
 
 void name_held_copies_standing(LaneRemovalResult& removal, const std::string& game_key, const std::string& game_root) {
-    removal.held = with_held_copies_standing(std::move(removal.held), removal.changed_kept, game_key, game_root);
+    removal.held = with_held_copies_standing(std::move(removal.held), removal.kept, game_key, game_root);
 }
 
 RemovalOutcome lane_removal_outcome(const LaneRemovalResult& removal, const std::string& store_folder) {
-    RemovalOutcome out;
-    out.removed = removal.removed_items;
-    out.failed = removal.failed_items;
-    out.kept = removal.changed_kept;
-    out.held = removal.held;
-    out.left_unrecorded = removal.kept_items;
-    out.put_back = removal.files_put_back;
+    RemovalOutcome out = removal;
     out.store_folder = store_folder;
     return out;
 }
@@ -643,7 +638,7 @@ RemovalOutcome lane_removal_outcome(const LaneRemovalResult& removal, const std:
 std::vector<std::string> unreal_uninstall_log(const UnrealLaneSpec& lane, const LaneRemovalResult& removal,
                                               const std::string& game_root) {
     // A file kept because it changed since the install: the uninstall finished, it is not complete.
-    const std::string first = removal.changed_kept.empty()
+    const std::string first = removal.kept.empty()
                                   ? unreal_own_line(lane, "uninstall_log", short_of(lane) + ": Full mod uninstall complete.")
                                   : short_of(lane) + ": Full mod uninstall finished; changed files were kept.";
     return removal_log_lines(first, removal, REMOVAL_LOGGED_ITEMS, game_root);
@@ -657,34 +652,71 @@ std::vector<std::string> removal_log_lines(const std::string& first_line, const 
     for (std::string& line : removal_removed_lines(outcome, shown)) lines.push_back(std::move(line));
     for (std::string& line : removal_stays_lines(outcome)) lines.push_back(std::move(line));
     for (const std::string& line : kept_profile_changes_log_lines(removal.profile_changes)) lines.push_back(line);
-    for (const std::string& line : put_back_log_lines(removal.put_back_items)) lines.push_back(line);
-    for (const std::string& line : files_put_back_log_lines(removal.files_put_back)) lines.push_back(line);
+    for (const std::string& line : put_back_log_lines(removal.put_back)) lines.push_back(line);
+    for (const std::string& line : files_put_back_log_lines(removal.put_back, store_folder)) lines.push_back(line);
     return lines;
 }
 
-std::vector<std::string> files_put_back_log_lines(const std::vector<std::string>& put_back) {
-    std::vector<std::string> lines;
+namespace {
+// A removal's put-back paths name folders and files in one list; each has its own words.
+std::vector<std::string> put_back_of_kind(const std::vector<std::string>& put_back, bool folders) {
+    std::vector<std::string> out;
     for (const std::string& path : put_back)
-        lines.push_back("Put back: " + path + " (your own file, as it was before the Hub's install)");
+        if (path_is_dir(to_path(path)) == folders) out.push_back(path);
+    return out;
+}
+}  // namespace
+
+namespace {
+// A file put back inside the game's folder is what stood there before the install (the game's or
+// the user's); one outside it (the user's settings) is the user's own.
+bool in_game_folder(const std::string& path, const std::string& game_folder) {
+    if (game_folder.empty()) return false;
+    std::string base = ascii_lower(normalize_path(game_folder));
+    while (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
+    const std::string p = ascii_lower(normalize_path(path));
+    return p.size() > base.size() + 1 && p.compare(0, base.size(), base) == 0 &&
+           (p[base.size()] == '\\' || p[base.size()] == '/');
+}
+
+std::string files_sentence(const std::vector<std::string>& files, const char* one, const char* many) {
+    if (files.empty()) return {};
+    std::string text = files.size() == 1 ? one : many;
+    for (std::size_t i = 0; i < files.size(); ++i) text += (i ? "; " : "") + files[i];
+    return text + ".";
+}
+}  // namespace
+
+std::vector<std::string> files_put_back_log_lines(const std::vector<std::string>& put_back,
+                                                  const std::string& game_folder) {
+    std::vector<std::string> lines;
+    for (const std::string& path : put_back_of_kind(put_back, false))
+        lines.push_back("Put back: " + path +
+                        (in_game_folder(path, game_folder) ? " (the file that was there before the Hub's install)"
+                                                           : " (your own file, as it was before the Hub's install)"));
     return lines;
 }
 
-std::string files_put_back_note(const std::vector<std::string>& put_back) {
-    if (put_back.empty()) return {};
-    std::string text = put_back.size() == 1 ? "Your own file from before the install was put back: "
-                                            : "Your own files from before the install were put back: ";
-    for (std::size_t i = 0; i < put_back.size(); ++i) text += (i ? "; " : "") + put_back[i];
-    return text + ".";
+std::string files_put_back_note(const std::vector<std::string>& put_back, const std::string& game_folder) {
+    std::vector<std::string> own, game;
+    for (const std::string& path : put_back_of_kind(put_back, false))
+        (in_game_folder(path, game_folder) ? game : own).push_back(path);
+    const std::string own_text = files_sentence(own, "Your own file from before the install was put back: ",
+                                                "Your own files from before the install were put back: ");
+    const std::string game_text = files_sentence(game, "The file that was there before the install is back: ",
+                                                 "The files that were there before the install are back: ");
+    return own_text + (own_text.empty() || game_text.empty() ? "" : "\n\n") + game_text;
 }
 
 std::vector<std::string> put_back_log_lines(const std::vector<std::string>& put_back) {
     std::vector<std::string> lines;
-    for (const std::string& path : put_back)
+    for (const std::string& path : put_back_of_kind(put_back, true))
         lines.push_back("Put back: " + path + " (your own folder, as it was before the Hub's install)");
     return lines;
 }
 
-std::string put_back_note(const std::vector<std::string>& put_back) {
+std::string put_back_note(const std::vector<std::string>& put_back_paths) {
+    const std::vector<std::string> put_back = put_back_of_kind(put_back_paths, true);
     if (put_back.empty()) return {};
     // The profile folder, or the lane UEVR folder an adoption kept: the path says which.
     std::string text = put_back.size() == 1 ? "Your own folder from before the install is back: "
@@ -705,8 +737,9 @@ PopupText with_kept_note(PopupText done, const std::string& short_name, const La
         done = {short_name + " Uninstall Finished", short_name + " full mod uninstall finished. The Hub removed nothing."};
     done.message += removal_stays_note(outcome);
     if (!removal.profile_changes.files.empty()) done.message += "\n\n" + kept_profile_changes_note(removal.profile_changes);
-    if (!removal.put_back_items.empty()) done.message += "\n\n" + put_back_note(removal.put_back_items);
-    if (!removal.files_put_back.empty()) done.message += "\n\n" + files_put_back_note(removal.files_put_back);
+    for (const std::string& note :
+         {put_back_note(removal.put_back), files_put_back_note(removal.put_back, store_folder)})
+        if (!note.empty()) done.message += "\n\n" + note;
     return done;
 }
 

@@ -185,15 +185,17 @@ std::vector<std::string> unreal_uninstall_log(const UnrealLaneSpec& lane, const 
 // The first line, the count, at most `shown` paths, the failures, then what stays.
 std::vector<std::string> removal_log_lines(const std::string& first_line, const LaneRemovalResult& removal,
                                            std::size_t shown, const std::string& store_folder = {});
-// The user's own folders a removal put back where an install had set them aside (a profile
-// folder, the lane UEVR folder an adoption kept):
-// "Put back: <path> (...)" each, and the popup's sentence ("" for none).
+// The folders of a removal's put-back paths, as the disk shows them: the user's own folders put
+// back where an install had set them aside (a profile folder, the lane UEVR folder an adoption
+// kept): "Put back: <path> (...)" each, and the popup's sentence ("" for none).
 std::vector<std::string> put_back_log_lines(const std::vector<std::string>& put_back);
 std::string put_back_note(const std::vector<std::string>& put_back);
-// The user's own files a removal put back (LaneRemovalResult::files_put_back): "Put back: <path>
-// (...)" each, and the popup's sentence ("" for none).
-std::vector<std::string> files_put_back_log_lines(const std::vector<std::string>& put_back);
-std::string files_put_back_note(const std::vector<std::string>& put_back);
+// The other put-back paths, the files from before the install: "Put back: <path> (...)" each, and
+// the popup's sentences ("" for none); one inside `game_folder` is what stood there (the game's
+// or the user's), one outside it the user's own.
+std::vector<std::string> files_put_back_log_lines(const std::vector<std::string>& put_back,
+                                                  const std::string& game_folder = {});
+std::string files_put_back_note(const std::vector<std::string>& put_back, const std::string& game_folder = {});
 // A removal's closing popup with the notes of the files kept as changed, the copies held, what
 // was kept at the user's choice and what was put back; when
 // nothing else went, "<short name> full mod uninstall finished. The Hub removed nothing."

@@ -368,11 +368,11 @@ std::vector<std::string> unrecorded_root_files(const UnrealLaneSpec& lane, const
 // user's own folder that the install replaced comes back into the empty place.
 void remove_profile_folder(const UnrealLaneSpec& lane, const std::string& profile, LaneRemovalResult& out) {
     if (profile.empty()) return;
-    if (!remove_profile_keeping_changes(profile, lane.key, {}, out.removed_items, out.failed_items,
-                                        out.profile_changes, &out.changed_kept, &out.held) &&
+    if (!remove_profile_keeping_changes(profile, lane.key, {}, out.removed, out.failed,
+                                        out.profile_changes, &out.kept, &out.held) &&
         out.profile_changes.files.empty() && is_unmarked_profile_folder(profile))
         out.take_unrecorded(profile);
-    give_back_kept_folder(profile_hub_folder(profile), out.put_back_items, out.failed_items);
+    give_back_kept_folder(profile_hub_folder(profile), out.put_back, out.failed);
 }
 
 std::vector<std::string> present_launchers(const UnrealLaneSpec& lane, const std::string& root) {
@@ -403,31 +403,53 @@ std::vector<std::string> unreal_unrecorded_files(const UnrealLaneSpec& lane, con
     return out;
 }
 
-void LaneRemovalResult::take_restore_answer(const Json& answer) {
-    for (KeptFile& k : restore_kept(answer)) {
-        // A plan's list names what the restore would take; a kept file it did not.
-        const std::string kept = normalize_path(k.path);
-        const auto names_kept = [&](const std::string& item) {
-            return iequals(normalize_path(item.substr(0, item.find(" ("))), kept);
-        };
-        std::erase_if(removed_items, names_kept);
-        std::erase_if(files_put_back, names_kept);
-        changed_kept.push_back(std::move(k));
+void LaneRemovalResult::take_restore_answer(const Json& answer, const RestoreLook& look) {
+    const auto add_new = [](std::vector<std::string>& to, std::vector<std::string> paths) {
+        for (std::string& p : paths)
+            if (std::none_of(to.begin(), to.end(), [&](const std::string& t) { return same_path(t, p); }))
+                to.push_back(std::move(p));
+    };
+    // A file the restore kept is neither gone nor another file: the disk leaves it out of both.
+    add_new(removed, look.gone());
+    add_new(put_back, look.put_back());
+    for (KeptFile& k : restore_kept(answer)) kept.push_back(std::move(k));
+    take_restore_held(answer, kept, held);
+    for (std::string& item : restore_cleanup_left_items(answer)) failed.push_back(std::move(item));
+}
+
+RestoreLook::RestoreLook(const std::string& root, const std::string& component_key)
+    : witness_(root, watched(root, component_key, overwritten_)) {}
+
+std::vector<std::string> RestoreLook::watched(const std::string& root, const std::string& component_key,
+                                              std::vector<std::string>& overwritten) {
+    std::vector<std::string> out;
+    try {
+        const Json record = load_json_file(get_restore_manifest_path(root, component_key), Json::object());
+        if (!record.is_object()) return out;
+        for (const char* list : {"new_files", "overwritten_files"}) {
+            const auto it = record.find(list);
+            if (it == record.end() || !it->is_array()) continue;
+            for (const Json& rel : *it) {
+                if (!rel.is_string()) continue;
+                out.push_back(rel.get<std::string>());
+                if (std::string(list) == "overwritten_files") overwritten.push_back(out.back());
+            }
+        }
+    } catch (...) {
+        note_ignored_failure();  // no readable record: the restore names nothing either
     }
-    take_restore_held(answer, changed_kept, held);
-    for (std::string& item : restore_cleanup_left_items(answer)) failed_items.push_back(std::move(item));
+    return out;
 }
 
 void LaneRemovalResult::append(const LaneRemovalResult& other) {
     const auto add = [](auto& to, const auto& from) { to.insert(to.end(), from.begin(), from.end()); };
-    add(removed_items, other.removed_items);
-    add(failed_items, other.failed_items);
-    add(kept_items, other.kept_items);
-    add(put_back_items, other.put_back_items);
-    add(changed_kept, other.changed_kept);
-    add(files_put_back, other.files_put_back);
+    add(removed, other.removed);
+    add(failed, other.failed);
+    add(left_unrecorded, other.left_unrecorded);
+    add(put_back, other.put_back);
+    add(kept, other.kept);
     for (const HeldFile& h : other.held)
-        if (std::none_of(changed_kept.begin(), changed_kept.end(),
+        if (std::none_of(kept.begin(), kept.end(),
                          [&](const KeptFile& k) { return !k.copy.empty() && same_path(k.copy, h.copy); }))
             held.push_back(h);
 }
@@ -461,35 +483,35 @@ LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std
     // Before the restore point goes: what it does not name is the unrecorded part.
     const std::vector<std::string> unrecorded_root = unrecorded_root_files(lane, root);
     std::vector<std::string> injector;
-    remove_chihuahua_files(root, injector, out.failed_items, &out.changed_kept, &out.held);
+    remove_chihuahua_files(root, injector, out.failed, &out.kept, &out.held);
     // The lane's root files first, in the lane's order, then anything else the install recorded.
     for (const char* file : lane.root_files()) {
         const std::string path = path_utf8(to_path(root) / file);
         const auto it = std::find_if(injector.begin(), injector.end(),
                                      [&](const std::string& p) { return iequals(p, path); });
         if (it == injector.end()) continue;
-        out.removed_items.push_back(*it);
+        out.removed.push_back(*it);
         injector.erase(it);
     }
-    out.removed_items.insert(out.removed_items.end(), injector.begin(), injector.end());
+    out.removed.insert(out.removed.end(), injector.begin(), injector.end());
     for (const std::string& path : unrecorded_root) out.take_unrecorded(path);
     for (const std::string& launcher : present_launchers(lane, root)) out.take_unrecorded(launcher);
-    const std::size_t root_files_end = out.removed_items.size();
+    const std::size_t root_files_end = out.removed.size();
     if (lane.extras && lane.extras_removed_with_root_files) lane.extras->remove_extra_files(root, out);
-    remove_optional_manual_uevr_if_hub_owned(lane.key, root, out.removed_items, out.failed_items);
-    remove_morlith_uevr_afw_if_hub_owned(root, out.removed_items, out.failed_items);
+    remove_optional_manual_uevr_if_hub_owned(lane.key, root, out.removed, out.failed);
+    remove_morlith_uevr_afw_if_hub_owned(root, out.removed, out.failed);
     remove_profile_folder(lane, profile, out);
-    if (vr_mod_there && !exists_no_follow(vr_mod)) out.removed_items.push_back(path_utf8(vr_mod));
+    if (vr_mod_there && !exists_no_follow(vr_mod)) out.removed.push_back(path_utf8(vr_mod));
     if (lane.extras) lane.extras->remove_files_after_profile(root, out);
     if (lane.extras && !lane.extras_removed_with_root_files) lane.extras->remove_extra_files(root, out);
     // What went unnamed (the game's "Backup") after the root files, the profile folder still last.
     std::vector<std::string> unnamed;
-    for (std::string& went : witness.gone(out.removed_items))
-        if (std::none_of(out.removed_items.begin(), out.removed_items.end(),
+    for (std::string& went : witness.gone(out.removed))
+        if (std::none_of(out.removed.begin(), out.removed.end(),
                          [&](const std::string& p) { return same_path(p, went); }))
             unnamed.push_back(std::move(went));
-    out.removed_items.insert(out.removed_items.begin() + static_cast<std::ptrdiff_t>(root_files_end), unnamed.begin(),
-                             unnamed.end());
+    out.removed.insert(out.removed.begin() + static_cast<std::ptrdiff_t>(root_files_end), unnamed.begin(),
+                       unnamed.end());
     return out;
 }
 

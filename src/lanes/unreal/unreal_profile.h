@@ -84,35 +84,47 @@ ProfileInstallResult install_unreal_profile_from_file(const UnrealLaneSpec& lane
 DownloadCleanupResult cleanup_installed_unreal_zip(const UnrealLaneSpec& lane, const std::string& path,
                                                    const DownloadValidator& validator);
 
-struct LaneRemovalResult {
-    std::vector<std::string> removed_items;
-    std::vector<std::string> failed_items;
-    // Listed at the confirmation as unrecorded and left there at the user's choice.
-    std::vector<std::string> kept_items;
-    // The user's own folders an install set aside, back in their place (the profile folder).
-    std::vector<std::string> put_back_items;
+class RestoreLook;
+
+// Its outcome's kinds: what went; the user's own folders an install set aside and files from
+// before the install, back in their place (put_back); the files a restore kept because they
+// changed since the install, and the copies the hub holds; what failed; what no record names,
+// listed at the confirmation and left at the user's choice (left_unrecorded).
+struct LaneRemovalResult : RemovalOutcome {
     // The files of the hub's profile folder changed since its install (the player's UEVR
     // settings), kept where this names them.
     KeptFolderChanges profile_changes;
-    // Changed since the install, left as they are by a restore: neither removed nor failed.
-    std::vector<KeptFile> changed_kept;
-    // The other copies the hub holds of names a restore put back or kept (the first copy, a
-    // file a reinstall held beside it), where they stay: neither removed nor failed.
-    std::vector<HeldFile> held;
-    // Files where the user's own file from before the install came back (their own settings).
-    std::vector<std::string> files_put_back;
     // What the user agreed to at the confirmation (set before the removal runs).
     UnrecordedConsent consent;
     // An unrecorded path: removed when the user agreed, else kept.
     void take_unrecorded(const std::string& path) {
-        remove_unrecorded(path, consent, removed_items, failed_items, kept_items);
+        remove_unrecorded(path, consent, removed, failed, left_unrecorded);
     }
-    // A restore's answer: the files it kept (taken off removed_items, where a plan put them),
-    // the copies it holds that no kept line names, and the hub's clean-up it left for the next start.
-    void take_restore_answer(const Json& answer);
+    // A restore's answer, with `look` taken before it: what went and what came back as the disk
+    // shows them, the files it kept, the copies it holds that no kept line names, and the hub's
+    // clean-up it left for the next start.
+    void take_restore_answer(const Json& answer, const RestoreLook& look);
     // Another removal's result, after this one's.
     void append(const LaneRemovalResult& other);
 };
+// A look at the files one restore point names (what its install added and replaced), taken
+// before it is put back: afterwards the disk says what went and what came back.
+class RestoreLook {
+public:
+    // Reads the restore point's record in `root`; none or an unreadable one watches nothing.
+    RestoreLook(const std::string& root, const std::string& component_key);
+    // The watched paths that were there and are gone, after the restore (absolute).
+    std::vector<std::string> gone() const { return witness_.gone(); }
+    // The replaced paths that hold another file now than before (absolute).
+    std::vector<std::string> put_back() const { return witness_.put_back(overwritten_); }
+
+private:
+    static std::vector<std::string> watched(const std::string& root, const std::string& component_key,
+                                            std::vector<std::string>& overwritten);
+    std::vector<std::string> overwritten_;
+    RemovalWitness witness_;
+};
+
 // What the pattern's removal would take that no hub record names, in the removal's order:
 // root files the injector's restore point does not name, the earlier builds' launchers,
 // the extras' own (UnrealLaneExtras::unrecorded_files) and a profile folder without the
@@ -120,9 +132,9 @@ struct LaneRemovalResult {
 std::vector<std::string> unreal_unrecorded_files(const UnrealLaneSpec& lane, const std::string& game_root);
 // What the hub put there: the injector's recorded files (listed in the order of the lane's
 // root files), the hub-owned manual UEVR and AFW folders and the profile folder, after which
-// the user's own profile folder an install set aside comes back (put_back_items); the files of the
+// the user's own profile folder an install set aside comes back (put_back); the files of the
 // hub's profile changed since its install are kept (profile_changes); of what
-// no record names, what `consent` agrees to (the rest is listed in kept_items). Raises
+// no record names, what `consent` agrees to (the rest is listed in left_unrecorded). Raises
 // HubError "<name> was not detected or the folder is invalid." for a root that fails the
 // root test, and before any change for a file it would touch that another program holds.
 LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std::string& game_root,

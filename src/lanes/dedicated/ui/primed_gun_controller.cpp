@@ -428,16 +428,12 @@ void PrimedGunController::lane_primed_gun_full_mod_uninstall() {
     // The copies held before this run are named too: each stands until the user deletes it.
     removal.held = with_held_copies_standing(std::move(removal.held), removal.kept, PRIMED_GUN_KEY, *root);
     // No store checks the Primed Gun folder (store_folder ""): no hint to verify a game's files.
-    RemovalOutcome outcome;
-    outcome.kept = removal.kept;
-    outcome.held = removal.held;
-    Json details = removal_event_details(outcome);
+    Json details = removal_event_details(removal);
     details["path"] = *root;
-    details["removed"] = removal.files_removed;
     append_event_log("uninstall_primed_gun", PRIMED_GUN_KEY, details);
     // A folder kept only for the hub's own clean-up left for the next start holds nothing of the user's.
     const std::string left =
-        kept_files_note(removal.kept, std::string()) + restore_cleanup_left_note(removal.cleanup_left);
+        kept_files_note(removal.kept, std::string()) + restore_cleanup_left_note(removal.failed);
     host().log(removal.folder_removed ? "PRIMEDGUN: Deleted the complete Hub-owned installation folder: " + *root
                : !left.empty()
                    ? "PRIMEDGUN: Deleted the Hub-installed Primed Gun files: " + *root + left
@@ -450,7 +446,7 @@ void PrimedGunController::lane_primed_gun_full_mod_uninstall() {
     host().set_status("Primed Gun uninstalled", PRIMED_GUN_KEY, false);
     host().refresh_cards();
     if (primed_gun_selected()) host().refresh_details();
-    if (!removal.folder_removed && !removal.cleanup_left.empty()) {
+    if (!removal.folder_removed && !removal.failed.empty()) {
         ui.show_warning("The Primed Gun files the Hub installed were deleted." + left + held, "Primed Gun Uninstalled");
         host().offer_held_copies(PRIMED_GUN_KEY, *root);
         return;

@@ -368,7 +368,7 @@ void ReController::execute_full_mod_uninstall() {
 
         // Files changed since the install (a game update, the player's edit) stay: the uninstall
         // is finished, not complete, and they are neither removed nor failed.
-        const RemovalOutcome& outcome = result.outcome;
+        const RemovalOutcome& outcome = result;
         host().log(key + (outcome.kept.empty() ? ": Full mod uninstall complete."
                                                : ": Full mod uninstall finished; changed files were kept."),
                    true);
@@ -395,7 +395,7 @@ void ReController::execute_full_mod_uninstall() {
         host().log(std::string("UI refresh warning after uninstall: ") + e.what());
     }
 
-    const RemovalOutcome& outcome = result.outcome;
+    const RemovalOutcome& outcome = result;
     const std::string note =
         (result.removed_unrecorded.empty() ? std::string() : "\n\n" + removed_unrecorded_note(result.removed_unrecorded)) +
         removal_stays_note(outcome);

@@ -444,11 +444,11 @@ void offer_gta_original_settings(LaneHost& host, LaneRemovalResult& removal) {
     const PopupText question = gta_sa_de_put_back_settings_question(kept->kept_file, kept->original_backup);
     if (!host.popups().ask_yes_no(question.message, question.heading)) return;
     const GtaSaDeSettingsPutBack done = put_back_gta_sa_de_original_settings();
-    std::erase_if(removal.changed_kept, [&](const KeptFile& k) { return same_path(k.path, kept->kept_file); });
-    removal.files_put_back.push_back(kept->kept_file);
+    std::erase_if(removal.kept, [&](const KeptFile& k) { return same_path(k.path, kept->kept_file); });
+    removal.put_back.push_back(kept->kept_file);
     // What a reinstall met there stays held, and is named.
     LaneRemovalResult put_back;
-    put_back.failed_items = done.cleanup_left;
+    put_back.failed = done.cleanup_left;
     put_back.held = done.held;
     removal.append(put_back);
 }
@@ -503,8 +503,8 @@ bool GtaSaDeWindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const
         host.rebuild_cards();
         host.refresh_details();
         const PopupText done =
-            with_kept_note(gta_sa_de_uninstall_done_popup(!removal.failed_items.empty()), "GTA SA DE", removal);
-        if (removal.failed_items.empty())
+            with_kept_note(gta_sa_de_uninstall_done_popup(!removal.failed.empty()), "GTA SA DE", removal);
+        if (removal.failed.empty())
             host.popups().show_info(done.message, done.heading);
         else
             host.popups().show_warning(done.message);

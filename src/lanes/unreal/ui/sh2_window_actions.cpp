@@ -459,17 +459,14 @@ void Sh2WindowExtras::lane_sh2_full_mod_uninstall() {
         std::vector<std::string> kept, put_back;
         KeptFolderChanges profile_changes;
         std::vector<HeldFile> held;
-        const RemovalLists lists = remove_sh2_uevr_files(*root, *consent, &kept, &put_back, &profile_changes, &held);
+        const RemovalOutcome lists = remove_sh2_uevr_files(*root, *consent, &kept, &put_back, &profile_changes, &held);
         HubState& state = host().hub_state();
         state.set("sh2_profile_release_signature", nullptr);
         state.set("sh2_first_launch_help_shown", false);
         state.set("sh2_enhanced_profile_page_opened", false);
         state.set("sh2_enhanced_profile_rar_path", nullptr);
         host().save_state_safely();
-        RemovalOutcome outcome;
-        outcome.removed = lists.removed_items;
-        outcome.failed = lists.failed_items;
-        outcome.kept = lists.kept;
+        RemovalOutcome outcome = lists;
         outcome.held = held;
         outcome.left_unrecorded = kept;
         outcome.store_folder = *root;
@@ -487,13 +484,13 @@ void Sh2WindowExtras::lane_sh2_full_mod_uninstall() {
         std::string note = removal_stays_note(outcome);
         if (!profile_changes.files.empty()) note += "\n\n" + kept_profile_changes_note(profile_changes);
         if (!put_back.empty()) note += "\n\n" + put_back_note(put_back);
-        if (!lists.failed_items.empty())
+        if (!lists.failed.empty())
             host().popups().show_warning(
                 "SH2 Full Mod Uninstall finished, but some files could not be removed. Check the Activity log for "
                 "details." + note);
         else if (!lists.kept.empty())
             host().popups().show_info("SH2 Full Mod Uninstall finished." + note, "SH2 Uninstall Finished");
-        else if (lists.removed_items.empty() && !kept.empty())
+        else if (lists.removed.empty() && !kept.empty())
             host().popups().show_info("SH2 Full Mod Uninstall finished. The Hub removed nothing." + note,
                                       "SH2 Uninstall Finished");
         else

@@ -464,7 +464,7 @@ bool Sub2WindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const Un
     try {
         removal = remove_unreal_uevr_files(lane, *root, *consent);
     } catch (const std::exception& e) {
-        removal.failed_items.push_back(e.what());
+        removal.failed.push_back(e.what());
     }
     name_held_copies_standing(removal, lane.key, *root);
     for (const char* key : {SUB2_PROFILE_ZIP_KEY, SUB2_NATIVE_FIX_KEY, SUB2_UEVR_ZIP_KEY, SUB2_SIGNATURE_KEY})
@@ -473,17 +473,17 @@ bool Sub2WindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const Un
     c.afw.page_opened_this_run.erase(lane.key);
     host.save_state_safely();
     host.refresh_details();
-    for (const std::string& line : kept_files_log_lines(removal.changed_kept)) host.log(line);
+    for (const std::string& line : kept_files_log_lines(removal.kept)) host.log(line);
     for (const std::string& line : held_files_log_lines(removal.held)) host.log(line);
-    for (const std::string& line : kept_unrecorded_log_lines(removal.kept_items)) host.log(line);
+    for (const std::string& line : kept_unrecorded_log_lines(removal.left_unrecorded)) host.log(line);
     for (const std::string& line : kept_profile_changes_log_lines(removal.profile_changes)) host.log(line);
-    for (const std::string& line : put_back_log_lines(removal.put_back_items)) host.log(line);
-    if (!removal.failed_items.empty()) {
+    for (const std::string& line : put_back_log_lines(removal.put_back)) host.log(line);
+    if (!removal.failed.empty()) {
         const std::vector<std::string> paths = {unreal_profile_root(lane), get_sub2_uevr_root(*root)};
-        for (const std::string& item : removal.failed_items) host.log(sub2_removal_failure_line(item, paths));
+        for (const std::string& item : removal.failed) host.log(sub2_removal_failure_line(item, paths));
         // The notes carry their own blank line before them.
-        std::string note = kept_files_note(removal.changed_kept) + held_files_note(removal.held);
-        for (const std::string& part : {kept_unrecorded_note(removal.kept_items),
+        std::string note = kept_files_note(removal.kept) + held_files_note(removal.held);
+        for (const std::string& part : {kept_unrecorded_note(removal.left_unrecorded),
                                         kept_profile_changes_note(removal.profile_changes)})
             if (!part.empty()) note += "\n\n" + part;
         host.popups().show_warning("Uninstall completed with some failures. Check the Activity log." + note);

@@ -463,9 +463,9 @@ bool UnrealLaneController::lane_full_mod_uninstall(const UnrealLaneSpec& lane) {
         host().clear_status_banner();
         host().refresh_details();
         const PopupText done =
-            with_kept_note(unreal_uninstall_done_popup(lane, !removal.failed_items.empty()), lane.short_display(), removal,
+            with_kept_note(unreal_uninstall_done_popup(lane, !removal.failed.empty()), lane.short_display(), removal,
                            *root);
-        if (removal.failed_items.empty())
+        if (removal.failed.empty())
             host().popups().show_info(done.message, done.heading);
         else
             host().popups().show_warning(done.message, done.heading);
