@@ -438,7 +438,8 @@ std::optional<std::string> find_fluffy_mod_root(const std::string& extract_dir) 
     return std::nullopt;
 }
 
-std::string copy_re4_brannic_zip_to_fluffy(const std::string& game_root, const std::string& brannic_zip_path) {
+std::string copy_re4_brannic_zip_to_fluffy(const std::string& game_root, const std::string& brannic_zip_path,
+                                           std::vector<HeldFile>* held) {
     if (brannic_zip_path.empty() || !path_is_file(to_path(brannic_zip_path)))
         throw HubError("The selected Brannic RE4 zip was not found.");
     if (!is_re4_fluffy_installed(game_root)) throw HubError("Fluffy is not installed in the RE4 root yet.");
@@ -500,6 +501,7 @@ std::string copy_re4_brannic_zip_to_fluffy(const std::string& game_root, const s
     InstallTransaction::CommitOptions options;
     options.fill_manifest = [&](Json& m) { m[RE4_STAGED_ZIPS_FIELD] = staged; };
     const Json saved = tx.commit(options);
+    if (held) *held = tx.held_files();
     // The folders of those copies, now empty (the restore point makes them again), deepest first.
     for (const fs::path& folder : emptied) {
         std::vector<fs::path> dirs = tree_entries_no_follow(folder);

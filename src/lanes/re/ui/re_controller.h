@@ -262,12 +262,19 @@ public:
     void refresh_driver_answer();
 
 private:
+    // An install's record with the files it found changed and held before writing over them.
+    struct InstallDone {
+        Json manifest;
+        std::vector<HeldFile> held;
+    };
+    // The Activity lines for those files, and their count in the event's details.
+    void log_held_at_install(const std::vector<HeldFile>& held, Json& event_details);
     double last_driver_check_ = -1e9;  // monotonic seconds
     std::set<std::string> addon_zip_checks_;  // saved add-on zips being read on a worker
     std::string brannic_zip_passed_;          // game, path, size and time of the last zip that passed
     void finish_check_tarnvik(Json data);
-    void finish_install_tarnvik(const std::string& game_key, const Json& manifest, const TarnvikInstallOptions& options,
-                                bool preserved_morlith);
+    void finish_install_tarnvik(const std::string& game_key, const InstallDone& done,
+                                const TarnvikInstallOptions& options, bool preserved_morlith);
     std::vector<RoutedButton> make_routed_buttons();
     std::vector<RoutedButton> make_vr_lane_routed_buttons();
     void stage_re4_brannic(const std::string& game_root, const std::string& zip);
