@@ -236,6 +236,8 @@ public:
     // The manager enabled the mod ("ModdedByFluffyModManager.txt"), but the hub never saw it
     // close after the enable step (a restart, a launch not confirmed in time).
     bool re4_enable_close_unconfirmed(const std::string& game_root);
+    // The same stage with the manager's program gone: the manager is installed again first.
+    bool re4_enable_needs_manager(const std::string& game_root);
     // At such a stage: asks the task list on a worker and goes on with the post-close
     // sequence (waiting while the manager still runs).
     void check_re4_enable_close();
