@@ -202,6 +202,24 @@ TEST_F(FluffyTest, TheVrModTheHubStagedIsNotCountedAmongThePlayersFiles) {
     EXPECT_NE(note.find(path_utf8(mods / "My Mod" / "modinfo.ini")), std::string::npos) << note;
 }
 
+// The staged zip changed by hand, then staged again: the staging answers the copy it held.
+TEST_F(FluffyTest, StagingAgainOverAChangedZipAnswersTheCopyItHeld) {
+    fs::create_directories(game());
+    install_re4_fluffy(game_str(), zip("Fluffy Mod Manager 3.0.zip", test::ZipBuilder()
+                                                                        .file("ModManager.exe", "EXE")
+                                                                        .file("Games/RE4R/readme.txt", "R")));
+    const std::string vr = zip("RE4VR_1.0.zip", test::ZipBuilder().file("RE4VR/modinfo.ini", "name=RE4 VR"));
+    std::vector<HeldFile> held;
+    copy_re4_brannic_zip_to_fluffy(game_str(), vr, &held);
+    EXPECT_TRUE(held.empty());
+    const fs::path staged = game() / "Fluffy" / "Games" / "RE4R" / "Mods" / "RE4VR_1.0.zip";
+    test::write_file(staged, "THE PLAYER'S");
+    copy_re4_brannic_zip_to_fluffy(game_str(), vr, &held);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_TRUE(same_path(held[0].path, path_utf8(staged))) << held[0].path;
+    EXPECT_EQ(test::read_file(to_path(held[0].copy)), "THE PLAYER'S");
+}
+
 TEST_F(FluffyTest, ProcessTestReadsTheTaskList) {
     EXPECT_FALSE(is_process_running(FLUFFY_EXE)) << "no task list here";
     test::ScriptedCommands tasks;
