@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/json_file.h"
 #include "core/restore_point.h"
 #include "core/writers/zip_extract.h"
 #include "lanes/re/fluffy.h"
@@ -162,6 +163,61 @@ TEST_F(FluffyTest, InstallingTheManagerAgainKeepsThePlayersModsAndSettings) {
     EXPECT_EQ(r.kept.added.size(), 3u);
     const std::string note = folder_swap_note(r.kept, "the Fluffy folder");
     EXPECT_NE(note.find(path_utf8(mods / "My Mod.zip")), std::string::npos) << note;
+}
+
+// The VR mod zip the hub staged in the manager, and the manager's unchanged unpack of it, are the
+// hub's: the question before the manager's install again and its result do not count them among
+// the player's files, though they are carried into the new copy. The player's edit of the unpack
+// and the player's own mod are counted.
+TEST_F(FluffyTest, TheVrModTheHubStagedIsNotCountedAmongThePlayersFiles) {
+    fs::create_directories(game());
+    const std::string manager = zip("Fluffy Mod Manager 3.0.zip", test::ZipBuilder()
+                                                                      .file("ModManager.exe", "EXE")
+                                                                      .file("Games/RE4R/readme.txt", "R"));
+    install_re4_fluffy(game_str(), manager);
+    const std::string vr = zip("RE4VR_1.0.zip",
+                               test::ZipBuilder().file("RE4VR/modinfo.ini", "name=RE4 VR").file("RE4VR/autorun.lua", "L"));
+    copy_re4_brannic_zip_to_fluffy(game_str(), vr);
+    const Json record = load_json_file(get_restore_manifest_path(game_str(), RE4_FLUFFY_MOD_COMPONENT_KEY), Json());
+    const fs::path unpack = game() / to_path(record[RE4_STAGED_ZIPS_FIELD][0]["unpack_folders"][0].get<std::string>());
+    test::write_file(unpack / "modinfo.ini", "name=RE4 VR");   // as the manager unpacked it
+    test::write_file(unpack / "autorun.lua", "THE PLAYER'S");  // unpacked, then edited
+    const fs::path mods = game() / "Fluffy" / "Games" / "RE4R" / "Mods";
+    test::write_file(mods / "My Mod" / "modinfo.ini", "name=My Mod");
+    fs::remove(game() / "Fluffy" / "ModManager.exe");
+
+    const std::string question = re4_fluffy_reinstall_question(game_str());
+    EXPECT_NE(question.find("\n\n2 files you changed or added stay"), std::string::npos) << question;
+    for (const fs::path& mine : {unpack / "autorun.lua", mods / "My Mod" / "modinfo.ini"})
+        EXPECT_NE(question.find(path_utf8(mine)), std::string::npos) << question;
+    for (const fs::path& hubs : {mods / "RE4VR_1.0.zip", unpack / "modinfo.ini"})
+        EXPECT_EQ(question.find(path_utf8(hubs)), std::string::npos) << question;
+
+    const FluffyInstallResult r = install_re4_fluffy(game_str(), manager);
+    EXPECT_EQ(test::read_file(mods / "RE4VR_1.0.zip"), test::read_file(to_path(vr)));
+    EXPECT_EQ(test::read_file(unpack / "autorun.lua"), "THE PLAYER'S");
+    EXPECT_EQ(r.kept.users_files(), 2u);
+    const std::string note = folder_swap_note(r.kept, "the Fluffy folder");
+    EXPECT_EQ(note.find(path_utf8(mods / "RE4VR_1.0.zip")), std::string::npos) << note;
+    EXPECT_NE(note.find(path_utf8(mods / "My Mod" / "modinfo.ini")), std::string::npos) << note;
+}
+
+// The staged zip changed by hand, then staged again: the staging answers the copy it held.
+TEST_F(FluffyTest, StagingAgainOverAChangedZipAnswersTheCopyItHeld) {
+    fs::create_directories(game());
+    install_re4_fluffy(game_str(), zip("Fluffy Mod Manager 3.0.zip", test::ZipBuilder()
+                                                                        .file("ModManager.exe", "EXE")
+                                                                        .file("Games/RE4R/readme.txt", "R")));
+    const std::string vr = zip("RE4VR_1.0.zip", test::ZipBuilder().file("RE4VR/modinfo.ini", "name=RE4 VR"));
+    std::vector<HeldFile> held;
+    copy_re4_brannic_zip_to_fluffy(game_str(), vr, &held);
+    EXPECT_TRUE(held.empty());
+    const fs::path staged = game() / "Fluffy" / "Games" / "RE4R" / "Mods" / "RE4VR_1.0.zip";
+    test::write_file(staged, "THE PLAYER'S");
+    copy_re4_brannic_zip_to_fluffy(game_str(), vr, &held);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_TRUE(same_path(held[0].path, path_utf8(staged))) << held[0].path;
+    EXPECT_EQ(test::read_file(to_path(held[0].copy)), "THE PLAYER'S");
 }
 
 TEST_F(FluffyTest, ProcessTestReadsTheTaskList) {

@@ -306,6 +306,34 @@ TEST_F(ReModLaneWindowTest, AModZipDetectedForOneGameIsDroppedWhenTheOtherIsSele
     }
 }
 
+// The mod enabled in the manager, then its ModManager.exe gone before the hub saw it close: the
+// guide's highlight is on a shown, enabled button at each step of the manager's install again.
+TEST_F(ReModLaneWindowTest, Re4EnabledWithTheManagerGoneLeadsThroughItsInstallAgain) {
+    test::ZipBuilder().file("Fluffy Mod Manager/ModManager.exe", "EXE").write(home() / "Downloads" /
+                                                                               "Fluffy Mod Manager 3.zip");
+    start("RE4", "2050650", "re4.exe");
+    fs::create_directories(game / "Fluffy" / "Games" / "RE4R");
+    test::write_file(game / "ModdedByFluffyModManager.txt", "modded");
+    app->refresh_details();
+    const auto highlighted = [&](const char* key) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(app->guide_message_var.str(), "Finish the Fluffy enable step");
+        ASSERT_EQ(app->guided->active_key(), std::optional<std::string>(key));
+        GuidedButton* b = app->panel->button(key);
+        EXPECT_TRUE(b->isVisible());
+        EXPECT_TRUE(b->isEnabled());
+    };
+    highlighted("fluffy_open");
+    test::press_next(true);  // the hand-off: "Open Page"
+    press_button("fluffy_open");
+    app->refresh_details();
+    highlighted("fluffy_detect");
+    press_button("fluffy_detect");
+    app->refresh_details();
+    highlighted("fluffy_install");
+    EXPECT_EQ(app->panel->button("fluffy_install")->text().toStdString(), "Install Fluffy and Launch");
+}
+
 TEST_F(ReModLaneWindowTest, Re4EnabledWhileTheHubWasAwayGoesOnOnceTheManagerCloses) {
     manager_running = true;
     start("RE4", "2050650", "re4.exe");

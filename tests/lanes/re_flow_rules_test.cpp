@@ -180,6 +180,19 @@ TEST(FlowVisibility, ResidentEvil4) {
              c.brannic_zip_chosen = c.re4_selected_in_manager = c.fluffy_page_opened = true;
          },
          with({"brannic_open", "fluffy_detect", "fluffy_select"})},
+        // The mod enabled, the manager's program gone before its close was seen: the manager's
+        // road again, with no mod zip chosen.
+        {"mod enabled, manager gone", [&](FlowConditions& c) { rr(c); c.brannic_installed = c.re4_enable_needs_manager = true; },
+         with({"fluffy_open"})},
+        {"mod enabled, manager gone, its page opened",
+         [&](FlowConditions& c) { rr(c); c.brannic_installed = c.re4_enable_needs_manager = c.fluffy_page_opened = true; },
+         with({"fluffy_detect", "fluffy_select"})},
+        {"mod enabled, manager gone, its zip chosen",
+         [&](FlowConditions& c) {
+             rr(c);
+             c.brannic_installed = c.re4_enable_needs_manager = c.fluffy_page_opened = c.fluffy_zip_chosen = true;
+         },
+         with({"fluffy_install"})},
         {"mod installed, driver needed",
          [&](FlowConditions& c) {
              rr(c);

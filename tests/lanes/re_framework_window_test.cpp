@@ -540,5 +540,85 @@ TEST_F(ReFrameworkWindowTest, AWayBackKeepsTheChangedFileAndNamesTheHeldCopy) {
     }
 }
 
+// The player changes the framework's plugin and installs again: the install's own result, the
+// Activity log and the event name the held copy. Then, with the player's scripts added, Remove
+// All: the question says the held copy stays, the framework's folder goes whole (nothing the game
+// had is in it) and the held copy stays in Backup.
+TEST_F(ReFrameworkWindowTest, AReinstallNamesTheFileItHoldsAndRemoveAllLeavesNoEmptyFolder) {
+    serve_release();
+    start();
+    press_button("renderer_normal");
+    press_button("tarnvik_check");
+    ASSERT_TRUE(wait_until([&] { return re().release_data.has_value() && !app->is_game_busy("RE2"); }));
+    const auto install_now = [&](std::string& done) {
+        if (re().get_tarnvik_update_state("RE2", path_utf8(game)).state == "current")
+            test::press_next(true);  // "Do you want to reinstall the current Tarnvik package anyway?"
+        test::press_next(true);      // the runtime dialog: OpenVR
+        press_button("tarnvik_install");
+        test::press_next(true, [&](QDialog* d) { done = test::popup_message(d); });
+        ASSERT_TRUE(wait_until([&] { return !done.empty() && !app->is_game_busy("RE2"); }));
+    };
+    std::string first, again;
+    install_now(first);
+    EXPECT_EQ(first, "RE2 Tarnvik REFramework install/update complete.");
+    const fs::path plugin = game / "reframework" / "plugins" / "vr.dll";
+    test::write_file(plugin, "THE PLAYER'S PLUGIN");
+    const std::size_t log_start = app->log_text().size();
+    install_now(again);
+    ASSERT_EQ(test::read_file(plugin), "PLUGIN");
+
+    const std::string plugin_path = normalize_path(path_utf8(plugin));
+    ASSERT_EQ(again.rfind("RE2 Tarnvik REFramework install/update complete.", 0), 0u) << again;
+    const std::string named = plugin_path + ": kept in ";
+    const std::size_t at = again.find(named);
+    ASSERT_NE(at, std::string::npos) << again;
+    const fs::path held_dir = to_path(again.substr(at + named.size(), again.find('\n', at) - at - named.size()));
+    EXPECT_EQ(test::read_file(held_dir / "vr.dll"), "THE PLAYER'S PLUGIN") << again;
+    const std::vector<HeldFile> held = standing_held_files({path_utf8(game)});
+    ASSERT_EQ(held.size(), 1u);
+    const std::string log = app->log_text().substr(log_start);
+    for (const std::string& line : held_at_install_log_lines(held))
+        EXPECT_NE(log.find(line + "\n"), std::string::npos) << line << "\n" << log;
+    EXPECT_NE(events().find("| install_tarnvik | RE2 | held=1 | release=nightly-01 |"), std::string::npos) << events();
+
+    for (int i = 1; i <= 13; ++i)
+        test::write_file(game / "reframework" / (i % 2 ? "autorun" : "data") / ("mine" + std::to_string(i) + ".lua"),
+                         "THE PLAYER'S");
+    std::string asked, done, held_list;
+    test::press_next(true, [&](QDialog* d) { asked = test::popup_message(d); });  // Remove All
+    test::press_next(true);  // "Are you sure?"
+    test::press_next(true, [&](QDialog* d) { done = test::popup_message(d); });
+    test::press_next(true, [&](QDialog* d) { held_list = test::popup_message(d); });  // the held copies: Close
+    press_button("full_uninstall");
+    ASSERT_TRUE(wait_until([&] { return !done.empty() && !held_list.empty(); }));
+    EXPECT_NE(asked.find("the Hub's backups in the Backup folder. The copies the Hub holds of your own files stay in "
+                         "the Backup folder until you delete them.\n\nThis will NOT uninstall"),
+              std::string::npos)
+        << asked;
+    EXPECT_FALSE(fs::exists(game / "reframework")) << done;
+    EXPECT_EQ(test::read_file(to_path(held.front().copy)), "THE PLAYER'S PLUGIN");
+}
+
+// Without a held copy the question says nothing of one.
+TEST_F(ReFrameworkWindowTest, TheUninstallQuestionNamesHeldCopiesOnlyWhereThereAreAny) {
+    serve_release();
+    start();
+    press_button("renderer_normal");
+    press_button("tarnvik_check");
+    ASSERT_TRUE(wait_until([&] { return re().release_data.has_value() && !app->is_game_busy("RE2"); }));
+    bool installed = false;
+    test::press_next(true);  // the runtime dialog
+    press_button("tarnvik_install");
+    test::press_next(true, [&](QDialog*) { installed = true; });
+    ASSERT_TRUE(wait_until([&] { return installed && !app->is_game_busy("RE2"); }));
+    std::string asked;
+    test::press_next(false, [&](QDialog* d) { asked = test::popup_message(d); });
+    press_button("full_uninstall");
+    ASSERT_TRUE(wait_until([&] { return !asked.empty(); }));
+    EXPECT_NE(asked.find("the Hub's backups in the Backup folder.\n\nThis will NOT uninstall"), std::string::npos)
+        << asked;
+    EXPECT_TRUE(fs::exists(game / "reframework"));
+}
+
 }  // namespace
 }  // namespace hub

@@ -29,6 +29,16 @@ TEST(Re4Guide, EachStageLeadsToItsStep) {
         {12, "STEP 10", "Choose RE4 Controller Profile", "", [](Re4GuideInput& i) { i.controller_profile_written = false; }},
         {11, "STEP 10", "Finish the Fluffy enable step", "fluffy_install",
          [](Re4GuideInput& i) { i.controller_profile_written = i.enable_closed = false; }},
+        // The same with the manager's program gone (a scanner): its install again leads on.
+        {11, "STEP 10", "Finish the Fluffy enable step", "fluffy_open",
+         [](Re4GuideInput& i) {
+             i.controller_profile_written = i.enable_closed = false;
+             i.manager_installed = i.manager_page_opened = i.manager_zip_chosen = false;
+         }},
+        {11, "STEP 10", "Finish the Fluffy enable step", "fluffy_detect",
+         [](Re4GuideInput& i) { i.controller_profile_written = i.enable_closed = i.manager_installed = i.manager_zip_chosen = false; }},
+        {11, "STEP 10", "Finish the Fluffy enable step", "fluffy_install",
+         [](Re4GuideInput& i) { i.controller_profile_written = i.enable_closed = i.manager_installed = false; }},
         {10, "STEP 10", "Waiting for Fluffy to close", "", [](Re4GuideInput& i) { i.manager_running = true; }},
         {10, "STEP 10", "Waiting for Fluffy to close", "", [](Re4GuideInput& i) { i.waiting_for_enable_close = true; }},
         {9, "STEP 9", "Enable Brannic RE4 VR in Fluffy", "brannic_install", [](Re4GuideInput& i) { i.mod_installed = false; }},

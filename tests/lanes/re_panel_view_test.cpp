@@ -46,6 +46,7 @@ struct Case {
     bool upscaler_page = false;
     bool upscaler_zip = false;
     bool installed_current = false;  // the installed framework matches the checked release
+    bool re4_enable_needs_manager = false;
     Items items;
     std::map<std::string, ButtonView> buttons;  // the buttons this case is about
     std::string next_step;                      // upscaler line (RE2..RE8) or setup line (RE4, RE9)
@@ -231,6 +232,27 @@ const std::vector<Case> CASES = {
                  {"fluffy_open", ON}},
      .next_step = "Next step: open the Fluffy Mod Manager page and download Fluffy.",
      .re9_frame = true},
+    // The mod enabled, the manager's program gone before its close was seen, no mod zip chosen:
+    // the manager's install again is shown and enabled.
+    {.name = "re4_mod_enabled_manager_gone",
+     .key = "RE4",
+     .pieces = {"tarnvik", "openvr", "fluffy_re4", "re4_mod"},
+     .fluffy_zip = true,
+     .re4_enable_needs_manager = true,
+     .items = {{"Steam Detected", true},
+               {"Runtime: OpenVR", true},
+               {"REFramework Installed", true},
+               {"Fluffy Missing", false},
+               {"RE4 Selected in Fluffy", true},
+               {"Brannic's Mod Installed", true},
+               {"Controller: Unknown / Not written yet", false},
+               {"ViGEmBus Not Detected / Not Confirmed", false},
+               {"DLSS Skipped (Normal Renderer)", true}},
+     .buttons = {{"fluffy_install", B("Install Fluffy and Launch", STYLE_ACCENT, true)},
+                 {"fluffy_open", ON},
+                 {"brannic_install", B("Copy Brannic to Fluffy / Relaunch", STYLE_GHOST, false)}},
+     .next_step = "Next step: choose your RE4 controller profile so the Hub can write re4_vr_controller_pref.json.",
+     .re9_frame = true},
     {.name = "re4_no_framework",
      .key = "RE4",
      .items = {{"Steam Detected", true},
@@ -376,6 +398,7 @@ TEST_P(RePanelViewTest, ViewOfFolder) {
     if (c.upscaler_zip) in.upscaler_zip = "  " + path_utf8(zip) + " ";
     if (c.brannic_zip) in.brannic_zip = path_utf8(zip);
     if (c.fluffy_zip) in.fluffy_zip = path_utf8(zip);
+    in.re4_enable_needs_manager = c.re4_enable_needs_manager;
 
     const ReView v = build_re_panel_view(in);
 

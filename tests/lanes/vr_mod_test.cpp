@@ -138,6 +138,24 @@ TEST_F(VrModTest, InstallWritesTheChosenControllerAndRestoresExactly) {
               "The selected Brannic RE9 VR mod zip was not found.");
 }
 
+// The player edits the mod's script, and the mod is installed again: the install answers the
+// copy it held of the edit, for its result to name.
+TEST_F(VrModTest, AReinstallOverAChangedFileAnswersTheCopyItHeld) {
+    const std::string z = zip("RE9VR_1.zip", test::ZipBuilder()
+                                                 .file("RE9VR/binding_rift.json", "MOD-BINDING")
+                                                 .file("RE9VR/reframework/autorun/re9vr.lua", "LUA"));
+    std::vector<HeldFile> held;
+    install_brannic_re9(path_utf8(game), z, "Valve Index", &held);
+    EXPECT_TRUE(held.empty());
+    const fs::path script = game / "reframework" / "autorun" / "re9vr.lua";
+    test::write_file(script, "THE PLAYER'S");
+    install_brannic_re9(path_utf8(game), z, "Valve Index", &held);
+    EXPECT_EQ(test::read_file(script), "LUA");
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_TRUE(same_path(held[0].path, path_utf8(script))) << held[0].path;
+    EXPECT_EQ(test::read_file(to_path(held[0].copy)), "THE PLAYER'S");
+}
+
 TEST_F(VrModTest, SearchTakesTheNewestValidOfBothFolders) {
     const auto now = fs::file_time_type::clock::now();
     const test::ZipBuilder mod = test::ZipBuilder().file("binding_rift.json", "{}");

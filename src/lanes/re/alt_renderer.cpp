@@ -87,7 +87,7 @@ Json get_morlith_release_signature(const Json& release_data) {
 }
 
 Json install_morlith_re9(const Json& release_data, const std::string& game_root_in,
-                         const UncheckedFileConsent& confirm_unchecked) {
+                         const UncheckedFileConsent& confirm_unchecked, std::vector<HeldFile>* held) {
     if (!is_tarnvik_installed(game_root_in) || !is_brannic_re9_installed(game_root_in))
         throw HubError("Install Tarnvik REFramework first, then Brannic's RE9 VR mod, then Morlith.");
     const ValidationResult writable = validate_write_access(game_root_in);
@@ -126,7 +126,9 @@ Json install_morlith_re9(const Json& release_data, const std::string& game_root_
         m["source_signature"] = get_morlith_release_signature(release_data);
     };
     tx.remove_ignored_mod_files();
-    return tx.commit(options);
+    Json saved = tx.commit(options);
+    if (held) *held = tx.held_files();
+    return saved;
 }
 
 }  // namespace hub

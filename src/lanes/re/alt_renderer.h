@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/json.h"
+#include "core/removal_outcome.h"
 #include "core/release_limiter.h"
 #include "core/verified_download.h"
 
@@ -29,8 +30,9 @@ Json fetch_latest_morlith_release();
 // tag_name, asset_name, size, updated_at, digest; null for empty release data.
 Json get_morlith_release_signature(const Json& release_data);
 // Downloads the asset (checked against its digest) and installs its two files into the
-// root through the install transaction of "RE9-Morlith"; answers the manifest. Blocking.
+// root through the install transaction of "RE9-Morlith"; answers the manifest. Blocking. `held` as for the framework.
 Json install_morlith_re9(const Json& release_data, const std::string& game_root,
-                         const UncheckedFileConsent& confirm_unchecked = nullptr);
+                         const UncheckedFileConsent& confirm_unchecked = nullptr,
+                         std::vector<HeldFile>* held = nullptr);
 
 }  // namespace hub

@@ -18,6 +18,7 @@
 #include "core/json_file.h"
 #include "core/kit_removal.h"
 #include "core/mod_files.h"
+#include "core/placed_record.h"
 #include "core/private_temp_dir.h"
 #include "core/restore_point.h"
 #include "core/shell_integration.h"
@@ -317,6 +318,32 @@ HubOwnedFolder re4_fluffy_folder(const std::string& game_root) {
     return folder;
 }
 
+// `files` (in the manager's folder) without those the VR mod's staging put there and that hold
+// what its record says it put: the staged zip, the manager's unchanged unpack of it. They are
+// the hub's, not the user's; `hubs` gets them.
+std::vector<std::string> without_staged_by_hub(const std::string& root, std::vector<std::string> files,
+                                               std::vector<std::string>* hubs = nullptr) {
+    try {
+        if (files.empty() || !manifest_exists(root, RE4_FLUFFY_MOD_COMPONENT_KEY)) return files;
+        const Json m = load_json_file(get_restore_manifest_path(root, RE4_FLUFFY_MOD_COMPONENT_KEY), Json());
+        std::map<std::string, std::vector<Json>> words;
+        for (auto& [rel, word] : placed_words_of_record(m)) words[place_key(rel)].push_back(std::move(word));
+        FileDigests digests;
+        std::erase_if(files, [&](const std::string& file) {
+            const auto it = words.find(place_key(path_utf8(relative_to(to_path(file), to_path(root)))));
+            if (it == words.end()) return false;
+            std::vector<const Json*> entries;
+            for (const Json& w : it->second) entries.push_back(&w);
+            if (!is_real_file(to_path(file)) || !holds_placed_word(file, entries, digests)) return false;
+            if (hubs) hubs->push_back(file);
+            return true;
+        });
+    } catch (...) {
+        note_ignored_failure();  // unread, every file counts as the user's: named, nothing lost
+    }
+    return files;
+}
+
 }  // namespace
 
 std::string re4_fluffy_reinstall_question(const std::string& game_root) {
@@ -325,7 +352,9 @@ std::string re4_fluffy_reinstall_question(const std::string& game_root) {
     if (!is_hub_owned_folder(folder)) return {};
     return "Fluffy Mod Manager will be installed again from the selected zip into the RE4 root's Fluffy folder, "
            "where the Hub installed it before:\n\n" +
-           folder.path + swap_keeps_question_note(files_a_swap_keeps(folder), RE4_FLUFFY_FOLDER_WORDS) +
+           folder.path +
+           swap_keeps_question_note(without_staged_by_hub(normalize_path(game_root), files_a_swap_keeps(folder)),
+                                    RE4_FLUFFY_FOLDER_WORDS) +
            "\n\nInstall Fluffy again?";
 }
 
@@ -357,11 +386,14 @@ FluffyInstallResult install_re4_fluffy(const std::string& game_root_in, const st
         },
         "The RE4 folder already holds a Fluffy folder that the Hub did not install, and it has no ModManager.exe. "
         "Move or rename it, then install Fluffy again.\n\n" + target);
+    // The VR mod the hub staged there is carried as its own, not named among the user's files.
+    FolderSwapResult kept_now = kept;
+    kept_now.added = without_staged_by_hub(game_root, kept.added, &kept_now.carried);
     unblock_tree(target);
     const std::string exe = get_re4_fluffy_exe(game_root);
     if (!path_is_file(to_path(exe)))
         throw HubError("Fluffy copied, but ModManager.exe was not found in the RE4 root\\Fluffy folder.");
-    return {target, exe, fluffy_zip_path, kept};
+    return {target, exe, fluffy_zip_path, kept_now};
 }
 
 bool is_process_running(const std::string& exe_name) {
@@ -438,7 +470,8 @@ std::optional<std::string> find_fluffy_mod_root(const std::string& extract_dir) 
     return std::nullopt;
 }
 
-std::string copy_re4_brannic_zip_to_fluffy(const std::string& game_root, const std::string& brannic_zip_path) {
+std::string copy_re4_brannic_zip_to_fluffy(const std::string& game_root, const std::string& brannic_zip_path,
+                                           std::vector<HeldFile>* held) {
     if (brannic_zip_path.empty() || !path_is_file(to_path(brannic_zip_path)))
         throw HubError("The selected Brannic RE4 zip was not found.");
     if (!is_re4_fluffy_installed(game_root)) throw HubError("Fluffy is not installed in the RE4 root yet.");
@@ -500,6 +533,7 @@ std::string copy_re4_brannic_zip_to_fluffy(const std::string& game_root, const s
     InstallTransaction::CommitOptions options;
     options.fill_manifest = [&](Json& m) { m[RE4_STAGED_ZIPS_FIELD] = staged; };
     const Json saved = tx.commit(options);
+    if (held) *held = tx.held_files();
     // The folders of those copies, now empty (the restore point makes them again), deepest first.
     for (const fs::path& folder : emptied) {
         std::vector<fs::path> dirs = tree_entries_no_follow(folder);

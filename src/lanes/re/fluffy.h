@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/hub_owned_folder.h"
+#include "core/removal_outcome.h"
 #include "core/validation_result.h"
 
 namespace hub {
@@ -82,7 +83,9 @@ std::optional<std::string> find_fluffy_mod_root(const std::string& extract_dir);
 // unpacked copies of that mod, through an install whose restore point keeps what it replaced
 // or removed (the manager may be the user's own); answers the staged zip. The record names the
 // zip's members at each place the manager may unpack them, so what it unpacks unchanged is the
-// hub's to take away again. Raises HubError with a user message.
-std::string copy_re4_brannic_zip_to_fluffy(const std::string& game_root, const std::string& brannic_zip_path);
+// hub's to take away again. Raises HubError with a user message. `held`: the files it found
+// changed since the hub's last staging and held before writing over them.
+std::string copy_re4_brannic_zip_to_fluffy(const std::string& game_root, const std::string& brannic_zip_path,
+                                           std::vector<HeldFile>* held = nullptr);
 
 }  // namespace hub

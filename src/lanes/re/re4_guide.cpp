@@ -62,11 +62,16 @@ Re4GuideStep re4_guided_step(const Re4GuideInput& in) {
                     "Finish enabling RE4 VR in Fluffy, wait for Fluffy to finish copying files, then close Fluffy "
                     "completely. The Hub will come back and then ask the controller and ViGEmBus questions.",
                     "guide_mid");
-    if (!in.controller_profile_written && !in.enable_closed)
+    if (!in.controller_profile_written && !in.enable_closed) {
+        // Without the manager's program its install again leads on, through its page and zip.
+        const char* button = in.manager_installed || in.manager_zip_chosen ? "fluffy_install"
+                             : in.manager_page_opened                      ? "fluffy_detect"
+                                                                           : "fluffy_open";
         return step(11, "STEP 10", "Finish the Fluffy enable step",
                     "After you turn on REFramework in Fluffy, close Fluffy completely. The Hub will come back, then "
                     "ask for the RE4 controller profile.",
-                    "guide_mid", "fluffy_install");
+                    "guide_mid", button);
+    }
     if (!in.controller_profile_written)
         return step(12, "STEP 10", "Choose RE4 Controller Profile",
                     "Choose Quest / PSVR2 or Valve Index so the Hub can write "

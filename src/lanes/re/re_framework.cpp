@@ -204,7 +204,8 @@ std::string get_tarnvik_status_card_text(const std::optional<Json>& release_data
 
 Json install_tarnvik(const std::string& game_key, const Json& release_data, const std::string& game_root_in,
                      const std::string& runtime_choice, const std::string& renderer_choice, bool preserve_morlith,
-                     const InstallProgress& progress, const UncheckedFileConsent& confirm_unchecked) {
+                     const InstallProgress& progress, const UncheckedFileConsent& confirm_unchecked,
+                     std::vector<HeldFile>* held) {
     const auto report = [&](const std::string& line) {
         if (!progress) return;
         try {
@@ -346,6 +347,7 @@ Json install_tarnvik(const std::string& game_key, const Json& release_data, cons
                                                 {{"preserved_morlith", preserved}});
     };
     Json manifest = tx.commit(options);
+    if (held) *held = tx.held_files();
     report("Tarnvik install/update finished.");
     return manifest;
 }

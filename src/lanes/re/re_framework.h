@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/removal_outcome.h"
 #include "core/state.h"
 #include "core/verified_download.h"
 
@@ -82,11 +83,12 @@ using InstallProgress = std::function<void(const std::string& line)>;
 // framework with the runtime chosen through one install transaction: the restore point
 // "<game>-Tarnvik" is extended, and a failure half-way leaves the game and the earlier
 // restore point as they were. Answers the restore manifest; raises HubError with a
-// message for the user. Progress lines start with "<game key>: ".
+// message for the user. Progress lines start with "<game key>: ". `held`: the files the install
+// found changed since the hub's last install there and held before writing over them.
 Json install_tarnvik(const std::string& game_key, const Json& release_data, const std::string& game_root,
                      const std::string& runtime_choice, const std::string& renderer_choice = "Normal",
                      bool preserve_morlith = false, const InstallProgress& progress = nullptr,
-                     const UncheckedFileConsent& confirm_unchecked = nullptr);
+                     const UncheckedFileConsent& confirm_unchecked = nullptr, std::vector<HeldFile>* held = nullptr);
 
 // ---------------------------------------------------------------- guide
 

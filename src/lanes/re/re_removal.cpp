@@ -113,9 +113,15 @@ RemovalOutcome remove_re_hub_files(const std::string& game_key, const std::strin
     const std::string game_root = normalize_path(game_root_in);
     const fs::path root = to_path(game_root);
     std::set<std::string> kept;
-    for (const std::string& rel : keep) kept.insert(removal_key(rel));
     // What a record shows as the game's own or the user's (a file a restore kept) is never the hub's.
-    for (const std::string& rel : names_kept_for_the_game(game_root)) kept.insert(removal_key(rel));
+    // A name with nothing at it spares nothing: a held copy's name the game no longer has would
+    // keep the folders above it, empty, though the copy itself stands in Backup.
+    std::vector<std::string> spare = keep;
+    for (std::string& rel : names_kept_for_the_game(game_root)) spare.push_back(std::move(rel));
+    for (const std::string& rel : spare) {
+        const std::string at = safe_join_relative(game_root, rel);
+        if (!at.empty() && exists_no_follow(to_path(at))) kept.insert(removal_key(rel));
+    }
     const auto spares_below = [&](const std::string& folder) {
         const std::string prefix = removal_key(folder) + "/";
         for (const std::string& k : kept)

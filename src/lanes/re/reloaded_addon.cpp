@@ -113,7 +113,7 @@ std::pair<std::string, std::vector<std::string>> find_reloaded_reframework_sourc
 }
 
 Json install_reloaded_addon_from_zip(std::string_view game_key, const std::string& game_root_in,
-                                     const std::string& zip_path) {
+                                     const std::string& zip_path, std::vector<HeldFile>* held) {
     if (!is_reloaded_addon_supported(game_key)) throw HubError(ONLY_RE2_RE3);
     const std::string key(game_key);
     const std::string label = get_reloaded_addon_label(game_key);
@@ -144,7 +144,9 @@ Json install_reloaded_addon_from_zip(std::string_view game_key, const std::strin
     options.fill_manifest = [&](Json& m) {
         m = InstallTransaction::manifest_around(m, {{"source_zip", source_zip}, {"source_zip_sha256", zip_sha256}});
     };
-    return tx.commit(options);
+    Json saved = tx.commit(options);
+    if (held) *held = tx.held_files();
+    return saved;
 }
 
 Json uninstall_reloaded_addon(std::string_view game_key, const std::string& game_root) {

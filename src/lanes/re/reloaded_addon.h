@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/removal_outcome.h"
 #include "core/used_download.h"
 
 namespace hub {
@@ -41,9 +42,10 @@ std::pair<std::string, std::vector<std::string>> find_reloaded_reframework_sourc
 
 // Merges the archive's best "reframework" folder into the game's and answers the restore
 // manifest. Raises HubError with the text for the user; a refused or failed install
-// leaves the game and an earlier restore point as they were.
+// leaves the game and an earlier restore point as they were. `held`: the files it found
+// changed since the hub's last install and held before writing over them.
 Json install_reloaded_addon_from_zip(std::string_view game_key, const std::string& game_root,
-                                     const std::string& zip_path);
+                                     const std::string& zip_path, std::vector<HeldFile>* held = nullptr);
 // Puts back what the add-on overwrote and removes what it brought; answers the manifest.
 Json uninstall_reloaded_addon(std::string_view game_key, const std::string& game_root);
 // Deletes the used download while it still is an add-on zip.

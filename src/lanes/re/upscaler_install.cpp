@@ -62,7 +62,7 @@ std::map<std::string, std::string> get_common_dlss_payload_files() {
 }
 
 Json install_upscaler_renderer(const std::string& game_key, const std::string& game_root_in, const std::string& zip_path,
-                               const std::string& runtime_choice) {
+                               const std::string& runtime_choice, std::vector<HeldFile>* held) {
     if (!get_game_profile(game_key).upscaler_supported)
         throw HubError(game_key + " does not support the Upscaler / DLSS renderer in this Hub.");
     if (zip_path.empty() || !path_is_file(to_path(zip_path))) throw HubError("The selected Upscaler zip was not found.");
@@ -129,7 +129,9 @@ Json install_upscaler_renderer(const std::string& game_key, const std::string& g
                                                     {"active_runtime", active_runtime},
                                                     {"inactive_runtime", inactive_runtime}});
     };
-    return tx.commit(options);
+    Json saved = tx.commit(options);
+    if (held) *held = tx.held_files();
+    return saved;
 }
 
 }  // namespace hub

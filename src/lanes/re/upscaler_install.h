@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/json.h"
+#include "core/removal_outcome.h"
 
 namespace hub {
 
@@ -23,8 +24,8 @@ std::map<std::string, std::string> get_common_dlss_payload_files();
 // Installs the package zip with the runtime "OpenVR" or "OpenXR" and answers the restore
 // manifest. Every refusal comes before the game folder is touched; a failure while copying
 // puts the game folder and the earlier restore point back. Raises HubError with the text
-// for the user.
+// for the user. `held`: the files it found changed since the hub's last install and held.
 Json install_upscaler_renderer(const std::string& game_key, const std::string& game_root, const std::string& zip_path,
-                               const std::string& runtime_choice);
+                               const std::string& runtime_choice, std::vector<HeldFile>* held = nullptr);
 
 }  // namespace hub

@@ -162,7 +162,7 @@ std::optional<std::string> find_recent_brannic_zip() {
 }
 
 Json install_brannic_re9(const std::string& game_root_in, const std::string& zip_path,
-                         const std::string& controller_choice) {
+                         const std::string& controller_choice, std::vector<HeldFile>* held) {
     if (zip_path.empty() || !path_is_file(to_path(zip_path)))
         throw HubError("The selected Brannic RE9 VR mod zip was not found.");
     const ValidationResult check = inspect_brannic_re9_zip(zip_path);
@@ -191,7 +191,9 @@ Json install_brannic_re9(const std::string& game_root_in, const std::string& zip
         m["controller_choice"] = controller_choice;
     };
     tx.remove_ignored_mod_files();
-    return tx.commit(options);
+    Json saved = tx.commit(options);
+    if (held) *held = tx.held_files();
+    return saved;
 }
 
 }  // namespace hub

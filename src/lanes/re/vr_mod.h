@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/removal_outcome.h"
 #include "core/validation_result.h"
 
 namespace hub {
@@ -44,7 +45,8 @@ ValidationResult inspect_brannic_re9_zip(const std::string& path);
 std::optional<std::string> find_recent_brannic_zip();
 // Copies the mod into the game root with the controller file, through the install
 // transaction of "RE9-Brannic"; answers the manifest. Raises HubError with a user message.
+// `held`: the files it found changed since the hub's last install and held before writing over them.
 Json install_brannic_re9(const std::string& game_root, const std::string& zip_path,
-                         const std::string& controller_choice);
+                         const std::string& controller_choice, std::vector<HeldFile>* held = nullptr);
 
 }  // namespace hub

@@ -486,6 +486,12 @@ bool ReController::re4_enable_close_unconfirmed(const std::string& game_root) {
            !re4_waiting_for_fluffy_enable_close;
 }
 
+bool ReController::re4_enable_needs_manager(const std::string& game_root) {
+    return !game_root.empty() && is_brannic_re4_installed(game_root) && !is_re4_fluffy_installed(game_root) &&
+           !profile_written(game_root) && !host().hub_state().get_bool("re4_fluffy_enable_closed") &&
+           !re4_waiting_for_fluffy_enable_close;
+}
+
 void ReController::check_re4_enable_close() {
     if (host().selected_game() != std::optional<std::string>("RE4") || re4_guide_row_ != 11) return;
     const std::optional<std::string> root = host().selected_game_root();

@@ -90,23 +90,29 @@ void ReController::execute_install_morlith() {
         return;
     const Json data = *morlith_release_data;
     const std::string game_root = *root;
-    host().run_game_operation<Json>(
+    host().run_game_operation<InstallDone>(
         "RE9",
         [this, data, game_root, ask = ask_user_about_unchecked_file(host(), std::string("RE9"))] {
             host().post_to_ui([this] { host().set_status("Installing Morlith renderer...", std::string("RE9")); });
-            return install_morlith_re9(data, game_root, ask);
+            InstallDone done;
+            done.manifest = install_morlith_re9(data, game_root, ask, &done.held);
+            return done;
         },
-        [this](Json manifest) {
+        [this](InstallDone done) {
+            const Json& manifest = done.manifest;
             host().log("RE9: Morlith renderer install/update complete.", true);
             host().log("Release: " + text_of(manifest, "release_tag"));
             host().log("Asset: " + text_of(manifest, "asset_name"));
-            append_event_log("install_morlith", "RE9",
-                             Json{{"release", text_of(manifest, "release_tag")}, {"asset", text_of(manifest, "asset_name")}});
+            Json details{{"release", text_of(manifest, "release_tag")}, {"asset", text_of(manifest, "asset_name")}};
+            log_held_at_install(done.held, details);
+            append_event_log("install_morlith", "RE9", details);
             add_re9_completion_item("Morlith renderer");
             host().refresh_details();
             host().set_status("Morlith install complete", std::string("RE9"));
-            if (!show_re9_deferred_completion_if_ready())
-                host().popups().show_info("Morlith renderer install/update complete.");
+            // The deferred popup does not name the files held; this one does.
+            const bool deferred = show_re9_deferred_completion_if_ready();
+            if (!deferred || !done.held.empty())
+                host().popups().show_info("Morlith renderer install/update complete." + held_at_install_note(done.held));
         },
         "Morlith install failed");
 }

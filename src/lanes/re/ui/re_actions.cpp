@@ -246,12 +246,13 @@ void ReController::execute_install_tarnvik() {
     const std::string game_root = *root;
     const Json data = *release_data;
     const TarnvikInstallOptions opts = *options;
-    host().run_game_operation<Json>(
+    host().run_game_operation<InstallDone>(
         game_key,
         [this, game_key, game_root, data, opts, preserve, ask = ask_user_about_unchecked_file(host(), game_key)] {
             host().post_to_ui(
                 [this, game_key] { host().set_status("Installing Tarnvik for " + game_key + "...", game_key); });
-            return install_tarnvik(game_key, data, game_root, opts.runtime, opts.renderer, preserve,
+            InstallDone done;
+            done.manifest = install_tarnvik(game_key, data, game_root, opts.runtime, opts.renderer, preserve,
                                    [this, game_key](const std::string& line) {
                                        host().post_to_ui([this, game_key, line] {
                                            // The status line names the game itself.
@@ -261,14 +262,21 @@ void ReController::execute_install_tarnvik() {
                                            host().log(line);
                                        });
                                    },
-                                   ask);
+                                   ask, &done.held);
+            return done;
         },
-        [this, game_key, opts, preserve](Json manifest) { finish_install_tarnvik(game_key, manifest, opts, preserve); },
+        [this, game_key, opts, preserve](InstallDone done) { finish_install_tarnvik(game_key, done, opts, preserve); },
         "Install failed");
 }
 
-void ReController::finish_install_tarnvik(const std::string& game_key, const Json& manifest,
+void ReController::log_held_at_install(const std::vector<HeldFile>& held, Json& event_details) {
+    for (const std::string& line : held_at_install_log_lines(held)) host().log(line);
+    if (!held.empty()) event_details["held"] = held.size();
+}
+
+void ReController::finish_install_tarnvik(const std::string& game_key, const InstallDone& done,
                                           const TarnvikInstallOptions& options, bool preserved_morlith) {
+    const Json& manifest = done.manifest;
     host().hub_state().object_at(INSTALLED_TARNVIK_KEY)[game_key] = manifest.value("source_signature", Json());
     forget_renderer_chosen_before_install(host().hub_state(), game_key);
     host().save_state_safely();
@@ -276,14 +284,16 @@ void ReController::finish_install_tarnvik(const std::string& game_key, const Jso
     host().log("Renderer: " + options.renderer);
     host().log("Runtime: " + options.runtime);
     if (preserved_morlith) host().log("Morlith was preserved and re-applied after the Tarnvik update.");
-    append_event_log("install_tarnvik", game_key,
-                     Json{{"release", manifest.value("release_tag", Json())},
-                          {"renderer", options.renderer},
-                          {"runtime", options.runtime}});
+    Json details{{"release", manifest.value("release_tag", Json())},
+                 {"renderer", options.renderer},
+                 {"runtime", options.runtime}};
+    log_held_at_install(done.held, details);
+    append_event_log("install_tarnvik", game_key, details);
     refresh_tarnvik_status_card();
     host().refresh_details();
     host().set_status("Install/update complete", game_key);
-    host().popups().show_info(game_key + " Tarnvik REFramework install/update complete.");
+    host().popups().show_info(game_key + " Tarnvik REFramework install/update complete." +
+                              held_at_install_note(done.held));
 }
 
 // ---------------------------------------------------------------- restore
@@ -340,6 +350,12 @@ void ReController::execute_full_mod_uninstall() {
     if (!key_opt || !root || root->empty()) return;
     const std::string key = *key_opt;
     PopupToolkit& popups = host().popups();
+    // The backups go, but not the copies held of the player's files: the question says so where
+    // there are any.
+    const std::string held_stay = standing_held_files({*root}).empty()
+                                      ? ""
+                                      : " The copies the Hub holds of your own files stay in the Backup folder "
+                                        "until you delete them.";
     // Files no restore point names (an earlier version's install, the framework's own) go only
     // when the user agrees here.
     const std::optional<UnrecordedConsent> consent = confirm_removal(
@@ -348,7 +364,7 @@ void ReController::execute_full_mod_uninstall() {
             "\n\nThis puts back the game files the Hub replaced, then removes the hub/VR mod files "
             "from the selected game folder: REFramework, runtime DLLs, Upscaler/DLSS files, "
             "Morlith files, Brannic RE9/RE4 VR files and Fluffy when present, and the Hub's "
-            "backups in the Backup folder.\n\nThis will NOT uninstall the Steam game itself."
+            "backups in the Backup folder." + held_stay + "\n\nThis will NOT uninstall the Steam game itself."
             "\n\nContinue?",
         APP_TITLE, re_unrecorded_files(*root), game_files_changed_since_install(*root), *root);
     if (!consent) return;

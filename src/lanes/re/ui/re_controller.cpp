@@ -356,7 +356,10 @@ void ReController::refresh_re_details(const std::string& game_key, const std::st
     in.brannic_page_opened = brannic_page_opened;
     in.brannic_zip = brannic_zip_var.trimmed();
     in.fluffy_page_opened = fluffy_page_opened;
-    if (game_key == "RE4") in.re4_enable_close_unconfirmed = re4_enable_close_unconfirmed(game_root);
+    if (game_key == "RE4") {
+        in.re4_enable_close_unconfirmed = re4_enable_close_unconfirmed(game_root);
+        in.re4_enable_needs_manager = re4_enable_needs_manager(game_root);
+    }
     in.fluffy_zip = fluffy_zip_var.trimmed();
 
     const ReView v = build_re_panel_view(in);
@@ -500,6 +503,7 @@ FlowConditions ReController::get_flow_conditions(const std::string& key, const s
         c.fluffy_zip_chosen = is_file_at(fluffy_zip_var.trimmed());
         c.re4_selected_in_manager = is_re4_fluffy_game_selected(root);
         c.re4_enable_close_unconfirmed = re4_enable_close_unconfirmed(root);
+        c.re4_enable_needs_manager = re4_enable_needs_manager(root);
     } else {
         c.renderer_choice = get_renderer_choice(key);
         c.upscaler_installed = is_upscaler_installed(root);

@@ -236,6 +236,8 @@ public:
     // The manager enabled the mod ("ModdedByFluffyModManager.txt"), but the hub never saw it
     // close after the enable step (a restart, a launch not confirmed in time).
     bool re4_enable_close_unconfirmed(const std::string& game_root);
+    // The same stage with the manager's program gone: the manager is installed again first.
+    bool re4_enable_needs_manager(const std::string& game_root);
     // At such a stage: asks the task list on a worker and goes on with the post-close
     // sequence (waiting while the manager still runs).
     void check_re4_enable_close();
@@ -262,12 +264,19 @@ public:
     void refresh_driver_answer();
 
 private:
+    // An install's record with the files it found changed and held before writing over them.
+    struct InstallDone {
+        Json manifest;
+        std::vector<HeldFile> held;
+    };
+    // The Activity lines for those files, and their count in the event's details.
+    void log_held_at_install(const std::vector<HeldFile>& held, Json& event_details);
     double last_driver_check_ = -1e9;  // monotonic seconds
     std::set<std::string> addon_zip_checks_;  // saved add-on zips being read on a worker
     std::string brannic_zip_passed_;          // game, path, size and time of the last zip that passed
     void finish_check_tarnvik(Json data);
-    void finish_install_tarnvik(const std::string& game_key, const Json& manifest, const TarnvikInstallOptions& options,
-                                bool preserved_morlith);
+    void finish_install_tarnvik(const std::string& game_key, const InstallDone& done,
+                                const TarnvikInstallOptions& options, bool preserved_morlith);
     std::vector<RoutedButton> make_routed_buttons();
     std::vector<RoutedButton> make_vr_lane_routed_buttons();
     void stage_re4_brannic(const std::string& game_root, const std::string& zip);

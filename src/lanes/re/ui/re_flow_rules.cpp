@@ -62,11 +62,14 @@ void apply_re4_rules(const FlowConditions& c, Shown& s) {
 
     const bool zip = renderer_ready && c.brannic_zip_chosen;
     const bool manager_missing = !c.fluffy_installed;
-    s.set("fluffy_open", zip && manager_missing && !c.fluffy_page_opened);
-    s.set("fluffy_detect", zip && manager_missing && c.fluffy_page_opened && !c.fluffy_zip_chosen);
-    s.set("fluffy_select", zip && manager_missing && c.fluffy_page_opened && !c.fluffy_zip_chosen);
-    s.set("fluffy_install", (zip && ((manager_missing && c.fluffy_zip_chosen) ||
-                                     (c.fluffy_installed && !c.re4_selected_in_manager))) ||
+    // The mod enabled but the manager's program gone before its close was seen: the manager's
+    // own buttons lead on again, without a mod zip.
+    const bool manager_road = (zip || c.re4_enable_needs_manager) && manager_missing;
+    s.set("fluffy_open", manager_road && !c.fluffy_page_opened);
+    s.set("fluffy_detect", manager_road && c.fluffy_page_opened && !c.fluffy_zip_chosen);
+    s.set("fluffy_select", manager_road && c.fluffy_page_opened && !c.fluffy_zip_chosen);
+    s.set("fluffy_install", (manager_road && c.fluffy_zip_chosen) ||
+                                (zip && c.fluffy_installed && !c.re4_selected_in_manager) ||
                                 (c.fluffy_installed && c.re4_enable_close_unconfirmed));
     s.set("brannic_install", zip && c.fluffy_installed && c.re4_selected_in_manager && mod_missing);
     s.set("vigembus_open", c.brannic_installed && choice_is(c.vigembus_choice, "needs_install"));

@@ -47,6 +47,7 @@ struct FlowConditions {
     bool fluffy_zip_chosen = false;
     bool re4_selected_in_manager = false;
     bool re4_enable_close_unconfirmed = false;  // the mod is enabled, the manager's close was never seen
+    bool re4_enable_needs_manager = false;      // the same, with the manager's program gone
 };
 
 bool should_show_tarnvik_update_maintenance(const FlowConditions& c);

@@ -62,9 +62,10 @@ void set_re4_setup(const ReViewInput& in, bool vr_ready, bool runtime_detected, 
     b["brannic_install"] = shown("Copy Brannic to Fluffy / Relaunch", install_on ? STYLE_ACCENT : STYLE_GHOST,
                                  install_on);
     b["brannic_restore"] = enabled(false);
-    b["fluffy_open"] = enabled(mod_zip && !manager);
-    b["fluffy_detect"] = enabled(in.fluffy_page_opened && !manager && mod_zip);
-    b["fluffy_select"] = enabled(in.fluffy_page_opened && !manager && mod_zip);
+    const bool manager_road = (mod_zip || in.re4_enable_needs_manager) && !manager;
+    b["fluffy_open"] = enabled(manager_road);
+    b["fluffy_detect"] = enabled(in.fluffy_page_opened && manager_road);
+    b["fluffy_select"] = enabled(in.fluffy_page_opened && manager_road);
     const std::string fluffy_text =
         relaunch ? "Launch Fluffy Again" : (selected ? "Fluffy Ready" : "Install Fluffy and Launch");
     const bool fluffy_accent = !selected && (manager_zip || relaunch);

@@ -32,6 +32,8 @@ struct ReViewInput {
     std::string fluffy_zip;
     // RE4: the manager enabled the mod, but the hub never saw it close after the enable step.
     bool re4_enable_close_unconfirmed = false;
+    // The same with the manager's program gone (a scanner): the way on is its install again.
+    bool re4_enable_needs_manager = false;
     bool reloaded_addon_zip_saved = false;
     bool reloaded_addon_page_opened = false;
 };

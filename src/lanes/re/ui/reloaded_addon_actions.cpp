@@ -25,6 +25,7 @@ constexpr const char* NOT_AN_ADDON_ZIP =
 
 struct AddonInstallResult {
     Json manifest;
+    std::vector<HeldFile> held;
     DownloadCleanupResult cleanup;
 };
 
@@ -162,7 +163,7 @@ void ReController::on_install_reloaded_addon(const std::string& key, const std::
         [this, key, root, zip_path, label] {
             host().post_to_ui([this, key, label] { host().set_status("Installing " + label + "...", key); });
             AddonInstallResult r;
-            r.manifest = install_reloaded_addon_from_zip(key, root, zip_path);
+            r.manifest = install_reloaded_addon_from_zip(key, root, zip_path, &r.held);
             r.cleanup = cleanup_installed_reloaded_addon_zip(key, zip_path);
             return r;
         },
@@ -176,14 +177,15 @@ void ReController::on_install_reloaded_addon(const std::string& key, const std::
                 host().log("Cleaned up downloaded ZIP: " + r.cleanup.path);
             else if (!r.cleanup.path.empty())
                 host().log("Downloaded ZIP cleanup: " + cleanup_log_words(r.cleanup));
-            append_event_log("reloaded_addon_install", key,
-                             Json{{"new", added}, {"overwritten", overwritten}, {"zip_deleted", r.cleanup.deleted}});
+            Json details{{"new", added}, {"overwritten", overwritten}, {"zip_deleted", r.cleanup.deleted}};
+            log_held_at_install(r.held, details);
+            append_event_log("reloaded_addon_install", key, details);
             reloaded_addon_page_opened[key] = false;
             host().hub_state().set(get_reloaded_addon_page_state_key(key), false);
             set_saved_reloaded_addon_zip_path(key, "");
             host().refresh_details();
             host().set_status(label + " installed", key);
-            host().popups().show_info(label + " installed successfully.");
+            host().popups().show_info(label + " installed successfully." + held_at_install_note(r.held));
         },
         label + " install failed");
 }

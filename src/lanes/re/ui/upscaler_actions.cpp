@@ -201,14 +201,17 @@ void ReController::execute_install_upscaler() {
     const std::string game_key = *key;
     const std::string game_root = *root;
     const std::string rt = *runtime;
-    host().run_game_operation<Json>(
+    host().run_game_operation<InstallDone>(
         game_key,
         [this, game_key, game_root, zip, rt] {
             host().post_to_ui(
                 [this, game_key] { host().set_status("Installing Upscaler for " + game_key + "...", game_key); });
-            return install_upscaler_renderer(game_key, game_root, zip, rt);
+            InstallDone done;
+            done.manifest = install_upscaler_renderer(game_key, game_root, zip, rt, &done.held);
+            return done;
         },
-        [this, game_key, rt](Json manifest) {
+        [this, game_key, rt](InstallDone done) {
+            const Json& manifest = done.manifest;
             const std::string source = manifest.value("source_zip", std::string());
             forget_renderer_chosen_before_install(host().hub_state(), game_key);
             host().save_state_safely();
@@ -216,10 +219,13 @@ void ReController::execute_install_upscaler() {
             host().log("Source zip: " + source);
             host().log("Local DLSS payload files copied: " + join_texts(manifest.value("local_dlss_files", Json()), ", "));
             upscaler_zip_var.set("");
-            append_event_log("install_upscaler", game_key, Json{{"runtime", rt}, {"source_zip", base_name(source)}});
+            Json details{{"runtime", rt}, {"source_zip", base_name(source)}};
+            log_held_at_install(done.held, details);
+            append_event_log("install_upscaler", game_key, details);
             host().refresh_details();
             host().set_status("Upscaler install complete", game_key);
-            host().popups().show_info(game_key + " Upscaler / DLSS renderer install complete.");
+            host().popups().show_info(game_key + " Upscaler / DLSS renderer install complete." +
+                                      held_at_install_note(done.held));
         },
         "Upscaler install failed");
 }

@@ -257,22 +257,29 @@ void ReController::execute_install_brannic() {
     if (!label) return;
     const std::string game_root = *root;
     const std::string controller = *label;
-    host().run_game_operation<Json>(
+    host().run_game_operation<std::vector<HeldFile>>(
         "RE9",
         [this, game_root, zip, controller] {
             host().post_to_ui([this] { host().set_status("Installing Brannic RE9 VR mod...", std::string("RE9")); });
-            return install_brannic_re9(game_root, zip, controller);
+            std::vector<HeldFile> held;
+            install_brannic_re9(game_root, zip, controller, &held);
+            return held;
         },
-        [this, zip, controller](Json) {
+        [this, zip, controller](std::vector<HeldFile> held) {
             host().log("RE9: Brannic RE9 VR mod install complete.", true);
             host().log("Controller profile: " + controller);
             host().log("Source zip: " + zip);
             brannic_zip_var.set("");
             brannic_page_opened = false;
-            append_event_log("install_brannic", "RE9", Json{{"controller", controller}});
+            Json details{{"controller", controller}};
+            log_held_at_install(held, details);
+            append_event_log("install_brannic", "RE9", details);
             add_re9_completion_item("Brannic RE9 VR mod");
             host().refresh_details();
             host().set_status("Brannic install complete - finish the RE9 guide popups", std::string("RE9"));
+            // The guide's popups come next; the files held are said once, here.
+            if (!held.empty())
+                host().popups().show_info("Brannic RE9 VR mod install complete." + held_at_install_note(held));
         },
         "Brannic install failed");
 }
@@ -290,13 +297,16 @@ void ReController::stage_re4_brannic(const std::string& root, const std::string&
         return;
     }
     try {
-        const std::string staged = copy_re4_brannic_zip_to_fluffy(root, zip);
+        std::vector<HeldFile> held;
+        const std::string staged = copy_re4_brannic_zip_to_fluffy(root, zip, &held);
         host().log("RE4: Staged Brannic mod inside Fluffy's RE4 Mods folder.", true);
         host().log("Staged: " + staged);
+        Json details{{"zip", file_name(zip)}};
+        log_held_at_install(held, details);
         HubState& state = host().hub_state();
         brannic_page_opened = false;
         state.set("re4_brannic_page_opened", false);
-        append_event_log("stage_brannic_re4", "RE4", Json{{"zip", file_name(zip)}});
+        append_event_log("stage_brannic_re4", "RE4", details);
         state.set("re4_fluffy_enable_closed", false);
         state.set("re4_vr_ready", false);
         state.set("re4_dlss_choice", nullptr);
@@ -305,7 +315,8 @@ void ReController::stage_re4_brannic(const std::string& root, const std::string&
 
         relaunch_re4_fluffy_for_enable(
             "The Brannic mod zip has been copied into Fluffy's RE4 Mods folder.\n\nInside Fluffy, click REFramework, "
-            "turn ON the RE4 VR mod, wait for Fluffy to finish copying files, then close Fluffy completely.");
+            "turn ON the RE4 VR mod, wait for Fluffy to finish copying files, then close Fluffy completely." +
+            held_at_install_note(held));
     } catch (const std::exception& e) {
         host().handle_error(std::string("RE4 Brannic / Fluffy step failed: ") + e.what());
     }
