@@ -306,7 +306,7 @@ public:
     // with the checks that the confirmation counted the file and the result named it kept.
     FolderSnapshot game_update_kept(const FolderSnapshot& expected, const FolderSnapshot& after,
                                     const std::string& updated) {
-        EXPECT_NE((answers.said() + app->log_text()).find("changed since the hub installed it: kept."), std::string::npos)
+        EXPECT_NE((answers.said() + app->log_text()).find(" (the file from before the install is in the Hub's backup: "), std::string::npos)
             << updated << "\n" << answers.said() << "\n" << app->log_text();
         EXPECT_NE(answers.said().find("1 file(s) changed since the Hub installed them"), std::string::npos)
             << "the confirmation did not count it\n" << answers.said();
