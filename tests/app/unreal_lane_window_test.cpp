@@ -729,7 +729,8 @@ TEST_F(UnrealLaneWindowTest, Borderlands3KeepsTheSettingsThePlayerTunedInTheProf
     const auto removed = press("sh2_full_uninstall", {true, true}, "BL3");
     ASSERT_EQ(removed.size(), 2u);
     const std::string kept_in = dir + KEPT_CHANGES_SUFFIX;
-    EXPECT_NE(removed[0].find("1 file(s) in the UEVR profile folder were changed or added since the Hub installed it"), std::string::npos)
+    EXPECT_NE(removed[0].find("1 file(s) in the UEVR profile folder were changed or added since the Hub installed it"),
+              std::string::npos)
         << removed[0];
     EXPECT_NE(removed[0].find("\n" + dir + "/config.txt"), std::string::npos) << removed[0];
     EXPECT_NE(removed[0].find("The Hub keeps them in " + kept_in + ", beside your own profile folder"), std::string::npos)
