@@ -529,7 +529,10 @@ TEST_F(ReFrameworkWindowTest, AWayBackKeepsTheChangedFileAndNamesTheHeldCopy) {
                  "Removed: " + library_path, "Some items could not be removed:",
                  "Put back the file that was there before: " + library_path, "RE2: Full mod uninstall complete."})
             EXPECT_EQ(log.find(wrong), std::string::npos) << wrong << "\n" << log;
-        EXPECT_NE(log.find(done.substr(at, from - at) + copy + "."), std::string::npos) << log;
+        // The Activity log's line stands alone: the whole sentence.
+        const std::size_t said = log.find("The Hub keeps the copy of " + library_path + " found changed at the install of ");
+        ASSERT_NE(said, std::string::npos) << log;
+        EXPECT_EQ(log.find(" at " + copy + ".", said), log.find('\n', said) - copy.size() - 5) << log;
         EXPECT_NE(events().find(c.event), std::string::npos) << events();
         app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, now_epoch());
         // The next case starts from the game's own file again.
