@@ -154,6 +154,13 @@ std::vector<std::string> held_copy_places(const std::string& game_key, const std
     return out;
 }
 
+std::string held_size_text(std::uint64_t bytes) {
+    std::string text = size_text(bytes);
+    // U+00A0 in UTF-8.
+    if (const std::size_t space = text.rfind(' '); space != std::string::npos) text.replace(space, 1, "\xC2\xA0");
+    return text;
+}
+
 std::string held_listing_lines(const HeldListing& listing) {
     std::string out;
     int n = 0;
@@ -161,7 +168,7 @@ std::string held_listing_lines(const HeldListing& listing) {
         if (!out.empty()) out += "\n";
         // A later copy's words carry its date; the first copy's date is when it was held.
         const std::string date = e.before_install ? "; held since " + held_date_text(e.taken_at) : std::string();
-        out += std::to_string(++n) + ". " + e.name + ": " + e.what + date + "; " + size_text(e.size) + "\n   " + e.path;
+        out += std::to_string(++n) + ". " + e.name + ": " + e.what + date + "; " + held_size_text(e.size) + "\n   " + e.path;
     }
     return out;
 }

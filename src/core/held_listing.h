@@ -43,6 +43,8 @@ std::vector<std::string> held_copy_places(const std::string& game_key, const std
 // component whose record is gone or names no game is not listed there). Never raises.
 HeldListing list_held_copies_of_game(const std::string& game_key, const std::string& game_root);
 
+// size_text with a no-break space between number and unit, so a wrapped line keeps them together.
+std::string held_size_text(std::uint64_t bytes);
 // Two lines per copy for a popup, numbered in the listing's order:
 // "<n>. <name>: <what>[; held since <date>, for the first copy]; <size>\n   <copy>".
 std::string held_listing_lines(const HeldListing& listing);

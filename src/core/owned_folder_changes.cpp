@@ -173,8 +173,8 @@ bool remove_hub_owned_folder_keeping(const HubOwnedFolder& folder, const std::ve
     } catch (const std::exception& e) {
         if (made) made->remove_empty_dirs();
         failed_items.push_back(path + " (" + user_failure_text(e) +
-                               ". The Hub left the folder as it is, so the files changed in it since the install "
-                               "are not lost.)");
+                               ". The Hub left the folder as it is, so the files changed or added in it since the "
+                               "install are not lost.)");
         if (kept.files.empty()) kept.folder.clear();
         return false;
     }

@@ -19,8 +19,7 @@ constexpr const char* KEPT_HINT =
 constexpr const char* LEFT_HEADING = "The Hub left these as they are:";
 
 constexpr const char* HELD_HEADING = "The Hub keeps these copies until you delete them:";
-constexpr const char* HELD_HEADING_PUT_BACK =
-    "Where the Hub held more than one copy of a file, it put one back. It keeps these copies until you delete them:";
+constexpr const char* HELD_PUT_BACK_LEAD = "Where the Hub held more than one copy of a file, it put ";
 constexpr const char* HELD_AT_INSTALL_HEADING =
     "These files changed since the Hub's last install there. The Hub keeps each one until you delete it, and "
     "installed over it:";
@@ -48,12 +47,20 @@ std::pair<std::vector<KeptFile>, std::vector<KeptFile>> changed_and_other(const 
     return out;
 }
 
+// A changed file under a heading that says it changed and was kept: the file, and where the
+// one from before the install is, once.
+std::string kept_file_line(const KeptFile& k) {
+    if (k.reason != KeptReason::Changed || k.owner_unknown) return kept_file_text(k);
+    return k.copy.empty() ? k.path + " (no file stood at that name before the install)"
+                          : k.path + " (the file from before the install is in the Hub's backup: " + k.copy + ")";
+}
+
 std::string kept_note(const std::vector<KeptFile>& kept, bool hint) {
     const auto [changed, other] = changed_and_other(kept);
     std::string out;
     if (!changed.empty()) {
         out = std::string("\n\n") + KEPT_HEADING;
-        for (const KeptFile& k : changed) out += "\n" + kept_file_text(k);
+        for (const KeptFile& k : changed) out += "\n" + kept_file_line(k);
         if (hint) out += std::string("\n") + KEPT_HINT;
     }
     if (!other.empty()) {
@@ -68,7 +75,7 @@ std::vector<std::string> kept_lines(const std::vector<KeptFile>& kept, bool hint
     std::vector<std::string> lines;
     if (!changed.empty()) {
         lines.push_back("Kept as they are, changed since the Hub installed them: " + std::to_string(changed.size()));
-        for (const KeptFile& k : changed) lines.push_back(kept_file_text(k));
+        for (const KeptFile& k : changed) lines.push_back(kept_file_line(k));
         if (hint) lines.push_back(KEPT_HINT);
     }
     if (!other.empty()) {
@@ -106,8 +113,8 @@ std::string kept_file_text(const KeptFile& kept) {
                           ? kept.path + " differs from the Hub's copy from before the install, and the Hub's record "
                                         "does not say what it put there: the Hub cannot tell which one is the game's "
                                         "own, so it was kept."
-                          : kept.path + " changed since the hub installed it: kept.";
-    if (!kept.copy.empty()) out += " The file from before the install is in the hub's backup: " + kept.copy + ".";
+                          : kept.path + " changed since the Hub installed it: kept.";
+    if (!kept.copy.empty()) out += " The file from before the install is in the Hub's backup: " + kept.copy + ".";
     else out += " No file stood at that name before the install.";
     return out;
 }
@@ -161,11 +168,72 @@ std::string held_file_text(const HeldFile& held) {
     return "The Hub keeps the copy of " + held.path + " " + held_copy_what(held) + " at " + held.copy + ".";
 }
 
+namespace {
+
+// Which copy went back at a name another copy of it is held for, from what is held there: the
+// first copy while it is not among them, the game's update while it is (HeldCopies::going_back);
+// an earlier build's record says neither.
+enum class CameBack { First, Update, Unknown };
+CameBack came_back_at(const std::vector<HeldFile>& held, const std::string& path) {
+    bool first_held = false, all_later = true;
+    for (const HeldFile& h : held) {
+        if (!same_path(h.path, path)) continue;
+        first_held = first_held || h.kind == HeldKind::BeforeFirstInstall;
+        all_later = all_later && h.kind == HeldKind::FoundChanged;
+    }
+    return first_held ? CameBack::Update : all_later ? CameBack::First : CameBack::Unknown;
+}
+
+const char* came_back_words(CameBack which) {
+    switch (which) {
+        case CameBack::First:
+            return "the copy from before its first install";
+        case CameBack::Update:
+            return "the copy it found changed after the game's update to the build it has now";
+        case CameBack::Unknown:
+            break;
+    }
+    return "one of them";
+}
+
+// "Where the Hub held more than one copy of a file, it put back <which>." (for each kind of
+// copy that went back, with the files' names where they differ); "" where none went back.
+std::string put_back_sentence(const std::vector<HeldFile>& held) {
+    std::vector<std::pair<CameBack, std::vector<std::string>>> groups;
+    for (const HeldFile& h : held) {
+        if (!h.other_put_back) continue;
+        const CameBack which = came_back_at(held, h.path);
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == which; });
+        if (group == groups.end()) group = groups.insert(groups.end(), {which, {}});
+        std::vector<std::string>& paths = group->second;
+        if (std::none_of(paths.begin(), paths.end(), [&](const std::string& p) { return same_path(p, h.path); }))
+            paths.push_back(h.path);
+    }
+    if (groups.empty()) return {};
+    if (groups.size() == 1) return std::string(HELD_PUT_BACK_LEAD) + "back " + came_back_words(groups[0].first) + ".";
+    std::string out = std::string(HELD_PUT_BACK_LEAD) + "one back: ";
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        std::string names;
+        for (std::size_t i = 0; i < groups[g].second.size(); ++i)
+            names += (i == 0 ? "" : i + 1 == groups[g].second.size() ? " and " : ", ") + groups[g].second[i];
+        out += std::string(g == 0 ? "" : "; ") + "for " + names + " " + came_back_words(groups[g].first);
+    }
+    return out + ".";
+}
+
+// A copy under the heading that says the Hub keeps it: the file, what the copy is and where, once.
+std::string held_file_line(const HeldFile& held) {
+    return held.path + ": the copy " + held_copy_what(held) + ", at " + held.copy;
+}
+
+}  // namespace
+
 std::string held_files_note(const std::vector<HeldFile>& held) {
     if (held.empty()) return {};
-    const bool put_back = std::any_of(held.begin(), held.end(), [](const HeldFile& h) { return h.other_put_back; });
-    std::string out = std::string("\n\n") + (put_back ? HELD_HEADING_PUT_BACK : HELD_HEADING);
-    for (const HeldFile& h : held) out += "\n" + held_file_text(h);
+    const std::string put_back = put_back_sentence(held);
+    std::string out = "\n\n" + (put_back.empty() ? std::string(HELD_HEADING)
+                                                   : put_back + " It keeps these copies until you delete them:");
+    for (const HeldFile& h : held) out += "\n" + held_file_line(h);
     return out;
 }
 

@@ -64,9 +64,10 @@ struct RemovalOutcome {
     void append(const RemovalOutcome& other);
 };
 
-// "<file> changed since the hub installed it: kept." (or, without the record's word, that the
-// hub cannot tell which one is the game's own) and, with a copy, where it is; for another
-// reason, that reason in its own words.
+// "<file> changed since the Hub installed it: kept." (or, without the record's word, that the
+// Hub cannot tell which one is the game's own) and, with a copy, where it is; for another
+// reason, that reason in its own words. Under the heading of kept_files_note and its log lines
+// a changed file is "<file> (the file from before the install is in the Hub's backup: <copy>)".
 std::string kept_file_text(const KeptFile& kept);
 // The paragraph a removal's popup ends with when it kept files ("" when none): a heading, each
 // changed file, and what most likely changed them; then those kept for another reason under a
@@ -87,8 +88,9 @@ std::string held_copy_what(const HeldFile& held);
 std::string held_date_text(double epoch_seconds);
 // "The Hub keeps the copy of <file> <what> at <copy>."
 std::string held_file_text(const HeldFile& held);
-// The paragraph a removal's popup ends with when it holds such copies ("" when none); it says
-// that a copy went back only where one did.
+// The paragraph a removal's popup ends with when it holds such copies ("" when none): a heading,
+// then "<file>: the copy <what>, at <copy>" for each. Where a copy went back it says which one
+// (the first copy, or the game's update where the first copy is among those held).
 std::string held_files_note(const std::vector<HeldFile>& held);
 // The Activity log's lines for them (none when empty).
 std::vector<std::string> held_files_log_lines(const std::vector<HeldFile>& held);

@@ -1,6 +1,5 @@
 #include "ui/held_copies_dialog.h"
 
-#include "core/archive_limits.h"
 #include "core/registry.h"
 #include "platform/platform.h"
 #include "ui/lane/lane_host.h"
@@ -84,7 +83,7 @@ void show_listing(LaneHost& host, const std::string& game_key, const HeldListing
 }  // namespace
 
 std::string held_copies_count_text(const HeldListing& listing) {
-    return copies_word(listing.copies.size()) + " (" + size_text(listing.total_size) + ")";
+    return copies_word(listing.copies.size()) + " (" + held_size_text(listing.total_size) + ")";
 }
 
 std::string held_copies_list_message(const std::string& game_name, const HeldListing& listing) {

@@ -336,9 +336,8 @@ TEST_F(DedicatedWindowTest, AlienIsolationsMotherVrReinstallNamesTheFileItHeldOn
 // No word of a removal's result calls a kept file removed, complete or a failure.
 void expect_said_as_kept(const std::string& text, const std::string& file, bool copy) {
     SCOPED_TRACE(text);
-    EXPECT_NE(text.find(file + " changed since the hub installed it: kept."), std::string::npos);
-    EXPECT_NE(text.find(copy ? "The file from before the install is in the hub's backup: "
-                             : "No file stood at that name before the install."),
+    EXPECT_NE(text.find(file + (copy ? " (the file from before the install is in the Hub's backup: "
+                                     : " (no file stood at that name before the install)")),
               std::string::npos);
     EXPECT_NE(text.find("the game's own update or your own edit"), std::string::npos);
     for (const char* wrong : {"removed", "Removed", "complete", "could not be removed", "locked", "warning", "Warning"})

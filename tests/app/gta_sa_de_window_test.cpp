@@ -324,8 +324,7 @@ TEST_F(GtaSaDeWindowTest, TheUninstallOffersToPutBackTheUsersOwnSettings) {
             // Kept, and said so: no failure, no warning.
             EXPECT_EQ(removed[2].rfind("GTA SA DE Uninstall Finished |", 0), 0u) << removed[2];
             EXPECT_EQ(removed[2].find("could not be removed"), std::string::npos) << removed[2];
-            EXPECT_NE(log.find("changed since the hub installed it: kept. The file from before the install is in the "
-                               "hub's backup: " + backup),
+            EXPECT_NE(log.find(" (the file from before the install is in the Hub's backup: " + backup + ")"),
                       std::string::npos)
                 << log;
         }

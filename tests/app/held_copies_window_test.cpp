@@ -137,5 +137,33 @@ TEST(HeldCopiesDeleteQuestion, CountsOneCopyAsOne) {
     EXPECT_NE(held_copies_delete_question(listing).find("Each goes only if"), std::string::npos);
 }
 
+// A copy's size keeps its number and unit on one line of the list and of the delete question,
+// the count's total too: a no-break space between them, never a plain one.
+TEST(HeldCopiesSizeText, NumberAndUnitNeverWrapApart) {
+    const std::string nbsp = "\xC2\xA0";
+    const struct {
+        std::uint64_t size;
+        std::string said;
+    } cases[] = {{1, "1" + nbsp + "byte"}, {29, "29" + nbsp + "bytes"}, {1024, "1" + nbsp + "KB"},
+                 {5u << 20, "5" + nbsp + "MB"}, {(12ull << 30) + (1ull << 29), "12.5" + nbsp + "GB"}};
+    for (const auto& c : cases) {
+        HeldListing listing;
+        HeldListEntry e;
+        e.name = "dinput8.dll";
+        e.what = "from before the Hub's first install";
+        e.before_install = true;
+        e.taken_at = 1.7e9;
+        e.path = "C:/Games/RE2/Backup/Dunmere-Hub/RE2-Tarnvik/held/1/dinput8.dll";
+        e.size = c.size;
+        listing.copies.push_back(e);
+        listing.total_size = c.size;
+        for (const std::string& text : {held_copies_list_message("RE2", listing), held_copies_delete_question(listing)}) {
+            EXPECT_NE(text.find("; " + c.said + "\n   " + e.path), std::string::npos) << text;
+            EXPECT_NE(text.find("1 copy (" + c.said + ")"), std::string::npos) << text;
+            for (const char* unit : {" byte", " KB", " MB", " GB"}) EXPECT_EQ(text.find(unit), std::string::npos) << text;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace hub

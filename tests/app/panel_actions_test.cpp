@@ -510,8 +510,7 @@ TEST_F(PanelActionsTest, CancelNamesAFileChangedSinceTheInstallAsKept) {
     EXPECT_FALSE(fs::exists(re2_root / "reframework"));
     const std::string loader = normalize_path(path_utf8(re2_root / "dinput8.dll"));
     EXPECT_EQ(final_message.rfind("RE2 setup canceled.", 0), 0u) << final_message;
-    EXPECT_NE(final_message.find(loader + " changed since the hub installed it: kept. The file from before the install "
-                                          "is in the hub's backup: "),
+    EXPECT_NE(final_message.find(loader + " (the file from before the install is in the Hub's backup: "),
               std::string::npos)
         << final_message;
     for (const char* wrong : {"could not be removed", "removed", "complete", "Check the Activity log"})

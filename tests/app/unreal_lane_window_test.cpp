@@ -729,7 +729,8 @@ TEST_F(UnrealLaneWindowTest, Borderlands3KeepsTheSettingsThePlayerTunedInTheProf
     const auto removed = press("sh2_full_uninstall", {true, true}, "BL3");
     ASSERT_EQ(removed.size(), 2u);
     const std::string kept_in = dir + KEPT_CHANGES_SUFFIX;
-    EXPECT_NE(removed[0].find("1 file(s) in the UEVR profile folder changed since the Hub installed it"), std::string::npos)
+    EXPECT_NE(removed[0].find("1 file(s) in the UEVR profile folder were changed or added since the Hub installed it"),
+              std::string::npos)
         << removed[0];
     EXPECT_NE(removed[0].find("\n" + dir + "/config.txt"), std::string::npos) << removed[0];
     EXPECT_NE(removed[0].find("The Hub keeps them in " + kept_in + ", beside your own profile folder"), std::string::npos)
@@ -740,7 +741,7 @@ TEST_F(UnrealLaneWindowTest, Borderlands3KeepsTheSettingsThePlayerTunedInTheProf
     EXPECT_EQ(test::read_file(fs::path(kept_in) / "config.txt"), "FrameworkConfig_MenuOpen=0");
     EXPECT_EQ(test::read_file(profile("BL3") / "config.txt"), "MY OWN FOLDER");
     const std::string log = app->output->toPlainText().toStdString();
-    EXPECT_NE(log.find("Kept: " + kept_in + "/config.txt (changed since the Hub installed the UEVR profile)"),
+    EXPECT_NE(log.find("Kept: " + kept_in + "/config.txt (changed or added since the Hub installed the UEVR profile)"),
               std::string::npos) << log;
     EXPECT_NE(events().find("profile_files_kept=1"), std::string::npos) << events();
 }
@@ -978,7 +979,7 @@ TEST_F(UnrealLaneWindowTest, AFullUninstallThatKeepsAChangedFileSaysKept) {
         EXPECT_EQ(removed[1].find("could not be removed"), std::string::npos) << removed[1];
         EXPECT_EQ(removed[1].find("Warning"), std::string::npos) << removed[1];
         EXPECT_EQ(log.find("uninstall complete"), std::string::npos) << log;
-        EXPECT_NE(removed[1].find(exe + " changed since the hub installed it: kept."), std::string::npos) << removed[1];
+        EXPECT_NE(removed[1].find(exe + " (the file from before the install is in the Hub's backup: "), std::string::npos) << removed[1];
         const std::string event = events().substr(events_before.size());
         EXPECT_NE(event.find("failed=0"), std::string::npos) << event;
         EXPECT_NE(event.find("kept=1"), std::string::npos) << event;
@@ -989,14 +990,14 @@ TEST_F(UnrealLaneWindowTest, AFullUninstallThatKeepsAChangedFileSaysKept) {
             if (at == std::string::npos) return std::string();
             const std::size_t from = at + before.size();
             std::string copy = text.substr(from, text.find('\n', from) - from);
-            if (!copy.empty() && copy.back() == '.') copy.pop_back();
+            if (!copy.empty() && copy.back() == ')') copy.pop_back();
             return copy;
         };
-        const std::string first = named_copy(removed[1], "The file from before the install is in the hub's backup: ");
+        const std::string first = named_copy(removed[1], "(the file from before the install is in the Hub's backup: ");
         ASSERT_FALSE(first.empty()) << removed[1];
         EXPECT_EQ(test::read_file(to_path(first)), "THE PLAYER'S OWN");
         // Named as found changed at that install: the copy's path follows its date.
-        std::string held = named_copy(removed[1], "The Hub keeps the copy of " + exe + " found changed at the install of ");
+        std::string held = named_copy(removed[1], exe + ": the copy found changed at the install of ");
         held = held.find(" at ") == std::string::npos ? std::string() : held.substr(held.find(" at ") + 4);
         if (reinstall) {
             ASSERT_FALSE(held.empty()) << removed[1];

@@ -167,7 +167,7 @@ TEST_F(ChangedSinceInstallTest, EveryWayBackKeepsAFileChangedSinceTheInstallAndN
                 if (c.copy_named) {
                     EXPECT_TRUE(fs::is_regular_file(said[0].copy)) << said[0].copy;
                 }
-                EXPECT_EQ(hub::kept_file_text(said[0]).find(" changed since the hub installed it: kept."),
+                EXPECT_EQ(hub::kept_file_text(said[0]).find(" changed since the Hub installed it: kept."),
                           said[0].path.size());
             }
             // The earlier copy stays only while it is named; so does the changed file a reinstall held.

@@ -568,9 +568,9 @@ TEST_F(HeldCopiesTest, AHostileHeldStoreTouchesNothingOfTheUsers) {
     }
 }
 
-// Each held copy is named for what it is, in the order taken, and "put one back" is said only
-// where a copy went back at its name; a name the game had no file at gets no held copy back,
-// whatever the build did.
+// Each held copy is named for what it is, in the order taken, once under the note's heading, and
+// the note says which copy went back only where one did; a name the game had no file at gets no
+// held copy back, whatever the build did.
 TEST_F(HeldCopiesTest, EachHeldCopyIsNamedForWhatItIsAndANameTheGameNeverHadStaysEmpty) {
     struct Case {
         const char* what;
@@ -579,19 +579,21 @@ TEST_F(HeldCopiesTest, EachHeldCopyIsNamedForWhatItIsAndANameTheGameNeverHadStay
         bool game_update;                  // the build changes with the first change
         const char* in_place;              // after the full uninstall; nullptr: nothing there
         std::vector<std::string> named;    // what each named copy is, in order ("<date>" for its date)
-        bool put_back;
+        const char* came_back;             // which copy the note says went back; nullptr: none
     };
     const Case cases[] = {
         {"the game updates a file the hub replaced", "dinput8.dll", {"UPDATED BY THE GAME"}, true,
-         "UPDATED BY THE GAME", {"from before the Hub's first install"}, true},
+         "UPDATED BY THE GAME", {"from before the Hub's first install"},
+         "the copy it found changed after the game's update to the build it has now"},
         {"a mod rewrites a file the hub replaced", "dinput8.dll", {"REWRITTEN BY THE MOD"}, false,
-         "original dinput8", {"found changed at the install of <date>"}, true},
+         "original dinput8", {"found changed at the install of <date>"}, "the copy from before its first install"},
         {"two edits, two reinstalls", "dinput8.dll", {"MY FIRST EDIT", "MY SECOND EDIT"}, false, "original dinput8",
-         {"found changed at the install of <date>", "found changed at the install of <date>"}, true},
+         {"found changed at the install of <date>", "found changed at the install of <date>"},
+         "the copy from before its first install"},
         {"the hub's plugin updated by its own updater", "plugins/a.dll", {"PLUGIN'S OWN UPDATE"}, false, nullptr,
-         {"found changed at the install of <date>"}, false},
+         {"found changed at the install of <date>"}, nullptr},
         {"a newer file by hand at a name the hub added, then a game update", "plugins/a.dll", {"NEWER BY HAND"},
-         true, nullptr, {"found changed at the install of <date> after the game's update to build 101"}, false},
+         true, nullptr, {"found changed at the install of <date> after the game's update to build 101"}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -610,6 +612,7 @@ TEST_F(HeldCopiesTest, EachHeldCopyIsNamedForWhatItIsAndANameTheGameNeverHadStay
             EXPECT_FALSE(fs::exists(game() / c.rel));
         }
         ASSERT_EQ(r.held.size(), c.named.size()) << testing::PrintToString(named_in(r));
+        const std::string note = hub::held_files_note(r.held);
         double last = 0;
         for (std::size_t i = 0; i < c.named.size(); ++i) {
             const hub::HeldFile& h = r.held[i];
@@ -622,9 +625,18 @@ TEST_F(HeldCopiesTest, EachHeldCopyIsNamedForWhatItIsAndANameTheGameNeverHadStay
             }
             EXPECT_EQ(hub::held_copy_what(h), want);
             EXPECT_EQ(hub::held_file_text(h), "The Hub keeps the copy of " + h.path + " " + want + " at " + h.copy + ".");
+            EXPECT_NE(note.find("\n" + h.path + ": the copy " + want + ", at " + h.copy), std::string::npos) << note;
         }
-        const std::string note = hub::held_files_note(r.held);
-        EXPECT_EQ(note.find("put one back") != std::string::npos, c.put_back) << note;
+        EXPECT_EQ(note.find("The Hub keeps the copy of"), std::string::npos) << note;
+        if (c.came_back) {
+            EXPECT_EQ(note.rfind(std::string("\n\nWhere the Hub held more than one copy of a file, it put back ") +
+                                     c.came_back + ". It keeps these copies until you delete them:\n",
+                                 0),
+                      0u)
+                << note;
+        } else {
+            EXPECT_EQ(note.rfind("\n\nThe Hub keeps these copies until you delete them:\n", 0), 0u) << note;
+        }
         // The listing the user is shown holds the same copies, in the same order, with their sizes.
         const std::vector<hub::HeldListEntry> listed = hub::list_held_copies({g()}).copies;
         ASSERT_EQ(listed.size(), r.held.size());

@@ -60,13 +60,15 @@ TEST(RemovalReportTest, EachKindIsCountedListedAndNamedTheSameWay) {
         for (const std::string& p : o.put_back) EXPECT_TRUE(has_line(lines, "Put back the file that was there before: " + p));
         for (const std::string& f : o.failed) EXPECT_TRUE(has_line(lines, f));
         for (const hub::KeptFile& k : o.kept) {
-            EXPECT_TRUE(has_line(lines, hub::kept_file_text(k)));
-            EXPECT_NE(note.find(hub::kept_file_text(k)), std::string::npos);
+            // Under its heading: the file and its copy, once.
+            const std::string line = k.path + " (the file from before the install is in the Hub's backup: " + k.copy + ")";
+            EXPECT_TRUE(has_line(lines, line));
+            EXPECT_NE(note.find("\n" + line), std::string::npos);
             EXPECT_FALSE(mentions(lines, "Removed: " + k.path));
         }
         for (const hub::HeldFile& h : o.held) {
             EXPECT_TRUE(has_line(lines, hub::held_file_text(h)));
-            EXPECT_NE(note.find(hub::held_file_text(h)), std::string::npos);
+            EXPECT_NE(note.find("\n" + h.path + ": the copy " + hub::held_copy_what(h) + ", at " + h.copy), std::string::npos);
         }
         for (const std::string& p : o.left_unrecorded) EXPECT_TRUE(has_line(lines, "Kept: " + p));
         EXPECT_EQ(!o.left_unrecorded.empty(), note.find("item(s) the Hub has no record of installing") != std::string::npos);

@@ -483,7 +483,7 @@ TEST_F(FluffyTest, TheManagersUnpackOfTheStagedZipIsTakenBackByTheFullUninstall)
             EXPECT_FALSE(fs::exists(game() / "Backup")) << "no record of kept copies stays";
         } else {
             ASSERT_EQ(kept.size(), 1u) << testing::PrintToString(r.failed);
-            EXPECT_NE(kept[0].find("my_settings.ini changed since the hub installed it: kept."), std::string::npos)
+            EXPECT_NE(kept[0].find("my_settings.ini changed since the Hub installed it: kept."), std::string::npos)
                 << kept[0];
         }
     }

@@ -506,23 +506,22 @@ TEST_F(ReFrameworkWindowTest, AWayBackKeepsTheChangedFileAndNamesTheHeldCopy) {
         ASSERT_TRUE(wait_until([&] { return !done.empty() && (!full || !held_list.empty()); }));
 
         EXPECT_EQ(test::read_file(library), "THE PLAYER'S SECOND EDIT");
-        EXPECT_NE(done.find(library_path + " changed since the hub installed it: kept."), std::string::npos) << done;
+        EXPECT_NE(done.find(library_path + " (the file from before the install is in the Hub's backup: "), std::string::npos) << done;
         for (const char* wrong : {"removed", "complete", "could not be removed", "failed"})
             EXPECT_EQ(done.find(wrong), std::string::npos) << wrong << "\n" << done;
         // The held copy: named once with its path, the player's bytes there.
-        const std::string held_prefix = "The Hub keeps the copy of " + library_path + " found changed at the install of ";
+        const std::string held_prefix = "\n" + library_path + ": the copy found changed at the install of ";
         const std::size_t at = done.find(held_prefix);
         ASSERT_NE(at, std::string::npos) << done;
         EXPECT_EQ(done.find(held_prefix, at + 1), std::string::npos) << "named twice\n" << done;
         const std::size_t from = done.find(" at ", at + held_prefix.size()) + 4;  // after its date
-        const std::string copy = done.substr(from, done.find(".\n", from) == std::string::npos
-                                                       ? done.size() - from - 1
-                                                       : done.find(".\n", from) - from);
+        const std::size_t end = done.find('\n', from);
+        const std::string copy = done.substr(from, end == std::string::npos ? std::string::npos : end - from);
         EXPECT_EQ(test::read_file(to_path(copy)), "THE PLAYER'S FIRST EDIT") << copy;
         if (full) {
             EXPECT_NE(held_list.find(copy), std::string::npos) << held_list;
         }
-        EXPECT_EQ(done.find("The file from before the install is in the hub's backup: " + copy), std::string::npos)
+        EXPECT_EQ(done.find("the file from before the install is in the Hub's backup: " + copy), std::string::npos)
             << "the held copy is not the kept file's\n" << done;
 
         const std::string log = app->log_text().substr(log_start);
@@ -530,7 +529,10 @@ TEST_F(ReFrameworkWindowTest, AWayBackKeepsTheChangedFileAndNamesTheHeldCopy) {
                  "Removed: " + library_path, "Some items could not be removed:",
                  "Put back the file that was there before: " + library_path, "RE2: Full mod uninstall complete."})
             EXPECT_EQ(log.find(wrong), std::string::npos) << wrong << "\n" << log;
-        EXPECT_NE(log.find(done.substr(at, from - at) + copy + "."), std::string::npos) << log;
+        // The Activity log's line stands alone: the whole sentence.
+        const std::size_t said = log.find("The Hub keeps the copy of " + library_path + " found changed at the install of ");
+        ASSERT_NE(said, std::string::npos) << log;
+        EXPECT_EQ(log.find(" at " + copy + ".", said), log.find('\n', said) - copy.size() - 5) << log;
         EXPECT_NE(events().find(c.event), std::string::npos) << events();
         app->state.object_at("settings_acknowledged")["RE2"] = make_settings_ack_entry(SETTINGS_ACK_VERSION, now_epoch());
         // The next case starts from the game's own file again.

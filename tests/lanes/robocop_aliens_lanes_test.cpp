@@ -333,8 +333,17 @@ TEST_F(RoboCopAliensTest, AUevrFolderTakenOverOnTheUsersWordComesBackWholeAtEver
     // Yes, Step 5, Full Mod Uninstall: its question says the folder comes back while it is kept.
     const auto question_note = [&] { return aliens().extras->uninstall_question_note(root); };
     EXPECT_EQ(question_note(), "");
+    // Step 5's question names only the folders that stand, and, while the user's folder is kept,
+    // that its files are out of the game folder (notes.txt goes with Step 5, below).
+    EXPECT_EQ(aliens_fe_setup_replaces_note(root), "");
     const std::string kept = adopt_lane_uevr_folder(folder, ALIENS_FE_KEY);
     ASSERT_FALSE(kept.empty());
+    const std::string kept_words = "\n\nYour own UEVR folder, as it was when the Hub took it over, stays whole in " +
+                                   kept +
+                                   ": its files (your own notes among them) are out of the game folder while the "
+                                   "Hub's install stands, and Full Mod Uninstall gives the folder back as it was.";
+    ASSERT_FALSE(fs::exists(profile(aliens())));
+    EXPECT_EQ(aliens_fe_setup_replaces_note(root), "\n\nThe existing Hub-owned UEVR folder will be replaced." + kept_words);
     EXPECT_EQ(question_note(), "\n\nYour own UEVR folder, which the Hub kept as it was when it took the folder over, is "
                                "put back in its place.");
     EXPECT_EQ(files_of(kept), my_files);
@@ -344,11 +353,15 @@ TEST_F(RoboCopAliensTest, AUevrFolderTakenOverOnTheUsersWordComesBackWholeAtEver
     EXPECT_EQ(read_file(uevr / "UEVRInjector.exe"), "injector 2");
     EXPECT_FALSE(fs::exists(uevr / "notes.txt"));
     EXPECT_EQ(files_of(kept), my_files);
+    EXPECT_EQ(aliens_fe_setup_replaces_note(root),
+              "\n\nThe existing Aliens FE UEVR AppData profile folder and Hub-owned UEVR folder will be replaced." +
+                  kept_words);
     // The confirmation names no file as changed: the hub's build goes and the user's folder comes back.
     EXPECT_EQ(game_files_changed_since_install(root), std::vector<std::string>{});
     const LaneRemovalResult removal = uninstall_gives_it_back();
     EXPECT_EQ(removal.put_back, std::vector<std::string>{folder.path});
     EXPECT_EQ(question_note(), "");
+    EXPECT_EQ(aliens_fe_setup_replaces_note(root), "");
     // The hub's copy went, then the user's came back; the restore point that held it went too.
     EXPECT_EQ(removal.removed,
               (std::vector<std::string>{folder.path, normalize_path(path_utf8(game / "Backup")),

@@ -211,7 +211,8 @@ TEST_F(RonVroTest, TheUninstallsWordsAreTrueToWhatStandsAtThePaksName) {
         }
         // The held copies the popup names are those the outcome holds, and each is still there.
         for (const HeldFile& h : done.outcome.held) {
-            EXPECT_NE(words.message.find(held_file_text(h)), std::string::npos);
+            EXPECT_NE(words.message.find(h.path + ": the copy " + held_copy_what(h) + ", at " + h.copy), std::string::npos)
+                << words.message;
             EXPECT_TRUE(fs::exists(to_path(h.copy))) << h.copy;
         }
     }

@@ -315,7 +315,7 @@ TEST_P(UnrealEveryRowTest, WhatThePlayerChangedInTheProfileIsCountedAndKeptByThe
         ASSERT_EQ(unreal_profile_files_changed(l), changed);
 
         const std::string question = unreal_uninstall_question(l, changed).message;
-        EXPECT_NE(question.find("2 file(s) in the UEVR profile folder changed since the Hub installed it"),
+        EXPECT_NE(question.find("2 file(s) in the UEVR profile folder were changed or added since the Hub installed it"),
                   std::string::npos) << question;
         EXPECT_NE(question.find(changed[0]), std::string::npos) << question;
         EXPECT_NE(question.find(users_folder ? "The Hub keeps them in " + path_utf8(place) + ", beside your own profile folder"
@@ -336,7 +336,7 @@ TEST_P(UnrealEveryRowTest, WhatThePlayerChangedInTheProfileIsCountedAndKeptByThe
             EXPECT_EQ(test::folder_tree(profile()), (std::map<std::string, std::string>{{"config.txt", "MY OWN"}}));
         }
         const std::string log = test::lines_of(unreal_uninstall_log(l, removal));
-        EXPECT_NE(log.find("Kept: " + path_utf8(place / "config.txt") + " (changed since the Hub installed the UEVR profile)"),
+        EXPECT_NE(log.find("Kept: " + path_utf8(place / "config.txt") + " (changed or added since the Hub installed the UEVR profile)"),
                   std::string::npos) << log;
         const std::string done = with_kept_note(unreal_uninstall_done_popup(l, false), l.short_display(), removal).message;
         EXPECT_NE(done.find("so the Hub kept them"), std::string::npos) << done;

@@ -306,8 +306,11 @@ public:
     // with the checks that the confirmation counted the file and the result named it kept.
     FolderSnapshot game_update_kept(const FolderSnapshot& expected, const FolderSnapshot& after,
                                     const std::string& updated) {
-        EXPECT_NE((answers.said() + app->log_text()).find("changed since the hub installed it: kept."), std::string::npos)
-            << updated << "\n" << answers.said() << "\n" << app->log_text();
+        const std::size_t kept_at =
+            answers.said().find("These files changed since the Hub installed them, so they were kept as they are:\n");
+        EXPECT_NE(kept_at, std::string::npos) << updated << "\n" << answers.said();
+        EXPECT_NE(answers.said().find(std::filesystem::path(updated).filename().string() + " (", kept_at), std::string::npos)
+            << updated << "\n" << answers.said();
         EXPECT_NE(answers.said().find("1 file(s) changed since the Hub installed them"), std::string::npos)
             << "the confirmation did not count it\n" << answers.said();
         return with_game_update(expected, after, updated);

@@ -198,7 +198,7 @@ TEST_F(WinRestorePointTest, AFailedInstallsCopyIsNeverPutOverTheNewerFileThePlay
     EXPECT_FALSE(all.all_restored);
     EXPECT_TRUE(all.failed.empty()) << all.failed.front();
     ASSERT_EQ(all.kept.size(), 1u);
-    EXPECT_NE(kept_file_text(all.kept[0]).find("changed since the hub installed it: kept."), std::string::npos)
+    EXPECT_NE(kept_file_text(all.kept[0]).find("changed since the Hub installed it: kept."), std::string::npos)
         << kept_file_text(all.kept[0]);
 
     install(false);

@@ -97,8 +97,8 @@ std::string profile_removal_question_note(const std::string& profile_root, const
         bool in_place = true;
         const std::string place = kept_changes_place(folder, in_place);
         out += "\n\n" + std::to_string(changed.size()) +
-               " file(s) in the UEVR profile folder changed since the Hub installed it (UEVR saves your overlay "
-               "settings there). The Hub keeps them " +
+               " file(s) in the UEVR profile folder were changed or added since the Hub installed it (UEVR saves "
+               "your overlay settings there). The Hub keeps them " +
                (in_place ? "where they are, in " + place : "in " + place + ", beside your own profile folder") + ":" +
                listed(changed);
     }
@@ -218,15 +218,15 @@ bool remove_profile_keeping_changes(const std::string& profile_root, const std::
 std::vector<std::string> kept_profile_changes_log_lines(const KeptFolderChanges& kept) {
     std::vector<std::string> lines;
     for (const std::string& file : kept.files)
-        lines.push_back("Kept: " + file + " (changed since the Hub installed the UEVR profile)");
+        lines.push_back("Kept: " + file + " (changed or added since the Hub installed the UEVR profile)");
     return lines;
 }
 
 std::string kept_profile_changes_note(const KeptFolderChanges& kept) {
     if (kept.files.empty()) return {};
     return std::to_string(kept.files.size()) +
-           " file(s) in the UEVR profile folder changed since the Hub installed it (your UEVR settings), so the Hub "
-           "kept them" +
+           " file(s) in the UEVR profile folder were changed or added since the Hub installed it (your UEVR "
+           "settings), so the Hub kept them" +
            (kept.in_place ? " where they were" : "") + ", in " + kept.folder + ":" + listed(kept.files);
 }
 

@@ -181,8 +181,7 @@ void AliensFeWindow::install_detected_local_files(UnrealLaneController& c, const
                                   "Profile ZIP:\n" +
                                       *profile_zip + "\n\nUEVR Nightly ZIP:\n" + *uevr_zip +
                                       "\n\nUEVR Nightly will be extracted to:\n" + get_aliens_fe_uevr_root(*root) +
-                                      "\n\nThe existing Aliens FE UEVR AppData profile folder and Hub-owned UEVR "
-                                      "folder will be replaced." +
+                                      aliens_fe_setup_replaces_note(*root) +
                                       (unmarked ? "\n\n" + unmarked_profile_question(profile_root) : ""),
                                   "Step 5: Install Aliens FE UEVR Setup")) {
         host.refresh_details();

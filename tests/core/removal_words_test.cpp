@@ -1,0 +1,95 @@
+// The words a removal's popup ends with for what it kept and held: under a heading each line
+// names the file, what it is and where, once; the sentence form is for a line that stands alone.
+#include <gtest/gtest.h>
+
+#include "core/removal_outcome.h"
+
+namespace {
+
+using hub::HeldFile;
+using hub::HeldKind;
+using hub::KeptFile;
+
+const std::string GAME = "C:/Games/Alpha/";
+const std::string HELD = GAME + "Backup/Dunmere-Hub/X/held/";
+
+HeldFile held(const std::string& name, HeldKind kind, int slot, bool other_put_back) {
+    HeldFile h;
+    h.path = GAME + name;
+    h.copy = HELD + std::to_string(slot) + "/" + name;
+    h.kind = kind;
+    h.other_put_back = other_put_back;
+    return h;
+}
+
+// Which copy went back, from what is held at its name: the first copy while it is not held, the
+// game's update while it is, neither where an earlier build's record does not say.
+TEST(RemovalWordsTest, TheHeldNoteSaysWhichCopyWentBackAndNamesEachCopyOnce) {
+    const std::string lead = "\n\nWhere the Hub held more than one copy of a file, it put ";
+    const std::string keeps = " It keeps these copies until you delete them:\n";
+    const std::string first = "the copy from before its first install";
+    const std::string update = "the copy it found changed after the game's update to the build it has now";
+    const struct {
+        const char* what;
+        std::vector<HeldFile> held;
+        std::string heading;
+    } cases[] = {
+        {"nothing went back", {held("a.dll", HeldKind::FoundChanged, 1, false)},
+         "\n\nThe Hub keeps these copies until you delete them:\n"},
+        {"the first copy went back",
+         {held("a.dll", HeldKind::FoundChanged, 1, true), held("a.dll", HeldKind::FoundChanged, 2, true)},
+         lead + "back " + first + "." + keeps},
+        {"the game's update went back", {held("a.dll", HeldKind::BeforeFirstInstall, 1, true)},
+         lead + "back " + update + "." + keeps},
+        {"an earlier build's record", {held("a.dll", HeldKind::Earlier, 1, true)}, lead + "back one of them." + keeps},
+        {"both kinds, each named",
+         {held("a.dll", HeldKind::FoundChanged, 1, true), held("b.dll", HeldKind::FoundChanged, 2, true),
+          held("c.pak", HeldKind::BeforeFirstInstall, 3, true), held("d.dll", HeldKind::FoundChanged, 4, false)},
+         lead + "one back: for " + GAME + "a.dll and " + GAME + "b.dll " + first + "; for " + GAME + "c.pak " + update +
+             "." + keeps},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string note = hub::held_files_note(c.held);
+        EXPECT_EQ(note.rfind(c.heading, 0), 0u) << note;
+        std::string lines;
+        for (const HeldFile& h : c.held)
+            lines += (lines.empty() ? "" : "\n") + h.path + ": the copy " + hub::held_copy_what(h) + ", at " + h.copy;
+        EXPECT_EQ(note.substr(c.heading.size()), lines);
+        // Alone, a copy's line is the whole sentence.
+        EXPECT_EQ(hub::held_file_text(c.held[0]),
+                  "The Hub keeps the copy of " + c.held[0].path + " " + hub::held_copy_what(c.held[0]) + " at " +
+                      c.held[0].copy + ".");
+    }
+}
+
+// A kept file under the heading that says it changed and was kept: the file and where the one
+// from before the install is, and "Hub" as everywhere; alone, the sentence says it all.
+TEST(RemovalWordsTest, AKeptFileUnderItsHeadingIsNamedOnceWithItsCopy) {
+    const std::string heading = "These files changed since the Hub installed them, so they were kept as they are:";
+    const KeptFile with_copy{GAME + "mod.pak", GAME + "Backup/Dunmere-Hub/X/latest/mod.pak"};
+    const KeptFile without_copy{GAME + "plugins/a.dll", ""};
+    const struct {
+        KeptFile kept;
+        std::string line;      // under the heading
+        std::string sentence;  // alone
+    } cases[] = {
+        {with_copy, with_copy.path + " (the file from before the install is in the Hub's backup: " + with_copy.copy + ")",
+         with_copy.path + " changed since the Hub installed it: kept. The file from before the install is in the "
+                          "Hub's backup: " +
+             with_copy.copy + "."},
+        {without_copy, without_copy.path + " (no file stood at that name before the install)",
+         without_copy.path + " changed since the Hub installed it: kept. No file stood at that name before the install."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept.path);
+        EXPECT_EQ(hub::kept_file_text(c.kept), c.sentence);
+        const std::string note = hub::kept_files_note({c.kept}, "");
+        EXPECT_EQ(note, "\n\n" + heading + "\n" + c.line);
+        const std::vector<std::string> log = hub::kept_files_log_lines({c.kept}, "");
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[1], c.line);
+    }
+}
+
+}  // namespace
