@@ -704,8 +704,8 @@ std::string newer_beside_note(const std::vector<FolderSwapBeside>& beside) {
     if (beside.empty()) return {};
     std::vector<std::string> files;
     for (const FolderSwapBeside& b : beside) files.push_back(b.yours + " (the Hub's newer version: " + b.new_copy + ")");
-    return "\n\nThe file from before the add-on is not one the Hub installed, so it is back in place and the Hub's "
-           "newer version is beside it (\"" + std::string(HUB_FOLDER_NEW_BESIDE_SUFFIX) +
+    return "\n\nThe file from before the add-on is back in place: it is not a version the Hub has on record as its "
+           "own. The Hub's newer version is beside it (\"" + std::string(HUB_FOLDER_NEW_BESIDE_SUFFIX) +
            "\"): to use the new one, put it in place of yours." + listed(files);
 }
 
