@@ -217,7 +217,9 @@ std::vector<std::string> remove_cut_off_saves(const std::string& dir,
                 !is_real_file(entry) || save_in_flight(name))
                 continue;
             std::error_code e;
-            remove_one_path(path_utf8(entry), e);
+            // Plain removal, as for the stale saves above: a save's temporary is never read-only,
+            // and the fuzz targets link this file without the kit's writers.
+            fs::remove(entry, e);
             if (!e)
                 removed.push_back(path_utf8(entry));
             else if (failed)
