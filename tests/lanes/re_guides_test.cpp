@@ -69,6 +69,31 @@ TEST(Re4Guide, EachStageLeadsToItsStep) {
                                                                      : std::vector<std::string>{r.button});
         EXPECT_EQ(s.view.color_role, r.row <= 2 ? "accent" : "guide_mid");
     }
+    // Row 11's detail: with the manager's program gone it says so and that Fluffy must be installed
+    // again, at the step its button leads to; the enable step's own words follow.
+    const std::string finish = "After you turn on REFramework in Fluffy, close Fluffy completely. The Hub will come "
+                               "back, then ask for the RE4 controller profile.";
+    const std::string missing =
+        "Fluffy's ModManager.exe is missing from the RE4 root\\Fluffy folder, so Fluffy must be installed again: ";
+    const struct {
+        bool installed, page, zip;
+        std::string detail;
+    } details[] = {
+        {true, true, true, finish},
+        {false, true, true, missing + "install it from the chosen Fluffy zip. " + finish},
+        {false, true, false, missing + "detect or select the downloaded Fluffy zip. " + finish},
+        {false, false, false, missing + "open the Fluffy Mod Manager page and download Fluffy. " + finish},
+    };
+    for (const auto& d : details) {
+        Re4GuideInput in = done;
+        in.controller_profile_written = in.enable_closed = false;
+        in.manager_installed = d.installed;
+        in.manager_page_opened = d.page;
+        in.manager_zip_chosen = d.zip;
+        SCOPED_TRACE(d.detail);
+        EXPECT_EQ(re4_guided_step(in).row, 11);
+        EXPECT_EQ(re4_guided_step(in).view.detail, d.detail);
+    }
     // The VR mod present skips the mod-manager stages whatever the manager's state.
     Re4GuideInput mod_only = done;
     mod_only.manager_installed = mod_only.re4_picked_in_manager = mod_only.mod_page_opened = false;

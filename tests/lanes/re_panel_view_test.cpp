@@ -43,6 +43,7 @@ struct Case {
     bool morlith_checked = false;
     bool brannic_zip = false;
     bool fluffy_zip = false;
+    bool fluffy_page = false;
     bool upscaler_page = false;
     bool upscaler_zip = false;
     bool installed_current = false;  // the installed framework matches the checked release
@@ -233,11 +234,13 @@ const std::vector<Case> CASES = {
      .next_step = "Next step: open the Fluffy Mod Manager page and download Fluffy.",
      .re9_frame = true},
     // The mod enabled, the manager's program gone before its close was seen, no mod zip chosen:
-    // the manager's install again is shown and enabled.
+    // the manager's install again is shown and enabled, and the line says the manager is missing
+    // (not the controller profile, which waits for the manager's close) at each of its steps.
     {.name = "re4_mod_enabled_manager_gone",
      .key = "RE4",
      .pieces = {"tarnvik", "openvr", "fluffy_re4", "re4_mod"},
      .fluffy_zip = true,
+     .fluffy_page = true,
      .re4_enable_needs_manager = true,
      .items = {{"Steam Detected", true},
                {"Runtime: OpenVR", true},
@@ -251,7 +254,47 @@ const std::vector<Case> CASES = {
      .buttons = {{"fluffy_install", B("Install Fluffy and Launch", STYLE_ACCENT, true)},
                  {"fluffy_open", ON},
                  {"brannic_install", B("Copy Brannic to Fluffy / Relaunch", STYLE_GHOST, false)}},
-     .next_step = "Next step: choose your RE4 controller profile so the Hub can write re4_vr_controller_pref.json.",
+     .next_step = "Next step: Fluffy's ModManager.exe is missing. Install Fluffy into the RE4 root again from the "
+                  "chosen zip, turn on REFramework, then close Fluffy.",
+     .re9_frame = true},
+    {.name = "re4_mod_enabled_manager_gone_page_opened",
+     .key = "RE4",
+     .pieces = {"tarnvik", "openvr", "fluffy_re4", "re4_mod"},
+     .fluffy_page = true,
+     .re4_enable_needs_manager = true,
+     .items = {{"Steam Detected", true},
+               {"Runtime: OpenVR", true},
+               {"REFramework Installed", true},
+               {"Fluffy Missing", false},
+               {"RE4 Selected in Fluffy", true},
+               {"Brannic's Mod Installed", true},
+               {"Controller: Unknown / Not written yet", false},
+               {"ViGEmBus Not Detected / Not Confirmed", false},
+               {"DLSS Skipped (Normal Renderer)", true}},
+     .buttons = {{"fluffy_install", B("Install Fluffy and Launch", STYLE_GHOST, false)},
+                 {"fluffy_detect", ON},
+                 {"fluffy_select", ON}},
+     .next_step = "Next step: Fluffy's ModManager.exe is missing. Detect/select Fluffy, then install it into the RE4 "
+                  "root again.",
+     .re9_frame = true},
+    {.name = "re4_mod_enabled_manager_gone_nothing_chosen",
+     .key = "RE4",
+     .pieces = {"tarnvik", "openvr", "fluffy_re4", "re4_mod"},
+     .re4_enable_needs_manager = true,
+     .items = {{"Steam Detected", true},
+               {"Runtime: OpenVR", true},
+               {"REFramework Installed", true},
+               {"Fluffy Missing", false},
+               {"RE4 Selected in Fluffy", true},
+               {"Brannic's Mod Installed", true},
+               {"Controller: Unknown / Not written yet", false},
+               {"ViGEmBus Not Detected / Not Confirmed", false},
+               {"DLSS Skipped (Normal Renderer)", true}},
+     .buttons = {{"fluffy_install", B("Install Fluffy and Launch", STYLE_GHOST, false)},
+                 {"fluffy_open", ON},
+                 {"fluffy_detect", OFF}},
+     .next_step = "Next step: Fluffy's ModManager.exe is missing. Open the Fluffy Mod Manager page and download "
+                  "Fluffy to install it again.",
      .re9_frame = true},
     {.name = "re4_no_framework",
      .key = "RE4",
@@ -398,6 +441,7 @@ TEST_P(RePanelViewTest, ViewOfFolder) {
     if (c.upscaler_zip) in.upscaler_zip = "  " + path_utf8(zip) + " ";
     if (c.brannic_zip) in.brannic_zip = path_utf8(zip);
     if (c.fluffy_zip) in.fluffy_zip = path_utf8(zip);
+    in.fluffy_page_opened = c.fluffy_page;
     in.re4_enable_needs_manager = c.re4_enable_needs_manager;
 
     const ReView v = build_re_panel_view(in);

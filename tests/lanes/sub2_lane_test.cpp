@@ -22,6 +22,7 @@
 #include "lanes/unreal/sub2_setup.h"
 #include "lanes/unreal/ui/sub2_view.h"
 #include "lanes/unreal/unreal_profile.h"
+#include "lanes/unreal/unreal_setup_install.h"
 #include "support/kill_at_step.h"
 #include "support/zip_builder.h"
 #include "uevr_fixture.h"
@@ -495,11 +496,28 @@ TEST_F(Sub2Test, AUevrFolderTakenOverOnTheUsersWordComesBackWholeAtEveryKill) {
     EXPECT_EQ(test::error_of([&] { run_sub2_setup(unasked); }), sub2_foreign_uevr_folder_text(folder.path));
     EXPECT_EQ(test::snapshot_tree(uevr()), mine);
 
+    // The setup's question: the folder taken over in this pass, and once the Hub's install stands,
+    // says the user's files are out of the game folder (notes.txt goes, below) until the removal.
+    const auto question_note = [&](bool taking_over) {
+        return lane_uevr_setup_replaces_note(sub2_lane(), folder, taking_over);
+    };
+    const std::string words = ": its files (your own notes among them) are out of the game folder while the Hub's "
+                              "install stands, and Full Mod Uninstall gives the folder back as it was.";
+    ASSERT_FALSE(fs::exists(profile()));
+    EXPECT_EQ(question_note(false), "");
+    EXPECT_EQ(question_note(true), "\n\nYour own UEVR folder, as it is now, is first kept whole in the game folder's "
+                                   "Backup folder, and then replaced" + words);
+
     // Yes, the setup, Full Mod Uninstall.
     const Sub2SetupResult result = run_sub2_setup(files);
     EXPECT_EQ(result.adopted_uevr_folder, folder.path);
     EXPECT_EQ(result.kept_uevr_folder, kept_copy());
     ASSERT_FALSE(result.kept_uevr_folder.empty());
+    for (const bool taking_over : {false, true})
+        EXPECT_EQ(question_note(taking_over),
+                  "\n\nThe existing Subnautica 2 UEVR AppData profile folder and Hub-owned UEVR folder will be "
+                  "replaced.\n\nYour own UEVR folder, as it was when the Hub took it over, stays whole in " +
+                      result.kept_uevr_folder + words);
     EXPECT_EQ(files_of(result.kept_uevr_folder), my_files);
     EXPECT_TRUE(is_sub2_uevr_ready(game_root));
     EXPECT_EQ(read_file(uevr() / "UEVRInjector.exe"), "MZ-INJECTOR");
@@ -507,6 +525,7 @@ TEST_F(Sub2Test, AUevrFolderTakenOverOnTheUsersWordComesBackWholeAtEveryKill) {
     EXPECT_FALSE(fs::exists(uevr() / "notes.txt"));
     const LaneRemovalResult removal = uninstall_gives_it_back();
     EXPECT_EQ(removal.put_back, std::vector<std::string>{folder.path});
+    EXPECT_EQ(question_note(false), "");
 
     // A kill at each step of the pass.
     const int steps = test::kill_at_every_step([&] { run_sub2_setup(files); }, [&](int step) {

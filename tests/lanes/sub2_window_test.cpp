@@ -254,6 +254,12 @@ TEST_F(Sub2WindowTest, AnUnmarkedUevrBuildIsOfferedForAdoptionAtTheInstall) {
                               " is already there, but this Hub did not make it"),
               std::string::npos)
         << adopted[1];
+    // and says the user's own files go out of the game folder, kept whole, until the removal.
+    EXPECT_NE(adopted[1].find("\n\nYour own UEVR folder, as it is now, is first kept whole in the game folder's "
+                              "Backup folder, and then replaced: its files (your own notes among them) are out of "
+                              "the game folder while the Hub's install stands"),
+              std::string::npos)
+        << adopted[1];
     EXPECT_NE(adopted[2].find("Subnautica 2 is UEVR Ready."), std::string::npos) << adopted[2] << activity();
     EXPECT_EQ(test::read_file(game / "UEVR" / "UEVRInjector.exe"), "MZ-INJECTOR");
     EXPECT_EQ(step(), "ready");

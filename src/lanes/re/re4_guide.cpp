@@ -1,5 +1,7 @@
 #include "lanes/re/re4_guide.h"
 
+#include <string>
+
 namespace hub {
 namespace {
 
@@ -63,14 +65,21 @@ Re4GuideStep re4_guided_step(const Re4GuideInput& in) {
                     "completely. The Hub will come back and then ask the controller and ViGEmBus questions.",
                     "guide_mid");
     if (!in.controller_profile_written && !in.enable_closed) {
+        static const std::string FINISH = "After you turn on REFramework in Fluffy, close Fluffy completely. The Hub "
+                                          "will come back, then ask for the RE4 controller profile.";
+        if (in.manager_installed)
+            return step(11, "STEP 10", "Finish the Fluffy enable step", FINISH.c_str(), "guide_mid", "fluffy_install");
         // Without the manager's program its install again leads on, through its page and zip.
-        const char* button = in.manager_installed || in.manager_zip_chosen ? "fluffy_install"
-                             : in.manager_page_opened                      ? "fluffy_detect"
-                                                                           : "fluffy_open";
-        return step(11, "STEP 10", "Finish the Fluffy enable step",
-                    "After you turn on REFramework in Fluffy, close Fluffy completely. The Hub will come back, then "
-                    "ask for the RE4 controller profile.",
-                    "guide_mid", button);
+        static const std::string MISSING = "Fluffy's ModManager.exe is missing from the RE4 root\\Fluffy folder, so "
+                                           "Fluffy must be installed again: ";
+        static const std::string INSTALL = MISSING + "install it from the chosen Fluffy zip. " + FINISH;
+        static const std::string DETECT = MISSING + "detect or select the downloaded Fluffy zip. " + FINISH;
+        static const std::string OPEN = MISSING + "open the Fluffy Mod Manager page and download Fluffy. " + FINISH;
+        if (in.manager_zip_chosen)
+            return step(11, "STEP 10", "Finish the Fluffy enable step", INSTALL.c_str(), "guide_mid", "fluffy_install");
+        if (in.manager_page_opened)
+            return step(11, "STEP 10", "Finish the Fluffy enable step", DETECT.c_str(), "guide_mid", "fluffy_detect");
+        return step(11, "STEP 10", "Finish the Fluffy enable step", OPEN.c_str(), "guide_mid", "fluffy_open");
     }
     if (!in.controller_profile_written)
         return step(12, "STEP 10", "Choose RE4 Controller Profile",

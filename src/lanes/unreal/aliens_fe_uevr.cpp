@@ -5,8 +5,6 @@
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
-#include "core/hub_owned_folder.h"
-#include "core/ignored_failure.h"
 #include "lanes/uevr/download_search.h"
 #include "lanes/uevr/lane_uevr_folder.h"
 #include "lanes/uevr/uevr_build_folder.h"
@@ -15,7 +13,6 @@
 #include "core/write_guard.h"
 #include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_lanes.h"
-#include "lanes/unreal/unreal_profile.h"
 #include "lanes/unreal/unreal_setup_install.h"
 
 namespace hub {
@@ -89,27 +86,8 @@ AliensFeSetupOutcome run_aliens_fe_setup_install(const std::string& game_root, c
 }
 
 std::string aliens_fe_setup_replaces_note(const std::string& game_root) {
-    std::string out;
-    try {
-        const UnrealLaneSpec* lane = find_unreal_lane(ALIENS_FE_KEY);
-        const bool profile = lane && is_real_folder(to_path(unreal_profile_root(*lane)));
-        const UevrBuildFolder folder = aliens_fe_uevr_folder(game_root);
-        const bool uevr = !folder.path.empty() && is_uevr_build_hub_owned(folder);
-        if (profile || uevr)
-            out = std::string("\n\nThe existing ") +
-                  (profile && uevr ? "Aliens FE UEVR AppData profile folder and Hub-owned UEVR folder"
-                   : profile       ? "Aliens FE UEVR AppData profile folder"
-                                   : "Hub-owned UEVR folder") +
-                  " will be replaced.";
-        const std::string kept = uevr ? kept_folder_copy(lane_uevr_hub_folder(folder, ALIENS_FE_KEY)) : std::string();
-        if (!kept.empty())
-            out += "\n\nYour own UEVR folder, as it was when the Hub took it over, stays whole in " + kept +
-                   ": its files (your own notes among them) are out of the game folder while the Hub's install "
-                   "stands, and Full Mod Uninstall gives the folder back as it was.";
-    } catch (...) {
-        note_ignored_failure();  // the question goes without the note
-    }
-    return out;
+    const UnrealLaneSpec* lane = find_unreal_lane(ALIENS_FE_KEY);
+    return lane ? lane_uevr_setup_replaces_note(*lane, aliens_fe_uevr_folder(game_root)) : std::string();
 }
 
 void start_aliens_fe_uevr_elevated(const std::string& game_root) {

@@ -46,10 +46,7 @@ struct AliensFeSetupOutcome {
 AliensFeSetupOutcome run_aliens_fe_setup_install(const std::string& game_root, const std::string& profile_zip,
                                                  const std::string& uevr_zip, const UnrecordedConsent& replace);
 
-// What Step 5's question says of the folders it replaces ("\n\n..."; "" when neither stands):
-// the AppData profile folder and the Hub's UEVR folder, each only where it stands; and, for a
-// UEVR folder the Hub took over on the user's word, that the files of theirs it held are out of
-// the game folder, kept whole, while the Hub's install stands. Never raises.
+// Step 5's lane_uevr_setup_replaces_note for the game's lane UEVR folder. Never raises.
 std::string aliens_fe_setup_replaces_note(const std::string& game_root);
 
 // Starts the injector elevated; raises HubError "Windows could not start UEVR elevated. ...".

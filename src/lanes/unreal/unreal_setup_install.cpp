@@ -8,11 +8,13 @@
 #include "core/app_paths.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/hub_owned_folder.h"
 #include "core/ignored_failure.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/restore_point.h"
 #include "core/write_guard.h"
+#include "lanes/uevr/lane_uevr_folder.h"
 #include "lanes/unreal/profile_release.h"
 #include "lanes/unreal/unreal_extras.h"
 #include "lanes/unreal/unreal_flow.h"
@@ -149,6 +151,33 @@ UnrealSetupOutcome run_unreal_setup_install(const UnrealLaneSpec& lane, const st
     out.chihuahua_cleanup = cleanup_installed_unreal_zip(lane, injector, looks_like_chihuahua_download);
     out.held = out.chihuahua.held;
     for (HeldFile& h : held_of_extra(out.extra)) out.held.push_back(std::move(h));
+    return out;
+}
+
+std::string lane_uevr_setup_replaces_note(const UnrealLaneSpec& lane, const UevrBuildFolder& folder,
+                                          bool taking_over) {
+    std::string out;
+    try {
+        const bool profile = is_real_folder(to_path(unreal_profile_root(lane)));
+        const bool uevr = !folder.path.empty() && is_uevr_build_hub_owned(folder);
+        if (profile || uevr)
+            out = "\n\nThe existing " +
+                  (profile && uevr ? lane.short_display() + " UEVR AppData profile folder and Hub-owned UEVR folder"
+                   : profile       ? lane.short_display() + " UEVR AppData profile folder"
+                                   : std::string("Hub-owned UEVR folder")) +
+                  " will be replaced.";
+        static const std::string TAIL = ": its files (your own notes among them) are out of the game folder while "
+                                        "the Hub's install stands, and Full Mod Uninstall gives the folder back as it "
+                                        "was.";
+        const std::string kept = uevr ? kept_folder_copy(lane_uevr_hub_folder(folder, lane.key)) : std::string();
+        if (!kept.empty())
+            out += "\n\nYour own UEVR folder, as it was when the Hub took it over, stays whole in " + kept + TAIL;
+        else if (taking_over && !folder.path.empty() && is_unmarked_uevr_build(folder))
+            out += "\n\nYour own UEVR folder, as it is now, is first kept whole in the game folder's Backup "
+                   "folder, and then replaced" + TAIL;
+    } catch (...) {
+        note_ignored_failure();  // the question goes without the note
+    }
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include "core/unrecorded_removal.h"
 #include "lanes/uevr/download_cleanup.h"
 #include "lanes/uevr/injector.h"
+#include "lanes/uevr/uevr_build_folder.h"
 #include "lanes/unreal/unreal_lanes.h"
 #include "lanes/unreal/unreal_profile.h"
 
@@ -58,5 +59,14 @@ std::vector<HeldFile> held_of_extra(const Json& extra);
 UnrealSetupOutcome run_unreal_setup_install(const UnrealLaneSpec& lane, const std::string& game_root,
                                             const std::string& profile_zip, const std::string& injector,
                                             const Json& sources, const UnrecordedConsent& replace);
+
+// What the question of a setup that installs the lane UEVR folder `folder` (the hand-injected
+// UEVR Nightly of Aliens FE and Subnautica 2) says of the folders it replaces ("\n\n...", "" when
+// neither stands): the AppData profile folder and the Hub's UEVR folder, each only where it
+// stands; and, for the user's own UEVR folder the Hub took over on their word (or takes over in
+// this pass, `taking_over`), that its files are out of the game folder, kept whole, while the
+// Hub's install stands. Never raises.
+std::string lane_uevr_setup_replaces_note(const UnrealLaneSpec& lane, const UevrBuildFolder& folder,
+                                          bool taking_over = false);
 
 }  // namespace hub

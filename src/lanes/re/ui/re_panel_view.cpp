@@ -91,6 +91,15 @@ void set_re4_setup(const ReViewInput& in, bool vr_ready, bool runtime_detected, 
         next = "Next step: launch Fluffy again, select Resident Evil 4 Remake, then close Fluffy.";
     else if (!mod)
         next = "Next step: copy the Brannic zip into Fluffy, relaunch Fluffy, and turn on REFramework.";
+    else if (in.re4_enable_needs_manager && !manager && manager_zip)
+        next = "Next step: Fluffy's ModManager.exe is missing. Install Fluffy into the RE4 root again from the chosen "
+               "zip, turn on REFramework, then close Fluffy.";
+    else if (in.re4_enable_needs_manager && !manager && in.fluffy_page_opened)
+        next = "Next step: Fluffy's ModManager.exe is missing. Detect/select Fluffy, then install it into the RE4 root "
+               "again.";
+    else if (in.re4_enable_needs_manager && !manager)
+        next = "Next step: Fluffy's ModManager.exe is missing. Open the Fluffy Mod Manager page and download Fluffy to "
+               "install it again.";
     else if (!profile_is_written(controller))
         next = "Next step: choose your RE4 controller profile so the Hub can write re4_vr_controller_pref.json.";
     else if (!driver)

@@ -20,6 +20,7 @@
 #include "lanes/unreal/sub2_native_fix.h"
 #include "lanes/unreal/unreal_flow.h"
 #include "lanes/unreal/unreal_profile.h"
+#include "lanes/unreal/unreal_setup_install.h"
 #include "lanes/unreal/ui/sh2_section.h"
 #include "lanes/unreal/ui/sub2_view.h"
 #include "lanes/unreal/ui/unreal_controller.h"
@@ -355,6 +356,7 @@ void Sub2WindowExtras::on_install_setup(LaneHost& host, const UnrealLaneSpec& la
     bool adopt = false;
     if (!settle_uevr_folder(host, lane, *root, adopt)) return;
     PopupText question = sub2_install_question();
+    question.message += lane_uevr_setup_replaces_note(lane, sub2_uevr_build_folder(*root), adopt);
     // A profile folder the hub did not mark is replaced only with the user's "Yes" here.
     const std::string profile_root = unreal_profile_root(lane);
     const bool unmarked = is_unmarked_profile_folder(profile_root);
