@@ -8,6 +8,7 @@
 #include "core/fs_util.h"
 #include "core/hosts.h"
 #include "lanes/unreal/aliens_fe_uevr.h"
+#include "lanes/unreal/unreal_profile.h"
 #include "lanes/unreal/ui/unreal_controller.h"
 #include "lanes/uevr/ui/uevr_setup_frame.h"
 #include "platform/platform.h"
@@ -182,7 +183,8 @@ void AliensFeWindow::install_detected_local_files(UnrealLaneController& c, const
                                       *profile_zip + "\n\nUEVR Nightly ZIP:\n" + *uevr_zip +
                                       "\n\nUEVR Nightly will be extracted to:\n" + get_aliens_fe_uevr_root(*root) +
                                       aliens_fe_setup_replaces_note(*root) +
-                                      (unmarked ? "\n\n" + unmarked_profile_question(profile_root) : ""),
+                                      (unmarked ? "\n\n" + unmarked_profile_question(profile_root) : "") +
+                                      unreal_profile_reinstall_note(lane),
                                   "Step 5: Install Aliens FE UEVR Setup")) {
         host.refresh_details();
         return;

@@ -361,6 +361,7 @@ void Sub2WindowExtras::on_install_setup(LaneHost& host, const UnrealLaneSpec& la
     const std::string profile_root = unreal_profile_root(lane);
     const bool unmarked = is_unmarked_profile_folder(profile_root);
     if (unmarked) question.message += "\n\n" + unmarked_profile_question(profile_root);
+    question.message += unreal_profile_reinstall_note(lane);  // what of the user's in the hub's profile stays
     if (!host.popups().ask_yes_no(question.message, question.heading)) return;
 
     const ProfileReleaseMetadata metadata = get_profile_release_metadata(lane);
