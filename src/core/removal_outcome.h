@@ -67,7 +67,8 @@ struct RemovalOutcome {
 // "<file> changed since the Hub installed it: kept." (or, without the record's word, that the
 // Hub cannot tell which one is the game's own) and, with a copy, where it is; for another
 // reason, that reason in its own words. Under the heading of kept_files_note and its log lines
-// a changed file is "<file> (the file from before the install is in the Hub's backup: <copy>)".
+// a changed file is "<file> (the file from before the install is in the Hub's backup: <copy>)", one
+// whose copy is missing "<file> (the Hub's copy from before the install is missing, ...)".
 std::string kept_file_text(const KeptFile& kept);
 // The paragraph a removal's popup ends with when it kept files ("" when none): a heading, each
 // changed file, and what most likely changed them; then those kept for another reason under a

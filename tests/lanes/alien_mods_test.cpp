@@ -395,10 +395,12 @@ TEST_F(AlienModsTest, EveryWayBackNamesTheHubsFileItLeftWhereItsCopyWasDeletedBy
                                  " from before the install is missing, so there was nothing to put back: the Hub left "
                                  "the file as it is.";
         EXPECT_EQ(kept_file_text(o.kept[0]), said);
+        const std::string listed =
+            o.kept[0].path + " (the Hub's copy from before the install is missing, so there was nothing to put back)";
         const std::string note = removal_stays_note(o);
-        EXPECT_EQ(note, "\n\nThe Hub left these as they are:\n" + said);
+        EXPECT_EQ(note, "\n\nThe Hub left these as they are:\n" + listed);
         const std::vector<std::string> lines = removal_stays_lines(o);
-        EXPECT_EQ(lines, (std::vector<std::string>{"Left as they are: 1", said}));
+        EXPECT_EQ(lines, (std::vector<std::string>{"Left as they are: 1", listed}));
         EXPECT_EQ(removal_event_details(o).value("kept", 0), 1);
     }
 }
