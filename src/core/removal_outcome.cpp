@@ -121,6 +121,18 @@ std::string kept_file_text(const KeptFile& kept) {
     return out;
 }
 
+std::string kept_count_text(const std::vector<KeptFile>& kept) {
+    const auto [changed, other] = changed_and_other(kept);
+    std::string out;
+    if (!changed.empty()) out = "kept " + std::to_string(changed.size()) + " changed since the install";
+    if (!other.empty()) out += (out.empty() ? "left " : "; left ") + std::to_string(other.size()) + " as they are";
+    return out;
+}
+
+bool any_changed(const std::vector<KeptFile>& kept) {
+    return std::any_of(kept.begin(), kept.end(), [](const KeptFile& k) { return k.reason == KeptReason::Changed; });
+}
+
 std::string kept_files_note(const std::vector<KeptFile>& kept) { return kept_note(kept, true); }
 
 std::vector<std::string> kept_files_log_lines(const std::vector<KeptFile>& kept) { return kept_lines(kept, true); }

@@ -74,6 +74,11 @@ std::string kept_file_text(const KeptFile& kept);
 // changed file, and what most likely changed them; then those kept for another reason under a
 // heading of their own.
 std::string kept_files_note(const std::vector<KeptFile>& kept);
+// A summary line's count of them by reason: "kept <n> changed since the install", then
+// "left <n> as they are" for the others, joined by "; " ("" when none).
+std::string kept_count_text(const std::vector<KeptFile>& kept);
+// Whether any of them was kept because it changed since the install.
+bool any_changed(const std::vector<KeptFile>& kept);
 // The Activity log's lines for them: a count, each file, the same hint (none when empty).
 std::vector<std::string> kept_files_log_lines(const std::vector<KeptFile>& kept);
 // The same, with the hint only where a kept file lies inside `store_folder` (the game's store
