@@ -47,9 +47,11 @@ std::pair<std::vector<KeptFile>, std::vector<KeptFile>> changed_and_other(const 
     return out;
 }
 
-// A changed file under a heading that says it changed and was kept: the file, and where the
-// one from before the install is, once.
+// A file under a heading that says it was kept: the file, and why or where the one from before
+// the install is, once.
 std::string kept_file_line(const KeptFile& k) {
+    if (k.reason == KeptReason::CopyMissing)
+        return k.path + " (the Hub's copy from before the install is missing, so there was nothing to put back)";
     if (k.reason != KeptReason::Changed || k.owner_unknown) return kept_file_text(k);
     return k.copy.empty() ? k.path + " (no file stood at that name before the install)"
                           : k.path + " (the file from before the install is in the Hub's backup: " + k.copy + ")";
@@ -65,7 +67,7 @@ std::string kept_note(const std::vector<KeptFile>& kept, bool hint) {
     }
     if (!other.empty()) {
         out += std::string("\n\n") + LEFT_HEADING;
-        for (const KeptFile& k : other) out += "\n" + kept_file_text(k);
+        for (const KeptFile& k : other) out += "\n" + kept_file_line(k);
     }
     return out;
 }
@@ -80,7 +82,7 @@ std::vector<std::string> kept_lines(const std::vector<KeptFile>& kept, bool hint
     }
     if (!other.empty()) {
         lines.push_back("Left as they are: " + std::to_string(other.size()));
-        for (const KeptFile& k : other) lines.push_back(kept_file_text(k));
+        for (const KeptFile& k : other) lines.push_back(kept_file_line(k));
     }
     return lines;
 }
@@ -117,6 +119,18 @@ std::string kept_file_text(const KeptFile& kept) {
     if (!kept.copy.empty()) out += " The file from before the install is in the Hub's backup: " + kept.copy + ".";
     else out += " No file stood at that name before the install.";
     return out;
+}
+
+std::string kept_count_text(const std::vector<KeptFile>& kept) {
+    const auto [changed, other] = changed_and_other(kept);
+    std::string out;
+    if (!changed.empty()) out = "kept " + std::to_string(changed.size()) + " changed since the install";
+    if (!other.empty()) out += (out.empty() ? "left " : "; left ") + std::to_string(other.size()) + " as they are";
+    return out;
+}
+
+bool any_changed(const std::vector<KeptFile>& kept) {
+    return std::any_of(kept.begin(), kept.end(), [](const KeptFile& k) { return k.reason == KeptReason::Changed; });
 }
 
 std::string kept_files_note(const std::vector<KeptFile>& kept) { return kept_note(kept, true); }

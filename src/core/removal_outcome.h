@@ -67,12 +67,18 @@ struct RemovalOutcome {
 // "<file> changed since the Hub installed it: kept." (or, without the record's word, that the
 // Hub cannot tell which one is the game's own) and, with a copy, where it is; for another
 // reason, that reason in its own words. Under the heading of kept_files_note and its log lines
-// a changed file is "<file> (the file from before the install is in the Hub's backup: <copy>)".
+// a changed file is "<file> (the file from before the install is in the Hub's backup: <copy>)", one
+// whose copy is missing "<file> (the Hub's copy from before the install is missing, ...)".
 std::string kept_file_text(const KeptFile& kept);
 // The paragraph a removal's popup ends with when it kept files ("" when none): a heading, each
 // changed file, and what most likely changed them; then those kept for another reason under a
 // heading of their own.
 std::string kept_files_note(const std::vector<KeptFile>& kept);
+// A summary line's count of them by reason: "kept <n> changed since the install", then
+// "left <n> as they are" for the others, joined by "; " ("" when none).
+std::string kept_count_text(const std::vector<KeptFile>& kept);
+// Whether any of them was kept because it changed since the install.
+bool any_changed(const std::vector<KeptFile>& kept);
 // The Activity log's lines for them: a count, each file, the same hint (none when empty).
 std::vector<std::string> kept_files_log_lines(const std::vector<KeptFile>& kept);
 // The same, with the hint only where a kept file lies inside `store_folder` (the game's store

@@ -115,6 +115,34 @@ std::vector<std::string> names_kept_for_the_game(const std::string& game_root) {
     return out;
 }
 
+std::vector<std::string> without_names_kept_for_the_game(const std::string& game_root,
+                                                          std::vector<std::string> paths) {
+    if (game_root.empty() || paths.empty()) return paths;
+    std::vector<std::string> kept;
+    try {
+        for (const std::string& rel : names_kept_for_the_game(game_root)) {
+            const std::string at = safe_join_relative(game_root, rel);
+            if (!at.empty()) kept.push_back(removal_witness_key(normalize_path(at)));
+        }
+    } catch (...) {
+        note_ignored_failure();  // nothing spared: the listing asks the user as before
+    }
+    if (kept.empty()) return paths;
+    const auto spared = [&](const std::string& path) {
+        std::string key;
+        try {
+            key = removal_witness_key(normalize_path(path));
+        } catch (...) {
+            return false;
+        }
+        return std::any_of(kept.begin(), kept.end(), [&](const std::string& k) {
+            return k == key || (k.size() > key.size() && k.compare(0, key.size(), key) == 0 && k[key.size()] == '/');
+        });
+    };
+    paths.erase(std::remove_if(paths.begin(), paths.end(), spared), paths.end());
+    return paths;
+}
+
 std::vector<HeldFile> standing_held_files(const std::vector<std::string>& places) {
     std::vector<HeldFile> out;
     for (const std::string& place : places) {

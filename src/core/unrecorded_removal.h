@@ -40,6 +40,11 @@ std::vector<std::string> present_paths(const std::vector<std::string>& candidate
 // them as unrecorded nor takes them. Reads the small records only. Never raises.
 std::vector<std::string> names_kept_for_the_game(const std::string& game_root);
 
+// `paths` (absolute) without those that are one of names_kept_for_the_game(game_root) or a folder
+// above one, in order: what a removal with no record left lists as unrecorded and may take. Reads
+// the small records once. Never raises.
+std::vector<std::string> without_names_kept_for_the_game(const std::string& game_root, std::vector<std::string> paths);
+
 // The file in the hub's data folder where a restore notes the names it put the game's own file back at.
 inline constexpr const char* PUT_BACK_ORIGINALS_FILE = "put_back_originals.json";
 

@@ -22,6 +22,7 @@
 #include "core/fs_util.h"
 #include "core/json_file.h"
 #include "core/registry.h"
+#include "lanes/dedicated/alien_mods.h"
 #include "lanes/dedicated/ron_reveal.h"
 #include "lanes/dedicated/ron_vro.h"
 #include "lanes/dedicated/ui/alien_controller.h"
@@ -423,6 +424,34 @@ TEST_F(DedicatedWindowTest, AFullUninstallThatKeepsAChangedFileSaysKept) {
     EXPECT_EQ(app->status_var.str(), "ALIEN: Alien Isolation VR uninstalled; changed files kept");
     const std::string alien_event = alien_words.events.substr(alien_words.events.find("| alien_full_mod_uninstall |"));
     EXPECT_NE(alien_event.find("failed=0 | kept=1 | removed=3"), std::string::npos) << alien_event;
+}
+
+// The Hub's copy of the game's own grand.ini deleted by hand: the full uninstall leaves GRAND's
+// file as it is, and its words say so by that reason, not as a file changed since the install.
+TEST_F(DedicatedWindowTest, AlienFullUninstallNamesAFileWhoseCopyIsMissingAsLeftNotChanged) {
+    start();
+    select("ALIEN");
+    test::ZipBuilder().file("MotherVR/dxgi.dll", "MOTHERVR").write(downloads() / "MotherVR.0.8.1.zip");
+    EXPECT_EQ(press_and_answer("alien_mothervr_open", true, "ALIEN"), "Open MotherVR Release");
+    EXPECT_EQ(press_and_answer("alien_mothervr_detect", true, "ALIEN"), "MotherVR ZIP Detected");
+    EXPECT_EQ(press_and_answer("alien_mothervr_install", true, "ALIEN"), "MotherVR Installed");
+    test::write_file(alien / "grand.ini", "THE GAME'S OWN");
+    install_grand();
+    const fs::path copy = alien / "Backup" / "Dunmere-Hub" / ALIEN_GRAND_COMPONENT / "latest" / "grand.ini";
+    ASSERT_TRUE(fs::remove(copy));
+
+    const std::vector<std::string> seen = full_uninstall("ALIEN", {true, true});
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(test::read_file(alien / "grand.ini"), "INI");
+    EXPECT_EQ(seen[1].find("changed since"), std::string::npos) << seen[1];
+    EXPECT_NE(seen[1].find("The Hub left these as they are:\n" + path_utf8(alien / "grand.ini") +
+                           " (the Hub's copy from before the install is missing, so there was nothing to put back)"),
+              std::string::npos)
+        << seen[1];
+    const std::string log = app->log_text().substr(app->log_text().find("ALIEN: Full mod uninstall"));
+    EXPECT_NE(log.find("Removed 3 file(s); left 1 as they are."), std::string::npos) << log;
+    EXPECT_EQ(log.find("changed since"), std::string::npos) << log;
+    EXPECT_EQ(app->status_var.str(), "ALIEN: Alien Isolation VR uninstalled; some files left as they are");
 }
 
 // After a full uninstall the hub's VRO is gone, whether the pak went or a pak the player put in

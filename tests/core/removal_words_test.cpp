@@ -63,29 +63,37 @@ TEST(RemovalWordsTest, TheHeldNoteSaysWhichCopyWentBackAndNamesEachCopyOnce) {
     }
 }
 
-// A kept file under the heading that says it changed and was kept: the file and where the one
-// from before the install is, and "Hub" as everywhere; alone, the sentence says it all.
+// A kept file under its heading: the file, and where the one from before the install is or why
+// nothing was put back, once (the heading already says it was left); alone, the sentence says it all.
 TEST(RemovalWordsTest, AKeptFileUnderItsHeadingIsNamedOnceWithItsCopy) {
-    const std::string heading = "These files changed since the Hub installed them, so they were kept as they are:";
+    const std::string changed = "These files changed since the Hub installed them, so they were kept as they are:";
+    const std::string left = "The Hub left these as they are:";
     const KeptFile with_copy{GAME + "mod.pak", GAME + "Backup/Dunmere-Hub/X/latest/mod.pak"};
     const KeptFile without_copy{GAME + "plugins/a.dll", ""};
+    const KeptFile copy_missing{GAME + "grand.ini", "", false, hub::KeptReason::CopyMissing};
     const struct {
         KeptFile kept;
+        std::string heading;
         std::string line;      // under the heading
         std::string sentence;  // alone
     } cases[] = {
-        {with_copy, with_copy.path + " (the file from before the install is in the Hub's backup: " + with_copy.copy + ")",
+        {with_copy, changed,
+         with_copy.path + " (the file from before the install is in the Hub's backup: " + with_copy.copy + ")",
          with_copy.path + " changed since the Hub installed it: kept. The file from before the install is in the "
                           "Hub's backup: " +
              with_copy.copy + "."},
-        {without_copy, without_copy.path + " (no file stood at that name before the install)",
+        {without_copy, changed, without_copy.path + " (no file stood at that name before the install)",
          without_copy.path + " changed since the Hub installed it: kept. No file stood at that name before the install."},
+        {copy_missing, left,
+         copy_missing.path + " (the Hub's copy from before the install is missing, so there was nothing to put back)",
+         "The Hub's copy of " + copy_missing.path +
+             " from before the install is missing, so there was nothing to put back: the Hub left the file as it is."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kept.path);
         EXPECT_EQ(hub::kept_file_text(c.kept), c.sentence);
         const std::string note = hub::kept_files_note({c.kept}, "");
-        EXPECT_EQ(note, "\n\n" + heading + "\n" + c.line);
+        EXPECT_EQ(note, "\n\n" + c.heading + "\n" + c.line);
         const std::vector<std::string> log = hub::kept_files_log_lines({c.kept}, "");
         ASSERT_EQ(log.size(), 2u);
         EXPECT_EQ(log[1], c.line);

@@ -340,6 +340,30 @@ TEST_F(AlienModsTest, AReinstallNamesTheFileItHeldAndEveryLaterUninstallNamesItT
     EXPECT_FALSE(fs::exists(game / "grand.ini"));
 }
 
+// A full uninstall put the game's own grand.ini back and took its record with it: a second one
+// (or a cancelled setup) finds no record of grand.ini, yet it is the game's, so it is neither
+// listed as unrecorded nor deleted, not even where a consent names it, and not called kept.
+TEST_F(AlienModsTest, TheGamesOwnFilePutBackIsNoUnrecordedFileOfALaterRemoval) {
+    const fs::path grand = zip("grand.zip", {{"GRAND/grand.ini", "GRAND'S"}, {"GRAND/XINPUT1_3.dll", "X"}, {"GRAND/AIWin11Fix.reg", "R"}});
+    test::write_file(game / "grand.ini", "THE GAME'S OWN");
+    install_alien_grand_zip(s(grand), s(game));
+    const AlienRemoval first = remove_alien_vr_files(s(game), UnrecordedConsent());
+    ASSERT_TRUE(first.failed.empty()) << testing::PrintToString(first.failed);
+    ASSERT_EQ(test::read_file(game / "grand.ini"), "THE GAME'S OWN");
+    ASSERT_FALSE(manifest_exists(s(game), ALIEN_GRAND_COMPONENT));
+
+    EXPECT_TRUE(alien_unrecorded_files(s(game)).empty()) << testing::PrintToString(alien_unrecorded_files(s(game)));
+    const AlienRemoval second = remove_alien_vr_files(s(game), UnrecordedConsent({s(game / "grand.ini")}));
+    EXPECT_TRUE(second.failed.empty()) << testing::PrintToString(second.failed);
+    EXPECT_TRUE(second.removed.empty()) << testing::PrintToString(second.removed);
+    EXPECT_TRUE(second.kept.empty()) << testing::PrintToString(second.kept);
+    EXPECT_EQ(test::read_file(game / "grand.ini"), "THE GAME'S OWN");
+
+    // A GRAND file that an earlier version put there without a record is still listed.
+    test::write_file(game / "XINPUT1_3.dll", "X");
+    EXPECT_EQ(alien_unrecorded_files(s(game)), std::vector<std::string>{s(game / "XINPUT1_3.dll")});
+}
+
 // The game's own grand.ini replaced by GRAND's, then the hub's copy of it deleted by hand from the
 // restore point: no way back has anything to put back, so GRAND's file stays, and each names it
 // as left with that reason (the popup's words, the Activity log's, the event log's count), not
@@ -395,10 +419,12 @@ TEST_F(AlienModsTest, EveryWayBackNamesTheHubsFileItLeftWhereItsCopyWasDeletedBy
                                  " from before the install is missing, so there was nothing to put back: the Hub left "
                                  "the file as it is.";
         EXPECT_EQ(kept_file_text(o.kept[0]), said);
+        const std::string listed =
+            o.kept[0].path + " (the Hub's copy from before the install is missing, so there was nothing to put back)";
         const std::string note = removal_stays_note(o);
-        EXPECT_EQ(note, "\n\nThe Hub left these as they are:\n" + said);
+        EXPECT_EQ(note, "\n\nThe Hub left these as they are:\n" + listed);
         const std::vector<std::string> lines = removal_stays_lines(o);
-        EXPECT_EQ(lines, (std::vector<std::string>{"Left as they are: 1", said}));
+        EXPECT_EQ(lines, (std::vector<std::string>{"Left as they are: 1", listed}));
         EXPECT_EQ(removal_event_details(o).value("kept", 0), 1);
     }
 }

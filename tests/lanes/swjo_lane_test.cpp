@@ -250,6 +250,30 @@ TEST_F(SwjoLaneTest, AFailedAddonRestoreIsAFailureOfTheRemoval) {
     EXPECT_EQ(read_file(game_ / "UEVR" / "UEVRInjector.exe"), "THE USER'S OWN");
 }
 
+// The add-on's copy of the game's own pak deleted by hand: the restore leaves the add-on's pak as
+// it is and names it so; the removal names it once, as left, not also as a failure.
+TEST_F(SwjoLaneTest, AnAddonPakWhoseCopyWasDeletedByHandIsNamedOnceAsLeft) {
+    const UnrealLaneSpec& l = swjo_lane();
+    write_file(paks() / "pakchunk0-WindowsNoEditor.pak", "THE GAME'S OWN PAK");
+    const fs::path perf = downloads() / "Perf.zip";
+    ZipBuilder().file("pakchunk0-WindowsNoEditor.pak", "MOD PAK").file("perf_P.utoc", "MOD").write(perf);
+    install_swjo_performance_mod_from_archive(game(), path_utf8(perf));
+    const fs::path copy = to_path(get_restore_latest_dir(game(), SWJO_PERFORMANCE_MOD_COMPONENT_KEY));
+    bool deleted = false;
+    for (const auto& e : fs::recursive_directory_iterator(copy))
+        if (e.is_regular_file() && e.path().filename() == "pakchunk0-WindowsNoEditor.pak") deleted = fs::remove(e.path());
+    ASSERT_TRUE(deleted);
+
+    const LaneRemovalResult removal = remove_unreal_uevr_files(l, game());
+    EXPECT_TRUE(removal.failed.empty()) << testing::PrintToString(removal.failed);
+    ASSERT_EQ(removal.kept.size(), 1u);
+    EXPECT_TRUE(same_path(removal.kept[0].path, path_utf8(paks() / "pakchunk0-WindowsNoEditor.pak")))
+        << removal.kept[0].path;
+    EXPECT_EQ(removal.kept[0].reason, KeptReason::CopyMissing);
+    EXPECT_EQ(read_file(paks() / "pakchunk0-WindowsNoEditor.pak"), "MOD PAK");
+    EXPECT_FALSE(fs::exists(paks() / "perf_P.utoc"));
+}
+
 TEST_F(SwjoLaneTest, TheArchiveVerdictIsKeptWhileTheFileIsUnchanged) {
     const fs::path perf = downloads() / "Perf.zip";
     ZipBuilder().file("a.pak", "x").write(perf);

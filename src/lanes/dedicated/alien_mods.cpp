@@ -534,6 +534,21 @@ bool alien_foreign_dxgi(const std::string& root, const std::string& name, const 
     return name == ALIEN_MOTHERVR_FILE && alien_dxgi_kind(root, mothervr_zip) == AlienDxgi::Other;
 }
 
+// `paths` without the game's own files a restore put back (or a record keeps for it) at the mods'
+// names. A dxgi.dll its archive shows as MotherVR's is never the game's: one put there by hand
+// after the removal put back another program's is still offered.
+std::vector<std::string> without_the_games(const std::string& root, const std::vector<std::string>& paths,
+                                           const std::string& mothervr_zip) {
+    const std::vector<std::string> others = without_names_kept_for_the_game(root, paths);
+    std::vector<std::string> out;
+    for (const std::string& p : paths)
+        if (std::find(others.begin(), others.end(), p) != others.end() ||
+            (path_utf8(to_path(p).filename()) == ALIEN_MOTHERVR_FILE &&
+             alien_dxgi_kind(root, mothervr_zip) == AlienDxgi::MotherVr))
+            out.push_back(p);
+    return out;
+}
+
 }  // namespace
 
 std::vector<std::string> alien_recorded_files(const std::string& game_root) {
@@ -567,6 +582,7 @@ std::vector<std::string> alien_unrecorded_files(const std::string& game_root, co
             if (path_is_file(p) && !alien_file_recorded(root, name) && !alien_foreign_dxgi(root, name, mothervr_zip))
                 out.push_back(path_utf8(p));
         }
+        out = without_the_games(root, out, mothervr_zip);
     } catch (...) {
         note_ignored_failure();
     }
@@ -595,12 +611,20 @@ AlienRemoval remove_alien_vr_files(const std::string& game_root, const Unrecorde
         out.failed.push_back(game_root + ": " + e.what());
         return out;
     }
+    // The game's own files a restore put back (or a record keeps for it) stand at the mods' names
+    // with no record of the hub's: none of them is taken, whatever the consent names.
+    std::vector<std::string> all_names;
+    for (const char* name : ALIEN_FULL_UNINSTALL_FILES) all_names.push_back(path_utf8(to_path(root) / name));
+    const std::vector<std::string> not_the_games = without_the_games(root, all_names, mothervr_zip);
+    const auto the_games = [&](const std::string& p) {
+        return std::none_of(not_the_games.begin(), not_the_games.end(), [&](const std::string& n) { return n == p; });
+    };
     try {
         // A file the game holds refuses the whole removal before its first change.
         std::vector<std::string> own, declined;
         for (const char* name : ALIEN_FULL_UNINSTALL_FILES) {
             const std::string p = path_utf8(to_path(root) / name);
-            (alien_file_recorded(root, name) || consent.agrees_to(p) ? own : declined).push_back(p);
+            (alien_file_recorded(root, name) || (consent.agrees_to(p) && !the_games(p)) ? own : declined).push_back(p);
         }
         refuse_full_removal_in_use("", root, own, declined);
     } catch (const std::exception& e) {
@@ -639,6 +663,7 @@ AlienRemoval remove_alien_vr_files(const std::string& game_root, const Unrecorde
         if ((dxgi && mothervr_restored) || (!dxgi && grand_restored)) continue;
         const auto p = to_path(root) / name;
         if (!path_exists(p) || !path_is_file(p) || alien_foreign_dxgi(root, name, mothervr_zip)) continue;
+        if (the_games(path_utf8(p))) continue;
         if (!consent.agrees_to(path_utf8(p))) {
             out.kept.push_back(path_utf8(p));  // no record of the hub's names it
             continue;

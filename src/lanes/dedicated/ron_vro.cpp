@@ -87,6 +87,8 @@ std::string ron_unrecorded_pak(const std::string& game_root) {
     const std::string root = normalize_path(game_root);
     const std::string pak = get_ron_vro_pak_path(root);
     if (pak.empty() || !path_is_file(to_path(pak)) || manifest_exists(root, RON_VRO_COMPONENT)) return {};
+    // The pak a restore put back (the one from before the install) is no pak without a record.
+    if (without_names_kept_for_the_game(root, {pak}).empty()) return {};
     return pak;
 }
 
@@ -114,6 +116,11 @@ RonPakRemoval remove_ron_vro_pak(const std::string& game_root, const UnrecordedC
         return out;
     }
     if (pak.empty() || !path_is_file(to_path(pak))) return out;
+    // The pak from before the install a restore put back stays, whatever the consent names.
+    if (without_names_kept_for_the_game(root, {pak}).empty()) {
+        out.pak_stays = out.first_pak_back = true;
+        return out;
+    }
     // No record of the hub's says it put this pak there: it goes only on the user's word.
     if (!consent.agrees_to(pak)) {
         out.outcome.left_unrecorded.push_back(pak);
@@ -146,13 +153,19 @@ RonRemovalWords ron_removal_words(const RonPakRemoval& done) {
         return w;
     }
     if (!outcome.kept.empty()) {
+        // Why it stays is the kept note's: a changed pak, or one whose copy was deleted by hand.
+        const bool changed = any_changed(outcome.kept);
         w.status = "Ready or Not VRO pak kept";
-        w.log = {"RON: Full mod uninstall finished. Kept pakchunk98-VR_OR_NOT_P.pak: it changed since the Hub "
-                 "installed it."};
+        w.log = {changed ? "RON: Full mod uninstall finished. Kept pakchunk98-VR_OR_NOT_P.pak: it changed since the Hub "
+                           "installed it."
+                         : "RON: Full mod uninstall finished. Left pakchunk98-VR_OR_NOT_P.pak as it is."};
         for (std::string& line : kept_files_log_lines(outcome.kept, outcome.store_folder)) w.log.push_back(std::move(line));
         for (std::string& line : held_files_log_lines(outcome.held)) w.log.push_back(std::move(line));
-        w.message = "The Hub kept the Ready or Not VRO pak, pakchunk98-VR_OR_NOT_P.pak: it changed since the Hub "
-                    "installed it, so it is still in the game." + kept_files_note(outcome.kept, outcome.store_folder) +
+        w.message = std::string(changed ? "The Hub kept the Ready or Not VRO pak, pakchunk98-VR_OR_NOT_P.pak: it changed "
+                                          "since the Hub installed it, so it is still in the game."
+                                        : "The Hub left the Ready or Not VRO pak, pakchunk98-VR_OR_NOT_P.pak, as it is, "
+                                          "so it is still in the game.") +
+                    kept_files_note(outcome.kept, outcome.store_folder) +
                     left + delete_it + held;
         w.heading = "Ready or Not VRO Pak Kept";
         return w;

@@ -91,7 +91,7 @@ std::vector<std::string> unrecorded_of(const std::string& root, const std::strin
     for (const std::string& p : present)
         if (std::none_of(recorded.begin(), recorded.end(), [&](const std::string& r) { return same_path(r, p); }))
             out.push_back(p);
-    return out;
+    return without_names_kept_for_the_game(root, std::move(out));
 }
 
 // Puts back the component's restore point, then takes the unrecorded files the user agreed to.

@@ -1,7 +1,11 @@
 #include "lanes/unreal/swjo_lane.h"
 
+#include <algorithm>
+
 #include "core/addresses.h"
+#include "core/fs_util.h"
 #include "core/hosts.h"
+#include "core/mod_files.h"
 #include "core/restore_point.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "lanes/unreal/swjo_flow.h"
@@ -125,11 +129,19 @@ void SwjoLaneExtras::remove_extra_files(const std::string& game_root, LaneRemova
     const RestoreLook look(normalize_path(game_root), SWJO_PERFORMANCE_MOD_COMPONENT_KEY);
     try {
         const Json restored = uninstall_swjo_performance_mod(game_root);
-        // A listed file without its backup copy stays as the add-on left it.
+        // A listed file without its backup copy stays as the add-on left it. Where it stands the
+        // restore names it as left (its copy missing), so it is named once, there; only a name
+        // with nothing left at it and nothing to put back is a failure.
+        const std::vector<KeptFile> kept = restore_kept(restored);
+        const std::string root = normalize_path(game_root);
         if (const auto it = restored.find("skipped_files"); it != restored.end() && it->is_array())
-            for (const Json& file : *it)
-                if (file.is_string())
-                    removal.failed.push_back(what + ": " + file.get<std::string>() + " had no backup copy.");
+            for (const Json& file : *it) {
+                if (!file.is_string()) continue;
+                const std::string at = safe_join_relative(root, file.get<std::string>());
+                if (std::any_of(kept.begin(), kept.end(), [&](const KeptFile& k) { return same_path(k.path, at); }))
+                    continue;
+                removal.failed.push_back(what + ": " + file.get<std::string>() + " had no backup copy.");
+            }
         removal.take_restore_answer(restored, look);
     } catch (const RestoreIncompleteError& e) {
         removal.failed.push_back(what + ": " + e.what());

@@ -179,7 +179,7 @@ std::vector<std::string> unrecorded_paks(const std::string& root) {
     std::vector<std::string> out;
     for (const std::string& path : present_paths(candidates))
         if (path_is_file(to_path(path))) out.push_back(path);
-    return out;
+    return without_names_kept_for_the_game(root, std::move(out));
 }
 
 }  // namespace

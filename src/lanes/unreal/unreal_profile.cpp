@@ -360,7 +360,7 @@ std::vector<std::string> unrecorded_root_files(const UnrealLaneSpec& lane, const
     std::vector<std::string> out;
     for (const std::string& path : present_paths(candidates))
         if (path_is_file(to_path(path))) out.push_back(path);
-    return out;
+    return without_names_kept_for_the_game(root, std::move(out));
 }
 
 // The profile folder: the hub's (its marker inside) goes whole, another only with consent. A

@@ -501,9 +501,10 @@ void AlienController::lane_alien_full_mod_uninstall() {
             host().save_state_safely();
             append_event_log("alien_full_mod_uninstall", KEY, removal_event_details(outcome));
             // The status and the summary said "VR Ready" and "installed" until now.
-            host().set_status(!result.failed.empty()   ? "Alien Isolation VR uninstall finished with warnings"
-                              : result.changed.empty() ? "Alien Isolation VR removed"
-                                                       : "Alien Isolation VR uninstalled; changed files kept",
+            host().set_status(!result.failed.empty()        ? "Alien Isolation VR uninstall finished with warnings"
+                              : result.changed.empty()      ? "Alien Isolation VR removed"
+                              : any_changed(result.changed) ? "Alien Isolation VR uninstalled; changed files kept"
+                                                            : "Alien Isolation VR uninstalled; some files left as they are",
                               KEY);
             // Each kind counted apart: a file put back or kept is not a removed one.
             std::string line = result.changed.empty() && result.failed.empty() ? "ALIEN: Full mod uninstall complete."
@@ -511,8 +512,7 @@ void AlienController::lane_alien_full_mod_uninstall() {
             line += " Removed " + std::to_string(result.removed.size()) + " file(s)";
             if (!result.put_back.empty())
                 line += "; put back " + std::to_string(result.put_back.size()) + " file(s) from before the install";
-            if (!result.changed.empty())
-                line += "; kept " + std::to_string(result.changed.size()) + " changed since the install";
+            if (!result.changed.empty()) line += "; " + kept_count_text(result.changed);
             if (!result.failed.empty()) line += "; " + std::to_string(result.failed.size()) + " could not be removed";
             host().log(line + ".");
             for (const std::string& name : result.put_back)
