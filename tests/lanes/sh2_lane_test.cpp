@@ -379,9 +379,7 @@ TEST_F(Sh2LaneTest, TheProfileSwapKeepsAFolderTheHubDidNotMarkAndSurvivesAKill) 
     const fs::path game = make_game("SH2");
     fs::remove_all(profile());
     test::write_file(fs::path(dir + HUB_FOLDER_OLD_SUFFIX) / "config.txt", "USER TUNED");
-    std::vector<std::string> kept;
-    remove_sh2_lane_files(game.string(), {}, &kept);
-    EXPECT_TRUE(kept.empty());
+    EXPECT_TRUE(remove_sh2_lane_files(game.string()).left_unrecorded.empty());
     EXPECT_FALSE(fs::exists(profile()));
     EXPECT_EQ(test::read_file(fs::path(dir + HUB_FOLDER_OLD_SUFFIX) / "config.txt"), "USER TUNED");
 }

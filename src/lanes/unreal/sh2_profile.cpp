@@ -326,10 +326,6 @@ std::vector<std::string> sh2_lane_unrecorded_files(const std::string& game_root)
     return {};
 }
 
-RemovalOutcome remove_sh2_lane_files(const std::string& game_root) {
-    return remove_sh2_lane_files(game_root, {}, nullptr);
-}
-
 namespace {
 
 // `unrecorded_root` is read before the injector's restore point goes: the originals it puts
@@ -381,11 +377,13 @@ std::vector<std::string> sh2_full_removal_paths(const std::string& game_root) {
     return out;
 }
 
-RemovalOutcome remove_sh2_lane_files(const std::string& game_root, const UnrecordedConsent& consent,
-                                     std::vector<std::string>* kept_items) {
+RemovalOutcome remove_sh2_lane_files(const std::string& game_root, const UnrecordedConsent& consent) {
     if (!validate_sh2_root(game_root)) throw HubError(SH2_INVALID_ROOT_MESSAGE);
     const std::string root = normalize_path(game_root);
-    return remove_lane_files(root, {}, consent, kept_items);
+    std::vector<std::string> kept;
+    RemovalOutcome lists = remove_lane_files(root, {}, consent, &kept);
+    lists.left_unrecorded = std::move(kept);
+    return lists;
 }
 
 std::vector<std::string> sh2_profile_files_changed() {

@@ -133,9 +133,8 @@ std::vector<std::string> sh2_profile_files_changed();
 // The same without the injector's restore point (which a setup cancel has put back already)
 // and without the other UEVR root files: what is left of those after the restore is the
 // game's own or an earlier version's, no part of this setup.
-RemovalOutcome remove_sh2_lane_files(const std::string& game_root);
-RemovalOutcome remove_sh2_lane_files(const std::string& game_root, const UnrecordedConsent& consent,
-                                     std::vector<std::string>* kept_items);
+// The unrecorded paths `consent` does not agree to stay, named in `left_unrecorded`.
+RemovalOutcome remove_sh2_lane_files(const std::string& game_root, const UnrecordedConsent& consent = {});
 // What the removal would take that no hub record names: the UEVR root files when the
 // injector has no restore point (an earlier version's install), earlier builds' launchers
 // and the profile folder without the hub's marker. Never raises.
