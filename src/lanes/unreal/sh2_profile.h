@@ -117,16 +117,12 @@ std::optional<Json> fetch_sh2_pinned_profile_asset();
 // Raises HubError for an invalid root, and before any change for a file it would touch that
 // another program holds (refuse_full_removal_in_use).
 // What no record names (`sh2_unrecorded_files`) is removed only when `consent` agrees,
-// else listed in `kept_items` (when given). The user's own profile folder an install set aside
-// comes back once the hub's is gone, named in `put_back_items` (when given).
-// The files of the hub's profile changed since its install are kept, where `profile_changes`
-// (when given) names them. The other copies the hub holds of the names the injector's restore
-// put back or kept go to `held` (when given).
+// else named in `left_unrecorded`. The user's own profile folder an install set aside comes
+// back once the hub's is gone, named in `put_back`. The files of the hub's profile changed
+// since its install are kept, where `profile_changes` (when given) names them. The other copies
+// the hub holds of the names the injector's restore put back or kept are in `held`.
 RemovalOutcome remove_sh2_uevr_files(const std::string& game_root, const UnrecordedConsent& consent = {},
-                                     std::vector<std::string>* kept_items = nullptr,
-                                     std::vector<std::string>* put_back_items = nullptr,
-                                     KeptFolderChanges* profile_changes = nullptr,
-                                     std::vector<HeldFile>* held = nullptr);
+                                     KeptFolderChanges* profile_changes = nullptr);
 // The files of the hub's SH2 profile changed since its install (the enhancer's files judged
 // by its own record), full paths, for the full uninstall's question. Never raises.
 std::vector<std::string> sh2_profile_files_changed();
