@@ -115,7 +115,7 @@ std::vector<std::string> contents_record(const fs::path& dir) {
 }
 
 void write_marker(const fs::path& dir, const HubOwnedFolder& folder, const std::vector<fs::path>& made_parents,
-                  const std::optional<std::vector<std::string>>& record) {
+                  const std::optional<std::vector<std::string>>& record, const std::vector<std::string>& earlier = {}) {
     std::string text = folder.marker_text;
     if ((!made_parents.empty() || record) && !text.empty() && text.back() != '\n') text += "\n";
     for (const fs::path& p : made_parents) text += HUB_FOLDER_MADE_PARENT_LINE + path_utf8(p) + "\n";
@@ -123,6 +123,7 @@ void write_marker(const fs::path& dir, const HubOwnedFolder& folder, const std::
         text += HUB_FOLDER_CONTENTS_LINE + std::to_string(record->size()) + "\n";
         for (const std::string& line : *record) text += line;
     }
+    for (const std::string& line : earlier) text += line;
     kit_step("write", path_utf8(dir / to_path(folder.marker_name)));
     OutputFile out(dir / to_path(folder.marker_name));
     out.write(text.data(), text.size());
@@ -248,18 +249,47 @@ bool within_rel(const std::string& rel, const std::string& top) {
     return iequals(rel, top) || (rel.size() > top.size() && rel[top.size()] == '/' && iequals(rel.substr(0, top.size()), top));
 }
 
+// The marker's record of the versions the hub's earlier copies shipped of the names a restore
+// point inside holds a file of (HUB_FOLDER_EARLIER_LINE): (path relative to the folder, SHA-256).
+std::vector<std::pair<std::string, std::string>> recorded_earlier_versions(const HubOwnedFolder& folder) {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (!is_hub_owned_folder(folder)) return out;
+    const fs::path marker = to_path(normalize_path(folder.path)) / to_path(folder.marker_name);
+    std::error_code ec;
+    const auto size = fs::file_size(marker, ec);
+    if (ec || size > MARKER_READ_LIMIT) return out;
+    const std::optional<std::string> read = read_text_file_lossy(path_utf8(marker));
+    if (!read) return out;
+    std::size_t at = 0;
+    while (at < read->size()) {
+        std::size_t end = read->find('\n', at);
+        if (end == std::string::npos) end = read->size();
+        std::string line = read->substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind(HUB_FOLDER_EARLIER_LINE, 0) != 0) continue;
+        const std::string rest = line.substr(std::string(HUB_FOLDER_EARLIER_LINE).size());
+        const std::size_t a = rest.find(' ');
+        if (a == std::string::npos || a + 1 >= rest.size() || !is_sha256_hex(rest.substr(0, a))) continue;
+        out.emplace_back(rest.substr(a + 1), ascii_lower(rest.substr(0, a)));
+    }
+    return out;
+}
+
 // What of the hub's earlier copy the new one takes over, by paths relative to the folder ("/").
 struct CarryPlan {
     std::vector<std::string> users;   // added or changed since the hub's copy (files_a_swap_keeps)
     std::vector<std::string> named;   // files the restore points inside name as the hub's add-on's
     bool restore_points = false;      // "Backup/Dunmere-Hub" is there
     std::optional<std::map<std::string, HubFolderFile>> record;  // the earlier marker's record
+    std::vector<std::pair<std::string, std::string>> earlier;    // and its earlier versions
     bool any() const { return !users.empty() || !named.empty() || restore_points; }
 };
 
 CarryPlan plan_carry(const HubOwnedFolder& folder, const fs::path& dir) {
     CarryPlan plan;
     plan.record = hub_owned_folder_contents(folder);
+    plan.earlier = recorded_earlier_versions(folder);
     const std::string points = std::string(GAME_BACKUP_DIR_NAME) + "/" + HUB_BACKUP_DIR_NAME;
     for (const std::string& rel : hub_folder_changed_files(folder)) {
         const fs::path entry = dir / to_path(rel);
@@ -293,7 +323,7 @@ CarryPlan plan_carry(const HubOwnedFolder& folder, const fs::path& dir) {
 // gets the new one beside it. `record` gains the lines of the versions put beside. Paths in
 // `out` are where they will be once the new copy is in place.
 void carry_into(const CarryPlan& plan, const fs::path& dir, const fs::path& staging, std::vector<std::string>& record,
-                FolderSwapResult& out, WorkJournal& journal) {
+                std::vector<std::string>& earlier, FolderSwapResult& out, WorkJournal& journal) {
     const auto at_folder = [&](const std::string& rel) { return path_utf8((dir / to_path(rel)).lexically_normal()); };
     std::vector<std::pair<std::string, bool>> clashing;  // (rel, one of the user's)
     const auto carry_one = [&](const std::string& rel, bool users) {
@@ -342,6 +372,19 @@ void carry_into(const CarryPlan& plan, const fs::path& dir, const fs::path& stag
         const std::string beside_rel = relative_to(to_path(beside), staging).generic_string();
         record.push_back(content_line(to_path(beside), beside_rel));
         out.beside.push_back({at_folder(rel), at_folder(beside_rel), users});
+        // The restore point's copy of an add-on's file is the file from before the add-on: the
+        // hub's earlier version or the player's own. Every version the hub shipped of the name
+        // stays on record, so the add-on's removal tells which it puts back.
+        if (users) continue;
+        std::vector<std::string> shas;
+        for (const auto& [name, sha] : plan.earlier)
+            if (iequals(name, rel)) shas.push_back(sha);
+        if (plan.record)
+            for (const auto& [name, file] : *plan.record)
+                if (iequals(name, rel)) shas.push_back(file.sha256);
+        for (const std::string& sha : shas)
+            if (std::find(earlier.begin(), earlier.end(), HUB_FOLDER_EARLIER_LINE + sha + " " + rel + "\n") == earlier.end())
+                earlier.push_back(HUB_FOLDER_EARLIER_LINE + sha + " " + rel + "\n");
     }
 }
 
@@ -525,8 +568,9 @@ FolderSwapResult swap_in_hub_owned_folder(const HubOwnedFolder& folder,
         write_marker(staging, folder, made_parents, record);
         if (verify) verify(path_utf8(staging));
         if (plan.any()) {
-            carry_into(plan, dir, staging, *record, result, journal);
-            write_marker(staging, folder, made_parents, record);
+            std::vector<std::string> earlier;
+            carry_into(plan, dir, staging, *record, earlier, result, journal);
+            write_marker(staging, folder, made_parents, record, earlier);
         }
         token = swap_token_of(path_utf8(staging / to_path(folder.marker_name)));
         // Named by the next start only once this copy is in (its marker at the folder's path).
@@ -646,6 +690,23 @@ std::string folder_swap_note(const FolderSwapResult& r, const std::string& what)
                "beside it (\"" + std::string(HUB_FOLDER_NEW_BESIDE_SUFFIX) +
                "\"): to use the new one, put it in place of yours.";
     return out;
+}
+
+std::vector<std::string> newer_beside_log_lines(const std::vector<FolderSwapBeside>& beside) {
+    std::vector<std::string> lines;
+    for (const FolderSwapBeside& b : beside)
+        lines.push_back("Kept: " + b.yours + " (the file from before the add-on, back in place; the Hub's newer version "
+                        "is beside it: " + b.new_copy + ")");
+    return lines;
+}
+
+std::string newer_beside_note(const std::vector<FolderSwapBeside>& beside) {
+    if (beside.empty()) return {};
+    std::vector<std::string> files;
+    for (const FolderSwapBeside& b : beside) files.push_back(b.yours + " (the Hub's newer version: " + b.new_copy + ")");
+    return "\n\nThe file from before the add-on is back in place: it is not a version the Hub has on record as its "
+           "own. The Hub's newer version is beside it (\"" + std::string(HUB_FOLDER_NEW_BESIDE_SUFFIX) +
+           "\"): to use the new one, put it in place of yours." + listed(files);
 }
 
 std::vector<std::string> finish_interrupted_folder_swap(const std::string& path_in) {
@@ -782,10 +843,14 @@ NewVersionsTake::~NewVersionsTake() {
     }
 }
 
-bool NewVersionsTake::note(const std::string& rel, const std::string& then_sha256) {
+bool NewVersionsTake::note(const std::string& rel, const std::string& then_sha256, const std::string& before_sha256) {
     const std::string beside = hub_new_version_beside(folder_, rel);
     if (beside.empty() || then_sha256.empty()) return false;
     const std::string file = path_utf8(to_path(normalize_path(folder_.path)) / to_path(rel));
+    if (!hub_shipped(rel, ascii_lower(before_sha256.empty() ? then_sha256 : before_sha256))) {
+        stays_.push_back({file, beside, true});
+        return false;
+    }
     // A release cut off is finished by the same start, before the take.
     journal_->note_restore_points(restore_root_);
     journal_->note_taking_newer(file, beside, ascii_lower(then_sha256), manifest_);
@@ -793,14 +858,32 @@ bool NewVersionsTake::note(const std::string& rel, const std::string& then_sha25
     return true;
 }
 
+bool NewVersionsTake::hub_shipped(const std::string& rel, const std::string& sha256) const {
+    if (const auto record = hub_owned_folder_contents(folder_))
+        for (const auto& [name, file] : *record)
+            if (iequals(name, rel) && file.sha256 == sha256) return true;
+    for (const auto& [name, sha] : recorded_earlier_versions(folder_))
+        if (iequals(name, rel) && sha == sha256) return true;
+    return false;
+}
+
 std::string NewVersionsTake::take(const std::string& rel) {
     const std::string file = path_utf8(to_path(normalize_path(folder_.path)) / to_path(rel));
+    if (std::any_of(stays_.begin(), stays_.end(), [&](const FolderSwapBeside& b) { return same_path(b.yours, file); }))
+        return {};  // the file from before the add-on is not one the hub shipped: it stays in place
     const auto noted = std::find_if(noted_.begin(), noted_.end(), [&](const std::string& f) { return same_path(f, file); });
     if (noted == noted_.end()) return take_hub_new_version_beside(folder_, rel);  // nothing to finish later
     noted_.erase(noted);  // taken, or failed: the next start tries again while it is due
     const std::string taken = take_hub_new_version_beside(folder_, rel);
     if (taken.empty()) journal_->keep(file);  // nothing of the hub's stands beside it now
     return taken;
+}
+
+std::vector<FolderSwapBeside> NewVersionsTake::stays() const {
+    std::vector<FolderSwapBeside> out;
+    for (const FolderSwapBeside& b : stays_)
+        if (is_real_file(to_path(b.yours)) && is_real_file(to_path(b.new_copy))) out.push_back(b);
+    return out;
 }
 
 void NewVersionsTake::leave(const std::string& rel) {

@@ -71,6 +71,10 @@ inline constexpr const char* HUB_FOLDER_MADE_PARENT_LINE = "Folder made for it: 
 // each, "Content: <size> <sha256> <path relative to the folder, />".
 inline constexpr const char* HUB_FOLDER_CONTENTS_LINE = "Contents recorded: ";
 inline constexpr const char* HUB_FOLDER_CONTENT_LINE = "Content: ";
+// A version an earlier copy of the hub's shipped of a name a restore point inside holds a file
+// of (an add-on's): "Earlier: <sha256> <path relative to the folder, />", one line each, carried
+// from copy to copy while that name's version stands beside the add-on's.
+inline constexpr const char* HUB_FOLDER_EARLIER_LINE = "Earlier: ";
 
 struct HubFolderFile {
     std::uintmax_t size = 0;
@@ -103,6 +107,12 @@ std::string hub_new_version_beside(const HubOwnedFolder& folder, const std::stri
 // version stands beside (nothing changed). Raises HubError.
 std::string take_hub_new_version_beside(const HubOwnedFolder& folder, const std::string& rel);
 
+// What a swap did with what was the user's in the hub's earlier copy (full paths, at the folder).
+struct FolderSwapBeside {
+    std::string yours;     // the user's version, in place
+    std::string new_copy;  // the new copy's version of the same name, beside it
+    bool users = true;     // false: a file a restore point inside names (an add-on's), not the user's
+};
 // The removal of an add-on whose restore point holds the hub's earlier version of files the folder
 // ships a newer version of beside them (hub_new_version_beside): the restore point ends first (a
 // restore that puts the earlier version back, or a release), then each newer version takes its
@@ -116,10 +126,18 @@ public:
     // Notes `rel` when a newer version stands beside it, with the SHA-256 the file at `rel` holds
     // once the restore point has ended (only that file is ever replaced). Answers whether one
     // stands. Raises HubError when the journal cannot be written.
-    bool note(const std::string& rel, const std::string& then_sha256);
-    // Once the restore point has ended: take_hub_new_version_beside for `rel`. A failure raises
-    // HubError and leaves the take of a noted `rel` to the next start.
+    // `before_sha256` ("": `then_sha256`) is the restore point's copy, the file from before the
+    // add-on: only when it is a version the hub shipped of `rel` (the marker's record, or its
+    // HUB_FOLDER_EARLIER_LINE lines) does the newer version take its place. Otherwise (the
+    // player's own, or a swap that kept no such record) it stays in place, the newer version
+    // stays beside, and stays_lines names both.
+    bool note(const std::string& rel, const std::string& then_sha256, const std::string& before_sha256 = "");
+    // Once the restore point has ended: take_hub_new_version_beside for `rel`, unless note kept
+    // the file in place. A failure raises HubError and leaves the take of a noted `rel` to the
+    // next start.
     std::string take(const std::string& rel);
+    // The files note kept in place with the newer version beside them, while both stand.
+    std::vector<FolderSwapBeside> stays() const;
     // A noted `rel` that keeps what stands there (the restore kept the user's file): its newer
     // version stays beside it.
     void leave(const std::string& rel);
@@ -133,14 +151,10 @@ private:
     std::string restore_root_, manifest_;
     std::unique_ptr<WorkJournal> journal_;
     std::vector<std::string> noted_;  // the files' full paths, until taken, failed or left
+    std::vector<FolderSwapBeside> stays_;
+    bool hub_shipped(const std::string& rel, const std::string& sha256) const;
 };
 
-// What a swap did with what was the user's in the hub's earlier copy (full paths, at the folder).
-struct FolderSwapBeside {
-    std::string yours;     // the user's version, in place
-    std::string new_copy;  // the new copy's version of the same name, beside it
-    bool users = true;     // false: a file a restore point inside names (an add-on's), not the user's
-};
 struct FolderSwapResult {
     std::string old_left;                  // the old copy, when it could not be removed (a file in use)
     std::vector<std::string> added;        // files the user added, carried into the new copy as they were
@@ -204,6 +218,10 @@ std::string swap_keeps_question_note(const std::vector<std::string>& files, cons
 // paragraph ("" when nothing of the user's was there).
 std::vector<std::string> folder_swap_log_lines(const FolderSwapResult& result);
 std::string folder_swap_note(const FolderSwapResult& result, const std::string& what);
+// The words of an add-on's removal for what NewVersionsTake::stays names: Activity lines, and
+// the popup's paragraph ("" for none).
+std::vector<std::string> newer_beside_log_lines(const std::vector<FolderSwapBeside>& beside);
+std::string newer_beside_note(const std::vector<FolderSwapBeside>& beside);
 
 // A swap of the folder at `path` cut off by a kill, finished or undone from the journal's
 // record of it: with the folder missing, the copy it moved aside is put back; with the hub's

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 
+#include "core/digest.h"
 #include "core/errors.h"
 #include "core/install_transaction.h"
 #include "core/restore_point.h"
@@ -531,6 +533,83 @@ TEST_F(HubOwnedFolderTest, AStagingCopyOfTheRestorePointsGoesOnlyWhileTheyStandT
         EXPECT_EQ(read_file(uevr() / "UEVRInjector.exe"), "v1");
         if (changed_since) {
             fs::remove_all(staging);
+        }
+    }
+}
+
+
+// An add-on replaced a file of the hub's folder (its restore point inside holds the file from
+// before), and the hub's folder was installed again, once or twice, each newer version going
+// beside the add-on's. The add-on's removal puts the newest version in place only when the file
+// from before was one the hub shipped; the player's own, or one an earlier build's swap kept no
+// record of, goes back in place with the newer version beside it, named.
+TEST_F(HubOwnedFolderTest, AnAddOnsRemovalAfterReinstallsTakesTheNewerVersionOnlyOverTheHubsOwn) {
+    struct Case {
+        const char* what;
+        bool tuned;            // the player changed a.lua before the add-on
+        int reinstalls;
+        bool earlier_build;    // the swaps' marker without its earlier versions (an earlier build's)
+        const char* after;     // a.lua after the removal
+    };
+    const Case cases[] = {
+        {"the hub's, one reinstall", false, 1, false, "a v2"},
+        {"the hub's, two reinstalls", false, 2, false, "a v3"},
+        {"the player's, one reinstall", true, 1, false, "TUNED"},
+        {"the player's, two reinstalls", true, 2, false, "TUNED"},
+        {"the hub's, an earlier build's swap", false, 1, true, "a v1"},
+    };
+    const hub::HubOwnedFolder f = [&] {
+        hub::HubOwnedFolder x = folder();
+        x.record_contents = true;
+        return x;
+    }();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(uevr());
+        const auto version = [&](int v) {
+            const fs::path zip = root() / ("v" + std::to_string(v) + ".zip");
+            ZipBuilder().file("UEVRInjector.exe", "inj").file("a.lua", "a v" + std::to_string(v)).write(zip);
+            hub::swap_in_hub_owned_folder(f, extract(zip), needs_injector);
+        };
+        version(1);
+        if (c.tuned) write_file(uevr() / "a.lua", "TUNED");
+        {
+            hub::InstallTransaction tx(uevr().string(), "Addon", {"the add-on", ""});
+            tx.copy_file(tx.stage_text("a.lua", "ADDON"), "a.lua");
+            tx.commit();
+        }
+        for (int v = 2; v <= 1 + c.reinstalls; ++v) version(v);
+        const std::string newest = "a v" + std::to_string(1 + c.reinstalls);
+        ASSERT_EQ(read_file(uevr() / "a.lua"), "ADDON");
+        ASSERT_EQ(read_file(uevr() / "a.lua.orvandel-new"), newest);
+        if (c.earlier_build) {
+            std::string marker = read_file(uevr() / MARKER), kept;
+            for (std::size_t at = 0, end; at < marker.size(); at = end + 1) {
+                end = marker.find('\n', at);
+                if (end == std::string::npos) end = marker.size();
+                if (marker.compare(at, std::strlen(hub::HUB_FOLDER_EARLIER_LINE), hub::HUB_FOLDER_EARLIER_LINE) != 0)
+                    kept += marker.substr(at, end - at) + "\n";
+            }
+            write_file(uevr() / MARKER, kept);
+        }
+
+        const std::string copy =
+            (fs::path(hub::get_restore_latest_dir(uevr().string(), "Addon")) / "a.lua").string();
+        hub::NewVersionsTake take(f, uevr().string(), "Addon");
+        take.note("a.lua", hub::sha256_file(copy));
+        hub::restore_component(uevr().string(), "Addon");
+        take.take("a.lua");
+        EXPECT_EQ(read_file(uevr() / "a.lua"), c.after);
+        const bool beside = std::string(c.after) != newest;
+        EXPECT_EQ(fs::exists(uevr() / "a.lua.orvandel-new"), beside);
+        ASSERT_EQ(take.stays().size(), beside ? 1u : 0u);
+        if (beside) {
+            EXPECT_EQ(read_file(uevr() / "a.lua.orvandel-new"), newest);
+            EXPECT_EQ(take.stays()[0].new_copy, (uevr() / "a.lua.orvandel-new").string());
+            const std::vector<std::string> said = hub::newer_beside_log_lines(take.stays());
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_NE(said[0].find(take.stays()[0].new_copy), std::string::npos) << said[0];
+            EXPECT_NE(hub::newer_beside_note(take.stays()).find(".orvandel-new"), std::string::npos);
         }
     }
 }

@@ -825,6 +825,47 @@ TEST_F(Di2ScriptsTest, AProfileInstalledAgainKeepsTheScriptsRestorePointWorking)
     EXPECT_EQ(read_file(scripts() / "gesturePushing.lua"), "MY OWN SCRIPT");
 }
 
+// The profile ships a script the add-on replaces; a newer profile installed over the add-on puts its
+// version beside it. The add-on's uninstall puts that version in place when the add-on replaced the
+// profile's own (nothing stays beside), and leaves the player's tuned one in place, the newer beside.
+TEST_F(Di2ScriptsTest, TheScriptsUninstallAfterANewerProfileKeepsThePlayersScript) {
+    struct Case {
+        const char* what;
+        const char* tuned;  // the player's script the add-on replaced; nullptr: the profile's own
+        const char* after;
+        bool beside;
+    };
+    for (const Case& c : {Case{"the profile's script", nullptr, "PROFILE v2 SCRIPT", false},
+                          Case{"the player's tuned script", "TUNED", "TUNED", true}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(profile());
+        ready_game();
+        const auto profile_zip = [&](const std::string& version) {
+            const fs::path zip = downloads() / "DeadIsland-Win64-Shipping.zip";
+            ZipBuilder()
+                .file("config.txt", "PROFILE " + version)
+                .file("scripts/gesturePushing.lua", "PROFILE " + version + " SCRIPT")
+                .write(zip);
+            return path_utf8(zip);
+        };
+        install_unreal_profile_from_file(di2(), profile_zip("v1"));
+        if (c.tuned) write_file(scripts() / "gesturePushing.lua", c.tuned);
+        install_di2_enhancement_scripts(serve(repository()), get_di2_payload_scripts_dir(),
+                                        [](const FileFacts&) { return true; });
+        install_unreal_profile_from_file(di2(), profile_zip("v2"));
+        ASSERT_EQ(read_file(scripts() / "gesturePushing.lua.orvandel-new"), "PROFILE v2 SCRIPT");
+
+        const LaneRemovalResult removal = uninstall_di2_enhancement_scripts();
+        EXPECT_TRUE(removal.failed.empty()) << testing::PrintToString(removal.failed);
+        EXPECT_FALSE(is_di2_enhancement_scripts_installed());
+        EXPECT_EQ(read_file(scripts() / "gesturePushing.lua"), c.after);
+        EXPECT_EQ(fs::exists(scripts() / "gesturePushing.lua.orvandel-new"), c.beside);
+        if (c.beside) {
+            EXPECT_EQ(read_file(scripts() / "gesturePushing.lua.orvandel-new"), "PROFILE v2 SCRIPT");
+        }
+    }
+}
+
 // The scripts' uninstall names the copy of a script the player changed since the install; that
 // copy lives in the profile folder's backup, and the full uninstall that takes the folder keeps
 // it where it was named (the player's changes kept in place beside it) and names it again.

@@ -544,12 +544,15 @@ TEST_F(Trepang2AltControlsTest, TheAddOnsUninstallAfterANewerProfileLeavesTheNew
         const char* players_base;  // nullptr: the add-on's stays as it put it
         const char* base_after;
         bool beside_after;
+        const char* tuned_before = nullptr;  // the player's base.lua the add-on replaced
     };
     for (const Case& c : {Case{"the add-on's base", nullptr, "BASE 2", false},
-                          Case{"the player's base", "MINE", "MINE", true}}) {
+                          Case{"the player's base", "MINE", "MINE", true},
+                          Case{"the player's base from before the add-on", nullptr, "TUNED", true, "TUNED"}}) {
         SCOPED_TRACE(c.what);
         fs::remove_all(profile());
         install_profile();
+        if (c.tuned_before) write_file(scripts() / "base.lua", c.tuned_before);
         install_trepang2_alt_controls_from_file(path_utf8(addon(standard_addon())));
         install_unreal_profile_archive(lane(), path_utf8(profile_zip(true, "BASE 2")), {});
         ASSERT_EQ(read_file(scripts() / "base.lua.orvandel-new"), "BASE 2");
@@ -560,10 +563,20 @@ TEST_F(Trepang2AltControlsTest, TheAddOnsUninstallAfterANewerProfileLeavesTheNew
         EXPECT_FALSE(is_trepang2_alt_controls_installed());
         EXPECT_EQ(read_file(scripts() / "base.lua"), c.base_after);
         EXPECT_EQ(fs::exists(scripts() / "base.lua.orvandel-new"), c.beside_after);
+        if (c.tuned_before) {
+            // Named, with the newer version beside it.
+            EXPECT_EQ(read_file(scripts() / "base.lua.orvandel-new"), "BASE 2");
+            ASSERT_EQ(u.newer_beside.size(), 1u);
+            EXPECT_TRUE(same_path(u.newer_beside[0].new_copy, path_utf8(scripts() / "base.lua.orvandel-new")));
+            const std::string said = testing::PrintToString(trepang2_alt_controls_uninstall_log(u));
+            EXPECT_NE(said.find(u.newer_beside[0].new_copy), std::string::npos) << said;
+        } else {
+            EXPECT_EQ(u.newer_beside.size(), 0u);
+        }
         EXPECT_FALSE(fs::exists(kept()));
         EXPECT_FALSE(fs::exists(scripts() / "controls" / "aim.lua"));
         // The profile is the hub's as it ships now: only the player's own change counts as changed.
-        EXPECT_EQ(unreal_profile_files_changed(lane()).size(), c.players_base ? 1u : 0u)
+        EXPECT_EQ(unreal_profile_files_changed(lane()).size(), c.players_base || c.tuned_before ? 1u : 0u)
             << testing::PrintToString(unreal_profile_files_changed(lane()));
     }
 }

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "core/addresses.h"
 #include "core/app_paths.h"
+#include "core/digest.h"
+#include "core/hub_owned_folder.h"
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
@@ -17,6 +20,7 @@
 #include "core/write_guard.h"
 #include "core/kit_download.h"
 #include "lanes/uevr/download_search.h"
+#include "lanes/uevr/profile_marker.h"
 #include "lanes/uevr/rar_extract.h"
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/unreal/unreal_lanes.h"
@@ -91,15 +95,50 @@ std::vector<std::string> unrecorded_of(const std::string& root, const std::strin
 }
 
 // Puts back the component's restore point, then takes the unrecorded files the user agreed to.
+// `hub_folder`: the hub's folder the restore point lies in, whose reinstall may have put a newer
+// version of a replaced file beside it: that version takes the place of the hub's earlier one.
 LaneRemovalResult restore_addon(const std::string& root, const std::string& component,
-                                const std::vector<std::string>& present, const UnrecordedConsent& consent) {
+                                const std::vector<std::string>& present, const UnrecordedConsent& consent,
+                                const std::optional<HubOwnedFolder>& hub_folder = std::nullopt) {
     LaneRemovalResult out;
     out.consent = consent;
     const std::vector<std::string> unrecorded = unrecorded_of(root, component, present);
     if (manifest_exists(root, component)) {
+        std::optional<NewVersionsTake> take;
+        std::vector<std::string> replaced;
+        if (hub_folder) {
+            const Json before = load_json_file(get_restore_manifest_path(root, component), Json::object());
+            const std::string copies = get_restore_latest_dir(root, component);
+            take.emplace(*hub_folder, root, component);
+            if (const auto it = before.find("overwritten_files"); before.is_object() && it != before.end() && it->is_array())
+                for (const Json& rel : *it) {
+                    if (!rel.is_string()) continue;
+                    std::string name = rel.get<std::string>();
+                    std::replace(name.begin(), name.end(), '\\', '/');
+                    const std::string copy = safe_join_relative(copies, name);
+                    if (!copy.empty() && path_is_file(to_path(copy)) && take->note(name, sha256_file(copy)))
+                        replaced.push_back(name);
+                }
+        }
         const RestoreLook look(root, component);
         try {
-            out.take_restore_answer(restore_component(root, component), look);
+            const Json manifest = restore_component(root, component);
+            const std::vector<std::string> kept = restore_kept_files(manifest);
+            for (const std::string& rel : replaced) {
+                if (std::any_of(kept.begin(), kept.end(), [&](std::string k) {
+                        std::replace(k.begin(), k.end(), '\\', '/');
+                        return iequals(k, rel);
+                    })) {
+                    take->leave(rel);
+                    continue;
+                }
+                try {
+                    take->take(rel);
+                } catch (const std::exception& e) {
+                    out.failed.push_back(safe_join_relative(root, rel) + " (" + e.what() + ")");
+                }
+            }
+            out.take_restore_answer(manifest, look);
         } catch (const RestoreIncompleteError& e) {
             out.failed = e.failures();
             if (out.failed.empty()) out.failed.push_back(e.what());
@@ -317,7 +356,7 @@ std::vector<std::string> di2_scripts_unrecorded_files() {
 LaneRemovalResult uninstall_di2_enhancement_scripts(const UnrecordedConsent& consent) {
     const std::string profile = unreal_profile_root(di2_lane());
     if (profile.empty() || !path_is_dir(to_path(profile))) return {};
-    return restore_addon(profile, DI2_SCRIPTS_COMPONENT, present_scripts(), consent);
+    return restore_addon(profile, DI2_SCRIPTS_COMPONENT, present_scripts(), consent, profile_hub_folder(profile));
 }
 
 }  // namespace hub

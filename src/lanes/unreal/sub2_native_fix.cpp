@@ -186,11 +186,13 @@ std::string restore_sub2_native_fix(const std::string& game_root) {
     // goes with it, or a later fix would keep that copy as the one to put back.
     const HubOwnedFolder build = lane_uevr_hub_folder(sub2_uevr_build_folder(game_root), SUB2_KEY);
     const std::string newer = hub_new_version_beside(build, SUB2_NATIVE_FIX_FILE_NAME);
-    if (!newer.empty() && sha256_file(newer) != sha256_file(backup)) {
-        // Released before the take, in one journalled step: a kill in between never leaves the
-        // older copy to be put back over the newer backend.
-        NewVersionsTake take(build, uevr, SUB2_NATIVE_FIX_COMPONENT);
-        take.note(SUB2_NATIVE_FIX_FILE_NAME, sha256_file(live));
+    const bool same_as_newer = !newer.empty() && sha256_file(newer) == sha256_file(backup);
+    NewVersionsTake take(build, uevr, SUB2_NATIVE_FIX_COMPONENT);
+    // Released before the take, in one journalled step: a kill in between never leaves the older
+    // copy to be put back over the newer backend. A backend from before the fix that no build of
+    // the hub's shipped (the player's own) goes back instead, the newer one beside it.
+    if (!newer.empty() && !same_as_newer &&
+        take.note(SUB2_NATIVE_FIX_FILE_NAME, sha256_file(live), sha256_file(backup))) {
         std::error_code ec;
         kit_remove_path(marker, ec);
         if (ec) throw HubError("The file " + marker + " could not be removed (" + ec.message() + ").");
@@ -209,7 +211,7 @@ std::string restore_sub2_native_fix(const std::string& game_root) {
         tx.commit();
     }
     // The same bytes beside (a nightly installed again over the fix) are in place now.
-    if (!newer.empty()) take_hub_new_version_beside(build, SUB2_NATIVE_FIX_FILE_NAME);
+    if (same_as_newer) take_hub_new_version_beside(build, SUB2_NATIVE_FIX_FILE_NAME);
     record_uevr_build_files(sub2_uevr_build_folder(game_root));
     return live;
 }

@@ -381,6 +381,7 @@ AltControlsUninstallResult uninstall_trepang2_alt_controls() {
             }
             for (std::string& item : restore_cleanup_left_items(done)) out.failed_items.push_back(std::move(item));
             out.changed_kept = restore_kept(done);
+            out.newer_beside = take.stays();
             take_restore_held(done, out.changed_kept, out.held);
         } catch (const RestoreIncompleteError& e) {
             for (const auto& item : items) {
@@ -443,6 +444,7 @@ std::vector<std::string> trepang2_alt_controls_uninstall_log(const AltControlsUn
                                       " Removed/restored: " + std::to_string(result.removed_items.size()) +
                                       " item(s)."};
     for (std::string& line : removal_stays_lines(result.outcome())) lines.push_back(std::move(line));
+    for (std::string& line : newer_beside_log_lines(result.newer_beside)) lines.push_back("Trepang2: " + line);
     if (!result.failed_items.empty()) {
         lines.push_back("Trepang2: Some Alternate Controls files could not be removed/restored:");
         for (std::size_t i = 0; i < result.failed_items.size() && i < 10; ++i)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/hub_owned_folder.h"
 #include "core/removal_outcome.h"
 
 #include "core/http.h"
@@ -46,6 +47,9 @@ struct AltControlsUninstallResult {
     std::vector<std::string> failed_items;
     std::vector<KeptFile> changed_kept;  // changed since the install, left as they are
     std::vector<HeldFile> held;          // the other copies the hub holds of the restored names
+    // A file from before the add-on that is not the profile's went back in place; the profile's
+    // newer version stays beside it.
+    std::vector<FolderSwapBeside> newer_beside;
     // The same by kind, for the core's words: all in the profile, which no store checks.
     RemovalOutcome outcome() const;
 };

@@ -2,6 +2,7 @@
 // install on a worker (progress in the activity log), the uninstall on the UI thread.
 #include "core/event_log.h"
 #include "core/addresses.h"
+#include "core/hub_owned_folder.h"
 #include "core/ignored_failure.h"
 #include "core/removal_report.h"
 #include "core/used_download.h"
@@ -133,7 +134,7 @@ void Trepang2WindowExtras::finish_alt_controls_uninstall(UnrealLaneController& c
     host.set_status("Trepang2 Alternate Controls uninstalled", TREPANG2_KEY, false);
     for (const std::string& line : trepang2_alt_controls_uninstall_log(result)) host.log(line);
     host.refresh_details();
-    const std::string note = removal_stays_note(result.outcome());
+    const std::string note = removal_stays_note(result.outcome()) + newer_beside_note(result.newer_beside);
     if (result.failed_items.empty())
         host.popups().show_info("Trepang2 Alternate Controls were uninstalled." + note, "Alternate Controls Uninstalled");
     else
