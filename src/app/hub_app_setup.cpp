@@ -161,8 +161,8 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
             o.kept = std::move(undone.kept);
             RemovalOutcome lane;
             if (backend)
-                lane = backend->remove_hub_files(key, game_root, undone.all_restored, undone.originals, declined,
-                                                 o.left_unrecorded);
+                lane = backend->remove_hub_files(key, game_root, undone.all_restored, undone.originals, declined);
+            o.left_unrecorded = std::move(lane.left_unrecorded);
             o.removed = witness.gone(lane.removed);
             o.failed.insert(o.failed.end(), lane.failed.begin(), lane.failed.end());
             o.kept.insert(o.kept.end(), lane.kept.begin(), lane.kept.end());

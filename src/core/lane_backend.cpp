@@ -34,8 +34,8 @@ std::vector<std::string> LaneBackend::held_copy_places(const std::string&, const
 std::vector<std::string> LaneBackend::held_copy_shared_places(const std::string&) const { return {}; }
 
 RemovalOutcome LaneBackend::remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
-                                             const std::vector<std::string>& keep, const std::vector<std::string>&,
-                                             std::vector<std::string>&) const {
+                                             const std::vector<std::string>& keep,
+                                             const std::vector<std::string>&) const {
     return remove_hub_files(game_key, root, remove_backup, keep);
 }
 

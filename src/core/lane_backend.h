@@ -62,12 +62,11 @@ public:
     // lists them. A few probes. Default: none.
     virtual std::vector<std::string> unrecorded_files(const std::string& game_key, const std::string& root) const;
     // The form a cancelled setup uses: it also spares `declined`, those of the unrecorded paths
-    // the user chose to keep at the confirmation, and adds the ones still there to `kept_items`.
-    // Default: the form above (a lane with nothing unrecorded).
+    // the user chose to keep at the confirmation, and names the ones still there in the outcome's
+    // `left_unrecorded`. Default: the form above (a lane with nothing unrecorded).
     virtual RemovalOutcome remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
                                             const std::vector<std::string>& keep,
-                                            const std::vector<std::string>& declined,
-                                            std::vector<std::string>& kept_items) const;
+                                            const std::vector<std::string>& declined) const;
     // The folders besides the game folder whose "Backup/Dunmere-Hub" holds restore points of the
     // game (a profile folder): where its held copies are listed (core/held_listing.h). Default: none.
     virtual std::vector<std::string> held_copy_places(const std::string& game_key, const std::string& root) const;

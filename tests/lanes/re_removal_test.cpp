@@ -369,8 +369,7 @@ TEST_F(ReRemovalTest, TheGamesOwnFileARestorePutBackIsNeverOfferedAsUnrecordedLa
          [](const std::string& r) {
              const std::vector<std::string> unrecorded = re_unrecorded_files(r);  // all agreed: nothing declined
              const GameRestoreResult undone = restore_game_restore_points(r);
-             std::vector<std::string> kept;
-             const RemovalOutcome lists = remove_re_hub_files("RE2", r, undone.all_restored, undone.originals, {}, kept);
+             const RemovalOutcome lists = remove_re_hub_files("RE2", r, undone.all_restored, undone.originals, {});
              EXPECT_TRUE(lists.failed.empty()) << testing::PrintToString(lists.failed);
              return lists.removed;
          }},

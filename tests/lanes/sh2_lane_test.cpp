@@ -379,9 +379,7 @@ TEST_F(Sh2LaneTest, TheProfileSwapKeepsAFolderTheHubDidNotMarkAndSurvivesAKill) 
     const fs::path game = make_game("SH2");
     fs::remove_all(profile());
     test::write_file(fs::path(dir + HUB_FOLDER_OLD_SUFFIX) / "config.txt", "USER TUNED");
-    std::vector<std::string> kept;
-    remove_sh2_lane_files(game.string(), {}, &kept);
-    EXPECT_TRUE(kept.empty());
+    EXPECT_TRUE(remove_sh2_lane_files(game.string()).left_unrecorded.empty());
     EXPECT_FALSE(fs::exists(profile()));
     EXPECT_EQ(test::read_file(fs::path(dir + HUB_FOLDER_OLD_SUFFIX) / "config.txt"), "USER TUNED");
 }
@@ -405,14 +403,13 @@ TEST_F(Sh2LaneTest, RemovalTakesOnlyWhatTheLaneInstalled) {
     test::write_file(profile() / PROFILE_HUB_MARKER, "installed by the hub");
     EXPECT_EQ(sh2_unrecorded_files(game.string()), std::vector<std::string>{launcher});
 
-    std::vector<std::string> kept;
-    const RemovalOutcome lists = remove_sh2_uevr_files(game.string(), {}, &kept);
+    const RemovalOutcome lists = remove_sh2_uevr_files(game.string());
     EXPECT_TRUE(lists.failed.empty());
     EXPECT_EQ(test::read_file(game / "openvr_api.dll"), "GAME OWN");
     EXPECT_FALSE(fs::exists(game / "chihuahua.exe"));
     EXPECT_FALSE(fs::exists(game / "Chihuahua-License.txt"));
     // An earlier build's launcher is no record's: it stays unless the user agrees.
-    EXPECT_EQ(kept, std::vector<std::string>{launcher});
+    EXPECT_EQ(lists.left_unrecorded, std::vector<std::string>{launcher});
     EXPECT_TRUE(fs::exists(game / "SH2-UEVR.bat"));
     EXPECT_TRUE(fs::exists(game / "Backup" / "keep.txt"));
     EXPECT_TRUE(fs::exists(game / "UEVR" / "UEVRInjector.exe"));
@@ -435,10 +432,9 @@ TEST_F(Sh2LaneTest, AUsersOwnProfileReplacedOnYesComesBackWithTheFullUninstall) 
     install_sh2_profile_from_file(zip_at().string(), std::nullopt, std::nullopt, true, UnrecordedConsent({dir}));
     EXPECT_EQ(test::read_file(profile() / "config.txt"), "NEW");
 
-    std::vector<std::string> kept, put_back;
-    const RemovalOutcome lists = remove_sh2_uevr_files(game.string(), {}, &kept, &put_back);
+    const RemovalOutcome lists = remove_sh2_uevr_files(game.string());
     EXPECT_EQ(lists.failed, std::vector<std::string>{});
-    EXPECT_EQ(put_back, std::vector<std::string>{dir});
+    EXPECT_EQ(lists.put_back, std::vector<std::string>{dir});
     EXPECT_EQ(test::snapshot_tree(profile()), mine);
     EXPECT_FALSE(fs::exists(profile().parent_path() / "Backup"));
 }
@@ -483,11 +479,10 @@ TEST_F(Sh2LaneTest, RemovalAsksBeforeRootFilesNoRecordNames) {
         // A setup cancel takes the launcher only: the root files' restore point is put back by then.
         EXPECT_EQ(sh2_lane_unrecorded_files(game.string()), std::vector<std::string>{expected.back()});
 
-        std::vector<std::string> kept;
         const UnrecordedConsent consent = c.agreed ? UnrecordedConsent(listed) : UnrecordedConsent();
-        const RemovalOutcome lists = remove_sh2_uevr_files(game.string(), consent, &kept);
+        const RemovalOutcome lists = remove_sh2_uevr_files(game.string(), consent);
         EXPECT_TRUE(lists.failed.empty());
-        EXPECT_EQ(kept, c.agreed ? std::vector<std::string>{} : expected);
+        EXPECT_EQ(lists.left_unrecorded, c.agreed ? std::vector<std::string>{} : expected);
         for (const std::string& path : expected) EXPECT_EQ(fs::exists(to_path(path)), !c.agreed) << path;
         for (const std::string& path : expected)
             EXPECT_EQ(std::count(lists.removed.begin(), lists.removed.end(), path), c.agreed ? 1 : 0)
@@ -662,7 +657,7 @@ TEST_F(Sh2LaneTest, ACallFailingAtAnyStepLeavesNoEmptyFolderOfTheHubs) {
          },
          [&] {
              KeptFolderChanges changes;
-             remove_sh2_uevr_files(path_utf8(game), {}, nullptr, nullptr, &changes);
+             remove_sh2_uevr_files(path_utf8(game), {}, &changes);
          }},
     };
     const std::vector<fs::path> places = {vr_mod, game};

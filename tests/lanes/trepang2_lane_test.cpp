@@ -326,12 +326,12 @@ TEST_F(Trepang2AltControlsTest, InstallThenUninstallLeavesTheScriptsAsTheyWere) 
     EXPECT_FALSE(fs::exists(backups()) || fs::exists(manifest()));
 
     const AltControlsUninstallResult u = uninstall_trepang2_alt_controls();
-    EXPECT_TRUE(u.failed_items.empty()) << u.failed_items.front();
+    EXPECT_TRUE(u.failed.empty()) << u.failed.front();
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(tree(profile()), whole);  // the restore point and its folders went too
     EXPECT_FALSE(is_trepang2_alt_controls_installed());
-    EXPECT_EQ(u.removed_items.front(), "restored scripts/base.lua");
-    EXPECT_EQ(u.removed_items.size(), 4u);  // base.lua back, two scripts and the marker gone
+    EXPECT_EQ(u.removed.front(), "restored scripts/base.lua");
+    EXPECT_EQ(u.removed.size(), 4u);  // base.lua back, two scripts and the marker gone
 }
 
 TEST_F(Trepang2AltControlsTest, AFailedInstallChangesNothingAndARepeatKeepsTheFirstBackups) {
@@ -352,7 +352,7 @@ TEST_F(Trepang2AltControlsTest, AFailedInstallChangesNothingAndARepeatKeepsTheFi
     EXPECT_EQ(read_file(scripts() / "base.lua"), "NEWER BASE");
     EXPECT_EQ(read_file(kept() / "scripts" / "base.lua"), "BASE");
     const AltControlsUninstallResult u = uninstall_trepang2_alt_controls();
-    EXPECT_TRUE(u.failed_items.empty()) << u.failed_items.front();
+    EXPECT_TRUE(u.failed.empty()) << u.failed.front();
     EXPECT_EQ(tree(profile()), whole);
 }
 
@@ -388,7 +388,7 @@ TEST_F(Trepang2AltControlsTest, AKillAtAnyStepIsUndoneByTheNextInstallOrUninstal
         const int steps = test::kill_at_every_step(c.killed, [&](int n) {
             // The uninstall alone gives the profile back...
             const AltControlsUninstallResult u = uninstall_trepang2_alt_controls();
-            EXPECT_TRUE(u.failed_items.empty()) << u.failed_items.front();
+            EXPECT_TRUE(u.failed.empty()) << u.failed.front();
             EXPECT_EQ(settled(), whole);
             // ...and so does an install after the same kill, then the uninstall. The kill is
             // made again: a copy of what it left is not what the hub made.
@@ -422,13 +422,13 @@ TEST_F(Trepang2AltControlsTest, AnInstallOfAnEarlierVersionIsStillUndone) {
         std::function<void()> act;
     };
     const std::vector<Case> cases = {
-        {"uninstalled", [] { EXPECT_TRUE(uninstall_trepang2_alt_controls().failed_items.empty()); }},
+        {"uninstalled", [] { EXPECT_TRUE(uninstall_trepang2_alt_controls().failed.empty()); }},
         {"installed over, then uninstalled",
          [&] {
              install_trepang2_alt_controls_from_file(path_utf8(addon(standard_addon())));
              EXPECT_FALSE(fs::exists(backups()) || fs::exists(manifest()));
              EXPECT_EQ(read_file(kept() / "scripts" / "base.lua"), "BASE");  // the profile's, not the add-on's
-             EXPECT_TRUE(uninstall_trepang2_alt_controls().failed_items.empty());
+             EXPECT_TRUE(uninstall_trepang2_alt_controls().failed.empty());
          }},
     };
     for (const Case& c : cases) {
@@ -502,9 +502,9 @@ TEST_F(Trepang2AltControlsTest, AnUnreadableRecordKeepsTheBackupsAndTheMarker) {
         }
         write_file(c.record, "{ not json");
         const AltControlsUninstallResult u = uninstall_trepang2_alt_controls();
-        ASSERT_EQ(u.failed_items.size(), 1u);
-        EXPECT_EQ(u.failed_items[0].rfind(path_utf8(c.record), 0), 0u) << u.failed_items[0];
-        EXPECT_TRUE(u.removed_items.empty());
+        ASSERT_EQ(u.failed.size(), 1u);
+        EXPECT_EQ(u.failed[0].rfind(path_utf8(c.record), 0), 0u) << u.failed[0];
+        EXPECT_TRUE(u.removed.empty());
         EXPECT_EQ(read_file((c.record == manifest() ? backups() : kept() / "scripts") / "base.lua"), "BASE");
         EXPECT_EQ(read_file(scripts() / "base.lua"), "ADDON BASE");
         EXPECT_TRUE(fs::exists(marker()));
@@ -527,7 +527,7 @@ TEST_F(Trepang2AltControlsTest, AProfileReinstallKeepsTheAddOnAndItsRestore) {
     EXPECT_EQ(kept_by_swap.users_files(), 0u);  // the add-on's files are the hub's, not the player's
 
     const AltControlsUninstallResult u = uninstall_trepang2_alt_controls();
-    EXPECT_TRUE(u.failed_items.empty()) << testing::PrintToString(u.failed_items);
+    EXPECT_TRUE(u.failed.empty()) << testing::PrintToString(u.failed);
     EXPECT_FALSE(is_trepang2_alt_controls_installed());
     EXPECT_FALSE(fs::exists(backups()) || fs::exists(kept()));
     EXPECT_EQ(read_file(scripts() / "base.lua"), "BASE");
@@ -559,7 +559,7 @@ TEST_F(Trepang2AltControlsTest, TheAddOnsUninstallAfterANewerProfileLeavesTheNew
         if (c.players_base) write_file(scripts() / "base.lua", c.players_base);
 
         const AltControlsUninstallResult u = uninstall_trepang2_alt_controls();
-        EXPECT_TRUE(u.failed_items.empty()) << testing::PrintToString(u.failed_items);
+        EXPECT_TRUE(u.failed.empty()) << testing::PrintToString(u.failed);
         EXPECT_FALSE(is_trepang2_alt_controls_installed());
         EXPECT_EQ(read_file(scripts() / "base.lua"), c.base_after);
         EXPECT_EQ(fs::exists(scripts() / "base.lua.orvandel-new"), c.beside_after);
@@ -605,7 +605,7 @@ TEST_F(Trepang2AltControlsTest, TheAddOnsUninstallAfterANewerProfileKilledAtAnyS
             SCOPED_TRACE("killed at step " + std::to_string(n));
             finish_journaled_work({path_utf8(profile().parent_path())});  // the next start
             const AltControlsUninstallResult u = uninstall_trepang2_alt_controls();
-            EXPECT_TRUE(u.failed_items.empty()) << testing::PrintToString(u.failed_items);
+            EXPECT_TRUE(u.failed.empty()) << testing::PrintToString(u.failed);
             EXPECT_FALSE(is_trepang2_alt_controls_installed());
             EXPECT_EQ(read_file(scripts() / "base.lua"), c.base_after);
             EXPECT_EQ(fs::exists(scripts() / "base.lua.orvandel-new"), c.players_base != nullptr);

@@ -76,9 +76,8 @@ std::vector<std::string> ReBackend::full_removal_paths(const std::string&, const
 
 RemovalOutcome ReBackend::remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
                                            const std::vector<std::string>& keep,
-                                           const std::vector<std::string>& declined,
-                                           std::vector<std::string>& kept_items) const {
-    return remove_re_hub_files(game_key, root, remove_backup, keep, declined, kept_items);
+                                           const std::vector<std::string>& declined) const {
+    return remove_re_hub_files(game_key, root, remove_backup, keep, declined);
 }
 
 void register_re_backends() {

@@ -26,8 +26,8 @@ public:
     std::vector<std::string> full_removal_paths(const std::string& game_key, const std::string& root) const override;
     // The declined paths are spared like the originals.
     RemovalOutcome remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
-                                    const std::vector<std::string>& keep, const std::vector<std::string>& declined,
-                                    std::vector<std::string>& kept_items) const override;
+                                    const std::vector<std::string>& keep,
+                                    const std::vector<std::string>& declined) const override;
 };
 
 void register_re_backends();

@@ -171,8 +171,7 @@ RemovalOutcome remove_re_hub_files(const std::string& game_key, const std::strin
 }
 
 RemovalOutcome remove_re_hub_files(const std::string& game_key, const std::string& game_root, bool remove_backup,
-                                   const std::vector<std::string>& keep, const std::vector<std::string>& declined,
-                                   std::vector<std::string>& kept_items) {
+                                   const std::vector<std::string>& keep, const std::vector<std::string>& declined) {
     std::vector<std::string> spared = keep;
     const fs::path base = to_path(normalize_path(game_root));
     for (const std::string& p : declined) {
@@ -180,8 +179,10 @@ RemovalOutcome remove_re_hub_files(const std::string& game_key, const std::strin
         if (rel.empty() || rel.rfind("..", 0) == 0) continue;
         spared.push_back(rel);
     }
-    for (std::string& p : present_paths(declined)) kept_items.push_back(std::move(p));
-    return remove_re_hub_files(game_key, game_root, remove_backup, spared);
+    std::vector<std::string> left = present_paths(declined);
+    RemovalOutcome lists = remove_re_hub_files(game_key, game_root, remove_backup, spared);
+    lists.left_unrecorded = std::move(left);
+    return lists;
 }
 
 std::vector<std::string> re_full_removal_paths(const std::string& game_root_in) {
@@ -276,8 +277,9 @@ FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const 
     for (const std::string& p : agreed) agreed_rel.push_back(path_utf8(relative_to(to_path(p), base)));
     const RemovalWitness users_files(result.game_root, agreed_rel);
     GameRestoreResult restored = restore_active_restore_points(result.game_root);
-    RemovalOutcome lists = remove_re_hub_files(game_key, result.game_root, restored.all_restored, restored.originals,
-                                               declined, result.left_unrecorded);
+    RemovalOutcome lists =
+        remove_re_hub_files(game_key, result.game_root, restored.all_restored, restored.originals, declined);
+    result.left_unrecorded = std::move(lists.left_unrecorded);
     result.restored = std::move(restored.restored);
 
     RemovalOutcome& outcome = result;

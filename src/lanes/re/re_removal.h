@@ -44,10 +44,9 @@ RemovalOutcome remove_re_hub_files(const std::string& game_key, const std::strin
                                    const std::vector<std::string>& keep = {});
 
 // The same, sparing too the unrecorded paths (absolute) the user declined at the
-// confirmation; those still present are added to `kept_items`.
+// confirmation; those still present are named in the outcome's `left_unrecorded`.
 RemovalOutcome remove_re_hub_files(const std::string& game_key, const std::string& game_root, bool remove_backup,
-                                   const std::vector<std::string>& keep, const std::vector<std::string>& declined,
-                                   std::vector<std::string>& kept_items);
+                                   const std::vector<std::string>& keep, const std::vector<std::string>& declined);
 
 // What remove_re_hub_files would take that no active restore point of the game names (an
 // earlier version's install, the framework's own files): each present file, each file (or

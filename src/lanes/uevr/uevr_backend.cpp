@@ -96,7 +96,7 @@ void UevrBackend::append_status_signature(const std::string& game_key, const std
 }
 
 RemovalOutcome UevrBackend::remove_hub_files(const std::string&, const std::string& root, bool) const {
-    return lane_.remove_files ? lane_.remove_files(root, {}, nullptr) : RemovalOutcome{};
+    return lane_.remove_files ? lane_.remove_files(root, {}) : RemovalOutcome{};
 }
 
 std::vector<std::string> UevrBackend::unrecorded_files(const std::string&, const std::string& root) const {
@@ -121,8 +121,8 @@ std::vector<std::string> UevrBackend::full_removal_paths(const std::string&, con
 }
 
 RemovalOutcome UevrBackend::remove_hub_files(const std::string&, const std::string& root, bool,
-                                             const std::vector<std::string>&, const std::vector<std::string>& declined,
-                                             std::vector<std::string>& kept_items) const {
+                                             const std::vector<std::string>&,
+                                             const std::vector<std::string>& declined) const {
     if (!lane_.remove_files) return {};
     // The lane's unrecorded paths do not depend on the restore points just put back.
     std::vector<std::string> agreed;
@@ -130,7 +130,7 @@ RemovalOutcome UevrBackend::remove_hub_files(const std::string&, const std::stri
                                                                      : std::vector<std::string>{}))
         if (std::none_of(declined.begin(), declined.end(), [&](const std::string& d) { return same_path(d, p); }))
             agreed.push_back(p);
-    return lane_.remove_files(root, UnrecordedConsent(agreed), &kept_items);
+    return lane_.remove_files(root, UnrecordedConsent(agreed));
 }
 
 namespace {

@@ -21,8 +21,8 @@ public:
     std::vector<std::string> unrecorded_files(const std::string& game_key, const std::string& root) const override;
     std::vector<std::string> full_removal_paths(const std::string& game_key, const std::string& root) const override;
     RemovalOutcome remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,
-                                    const std::vector<std::string>& keep, const std::vector<std::string>& declined,
-                                    std::vector<std::string>& kept_items) const override;
+                                    const std::vector<std::string>& keep,
+                                    const std::vector<std::string>& declined) const override;
     // The UEVR profile folder, then the lane's own folders outside both (its settings in
     // Documents), whose own restore points hold copies of the player's files.
     std::vector<std::string> held_copy_places(const std::string& game_key, const std::string& root) const override;

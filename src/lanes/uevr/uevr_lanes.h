@@ -87,9 +87,8 @@ struct UevrLaneValues {
     // The lane's own ready test; a lane without one is never ready.
     bool (*vr_ready)(std::string_view game_key, const std::string& root) = nullptr;
     // What a cancelled setup removes after the restore points (the injector's included) were put
-    // back; of the unrecorded paths only those `consent` agrees to, the others listed in `kept`.
-    RemovalOutcome (*remove_files)(const std::string& root, const UnrecordedConsent& consent,
-                                   std::vector<std::string>* kept) = nullptr;
+    // back; of the unrecorded paths only those `consent` agrees to, the others in `left_unrecorded`.
+    RemovalOutcome (*remove_files)(const std::string& root, const UnrecordedConsent& consent) = nullptr;
     // What remove_files would take that no record of the hub names.
     std::vector<std::string> (*unrecorded_files)(const std::string& root) = nullptr;
     // The lane's own paths remove_files may delete: checked for a file in use before it starts.

@@ -326,21 +326,15 @@ std::vector<std::string> sh2_lane_unrecorded_files(const std::string& game_root)
     return {};
 }
 
-RemovalOutcome remove_sh2_lane_files(const std::string& game_root) {
-    return remove_sh2_lane_files(game_root, {}, nullptr);
-}
-
 namespace {
 
 // `unrecorded_root` is read before the injector's restore point goes: the originals it puts
-// back are the game's own.
-RemovalOutcome remove_lane_files(const std::string& root, const std::vector<std::string>& unrecorded_root,
-                                 const UnrecordedConsent& consent, std::vector<std::string>* kept_items,
-                                 std::vector<std::string>* put_back_items = nullptr,
-                                 KeptFolderChanges* profile_changes = nullptr,
-                                 std::vector<KeptFile>* named_kept = nullptr, std::vector<HeldFile>* held = nullptr) {
-    RemovalOutcome lists;
-    std::vector<std::string> kept;
+// back are the game's own. Adds to `lists`; `names_kept`: the profile's changed files and the
+// other copies of them the hub holds are named in its `kept` and `held` too (the full removal's).
+void remove_lane_files(RemovalOutcome& lists, const std::string& root, const std::vector<std::string>& unrecorded_root,
+                       const UnrecordedConsent& consent, KeptFolderChanges* profile_changes = nullptr,
+                       bool names_kept = false) {
+    std::vector<std::string>& kept = lists.left_unrecorded;
     for (const std::string& path : unrecorded_root)
         remove_unrecorded(path, consent, lists.removed, lists.failed, kept);
     for (const char* name : LEGACY_LAUNCHERS) {
@@ -357,17 +351,14 @@ RemovalOutcome remove_lane_files(const std::string& root, const std::vector<std:
     const HubOwnedFolder folder = profile_hub_folder(profile);
     KeptFolderChanges changes;
     const bool removed = remove_profile_keeping_changes(profile, "SH2", {sh2_enhancer_layer_word()},
-                                                        lists.removed, lists.failed, changes, named_kept,
-                                                        held);
+                                                        lists.removed, lists.failed, changes,
+                                                        names_kept ? &lists.kept : nullptr,
+                                                        names_kept ? &lists.held : nullptr);
     if (profile_changes) *profile_changes = changes;
     if (!removed && changes.files.empty() && is_unmarked_profile_folder(profile))
         remove_unrecorded(profile, consent, lists.removed, lists.failed, kept);
     // The user's own folder the install set aside, back into the empty place.
-    std::vector<std::string> put_back;
-    give_back_kept_folder(folder, put_back, lists.failed);
-    if (put_back_items) put_back_items->insert(put_back_items->end(), put_back.begin(), put_back.end());
-    if (kept_items) kept_items->insert(kept_items->end(), kept.begin(), kept.end());
-    return lists;
+    give_back_kept_folder(folder, lists.put_back, lists.failed);
 }
 
 }  // namespace
@@ -381,11 +372,12 @@ std::vector<std::string> sh2_full_removal_paths(const std::string& game_root) {
     return out;
 }
 
-RemovalOutcome remove_sh2_lane_files(const std::string& game_root, const UnrecordedConsent& consent,
-                                     std::vector<std::string>* kept_items) {
+RemovalOutcome remove_sh2_lane_files(const std::string& game_root, const UnrecordedConsent& consent) {
     if (!validate_sh2_root(game_root)) throw HubError(SH2_INVALID_ROOT_MESSAGE);
     const std::string root = normalize_path(game_root);
-    return remove_lane_files(root, {}, consent, kept_items);
+    RemovalOutcome lists;
+    remove_lane_files(lists, root, {}, consent);
+    return lists;
 }
 
 std::vector<std::string> sh2_profile_files_changed() {
@@ -393,8 +385,7 @@ std::vector<std::string> sh2_profile_files_changed() {
 }
 
 RemovalOutcome remove_sh2_uevr_files(const std::string& game_root, const UnrecordedConsent& consent,
-                                     std::vector<std::string>* kept_items, std::vector<std::string>* put_back_items,
-                                     KeptFolderChanges* profile_changes, std::vector<HeldFile>* held) {
+                                     KeptFolderChanges* profile_changes) {
     if (!validate_sh2_root(game_root)) throw HubError(SH2_INVALID_ROOT_MESSAGE);
     const std::string root = normalize_path(game_root);
     const std::vector<std::string> unrecorded_root = unrecorded_injector_files(root);
@@ -414,9 +405,8 @@ RemovalOutcome remove_sh2_uevr_files(const std::string& game_root, const Unrecor
     const fs::path vr_mod = profile.empty() ? fs::path() : to_path(profile).parent_path();
     const bool vr_mod_there = !vr_mod.empty() && is_real_folder(vr_mod);
     RemovalOutcome lists;
-    remove_chihuahua_files(root, lists.removed, lists.failed, &lists.kept, held);
-    lists.append(
-        remove_lane_files(root, unrecorded_root, consent, kept_items, put_back_items, profile_changes, &lists.kept, held));
+    remove_chihuahua_files(root, lists.removed, lists.failed, &lists.kept, &lists.held);
+    remove_lane_files(lists, root, unrecorded_root, consent, profile_changes, true);
     lists.removed = witness.gone(lists.removed);
     if (vr_mod_there && !exists_no_follow(vr_mod)) lists.removed.push_back(path_utf8(vr_mod));
     return lists;

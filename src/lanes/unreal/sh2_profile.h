@@ -117,25 +117,20 @@ std::optional<Json> fetch_sh2_pinned_profile_asset();
 // Raises HubError for an invalid root, and before any change for a file it would touch that
 // another program holds (refuse_full_removal_in_use).
 // What no record names (`sh2_unrecorded_files`) is removed only when `consent` agrees,
-// else listed in `kept_items` (when given). The user's own profile folder an install set aside
-// comes back once the hub's is gone, named in `put_back_items` (when given).
-// The files of the hub's profile changed since its install are kept, where `profile_changes`
-// (when given) names them. The other copies the hub holds of the names the injector's restore
-// put back or kept go to `held` (when given).
+// else named in `left_unrecorded`. The user's own profile folder an install set aside comes
+// back once the hub's is gone, named in `put_back`. The files of the hub's profile changed
+// since its install are kept, where `profile_changes` (when given) names them. The other copies
+// the hub holds of the names the injector's restore put back or kept are in `held`.
 RemovalOutcome remove_sh2_uevr_files(const std::string& game_root, const UnrecordedConsent& consent = {},
-                                     std::vector<std::string>* kept_items = nullptr,
-                                     std::vector<std::string>* put_back_items = nullptr,
-                                     KeptFolderChanges* profile_changes = nullptr,
-                                     std::vector<HeldFile>* held = nullptr);
+                                     KeptFolderChanges* profile_changes = nullptr);
 // The files of the hub's SH2 profile changed since its install (the enhancer's files judged
 // by its own record), full paths, for the full uninstall's question. Never raises.
 std::vector<std::string> sh2_profile_files_changed();
 // The same without the injector's restore point (which a setup cancel has put back already)
 // and without the other UEVR root files: what is left of those after the restore is the
 // game's own or an earlier version's, no part of this setup.
-RemovalOutcome remove_sh2_lane_files(const std::string& game_root);
-RemovalOutcome remove_sh2_lane_files(const std::string& game_root, const UnrecordedConsent& consent,
-                                     std::vector<std::string>* kept_items);
+// The unrecorded paths `consent` does not agree to stay, named in `left_unrecorded`.
+RemovalOutcome remove_sh2_lane_files(const std::string& game_root, const UnrecordedConsent& consent = {});
 // What the removal would take that no hub record names: the UEVR root files when the
 // injector has no restore point (an earlier version's install), earlier builds' launchers
 // and the profile folder without the hub's marker. Never raises.

@@ -177,9 +177,9 @@ void undo_earlier_form(const fs::path& base, AltControlsUninstallResult& out) {
         if (!data || !data->is_object()) {
             // Without its list the backups cannot be put back: they, the marker and the
             // manifest stay, so the originals are not lost and the add-on still shows.
-            out.failed_items.push_back(path_utf8(manifest) +
-                                       " (the Alternate Controls record could not be read; nothing was removed "
-                                       "and the backups in " + backups + " were kept)");
+            out.failed.push_back(path_utf8(manifest) +
+                                 " (the Alternate Controls record could not be read; nothing was removed "
+                                 "and the backups in " + backups + " were kept)");
             return;
         }
         undo = recorded_copies(manifest);
@@ -196,7 +196,7 @@ void undo_earlier_form(const fs::path& base, AltControlsUninstallResult& out) {
             const std::string target = inside(scripts, rel);
             const std::string backup = inside(backups, rel);
             if (target.empty() || backup.empty()) {
-                out.failed_items.push_back("scripts/" + rel + ": unsafe path");
+                out.failed.push_back("scripts/" + rel + ": unsafe path");
                 continue;
             }
             refuse_links(base, to_path(target));
@@ -208,20 +208,20 @@ void undo_earlier_form(const fs::path& base, AltControlsUninstallResult& out) {
                 said.push_back("removed scripts/" + rel);
             }
         }
-        if (!out.failed_items.empty()) return;
+        if (!out.failed.empty()) return;
         tx.commit();
         release_restore_point(path_utf8(base), TREPANG2_ALT_CONTROLS_UNDO_COMPONENT);
     } catch (const std::exception& e) {
-        out.failed_items.push_back(path_utf8(base / "scripts") + ": " + e.what());
+        out.failed.push_back(path_utf8(base / "scripts") + ": " + e.what());
         return;
     }
-    for (std::string& item : said) out.removed_items.push_back(std::move(item));
+    for (std::string& item : said) out.removed.push_back(std::move(item));
     // A backup that could not be put back is kept, with the record that names it.
-    if (!out.failed_items.empty()) return;
+    if (!out.failed.empty()) return;
 
     for (const fs::path& p : {marker, manifest})
-        if (path_is_file(p)) kit_remove_path(path_utf8(p), out.removed_items, out.failed_items);
-    if (path_is_dir(to_path(backups))) kit_remove_path(backups, out.removed_items, out.failed_items);
+        if (path_is_file(p)) kit_remove_path(path_utf8(p), out.removed, out.failed);
+    if (path_is_dir(to_path(backups))) kit_remove_path(backups, out.removed, out.failed);
 
     // Folders of scripts left empty, deepest first; scripts itself stays.
     std::vector<fs::path> dirs;
@@ -242,9 +242,9 @@ void undo_earlier_form(const fs::path& base, AltControlsUninstallResult& out) {
         std::error_code me;
         kit_remove_path(path_utf8(marker), me);
         if (me)
-            out.failed_items.push_back(path_utf8(marker) + ": " + me.message());
+            out.failed.push_back(path_utf8(marker) + ": " + me.message());
         else
-            out.removed_items.push_back(path_utf8(marker));
+            out.removed.push_back(path_utf8(marker));
     }
 }
 
@@ -279,9 +279,9 @@ AltControlsInstallResult install_trepang2_alt_controls_from_file(const std::stri
     if (has_earlier_form(base)) {
         AltControlsUninstallResult earlier;
         undo_earlier_form(base, earlier);
-        if (!earlier.failed_items.empty())
+        if (!earlier.failed.empty())
             throw HubError("The Alternate Controls an earlier version of the Hub installed could not be removed "
-                           "first, so nothing was installed:\n" + earlier.failed_items.front());
+                           "first, so nothing was installed:\n" + earlier.failed.front());
     }
 
     const std::string zip_name = path_utf8(to_path(source_path).filename());
@@ -365,7 +365,7 @@ AltControlsUninstallResult uninstall_trepang2_alt_controls() {
             const std::vector<std::string> kept = restore_kept_files(done);
             for (const auto& item : items)
                 if (std::none_of(kept.begin(), kept.end(), [&](const std::string& k) { return iequals(k, item.first); }))
-                    out.removed_items.push_back(item.second);
+                    out.removed.push_back(item.second);
             // That version is what the profile ships now: it takes the place of the earlier
             // profile's copy the restore point just put back, unless the player's file was kept.
             for (const std::string& rel : recorded_paths(m, "overwritten_files")) {
@@ -376,24 +376,24 @@ AltControlsUninstallResult uninstall_trepang2_alt_controls() {
                 try {
                     take.take(rel);
                 } catch (const std::exception& e) {
-                    out.failed_items.push_back(path_utf8(join_relative(base, rel)) + " (" + e.what() + ")");
+                    out.failed.push_back(path_utf8(join_relative(base, rel)) + " (" + e.what() + ")");
                 }
             }
-            for (std::string& item : restore_cleanup_left_items(done)) out.failed_items.push_back(std::move(item));
-            out.changed_kept = restore_kept(done);
+            for (std::string& item : restore_cleanup_left_items(done)) out.failed.push_back(std::move(item));
+            out.kept = restore_kept(done);
             out.newer_beside = take.stays();
-            take_restore_held(done, out.changed_kept, out.held);
+            take_restore_held(done, out.kept, out.held);
         } catch (const RestoreIncompleteError& e) {
             for (const auto& item : items) {
                 const auto failed = std::find_if(e.failures().begin(), e.failures().end(), [&](const std::string& f) {
                     return slashed(f).rfind(item.first + " (", 0) == 0;
                 });
-                if (failed == e.failures().end()) out.removed_items.push_back(item.second);
+                if (failed == e.failures().end()) out.removed.push_back(item.second);
             }
-            for (const std::string& f : e.failures()) out.failed_items.push_back(f);
+            for (const std::string& f : e.failures()) out.failed.push_back(f);
         } catch (const std::exception& e) {
             // Nothing was changed: the record, its backups and the marker stay.
-            out.failed_items.push_back(manifest + " (" + e.what() + ")");
+            out.failed.push_back(manifest + " (" + e.what() + ")");
             return out;
         }
     }
@@ -428,27 +428,18 @@ std::string trepang2_alt_controls_button_text(bool installed) {
     return installed ? "Uninstall Alternate Controls" : "Install Alternate Controls";
 }
 
-RemovalOutcome AltControlsUninstallResult::outcome() const {
-    RemovalOutcome out;
-    out.removed = removed_items;
-    out.failed = failed_items;
-    out.kept = changed_kept;
-    out.held = held;
-    return out;
-}
-
 std::vector<std::string> trepang2_alt_controls_uninstall_log(const AltControlsUninstallResult& result) {
-    std::vector<std::string> lines = {std::string(result.changed_kept.empty()
+    std::vector<std::string> lines = {std::string(result.kept.empty()
                                                       ? "Trepang2: Alternate Controls uninstall complete."
                                                       : "Trepang2: Alternate Controls uninstall finished.") +
-                                      " Removed/restored: " + std::to_string(result.removed_items.size()) +
+                                      " Removed/restored: " + std::to_string(result.removed.size()) +
                                       " item(s)."};
-    for (std::string& line : removal_stays_lines(result.outcome())) lines.push_back(std::move(line));
+    for (std::string& line : removal_stays_lines(result)) lines.push_back(std::move(line));
     for (std::string& line : newer_beside_log_lines(result.newer_beside)) lines.push_back("Trepang2: " + line);
-    if (!result.failed_items.empty()) {
+    if (!result.failed.empty()) {
         lines.push_back("Trepang2: Some Alternate Controls files could not be removed/restored:");
-        for (std::size_t i = 0; i < result.failed_items.size() && i < 10; ++i)
-            lines.push_back("  - " + result.failed_items[i]);
+        for (std::size_t i = 0; i < result.failed.size() && i < 10; ++i)
+            lines.push_back("  - " + result.failed[i]);
     }
     return lines;
 }

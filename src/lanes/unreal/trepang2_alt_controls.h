@@ -42,16 +42,11 @@ struct AltControlsInstallResult {
 // first backup of a profile file is kept.
 AltControlsInstallResult install_trepang2_alt_controls_from_file(const std::string& source_path);
 
-struct AltControlsUninstallResult {
-    std::vector<std::string> removed_items;
-    std::vector<std::string> failed_items;
-    std::vector<KeptFile> changed_kept;  // changed since the install, left as they are
-    std::vector<HeldFile> held;          // the other copies the hub holds of the restored names
+// What went and what stays, by kind: all in the profile, which no store checks (no store_folder).
+struct AltControlsUninstallResult : RemovalOutcome {
     // A file from before the add-on that is not the profile's went back in place; the profile's
     // newer version stays beside it.
     std::vector<FolderSwapBeside> newer_beside;
-    // The same by kind, for the core's words: all in the profile, which no store checks.
-    RemovalOutcome outcome() const;
 };
 // Puts the restore point back (the profile's own scripts return, the add-on's files and
 // marker go, with the folders the install created once empty), then undoes an earlier

@@ -456,22 +456,20 @@ void Sh2WindowExtras::lane_sh2_full_mod_uninstall() {
     if (!consent) return;
     if (host().refuse_if_game_busy(SH2_KEY)) return;
     try {
-        std::vector<std::string> kept, put_back;
         KeptFolderChanges profile_changes;
-        std::vector<HeldFile> held;
-        const RemovalOutcome lists = remove_sh2_uevr_files(*root, *consent, &kept, &put_back, &profile_changes, &held);
+        RemovalOutcome outcome = remove_sh2_uevr_files(*root, *consent, &profile_changes);
+        // The user's own profile folder that came back is told in words of its own, below.
+        const std::vector<std::string> put_back = std::move(outcome.put_back);
+        outcome.put_back.clear();
+        outcome.store_folder = *root;
         HubState& state = host().hub_state();
         state.set("sh2_profile_release_signature", nullptr);
         state.set("sh2_first_launch_help_shown", false);
         state.set("sh2_enhanced_profile_page_opened", false);
         state.set("sh2_enhanced_profile_rar_path", nullptr);
         host().save_state_safely();
-        RemovalOutcome outcome = lists;
-        outcome.held = held;
-        outcome.left_unrecorded = kept;
-        outcome.store_folder = *root;
-        host().log(lists.kept.empty() ? "SH2: Full Mod Uninstall complete."
-                                      : "SH2: Full Mod Uninstall finished; changed files were kept.",
+        host().log(outcome.kept.empty() ? "SH2: Full Mod Uninstall complete."
+                                        : "SH2: Full Mod Uninstall finished; changed files were kept.",
                    true);
         for (const std::string& line : removal_log_lines(outcome, SH2_LOGGED_REMOVED)) host().log(line);
         for (const std::string& line : kept_profile_changes_log_lines(profile_changes)) host().log(line);
@@ -484,13 +482,13 @@ void Sh2WindowExtras::lane_sh2_full_mod_uninstall() {
         std::string note = removal_stays_note(outcome);
         if (!profile_changes.files.empty()) note += "\n\n" + kept_profile_changes_note(profile_changes);
         if (!put_back.empty()) note += "\n\n" + put_back_note(put_back);
-        if (!lists.failed.empty())
+        if (!outcome.failed.empty())
             host().popups().show_warning(
                 "SH2 Full Mod Uninstall finished, but some files could not be removed. Check the Activity log for "
                 "details." + note);
-        else if (!lists.kept.empty())
+        else if (!outcome.kept.empty())
             host().popups().show_info("SH2 Full Mod Uninstall finished." + note, "SH2 Uninstall Finished");
-        else if (lists.removed.empty() && !kept.empty())
+        else if (outcome.removed.empty() && !outcome.left_unrecorded.empty())
             host().popups().show_info("SH2 Full Mod Uninstall finished. The Hub removed nothing." + note,
                                       "SH2 Uninstall Finished");
         else

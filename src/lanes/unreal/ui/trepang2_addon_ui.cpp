@@ -70,7 +70,7 @@ void Trepang2WindowExtras::on_alt_controls_button(UnrealLaneController& c, const
             return;
         try {
             const AltControlsUninstallResult result = uninstall_trepang2_alt_controls();
-            append_event_log("trepang2_alt_controls_uninstall", lane.key, removal_event_details(result.outcome()));
+            append_event_log("trepang2_alt_controls_uninstall", lane.key, removal_event_details(result));
             finish_alt_controls_uninstall(c, result);
         } catch (const std::exception& e) {
             host.handle_error(std::string("Trepang2 Alternate Controls uninstall failed: ") + e.what());
@@ -134,8 +134,8 @@ void Trepang2WindowExtras::finish_alt_controls_uninstall(UnrealLaneController& c
     host.set_status("Trepang2 Alternate Controls uninstalled", TREPANG2_KEY, false);
     for (const std::string& line : trepang2_alt_controls_uninstall_log(result)) host.log(line);
     host.refresh_details();
-    const std::string note = removal_stays_note(result.outcome()) + newer_beside_note(result.newer_beside);
-    if (result.failed_items.empty())
+    const std::string note = removal_stays_note(result) + newer_beside_note(result.newer_beside);
+    if (result.failed.empty())
         host.popups().show_info("Trepang2 Alternate Controls were uninstalled." + note, "Alternate Controls Uninstalled");
     else
         host.popups().show_warning("Trepang2 Alternate Controls were not fully uninstalled: some items could not be "
