@@ -192,7 +192,7 @@ TEST_F(AlienModsTest, RemovalWithoutRestorePointsDeletesOnlyTheFourFilesTheUserA
             const AlienRemoval removed = remove_alien_vr_files(
                 s(game), agreed ? UnrecordedConsent(listed) : UnrecordedConsent(), s(package));
             EXPECT_EQ(removed.removed.size(), agreed ? mod_files : 0u);
-            EXPECT_EQ(removed.kept.size(), agreed ? 0u : mod_files);
+            EXPECT_EQ(removed.left_unrecorded.size(), agreed ? 0u : mod_files);
             EXPECT_TRUE(removed.failed.empty());
             EXPECT_TRUE(fs::exists(game / "other.dll"));
             EXPECT_TRUE(fs::exists(game / "AI.exe"));
@@ -212,7 +212,7 @@ TEST_F(AlienModsTest, TheGamesOwnDxgiBesideGrandStaysThroughTheRemoval) {
     EXPECT_EQ(alien_recorded_files(s(game)), (std::vector<std::string>{"grand.ini", "XINPUT1_3.dll", "AIWin11Fix.reg"}));
     const AlienRemoval removed = remove_alien_vr_files(s(game), UnrecordedConsent());
     EXPECT_TRUE(removed.failed.empty());
-    EXPECT_TRUE(removed.kept.empty());
+    EXPECT_TRUE(removed.left_unrecorded.empty());
     EXPECT_EQ(test::read_file(game / "dxgi.dll"), "THE GAME'S OWN");
     for (const char* f : {"grand.ini", "XINPUT1_3.dll", "AIWin11Fix.reg"}) EXPECT_FALSE(fs::exists(game / f)) << f;
 }
@@ -331,7 +331,7 @@ TEST_F(AlienModsTest, AReinstallNamesTheFileItHeldAndEveryLaterUninstallNamesItT
     for (int run = 1; run <= 2; ++run) {
         const AlienRemoval removed = remove_alien_vr_files(s(game), UnrecordedConsent());
         EXPECT_TRUE(removed.failed.empty()) << run;
-        const RemovalOutcome outcome = removed.outcome(s(game));
+        const RemovalOutcome& outcome = removed;
         ASSERT_EQ(outcome.held.size(), 1u) << "run " << run << " named no held copy";
         EXPECT_TRUE(same_path(outcome.held[0].copy, held[0].copy)) << outcome.held[0].copy;
         EXPECT_EQ(test::read_file(to_path(outcome.held[0].copy)), "REWRITTEN BY THE MOD") << run;
@@ -356,7 +356,7 @@ TEST_F(AlienModsTest, TheGamesOwnFilePutBackIsNoUnrecordedFileOfALaterRemoval) {
     const AlienRemoval second = remove_alien_vr_files(s(game), UnrecordedConsent({s(game / "grand.ini")}));
     EXPECT_TRUE(second.failed.empty()) << testing::PrintToString(second.failed);
     EXPECT_TRUE(second.removed.empty()) << testing::PrintToString(second.removed);
-    EXPECT_TRUE(second.kept.empty()) << testing::PrintToString(second.kept);
+    EXPECT_TRUE(second.left_unrecorded.empty()) << testing::PrintToString(second.left_unrecorded);
     EXPECT_EQ(test::read_file(game / "grand.ini"), "THE GAME'S OWN");
 
     // A GRAND file that an earlier version put there without a record is still listed.
@@ -386,8 +386,8 @@ TEST_F(AlienModsTest, EveryWayBackNamesTheHubsFileItLeftWhereItsCopyWasDeletedBy
          [](const std::string& r) {
              const AlienRemoval removed = remove_alien_vr_files(r, UnrecordedConsent());
              EXPECT_TRUE(removed.failed.empty()) << testing::PrintToString(removed.failed);
-             EXPECT_EQ(removed.changed.size(), 1u) << "reported as a clean removal";
-             return removed.outcome(r);
+             EXPECT_EQ(removed.kept.size(), 1u) << "reported as a clean removal";
+             return RemovalOutcome(removed);
          }},
         {"the game-wide restore",
          [](const std::string& r) {

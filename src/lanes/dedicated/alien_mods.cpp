@@ -589,24 +589,14 @@ std::vector<std::string> alien_unrecorded_files(const std::string& game_root, co
     return out;
 }
 
-RemovalOutcome AlienRemoval::outcome(const std::string& game_root) const {
-    RemovalOutcome out;
-    out.removed = removed;
-    out.put_back = put_back;
-    out.kept = changed;
-    out.held = held;
-    out.failed = failed;
-    out.left_unrecorded = kept;
-    out.store_folder = game_root;
-    return out;
-}
-
 AlienRemoval remove_alien_vr_files(const std::string& game_root, const UnrecordedConsent& consent,
                                    const std::string& mothervr_zip) {
     AlienRemoval out;
     std::string root;
+    out.store_folder = game_root;
     try {
         root = normalize_path(game_root);
+        out.store_folder = root;
     } catch (const std::exception& e) {
         out.failed.push_back(game_root + ": " + e.what());
         return out;
@@ -647,7 +637,7 @@ AlienRemoval remove_alien_vr_files(const std::string& game_root, const Unrecorde
             *restored = restore_component_if_present(root, component, &out.failed, &kept, &out.held);
             for (const std::string& p : witness.gone()) out.removed.push_back(path_utf8(to_path(p).filename()));
             for (const std::string& p : witness.put_back(before)) out.put_back.push_back(path_utf8(to_path(p).filename()));
-            out.changed.insert(out.changed.end(), kept.begin(), kept.end());
+            out.kept.insert(out.kept.end(), kept.begin(), kept.end());
         } catch (const RestoreIncompleteError& e) {
             *restored = true;  // the restore point stays; its files are not deleted by hand
             for (const std::string& f : e.failures()) out.failed.push_back(f);
@@ -665,7 +655,7 @@ AlienRemoval remove_alien_vr_files(const std::string& game_root, const Unrecorde
         if (!path_exists(p) || !path_is_file(p) || alien_foreign_dxgi(root, name, mothervr_zip)) continue;
         if (the_games(path_utf8(p))) continue;
         if (!consent.agrees_to(path_utf8(p))) {
-            out.kept.push_back(path_utf8(p));  // no record of the hub's names it
+            out.left_unrecorded.push_back(path_utf8(p));  // no record of the hub's names it
             continue;
         }
         std::error_code ec;
@@ -676,7 +666,7 @@ AlienRemoval remove_alien_vr_files(const std::string& game_root, const Unrecorde
             out.removed.push_back(name);
     }
     // The copies held before this run are named too: each stands until the user deletes it.
-    out.held = with_held_copies_standing(std::move(out.held), out.changed, LANE_ALIEN_ISOLATION_KEY, root);
+    out.held = with_held_copies_standing(std::move(out.held), out.kept, LANE_ALIEN_ISOLATION_KEY, root);
     return out;
 }
 

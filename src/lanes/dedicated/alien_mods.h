@@ -85,16 +85,10 @@ std::string apply_alien_win11_fix(const AlienWin11FixPlan& plan);
 // ---------------------------------------------------------------- removal
 // Each of the four files in one kind: gone, the earlier file back in its place, kept as
 // changed since the install, or failed.
-struct AlienRemoval {
-    std::vector<std::string> removed;   // file names, gone now
-    std::vector<std::string> put_back;  // file names where the file from before the install is back
-    std::vector<KeptFile> changed;      // changed since the install, left as they are
-    std::vector<HeldFile> held;         // other copies of restored names, held where named
-    std::vector<std::string> failed;    // "<name>: <error>"
-    std::vector<std::string> kept;      // unrecorded files the user kept (full paths)
-    // The same by kind, for the core's words; `game_root` is the store's folder.
-    RemovalOutcome outcome(const std::string& game_root) const;
-};
+// Its outcome's kinds: removed and put back are file names; kept, the files changed since the
+// install, left as they are; failed "<name>: <error>"; left_unrecorded, the unrecorded files the
+// user kept (full paths); store_folder, the game's folder.
+struct AlienRemoval : RemovalOutcome {};
 // The names of the four mod files that are there with a restore point of the hub's covering
 // them: what the removal's confirmation says the hub copied. Never raises.
 std::vector<std::string> alien_recorded_files(const std::string& game_root);

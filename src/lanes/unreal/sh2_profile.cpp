@@ -288,7 +288,7 @@ std::vector<std::string> unrecorded_injector_files(const std::string& root) {
     for (const char* name : SH2_UEVR_ROOT_FILES)
         if (!iequals(name, "openvr_api.dll") && !iequals(name, "openxr_loader.dll"))
             candidates.push_back(path_utf8(to_path(root) / name));
-    return present_files(candidates);
+    return without_names_kept_for_the_game(root, present_files(candidates));
 }
 
 // Earlier builds' launchers and the profile folder without the hub's marker: unrecorded

@@ -490,7 +490,7 @@ void AlienController::lane_alien_full_mod_uninstall() {
     host().run_game_operation<AlienRemoval>(
         KEY, [root, zip, agreed = *consent] { return remove_alien_vr_files(root, agreed, zip); },
         [this, root](AlienRemoval result) {
-            const RemovalOutcome outcome = result.outcome(root);
+            const RemovalOutcome& outcome = result;
             HubState& state = host().hub_state();
             store_zip(false, std::nullopt);
             store_zip(true, std::nullopt);
@@ -502,17 +502,17 @@ void AlienController::lane_alien_full_mod_uninstall() {
             append_event_log("alien_full_mod_uninstall", KEY, removal_event_details(outcome));
             // The status and the summary said "VR Ready" and "installed" until now.
             host().set_status(!result.failed.empty()        ? "Alien Isolation VR uninstall finished with warnings"
-                              : result.changed.empty()      ? "Alien Isolation VR removed"
-                              : any_changed(result.changed) ? "Alien Isolation VR uninstalled; changed files kept"
+                              : result.kept.empty()      ? "Alien Isolation VR removed"
+                              : any_changed(result.kept) ? "Alien Isolation VR uninstalled; changed files kept"
                                                             : "Alien Isolation VR uninstalled; some files left as they are",
                               KEY);
             // Each kind counted apart: a file put back or kept is not a removed one.
-            std::string line = result.changed.empty() && result.failed.empty() ? "ALIEN: Full mod uninstall complete."
+            std::string line = result.kept.empty() && result.failed.empty() ? "ALIEN: Full mod uninstall complete."
                                                                                 : "ALIEN: Full mod uninstall finished.";
             line += " Removed " + std::to_string(result.removed.size()) + " file(s)";
             if (!result.put_back.empty())
                 line += "; put back " + std::to_string(result.put_back.size()) + " file(s) from before the install";
-            if (!result.changed.empty()) line += "; " + kept_count_text(result.changed);
+            if (!result.kept.empty()) line += "; " + kept_count_text(result.kept);
             if (!result.failed.empty()) line += "; " + std::to_string(result.failed.size()) + " could not be removed";
             host().log(line + ".");
             for (const std::string& name : result.put_back)
@@ -531,10 +531,10 @@ void AlienController::lane_alien_full_mod_uninstall() {
                     "Alien Isolation Full Mod Uninstall finished with some files still present or locked:\n" + lines +
                         put_back + kept,
                     "Uninstall Finished With Warnings");
-            } else if (!result.changed.empty()) {
+            } else if (!result.kept.empty()) {
                 host().popups().show_info("Alien Isolation Full Mod Uninstall finished." + put_back + kept,
                                           "Alien Isolation VR Uninstalled");
-            } else if (!result.kept.empty()) {
+            } else if (!result.left_unrecorded.empty()) {
                 host().popups().show_info("Alien Isolation VR files the Hub recorded were removed." + put_back + kept,
                                           "Alien Isolation VR Removed");
             } else {

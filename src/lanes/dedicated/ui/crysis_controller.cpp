@@ -181,7 +181,9 @@ void CrysisController::update_guided_step(const std::string&, const std::optiona
 std::string CrysisController::ready_card_text(const std::string&, const std::string&) { return "Crysis VR Ready"; }
 
 std::string CrysisController::not_ready_card_text(const std::string&) {
-    return std::string(CRYSIS_CARD_PLATFORM_LABEL) + " \u2022 Click to detect";
+    std::string text = CRYSIS_CARD_PLATFORM_LABEL;  // appended, not added: GCC 12 warns falsely on the sum here
+    text += " \u2022 Click to detect";
+    return text;
 }
 
 std::string CrysisController::supported_platform_label(const std::string&) { return CRYSIS_PLATFORM_LABEL; }
