@@ -249,24 +249,34 @@ bool within_rel(const std::string& rel, const std::string& top) {
     return iequals(rel, top) || (rel.size() > top.size() && rel[top.size()] == '/' && iequals(rel.substr(0, top.size()), top));
 }
 
+// The marker's lines (without their line ends), or nothing for a marker too large or unreadable.
+std::optional<std::vector<std::string>> marker_lines(const HubOwnedFolder& folder) {
+    const fs::path marker = to_path(normalize_path(folder.path)) / to_path(folder.marker_name);
+    std::error_code ec;
+    const auto size = fs::file_size(marker, ec);
+    if (ec || size > MARKER_READ_LIMIT) return std::nullopt;
+    const std::optional<std::string> read = read_text_file_lossy(path_utf8(marker));
+    if (!read) return std::nullopt;
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < read->size()) {
+        std::size_t end = read->find('\n', at);
+        if (end == std::string::npos) end = read->size();
+        lines.push_back(read->substr(at, end - at));
+        at = end + 1;
+        if (!lines.back().empty() && lines.back().back() == '\r') lines.back().pop_back();
+    }
+    return lines;
+}
+
 // The marker's record of the versions the hub's earlier copies shipped of the names a restore
 // point inside holds a file of (HUB_FOLDER_EARLIER_LINE): (path relative to the folder, SHA-256).
 std::vector<std::pair<std::string, std::string>> recorded_earlier_versions(const HubOwnedFolder& folder) {
     std::vector<std::pair<std::string, std::string>> out;
     if (!is_hub_owned_folder(folder)) return out;
-    const fs::path marker = to_path(normalize_path(folder.path)) / to_path(folder.marker_name);
-    std::error_code ec;
-    const auto size = fs::file_size(marker, ec);
-    if (ec || size > MARKER_READ_LIMIT) return out;
-    const std::optional<std::string> read = read_text_file_lossy(path_utf8(marker));
-    if (!read) return out;
-    std::size_t at = 0;
-    while (at < read->size()) {
-        std::size_t end = read->find('\n', at);
-        if (end == std::string::npos) end = read->size();
-        std::string line = read->substr(at, end - at);
-        at = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::optional<std::vector<std::string>> lines = marker_lines(folder);
+    if (!lines) return out;
+    for (const std::string& line : *lines) {
         if (line.rfind(HUB_FOLDER_EARLIER_LINE, 0) != 0) continue;
         const std::string rest = line.substr(std::string(HUB_FOLDER_EARLIER_LINE).size());
         const std::size_t a = rest.find(' ');
@@ -407,21 +417,11 @@ std::vector<std::pair<std::string, std::string>> carried_names(const FolderSwapR
 std::optional<std::map<std::string, HubFolderFile>> hub_owned_folder_contents(const HubOwnedFolder& folder) {
     try {
         if (!is_hub_owned_folder(folder)) return std::nullopt;
-        const fs::path marker = to_path(normalize_path(folder.path)) / to_path(folder.marker_name);
-        std::error_code ec;
-        const auto size = fs::file_size(marker, ec);
-        if (ec || size > MARKER_READ_LIMIT) return std::nullopt;
-        const std::optional<std::string> read = read_text_file_lossy(path_utf8(marker));
-        if (!read) return std::nullopt;
+        const std::optional<std::vector<std::string>> lines = marker_lines(folder);
+        if (!lines) return std::nullopt;
         std::map<std::string, HubFolderFile> out;
         std::optional<std::size_t> count;
-        std::size_t at = 0;
-        while (at < read->size()) {
-            std::size_t end = read->find('\n', at);
-            if (end == std::string::npos) end = read->size();
-            std::string line = read->substr(at, end - at);
-            at = end + 1;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
+        for (const std::string& line : *lines) {
             if (line.rfind(HUB_FOLDER_CONTENTS_LINE, 0) == 0) {
                 count = std::stoull(line.substr(std::string(HUB_FOLDER_CONTENTS_LINE).size()));
                 continue;
