@@ -73,7 +73,7 @@ Di2DlssInstallResult install_di2_dlss_mod_from_rar(const std::string& game_root,
 std::vector<std::string> di2_dlss_unrecorded_files(const std::string& game_root);
 // Puts back the DLSS restore point (the game's own files return, the mod's added files
 // go), then removes the unrecorded DLSS files `consent` agrees to; the others are listed
-// in kept_items. Raises HubError for an invalid root.
+// in left_unrecorded. Raises HubError for an invalid root.
 LaneRemovalResult uninstall_di2_dlss_mod(const std::string& game_root, const UnrecordedConsent& consent = {});
 
 // ---------------------------------------------------------------- scripts
