@@ -86,6 +86,20 @@ protected:
     ReController& re() { return *app->lane_controller_as<ReController>("RE2"); }
     void press_button(const std::string& key) { app->panel->button(key)->run_command(); }
 
+    // The framework installed through its buttons (the release looked up first where it is not
+    // yet), the runtime dialog answered with its default.
+    void install_framework() {
+        if (!re().release_data) {
+            press_button("tarnvik_check");
+            ASSERT_TRUE(wait_until([&] { return re().release_data.has_value() && !app->is_game_busy("RE2"); }));
+        }
+        bool installed = false;
+        test::press_next(true);  // the runtime dialog
+        press_button("tarnvik_install");
+        test::press_next(true, [&](QDialog*) { installed = true; });
+        ASSERT_TRUE(wait_until([&] { return installed && !app->is_game_busy("RE2"); }));
+    }
+
     // The latest release, with both archives unless `with_vr` is false.
     void serve_release(bool with_vr = true) {
         Json assets = Json::array();
@@ -359,15 +373,7 @@ TEST_F(ReFrameworkWindowTest, FullUninstallCountsWhatWentAndWhatCameBack) {
         if (!app->selected_game_key) app->select_game("RE2");  // the uninstall deselects it
         test::wait_until_settled(*app);
         press_button("renderer_normal");
-        if (!re().release_data) {
-            press_button("tarnvik_check");
-            ASSERT_TRUE(wait_until([&] { return re().release_data.has_value() && !app->is_game_busy("RE2"); }));
-        }
-        bool installed = false;
-        test::press_next(true);  // the runtime dialog
-        press_button("tarnvik_install");
-        test::press_next(true, [&](QDialog*) { installed = true; });
-        ASSERT_TRUE(wait_until([&] { return installed && !app->is_game_busy("RE2"); }));
+        install_framework();
         test::write_file(game / "re2_fw_config.txt", "written by the framework");
 
         std::string done;
@@ -418,13 +424,7 @@ TEST_F(ReFrameworkWindowTest, RemoveAllShowsAndCountsEveryFileItDeletes) {
     serve_release();
     start();
     press_button("renderer_normal");
-    press_button("tarnvik_check");
-    ASSERT_TRUE(wait_until([&] { return re().release_data.has_value() && !app->is_game_busy("RE2"); }));
-    bool installed = false;
-    test::press_next(true);  // the runtime dialog
-    press_button("tarnvik_install");
-    test::press_next(true, [&](QDialog*) { installed = true; });
-    ASSERT_TRUE(wait_until([&] { return installed && !app->is_game_busy("RE2"); }));
+    install_framework();
     std::vector<std::string> users = {"re2_fw_config.txt"};
     for (int i = 1; i <= 12; ++i) users.push_back("reframework/autorun/script" + std::to_string(i) + ".lua");
     for (const std::string& rel : users) test::write_file(game / rel, "THE PLAYER'S " + rel);
@@ -606,13 +606,7 @@ TEST_F(ReFrameworkWindowTest, TheUninstallQuestionNamesHeldCopiesOnlyWhereThereA
     serve_release();
     start();
     press_button("renderer_normal");
-    press_button("tarnvik_check");
-    ASSERT_TRUE(wait_until([&] { return re().release_data.has_value() && !app->is_game_busy("RE2"); }));
-    bool installed = false;
-    test::press_next(true);  // the runtime dialog
-    press_button("tarnvik_install");
-    test::press_next(true, [&](QDialog*) { installed = true; });
-    ASSERT_TRUE(wait_until([&] { return installed && !app->is_game_busy("RE2"); }));
+    install_framework();
     std::string asked;
     test::press_next(false, [&](QDialog* d) { asked = test::popup_message(d); });
     press_button("full_uninstall");
