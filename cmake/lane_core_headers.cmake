@@ -11,7 +11,12 @@ set(LANE_CORE_HEADERS
   # backed up, taken back on failure, no link followed).
   "core/install_transaction.h"
   "core/restore_point.h"
-  "core/hub_owned_folder.h"
+  "core/hub_owned_folder.h"     # the umbrella of the five below
+  "core/hub_folder_record.h"
+  "core/hub_folder_swap.h"
+  "core/hub_folder_removal.h"
+  "core/hub_folder_newer_version.h"
+  "core/kept_folder_copy.h"
   "core/adopted_folder.h"       # a folder taken over on the user's word, kept whole first (the swap)
   "core/owned_folder_changes.h"
   "core/overlay_record.h"
