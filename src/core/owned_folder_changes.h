@@ -1,6 +1,6 @@
-// What in a hub-owned folder (core/hub_owned_folder) is no longer as the hub put it there, and
-// a removal that keeps it: a program the hub set up saves its own settings into the folder
-// (UEVR writes its overlay settings into the profile's config.txt), and those are the user's.
+// What in a hub-owned folder (core/hub_owned_folder) is no longer as the hub put it there: a
+// program the hub set up saves its own settings into the folder (UEVR writes its overlay
+// settings into the profile's config.txt), and those are the user's.
 #pragma once
 #include <string>
 #include <vector>
@@ -23,25 +23,16 @@ std::vector<std::string> hub_folder_changed_files(const HubOwnedFolder& folder,
 // The suffix of the folder the changed files are kept in beside the folder's path.
 inline constexpr const char* KEPT_CHANGES_SUFFIX = " (your changes)";
 
-// Where remove_hub_owned_folder_keeping keeps the changed files: at the folder's own path
-// (`in_place`), or, when the user's own earlier folder comes back there (kept_folder_copy), in
-// "<path> (your changes)" (the first free name). Never raises.
+// Where a removal of the folder (remove_hub_owned_folder) keeps the player's files: at the
+// folder's own path (`in_place`), or, when the user's own earlier folder comes back there
+// (kept_folder_copy), in "<path> (your changes)" (the first free name). Never raises.
 std::string kept_changes_place(const HubOwnedFolder& folder, bool& in_place);
 
+// The player's files a removal kept, for a lane's own words (the profile's).
 struct KeptFolderChanges {
     std::vector<std::string> files;  // full paths, where they are now
     std::string folder;              // the folder that holds them ("" when none was kept)
     bool in_place = false;
 };
-
-// remove_hub_owned_folder, keeping `changed` (hub_folder_changed_files): they are moved into
-// the folder kept_changes_place names first (a rename each, their folders below kept), then the
-// hub's folder goes whole, and, without a user's folder to come back, the kept folder takes its
-// place. A file that cannot be moved leaves the hub's folder as it is (named in failed_items),
-// so nothing of them is lost; after a kill the moved files wait in the kept folder, by its
-// name. Answers whether the hub's folder went. Never raises.
-bool remove_hub_owned_folder_keeping(const HubOwnedFolder& folder, const std::vector<std::string>& changed,
-                                     std::vector<std::string>& removed_items, std::vector<std::string>& failed_items,
-                                     KeptFolderChanges& kept);
 
 }  // namespace hub

@@ -18,6 +18,10 @@ constexpr const char* KEPT_HINT =
 
 constexpr const char* LEFT_HEADING = "The Hub left these as they are:";
 
+constexpr const char* YOURS_HEADING =
+    "These files in the Hub's folder are yours (added or changed since the Hub installed it), so the Hub kept "
+    "them:";
+
 constexpr const char* HELD_HEADING = "The Hub keeps these copies until you delete them:";
 constexpr const char* HELD_PUT_BACK_LEAD = "Where the Hub held more than one copy of a file, it put ";
 constexpr const char* HELD_AT_INSTALL_HEADING =
@@ -41,9 +45,17 @@ bool any_inside(const std::vector<KeptFile>& kept, const std::string& folder) {
 }
 
 // The changed files, then those kept for another reason: each group under its own heading.
+// The player's files in a folder of the hub's have a heading of their own (yours_in_folder).
 std::pair<std::vector<KeptFile>, std::vector<KeptFile>> changed_and_other(const std::vector<KeptFile>& kept) {
     std::pair<std::vector<KeptFile>, std::vector<KeptFile>> out;
-    for (const KeptFile& k : kept) (k.reason == KeptReason::Changed ? out.first : out.second).push_back(k);
+    for (const KeptFile& k : kept)
+        if (k.reason != KeptReason::InHubFolder) (k.reason == KeptReason::Changed ? out.first : out.second).push_back(k);
+    return out;
+}
+std::vector<KeptFile> yours_in_folder(const std::vector<KeptFile>& kept) {
+    std::vector<KeptFile> out;
+    for (const KeptFile& k : kept)
+        if (k.reason == KeptReason::InHubFolder) out.push_back(k);
     return out;
 }
 
@@ -69,6 +81,10 @@ std::string kept_note(const std::vector<KeptFile>& kept, bool hint) {
         out += std::string("\n\n") + LEFT_HEADING;
         for (const KeptFile& k : other) out += "\n" + kept_file_line(k);
     }
+    if (const std::vector<KeptFile> yours = yours_in_folder(kept); !yours.empty()) {
+        out += std::string("\n\n") + YOURS_HEADING;
+        for (const KeptFile& k : yours) out += "\n" + k.path;
+    }
     return out;
 }
 
@@ -83,6 +99,10 @@ std::vector<std::string> kept_lines(const std::vector<KeptFile>& kept, bool hint
     if (!other.empty()) {
         lines.push_back("Left as they are: " + std::to_string(other.size()));
         for (const KeptFile& k : other) lines.push_back(kept_file_line(k));
+    }
+    if (const std::vector<KeptFile> yours = yours_in_folder(kept); !yours.empty()) {
+        lines.push_back("Kept, yours in the Hub's folder: " + std::to_string(yours.size()));
+        for (const KeptFile& k : yours) lines.push_back(kept_file_text(k));
     }
     return lines;
 }
@@ -108,6 +128,8 @@ std::string kept_file_text(const KeptFile& kept) {
         case KeptReason::OwnFolder:
             return "Your own folder " + kept.path + ", as it was before the Hub took it over, is kept whole at " +
                    kept.copy + ": Full Mod Uninstall gives it back there once the Hub's folder is removed.";
+        case KeptReason::InHubFolder:
+            return "Kept: " + kept.path + " (a file you added or changed in the Hub's folder)";
         case KeptReason::Changed:
             break;
     }
@@ -126,6 +148,8 @@ std::string kept_count_text(const std::vector<KeptFile>& kept) {
     std::string out;
     if (!changed.empty()) out = "kept " + std::to_string(changed.size()) + " changed since the install";
     if (!other.empty()) out += (out.empty() ? "left " : "; left ") + std::to_string(other.size()) + " as they are";
+    if (const std::size_t yours = yours_in_folder(kept).size(); yours > 0)
+        out += (out.empty() ? "kept " : "; kept ") + std::to_string(yours) + " of yours in the Hub's folder";
     return out;
 }
 

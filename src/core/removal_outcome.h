@@ -16,6 +16,9 @@ enum class KeptReason {
     // The user's own folder the hub set aside whole (`path` its place, `copy` where it is): it
     // comes back whole with the removal of the hub's folder there, not file by file.
     OwnFolder,
+    // A file the player added or changed in a folder the hub owns: the hub's files there went,
+    // this one stays (at `path`, in place or in the folder that keeps the player's files).
+    InHubFolder,
 };
 
 // A file a restore left as it is: it changed since the hub installed it (a game update, the

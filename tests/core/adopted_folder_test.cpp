@@ -16,6 +16,15 @@ using hub::test::write_file;
 
 namespace {
 
+// The removal's answer in the lists the older form gave: whether the hub's part went.
+[[maybe_unused]] bool remove_folder(const hub::HubOwnedFolder& f, std::vector<std::string>& removed,
+                                    std::vector<std::string>& failed) {
+    const hub::HubFolderRemoval r = hub::remove_hub_owned_folder(f);
+    removed.insert(removed.end(), r.removed.begin(), r.removed.end());
+    failed.insert(failed.end(), r.failed.begin(), r.failed.end());
+    return r.went;
+}
+
 constexpr const char* MARKER = ".orvandel_test_uevr";
 
 class AdoptedFolderTest : public hub::test::HubTest {
@@ -96,7 +105,7 @@ TEST_F(AdoptedFolderTest, TheGamesRestoreLeavesTheKeptFolderWhole) {
     EXPECT_EQ(hub::test::snapshot_tree(fs::path(kept)), copy);
 
     std::vector<std::string> removed, failed, put_back;
-    ASSERT_TRUE(hub::remove_hub_owned_folder(folder(), removed, failed));
+    ASSERT_TRUE(remove_folder(folder(), removed, failed));
     ASSERT_TRUE(hub::give_back_kept_folder(folder(), put_back, failed)) << testing::PrintToString(failed);
     EXPECT_EQ(hub::test::snapshot_tree(uevr()), users);
 }

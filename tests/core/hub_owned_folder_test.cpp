@@ -27,6 +27,15 @@ using hub::test::ZipBuilder;
 
 namespace {
 
+// The removal's answer in the lists the older form gave: whether the hub's part went.
+[[maybe_unused]] bool remove_folder(const hub::HubOwnedFolder& f, std::vector<std::string>& removed,
+                                    std::vector<std::string>& failed) {
+    const hub::HubFolderRemoval r = hub::remove_hub_owned_folder(f);
+    removed.insert(removed.end(), r.removed.begin(), r.removed.end());
+    failed.insert(failed.end(), r.failed.begin(), r.failed.end());
+    return r.went;
+}
+
 constexpr const char* MARKER = ".orvandel_sh2_manual_uevr";
 
 class HubOwnedFolderTest : public hub::test::HubTest {
@@ -142,7 +151,7 @@ TEST_F(HubOwnedFolderTest, FoldersMadeAboveTheFolderGoBackWithAFailedSwapAndWith
         EXPECT_EQ(read_file(mods / "Game" / MARKER),
                   "the hub's profile\n" + (there_before ? "" : "Folder made for it: " + mods.string() + "\n"));
         std::vector<std::string> removed, failed;
-        EXPECT_TRUE(hub::remove_hub_owned_folder(profile, removed, failed));
+        EXPECT_TRUE(remove_folder(profile, removed, failed));
         EXPECT_EQ(fs::exists(mods), there_before);
     }
 
@@ -152,7 +161,7 @@ TEST_F(HubOwnedFolderTest, FoldersMadeAboveTheFolderGoBackWithAFailedSwapAndWith
                                            mods.string() + "\n");
     write_file(mods / "Other" / "config.txt", "another profile");
     std::vector<std::string> removed, failed;
-    EXPECT_TRUE(hub::remove_hub_owned_folder(profile, removed, failed));
+    EXPECT_TRUE(remove_folder(profile, removed, failed));
     EXPECT_TRUE(fs::exists(game()));
     EXPECT_EQ(read_file(mods / "Other" / "config.txt"), "another profile");
 }
@@ -167,7 +176,7 @@ TEST_F(HubOwnedFolderTest, AFolderTheHubDidNotMakeIsNeitherReplacedNorRemoved) {
         EXPECT_STREQ(e.what(), "foreign folder text");
     }
     std::vector<std::string> removed, failed;
-    EXPECT_FALSE(hub::remove_hub_owned_folder(folder(), removed, failed));
+    EXPECT_FALSE(remove_folder(folder(), removed, failed));
     EXPECT_TRUE(removed.empty());
     EXPECT_TRUE(failed.empty());
     EXPECT_EQ(read_file(uevr() / "UEVRInjector.exe"), "the user's own build");
@@ -175,10 +184,11 @@ TEST_F(HubOwnedFolderTest, AFolderTheHubDidNotMakeIsNeitherReplacedNorRemoved) {
 }
 
 TEST_F(HubOwnedFolderTest, RemovalTakesOnlyTheHubsFolder) {
-    write_file(uevr() / MARKER, "");
+    // Without a content record, what was written no later than the marker is the hub's.
     write_file(uevr() / "sub" / "UEVRBackend.dll", "b");
+    write_file(uevr() / MARKER, "");
     std::vector<std::string> removed, failed;
-    EXPECT_TRUE(hub::remove_hub_owned_folder(folder(), removed, failed));
+    EXPECT_TRUE(remove_folder(folder(), removed, failed));
     EXPECT_EQ(removed, std::vector<std::string>{uevr().string()});
     EXPECT_FALSE(fs::exists(uevr()));
 
@@ -186,14 +196,14 @@ TEST_F(HubOwnedFolderTest, RemovalTakesOnlyTheHubsFolder) {
     write_file(root() / "elsewhere" / MARKER, "");
     write_file(root() / "elsewhere" / "keep.txt", "keep");
     fs::create_directory_symlink(root() / "elsewhere", uevr());
-    EXPECT_FALSE(hub::remove_hub_owned_folder(folder(), removed, failed));
+    EXPECT_FALSE(remove_folder(folder(), removed, failed));
     EXPECT_THROW(hub::swap_in_hub_owned_folder(folder(), nullptr), hub::HubError);
     EXPECT_EQ(read_file(root() / "elsewhere" / "keep.txt"), "keep");
 
     // The home folder of this test's world, even when it holds the marker.
     write_file(home() / MARKER, "");
     removed.clear();
-    EXPECT_FALSE(hub::remove_hub_owned_folder({home().string(), MARKER, ""}, removed, failed));
+    EXPECT_FALSE(remove_folder({home().string(), MARKER, ""}, removed, failed));
     EXPECT_EQ(failed.size(), 1u);
     EXPECT_TRUE(fs::exists(home() / MARKER));
     EXPECT_THROW(hub::swap_in_hub_owned_folder({home().string(), MARKER, ""}, nullptr), hub::HubError);
@@ -219,7 +229,7 @@ TEST_F(HubOwnedFolderTest, AHeldFileStopsTheSwapAndTheRemovalBeforeAnyChange) {
         EXPECT_NE(std::string(e.what()).find(held + " is in use"), std::string::npos) << e.what();
     }
     std::vector<std::string> removed, failed;
-    EXPECT_FALSE(hub::remove_hub_owned_folder(folder(), removed, failed));
+    EXPECT_FALSE(remove_folder(folder(), removed, failed));
     hub::platform::set_files_in_use_for_testing({});
     EXPECT_FALSE(built);
     ASSERT_EQ(failed.size(), 1u);
@@ -252,7 +262,7 @@ TEST_F(HubOwnedFolderTest, AUsersFolderTheSwapReplacesIsKeptAtEveryKillAndComesB
     const auto mine_files = files_of(uevr());
     const auto give_back = [&] {
         std::vector<std::string> removed, failed, put_back;
-        hub::remove_hub_owned_folder(f, removed, failed);
+        remove_folder(f, removed, failed);
         hub::give_back_kept_folder(f, put_back, failed);
         EXPECT_EQ(failed, std::vector<std::string>{});
     };
@@ -328,7 +338,7 @@ TEST_F(HubOwnedFolderTest, TheKeptCopyStaysUntilItsPlaceIsFree) {
         hub::test::error_of([&] { hub::swap_in_hub_owned_folder(f, extract(root() / "v2.zip"), needs_injector); });
     EXPECT_NE(refusal.find(kept), std::string::npos) << refusal;
     std::vector<std::string> removed, failed, put_back;
-    EXPECT_FALSE(hub::remove_hub_owned_folder(f, removed, failed));
+    EXPECT_FALSE(remove_folder(f, removed, failed));
     EXPECT_FALSE(hub::give_back_kept_folder(f, put_back, failed));
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed.front().rfind(kept + " (", 0), 0u) << failed.front();

@@ -124,7 +124,10 @@ TEST_F(OwnedFolderChangesTest, TheRemovalKeepsTheChangedFilesInPlaceOrBesideTheU
 
         std::vector<std::string> removed, failed, put_back;
         hub::KeptFolderChanges kept;
-        EXPECT_TRUE(hub::remove_hub_owned_folder_keeping(f, hub::hub_folder_changed_files(f), removed, failed, kept));
+        const hub::HubFolderRemoval r = hub::remove_hub_owned_folder(f);
+        EXPECT_TRUE(r.went);
+        failed = r.failed;
+        kept = {r.players_files(), r.kept_folder, r.kept_in_place};
         hub::give_back_kept_folder(f, put_back, failed);
         EXPECT_EQ(failed, std::vector<std::string>{});
         EXPECT_EQ(kept.folder, place);
@@ -153,9 +156,7 @@ TEST_F(OwnedFolderChangesTest, AKillDuringTheRemovalLosesNoChangedFile) {
     };
     installed();
     const auto remove = [&] {
-        std::vector<std::string> removed, failed;
-        hub::KeptFolderChanges kept;
-        hub::remove_hub_owned_folder_keeping(folder(), hub::hub_folder_changed_files(folder()), removed, failed, kept);
+        hub::remove_hub_owned_folder(folder());
     };
     const int steps = hub::test::kill_at_every_step(remove, [&](int step) {
         SCOPED_TRACE(step);

@@ -198,19 +198,19 @@ TEST_F(AfwBuildsTest, InstallFlattensTheBuildAndKeepsAFolderTheUserMade) {
     ASSERT_EQ(platform::recorded_launches().size(), 1u);
     EXPECT_EQ(platform::recorded_launches()[0].target, (afw / "UEVRInjector.exe").string());
 
-    std::vector<std::string> removed, failed;
-    remove_atomic_morlith_afw_if_hub_owned(game.string(), removed, failed);
-    EXPECT_EQ(removed, std::vector<std::string>{afw.string()});
+    RemovalOutcome out;
+    remove_atomic_morlith_afw_if_hub_owned(game.string(), out);
+    EXPECT_EQ(out.removed, std::vector<std::string>{afw.string()});
 
     write_file(afw / "UEVRInjector.exe", "the user's");
     afw_build().write(zip);
     EXPECT_EQ(install("ATOMIC", game, zip),
               "A Morlith UEVR AFW folder already exists for Atomic Heart, but it does not look like a Hub-owned "
               "install. Move or remove that folder first so the Hub does not overwrite user-managed files.");
-    removed.clear();
-    remove_morlith_uevr_afw_if_hub_owned(game.string(), removed, failed);
-    EXPECT_TRUE(removed.empty());
-    EXPECT_TRUE(failed.empty());
+    out = {};
+    remove_morlith_uevr_afw_if_hub_owned(game.string(), out);
+    EXPECT_TRUE(out.removed.empty());
+    EXPECT_TRUE(out.failed.empty());
     EXPECT_EQ(read_file(afw / "UEVRInjector.exe"), "the user's");
 
     EXPECT_EQ(install("XYZ", game, zip), "Morlith UEVR AFW is not enabled for XYZ.");

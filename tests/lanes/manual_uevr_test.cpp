@@ -153,12 +153,12 @@ TEST_F(ManualUevrTest, AFolderTheUserMadeIsRefusedAndSurvivesTheRemoval) {
     EXPECT_EQ(read_file(game / "UEVR" / "UEVRInjector.exe"), "the user's own build");
 
     // The lane's removals: the manual build, the AFW build and the injector files.
-    std::vector<std::string> removed, failed;
-    remove_optional_manual_uevr_if_hub_owned("DI2", game.string(), removed, failed);
-    remove_morlith_uevr_afw_if_hub_owned(game.string(), removed, failed);
-    remove_chihuahua_files(game.string(), removed, failed);
-    EXPECT_TRUE(removed.empty());
-    EXPECT_TRUE(failed.empty());
+    RemovalOutcome out;
+    remove_optional_manual_uevr_if_hub_owned("DI2", game.string(), out);
+    remove_morlith_uevr_afw_if_hub_owned(game.string(), out);
+    remove_chihuahua_files(game.string(), out.removed, out.failed);
+    EXPECT_TRUE(out.removed.empty());
+    EXPECT_TRUE(out.failed.empty());
     EXPECT_EQ(read_file(game / "UEVR" / "UEVRInjector.exe"), "the user's own build");
 }
 
@@ -180,10 +180,15 @@ TEST_F(ManualUevrTest, AFailedSecondInstallLeavesTheFirstBuildWorking) {
     EXPECT_EQ(read_file(game / "UEVR" / "UEVRInjector.exe"), "injector 3");
     EXPECT_EQ(read_file(game / "UEVR" / "added.txt"), "mine");
 
-    std::vector<std::string> removed, failed;
-    remove_optional_manual_uevr_if_hub_owned("HL", game.string(), removed, failed);
-    EXPECT_EQ(removed, std::vector<std::string>{(game / "UEVR").string()});
-    EXPECT_FALSE(fs::exists(game / "UEVR"));
+    // The removal takes the hub's build and leaves the file the player added, named.
+    RemovalOutcome out;
+    remove_optional_manual_uevr_if_hub_owned("HL", game.string(), out);
+    EXPECT_EQ(out.failed, std::vector<std::string>{});
+    EXPECT_EQ(hub::test::snapshot_tree(game / "UEVR"), (std::map<std::string, std::string>{{"added.txt", "mine"}}));
+    ASSERT_EQ(out.kept.size(), 1u);
+    EXPECT_EQ(out.kept[0].path, (game / "UEVR" / "added.txt").string());
+    EXPECT_EQ(out.kept[0].reason, KeptReason::InHubFolder);
+    EXPECT_EQ(std::count(out.removed.begin(), out.removed.end(), (game / "UEVR").string()), 0);
 }
 
 TEST_F(ManualUevrTest, InstallRefusals) {
@@ -270,8 +275,9 @@ TEST_F(ManualUevrTest, AChangedOrAddedFileRefusesTheElevatedStart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> removed, failed;
-        remove_optional_manual_uevr_if_hub_owned("TREPANG2", game.string(), removed, failed);
+        RemovalOutcome out;
+        remove_optional_manual_uevr_if_hub_owned("TREPANG2", game.string(), out);
+        fs::remove_all(uevr);  // what of the player's the removal kept there, out of the next case
         ASSERT_EQ(install("TREPANG2", game, uevr_zip(wrapped_build("1"))), "");
         const fs::path record = uevr_build_record_path(folder);
         EXPECT_TRUE(fs::exists(record));
@@ -295,8 +301,8 @@ TEST_F(ManualUevrTest, AChangedOrAddedFileRefusesTheElevatedStart) {
             EXPECT_NE(again.find(move_out + c.hint), std::string::npos) << again;
         }
     }
-    std::vector<std::string> removed, failed;
-    remove_optional_manual_uevr_if_hub_owned("TREPANG2", game.string(), removed, failed);
+    RemovalOutcome out;
+    remove_optional_manual_uevr_if_hub_owned("TREPANG2", game.string(), out);
     EXPECT_FALSE(fs::exists(uevr_build_record_path(folder)));
 }
 

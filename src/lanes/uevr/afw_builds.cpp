@@ -367,14 +367,16 @@ DownloadCleanupResult cleanup_installed_morlith_uevr_afw_zip(const std::string& 
         morlith_uevr_afw_cleanup_policy());
 }
 
-void remove_morlith_uevr_afw_if_hub_owned(const std::string& game_root, std::vector<std::string>& removed_items,
-                                          std::vector<std::string>& failed_items) {
-    remove_uevr_build_if_hub_owned(morlith_uevr_afw_build_folder({}, game_root), removed_items, failed_items);
+void remove_morlith_uevr_afw_if_hub_owned(const std::string& game_root, RemovalOutcome& out) {
+    remove_uevr_build_if_hub_owned(morlith_uevr_afw_build_folder({}, game_root), out);
 }
 
-void remove_atomic_morlith_afw_if_hub_owned(const std::string& game_root, std::vector<std::string>& removed_items,
-                                            std::vector<std::string>& failed_items) {
-    remove_morlith_uevr_afw_if_hub_owned(game_root, removed_items, failed_items);
+void remove_atomic_morlith_afw_if_hub_owned(const std::string& game_root, RemovalOutcome& out) {
+    remove_morlith_uevr_afw_if_hub_owned(game_root, out);
+}
+
+std::string morlith_uevr_afw_removal_question_note(const std::string& game_root) {
+    return uevr_build_removal_question_note(morlith_uevr_afw_build_folder({}, game_root));
 }
 
 void start_morlith_uevr_afw_elevated(const std::string& game_key, const std::string& game_root) {

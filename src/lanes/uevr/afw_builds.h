@@ -115,10 +115,11 @@ struct MorlithAfwInstallResult {
 MorlithAfwInstallResult install_morlith_uevr_afw_from_file(const std::string& game_key, const std::string& game_root,
                                                            const std::string& source_path, bool keep_source = true);
 DownloadCleanupResult cleanup_installed_morlith_uevr_afw_zip(const std::string& path, const std::string& game_key);
-void remove_morlith_uevr_afw_if_hub_owned(const std::string& game_root, std::vector<std::string>& removed_items,
-                                          std::vector<std::string>& failed_items);
-void remove_atomic_morlith_afw_if_hub_owned(const std::string& game_root, std::vector<std::string>& removed_items,
-                                            std::vector<std::string>& failed_items);
+// The hub's AFW build, file by file (remove_uevr_build_if_hub_owned).
+void remove_morlith_uevr_afw_if_hub_owned(const std::string& game_root, RemovalOutcome& out);
+void remove_atomic_morlith_afw_if_hub_owned(const std::string& game_root, RemovalOutcome& out);
+// Its removal question's paragraph: the player's files in it that stay ("" for none).
+std::string morlith_uevr_afw_removal_question_note(const std::string& game_root);
 
 // Checks that the installed injector is the file the hub installed, then starts it
 // elevated in its folder. Raises HubError with the refusal or the start's failure.

@@ -68,24 +68,25 @@ std::string adopted_uevr_folder_log_line(const std::string& game, const std::str
 }
 
 void remove_lane_uevr_folder(const UevrBuildFolder& folder, const std::string& game_key,
-                             const std::function<void(const std::string&)>& take_unrecorded,
-                             std::vector<std::string>& removed_items, std::vector<std::string>& failed_items,
-                             std::vector<std::string>& put_back) {
+                             const std::function<void(const std::string&)>& take_unrecorded, RemovalOutcome& out) {
     if (folder.path.empty()) return;
     const HubOwnedFolder owned = lane_uevr_hub_folder(folder, game_key);
     if (is_unmarked_folder(folder)) {
         // The user's own folder: one a give-back cut off is made whole and stays; a copy an
         // adoption cut off kept of it goes (the folder never left its place).
-        if (!give_back_kept_folder(owned, put_back, failed_items)) take_unrecorded(folder.path);
+        if (!give_back_kept_folder(owned, out.put_back, out.failed)) take_unrecorded(folder.path);
         return;
     }
-    remove_uevr_build_if_hub_owned(folder, removed_items, failed_items);
-    if (!exists_no_follow(folder.path)) give_back_kept_folder(owned, put_back, failed_items);
+    remove_uevr_build_if_hub_owned(folder, out, &owned);
+    if (!exists_no_follow(folder.path)) give_back_kept_folder(owned, out.put_back, out.failed);
 }
 
 std::string lane_uevr_kept_folder_question_note(const UevrBuildFolder& folder) {
-    if (folder.path.empty() || kept_folder_copy(lane_uevr_hub_folder(folder, "")).empty()) return {};
-    return "\n\nYour own UEVR folder, which the Hub kept as it was when it took the folder over, is put back in its "
+    if (folder.path.empty()) return {};
+    const HubOwnedFolder owned = lane_uevr_hub_folder(folder, "");
+    const std::string keeps = uevr_build_removal_question_note(folder, &owned);
+    if (kept_folder_copy(owned).empty()) return keeps;
+    return keeps + "\n\nYour own UEVR folder, which the Hub kept as it was when it took the folder over, is put back in its "
            "place.";
 }
 

@@ -48,17 +48,17 @@ std::string adopt_lane_uevr_folder(const UevrBuildFolder& folder, const std::str
 // The Activity line of an adoption: "<game>: The UEVR folder <path> is now Hub-owned. ...".
 std::string adopted_uevr_folder_log_line(const std::string& game, const std::string& path, const std::string& kept);
 
-// The lane's removal of the folder: the hub's copy goes, then the user's own folder from
-// before an adoption comes back (its path to put_back), or stays kept and named in
-// failed_items where something else stands there. A folder without the marker is the user's
-// and goes only with their consent to `take_unrecorded`. Never raises.
+// The lane's removal of the folder: the hub's copy goes file by file (remove_uevr_build_if_hub_owned:
+// the player's files stay, named in `out`), then the user's own folder from before an adoption
+// comes back (its path to put_back, the player's files beside it in "<path> (your changes)"), or
+// stays kept and named in failed where something else stands there. A folder without the marker
+// is the user's and goes only with their consent to `take_unrecorded`. Never raises.
 void remove_lane_uevr_folder(const UevrBuildFolder& folder, const std::string& game_key,
-                             const std::function<void(const std::string&)>& take_unrecorded,
-                             std::vector<std::string>& removed_items, std::vector<std::string>& failed_items,
-                             std::vector<std::string>& put_back);
+                             const std::function<void(const std::string&)>& take_unrecorded, RemovalOutcome& out);
 
-// The full uninstall question's sentence while the user's own folder from before an adoption is
-// kept (it comes back with the removal); "" while none is. Reads one manifest. Never raises.
+// The full uninstall question's paragraphs on the folder: the player's files its removal keeps
+// (uevr_build_removal_question_note), and the sentence while the user's own folder from before an
+// adoption is kept (it comes back with the removal); "" when there is neither. Never raises.
 std::string lane_uevr_kept_folder_question_note(const UevrBuildFolder& folder);
 
 // The question that offers an unmarked build for adoption.

@@ -192,11 +192,14 @@ DownloadCleanupResult cleanup_installed_manual_uevr_zip(const std::string& game_
 }
 
 void remove_optional_manual_uevr_if_hub_owned(const std::string& game_key, const std::string& game_root,
-                                              std::vector<std::string>& removed_items,
-                                              std::vector<std::string>& failed_items) {
+                                              RemovalOutcome& out) {
     if (!is_optional_manual_uevr_game(game_key)) return;
-    remove_uevr_build_if_hub_owned(optional_manual_uevr_build_folder(game_key, game_root), removed_items,
-                                   failed_items);
+    remove_uevr_build_if_hub_owned(optional_manual_uevr_build_folder(game_key, game_root), out);
+}
+
+std::string optional_manual_uevr_removal_question_note(const std::string& game_key, const std::string& game_root) {
+    if (!is_optional_manual_uevr_game(game_key)) return {};
+    return uevr_build_removal_question_note(optional_manual_uevr_build_folder(game_key, game_root));
 }
 
 void start_optional_manual_uevr_elevated(const std::string& game_key, const std::string& game_root) {

@@ -73,9 +73,11 @@ ManualUevrInstallResult install_optional_manual_uevr_nightly_from_file(const std
 DownloadCleanupResult cleanup_installed_optional_manual_uevr_zip(const std::string& path);
 // The game's cleanup of a used "UEVR.zip": the lane's own for a lane-own build, else the shared one.
 DownloadCleanupResult cleanup_installed_manual_uevr_zip(const std::string& game_key, const std::string& path);
+// The hub's optional manual build of the game, file by file (remove_uevr_build_if_hub_owned).
 void remove_optional_manual_uevr_if_hub_owned(const std::string& game_key, const std::string& game_root,
-                                              std::vector<std::string>& removed_items,
-                                              std::vector<std::string>& failed_items);
+                                              RemovalOutcome& out);
+// Its removal question's paragraph: the player's files in it that stay ("" for none).
+std::string optional_manual_uevr_removal_question_note(const std::string& game_key, const std::string& game_root);
 
 // Checks that the installed injector is the file the hub installed, then starts it
 // elevated in its folder. Raises HubError with the refusal or the start's failure.

@@ -70,11 +70,10 @@ std::string unmarked_profile_question(const std::string& profile_root) {
 
 std::vector<std::string> profile_files_changed_since_install(const std::string& profile_root,
                                                              const std::vector<FolderLayerWord>& layers) {
-    std::vector<std::string> out;
-    if (profile_root.empty()) return out;
-    for (const std::string& rel : hub_folder_changed_files(profile_hub_folder(profile_root), layers))
-        out.push_back(path_utf8((to_path(profile_root) / to_path(rel)).lexically_normal()));  // one kind of separator
-    return out;
+    if (profile_root.empty()) return {};
+    HubOwnedFolder folder = profile_hub_folder(profile_root);
+    folder.layers.insert(folder.layers.end(), layers.begin(), layers.end());
+    return files_a_removal_keeps(folder);
 }
 
 namespace {
@@ -108,47 +107,6 @@ std::string profile_removal_question_note(const std::string& profile_root, const
     return out;
 }
 
-namespace {
-
-// `path` relative to `dir` ("/"), or "" when it is not below it.
-std::string rel_below(const std::string& path, const fs::path& dir) {
-    if (path.empty()) return {};
-    const fs::path rel = relative_to(to_path(path).lexically_normal(), dir);
-    const std::string text = rel.generic_string();
-    if (text.empty() || text == "." || rel.is_absolute() || text.rfind("..", 0) == 0) return {};
-    return text;
-}
-
-// The copies the hub's restore points inside the folder hold (each HeldCopies record, with the
-// record itself), relative to it, and the names they stand for.
-struct FolderHeldCopy {
-    std::string rel;   // the copy
-    std::string name;  // the file it stands for, relative to the folder; "" for a record
-};
-std::vector<FolderHeldCopy> held_copies_inside(const std::string& folder) {
-    std::vector<FolderHeldCopy> out;
-    const fs::path dir = to_path(folder);
-    const fs::path hub = dir / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
-    if (!is_real_folder(hub)) return out;
-    std::error_code ec;
-    for (const fs::path& component : folder_entries(hub, ec)) {
-        if (!is_real_folder(component)) continue;
-        try {
-            const HeldCopies held(folder, path_utf8(component.filename()));
-            if (held.empty()) continue;
-            for (const HeldCopy& c : held.copies())
-                if (const std::string rel = rel_below(held.path_of(c), dir); !rel.empty() && is_real_file(dir / rel))
-                    out.push_back({rel, c.name});
-            out.push_back({rel_below(path_utf8(component / HELD_RECORD_FILE), dir), ""});
-        } catch (...) {
-            note_ignored_failure();  // an unreadable record: its copies stay where the folder's removal leaves them
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 bool remove_profile_keeping_changes(const std::string& profile_root, const std::string& game_key,
                                     const std::vector<FolderLayerWord>& layers, std::vector<std::string>& removed,
                                     std::vector<std::string>& failed, KeptFolderChanges& kept,
@@ -156,63 +114,28 @@ bool remove_profile_keeping_changes(const std::string& profile_root, const std::
     if (profile_root.empty()) return false;
     HubOwnedFolder folder = profile_hub_folder(profile_root);
     folder.game_key = game_key;  // a removal cut off is reported under the game at the next start
-    std::vector<std::string> changed = hub_folder_changed_files(folder, layers);
-    if (!is_profile_folder_hub_owned(profile_root))
-        return remove_hub_owned_folder_keeping(folder, changed, removed, failed, kept);
-    const fs::path dir = to_path(normalize_path(profile_root));
-    // What a result names inside the folder, and every copy held there: kept with the changes.
-    std::vector<std::string> copies;
-    const auto add_copy = [&](const std::string& rel) {
-        if (!rel.empty() && std::none_of(copies.begin(), copies.end(), [&](const std::string& c) { return iequals(c, rel); }))
-            copies.push_back(rel);
-    };
-    if (named_kept)
-        for (const KeptFile& k : *named_kept)
-            if (const std::string rel = rel_below(k.copy, dir); !rel.empty() && is_real_file(dir / rel)) add_copy(rel);
-    if (named_held)
-        for (const HeldFile& h : *named_held)
-            if (const std::string rel = rel_below(h.copy, dir); !rel.empty() && is_real_file(dir / rel)) add_copy(rel);
-    const std::vector<FolderHeldCopy> inside = held_copies_inside(path_utf8(dir));
-    for (const FolderHeldCopy& c : inside) add_copy(c.rel);
-    for (const std::string& rel : copies)
-        if (std::none_of(changed.begin(), changed.end(), [&](const std::string& c) { return iequals(c, rel); }))
-            changed.push_back(rel);
-    const bool went = remove_hub_owned_folder_keeping(folder, changed, removed, failed, kept);
-    // Where each copy is now: moved with the changes, or still in the folder left as it was.
-    const fs::path now_in = kept.folder.empty() ? dir : to_path(kept.folder);
-    std::vector<std::pair<std::string, std::string>> moved;  // (old full path, new full path)
-    for (const std::string& rel : copies) {
-        const std::string to = path_utf8((now_in / to_path(rel)).lexically_normal());
-        const auto at = std::find_if(kept.files.begin(), kept.files.end(), [&](const std::string& f) { return same_path(f, to); });
-        if (at != kept.files.end()) kept.files.erase(at);
-        if (is_real_file(to_path(to))) moved.emplace_back(path_utf8((dir / to_path(rel)).lexically_normal()), to);
+    folder.layers.insert(folder.layers.end(), layers.begin(), layers.end());
+    // What a lane's result names inside the folder stays with the player's files, named where it is then.
+    RemovalOutcome names;
+    if (named_kept) names.kept = *named_kept;
+    if (named_held) names.held = *named_held;
+    HubFolderRemoval r = remove_hub_owned_folder(folder, &names);
+    removed.insert(removed.end(), r.removed.begin(), r.removed.end());
+    failed.insert(failed.end(), r.failed.begin(), r.failed.end());
+    kept.files = r.players_files();
+    kept.folder = kept.files.empty() ? std::string() : r.kept_folder;
+    kept.in_place = r.kept_in_place;
+    if (named_kept) {
+        *named_kept = std::move(names.kept);
+        // What a restore inside kept as changed is named by the lane's kept words, the rest by the profile's.
+        for (KeptFile& k : r.kept)
+            if (k.reason != KeptReason::InHubFolder) named_kept->push_back(std::move(k));
     }
-    const auto now_at = [&](std::string& copy) {
-        for (const auto& [from, to] : moved)
-            if (same_path(copy, from)) {
-                copy = to;
-                return true;
-            }
-        return false;
-    };
-    std::vector<std::string> named;
-    if (named_kept)
-        for (KeptFile& k : *named_kept)
-            if (now_at(k.copy)) named.push_back(k.copy);
     if (named_held) {
-        for (HeldFile& h : *named_held)
-            if (now_at(h.copy)) named.push_back(h.copy);
-        for (const FolderHeldCopy& c : inside) {
-            if (c.name.empty()) continue;
-            std::string copy = path_utf8((dir / to_path(c.rel)).lexically_normal());
-            if (!now_at(copy) ||
-                std::any_of(named.begin(), named.end(), [&](const std::string& n) { return same_path(n, copy); }))
-                continue;
-            named_held->push_back({safe_join_relative(path_utf8(dir), c.name), copy});
-            named.push_back(copy);
-        }
+        *named_held = std::move(names.held);
+        for (HeldFile& h : r.held) named_held->push_back(std::move(h));
     }
-    return went;
+    return r.went;
 }
 
 std::vector<std::string> kept_profile_changes_log_lines(const KeptFolderChanges& kept) {

@@ -34,9 +34,10 @@ std::string unmarked_profile_refusal(const std::string& profile_root);
 // a "Yes" is the agreement to set it aside in the Hub's backup for the full uninstall to give back.
 std::string unmarked_profile_question(const std::string& profile_root);
 
-// The files of the hub's profile folder changed or added since the install (UEVR saves its
-// overlay settings into config.txt there), full paths, sorted; `layers`: what the lane later laid
-// over the profile with a record of its own. Never raises.
+// The files of the hub's profile folder its removal keeps (files_a_removal_keeps: changed or
+// added since the install, as UEVR saves its overlay settings into config.txt there, and what an
+// add-on's restore point inside gives back), full paths, sorted; `layers`: what the lane later
+// laid over the profile with a record of its own. Never raises.
 std::vector<std::string> profile_files_changed_since_install(const std::string& profile_root,
                                                              const std::vector<FolderLayerWord>& layers = {});
 // The full uninstall's paragraph on the profile folder (after a blank line), "" when there is
@@ -44,15 +45,13 @@ std::vector<std::string> profile_files_changed_since_install(const std::string& 
 // or beside the user's own folder); the user's own folder from before the install coming back.
 std::string profile_removal_question_note(const std::string& profile_root, const std::vector<std::string>& changed);
 
-// The hub's profile folder removed with its changed files kept (remove_hub_owned_folder_keeping);
-// the caller then gives back the user's own folder an install set aside (give_back_kept_folder).
-// The copies the hub's restore points inside the folder hold for the user (an add-on's first
-// copies, what a reinstall held: HeldCopies, with their record) do not go with it: they are kept
-// with the changed files, at their own paths when those are kept in place, and named in
-// `named_held` where they are then; a copy a kept line of `named_kept` or `named_held` names is
-// renamed there (and so not named twice). They are not counted among the changed files.
-// Answers whether the hub's folder went; false for a folder without the marker, which the caller
-// judges. Never raises.
+// The hub's profile folder removed file by file (remove_hub_owned_folder, with `layers`): the
+// player's files stay, named in `kept` where they are then (with the files the restore points
+// inside gave back); the caller then gives back the user's own folder an install set aside
+// (give_back_kept_folder). The copies `named_kept` and `named_held` name inside the folder stay
+// with them, renamed there; the copies the held stores inside hold and what a restore inside kept
+// are added to them. Answers whether the hub's part went; false for a folder without the marker,
+// which the caller judges. Never raises.
 bool remove_profile_keeping_changes(const std::string& profile_root, const std::string& game_key,
                                     const std::vector<FolderLayerWord>& layers, std::vector<std::string>& removed,
                                     std::vector<std::string>& failed, KeptFolderChanges& kept,

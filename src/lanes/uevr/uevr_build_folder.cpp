@@ -185,8 +185,7 @@ std::string install_uevr_build(const UevrBuildFolder& folder, const std::string&
     if (folder.path.empty()) throw HubError("No game folder was given.");
     // The marker is written after the build callback, so the callback completes its text
     // with the SHA-256 of the injector it unpacked.
-    HubOwnedFolder owned{folder.path, folder.marker_name, folder.marker_line};
-    owned.record_contents = true;  // the next install tells what the user added from the build's files
+    HubOwnedFolder owned = uevr_build_hub_folder(folder);  // the next install tells what the user added
     std::string sha;
     const auto build = [&](const std::string& staging) {
         extract_zip_archive(ZipArchive(zip_path), staging);
@@ -324,11 +323,17 @@ void ensure_injector_may_start_elevated(const UevrBuildFolder& folder, const std
     throw HubError(text);
 }
 
-void remove_uevr_build_if_hub_owned(const UevrBuildFolder& folder, std::vector<std::string>& removed_items,
-                                    std::vector<std::string>& failed_items) {
+HubOwnedFolder uevr_build_hub_folder(const UevrBuildFolder& folder) {
+    HubOwnedFolder owned{folder.path, folder.marker_name, folder.marker_line};
+    owned.record_contents = true;
+    return owned;
+}
+
+void remove_uevr_build_if_hub_owned(const UevrBuildFolder& folder, RemovalOutcome& out, const HubOwnedFolder* as) {
     if (folder.path.empty()) return;
-    remove_hub_owned_folder({folder.path, folder.marker_name, {}}, removed_items, failed_items);
-    if (path_exists(to_path(folder.path))) return;
+    const HubFolderRemoval r = remove_hub_owned_folder(as ? *as : uevr_build_hub_folder(folder));
+    out.append(r);
+    if (!r.went) return;
     try {
         std::error_code ec;
         remove_one_path(uevr_build_record_path(folder), ec);
@@ -336,6 +341,12 @@ void remove_uevr_build_if_hub_owned(const UevrBuildFolder& folder, std::vector<s
         // A record left behind is harmless: a new install writes it anew.
         note_ignored_failure();
     }
+}
+
+std::string uevr_build_removal_question_note(const UevrBuildFolder& folder, const HubOwnedFolder* as) {
+    if (folder.path.empty()) return {};
+    const HubOwnedFolder owned = as ? *as : uevr_build_hub_folder(folder);
+    return removal_keeps_question_note(owned, files_a_removal_keeps(owned), "the UEVR folder " + folder.path);
 }
 
 }  // namespace hub

@@ -12,6 +12,7 @@
 
 #include "core/hub_owned_folder.h"
 #include "core/json.h"
+#include "core/removal_outcome.h"
 
 namespace hub {
 
@@ -78,9 +79,16 @@ std::string recorded_injector_sha256(const UevrBuildFolder& folder);
 // of the build is to come back (changed or missing) or the marker or a record is missing.
 void ensure_injector_may_start_elevated(const UevrBuildFolder& folder, const std::string& reinstall_hint);
 
-// Removes the folder whole when it holds the marker (the path to removed_items, or
-// "<path> (<error>)" to failed_items); a folder without it is left alone. Never raises.
-void remove_uevr_build_if_hub_owned(const UevrBuildFolder& folder, std::vector<std::string>& removed_items,
-                                    std::vector<std::string>& failed_items);
+// The folder as the hub-owned folder its marker makes it (record_contents, as installed).
+HubOwnedFolder uevr_build_hub_folder(const UevrBuildFolder& folder);
+
+// Removes the hub's build when the folder holds the marker (remove_hub_owned_folder): the
+// player's files there (a plugin, a backend swapped in) stay, named in `out` with everything
+// else the removal did; a folder without the marker is left alone. `as`: the folder's own form
+// where the lane keeps more for it (the user's adopted folder to come back). Never raises.
+void remove_uevr_build_if_hub_owned(const UevrBuildFolder& folder, RemovalOutcome& out,
+                                    const HubOwnedFolder* as = nullptr);
+// The removal question's paragraph for the folder ("" when nothing of the player's is there).
+std::string uevr_build_removal_question_note(const UevrBuildFolder& folder, const HubOwnedFolder* as = nullptr);
 
 }  // namespace hub

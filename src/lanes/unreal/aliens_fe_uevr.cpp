@@ -108,7 +108,7 @@ std::vector<std::string> AliensFeExtras::unrecorded_files(const std::string& gam
 void AliensFeExtras::remove_files_before_root_files(const std::string& game_root, LaneRemovalResult& removal) const {
     remove_lane_uevr_folder(
         aliens_fe_uevr_folder(game_root), ALIENS_FE_KEY, [&](const std::string& p) { removal.take_unrecorded(p); },
-        removal.removed, removal.failed, removal.put_back);
+        removal);
 }
 
 bool AliensFeExtras::has_extra_files(const std::string& game_root) const {

@@ -345,8 +345,8 @@ void remove_lane_files(RemovalOutcome& lists, const std::string& root, const std
         std::vector<std::string> removed, failed;  // not reported: empty folders of the hub's
         remove_hub_part_of_backup(root, {}, removed, failed);
     }
-    remove_optional_manual_uevr_if_hub_owned("SH2", root, lists.removed, lists.failed);
-    remove_morlith_uevr_afw_if_hub_owned(root, lists.removed, lists.failed);
+    remove_optional_manual_uevr_if_hub_owned("SH2", root, lists);
+    remove_morlith_uevr_afw_if_hub_owned(root, lists);
     const std::string profile = get_sh2_profile_root();
     const HubOwnedFolder folder = profile_hub_folder(profile);
     KeptFolderChanges changes;

@@ -33,7 +33,7 @@ public:
     void remove_extra_files(const std::string& game_root, LaneRemovalResult& removal) const override {
         remove_lane_uevr_folder(
             sub2_uevr_build_folder(game_root), SUB2_KEY, [&](const std::string& p) { removal.take_unrecorded(p); },
-            removal.removed, removal.failed, removal.put_back);
+            removal);
     }
     bool has_extra_files(const std::string& game_root) const override {
         return is_uevr_build_hub_owned(sub2_uevr_build_folder(game_root));

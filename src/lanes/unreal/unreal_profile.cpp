@@ -386,6 +386,12 @@ std::vector<std::string> present_launchers(const UnrealLaneSpec& lane, const std
 
 }  // namespace
 
+std::string unreal_uevr_builds_question_note(const std::string& game_key, const std::string& game_root) {
+    if (game_root.empty()) return {};
+    return optional_manual_uevr_removal_question_note(game_key, game_root) +
+           morlith_uevr_afw_removal_question_note(game_root);
+}
+
 std::vector<std::string> unreal_unrecorded_files(const UnrealLaneSpec& lane, const std::string& game_root) {
     std::vector<std::string> out;
     try {
@@ -498,8 +504,8 @@ LaneRemovalResult remove_unreal_uevr_files(const UnrealLaneSpec& lane, const std
     for (const std::string& launcher : present_launchers(lane, root)) out.take_unrecorded(launcher);
     const std::size_t root_files_end = out.removed.size();
     if (lane.extras && lane.extras_removed_with_root_files) lane.extras->remove_extra_files(root, out);
-    remove_optional_manual_uevr_if_hub_owned(lane.key, root, out.removed, out.failed);
-    remove_morlith_uevr_afw_if_hub_owned(root, out.removed, out.failed);
+    remove_optional_manual_uevr_if_hub_owned(lane.key, root, out);
+    remove_morlith_uevr_afw_if_hub_owned(root, out);
     remove_profile_folder(lane, profile, out);
     if (vr_mod_there && !exists_no_follow(vr_mod)) out.removed.push_back(path_utf8(vr_mod));
     if (lane.extras) lane.extras->remove_files_after_profile(root, out);

@@ -130,6 +130,9 @@ private:
 // the extras' own (UnrealLaneExtras::unrecorded_files) and a profile folder without the
 // hub's marker. Never raises.
 std::vector<std::string> unreal_unrecorded_files(const UnrealLaneSpec& lane, const std::string& game_root);
+// The full uninstall question's paragraphs on the UEVR build folders the hub keeps in the game root
+// (the optional manual build, the AFW build): the player's files in them that stay. Never raises.
+std::string unreal_uevr_builds_question_note(const std::string& game_key, const std::string& game_root);
 // What the hub put there: the injector's recorded files (listed in the order of the lane's
 // root files), the hub-owned manual UEVR and AFW folders and the profile folder, after which
 // the user's own profile folder an install set aside comes back (put_back); the files of the

@@ -305,11 +305,12 @@ void AfwSection::on_uninstall(const std::string& game_key) {
         return;
     }
     const PopupText question = morlith_uevr_afw_uninstall_question(game_key);
-    if (!host_.popups().ask_yes_no(question.message, question.heading)) return;
+    if (!host_.popups().ask_yes_no(question.message + morlith_uevr_afw_removal_question_note(root), question.heading))
+        return;
     if (host_.refuse_if_game_busy(game_key)) return;
     RemovalOutcome outcome;
     std::vector<std::string>& failed = outcome.failed;
-    remove_morlith_uevr_afw_if_hub_owned(root, outcome.removed, failed);
+    remove_morlith_uevr_afw_if_hub_owned(root, outcome);
     state.set(morlith_uevr_afw_zip_key(game_key), nullptr);
     state.set(morlith_uevr_afw_page_opened_key(game_key), false);
     page_opened_this_run.erase(game_key);
@@ -317,11 +318,12 @@ void AfwSection::on_uninstall(const std::string& game_key) {
     append_event_log(MORLITH_AFW_UNINSTALL_EVENT, game_key, removal_event_details(outcome));
     host_.refresh_details();
     for (const std::string& line : morlith_uevr_afw_uninstall_log(failed)) host_.log(line);
+    for (const std::string& line : removal_stays_lines(outcome)) host_.log(line);
     const PopupText done = morlith_uevr_afw_uninstall_done_popup(game_key, !failed.empty());
     if (failed.empty())
-        host_.popups().show_info(done.message, done.heading);
+        host_.popups().show_info(done.message + removal_stays_note(outcome), done.heading);
     else
-        host_.popups().show_warning(done.message, done.heading);
+        host_.popups().show_warning(done.message + removal_stays_note(outcome), done.heading);
 }
 
 }  // namespace hub

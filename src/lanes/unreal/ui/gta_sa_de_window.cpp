@@ -464,7 +464,8 @@ bool GtaSaDeWindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const
     if (host.refuse_if_game_busy(lane.key)) return false;
     PopupText question = gta_sa_de_uninstall_question();
     question.message = with_note_before_continue(
-        question.message, profile_removal_question_note(unreal_profile_root(lane), unreal_profile_files_changed(lane)));
+        question.message, profile_removal_question_note(unreal_profile_root(lane), unreal_profile_files_changed(lane)) +
+                              unreal_uevr_builds_question_note(lane.key, *root));
     // The settings file the game rewrote is kept as the game's files are: counted with them.
     std::vector<std::string> changed = game_files_changed_since_install(*root);
     for (std::string& file : gta_sa_de_settings_files_changed()) changed.push_back(std::move(file));

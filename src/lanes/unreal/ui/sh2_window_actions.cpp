@@ -451,7 +451,8 @@ void Sh2WindowExtras::lane_sh2_full_mod_uninstall() {
             "Full Mod Uninstall for Silent Hill 2 UEVR\n\nThe Hub will remove the SH2 UEVR profile folder from "
             "AppData and the Chihuahua/UEVR files that this lane manages from the game root.\n\nThis will NOT "
             "uninstall Silent Hill 2 itself.\n\nContinue?",
-            profile_removal_question_note(get_sh2_profile_root(), sh2_profile_files_changed())),
+            profile_removal_question_note(get_sh2_profile_root(), sh2_profile_files_changed()) +
+                unreal_uevr_builds_question_note(SH2_KEY, *root)),
         "Full Mod Uninstall", sh2_unrecorded_files(*root), game_files_changed_since_install(*root), *root);
     if (!consent) return;
     if (host().refuse_if_game_busy(SH2_KEY)) return;

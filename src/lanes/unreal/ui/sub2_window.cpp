@@ -458,7 +458,8 @@ bool Sub2WindowExtras::lane_full_mod_uninstall(UnrealLaneController& c, const Un
     PopupText question = sub2_uninstall_question();
     question.message = with_note_before_continue(
         question.message, profile_removal_question_note(unreal_profile_root(lane), unreal_profile_files_changed(lane)) +
-                              lane_uevr_kept_folder_question_note(sub2_uevr_build_folder(*root)));
+                              lane_uevr_kept_folder_question_note(sub2_uevr_build_folder(*root)) +
+                              unreal_uevr_builds_question_note(lane.key, *root));
     const std::optional<UnrecordedConsent> consent =
         confirm_removal(host.popups(), question.message, question.heading, unreal_unrecorded_files(lane, *root),
                         game_files_changed_since_install(*root), *root);

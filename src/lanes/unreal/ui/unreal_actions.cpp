@@ -429,6 +429,7 @@ bool UnrealLaneController::lane_full_mod_uninstall(const UnrealLaneSpec& lane) {
     }
     if (host().refuse_if_game_busy(lane.key)) return false;
     PopupText question = unreal_uninstall_question(lane, unreal_profile_files_changed(lane));
+    question.message = with_note_before_continue(question.message, unreal_uevr_builds_question_note(lane.key, *root));
     if (lane.extras)
         question.message = with_note_before_continue(question.message, lane.extras->uninstall_question_note(*root));
     const std::optional<UnrecordedConsent> consent =
