@@ -47,7 +47,8 @@ std::string same_bytes_at(const HeldCopies& held, const std::string& rel, const 
     const std::string digest = sha256_file(file);
     for (const HeldCopy& c : copies) {
         const std::string path = held.path_of(c);
-        if (c.size == size && iequals(c.sha256, digest) && is_real_file(to_path(path)) && restore_detail::restore_copy_matches(path, file))
+        if (c.size == size && iequals(c.sha256, digest) && is_real_file(to_path(path)) &&
+            restore_detail::restore_copy_matches(path, file))
             return path;
     }
     return {};
@@ -63,7 +64,8 @@ void name_left_once(const fs::path& staging, const std::vector<std::pair<std::st
     if (!named.is_array()) named = Json::array();
     bool changed = false;
     for (const auto& [path, why] : left) {
-        if (std::any_of(named.begin(), named.end(), [&](const Json& n) { return n.is_string() && same_path(n.get<std::string>(), path); }))
+        if (std::any_of(named.begin(), named.end(),
+                        [&](const Json& n) { return n.is_string() && same_path(n.get<std::string>(), path); }))
             continue;
         kept_said->push_back(path + " (" + why + "; it and the folder " + path_utf8(staging) + " were left as they are)");
         named.push_back(path);
@@ -104,7 +106,8 @@ bool hold_earlier_superseded(const std::string& game_root, const std::string& co
     }
     const Json manifest = load_json_file(get_restore_manifest_path(game_root, component_key), Json());
     std::set<std::string> read_only;
-    for (const std::string& rel : restore_detail::string_list(manifest, READ_ONLY_FILES_FIELD)) read_only.insert(restore_detail::rel_key(rel));
+    for (const std::string& rel : restore_detail::string_list(manifest, READ_ONLY_FILES_FIELD))
+        read_only.insert(restore_detail::rel_key(rel));
     const std::string latest = get_restore_latest_dir(game_root, component_key);
     for (const fs::path& entry : tree_entries_no_follow(dir)) {
         if (is_real_folder(entry)) continue;
@@ -122,22 +125,30 @@ bool hold_earlier_superseded(const std::string& game_root, const std::string& co
             continue;
         }
         if (!held) {
-            left.emplace_back(path, what + "; " + unheld);
+            left.emplace_back(path, what + "; the Hub could not use its held copies (" + unheld + ")");
             continue;
         }
         try {
             std::error_code ec;
             const std::uint64_t size = fs::file_size(entry, ec);
-            if (ec) throw HubError("It could not be read (" + ec.message() + ").");
+            if (ec) {
+                left.emplace_back(path, what + "; it could not be read (" + ec.message() + ")");
+                continue;
+            }
             // The same bytes are never held twice: the copy that stands already stays.
             if (const std::string same = same_bytes_at(*held, rel, path, size, safe_join_relative(latest, rel), game_file);
                 !same.empty()) {
                 remove_one_path(path, ec);
-                if (ec) throw HubError("It could not be removed (" + ec.message() + ").");
+                if (ec) {
+                    left.emplace_back(path, what + "; it holds the same bytes as " + same + " but could not be removed (" +
+                                                ec.message() + ")");
+                    continue;
+                }
                 removed.push_back(path);
-                if (held_said)
-                    held_said->push_back(same + " (" + (same == game_file ? "the game's file" : "the copy the Hub keeps of " + game_file) +
-                                         "; " + what + " at " + path + " held the same bytes, so that one was removed)");
+                // Where the game's file holds them, it is counted as a held copy that stands there again is.
+                if (held_said && same != game_file)
+                    held_said->push_back(same + " (the copy the Hub keeps of " + game_file + "; " + what + " at " + path +
+                                         " held the same bytes, so that one was removed)");
                 continue;
             }
             const bool marked = platform::file_is_read_only(path) || read_only.count(restore_detail::rel_key(rel)) != 0;
@@ -149,7 +160,7 @@ bool hold_earlier_superseded(const std::string& game_root, const std::string& co
                 held_said->push_back(copy + " (the Hub keeps this copy of " + game_file + " " + held_copy_what(held->named(c)) +
                                      "; an earlier version of the Hub left it at " + path + ")");
         } catch (const std::exception& e) {
-            left.emplace_back(path, what + "; it could not be moved to the Hub's held copies: " + e.what());
+            left.emplace_back(path, what + "; it could not be moved to the Hub's held copies (" + e.what() + ")");
         }
     }
     name_left_once(staging, left, kept_said);
