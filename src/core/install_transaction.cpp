@@ -122,6 +122,12 @@ InstallTransaction::InstallTransaction(const std::string& game_root, const std::
     journal_.note_restore_points(game_root_, backup_existed_);
     // A staging folder and temporary record saves left behind by an install that was cut off are the hub's own.
     remove_stale_save_temps(get_hub_backup_base(game_root_, component_key_), std::chrono::seconds(0));
+    // What the start could not hold of an earlier build's copies set aside there stays.
+    if (staging_holds_earlier_copies(staging_))
+        throw HubError("An earlier version of the Hub kept copies of this game's files in " +
+                       path_utf8(to_path(staging_) / "superseded") +
+                       " that could not be moved to the Hub's held copies, so nothing was installed and the folder "
+                       "was left as it is.");
     if (exists_no_follow(staging_)) {
         std::vector<std::string> removed, failed;
         remove_file_or_dir(staging_, removed, failed);

@@ -134,10 +134,11 @@ std::vector<InterruptedWorkReport> finish_interrupted_hub_work(const DetectedPat
         for (const auto& [key, root] : detected.entries()) {
             try {
                 if (!root || root->empty() || !seen.insert(ascii_lower(normalize_path(*root))).second) continue;
-                std::vector<std::string> held;
-                std::vector<std::string> removed = finish_restore_point_leftovers(*root, std::nullopt, &held);
+                std::vector<std::string> held, kept;
+                std::vector<std::string> removed = finish_restore_point_leftovers(*root, std::nullopt, &held, &kept);
                 if (!removed.empty()) add(report_of(key).removed, std::move(removed));
                 if (!held.empty()) add(report_of(key).held, std::move(held));
+                if (!kept.empty()) add(report_of(key).kept, std::move(kept));
             } catch (...) {
                 note_ignored_failure();
             }

@@ -224,9 +224,16 @@ private:
 // `backup_existed` (from the journal) says whether "Backup" was the game's, where no manifest
 // is left to say it. Answers the paths removed. Never raises.
 // `held_said`: a line for each copy the hub holds whose file is gone from the game, once.
+// An earlier build's copies set aside in a staging folder (staging_holds_earlier_copies) are
+// held, not removed with it; `kept_said`: a line, once, for each of them left where it is.
 std::vector<std::string> finish_restore_point_leftovers(const std::string& game_root,
                                                         std::optional<bool> backup_existed = std::nullopt,
-                                                        std::vector<std::string>* held_said = nullptr);
+                                                        std::vector<std::string>* held_said = nullptr,
+                                                        std::vector<std::string>* kept_said = nullptr);
+// Whether a restore point's staging folder holds copies of the game's files an earlier build
+// set aside there ("superseded"): only finish_restore_point_leftovers removes it then, once
+// each is held.
+bool staging_holds_earlier_copies(const std::string& staging);
 
 // The hub's part of "Backup": "Dunmere-Hub" once no restore point is left in it, and the
 // files of "Backup" named in `hub_files` (names, the hub's own) that are plain files there;

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 
 #include "core/app_paths.h"
 #include "core/clock.h"
+#include "core/digest.h"
+#include "core/errors.h"
 #include "core/fs_util.h"
 #include "core/held_copies.h"
 #include "core/ignored_failure.h"
@@ -21,7 +24,157 @@
 #include "platform/platform.h"
 
 namespace hub {
+
+namespace {
+
+// Inside "staging": where an earlier build's reinstall set a restore point's copy aside while it
+// took the game's newer file as the copy, putting it back only when the install failed.
+constexpr const char* SUPERSEDED_DIR_NAME = "superseded";
+// Beside it while something of it stays: the paths the start named, so each is said once.
+constexpr const char* SUPERSEDED_NAMED_FILE = "superseded-named.json";
+
+// The first copy in "latest", a held copy or the game's file with the same bytes as `file` (of
+// `size` bytes): "" when none. Read only where the sizes agree.
+std::string same_bytes_at(const HeldCopies& held, const std::string& rel, const std::string& file,
+                          std::uint64_t size, const std::string& latest_copy, const std::string& game_file) {
+    std::error_code ec;
+    for (const std::string& other : {latest_copy, game_file})
+        if (!other.empty() && is_real_file(to_path(other)) && fs::file_size(to_path(other), ec) == size && !ec &&
+            restore_detail::restore_copy_matches(other, file))
+            return other;
+    const std::vector<HeldCopy> copies = held.of(rel);
+    if (std::none_of(copies.begin(), copies.end(), [&](const HeldCopy& c) { return c.size == size; })) return {};
+    const std::string digest = sha256_file(file);
+    for (const HeldCopy& c : copies) {
+        const std::string path = held.path_of(c);
+        if (c.size == size && iequals(c.sha256, digest) && is_real_file(to_path(path)) &&
+            restore_detail::restore_copy_matches(path, file))
+            return path;
+    }
+    return {};
+}
+
+// Each path of `left` not named before, named once in `kept_said` (remembered in the staging
+// folder, which stays with them). Without `kept_said` nothing is said or remembered.
+void name_left_once(const fs::path& staging, const std::vector<std::pair<std::string, std::string>>& left,
+                    std::vector<std::string>* kept_said) {
+    if (!kept_said || left.empty()) return;
+    const std::string record = path_utf8(staging / SUPERSEDED_NAMED_FILE);
+    Json named = json_field(load_json_file(record, Json()), "named");
+    if (!named.is_array()) named = Json::array();
+    bool changed = false;
+    for (const auto& [path, why] : left) {
+        if (std::any_of(named.begin(), named.end(),
+                        [&](const Json& n) { return n.is_string() && same_path(n.get<std::string>(), path); }))
+            continue;
+        kept_said->push_back(path + " (" + why + "; it and the folder " + path_utf8(staging) + " were left as they are)");
+        named.push_back(path);
+        changed = true;
+    }
+    try {
+        if (changed) save_json_file(record, Json{{"named", std::move(named)}});
+    } catch (...) {
+        note_ignored_failure();  // named again at the next start
+    }
+}
+
+// A kill between left what may be the game's only original in "staging/superseded/<rel>".
+// Each file there is the user's: moved into the held store, or removed where its bytes are the
+// first copy in "latest", a held copy of its name or the game's file. Answers whether nothing of
+// it is left, so "staging" may go. Each copy held or removed is said in `held_said`; what stays
+// (a link, a copy that could not be moved) is named once in `kept_said`.
+bool hold_earlier_superseded(const std::string& game_root, const std::string& component_key,
+                             std::vector<std::string>& removed, std::vector<std::string>* held_said,
+                             std::vector<std::string>* kept_said) {
+    const fs::path staging = to_path(get_hub_backup_base(game_root, component_key)) / RESTORE_STAGING_DIR_NAME;
+    const fs::path dir = staging / SUPERSEDED_DIR_NAME;
+    if (!exists_no_follow(dir)) return true;
+    std::vector<std::pair<std::string, std::string>> left;  // (path, why)
+    const std::string links = "a link where an earlier version of the Hub kept its copies of the game's files; the Hub "
+                              "does not follow links";
+    if (!is_real_folder(dir)) {
+        left.emplace_back(path_utf8(dir), links);
+        name_left_once(staging, left, kept_said);
+        return false;
+    }
+    std::optional<HeldCopies> held;
+    std::string unheld;
+    try {
+        held.emplace(game_root, component_key);
+    } catch (const std::exception& e) {
+        unheld = e.what();
+    }
+    const Json manifest = load_json_file(get_restore_manifest_path(game_root, component_key), Json());
+    std::set<std::string> read_only;
+    for (const std::string& rel : restore_detail::string_list(manifest, READ_ONLY_FILES_FIELD))
+        read_only.insert(restore_detail::rel_key(rel));
+    const std::string latest = get_restore_latest_dir(game_root, component_key);
+    for (const fs::path& entry : tree_entries_no_follow(dir)) {
+        if (is_real_folder(entry)) continue;
+        const std::string path = path_utf8(entry);
+        if (!is_real_file(entry)) {
+            left.emplace_back(path, links);
+            continue;
+        }
+        std::string rel = path_utf8(relative_to(entry, dir));
+        std::replace(rel.begin(), rel.end(), '\\', '/');
+        const std::string game_file = safe_join_relative(game_root, rel);
+        const std::string what = "a copy of " + (game_file.empty() ? rel : game_file) + " an earlier version of the Hub kept";
+        if (game_file.empty()) {
+            left.emplace_back(path, what + "; its name is not a place in the game folder");
+            continue;
+        }
+        if (!held) {
+            left.emplace_back(path, what + "; the Hub could not use its held copies (" + unheld + ")");
+            continue;
+        }
+        try {
+            std::error_code ec;
+            const std::uint64_t size = fs::file_size(entry, ec);
+            if (ec) {
+                left.emplace_back(path, what + "; it could not be read (" + ec.message() + ")");
+                continue;
+            }
+            // The same bytes are never held twice: the copy that stands already stays.
+            if (const std::string same = same_bytes_at(*held, rel, path, size, safe_join_relative(latest, rel), game_file);
+                !same.empty()) {
+                remove_one_path(path, ec);
+                if (ec) {
+                    left.emplace_back(path, what + "; it holds the same bytes as " + same + " but could not be removed (" +
+                                                ec.message() + ")");
+                    continue;
+                }
+                removed.push_back(path);
+                // Where the game's file holds them, it is counted as a held copy that stands there again is.
+                if (held_said && same != game_file)
+                    held_said->push_back(same + " (the copy the Hub keeps of " + game_file + "; " + what + " at " + path +
+                                         " held the same bytes, so that one was removed)");
+                continue;
+            }
+            const bool marked = platform::file_is_read_only(path) || read_only.count(restore_detail::rel_key(rel)) != 0;
+            const HeldCopy c = held->move_in(rel, path, marked, "", false);
+            const std::string copy = held->path_of(c);
+            // The hub's copies are never left read-only; the record keeps the mark for the way back.
+            if (platform::file_is_read_only(copy) && !platform::set_file_read_only(copy, false)) note_ignored_failure();
+            if (held_said)
+                held_said->push_back(copy + " (the Hub keeps this copy of " + game_file + " " + held_copy_what(held->named(c)) +
+                                     "; an earlier version of the Hub left it at " + path + ")");
+        } catch (const std::exception& e) {
+            left.emplace_back(path, what + "; it could not be moved to the Hub's held copies (" + e.what() + ")");
+        }
+    }
+    name_left_once(staging, left, kept_said);
+    return left.empty();
+}
+
+}  // namespace
+
+bool staging_holds_earlier_copies(const std::string& staging) {
+    return !staging.empty() && exists_no_follow(to_path(staging) / SUPERSEDED_DIR_NAME);
+}
+
 namespace restore_detail {
+
 
 // The restore point folder once nothing is left in it, then the hub's part of "Backup".
 // Answers what could not be removed ("<path> (<error>)"): the journal keeps it for later.
@@ -52,7 +205,9 @@ std::vector<std::string> finish_restored(const std::string& game_root, const std
     journal.note_restore_points(game_root, backup_existed);
     std::vector<std::string> removed, failed;
     remove_file_or_dir(get_restore_latest_dir(game_root, component_key), removed, failed);
-    remove_file_or_dir(path_utf8(base / RESTORE_STAGING_DIR_NAME), removed, failed);
+    // An earlier build's copies set aside in it are held first; staging stays while one is left.
+    if (hold_earlier_superseded(game_root, component_key, removed, nullptr, nullptr))
+        remove_file_or_dir(path_utf8(base / RESTORE_STAGING_DIR_NAME), removed, failed);
     for (std::string& t : remove_stale_save_temps(path_utf8(base), std::chrono::seconds(0)))
         removed.push_back(std::move(t));
     if (failed.empty()) {
@@ -266,7 +421,8 @@ void remove_hub_part_of_backup(const std::string& game_root, const std::vector<s
 
 std::vector<std::string> finish_restore_point_leftovers(const std::string& game_root,
                                                         std::optional<bool> backup_existed,
-                                                        std::vector<std::string>* held_said) {
+                                                        std::vector<std::string>* held_said,
+                                                        std::vector<std::string>* kept_said) {
     std::vector<std::string> removed;
     if (game_root.empty() || restore_work_live(game_root)) return removed;
     try {
@@ -284,6 +440,7 @@ std::vector<std::string> finish_restore_point_leftovers(const std::string& game_
                 }
                 if (manifest_marked_restored(m)) {
                     say_held(game_root, key, held_said);
+                    hold_earlier_superseded(game_root, key, removed, held_said, kept_said);
                     finish_restored(game_root, key, &removed);
                     continue;
                 }
@@ -309,7 +466,8 @@ std::vector<std::string> finish_restore_point_leftovers(const std::string& game_
             }
             std::vector<std::string> failed;
             const std::string staging = path_utf8(base / RESTORE_STAGING_DIR_NAME);
-            if (exists_no_follow(to_path(staging))) remove_file_or_dir(staging, removed, failed);
+            if (hold_earlier_superseded(game_root, key, removed, held_said, kept_said) && exists_no_follow(to_path(staging)))
+                remove_file_or_dir(staging, removed, failed);
             for (std::string& t : remove_stale_save_temps(path_utf8(base), std::chrono::seconds(0)))
                 removed.push_back(std::move(t));
             if (!manifest_is_active(m) && !exists_no_follow(to_path(get_restore_manifest_path(game_root, key))))

@@ -767,7 +767,9 @@ void remove_journaled_leftover(const std::string& path, JournaledWorkResult& res
         return;
     }
     if (journal_in_restore_points(path) && is_real_folder(to_path(path)) && journal_folder_holds_files(to_path(path))) {
-        if (!(proved_staging && iequals(path_utf8(to_path(path).filename()), RESTORE_STAGING_DIR_NAME)))
+        // An earlier build's copies set aside in a staging folder are held by the restore points' pass.
+        if (!(proved_staging && iequals(path_utf8(to_path(path).filename()), RESTORE_STAGING_DIR_NAME) &&
+              !staging_holds_earlier_copies(path)))
             result.kept.push_back(path + " (a folder of the hub's restore points that holds files)");
         return;
     }
