@@ -479,13 +479,9 @@ std::vector<std::string> HeldCopies::settle(const std::vector<std::string>& name
                                         return name_key(o.name) == key && o.copy_written == written;
                                     });
         std::string d = time_of_a_copy ? std::string() : digest_by_word(manifest(), c.name, size, written);
-        if (d.empty()) {
-            try {
-                d = sha256_file(file);
-            } catch (...) {
-                note_ignored_failure();  // unreadable: matches nothing, so it stays
-            }
-        }
+        // Read through the process's digests: the install that follows this pass asks the same
+        // file's owner, and a time proved unchanged since gives it this read.
+        if (d.empty()) d = FileDigests().of(file);  // unreadable: "", which matches nothing, so it stays
         return game_digests[key] = d;
     };
     // A copy cut off while it was filled: its slot was new, so what stands there is the hub's.

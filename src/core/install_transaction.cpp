@@ -11,7 +11,9 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/hub_owned_folder.h"
 #include "core/ignored_failure.h"
+#include "core/kit_step.h"
 #include "core/json_file.h"
 #include "core/mod_files.h"
 #include "core/placed_record.h"
@@ -73,6 +75,11 @@ void clear_undo_copy_read_only(const std::string& copy) {
     if (platform::file_is_read_only(copy) && !platform::set_file_read_only(copy, false))
         throw HubError("The hub's copy " + copy + " is read-only and its mark could not be taken off.");
 }
+
+// From this size the hub's own file that a copy replaces is renamed aside for the roll-back
+// rather than copied: a copy of a large pak costs its size again in reads, writes and room, a
+// rename one save of the journal, which a small file's copy costs less than.
+constexpr std::uintmax_t MOVE_ASIDE_FROM = 1u << 20;
 
 constexpr const char* SAVED_MANIFEST_NAME = "manifest.before.json";
 constexpr const char* UNDO_DIR_NAME = "undo";
@@ -383,6 +390,8 @@ Json InstallTransaction::commit(const CommitOptions& options) {
         note_own(rp->removed_files(), snap.removed_before);
 
         const std::string undo_dir = path_utf8(to_path(staging_) / UNDO_DIR_NAME);
+        std::set<std::string> target_keys;  // no copy aside takes the name of a file the install writes
+        for (const std::string& target : targets) target_keys.insert(windows_name_key(target));
         std::map<std::string, std::size_t> seen;  // by windows_name_key: its place in `touched`
         for (std::size_t i = 0; i < steps_.size(); ++i) {
             const InstallStep& s = steps_[i];
@@ -397,8 +406,27 @@ Json InstallTransaction::commit(const CommitOptions& options) {
                 } else if (t.existed) {
                     t.read_only = platform::file_is_read_only(target);
                     const auto own = own_backups.find(windows_name_key(s.target));
+                    std::error_code size_ec;
                     if (own != own_backups.end()) {
                         t.undo = own->second;
+                    } else if (s.kind == InstallStep::Kind::Copy && is_last(i) && !t.read_only &&
+                               is_plain_file(target) && fs::file_size(to_path(target), size_ec) >= MOVE_ASIDE_FROM &&
+                               !size_ec) {
+                        // Renamed beside its name until the install stands, the journal naming both
+                        // first: a kill before the copy takes the name puts it back, one after removes it.
+                        const std::string aside = free_name_beside(target, HUB_FOLDER_OLD_SUFFIX, [&](const std::string& n) {
+                            return target_keys.count(windows_name_key(n)) != 0;
+                        });
+                        journal_.note_moved_aside(target, aside, "", swap_token_of(partials_.at(target)));
+                        kit_step("rename", aside);
+                        std::error_code ec;
+                        fs::rename(to_path(target), to_path(aside), ec);
+                        if (ec) {
+                            const std::string shown = path_as_on_disk(game_root_, s.target);
+                            throw HubError(change_failure_text(shown, "The file " + shown + " could not be set aside", ec));
+                        }
+                        t.undo = aside;
+                        t.moved_aside = true;
                     } else {
                         t.undo = safe_join_relative(undo_dir, s.target);
                         copy_file_with_dirs(target, t.undo);
@@ -435,6 +463,13 @@ Json InstallTransaction::commit(const CommitOptions& options) {
         rp->end_moves();
     } catch (...) {
         note_ignored_failure();  // the next start clears the marks: the names hold this install's files
+    }
+    for (const Touched& t : touched) {
+        if (!t.moved_aside) continue;
+        kit_step("remove", t.undo);
+        std::error_code ec;
+        remove_one_path(t.undo, ec);
+        if (ec) note_ignored_failure();  // the journal keeps it: the next start removes it, the new copy in place
     }
     held_ = rp->held_now();
     committed_ = true;
@@ -493,6 +528,18 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
     for (auto it = touched.rbegin(); it != touched.rend(); ++it) {
         if (moved_back.count(windows_name_key(it->rel))) continue;
         const std::string target = safe_join_relative(game_root_, it->rel);
+        // The file set aside goes back by a rename, over the install's copy where that got in.
+        if (it->moved_aside) {
+            std::error_code ec;
+            kit_step("rename", target);
+            fs::rename(to_path(it->undo), to_path(target), ec);
+            if (!ec) continue;
+            if (!it->changed && !exists_no_follow(target)) {
+                problems.push_back(it->rel + " (it is at " + it->undo + " and could not be renamed back: " +
+                                   ec.message() + ")");
+                continue;
+            }
+        }
         // A file this install never got to is as it was: putting it back would only meet
         // what stopped the install (a file the game holds) again.
         if (!it->changed) continue;
@@ -505,6 +552,8 @@ void InstallTransaction::roll_back(RestorePoint* rp, const std::vector<Touched>&
                                 [&] { return target; }, journal_, it->read_only);
                 if (it->read_only && !platform::set_file_read_only(target, true))
                     problems.push_back(it->rel + " (is back, but its read-only mark could not be set again)");
+                std::error_code ec;
+                if (it->moved_aside) remove_one_path(it->undo, ec);  // copied back: the journal keeps it if it stays
             } else if (exists_no_follow(target)) {
                 std::error_code ec;
                 remove_one_path(target, ec);

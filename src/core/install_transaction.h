@@ -114,6 +114,7 @@ private:
         bool changed = false;  // this install replaced or removed it (only those are put back)
         bool read_only = false;  // it had the read-only mark, which the roll-back gives back
         std::string undo;  // copy of the file as it was before this install
+        bool moved_aside = false;  // `undo` is the file itself, renamed beside its name: renamed back
     };
     // The restore point as it was before commit(), to put back after a failure.
     struct Snapshot {

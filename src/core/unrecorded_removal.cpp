@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <unordered_set>
 
 #include "core/app_paths.h"
 #include "core/fs_util.h"
@@ -56,13 +57,13 @@ void remember_put_back_originals(const std::string& game_root, const std::vector
         if (!all.is_object()) all = Json::object();
         Json& names = all[game_folder_key(game_root)];
         if (!names.is_array()) names = Json::array();
+        // One key a name, built once: a restore puts back thousands of names.
+        std::unordered_set<std::string> known;
+        for (const Json& n : names)
+            if (n.is_string()) known.insert(removal_witness_key(n.get<std::string>()));
         bool changed = false;
-        for (const std::string& rel : rels) {
-            const bool known = std::any_of(names.begin(), names.end(), [&](const Json& n) {
-                return n.is_string() && removal_witness_key(n.get<std::string>()) == removal_witness_key(rel);
-            });
-            if (!known) names.push_back(rel), changed = true;
-        }
+        for (const std::string& rel : rels)
+            if (known.insert(removal_witness_key(rel)).second) names.push_back(rel), changed = true;
         if (changed) save_hub_data_json(path, all);
     } catch (...) {
         note_ignored_failure();  // the removal's own records still decide; only a later listing is spared less
@@ -229,10 +230,7 @@ RemovalWitness::RemovalWitness(const std::string& game_root, const std::vector<s
     for (const std::string& rel : watched) {
         const std::string path = absolute(rel);
         if (path.empty()) continue;
-        const std::string key = removal_witness_key(path);
-        if (std::any_of(before_.begin(), before_.end(),
-                        [&](const auto& b) { return removal_witness_key(b.first) == key; }))
-            continue;
+        if (!index_.emplace(removal_witness_key(path), before_.size()).second) continue;
         before_.emplace_back(path, look_at(path));
     }
 }
@@ -286,15 +284,19 @@ std::vector<std::string> RemovalWitness::gone(const std::vector<std::string>& re
     all.insert(all.end(), reported.begin(), reported.end());
     std::vector<std::string> keys;
     for (const std::string& p : all) keys.push_back(removal_witness_key(p));
-    std::vector<std::string> out, taken;
+    const std::unordered_set<std::string> every(keys.begin(), keys.end());
+    // Inside another: some folder above it, cut at a separator, is one of them.
+    const auto inside = [&](const std::string& key) {
+        for (std::size_t at = key.find('/'); at != std::string::npos; at = key.find('/', at + 1))
+            if (every.count(key.substr(0, at))) return true;
+        return false;
+    };
+    std::vector<std::string> out;
+    std::unordered_set<std::string> taken;
     for (std::size_t i = 0; i < all.size(); ++i) {
         const std::string& key = keys[i];
-        if (std::find(taken.begin(), taken.end(), key) != taken.end()) continue;
-        const bool inside = std::any_of(keys.begin(), keys.end(), [&](const std::string& k) {
-            return key.size() > k.size() && key.compare(0, k.size(), k) == 0 && key[k.size()] == '/';
-        });
-        if (inside) continue;
-        taken.push_back(key);
+        if (taken.count(key) || inside(key)) continue;
+        taken.insert(key);
         out.push_back(all[i]);
     }
     return out;
@@ -302,18 +304,17 @@ std::vector<std::string> RemovalWitness::gone(const std::vector<std::string>& re
 
 std::vector<std::string> RemovalWitness::put_back(const std::vector<std::string>& originals) const {
     std::vector<std::string> out;
+    std::unordered_set<std::size_t> named;
     for (const std::string& rel : originals) {
         const std::string key = removal_witness_key(absolute(rel));
         if (key.empty()) continue;
-        const auto it = std::find_if(before_.begin(), before_.end(),
-                                     [&](const auto& b) { return removal_witness_key(b.first) == key; });
-        if (it == before_.end()) continue;
-        const Look& before = it->second;
-        const Look now = look_at(it->first);
+        const auto at = index_.find(key);
+        if (at == index_.end()) continue;
+        const auto& [path, before] = before_[at->second];
+        const Look now = look_at(path);
         if (!now.file) continue;
-        if (!before.file || before.size != now.size || before.ticks != now.ticks) {
-            if (std::find(out.begin(), out.end(), it->first) == out.end()) out.push_back(it->first);
-        }
+        if ((!before.file || before.size != now.size || before.ticks != now.ticks) && named.insert(at->second).second)
+            out.push_back(path);
     }
     return out;
 }

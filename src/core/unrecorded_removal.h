@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -115,6 +116,7 @@ private:
 
     std::string root_;
     std::vector<std::pair<std::string, Look>> before_;  // absolute path, what was there
+    std::unordered_map<std::string, std::size_t> index_;  // removal_witness_key of a path -> its place in before_
 };
 
 }  // namespace hub

@@ -973,6 +973,14 @@ void finish_journaled_aside(const EntryItem& i, JournaledWorkResult& result, con
             result.restored.push_back(i.original);
         return;
     }
+    // A file set aside for an install's roll-back goes once the file the token names, the
+    // install's copy, took its place.
+    if (i.marker.empty() && !i.token.empty() && is_real_file(to_path(i.original)) &&
+        journal_identity_matches(i.original, i.token) && journal_aside_name(i.path, i.original) &&
+        is_real_file(to_path(i.path)) && journal_identity_matches(i.path, i.identity)) {
+        remove_journaled_leftover(i.path, result, false, &items);
+        return;
+    }
     // Only the new copy's marker is the file the token names: a copy of an earlier one (a
     // user's backup put back) holds a marker too, never that file.
     if (!i.marker.empty() && !i.token.empty() && is_real_folder(to_path(i.original))) {

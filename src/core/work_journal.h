@@ -68,7 +68,9 @@ public:
     // hub's new copy: a folder with `new_copy_marker` inside. Anything else there (with no
     // marker named, whatever it is) keeps both, and the copy aside is named in the report.
     // Raises as note_created, and when nothing is at `original`.
-    // `token`: swap_token_of the new copy's marker; without one, both stay.
+    // `token`: swap_token_of the new copy's marker; without one, both stay. A file set aside with
+    // no marker named and `token` naming the file about to take its place (swap_token_of that
+    // file) is removed once that file stands there.
     void note_moved_aside(const std::string& original, const std::string& aside,
                           const std::string& new_copy_marker = "", const std::string& token = "");
     // The folders missing on the way down to `dir`, which the operation is about to make:

@@ -151,6 +151,12 @@ protected:
                           {"mods/fw/plugin.dll", "LAYER-PLUGIN"},
                           {"mods/layer/deep/extra.dll", "LAYER-EXTRA"},
                           {"Content/Paks/vr.pak", "LAYER-PAK"}};
+    // A package with a pak large enough that a reinstall sets the hub's own copy aside by a rename.
+    const Files big_pak_ = [] {
+        std::string pak;
+        while (pak.size() < (3u << 19)) pak += "pak block " + std::to_string(pak.size()) + ";";
+        return Files{{"Content/Paks/vr.pak", pak}, {"dinput8.dll", "PAK-LOADER"}};
+    }();
     // The settings part of one operation over two places, as a package with a settings file does.
     const Files settings_ = {{"GameUserSettings.ini", "HUB SETTINGS"}, {"Extra/Input.ini", "HUB INPUT"}};
 };
@@ -194,6 +200,18 @@ TEST_F(InterruptedWorkTest, AKillAtAnyStepOfAnInstallOrUndoLeavesNothingOfTheHub
         {"install into the game and the settings folder, then uninstall", [] {}, game_and_settings, uninstall},
         {"uninstall from the game and the settings folder", game_and_settings, uninstall, uninstall},
         {"an install rolled back", [] {}, failed_install, uninstall},
+        {"a reinstall over the hub's own large pak, then uninstall", [&] { install(g(), "GAME-Pak", big_pak_); },
+         [&] { install(g(), "GAME-Pak", big_pak_); }, uninstall},
+        {"a reinstall over the hub's own large pak rolled back, then uninstall",
+         [&] { install(g(), "GAME-Pak", big_pak_); },
+         [&] {
+             const std::string error = hub::test::error_of([&] {
+                 install(g(), "GAME-Pak", big_pak_, [] { throw hub::HubError("the package is damaged"); });
+             });
+             EXPECT_NE(error.find("the package is damaged"), std::string::npos) << error;
+             EXPECT_EQ(read_file(game() / "Content" / "Paks" / "vr.pak"), big_pak_.front().second);
+         },
+         uninstall},
     };
     for (const bool game_has_backup : {false, true}) {
         for (const Scenario& s : scenarios) {
