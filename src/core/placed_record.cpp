@@ -16,6 +16,7 @@ namespace hub {
 namespace {
 
 constexpr const char* UNKNOWN_FIELD = "unknown";
+constexpr const char* UNKNOWN_SAVED_FIELD = "record_saved";
 
 std::string name_key(const std::string& rel) {
     std::string k = ascii_lower(rel);
@@ -81,16 +82,31 @@ Json PlacedWord::to_json() const {
     return out;
 }
 
-Json placed_word_unknown() { return Json{{UNKNOWN_FIELD, true}}; }
+std::optional<std::int64_t> record_saved_ticks(const Json& manifest, const std::string& manifest_path) {
+    // The clock's time at the save, where the writer noted it: a later edit of the record by
+    // other work (a folder handed over, a restore's mark) leaves it as it was. A file written just
+    // before the save may show a time up to the volume's resolution later (rounded up).
+    const Json saved = manifest.is_object() ? json_field(manifest, RECORD_SAVED_FIELD) : Json();
+    if (saved.is_number_integer()) return saved.get<std::int64_t>() + write_time_resolution(manifest_path);
+    if (manifest_path.empty()) return std::nullopt;
+    return platform::file_write_ticks(manifest_path);
+}
+
+Json placed_word_unknown(std::optional<std::int64_t> record_saved) {
+    Json out{{UNKNOWN_FIELD, true}};
+    if (record_saved) out[UNKNOWN_SAVED_FIELD] = *record_saved;
+    return out;
+}
 
 bool is_placed_word_unknown(const Json& entry) {
     const Json u = entry.is_object() ? json_field(entry, UNKNOWN_FIELD) : Json();
     return u.is_boolean() && u.get<bool>();
 }
 
-std::vector<std::pair<std::string, Json>> placed_words_of_record(const Json& manifest) {
+std::vector<std::pair<std::string, Json>> placed_words_of_record(const Json& manifest, const std::string& manifest_path) {
     std::vector<std::pair<std::string, Json>> out;
     if (!manifest.is_object()) return out;
+    std::optional<std::optional<std::int64_t>> saved;  // read once, for the first name without a word
     // The record's words by name; an entry is one word, or a list of them while an install is
     // under way (what stood there and what it puts there: a kill between leaves either).
     std::multimap<std::string, Json> words;
@@ -111,7 +127,10 @@ std::vector<std::pair<std::string, Json>> placed_words_of_record(const Json& man
             const std::string rel = item.get<std::string>();
             if (!named.insert(name_key(rel)).second) continue;
             const auto [from, to] = words.equal_range(name_key(rel));
-            if (from == to) out.emplace_back(rel, placed_word_unknown());
+            if (from == to) {
+                if (!saved) saved = record_saved_ticks(manifest, manifest_path);
+                out.emplace_back(rel, placed_word_unknown(*saved));
+            }
             for (auto it = from; it != to; ++it) out.emplace_back(rel, std::move(it->second));  // each name once
         }
     }
@@ -176,6 +195,28 @@ Owner owner_of_found(const std::string& file, bool real_file, const std::vector<
     for (const Json* e : entries) unknown = unknown || is_placed_word_unknown(*e);
     if (real_file && holds_placed_word(file, entries, digests)) return Owner::Hub;
     return unknown ? Owner::Unknown : Owner::User;
+}
+
+bool written_after_wordless_records(const std::string& file, const std::vector<const Json*>& entries) {
+    bool any = false;
+    const std::optional<std::int64_t> written = platform::file_write_ticks(file);
+    for (const Json* e : entries) {
+        if (!is_placed_word_unknown(*e)) continue;
+        const Json saved = json_field(*e, UNKNOWN_SAVED_FIELD);
+        if (!saved.is_number_integer()) return false;
+        // A write time that cannot be read proves no write by the hub: the player's, as in a
+        // hub-owned folder.
+        if (written && *written <= saved.get<std::int64_t>()) return false;
+        any = true;
+    }
+    return any;
+}
+
+Owner owner_of_created(const std::string& file, bool real_file, const std::vector<const Json*>& entries,
+                       FileDigests& digests) {
+    const Owner owner = owner_of_found(file, real_file, entries, digests);
+    if (owner != Owner::Unknown) return owner;
+    return written_after_wordless_records(file, entries) ? Owner::User : Owner::Hub;
 }
 
 std::optional<std::int64_t> provable_write_time(const std::string& file) {

@@ -28,14 +28,26 @@ struct PlacedWord {
     Json to_json() const;
 };
 
+// The field a restore point's record holds the time of its install's last save in, in write-time
+// ticks: no file that install wrote was written later.
+inline constexpr const char* RECORD_SAVED_FIELD = "saved_ticks";
+
+// The latest write time a file written before the record's last save can show: its
+// RECORD_SAVED_FIELD and the volume's time resolution, or for an earlier build's record, which
+// holds no such field, the write time of its file at `manifest_path`. nullopt when neither is read.
+std::optional<std::int64_t> record_saved_ticks(const Json& manifest, const std::string& manifest_path);
+
 // What stands in for a word a record should hold and does not (its "placed_files" missing or
 // damaged, an earlier build's record): the name is listed, but nothing says what the hub put there.
-Json placed_word_unknown();
+// `record_saved` is record_saved_ticks of that record, where known.
+Json placed_word_unknown(std::optional<std::int64_t> record_saved = std::nullopt);
 bool is_placed_word_unknown(const Json& entry);
 
 // The words a record's "placed_files" holds for each name its file lists name; a name without a
-// readable word gets placed_word_unknown(). Names by their spelling in the lists.
-std::vector<std::pair<std::string, Json>> placed_words_of_record(const Json& manifest);
+// readable word gets placed_word_unknown(), with the record's save time when `manifest_path`
+// names the record's file. Names by their spelling in the lists.
+std::vector<std::pair<std::string, Json>> placed_words_of_record(const Json& manifest,
+                                                                 const std::string& manifest_path = "");
 
 enum class Owner {
     Hub,      // it holds what a word says the hub put there, or nothing stands there
@@ -61,6 +73,15 @@ Owner owner_at(const std::string& file, const std::vector<const Json*>& entries,
 // (no link, no folder): a caller that read that already does not read it again.
 Owner owner_of_found(const std::string& file, bool real_file, const std::vector<const Json*>& entries,
                      FileDigests& digests);
+// Who owns what stands at a name the hub created (no file stood there before its install): as
+// owner_of_found, except that where a record naming it holds no readable word, the file is the
+// player's when it was written after each such record was saved (the time test a hub-owned
+// folder's marker gives its files), the hub's otherwise. Never Unknown.
+Owner owner_of_created(const std::string& file, bool real_file, const std::vector<const Json*>& entries,
+                       FileDigests& digests);
+// Whether the file was written after each record whose placed_word_unknown() is among `entries`
+// was saved: false where none is, or one's save time is not known.
+bool written_after_wordless_records(const std::string& file, const std::vector<const Json*>& entries);
 // Whether the file holds what one of the words says the hub's copy wrote: the same size and a
 // write time the word proves, else the same size and SHA-256.
 bool holds_placed_word(const std::string& file, const std::vector<const Json*>& entries, FileDigests& digests);

@@ -388,6 +388,8 @@ private:
     std::string game_build_;
     std::map<std::string, std::pair<std::string, std::string>> first_builds_;  // rel_key -> (rel, build)
     std::optional<bool> backup_folder_existed_;
+    // When the record this one extends was saved (record_saved_ticks), for names it holds no word of.
+    std::optional<std::int64_t> record_saved_;
     bool extended_ = false;
 };
 

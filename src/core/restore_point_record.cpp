@@ -158,8 +158,9 @@ bool hub_record_file(const std::string& rel) {
 // or a record naming it does not say (its word missing or damaged, an earlier build's record)
 // and it is not the very file the restore would put back (`copy`, its copy from before the
 // install), nor is there no copy of a name the game had a file at (the first copy deleted by hand,
-// another component's file): no word proves it the hub's. Nothing there, a name no record speaks
-// of, or a name recorded as new whose word is missing (it holds nothing of the game's) is the
+// another component's file): no word proves it the hub's. A name the hub created whose word is
+// missing holds nothing of the game's: it is the player's only where its file was written after
+// the record was saved (owner_of_created). Nothing there, or a name no record speaks of, is the
 // hub's to change.
 bool users_file_at(const std::string& game_root, const std::string& rel, const PlacedMap& placed,
                    ContentDigests& digests, const std::string& copy, bool had_file) {
@@ -177,9 +178,9 @@ bool users_file(const std::string& file, fs::file_type found, const std::string&
     if (found != fs::file_type::regular) return true;
     std::vector<const Json*> entries;
     for (auto it = from; it != to; ++it) entries.push_back(&it->second);
-    const Owner owner = owner_of_found(file, true, entries, digests);
+    const Owner owner = had_file ? owner_of_found(file, true, entries, digests)
+                                 : owner_of_created(file, true, entries, digests);
     if (owner == Owner::Hub) return false;
-    if (owner == Owner::Unknown && copy.empty()) return had_file;
     return copy.empty() || !is_real_file(to_path(copy)) || !restore_copy_matches(copy, file);
 }
 
@@ -247,7 +248,8 @@ PlacedMap placed_in_game(const std::string& game_root, const std::string& own_ke
             const Json read = given ? Json() : load_json_file(get_restore_manifest_path(game_root, key), Json());
             const Json& m = given ? *own : read;
             if (manifest_is_active(m) && !manifest_left_by_failed_install(m))
-                for (auto& [rel, word] : placed_words_of_record(m)) out.emplace(rel_key(rel), std::move(word));
+                for (auto& [rel, word] : placed_words_of_record(m, get_restore_manifest_path(game_root, key)))
+                    out.emplace(rel_key(rel), std::move(word));
         } catch (...) {
             note_ignored_failure();  // an unreadable record names nothing
         }

@@ -375,8 +375,9 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
             if (!(choices && (choices->over_changed || chosen(&choices->leave, rel))) &&
                 users_file(lists.game_path(rel), type, rel, placed, digests, copy, had_file)) {
                 users.insert(rel_key(rel));
-                // The record does not say what the hub put there: kept, and said so.
-                if (owner_unknown_at(game_root, rel, placed, digests)) unknown_owner.insert(rel_key(rel));
+                // The record does not say what the hub put there: kept, and said so (a name the hub
+                // created has no copy to be unsure of).
+                if (had_file && owner_unknown_at(game_root, rel, placed, digests)) unknown_owner.insert(rel_key(rel));
             }
         }
     }
@@ -742,7 +743,8 @@ std::vector<std::string> game_files_changed_since_install(const std::string& gam
         PlacedMap placed;
         for (const auto& [key, m] : records)
             if (manifest_is_active(m) && !manifest_left_by_failed_install(m))
-                for (auto& [rel, word] : placed_words_of_record(m)) placed.emplace(rel_key(rel), std::move(word));
+                for (auto& [rel, word] : placed_words_of_record(m, get_restore_manifest_path(game_root, key)))
+                    placed.emplace(rel_key(rel), std::move(word));
         ContentDigests digests;
         std::set<std::string> seen;
         for (const auto& [key, m] : records) {

@@ -105,12 +105,14 @@ RestorePoint RestorePoint::open(const std::string& game_root, const std::string&
             for (const std::string& rel : string_list(m, field)) rp.written_by_others_.insert(rel_key(rel));
         for (const std::string& rel : string_list(m, "overwritten_files")) rp.others_found_file_.insert(rel_key(rel));
         // A name their record lists without a readable word is proof of nothing (placed_word_unknown).
-        for (auto& [rel, word] : placed_words_of_record(m)) rp.placed_by_others_.emplace(rel_key(rel), std::move(word));
+        for (auto& [rel, word] : placed_words_of_record(m, other_manifest))
+            rp.placed_by_others_.emplace(rel_key(rel), std::move(word));
     }
     rp.held_ = std::make_shared<HeldCopies>(rp.game_root_, component_key);
     rp.game_build_ = game_build_of(rp.game_root_);
 
     const Json old = load_json_file(rp.manifest_path_, Json());
+    rp.record_saved_ = record_saved_ticks(old, rp.manifest_path_);  // before this install saves it
     const bool copies_only = record_holds_copies_only(old);
     if (manifest_is_active(old) || copies_only) {
         // The first install's copies are the game's originals: keep them. Even
@@ -257,15 +259,18 @@ void RestorePoint::note_original(const std::string& rel_path, bool read_only, st
     // A layer is decided by content, as a restore decides a name: the copy is another component's
     // file only where it holds what that component's word says it put there. Where the game had a
     // file, a record without a readable word proves nothing, so the copy counts as what the game
-    // had (put back, not dropped); a name another component created holds nothing of the game's.
+    // had (put back, not dropped); a name another component created holds nothing of the game's
+    // but what the player wrote there after its record was saved (the copy keeps the file's time).
     if (const std::string key = rel_key(rel_path); written_by_others_.count(key)) {
         const auto [from, to] = placed_by_others_.equal_range(key);
         std::vector<const Json*> entries;
         for (auto it = from; it != to; ++it) entries.push_back(&it->second);
         ContentDigests digests;
-        const Owner owner = owner_at(safe_join_relative(latest_, rel_path), entries, digests);
-        if (owner == Owner::Hub || (owner == Owner::Unknown && !others_found_file_.count(key)))
-            layered_.push_back(rel_path);
+        const std::string copy = safe_join_relative(latest_, rel_path);
+        const Owner owner = others_found_file_.count(key)
+                                ? owner_at(copy, entries, digests)
+                                : owner_of_created(copy, is_real_file(to_path(copy)), entries, digests);
+        if (owner == Owner::Hub) layered_.push_back(rel_path);
     }
     track(rel_path);
     note_first_build(rel_path);
@@ -330,19 +335,20 @@ void RestorePoint::take_users_file(const std::string& rel, bool replaced) {
     if (file.empty() || !is_real_file(to_path(file))) return;
     // The name's words, asked whole as a restore asks them: a name the game had a file at whose
     // word is missing or unreadable (an earlier build's record, a damaged one) is not proved the
-    // hub's. A name the hub created holds nothing of the game's: without a word it stays the hub's.
+    // hub's. A name the hub created holds nothing of the game's: without a word it is the player's
+    // only where it was written after the record was saved (owner_of_created).
     const Json own = placed_words(rel);
     const bool had_file = list_has(overwritten_, rel) || list_has(removed_, rel);
     const bool own_readable = std::any_of(own.begin(), own.end(), [](const Json& w) { return PlacedWord::read(w).has_value(); });
-    if (!own_readable && !had_file) return;
-    const Json unknown = placed_word_unknown();
+    const Json unknown = placed_word_unknown(record_saved_);
     std::vector<const Json*> entries;
     for (const Json& e : own) entries.push_back(&e);
     if (!own_readable) entries.push_back(&unknown);
     const auto [from, to] = placed_by_others_.equal_range(key);
     for (auto it = from; it != to; ++it) entries.push_back(&it->second);
     ContentDigests digests;
-    if (owner_at(file, entries, digests) == Owner::Hub) return;
+    const Owner owner = had_file ? owner_at(file, entries, digests) : owner_of_created(file, true, entries, digests);
+    if (owner == Owner::Hub) return;
     // The user's file (a game update, their edit), or one no word proves the hub's: held beside
     // the first copy, which stays, unless one of them holds the same bytes. Where the install
     // writes the name next, the file is moved in, its digest the only read of it.
@@ -480,6 +486,7 @@ void RestorePoint::save() {
         }
         manifest_[PLACED_FILES_FIELD] = std::move(placed);
     }
+    manifest_[RECORD_SAVED_FIELD] = platform::write_ticks_now();
     save_json_file(manifest_path_, manifest_);
 }
 

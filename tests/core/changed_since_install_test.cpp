@@ -292,24 +292,61 @@ TEST_F(ChangedSinceInstallTest, AnotherComponentsFileIsNoChange) {
     EXPECT_FALSE(fs::exists(game() / "Backup"));
 }
 
-// The record's word of what the hub put at dinput8.dll, missing or unreadable.
+// The record's word of what the hub put at a name, missing or unreadable; `whole`: the record
+// holds no word for any name then.
 struct Damage {
     const char* what;
-    std::function<void(Json&)> apply;
+    bool whole;
+    std::function<void(Json&, const std::string& rel)> apply;
 };
 const Damage DAMAGES[] = {
-    {"a string", [](Json& m) { m[hub::PLACED_FILES_FIELD] = "dinput8.dll"; }},
-    {"an array", [](Json& m) { m[hub::PLACED_FILES_FIELD] = Json::array({"dinput8.dll", 1}); }},
-    {"a missing key", [](Json& m) { m[hub::PLACED_FILES_FIELD].erase("dinput8.dll"); }},
-    {"a word that is no word", [](Json& m) { m[hub::PLACED_FILES_FIELD]["dinput8.dll"] = Json{{"sha256", 7}}; }},
-    {"an earlier build's record", [](Json& m) { m.erase(hub::PLACED_FILES_FIELD); }},
+    {"a string", true, [](Json& m, const std::string& rel) { m[hub::PLACED_FILES_FIELD] = rel; }},
+    {"an array", true, [](Json& m, const std::string& rel) { m[hub::PLACED_FILES_FIELD] = Json::array({rel, 1}); }},
+    {"a missing key", false, [](Json& m, const std::string& rel) { m[hub::PLACED_FILES_FIELD].erase(rel); }},
+    {"a word that is no word", false,
+     [](Json& m, const std::string& rel) { m[hub::PLACED_FILES_FIELD][rel] = Json{{"sha256", 7}}; }},
+    // Neither words nor the time of its save: the record file's own write time tells that.
+    {"an earlier build's record", true,
+     [](Json& m, const std::string&) {
+         m.erase(hub::PLACED_FILES_FIELD);
+         m.erase(hub::RECORD_SAVED_FIELD);
+     }},
 };
+
+// The name whose word is damaged, and how it changes after the install. A name the hub added
+// holds nothing of the game's: what it holds is the player's only where it was written after the
+// record was saved; the loader the package replaced is kept whatever its time, as the Hub cannot
+// tell which of it and the copy is the game's own.
+struct DamagedName {
+    const char* what;
+    const char* rel;
+    const char* changed;  // what the change writes there
+    bool added;
+};
+const DamagedName DAMAGED_NAMES[] = {
+    {"the loader the package replaced", "dinput8.dll", "UPDATED BY THE GAME", false},
+    {"the plugin the package added", "plugins/a.dll", "MY TUNED PLUGIN", true},
+};
+
+// A change made a minute after the install, as the player or the game makes it.
+void change_a_minute_later(const fs::path& file, const std::string& contents) {
+    write_file(file, contents);
+    fs::last_write_time(file, fs::last_write_time(file) + std::chrono::minutes(1));
+}
+
+void damage_word(const std::string& game_root, const Damage& d, const std::string& rel) {
+    const std::string manifest = hub::get_restore_manifest_path(game_root, KEY);
+    Json m = hub::load_json_file(manifest, Json());
+    ASSERT_TRUE(m[hub::PLACED_FILES_FIELD].is_object());
+    d.apply(m, rel);
+    hub::save_json_file(manifest, m);
+}
 
 // A record whose word of what the hub put at a name is missing or unreadable proves nothing:
 // a file there that differs from the copy is kept and named, counted by the confirmation, and
-// goes back only with the user's word.
+// goes back only with the user's word. At a name the hub added, the player's later edit is kept
+// and named the same way, and the hub's own file goes.
 TEST_F(ChangedSinceInstallTest, ARecordWithoutAReadableWordOverwritesNothingWithoutTheUsersWord) {
-    const auto& damages = DAMAGES;
     struct Way {
         const char* what;
         std::function<std::vector<hub::KeptFile>(const std::string& game_root, bool users_word)> restore;
@@ -329,48 +366,69 @@ TEST_F(ChangedSinceInstallTest, ARecordWithoutAReadableWordOverwritesNothingWith
          }},
     };
     for (const Way& way : ways) {
-        for (const Damage& d : damages) {
-            for (const bool updated : {true, false}) {
-                SCOPED_TRACE(std::string(way.what) + ", " + d.what + (updated ? ", after a game update" : ""));
-                fresh_game();
-                install("v1");
-                const std::string manifest = hub::get_restore_manifest_path(g(), KEY);
-                Json m = hub::load_json_file(manifest, Json());
-                ASSERT_TRUE(m[hub::PLACED_FILES_FIELD].is_object());
-                d.apply(m);
-                hub::save_json_file(manifest, m);
-                const std::string now = updated ? "UPDATED BY THE GAME" : "v1 dinput8";
-                if (updated) write_file(game() / "dinput8.dll", now);
+        for (const Damage& d : DAMAGES) {
+            for (const DamagedName& name : DAMAGED_NAMES) {
+                for (const bool changed : {true, false}) {
+                    SCOPED_TRACE(std::string(way.what) + ", " + d.what + " for " + name.what +
+                                 (changed ? ", changed after the install" : ""));
+                    fresh_game();
+                    install("v1");
+                    damage_word(g(), d, name.rel);
+                    if (changed) change_a_minute_later(game() / name.rel, name.changed);
+                    const bool loader_wordless = !name.added || d.whole;
+                    const bool plugin_kept = name.added && changed;
+                    const std::string loader = !name.added && changed ? name.changed : "v1 dinput8";
 
-                EXPECT_EQ(hub::game_files_changed_since_install(g()),
-                          std::vector<std::string>{hub::safe_join_relative(g(), "dinput8.dll")});
-                const std::vector<hub::KeptFile> said = way.restore(g(), false);
-                EXPECT_EQ(read_file(game() / "dinput8.dll"), now);
-                ASSERT_EQ(said.size(), 1u);
-                EXPECT_TRUE(said[0].owner_unknown);
-                const std::string text = hub::kept_file_text(said[0]);
-                EXPECT_NE(text.find("the Hub cannot tell which one is the game's own"), std::string::npos) << text;
-                ASSERT_FALSE(said[0].copy.empty());
-                EXPECT_EQ(read_file(said[0].copy), "original dinput8");
-                // What the record does prove goes as before.
-                EXPECT_FALSE(fs::exists(game() / "plugins" / "a.dll"));
-                EXPECT_EQ(read_file(game() / "Paks" / "old.pak"), "OLD PAK");
+                    std::vector<std::string> counted = hub::game_files_changed_since_install(g());
+                    std::vector<std::string> expected;
+                    if (loader_wordless) expected.push_back(hub::safe_join_relative(g(), "dinput8.dll"));
+                    if (plugin_kept) expected.push_back(hub::safe_join_relative(g(), "plugins/a.dll"));
+                    std::sort(counted.begin(), counted.end());
+                    std::sort(expected.begin(), expected.end());
+                    EXPECT_EQ(counted, expected);
+
+                    const std::vector<hub::KeptFile> said = way.restore(g(), false);
+                    ASSERT_EQ(said.size(), expected.size());
+                    for (const hub::KeptFile& k : said) {
+                        const std::string text = hub::kept_file_text(k);
+                        if (fs::path(k.path) == game() / "dinput8.dll") {
+                            EXPECT_TRUE(k.owner_unknown);
+                            EXPECT_NE(text.find("the Hub cannot tell which one is the game's own"), std::string::npos)
+                                << text;
+                            ASSERT_FALSE(k.copy.empty());
+                            EXPECT_EQ(read_file(k.copy), "original dinput8");
+                        } else {
+                            EXPECT_EQ(fs::path(k.path), game() / "plugins" / "a.dll");
+                            EXPECT_FALSE(k.owner_unknown);
+                            EXPECT_TRUE(k.copy.empty()) << k.copy;
+                            EXPECT_EQ(text.find(" changed since the Hub installed it: kept."), k.path.size()) << text;
+                        }
+                    }
+                    EXPECT_EQ(read_file(game() / "dinput8.dll"), loader_wordless ? loader : "original dinput8");
+                    if (plugin_kept) {
+                        EXPECT_EQ(read_file(game() / "plugins" / "a.dll"), name.changed);
+                    } else {
+                        EXPECT_FALSE(fs::exists(game() / "plugins" / "a.dll"));
+                    }
+                    // What the record does prove goes as before.
+                    EXPECT_EQ(read_file(game() / "Paks" / "old.pak"), "OLD PAK");
+                }
             }
         }
     }
-    // With the user's word the earlier file goes back.
-    fresh_game();
-    const Files before = game_files();
-    install("v1");
-    const std::string manifest = hub::get_restore_manifest_path(g(), KEY);
-    Json m = hub::load_json_file(manifest, Json());
-    m.erase(hub::PLACED_FILES_FIELD);
-    hub::save_json_file(manifest, m);
-    write_file(game() / "dinput8.dll", "UPDATED BY THE GAME");
-    const Json agreed = hub::restore_component(g(), KEY, true);
-    EXPECT_TRUE(hub::restore_cleanup_left_items(agreed).empty());
-    EXPECT_TRUE(hub::restore_kept(agreed).empty());
-    EXPECT_EQ(game_files(), before);
+    // With the user's word the earlier file goes back, and the added one goes.
+    for (const DamagedName& name : DAMAGED_NAMES) {
+        SCOPED_TRACE(name.what);
+        fresh_game();
+        const Files before = game_files();
+        install("v1");
+        damage_word(g(), DAMAGES[4], name.rel);
+        change_a_minute_later(game() / name.rel, name.changed);
+        const Json agreed = hub::restore_component(g(), KEY, true);
+        EXPECT_TRUE(hub::restore_cleanup_left_items(agreed).empty());
+        EXPECT_TRUE(hub::restore_kept(agreed).empty());
+        EXPECT_EQ(game_files(), before);
+    }
 }
 
 // Over such a record the game updates the file, then the package is installed again or another
@@ -414,28 +472,47 @@ TEST_F(ChangedSinceInstallTest, ARecordWithoutAReadableWordLosesNoUpdateToAReins
     };
     for (const Way& way : ways) {
         for (const Damage& d : DAMAGES) {
-            SCOPED_TRACE(std::string(way.what) + ", " + d.what);
-            fresh_game();
-            install("v1");
-            const std::string manifest = hub::get_restore_manifest_path(g(), KEY);
-            Json m = hub::load_json_file(manifest, Json());
-            d.apply(m);
-            hub::save_json_file(manifest, m);
-            write_file(game() / "dinput8.dll", "UPDATED BY THE GAME");
-            install("v2", way.then_install);
-            const Answer said = way.back(g());
-            // The file at its name is named by being there.
-            const auto named = [&](const std::string& contents) {
-                if (read_file(game() / "dinput8.dll") == contents) return true;
-                return std::any_of(said.named.begin(), said.named.end(), [&](const std::string& p) {
-                    return !p.empty() && fs::is_regular_file(p) && read_file(p) == contents;
-                });
-            };
-            for (const char* contents : {"UPDATED BY THE GAME", "original dinput8"}) {
-                const bool found = named(contents);
-                EXPECT_TRUE(found) << contents << " is named nowhere: " << testing::PrintToString(said.named);
+            for (const DamagedName& name : DAMAGED_NAMES) {
+                // The hub's own plugin, untouched, is the hub's to replace and to remove.
+                for (const bool changed : {true, false}) {
+                    if (!name.added && !changed) continue;  // the table above holds the loader unchanged
+                    SCOPED_TRACE(std::string(way.what) + ", " + d.what + " for " + name.what +
+                                 (changed ? ", changed after the install" : ""));
+                    fresh_game();
+                    install("v1");
+                    damage_word(g(), d, name.rel);
+                    if (changed) change_a_minute_later(game() / name.rel, name.changed);
+                    std::vector<hub::HeldFile> held;
+                    install("v2", way.then_install, nullptr, &held);
+                    // A reinstall holds the player's file before writing over it, and says so.
+                    const bool held_now = std::any_of(held.begin(), held.end(), [&](const hub::HeldFile& h) {
+                        return fs::path(h.path) == game() / name.rel && read_file(h.copy) == name.changed;
+                    });
+                    EXPECT_EQ(held_now, changed && std::string(way.then_install) == KEY);
+                    if (!changed) {
+                        EXPECT_TRUE(std::none_of(held.begin(), held.end(), [&](const hub::HeldFile& h) {
+                            return fs::path(h.path) == game() / name.rel;
+                        }));
+                    }
+                    const Answer said = way.back(g());
+                    // The file at its name is named by being there.
+                    const auto named = [&](const std::string& rel, const std::string& contents) {
+                        if (fs::is_regular_file(game() / rel) && read_file(game() / rel) == contents) return true;
+                        return std::any_of(said.named.begin(), said.named.end(), [&](const std::string& p) {
+                            return !p.empty() && fs::is_regular_file(p) && read_file(p) == contents;
+                        });
+                    };
+                    std::vector<std::pair<std::string, std::string>> kept = {{"dinput8.dll", "original dinput8"}};
+                    if (changed) kept.emplace_back(name.rel, name.changed);
+                    for (const auto& [rel, contents] : kept) {
+                        const bool found = named(rel, contents);
+                        EXPECT_TRUE(found) << contents << " is named nowhere: " << testing::PrintToString(said.named);
+                    }
+                    if (!(name.added && changed)) {
+                        EXPECT_FALSE(fs::exists(game() / "plugins" / "a.dll"));
+                    }
+                }
             }
-            EXPECT_FALSE(fs::exists(game() / "plugins" / "a.dll"));
         }
     }
 }
@@ -448,10 +525,7 @@ TEST_F(ChangedSinceInstallTest, AKillAtAnyStepOfAReinstallOverARecordWithoutARea
         const auto world = [&] {
             fresh_game();
             install("v1");
-            const std::string manifest = hub::get_restore_manifest_path(g(), KEY);
-            Json m = hub::load_json_file(manifest, Json());
-            d.apply(m);
-            hub::save_json_file(manifest, m);
+            damage_word(g(), d, "dinput8.dll");
             write_file(game() / "dinput8.dll", "UPDATED BY THE GAME");
         };
         world();

@@ -113,7 +113,7 @@ TEST_F(ReInstallTest, OpenXrOverAnEarlierOpenVrLayout) {
                                               "source_signature", "backup_root", "overwritten_files", "new_files",
                                               "removed_files", "preserved_morlith", "restore_available",
                                               "installed_at", "restored_at", "created_folders",
-                                              "layered_files", "backup_folder_existed", "placed_files"}));
+                                              "layered_files", "backup_folder_existed", "saved_ticks", "placed_files"}));
     EXPECT_EQ(saved, m);
     EXPECT_EQ(m["component"], "Tarnvik REFramework");
     EXPECT_EQ(m["active_runtime"], "openxr_loader.dll");

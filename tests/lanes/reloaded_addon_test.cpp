@@ -75,7 +75,7 @@ TEST_F(ReloadedAddonTest, InstallsTheBiggestFolderThenUninstallRestores) {
     EXPECT_EQ(keys, (std::vector<std::string>{"component", "game", "game_root", "source_zip", "source_zip_sha256",
                                               "backup_root", "overwritten_files", "new_files", "removed_files",
                                               "restore_available", "installed_at", "restored_at", "created_folders",
-                                              "layered_files", "backup_folder_existed", "placed_files"}));
+                                              "layered_files", "backup_folder_existed", "saved_ticks", "placed_files"}));
     EXPECT_EQ(m["component"], "RE2VR Reloaded");
     EXPECT_EQ(m["source_zip_sha256"], sha256_file(zip));
     EXPECT_EQ(m["new_files"].size(), 40u);

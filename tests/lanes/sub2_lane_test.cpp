@@ -600,6 +600,41 @@ TEST(Sub2Flow, FlowButtons) {
     }
 }
 
+// The player's own backend over the fix, then the fix applied again, alone or by the setup pass:
+// the backend is held before the fix writes over it, and the result and its words name it and
+// its copy. A pass over the hub's own fix holds and names nothing.
+TEST_F(Sub2Test, TheFixAppliedAgainNamesThePlayersBackendItHeld) {
+    const std::string players = "MZ" + std::string(2200, 'p');
+    const auto again_alone = [&] {
+        Sub2SetupResult r;
+        r.native_fix = install_sub2_native_fix_from_file(game_root, path_utf8(native_fix(root() / "again")));
+        return r;
+    };
+    const auto setup_again = [&] { return run_sub2_setup(files_in(downloads())); };
+    for (const auto& [what, again] : {std::pair<const char*, std::function<Sub2SetupResult()>>{"the fix", again_alone},
+                                      {"the setup pass", setup_again}}) {
+        SCOPED_TRACE(what);
+        const Sub2SetupResult first = run_sub2_setup(files_in(downloads()));
+        EXPECT_TRUE(first.native_fix.held.empty());
+        EXPECT_EQ(sub2_ready_popup(first).message.find("kept in"), std::string::npos);
+        EXPECT_TRUE(again().native_fix.held.empty());
+
+        write_file(uevr() / "UEVRBackend.dll", players);
+        const Sub2SetupResult r = again();
+        EXPECT_EQ(read_file(uevr() / "UEVRBackend.dll"), FIX_BACKEND);
+        ASSERT_EQ(r.native_fix.held.size(), 1u);
+        const HeldFile& held = r.native_fix.held[0];
+        EXPECT_EQ(to_path(held.path), uevr() / "UEVRBackend.dll");
+        EXPECT_EQ(read_file(to_path(held.copy)), players);
+        const std::vector<std::string> log = sub2_ready_log(r);
+        EXPECT_NE(std::find(log.begin(), log.end(), held_at_install_text(held)), log.end()) << testing::PrintToString(log);
+        const std::string message = sub2_ready_popup(r).message;
+        EXPECT_NE(message.find(held_at_install_note(r.native_fix.held)), std::string::npos) << message;
+        EXPECT_NE(message.find(held.path + ": kept in "), std::string::npos) << message;
+        fs::remove_all(game / "UEVR");
+    }
+}
+
 // The setup is one check: a file of the profile folder or of the UEVR folder (the native fix
 // among them) held by the running game stops it before the profile is replaced.
 TEST_F(Sub2Test, ASetupWithAHeldFileChangesNeitherTheGameNorTheProfile) {

@@ -88,7 +88,7 @@ TEST_F(UpscalerInstallTest, OpenXrWithBothRuntimesInAWrappedPackage) {
                                               "local_dlss_files", "runtime", "active_runtime", "inactive_runtime",
                                               "backup_root", "overwritten_files", "new_files", "removed_files",
                                               "restore_available", "installed_at", "restored_at", "created_folders",
-                                              "layered_files", "backup_folder_existed", "placed_files"}));
+                                              "layered_files", "backup_folder_existed", "saved_ticks", "placed_files"}));
     EXPECT_EQ(m["component"], "Upscaler / DLSS Renderer");
     EXPECT_EQ(m["source_zip"], z);
     EXPECT_EQ(m["source_zip_sha256"], sha256_file(z));

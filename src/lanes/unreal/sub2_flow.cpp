@@ -1,5 +1,6 @@
 #include "lanes/unreal/sub2_flow.h"
 
+#include "core/removal_outcome.h"
 #include "core/used_download.h"
 
 namespace hub {
@@ -92,20 +93,22 @@ PopupText sub2_install_question() {
             "create UEVR\\Backup, back up the original UEVRBackend.dll, and then apply the native-fix DLL."};
 }
 
-PopupText sub2_ready_popup() {
+PopupText sub2_ready_popup(const Sub2SetupResult& result) {
     return {"Subnautica 2 UEVR Ready",
             "Subnautica 2 is UEVR Ready.\n\nThe profile and UEVR Nightly were installed, the original "
-            "UEVRBackend.dll was backed up in UEVR\\Backup, and the native fix was applied."};
+            "UEVRBackend.dll was backed up in UEVR\\Backup, and the native fix was applied." +
+                held_at_install_note(result.native_fix.held)};
 }
 
-std::vector<std::string> sub2_ready_log(const std::vector<Sub2DownloadCleanup>& cleanups) {
+std::vector<std::string> sub2_ready_log(const Sub2SetupResult& result) {
     std::vector<std::string> lines = {"Subnautica 2: Complete profile, UEVR, backup, and native-fix setup verified."};
-    for (const Sub2DownloadCleanup& c : cleanups) {
+    for (const Sub2DownloadCleanup& c : result.cleanups) {
         if (c.note.empty())
             lines.push_back("Subnautica 2: Cleaned up downloaded setup file: " + c.path);
         else
             lines.push_back("Subnautica 2: Download cleanup note for " + c.path + ": " + cleanup_reason_words(c.note));
     }
+    for (std::string& line : held_at_install_log_lines(result.native_fix.held)) lines.push_back(std::move(line));
     return lines;
 }
 

@@ -52,8 +52,10 @@ PopupText sub2_install_question();
 // A failed removal as the lane's log words it, "{path}: {error}", for the removal's
 // "{path} ({error})" of one of `paths`; any other line as it is.
 std::string sub2_removal_failure_line(const std::string& item, const std::vector<std::string>& paths);
-PopupText sub2_ready_popup();
-std::vector<std::string> sub2_ready_log(const std::vector<Sub2DownloadCleanup>& cleanups);
+// The setup's last words; each file the pass held (the native fix applied again over the
+// player's own backend) is named with where its copy is, in the install's held words.
+PopupText sub2_ready_popup(const Sub2SetupResult& result);
+std::vector<std::string> sub2_ready_log(const Sub2SetupResult& result);
 PopupText sub2_help_popup();
 PopupText sub2_uninstall_question();
 // The next-step line: the help's first sentence when ready, else the step's guide text.

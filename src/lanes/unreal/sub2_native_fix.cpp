@@ -155,6 +155,7 @@ Sub2NativeFixResult install_sub2_native_fix_from_file(const std::string& game_ro
     // The restore point keeps the first DLL replaced: a second pass extends it and never
     // backs up the fix itself. The DLL and the marker go in together or not at all.
     adopt_earlier_backup(uevr, get_sub2_native_fix_earlier_backup_path(game_root));
+    std::vector<HeldFile> held;
     {
         // Its staging folder goes with it, before the build's files are recorded.
         InstallTransaction tx(uevr, SUB2_NATIVE_FIX_COMPONENT, FIX_INFO);
@@ -164,11 +165,12 @@ Sub2NativeFixResult install_sub2_native_fix_from_file(const std::string& game_ro
         tx.copy_file(source, SUB2_NATIVE_FIX_FILE_NAME);
         tx.copy_file(marker_copy, SUB2_NATIVE_FIX_MARKER_FILE);
         tx.commit();
+        held = tx.held_files();
     }
     unblock_tree(uevr);
     if (!is_sub2_native_fix_installed(game_root)) throw HubError("The native fix was copied, but verification failed.");
     record_uevr_build_files(sub2_uevr_build_folder(game_root));
-    return {path_utf8(to_path(source).filename()), live, backup};
+    return {path_utf8(to_path(source).filename()), live, backup, std::move(held)};
 }
 
 std::string restore_sub2_native_fix(const std::string& game_root) {

@@ -7,8 +7,10 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/json.h"
+#include "core/removal_outcome.h"
 #include "core/validation_result.h"
 
 namespace hub {
@@ -47,10 +49,14 @@ struct Sub2NativeFixResult {
     std::string asset_name;
     std::string live_path;
     std::string backup_path;
+    // What the fix applied again found changed since its last pass (the player's own backend)
+    // and held before writing over it.
+    std::vector<HeldFile> held;
 };
 // Needs the lane's UEVR Nightly and a valid DLL; puts the fix over the live DLL and writes
 // the marker, all or nothing, the replaced DLL kept in the restore point when it holds
-// none yet, and checks the result. Raises HubError.
+// none yet, a backend changed since the last pass held and named, and checks the result.
+// Raises HubError.
 Sub2NativeFixResult install_sub2_native_fix_from_file(const std::string& game_root, const std::string& source_path);
 // Puts the backup over the live DLL and deletes the marker, all or nothing (the backup
 // stays); answers the live DLL's path. Raises HubError.

@@ -384,7 +384,7 @@ void Sub2WindowExtras::finish_setup(LaneHost& host, const Sub2SetupResult& resul
     host.save_state_safely();
     host.set_status("Subnautica 2 UEVR Ready", std::string(SUB2_KEY), true);
     bool first = true;
-    for (const std::string& line : sub2_ready_log(result.cleanups)) {
+    for (const std::string& line : sub2_ready_log(result)) {
         host.log(line, first);
         first = false;
     }
@@ -392,8 +392,7 @@ void Sub2WindowExtras::finish_setup(LaneHost& host, const Sub2SetupResult& resul
         host.log(adopted_uevr_folder_log_line(sub2_lane().short_display(), result.adopted_uevr_folder,
                                               result.kept_uevr_folder));
     // Once the busy mark is gone, so the panel it redraws is not resting.
-    host.after(0, [&host] {
-        const PopupText done = sub2_ready_popup();
+    host.after(0, [&host, done = sub2_ready_popup(result)] {
         host.popups().show_info(done.message, done.heading);
         host.refresh_details();
     });
