@@ -138,6 +138,28 @@ TEST_F(WinLongPathTest, TheKitsFileCallsWorkPastTwoHundredSixtyCharacters) {
     EXPECT_FALSE(wintest::exists(dir + "\\sub"));
 }
 
+// A copy put back in the same second as the file it replaces, with the same size, is told
+// apart only by the write time's part below a second.
+TEST_F(WinLongPathTest, ACopysWriteTimeKeepsTheTicksBelowASecond) {
+    const std::string dir = deep_folder(300);
+    CreatedPaths created;
+    created.make_dirs(to_path(dir));
+    for (const char* name : {"\\a.dll", "\\b.dll"}) {
+        OutputFile out(to_path(dir + name));
+        out.write("abc", 3);
+        out.close();
+    }
+    const HANDLE h = CreateFileW(to_path(dir + "\\a.dll").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    const std::uint64_t ticks = 133'000'000'001'234'567ULL;  // 2022, 0.1234567 s past a second
+    FILETIME when{DWORD(ticks & 0xFFFFFFFFu), DWORD(ticks >> 32)};
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &when));
+    CloseHandle(h);
+    ASSERT_TRUE(platform::copy_file_times(dir + "\\a.dll", dir + "\\b.dll"));
+    EXPECT_EQ(platform::file_write_ticks(dir + "\\b.dll"), std::optional<std::int64_t>(std::int64_t(ticks)));
+}
+
 TEST_F(WinLongPathTest, AHubOwnedFolderIsSwappedInPastTwoHundredSixtyCharacters) {
     const std::string within = deep_folder(270), folder = within + "\\Profiles\\Game";
     fs::create_directories(to_path(within));
