@@ -6,9 +6,9 @@
 #   JOBS               parallel compiles (default: the number of cores)
 #   WINDOWS_BUILD_ONLY  1: build the program and the Wine prefix, run nothing
 # Extra arguments go to the test program (e.g. --gtest_filter=WinProcess*). A run without a
-# --gtest_filter runs the long-path table of the lane tests a second time under Wine's file trace, and
-# tools/check_long_path_trace.sh fails it when a file call got a path past 259 characters
-# without the extended-length form (Wine takes it, Windows would not).
+# --gtest_filter runs the long-path table of the lane tests and the long hub-owned folder rows a second
+# time under Wine's file trace, and tools/check_long_path_trace.sh fails it when a file call got a
+# path past 259 characters without the extended-length form (Wine takes it, Windows would not).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${WINDOWS_BUILD_DIR:-build-windows}
@@ -68,7 +68,7 @@ if [ $filtered -eq 0 ] && [ $status -eq 0 ]; then
   trace="$BUILD/long-path-trace.log"
   echo "Tracing the file calls of the long-path table ..."
   WINEDEBUG=trace+file timeout 600 "$WINE" "$BUILD/bin/windows_tests.exe" \
-    --gtest_filter='WinLaneFilesTest.GameFolders*' >/dev/null 2>"$trace" || status=$?
+    --gtest_filter='WinLaneFilesTest.GameFolders*:WinLongHubFolderTest.*' >/dev/null 2>"$trace" || status=$?
   [ $status -eq 0 ] && { bash tools/check_long_path_trace.sh "$trace" || status=$?; }
   [ $status -eq 0 ] && rm -f "$trace"
 fi

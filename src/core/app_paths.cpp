@@ -155,11 +155,11 @@ std::string normalize_path(const std::string& path) {
     fs::path p = plain_path(to_path(path));
     if (p.empty()) {
         const fs::path cwd = fs::current_path(ec);
-        return ec ? std::string() : path_utf8(cwd.lexically_normal());
+        return ec ? std::string() : path_utf8(normal_form(cwd));
     }
     const fs::path abs = fs::absolute(p, ec);
     if (!ec) p = abs;
-    p = p.lexically_normal();
+    p = plain_path(normal_form(p));  // the plain form: its parts are read below
     p.make_preferred();
     // "a/b/" and "a/b" are one place; keep the separator only for a root.
     if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();

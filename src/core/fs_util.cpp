@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <optional>
 
 #include "core/app_paths.h"
 #include "core/kit_step.h"
@@ -37,6 +39,24 @@ fs::path relative_to(const fs::path& p, const fs::path& base) {
 fs::path long_path_form(const fs::path& p) {
     if constexpr (!platform::WINDOWS_BUILD) return p;
     return to_path(path_utf8(p));
+}
+
+fs::path normal_form(const fs::path& p) {
+    if constexpr (!platform::WINDOWS_BUILD) return p.lexically_normal();
+    return long_path_form(plain_path(p).lexically_normal());
+}
+
+fs::path joined_path(const fs::path& dir, std::string_view rel) {
+    // Past 247 characters long_path_form reads it as Windows reads a plain path, "/" included;
+    // shorter, Windows takes the "/" as it is.
+    return long_path_form(dir / to_path(rel));
+}
+
+bool file_written_no_later_than(const fs::path& file, const fs::path& than) {
+    // The platform takes each in the extended-length form where it needs it.
+    const std::optional<std::int64_t> a = platform::file_write_ticks(path_utf8(file));
+    const std::optional<std::int64_t> b = platform::file_write_ticks(path_utf8(than));
+    return a && b && *a <= *b;
 }
 
 std::vector<fs::path> folder_entries(const fs::path& dir, std::error_code& ec) {

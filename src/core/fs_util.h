@@ -24,6 +24,20 @@ fs::path relative_to(const fs::path& p, const fs::path& base);
 // entry of a walk, a relative part) can pass 260 characters though neither part did, and
 // Windows takes such a path only in the extended-length form. to_path of its text.
 fs::path long_path_form(const fs::path& p);
+// `p` with "." and ".." taken out and one kind of separator, in long_path_form. Never
+// lexically_normal on a path that may carry the extended-length prefix: under mingw it folds
+// "\\?\D:\..." into "\?\D:\...", which names no place. Here the plain path is normalised and
+// the form put back.
+fs::path normal_form(const fs::path& p);
+// `dir` with a relative path written with either separator ("data/cvars.txt") joined on, in
+// long_path_form: inside an extended-length path Windows reads a "/" as part of a name, and a
+// plain path of 260 characters or more it refuses.
+fs::path joined_path(const fs::path& dir, std::string_view rel);
+// `file` was written no later than `than`, by their write times as the platform keeps them
+// (platform::file_write_ticks, read through the extended-length form at any length; a link is
+// read itself). False when either cannot be read. The hub-owned folder's time test: a file
+// written after the folder's marker is the player's.
+bool file_written_no_later_than(const fs::path& file, const fs::path& than);
 // The entries of a folder, each in long_path_form (a walk joins every name onto the folder it
 // lists). `ec` is set when the listing failed; the entries listed before that stay. Links are
 // listed, not entered.

@@ -55,12 +55,12 @@ std::string hub_new_version_beside(const HubOwnedFolder& folder, const std::stri
         const auto shipped = find(rel);
         if (shipped == record->end()) return {};
         const fs::path dir = to_path(normalize_path(folder.path));
-        const fs::path target = dir / to_path(rel);
+        const fs::path target = joined_path(dir, rel);
         if (first_link_below(dir, target) != "") return {};
         // The names free_name_beside gives, in its order: the first one that stands proved is it.
         for (int i = 1; i <= 1000; ++i) {
             const std::string name = rel + HUB_FOLDER_NEW_BESIDE_SUFFIX + (i == 1 ? "" : "-" + std::to_string(i));
-            const fs::path beside = dir / to_path(name);
+            const fs::path beside = joined_path(dir, name);
             if (!exists_no_follow(beside)) return {};
             const auto own = find(name);
             if (own == record->end() || !is_real_file(beside) || own->second.sha256 != shipped->second.sha256 ||
@@ -80,7 +80,7 @@ std::string hub_new_version_beside(const HubOwnedFolder& folder, const std::stri
 std::string take_hub_new_version_beside(const HubOwnedFolder& folder, const std::string& rel) {
     const std::string beside = hub_new_version_beside(folder, rel);
     if (beside.empty()) return {};
-    const std::string target = path_utf8(to_path(normalize_path(folder.path)) / to_path(rel));
+    const std::string target = path_utf8(normal_form(joined_path(to_path(normalize_path(folder.path)), rel)));
     if (exists_no_follow(target) && !is_real_file(to_path(target)))
         throw HubError("The Hub did not put " + beside + " in place: " + target + " is not a file.");
     kit_step("rename", target);
@@ -110,7 +110,7 @@ NewVersionsTake::~NewVersionsTake() {
 bool NewVersionsTake::note(const std::string& rel, const std::string& then_sha256, const std::string& before_sha256) {
     const std::string beside = hub_new_version_beside(folder_, rel);
     if (beside.empty() || then_sha256.empty()) return false;
-    const std::string file = path_utf8(to_path(normalize_path(folder_.path)) / to_path(rel));
+    const std::string file = path_utf8(normal_form(joined_path(to_path(normalize_path(folder_.path)), rel)));
     if (!hub_shipped(rel, ascii_lower(before_sha256.empty() ? then_sha256 : before_sha256))) {
         stays_.push_back({file, beside, true});
         return false;
@@ -132,7 +132,7 @@ bool NewVersionsTake::hub_shipped(const std::string& rel, const std::string& sha
 }
 
 std::string NewVersionsTake::take(const std::string& rel) {
-    const std::string file = path_utf8(to_path(normalize_path(folder_.path)) / to_path(rel));
+    const std::string file = path_utf8(normal_form(joined_path(to_path(normalize_path(folder_.path)), rel)));
     if (std::any_of(stays_.begin(), stays_.end(), [&](const FolderSwapBeside& b) { return same_path(b.yours, file); }))
         return {};  // the file from before the add-on is not one the hub shipped: it stays in place
     const auto noted = std::find_if(noted_.begin(), noted_.end(), [&](const std::string& f) { return same_path(f, file); });
@@ -151,7 +151,7 @@ std::vector<FolderSwapBeside> NewVersionsTake::stays() const {
 }
 
 void NewVersionsTake::leave(const std::string& rel) {
-    const std::string file = path_utf8(to_path(normalize_path(folder_.path)) / to_path(rel));
+    const std::string file = path_utf8(normal_form(joined_path(to_path(normalize_path(folder_.path)), rel)));
     std::erase_if(noted_, [&](const std::string& f) { return same_path(f, file); });
     journal_->keep(file);
 }

@@ -58,7 +58,7 @@ void remove_own_folder(const fs::path& p) {
 // above it (a marker naming any other folder removes nothing).
 std::vector<fs::path> recorded_made_parents(const fs::path& dir, const std::string& marker_name) {
     std::vector<fs::path> out;
-    const fs::path marker = dir / to_path(marker_name);
+    const fs::path marker = joined_path(dir, marker_name);
     std::error_code ec;
     const auto size = fs::file_size(marker, ec);
     if (ec || size > MARKER_READ_LIMIT) return out;
@@ -138,7 +138,7 @@ std::vector<std::string> owned_folder_files(const fs::path& dir) {
 
 // The marker's lines (without their line ends), or nothing for a marker too large or unreadable.
 std::optional<std::vector<std::string>> marker_lines(const HubOwnedFolder& folder) {
-    const fs::path marker = to_path(normalize_path(folder.path)) / to_path(folder.marker_name);
+    const fs::path marker = joined_path(to_path(normalize_path(folder.path)), folder.marker_name);
     std::error_code ec;
     const auto size = fs::file_size(marker, ec);
     if (ec || size > MARKER_READ_LIMIT) return std::nullopt;

@@ -62,7 +62,7 @@ CarryPlan plan_carry(const HubOwnedFolder& folder, const fs::path& dir) {
     plan.earlier = recorded_earlier_versions(folder);
     const std::string points = std::string(GAME_BACKUP_DIR_NAME) + "/" + HUB_BACKUP_DIR_NAME;
     for (const std::string& rel : hub_folder_changed_files(folder)) {
-        const fs::path entry = dir / to_path(rel);
+        const fs::path entry = joined_path(dir, rel);
         if (is_link_or_junction(entry)) throw HubError(link_refusal(dir, entry));
         if (is_real_file(entry)) plan.users.push_back(rel);
     }
@@ -94,15 +94,15 @@ CarryPlan plan_carry(const HubOwnedFolder& folder, const fs::path& dir) {
 // `out` are where they will be once the new copy is in place.
 void carry_into(const CarryPlan& plan, const fs::path& dir, const fs::path& staging, std::vector<std::string>& record,
                 std::vector<std::string>& earlier, FolderSwapResult& out, WorkJournal& journal) {
-    const auto at_folder = [&](const std::string& rel) { return path_utf8((dir / to_path(rel)).lexically_normal()); };
+    const auto at_folder = [&](const std::string& rel) { return path_utf8(normal_form(joined_path(dir, rel))); };
     std::vector<std::pair<std::string, bool>> clashing;  // (rel, one of the user's)
     const auto carry_one = [&](const std::string& rel, bool users) {
-        const fs::path to = staging / to_path(rel);
+        const fs::path to = joined_path(staging, rel);
         if (exists_no_follow(to) || first_link_below(staging, to.parent_path()) != "") {
             clashing.emplace_back(rel, users);
             return;
         }
-        copy_file_with_dirs(path_utf8(dir / to_path(rel)), path_utf8(to));
+        copy_file_with_dirs(path_utf8(joined_path(dir, rel)), path_utf8(to));
         if (!users)
             out.carried.push_back(at_folder(rel));
         else if (plan.record && plan.record->count(rel))
@@ -130,7 +130,7 @@ void carry_into(const CarryPlan& plan, const fs::path& dir, const fs::path& stag
         out.carried.push_back(at_folder(std::string(GAME_BACKUP_DIR_NAME) + "/" + HUB_BACKUP_DIR_NAME));
     }
     for (const auto& [rel, users] : clashing) {
-        const fs::path to = staging / to_path(rel);
+        const fs::path to = joined_path(staging, rel);
         if (first_link_below(staging, to.parent_path()) != "" || !is_real_file(to))
             throw HubError("The new copy has a folder where " + at_folder(rel) +
                            " is a file of yours, so the Hub cannot keep both. Nothing was installed; move that file "
@@ -138,7 +138,7 @@ void carry_into(const CarryPlan& plan, const fs::path& dir, const fs::path& stag
         const std::string beside = free_name_beside(path_utf8(to), HUB_FOLDER_NEW_BESIDE_SUFFIX);
         kit_step("rename", beside);
         fs::rename(to, to_path(beside));
-        copy_file_with_dirs(path_utf8(dir / to_path(rel)), path_utf8(to));
+        copy_file_with_dirs(path_utf8(joined_path(dir, rel)), path_utf8(to));
         const std::string beside_rel = relative_to(to_path(beside), staging).generic_string();
         record.push_back(content_line(to_path(beside), beside_rel));
         out.beside.push_back({at_folder(rel), at_folder(beside_rel), users});
@@ -356,7 +356,7 @@ std::vector<std::string> files_a_swap_keeps(const HubOwnedFolder& folder) {
         if (folder.path.empty()) return out;
         const fs::path dir = to_path(normalize_path(folder.path));
         for (const std::string& rel : hub_folder_changed_files(folder))
-            out.push_back(path_utf8((dir / to_path(rel)).lexically_normal()));
+            out.push_back(path_utf8(normal_form(joined_path(dir, rel))));
     } catch (...) {
         note_ignored_failure();
     }

@@ -517,14 +517,24 @@ NewFile create_file_new(const std::string& path) {
 }
 
 bool copy_file_times(const std::string& from, const std::string& to) {
-    // CopyFile keeps the write time already; it is set again so the result does
-    // not depend on how the copy was made.
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const auto when = fs::last_write_time(fs::path(native_path(from)), ec);
-    if (ec) return false;
-    fs::last_write_time(fs::path(native_path(to)), when, ec);
-    return !ec;
+    // CopyFile keeps the write time already; it is set again so the result does not depend on
+    // how the copy was made. Through the handles, in 100 ns ticks: the runtime's own call keeps
+    // whole seconds, so a same-size copy made in the same second would look unchanged.
+    const HANDLE src = CreateFileW(native_path(from).c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (src == INVALID_HANDLE_VALUE) return false;
+    FILETIME written{};
+    const bool read = GetFileTime(src, nullptr, nullptr, &written) != 0;
+    CloseHandle(src);
+    if (!read) return false;
+    const HANDLE dst = CreateFileW(native_path(to).c_str(), FILE_WRITE_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (dst == INVALID_HANDLE_VALUE) return false;
+    const bool set = SetFileTime(dst, nullptr, nullptr, &written) != 0;
+    CloseHandle(dst);
+    return set;
 }
 
 std::string link_final_path(const std::string& path) {

@@ -82,6 +82,14 @@ TEST(WinLongPathFormTest, TheHubTakesLongPathsApartAsPlainOnes) {
     EXPECT_EQ(plain_path(to_path(d)).root_name(), fs::path("D:"));
     EXPECT_EQ(normalize_path(d + "/RE2/../RE3/"), d + "\\RE3");
     EXPECT_FALSE(is_protected_folder(d));
+    // Normalised and joined, a long path keeps its form whole, with no "/" inside it.
+    EXPECT_EQ(normal_form(to_path(d) / "Old" / ".." / "RE2" / "." / "x.dll").native(),
+              L"\\\\?\\" + wide(d) + L"\\RE2\\x.dll");
+    EXPECT_EQ(joined_path(to_path(d), "data/cvars.txt").native(), L"\\\\?\\" + wide(d) + L"\\data\\cvars.txt");
+    const std::string short_root = "D:\\" + std::string(240, 'p');  // plain, and past 260 once joined
+    EXPECT_EQ(joined_path(to_path(short_root), "data/cvars.txt").native(),
+              L"\\\\?\\" + wide(short_root) + L"\\data\\cvars.txt");
+    EXPECT_EQ(normal_form(fs::path("data/./cvars.txt")), fs::path("data\\cvars.txt"));
 }
 
 class WinLongPathTest : public wintest::WinDriveTest {
@@ -136,6 +144,64 @@ TEST_F(WinLongPathTest, TheKitsFileCallsWorkPastTwoHundredSixtyCharacters) {
     fs::remove_all(to_path(dir + "\\sub"), ec);
     EXPECT_FALSE(ec) << ec.message();
     EXPECT_FALSE(wintest::exists(dir + "\\sub"));
+}
+
+// A copy put back in the same second as the file it replaces, with the same size, is told
+// apart only by the write time's part below a second.
+TEST_F(WinLongPathTest, ACopysWriteTimeKeepsTheTicksBelowASecond) {
+    const std::string dir = deep_folder(300);
+    CreatedPaths created;
+    created.make_dirs(to_path(dir));
+    for (const char* name : {"\\a.dll", "\\b.dll"}) {
+        OutputFile out(to_path(dir + name));
+        out.write("abc", 3);
+        out.close();
+    }
+    const HANDLE h = CreateFileW(to_path(dir + "\\a.dll").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    const std::uint64_t ticks = 133'000'000'001'234'567ULL;  // 2022, 0.1234567 s past a second
+    FILETIME when{DWORD(ticks & 0xFFFFFFFFu), DWORD(ticks >> 32)};
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &when));
+    CloseHandle(h);
+    ASSERT_TRUE(platform::copy_file_times(dir + "\\a.dll", dir + "\\b.dll"));
+    EXPECT_EQ(platform::file_write_ticks(dir + "\\b.dll"), std::optional<std::int64_t>(std::int64_t(ticks)));
+}
+
+// The hub-owned folder's time test, at a marker past 260 characters: a file written after the
+// marker within the same second is still told apart.
+TEST_F(WinLongPathTest, AWriteTimeIsComparedInTicksPastTwoHundredSixtyCharacters) {
+    const std::string dir = deep_folder(240), marker = dir + "\\.orvandel_uevr_profile";
+    const std::uint64_t at = 133'000'000'005'000'000ULL;  // half a second past a second
+    const struct {
+        const char* name;
+        std::int64_t after_marker;  // ticks
+        bool no_later;
+    } cases[] = {{"a second before", -10'000'000, true},
+                 {"at the same tick", 0, true},
+                 {"0.3 s after, the same second", 3'000'000, false},
+                 {"a second after", 10'000'000, false}};
+    write_file(marker, "marker");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir + "\\data\\" + c.name + ".txt";
+        write_file(file, "x");
+        for (const auto& [path, ticks] : {std::pair{marker, at}, std::pair{file, at + c.after_marker}}) {
+            const HANDLE h =
+                CreateFileW(to_path(path).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE);
+            FILETIME when{DWORD(ticks & 0xFFFFFFFFu), DWORD(ticks >> 32)};
+            EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &when));
+            CloseHandle(h);
+        }
+        EXPECT_EQ(file_written_no_later_than(to_path(file), to_path(marker)), c.no_later);
+        // Joined onto the plain folder, as the marker's name is: past 260 characters, plain.
+        const fs::path plain_dir = to_path(dir);
+        EXPECT_EQ(file_written_no_later_than(plain_dir / "data" / (std::string(c.name) + ".txt"),
+                                             plain_dir / ".orvandel_uevr_profile"),
+                  c.no_later);
+    }
+    EXPECT_FALSE(file_written_no_later_than(to_path(dir + "\\gone.txt"), to_path(marker)));
 }
 
 TEST_F(WinLongPathTest, AHubOwnedFolderIsSwappedInPastTwoHundredSixtyCharacters) {
