@@ -681,6 +681,7 @@ Json held_named_entry(const HeldFile& held) {
     if (!held.update_build.empty()) j["update_build"] = held.update_build;
     if (held.size) j["size"] = held.size;
     if (held.other_put_back) j["other_put_back"] = true;
+    if (held.update_put_back) j["update_put_back"] = true;
     return j;
 }
 
@@ -696,6 +697,7 @@ std::optional<HeldFile> held_file_of_entry(const Json& entry) {
     out.size = size.is_number_unsigned() ? size.get<std::uint64_t>() : 0;
     out.update_build = text_of(entry, "update_build");
     out.other_put_back = flag_of(entry, "other_put_back");
+    out.update_put_back = flag_of(entry, "update_put_back");
     return out;
 }
 

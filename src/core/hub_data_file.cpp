@@ -1,5 +1,7 @@
 #include "core/hub_data_file.h"
 
+#include <algorithm>
+#include <mutex>
 #include <system_error>
 
 #include "core/app_paths.h"
@@ -48,6 +50,24 @@ void rename_in_hub_data(const std::string& from, const std::string& to) {
     std::error_code ec;
     fs::rename(to_path(a), to_path(b), ec);
     if (ec) throw HubError(write_failure_text(b, ec));
+}
+
+namespace {
+std::mutex g_records_mutex;
+std::vector<std::string> g_records_folders;  // names in the data folder
+}  // namespace
+
+void register_hub_records_folder(const std::string& name) {
+    std::lock_guard<std::mutex> lock(g_records_mutex);
+    if (!name.empty() && std::find(g_records_folders.begin(), g_records_folders.end(), name) == g_records_folders.end())
+        g_records_folders.push_back(name);
+}
+
+std::vector<std::string> hub_records_folders() {
+    std::lock_guard<std::mutex> lock(g_records_mutex);
+    std::vector<std::string> out;
+    for (const std::string& name : g_records_folders) out.push_back(path_utf8(to_path(app_data_dir()) / to_path(name)));
+    return out;
 }
 
 }  // namespace hub

@@ -4,6 +4,7 @@
 // a game, profile or settings folder is written only through the install kit.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "core/json.h"
 
@@ -23,5 +24,12 @@ bool make_new_hub_data_dir(const std::string& dir);
 void copy_into_hub_data(const std::string& source, const std::string& target);
 // Renames within the data folder, replacing a file at `to`.
 void rename_in_hub_data(const std::string& from, const std::string& to);
+
+// A folder of the data folder (its name there) whose ".json" files are records a lane saves
+// through save_hub_data_json: the start clears what saves of them a kill cut off before their
+// rename left (finish_journaled_work). Registered once, at start.
+void register_hub_records_folder(const std::string& name);
+// Their paths.
+std::vector<std::string> hub_records_folders();
 
 }  // namespace hub

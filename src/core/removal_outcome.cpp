@@ -209,17 +209,20 @@ std::string held_file_text(const HeldFile& held) {
 namespace {
 
 // Which copy went back at a name another copy of it is held for, from what is held there: the
-// first copy while it is not among them, the game's update while it is (HeldCopies::going_back);
-// an earlier build's record says neither.
+// first copy while it is not among them, the game's update where the restore says it chose that
+// (HeldCopies::going_back: a build known that changed); a first copy held from an earlier round
+// without a build's word, or an earlier build's record, says neither.
 enum class CameBack { First, Update, Unknown };
 CameBack came_back_at(const std::vector<HeldFile>& held, const std::string& path) {
-    bool first_held = false, all_later = true;
+    bool first_held = false, all_later = true, update = false;
     for (const HeldFile& h : held) {
         if (!same_path(h.path, path)) continue;
         first_held = first_held || h.kind == HeldKind::BeforeFirstInstall;
         all_later = all_later && h.kind == HeldKind::FoundChanged;
+        update = update || h.update_put_back;
     }
-    return first_held ? CameBack::Update : all_later ? CameBack::First : CameBack::Unknown;
+    if (update) return CameBack::Update;
+    return first_held ? CameBack::Unknown : all_later ? CameBack::First : CameBack::Unknown;
 }
 
 const char* came_back_words(CameBack which) {

@@ -570,6 +570,12 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     std::set<std::string> put_back_from_latest;
     for (const PutBack& p : put_backs)
         if (same_path(p.src, safe_join_relative(latest, p.rel))) put_back_from_latest.insert(rel_key(p.rel));
+    // Where what went back is a copy a later install held (the game's update), not a first copy.
+    std::set<std::string> update_put_back;
+    for (const PutBack& p : put_backs)
+        if (!put_back_from_latest.count(rel_key(p.rel)))
+            for (const HeldCopy& c : held.of(p.rel))
+                if (!c.first && same_path(held.path_of(c), p.src)) update_put_back.insert(rel_key(p.rel));
     std::vector<std::string> first_copies;  // overwritten or removed, their copy the game's own
     for (const auto* list : {&lists.overwritten, &lists.removed})
         for (const std::string& rel : *list)
@@ -590,8 +596,11 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     std::set<std::string> put_back_at;
     for (const PutBack& p : put_backs) put_back_at.insert(rel_key(p.rel));
     for (const std::string& rel : names)
-        for (const HeldCopy& c : held.of(rel))
-            named.push_back(held_named_entry(held.named(c, lists.game_path(rel), put_back_at.count(rel_key(rel)) != 0)));
+        for (const HeldCopy& c : held.of(rel)) {
+            HeldFile h = held.named(c, lists.game_path(rel), put_back_at.count(rel_key(rel)) != 0);
+            h.update_put_back = update_put_back.count(rel_key(rel)) != 0;
+            named.push_back(held_named_entry(h));
+        }
     // What went back is the game's own; its record ends here, and a later removal still knows it.
     std::vector<std::string> put_back_names;
     for (const PutBack& p : put_backs) put_back_names.push_back(p.rel);

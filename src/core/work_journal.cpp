@@ -14,6 +14,7 @@
 #include "core/digest.h"
 #include "core/errors.h"
 #include "core/fs_util.h"
+#include "core/hub_data_file.h"
 #include "core/hub_instance_lock.h"
 #include "core/hub_owned_folder.h"
 #include "core/ignored_failure.h"
@@ -1314,6 +1315,10 @@ std::vector<JournaledWorkResult> finish_journaled_work(const std::vector<std::st
     remove_cut_off_saves(app_data_dir(), [](std::string_view name) {
         return iequals(name, STATE_FILE) || iequals(name, PUT_BACK_ORIGINALS_FILE);
     });
+    // The lanes' records in folders of their own (a UEVR build's content record).
+    for (const std::string& dir : hub_records_folders())
+        if (is_real_folder(to_path(dir)))
+            remove_cut_off_saves(dir, [](std::string_view name) { return iends_with(name, ".json"); });
     // A kill between an entry's removal and its made log's leaves that log alone.
     try {
         std::error_code ec;

@@ -790,3 +790,45 @@ TEST_F(HeldCopiesTest, ACopyHeldFromAKeptRecordIsNamedAsFromBeforeTheFirstInstal
 }
 
 }  // namespace held_copies_test
+
+namespace held_copies_test {
+namespace {
+
+// The note says the game's update went back only where it did: a build known that changed. A
+// file the player changed, kept by one full uninstall and installed over again, goes back at the
+// next with the first copy held from the round before; with no build, or the same one, that is
+// no update.
+TEST_F(HeldCopiesTest, TheNoteSaysTheUpdateWentBackOnlyWhereABuildChanged) {
+    const std::string lead = "\n\nWhere the Hub held more than one copy of a file, it put back ";
+    struct Case {
+        const char* what;
+        const char* build_after_edit;  // nullptr: no build known at all
+        bool kept_then_again;          // a full uninstall keeps the edit, then the hub installs again
+        const char* came_back;
+    };
+    const Case cases[] = {
+        {"no build, kept and installed again", nullptr, true, "one of them"},
+        {"the same build, kept and installed again", "100", true, "one of them"},
+        {"a game update, installed again", "101", false,
+         "the copy it found changed after the game's update to the build it has now"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_game();
+        if (!c.build_after_edit) fs::remove(library() / "steamapps" / "appmanifest_100.acf");
+        install("v1");
+        write_file(game() / "dinput8.dll", "MY EDIT");
+        if (c.build_after_edit) set_build(c.build_after_edit);
+        if (c.kept_then_again) hub::restore_game_restore_points(g());
+        install("v2");
+        const hub::GameRestoreResult r = hub::restore_game_restore_points(g());
+        EXPECT_EQ(read_file(game() / "dinput8.dll"), "MY EDIT");
+        const std::string note = hub::held_files_note(r.held);
+        EXPECT_EQ(note.rfind(lead + c.came_back + ".", 0), 0u) << note;
+        // The first copy is held and named as what it is.
+        EXPECT_NE(note.find("the copy from before the Hub's first install"), std::string::npos) << note;
+    }
+}
+
+}  // namespace
+}  // namespace held_copies_test

@@ -13,17 +13,19 @@ using hub::KeptFile;
 const std::string GAME = "C:/Games/Alpha/";
 const std::string HELD = GAME + "Backup/Dunmere-Hub/X/held/";
 
-HeldFile held(const std::string& name, HeldKind kind, int slot, bool other_put_back) {
+HeldFile held(const std::string& name, HeldKind kind, int slot, bool other_put_back, bool update_put_back = false) {
     HeldFile h;
     h.path = GAME + name;
     h.copy = HELD + std::to_string(slot) + "/" + name;
     h.kind = kind;
     h.other_put_back = other_put_back;
+    h.update_put_back = update_put_back;
     return h;
 }
 
 // Which copy went back, from what is held at its name: the first copy while it is not held, the
-// game's update while it is, neither where an earlier build's record does not say.
+// game's update where the restore chose it, neither where an earlier build's record does not say
+// or the first copy is held with no update gone back (no build known, or the same one).
 TEST(RemovalWordsTest, TheHeldNoteSaysWhichCopyWentBackAndNamesEachCopyOnce) {
     const std::string lead = "\n\nWhere the Hub held more than one copy of a file, it put ";
     const std::string keeps = " It keeps these copies until you delete them:\n";
@@ -39,12 +41,14 @@ TEST(RemovalWordsTest, TheHeldNoteSaysWhichCopyWentBackAndNamesEachCopyOnce) {
         {"the first copy went back",
          {held("a.dll", HeldKind::FoundChanged, 1, true), held("a.dll", HeldKind::FoundChanged, 2, true)},
          lead + "back " + first + "." + keeps},
-        {"the game's update went back", {held("a.dll", HeldKind::BeforeFirstInstall, 1, true)},
+        {"the game's update went back", {held("a.dll", HeldKind::BeforeFirstInstall, 1, true, true)},
          lead + "back " + update + "." + keeps},
+        {"the first copy held, no update", {held("a.dll", HeldKind::BeforeFirstInstall, 1, true)},
+         lead + "back one of them." + keeps},
         {"an earlier build's record", {held("a.dll", HeldKind::Earlier, 1, true)}, lead + "back one of them." + keeps},
         {"both kinds, each named",
          {held("a.dll", HeldKind::FoundChanged, 1, true), held("b.dll", HeldKind::FoundChanged, 2, true),
-          held("c.pak", HeldKind::BeforeFirstInstall, 3, true), held("d.dll", HeldKind::FoundChanged, 4, false)},
+          held("c.pak", HeldKind::BeforeFirstInstall, 3, true, true), held("d.dll", HeldKind::FoundChanged, 4, false)},
          lead + "one back: for " + GAME + "a.dll and " + GAME + "b.dll " + first + "; for " + GAME + "c.pak " + update +
              "." + keeps},
     };

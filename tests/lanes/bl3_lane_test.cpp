@@ -94,6 +94,15 @@ TEST_F(Borderlands3Test, TheProfileInstalledAgainKeepsThePlayersTuningAndTheAddo
     write_file(profile() / "scripts" / "mine.lua", "MINE");
     EXPECT_NE(unreal_profile_reinstall_note(lane()).find("2 files you changed or added stay"), std::string::npos)
         << unreal_profile_reinstall_note(lane());
+    // Step 5's question says the Hub's files there are replaced, not the folder the player's stay in.
+    const auto replaced = [] {
+        const std::string q = bl3_install_question_text("p.zip", "ADDON.zip", "c.zip", "");
+        const std::size_t at = q.rfind("\n\n");
+        return q.substr(at + 2);
+    };
+    EXPECT_EQ(replaced(), "The Hub's files in the existing Borderlands 3 UEVR AppData profile folder will be replaced.");
+    // The lanes' shared question says the same.
+    EXPECT_NE(unreal_install_question(lane(), "p.zip", "c.zip", "").message.find("\n\n" + replaced()), std::string::npos);
 
     const ProfileInstallResult again = install_unreal_profile_from_file(lane(), base);
     EXPECT_EQ(read_file(profile() / "config.txt"), "TUNED");
@@ -110,6 +119,10 @@ TEST_F(Borderlands3Test, TheProfileInstalledAgainKeepsThePlayersTuningAndTheAddo
     fs::remove(profile() / "scripts" / "mine.lua");
     fs::rename(profile() / "config.txt.orvandel-new", profile() / "config.txt");
     EXPECT_EQ(unreal_profile_reinstall_note(lane()), "");
+    EXPECT_EQ(replaced(), "The existing Borderlands 3 UEVR AppData profile folder will be replaced.");
+    // No folder: nothing is replaced, as the lanes with a UEVR folder of their own say.
+    fs::remove_all(profile());
+    EXPECT_EQ(replaced().rfind("Install order: ", 0), 0u) << replaced();
 }
 
 // The merge goes through a restore point in the profile: a kill at any step is finished by

@@ -10,11 +10,15 @@
 #include "core/app_paths.h"
 #include "core/digest.h"
 #include "core/errors.h"
+#include "core/json_file.h"
+#include "core/work_journal.h"
 #include "lanes/uevr/afw_builds.h"
 #include "lanes/uevr/injector.h"
 #include "lanes/uevr/uevr_components.h"
+#include "lanes/uevr/uevr_build_folder.h"
 #include "lanes/uevr/uevr_probes.h"
 #include "platform/platform.h"
+#include "support/kill_at_step.h"
 #include "support/zip_builder.h"
 #include "uevr_fixture.h"
 
@@ -140,6 +144,32 @@ TEST_F(ManualUevrTest, AWrappedBuildIsInstalledFlatWithItsMarker) {
     // The used zip still validates, and stays: the user downloaded it.
     EXPECT_EQ(cleanup_installed_optional_manual_uevr_zip(zip.string()).reason, CLEANUP_USER_DOWNLOAD_KEPT);
     EXPECT_TRUE(fs::exists(zip));
+}
+
+// The build's record in the data folder is saved through a temporary file renamed over it; a
+// kill between the two leaves that file, and the next start removes it.
+TEST_F(ManualUevrTest, ACutOffSaveOfTheBuildsRecordGoesAtTheNextStart) {
+    const fs::path game = make_game("SH2");
+    const fs::path zip = uevr_zip(wrapped_build("1"));
+    const fs::path records = fs::path(app_data_dir()) / UEVR_BUILD_RECORDS_DIR;
+    const auto cut_off_saves = [&] {
+        std::vector<std::string> out;
+        if (fs::exists(records))
+            for (const auto& e : fs::directory_iterator(records))
+                if (is_save_temp_name(e.path().filename().string())) out.push_back(e.path().string());
+        return out;
+    };
+    bool cut_off = false;
+    const int steps = test::kill_at_every_step([&] { install("SH2", game, zip); }, [&](int n) {
+        SCOPED_TRACE("killed at step " + std::to_string(n));
+        cut_off = cut_off || !cut_off_saves().empty();
+        finish_journaled_work({game.string()});  // the next start
+        EXPECT_EQ(cut_off_saves(), std::vector<std::string>{});
+        fs::remove_all(game / "UEVR");
+        fs::remove_all(records);
+    });
+    EXPECT_GT(steps, 0);
+    EXPECT_TRUE(cut_off);  // some kill fell between the record's write and its rename
 }
 
 TEST_F(ManualUevrTest, AFolderTheUserMadeIsRefusedAndSurvivesTheRemoval) {

@@ -157,6 +157,33 @@ protected:
     std::vector<std::string> statuses;
 };
 
+// A launch of the manager that did not start leaves its status; once the manager's program is
+// gone, the status says so, as the guide does, instead of still launching it.
+TEST_F(ReModLaneWindowTest, Re4StatusSaysTheManagerIsMissingOnceItsProgramIsGone) {
+    test::ZipBuilder().file("RE4VR/modinfo.ini", "name=RE4 VR").write(home() / "Downloads" / "RE4VR_1.0.zip");
+    test::ZipBuilder().file("Fluffy Mod Manager/ModManager.exe", "EXE").write(
+        home() / "Downloads" / "Fluffy Mod Manager 3.zip");
+    start("RE4", "2050650", "re4.exe");
+    test::press_next(true);
+    press_button("brannic_open");
+    press_button("brannic_detect");
+    test::press_next(true);
+    press_button("fluffy_open");
+    press_button("fluffy_detect");
+    std::string not_launched;
+    test::press_next(true);  // "RE4 Fluffy Step": the manager does not start
+    press_next_slow(true, [&](QDialog* d) { not_launched = test::popup_heading(d); });
+    press_button("fluffy_install");
+    ASSERT_TRUE(wait_long([&] { return !not_launched.empty(); }));
+    test::wait_until_settled(*app, {.workers = false});
+    EXPECT_EQ(not_launched, "Fluffy did not launch");
+    ASSERT_EQ(app->status_var.str(), "RE4: Launching Fluffy for RE4 game selection");
+
+    fs::remove(game / "Fluffy" / "ModManager.exe");
+    app->refresh_details();
+    EXPECT_EQ(app->status_var.str(), "RE4: Fluffy's ModManager.exe is missing, so Fluffy must be installed again");
+}
+
 TEST_F(ReModLaneWindowTest, Re4FromTheFrameworkToVrReady) {
     test::ZipBuilder().file("RE4VR/modinfo.ini", "name=RE4 VR").file("RE4VR/autorun.lua", "L").write(
         home() / "Downloads" / "RE4VR_1.0.zip");

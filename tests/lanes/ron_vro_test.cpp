@@ -2,6 +2,7 @@
 // install kit and its removal, and the reveal timer's arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/fs_util.h"
@@ -179,6 +180,8 @@ TEST_F(RonVroTest, TheUninstallsWordsAreTrueToWhatStandsAtThePaksName) {
         {"no pak before", nullptr, false},
         {"the player's pak before", "PLAYER'S EARLIER PAK", false},
         {"a pak by hand and a game update between two installs", nullptr, true},
+        // The update's copy goes back; the player's first pak is held, and said to be.
+        {"the player's pak before, then a pak by hand and a game update", "PLAYER'S EARLIER PAK", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -208,6 +211,21 @@ TEST_F(RonVroTest, TheUninstallsWordsAreTrueToWhatStandsAtThePaksName) {
         if (stays && !first_back) {
             EXPECT_NE(words.message.find("Ready or Not still loads it"), std::string::npos) << words.message;
             EXPECT_FALSE(words.warning);
+            // Whether a pak stood there before the first install is said as it was.
+            EXPECT_EQ(words.message.find("No pak stood there before the Hub's first install") != std::string::npos,
+                      c.before == nullptr)
+                << words.message;
+        }
+        if (c.before && !first_back) {
+            ASSERT_TRUE(stays);
+            const auto first = std::find_if(done.outcome.held.begin(), done.outcome.held.end(), [&](const HeldFile& h) {
+                return fs::exists(to_path(h.copy)) && test::read_file(to_path(h.copy)) == c.before;
+            });
+            ASSERT_NE(first, done.outcome.held.end()) << words.message;
+            EXPECT_NE(words.message.find("The pak that was there before the Hub's first install is not back: the Hub "
+                                         "keeps it, named below."),
+                      std::string::npos)
+                << words.message;
         }
         // The held copies the popup names are those the outcome holds, and each is still there.
         for (const HeldFile& h : done.outcome.held) {

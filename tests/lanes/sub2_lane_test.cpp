@@ -455,6 +455,40 @@ TEST_F(Sub2Test, TheFixsRestoreAfterANewerNightlyKilledAtAnyStepEndsWithTheNewer
     EXPECT_GE(steps, 3);
 }
 
+// The setup's question speaks of "your own notes" only where the user's folder holds a note of
+// theirs beside the injector, whether it is taken over in this pass or already kept whole.
+TEST_F(Sub2Test, TheQuestionSpeaksOfNotesOnlyWhereTheUsersFolderHoldsThem) {
+    const UevrBuildFolder folder = sub2_uevr_build_folder(game_root);
+    const std::string notes = " (your own notes among them)";
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;  // beside the user's injector and backend
+        bool notes;
+    };
+    const Case cases[] = {
+        {"the build and a profile's config", {"profiles/Game/config.txt"}, false},
+        {"the build's own readme and licence", {"README.md", "LICENSE.txt"}, false},
+        {"a note beside the injector", {"notes.txt"}, true},
+        {"a note in Markdown", {"Which build.MD"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(uevr());
+        write_file(uevr() / "UEVRInjector.exe", "MY OWN INJECTOR");
+        write_file(uevr() / "UEVRBackend.dll", "MY OWN BACKEND");
+        for (const std::string& f : c.files) write_file(uevr() / f, "MINE");
+        const std::string taking = lane_uevr_setup_replaces_note(sub2_lane(), folder, true);
+        ASSERT_NE(taking.find("as it is now"), std::string::npos) << taking;
+        EXPECT_EQ(taking.find(notes) != std::string::npos, c.notes) << taking;
+        const std::string kept = adopt_lane_uevr_folder(folder, SUB2_KEY);
+        ASSERT_FALSE(kept.empty());
+        const std::string standing = lane_uevr_setup_replaces_note(sub2_lane(), folder);
+        ASSERT_NE(standing.find("stays whole in " + kept + ": its files"), std::string::npos) << standing;
+        EXPECT_EQ(standing.find(notes) != std::string::npos, c.notes) << standing;
+        EXPECT_EQ(remove_unreal_uevr_files(sub2_lane(), game_root).failed, std::vector<std::string>{});
+    }
+}
+
 // The user's own UEVR folder (their injector, backend, notes, an empty folder), taken over on
 // their word: the setup pass keeps it whole before its first change and replaces it, and Full
 // Mod Uninstall gives it back byte for byte. A kill at any step of that pass (the adoption, the

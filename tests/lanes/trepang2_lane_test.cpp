@@ -277,6 +277,16 @@ protected:
             out[path_utf8(fs::relative(e.path(), scripts()))] = e.is_regular_file() ? read_file(e.path()) : "<dir>";
         return out;
     }
+    // The uninstall put base.lua back and lists it there alone, not among what it removed.
+    void expect_only_base_put_back(const AltControlsUninstallResult& u, std::size_t removed) const {
+        ASSERT_EQ(u.put_back.size(), 1u) << testing::PrintToString(u.put_back);
+        EXPECT_TRUE(same_path(u.put_back[0], path_utf8(scripts() / "base.lua"))) << u.put_back[0];
+        for (const std::string& r : u.removed)
+            EXPECT_TRUE(r.find("restored") == std::string::npos && r.find("scripts/base.lua") == std::string::npos &&
+                        !same_path(r, u.put_back[0]))
+                << r;
+        EXPECT_EQ(u.removed.size(), removed) << testing::PrintToString(u.removed);
+    }
 };
 
 TEST_F(Trepang2AltControlsTest, Validator) {
@@ -330,8 +340,10 @@ TEST_F(Trepang2AltControlsTest, InstallThenUninstallLeavesTheScriptsAsTheyWere) 
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(tree(profile()), whole);  // the restore point and its folders went too
     EXPECT_FALSE(is_trepang2_alt_controls_installed());
-    EXPECT_EQ(u.removed.front(), "restored scripts/base.lua");
-    EXPECT_EQ(u.removed.size(), 4u);  // base.lua back, two scripts and the marker gone
+    // base.lua is put back, not removed; two scripts and the marker went.
+    expect_only_base_put_back(u, 3);
+    EXPECT_EQ(trepang2_alt_controls_uninstall_log(u)[0],
+              "Trepang2: Alternate Controls uninstall complete. Removed/restored: 4 item(s).");
 }
 
 TEST_F(Trepang2AltControlsTest, AFailedInstallChangesNothingAndARepeatKeepsTheFirstBackups) {
@@ -422,7 +434,12 @@ TEST_F(Trepang2AltControlsTest, AnInstallOfAnEarlierVersionIsStillUndone) {
         std::function<void()> act;
     };
     const std::vector<Case> cases = {
-        {"uninstalled", [] { EXPECT_TRUE(uninstall_trepang2_alt_controls().failed.empty()); }},
+        {"uninstalled",
+         [&] {
+             const AltControlsUninstallResult u = uninstall_trepang2_alt_controls();
+             EXPECT_TRUE(u.failed.empty());
+             expect_only_base_put_back(u, 4);  // aim.lua, the marker, the record, the backup folder
+         }},
         {"installed over, then uninstalled",
          [&] {
              install_trepang2_alt_controls_from_file(path_utf8(addon(standard_addon())));

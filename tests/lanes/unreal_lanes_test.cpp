@@ -842,6 +842,39 @@ TEST(UnrealProfileRelease, PicksTheNewestReleaseWithTheArchive) {
     EXPECT_EQ(pick_latest_profile_release(l, Json::object()).error, "GitHub returned an unexpected releases response.");
 }
 
+// The members that differ from the pattern: Atomic Heart names a release without name and tag by
+// its own pair; Hogwarts Legacy names both archives it looks for when none is found.
+TEST(UnrealProfileRelease, TheMembersOwnWordsForANamelessReleaseAndNoRelease) {
+    const Json nameless_release = Json{{"published_at", "2025-01-01T00:00:00Z"}};
+    const auto nameless = [&](const std::string& asset_name) {
+        Json r = nameless_release;
+        r["assets"] = Json::array({asset(asset_name)});
+        return Json::array({r});
+    };
+    struct Case {
+        const char* key;
+        Json releases;
+        std::string release_name, tag, error;
+    };
+    const Case cases[] = {
+        {"ATOMIC", nameless("AtomicHeart-Win64-Shipping.zip"), "AH_UEVR version 1.0.4", "v1.0.4", ""},
+        {"RETURNAL", nameless("Returnal-Win64-Shipping.zip"), "latest", "latest", ""},
+        {"HL", nameless("HogewartsLegacy.zip"), "latest", "latest", ""},
+        {"HL", Json::array(), "v1.08c", "v1.08c",
+         "No current release containing HogwartsLegacy.zip or HogewartsLegacy.zip was found."},
+        {"ATOMIC", Json::array(), "v1.0.4", "v1.0.4",
+         "No current release containing AtomicHeart-Win64-Shipping.zip was found."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.releases.dump());
+        const ProfileReleaseMetadata m = pick_latest_profile_release(*find_unreal_lane(c.key), c.releases);
+        EXPECT_EQ(m.resolved, c.error.empty());
+        EXPECT_EQ(m.release_name, c.release_name);
+        EXPECT_EQ(m.tag_name, c.tag);
+        EXPECT_EQ(m.error, c.error);
+    }
+}
+
 class UnrealReleaseLookupTest : public test::UevrTest {
 protected:
     void SetUp() override {

@@ -112,7 +112,15 @@ RonPakRemoval remove_ron_vro_pak(const std::string& game_root, const UnrecordedC
         out.outcome.removed = witness.gone();
         out.outcome.put_back = witness.put_back({rel});
         out.pak_stays = !pak.empty() && path_is_file(to_path(pak));
-        out.first_pak_back = had_first_pak && !out.outcome.put_back.empty() && out.outcome.kept.empty();
+        // Where the pak from before the first install is held, another copy went back in its place
+        // (the one found changed at a later install, after the game's update).
+        out.first_pak_held = had_first_pak && std::any_of(out.outcome.held.begin(), out.outcome.held.end(),
+                                                          [&](const HeldFile& h) {
+                                                              return h.kind == HeldKind::BeforeFirstInstall &&
+                                                                     same_path(h.path, pak);
+                                                          });
+        out.first_pak_back =
+            had_first_pak && !out.first_pak_held && !out.outcome.put_back.empty() && out.outcome.kept.empty();
         return out;
     }
     if (pak.empty() || !path_is_file(to_path(pak))) return out;
@@ -177,10 +185,14 @@ RonRemovalWords ron_removal_words(const RonPakRemoval& done) {
         w.log = {"RON: Full mod uninstall finished. Removed the Hub's pakchunk98-VR_OR_NOT_P.pak, and put back the "
                  "pak that stood there before the Hub's latest install: a VRO pak is still in the game."};
         for (std::string& line : held_files_log_lines(outcome.held)) w.log.push_back(std::move(line));
-        w.message = "The Hub removed the Ready or Not VRO pak it installed and put back the pak that stood at "
-                    "pakchunk98-VR_OR_NOT_P.pak before its latest install. No pak stood there before the Hub's "
-                    "first install, so this one came later, and Ready or Not still loads it." + left + delete_it +
-                    held;
+        w.message = std::string("The Hub removed the Ready or Not VRO pak it installed and put back the pak that "
+                                "stood at pakchunk98-VR_OR_NOT_P.pak before its latest install. ") +
+                    (done.first_pak_held ? "This one came later, and Ready or Not still loads it. The pak that was "
+                                           "there before the Hub's first install is not back: the Hub keeps it, "
+                                           "named below."
+                                         : "No pak stood there before the Hub's first install, so this one came "
+                                           "later, and Ready or Not still loads it.") +
+                    left + delete_it + held;
         w.heading = "Ready or Not VRO Pak Still in the Game";
         return w;
     }

@@ -46,6 +46,8 @@ struct RonPakRemoval {
     // The pak that stood at the name before the hub's first install is there again. A pak put
     // back where none stood then (one that came after the first install, by hand) is not it.
     bool first_pak_back = false;
+    // That pak is held instead: the restore put back a later copy (the game's update's) in its place.
+    bool first_pak_held = false;
     // A pak stands at the name after the removal (kept, left, or put back): the game loads it.
     bool pak_stays = false;
 };

@@ -6,9 +6,11 @@
 
 #include <memory>
 
+#include "core/hub_data_file.h"
 #include "core/interrupted_work.h"
 #include "core/roots_watch.h"
 #include "lanes/lane_signature.h"
+#include "lanes/uevr/uevr_build_folder.h"
 #include "lanes/uevr/uevr_detect.h"
 #include "lanes/uevr/uevr_probes.h"
 
@@ -156,6 +158,7 @@ void register_uevr_backends() {
     for (const UevrLaneValues& lane : uevr_lanes()) register_lane_backend(lane.key, std::make_shared<UevrBackend>(lane));
     register_swapped_folders(&uevr_profile_folders);
     register_written_folders(&uevr_written_folders);
+    register_hub_records_folder(UEVR_BUILD_RECORDS_DIR);
 }
 
 }  // namespace hub

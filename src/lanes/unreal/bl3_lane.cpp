@@ -185,6 +185,17 @@ const UnrealStepTexts& bl3_step_texts() {
     return texts;
 }
 
+std::string bl3_install_question_text(const std::string& profile_zip, const std::string& addon_zip,
+                                      const std::string& chihuahua, const std::string& facts) {
+    std::string message = "Install Borderlands 3 UEVR setup from these detected files?\n\nBase Profile ZIP:\n" +
+                          profile_zip + "\n\nADDON ZIP:\n" + addon_zip + "\n\nAuto-Injector:\n" + chihuahua;
+    if (!facts.empty()) message += "\n\n" + facts;
+    message += "\n\nInstall order: base profile first, then ADDON scripts, then Chihuahua/UEVR root files and "
+               "license.";
+    // Said only where the folder stands, and of the Hub's files in it where the player's stay.
+    return message + unreal_profile_replaced_sentence(bl3_lane());
+}
+
 const UnrealLaneExtras& bl3_extras() {
     static const Bl3Extras extras;
     return extras;

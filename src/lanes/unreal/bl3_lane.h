@@ -38,6 +38,11 @@ Bl3AddonInstallResult install_bl3_addon_from_file(const std::string& source_path
 // "<root>\Borderlands3.exe", else the shipping program, else nothing.
 std::optional<std::string> get_bl3_launch_exe_path(const std::string& game_root);
 
+// Step 5's question over the detected files (`facts`: the injector's, "" for none), with what it
+// replaces of the profile folder as it stands.
+std::string bl3_install_question_text(const std::string& profile_zip, const std::string& addon_zip,
+                                      const std::string& chihuahua, const std::string& facts);
+
 // The setup buttons name both profile files and the Auto-Injector.
 const UnrealStepTexts& bl3_step_texts();
 const UnrealLaneExtras& bl3_extras();

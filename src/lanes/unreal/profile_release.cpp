@@ -104,6 +104,8 @@ ProfileReleaseMetadata pick_latest_profile_release(const UnrealLaneSpec& lane, c
                            [&](const std::string& a) { return iequals(asset_name, a); });
     };
     const bool lenient = lane.lenient_release_list;
+    const bool nameless_release = lane.source.fallback_release_name && *lane.source.fallback_release_name &&
+                                  !fallback_tag.empty();
     for (const Json& release : releases) {
         if (!release.is_object()) continue;
         const auto draft = release.find("draft");
@@ -124,6 +126,12 @@ ProfileReleaseMetadata pick_latest_profile_release(const UnrealLaneSpec& lane, c
             c.download_url = text_of(asset, "browser_download_url", lenient);
             c.release_name = first_of(name, tag, fallback_tag);
             c.tag_name = first_of(tag, fallback_tag);
+            // A row with its own release name (Atomic Heart's) names a release without name and
+            // tag by its fallback pair, not "latest".
+            if (name.empty() && text_of(release, "tag_name", lenient).empty() && nameless_release) {
+                c.release_name = lane.source.fallback_release_name;
+                c.tag_name = fallback_tag;
+            }
             c.release_page = page;
             c.release_published_at = published;
             c.asset_updated_at =
@@ -132,9 +140,14 @@ ProfileReleaseMetadata pick_latest_profile_release(const UnrealLaneSpec& lane, c
             if (!best || order(c) > order(*best)) best = c;
         }
     }
-    if (!best)
-        return fallback_profile_release(
-            lane, std::string("No current release containing ") + lane.profile_zip_name + " was found.");
+    if (!best) {
+        // Every name the row accepts: "A.zip or B.zip".
+        std::string names = lane.profile_zip_name;
+        if (lane.name_rule == ProfileNameRule::MultiStem)
+            for (const std::string& a : lane.accepted_names)
+                if (!iequals(a, lane.profile_zip_name)) names += " or " + a;
+        return fallback_profile_release(lane, "No current release containing " + names + " was found.");
+    }
     return *best;
 }
 

@@ -188,7 +188,7 @@ void undo_earlier_form(const fs::path& base, AltControlsUninstallResult& out) {
     // Through the kit: one install puts the backups back and deletes the copies that had none
     // (a failure half-way puts every file back as it was), then its restore point is let go,
     // since what it holds is the earlier add-on's copies, not the profile's own files.
-    std::vector<std::string> said;
+    std::vector<std::string> said, put_back;
     try {
         InstallTransaction tx(path_utf8(base), TREPANG2_ALT_CONTROLS_UNDO_COMPONENT,
                               {"Trepang2 Alternate Controls of an earlier version", TREPANG2_KEY});
@@ -202,7 +202,7 @@ void undo_earlier_form(const fs::path& base, AltControlsUninstallResult& out) {
             refuse_links(base, to_path(target));
             if (is_file_at(backup)) {
                 tx.copy_file(backup, "scripts/" + rel);
-                said.push_back("restored scripts/" + rel);
+                put_back.push_back(target);
             } else if (is_file_at(target)) {
                 tx.remove_file("scripts/" + rel);
                 said.push_back("removed scripts/" + rel);
@@ -216,6 +216,7 @@ void undo_earlier_form(const fs::path& base, AltControlsUninstallResult& out) {
         return;
     }
     for (std::string& item : said) out.removed.push_back(std::move(item));
+    for (std::string& path : put_back) out.put_back.push_back(std::move(path));
     // A backup that could not be put back is kept, with the record that names it.
     if (!out.failed.empty()) return;
 
@@ -340,13 +341,19 @@ AltControlsUninstallResult uninstall_trepang2_alt_controls() {
     const std::string manifest = get_restore_manifest_path(profile, TREPANG2_ALT_CONTROLS_COMPONENT);
     if (path_is_file(to_path(manifest))) {
         const Json m = load_json_file(manifest, Json::object());
-        std::vector<std::pair<std::string, std::string>> items;  // (recorded path, item text)
-        for (const std::string& rel : recorded_paths(m, "overwritten_files"))
-            items.emplace_back(rel, scripts_item("restored", rel, profile));
-        for (const std::string& rel : recorded_paths(m, "removed_files"))
-            items.emplace_back(rel, scripts_item("restored", rel, profile));
+        // (recorded path, item text, whether the restore puts a file back there rather than removing one)
+        struct Item {
+            std::string rel, text;
+            bool put_back;
+        };
+        std::vector<Item> items;
+        for (const char* field : {"overwritten_files", "removed_files"})
+            for (const std::string& rel : recorded_paths(m, field))
+                items.push_back({rel, path_utf8(join_relative(base, rel)), true});
         for (const std::string& rel : recorded_paths(m, "new_files"))
-            items.emplace_back(rel, scripts_item("removed", rel, profile));
+            items.push_back({rel, scripts_item("removed", rel, profile), false});
+        // What went back is put back, not removed.
+        const auto said = [&out](const Item& item) { (item.put_back ? out.put_back : out.removed).push_back(item.text); };
         // A profile reinstalled over the add-on left its own new version of a file the add-on
         // replaced beside it: noted with the earlier profile's copy the restore puts back, so a
         // kill after the restore still ends with the newer version in place.
@@ -363,9 +370,9 @@ AltControlsUninstallResult uninstall_trepang2_alt_controls() {
         try {
             const Json done = restore_component(profile, TREPANG2_ALT_CONTROLS_COMPONENT);
             const std::vector<std::string> kept = restore_kept_files(done);
-            for (const auto& item : items)
-                if (std::none_of(kept.begin(), kept.end(), [&](const std::string& k) { return iequals(k, item.first); }))
-                    out.removed.push_back(item.second);
+            for (const Item& item : items)
+                if (std::none_of(kept.begin(), kept.end(), [&](const std::string& k) { return iequals(k, item.rel); }))
+                    said(item);
             // That version is what the profile ships now: it takes the place of the earlier
             // profile's copy the restore point just put back, unless the player's file was kept.
             for (const std::string& rel : recorded_paths(m, "overwritten_files")) {
@@ -384,11 +391,11 @@ AltControlsUninstallResult uninstall_trepang2_alt_controls() {
             out.newer_beside = take.stays();
             take_restore_held(done, out.kept, out.held);
         } catch (const RestoreIncompleteError& e) {
-            for (const auto& item : items) {
+            for (const Item& item : items) {
                 const auto failed = std::find_if(e.failures().begin(), e.failures().end(), [&](const std::string& f) {
-                    return slashed(f).rfind(item.first + " (", 0) == 0;
+                    return slashed(f).rfind(item.rel + " (", 0) == 0;
                 });
-                if (failed == e.failures().end()) out.removed.push_back(item.second);
+                if (failed == e.failures().end()) said(item);
             }
             for (const std::string& f : e.failures()) out.failed.push_back(f);
         } catch (const std::exception& e) {
@@ -432,7 +439,8 @@ std::vector<std::string> trepang2_alt_controls_uninstall_log(const AltControlsUn
     std::vector<std::string> lines = {std::string(result.kept.empty()
                                                       ? "Trepang2: Alternate Controls uninstall complete."
                                                       : "Trepang2: Alternate Controls uninstall finished.") +
-                                      " Removed/restored: " + std::to_string(result.removed.size()) +
+                                      " Removed/restored: " +
+                                      std::to_string(result.removed.size() + result.put_back.size()) +
                                       " item(s)."};
     for (std::string& line : removal_stays_lines(result)) lines.push_back(std::move(line));
     for (std::string& line : newer_beside_log_lines(result.newer_beside)) lines.push_back("Trepang2: " + line);

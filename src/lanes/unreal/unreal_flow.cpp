@@ -475,8 +475,10 @@ PopupText unreal_install_question(const UnrealLaneSpec& lane, const std::string&
     std::string message = "Install " + n + " UEVR setup from these detected files?\n\n" + s + " Profile ZIP:\n" +
                           profile_zip + "\n\nChihuahua:\n" + chihuahua;
     if (!injector_facts.empty()) message += "\n\n" + injector_facts;
-    message += lane.texts.install_note ? "\n\n" + std::string(lane.texts.install_note)
-                                       : "\n\nThe existing " + s + " UEVR AppData profile folder will be replaced.";
+    // Of the Hub's files in the profile folder only, where the player's stay in it.
+    std::string replaced = unreal_profile_replaced_words(lane) + " will be replaced.";
+    replaced[0] = 'T';
+    message += lane.texts.install_note ? "\n\n" + std::string(lane.texts.install_note) : "\n\n" + replaced;
     return unreal_own_popup(lane, "install_question", {"Step 5: Install " + s + " UEVR Setup", message});
 }
 

@@ -535,6 +535,33 @@ std::string unreal_profile_reinstall_note(const UnrealLaneSpec& lane) {
     return swap_keeps_question_note(files_a_swap_keeps(profile_hub_folder(profile)), PROFILE_FOLDER_WORDS);
 }
 
+bool unreal_profile_keeps_users_files(const UnrealLaneSpec& lane) {
+    try {
+        const std::string profile = unreal_profile_root(lane);
+        return is_profile_folder_hub_owned(profile) && !files_a_swap_keeps(profile_hub_folder(profile)).empty();
+    } catch (...) {
+        note_ignored_failure();
+        return false;
+    }
+}
+
+std::string unreal_profile_replaced_words(const UnrealLaneSpec& lane) {
+    return std::string(unreal_profile_keeps_users_files(lane) ? "the Hub's files in the existing " : "the existing ") +
+           lane.short_display() + " UEVR AppData profile folder";
+}
+
+std::string unreal_profile_replaced_sentence(const UnrealLaneSpec& lane) {
+    try {
+        if (!is_real_folder(to_path(unreal_profile_root(lane)))) return {};
+        std::string words = unreal_profile_replaced_words(lane);
+        words[0] = 'T';
+        return "\n\n" + words + " will be replaced.";
+    } catch (...) {
+        note_ignored_failure();
+        return {};
+    }
+}
+
 std::vector<std::string> unreal_profile_kept_log_lines(const FolderSwapResult& kept) {
     return folder_swap_log_lines(kept);
 }

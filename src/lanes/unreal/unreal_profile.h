@@ -149,6 +149,15 @@ std::vector<std::string> unreal_profile_files_changed(const UnrealLaneSpec& lane
 // The install question's paragraph on the files of the hub's profile folder that a reinstall
 // keeps ("N files you changed or added stay ..."), "" for none. Never raises.
 std::string unreal_profile_reinstall_note(const UnrealLaneSpec& lane);
+// Whether a reinstall keeps files of the user's in the hub's profile folder (that note names
+// them). Never raises.
+bool unreal_profile_keeps_users_files(const UnrealLaneSpec& lane);
+// What of the profile folder Step 5 replaces ("<the existing ...> UEVR AppData profile folder"):
+// the Hub's files in it where files of the user's there stay, else the folder. Never raises.
+std::string unreal_profile_replaced_words(const UnrealLaneSpec& lane);
+// The question's sentence on it ("\n\nThe existing ... will be replaced."); "" where no profile
+// folder stands. Never raises.
+std::string unreal_profile_replaced_sentence(const UnrealLaneSpec& lane);
 // The install result's words on what stayed in the profile folder: the Activity lines and the
 // popup's paragraph ("" for nothing).
 std::vector<std::string> unreal_profile_kept_log_lines(const FolderSwapResult& kept);

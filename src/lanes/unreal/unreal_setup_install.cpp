@@ -25,6 +25,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Whether the user's folder holds notes of theirs: a plain text file (.txt, .md, .rtf) beside the
+// injector. A build's own readme, licence or change log is no note, nor is anything deeper (the
+// profiles' configs) or a file of the hub's (its marker). Never raises.
+bool holds_users_notes(const std::string& dir) {
+    std::error_code ec;
+    for (const fs::path& entry : folder_entries(to_path(dir), ec)) {
+        if (!is_real_file(entry)) continue;
+        const std::string name = ascii_lower(path_utf8(entry.filename()));
+        const bool text = iends_with(name, ".txt") || iends_with(name, ".md") || iends_with(name, ".rtf");
+        const bool builds = name.rfind("readme", 0) == 0 || name.rfind("license", 0) == 0 ||
+                            name.rfind("licence", 0) == 0 || name.rfind("changelog", 0) == 0;
+        if (text && !builds && name.rfind(".orvandel", 0) != 0) return true;
+    }
+    return false;
+}
+
 // The cleanup's answer joins the install's: event fields merged, log lines appended.
 void merge_setup_install_extra(Json& into, const Json& more) {
     if (!more.is_object()) return;
@@ -160,21 +176,27 @@ std::string lane_uevr_setup_replaces_note(const UnrealLaneSpec& lane, const Uevr
     try {
         const bool profile = is_real_folder(to_path(unreal_profile_root(lane)));
         const bool uevr = !folder.path.empty() && is_uevr_build_hub_owned(folder);
-        if (profile || uevr)
-            out = "\n\nThe existing " +
-                  (profile && uevr ? lane.short_display() + " UEVR AppData profile folder and Hub-owned UEVR folder"
-                   : profile       ? lane.short_display() + " UEVR AppData profile folder"
-                                   : std::string("Hub-owned UEVR folder")) +
-                  " will be replaced.";
-        static const std::string TAIL = ": its files (your own notes among them) are out of the game folder while "
-                                        "the Hub's install stands, and Full Mod Uninstall gives the folder back as it "
-                                        "was.";
+        if (profile || uevr) {
+            // Of the profile folder, the Hub's files only where the player's stay in it.
+            std::string words = profile ? unreal_profile_replaced_words(lane) : std::string();
+            if (uevr) words += profile ? (words.rfind("the Hub's", 0) == 0 ? " and the Hub-owned UEVR folder"
+                                                                           : " and Hub-owned UEVR folder")
+                                       : "the existing Hub-owned UEVR folder";
+            words[0] = 'T';
+            out = "\n\n" + words + " will be replaced.";
+        }
+        // "Notes" only of a folder that holds some.
+        const auto tail = [](const std::string& dir) {
+            return std::string(": its files") + (holds_users_notes(dir) ? " (your own notes among them)" : "") +
+                   " are out of the game folder while the Hub's install stands, and Full Mod Uninstall gives the "
+                   "folder back as it was.";
+        };
         const std::string kept = uevr ? kept_folder_copy(lane_uevr_hub_folder(folder, lane.key)) : std::string();
         if (!kept.empty())
-            out += "\n\nYour own UEVR folder, as it was when the Hub took it over, stays whole in " + kept + TAIL;
+            out += "\n\nYour own UEVR folder, as it was when the Hub took it over, stays whole in " + kept + tail(kept);
         else if (taking_over && !folder.path.empty() && is_unmarked_uevr_build(folder))
             out += "\n\nYour own UEVR folder, as it is now, is first kept whole in the game folder's Backup "
-                   "folder, and then replaced" + TAIL;
+                   "folder, and then replaced" + tail(folder.path);
     } catch (...) {
         note_ignored_failure();  // the question goes without the note
     }

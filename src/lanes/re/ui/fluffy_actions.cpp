@@ -151,6 +151,11 @@ void ReController::execute_install_fluffy() {
 
 // ---------------------------------------------------------------- launch and wait
 
+namespace {
+// The status once the manager's program is gone, as the guide's step says it.
+constexpr const char* RE4_MANAGER_MISSING_STATUS = "Fluffy's ModManager.exe is missing, so Fluffy must be installed again";
+}  // namespace
+
 void ReController::check_fluffy_running(std::function<void(bool)> done) {
     host().run_in_background<bool>(
         [] { return is_process_running(FLUFFY_EXE); },
@@ -161,10 +166,16 @@ void ReController::check_fluffy_running(std::function<void(bool)> done) {
         "Could not read the task list");
 }
 
+void ReController::set_re4_fluffy_status(const std::string& text, bool standing) {
+    re4_fluffy_status_standing_ = standing;
+    host().set_status(text, std::string("RE4"));
+}
+
 void ReController::launch_re4_fluffy(std::function<void(bool)> done) {
     const std::string root = host().selected_game_root().value_or("");
     const std::string exe = get_re4_fluffy_exe(root);
     if (root.empty() || !is_file_at(exe)) {
+        set_re4_fluffy_status(RE4_MANAGER_MISSING_STATUS, false);
         host().popups().show_error("Could not find Fluffy ModManager.exe in the RE4 root\\Fluffy folder.");
         done(false);
         return;
@@ -222,8 +233,7 @@ void ReController::wait_for_fluffy_to_close_async(std::function<void()> on_close
         [this, on_closed, require_seen_running](bool seen) {
             fluffy_seen_running = false;
             if (require_seen_running && !seen) {
-                host().set_status("Fluffy was not detected running. Launch Fluffy again before continuing.",
-                                  std::string("RE4"));
+                set_re4_fluffy_status("Fluffy was not detected running. Launch Fluffy again before continuing.", true);
                 host().popups().show_error("The Hub launched Fluffy, but it never detected ModManager.exe as running."
                                            "\n\nClick the Fluffy launch step again, make sure Fluffy opens, enable "
                                            "the mod, then close Fluffy completely.",
@@ -269,18 +279,18 @@ bool ReController::run_re4_fluffy_game_selection_step() {
                                       "Fluffy needs to create its Resident Evil 4 Remake entry.\n\nInside Fluffy, "
                                       "select Resident Evil 4 Remake in the game list. If Fluffy asks you to choose "
                                       "the executable, select re4.exe. Then close Fluffy completely.")) {
-        host().set_status("Fluffy game selection was cancelled", std::string("RE4"));
+        set_re4_fluffy_status("Fluffy game selection was cancelled", false);
         host().refresh_details();
         return false;
     }
-    host().set_status("Launching Fluffy for RE4 game selection", std::string("RE4"));
+    set_re4_fluffy_status("Launching Fluffy for RE4 game selection", true);
     launch_re4_fluffy([this, root](bool launched) {
         if (!launched) {
             host().refresh_details();
             return;
         }
         host().log("RE4: Fluffy launched. Waiting for you to select RE4 Remake and close Fluffy...", true);
-        host().set_status("Waiting for Fluffy to close after RE4 selection", std::string("RE4"));
+        set_re4_fluffy_status("Waiting for Fluffy to close after RE4 selection", true);
         wait_for_fluffy_to_close_async([this, root] {
             bring_hub_back_after_fluffy();
             if (!is_re4_fluffy_game_selected(root)) {
@@ -288,10 +298,10 @@ bool ReController::run_re4_fluffy_game_selection_step() {
                                            "game folder yet.\n\nClick Launch Fluffy Again, select Resident Evil 4 "
                                            "Remake in Fluffy, then close Fluffy.",
                                            "RE4 not selected in Fluffy");
-                host().set_status("RE4 still needs to be selected in Fluffy", std::string("RE4"));
+                set_re4_fluffy_status("RE4 still needs to be selected in Fluffy", false);
             } else {
                 host().log("RE4: Fluffy game selection confirmed. Games\\RE4R exists.", true);
-                host().set_status("RE4 selected in Fluffy", std::string("RE4"));
+                set_re4_fluffy_status("RE4 selected in Fluffy", false);
             }
             host().refresh_details();
         });
@@ -332,7 +342,7 @@ std::optional<std::string> ReController::prompt_re4_vigembus_choice() {
         host().hub_state().set("re4_vr_ready", true);
         if (const auto root = host().detected_game_paths().get("RE4"); root && !root->empty()) mark_re4_vr_ready(*root);
         host().save_state_safely();
-        host().set_status("RE4 VR Ready", std::string("RE4"));
+        set_re4_fluffy_status("RE4 VR Ready", false);
         host().refresh_details();
     };
     // The answer a worker found last; the question never waits on the service query.
@@ -386,7 +396,7 @@ void ReController::continue_re4_post_fluffy_sequence() {
     check_fluffy_running([this](bool running) {
         re4_post_fluffy_check_in_flight_ = false;
         const auto wait_again = [this] {
-            host().set_status("Waiting for Fluffy to close after enabling RE4 VR", std::string("RE4"));
+            set_re4_fluffy_status("Waiting for Fluffy to close after enabling RE4 VR", true);
             re4_post_fluffy_retry_ = host().after(fluffy_waits.post_close_retry_ms, [this] { continue_re4_post_fluffy_sequence(); });
         };
         if (re4_waiting_for_fluffy_enable_close) {
@@ -404,7 +414,7 @@ void ReController::continue_re4_post_fluffy_sequence() {
         const std::optional<std::string> root = host().selected_game_root();
         if (!root || root->empty()) return;
         if (!is_brannic_re4_installed(*root)) {
-            host().set_status("RE4 VR mod was not detected after Fluffy closed", std::string("RE4"));
+            set_re4_fluffy_status("RE4 VR mod was not detected after Fluffy closed", false);
             host().refresh_details();
             return;
         }
@@ -412,7 +422,7 @@ void ReController::continue_re4_post_fluffy_sequence() {
             host().hub_state().set("re4_fluffy_enable_closed", true);
             host().save_state_safely();
         }
-        host().set_status("Fluffy closed. Finishing RE4 setup...", std::string("RE4"));
+        set_re4_fluffy_status("Fluffy closed. Finishing RE4 setup...", true);
         host().refresh_details();
 
         const bool written =
@@ -440,7 +450,7 @@ void ReController::continue_re4_post_fluffy_sequence() {
         host().hub_state().set("re4_vr_ready", true);
         mark_re4_vr_ready(*root);
         host().save_state_safely();
-        host().set_status("RE4 VR Ready", std::string("RE4"));
+        set_re4_fluffy_status("RE4 VR Ready", false);
         host().refresh_details();
     });
 }
@@ -465,6 +475,8 @@ void ReController::update_re4_guided_step(const std::string& game_root) {
     in.controller_profile_written = profile_written(game_root);
     in.enable_closed = host().hub_state().get_bool("re4_fluffy_enable_closed");
     in.driver_choice = get_re4_vigembus_choice().has_value();
+    // A status of the manager's launch or wait does not outlast its program.
+    if (!in.manager_installed && re4_fluffy_status_standing_) set_re4_fluffy_status(RE4_MANAGER_MISSING_STATUS, false);
     const Re4GuideStep s = re4_guided_step(in);
     re4_guide_row_ = s.row;
     if (s.view.hidden) {

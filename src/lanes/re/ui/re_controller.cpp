@@ -632,6 +632,7 @@ void ReController::reset_flow_state(const std::string& game_key, const SetupRunR
     if (re.fluffy) {
         fluffy_page_opened = false;
         fluffy_zip_var.set("");
+        re4_fluffy_status_standing_ = false;  // the removal's own status says what became of it
     }
     if (re.morlith_release_data) morlith_release_data.reset();
     if (run.selected_game || upscaler_zip_game_key == game_key) upscaler_zip_var.set("");

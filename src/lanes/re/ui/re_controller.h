@@ -205,6 +205,11 @@ public:
     TimerHandle vigembus_focus_check_after_id;
     // The last task-list answer for the mod manager; the guide reads it, never the task list.
     bool fluffy_seen_running = false;
+    // The status line says the manager is being launched or waited for (set_re4_fluffy_status):
+    // a refresh that finds its program gone says that instead.
+    bool re4_fluffy_status_standing_ = false;
+    // A status of the manager's launch or wait (`standing`), or one that ends it.
+    void set_re4_fluffy_status(const std::string& text, bool standing);
     // The host's file prompt for a downloaded zip, opened on the Downloads folder.
     std::optional<std::string> choose_zip_file(const std::string& title);
 

@@ -337,7 +337,7 @@ void ReController::relaunch_re4_fluffy_for_enable(const std::string& prompt) {
         }
         host().log("RE4: Fluffy relaunched. Waiting for you to enable RE4 VR and close Fluffy...", true);
         re4_waiting_for_fluffy_enable_close = true;
-        host().set_status("Waiting for Fluffy to close after enabling RE4 VR", std::string("RE4"));
+        set_re4_fluffy_status("Waiting for Fluffy to close after enabling RE4 VR", true);
         wait_for_fluffy_to_close_async(
             [this] {
                 re4_waiting_for_fluffy_enable_close = false;
@@ -345,7 +345,7 @@ void ReController::relaunch_re4_fluffy_for_enable(const std::string& prompt) {
                 host().hub_state().set("re4_fluffy_enable_closed", true);
                 host().save_state_safely();
                 host().log("RE4: Fluffy closed after enable step. Continuing RE4 setup.", true);
-                host().set_status("Fluffy closed. Finishing RE4 setup...", std::string("RE4"));
+                set_re4_fluffy_status("Fluffy closed. Finishing RE4 setup...", true);
                 // One start of the sequence: the guide's own start waits while this timer is set.
                 re4_post_fluffy_retry_ =
                     host().after(fluffy_waits.close_step_delay_ms, [this] { continue_re4_post_fluffy_sequence(); });

@@ -66,13 +66,8 @@ public:
     std::optional<PopupText> install_question(UnrealLaneController& c, const UnrealLaneSpec&, const std::string&,
                                               const std::string& profile_zip, const std::string& chihuahua,
                                               const std::string& facts) override {
-        std::string message = "Install Borderlands 3 UEVR setup from these detected files?\n\nBase Profile ZIP:\n" +
-                              profile_zip + "\n\nADDON ZIP:\n" + saved_addon(c, false).value_or("") +
-                              "\n\nAuto-Injector:\n" + chihuahua;
-        if (!facts.empty()) message += "\n\n" + facts;
-        message += "\n\nInstall order: base profile first, then ADDON scripts, then Chihuahua/UEVR root files and "
-                   "license.\n\nThe existing Borderlands 3 UEVR AppData profile folder will be replaced.";
-        return PopupText{"Step 5: Install Borderlands 3 UEVR Setup", message};
+        return PopupText{"Step 5: Install Borderlands 3 UEVR Setup",
+                         bl3_install_question_text(profile_zip, saved_addon(c, false).value_or(""), chihuahua, facts)};
     }
 
     Json install_sources(UnrealLaneController& c, const UnrealLaneSpec&) override {
