@@ -31,11 +31,9 @@ void after_change(LaneHost& host, const std::string& game_key) {
 }
 
 void delete_listed(LaneHost& host, const std::string& game_key, const HeldListing& listing) {
-    const bool yes = host.popups().show_hub_popup("Delete Held Copies", held_copies_delete_question(listing), "confirm",
-                                                  {{"Delete Copies", true, "Accent.TButton"},
-                                                   {"Keep Them", false, "Ghost.TButton"}},
-                                                  {}, nullptr, 680, 16) == Json(true);
-    if (!yes) return;
+    if (!host.popups().confirm_delete_for_good(held_copies_delete_question(listing), "Delete Held Copies",
+                                               "Delete Copies", "Keep Them", 680, 16))
+        return;
     const std::vector<HeldListEntry> listed = listing.copies;
     host.run_game_operation<HeldDeleteResult>(
         game_key, [listed] { return delete_held_copies(listed); },

@@ -1,6 +1,7 @@
 // The copies the hub holds for the user, reached from the selected-game panel: the line shows
 // while the game has some, its list names what each is and the folder (opened on request), and
 // they go only behind the confirmation that lists each.
+#include <QKeyEvent>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -20,7 +21,10 @@
 #include "support_gui/wait_until.h"
 #include "ui/held_copies_dialog.h"
 #include "ui/panel/selected_game_panel.h"
+#include "ui/lane/unrecorded_prompt.h"
 #include "ui/panel/settings_ack.h"
+#include "ui/popups.h"
+#include "ui/styles.h"
 
 namespace hub {
 namespace {
@@ -119,6 +123,83 @@ TEST_F(HeldCopiesWindowTest, KeepThemAtTheConfirmationDeletesNothingAndTheLineGo
     EXPECT_TRUE(line_shown());
     app->deselect_game();
     EXPECT_FALSE(app->panel->held_copies_shown());
+}
+
+// What a confirmation offered, seen before Enter was pressed on it.
+struct Offered {
+    std::string default_text, default_style, danger_text;
+    int defaults = 0;
+    bool danger_is_default = false;
+};
+
+// Arms: on the next popup, notes its buttons, then presses Enter where the popup has the focus.
+void enter_on_next(Offered& seen) {
+    test::on_next_popup([&seen](QDialog* d) {
+        for (QPushButton* b : test::popup_buttons(d)) {
+            if (b->isDefault()) {
+                ++seen.defaults;
+                seen.default_text = b->text().toStdString();
+                seen.default_style = style_name_of(b);
+            }
+            if (style_name_of(b) == DANGER_BUTTON_STYLE) {
+                seen.danger_text = b->text().toStdString();
+                seen.danger_is_default = b->isDefault();
+            }
+        }
+        QWidget* target = d->focusWidget() ? d->focusWidget() : d;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "Enter answered nothing";
+            d->close();
+        }
+    });
+}
+
+// Every confirmation that deletes for good offers its keep answer highlighted and as the one
+// Enter gives; the answer that deletes is a danger button and never the default.
+TEST_F(HeldCopiesWindowTest, EveryConfirmationThatDeletesForGoodKeepsOnEnter) {
+    hold_two_copies();
+    start();
+    app->select_game("RE2");
+    ASSERT_TRUE(test::wait_until([&] { return line_shown(); }));
+    const struct {
+        const char* what;
+        const char* keep;
+        const char* remove;
+        std::function<bool(Offered&)> ask_and_kept;  // true: the answer was the keep one
+    } cases[] = {
+        {"the held copies' delete", "Keep Them", "Delete Copies",
+         [&](Offered& seen) {
+             test::press_next(Json(HELD_DELETE_VALUE));
+             enter_on_next(seen);
+             app->panel->held_copies_button->click();
+             return test::wait_until([&] { return app->tasks_in_flight() == 0 && !QApplication::activeModalWidget(); }) &&
+                    list_held_copies({game.string()}).copies.size() == 2u;
+         }},
+        {"a removal's files no record names", UNRECORDED_KEEP, UNRECORDED_REMOVE_ALL,
+         [&](Offered& seen) {
+             enter_on_next(seen);
+             const std::optional<UnrecordedConsent> c = confirm_removal(
+                 app->popups(), "Remove it?", "Full Mod Uninstall", {(game / "mine.dll").string()}, {}, game.string());
+             return c && c->agreed().empty();
+         }},
+        {"a delete of a whole folder", "Cancel", "OK",
+         [&](Offered& seen) {
+             enter_on_next(seen);
+             return !app->popups().confirm_delete_for_good("Delete it all?", "Delete Entire Folder", "OK", "Cancel");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Offered seen;
+        EXPECT_TRUE(c.ask_and_kept(seen));
+        EXPECT_EQ(seen.defaults, 1);
+        EXPECT_EQ(seen.default_text, c.keep);
+        EXPECT_EQ(seen.default_style, "Accent.TButton");
+        EXPECT_EQ(seen.danger_text, c.remove);
+        EXPECT_FALSE(seen.danger_is_default);
+    }
 }
 
 // The delete question speaks of one copy as one: "Delete this 1 copy", not "these 1 copy".
