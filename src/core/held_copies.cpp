@@ -10,6 +10,8 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/game_build.h"
+#include "core/hub_owned_folder.h"
 #include "core/ignored_failure.h"
 #include "core/json_file.h"
 #include "core/kit_step.h"
@@ -29,6 +31,10 @@ std::string name_key(const std::string& rel) {
     std::string k = ascii_lower(rel);
     std::replace(k.begin(), k.end(), '\\', '/');
     return k;
+}
+
+bool listed_in(const std::vector<std::string>& copies, const HeldCopy& c) {
+    return std::any_of(copies.begin(), copies.end(), [&](const std::string& k) { return name_key(k) == name_key(c.copy); });
 }
 
 const char* kind_word(HeldKind kind) {
@@ -253,13 +259,57 @@ HeldFile HeldCopies::named(const HeldCopy& c, const std::string& game_path, bool
 
 const HeldCopy* HeldCopies::going_back(const std::string& rel, bool game_had_file, const std::string& first_build,
                                        const std::string& build_now) const {
+    return going_back_without(rel, game_had_file, first_build, build_now, {});
+}
+
+const HeldCopy* HeldCopies::going_back_without(const std::string& rel, bool game_had_file,
+                                               const std::string& first_build, const std::string& build_now,
+                                               const std::vector<std::string>& without) const {
     if (!game_had_file || build_now.empty() || first_build.empty() || first_build == build_now) return nullptr;
     const HeldCopy* best = nullptr;
     for (const HeldCopy& c : copies_)
-        if (name_key(c.name) == name_key(rel) && c.beside && c.game_build == build_now &&
+        if (name_key(c.name) == name_key(rel) && c.beside && c.game_build == build_now && !listed_in(without, c) &&
             is_real_file(to_path(path_of(c))) && (!best || c.taken_at < best->taken_at))
             best = &c;
     return best;
+}
+
+HeldCopies::NextBack HeldCopies::next_back(const std::string& rel, const std::vector<std::string>& without) const {
+    NextBack out;
+    // The full uninstall restores only an active record of an install, file by file.
+    const Json& m = manifest();
+    if (!restore_detail::manifest_is_active(m) || restore_detail::record_holds_copies_only(m) ||
+        m.contains(KEPT_FOLDER_FIELD))
+        return out;
+    const auto names_it = [&](const char* field) {
+        const std::vector<std::string> list = restore_detail::string_list(m, field);
+        return std::any_of(list.begin(), list.end(), [&](const std::string& n) { return name_key(n) == name_key(rel); });
+    };
+    // Another component's file was there: this record puts none of the game's back.
+    if (names_it(LAYERED_FILES_FIELD)) return out;
+    const bool has_copy = names_it("overwritten_files") || names_it("removed_files");
+    std::string first_build;
+    const Json builds = json_field(m, FIRST_COPY_BUILDS_FIELD);
+    if (builds.is_object())
+        for (auto b = builds.begin(); b != builds.end(); ++b)
+            if (name_key(b.key()) == name_key(rel) && b.value().is_string()) first_build = b.value().get<std::string>();
+    if (const HeldCopy* c = going_back_without(rel, has_copy, first_build, game_build_of(game_root_), without)) {
+        out.held = *c;
+        return out;
+    }
+    if (!has_copy) return out;
+    const std::string first = safe_join_relative(get_restore_latest_dir(game_root_, component_key_), rel);
+    if (!first.empty() && is_real_file(to_path(first)) && !platform::is_link_path(first)) {
+        out.first = first;
+        return out;
+    }
+    // Moved out of "latest" by a restore cut off before it ended.
+    for (const HeldCopy& c : of(rel))
+        if (c.first && !listed_in(without, c) && is_real_file(to_path(path_of(c)))) {
+            out.held = c;
+            return out;
+        }
+    return out;
 }
 
 HeldCopy HeldCopies::take(const std::string& rel, const std::string& file, const std::string& game_build,

@@ -95,6 +95,16 @@ public:
     // A name the game never had a file at is never the game's: every copy there stays held.
     const HeldCopy* going_back(const std::string& rel, bool game_had_file, const std::string& first_build,
                                const std::string& build_now) const;
+    // What the component's next restore (a full uninstall's too) puts back at `rel`, by that
+    // rule and the record as it stands: a held copy, the restore point's first copy, or neither
+    // (no restore is due, the hub created the name, another component's file was there, or
+    // the copy is gone: the file standing there stays). `without`: held copies (their `copy`)
+    // taken as gone, as a delete on the user's word would leave them. Only reads.
+    struct NextBack {
+        std::optional<HeldCopy> held;
+        std::string first;  // the restore point's first copy, where it goes back
+    };
+    NextBack next_back(const std::string& rel, const std::vector<std::string>& without = {}) const;
 
     // Copies `file` (what stands at `rel` now) in, its digest taken in the copy's one read. The
     // record names the copy before its first byte, as not yet whole: a kill while it fills leaves
@@ -141,6 +151,8 @@ public:
     std::vector<std::string> refused() const;
 
 private:
+    const HeldCopy* going_back_without(const std::string& rel, bool game_had_file, const std::string& first_build,
+                                       const std::string& build_now, const std::vector<std::string>& without) const;
     void save();
     // Renames the moved-in copy `c` back to `file`, its mark set first so the rename carries it.
     bool rename_back(const HeldCopy& c, const std::string& file);

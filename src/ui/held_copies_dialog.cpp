@@ -99,7 +99,7 @@ std::string held_copies_delete_question(const HeldListing& listing) {
     return std::string(one ? "Delete this " : "Delete these ") + held_copies_count_text(listing) + " the Hub holds for you? " +
            (one ? "It goes only if it is still the file listed here." : "Each goes only if it is still the file listed here.") +
            " This cannot be undone.\n\n" +
-           held_listing_lines(listing);
+           held_listing_lines(listing) + held_going_back_note(listing);
 }
 
 std::string held_copies_delete_result(const HeldDeleteResult& r) {

@@ -9,6 +9,7 @@
 
 #include "app/hub_app.h"
 #include "core/held_listing.h"
+#include "core/restore_point.h"
 #include "core/in_game_settings.h"
 #include "platform/platform.h"
 #include "support/fake_registry.h"
@@ -19,6 +20,7 @@
 #include "support_gui/settle.h"
 #include "support_gui/start_up_notices.h"
 #include "support_gui/wait_until.h"
+#include "support_gui/whole_folder.h"
 #include "ui/held_copies_dialog.h"
 #include "ui/panel/selected_game_panel.h"
 #include "ui/lane/unrecorded_prompt.h"
@@ -107,6 +109,50 @@ TEST_F(HeldCopiesWindowTest, ThePanelsLineListsTheCopiesOpensTheirFolderAndDelet
     for (const HeldListEntry& e : held.copies) EXPECT_FALSE(fs::exists(e.path));
     EXPECT_EQ(test::read_file(game / "dinput8.dll"), "FRAMEWORK 3");
     EXPECT_TRUE(list_held_copies({game.string()}).copies.empty());
+}
+
+// After a game update and the install again, the list marks the update as the copy the next
+// Full Mod Uninstall puts back; the delete asks with that word and names the copy that goes
+// back instead, and the full uninstall after it puts back that one.
+TEST_F(HeldCopiesWindowTest, TheCopyThatGoesBackIsMarkedAndItsDeleteNamesTheOneThatGoesBackInstead) {
+    ASSERT_TRUE(test::set_steam_build(game, "100"));
+    const std::string original = test::read_file(game / "dinput8.dll");
+    test::kit_install(game, COMPONENT, "RE2", {{"dinput8.dll", "FRAMEWORK 1"}});
+    test::write_file(game / "dinput8.dll", "THE GAME'S UPDATE");
+    ASSERT_TRUE(test::set_steam_build(game, "200"));
+    test::kit_install(game, COMPONENT, "RE2", {{"dinput8.dll", "FRAMEWORK 2"}});
+    const HeldListing held = list_held_copies({game.string()});
+    ASSERT_EQ(held.copies.size(), 1u);
+    ASSERT_TRUE(held.copies[0].goes_back);
+    start();
+    app->select_game("RE2");
+    ASSERT_TRUE(test::wait_until([&] { return line_shown(); }));
+
+    std::string list, question, result;
+    test::press_next(Json(HELD_DELETE_VALUE), [&](QDialog* d) { list = test::popup_message(d); });
+    test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
+    test::press_next(true, [&](QDialog* d) { result = test::popup_message(d); });
+    app->panel->held_copies_button->click();
+    ASSERT_TRUE(test::wait_until([&] { return !result.empty() && !line_shown(); }));
+    test::wait_until_settled(*app);
+
+    const std::string mark = held.copies[0].path + "\n   This is the copy the next Full Mod Uninstall puts back.";
+    EXPECT_NE(list.find(mark), std::string::npos) << list;
+    EXPECT_NE(question.find(mark), std::string::npos) << question;
+    const std::string named = held.copies[0].instead;
+    EXPECT_NE(question.find("\n\nCopy 1 is the copy the next Full Mod Uninstall puts back at " +
+                            (game / "dinput8.dll").string() +
+                            ". Once it is deleted, the copy from before the Hub's first install goes back there "
+                            "instead: " + named),
+              std::string::npos)
+        << question;
+    ASSERT_TRUE(fs::exists(named));
+    const std::string named_bytes = test::read_file(named);
+    EXPECT_EQ(named_bytes, original);
+    EXPECT_EQ(result, "Deleted 1 copy.");
+
+    restore_game_restore_points(game.string());
+    EXPECT_EQ(test::read_file(game / "dinput8.dll"), named_bytes);
 }
 
 TEST_F(HeldCopiesWindowTest, KeepThemAtTheConfirmationDeletesNothingAndTheLineGoesWithTheSelection) {
