@@ -201,7 +201,10 @@ std::string held_listing_lines(const HeldListing& listing) {
         if (!out.empty()) out += "\n";
         // A later copy's words carry its date; the first copy's date is when it was held.
         const std::string date = e.before_install ? "; held since " + held_date_text(e.taken_at) : std::string();
-        out += std::to_string(++n) + ". " + e.name + ": " + e.what + date + "; " + held_size_text(e.size) + "\n   " + e.path;
+        // A later copy is whatever stood at the name then (a game update, a mod's own rewrite,
+        // the player's edit): named for what it is, not for whose it was.
+        const std::string what = e.before_install ? e.what : "a file " + e.what;
+        out += std::to_string(++n) + ". " + e.name + ": " + what + date + "; " + held_size_text(e.size) + "\n   " + e.path;
         if (e.goes_back) out += "\n   " + std::string(HELD_GOES_BACK_LINE);
     }
     return out;

@@ -51,7 +51,7 @@ HeldListing list_held_copies_of_game(const std::string& game_key, const std::str
 // size_text with a no-break space between number and unit, so a wrapped line keeps them together.
 std::string held_size_text(std::uint64_t bytes);
 // Two lines per copy for a popup, numbered in the listing's order:
-// "<n>. <name>: <what>[; held since <date>, for the first copy]; <size>\n   <copy>", and a third
+// "<n>. <name>: [a file, for a later copy ]<what>[; held since <date>, for the first copy]; <size>\n   <copy>", and a third
 // for the copy the next Full Mod Uninstall puts back.
 std::string held_listing_lines(const HeldListing& listing);
 // For a delete of every listed copy: for each copy that goes back, which copy goes back at its

@@ -87,9 +87,9 @@ std::string held_copies_count_text(const HeldListing& listing) {
 std::string held_copies_list_message(const std::string& game_name, const HeldListing& listing) {
     std::string folders;
     for (const std::string& f : listing.folders) folders += "\n" + f;
-    return "The Hub holds " + held_copies_count_text(listing) + " of your files for " + game_name +
-           ", in the order it took them. They are yours: they stay through every install and removal until you "
-           "delete them here.\n\n" +
+    return "The Hub holds " + held_copies_count_text(listing) + " for " + game_name +
+           ", in the order it took them: each is the file that stood at its name before the Hub wrote its own "
+           "there. They stay through every install and removal until you delete them here.\n\n" +
            held_listing_lines(listing) + "\n\n" + (listing.folders.size() == 1 ? "The folder they are in:" : "The folders they are in:") +
            folders + problems_note(listing);
 }

@@ -80,6 +80,7 @@ TEST_F(HeldCopiesWindowTest, ThePanelsLineListsTheCopiesOpensTheirFolderAndDelet
     app->select_game("RE2");
     ASSERT_TRUE(test::wait_until([&] { return line_shown(); }));
     EXPECT_NE(app->panel->held_copies_label->text().toStdString().find("2 copies"), std::string::npos);
+    EXPECT_EQ(app->panel->held_copies_label->text().toStdString().find("your files"), std::string::npos);
 
     std::string list, question, result;
     test::press_next(Json(HELD_OPEN_FOLDER_VALUE), [&](QDialog* d) { list = test::popup_message(d); });
@@ -96,7 +97,10 @@ TEST_F(HeldCopiesWindowTest, ThePanelsLineListsTheCopiesOpensTheirFolderAndDelet
         EXPECT_NE(question.find(e.path), std::string::npos) << question;
     }
     EXPECT_LT(list.find(held.copies[0].path), list.find(held.copies[1].path));
-    EXPECT_NE(list.find("found changed at the install of "), std::string::npos) << list;
+    // Each later copy is named for what it is, a file found changed at its name: not the player's by default.
+    EXPECT_NE(list.find("1. dinput8.dll: a file found changed at the install of "), std::string::npos) << list;
+    EXPECT_NE(list.find("2. dinput8.dll: a file found changed at the install of "), std::string::npos) << list;
+    EXPECT_EQ(list.find("your files"), std::string::npos) << list;
     EXPECT_NE(list.find("The folder they are in:\n" + held.folders.at(0)), std::string::npos) << list;
     bool opened = false;
     for (const platform::LaunchRecord& r : platform::recorded_launches())
