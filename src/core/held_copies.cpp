@@ -640,7 +640,30 @@ std::vector<std::string> HeldCopies::settle(const std::vector<std::string>& name
         copies_ = std::move(kept);
         save();
     }
+    // What a delete left when a folder of the store was held open at the time.
+    remove_empty_held_folders(game_root_, component_key_);
     return removed;
+}
+
+void HeldCopies::drop_gone() {
+    const auto gone = [&](const HeldCopy& c) {
+        const std::string path = slot_of_copy(c.copy) ? path_of(c) : std::string();
+        return !path.empty() && first_link_below(to_path(base_), to_path(path)).empty() && !exists_no_follow(to_path(path));
+    };
+    std::vector<std::string> went;
+    for (const auto* list : {&copies_, &filling_})
+        for (const HeldCopy& c : *list)
+            if (gone(c)) went.push_back(c.copy);
+    for (const auto& [c, raw] : refused_)
+        if (gone(c)) went.push_back(c.copy);
+    if (!went.empty()) {
+        std::erase_if(copies_, gone);
+        std::erase_if(filling_, gone);
+        std::erase_if(refused_, [&](const auto& entry) { return gone(entry.first); });
+        save();
+        cleanup_empty_dirs_for_new_files(base_, went);
+    }
+    remove_empty_held_folders(game_root_, component_key_);
 }
 
 void HeldCopies::drop_on_users_word(const HeldCopy& c) {
@@ -726,6 +749,44 @@ void remove_empty_held_folders(const std::string& game_root, const std::string& 
     } catch (...) {
         note_ignored_failure();  // an empty folder left is tried again at the next end
     }
+}
+
+std::vector<std::string> settle_held_records_after_removal(const std::string& game_root) {
+    std::vector<std::string> out;
+    bool emptied = false;
+    std::vector<std::string> keys;
+    try {
+        keys = restore_detail::component_folders(game_root);
+    } catch (...) {
+        note_ignored_failure();  // nothing listed, nothing changed
+    }
+    for (const std::string& key : keys) {
+        fs::path base;
+        try {
+            base = to_path(get_hub_backup_base(game_root, key));
+            if (!exists_no_follow(base / HELD_RECORD_FILE) && !exists_no_follow(base / HELD_DIR_NAME)) continue;
+            HeldCopies held(game_root, key);
+            held.drop_gone();
+            for (std::string& line : held.refused()) out.push_back(std::move(line));
+        } catch (const std::exception& e) {
+            out.push_back(user_failure_text(e));  // unreadable, or a link on its way: left as it is
+            continue;
+        }
+        std::error_code ec;
+        if (is_real_folder(base) && fs::is_empty(long_path_form(base), ec) && !ec) {
+            remove_one_path(path_utf8(base), ec);
+            emptied = emptied || !ec;
+        }
+    }
+    if (emptied) {
+        try {
+            std::vector<std::string> removed, failed;
+            remove_hub_part_of_backup(game_root, {}, removed, failed);
+        } catch (...) {
+            note_ignored_failure();  // "Backup" stays for the next start
+        }
+    }
+    return out;
 }
 
 Json held_named_entry(const HeldFile& held) {

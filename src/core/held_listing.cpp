@@ -251,8 +251,10 @@ HeldDeleteResult delete_held_copies(const std::vector<HeldListEntry>& listed) {
             out.refused.push_back(e.path + " (" + why + ")");
     }
     // A component folder the last copy left empty goes, and with it the hub's part of "Backup".
+    // A folder held open now stays empty for the next start.
     std::vector<std::string> tidied;
     for (const HeldListEntry& e : listed) {
+        remove_empty_held_folders(e.place, e.component_key);
         const fs::path base = to_path(get_hub_backup_base(e.place, e.component_key));
         std::error_code ec;
         if (!is_real_folder(base) || !fs::is_empty(base, ec) || ec) continue;

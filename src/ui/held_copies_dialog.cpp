@@ -105,7 +105,8 @@ std::string held_copies_delete_question(const HeldListing& listing) {
 std::string held_copies_delete_result(const HeldDeleteResult& r) {
     std::string out = "Deleted " + copies_word(r.deleted.size()) + ".";
     if (!r.refused.empty()) {
-        out += "\n\nKept " + copies_word(r.refused.size()) + ", since they are not as listed now:";
+        // Each says why it stays: changed since it was listed, a link on its way, or held open.
+        out += "\n\nKept " + copies_word(r.refused.size()) + ":";
         for (const std::string& p : r.refused) out += "\n" + p;
     }
     return out;

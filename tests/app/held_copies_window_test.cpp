@@ -268,6 +268,14 @@ TEST(HeldCopiesDeleteQuestion, CountsOneCopyAsOne) {
     EXPECT_NE(held_copies_delete_question(listing).find("Each goes only if"), std::string::npos);
 }
 
+// A copy the delete could not take is said with its own reason, not as one that changed.
+TEST(HeldCopiesDeleteResult, SaysWhyEachKeptCopyStays) {
+    HeldDeleteResult r;
+    r.deleted = {"C:/G/Backup/Dunmere-Hub/X/held/1/dinput8.dll"};
+    r.refused = {"C:/G/Backup/Dunmere-Hub/X/held/2/a.dll (The copy C:/G/.../a.dll could not be deleted: in use)"};
+    EXPECT_EQ(held_copies_delete_result(r), "Deleted 1 copy.\n\nKept 1 copy:\n" + r.refused[0]);
+}
+
 // A copy's size keeps its number and unit on one line of the list and of the delete question,
 // the count's total too: a no-break space between them, never a plain one.
 TEST(HeldCopiesSizeText, NumberAndUnitNeverWrapApart) {
