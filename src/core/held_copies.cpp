@@ -10,6 +10,8 @@
 #include "core/errors.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/game_build.h"
+#include "core/hub_owned_folder.h"
 #include "core/ignored_failure.h"
 #include "core/json_file.h"
 #include "core/kit_step.h"
@@ -29,6 +31,10 @@ std::string name_key(const std::string& rel) {
     std::string k = ascii_lower(rel);
     std::replace(k.begin(), k.end(), '\\', '/');
     return k;
+}
+
+bool listed_in(const std::vector<std::string>& copies, const HeldCopy& c) {
+    return std::any_of(copies.begin(), copies.end(), [&](const std::string& k) { return name_key(k) == name_key(c.copy); });
 }
 
 const char* kind_word(HeldKind kind) {
@@ -253,13 +259,57 @@ HeldFile HeldCopies::named(const HeldCopy& c, const std::string& game_path, bool
 
 const HeldCopy* HeldCopies::going_back(const std::string& rel, bool game_had_file, const std::string& first_build,
                                        const std::string& build_now) const {
+    return going_back_without(rel, game_had_file, first_build, build_now, {});
+}
+
+const HeldCopy* HeldCopies::going_back_without(const std::string& rel, bool game_had_file,
+                                               const std::string& first_build, const std::string& build_now,
+                                               const std::vector<std::string>& without) const {
     if (!game_had_file || build_now.empty() || first_build.empty() || first_build == build_now) return nullptr;
     const HeldCopy* best = nullptr;
     for (const HeldCopy& c : copies_)
-        if (name_key(c.name) == name_key(rel) && c.beside && c.game_build == build_now &&
+        if (name_key(c.name) == name_key(rel) && c.beside && c.game_build == build_now && !listed_in(without, c) &&
             is_real_file(to_path(path_of(c))) && (!best || c.taken_at < best->taken_at))
             best = &c;
     return best;
+}
+
+HeldCopies::NextBack HeldCopies::next_back(const std::string& rel, const std::vector<std::string>& without) const {
+    NextBack out;
+    // The full uninstall restores only an active record of an install, file by file.
+    const Json& m = manifest();
+    if (!restore_detail::manifest_is_active(m) || restore_detail::record_holds_copies_only(m) ||
+        m.contains(KEPT_FOLDER_FIELD))
+        return out;
+    const auto names_it = [&](const char* field) {
+        const std::vector<std::string> list = restore_detail::string_list(m, field);
+        return std::any_of(list.begin(), list.end(), [&](const std::string& n) { return name_key(n) == name_key(rel); });
+    };
+    // Another component's file was there: this record puts none of the game's back.
+    if (names_it(LAYERED_FILES_FIELD)) return out;
+    const bool has_copy = names_it("overwritten_files") || names_it("removed_files");
+    std::string first_build;
+    const Json builds = json_field(m, FIRST_COPY_BUILDS_FIELD);
+    if (builds.is_object())
+        for (auto b = builds.begin(); b != builds.end(); ++b)
+            if (name_key(b.key()) == name_key(rel) && b.value().is_string()) first_build = b.value().get<std::string>();
+    if (const HeldCopy* c = going_back_without(rel, has_copy, first_build, game_build_of(game_root_), without)) {
+        out.held = *c;
+        return out;
+    }
+    if (!has_copy) return out;
+    const std::string first = safe_join_relative(get_restore_latest_dir(game_root_, component_key_), rel);
+    if (!first.empty() && is_real_file(to_path(first)) && !platform::is_link_path(first)) {
+        out.first = first;
+        return out;
+    }
+    // Moved out of "latest" by a restore cut off before it ended.
+    for (const HeldCopy& c : of(rel))
+        if (c.first && !listed_in(without, c) && is_real_file(to_path(path_of(c)))) {
+            out.held = c;
+            return out;
+        }
+    return out;
 }
 
 HeldCopy HeldCopies::take(const std::string& rel, const std::string& file, const std::string& game_build,
@@ -586,7 +636,30 @@ std::vector<std::string> HeldCopies::settle(const std::vector<std::string>& name
         copies_ = std::move(kept);
         save();
     }
+    // What a delete left when a folder of the store was held open at the time.
+    remove_empty_held_folders(game_root_, component_key_);
     return removed;
+}
+
+void HeldCopies::drop_gone() {
+    const auto gone = [&](const HeldCopy& c) {
+        const std::string path = slot_of_copy(c.copy) ? path_of(c) : std::string();
+        return !path.empty() && first_link_below(to_path(base_), to_path(path)).empty() && !exists_no_follow(to_path(path));
+    };
+    std::vector<std::string> went;
+    for (const auto* list : {&copies_, &filling_})
+        for (const HeldCopy& c : *list)
+            if (gone(c)) went.push_back(c.copy);
+    for (const auto& [c, raw] : refused_)
+        if (gone(c)) went.push_back(c.copy);
+    if (!went.empty()) {
+        std::erase_if(copies_, gone);
+        std::erase_if(filling_, gone);
+        std::erase_if(refused_, [&](const auto& entry) { return gone(entry.first); });
+        save();
+        cleanup_empty_dirs_for_new_files(base_, went);
+    }
+    remove_empty_held_folders(game_root_, component_key_);
 }
 
 void HeldCopies::drop_on_users_word(const HeldCopy& c) {
@@ -672,6 +745,44 @@ void remove_empty_held_folders(const std::string& game_root, const std::string& 
     } catch (...) {
         note_ignored_failure();  // an empty folder left is tried again at the next end
     }
+}
+
+std::vector<std::string> settle_held_records_after_removal(const std::string& game_root) {
+    std::vector<std::string> out;
+    bool emptied = false;
+    std::vector<std::string> keys;
+    try {
+        keys = restore_detail::component_folders(game_root);
+    } catch (...) {
+        note_ignored_failure();  // nothing listed, nothing changed
+    }
+    for (const std::string& key : keys) {
+        fs::path base;
+        try {
+            base = to_path(get_hub_backup_base(game_root, key));
+            if (!exists_no_follow(base / HELD_RECORD_FILE) && !exists_no_follow(base / HELD_DIR_NAME)) continue;
+            HeldCopies held(game_root, key);
+            held.drop_gone();
+            for (std::string& line : held.refused()) out.push_back(std::move(line));
+        } catch (const std::exception& e) {
+            out.push_back(user_failure_text(e));  // unreadable, or a link on its way: left as it is
+            continue;
+        }
+        std::error_code ec;
+        if (is_real_folder(base) && fs::is_empty(long_path_form(base), ec) && !ec) {
+            remove_one_path(path_utf8(base), ec);
+            emptied = emptied || !ec;
+        }
+    }
+    if (emptied) {
+        try {
+            std::vector<std::string> removed, failed;
+            remove_hub_part_of_backup(game_root, {}, removed, failed);
+        } catch (...) {
+            note_ignored_failure();  // "Backup" stays for the next start
+        }
+    }
+    return out;
 }
 
 Json held_named_entry(const HeldFile& held) {

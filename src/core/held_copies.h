@@ -95,6 +95,16 @@ public:
     // A name the game never had a file at is never the game's: every copy there stays held.
     const HeldCopy* going_back(const std::string& rel, bool game_had_file, const std::string& first_build,
                                const std::string& build_now) const;
+    // What the component's next restore (a full uninstall's too) puts back at `rel`, by that
+    // rule and the record as it stands: a held copy, the restore point's first copy, or neither
+    // (no restore is due, the hub created the name, another component's file was there, or
+    // the copy is gone: the file standing there stays). `without`: held copies (their `copy`)
+    // taken as gone, as a delete on the user's word would leave them. Only reads.
+    struct NextBack {
+        std::optional<HeldCopy> held;
+        std::string first;  // the restore point's first copy, where it goes back
+    };
+    NextBack next_back(const std::string& rel, const std::vector<std::string>& without = {}) const;
 
     // Copies `file` (what stands at `rel` now) in, its digest taken in the copy's one read. The
     // record names the copy before its first byte, as not yet whole: a kill while it fills leaves
@@ -129,8 +139,12 @@ public:
     // shows the size and write time of the hub's word for it or of its last look. `gone_said`:
     // a line for each copy that stays while its file is gone from the game (the user deleted
     // it), once per copy until the file is back, and once for each entry refused for a link.
+    // The store's empty folders go too (remove_empty_held_folders).
     std::vector<std::string> settle(const std::vector<std::string>& names = {},
                                     std::vector<std::string>* gone_said = nullptr);
+    // Drops each entry whose copy is gone (nothing stands at its place, no link on its way),
+    // reading no file, then the store's empty folders: a record that names nothing goes.
+    void drop_gone();
     // Deletes `c` (found by its copy path) and its entry: the user's word. Raises HubError, with
     // nothing changed, when it is not in the record, its record or bytes are no longer the size
     // and digest `c` was listed with, a link stands on its path, or it cannot be deleted.
@@ -141,6 +155,8 @@ public:
     std::vector<std::string> refused() const;
 
 private:
+    const HeldCopy* going_back_without(const std::string& rel, bool game_had_file, const std::string& first_build,
+                                       const std::string& build_now, const std::vector<std::string>& without) const;
     void save();
     // Renames the moved-in copy `c` back to `file`, its mark set first so the rename carries it.
     bool rename_back(const HeldCopy& c, const std::string& file);
@@ -161,6 +177,12 @@ private:
 // then the store's folder itself once empty: what is left once every copy in them went. Never
 // follows a link; files stay. Never raises.
 void remove_empty_held_folders(const std::string& game_root, const std::string& component_key);
+
+// The end of a full uninstall of `game_root`: in each of its component folders, the held
+// record's entries whose copies are gone go (drop_gone), a component folder and the hub's part
+// of "Backup" left empty with them. Answers a line for each entry that stays while the hub
+// refuses to use it (refused(): a link on its way), so the uninstall names it. Never raises.
+std::vector<std::string> settle_held_records_after_removal(const std::string& game_root);
 
 // A restore answer's entry naming a held copy, and back: the fields the words need travel with it.
 Json held_named_entry(const HeldFile& held);

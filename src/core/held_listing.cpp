@@ -12,6 +12,7 @@
 #include "core/json_file.h"
 #include "core/lane_backend.h"
 #include "core/mod_files.h"
+#include "core/removal_outcome.h"
 #include "core/writers/mod_files.h"
 #include "core/restore_point.h"
 #include "core/write_guard.h"
@@ -19,6 +20,8 @@
 
 namespace hub {
 namespace {
+
+constexpr const char* HELD_GOES_BACK_LINE = "This is the copy the next Full Mod Uninstall puts back.";
 
 bool is_first_copy(const HeldCopy& c) { return c.first || c.kind == HeldKind::BeforeFirstInstall; }
 
@@ -31,6 +34,34 @@ std::string listed_name_key(const std::string& rel) {
 void add_place_once(std::vector<std::string>& list, const std::string& item) {
     if (std::none_of(list.begin(), list.end(), [&](const std::string& s) { return same_path(s, item); }))
         list.push_back(item);
+}
+
+// The copy of each name the next Full Mod Uninstall puts back, among the component's entries
+// from `first`, and what goes back instead once all of them are deleted.
+void mark_going_back(const HeldCopies& held, std::vector<HeldListEntry>& entries, std::size_t first) {
+    std::vector<std::string> listed;
+    for (std::size_t i = first; i < entries.size(); ++i) listed.push_back(entries[i].copy);
+    for (std::size_t i = first; i < entries.size(); ++i) {
+        HeldListEntry& e = entries[i];
+        if (i > first && listed_name_key(entries[i - 1].name) == listed_name_key(e.name)) continue;  // once a name
+        const HeldCopies::NextBack now = held.next_back(e.name);
+        if (!now.held) continue;
+        for (std::size_t j = i; j < entries.size() && listed_name_key(entries[j].name) == listed_name_key(e.name); ++j) {
+            if (listed_name_key(entries[j].copy) != listed_name_key(now.held->copy)) continue;
+            HeldListEntry& marked = entries[j];
+            marked.goes_back = true;
+            const HeldCopies::NextBack after = held.next_back(e.name, listed);
+            if (after.held) {
+                marked.instead = held.path_of(*after.held);
+                marked.instead_what = held_copy_what(held.named(*after.held));
+            } else if (!after.first.empty()) {
+                marked.instead = after.first;
+                HeldFile first_copy;
+                first_copy.kind = HeldKind::BeforeFirstInstall;
+                marked.instead_what = held_copy_what(first_copy);
+            }
+        }
+    }
 }
 
 void list_held_component(const std::string& place, const std::string& component, HeldListing& out) {
@@ -61,6 +92,7 @@ void list_held_component(const std::string& place, const std::string& component,
         if (fa != fb) return fa;
         return a.taken_at < b.taken_at;
     });
+    const std::size_t first_entry = out.copies.size();
     for (const HeldCopy& c : copies) {
         const std::string path = safe_join_relative(base, c.copy);
         if (path.empty()) continue;
@@ -89,6 +121,7 @@ void list_held_component(const std::string& place, const std::string& component,
         add_place_once(out.folders, e.folder);
         out.copies.push_back(std::move(e));
     }
+    mark_going_back(*held, out.copies, first_entry);
 }
 
 }  // namespace
@@ -168,7 +201,26 @@ std::string held_listing_lines(const HeldListing& listing) {
         if (!out.empty()) out += "\n";
         // A later copy's words carry its date; the first copy's date is when it was held.
         const std::string date = e.before_install ? "; held since " + held_date_text(e.taken_at) : std::string();
-        out += std::to_string(++n) + ". " + e.name + ": " + e.what + date + "; " + held_size_text(e.size) + "\n   " + e.path;
+        // A later copy is whatever stood at the name then (a game update, a mod's own rewrite,
+        // the player's edit): named for what it is, not for whose it was.
+        const std::string what = e.before_install ? e.what : "a file " + e.what;
+        out += std::to_string(++n) + ". " + e.name + ": " + what + date + "; " + held_size_text(e.size) + "\n   " + e.path;
+        if (e.goes_back) out += "\n   " + std::string(HELD_GOES_BACK_LINE);
+    }
+    return out;
+}
+
+std::string held_going_back_note(const HeldListing& listing) {
+    std::string out;
+    int n = 0;
+    for (const HeldListEntry& e : listing.copies) {
+        ++n;
+        if (!e.goes_back) continue;
+        out += "\n\nCopy " + std::to_string(n) + " is the copy the next Full Mod Uninstall puts back at " + e.game_file +
+               ". " +
+               (e.instead.empty() ? "Once it is deleted, no copy goes back there: the file that stands there now stays."
+                                  : "Once it is deleted, the copy " + e.instead_what + " goes back there instead: " +
+                                        e.instead);
     }
     return out;
 }
@@ -199,8 +251,10 @@ HeldDeleteResult delete_held_copies(const std::vector<HeldListEntry>& listed) {
             out.refused.push_back(e.path + " (" + why + ")");
     }
     // A component folder the last copy left empty goes, and with it the hub's part of "Backup".
+    // A folder held open now stays empty for the next start.
     std::vector<std::string> tidied;
     for (const HeldListEntry& e : listed) {
+        remove_empty_held_folders(e.place, e.component_key);
         const fs::path base = to_path(get_hub_backup_base(e.place, e.component_key));
         std::error_code ec;
         if (!is_real_folder(base) || !fs::is_empty(base, ec) || ec) continue;

@@ -22,6 +22,11 @@ struct HeldListEntry {
     double taken_at = 0;
     bool before_install = false;  // what stood before the hub's first install
     std::string what;           // "from before the Hub's first install" / "found changed at the install of <date>"
+    // The copy the next Full Mod Uninstall puts back at its name (HeldCopies::next_back).
+    bool goes_back = false;
+    // For that copy: what goes back there instead once every listed copy is deleted, the copy's
+    // path ("" for none: the file standing there stays) and what it is.
+    std::string instead, instead_what;
 };
 
 struct HeldListing {
@@ -46,8 +51,12 @@ HeldListing list_held_copies_of_game(const std::string& game_key, const std::str
 // size_text with a no-break space between number and unit, so a wrapped line keeps them together.
 std::string held_size_text(std::uint64_t bytes);
 // Two lines per copy for a popup, numbered in the listing's order:
-// "<n>. <name>: <what>[; held since <date>, for the first copy]; <size>\n   <copy>".
+// "<n>. <name>: [a file, for a later copy ]<what>[; held since <date>, for the first copy]; <size>\n   <copy>", and a third
+// for the copy the next Full Mod Uninstall puts back.
 std::string held_listing_lines(const HeldListing& listing);
+// For a delete of every listed copy: for each copy that goes back, which copy goes back at its
+// name instead, or that none does; a paragraph after a blank line ("" when no copy goes back).
+std::string held_going_back_note(const HeldListing& listing);
 
 struct HeldDeleteResult {
     std::vector<std::string> deleted;  // the copies' paths

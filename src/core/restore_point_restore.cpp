@@ -926,6 +926,12 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
             result.failed.push_back(key + " (" + user_failure_text(e) + ")");
         }
     }
+    // A held record whose copies are all gone goes with them; one that names a place behind a
+    // link stays, and is said.
+    for (std::string& line : settle_held_records_after_removal(game_root)) {
+        result.all_restored = false;
+        result.failed.push_back(std::move(line));
+    }
     return result;
 }
 

@@ -31,11 +31,9 @@ void after_change(LaneHost& host, const std::string& game_key) {
 }
 
 void delete_listed(LaneHost& host, const std::string& game_key, const HeldListing& listing) {
-    const bool yes = host.popups().show_hub_popup("Delete Held Copies", held_copies_delete_question(listing), "confirm",
-                                                  {{"Delete Copies", true, "Accent.TButton"},
-                                                   {"Keep Them", false, "Ghost.TButton"}},
-                                                  {}, nullptr, 680, 16) == Json(true);
-    if (!yes) return;
+    if (!host.popups().confirm_delete_for_good(held_copies_delete_question(listing), "Delete Held Copies",
+                                               "Delete Copies", "Keep Them", 680, 16))
+        return;
     const std::vector<HeldListEntry> listed = listing.copies;
     host.run_game_operation<HeldDeleteResult>(
         game_key, [listed] { return delete_held_copies(listed); },
@@ -89,9 +87,9 @@ std::string held_copies_count_text(const HeldListing& listing) {
 std::string held_copies_list_message(const std::string& game_name, const HeldListing& listing) {
     std::string folders;
     for (const std::string& f : listing.folders) folders += "\n" + f;
-    return "The Hub holds " + held_copies_count_text(listing) + " of your files for " + game_name +
-           ", in the order it took them. They are yours: they stay through every install and removal until you "
-           "delete them here.\n\n" +
+    return "The Hub holds " + held_copies_count_text(listing) + " for " + game_name +
+           ", in the order it took them: each is the file that stood at its name before the Hub wrote its own "
+           "there. They stay through every install and removal until you delete them here.\n\n" +
            held_listing_lines(listing) + "\n\n" + (listing.folders.size() == 1 ? "The folder they are in:" : "The folders they are in:") +
            folders + problems_note(listing);
 }
@@ -101,13 +99,14 @@ std::string held_copies_delete_question(const HeldListing& listing) {
     return std::string(one ? "Delete this " : "Delete these ") + held_copies_count_text(listing) + " the Hub holds for you? " +
            (one ? "It goes only if it is still the file listed here." : "Each goes only if it is still the file listed here.") +
            " This cannot be undone.\n\n" +
-           held_listing_lines(listing);
+           held_listing_lines(listing) + held_going_back_note(listing);
 }
 
 std::string held_copies_delete_result(const HeldDeleteResult& r) {
     std::string out = "Deleted " + copies_word(r.deleted.size()) + ".";
     if (!r.refused.empty()) {
-        out += "\n\nKept " + copies_word(r.refused.size()) + ", since they are not as listed now:";
+        // Each says why it stays: changed since it was listed, a link on its way, or held open.
+        out += "\n\nKept " + copies_word(r.refused.size()) + ":";
         for (const std::string& p : r.refused) out += "\n" + p;
     }
     return out;

@@ -409,9 +409,14 @@ PopupValue PopupToolkit::show_hub_popup(const std::string& heading, const std::s
     row->addStretch(1);
     const std::vector<PopupButton> specs =
         buttons.empty() ? std::vector<PopupButton>{{"OK", true, "Accent.TButton"}} : buttons;
+    QPushButton* default_button = nullptr;
     for (const PopupButton& spec : specs) {
         auto* button = new QPushButton(qs(spec.text), shell.frame);
         button->setAutoDefault(false);
+        if (spec.default_answer && !default_button) {
+            button->setDefault(true);
+            default_button = button;
+        }
         button->setProperty(POPUP_VALUE_PROPERTY, qs(spec.value.dump()));
         apply_style(button, spec.style);
         PopupValue value = spec.value;
@@ -424,7 +429,7 @@ PopupValue PopupToolkit::show_hub_popup(const std::string& heading, const std::s
     }
     column->addLayout(row);
 
-    exec_popup(popup);
+    exec_popup(popup, default_button);
     if (popup) delete popup.data();
     return result;
 }
@@ -499,6 +504,14 @@ bool PopupToolkit::ask_yes_no(const std::string& message, const std::string& hea
 bool PopupToolkit::ask_ok_cancel(const std::string& message, const std::string& heading) {
     return show_hub_popup(heading.empty() ? std::string(APP_TITLE) : heading, message, "confirm",
                           {{"OK", true, "Accent.TButton"}, {"Cancel", false, "Ghost.TButton"}}, APP_TITLE) == true;
+}
+
+bool PopupToolkit::confirm_delete_for_good(const std::string& message, const std::string& heading,
+                                           const std::string& remove, const std::string& keep, int popup_width,
+                                           int max_message_lines) {
+    return show_hub_popup(heading.empty() ? std::string(APP_TITLE) : heading, message, "confirm",
+                          {{keep, false, "Accent.TButton", true}, {remove, true, DANGER_BUTTON_STYLE}}, APP_TITLE,
+                          nullptr, popup_width, max_message_lines) == true;
 }
 
 bool PopupToolkit::ask_open_page_cancel(const std::string& message, const std::string& heading, int popup_width,

@@ -22,12 +22,17 @@ namespace hub {
 // What a popup answers: the pressed button's value; null when closed by its window button.
 using PopupValue = Json;
 
-// Text, the value the popup answers when it is pressed, and the button style.
+// Text, the value the popup answers when it is pressed, and the button style. The one button
+// marked `default_answer` is what Enter presses and has the focus; without one, Enter presses nothing.
 struct PopupButton {
     std::string text;
     PopupValue value;
     std::string style = "Ghost.TButton";
+    bool default_answer = false;
 };
+
+// The look of a button that deletes for good: never the highlighted or the default answer.
+inline constexpr const char* DANGER_BUTTON_STYLE = "Danger.TButton";
 
 // The panel inside a popup: a filled rectangle with a one-pixel border.
 class PopupPanel : public QFrame {
@@ -111,6 +116,10 @@ public:
     // Questions answer true only for their first button; closing answers false.
     bool ask_yes_no(const std::string& message, const std::string& heading = {});
     bool ask_ok_cancel(const std::string& message, const std::string& heading = {});
+    // A question whose yes deletes for good: `keep` comes first, highlighted, and is the answer
+    // Enter gives; `remove` is a danger button. True only for `remove`; closing answers false.
+    bool confirm_delete_for_good(const std::string& message, const std::string& heading, const std::string& remove,
+                                 const std::string& keep, int popup_width = 580, int max_message_lines = 14);
     bool ask_open_page_cancel(const std::string& message, const std::string& heading = {}, int popup_width = 680,
                               int max_message_lines = 14);
     bool confirm_open_external_page(const std::string& page_name, const std::string& return_instruction,

@@ -114,6 +114,9 @@ void StyleBook::configure_theme(bool color_blind) {
     looks_["Ghost.TButton"] = StyleLook{.background = "#151515", .foreground = fixed("muted"),
                                         .active_background = "#242424", .padding = pad_size(14, 9),
                                         .font = ui_font(10)};
+    // Deletes for good: drawn quiet, its words in the warning colour, never as the recommended answer.
+    looks_["Danger.TButton"] = StyleLook{.background = "#151515", .active_background = "#2a1414",
+                                         .padding = pad_size(14, 9), .font = ui_font(10, true)};
     const ButtonStateColors states = get_button_state_colors(color_blind);
     looks_["GuidedPulse.TButton"] = StyleLook{
         .background = visual_color("btn_hover", color_blind), .foreground = "#ffffff",
@@ -149,8 +152,9 @@ void StyleBook::apply_dynamic(bool color_blind) {
                                      .active_background = visual_color("btn_hover", color_blind),
                                      .disabled_background = states.accent_disabled_bg,
                                      .disabled_foreground = states.accent_disabled_fg});
-        for (const char* name : {"Alt.TButton", "Ghost.TButton"})
+        for (const char* name : {"Alt.TButton", "Ghost.TButton", "Danger.TButton"})
             configure(name, {.disabled_background = states.disabled_bg, .disabled_foreground = states.disabled_fg});
+        configure("Danger.TButton", {.foreground = color_blind ? visual_color("warn", true) : visual_color("accent2", false)});
     } catch (...) {
         // The previous colours stay.
         note_ignored_failure();

@@ -1,6 +1,7 @@
 // The copies the hub holds for the user, reached from the selected-game panel: the line shows
 // while the game has some, its list names what each is and the folder (opened on request), and
 // they go only behind the confirmation that lists each.
+#include <QKeyEvent>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "app/hub_app.h"
 #include "core/held_listing.h"
+#include "core/restore_point.h"
 #include "core/in_game_settings.h"
 #include "platform/platform.h"
 #include "support/fake_registry.h"
@@ -18,9 +20,13 @@
 #include "support_gui/settle.h"
 #include "support_gui/start_up_notices.h"
 #include "support_gui/wait_until.h"
+#include "support_gui/whole_folder.h"
 #include "ui/held_copies_dialog.h"
 #include "ui/panel/selected_game_panel.h"
+#include "ui/lane/unrecorded_prompt.h"
 #include "ui/panel/settings_ack.h"
+#include "ui/popups.h"
+#include "ui/styles.h"
 
 namespace hub {
 namespace {
@@ -74,6 +80,7 @@ TEST_F(HeldCopiesWindowTest, ThePanelsLineListsTheCopiesOpensTheirFolderAndDelet
     app->select_game("RE2");
     ASSERT_TRUE(test::wait_until([&] { return line_shown(); }));
     EXPECT_NE(app->panel->held_copies_label->text().toStdString().find("2 copies"), std::string::npos);
+    EXPECT_EQ(app->panel->held_copies_label->text().toStdString().find("your files"), std::string::npos);
 
     std::string list, question, result;
     test::press_next(Json(HELD_OPEN_FOLDER_VALUE), [&](QDialog* d) { list = test::popup_message(d); });
@@ -90,7 +97,10 @@ TEST_F(HeldCopiesWindowTest, ThePanelsLineListsTheCopiesOpensTheirFolderAndDelet
         EXPECT_NE(question.find(e.path), std::string::npos) << question;
     }
     EXPECT_LT(list.find(held.copies[0].path), list.find(held.copies[1].path));
-    EXPECT_NE(list.find("found changed at the install of "), std::string::npos) << list;
+    // Each later copy is named for what it is, a file found changed at its name: not the player's by default.
+    EXPECT_NE(list.find("1. dinput8.dll: a file found changed at the install of "), std::string::npos) << list;
+    EXPECT_NE(list.find("2. dinput8.dll: a file found changed at the install of "), std::string::npos) << list;
+    EXPECT_EQ(list.find("your files"), std::string::npos) << list;
     EXPECT_NE(list.find("The folder they are in:\n" + held.folders.at(0)), std::string::npos) << list;
     bool opened = false;
     for (const platform::LaunchRecord& r : platform::recorded_launches())
@@ -103,6 +113,50 @@ TEST_F(HeldCopiesWindowTest, ThePanelsLineListsTheCopiesOpensTheirFolderAndDelet
     for (const HeldListEntry& e : held.copies) EXPECT_FALSE(fs::exists(e.path));
     EXPECT_EQ(test::read_file(game / "dinput8.dll"), "FRAMEWORK 3");
     EXPECT_TRUE(list_held_copies({game.string()}).copies.empty());
+}
+
+// After a game update and the install again, the list marks the update as the copy the next
+// Full Mod Uninstall puts back; the delete asks with that word and names the copy that goes
+// back instead, and the full uninstall after it puts back that one.
+TEST_F(HeldCopiesWindowTest, TheCopyThatGoesBackIsMarkedAndItsDeleteNamesTheOneThatGoesBackInstead) {
+    ASSERT_TRUE(test::set_steam_build(game, "100"));
+    const std::string original = test::read_file(game / "dinput8.dll");
+    test::kit_install(game, COMPONENT, "RE2", {{"dinput8.dll", "FRAMEWORK 1"}});
+    test::write_file(game / "dinput8.dll", "THE GAME'S UPDATE");
+    ASSERT_TRUE(test::set_steam_build(game, "200"));
+    test::kit_install(game, COMPONENT, "RE2", {{"dinput8.dll", "FRAMEWORK 2"}});
+    const HeldListing held = list_held_copies({game.string()});
+    ASSERT_EQ(held.copies.size(), 1u);
+    ASSERT_TRUE(held.copies[0].goes_back);
+    start();
+    app->select_game("RE2");
+    ASSERT_TRUE(test::wait_until([&] { return line_shown(); }));
+
+    std::string list, question, result;
+    test::press_next(Json(HELD_DELETE_VALUE), [&](QDialog* d) { list = test::popup_message(d); });
+    test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
+    test::press_next(true, [&](QDialog* d) { result = test::popup_message(d); });
+    app->panel->held_copies_button->click();
+    ASSERT_TRUE(test::wait_until([&] { return !result.empty() && !line_shown(); }));
+    test::wait_until_settled(*app);
+
+    const std::string mark = held.copies[0].path + "\n   This is the copy the next Full Mod Uninstall puts back.";
+    EXPECT_NE(list.find(mark), std::string::npos) << list;
+    EXPECT_NE(question.find(mark), std::string::npos) << question;
+    const std::string named = held.copies[0].instead;
+    EXPECT_NE(question.find("\n\nCopy 1 is the copy the next Full Mod Uninstall puts back at " +
+                            (game / "dinput8.dll").string() +
+                            ". Once it is deleted, the copy from before the Hub's first install goes back there "
+                            "instead: " + named),
+              std::string::npos)
+        << question;
+    ASSERT_TRUE(fs::exists(named));
+    const std::string named_bytes = test::read_file(named);
+    EXPECT_EQ(named_bytes, original);
+    EXPECT_EQ(result, "Deleted 1 copy.");
+
+    restore_game_restore_points(game.string());
+    EXPECT_EQ(test::read_file(game / "dinput8.dll"), named_bytes);
 }
 
 TEST_F(HeldCopiesWindowTest, KeepThemAtTheConfirmationDeletesNothingAndTheLineGoesWithTheSelection) {
@@ -121,6 +175,83 @@ TEST_F(HeldCopiesWindowTest, KeepThemAtTheConfirmationDeletesNothingAndTheLineGo
     EXPECT_FALSE(app->panel->held_copies_shown());
 }
 
+// What a confirmation offered, seen before Enter was pressed on it.
+struct Offered {
+    std::string default_text, default_style, danger_text;
+    int defaults = 0;
+    bool danger_is_default = false;
+};
+
+// Arms: on the next popup, notes its buttons, then presses Enter where the popup has the focus.
+void enter_on_next(Offered& seen) {
+    test::on_next_popup([&seen](QDialog* d) {
+        for (QPushButton* b : test::popup_buttons(d)) {
+            if (b->isDefault()) {
+                ++seen.defaults;
+                seen.default_text = b->text().toStdString();
+                seen.default_style = style_name_of(b);
+            }
+            if (style_name_of(b) == DANGER_BUTTON_STYLE) {
+                seen.danger_text = b->text().toStdString();
+                seen.danger_is_default = b->isDefault();
+            }
+        }
+        QWidget* target = d->focusWidget() ? d->focusWidget() : d;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "Enter answered nothing";
+            d->close();
+        }
+    });
+}
+
+// Every confirmation that deletes for good offers its keep answer highlighted and as the one
+// Enter gives; the answer that deletes is a danger button and never the default.
+TEST_F(HeldCopiesWindowTest, EveryConfirmationThatDeletesForGoodKeepsOnEnter) {
+    hold_two_copies();
+    start();
+    app->select_game("RE2");
+    ASSERT_TRUE(test::wait_until([&] { return line_shown(); }));
+    const struct {
+        const char* what;
+        const char* keep;
+        const char* remove;
+        std::function<bool(Offered&)> ask_and_kept;  // true: the answer was the keep one
+    } cases[] = {
+        {"the held copies' delete", "Keep Them", "Delete Copies",
+         [&](Offered& seen) {
+             test::press_next(Json(HELD_DELETE_VALUE));
+             enter_on_next(seen);
+             app->panel->held_copies_button->click();
+             return test::wait_until([&] { return app->tasks_in_flight() == 0 && !QApplication::activeModalWidget(); }) &&
+                    list_held_copies({game.string()}).copies.size() == 2u;
+         }},
+        {"a removal's files no record names", UNRECORDED_KEEP, UNRECORDED_REMOVE_ALL,
+         [&](Offered& seen) {
+             enter_on_next(seen);
+             const std::optional<UnrecordedConsent> c = confirm_removal(
+                 app->popups(), "Remove it?", "Full Mod Uninstall", {(game / "mine.dll").string()}, {}, game.string());
+             return c && c->agreed().empty();
+         }},
+        {"a delete of a whole folder", "Cancel", "OK",
+         [&](Offered& seen) {
+             enter_on_next(seen);
+             return !app->popups().confirm_delete_for_good("Delete it all?", "Delete Entire Folder", "OK", "Cancel");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Offered seen;
+        EXPECT_TRUE(c.ask_and_kept(seen));
+        EXPECT_EQ(seen.defaults, 1);
+        EXPECT_EQ(seen.default_text, c.keep);
+        EXPECT_EQ(seen.default_style, "Accent.TButton");
+        EXPECT_EQ(seen.danger_text, c.remove);
+        EXPECT_FALSE(seen.danger_is_default);
+    }
+}
+
 // The delete question speaks of one copy as one: "Delete this 1 copy", not "these 1 copy".
 TEST(HeldCopiesDeleteQuestion, CountsOneCopyAsOne) {
     HeldListing listing;
@@ -135,6 +266,14 @@ TEST(HeldCopiesDeleteQuestion, CountsOneCopyAsOne) {
     listing.copies.push_back(e);
     EXPECT_EQ(held_copies_delete_question(listing).rfind("Delete these 2 copies (", 0), 0u);
     EXPECT_NE(held_copies_delete_question(listing).find("Each goes only if"), std::string::npos);
+}
+
+// A copy the delete could not take is said with its own reason, not as one that changed.
+TEST(HeldCopiesDeleteResult, SaysWhyEachKeptCopyStays) {
+    HeldDeleteResult r;
+    r.deleted = {"C:/G/Backup/Dunmere-Hub/X/held/1/dinput8.dll"};
+    r.refused = {"C:/G/Backup/Dunmere-Hub/X/held/2/a.dll (The copy C:/G/.../a.dll could not be deleted: in use)"};
+    EXPECT_EQ(held_copies_delete_result(r), "Deleted 1 copy.\n\nKept 1 copy:\n" + r.refused[0]);
 }
 
 // A copy's size keeps its number and unit on one line of the list and of the delete question,

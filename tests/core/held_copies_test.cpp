@@ -20,6 +20,7 @@
 #include "core/kit_step.h"
 #include "platform/platform.h"
 #include "core/writers/json_file.h"
+#include "core/writers/mod_files.h"
 #include "core/placed_record.h"
 #include "core/restore_point.h"
 #include "lanes/fail_at_step.h"
@@ -787,6 +788,112 @@ TEST_F(HeldCopiesTest, ACopyHeldFromAKeptRecordIsNamedAsFromBeforeTheFirstInstal
     EXPECT_EQ(read_file(held->copy), "original dinput8");
     EXPECT_EQ(held->kind, hub::HeldKind::BeforeFirstInstall);
     EXPECT_EQ(hub::held_copy_what(*held), "from before the Hub's first install");
+}
+
+
+namespace {
+// A path another program holds open: its removal fails as Windows fails it.
+std::string busy_path;
+std::error_code busy_removal(const std::string& path) {
+    if (!busy_path.empty() && hub::same_path(path, busy_path)) return std::make_error_code(std::errc::device_or_resource_busy);
+    return {};
+}
+}  // namespace
+
+// A delete on the user's word that cannot take a copy, or its folder, keeps the copy and says
+// why, and leaves no empty folder of the held store for good: the next start takes what the
+// delete could not.
+TEST_F(HeldCopiesTest, ADeleteThatMeetsAFileOrFolderHeldOpenLeavesNoEmptyHeldFolder) {
+    const struct {
+        const char* what;
+        bool copy_held_open;  // else the folder the plugin's copy stands in
+    } cases[] = {{"the plugin's copy held open", true}, {"the folder of the plugin's copy held open", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_game();
+        install("v1");
+        write_file(game() / "dinput8.dll", "MY OWN EDIT");
+        write_file(game() / "plugins" / "a.dll", "MY PLUGIN EDIT");
+        install("v2");
+        const hub::HeldListing l = hub::list_held_copies({g()});
+        ASSERT_EQ(l.copies.size(), 2u);
+        const auto plugin = std::find_if(l.copies.begin(), l.copies.end(),
+                                         [](const hub::HeldListEntry& e) { return e.name == "plugins/a.dll"; });
+        ASSERT_NE(plugin, l.copies.end());
+        busy_path = c.copy_held_open ? plugin->path : fs::path(plugin->path).parent_path().string();
+        hub::set_removal_fault_for_testing(&busy_removal);
+        const hub::HeldDeleteResult r = hub::delete_held_copies(l.copies);
+        hub::set_removal_fault_for_testing(nullptr);
+        busy_path.clear();
+        if (c.copy_held_open) {
+            EXPECT_EQ(r.deleted.size(), 1u);
+            ASSERT_EQ(r.refused.size(), 1u);
+            EXPECT_EQ(r.refused[0].rfind(plugin->path + " (", 0), 0u) << r.refused[0];
+            EXPECT_NE(r.refused[0].find("could not be deleted"), std::string::npos) << r.refused[0];
+            EXPECT_EQ(read_file(plugin->path), "MY PLUGIN EDIT");
+            EXPECT_EQ(hub::list_held_copies({g()}).copies.size(), 1u);
+        } else {
+            EXPECT_EQ(r.deleted.size(), 2u);
+            EXPECT_TRUE(r.refused.empty());
+        }
+        hub::finish_interrupted_restore_work(g());
+        EXPECT_EQ(empty_held_folders(), std::vector<std::string>{});
+        EXPECT_EQ(unrecorded_held(), std::vector<std::string>{});
+        EXPECT_EQ(hub::list_held_copies({g()}).copies.size(), c.copy_held_open ? 1u : 0u);
+    }
+}
+
+
+// A held record that names a slot behind a link outlives no full uninstall unnamed: while the
+// link stands the record stays and the uninstall says so; once nothing it names stands, the
+// record goes with the hub's part of "Backup".
+TEST_F(HeldCopiesTest, AHeldRecordThatNamesASlotBehindALinkIsNamedOrGoes) {
+    const fs::path docs = home() / "Documents";
+    const fs::path base = fs::path(hub::get_hub_backup_base(g(), KEY));
+    const fs::path slot = base / "held" / "7";
+    const struct {
+        const char* what;
+        bool link_goes_before;  // the user takes the link away before the full uninstall
+        bool link_goes_after;   // ... after it, then a second full uninstall
+    } cases[] = {{"the link stands", false, false},
+                 {"the link taken away before the full uninstall", true, false},
+                 {"the link taken away after it, then a second full uninstall", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_game();
+        fs::remove_all(docs);
+        install("v1");
+        write_file(game() / "dinput8.dll", "MY OWN EDIT");
+        install("v2");
+        ASSERT_TRUE(hub::delete_held_copies(hub::list_held_copies({g()}).copies).refused.empty());
+        write_file(docs / "notes.txt", "MY NOTES");
+        fs::create_directories(slot.parent_path());
+        fs::create_directory_symlink(docs, slot);
+        write_file(base / hub::HELD_RECORD_FILE,
+                   Json{{"held_copies",
+                         {{"notes.txt", Json::array({Json{{"copy", "held/7/notes.txt"},
+                                                          {"sha256", hub::sha256_hex("MY NOTES", 8)},
+                                                          {"size", 8}}})}}}}
+                       .dump());
+        if (c.link_goes_before) fs::remove(slot);
+        hub::GameRestoreResult r = hub::restore_game_restore_points(g());
+        if (c.link_goes_after) {
+            fs::remove(slot);
+            r = hub::restore_game_restore_points(g());
+        }
+        EXPECT_EQ(read_file(game() / "dinput8.dll"), "original dinput8");
+        EXPECT_EQ(read_file(docs / "notes.txt"), "MY NOTES");
+        const bool stands = !c.link_goes_before && !c.link_goes_after;
+        EXPECT_EQ(fs::exists(base / hub::HELD_RECORD_FILE), stands);
+        EXPECT_EQ(fs::exists(game() / "Backup"), stands);
+        const bool named = std::any_of(r.failed.begin(), r.failed.end(), [&](const std::string& f) {
+            return f.rfind((slot / "notes.txt").string() + " (", 0) == 0 && f.find("link") != std::string::npos;
+        });
+        EXPECT_EQ(named, stands) << testing::PrintToString(r.failed);
+        if (!stands) {
+            EXPECT_TRUE(r.failed.empty()) << testing::PrintToString(r.failed);
+        }
+    }
 }
 
 }  // namespace held_copies_test

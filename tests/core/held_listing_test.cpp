@@ -118,6 +118,97 @@ TEST_F(HeldListingTest, ListsEachCopyWithWhatItIsInTheOrderTaken) {
     }
 }
 
+// The list marks the copy the next Full Mod Uninstall puts back, and the delete's note says
+// which copy goes back instead: after the delete, the full uninstall puts back that one.
+TEST_F(HeldListingTest, MarksTheCopyThatGoesBackAndTheDeleteNamesTheOneThatGoesBackInstead) {
+    const auto update_then_install = [](HeldListingTest& t) {
+        t.install("v1");
+        write_file(t.game() / "dinput8.dll", "UPDATE 200");
+        t.set_build("200");
+        t.install("v2");
+    };
+    const struct {
+        const char* what;
+        std::function<void(HeldListingTest&)> steps;
+        std::vector<std::string> listed;  // the copies' bytes, in order
+        int marked;                       // the one that goes back; -1: none
+        const char* instead;              // what goes back once it is deleted; "": none, the file stays
+        const char* after;                // the game's file after the delete and the full uninstall
+    } cases[] = {
+        {"a game update, the mod installed again", update_then_install, {"UPDATE 200"}, 0, "original dinput8",
+         "original dinput8"},
+        {"the player's edit under the same build",
+         [](HeldListingTest& t) {
+             t.install("v1");
+             write_file(t.game() / "dinput8.dll", "MY OWN EDIT");
+             t.install("v2");
+         },
+         {"MY OWN EDIT"}, -1, "", "original dinput8"},
+        {"an edit, then a game update, each installed over",
+         [](HeldListingTest& t) {
+             t.install("v1");
+             write_file(t.game() / "dinput8.dll", "MY OWN EDIT");
+             t.install("v2");
+             write_file(t.game() / "dinput8.dll", "UPDATE 200");
+             t.set_build("200");
+             t.install("v3");
+         },
+         {"MY OWN EDIT", "UPDATE 200"}, 1, "original dinput8", "original dinput8"},
+        {"the update put back by the full uninstall already",
+         [&](HeldListingTest& t) {
+             update_then_install(t);
+             hub::restore_game_restore_points(t.g());
+         },
+         {"original dinput8"}, -1, "", "UPDATE 200"},
+        {"the restore point's copy deleted by hand",
+         [&](HeldListingTest& t) {
+             update_then_install(t);
+             fs::remove(t.game() / "Backup" / "Dunmere-Hub" / KEY / "latest" / "dinput8.dll");
+         },
+         {"UPDATE 200"}, 0, "", "v2 dinput8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(game() / "Backup");
+        write_file(game() / "dinput8.dll", "original dinput8");
+        set_build("100");
+        c.steps(*this);
+        const hub::HeldListing l = listing();
+        ASSERT_EQ(l.copies.size(), c.listed.size());
+        for (std::size_t i = 0; i < l.copies.size(); ++i) {
+            EXPECT_EQ(read_file(l.copies[i].path), c.listed[i]);
+            EXPECT_EQ(l.copies[i].goes_back, int(i) == c.marked) << i;
+        }
+        const std::string lines = hub::held_listing_lines(l), note = hub::held_going_back_note(l);
+        const std::string mark = "This is the copy the next Full Mod Uninstall puts back.";
+        EXPECT_EQ(lines.find(mark) != std::string::npos, c.marked >= 0) << lines;
+        if (c.marked < 0) {
+            EXPECT_EQ(note, "");
+        } else {
+            const hub::HeldListEntry& e = l.copies[c.marked];
+            EXPECT_NE(lines.find(e.path + "\n   " + mark), std::string::npos) << lines;
+            EXPECT_EQ(note.rfind("\n\nCopy " + std::to_string(c.marked + 1) +
+                                     " is the copy the next Full Mod Uninstall puts back at " + e.game_file + ". ",
+                                 0),
+                      0u)
+                << note;
+            if (*c.instead) {
+                EXPECT_NE(note.find("the copy from before the Hub's first install goes back there instead: " + e.instead),
+                          std::string::npos)
+                    << note;
+                EXPECT_EQ(read_file(e.instead), c.instead);
+            } else {
+                EXPECT_EQ(e.instead, "");
+                EXPECT_NE(note.find("no copy goes back there: the file that stands there now stays."), std::string::npos)
+                    << note;
+            }
+        }
+        EXPECT_TRUE(hub::delete_held_copies(l.copies).refused.empty());
+        hub::restore_game_restore_points(g());
+        EXPECT_EQ(read_file(game() / "dinput8.dll"), c.after);
+    }
+}
+
 TEST_F(HeldListingTest, ADamagedRecordOrALinkListsNothingOfTheirs) {
     install("v1");
     write_file(game() / "dinput8.dll", "EDIT ONE");

@@ -46,7 +46,7 @@ TEST_F(UnrecordedPromptTest, KeepingTheListedFilesIsTheDefaultAndEachButtonAnswe
             EXPECT_EQ(consent->agreed(), *c.agreed);
         }
         EXPECT_EQ(buttons, (std::vector<std::pair<std::string, std::string>>{{UNRECORDED_KEEP, "Accent.TButton"},
-                                                                             {UNRECORDED_REMOVE_ALL, "Ghost.TButton"},
+                                                                             {UNRECORDED_REMOVE_ALL, DANGER_BUTTON_STYLE},
                                                                              {"Cancel", "Ghost.TButton"}}));
         EXPECT_EQ(message.find("Continue?"), std::string::npos) << message;
         const std::string ending = std::string("\n\n") + UNRECORDED_KEEP + ": ";

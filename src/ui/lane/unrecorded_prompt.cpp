@@ -59,10 +59,10 @@ std::optional<UnrecordedConsent> confirm_removal(PopupToolkit& popups, const std
         return UnrecordedConsent{};
     }
     // Paths are long: a wide popup, and room for the list. Keeping them is the safe way on,
-    // so it is the emphasised first button.
+    // so it is the emphasised first button and the one Enter gives; Remove All deletes for good.
     const PopupValue answer = popups.show_hub_popup(
         heading, unrecorded_confirmation_text(question, listed_game_paths(game_root, unrecorded)), "confirm",
-        {{UNRECORDED_KEEP, "keep", "Accent.TButton"}, {UNRECORDED_REMOVE_ALL, true, "Ghost.TButton"},
+        {{UNRECORDED_KEEP, "keep", "Accent.TButton", true}, {UNRECORDED_REMOVE_ALL, true, DANGER_BUTTON_STYLE},
          {"Cancel", false, "Ghost.TButton"}},
         {}, nullptr, 820, 30);
     if (answer == true) return UnrecordedConsent(unrecorded);

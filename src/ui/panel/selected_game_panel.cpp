@@ -682,7 +682,7 @@ void SelectedGamePanel::refresh_held_copies(const std::string& game_key) {
             if (any && self->held_copies_label)
                 self->held_copies_label->setText(QString::fromStdString(
                     "The Hub holds " + held_copies_count_text(listing) +
-                    " of your files for this game. They stay until you delete them."));
+                    " of files for this game. They stay until you delete them."));
             self->held_row_game_ = game_key;
             self->show_held_copies_row(any);
         },

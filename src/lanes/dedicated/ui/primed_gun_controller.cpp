@@ -413,7 +413,9 @@ void PrimedGunController::lane_primed_gun_full_mod_uninstall() {
                      "Prime game file if you placed it there, and any other file in that folder. Move or back up "
                      "anything you want to keep first.\n\nClick OK to proceed, or Cancel to leave everything "
                      "untouched.";
-    if (!ui.ask_ok_cancel(question, listed ? "Delete Primed Gun Files" : "Delete Entire Primed Gun Folder")) return;
+    if (!ui.confirm_delete_for_good(question, listed ? "Delete Primed Gun Files" : "Delete Entire Primed Gun Folder",
+                                    "OK", "Cancel"))
+        return;
     PrimedGunRemoval removal;
     try {
         removal = remove_primed_gun_install(*root);
