@@ -102,16 +102,17 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
         show_info("There is no active incomplete setup to cancel for this game.");
         return;
     }
+    const LaneBackend* backend = find_lane_backend(key);
     const std::string question =
         partial ? "Cancel setup for " + name +
                       "?\n\nThis game has an incomplete Hub setup with files already copied into the game folder.\n\n"
                       "The Hub will roll back the files it installed for this game and return it to a "
-                      "ready-to-set-up state. This will NOT uninstall the Steam game itself.\n\nContinue?"
+                      "ready-to-set-up state. This will NOT uninstall the Steam game itself." +
+                      (backend ? backend->removal_keeps_note(key, *root) : std::string()) + "\n\nContinue?"
                 : "Cancel setup for " + name +
                       "?\n\nNo mod files have been copied yet. The Hub will clear the current setup choices for this "
                       "game and return it to a ready-to-set-up state.\n\nContinue?";
     // Files the lane would take that no record of the hub names go only when the user agrees here.
-    const LaneBackend* backend = find_lane_backend(key);
     const std::vector<std::string> unrecorded =
         partial && backend ? present_paths(backend->unrecorded_files(key, *root)) : std::vector<std::string>{};
     const std::optional<UnrecordedConsent> consent = confirm_removal(
@@ -165,7 +166,10 @@ void HubApp::execute_cancel_setup_for_game_existing_behavior() {
             o.left_unrecorded = std::move(lane.left_unrecorded);
             o.removed = witness.gone(lane.removed);
             o.failed.insert(o.failed.end(), lane.failed.begin(), lane.failed.end());
-            o.kept.insert(o.kept.end(), lane.kept.begin(), lane.kept.end());
+            // A file the restore kept and the lane's removal of its folder kept too is named once.
+            for (const KeptFile& k : lane.kept)
+                if (std::none_of(o.kept.begin(), o.kept.end(), [&](const KeptFile& n) { return same_path(n.path, k.path); }))
+                    o.kept.push_back(k);
             o.put_back = witness.put_back(undone.originals);
             o.held = held_beyond_kept(held_standing(std::move(undone.held)), o.kept);
             return r;

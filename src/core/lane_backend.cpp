@@ -28,6 +28,7 @@ RemovalOutcome LaneBackend::remove_hub_files(const std::string& game_key, const 
 }
 
 std::vector<std::string> LaneBackend::unrecorded_files(const std::string&, const std::string&) const { return {}; }
+std::string LaneBackend::removal_keeps_note(const std::string&, const std::string&) const { return {}; }
 
 std::vector<std::string> LaneBackend::full_removal_paths(const std::string&, const std::string&) const { return {}; }
 std::vector<std::string> LaneBackend::held_copy_places(const std::string&, const std::string&) const { return {}; }

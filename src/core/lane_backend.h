@@ -61,6 +61,10 @@ public:
     // version's files, a folder without the hub's marker): the cancelled setup's confirmation
     // lists them. A few probes. Default: none.
     virtual std::vector<std::string> unrecorded_files(const std::string& game_key, const std::string& root) const;
+    // The paragraph the cancelled setup's confirmation adds for the player's files in a folder of
+    // the hub's that its removal keeps (removal_keeps_question_note), "" for none. Reads the
+    // folder. Default: "".
+    virtual std::string removal_keeps_note(const std::string& game_key, const std::string& root) const;
     // The form a cancelled setup uses: it also spares `declined`, those of the unrecorded paths
     // the user chose to keep at the confirmation, and names the ones still there in the outcome's
     // `left_unrecorded`. Default: the form above (a lane with nothing unrecorded).

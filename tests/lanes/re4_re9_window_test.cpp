@@ -481,6 +481,44 @@ TEST_F(ReModLaneWindowTest, Re4ManagerGoneLeadsToItsInstallAgainWhichAsksFirst) 
         << kept;
 }
 
+// The manager the hub installed, with the player's own mod in it: Full Mod Uninstall's question
+// lists the mod as staying whatever the answer, Remove All takes the files it listed without a
+// record and the hub's manager files, and the mod stays, named in the closing popup, the
+// Activity log and the event's counts.
+TEST_F(ReModLaneWindowTest, Re4FullUninstallKeepsThePlayersModInTheHubsFluffy) {
+    const fs::path manager_zip = root() / "Fluffy Mod Manager 3.zip";
+    test::ZipBuilder().file("Fluffy Mod Manager/ModManager.exe", "EXE").write(manager_zip);
+    start("RE4", "2050650", "re4.exe");
+    const fs::path fluffy = game / "Fluffy";
+    install_re4_fluffy(path_utf8(game), path_utf8(manager_zip));
+    const fs::path mod = fluffy / "Games" / "RE4R" / "Mods" / "My Mod" / "modinfo.ini";
+    test::write_file(mod, "name=My Mod");
+    app->refresh_details();
+
+    std::string question, done;
+    press_next_slow(true, [&](QDialog* d) { question = test::popup_message(d); });  // Remove All
+    press_next_slow(true);  // "Are you sure?"
+    press_next_slow(true, [&](QDialog* d) { done = test::popup_message(d); });
+    press_next_slow(true);  // "Verify RE4 Game Files"
+    press_button("full_uninstall");
+    ASSERT_TRUE(wait_long([&] { return !done.empty() && !app->is_game_busy("RE4"); })) << app->status_var.str();
+    EXPECT_NE(question.find("\n\n1 file you changed or added stays: the Hub removes only its own files from the Fluffy "
+                            "Mod Manager folder and keeps yours where they are, in " + path_utf8(fluffy) + ":\n" +
+                            path_utf8(mod) + "\n\nKeep Listed Files and Remove All both keep these files of yours."),
+              std::string::npos)
+        << question;
+    EXPECT_NE(question.find("The Hub has no record of installing these"), std::string::npos) << question;
+    EXPECT_EQ(test::read_file(mod), "name=My Mod");
+    EXPECT_FALSE(fs::exists(fluffy / "ModManager.exe"));
+    EXPECT_FALSE(fs::exists(game / "dinput8.dll"));  // listed without a record, gone at Remove All
+    EXPECT_NE(done.find(path_utf8(mod)), std::string::npos) << done;
+    EXPECT_NE(log_text().find("Kept: " + path_utf8(mod) + " (a file you added or changed in the Hub's folder)"),
+              std::string::npos)
+        << log_text();
+    EXPECT_NE(events().find("full_mod_uninstall | RE4 | "), std::string::npos) << events();
+    EXPECT_NE(events().find("kept=1"), std::string::npos) << events();
+}
+
 TEST_F(ReModLaneWindowTest, Re9FromTheModToTheCompletionMessage) {
     test::ZipBuilder().file("RE9VR/reframework/autorun/re9vr.lua", "LUA").file("RE9VR/binding_rift.json", "B").write(
         home() / "Downloads" / "RE9VR_2.zip");

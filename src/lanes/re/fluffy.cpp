@@ -308,8 +308,6 @@ std::optional<std::string> resolve_fluffy_source_root(const std::string& extract
     return path_utf8(to_path(*exe).parent_path());
 }
 
-namespace {
-
 HubOwnedFolder re4_fluffy_folder(const std::string& game_root) {
     HubOwnedFolder folder{get_re4_fluffy_dir(game_root), FLUFFY_HUB_MARKER,
                           "Fluffy Mod Manager installed by ORVANDEL'S VR HUB\n"};
@@ -317,6 +315,8 @@ HubOwnedFolder re4_fluffy_folder(const std::string& game_root) {
     folder.game_key = "RE4";
     return folder;
 }
+
+namespace {
 
 // `files` (in the manager's folder) without those the VR mod's staging put there and that hold
 // what its record says it put: the staged zip, the manager's unchanged unpack of it. They are
@@ -344,7 +344,74 @@ std::vector<std::string> without_staged_by_hub(const std::string& root, std::vec
     return files;
 }
 
+// `file` relative to `dir` ("/"), or "" when it is not below it.
+std::string rel_inside(const std::string& file, const fs::path& dir) {
+    const std::string rel = relative_to(normal_form(to_path(file)), normal_form(dir)).generic_string();
+    if (rel.empty() || rel == "." || rel.rfind("..", 0) == 0) return {};
+    return rel;
+}
+
+// The files the VR mod's staging put into the manager's folder that still hold what its record
+// says it put there (the staged zip, the manager's unchanged unpack of it), relative to the
+// folder ("/").
+std::vector<std::string> staged_files_still_the_hubs(const std::string& root) {
+    std::vector<std::string> out;
+    try {
+        if (!manifest_exists(root, RE4_FLUFFY_MOD_COMPONENT_KEY)) return out;
+        const Json m = load_json_file(get_restore_manifest_path(root, RE4_FLUFFY_MOD_COMPONENT_KEY), Json());
+        const fs::path dir = to_path(get_re4_fluffy_dir(root));
+        std::vector<std::string> present;
+        for (const auto& [rel, word] : placed_words_of_record(m)) {
+            const std::string file = safe_join_relative(root, rel);
+            if (!file.empty() && !rel_inside(file, dir).empty() && is_real_file(to_path(file))) present.push_back(file);
+        }
+        std::vector<std::string> hubs;
+        without_staged_by_hub(root, present, &hubs);
+        for (const std::string& file : hubs)
+            if (const std::string rel = rel_inside(file, dir); std::find(out.begin(), out.end(), rel) == out.end())
+                out.push_back(rel);
+    } catch (...) {
+        note_ignored_failure();  // unread, they count as the player's: kept, nothing lost
+    }
+    return out;
+}
+
 }  // namespace
+
+HubOwnedFolder re4_hub_fluffy_folder(const std::string& game_root) {
+    if (game_root.empty()) return {};
+    const std::string root = normalize_path(game_root);
+    HubOwnedFolder folder = re4_fluffy_folder(root);
+    // The staging's own files are a layer of the hub's: proved by its record, not by a marker.
+    FolderLayerWord staged;
+    staged.own = staged_files_still_the_hubs(root);
+    if (!staged.own.empty()) folder.layers.push_back(std::move(staged));
+    return folder;
+}
+
+std::vector<std::string> re4_fluffy_files_a_removal_keeps(const std::string& game_root) {
+    std::vector<std::string> out;
+    try {
+        if (game_root.empty()) return out;
+        const std::string root = normalize_path(game_root);
+        const HubOwnedFolder folder = re4_hub_fluffy_folder(root);
+        if (!is_hub_owned_folder(folder)) return out;
+        out = files_a_removal_keeps(folder);
+        // The player's earlier copies the staging took away come back there with its restore point.
+        const fs::path dir = to_path(folder.path);
+        const std::string latest = get_restore_latest_dir(root, RE4_FLUFFY_MOD_COMPONENT_KEY);
+        for (const std::string& rel : restore_point_originals(root, RE4_FLUFFY_MOD_COMPONENT_KEY)) {
+            const std::string file = safe_join_relative(root, rel);
+            if (file.empty() || rel_inside(file, dir).empty() || !is_real_file(to_path(latest) / to_path(rel))) continue;
+            if (std::none_of(out.begin(), out.end(), [&](const std::string& p) { return same_path(p, file); }))
+                out.push_back(path_utf8(normal_form(to_path(file))));
+        }
+        std::sort(out.begin(), out.end());
+    } catch (...) {
+        note_ignored_failure();
+    }
+    return out;
+}
 
 std::string re4_fluffy_reinstall_question(const std::string& game_root) {
     if (game_root.empty()) return {};

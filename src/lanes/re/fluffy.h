@@ -68,6 +68,21 @@ inline constexpr const char* RE4_FLUFFY_REINSTALL_HEADING = "Install Fluffy Agai
 // How the question and the install's result name the folder.
 inline constexpr const char* RE4_FLUFFY_FOLDER_WORDS = "the Fluffy folder";
 
+// The hub's "Fluffy" folder: the manager's files recorded in its marker.
+HubOwnedFolder re4_fluffy_folder(const std::string& game_root);
+// The same as its removal judges it (remove_hub_owned_folder): the manager's
+// files by its marker's record, and as the hub's too the VR mod's staged zip and the manager's
+// unpack of it wherever they still hold what the staging's record says it put there. Reads
+// the staging's record and digests the files it names.
+HubOwnedFolder re4_hub_fluffy_folder(const std::string& game_root);
+// The player's files in the hub's "Fluffy" that its removal keeps, for the question before it
+// (files_a_removal_keeps of that folder, and the player's earlier copies the staging's restore
+// point gives back there). Full paths, sorted; nothing when the folder is not the hub's. Never
+// raises.
+std::vector<std::string> re4_fluffy_files_a_removal_keeps(const std::string& game_root);
+// How a removal's question names the folder.
+inline constexpr const char* RE4_FLUFFY_REMOVAL_WORDS = "the Fluffy Mod Manager folder";
+
 // Unpacks the manager's zip and swaps its folder in as "Fluffy"; what the user put into the
 // hub's earlier copy (mods under "Games/<game>/Mods", the manager's settings) stays. Blocking:
 // run it on a worker.

@@ -70,6 +70,10 @@ std::vector<std::string> ReBackend::unrecorded_files(const std::string&, const s
     return re_unrecorded_files(root);
 }
 
+std::string ReBackend::removal_keeps_note(const std::string&, const std::string& root) const {
+    return re_removal_keeps_note(root);
+}
+
 std::vector<std::string> ReBackend::full_removal_paths(const std::string&, const std::string& root) const {
     return re_full_removal_paths(root);
 }

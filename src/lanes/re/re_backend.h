@@ -23,6 +23,7 @@ public:
     RemovalOutcome remove_hub_files(const std::string& game_key, const std::string& root,
                                     bool remove_backup) const override;
     std::vector<std::string> unrecorded_files(const std::string& game_key, const std::string& root) const override;
+    std::string removal_keeps_note(const std::string& game_key, const std::string& root) const override;
     std::vector<std::string> full_removal_paths(const std::string& game_key, const std::string& root) const override;
     // The declined paths are spared like the originals.
     RemovalOutcome remove_hub_files(const std::string& game_key, const std::string& root, bool remove_backup,

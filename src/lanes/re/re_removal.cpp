@@ -136,6 +136,15 @@ RemovalOutcome remove_re_hub_files(const std::string& game_key, const std::strin
     for (const char* folder : RE_HUB_ROOT_FOLDERS) {
         const fs::path dir = root / folder;
         if (!path_exists(dir) || kept.count(removal_key(folder))) continue;
+        if (removal_key(folder) == "fluffy") {
+            // The manager the hub installed goes file by file: the player's mods and the
+            // manager's settings in it stay, named; the hub's staged VR mod goes with its files.
+            const HubOwnedFolder fluffy = re4_hub_fluffy_folder(game_root);
+            if (is_hub_owned_folder(fluffy)) {
+                lists.append(remove_hub_owned_folder(fluffy));
+                continue;
+            }
+        }
         if (spares_below(folder) && path_is_dir(dir))
             remove_tree_sparing(root, dir, kept, lists);
         else
@@ -218,11 +227,9 @@ std::vector<std::string> re_unrecorded_files(const std::string& game_root_in) {
         for (const char* name : RE_HUB_ROOT_FOLDERS) candidates.emplace_back(name, true);
         for (const char* name : RUNTIME_DLLS) candidates.emplace_back(path_utf8(to_path(GAME_BACKUP_DIR_NAME) / name), false);
         std::vector<std::string> present;
-        // The Fluffy folder the hub installed is the hub's while its marker is inside.
-        HubOwnedFolder fluffy;
-        fluffy.path = get_re4_fluffy_dir(game_root);
-        fluffy.marker_name = FLUFFY_HUB_MARKER;
-        const bool own_fluffy = is_hub_owned_folder(fluffy);
+        // The Fluffy folder the hub installed goes file by file: what the player put there is no
+        // file without a record but theirs, kept whatever the answer (re_removal_keeps_note).
+        const bool own_fluffy = is_hub_owned_folder(re4_fluffy_folder(game_root));
         for (const auto& [rel, folder] : candidates) {
             if (own_fluffy && rel == "Fluffy") continue;
             const fs::path at = to_path(game_root) / to_path(rel);
@@ -300,10 +307,14 @@ FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const 
     std::stable_sort(outcome.removed.begin(), outcome.removed.end(), by_rank);
     std::stable_sort(result.removed_unrecorded.begin(), result.removed_unrecorded.end(), by_rank);
     outcome.put_back = witness.put_back(restored.originals);
+    for (const std::string& p : lists.put_back)  // the player's own, given back inside the hub's Fluffy
+        if (std::none_of(outcome.put_back.begin(), outcome.put_back.end(), [&](const std::string& b) { return same_path(b, p); }))
+            outcome.put_back.push_back(p);
     outcome.failed = std::move(restored.failed);
     outcome.failed.insert(outcome.failed.end(), lists.failed.begin(), lists.failed.end());
     outcome.kept = std::move(restored.kept);
-    outcome.kept.insert(outcome.kept.end(), lists.kept.begin(), lists.kept.end());
+    outcome.kept = with_kept_once(std::move(outcome.kept), lists.kept);
+    for (HeldFile& h : lists.held) restored.held.push_back(std::move(h));
     // The copies held before this run are named too: each stands until the user deletes it.
     for (HeldFile& h : standing_held_files({result.game_root}))
         if (std::none_of(restored.held.begin(), restored.held.end(),
@@ -311,6 +322,35 @@ FullUninstallResult full_uninstall_game_mods(const std::string& game_key, const 
             restored.held.push_back(std::move(h));
     outcome.held = held_beyond_kept(std::move(restored.held), outcome.kept);
     return result;
+}
+
+std::vector<KeptFile> with_kept_once(std::vector<KeptFile> kept, const std::vector<KeptFile>& more) {
+    for (const KeptFile& k : more)
+        if (std::none_of(kept.begin(), kept.end(), [&](const KeptFile& n) { return same_path(n.path, k.path); }))
+            kept.push_back(k);
+    return kept;
+}
+
+std::string re_removal_keeps_note(const std::string& game_root) {
+    try {
+        if (game_root.empty()) return {};
+        std::vector<std::string> files = re4_fluffy_files_a_removal_keeps(game_root);
+        // One list: a file the question names among those changed since the install is not named twice.
+        const std::vector<std::string> changed = game_files_changed_since_install(normalize_path(game_root));
+        std::erase_if(files, [&](const std::string& f) {
+            return std::any_of(changed.begin(), changed.end(), [&](const std::string& c) { return same_path(c, f); });
+        });
+        if (files.empty()) return {};
+        std::string note = removal_keeps_question_note(re4_fluffy_folder(normalize_path(game_root)), files,
+                                                       RE4_FLUFFY_REMOVAL_WORDS);
+        if (!re_unrecorded_files(game_root).empty())
+            note += std::string("\n\n") + UNRECORDED_KEEP + " and " + UNRECORDED_REMOVE_ALL +
+                    " both keep these files of yours.";
+        return note;
+    } catch (...) {
+        note_ignored_failure();
+        return {};
+    }
 }
 
 std::vector<std::string> full_uninstall_item_lines(const FullUninstallResult& result, std::size_t shown) {

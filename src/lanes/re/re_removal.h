@@ -57,6 +57,17 @@ std::vector<std::string> re_unrecorded_files(const std::string& game_root);
 // for a file in use before it starts.
 std::vector<std::string> re_full_removal_paths(const std::string& game_root);
 
+// The confirmation's paragraph for the player's files in the Fluffy folder the hub installed
+// (their mods, the manager's settings, a manager file they changed): a full uninstall, Remove
+// All and a cancelled setup all keep them, so the question counts and lists them and, where it
+// also offers Remove All, says that both answers keep them. A file the question's list of files
+// changed since the install names is not listed again. "" when none. Never raises.
+std::string re_removal_keeps_note(const std::string& game_root);
+
+// `kept` and those of `more` whose path it does not name yet: a file a restore kept and the
+// removal of the folder it is in kept too is named once.
+std::vector<KeptFile> with_kept_once(std::vector<KeptFile> kept, const std::vector<KeptFile>& more);
+
 // What the restores and the removal after them did, read from the disk: what went (in the
 // order of the lists above; a folder the hub removed stands for the hub's files in it, never
 // for a file of the user's), the game's own files back in place of the hub's, the files

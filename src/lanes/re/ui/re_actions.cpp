@@ -364,7 +364,8 @@ void ReController::execute_full_mod_uninstall() {
             "\n\nThis puts back the game files the Hub replaced, then removes the hub/VR mod files "
             "from the selected game folder: REFramework, runtime DLLs, Upscaler/DLSS files, "
             "Morlith files, Brannic RE9/RE4 VR files and Fluffy when present, and the Hub's "
-            "backups in the Backup folder." + held_stay + "\n\nThis will NOT uninstall the Steam game itself."
+            "backups in the Backup folder." + held_stay + re_removal_keeps_note(*root) +
+            "\n\nThis will NOT uninstall the Steam game itself."
             "\n\nContinue?",
         APP_TITLE, re_unrecorded_files(*root), game_files_changed_since_install(*root), *root);
     if (!consent) return;
