@@ -25,7 +25,7 @@ bool is_real_dir(const std::string& path) { return is_real_folder(to_path(path))
 bool is_profile_folder_hub_owned(const std::string& profile_root) {
     try {
         return !profile_root.empty() && is_real_dir(profile_root) &&
-               path_is_file(to_path(profile_root) / PROFILE_HUB_MARKER);
+               path_is_file(joined_path(to_path(profile_root), PROFILE_HUB_MARKER));
     } catch (...) {
         return false;
     }
