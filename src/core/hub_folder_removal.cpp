@@ -232,6 +232,10 @@ HubFolderRemoval remove_hub_owned_folder(const HubOwnedFolder& folder_in, Remova
             for (const std::string& key : points)
                 for (const std::string& rel : restore_point_originals(path, key)) originals.push_back(rel);
             const RemovalWitness witness(path, originals);
+            // A kill once they are back and before the hub's files go leaves the folder named, while
+            // the hub's own marker still stands in it (the next start finishes what went since).
+            const std::string marker = path_utf8(joined_path(dir, folder.marker_name));
+            journal.note_named({{path, hub_folder_left_why()}}, marker, swap_token_of(marker));
             journal.note_restore_points(path);
             changed_anything = true;
             GameRestoreResult restored = restore_game_restore_points(path);
@@ -292,6 +296,7 @@ HubFolderRemoval remove_hub_owned_folder(const HubOwnedFolder& folder_in, Remova
             named.emplace_back(at_rel(holder, rel), why);
             if (!r.kept_in_place) named.emplace_back(at_rel(dir, rel), why);
         }
+        if (!r.kept_in_place) named.emplace_back(path_utf8(holder), kept_changes_folder_why(path));
         journal.note_named(named);
         if (r.kept_in_place) {
             std::vector<std::string> going;
