@@ -38,13 +38,13 @@ bool inside_rel(const std::string& rel, const std::string& top) {
 // `path` relative to `dir` ("/"), or "" when it is not below it.
 std::string rel_below(const std::string& path, const fs::path& dir) {
     if (path.empty()) return {};
-    const fs::path rel = relative_to(to_path(path).lexically_normal(), dir);
+    const fs::path rel = relative_to(normal_form(to_path(path)), dir);
     const std::string text = rel.generic_string();
     if (text.empty() || text == "." || rel.is_absolute() || text.rfind("..", 0) == 0) return {};
     return text;
 }
 
-std::string at_rel(const fs::path& dir, const std::string& rel) { return path_utf8((dir / to_path(rel)).lexically_normal()); }
+std::string at_rel(const fs::path& dir, const std::string& rel) { return path_utf8(normal_form(joined_path(dir, rel))); }
 
 void add_rel(std::vector<std::string>& to, const std::string& rel) {
     if (!rel.empty() && std::none_of(to.begin(), to.end(), [&](const std::string& r) { return iequals(r, rel); }))
@@ -58,8 +58,8 @@ bool has_rel(const std::vector<std::string>& in, const std::string& rel) {
 // The components of the active restore points inside the folder.
 std::vector<std::string> active_points_inside(const fs::path& dir) {
     std::vector<std::string> out;
-    const fs::path tree = dir / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
-    if (!is_real_folder(tree) || is_link_or_junction(dir / GAME_BACKUP_DIR_NAME)) return out;
+    const fs::path tree = joined_path(dir, points_rel());
+    if (!is_real_folder(tree) || is_link_or_junction(joined_path(dir, GAME_BACKUP_DIR_NAME))) return out;
     std::error_code ec;
     for (const fs::path& component : folder_entries(tree, ec))
         if (is_real_folder(component) && manifest_exists(path_utf8(dir), path_utf8(component.filename())))
@@ -76,7 +76,7 @@ struct FolderHeldCopy {
 };
 std::vector<FolderHeldCopy> held_copies_inside(const fs::path& dir) {
     std::vector<FolderHeldCopy> out;
-    const fs::path tree = dir / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
+    const fs::path tree = joined_path(dir, points_rel());
     if (!is_real_folder(tree)) return out;
     std::error_code ec;
     for (const fs::path& component : folder_entries(tree, ec)) {
@@ -85,7 +85,7 @@ std::vector<FolderHeldCopy> held_copies_inside(const fs::path& dir) {
             const HeldCopies held(path_utf8(dir), path_utf8(component.filename()));
             if (held.empty()) continue;
             for (const HeldCopy& c : held.copies())
-                if (const std::string rel = rel_below(held.path_of(c), dir); !rel.empty() && is_real_file(dir / rel))
+                if (const std::string rel = rel_below(held.path_of(c), dir); !rel.empty() && is_real_file(joined_path(dir, rel)))
                     out.push_back({rel, c.name, held.named(c, safe_join_relative(path_utf8(dir), c.name))});
             out.push_back({rel_below(path_utf8(component / HELD_RECORD_FILE), dir), ""});
         } catch (...) {
@@ -105,7 +105,7 @@ std::vector<std::string> players_files_points_give_back(const HubOwnedFolder& fo
         const std::string latest = get_restore_latest_dir(path_utf8(dir), key);
         for (const std::string& rel_in : restore_point_originals(path_utf8(dir), key)) {
             const std::string rel = to_path(rel_in).generic_string();
-            const fs::path copy = to_path(latest) / to_path(rel);
+            const fs::path copy = joined_path(to_path(latest), rel);
             if (!is_real_file(copy)) continue;
             std::error_code ec;
             const std::uintmax_t size = fs::file_size(copy, ec);
@@ -232,6 +232,10 @@ HubFolderRemoval remove_hub_owned_folder(const HubOwnedFolder& folder_in, Remova
             for (const std::string& key : points)
                 for (const std::string& rel : restore_point_originals(path, key)) originals.push_back(rel);
             const RemovalWitness witness(path, originals);
+            // A kill once they are back and before the hub's files go leaves the folder named, while
+            // the hub's own marker still stands in it (the next start finishes what went since).
+            const std::string marker = path_utf8(joined_path(dir, folder.marker_name));
+            journal.note_named({{path, hub_folder_left_why()}}, marker, swap_token_of(marker));
             journal.note_restore_points(path);
             changed_anything = true;
             GameRestoreResult restored = restore_game_restore_points(path);
@@ -254,10 +258,10 @@ HubFolderRemoval remove_hub_owned_folder(const HubOwnedFolder& folder_in, Remova
         std::vector<std::string> named_copies;
         if (names_inside) {
             for (const KeptFile& k : names_inside->kept)
-                if (const std::string rel = rel_below(k.copy, dir); !rel.empty() && is_real_file(dir / rel))
+                if (const std::string rel = rel_below(k.copy, dir); !rel.empty() && is_real_file(joined_path(dir, rel)))
                     add_rel(named_copies, rel);
             for (const HeldFile& h : names_inside->held)
-                if (const std::string rel = rel_below(h.copy, dir); !rel.empty() && is_real_file(dir / rel))
+                if (const std::string rel = rel_below(h.copy, dir); !rel.empty() && is_real_file(joined_path(dir, rel)))
                     add_rel(named_copies, rel);
         }
         const std::vector<FolderHeldCopy> held_inside = held_copies_inside(dir);
@@ -272,7 +276,7 @@ HubFolderRemoval remove_hub_owned_folder(const HubOwnedFolder& folder_in, Remova
         }
         std::vector<std::string> moving = stays;  // every path of the player's or the hub's store that stays
         for (const std::string& rel : store) add_rel(moving, rel);
-        std::erase_if(moving, [&](const std::string& rel) { return !exists_no_follow(dir / to_path(rel)); });
+        std::erase_if(moving, [&](const std::string& rel) { return !exists_no_follow(joined_path(dir, rel)); });
 
         if (moving.empty()) {
             changed_anything = true;
@@ -292,6 +296,7 @@ HubFolderRemoval remove_hub_owned_folder(const HubOwnedFolder& folder_in, Remova
             named.emplace_back(at_rel(holder, rel), why);
             if (!r.kept_in_place) named.emplace_back(at_rel(dir, rel), why);
         }
+        if (!r.kept_in_place) named.emplace_back(path_utf8(holder), kept_changes_folder_why(path));
         journal.note_named(named);
         if (r.kept_in_place) {
             std::vector<std::string> going;
@@ -315,7 +320,7 @@ HubFolderRemoval remove_hub_owned_folder(const HubOwnedFolder& folder_in, Remova
         } else {
             CreatedPaths made;
             for (const std::string& rel : moving) {
-                const fs::path from = dir / to_path(rel), to = holder / to_path(rel);
+                const fs::path from = joined_path(dir, rel), to = joined_path(holder, rel);
                 if (first_link_below(dir, from.parent_path()) != "")
                     throw HubError("The file " + path_utf8(from) + " is reached through a link");
                 changed_anything = true;

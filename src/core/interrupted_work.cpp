@@ -150,15 +150,37 @@ std::vector<InterruptedWorkReport> finish_interrupted_hub_work(const DetectedPat
     // removed (a staging folder where no birth time proves it) was not left as it is.
     for (InterruptedWorkReport& r : reports)
         std::erase_if(r.kept, [&](const std::string& kept) {
-            const std::string path = kept.substr(0, kept.find(" ("));
+            const std::string path = interrupted_item_path(kept);
             return std::any_of(r.removed.begin(), r.removed.end(), [&](const std::string& p) { return same_path(p, path); }) &&
                    !exists_no_follow(to_path(path));
         });
+    // Several records may name one path (a restore's own and the game-wide restore's, the restore
+    // points' own record of a copy held): each is said once, a held copy as held.
+    for (InterruptedWorkReport& r : reports) {
+        std::vector<std::string> seen_paths;
+        const auto said = [&](const std::string& line) {
+            const std::string p = interrupted_item_path(line);
+            if (std::any_of(seen_paths.begin(), seen_paths.end(), [&](const std::string& s) { return same_path(s, p); }))
+                return true;
+            seen_paths.push_back(p);
+            return false;
+        };
+        std::erase_if(r.held, said);
+        std::erase_if(r.kept, said);
+    }
     std::erase_if(reports, [](const InterruptedWorkReport& r) {
         return r.removed.empty() && r.restored.empty() && r.failed.empty() && r.kept.empty() && r.waiting.empty() &&
                r.held.empty();
     });
     return reports;
+}
+
+std::string interrupted_item_path(const std::string& item) {
+    const std::size_t first = item.find(" (");
+    std::string found;
+    for (std::size_t at = first; at != std::string::npos; at = item.find(" (", at + 1))
+        if (exists_no_follow(to_path(item.substr(0, at)))) found = item.substr(0, at);
+    return found.empty() ? item.substr(0, first) : found;
 }
 
 std::string interrupted_work_log_line(const InterruptedWorkReport& report) {

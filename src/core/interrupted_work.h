@@ -31,6 +31,10 @@ struct InterruptedWorkReport {
 // order of the detected games. Never raises.
 std::vector<InterruptedWorkReport> finish_interrupted_hub_work(const DetectedPaths& detected);
 
+// The path a "<path> (<why>)" item of a report names: a path may hold " (" itself ("<folder>
+// (your changes)"), so the longest cut that names something on disk, else the first cut.
+std::string interrupted_item_path(const std::string& item);
+
 // The activity log's line for one report: "Finished work an earlier run of the hub could not
 // end for <game>: removed 2 leftover items, put back 1." ("Finished a clean-up left from an
 // earlier run of the hub for <game>: ..." for a clean-up only), what is still to do, and by

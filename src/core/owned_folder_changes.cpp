@@ -22,13 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool written_no_later_than(const fs::path& file, const fs::path& marker) {
-    std::error_code a, b;
-    const auto file_time = fs::last_write_time(file, a);
-    const auto marker_time = fs::last_write_time(marker, b);
-    return !a && !b && file_time <= marker_time;
-}
-
 bool same_as_recorded(const fs::path& file, const HubFolderFile& record) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(file, ec);
@@ -47,7 +40,7 @@ bool within(const std::string& rel, const std::string& top) {
 
 std::set<std::string> lowered(const std::vector<std::string>& paths) {
     std::set<std::string> out;
-    for (const std::string& p : paths) out.insert(ascii_lower(path_utf8(to_path(p).lexically_normal())));
+    for (const std::string& p : paths) out.insert(ascii_lower(path_utf8(normal_form(to_path(p)))));
     return out;
 }
 
@@ -61,7 +54,7 @@ std::vector<std::string> hub_folder_changed_files(const HubOwnedFolder& folder, 
         if (!is_hub_owned_folder(folder)) return out;
         const std::string path = normalize_path(folder.path);
         const fs::path dir = to_path(path);
-        const fs::path marker = dir / to_path(folder.marker_name);
+        const fs::path marker = joined_path(dir, folder.marker_name);
         const auto record = hub_owned_folder_contents(folder);
         // The hub's own restore points in the folder: what they name they judge themselves.
         const std::string restore_points = std::string(GAME_BACKUP_DIR_NAME) + "/" + HUB_BACKUP_DIR_NAME;
@@ -71,7 +64,7 @@ std::vector<std::string> hub_folder_changed_files(const HubOwnedFolder& folder, 
             if (is_real_folder(entry)) continue;
             const std::string rel = relative_to(entry, dir).generic_string();
             if (iequals(rel, folder.marker_name) || within(rel, restore_points)) continue;
-            const std::string key = ascii_lower(path_utf8(entry.lexically_normal()));
+            const std::string key = ascii_lower(path_utf8(normal_form(entry)));
             bool hubs = false;
             if (changed_there.count(key)) {
                 hubs = false;
@@ -89,18 +82,18 @@ std::vector<std::string> hub_folder_changed_files(const HubOwnedFolder& folder, 
                        layer != layers.end()) {
                 const bool own = std::any_of(layer->own.begin(), layer->own.end(),
                                              [&](const std::string& o) { return within(rel, o); });
-                hubs = own || written_no_later_than(entry, dir / to_path(layer->marker));
+                hubs = own || file_written_no_later_than(entry, joined_path(dir, layer->marker));
             } else {
                 if (record) {
                     const auto it = record->find(rel);
                     hubs = it != record->end() && is_real_file(entry) && same_as_recorded(entry, it->second);
                 } else {
-                    hubs = is_real_file(entry) && written_no_later_than(entry, marker);
+                    hubs = is_real_file(entry) && file_written_no_later_than(entry, marker);
                 }
                 // A layer that kept no list of its files: what it may have written is its own.
                 for (const FolderLayerWord& l : layers)
-                    if (!hubs && l.every_name && !l.marker.empty() && exists_no_follow(dir / to_path(l.marker)))
-                        hubs = is_real_file(entry) && written_no_later_than(entry, dir / to_path(l.marker));
+                    if (!hubs && l.every_name && !l.marker.empty() && exists_no_follow(joined_path(dir, l.marker)))
+                        hubs = is_real_file(entry) && file_written_no_later_than(entry, joined_path(dir, l.marker));
             }
             if (!hubs) out.push_back(rel);
         }

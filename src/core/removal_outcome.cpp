@@ -309,4 +309,28 @@ std::vector<HeldFile> held_beyond_kept(std::vector<HeldFile> held, const std::ve
     return held;
 }
 
+std::string kept_file_why(const KeptFile& kept) {
+    switch (kept.reason) {
+        case KeptReason::CopyMissing:
+            return "the Hub's copy from before the install is missing, so there was nothing to put back";
+        case KeptReason::OwnFolder: return "your own folder, which the Hub keeps whole in its backup";
+        case KeptReason::InHubFolder: return "a file of yours from the Hub's folder, kept";
+        case KeptReason::Changed: break;
+    }
+    return "changed since the Hub installed it, so the Hub kept it as it is";
+}
+
+std::string held_copy_why(const HeldFile& held) {
+    return "the Hub keeps this copy of " + held.path + " " + held_copy_what(held);
+}
+
+std::string hub_folder_left_why() {
+    return "the Hub's folder, with your files in it: the Hub put back the backups inside it, then its removal was "
+           "cut off, so the Hub left the folder as it is; removing it again takes only the Hub's files";
+}
+
+std::string kept_changes_folder_why(const std::string& path) {
+    return "your files from the Hub's folder " + path + ", kept here";
+}
+
 }  // namespace hub

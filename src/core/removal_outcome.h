@@ -114,6 +114,16 @@ std::string held_at_install_text(const HeldFile& held);
 std::string held_at_install_note(const std::vector<HeldFile>& held);
 // Its Activity log lines (none when empty).
 std::vector<std::string> held_at_install_log_lines(const std::vector<HeldFile>& held);
+// Why a kept file stays, in the words the next start's report gives it after a kill ("changed
+// since the Hub installed it, so the Hub kept it as it is").
+std::string kept_file_why(const KeptFile& kept);
+// What a held copy is, for the same report: "the Hub keeps this copy of <file> <what>".
+std::string held_copy_why(const HeldFile& held);
+// A hub folder whose removal a kill cut off after the restore points inside it were put back.
+std::string hub_folder_left_why();
+// The folder that keeps the player's files of the hub's folder `path` ("<path> (your changes)").
+std::string kept_changes_folder_why(const std::string& path);
+
 // `held` without the copies `kept` names already (KeptFile::copy): each copy is named once.
 std::vector<HeldFile> held_beyond_kept(std::vector<HeldFile> held, const std::vector<KeptFile>& kept);
 

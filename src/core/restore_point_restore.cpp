@@ -152,7 +152,10 @@ struct RestoreChoices {
     bool over_changed = false;  // the user's word: files changed since the install are put back too
 };
 
-Json restore_one(const std::string& game_root, const std::string& component_key, const RestoreChoices* choices);
+// `also_named`: the journal of a wider work (the game-wide restore) that names what stays too, so
+// the next start names it after a kill once this restore's own record is gone.
+Json restore_one(const std::string& game_root, const std::string& component_key, const RestoreChoices* choices,
+                 WorkJournal* also_named = nullptr);
 Json settle_copies_only_record(const std::string& game_root, const std::string& component_key, const Json& manifest);
 
 // A restore's answer: the files it kept as they are ({"file", "copy"} each), and their paths.
@@ -321,7 +324,8 @@ std::map<std::string, std::string> hold_what_stays(HeldCopies& held, const std::
     return out;
 }
 
-Json restore_one(const std::string& game_root, const std::string& component_key, const RestoreChoices* choices) {
+Json restore_one(const std::string& game_root, const std::string& component_key, const RestoreChoices* choices,
+                 WorkJournal* also_named) {
     if (game_root.empty() || component_key.empty()) throw HubError(RESTORE_NO_MANIFEST_MESSAGE);
     const fs::path base = to_path(get_hub_backup_base(game_root, component_key));
     const std::string latest = get_restore_latest_dir(game_root, component_key);
@@ -471,6 +475,15 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     // Each copy is written beside its file under a name the journal holds before the first.
     WorkJournal journal("restore " + component_key, manifest_game_key(manifest), {game_root});
     journal.note_restore_points(game_root, manifest_backup_origin(manifest));
+    // The user's files that stay are named before the first change: the next start names them
+    // after a kill, also once the restore is marked done and its answer never reached the user.
+    {
+        std::vector<std::pair<std::string, std::string>> staying;
+        for (const KeptName& k : kept_names)
+            staying.emplace_back(path_as_on_disk(game_root, k.rel), kept_file_why({"", "", false, k.reason}));
+        journal.note_named(staying);
+        if (also_named) also_named->note_named(staying);
+    }
     std::vector<std::string> targets;
     for (const auto* list : {&lists.overwritten, &lists.added, &lists.removed})
         for (const std::string& rel : *list) targets.push_back(lists.game_path(rel));
@@ -595,12 +608,17 @@ Json restore_one(const std::string& game_root, const std::string& component_key,
     Json named = Json::array();
     std::set<std::string> put_back_at;
     for (const PutBack& p : put_backs) put_back_at.insert(rel_key(p.rel));
+    std::vector<std::pair<std::string, std::string>> holding;
     for (const std::string& rel : names)
         for (const HeldCopy& c : held.of(rel)) {
             HeldFile h = held.named(c, lists.game_path(rel), put_back_at.count(rel_key(rel)) != 0);
             h.update_put_back = update_put_back.count(rel_key(rel)) != 0;
             named.push_back(held_named_entry(h));
+            holding.emplace_back(h.copy, held_copy_why(h));
         }
+    // Before the record ends: from here on only the journal names them after a kill.
+    journal.note_held(holding);
+    if (also_named) also_named->note_held(holding);
     // What went back is the game's own; its record ends here, and a later removal still knows it.
     std::vector<std::string> put_back_names;
     for (const PutBack& p : put_backs) put_back_names.push_back(p.rel);
@@ -882,6 +900,10 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
         return points[a].key > points[b].key;
     });
     const PlacedMap placed = placed_in_game(game_root);
+    // Names what each restore keeps and holds as it goes: a kill in a later one leaves the next
+    // start naming the earlier ones' too, whose own records are gone.
+    WorkJournal named_journal("restore every component", points.empty() ? std::string() : manifest_game_key(points[0].manifest),
+                              {game_root});
     for (const std::size_t i : order) {
         RestoreChoices choices;
         choices.placed = &placed;
@@ -906,7 +928,7 @@ GameRestoreResult restore_game_restore_points(const std::string& game_root) {
         }
         const std::string& key = points[i].key;
         try {
-            const Json done = restore_one(game_root, key, &choices);
+            const Json done = restore_one(game_root, key, &choices, &named_journal);
             result.restored.push_back(key);
             take_kept(done);
             for (const std::string& f : restore_cleanup_left_items(done)) result.failed.push_back(key + ": " + f);

@@ -450,6 +450,18 @@ void WorkJournal::note_named(const std::vector<std::pair<std::string, std::strin
     save();
 }
 
+void WorkJournal::note_held(const std::vector<std::pair<std::string, std::string>>& paths_and_what) {
+    if (paths_and_what.empty()) return;
+    for (const auto& [path, what] : paths_and_what) {
+        check_in_places(path, false);
+        Item item{Kind::Named, path};
+        item.why = what;
+        item.held = true;
+        items_.push_back(std::move(item));
+    }
+    save();
+}
+
 void WorkJournal::note_restore_points_copy(const std::string& copy, const std::string& same_at) {
     check_in_places(copy, false);
     check_in_places(same_at, false);
@@ -501,6 +513,7 @@ void WorkJournal::save() {
         if (i.made) item["proof"] = "made";
         if (i.noted_at) item["noted_at"] = i.noted_at;
         if (!i.why.empty()) item["why"] = i.why;
+        if (i.held) item["held"] = true;
         items.push_back(std::move(item));
     }
     entry["paths"] = std::move(items);
@@ -572,6 +585,7 @@ bool journal_broad_folder(const std::string& folder, const std::vector<std::stri
 struct EntryItem {
     std::string kind = {}, path = {}, original = {}, marker = {}, token = {}, identity = {}, why = {};
     bool made = false;
+    bool held = false;  // named: a copy the hub holds
     std::uint64_t noted_at = 0;  // 0: not recorded (an earlier build's entry)
     std::optional<bool> backup_folder_existed = {};
 };
@@ -1027,6 +1041,7 @@ std::vector<EntryItem> entry_items(const Json& entry, std::vector<std::string>* 
                     item_text(item, "new_copy_marker"), item_text(item, "new_copy_token"), item_text(item, "identity")};
         e.made = item_text(item, "proof") == "made";
         e.why = item_text(item, "why");
+        e.held = item.value("held", Json()) == Json(true);
         if (const auto at = item.find("noted_at"); at != item.end() && at->is_number_unsigned())
             e.noted_at = at->get<std::uint64_t>();
         if (const auto kind = item.find("kind"); kind != item.end() && !kind->is_string()) e.kind = kind->dump();
@@ -1189,7 +1204,7 @@ JournaledWorkResult finish_entry(const std::string& name, const Json& entry, con
         // Said of the work's new copy only where that copy got in.
         if (!i.original.empty() && !(is_real_file(to_path(i.original)) && journal_identity_matches(i.original, i.token)))
             continue;
-        result.kept.push_back(i.path + (i.why.empty() ? "" : " (" + i.why + ")"));
+        (i.held ? result.held : result.kept).push_back(i.path + (i.why.empty() ? "" : " (" + i.why + ")"));
     }
     return result;
 }

@@ -117,6 +117,10 @@ public:
     // entry cannot be saved.
     void note_named(const std::vector<std::pair<std::string, std::string>>& paths_and_why,
                     const std::string& marker_file = "", const std::string& token = "");
+    // Copies the hub holds for the user that the work made or moved (a restore's copy from before
+    // the install that did not go back), each with what it is: named as held in the next start's
+    // report while it stands. One save. Raises as note_named.
+    void note_held(const std::vector<std::pair<std::string, std::string>>& paths_and_what);
     // A folder of the hub's restore points the work copies (`copy`, inside a leftover of its own:
     // a staging folder, a copy set aside) from, or to, `same_at`: a leftover holding it is
     // removed like any other once every file of `copy` stands at `same_at` with the same bytes
@@ -156,6 +160,7 @@ private:
         bool made = false;              // Remove: the hub's once note_made recorded it
         std::uint64_t noted_at = 0;     // Remove, made: when its name was noted, ns since 1970
         std::string why = {};           // Named
+        bool held = false;              // Named: a copy the hub holds, said as held
     };
     void save();
     // A line of the made log: what the work made at `path`, by that identity text.

@@ -12,11 +12,13 @@
 #include "core/digest.h"
 #include "core/fs_util.h"
 #include "core/hub_owned_folder.h"
+#include "core/interrupted_work.h"
 #include "core/restore_point.h"
 #include "core/work_journal.h"
 #include "core/zip_archive.h"
 #include "core/writers/zip_extract.h"
 #include "support/kill_at_step.h"
+#include "support/start_report.h"
 #include "support/temp_env.h"
 #include "support/zip_builder.h"
 
@@ -208,6 +210,61 @@ TEST_F(HubFolderRemovalTest, AKillAtEveryStepLeavesEveryPlayersFileSomewhere) {
         });
         EXPECT_GE(steps, 4);
     }
+}
+
+// An add-on's restore point inside, over the config the player tuned, and a plugin the player
+// added. Killed at any step, then the next start alone: every file of the player's stands and
+// the start's report names it (itself or the folder left with it), each once; only where
+// nothing had changed yet is nothing said. A kill between the restore inside and the deletes
+// was named by nothing before.
+TEST_F(HubFolderRemovalTest, AfterAKillTheStartNamesEveryFileOfThePlayersTheRemovalKept) {
+    const Kind& k = KINDS[0];
+    const auto installed = [&] {
+        fs::remove_all(parent());
+        fs::create_directories(parent());
+        hub::swap_in_hub_owned_folder(folder(k), [&](const std::string& staging) {
+            hub::extract_zip_archive(hub::ZipArchive((root() / "p.zip").string()), staging);
+        });
+        write_file(dir(k) / "config.txt", "TUNED\n");
+        hub::RestorePoint point = hub::RestorePoint::open(dir(k).string(), "Addon", {"the add-on", ""});
+        point.backup_before_write(std::vector<std::string>{"config.txt"});
+        write_file(dir(k) / "config.txt", "addon=1\n");
+        point.note_placed("config.txt", hub::RestorePoint::placed_entry(hub::sha256_hex("addon=1\n", 8), 8));
+        point.save();
+        write_file(dir(k) / "plugins" / "mine.dll", "MINE");
+        return hub::test::snapshot_tree(parent());
+    };
+    std::map<std::string, std::string> before = installed();
+    int named = 0;
+    const int steps = hub::test::kill_at_every_step([&] { hub::remove_hub_owned_folder(folder(k)); }, [&](int) {
+        const bool untouched = hub::test::snapshot_tree(parent()) == before;
+        hub::DetectedPaths detected;
+        detected.set("GAME", parent().string());
+        const hub::test::StartReport report = hub::test::next_start_report(detected);
+        EXPECT_EQ(hub::test::named_twice(report), std::vector<std::string>{}) << report.lines;
+        // Wherever each is: in the folder, in the folder that keeps them, or the tuned one still in
+        // the add-on's restore point.
+        std::vector<fs::path> players;
+        for (const auto& e : fs::recursive_directory_iterator(parent())) {
+            if (!e.is_regular_file()) continue;
+            const std::string bytes = read_file(e.path());
+            if (bytes != "TUNED\n" && bytes != "MINE") continue;
+            if (e.path().string().find(hub::GAME_BACKUP_DIR_NAME) == std::string::npos) players.push_back(e.path());
+        }
+        const std::map<std::string, std::string> found = players_files_anywhere();
+        EXPECT_EQ(found.count("mine.dll") ? found.at("mine.dll") : "", "MINE");
+        EXPECT_GE(players.size(), 1u);
+        for (const fs::path& p : players) {
+            if (hub::test::report_names(report, p.string()))
+                ++named;
+            else
+                EXPECT_TRUE(untouched) << p << " is named nowhere:\n" << report.lines;
+        }
+        EXPECT_EQ(hub::test::journal_entries_left(), std::vector<std::string>{});
+        before = installed();
+    });
+    EXPECT_GE(steps, 4);
+    EXPECT_GT(named, 0);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "core/writers/mod_files.h"
 #include "platform/platform.h"
 #include "support/kill_at_step.h"
+#include "support/start_report.h"
 #include "support/temp_env.h"
 
 namespace fs = std::filesystem;
@@ -285,6 +286,70 @@ TEST_F(InterruptedWorkTest, ARestoreKilledAfterItHeldACopyIsFinishedByTheNextSta
         });
         EXPECT_GT(steps, 3);
         EXPECT_GT(finished_by_the_start, 0);
+    }
+}
+
+// A restore, or a game-wide restore of two components, over the player's files: the game's update
+// of a file the hub replaced (kept, its copy from before the install held), the player's edit of
+// a file the hub added, and of the later component's file. Killed at any step, then the next
+// start: each stands, and the start's report names each once, with the held copy; only where
+// its restore point is still there to be tried again (nothing of it changed yet) is it left to
+// that restore. Late in a restore, and after the first component of a game-wide one, nothing
+// named them before.
+TEST_F(InterruptedWorkTest, AfterAKillInARestoreTheStartNamesEveryFileOfThePlayersItKept) {
+    const struct {
+        const char* what;
+        bool two;
+        std::function<void()> restore;
+    } ways[] = {
+        {"the restore", false, [&] { hub::restore_component(g(), "GAME-Framework"); }},
+        {"the game-wide restore", true, [&] { hub::restore_game_restore_points(g()); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        const auto world = [&] {
+            fresh_world(false);
+            install(g(), "GAME-Framework", framework_);
+            if (way.two) install(g(), "GAME-Other", {{"other/o.dll", "OTHER"}});
+            write_file(game() / "dinput8.dll", "THE GAME'S UPDATE");
+            write_file(game() / "mods" / "fw" / "plugin.dll", "MY PLUGIN");
+            if (way.two) write_file(game() / "other" / "o.dll", "MY OTHER");
+        };
+        struct Kept {
+            fs::path file;
+            const char* bytes;
+            const char* component;
+        };
+        std::vector<Kept> kept = {{game() / "dinput8.dll", "THE GAME'S UPDATE", "GAME-Framework"},
+                                  {game() / "mods" / "fw" / "plugin.dll", "MY PLUGIN", "GAME-Framework"}};
+        if (way.two) kept.push_back({game() / "other" / "o.dll", "MY OTHER", "GAME-Other"});
+        world();
+        int named_by_the_start = 0;
+        const int steps = hub::test::kill_at_every_step(way.restore, [&](int) {
+            g_settings = docs();
+            hub::register_written_folders(&game_settings_folder);
+            hub::DetectedPaths detected;
+            detected.set("GAME", g());
+            const hub::test::StartReport report = hub::test::next_start_report(detected);
+            EXPECT_EQ(hub::test::named_twice(report), std::vector<std::string>{}) << report.lines;
+            for (const Kept& k : kept) {
+                EXPECT_EQ(read_file(k.file), k.bytes);
+                if (hub::test::report_names(report, k.file.string()))
+                    ++named_by_the_start;
+                else
+                    EXPECT_TRUE(hub::manifest_exists(g(), k.component)) << k.file << " is named nowhere:\n" << report.lines;
+            }
+            // The game's file from before the install is held, named, or still in its restore point.
+            if (!hub::manifest_exists(g(), "GAME-Framework")) {
+                EXPECT_TRUE(std::any_of(report.named.begin(), report.named.end(), [](const std::string& p) {
+                    return fs::is_regular_file(p) && read_file(p) == "GAME-LOADER";
+                })) << report.lines;
+            }
+            EXPECT_EQ(work_leftovers(), std::vector<std::string>{});
+            world();
+        });
+        EXPECT_GT(steps, 3);
+        EXPECT_GT(named_by_the_start, 0);
     }
 }
 

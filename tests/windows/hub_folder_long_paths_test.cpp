@@ -1,7 +1,8 @@
 // A hub-owned folder (the UEVR profile's kind) at 240 and 260 characters: its staging folder and
 // its marker lie past 248 and 260, where Windows takes a path only in the extended-length form.
 // The marker's record is read there, and a swap again over a file the player changed in a
-// subfolder keeps it and puts the hub's new version beside it. tools/windows_tests.sh runs these
+// subfolder keeps it and puts the hub's new version beside it, and the profile's removal keeps the
+// player's two files and names them. tools/windows_tests.sh runs these
 // under Wine's file trace too, which fails a plain path of 260 characters or more.
 #include <filesystem>
 #include <string>
@@ -86,6 +87,29 @@ protected:
         EXPECT_EQ(hub_folder_changed_files(folder), (std::vector<std::string>{"data/cvars.txt", "data/notes.txt"}));
     }
 
+    // The profile's removal: the hub's files go, the player's two stay where they are, named.
+    void removal_row(const std::string& root) {
+        installed_with_players_changes(root);
+        std::vector<std::string> removed, failed;
+        KeptFolderChanges kept;
+        remove_profile_keeping_changes(root, "", {}, removed, failed, kept);
+        EXPECT_EQ(failed, std::vector<std::string>{});
+        EXPECT_EQ(read_file(root + "\\" + TUNED), "the player's cvars");
+        EXPECT_EQ(read_file(root + "\\" + ADDED), "the player's notes");
+        EXPECT_FALSE(exists(root + "\\config.txt"));
+        EXPECT_FALSE(exists(root + "\\plugins\\hub.dll"));
+        EXPECT_FALSE(exists(root + "\\" + PROFILE_HUB_MARKER));
+        EXPECT_EQ(kept.files, (std::vector<std::string>{root + "\\" + TUNED, root + "\\" + ADDED}));
+        EXPECT_EQ(kept.folder, root);
+        EXPECT_TRUE(kept.in_place);
+        // The folder stands with the player's files: it is not said to be removed.
+        for (const std::string& r : removed) EXPECT_FALSE(same_path(r, root)) << r;
+        EXPECT_EQ(removed.size(), 3u) << testing::PrintToString(removed);
+        const std::string note = kept_profile_changes_note(kept);
+        EXPECT_NE(note.find("2 file(s)"), std::string::npos) << note;
+        EXPECT_NE(note.find(root + "\\" + TUNED), std::string::npos) << note;
+    }
+
 private:
     std::string drive_;
 };
@@ -96,6 +120,15 @@ TEST_F(WinLongHubFolderTest, TheMarkersRecordIsReadAndTheSwapAgainKeepsThePlayer
         const std::string root = root_of(length);
         ASSERT_EQ(root.size(), length);
         swap_again_row(root);
+    }
+}
+
+TEST_F(WinLongHubFolderTest, TheProfilesRemovalKeepsThePlayersTunedAndAddedFilesAndNamesThem) {
+    for (const std::size_t length : {240, 260}) {
+        SCOPED_TRACE(std::to_string(length) + " characters");
+        const std::string root = root_of(length);
+        ASSERT_EQ(root.size(), length);
+        removal_row(root);
     }
 }
 

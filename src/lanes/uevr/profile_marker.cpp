@@ -7,11 +7,13 @@
 #include "core/app_paths.h"
 #include "core/file_probe.h"
 #include "core/fs_util.h"
+#include "core/errors.h"
 #include "core/held_copies.h"
 #include "core/mod_files.h"
 #include "core/ignored_failure.h"
 #include "core/registry.h"
 #include "core/restore_point.h"
+#include "core/work_journal.h"
 #include "core/write_guard.h"
 
 namespace hub {
@@ -25,7 +27,7 @@ bool is_real_dir(const std::string& path) { return is_real_folder(to_path(path))
 bool is_profile_folder_hub_owned(const std::string& profile_root) {
     try {
         return !profile_root.empty() && is_real_dir(profile_root) &&
-               path_is_file(to_path(profile_root) / PROFILE_HUB_MARKER);
+               path_is_file(joined_path(to_path(profile_root), PROFILE_HUB_MARKER));
     } catch (...) {
         return false;
     }
@@ -110,11 +112,33 @@ std::string profile_removal_question_note(const std::string& profile_root, const
 bool remove_profile_keeping_changes(const std::string& profile_root, const std::string& game_key,
                                     const std::vector<FolderLayerWord>& layers, std::vector<std::string>& removed,
                                     std::vector<std::string>& failed, KeptFolderChanges& kept,
-                                    std::vector<KeptFile>* named_kept, std::vector<HeldFile>* named_held) {
+                                    std::vector<KeptFile>* named_kept, std::vector<HeldFile>* named_held,
+                                    std::vector<std::string>* put_back) {
     if (profile_root.empty()) return false;
     HubOwnedFolder folder = profile_hub_folder(profile_root);
     folder.game_key = game_key;  // a removal cut off is reported under the game at the next start
     folder.layers.insert(folder.layers.end(), layers.begin(), layers.end());
+    // The removal's own record ends before the user's folder is back: this one names the player's
+    // files where they will be, and the folder that keeps them, until then.
+    const std::string root = normalize_path(profile_root);
+    WorkJournal journal("remove the UEVR profile", game_key, {path_utf8(to_path(root).parent_path())});
+    try {
+        bool in_place = true;
+        const std::string place = put_back ? kept_changes_place(folder, in_place) : std::string();
+        if (!in_place && !place.empty()) {
+            std::vector<std::pair<std::string, std::string>> named;
+            const fs::path dir = to_path(root);
+            for (const std::string& file : files_a_removal_keeps(folder))
+                if (const std::string rel = relative_to(to_path(file), dir).generic_string(); !rel.empty())
+                    named.emplace_back(path_utf8(normal_form(joined_path(to_path(place), rel))),
+                                       kept_file_why({"", "", false, KeptReason::InHubFolder}));
+            named.emplace_back(place, kept_changes_folder_why(root));
+            journal.note_named(named);
+        }
+    } catch (const std::exception& e) {
+        failed.push_back(root + " (" + user_failure_text(e) + ")");
+        return false;
+    }
     // What a lane's result names inside the folder stays with the player's files, named where it is then.
     RemovalOutcome names;
     if (named_kept) names.kept = *named_kept;
@@ -135,6 +159,7 @@ bool remove_profile_keeping_changes(const std::string& profile_root, const std::
         *named_held = std::move(names.held);
         for (HeldFile& h : r.held) named_held->push_back(std::move(h));
     }
+    if (put_back && r.went) give_back_kept_folder(profile_hub_folder(profile_root), *put_back, failed);
     return r.went;
 }
 

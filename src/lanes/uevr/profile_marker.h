@@ -47,8 +47,12 @@ std::string profile_removal_question_note(const std::string& profile_root, const
 
 // The hub's profile folder removed file by file (remove_hub_owned_folder, with `layers`): the
 // player's files stay, named in `kept` where they are then (with the files the restore points
-// inside gave back); the caller then gives back the user's own folder an install set aside
-// (give_back_kept_folder). The copies `named_kept` and `named_held` name inside the folder stay
+// inside gave back); then, with `put_back`, the user's own folder an install set aside comes back
+// (give_back_kept_folder, its path added there) once the hub's part went; else the caller gives it
+// back. Where the player's
+// files move into "<profile> (your changes)" for it, the journal names them and that folder
+// before the first change until the user's folder is back, so the next start names them after a
+// kill at any step. The copies `named_kept` and `named_held` name inside the folder stay
 // with them, renamed there; the copies the held stores inside hold and what a restore inside kept
 // are added to them. Answers whether the hub's part went; false for a folder without the marker,
 // which the caller judges. Never raises.
@@ -56,7 +60,8 @@ bool remove_profile_keeping_changes(const std::string& profile_root, const std::
                                     const std::vector<FolderLayerWord>& layers, std::vector<std::string>& removed,
                                     std::vector<std::string>& failed, KeptFolderChanges& kept,
                                     std::vector<KeptFile>* named_kept = nullptr,
-                                    std::vector<HeldFile>* named_held = nullptr);
+                                    std::vector<HeldFile>* named_held = nullptr,
+                                    std::vector<std::string>* put_back = nullptr);
 // Kept files in the result: "Kept: <path> (...)" each, and the popup's paragraph ("" for none).
 std::vector<std::string> kept_profile_changes_log_lines(const KeptFolderChanges& kept);
 std::string kept_profile_changes_note(const KeptFolderChanges& kept);

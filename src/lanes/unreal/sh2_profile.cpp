@@ -353,11 +353,11 @@ void remove_lane_files(RemovalOutcome& lists, const std::string& root, const std
     const bool removed = remove_profile_keeping_changes(profile, "SH2", {sh2_enhancer_layer_word()},
                                                         lists.removed, lists.failed, changes,
                                                         names_kept ? &lists.kept : nullptr,
-                                                        names_kept ? &lists.held : nullptr);
+                                                        names_kept ? &lists.held : nullptr, &lists.put_back);
     if (profile_changes) *profile_changes = changes;
     if (!removed && changes.files.empty() && is_unmarked_profile_folder(profile))
         remove_unrecorded(profile, consent, lists.removed, lists.failed, kept);
-    // The user's own folder the install set aside, back into the empty place.
+    // The user's own folder the install set aside, back into the empty place where the hub's part stayed.
     give_back_kept_folder(folder, lists.put_back, lists.failed);
 }
 

@@ -369,10 +369,10 @@ std::vector<std::string> unrecorded_root_files(const UnrealLaneSpec& lane, const
 void remove_profile_folder(const UnrealLaneSpec& lane, const std::string& profile, LaneRemovalResult& out) {
     if (profile.empty()) return;
     if (!remove_profile_keeping_changes(profile, lane.key, {}, out.removed, out.failed,
-                                        out.profile_changes, &out.kept, &out.held) &&
+                                        out.profile_changes, &out.kept, &out.held, &out.put_back) &&
         out.profile_changes.files.empty() && is_unmarked_profile_folder(profile))
         out.take_unrecorded(profile);
-    give_back_kept_folder(profile_hub_folder(profile), out.put_back, out.failed);
+    give_back_kept_folder(profile_hub_folder(profile), out.put_back, out.failed);  // where the hub's part stayed
 }
 
 std::vector<std::string> present_launchers(const UnrealLaneSpec& lane, const std::string& root) {
