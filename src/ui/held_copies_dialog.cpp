@@ -157,8 +157,8 @@ ListAnswer ask_on_list(PopupToolkit& popups, const std::string& name, const Held
             mark(ticked[i]);
             QObject::connect(box, &QCheckBox::toggled, words, mark);
             words->installEventFilter(new TickOnClick(box, words));
+            box->setFixedWidth(box_width);
             row->addWidget(box, 0, Qt::AlignTop);
-            row->addSpacing(box_width - box->sizeHint().width() > 0 ? box_width - box->sizeHint().width() : 0);
             boxes.push_back(box);
         }
         row->addWidget(words, 0, Qt::AlignTop | Qt::AlignLeft);
