@@ -36,32 +36,32 @@ void add_place_once(std::vector<std::string>& list, const std::string& item) {
         list.push_back(item);
 }
 
-// The copy of each name the next Full Mod Uninstall puts back, among the component's entries
-// from `first`, and what goes back instead once all of them are deleted.
+// Whether `e` is the copy the next Full Mod Uninstall puts back at its name, and for that copy
+// what goes back there instead once the copies `gone` are deleted.
+void mark_entry(const HeldCopies& held, HeldListEntry& e, const std::vector<std::string>& gone) {
+    e.goes_back = false;
+    e.instead.clear();
+    e.instead_what.clear();
+    const HeldCopies::NextBack now = held.next_back(e.name);
+    if (!now.held || listed_name_key(now.held->copy) != listed_name_key(e.copy)) return;
+    e.goes_back = true;
+    const HeldCopies::NextBack after = held.next_back(e.name, gone);
+    if (after.held) {
+        e.instead = held.path_of(*after.held);
+        e.instead_what = held_copy_what(held.named(*after.held));
+    } else if (!after.first.empty()) {
+        e.instead = after.first;
+        HeldFile first_copy;
+        first_copy.kind = HeldKind::BeforeFirstInstall;
+        e.instead_what = held_copy_what(first_copy);
+    }
+}
+
+// The component's entries from `first`, for a delete of all of them.
 void mark_going_back(const HeldCopies& held, std::vector<HeldListEntry>& entries, std::size_t first) {
     std::vector<std::string> listed;
     for (std::size_t i = first; i < entries.size(); ++i) listed.push_back(entries[i].copy);
-    for (std::size_t i = first; i < entries.size(); ++i) {
-        HeldListEntry& e = entries[i];
-        if (i > first && listed_name_key(entries[i - 1].name) == listed_name_key(e.name)) continue;  // once a name
-        const HeldCopies::NextBack now = held.next_back(e.name);
-        if (!now.held) continue;
-        for (std::size_t j = i; j < entries.size() && listed_name_key(entries[j].name) == listed_name_key(e.name); ++j) {
-            if (listed_name_key(entries[j].copy) != listed_name_key(now.held->copy)) continue;
-            HeldListEntry& marked = entries[j];
-            marked.goes_back = true;
-            const HeldCopies::NextBack after = held.next_back(e.name, listed);
-            if (after.held) {
-                marked.instead = held.path_of(*after.held);
-                marked.instead_what = held_copy_what(held.named(*after.held));
-            } else if (!after.first.empty()) {
-                marked.instead = after.first;
-                HeldFile first_copy;
-                first_copy.kind = HeldKind::BeforeFirstInstall;
-                marked.instead_what = held_copy_what(first_copy);
-            }
-        }
-    }
+    for (std::size_t i = first; i < entries.size(); ++i) mark_entry(held, entries[i], listed);
 }
 
 void list_held_component(const std::string& place, const std::string& component, HeldListing& out) {
@@ -119,6 +119,7 @@ void list_held_component(const std::string& place, const std::string& component,
         e.what = held_copy_what(held->named(c, e.game_file));
         out.total_size += e.size;
         add_place_once(out.folders, e.folder);
+        e.number = out.copies.size() + 1;
         out.copies.push_back(std::move(e));
     }
     mark_going_back(*held, out.copies, first_entry);
@@ -194,30 +195,69 @@ std::string held_size_text(std::uint64_t bytes) {
     return text;
 }
 
+HeldListing held_copies_to_delete(const HeldListing& listing, const std::vector<std::size_t>& chosen) {
+    HeldListing out;
+    for (std::size_t i : chosen) {
+        if (i >= listing.copies.size()) continue;
+        HeldListEntry e = listing.copies[i];
+        if (e.number == 0) e.number = i + 1;
+        out.total_size += e.size;
+        add_place_once(out.folders, e.folder);
+        out.copies.push_back(std::move(e));
+    }
+    // By component: what goes back is read against the copies that stay there.
+    std::vector<std::pair<std::string, std::string>> done;
+    for (const HeldListEntry& first : out.copies) {
+        const auto same_component = [&](const std::string& place, const std::string& component) {
+            return same_path(place, first.place) && component == first.component_key;
+        };
+        if (std::any_of(done.begin(), done.end(), [&](const auto& d) { return same_component(d.first, d.second); }))
+            continue;
+        done.emplace_back(first.place, first.component_key);
+        std::vector<std::string> gone;
+        for (const HeldListEntry& e : out.copies)
+            if (same_component(e.place, e.component_key)) gone.push_back(e.copy);
+        try {
+            const HeldCopies held(first.place, first.component_key);
+            for (HeldListEntry& e : out.copies)
+                if (same_component(e.place, e.component_key)) mark_entry(held, e, gone);
+        } catch (const std::exception& ex) {
+            for (HeldListEntry& e : out.copies)
+                if (same_component(e.place, e.component_key)) e.goes_back = false;
+            out.problems.push_back(std::string(ex.what()) + " The delete takes none of the copies held there.");
+        }
+    }
+    return out;
+}
+
+std::string held_listing_entry_lines(const HeldListEntry& e, std::size_t number) {
+    // A later copy's words carry its date; the first copy's date is when it was held.
+    const std::string date = e.before_install ? "; held since " + held_date_text(e.taken_at) : std::string();
+    // A later copy is whatever stood at the name then (a game update, a mod's own rewrite,
+    // the player's edit): named for what it is, not for whose it was.
+    const std::string what = e.before_install ? e.what : "a file " + e.what;
+    std::string out =
+        std::to_string(number) + ". " + e.name + ": " + what + date + "; " + held_size_text(e.size) + "\n   " + e.path;
+    if (e.goes_back) out += "\n   " + std::string(HELD_GOES_BACK_LINE);
+    return out;
+}
+
 std::string held_listing_lines(const HeldListing& listing) {
     std::string out;
-    int n = 0;
-    for (const HeldListEntry& e : listing.copies) {
-        if (!out.empty()) out += "\n";
-        // A later copy's words carry its date; the first copy's date is when it was held.
-        const std::string date = e.before_install ? "; held since " + held_date_text(e.taken_at) : std::string();
-        // A later copy is whatever stood at the name then (a game update, a mod's own rewrite,
-        // the player's edit): named for what it is, not for whose it was.
-        const std::string what = e.before_install ? e.what : "a file " + e.what;
-        out += std::to_string(++n) + ". " + e.name + ": " + what + date + "; " + held_size_text(e.size) + "\n   " + e.path;
-        if (e.goes_back) out += "\n   " + std::string(HELD_GOES_BACK_LINE);
+    for (std::size_t i = 0; i < listing.copies.size(); ++i) {
+        const HeldListEntry& e = listing.copies[i];
+        out += (out.empty() ? "" : "\n") + held_listing_entry_lines(e, e.number ? e.number : i + 1);
     }
     return out;
 }
 
 std::string held_going_back_note(const HeldListing& listing) {
     std::string out;
-    int n = 0;
-    for (const HeldListEntry& e : listing.copies) {
-        ++n;
+    for (std::size_t i = 0; i < listing.copies.size(); ++i) {
+        const HeldListEntry& e = listing.copies[i];
         if (!e.goes_back) continue;
-        out += "\n\nCopy " + std::to_string(n) + " is the copy the next Full Mod Uninstall puts back at " + e.game_file +
-               ". " +
+        out += "\n\nCopy " + std::to_string(e.number ? e.number : i + 1) +
+               " is the copy the next Full Mod Uninstall puts back at " + e.game_file + ". " +
                (e.instead.empty() ? "Once it is deleted, no copy goes back there: the file that stands there now stays."
                                   : "Once it is deleted, the copy " + e.instead_what + " goes back there instead: " +
                                         e.instead);

@@ -24,9 +24,13 @@ struct HeldListEntry {
     std::string what;           // "from before the Hub's first install" / "found changed at the install of <date>"
     // The copy the next Full Mod Uninstall puts back at its name (HeldCopies::next_back).
     bool goes_back = false;
-    // For that copy: what goes back there instead once every listed copy is deleted, the copy's
-    // path ("" for none: the file standing there stays) and what it is.
+    // For that copy: what goes back there instead once the copies of its listing are deleted
+    // (every copy listed, or those held_copies_to_delete chose), the copy's path ("" for none:
+    // the file standing there stays) and what it is.
     std::string instead, instead_what;
+    // Its number in the whole listing, from 1, kept when a delete lists only some copies
+    // (0: numbered by its place in the listing it stands in).
+    std::size_t number = 0;
 };
 
 struct HeldListing {
@@ -50,11 +54,19 @@ HeldListing list_held_copies_of_game(const std::string& game_key, const std::str
 
 // size_text with a no-break space between number and unit, so a wrapped line keeps them together.
 std::string held_size_text(std::uint64_t bytes);
+// The copies at `chosen` (indexes into listing.copies) as the listing of a delete of only them:
+// each keeps its number, and whether it goes back and what goes back instead are read again
+// from the records as they stand, for the copies that remain once the chosen ones go. A record
+// that cannot be read now is a line in `problems` (the delete takes none of its copies).
+HeldListing held_copies_to_delete(const HeldListing& listing, const std::vector<std::size_t>& chosen);
+
+// held_listing_lines' lines for one copy.
+std::string held_listing_entry_lines(const HeldListEntry& e, std::size_t number);
 // Two lines per copy for a popup, numbered in the listing's order:
 // "<n>. <name>: [a file, for a later copy ]<what>[; held since <date>, for the first copy]; <size>\n   <copy>", and a third
 // for the copy the next Full Mod Uninstall puts back.
 std::string held_listing_lines(const HeldListing& listing);
-// For a delete of every listed copy: for each copy that goes back, which copy goes back at its
+// For a delete of the listed copies: for each copy that goes back, which copy goes back at its
 // name instead, or that none does; a paragraph after a blank line ("" when no copy goes back).
 std::string held_going_back_note(const HeldListing& listing);
 

@@ -1,6 +1,7 @@
 // The copies the hub holds for the user, reached from the selected-game panel: the line shows
 // while the game has some, its list names what each is and the folder (opened on request), and
 // they go only behind the confirmation that lists each.
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -159,6 +160,116 @@ TEST_F(HeldCopiesWindowTest, TheCopyThatGoesBackIsMarkedAndItsDeleteNamesTheOneT
     EXPECT_EQ(test::read_file(game / "dinput8.dll"), named_bytes);
 }
 
+// Ticks the copies at `indexes` in the list popup; answers whether Delete Selected Copies was
+// usable before any tick (it must not be) and is after them.
+bool tick_copies(QDialog* d, const std::vector<std::size_t>& indexes) {
+    QPushButton* selected = nullptr;
+    for (QPushButton* b : test::popup_buttons(d))
+        if (b->property(POPUP_VALUE_PROPERTY).toString().toStdString() == Json(HELD_DELETE_SELECTED_VALUE).dump())
+            selected = b;
+    if (!selected || selected->isEnabled()) return false;
+    for (QCheckBox* box : d->findChildren<QCheckBox*>(HELD_TICK_OBJECT_NAME))
+        for (std::size_t i : indexes)
+            if (box->property(HELD_TICK_INDEX_PROPERTY).toULongLong() == i) box->click();
+    return selected->isEnabled();
+}
+
+// Three copies of one name, the first of them the game's update (the copy the next Full Mod
+// Uninstall puts back), and one of another name. Deleting copies one at a time through the
+// window leaves the others standing, and each delete of the marked copy names what goes back
+// once the ticked ones are gone and the others stay: the full uninstall puts back that one.
+TEST_F(HeldCopiesWindowTest, DeletingSomeCopiesLeavesTheOthersAndNamesTheCopyThatGoesBackAfterThem) {
+    ASSERT_TRUE(test::set_steam_build(game, "100"));
+    test::write_file(game / "re2_config.ini", "THE GAME'S CONFIG");
+    const auto install = [&](const std::string& v) {
+        test::kit_install(game, COMPONENT, "RE2", {{"dinput8.dll", "FRAMEWORK " + v}, {"re2_config.ini", "MOD CONFIG " + v}});
+    };
+    install("1");
+    test::write_file(game / "re2_config.ini", "MY CONFIG");  // under the first build: it does not go back
+    install("2");
+    test::write_file(game / "dinput8.dll", "THE GAME'S UPDATE");
+    ASSERT_TRUE(test::set_steam_build(game, "200"));
+    install("3");
+    test::write_file(game / "dinput8.dll", "EDIT ONE");
+    install("4");
+    test::write_file(game / "dinput8.dll", "EDIT TWO");
+    install("5");
+    const fs::path dll = game / "dinput8.dll";
+    const HeldListing held = list_held_copies({game.string()});
+    ASSERT_EQ(held.copies.size(), 4u);
+    const std::vector<std::string> bytes = {"THE GAME'S UPDATE", "EDIT ONE", "EDIT TWO", "MY CONFIG"};
+    for (std::size_t i = 0; i < bytes.size(); ++i) ASSERT_EQ(test::read_file(held.copies[i].path), bytes[i]) << i;
+    ASSERT_TRUE(held.copies[0].goes_back);
+    start();
+    app->select_game("RE2");
+    ASSERT_TRUE(test::wait_until([&] { return line_shown(); }));
+
+    const struct {
+        const char* what;
+        std::vector<std::size_t> ticked;  // in the list as it stands
+        std::string question_has, question_lacks;
+        std::vector<std::string> after;   // the copies' bytes listed after the delete
+        std::string goes_back_after;      // the marked copy's bytes after the delete
+    } cases[] = {
+        {"the middle copy, which does not go back", {1}, "The other 3 copies stay.", "Next Full Mod Uninstall puts back at",
+         {"THE GAME'S UPDATE", "EDIT TWO", "MY CONFIG"}, "THE GAME'S UPDATE"},
+        {"the marked copy: the last edit goes back in its place, not the copy from before the first install",
+         {0}, "Copy 1 is the copy the next Full Mod Uninstall puts back at " + dll.string() + ". Once it is deleted, the "
+              "copy found changed at the install of ", "from before the Hub's first install", {"EDIT TWO", "MY CONFIG"},
+         "EDIT TWO"},
+    };
+    HeldListing now = held;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string list, question, result;
+        bool usable_once_ticked = false;
+        test::press_next(Json(HELD_DELETE_SELECTED_VALUE), [&](QDialog* d) {
+            list = test::popup_message(d);
+            usable_once_ticked = tick_copies(d, c.ticked);
+        });
+        test::press_next(true, [&](QDialog* d) { question = test::popup_message(d); });
+        test::press_next(true, [&](QDialog* d) { result = test::popup_message(d); });
+        app->panel->held_copies_button->click();
+        ASSERT_TRUE(test::wait_until([&] { return !result.empty() && app->tasks_in_flight() == 0; }));
+        test::wait_until_settled(*app);
+        EXPECT_TRUE(usable_once_ticked);
+        for (const HeldListEntry& e : now.copies) EXPECT_NE(list.find(e.path), std::string::npos) << list;
+
+        // The question lists only the ticked copies, each under its number in the list.
+        for (std::size_t i = 0; i < now.copies.size(); ++i) {
+            const bool ticked = std::find(c.ticked.begin(), c.ticked.end(), i) != c.ticked.end();
+            EXPECT_EQ(question.find("\n   " + now.copies[i].path) != std::string::npos, ticked) << question;
+            if (ticked) {
+                EXPECT_NE(question.find(std::to_string(i + 1) + ". " + now.copies[i].name), std::string::npos);
+            }
+        }
+        EXPECT_NE(question.find(c.question_has), std::string::npos) << question;
+        EXPECT_EQ(question.find(c.question_lacks), std::string::npos) << question;
+        EXPECT_EQ(result, "Deleted " + std::string(c.ticked.size() == 1 ? "1 copy." : "copies."));
+
+        // The others stand, the listing after shows them, and the update still goes back first.
+        const HeldListing after = list_held_copies({game.string()});
+        ASSERT_EQ(after.copies.size(), c.after.size());
+        for (std::size_t i = 0; i < c.after.size(); ++i) {
+            EXPECT_EQ(test::read_file(after.copies[i].path), c.after[i]) << i;
+            EXPECT_EQ(after.copies[i].number, i + 1);
+        }
+        for (const std::size_t i : c.ticked) EXPECT_FALSE(fs::exists(now.copies[i].path));
+        const auto marked = std::find_if(after.copies.begin(), after.copies.end(), [](const HeldListEntry& e) { return e.goes_back; });
+        ASSERT_NE(marked, after.copies.end());
+        EXPECT_EQ(test::read_file(marked->path), c.goes_back_after);
+        if (c.ticked == std::vector<std::size_t>{0}) {
+            // The copy the question named is the one the list marks now.
+            EXPECT_NE(question.find("goes back there instead: " + marked->path), std::string::npos) << question;
+        }
+        now = after;
+    }
+    EXPECT_TRUE(line_shown());
+    restore_game_restore_points(game.string());
+    EXPECT_EQ(test::read_file(dll), "EDIT TWO");
+    EXPECT_EQ(test::read_file(game / "re2_config.ini"), "THE GAME'S CONFIG");
+}
+
 TEST_F(HeldCopiesWindowTest, KeepThemAtTheConfirmationDeletesNothingAndTheLineGoesWithTheSelection) {
     hold_two_copies();
     start();
@@ -296,7 +407,8 @@ TEST(HeldCopiesSizeText, NumberAndUnitNeverWrapApart) {
         e.size = c.size;
         listing.copies.push_back(e);
         listing.total_size = c.size;
-        for (const std::string& text : {held_copies_list_message("RE2", listing), held_copies_delete_question(listing)}) {
+        const HeldListText list = held_copies_list_text("RE2", listing, false);
+        for (const std::string& text : {list.intro + "\n" + list.copies.at(0), held_copies_delete_question(listing)}) {
             EXPECT_NE(text.find("; " + c.said + "\n   " + e.path), std::string::npos) << text;
             EXPECT_NE(text.find("1 copy (" + c.said + ")"), std::string::npos) << text;
             for (const char* unit : {" byte", " KB", " MB", " GB"}) EXPECT_EQ(text.find(unit), std::string::npos) << text;

@@ -209,6 +209,33 @@ TEST_F(HeldListingTest, MarksTheCopyThatGoesBackAndTheDeleteNamesTheOneThatGoesB
     }
 }
 
+// A delete of some copies whose record turned unreadable after the listing: the question says
+// so instead of naming what goes back, and the delete takes none of them.
+TEST_F(HeldListingTest, ADeleteOfSomeCopiesOverARecordDamagedSinceSaysSoAndTakesNone) {
+    install("v1");
+    write_file(game() / "dinput8.dll", "UPDATE 200");
+    set_build("200");
+    install("v2");
+    write_file(game() / "dinput8.dll", "EDIT 200");
+    install("v3");
+    const hub::HeldListing l = listing();
+    ASSERT_EQ(l.copies.size(), 2u);
+    ASSERT_TRUE(l.copies[0].goes_back);
+    write_file(game() / "Backup" / "Dunmere-Hub" / KEY / "held.json", "{ not json");
+    const hub::HeldListing asked = hub::held_copies_to_delete(l, {0});
+    ASSERT_EQ(asked.copies.size(), 1u);
+    EXPECT_EQ(asked.copies[0].number, 1u);
+    EXPECT_FALSE(asked.copies[0].goes_back);
+    EXPECT_EQ(hub::held_going_back_note(asked), "");
+    ASSERT_EQ(asked.problems.size(), 1u);
+    EXPECT_NE(asked.problems[0].find("The delete takes none of the copies held there."), std::string::npos)
+        << asked.problems[0];
+    const hub::HeldDeleteResult r = hub::delete_held_copies(asked.copies);
+    EXPECT_TRUE(r.deleted.empty());
+    EXPECT_EQ(r.refused.size(), 1u);
+    EXPECT_TRUE(fs::exists(l.copies[0].path));
+}
+
 TEST_F(HeldListingTest, ADamagedRecordOrALinkListsNothingOfTheirs) {
     install("v1");
     write_file(game() / "dinput8.dll", "EDIT ONE");
