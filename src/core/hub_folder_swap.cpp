@@ -187,6 +187,43 @@ void named_rename(const fs::path& from, const fs::path& to, std::error_code& ec)
     fs::rename(from, to, ec);
 }
 
+// What a swap did that it takes back when it stops before its new copy is in, last first: the
+// copy aside back in its place, the staging folder gone, the kept copy of the user's folder
+// dropped once that folder stands again, the folders made above it once empty. Once the new
+// copy is in, nothing.
+class SwapRollBack {
+public:
+    explicit SwapRollBack(fs::path dir) : dir_(std::move(dir)) {}
+    void made_parent(const fs::path& p) { made_.push_back(p); }
+    void staging(const fs::path& p) { staging_ = p; }
+    void kept_copy(const std::string& key) { kept_key_ = key; }
+    void aside(const fs::path& old) { aside_ = old; }
+    void in() { in_ = true; }
+    void undo() noexcept {
+        if (in_) return;
+        in_ = true;
+        try {
+            bool old_stands = true;
+            if (!aside_.empty()) {
+                std::error_code back;
+                fs::rename(aside_, dir_, back);
+                old_stands = !back;  // else the journal's record of the copy aside brings it back
+            }
+            if (!staging_.empty()) remove_own_folder(staging_);
+            if (!kept_key_.empty() && old_stands) drop_kept_copy(dir_, kept_key_);
+            remove_made_parents(made_);
+        } catch (...) {
+            note_ignored_failure();  // what is left is the journal's to finish
+        }
+    }
+
+private:
+    fs::path dir_, staging_, aside_;
+    std::string kept_key_;
+    std::vector<fs::path> made_;
+    bool in_ = false;
+};
+
 std::string files_count(std::size_t n, const char* verb_one, const char* verb_many) {
     return std::to_string(n) + (n == 1 ? " file you changed or added " : " files you changed or added ") +
            (n == 1 ? verb_one : verb_many);
@@ -242,42 +279,31 @@ FolderSwapResult swap_in_hub_owned_folder(const HubOwnedFolder& folder,
     // The folders above it a swap made keep their record in the marker of each new copy.
     std::vector<fs::path> made_parents;
     if (is_hub_owned_folder({path, folder.marker_name, {}})) made_parents = recorded_made_parents(dir, folder.marker_name);
-    std::vector<fs::path> made_now;
-    const auto take_back_made = [&] { remove_made_parents(made_now); };
-    std::error_code ec;
-    if (!is_real_folder(dir.parent_path())) {
-        for (const std::string& p : journal.note_folders_to_make(path_utf8(dir.parent_path()))) {
-            fs::create_directory(to_path(p), ec);
-            if (ec) {
-                take_back_made();
-                throw HubError("The folder " + p + " could not be created (" + ec.message() + ").");
+    SwapRollBack roll_back(dir);
+    try {
+        std::error_code ec;
+        if (!is_real_folder(dir.parent_path())) {
+            for (const std::string& p : journal.note_folders_to_make(path_utf8(dir.parent_path()))) {
+                fs::create_directory(to_path(p), ec);
+                if (ec) throw HubError("The folder " + p + " could not be created (" + ec.message() + ").");
+                roll_back.made_parent(to_path(p));
+                made_parents.push_back(to_path(p));
             }
-            made_now.push_back(to_path(p));
-            made_parents.push_back(to_path(p));
         }
-    }
 
-    const fs::path staging = to_path(free_name_beside(path, HUB_FOLDER_STAGING_SUFFIX));
-    try {
+        const fs::path staging = to_path(free_name_beside(path, HUB_FOLDER_STAGING_SUFFIX));
         journal.note_created(path_utf8(staging));
-    } catch (...) {
-        take_back_made();
-        throw;
-    }
-    // Made only when the name is free, so the folder the record names is the hub's alone.
-    if (!fs::create_directory(staging, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
-    if (ec) {
-        try {
-            journal.keep(path_utf8(staging));  // whatever is there is not the hub's
-        } catch (...) {
-            note_ignored_failure();
+        // Made only when the name is free, so the folder the record names is the hub's alone.
+        if (!fs::create_directory(staging, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
+        if (ec) {
+            try {
+                journal.keep(path_utf8(staging));  // whatever is there is not the hub's
+            } catch (...) {
+                note_ignored_failure();
+            }
+            throw HubError("The folder " + path_utf8(staging) + " could not be created (" + ec.message() + ").");
         }
-        take_back_made();
-        throw HubError("The folder " + path_utf8(staging) + " could not be created (" + ec.message() + ").");
-    }
-    // The new copy's own marker file, by its file id, is what the journal records with the copy aside.
-    std::string token;
-    try {
+        roll_back.staging(staging);
         journal.note_made(path_utf8(staging));
         if (build) build(path_utf8(staging));
         // The record names the new copy's own files: taken before anything is carried in.
@@ -290,64 +316,46 @@ FolderSwapResult swap_in_hub_owned_folder(const HubOwnedFolder& folder,
             carry_into(plan, dir, staging, *record, earlier, result, journal);
             write_marker(staging, folder, made_parents, record, earlier);
         }
-        token = swap_token_of(path_utf8(staging / to_path(folder.marker_name)));
+        // The new copy's own marker file, by its file id, is what the journal records with the copy aside.
+        const std::string token = swap_token_of(path_utf8(staging / to_path(folder.marker_name)));
         // Named by the next start only once this copy is in (its marker at the folder's path).
         journal.note_named(carried_names(result), path_utf8(dir / to_path(folder.marker_name)), token);
-    } catch (const fs::filesystem_error& e) {
-        remove_own_folder(staging);
-        take_back_made();
-        throw HubError(user_failure_text(e));
-    } catch (...) {
-        remove_own_folder(staging);
-        take_back_made();
-        throw;
-    }
 
-    const bool had_old = fs::exists(status_no_follow(dir));
-    fs::path old;
-    if (had_old) {
-        try {
+        fs::path old;
+        if (fs::exists(status_no_follow(dir))) {
             // Whole in its restore point before it leaves its place.
-            if (keep_old) keep_copy_of(dir, folder, journal);
+            if (keep_old) {
+                roll_back.kept_copy(folder.keep_unmarked_as);
+                keep_copy_of(dir, folder, journal);
+            }
             old = to_path(free_name_beside(path, HUB_FOLDER_OLD_SUFFIX));
             journal.note_moved_aside(path, path_utf8(old), folder.marker_name, token);
             // Its restore points stand in the new copy too once that is in: the copy aside may go.
             if (plan.restore_points)
                 journal.note_restore_points_copy(path_utf8(old / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME),
                                                  path_utf8(dir / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME));
-        } catch (const fs::filesystem_error& e) {
-            remove_own_folder(staging);
-            if (keep_old) drop_kept_copy(dir, folder.keep_unmarked_as);
-            throw HubError(user_failure_text(e));
+            named_rename(dir, old, ec);
+            if (ec) throw HubError(replace_failure(dir, ec));
+            roll_back.aside(old);
+        }
+        named_rename(staging, dir, ec);
+        if (ec) throw HubError(replace_failure(dir, ec));
+        roll_back.in();
+        if (old.empty()) return result;
+        try {
+            kit_step("remove", path_utf8(old));
+            remove_marker_last(old, folder.marker_name);
         } catch (...) {
-            remove_own_folder(staging);
-            if (keep_old) drop_kept_copy(dir, folder.keep_unmarked_as);
-            throw;
+            result.old_left = path_utf8(old);  // the journal keeps its record for the next try
         }
-        named_rename(dir, old, ec);
-        if (ec) {
-            remove_own_folder(staging);
-            if (keep_old) drop_kept_copy(dir, folder.keep_unmarked_as);
-            throw HubError(replace_failure(dir, ec));
-        }
-    }
-    named_rename(staging, dir, ec);
-    if (ec) {
-        std::error_code back;
-        if (had_old) fs::rename(old, dir, back);
-        remove_own_folder(staging);
-        take_back_made();
-        if (keep_old && !back) drop_kept_copy(dir, folder.keep_unmarked_as);
-        throw HubError(replace_failure(dir, ec));
-    }
-    if (!had_old) return result;
-    try {
-        kit_step("remove", path_utf8(old));
-        remove_marker_last(old, folder.marker_name);
+        return result;
+    } catch (const fs::filesystem_error& e) {
+        roll_back.undo();
+        throw HubError(user_failure_text(e));
     } catch (...) {
-        result.old_left = path_utf8(old);  // the journal keeps its record for the next try
+        roll_back.undo();
+        throw;
     }
-    return result;
 }
 
 std::vector<std::string> files_a_swap_keeps(const HubOwnedFolder& folder) {
