@@ -23,6 +23,7 @@
 #include "core/writers/mod_files.h"
 #include "core/writers/output_file.h"
 #include "core/hub_folder_internal.h"
+#include "core/hub_folder_plan.h"
 
 namespace hub {
 using namespace hub_folder_detail;
@@ -42,57 +43,11 @@ std::string link_refusal(const fs::path& dir, const fs::path& link) {
            "nothing was installed; the folder was not changed.";
 }
 
-bool within_rel(const std::string& rel, const std::string& top) {
-    return iequals(rel, top) || (rel.size() > top.size() && rel[top.size()] == '/' && iequals(rel.substr(0, top.size()), top));
-}
-
-// What of the hub's earlier copy the new one takes over, by paths relative to the folder ("/").
-struct CarryPlan {
-    std::vector<std::string> users;   // added or changed since the hub's copy (files_a_swap_keeps)
-    std::vector<std::string> named;   // files the restore points inside name as the hub's add-on's
-    bool restore_points = false;      // "Backup/Dunmere-Hub" is there
-    std::optional<std::map<std::string, HubFolderFile>> record;  // the earlier marker's record
-    std::vector<std::pair<std::string, std::string>> earlier;    // and its earlier versions
-    bool any() const { return !users.empty() || !named.empty() || restore_points; }
-};
-
-CarryPlan plan_carry(const HubOwnedFolder& folder, const fs::path& dir) {
-    CarryPlan plan;
-    plan.record = hub_owned_folder_contents(folder);
-    plan.earlier = recorded_earlier_versions(folder);
-    const std::string points = std::string(GAME_BACKUP_DIR_NAME) + "/" + HUB_BACKUP_DIR_NAME;
-    for (const std::string& rel : hub_folder_changed_files(folder)) {
-        const fs::path entry = joined_path(dir, rel);
-        if (is_link_or_junction(entry)) throw HubError(link_refusal(dir, entry));
-        if (is_real_file(entry)) plan.users.push_back(rel);
-    }
-    const fs::path tree = dir / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
-    if (exists_no_follow(tree)) {
-        for (const fs::path& up : {dir / GAME_BACKUP_DIR_NAME, tree})
-            if (is_link_or_junction(up)) throw HubError(link_refusal(dir, up));
-        for (const fs::path& entry : tree_entries_no_follow(tree))
-            if (is_link_or_junction(entry)) throw HubError(link_refusal(dir, entry));
-        plan.restore_points = is_real_folder(tree);
-    }
-    if (plan.restore_points)
-        for (const std::string& file : game_restore_point_files(path_utf8(dir))) {
-            const fs::path rel_path = relative_to(to_path(file), dir);
-            const std::string rel = rel_path.generic_string();
-            if (rel.empty() || *rel_path.begin() == ".." || within_rel(rel, points) || !is_real_file(dir / rel_path) ||
-                first_link_below(dir, (dir / rel_path).parent_path()) != "")
-                continue;
-            if (std::none_of(plan.users.begin(), plan.users.end(), [&](const std::string& u) { return iequals(u, rel); }) &&
-                std::none_of(plan.named.begin(), plan.named.end(), [&](const std::string& u) { return iequals(u, rel); }))
-                plan.named.push_back(rel);
-        }
-    return plan;
-}
-
 // The user's files (and the hub's restore points inside) copied from the earlier copy into the
 // new one, before its marker is written; a name the new copy has too keeps the earlier file and
 // gets the new one beside it. `record` gains the lines of the versions put beside. Paths in
 // `out` are where they will be once the new copy is in place.
-void carry_into(const CarryPlan& plan, const fs::path& dir, const fs::path& staging, std::vector<std::string>& record,
+void carry_into(const HubFolderPlan& plan, const fs::path& dir, const fs::path& staging, std::vector<std::string>& record,
                 std::vector<std::string>& earlier, FolderSwapResult& out, WorkJournal& journal) {
     const auto at_folder = [&](const std::string& rel) { return path_utf8(normal_form(joined_path(dir, rel))); };
     std::vector<std::pair<std::string, bool>> clashing;  // (rel, one of the user's)
@@ -105,12 +60,12 @@ void carry_into(const CarryPlan& plan, const fs::path& dir, const fs::path& stag
         copy_file_with_dirs(path_utf8(joined_path(dir, rel)), path_utf8(to));
         if (!users)
             out.carried.push_back(at_folder(rel));
-        else if (plan.record && plan.record->count(rel))
-            out.kept.push_back(at_folder(rel));
-        else
+        else if (plan.added(rel))
             out.added.push_back(at_folder(rel));
+        else
+            out.kept.push_back(at_folder(rel));
     };
-    for (const std::string& rel : plan.users) carry_one(rel, true);
+    for (const std::string& rel : plan.players) carry_one(rel, true);
     for (const std::string& rel : plan.named) carry_one(rel, false);
     if (plan.restore_points) {
         const fs::path tree = dir / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
@@ -271,7 +226,7 @@ FolderSwapResult swap_in_hub_owned_folder(const HubOwnedFolder& folder,
     // What of the hub's earlier copy is the user's goes into the new one: judged before any change.
     HubOwnedFolder at_path = folder;
     at_path.path = path;
-    const CarryPlan plan = is_hub_owned_folder(at_path) ? plan_carry(at_path, dir) : CarryPlan{};
+    const HubFolderPlan plan = plan_hub_folder(at_path, &link_refusal);
     FolderSwapResult result;
 
     WorkJournal journal("swap " + path_utf8(dir.filename()), folder.game_key, {path_utf8(dir.parent_path())});
