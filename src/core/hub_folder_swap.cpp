@@ -43,21 +43,100 @@ std::string link_refusal(const fs::path& dir, const fs::path& link) {
            "nothing was installed; the folder was not changed.";
 }
 
-// The user's files (and the hub's restore points inside) copied from the earlier copy into the
-// new one, before its marker is written; a name the new copy has too keeps the earlier file and
-// gets the new one beside it. `record` gains the lines of the versions put beside. Paths in
-// `out` are where they will be once the new copy is in place.
-void carry_into(const HubFolderPlan& plan, const fs::path& dir, const fs::path& staging, std::vector<std::string>& record,
-                std::vector<std::string>& earlier, FolderSwapResult& out, WorkJournal& journal) {
+// A rename of the swap: what stops it at its step fails it as the rename itself would, so the
+// swap undoes it the same way (the copy aside back, the staging folder gone).
+void named_rename(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    try {
+        kit_step("rename", path_utf8(to));
+    } catch (const std::system_error& e) {
+        ec = e.code();
+        return;
+    } catch (...) {
+        ec = std::make_error_code(std::errc::io_error);
+        return;
+    }
+    fs::rename(from, to, ec);
+}
+
+// What a swap did that it takes back when it stops before its new copy is in, last first: the
+// copy aside back in its place, the player's files it carried back into it, the staging folder
+// gone (only once nothing of the player's is left in it), the kept copy of the user's folder
+// dropped once that folder stands again, the folders made above it once empty. Once the new
+// copy is in, nothing. What it cannot take back is the journal's to finish.
+class SwapRollBack {
+public:
+    explicit SwapRollBack(fs::path dir) : dir_(std::move(dir)) {}
+    void made_parent(const fs::path& p) { made_.push_back(p); }
+    void staging(const fs::path& p) { staging_ = p; }
+    void carried(const fs::path& from, const fs::path& to) { carried_.emplace_back(from, to); }
+    void kept_copy(const std::string& key) { kept_key_ = key; }
+    void aside(const fs::path& old) { aside_ = old; }
+    void in() { in_ = true; }
+    void undo() noexcept {
+        if (in_) return;
+        in_ = true;
+        try {
+            bool old_stands = true;
+            if (!aside_.empty()) {
+                std::error_code back;
+                fs::rename(aside_, dir_, back);
+                old_stands = !back;  // else the journal's record of the copy aside brings it back
+            }
+            bool all_back = true;
+            for (auto it = carried_.rbegin(); it != carried_.rend(); ++it) {
+                const auto& [from, to] = *it;
+                if (!exists_no_follow(to)) continue;
+                std::error_code e;
+                if (old_stands && !exists_no_follow(from)) fs::rename(to, from, e);
+                if (!old_stands || e || exists_no_follow(to)) all_back = false;
+            }
+            if (!staging_.empty() && all_back) remove_own_folder(staging_);
+            if (!kept_key_.empty() && old_stands) drop_kept_copy(dir_, kept_key_);
+            remove_made_parents(made_);
+        } catch (...) {
+            note_ignored_failure();  // what is left is the journal's to finish
+        }
+    }
+
+private:
+    fs::path dir_, staging_, aside_;
+    std::vector<std::pair<fs::path, fs::path>> carried_;
+    std::string kept_key_;
+    std::vector<fs::path> made_;
+    bool in_ = false;
+};
+
+// The player's files (and the files the restore points inside name) moved from the earlier copy
+// into the new one, before its marker is written: the earlier copy is discarded anyway, so each
+// goes by a rename, journalled first, and a kill at any step leaves it in one of the two copies.
+// The restore points inside are copied (the journal knows the copy). A name the new copy ships
+// too keeps the earlier file and gets the new one beside it. `record` gains the lines of the
+// versions put beside. Paths in `out` are where they will be once the new copy is in place.
+void carry_into(const HubFolderPlan& plan, const fs::path& dir, const fs::path& staging, const std::string& marker_name,
+                std::vector<std::string>& record, std::vector<std::string>& earlier, FolderSwapResult& out,
+                WorkJournal& journal, SwapRollBack& roll_back) {
     const auto at_folder = [&](const std::string& rel) { return path_utf8(normal_form(joined_path(dir, rel))); };
+    const std::string home_marker = path_utf8(dir / to_path(marker_name));
+    const auto move_in = [&](const std::string& rel) {
+        const fs::path from = joined_path(dir, rel), to = joined_path(staging, rel);
+        safe_makedirs(path_utf8(to.parent_path()));
+        journal.note_carried(path_utf8(from), path_utf8(to), home_marker);
+        roll_back.carried(from, to);
+        std::error_code ec;
+        named_rename(from, to, ec);
+        if (ec) throw fs::filesystem_error("rename", from, to, ec);
+    };
+    std::vector<std::string> carried_rels = plan.players;
+    carried_rels.insert(carried_rels.end(), plan.named.begin(), plan.named.end());
+    const std::vector<std::string> shipped = plan.shipped_by(staging, carried_rels);
+    const auto ships = [&](const std::string& rel) { return std::find(shipped.begin(), shipped.end(), rel) != shipped.end(); };
     std::vector<std::pair<std::string, bool>> clashing;  // (rel, one of the user's)
     const auto carry_one = [&](const std::string& rel, bool users) {
-        const fs::path to = joined_path(staging, rel);
-        if (exists_no_follow(to) || first_link_below(staging, to.parent_path()) != "") {
+        if (ships(rel)) {
             clashing.emplace_back(rel, users);
             return;
         }
-        copy_file_with_dirs(path_utf8(joined_path(dir, rel)), path_utf8(to));
+        move_in(rel);
         if (!users)
             out.carried.push_back(at_folder(rel));
         else if (plan.added(rel))
@@ -93,7 +172,7 @@ void carry_into(const HubFolderPlan& plan, const fs::path& dir, const fs::path& 
         const std::string beside = free_name_beside(path_utf8(to), HUB_FOLDER_NEW_BESIDE_SUFFIX);
         kit_step("rename", beside);
         fs::rename(to, to_path(beside));
-        copy_file_with_dirs(path_utf8(joined_path(dir, rel)), path_utf8(to));
+        move_in(rel);
         const std::string beside_rel = relative_to(to_path(beside), staging).generic_string();
         record.push_back(content_line(to_path(beside), beside_rel));
         out.beside.push_back({at_folder(rel), at_folder(beside_rel), users});
@@ -126,58 +205,6 @@ std::vector<std::pair<std::string, std::string>> carried_names(const FolderSwapR
     for (const std::string& p : r.carried) out.emplace_back(p, "the Hub's own, carried into its new copy");
     return out;
 }
-
-// A rename of the swap: what stops it at its step fails it as the rename itself would, so the
-// swap undoes it the same way (the copy aside back, the staging folder gone).
-void named_rename(const fs::path& from, const fs::path& to, std::error_code& ec) {
-    try {
-        kit_step("rename", path_utf8(to));
-    } catch (const std::system_error& e) {
-        ec = e.code();
-        return;
-    } catch (...) {
-        ec = std::make_error_code(std::errc::io_error);
-        return;
-    }
-    fs::rename(from, to, ec);
-}
-
-// What a swap did that it takes back when it stops before its new copy is in, last first: the
-// copy aside back in its place, the staging folder gone, the kept copy of the user's folder
-// dropped once that folder stands again, the folders made above it once empty. Once the new
-// copy is in, nothing.
-class SwapRollBack {
-public:
-    explicit SwapRollBack(fs::path dir) : dir_(std::move(dir)) {}
-    void made_parent(const fs::path& p) { made_.push_back(p); }
-    void staging(const fs::path& p) { staging_ = p; }
-    void kept_copy(const std::string& key) { kept_key_ = key; }
-    void aside(const fs::path& old) { aside_ = old; }
-    void in() { in_ = true; }
-    void undo() noexcept {
-        if (in_) return;
-        in_ = true;
-        try {
-            bool old_stands = true;
-            if (!aside_.empty()) {
-                std::error_code back;
-                fs::rename(aside_, dir_, back);
-                old_stands = !back;  // else the journal's record of the copy aside brings it back
-            }
-            if (!staging_.empty()) remove_own_folder(staging_);
-            if (!kept_key_.empty() && old_stands) drop_kept_copy(dir_, kept_key_);
-            remove_made_parents(made_);
-        } catch (...) {
-            note_ignored_failure();  // what is left is the journal's to finish
-        }
-    }
-
-private:
-    fs::path dir_, staging_, aside_;
-    std::string kept_key_;
-    std::vector<fs::path> made_;
-    bool in_ = false;
-};
 
 std::string files_count(std::size_t n, const char* verb_one, const char* verb_many) {
     return std::to_string(n) + (n == 1 ? " file you changed or added " : " files you changed or added ") +
@@ -264,12 +291,19 @@ FolderSwapResult swap_in_hub_owned_folder(const HubOwnedFolder& folder,
         // The record names the new copy's own files: taken before anything is carried in.
         std::optional<std::vector<std::string>> record;
         if (folder.record_contents || plan.any()) record = contents_record(staging);
-        write_marker(staging, folder, made_parents, record);
+        // Where no birth time proves the staging folder the hub's, its marker does: what it is
+        // to hold is noted before each write.
+        const auto marked = [&](const std::vector<std::string>& earlier) {
+            const std::string text = marker_text(folder, made_parents, record, earlier);
+            journal.note_folder_proof(path_utf8(staging), folder.marker_name, sha256_hex(text.data(), text.size()));
+            write_marker(staging, folder, made_parents, record, earlier);
+        };
+        marked({});
         if (verify) verify(path_utf8(staging));
         if (plan.any()) {
             std::vector<std::string> earlier;
-            carry_into(plan, dir, staging, *record, earlier, result, journal);
-            write_marker(staging, folder, made_parents, record, earlier);
+            carry_into(plan, dir, staging, folder.marker_name, *record, earlier, result, journal, roll_back);
+            marked(earlier);
         }
         // The new copy's own marker file, by its file id, is what the journal records with the copy aside.
         const std::string token = swap_token_of(path_utf8(staging / to_path(folder.marker_name)));
