@@ -39,7 +39,7 @@ std::string replace_failure(const fs::path& folder, const std::error_code& ec) {
 
 std::string link_refusal(const fs::path& dir, const fs::path& link) {
     return "The folder " + path_utf8(dir) + " holds a link, " + path_utf8(link) +
-           ". The Hub copies what you put in that folder into its new copy and does not copy through links, so "
+           ". The Hub moves what you put in that folder into its new copy and does not follow links, so "
            "nothing was installed; the folder was not changed.";
 }
 
@@ -363,7 +363,7 @@ std::vector<std::string> files_a_swap_keeps(const HubOwnedFolder& folder) {
 std::string swap_keeps_question_note(const std::vector<std::string>& files, const std::string& what) {
     if (files.empty()) return {};
     return "\n\n" + files_count(files.size(), "stays", "stay") + " in " + what +
-           ": the Hub copies them into its new copy as they are. Where the new copy has a file of the same name, "
+           ": the Hub moves them into its new copy as they are. Where the new copy has a file of the same name, "
            "yours stays in place and the Hub's new one is put beside it, named \"<name>" +
            HUB_FOLDER_NEW_BESIDE_SUFFIX + "\".\n" + listed(files);
 }
