@@ -38,6 +38,9 @@ void remove_made_parents(std::vector<fs::path> parents);
 std::string content_line(const fs::path& file, const std::string& rel);
 // The record of every file the copy holds.
 std::vector<std::string> contents_record(const fs::path& dir);
+// What write_marker writes.
+std::string marker_text(const HubOwnedFolder& folder, const std::vector<fs::path>& made_parents,
+                        const std::optional<std::vector<std::string>>& record, const std::vector<std::string>& earlier = {});
 void write_marker(const fs::path& dir, const HubOwnedFolder& folder, const std::vector<fs::path>& made_parents,
                   const std::optional<std::vector<std::string>>& record, const std::vector<std::string>& earlier = {});
 // The files in the folder, for the check that none of them is held before it is replaced or removed.

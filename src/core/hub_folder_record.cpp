@@ -112,8 +112,8 @@ std::vector<std::string> contents_record(const fs::path& dir) {
     return lines;
 }
 
-void write_marker(const fs::path& dir, const HubOwnedFolder& folder, const std::vector<fs::path>& made_parents,
-                  const std::optional<std::vector<std::string>>& record, const std::vector<std::string>& earlier) {
+std::string marker_text(const HubOwnedFolder& folder, const std::vector<fs::path>& made_parents,
+                        const std::optional<std::vector<std::string>>& record, const std::vector<std::string>& earlier) {
     std::string text = folder.marker_text;
     if ((!made_parents.empty() || record) && !text.empty() && text.back() != '\n') text += "\n";
     for (const fs::path& p : made_parents) text += HUB_FOLDER_MADE_PARENT_LINE + path_utf8(p) + "\n";
@@ -122,6 +122,12 @@ void write_marker(const fs::path& dir, const HubOwnedFolder& folder, const std::
         for (const std::string& line : *record) text += line;
     }
     for (const std::string& line : earlier) text += line;
+    return text;
+}
+
+void write_marker(const fs::path& dir, const HubOwnedFolder& folder, const std::vector<fs::path>& made_parents,
+                  const std::optional<std::vector<std::string>>& record, const std::vector<std::string>& earlier) {
+    const std::string text = marker_text(folder, made_parents, record, earlier);
     kit_step("write", path_utf8(dir / to_path(folder.marker_name)));
     OutputFile out(dir / to_path(folder.marker_name));
     out.write(text.data(), text.size());

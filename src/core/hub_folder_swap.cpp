@@ -23,6 +23,7 @@
 #include "core/writers/mod_files.h"
 #include "core/writers/output_file.h"
 #include "core/hub_folder_internal.h"
+#include "core/hub_folder_plan.h"
 
 namespace hub {
 using namespace hub_folder_detail;
@@ -38,79 +39,112 @@ std::string replace_failure(const fs::path& folder, const std::error_code& ec) {
 
 std::string link_refusal(const fs::path& dir, const fs::path& link) {
     return "The folder " + path_utf8(dir) + " holds a link, " + path_utf8(link) +
-           ". The Hub copies what you put in that folder into its new copy and does not copy through links, so "
+           ". The Hub moves what you put in that folder into its new copy and does not follow links, so "
            "nothing was installed; the folder was not changed.";
 }
 
-bool within_rel(const std::string& rel, const std::string& top) {
-    return iequals(rel, top) || (rel.size() > top.size() && rel[top.size()] == '/' && iequals(rel.substr(0, top.size()), top));
+// A rename of the swap: what stops it at its step fails it as the rename itself would, so the
+// swap undoes it the same way (the copy aside back, the staging folder gone).
+void named_rename(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    try {
+        kit_step("rename", path_utf8(to));
+    } catch (const std::system_error& e) {
+        ec = e.code();
+        return;
+    } catch (...) {
+        ec = std::make_error_code(std::errc::io_error);
+        return;
+    }
+    fs::rename(from, to, ec);
 }
 
-// What of the hub's earlier copy the new one takes over, by paths relative to the folder ("/").
-struct CarryPlan {
-    std::vector<std::string> users;   // added or changed since the hub's copy (files_a_swap_keeps)
-    std::vector<std::string> named;   // files the restore points inside name as the hub's add-on's
-    bool restore_points = false;      // "Backup/Dunmere-Hub" is there
-    std::optional<std::map<std::string, HubFolderFile>> record;  // the earlier marker's record
-    std::vector<std::pair<std::string, std::string>> earlier;    // and its earlier versions
-    bool any() const { return !users.empty() || !named.empty() || restore_points; }
+// What a swap did that it takes back when it stops before its new copy is in, last first: the
+// copy aside back in its place, the player's files it carried back into it, the staging folder
+// gone (only once nothing of the player's is left in it), the kept copy of the user's folder
+// dropped once that folder stands again, the folders made above it once empty. Once the new
+// copy is in, nothing. What it cannot take back is the journal's to finish.
+class SwapRollBack {
+public:
+    explicit SwapRollBack(fs::path dir) : dir_(std::move(dir)) {}
+    void made_parent(const fs::path& p) { made_.push_back(p); }
+    void staging(const fs::path& p) { staging_ = p; }
+    void carried(const fs::path& from, const fs::path& to) { carried_.emplace_back(from, to); }
+    void kept_copy(const std::string& key) { kept_key_ = key; }
+    void aside(const fs::path& old) { aside_ = old; }
+    void in() { in_ = true; }
+    void undo() noexcept {
+        if (in_) return;
+        in_ = true;
+        try {
+            bool old_stands = true;
+            if (!aside_.empty()) {
+                std::error_code back;
+                fs::rename(aside_, dir_, back);
+                old_stands = !back;  // else the journal's record of the copy aside brings it back
+            }
+            bool all_back = true;
+            for (auto it = carried_.rbegin(); it != carried_.rend(); ++it) {
+                const auto& [from, to] = *it;
+                if (!exists_no_follow(to)) continue;
+                std::error_code e;
+                if (old_stands && !exists_no_follow(from)) fs::rename(to, from, e);
+                if (!old_stands || e || exists_no_follow(to)) all_back = false;
+            }
+            if (!staging_.empty() && all_back) remove_own_folder(staging_);
+            if (!kept_key_.empty() && old_stands) drop_kept_copy(dir_, kept_key_);
+            remove_made_parents(made_);
+        } catch (...) {
+            note_ignored_failure();  // what is left is the journal's to finish
+        }
+    }
+
+private:
+    fs::path dir_, staging_, aside_;
+    std::vector<std::pair<fs::path, fs::path>> carried_;
+    std::string kept_key_;
+    std::vector<fs::path> made_;
+    bool in_ = false;
 };
 
-CarryPlan plan_carry(const HubOwnedFolder& folder, const fs::path& dir) {
-    CarryPlan plan;
-    plan.record = hub_owned_folder_contents(folder);
-    plan.earlier = recorded_earlier_versions(folder);
-    const std::string points = std::string(GAME_BACKUP_DIR_NAME) + "/" + HUB_BACKUP_DIR_NAME;
-    for (const std::string& rel : hub_folder_changed_files(folder)) {
-        const fs::path entry = joined_path(dir, rel);
-        if (is_link_or_junction(entry)) throw HubError(link_refusal(dir, entry));
-        if (is_real_file(entry)) plan.users.push_back(rel);
-    }
-    const fs::path tree = dir / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
-    if (exists_no_follow(tree)) {
-        for (const fs::path& up : {dir / GAME_BACKUP_DIR_NAME, tree})
-            if (is_link_or_junction(up)) throw HubError(link_refusal(dir, up));
-        for (const fs::path& entry : tree_entries_no_follow(tree))
-            if (is_link_or_junction(entry)) throw HubError(link_refusal(dir, entry));
-        plan.restore_points = is_real_folder(tree);
-    }
-    if (plan.restore_points)
-        for (const std::string& file : game_restore_point_files(path_utf8(dir))) {
-            const fs::path rel_path = relative_to(to_path(file), dir);
-            const std::string rel = rel_path.generic_string();
-            if (rel.empty() || *rel_path.begin() == ".." || within_rel(rel, points) || !is_real_file(dir / rel_path) ||
-                first_link_below(dir, (dir / rel_path).parent_path()) != "")
-                continue;
-            if (std::none_of(plan.users.begin(), plan.users.end(), [&](const std::string& u) { return iequals(u, rel); }) &&
-                std::none_of(plan.named.begin(), plan.named.end(), [&](const std::string& u) { return iequals(u, rel); }))
-                plan.named.push_back(rel);
-        }
-    return plan;
-}
-
-// The user's files (and the hub's restore points inside) copied from the earlier copy into the
-// new one, before its marker is written; a name the new copy has too keeps the earlier file and
-// gets the new one beside it. `record` gains the lines of the versions put beside. Paths in
-// `out` are where they will be once the new copy is in place.
-void carry_into(const CarryPlan& plan, const fs::path& dir, const fs::path& staging, std::vector<std::string>& record,
-                std::vector<std::string>& earlier, FolderSwapResult& out, WorkJournal& journal) {
+// The player's files (and the files the restore points inside name) moved from the earlier copy
+// into the new one, before its marker is written: the earlier copy is discarded anyway, so each
+// goes by a rename, journalled first, and a kill at any step leaves it in one of the two copies.
+// The restore points inside are copied (the journal knows the copy). A name the new copy ships
+// too keeps the earlier file and gets the new one beside it. `record` gains the lines of the
+// versions put beside. Paths in `out` are where they will be once the new copy is in place.
+void carry_into(const HubFolderPlan& plan, const fs::path& dir, const fs::path& staging, const std::string& marker_name,
+                std::vector<std::string>& record, std::vector<std::string>& earlier, FolderSwapResult& out,
+                WorkJournal& journal, SwapRollBack& roll_back) {
     const auto at_folder = [&](const std::string& rel) { return path_utf8(normal_form(joined_path(dir, rel))); };
+    const std::string home_marker = path_utf8(dir / to_path(marker_name));
+    const auto move_in = [&](const std::string& rel) {
+        const fs::path from = joined_path(dir, rel), to = joined_path(staging, rel);
+        safe_makedirs(path_utf8(to.parent_path()));
+        journal.note_carried(path_utf8(from), path_utf8(to), home_marker);
+        roll_back.carried(from, to);
+        std::error_code ec;
+        named_rename(from, to, ec);
+        if (ec) throw fs::filesystem_error("rename", from, to, ec);
+    };
+    std::vector<std::string> carried_rels = plan.players;
+    carried_rels.insert(carried_rels.end(), plan.named.begin(), plan.named.end());
+    const std::vector<std::string> shipped = plan.shipped_by(staging, carried_rels);
+    const auto ships = [&](const std::string& rel) { return std::find(shipped.begin(), shipped.end(), rel) != shipped.end(); };
     std::vector<std::pair<std::string, bool>> clashing;  // (rel, one of the user's)
     const auto carry_one = [&](const std::string& rel, bool users) {
-        const fs::path to = joined_path(staging, rel);
-        if (exists_no_follow(to) || first_link_below(staging, to.parent_path()) != "") {
+        if (ships(rel)) {
             clashing.emplace_back(rel, users);
             return;
         }
-        copy_file_with_dirs(path_utf8(joined_path(dir, rel)), path_utf8(to));
+        move_in(rel);
         if (!users)
             out.carried.push_back(at_folder(rel));
-        else if (plan.record && plan.record->count(rel))
-            out.kept.push_back(at_folder(rel));
-        else
+        else if (plan.added(rel))
             out.added.push_back(at_folder(rel));
+        else
+            out.kept.push_back(at_folder(rel));
     };
-    for (const std::string& rel : plan.users) carry_one(rel, true);
+    for (const std::string& rel : plan.players) carry_one(rel, true);
     for (const std::string& rel : plan.named) carry_one(rel, false);
     if (plan.restore_points) {
         const fs::path tree = dir / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME;
@@ -138,7 +172,7 @@ void carry_into(const CarryPlan& plan, const fs::path& dir, const fs::path& stag
         const std::string beside = free_name_beside(path_utf8(to), HUB_FOLDER_NEW_BESIDE_SUFFIX);
         kit_step("rename", beside);
         fs::rename(to, to_path(beside));
-        copy_file_with_dirs(path_utf8(joined_path(dir, rel)), path_utf8(to));
+        move_in(rel);
         const std::string beside_rel = relative_to(to_path(beside), staging).generic_string();
         record.push_back(content_line(to_path(beside), beside_rel));
         out.beside.push_back({at_folder(rel), at_folder(beside_rel), users});
@@ -170,21 +204,6 @@ std::vector<std::pair<std::string, std::string>> carried_names(const FolderSwapR
     }
     for (const std::string& p : r.carried) out.emplace_back(p, "the Hub's own, carried into its new copy");
     return out;
-}
-
-// A rename of the swap: what stops it at its step fails it as the rename itself would, so the
-// swap undoes it the same way (the copy aside back, the staging folder gone).
-void named_rename(const fs::path& from, const fs::path& to, std::error_code& ec) {
-    try {
-        kit_step("rename", path_utf8(to));
-    } catch (const std::system_error& e) {
-        ec = e.code();
-        return;
-    } catch (...) {
-        ec = std::make_error_code(std::errc::io_error);
-        return;
-    }
-    fs::rename(from, to, ec);
 }
 
 std::string files_count(std::size_t n, const char* verb_one, const char* verb_many) {
@@ -234,7 +253,7 @@ FolderSwapResult swap_in_hub_owned_folder(const HubOwnedFolder& folder,
     // What of the hub's earlier copy is the user's goes into the new one: judged before any change.
     HubOwnedFolder at_path = folder;
     at_path.path = path;
-    const CarryPlan plan = is_hub_owned_folder(at_path) ? plan_carry(at_path, dir) : CarryPlan{};
+    const HubFolderPlan plan = plan_hub_folder(at_path, &link_refusal);
     FolderSwapResult result;
 
     WorkJournal journal("swap " + path_utf8(dir.filename()), folder.game_key, {path_utf8(dir.parent_path())});
@@ -242,112 +261,90 @@ FolderSwapResult swap_in_hub_owned_folder(const HubOwnedFolder& folder,
     // The folders above it a swap made keep their record in the marker of each new copy.
     std::vector<fs::path> made_parents;
     if (is_hub_owned_folder({path, folder.marker_name, {}})) made_parents = recorded_made_parents(dir, folder.marker_name);
-    std::vector<fs::path> made_now;
-    const auto take_back_made = [&] { remove_made_parents(made_now); };
-    std::error_code ec;
-    if (!is_real_folder(dir.parent_path())) {
-        for (const std::string& p : journal.note_folders_to_make(path_utf8(dir.parent_path()))) {
-            fs::create_directory(to_path(p), ec);
-            if (ec) {
-                take_back_made();
-                throw HubError("The folder " + p + " could not be created (" + ec.message() + ").");
+    SwapRollBack roll_back(dir);
+    try {
+        std::error_code ec;
+        if (!is_real_folder(dir.parent_path())) {
+            for (const std::string& p : journal.note_folders_to_make(path_utf8(dir.parent_path()))) {
+                fs::create_directory(to_path(p), ec);
+                if (ec) throw HubError("The folder " + p + " could not be created (" + ec.message() + ").");
+                roll_back.made_parent(to_path(p));
+                made_parents.push_back(to_path(p));
             }
-            made_now.push_back(to_path(p));
-            made_parents.push_back(to_path(p));
         }
-    }
 
-    const fs::path staging = to_path(free_name_beside(path, HUB_FOLDER_STAGING_SUFFIX));
-    try {
+        const fs::path staging = to_path(free_name_beside(path, HUB_FOLDER_STAGING_SUFFIX));
         journal.note_created(path_utf8(staging));
-    } catch (...) {
-        take_back_made();
-        throw;
-    }
-    // Made only when the name is free, so the folder the record names is the hub's alone.
-    if (!fs::create_directory(staging, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
-    if (ec) {
-        try {
-            journal.keep(path_utf8(staging));  // whatever is there is not the hub's
-        } catch (...) {
-            note_ignored_failure();
+        // Made only when the name is free, so the folder the record names is the hub's alone.
+        if (!fs::create_directory(staging, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
+        if (ec) {
+            try {
+                journal.keep(path_utf8(staging));  // whatever is there is not the hub's
+            } catch (...) {
+                note_ignored_failure();
+            }
+            throw HubError("The folder " + path_utf8(staging) + " could not be created (" + ec.message() + ").");
         }
-        take_back_made();
-        throw HubError("The folder " + path_utf8(staging) + " could not be created (" + ec.message() + ").");
-    }
-    // The new copy's own marker file, by its file id, is what the journal records with the copy aside.
-    std::string token;
-    try {
+        roll_back.staging(staging);
         journal.note_made(path_utf8(staging));
         if (build) build(path_utf8(staging));
         // The record names the new copy's own files: taken before anything is carried in.
         std::optional<std::vector<std::string>> record;
         if (folder.record_contents || plan.any()) record = contents_record(staging);
-        write_marker(staging, folder, made_parents, record);
+        // Where no birth time proves the staging folder the hub's, its marker does: what it is
+        // to hold is noted before each write.
+        const auto marked = [&](const std::vector<std::string>& earlier) {
+            const std::string text = marker_text(folder, made_parents, record, earlier);
+            journal.note_folder_proof(path_utf8(staging), folder.marker_name, sha256_hex(text.data(), text.size()));
+            write_marker(staging, folder, made_parents, record, earlier);
+        };
+        marked({});
         if (verify) verify(path_utf8(staging));
         if (plan.any()) {
             std::vector<std::string> earlier;
-            carry_into(plan, dir, staging, *record, earlier, result, journal);
-            write_marker(staging, folder, made_parents, record, earlier);
+            carry_into(plan, dir, staging, folder.marker_name, *record, earlier, result, journal, roll_back);
+            marked(earlier);
         }
-        token = swap_token_of(path_utf8(staging / to_path(folder.marker_name)));
+        // The new copy's own marker file, by its file id, is what the journal records with the copy aside.
+        const std::string token = swap_token_of(path_utf8(staging / to_path(folder.marker_name)));
         // Named by the next start only once this copy is in (its marker at the folder's path).
         journal.note_named(carried_names(result), path_utf8(dir / to_path(folder.marker_name)), token);
-    } catch (const fs::filesystem_error& e) {
-        remove_own_folder(staging);
-        take_back_made();
-        throw HubError(user_failure_text(e));
-    } catch (...) {
-        remove_own_folder(staging);
-        take_back_made();
-        throw;
-    }
 
-    const bool had_old = fs::exists(status_no_follow(dir));
-    fs::path old;
-    if (had_old) {
-        try {
+        fs::path old;
+        if (fs::exists(status_no_follow(dir))) {
             // Whole in its restore point before it leaves its place.
-            if (keep_old) keep_copy_of(dir, folder, journal);
+            if (keep_old) {
+                roll_back.kept_copy(folder.keep_unmarked_as);
+                keep_copy_of(dir, folder, journal);
+            }
             old = to_path(free_name_beside(path, HUB_FOLDER_OLD_SUFFIX));
             journal.note_moved_aside(path, path_utf8(old), folder.marker_name, token);
             // Its restore points stand in the new copy too once that is in: the copy aside may go.
             if (plan.restore_points)
                 journal.note_restore_points_copy(path_utf8(old / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME),
                                                  path_utf8(dir / GAME_BACKUP_DIR_NAME / HUB_BACKUP_DIR_NAME));
-        } catch (const fs::filesystem_error& e) {
-            remove_own_folder(staging);
-            if (keep_old) drop_kept_copy(dir, folder.keep_unmarked_as);
-            throw HubError(user_failure_text(e));
+            named_rename(dir, old, ec);
+            if (ec) throw HubError(replace_failure(dir, ec));
+            roll_back.aside(old);
+        }
+        named_rename(staging, dir, ec);
+        if (ec) throw HubError(replace_failure(dir, ec));
+        roll_back.in();
+        if (old.empty()) return result;
+        try {
+            kit_step("remove", path_utf8(old));
+            remove_marker_last(old, folder.marker_name);
         } catch (...) {
-            remove_own_folder(staging);
-            if (keep_old) drop_kept_copy(dir, folder.keep_unmarked_as);
-            throw;
+            result.old_left = path_utf8(old);  // the journal keeps its record for the next try
         }
-        named_rename(dir, old, ec);
-        if (ec) {
-            remove_own_folder(staging);
-            if (keep_old) drop_kept_copy(dir, folder.keep_unmarked_as);
-            throw HubError(replace_failure(dir, ec));
-        }
-    }
-    named_rename(staging, dir, ec);
-    if (ec) {
-        std::error_code back;
-        if (had_old) fs::rename(old, dir, back);
-        remove_own_folder(staging);
-        take_back_made();
-        if (keep_old && !back) drop_kept_copy(dir, folder.keep_unmarked_as);
-        throw HubError(replace_failure(dir, ec));
-    }
-    if (!had_old) return result;
-    try {
-        kit_step("remove", path_utf8(old));
-        remove_marker_last(old, folder.marker_name);
+        return result;
+    } catch (const fs::filesystem_error& e) {
+        roll_back.undo();
+        throw HubError(user_failure_text(e));
     } catch (...) {
-        result.old_left = path_utf8(old);  // the journal keeps its record for the next try
+        roll_back.undo();
+        throw;
     }
-    return result;
 }
 
 std::vector<std::string> files_a_swap_keeps(const HubOwnedFolder& folder) {
@@ -366,7 +363,7 @@ std::vector<std::string> files_a_swap_keeps(const HubOwnedFolder& folder) {
 std::string swap_keeps_question_note(const std::vector<std::string>& files, const std::string& what) {
     if (files.empty()) return {};
     return "\n\n" + files_count(files.size(), "stays", "stay") + " in " + what +
-           ": the Hub copies them into its new copy as they are. Where the new copy has a file of the same name, "
+           ": the Hub moves them into its new copy as they are. Where the new copy has a file of the same name, "
            "yours stays in place and the Hub's new one is put beside it, named \"<name>" +
            HUB_FOLDER_NEW_BESIDE_SUFFIX + "\".\n" + listed(files);
 }

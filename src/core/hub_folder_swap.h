@@ -46,16 +46,20 @@ struct FolderSwapResult {
 //      marker is written into it, and `verify(staging)` may refuse it by raising;
 //   3. what in the hub's earlier copy is not the hub's (files_a_swap_keeps: the user's added and
 //      changed files, judged by the earlier marker's content record, or without one by being
-//      written after that marker) is copied into the new copy: a name the new copy has too keeps
-//      the user's file, and the new copy's goes beside it (HUB_FOLDER_NEW_BESIDE_SUFFIX); the
-//      hub's restore points inside the folder ("Backup/Dunmere-Hub") and the files they name are
+//      written after that marker; the plan of core/hub_folder_plan) moves into the new copy by
+//      rename, each rename journalled first (the earlier copy is discarded anyway): a name the
+//      new copy has too keeps the user's file, and the new copy's goes beside it
+//      (HUB_FOLDER_NEW_BESIDE_SUFFIX); the files the hub's restore points inside the folder
+//      ("Backup/Dunmere-Hub") name move the same way, and the restore points themselves are
 //      copied as they are. The new marker records the new copy's own files (and the versions put
 //      beside) whenever `record_contents` or something was carried. A link among them refuses the
 //      swap before any change;
 //   4. the old copy is renamed aside, the new one renamed into its place, and only then
 //      is the old copy removed.
-// The old copy stays whole until the new copy with its copies of the user's files is in place,
-// and the journal names each of them, so a start after a kill at any step names where they are.
+// A kill at any step leaves each of the user's files in one of the two copies, and the journal
+// names each, so the next start puts the ones in an unfinished new copy back into the old one,
+// or names them in the new copy that got in. Where the volume keeps no birth times, the
+// journal's record of each copy's marker proves the copy aside and the staging folder the hub's.
 // With `keep_unmarked_as`, a folder without the marker is copied whole into that restore point
 // (journalled, its manifest saying when the copy is whole) before it is moved aside; one with a
 // link inside is refused, and so is one that differs from a copy kept there earlier (the user's
@@ -63,7 +67,8 @@ struct FolderSwapResult {
 // The staging folder and the copy aside are named in the journal before they are made (the
 // usual names, or "-2", ... when something of the user's is there). Any failure before the
 // new copy is in place deletes only the staging folder (and the folders `parents_within`
-// made) and leaves the old copy where it was. Answers what was carried, and the old copy's path
+// made), after the user's files it moved are back in the old copy, and leaves the old copy where
+// it was. Answers what was carried, and the old copy's path
 // when it could not be removed (a file in use); the next swap, removal or start takes it away.
 // Raises HubError.
 FolderSwapResult swap_in_hub_owned_folder(const HubOwnedFolder& folder,
@@ -84,9 +89,12 @@ std::vector<std::string> folder_swap_log_lines(const FolderSwapResult& result);
 std::string folder_swap_note(const FolderSwapResult& result, const std::string& what);
 
 // A swap of the folder at `path` cut off by a kill, finished or undone from the journal's
-// record of it: with the folder missing, the copy it moved aside is put back; with the hub's
-// new copy in place (its marker inside) the copy aside and the staging folder go; with
-// anything else in place the copy aside stays where it is and is named. A folder the journal
+// record of it: with the folder missing, the copy it moved aside is put back (where the volume
+// keeps no birth times, proved by its marker as the journal recorded it), and the user's files
+// the swap was moving into its unfinished new copy go back into it; with the hub's new copy in
+// place (its marker inside) the copy aside and the staging folder go; with anything else in
+// place the copy aside stays where it is and is named, and so does a file of the user's still
+// in the staging folder, which then stays too. A folder the journal
 // does not name stays, whatever its name. Links are neither followed nor moved. Answers the
 // paths put back or removed. Never raises.
 std::vector<std::string> finish_interrupted_folder_swap(const std::string& path);

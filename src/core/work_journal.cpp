@@ -46,11 +46,12 @@ constexpr const char* KIND_READ_ONLY = "read_only_mark";
 constexpr const char* KIND_NAMED = "named";
 constexpr const char* KIND_POINTS_COPY = "restore_points_copy";
 constexpr const char* KIND_TAKE_NEWER = "take_newer_version";
+constexpr const char* KIND_CARRIED = "carried";
 // Every kind the entry's save writes; the start-up pass leaves any other as a later version's.
 // A new kind goes in here too, or its own entries are left unfinished.
 constexpr const char* KNOWN_KINDS[] = {KIND_REMOVE, KIND_MOVED_ASIDE,  KIND_ONCE_EMPTY, KIND_RESTORE_POINTS,
                                        KIND_ABOUT,  KIND_RECORD_SAVES, KIND_READ_ONLY,  KIND_NAMED,
-                                       KIND_POINTS_COPY, KIND_TAKE_NEWER};
+                                       KIND_POINTS_COPY, KIND_TAKE_NEWER, KIND_CARRIED};
 bool journal_kind_known(const std::string& kind) {
     for (const char* k : KNOWN_KINDS)
         if (kind == k) return true;
@@ -194,6 +195,25 @@ bool journal_identity_proves(const platform::FileIdentity& now, const std::strin
 
 bool journal_identity_matches(const std::string& path, const std::string& recorded) {
     return !recorded.empty() && journal_identity_proves(platform::file_identity(path), recorded);
+}
+
+// The proof of a folder by a file inside it: that file's path in it, identity with size and
+// SHA-256. False, with nothing set, when it is no plain file or cannot be read.
+bool journal_content_proof(const std::string& folder, const std::string& rel, std::string& file,
+                           std::string& identity, std::string& sha256) {
+    try {
+        const fs::path at = joined_path(to_path(folder), rel);
+        if (platform::is_link_path(path_utf8(at)) || !is_real_file(at)) return false;
+        const std::string id = journal_identity(path_utf8(at), true);
+        if (id.empty()) return false;
+        sha256 = ascii_lower(sha256_file(path_utf8(at)));
+        identity = id;
+        file = rel;
+        return true;
+    } catch (...) {
+        note_ignored_failure();
+        return false;
+    }
 }
 
 // In a made log's identity: what follows is the SHA-256 of the complete copy (note_filled).
@@ -344,6 +364,39 @@ void WorkJournal::note_moved_aside(const std::string& original, const std::strin
     item.token = token;
     item.identity = journal_identity(original, false);  // a rename keeps it
     if (item.identity.empty()) throw HubError(original + " was not found.");
+    // Its marker proves the copy aside where no birth time does.
+    if (!new_copy_marker.empty() && is_real_folder(to_path(original)))
+        journal_content_proof(original, new_copy_marker, item.content_file, item.content_identity, item.content_sha256);
+    items_.push_back(std::move(item));
+    save();
+}
+
+void WorkJournal::note_folder_proof(const std::string& folder, const std::string& file_rel, const std::string& sha256) {
+    const auto it = std::find_if(items_.rbegin(), items_.rend(), [&](const Item& i) {
+        return (i.kind == Kind::Remove || i.kind == Kind::MovedAside) && same_path(i.path, folder);
+    });
+    if (it == items_.rend() || file_rel.empty() || !is_sha256_hex(sha256))
+        throw HubError("The hub could not record what it made at " + folder + ".");
+    if (!iequals(it->content_file, file_rel)) {
+        it->content_file = file_rel;
+        it->content_identity.clear();
+        it->content_sha256.clear();
+    }
+    // The one it held before stays on record: a kill before the write leaves that.
+    const std::string prior = it->content_sha256.substr(it->content_sha256.rfind(' ') + 1);
+    it->content_sha256 = (prior.empty() ? "" : prior + " ") + ascii_lower(sha256);
+    save();
+}
+
+void WorkJournal::note_carried(const std::string& from, const std::string& to, const std::string& home_marker) {
+    check_journaled_path(to);
+    check_in_places(to, false);
+    check_in_places(from, false);
+    check_in_places(home_marker, false);
+    Item item{Kind::Carried, to, from, {}, home_marker};
+    item.identity = journal_identity(from, true);  // a rename keeps it
+    item.token = journal_identity(home_marker, true);
+    if (item.identity.empty() || item.token.empty()) throw HubError(from + " was not found.");
     items_.push_back(std::move(item));
     save();
 }
@@ -503,6 +556,7 @@ void WorkJournal::save() {
             case Kind::Named: item["kind"] = KIND_NAMED; break;
             case Kind::PointsCopy: item["kind"] = KIND_POINTS_COPY; break;
             case Kind::TakeNewer: item["kind"] = KIND_TAKE_NEWER; break;
+            case Kind::Carried: item["kind"] = KIND_CARRIED; break;
         }
         item["path"] = i.path;
         if (!i.original.empty()) item["original"] = i.original;
@@ -514,6 +568,11 @@ void WorkJournal::save() {
         if (i.noted_at) item["noted_at"] = i.noted_at;
         if (!i.why.empty()) item["why"] = i.why;
         if (i.held) item["held"] = true;
+        if (!i.content_file.empty()) {
+            item["content_file"] = i.content_file;
+            item["content_identity"] = i.content_identity;
+            item["content_sha256"] = i.content_sha256;
+        }
         items.push_back(std::move(item));
     }
     entry["paths"] = std::move(items);
@@ -584,6 +643,7 @@ bool journal_broad_folder(const std::string& folder, const std::vector<std::stri
 
 struct EntryItem {
     std::string kind = {}, path = {}, original = {}, marker = {}, token = {}, identity = {}, why = {};
+    std::string content_file = {}, content_identity = {}, content_sha256 = {};
     bool made = false;
     bool held = false;  // named: a copy the hub holds
     std::uint64_t noted_at = 0;  // 0: not recorded (an earlier build's entry)
@@ -836,6 +896,33 @@ std::vector<MadeLine> read_made_log(const std::string& entry) {
     return out;
 }
 
+// Where no birth time proves the folder at `path`: its number is the one `identity` records and
+// the file the item's proof names stands in it the same, with the same bytes.
+bool journal_content_proves(const EntryItem& i, const std::string& path, const std::string& identity) {
+    if (i.content_file.empty() || i.content_sha256.empty()) return false;
+    const RecordedIdentity r = parse_recorded_identity(identity);
+    const platform::FileIdentity now = platform::file_identity(path);
+    if (!r.read || !now.found || !now.folder || now.volume != r.volume || now.index != r.index) return false;
+    if (r.birth && now.stable) return false;  // the birth time says it is another folder
+    if (journal_has_dot_part(i.content_file) || to_path(i.content_file).is_absolute()) return false;
+    const fs::path file = joined_path(to_path(path), i.content_file);
+    if (journal_link_below(path_utf8(file), path) != "" || !is_real_file(file) ||
+        (!i.content_identity.empty() && !journal_identity_matches(path_utf8(file), i.content_identity)))
+        return false;
+    try {
+        const std::string sha = ascii_lower(sha256_file(path_utf8(file)));
+        for (std::size_t at = 0; at < i.content_sha256.size();) {
+            const std::size_t end = std::min(i.content_sha256.find(' ', at), i.content_sha256.size());
+            if (iequals(i.content_sha256.substr(at, end - at), sha)) return true;
+            at = end + 1;
+        }
+        return false;
+    } catch (...) {
+        note_ignored_failure();  // unreadable: not proved
+        return false;
+    }
+}
+
 // A kill between a copy's exclusive create and its line in the made log leaves the copy empty at
 // the name the entry noted for it. An empty plain file with one name there, born after the note
 // where the file system keeps birth times, is that copy: anything the user put there holds
@@ -937,7 +1024,7 @@ std::string journal_not_proved(const EntryItem& i, const std::vector<MadeLine>& 
         for (const auto& [path, identity, from] : made) {
             if (!same_path(path, i.path)) continue;
             if (journal_identity_matches(i.path, identity) || journal_filled_partial(i, identity) ||
-                journal_cut_copy_of(i, identity, from))
+                journal_cut_copy_of(i, identity, from) || journal_content_proves(i, i.path, identity))
                 return {};
             logged = true;
         }
@@ -960,6 +1047,33 @@ bool journal_aside_name(const std::string& aside, const std::string& original) {
     return name.find_first_not_of("0123456789", base.size() + 1) == std::string::npos;
 }
 
+// A file of the user's the work was carrying into its new copy: back into the old copy while
+// that stands at its place and the new copy did not get in; else it stays, named.
+void finish_journaled_carried(const EntryItem& i, JournaledWorkResult& result) {
+    if (!exists_no_follow(i.path)) return;  // in the new copy, which got in, or back already
+    if (!is_real_file(to_path(i.path)) || !journal_identity_matches(i.path, i.identity)) return;  // not the file moved
+    if (exists_no_follow(i.original) || !is_real_file(to_path(i.marker)) || !journal_identity_matches(i.marker, i.token)) {
+        result.kept.push_back(i.path + " (a file of yours the hub was carrying from " + i.original +
+                              " into its new copy, left there)");
+        return;
+    }
+    std::error_code ec;
+    fs::create_directories(to_path(i.original).parent_path(), ec);
+    if (!ec) fs::rename(to_path(i.path), to_path(i.original), ec);
+    if (ec)
+        result.failed.push_back(i.path + " (it could not be moved back to " + i.original + ": " + ec.message() + ")");
+    else
+        result.restored.push_back(i.original);
+}
+
+// A file of the user's the work was carrying still stands inside `folder`.
+bool journal_holds_carried(const std::string& folder, const std::vector<EntryItem>& items) {
+    return std::any_of(items.begin(), items.end(), [&](const EntryItem& c) {
+        return c.kind == KIND_CARRIED && journal_path_within(c.path, folder) && exists_no_follow(c.path) &&
+               journal_identity_matches(c.path, c.identity);
+    });
+}
+
 // A copy set aside whose place is taken: it goes only when the hub's new copy stands there.
 void finish_journaled_aside(const EntryItem& i, JournaledWorkResult& result, const std::vector<EntryItem>& items) {
     if (!exists_no_follow(i.path)) {
@@ -975,7 +1089,8 @@ void finish_journaled_aside(const EntryItem& i, JournaledWorkResult& result, con
             result.kept.push_back(i.path + " (in the hub's restore points, which no record of its work moves)");
             return;
         }
-        if (!journal_aside_name(i.path, i.original) || !journal_identity_matches(i.path, i.identity)) {
+        if (!journal_aside_name(i.path, i.original) ||
+            !(journal_identity_matches(i.path, i.identity) || journal_content_proves(i, i.path, i.identity))) {
             result.kept.push_back(i.path + " (nothing shows it is the copy the hub set aside from " + i.original +
                                   ", so it was not moved)");
             return;
@@ -1042,6 +1157,9 @@ std::vector<EntryItem> entry_items(const Json& entry, std::vector<std::string>* 
         e.made = item_text(item, "proof") == "made";
         e.why = item_text(item, "why");
         e.held = item.value("held", Json()) == Json(true);
+        e.content_file = item_text(item, "content_file");
+        e.content_identity = item_text(item, "content_identity");
+        e.content_sha256 = item_text(item, "content_sha256");
         if (const auto at = item.find("noted_at"); at != item.end() && at->is_number_unsigned())
             e.noted_at = at->get<std::uint64_t>();
         if (const auto kind = item.find("kind"); kind != item.end() && !kind->is_string()) e.kind = kind->dump();
@@ -1056,7 +1174,7 @@ std::vector<EntryItem> entry_items(const Json& entry, std::vector<std::string>* 
                            "\", so it was left as it is");
             continue;
         }
-        if (e.kind == KIND_MOVED_ASIDE && !full_path(e.original)) {
+        if ((e.kind == KIND_MOVED_ASIDE || e.kind == KIND_CARRIED) && !full_path(e.original)) {
             drop(item);
             continue;
         }
@@ -1147,8 +1265,12 @@ JournaledWorkResult finish_entry(const std::string& name, const Json& entry, con
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         if (it->kind == KIND_MOVED_ASIDE)
             finish_journaled_aside(*it, result, items);
+        else if (it->kind == KIND_CARRIED)
+            finish_journaled_carried(*it, result);
         else if (it->kind == KIND_REMOVE && exists_no_follow(it->path)) {
-            if (const std::string why = journal_not_proved(*it, made); why.empty())
+            if (journal_holds_carried(it->path, items))
+                result.kept.push_back(it->path + " (it holds a file of yours the hub was carrying)");
+            else if (const std::string why = journal_not_proved(*it, made); why.empty())
                 remove_journaled_leftover(it->path, result, true, &items);
             else
                 result.kept.push_back(it->path + why);

@@ -73,6 +73,21 @@ public:
     // file) is removed once that file stands there.
     void note_moved_aside(const std::string& original, const std::string& aside,
                           const std::string& new_copy_marker = "", const std::string& token = "");
+    // What proves a folder of the work's by its content where no birth time proves it (ext2,
+    // FAT, every drive under Wine): `file_rel`, a file inside it (its marker), is about to hold
+    // bytes of SHA-256 `sha256`, noted with the folder's item (a staging folder noted with
+    // note_created) beside what it was to hold before. The next start takes the folder for the
+    // one noted while its own number is the one recorded and that file inside holds one of
+    // those. A copy set aside with a marker named (note_moved_aside) records its marker so by
+    // itself. Raises HubError when no item names `folder` or the entry cannot be saved.
+    void note_folder_proof(const std::string& folder, const std::string& file_rel, const std::string& sha256);
+    // A file of the user's about to be renamed from `from` (in the hub's old copy of a folder)
+    // to `to` (in the new copy it builds beside it), its identity recorded now. At the next
+    // start, while the file is still at `to` and nothing is at `from`, it goes back to `from`
+    // when the old copy stands at its place (`home_marker`, its marker, is the file it is
+    // now); else it stays at `to`, named, and the folder that holds it is not removed. Raises
+    // as note_created, and when nothing is at `from` or `home_marker`.
+    void note_carried(const std::string& from, const std::string& to, const std::string& home_marker);
     // The folders missing on the way down to `dir`, which the operation is about to make:
     // the next start removes each of them once it is empty, and nothing in them. Answers
     // them, outermost first. Raises HubError when the entry cannot be saved.
@@ -144,7 +159,8 @@ public:
 
 private:
     enum class Kind {
-        Remove, MovedAside, OnceEmpty, RestorePoints, About, RecordSaves, ReadOnly, Named, PointsCopy, TakeNewer
+        Remove, MovedAside, OnceEmpty, RestorePoints, About, RecordSaves, ReadOnly, Named, PointsCopy, TakeNewer,
+        Carried
     };
     struct Item {
         Kind kind = Kind::Remove;
@@ -161,6 +177,9 @@ private:
         std::uint64_t noted_at = 0;     // Remove, made: when its name was noted, ns since 1970
         std::string why = {};           // Named
         bool held = false;              // Named: a copy the hub holds, said as held
+        // Remove, MovedAside: a file inside the folder that proves it (note_folder_proof), its
+        // identity with size (when known) and the SHA-256s it may hold, space-separated
+        std::string content_file = {}, content_identity = {}, content_sha256 = {};
     };
     void save();
     // A line of the made log: what the work made at `path`, by that identity text.

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <system_error>
 
 #include "core/digest.h"
 #include "core/errors.h"
 #include "core/install_transaction.h"
+#include "core/kit_step.h"
 #include "core/restore_point.h"
 #include "platform/platform.h"
 #include "core/work_journal.h"
@@ -500,6 +502,121 @@ TEST_F(HubOwnedFolderTest, ASwapKilledAtAnyStepLeavesEveryVersionOfTheUsersFiles
             arrange();
         });
     EXPECT_GE(steps, 6);
+}
+
+// A file system that keeps no birth times (ext2, FAT, every drive under Wine).
+void swap_without_birth_times(const std::string&, hub::platform::FileIdentity& id) {
+    id.birth = 0;
+    id.stable = false;
+}
+
+// A swap carries the player's files into its new copy by renaming them, the old copy being
+// discarded anyway. Killed at any step, with and without birth times: each of the player's
+// files stands in exactly one of the copies (never twice, never nowhere); the next start leaves
+// the game its folder with every one of them in it, names each it moved back, and leaves no
+// staging or aside folder, but one it cannot prove the hub's (a build cut off before its
+// marker), which it names.
+TEST_F(HubOwnedFolderTest, ASwapKilledWhileItCarriesThePlayersFilesLeavesEachInOneCopyAndTheGameItsFolder) {
+    ZipBuilder().file("UEVRInjector.exe", "v1").file("config.txt", "cfg v1").write(root() / "v1.zip");
+    ZipBuilder().file("UEVRInjector.exe", "v2").file("config.txt", "cfg v2").file("docs/readme.txt", "r").write(
+        root() / "v2.zip");
+    hub::HubOwnedFolder f = folder();
+    f.record_contents = true;
+    const std::map<std::string, std::string> players = {
+        {"config.txt", "TUNED"}, {"plugins/mine.dll", "MINE"}, {"notes.txt", "NOTES"}};
+    const auto arrange = [&] {
+        fs::remove_all(game());
+        fs::create_directories(game());
+        hub::swap_in_hub_owned_folder(f, extract(root() / "v1.zip"));
+        for (const auto& [rel, text] : players) write_file(uevr() / rel, text);
+    };
+    for (const bool birth_times : {true, false}) {
+        SCOPED_TRACE(birth_times ? "with birth times" : "without birth times");
+        hub::platform::set_file_identity_hook_for_testing(birth_times ? nullptr : &swap_without_birth_times);
+        arrange();
+        const int steps = hub::test::kill_at_every_step(
+            [&] { hub::swap_in_hub_owned_folder(f, extract(root() / "v2.zip")); },
+            [&](int step) {
+                SCOPED_TRACE(step);
+                std::vector<fs::path> moved;  // the player's files the kill left in the new copy
+                for (const auto& [rel, text] : players) {
+                    int copies = 0;
+                    for (const auto& e : fs::directory_iterator(game())) {
+                        const fs::path at = e.path() / rel;
+                        if (!fs::is_regular_file(at) || read_file(at) != text) continue;
+                        ++copies;
+                        if (e.path().filename().string().find(hub::HUB_FOLDER_STAGING_SUFFIX) != std::string::npos)
+                            moved.push_back((uevr() / rel).lexically_normal());
+                    }
+                    EXPECT_EQ(copies, 1) << rel;
+                }
+                std::vector<std::string> kept, restored;
+                for (const hub::JournaledWorkResult& r : hub::finish_journaled_work({game().string()})) {
+                    kept.insert(kept.end(), r.kept.begin(), r.kept.end());
+                    restored.insert(restored.end(), r.restored.begin(), r.restored.end());
+                }
+                EXPECT_EQ(hub::test::journal_entries_left(), std::vector<std::string>{});
+                for (const auto& [rel, text] : players) EXPECT_EQ(read_file(uevr() / rel), text) << rel;
+                const std::string injector = read_file(uevr() / "UEVRInjector.exe");
+                EXPECT_TRUE(injector == "v1" || injector == "v2") << injector;
+                if (injector == "v1") {
+                    for (const fs::path& p : moved)
+                        EXPECT_NE(std::find(restored.begin(), restored.end(), p.string()), restored.end())
+                            << p << " " << ::testing::PrintToString(restored);
+                }
+                for (const auto& e : fs::directory_iterator(game())) {
+                    if (e.path() == uevr()) continue;
+                    // Only a staging folder cut off before its marker, where no birth time proves it.
+                    EXPECT_FALSE(birth_times) << e.path();
+                    EXPECT_NE(e.path().filename().string().find(hub::HUB_FOLDER_STAGING_SUFFIX), std::string::npos)
+                        << e.path();
+                    EXPECT_FALSE(fs::exists(e.path() / MARKER)) << e.path() << ::testing::PrintToString(kept);
+                    EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const std::string& k) {
+                        return k.rfind(e.path().string() + " (", 0) == 0;
+                    })) << e.path() << " " << ::testing::PrintToString(kept);
+                }
+                arrange();
+            });
+        hub::platform::set_file_identity_hook_for_testing(nullptr);
+        EXPECT_GE(steps, 8);
+    }
+}
+
+// The rename that fails at the swap's step named by g_failing_step, whose path ends with g_failing_end.
+std::string g_failing_step, g_failing_end;
+void fail_the_named_step(const char* step, const std::string& path) {
+    if (step == g_failing_step && path.size() >= g_failing_end.size() &&
+        path.compare(path.size() - g_failing_end.size(), g_failing_end.size(), g_failing_end) == 0)
+        throw std::system_error(std::make_error_code(std::errc::permission_denied));
+}
+
+// A swap that fails once it has moved the player's files into its new copy takes them back into
+// the copy that stays, at every later point it can fail, and leaves no staging folder.
+TEST_F(HubOwnedFolderTest, AFailedSwapPutsTheFilesItCarriedBackIntoTheOldCopy) {
+    ZipBuilder().file("UEVRInjector.exe", "v1").file("config.txt", "cfg v1").write(root() / "v1.zip");
+    ZipBuilder().file("UEVRInjector.exe", "v2").file("config.txt", "cfg v2").write(root() / "v2.zip");
+    hub::HubOwnedFolder f = folder();
+    f.record_contents = true;
+    const struct {
+        const char *step, *end;
+    } fails[] = {{"rename", "notes.txt"}, {"rename", "UEVR.orvandel-old"}, {"rename", "UEVR"}};
+    for (const auto& at : fails) {
+        SCOPED_TRACE(std::string(at.step) + " " + at.end);
+        fs::remove_all(game());
+        fs::create_directories(game());
+        hub::swap_in_hub_owned_folder(f, extract(root() / "v1.zip"));
+        write_file(uevr() / "config.txt", "TUNED");
+        write_file(uevr() / "plugins" / "mine.dll", "MINE");
+        write_file(uevr() / "notes.txt", "NOTES");
+        const auto before = hub::test::snapshot_tree(game());
+        g_failing_step = at.step;
+        g_failing_end = at.end;
+        hub::set_kit_step_hook_for_testing(&fail_the_named_step);
+        EXPECT_THROW(hub::swap_in_hub_owned_folder(f, extract(root() / "v2.zip")), hub::HubError);
+        hub::set_kit_step_hook_for_testing(nullptr);
+        EXPECT_EQ(hub::test::snapshot_tree(game()), before);
+        EXPECT_EQ(hub::test::journal_entries_left(), std::vector<std::string>{});
+    }
 }
 
 // A kill once the swap's staging folder holds its copy of the restore points inside the folder:
