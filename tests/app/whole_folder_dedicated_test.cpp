@@ -129,6 +129,7 @@ protected:
         test::FolderSnapshot before;
         const std::size_t launched_before = launches().size();
         prepare_row(folders, before);
+        const bool has_build = test::set_steam_build(game, "100");
         ASSERT_NO_FATAL_FAILURE(row.install(*this));
         ASSERT_NO_FATAL_FAILURE(row.launch(*this));
         if (row.launched) {
@@ -140,6 +141,7 @@ protected:
         const std::string updated = game_updates ? test::update_a_packaged_file(before, installed, game, row.remains) : "";
         if (game_updates) {
             if (updated.empty()) GTEST_SKIP() << "the install puts files only in folders of the hub's own";
+            if (has_build) test::set_steam_build(game, "101");  // the update is a new build of the game
             installed = folders.snapshot();
         }
 

@@ -244,6 +244,7 @@ protected:
         const std::string updated = game_updates ? test::update_a_packaged_file(before, installed, game, with(row.remains, row.hub_kept)) : "";
         if (game_updates) {
             if (updated.empty()) GTEST_SKIP() << "the install puts files only in folders of the hub's own";
+            test::set_steam_build(game, "101");  // the update is a new build of the game
             installed = folders.snapshot();
         }
 

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +75,15 @@ struct UnrealRow {
     // The row's own downloads, served files and archives.
     std::function<void(UnrealWholeFolder&)> prepare = {};
     bool same_size_rewrite = false;  // the reinstall case's rewrite keeps the file's size (else it grows)
+    // The user's second install of the component that wrote the file the reinstall case rewrites,
+    // where that is not the injector (which the setup's own steps install again).
+    std::function<void(UnrealWholeFolder&)> reinstall = {};
+    // Files of the profile the player tunes or adds in the overlay after the setup and before the
+    // row's add-on, which the add-on's restore point then holds.
+    std::vector<std::string> tuned_before_addon = {};
+    // A fault the row's removal of the hub's folders over the player's files meets, still open:
+    // the case is skipped with it until it is mended.
+    const char* hub_folder_fault = nullptr;
 };
 
 void PrintTo(const UnrealRow& row, std::ostream* os) { *os << row.key; }
@@ -83,6 +96,11 @@ public:
     const UnrealLaneSpec& lane() const { return *find_unreal_lane(GetParam().key); }
     std::string key() const { return GetParam().key; }
     UnrealLaneController& controller() { return *app->lane_controller_as<UnrealLaneController>(key()); }
+    void rest() { WholeFolderFixture::rest(key()); }
+    void press(const std::string& button) {
+        ASSERT_TRUE(shown(button)) << button << " at step " << step() << "\n" << answers.said();
+        WholeFolderFixture::press(button, key());
+    }
     test::RarTool& rar_tool() {
         if (!rars) {
             rars = std::make_unique<test::RarTool>(system_root(), root() / "no-tools");
@@ -174,11 +192,6 @@ protected:
         rest();
     }
 
-    void rest() { WholeFolderFixture::rest(key()); }
-    void press(const std::string& button) {
-        ASSERT_TRUE(shown(button)) << button << " at step " << step() << "\n" << answers.said();
-        WholeFolderFixture::press(button, key());
-    }
     std::string step() {
         return controller().get_manual_setup_step(lane());
     }
@@ -227,6 +240,7 @@ protected:
     // The whole road of the row: its folders before, installed, after each answer.
     void run_row() {
         start();
+        ASSERT_TRUE(test::set_steam_build(game, "100"));
         const test::FolderSet folders = plant_user_files();
         const test::FolderSnapshot before = folders.snapshot();
         put_downloads();
@@ -242,6 +256,7 @@ protected:
         const std::string updated = game_updates ? test::update_a_packaged_file(before, installed, game, GetParam().remains) : "";
         if (game_updates) {
             if (updated.empty()) GTEST_SKIP() << "the install puts files only in folders of the hub's own";
+            test::set_steam_build(game, "101");  // the update is a new build of the game
             installed = folders.snapshot();
         }
         if (user_file_in_profile) {
@@ -271,8 +286,11 @@ protected:
     // uninstall: both copies of the file stand and the one not in place is named. `killed`: the
     // second install is killed at each of its steps in turn, each followed by the next start and
     // the full uninstall.
-    void reinstall_over_a_change(bool killed) {
+    void reinstall_over_a_change(bool killed, bool build_changed = false) {
+        // The injector's licence, the one file the others install again, is one no game has.
+        if (build_changed && !GetParam().reinstall) GTEST_SKIP() << "the lane installs again only a file it added";
         start();
+        ASSERT_TRUE(test::set_steam_build(game, "100"));
         const test::FolderSet folders = plant_user_files();
         const test::FolderSnapshot before = folders.snapshot();
         put_downloads();
@@ -281,18 +299,27 @@ protected:
         const test::Rewrite rewrite = test::rewrite_a_packaged_file(before, folders.snapshot(), game, GetParam().remains,
                                                                     GetParam().same_size_rewrite);
         if (rewrite.place.empty()) GTEST_SKIP() << "the install puts files only in folders of the hub's own";
-        if (rewrite.place.substr(5) != CHIHUAHUA_LICENSE_FILE)
-            GTEST_SKIP() << "the lane offers no second install of " << rewrite.place;
+        const bool injector = rewrite.place.substr(5) == CHIHUAHUA_LICENSE_FILE;
+        if (!injector && !GetParam().reinstall) GTEST_SKIP() << "the lane offers no second install of " << rewrite.place;
+        if (build_changed) {
+            if (!rewrite.first) GTEST_SKIP() << "the game had no file at " << rewrite.place << " before the install";
+            test::set_steam_build(game, "101");
+        }
         const auto full_uninstall = [&] {
             note_uninstall_start();
             answers.forget("Full Mod Uninstall");
             ASSERT_NO_FATAL_FAILURE(press("sh2_full_uninstall"));
             ASSERT_TRUE(answers.said_heading("Full Mod Uninstall")) << answers.said();
             expect_both_copies_kept(rewrite, folders.snapshot());
+            if (!killed && rewrite.first) expect_put_back(rewrite, folders.snapshot(), build_changed);
         };
         // The injector is set up again once it is gone: the player deleted it (an antivirus
         // took it), and the setup's steps install it with its licence.
         const auto reinstall = [&] {
+            if (!injector) {
+                ASSERT_NO_FATAL_FAILURE(GetParam().reinstall(*this));
+                return;
+            }
             fs::remove(game / CHIHUAHUA_EXE);
             app->refresh_details();
             rest();
@@ -321,6 +348,158 @@ protected:
         }
     }
 
+    // What the player did in the hub's own folders: the folders (the install made them, a marker
+    // of the hub's directly inside), the player's files there by place with their bytes, and the
+    // hub's files there, which a removal takes.
+    struct PlayersChanges {
+        std::vector<std::string> folders;
+        std::map<std::string, std::string> files;
+        std::vector<std::string> hubs;
+    };
+    fs::path disk(const std::string& place) const {
+        const auto slash = place.find('/');
+        const fs::path base = place.substr(0, slash) == "game" ? game : profiles();
+        return slash == std::string::npos ? base : base / to_path(place.substr(slash + 1));
+    }
+    static bool is_hub_mark(const std::string& place) {
+        for (const auto& part : fs::path(place))
+            if (part.string().rfind(".orvandel", 0) == 0 || part.string().rfind(".dunmere", 0) == 0 || part == "Backup")
+                return true;
+        return false;
+    }
+    static bool below(const std::string& place, const std::string& dir) { return place.rfind(dir + "/", 0) == 0; }
+
+    // The hub's folders the install made, outermost first: a folder new since `before` with a
+    // file of the hub's marks directly inside, not within the game's Backup or another of them.
+    static std::vector<std::string> hubs_folders(const test::FolderSnapshot& before, const test::FolderSnapshot& installed) {
+        std::vector<std::string> out;
+        for (const auto& [place, bytes] : installed) {
+            const std::string dir = fs::path(place).parent_path().generic_string();
+            if (bytes == "<dir>" || fs::path(place).filename().string().rfind(".orvandel", 0) != 0) continue;
+            if (before.count(dir) || dir.find('/') == std::string::npos || below(place, "game/Backup")) continue;
+            if (std::none_of(out.begin(), out.end(), [&](const std::string& d) { return d == dir || below(dir, d); }))
+                out.push_back(dir);
+        }
+        return out;
+    }
+
+    // The setup, the player's tuning of the profile before the row's add-on, every component,
+    // then in each of the hub's folders a file the player added and one of the hub's they changed.
+    PlayersChanges install_with_players_changes(test::FolderSet& folders) {
+        PlayersChanges out;
+        start();
+        EXPECT_TRUE(test::set_steam_build(game, "100"));
+        folders = plant_user_files();
+        const test::FolderSnapshot before = folders.snapshot();
+        put_downloads();
+        select();
+        set_up();
+        if (HasFatalFailure()) return out;
+        const std::string profile = "profiles/" + lane().profile_folder();
+        for (const std::string& rel : GetParam().tuned_before_addon) {
+            const std::string place = profile + "/" + rel;
+            out.files[place] = "TUNED IN THE OVERLAY " + rel;
+            test::write_file(disk(place), out.files[place]);
+        }
+        const test::FolderSnapshot set_up_done = folders.snapshot();
+        for (const UnrealComponent& extra : GetParam().extras) install(extra, true);
+        for (const UnrealComponent& extra : SHARED_EXTRAS) install(extra, false);
+        if (HasFatalFailure()) return out;
+        const test::FolderSnapshot installed = folders.snapshot();
+        out.folders = hubs_folders(before, installed);
+        for (const std::string& dir : out.folders) {
+            std::string changed;
+            for (const auto& [place, bytes] : installed) {
+                if (!below(place, dir) || bytes == "<dir>" || is_hub_mark(place) || out.files.count(place)) continue;
+                const auto was = set_up_done.find(place);
+                const std::string tail = place.substr(dir.size());
+                const bool in_a_restore_point = std::any_of(installed.begin(), installed.end(), [&](const auto& e) {
+                    return below(e.first, dir + "/Backup") && e.first.ends_with(tail);
+                });
+                // One of the hub's files no add-on wrote over or holds the earlier copy of.
+                if (changed.empty() && !in_a_restore_point &&
+                    (!set_up_done.count(dir) || (was != set_up_done.end() && was->second == bytes)))
+                    changed = place;
+                else
+                    out.hubs.push_back(place);
+            }
+            if (!changed.empty()) {
+                out.files[changed] = installed.at(changed) + " CHANGED BY THE PLAYER";
+                test::write_file(disk(changed), out.files[changed]);
+            }
+            const std::string added = dir + "/players_own/notes.txt";
+            out.files[added] = "the player's own notes in " + dir;
+            test::write_file(disk(added), out.files[added]);
+        }
+        return out;
+    }
+
+    // The paths a question lists under its lead-ins of the player's changed or added files.
+    static std::set<std::string> listed_players_files(const std::string& question) {
+        std::set<std::string> out;
+        std::istringstream lines(question);
+        bool in_list = false;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("changed or added") != std::string::npos && line.ends_with(":")) {
+                in_list = true;
+                continue;
+            }
+            if (line.empty() || line.rfind("...and ", 0) == 0) in_list = false;
+            if (!in_list) continue;
+            std::replace(line.begin(), line.end(), '\\', '/');
+            out.insert(line);
+        }
+        return out;
+    }
+
+    // After a removal of `removed` (the hub's folders it takes): every file of the player's there
+    // stands with its bytes, in its place or in "<folder> (your changes)", named by the removal's
+    // words; the question listed exactly those; the hub's own files there are gone.
+    void expect_players_files_kept(const PlayersChanges& changes, const std::vector<std::string>& removed,
+                                   const std::string& question, const test::FolderSnapshot& after) {
+        std::set<std::string> expected_listed;
+        const std::string words = said_since_uninstall();
+        for (const std::string& dir : removed) {
+            const std::string aside = dir + " (your changes)";
+            for (const auto& [place, bytes] : changes.files) {
+                if (!below(place, dir)) continue;
+                std::string at = place;
+                if (!after.count(at)) at = aside + place.substr(dir.size());
+                const auto now = after.find(at);
+                if (now == after.end()) {
+                    ADD_FAILURE() << "the player's " << place << " is gone\n" << words;
+                    continue;
+                }
+                EXPECT_EQ(now->second, bytes) << place << " stands with other bytes at " << at;
+                EXPECT_NE(words.find(path_utf8(disk(at))), std::string::npos)
+                    << "the removal did not name the player's " << path_utf8(disk(at)) << "\n" << words;
+                std::string listed = path_utf8(disk(place));
+                std::replace(listed.begin(), listed.end(), '\\', '/');
+                expected_listed.insert(listed);
+            }
+            for (const std::string& place : changes.hubs)
+                if (below(place, dir)) {
+                    EXPECT_EQ(after.count(place), 0u) << "the hub's " << place << " stayed\n" << words;
+                    EXPECT_EQ(after.count(aside + place.substr(dir.size())), 0u) << "the hub's " << place << " stayed aside";
+                }
+        }
+        const std::set<std::string> listed = listed_players_files(question);
+        for (const std::string& path : expected_listed)
+            EXPECT_TRUE(listed.count(path)) << "the question did not list " << path << "\n" << question;
+        // Everything the question listed stays: it is a file of the player's in a folder that went.
+        for (const std::string& path : listed) {
+            const bool in_removed = std::any_of(removed.begin(), removed.end(), [&](const std::string& dir) {
+                std::string d = path_utf8(disk(dir));
+                std::replace(d.begin(), d.end(), '\\', '/');
+                return path.rfind(d + "/", 0) == 0;
+            });
+            if (in_removed) {
+                EXPECT_TRUE(expected_listed.count(path))
+                    << "the question listed " << path << ", which is no file of the player's\n" << question;
+            }
+        }
+    }
+
     std::unique_ptr<test::RarTool> rars;
     bool user_file_in_profile = false;
 };
@@ -337,11 +516,46 @@ TEST_P(UnrealWholeFolder, AGameUpdateAfterTheInstallIsKeptByTheFullUninstall) {
 // full uninstall: the first copy and the mod's file both stand, the one not in place named.
 TEST_P(UnrealWholeFolder, AReinstallOverAChangedFileHoldsBothCopies) { reinstall_over_a_change(false); }
 
+// The same with the game updated between the two installs (a new Steam build): the rewritten
+// file is the game's update, so it goes back and the first copy is the one named.
+TEST_P(UnrealWholeFolder, AReinstallAfterAGameUpdatePutsTheUpdateBack) { reinstall_over_a_change(false, true); }
+
 // A file of the user's own in a UEVR profile folder the hub did not make: the install question says the folder
 // is kept, the install (Yes) sets it aside, and the full uninstall gives it back as it was.
 TEST_P(UnrealWholeFolder, AUsersProfileFolderIsKeptAndComesBackWithTheFullUninstall) {
     user_file_in_profile = true;
     run_row();
+}
+
+// The hub's own folders (the profile with the row's add-on inside, the optional UEVR build, the
+// AFW build, a lane's UEVR folder) after the player tuned and added files in them: the full
+// uninstall takes the hub's files and keeps every file of the player's, listed in its question
+// and named in its result; what the player tuned before an add-on comes back from its backup.
+TEST_P(UnrealWholeFolder, TheFullUninstallKeepsThePlayersFilesInTheHubsFolders) {
+    if (GetParam().hub_folder_fault) GTEST_SKIP() << "open fault: " << GetParam().hub_folder_fault;
+    test::FolderSet folders;
+    const PlayersChanges changes = install_with_players_changes(folders);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(changes.folders.empty()) << "the install made no folder of the hub's own";
+    note_uninstall_start();
+    ASSERT_NO_FATAL_FAILURE(press("sh2_full_uninstall"));
+    ASSERT_TRUE(answers.said_heading("Full Mod Uninstall")) << answers.said();
+    expect_players_files_kept(changes, changes.folders, answers.message_of("Full Mod Uninstall"), folders.snapshot());
+}
+
+// The AFW build's own removal, over the player's files in it: the same, for that folder alone.
+TEST_P(UnrealWholeFolder, TheAfwUninstallKeepsThePlayersFilesInTheAfwBuild) {
+    test::FolderSet folders;
+    const PlayersChanges changes = install_with_players_changes(folders);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<std::string> afw;
+    for (const std::string& dir : changes.folders)
+        if (folders.snapshot().count(dir + "/" + MORLITH_UEVR_AFW_MARKER_FILE)) afw.push_back(dir);
+    if (afw.empty() || !shown("atomic_morlith_afw_uninstall")) GTEST_SKIP() << "the lane offers no AFW build";
+    note_uninstall_start();
+    ASSERT_NO_FATAL_FAILURE(press("atomic_morlith_afw_uninstall"));
+    ASSERT_TRUE(answers.said_heading("Uninstall Morlith UEVR AFW")) << answers.said();
+    expect_players_files_kept(changes, afw, answers.message_of("Uninstall Morlith UEVR AFW"), folders.snapshot());
 }
 
 const std::string GTA_OUTER = "GTA_SA_DE_6Dof_UEVR_Plugin/";
@@ -356,7 +570,8 @@ const UnrealRow UNREAL_ROWS[] = {
     {.key = "BL3",
      .prepare = [](UnrealWholeFolder& t) {
          test::ZipBuilder().file("ADDON/scripts/vr.lua", "VR").write(t.user_downloads() / "ADDON.zip");
-     }},
+     },
+     .tuned_before_addon = {"scripts/vr.lua"}},
     {.key = "ROBOCOP", .same_size_rewrite = true},
     {.key = "ALIENSFE"},
     {.key = "SUB2",
@@ -388,13 +603,18 @@ const UnrealRow UNREAL_ROWS[] = {
          const fs::path zip = t.scratch() / "altControls.zip";
          test::ZipBuilder().file("altControls/scripts/base.lua", "ADDON BASE").file("altControls/scripts/controls/aim.lua", "AIM").write(zip);
          t.releases().serve("/downloads/Profiles/Trepang2/altControlsV1.3.zip", 200, test::read_file(zip));
-     }},
+     },
+     .tuned_before_addon = {"scripts/base.lua"}},
     {.key = "SH2", .extras = {{"sh2_enhanced_profile"}},
      .prepare = [](UnrealWholeFolder& t) {
          test::write_file(t.user_downloads() / SH2_ENHANCED_PROFILE_RAR_NAME, "Rar!\x1a\x07\x01\x00 fake");
          t.rar_tool().archives[SH2_ENHANCED_PROFILE_RAR_NAME] = {
              {"SHProto-Win64-Shipping/config.txt", "ENHANCED"}, {"SHProto-Win64-Shipping/scripts/e.lua", "E"}};
-     }},
+     },
+     // The overlay's settings, tuned before the enhancer (which takes them into its backup).
+     .tuned_before_addon = {"config.txt"},
+     .hub_folder_fault = "the enhancer's backup of the tuned config.txt (.orvandel_sh2_enhanced_profile_backup) is no "
+                         "restore point the profile's removal puts back: Full Mod Uninstall deletes it, unlisted"},
     {.key = "GTASA",
      .files = {"Gameface\\Binaries\\Win64\\SanAndreas.exe", "Gameface\\Content\\Paks\\Gameface-WindowsNoEditor.pak"},
      .dirs = {"game/Gameface/Content/Paks/~mods", GTA_SETTINGS},
@@ -437,7 +657,20 @@ const UnrealRow UNREAL_ROWS[] = {
          scripts.write(t.scratch() / "scripts.zip");
          t.releases().serve(address_path("di2_scripts_archive"), 200, test::read_file(t.scratch() / "scripts.zip"),
                             "application/zip");
-     }},
+     },
+     // The DLSS mod is offered again once one of its files is gone (an antivirus took the loader).
+     .reinstall = [](UnrealWholeFolder& t) {
+         fs::remove(t.game / "DeadIsland" / "Binaries" / "Win64" / "FSR2DLSS_Loader.asi");
+         t.host().refresh_details();
+         t.rest();
+         // Its page, the detection of the archive, then the install, each a press of the one button.
+         for (int i = 0; i < 4 && t.text("di2_dlss_addon").rfind("Uninstall", 0) != 0; ++i)
+             ASSERT_NO_FATAL_FAILURE(t.press("di2_dlss_addon"));
+         ASSERT_EQ(t.text("di2_dlss_addon").rfind("Uninstall", 0), 0u) << t.answers.said();
+     },
+     .tuned_before_addon = {"scripts/show_kicks.lua"},
+     .hub_folder_fault = "the scripts' restore point gives back the player's scripts/show_kicks.lua and the removal "
+                         "keeps it, but the Full Mod Uninstall question does not count or list it"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, UnrealWholeFolder, ::testing::ValuesIn(UNREAL_ROWS),

@@ -369,6 +369,12 @@ public:
         EXPECT_EQ(at_name->second, build_changed ? r.today : *r.first)
             << r.place << (build_changed ? ": the game's update" : ": the first copy")
             << " was not put back\n" << said_since_uninstall();
+        // The words name the copy that went back: the game's update only where the build changed.
+        const std::string words = said_since_uninstall();
+        const std::string update = "put back the copy it found changed after the game's update to the build it has now";
+        const std::string first = "put back the copy from before its first install";
+        EXPECT_NE(words.find(build_changed ? update : first), std::string::npos) << r.place << "\n" << words;
+        EXPECT_EQ(words.find(build_changed ? first : update), std::string::npos) << r.place << "\n" << words;
     }
     // A kill at step `n` of what `kills` saw, then the next start: the start-up pass over what
     // the kill left, then a new window.
