@@ -174,12 +174,20 @@ ManualUevrInstallResult install_optional_manual_uevr_nightly_from_file(const std
         manual_uevr_foreign_folder_text(label),
         "UEVR Nightly extracted, but the expected UEVRInjector.exe and UEVRBackend.dll files were not found."};
     ManualUevrInstallResult result;
-    result.injector_sha256 = install_uevr_build(folder, source, texts);
+    result.injector_sha256 = install_uevr_build(folder, source, texts, &result.swap);
     result.asset_name = path_utf8(to_path(source).filename());
     result.uevr_root = folder.path;
     result.injector_path = get_optional_manual_uevr_injector_path(game_key, game_root);
     result.manual_source = keep_source;
     return result;
+}
+
+std::vector<std::string> manual_uevr_kept_log_lines(const ManualUevrInstallResult& result) {
+    return folder_swap_log_lines(result.swap);
+}
+
+std::string manual_uevr_kept_note(const ManualUevrInstallResult& result) {
+    return folder_swap_note(result.swap, "the UEVR folder " + result.uevr_root);
 }
 
 DownloadCleanupResult cleanup_installed_optional_manual_uevr_zip(const std::string& path) {
@@ -324,6 +332,7 @@ std::vector<std::string> optional_manual_uevr_ready_log(const std::string& game_
                                                         const DownloadCleanupResult* cleanup) {
     std::vector<std::string> lines = {optional_manual_uevr_game_label(game_key) +
                                       ": Optional UEVR Nightly installed to " + result.uevr_root};
+    for (std::string& line : manual_uevr_kept_log_lines(result)) lines.push_back(std::move(line));
     if (cleanup && cleanup->deleted) lines.push_back("Cleaned up downloaded UEVR ZIP: " + cleanup->path);
     return lines;
 }

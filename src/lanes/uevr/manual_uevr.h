@@ -61,8 +61,14 @@ struct ManualUevrInstallResult {
     std::string injector_path;
     bool manual_source = true;
     std::string injector_sha256;
+    // What the swap carried of the user's from the hub's earlier folder into the new one.
+    FolderSwapResult swap;
     Json to_json() const;
 };
+// The result's words for what the swap carried: "Kept: ..." lines for the Activity log, and the
+// popup's paragraph ("" when nothing of the user's was there).
+std::vector<std::string> manual_uevr_kept_log_lines(const ManualUevrInstallResult& result);
+std::string manual_uevr_kept_note(const ManualUevrInstallResult& result);
 
 // Checks the game, root and zip, then builds the folder beside the old one and swaps it
 // in (uevr_build_folder.h): a failure keeps the working build. Raises HubError.

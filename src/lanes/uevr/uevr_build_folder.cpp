@@ -141,6 +141,15 @@ void record_uevr_build_files(const UevrBuildFolder& folder) {
     write_build_record(folder, uevr_build_file_digests(folder, folder.path));
 }
 
+void record_uevr_build_files_of_marker(const UevrBuildFolder& folder) {
+    if (!is_uevr_build_hub_owned(folder)) return;
+    const auto contents = hub_owned_folder_contents({folder.path, folder.marker_name, {}});
+    if (!contents) return record_uevr_build_files(folder);
+    Json files = Json::object();
+    for (const auto& [rel, file] : *contents) files[rel] = file.sha256;
+    write_build_record(folder, files);
+}
+
 bool is_uevr_build_hub_owned(const UevrBuildFolder& folder) {
     if (folder.path.empty()) return false;
     return is_hub_owned_folder({folder.path, folder.marker_name, {}});
@@ -326,6 +335,9 @@ void ensure_injector_may_start_elevated(const UevrBuildFolder& folder, const std
 HubOwnedFolder uevr_build_hub_folder(const UevrBuildFolder& folder) {
     HubOwnedFolder owned{folder.path, folder.marker_name, folder.marker_line};
     owned.record_contents = true;
+    if (!folder.path.empty() && is_uevr_build_hub_owned(folder) && !hub_owned_folder_contents(owned))
+        if (const std::optional<Json> files = read_build_record(folder))
+            for (const auto& [rel, digest] : files->items()) owned.hub_names.push_back(rel);
     return owned;
 }
 

@@ -67,6 +67,10 @@ Json uevr_build_file_digests(const UevrBuildFolder& folder, const std::string& d
 // After the hub itself wrote into a build folder it owns (a fix over one of its files):
 // the record of its files is made anew. Raises HubError when it cannot be kept.
 void record_uevr_build_files(const UevrBuildFolder& folder);
+// The same from the record of the files the folder's marker holds (taken when the hub wrote it),
+// with no read of the files; a marker without a whole record makes it by reading them. Raises
+// HubError when it cannot be kept.
+void record_uevr_build_files_of_marker(const UevrBuildFolder& folder);
 
 // The SHA-256 the marker recorded at install, lower-case; "" when it records none. Never raises.
 std::string recorded_injector_sha256(const UevrBuildFolder& folder);
@@ -79,7 +83,9 @@ std::string recorded_injector_sha256(const UevrBuildFolder& folder);
 // of the build is to come back (changed or missing) or the marker or a record is missing.
 void ensure_injector_may_start_elevated(const UevrBuildFolder& folder, const std::string& reinstall_hint);
 
-// The folder as the hub-owned folder its marker makes it (record_contents, as installed).
+// The folder as the hub-owned folder its marker makes it (record_contents, as installed); where
+// its marker holds no record of the files (an earlier build's), the names the record of the
+// build's files lists are the hub's only ones (HubOwnedFolder::hub_names).
 HubOwnedFolder uevr_build_hub_folder(const UevrBuildFolder& folder);
 
 // Removes the hub's build when the folder holds the marker (remove_hub_owned_folder): the
