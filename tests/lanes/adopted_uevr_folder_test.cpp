@@ -270,6 +270,37 @@ TEST_P(AdoptedUevrFolder, AFolderAnEarlierBuildMarkedComesBackWhole) {
     }
 }
 
+// The player's files a removal kept in place leave the folder without the marker; the next
+// install takes that folder over with no refusal and no question, kept whole as an adoption keeps
+// it, and the next Full Mod Uninstall gives it back as the removal left it.
+TEST_P(AdoptedUevrFolder, AFolderTheHubsRemovalLeftIsKeptWholeByTheNextInstall) {
+    step5();
+    write_file(uevr() / "plugins" / "mine.dll", "MY PLUGIN");
+    const LaneRemovalResult first = uninstall();
+    EXPECT_EQ(first.failed, std::vector<std::string>{});
+    const auto left = test::snapshot_tree(uevr());
+    ASSERT_EQ(left.at("plugins/mine.dll"), "MY PLUGIN");
+    ASSERT_TRUE(is_unmarked_folder(folder()));
+    EXPECT_TRUE(uevr_build_left_by_removal(folder()));
+
+    step5();
+    EXPECT_TRUE(is_uevr_build_installed(folder()));
+    const std::string kept = kept_folder_copy(owned());
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(test::snapshot_tree(kept), left);
+    const LaneRemovalResult second = uninstall();
+    EXPECT_EQ(second.failed, std::vector<std::string>{});
+    EXPECT_EQ(second.put_back, std::vector<std::string>{folder().path});
+    EXPECT_EQ(test::snapshot_tree(uevr()), left);
+
+    // A folder of that name the hub's removal did not leave is still refused.
+    fs::remove_all(uevr());
+    write_file(uevr() / "theirs.txt", "SOMEONE ELSE'S");
+    EXPECT_FALSE(uevr_build_left_by_removal(folder()));
+    EXPECT_NE(test::error_of([&] { step5(); }), "");
+    EXPECT_EQ(read_file(uevr() / "theirs.txt"), "SOMEONE ELSE'S");
+}
+
 INSTANTIATE_TEST_SUITE_P(Games, AdoptedUevrFolder, ::testing::ValuesIn(GAMES),
                          [](const ::testing::TestParamInfo<Game>& info) { return std::string(info.param.key); });
 

@@ -40,7 +40,10 @@ std::string install_lane_uevr_folder(const UevrBuildFolder& folder, const std::s
 }
 
 std::string keep_lane_uevr_folder_without_record(const UevrBuildFolder& folder, const std::string& game_key) {
-    if (folder.path.empty() || !is_uevr_build_hub_owned(folder)) return {};
+    if (folder.path.empty()) return {};
+    // What the hub's own removal left there is the player's: kept whole, as an adoption keeps it.
+    if (uevr_build_left_by_removal(folder)) return adopt_folder_keeping_copy(lane_uevr_hub_folder(folder, game_key));
+    if (!is_uevr_build_hub_owned(folder)) return {};
     return keep_folder_without_record(lane_uevr_hub_folder(folder, game_key));
 }
 

@@ -33,8 +33,10 @@ std::string install_lane_uevr_folder(const UevrBuildFolder& folder, const std::s
 
 // Before the hub's first swap or removal of the folder: where its marker holds no record of
 // its files (an earlier build's install or adoption), the folder is copied whole into the
-// restore point the lane's removal gives back (keep_folder_without_record). Answers where the
-// kept copy is ("" when none was needed). Raises HubError; a refusal changes nothing.
+// restore point the lane's removal gives back (keep_folder_without_record); a folder the hub's
+// own removal left with the player's files (uevr_build_left_by_removal) is taken over as an
+// adoption takes it, kept whole, with no question. Answers where the kept copy is ("" when none
+// was needed). Raises HubError; a refusal changes nothing.
 std::string keep_lane_uevr_folder_without_record(const UevrBuildFolder& folder, const std::string& game_key);
 
 // Starts the folder's injector elevated in its folder, once it is the file the hub

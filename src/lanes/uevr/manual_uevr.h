@@ -79,7 +79,12 @@ ManualUevrInstallResult install_optional_manual_uevr_nightly_from_file(const std
 DownloadCleanupResult cleanup_installed_optional_manual_uevr_zip(const std::string& path);
 // The game's cleanup of a used "UEVR.zip": the lane's own for a lane-own build, else the shared one.
 DownloadCleanupResult cleanup_installed_manual_uevr_zip(const std::string& game_key, const std::string& path);
-// The hub's optional manual build of the game, file by file (remove_uevr_build_if_hub_owned).
+// The restore point in the game root that keeps the folder whole where an earlier build marked
+// it without a record of its files (keep_folder_without_record), and the folder in that form.
+inline constexpr const char* MANUAL_UEVR_KEPT_COMPONENT = "Manual-UEVR-Before-Hub";
+HubOwnedFolder optional_manual_uevr_hub_folder(const std::string& game_key, const std::string& game_root);
+// The hub's optional manual build of the game, file by file (remove_uevr_build_if_hub_owned);
+// one whose marker holds no record of its files is kept whole first and comes back whole.
 void remove_optional_manual_uevr_if_hub_owned(const std::string& game_key, const std::string& game_root,
                                               RemovalOutcome& out);
 // Its removal question's paragraph: the player's files in it that stay ("" for none).

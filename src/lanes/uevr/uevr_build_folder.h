@@ -90,10 +90,17 @@ HubOwnedFolder uevr_build_hub_folder(const UevrBuildFolder& folder);
 
 // Removes the hub's build when the folder holds the marker (remove_hub_owned_folder): the
 // player's files there (a plugin, a backend swapped in) stay, named in `out` with everything
-// else the removal did; a folder without the marker is left alone. `as`: the folder's own form
+// else the removal did; a folder without the marker is left alone. Where they stay in place, the
+// record of the folder's files says so (uevr_build_left_by_removal) instead of going. `as`: the folder's own form
 // where the lane keeps more for it (the user's adopted folder to come back). Never raises.
 void remove_uevr_build_if_hub_owned(const UevrBuildFolder& folder, RemovalOutcome& out,
                                     const HubOwnedFolder* as = nullptr);
+// The build record's word that the hub's removal left the folder holding only the player's files
+// (kept in place, so without the marker).
+inline constexpr const char* UEVR_BUILD_KEPT_BY_REMOVAL_FIELD = "kept_by_removal";
+// A folder without the marker that the hub's own removal left there with the player's files, as
+// the record of the folder's files says. Never raises.
+bool uevr_build_left_by_removal(const UevrBuildFolder& folder);
 // The removal question's paragraph for the folder ("" when nothing of the player's is there).
 std::string uevr_build_removal_question_note(const UevrBuildFolder& folder, const HubOwnedFolder* as = nullptr);
 
